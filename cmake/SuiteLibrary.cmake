@@ -1,0 +1,71 @@
+# suite_library(<target> <folder> [DEPS <targets>...] [TEST_DEPS <targets>...])
+#
+# Declares one static library from every .c/.cpp below <folder> (tests/, fuzz/ and
+# bench/ excluded). A folder that does not exist yet declares nothing, so the layout
+# can be listed before its code is written.
+#  - <folder>/tests/*.cpp form one GoogleTest executable <target>_tests, run by CTest;
+#    tests link libcrypto as an independent oracle and get SUITE_SOURCE_DIR and
+#    SUITE_TESTDATA_DIR (<folder>/tests/data) as definitions.
+#  - <folder>/fuzz/<name>.cpp each form a fuzz target <target>_fuzz_<name> with
+#    LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER it links the replay driver and
+#    CTest runs it over the seed corpus <folder>/fuzz/corpus/<name>/.
+function(suite_library target folder)
+  cmake_parse_arguments(SL "" "" "DEPS;TEST_DEPS" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/${folder})
+  if(NOT EXISTS ${dir})
+    return()
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "^${dir}/(.*/)?(tests|fuzz|bench)/")
+  set(deps)
+  foreach(d ${SL_DEPS})
+    if(TARGET ${d} OR d MATCHES "::")
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${deps})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${dir} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${deps})
+  endif()
+  set(extra ${CMAKE_SOURCE_DIR}/${folder}/deps.cmake)
+  if(EXISTS ${extra})
+    # Per-library external packages (pkg-config modules etc.) live beside the code.
+    include(${extra})
+  endif()
+
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(tsrcs)
+    find_package(OpenSSL REQUIRED)
+    add_executable(${target}_tests ${tsrcs})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${SL_TEST_DEPS}
+      GTest::gtest GTest::gmock GTest::gtest_main OpenSSL::Crypto Threads::Threads)
+    target_include_directories(${target}_tests PRIVATE ${dir}/tests ${CMAKE_SOURCE_DIR}/tools/testsupport)
+    target_compile_definitions(${target}_tests PRIVATE
+      SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data")
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 600)
+  endif()
+
+  file(GLOB fsrcs CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)
+  foreach(f ${fsrcs})
+    get_filename_component(fname ${f} NAME_WE)
+    set(ft ${target}_fuzz_${fname})
+    add_executable(${ft} ${f})
+    target_link_libraries(${ft} PRIVATE ${target} ${SL_TEST_DEPS})
+    if(SUITE_LIBFUZZER)
+      target_link_options(${ft} PRIVATE -fsanitize=fuzzer)
+    else()
+      target_sources(${ft} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
+      add_test(NAME ${ft} COMMAND ${ft} ${dir}/fuzz/corpus/${fname})
+      set_tests_properties(${ft} PROPERTIES TIMEOUT 600)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the whole suite needs; does nothing when all are present.
+set -euo pipefail
+PACKAGES=(
+  cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
+  libxml2-dev libxslt1-dev libcurl4-openssl-dev libssl-dev libldap-dev
+  libzip-dev zipcmp zipmerge ziptool gsoap libgsoap-dev libcpptoml-dev libinih-dev
+  zlib1g-dev libpcsclite-dev libtomcrypt-dev libboost-dev
+  openssl ca-certificates python3 python3-cryptography-vectors
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

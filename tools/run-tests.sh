@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer test tree and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/install-deps.sh"
+bash "$root/tools/build.sh" test
+cd "$root/build/test"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --output-on-failure -j "$(nproc)" --timeout 900
