@@ -1,0 +1,58 @@
+// Inline word primitives shared by the kernels of this folder (not public).
+#ifndef LVALGEBRA_LVWORDOPS_H
+#define LVALGEBRA_LVWORDOPS_H
+
+#include "lvlong.h"
+
+namespace lvw {
+
+typedef unsigned __int128 dword;
+
+inline LvWord addc(LvWord a, LvWord b, LvWord& c) {
+    dword s = (dword)a + b + c;
+    c = (LvWord)(s >> 64);
+    return (LvWord)s;
+}
+
+inline LvWord subb(LvWord a, LvWord b, LvWord& br) {
+    dword d = (dword)a - b - br;
+    br = (LvWord)(d >> 64) & 1;
+    return (LvWord)d;
+}
+
+// a*b + c + d never overflows 128 bits.
+inline LvWord mac(LvWord a, LvWord b, LvWord c, LvWord d, LvWord& hi) {
+    dword p = (dword)a * b + c + d;
+    hi = (LvWord)(p >> 64);
+    return (LvWord)p;
+}
+
+inline unsigned bitLen(LvWord w) { return w ? 64u - (unsigned)__builtin_clzl(w) : 0u; }
+
+inline LvWordLen sigLen(const LvWord* a, LvWordLen n) {
+    while (n > 0 && a[n - 1] == 0) --n;
+    return n;
+}
+
+// Clears a scratch block in a way the optimiser cannot drop.
+inline void wipe(LvWord* p, LvWordLen n) {
+    volatile LvWord* v = p;
+    for (LvWordLen i = 0; i < n; ++i) v[i] = 0;
+}
+
+// Scratch words, zero on allocation, wiped before release.
+struct Scratch {
+    LvWord* p;
+    LvWordLen n;
+    explicit Scratch(LvWordLen len) : p(new LvWord[len ? len : 1]()), n(len) {}
+    ~Scratch() {
+        wipe(p, n);
+        delete[] p;
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+};
+
+}  // namespace lvw
+
+#endif

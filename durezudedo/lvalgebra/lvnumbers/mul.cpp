@@ -1,0 +1,92 @@
+// Classical multiplication and squaring kernels.
+#include "lvlong.h"
+#include "lvwordops.h"
+
+using namespace lvw;
+
+LvWord longAssignMultiple(LvWord* r, const LvWord* a, LvWord w, LvWordLen n) {
+    LvWord c = 0;
+    for (LvWordLen i = 0; i < n; ++i) r[i] = mac(a[i], w, c, 0, c);
+    return c;
+}
+
+LvWord longAddMultiple(LvWord* r, const LvWord* a, LvWord w, LvWordLen n) {
+    LvWord c = 0;
+    LvWordLen i = 0;
+    for (; i + 4 <= n; i += 4) {
+        r[i] = mac(a[i], w, r[i], c, c);
+        r[i + 1] = mac(a[i + 1], w, r[i + 1], c, c);
+        r[i + 2] = mac(a[i + 2], w, r[i + 2], c, c);
+        r[i + 3] = mac(a[i + 3], w, r[i + 3], c, c);
+    }
+    for (; i < n; ++i) r[i] = mac(a[i], w, r[i], c, c);
+    return c;
+}
+
+LvWord longSubMultiple(LvWord* r, const LvWord* a, LvWord w, LvWordLen n) {
+    LvWord c = 0;  // product carry plus borrow, at most W - 1
+    for (LvWordLen i = 0; i < n; ++i) {
+        LvWord hi;
+        LvWord lo = mac(a[i], w, c, 0, hi);
+        LvWord br = 0;
+        r[i] = subb(r[i], lo, br);
+        c = hi + br;
+    }
+    return c;
+}
+
+LvWord longClassicMul(LvWord* a, LvWord w, LvWordLen n) { return longAssignMultiple(a, a, w, n); }
+
+void longMulClassical(const LvWord* a, const LvWord* b, LvWord* r, LvWordLen n) {
+    for (LvWordLen i = 0; i < 2 * n; ++i) r[i] = 0;
+    for (LvWordLen i = 0; i < n; ++i) r[i + n] = longAddMultiple(r + i, b, a[i], n);
+}
+
+void longvMulClassical(const LvWord* a, LvWordLen na, const LvWord* b, LvWordLen nb, LvWord* r,
+                       LvWordLen nr) {
+    for (LvWordLen i = 0; i < nr; ++i) r[i] = 0;
+    for (LvWordLen i = 0; i < na; ++i) r[i + nb] = longAddMultiple(r + i, b, a[i], nb);
+}
+
+void longClassicMul(LvWord* r, const LvWord* a, LvWordLen na, const LvWord* b, LvWordLen nb) {
+    for (LvWordLen i = 0; i < nb; ++i) r[i] = 0;
+    for (LvWordLen i = 0; i < na; ++i) r[i + nb] = longAddMultiple(r + i, b, a[i], nb);
+}
+
+void longClassicSqr(LvWord* r, const LvWord* a, LvWordLen n) {
+    if (n == 0) return;
+    for (LvWordLen i = 0; i < 2 * n; ++i) r[i] = 0;
+    // Cross products a[i]·a[j], i < j.
+    for (LvWordLen i = 0; i + 1 < n; ++i)
+        r[i + n] = longAddMultiple(r + 2 * i + 1, a + i + 1, a[i], n - i - 1);
+    longSingleBitShl(r, 2 * n);
+    // Squares on the diagonal, one carry chain.
+    LvWord c = 0;
+    for (LvWordLen i = 0; i < n; ++i) {
+        dword sq = (dword)a[i] * a[i];
+        r[2 * i] = addc(r[2 * i], (LvWord)sq, c);
+        r[2 * i + 1] = addc(r[2 * i + 1], (LvWord)(sq >> 64), c);
+    }
+}
+
+void longSqrClassical(const LvWord* a, LvWord* r, LvWordLen n) { longClassicSqr(r, a, n); }
+
+LvWord longvAddMulClassical(const LvWord* a, LvWordLen na, const LvWord* b, LvWordLen nb,
+                            LvWord* r, LvWordLen nr) {
+    LvWord carries = 0;
+    for (LvWordLen i = 0; i < nb; ++i) {
+        LvWord c = longAddMultiple(r + i, a, b[i], na);
+        if (c) carries += longAddDigit(r + na + i, nr - na - i, c);
+    }
+    return carries;
+}
+
+LvWord longvSubMulClassical(const LvWord* a, LvWordLen na, const LvWord* b, LvWordLen nb,
+                            LvWord* r, LvWordLen nr) {
+    LvWord borrows = 0;
+    for (LvWordLen i = 0; i < nb; ++i) {
+        LvWord c = longSubMultiple(r + i, a, b[i], na);
+        if (c) borrows += longSubDigit(r + na + i, nr - na - i, c);
+    }
+    return borrows;
+}

@@ -1,0 +1,143 @@
+// Gcd and inversion kernels against the published corners and BIGNUM.
+#include <gtest/gtest.h>
+
+#include <openssl/err.h>
+
+#include "LvException.h"
+#include "mp_testutil.h"
+
+using namespace mptest;
+
+TEST(MpGcdTest, CornersAndAgreement) {
+    struct Case {
+        Words x, y, g;
+    } cases[] = {{{12}, {18}, {6}}, {{0}, {7}, {7}}, {{1}, {99}, {1}}, {{0, 1}, {1ull << 32}, {1ull << 32}}};
+    for (const auto& c : cases) {
+        Words r(2, 5), e(2, 5);
+        longvGcdStein(c.x.data(), (LvWordLen)c.x.size(), c.y.data(), (LvWordLen)c.y.size(),
+                      r.data(), 2);
+        longGcdEuclid(c.x.data(), (LvWordLen)c.x.size(), c.y.data(), (LvWordLen)c.y.size(),
+                      e.data(), 2);
+        Words g = c.g;
+        g.resize(2);
+        EXPECT_EQ(r, g);
+        EXPECT_EQ(e, g);
+    }
+    Words a{35}, b{64}, d{21};
+    EXPECT_TRUE(longAreCoprime(a.data(), 1, b.data(), 1));
+    EXPECT_FALSE(longAreCoprime(a.data(), 1, d.data(), 1));
+
+    Rng rng(20);
+    Ctx ctx(BN_CTX_new());
+    for (int it = 0; it < 150; ++it) {
+        size_t nx = 1 + rng.next() % 30, ny = 1 + rng.next() % 30;
+        Words x = rng.words(nx), y = rng.words(ny);
+        Words f = rng.words(1 + rng.next() % 3);  // a common factor
+        Words xf(nx + f.size()), yf(ny + f.size());
+        longvMulClassical(x.data(), (LvWordLen)nx, f.data(), (LvWordLen)f.size(), xf.data(),
+                          (LvWordLen)xf.size());
+        longvMulClassical(y.data(), (LvWordLen)ny, f.data(), (LvWordLen)f.size(), yf.data(),
+                          (LvWordLen)yf.size());
+        Bn X = toBn(xf), Y = toBn(yf), G(BN_new());
+        BN_gcd(G.get(), X.get(), Y.get(), ctx.get());
+        const LvWordLen c = (LvWordLen)std::max(xf.size(), yf.size());
+        Words r(c), e(c);
+        longvGcdStein(xf.data(), (LvWordLen)xf.size(), yf.data(), (LvWordLen)yf.size(), r.data(), c);
+        longGcdEuclid(xf.data(), (LvWordLen)xf.size(), yf.data(), (LvWordLen)yf.size(), e.data(), c);
+        EXPECT_EQ(hexOf(r), hexOf(G.get()));
+        EXPECT_EQ(hexOf(e), hexOf(G.get()));
+    }
+}
+
+TEST(MpInverseTest, PublishedCorners) {
+    Words three{3}, seven{7}, six{6}, nine{9}, one{1}, two{2}, ten{10}, four{4}, inv(2, 0);
+    EXPECT_EQ(longInverseEuclid(three.data(), 1, seven.data(), 1, inv.data(), 1), 0);
+    EXPECT_EQ(inv[0], 5u);
+    EXPECT_EQ(longInverseEuclid(six.data(), 1, nine.data(), 1, inv.data(), 1), 7);
+    EXPECT_EQ(inv[0], 3u);
+    EXPECT_THROW(longInverseEuclid(three.data(), 1, one.data(), 1, inv.data(), 1),
+                 LvDivByZeroException);
+
+    EXPECT_EQ(longvInverseSteinOddModulus(two.data(), 1, nine.data(), 1, inv.data()), 0);
+    EXPECT_EQ(inv[0], 5u);
+    EXPECT_THROW(longvInverseSteinOddModulus(two.data(), 1, ten.data(), 1, inv.data()),
+                 LvLibNotImplementedException);
+    EXPECT_EQ(longvInverseSteinOddModulus(three.data(), 1, nine.data(), 1, inv.data()), 7);
+
+    EXPECT_EQ(longvInverseStein(three.data(), 1, ten.data(), 1, inv.data(), 1), 0);
+    EXPECT_EQ(inv[0], 7u);
+    EXPECT_EQ(longvInverseStein(seven.data(), 1, four.data(), 1, inv.data(), 1), 0);
+    EXPECT_EQ(inv[0], 3u);
+    EXPECT_EQ(longvInverseStein(four.data(), 1, ten.data(), 1, inv.data(), 1), 7);
+    Words zero{0};
+    EXPECT_THROW(longvInverseStein(zero.data(), 1, ten.data(), 1, inv.data(), 1),
+                 LvDivByZeroException);
+
+    Words w{0, 1};
+    Words three2{3, 0}, inv2(2, 0);
+    EXPECT_EQ(longvInverseSteinEgcd(three2.data(), 2, w.data(), 2, inv2.data(), 2), 0);
+    EXPECT_EQ(inv2[0] * 3, 1u);
+
+    EXPECT_EQ(specialmodinv(inv.data(), three.data(), seven.data(), 1), 0);
+    EXPECT_EQ(inv[0], 5u);
+    Words m1{6};
+    EXPECT_EQ(specialmodinv(inv.data(), m1.data(), seven.data(), 1), 0);
+    EXPECT_EQ(inv[0], 6u);
+    EXPECT_EQ(specialmodinv(inv.data(), zero.data(), seven.data(), 1), 1);
+    EXPECT_EQ(specialmodinv(inv.data(), two.data(), four.data(), 1), 1);
+    EXPECT_EQ(specialmodinv(inv.data(), six.data(), ten.data(), 1), 1);
+}
+
+TEST(MpInverseTest, RandomAgainstBignum) {
+    Rng rng(21);
+    Ctx ctx(BN_CTX_new());
+    for (int it = 0; it < 250; ++it) {
+        const LvWordLen n = 1 + (LvWordLen)(rng.next() % 20);
+        Words m = rng.words(n);
+        if (it % 2 == 0) m[0] |= 1;  // odd moduli half of the time
+        if (n == 1 && m[0] < 2) m[0] = 3;
+        Words x = rng.words(n);
+        Bn M = toBn(m), X = toBn(x), Xr(BN_new()), I(BN_new());
+        BN_mod(Xr.get(), X.get(), M.get(), ctx.get());
+        Words xr = fromBn(Xr.get(), n);
+        const bool has = BN_mod_inverse(I.get(), Xr.get(), M.get(), ctx.get()) != nullptr;
+        ERR_clear_error();
+        const std::string want = has ? hexOf(I.get()) : "";
+
+        Words inv(n, 0);
+        int r = specialmodinv(inv.data(), xr.data(), m.data(), n);
+        EXPECT_EQ(r == 0, has) << it;
+        if (has) {
+            EXPECT_EQ(hexOf(inv), want) << it;
+        }
+
+        // In place: inv is the operand array.
+        Words inplace = xr;
+        r = specialmodinv(inplace.data(), inplace.data(), m.data(), n);
+        if (has) {
+            EXPECT_EQ(hexOf(inplace), want) << it;
+        }
+
+        if (BN_is_zero(Xr.get())) continue;
+        Words e = xr, f = m, ie(n, 0);
+        LvRet re = longInverseEuclid(e.data(), n, f.data(), n, ie.data(), n);
+        EXPECT_EQ(re == 0, has) << it;
+        if (has) {
+            EXPECT_EQ(hexOf(ie), want) << it;
+        }
+
+        Words a = xr, b = m, is(n + 1, 0);
+        LvRet rs = longvInverseStein(a.data(), n, b.data(), n, is.data(), n);
+        EXPECT_EQ(rs == 0, has) << it;
+        if (has) {
+            EXPECT_EQ(hexOf(is), want) << it;
+        }
+
+        Words ig(n, 0);
+        LvRet rg = longvInverseSteinEgcd(xr.data(), n, m.data(), n, ig.data(), n);
+        EXPECT_EQ(rg == 0, has) << it;
+        if (has) {
+            EXPECT_EQ(hexOf(ig), want) << it;
+        }
+    }
+}
