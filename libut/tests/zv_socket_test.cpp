@@ -1,0 +1,421 @@
+// Sockets, waits and the buffered connection of the portability layer, over
+// loopback and socket pairs.
+#include "zudavaruvo/Abs_Connection.h"
+#include "zudavaruvo/Abs_Socket.h"
+#include "zv_testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+using namespace ZUDAVARUVO;
+
+namespace {
+
+template <class F>
+std::string thrownText(F f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<nothing thrown>";
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// A connected pair: `ours` is wrapped in an Abs_Socket, `peer` is raw.
+struct Pair {
+    Pair()
+    {
+        int fds[2];
+        EXPECT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        socket = new Abs_Socket(SOCK_STREAM, fds[0]);
+        peer = fds[1];
+        conn.attach(socket);
+    }
+    ~Pair()
+    {
+        closePeer();
+        delete socket;
+    }
+    void closePeer()
+    {
+        if (peer != -1) ::close(peer);
+        peer = -1;
+    }
+    Abs_Socket* socket;
+    int peer;
+    Abs_Connection conn;
+};
+
+} // namespace
+
+TEST(ZvAbsSocket, GetSockNameForms)
+{
+    sockaddr_in a{};
+    Abs_Socket::GetSockName("127.0.0.1", 8080, &a);
+    EXPECT_EQ(AF_INET, a.sin_family);
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), a.sin_addr.s_addr);
+    EXPECT_EQ(htons(8080), a.sin_port);
+    Abs_Socket::GetSockName("localhost", 1, &a);
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), a.sin_addr.s_addr);
+
+    for (const char* bad : {"", static_cast<const char*>(nullptr)})
+        EXPECT_EQ("Abs_Socket::GetSockName: błędny argument", thrownText([&] { Abs_Socket::GetSockName(bad, 1, &a); }));
+    EXPECT_EQ("Abs_Socket::GetSockName: błędny argument",
+              thrownText([&] { Abs_Socket::GetSockName("127.0.0.1", 1, nullptr); }));
+    EXPECT_EQ("Nie można ustalić adresu hosta: no-such-host.invalid",
+              thrownText([&] { Abs_Socket::GetSockName("no-such-host.invalid", 1, &a); }));
+}
+
+TEST(ZvAbsSocket, SleepArguments)
+{
+    EXPECT_EQ("Abs_Socket::Wait: can't wait INFINITE.", thrownText([] { Abs_Socket::Sleep(-1); }));
+    EXPECT_NO_THROW(Abs_Socket::Sleep(0));
+    EXPECT_NO_THROW(Abs_Socket::Sleep(-5));
+    EXPECT_NO_THROW(Abs_Socket::Sleep(2));
+}
+
+TEST(ZvAbsSocket, ConnectFailuresAndProxyRefusal)
+{
+    Abs_Socket s(SOCK_STREAM);
+    EXPECT_EQ("Abs_Socket::connect: błędny argument", thrownText([&] { s.connect(nullptr, 80); }));
+    EXPECT_EQ("Abs_Socket::connectProxy: niedozwolone wywolanie", thrownText([&] { s.connectProxy("127.0.0.1", 80); }));
+    std::string text = thrownText([&] { s.connect("127.0.0.1", zvtest::unusedPort()); });
+    EXPECT_TRUE(startsWith(text, "Nie można nawiązać połączenia z: 127.0.0.1. Błąd gniazda: ")) << text;
+    EXPECT_EQ(ECONNREFUSED, s.lastError);
+}
+
+TEST(ZvAbsSocket, NonBlockingConnectReturnsAndWritabilityFollows)
+{
+    zvtest::LoopbackServer server([](int fd, int) { zvtest::readFor(fd, 300, [](const std::string&) { return false; }); });
+    Abs_Socket s(SOCK_STREAM);
+    s.setNonBlock(true);
+    EXPECT_NO_THROW(s.connect("127.0.0.1", server.port));
+    EXPECT_EQ(WaitWritable, s.wait(false, 2000));
+    s.setNonBlock(false);
+    EXPECT_EQ(WaitTimeout, s.wait(true, 0));
+    sockaddr_in local{}, peer{};
+    s.getLocalName(local);
+    s.getPeerName(peer);
+    EXPECT_EQ(htons(static_cast<uint16_t>(server.port)), peer.sin_port);
+    EXPECT_NE(0, local.sin_port);
+}
+
+TEST(ZvAbsSocket, FailedNonBlockingConnectIsAPendingError)
+{
+    Abs_Socket s(SOCK_STREAM);
+    s.setNonBlock(true);
+    try {
+        s.connect("127.0.0.1", zvtest::unusedPort());
+    } catch (const abs_socket_exception&) {
+        GTEST_SKIP() << "loopback refused at once";
+    }
+    EXPECT_EQ(WaitError, s.wait(false, 2000));
+    EXPECT_EQ(ECONNREFUSED, s.lastError);
+}
+
+TEST(ZvAbsSocket, ServerSideCalls)
+{
+    Abs_Socket listener(SOCK_STREAM);
+    listener.setReuseAddr();
+    in_addr loop{htonl(INADDR_LOOPBACK)};
+    listener.bind(&loop, 0);
+    listener.listen(4);
+    sockaddr_in addr{};
+    listener.getLocalName(addr);
+    int client = zvtest::connectTo(ntohs(addr.sin_port));
+    ASSERT_GE(client, 0);
+    sockaddr_in peer{};
+    int fd = listener.accept(&peer);
+    Abs_Socket_Factory factory(SOCK_STREAM);
+    Abs_Socket* accepted = factory.getSocket(fd);
+    EXPECT_EQ(fd, accepted->fd);
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), peer.sin_addr.s_addr);
+
+    Abs_Connection conn;
+    conn.attach(accepted);
+    EXPECT_EQ("127.0.0.1", conn.getPeerAddressString());
+    EXPECT_TRUE(conn.isServerConnected());
+
+    zvtest::sendAll(client, "hello");
+    EXPECT_EQ(WaitReadable, accepted->wait(true, 2000));
+    EXPECT_EQ(5, accepted->availableReadBytes());
+    ::close(client);
+    delete accepted;
+
+    Abs_Socket* fresh = factory.getSocket();
+    EXPECT_GE(fresh->fd, 0);
+    delete fresh;
+}
+
+TEST(ZvAbsSocket, DatagramSendTo)
+{
+    Abs_Socket rx(SOCK_DGRAM);
+    in_addr loop{htonl(INADDR_LOOPBACK)};
+    rx.bind(&loop, 0);
+    sockaddr_in addr{};
+    rx.getLocalName(addr);
+    Abs_Socket tx(SOCK_DGRAM);
+    const unsigned char msg[] = "ping";
+    EXPECT_EQ(4, tx.sendTo(msg, 4, "127.0.0.1", ntohs(addr.sin_port)));
+    unsigned char got[16] = {0};
+    rx.waitTimeout = 2000;
+    EXPECT_EQ(4, rx.read(got, sizeof got));
+    EXPECT_EQ(0, std::memcmp(got, "ping", 4));
+}
+
+TEST(ZvAbsSocket, ReadAndWriteWithWaitTimeout)
+{
+    Pair p;
+    unsigned char buf[8];
+    p.socket->waitTimeout = 30;
+    EXPECT_EQ(-2, p.socket->read(buf, sizeof buf)) << "nothing arrives within the wait";
+    zvtest::sendAll(p.peer, "abc");
+    EXPECT_EQ(3, p.socket->read(buf, sizeof buf));
+    p.closePeer();
+    EXPECT_EQ(0, p.socket->read(buf, sizeof buf)) << "peer closed";
+}
+
+TEST(ZvAbsSocket, WriteToAVanishedPeerRaisesInsteadOfSignalling)
+{
+    Pair p;
+    p.closePeer();
+    std::vector<unsigned char> data(1 << 16, 'x');
+    std::string text = thrownText([&] { p.socket->write(data.data(), static_cast<unsigned int>(data.size())); });
+    EXPECT_TRUE(startsWith(text, "Gniazdo: ")) << text;
+    EXPECT_NE(std::string::npos, text.find(". Błąd zapisu 65536 bajtow. Błąd gniazda: ")) << text;
+    EXPECT_EQ(EPIPE, p.socket->lastError);
+}
+
+TEST(ZvAbsSocket, WriteWaitTimeoutText)
+{
+    Pair p;
+    p.socket->waitTimeout = 20;
+    std::vector<unsigned char> data(1 << 16, 'x');
+    // Fill the pair's buffers until the writability wait times out.
+    std::string text;
+    for (int i = 0; i < 256 && text.empty(); ++i) {
+        try {
+            p.socket->write(data.data(), static_cast<unsigned int>(data.size()));
+        } catch (const abs_socket_exception& e) {
+            text = e.what();
+        }
+    }
+    EXPECT_TRUE(startsWith(text, "Gniazdo: ")) << text;
+    EXPECT_NE(std::string::npos, text.find(". Błąd czekania na zapis: Błąd gniazda: timeout")) << text;
+}
+
+TEST(ZvSelect, Modes)
+{
+    Pair a, b;
+    Abs_Socket* set[] = {a.socket, b.socket};
+    EXPECT_EQ(-1, Select(set, 2, 1, 1000)) << "modes other than 0 and 8 do not wait";
+    EXPECT_EQ(-1, Select(set, 2, 0, 0)) << "nothing readable";
+    zvtest::sendAll(b.peer, "x");
+    EXPECT_EQ(1, Select(set, 2, 0, 2000));
+    zvtest::sendAll(a.peer, "x");
+    EXPECT_EQ(0, Select(set, 2, 0, 2000)) << "first ready socket in array order";
+    EXPECT_EQ(-1, Select(nullptr, 0, 8, 5));
+}
+
+TEST(ZvAbsConnection, TlsAlertRecordIsRecognisedOnlyWhole)
+{
+    struct Case {
+        std::string bytes;
+        int status;
+    } cases[] = {
+        {std::string("\x15\x03\x01\x00\x02\x02\x46", 7), 256},
+        {std::string("\x15\x03\x01\x00\x02\x02\x28", 7), 0},
+        {std::string("abcdefg"), 0},
+    };
+    for (const Case& c : cases) {
+        Pair p;
+        zvtest::sendAll(p.peer, c.bytes);
+        EXPECT_EQ(c.status, p.conn.read2Buffer());
+        EXPECT_EQ(c.status == 0 ? 7u : 0u, p.conn.buffer.size());
+    }
+}
+
+TEST(ZvAbsConnection, LineLengthLimit)
+{
+    struct Case {
+        size_t length;
+        bool lineEnd;
+        int status;
+    } cases[] = {
+        {10240, true, 0},
+        {10241, true, 32},
+        {10241, false, 32},
+        {0, true, 0},
+    };
+    for (const Case& c : cases) {
+        Pair p;
+        zvtest::sendAll(p.peer, std::string(c.length, 'a') + (c.lineEnd ? "\r\n" : ""));
+        std::string line;
+        bool crlf = false;
+        EXPECT_EQ(c.status, p.conn.readLineFromBuffer(line, crlf)) << c.length;
+        if (c.status == 0) {
+            EXPECT_EQ(c.length, line.size());
+            EXPECT_TRUE(crlf);
+        }
+    }
+}
+
+TEST(ZvAbsConnection, LineEndsAndWhatInitBufferKeeps)
+{
+    Pair p;
+    zvtest::sendAll(p.peer, "first\r\nsecond\nthird\r\nrest");
+    std::string line;
+    bool crlf = false;
+    ASSERT_EQ(0, p.conn.readLineFromBuffer(line, crlf));
+    EXPECT_EQ("first", line);
+    EXPECT_TRUE(crlf);
+    ASSERT_EQ(0, p.conn.readLineFromBuffer(line, crlf));
+    EXPECT_EQ("second", line) << "a lone LF ends a line without eating the next one";
+    EXPECT_FALSE(crlf);
+    ASSERT_EQ(0, p.conn.readLineFromBuffer(line, crlf));
+    EXPECT_EQ("third", line);
+    p.conn.initBuffer(0, false);
+    EXPECT_EQ("rest", p.conn.buffer);
+    EXPECT_EQ(0u, p.conn.readPos);
+}
+
+TEST(ZvAbsConnection, CrLfSplitAcrossReads)
+{
+    Pair p;
+    std::thread writer([&] {
+        zvtest::sendAll(p.peer, "split\r");
+        Abs_Socket::Sleep(30);
+        zvtest::sendAll(p.peer, "\nnext\r\n");
+    });
+    std::string line;
+    bool crlf = false;
+    EXPECT_EQ(0, p.conn.readLineFromBuffer(line, crlf));
+    EXPECT_EQ("split", line);
+    EXPECT_TRUE(crlf);
+    EXPECT_EQ(0, p.conn.readLineFromBuffer(line, crlf));
+    EXPECT_EQ("next", line);
+    writer.join();
+}
+
+TEST(ZvAbsConnection, BudgetAndPeerStatuses)
+{
+    {
+        Pair p;
+        p.conn.readTimeout = 0;
+        std::string line;
+        bool crlf;
+        EXPECT_EQ(1, p.conn.readLineFromBuffer(line, crlf)) << "no budget";
+        EXPECT_EQ(1, p.conn.read2Buffer());
+    }
+    {
+        Pair p;
+        p.conn.readTimeout = 50;
+        std::string line;
+        bool crlf;
+        EXPECT_EQ(1, p.conn.readLineFromBuffer(line, crlf)) << "a silent peer";
+    }
+    {
+        Pair p;
+        zvtest::sendAll(p.peer, "no end");
+        p.closePeer();
+        std::string line;
+        bool crlf;
+        EXPECT_EQ(64, p.conn.readLineFromBuffer(line, crlf));
+    }
+    {
+        Pair p;
+        p.conn.readPos = 5;
+        std::string line;
+        bool crlf;
+        EXPECT_EQ(128, p.conn.readLineFromBuffer(line, crlf)) << "read position beyond the buffer";
+    }
+}
+
+TEST(ZvAbsConnection, SlowPeerSpendsTheBudget)
+{
+    Pair p;
+    std::atomic<bool> stop{false};
+    std::thread dribble([&] {
+        for (int i = 0; i < 200 && !stop; ++i) {
+            zvtest::sendAll(p.peer, "a");
+            Abs_Socket::Sleep(15);
+        }
+    });
+    p.conn.readTimeout = 300;
+    std::string line;
+    bool crlf;
+    // Each byte comes within the wait, but the whole line never does.
+    EXPECT_EQ(1, p.conn.readLineFromBuffer(line, crlf));
+    EXPECT_EQ(0u, p.conn.readTimeout);
+    stop = true;
+    dribble.join();
+}
+
+TEST(ZvAbsConnection, LastChunkRecognition)
+{
+    struct Case {
+        const char* name;
+        std::string buffer;
+        bool last;
+    } cases[] = {
+        {"five-byte chunk then last chunk", "5\r\nhello\r\n0\r\n\r\n", true},
+        {"last chunk alone", "0\r\n\r\n", false},
+        {"trailer after the last chunk", "5\r\nhello\r\n0\r\nX-T: 1\r\n\r\n", false},
+        {"no empty line", "5\r\nhello\r\n0\r\n", false},
+        {"LF before the end", "abc\n\r\n\r\n", false},
+        {"short", "\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        Abs_Connection conn;
+        conn.buffer = c.buffer;
+        EXPECT_EQ(c.last, conn.isTheLastChunk()) << c.name;
+    }
+}
+
+TEST(ZvAbsConnection, ReadWholeTakesLargeAnswers)
+{
+    Pair p;
+    std::string big(200000, 'z');
+    big += "\r\n0\r\n\r\n";
+    std::thread writer([&] { zvtest::sendAll(p.peer, big); });
+    bool last = false;
+    for (int i = 0; i < 100 && !last; ++i) ASSERT_EQ(0, p.conn.readWhole2Buffer(last));
+    writer.join();
+    EXPECT_TRUE(last);
+    EXPECT_EQ(big, p.conn.buffer);
+    EXPECT_EQ(static_cast<int32_t>(big.size()), p.conn.bytesRead);
+}
+
+TEST(ZvAbsConnection, ClientConnectedProbe)
+{
+    Abs_Connection unattached;
+    EXPECT_FALSE(unattached.isClientConnected());
+    {
+        Pair p;
+        EXPECT_TRUE(p.conn.isClientConnected());
+        zvtest::sendAll(p.peer, "x");
+        EXPECT_FALSE(p.conn.isClientConnected()) << "pending data";
+    }
+    {
+        Pair p;
+        p.closePeer();
+        EXPECT_FALSE(p.conn.isClientConnected()) << "closed peer";
+    }
+    {
+        Pair p;
+        Abs_Socket::Close(p.socket->fd);
+        EXPECT_FALSE(p.conn.isClientConnected()) << "closed descriptor";
+    }
+}
+
+TEST(ZvAbsConnection, ClockDiffCountsWallTime)
+{
+    long start = Abs_Connection::GetClockTick();
+    Abs_Socket::Sleep(60);
+    EXPECT_GT(Abs_Connection::GetClockDiff(start), 0);
+    EXPECT_GT(Abs_Connection::ClockTicks, 0);
+}

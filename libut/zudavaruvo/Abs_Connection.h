@@ -1,0 +1,79 @@
+// Buffered reader over an attached socket: lines and whole bodies within a read
+// budget in milliseconds.
+#ifndef LIBUT_ZUDAVARUVO_ABS_CONNECTION_H
+#define LIBUT_ZUDAVARUVO_ABS_CONNECTION_H
+
+#include "zudavaruvo/Abs_Socket.h"
+
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+
+namespace ZUDAVARUVO {
+
+// Read status of the connection's readers.
+enum ReadStatus : int {
+    ReadOk = 0,
+    ReadTimeout = 1,     // the budget is 0, or no data arrived within it
+    ReadLineTooLong = 32,
+    ReadPeerClosed = 64,
+    ReadError = 128,     // socket error, or the read position lies beyond the buffer
+    ReadTlsAlert = 256,  // the peer answered with tlsAlertProtocolVersion
+};
+
+// The alert a TLS server sends to a client that speaks plain HTTP to it.
+extern const unsigned char tlsAlertProtocolVersion[7];
+
+class Abs_Connection {
+public:
+    static const unsigned int ChunkSize = 81920;
+    static const unsigned int MaxLine = 10240;
+
+    Abs_Connection();
+    Abs_Connection(const Abs_Connection&) = delete;
+    Abs_Connection& operator=(const Abs_Connection&) = delete;
+    virtual ~Abs_Connection();
+    virtual void close() {}
+
+    void attach(Abs_Socket* socket);
+    void initBuffer(unsigned int reserve, bool reset);
+    void writeSocket(const char* data, unsigned int length);
+
+    int read2Buffer();
+    // endedByCrLf is set for a CR LF line end; a lone LF or CR also ends a
+    // line (one byte), with endedByCrLf clear.
+    int readLineFromBuffer(std::string& line, bool& endedByCrLf);
+    int readWhole2Buffer(bool& lastChunk);
+    bool isTheLastChunk();
+
+    int getLocalName(sockaddr_in& address);
+    sockaddr_in getPeerAddress();
+    std::string getPeerAddressString();
+    bool isClientConnected();
+    bool isServerConnected();
+
+    static long GetClockTick();
+    static long GetClockDiff(const long& start);
+    static int32_t ClockTicks;
+
+    unsigned int readTimeout;
+    uint64_t linePos;
+    std::string buffer;
+    uint64_t readPos;
+    int32_t bytesRead;
+    int32_t bytesWritten;
+    Abs_Socket* socket;
+    sockaddr_in peerAddress;
+    bool peerAddressKnown;
+    unsigned char chunk[ChunkSize];
+
+protected:
+    // Subtracts the milliseconds since start from the budget, not below 0.
+    void spendBudget(long start);
+    // The last readWhole2Buffer ended on a read of 0 bytes.
+    bool lastReadClosed = false;
+};
+
+} // namespace ZUDAVARUVO
+
+#endif
