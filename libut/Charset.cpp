@@ -204,8 +204,10 @@ int unicodeLe2SystemDefault(const wchar_t* text, int count, char* output, int ca
     const int n = resolveWide(text, count);
     if (n <= 0)
         return 0;
+    // Four bytes per character: a character beyond the 16-bit range takes four in
+    // UTF-8 (and in the widest legacy code pages), so three would refuse it.
     return iconvWithBound("", "WCHAR_T", reinterpret_cast<const char*>(text),
-                          static_cast<std::uint64_t>(n) * sizeof(wchar_t), scaled(n, 3), output, capacity);
+                          static_cast<std::uint64_t>(n) * sizeof(wchar_t), scaled(n, 4), output, capacity);
 }
 
 int unicodeBe2SystemDefault(const unsigned char* bytes, int length, char* output, int capacity)
