@@ -1,0 +1,31 @@
+#pragma once
+// Test-vector runner: each handler takes the files of one schema (and the algorithms
+// it knows) and runs one test case at a time against the suite's code.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "json.h"
+
+namespace wycheproof {
+
+// What the suite did with a case: accepted it (the operation succeeded and gave the
+// expected output), rejected it (failed, or gave another output), or could not try it
+// (a parameter the suite does not offer, e.g. an IV length it refuses by design).
+enum class Outcome { Accepted, Rejected, Skipped };
+
+struct Handler {
+  // The file's "schema" value this handler reads.
+  std::string schema;
+  // Whether the handler runs the file (usually decided by "algorithm").
+  std::function<bool(const Json& file)> supports;
+  // Runs one case of a group. Any exception counts as a rejection.
+  std::function<Outcome(const Json& file, const Json& group, const Json& test)> run;
+};
+
+// Registers a handler at static-initialisation time; returns true so it can seed a
+// namespace-scope constant.
+bool registerHandler(Handler handler);
+const std::vector<Handler>& handlers();
+
+}  // namespace wycheproof
