@@ -1,0 +1,96 @@
+#include "LvBcOctets.h"
+#include "LvRijndael.h"
+#include "LvRijndaelTables.h"
+
+using lvbc::RT;
+
+const uint32_t LV_AES_OID[] = {6, 1, 0, 18033, 3, 2, 1};
+const LvOctet LV_AES_OID_DER[] = {0x06, 0x07, 0x28, 0x81, 0x8C, 0x71, 0x03, 0x02, 0x01};
+
+namespace {
+
+#define TE(r, w, sh) RT.te[r][((w) >> (sh)) & 0xFF]
+#define TD(r, w, sh) RT.td[r][((w) >> (sh)) & 0xFF]
+
+// One full round: column j takes row r from column j + r (encryption) or j - r
+// (decryption). The round state stays in locals, so nothing key-dependent is
+// left in the object after a block.
+#define ENC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                 \
+    o0 = TE(0, i0, 0) ^ TE(1, i1, 8) ^ TE(2, i2, 16) ^ TE(3, i3, 24) ^ (rk)[0]; \
+    o1 = TE(0, i1, 0) ^ TE(1, i2, 8) ^ TE(2, i3, 16) ^ TE(3, i0, 24) ^ (rk)[1]; \
+    o2 = TE(0, i2, 0) ^ TE(1, i3, 8) ^ TE(2, i0, 16) ^ TE(3, i1, 24) ^ (rk)[2]; \
+    o3 = TE(0, i3, 0) ^ TE(1, i0, 8) ^ TE(2, i1, 16) ^ TE(3, i2, 24) ^ (rk)[3]
+
+#define DEC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                 \
+    o0 = TD(0, i0, 0) ^ TD(1, i3, 8) ^ TD(2, i2, 16) ^ TD(3, i1, 24) ^ (rk)[0]; \
+    o1 = TD(0, i1, 0) ^ TD(1, i0, 8) ^ TD(2, i3, 16) ^ TD(3, i2, 24) ^ (rk)[1]; \
+    o2 = TD(0, i2, 0) ^ TD(1, i1, 8) ^ TD(2, i0, 16) ^ TD(3, i3, 24) ^ (rk)[2]; \
+    o3 = TD(0, i3, 0) ^ TD(1, i2, 8) ^ TD(2, i1, 16) ^ TD(3, i0, 24) ^ (rk)[3]
+
+inline uint32_t lastRound(const uint32_t *t4, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                          uint32_t rk) {
+    return (t4[a & 0xFF] & 0x000000FF) ^ (t4[(b >> 8) & 0xFF] & 0x0000FF00) ^
+           (t4[(c >> 16) & 0xFF] & 0x00FF0000) ^ (t4[d >> 24] & 0xFF000000) ^ rk;
+}
+
+}  // namespace
+
+LvAes::LvAes() : LvRijndael(4) {}
+LvAes::~LvAes() {}
+
+LvBc *LvAes::copyObject() const { return new LvAes(*this); }
+LvBcAlgo LvAes::getId() const { return LV_BC_ALGO_AES; }
+const char *LvAes::getName() const { return "AES"; }
+unsigned int LvAes::getKeyStepOctets() const { return 8; }
+const uint32_t *LvAes::getOid() const { return LV_AES_OID; }
+const LvOctet *LvAes::getOidDer() const { return LV_AES_OID_DER; }
+
+void LvAes::_encryptBlock(LvOctet *in, LvOctet *out) {
+    const uint32_t *rk = encKey;
+    uint32_t s0 = lvbc::loadLe32(in) ^ rk[0];
+    uint32_t s1 = lvbc::loadLe32(in + 4) ^ rk[1];
+    uint32_t s2 = lvbc::loadLe32(in + 8) ^ rk[2];
+    uint32_t s3 = lvbc::loadLe32(in + 12) ^ rk[3];
+    uint32_t t0, t1, t2, t3;
+    // Nr is 10, 12 or 14: Nr / 2 passes of two rounds, the last pass ending in
+    // the final round without MixColumns.
+    for (uint32_t r = Nr >> 1;;) {
+        ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
+        rk += 8;
+        if (--r == 0) break;
+        ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk);
+    }
+    const uint32_t *t4 = RT.te4;
+    s0 = lastRound(t4, t0, t1, t2, t3, rk[0]);
+    s1 = lastRound(t4, t1, t2, t3, t0, rk[1]);
+    s2 = lastRound(t4, t2, t3, t0, t1, rk[2]);
+    s3 = lastRound(t4, t3, t0, t1, t2, rk[3]);
+    lvbc::storeLe32(out, s0);
+    lvbc::storeLe32(out + 4, s1);
+    lvbc::storeLe32(out + 8, s2);
+    lvbc::storeLe32(out + 12, s3);
+}
+
+void LvAes::_decryptBlock(LvOctet *in, LvOctet *out) {
+    const uint32_t *rk = decKey;
+    uint32_t s0 = lvbc::loadLe32(in) ^ rk[0];
+    uint32_t s1 = lvbc::loadLe32(in + 4) ^ rk[1];
+    uint32_t s2 = lvbc::loadLe32(in + 8) ^ rk[2];
+    uint32_t s3 = lvbc::loadLe32(in + 12) ^ rk[3];
+    uint32_t t0, t1, t2, t3;
+    for (uint32_t r = Nr >> 1;;) {
+        DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
+        rk += 8;
+        if (--r == 0) break;
+        DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk);
+    }
+    const uint32_t *t4 = RT.td4;
+    s0 = lastRound(t4, t0, t3, t2, t1, rk[0]);
+    s1 = lastRound(t4, t1, t0, t3, t2, rk[1]);
+    s2 = lastRound(t4, t2, t1, t0, t3, rk[2]);
+    s3 = lastRound(t4, t3, t2, t1, t0, rk[3]);
+    lvbc::storeLe32(out, s0);
+    lvbc::storeLe32(out + 4, s1);
+    lvbc::storeLe32(out + 8, s2);
+    lvbc::storeLe32(out + 12, s3);
+}
