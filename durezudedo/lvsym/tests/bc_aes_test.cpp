@@ -1,6 +1,8 @@
 // AES and Rijndael against FIPS 197, the NIST CAVP ECB files and libcrypto.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "LvException.h"
@@ -226,4 +228,98 @@ TEST(LvAesTest, NewKeyReplacesTheSchedules) {
     EXPECT_EQ(toHex(block), FIPS197[2].ciphertext);
     aes.decryptBlock(block.data(), nullptr);
     EXPECT_EQ(toHex(block), FIPS197_PT);
+}
+
+namespace {
+
+// Textbook byte-oriented Rijndael (SubBytes, ShiftRows, MixColumns on a 4 x Nb
+// octet state), independent of the word tables under test.
+namespace textbook {
+
+uint8_t mul(uint8_t a, uint8_t b) {
+    uint8_t p = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (b & 1) p ^= a;
+        a = static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0));
+        b >>= 1;
+    }
+    return p;
+}
+
+uint8_t sbox(uint8_t x) {
+    uint8_t inv = 0;
+    for (int y = 1; y < 256 && x; ++y)
+        if (mul(x, static_cast<uint8_t>(y)) == 1) inv = static_cast<uint8_t>(y);
+    uint8_t s = inv;
+    for (int r = 1; r <= 4; ++r) s ^= static_cast<uint8_t>((inv << r) | (inv >> (8 - r)));
+    return static_cast<uint8_t>(s ^ 0x63);
+}
+
+Bytes encrypt(const Bytes &key, const Bytes &in) {
+    const unsigned nk = static_cast<unsigned>(key.size() / 4), nb = static_cast<unsigned>(in.size() / 4);
+    const unsigned nr = std::max(nk, nb) + 6;
+    static const unsigned shifts[5][3] = {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 4}, {1, 3, 4}};
+    uint8_t S[256];
+    for (int i = 0; i < 256; ++i) S[i] = sbox(static_cast<uint8_t>(i));
+    std::vector<std::array<uint8_t, 4>> w(nb * (nr + 1));
+    for (unsigned i = 0; i < nk; ++i)
+        for (int j = 0; j < 4; ++j) w[i][j] = key[4 * i + j];
+    uint8_t rcon = 1;
+    for (unsigned i = nk; i < w.size(); ++i) {
+        auto t = w[i - 1];
+        if (i % nk == 0) {
+            t = {S[t[1]], S[t[2]], S[t[3]], S[t[0]]};
+            t[0] ^= rcon;
+            rcon = mul(rcon, 2);
+        } else if (nk > 6 && i % nk == 4) {
+            for (auto &v : t) v = S[v];
+        }
+        for (int j = 0; j < 4; ++j) w[i][j] = w[i - nk][j] ^ t[j];
+    }
+    std::vector<std::array<uint8_t, 4>> s(nb);
+    for (unsigned c = 0; c < nb; ++c)
+        for (int r = 0; r < 4; ++r) s[c][r] = in[4 * c + r] ^ w[c][r];
+    for (unsigned round = 1; round <= nr; ++round) {
+        auto old = s;
+        for (unsigned c = 0; c < nb; ++c)
+            for (unsigned r = 0; r < 4; ++r) s[c][r] = S[old[(c + (r ? shifts[nb - 4][r - 1] : 0)) % nb][r]];
+        if (round != nr) {
+            for (auto &col : s) {
+                auto a = col;
+                col[0] = mul(a[0], 2) ^ mul(a[1], 3) ^ a[2] ^ a[3];
+                col[1] = a[0] ^ mul(a[1], 2) ^ mul(a[2], 3) ^ a[3];
+                col[2] = a[0] ^ a[1] ^ mul(a[2], 2) ^ mul(a[3], 3);
+                col[3] = mul(a[0], 3) ^ a[1] ^ a[2] ^ mul(a[3], 2);
+            }
+        }
+        for (unsigned c = 0; c < nb; ++c)
+            for (int r = 0; r < 4; ++r) s[c][r] ^= w[round * nb + c][r];
+    }
+    Bytes out(in.size());
+    for (unsigned c = 0; c < nb; ++c)
+        for (int r = 0; r < 4; ++r) out[4 * c + r] = s[c][r];
+    return out;
+}
+
+}  // namespace textbook
+
+}  // namespace
+
+TEST(LvRijndaelTest, EveryBlockAndKeySizeMatchesTheTextbookCipher) {
+    // The textbook code itself is checked on FIPS 197 first.
+    ASSERT_EQ(toHex(textbook::encrypt(hex(FIPS197[1].key), hex(FIPS197_PT))), FIPS197[1].ciphertext);
+    std::mt19937 rng(1998);
+    for (unsigned nb = 4; nb <= 8; ++nb) {
+        for (unsigned kw = 4; kw <= 8; ++kw) {
+            SCOPED_TRACE(std::to_string(nb) + " block words, " + std::to_string(kw) + " key words");
+            Bytes key = randomBytes(rng, 4 * kw), pt = randomBytes(rng, 4 * nb);
+            LvRijndael r(nb);
+            r.setKey(key.data(), 4 * kw, LV_KEY_EXPANSION_BOTH);
+            Bytes ct = pt;
+            r.encryptBlock(ct.data(), nullptr);
+            ASSERT_EQ(toHex(ct), toHex(textbook::encrypt(key, pt)));
+            r.decryptBlock(ct.data(), nullptr);
+            ASSERT_EQ(ct, pt);
+        }
+    }
 }
