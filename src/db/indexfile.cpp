@@ -478,10 +478,12 @@ short IndexFile::seek(const char* key)
       const bool equal = std::strcmp(key, page.key(j)) == 0;
       s.cursor = page;
       s.pos = j;
+      s.walked = 0;
       return equal ? 1 : 3;
     }
     s.cursor = page;
     s.pos = page.count;
+    s.walked = 0;
     return -1;
   }
   return fail(DBF_FORMAT);
@@ -499,6 +501,7 @@ short IndexFile::top()
     return 0;
   s.cursor = page;
   s.pos = 1;
+  s.walked = 0;
   return 1;
 }
 
@@ -514,6 +517,7 @@ short IndexFile::bottom()
     return 0;
   s.cursor = page;
   s.pos = page.count;
+  s.walked = 0;
   return 1;
 }
 
@@ -524,6 +528,9 @@ short IndexFile::skip(int direction)
   Slot& s = m_slots[m_selected];
   if (s.pos == 0)
     return -1;
+  // More steps in one walk than the index can hold entries means a cycle of leaves.
+  if (++s.walked > 2 * entryBound())
+    return fail(DBF_FORMAT);
   if (direction > 0) {
     if (s.pos < s.cursor.count) {
       ++s.pos;

@@ -94,6 +94,7 @@ private:
     int pageSize = 0, keyLength = 0, order = 0, half = 0;
     Page cursor;
     int pos = 0;  // 1-based position in the cursor page, 0 not positioned
+    int64_t walked = 0;  // steps since the cursor was last placed by top, bottom or seek
   };
 
   short fail(short error, short result = 0)
