@@ -1,0 +1,439 @@
+// OBJECT IDENTIFIER: octet operations, and the conversions to and from dotted
+// text over unbounded arcs.
+#define ASN_UNIT "libfmtasn/libasn/asnobjid"
+
+#include "asnobjid.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "asnassert.h"
+
+namespace {
+
+// Longest arc accepted in text and longest subidentifier converted to text.
+// Real arcs are far shorter; the bound keeps the quadratic conversions cheap.
+const std::size_t kMaxArcDigits = 2500;
+const std::size_t kMaxSubidOctets = 1200;
+
+// Unsigned number in 32-bit limbs, least significant first.
+struct Arc {
+    std::vector<std::uint32_t> limb;
+
+    bool isZero() const
+    {
+        for (std::uint32_t l : limb)
+            if (l != 0)
+                return false;
+        return true;
+    }
+    void mulAdd(std::uint32_t m, std::uint32_t a)
+    {
+        std::uint64_t carry = a;
+        for (std::uint32_t& l : limb) {
+            std::uint64_t v = static_cast<std::uint64_t>(l) * m + carry;
+            l = static_cast<std::uint32_t>(v);
+            carry = v >> 32;
+        }
+        if (carry != 0)
+            limb.push_back(static_cast<std::uint32_t>(carry));
+    }
+    // Subtracts a small value; false when the result would be negative.
+    bool sub(std::uint32_t s)
+    {
+        std::uint64_t borrow = s;
+        for (std::uint32_t& l : limb) {
+            if (borrow == 0)
+                break;
+            if (l >= borrow) {
+                l = static_cast<std::uint32_t>(l - borrow);
+                borrow = 0;
+            } else {
+                l = static_cast<std::uint32_t>((std::uint64_t(1) << 32) + l - borrow);
+                borrow = 1;
+            }
+        }
+        return borrow == 0;
+    }
+    std::uint32_t divSmall(std::uint32_t d)
+    {
+        std::uint64_t rem = 0;
+        for (std::size_t i = limb.size(); i-- > 0;) {
+            std::uint64_t v = (rem << 32) | limb[i];
+            limb[i] = static_cast<std::uint32_t>(v / d);
+            rem = v % d;
+        }
+        while (!limb.empty() && limb.back() == 0)
+            limb.pop_back();
+        return static_cast<std::uint32_t>(rem);
+    }
+    std::string decimal() const
+    {
+        Arc t = *this;
+        if (t.isZero())
+            return "0";
+        std::string out;
+        while (!t.isZero()) {
+            std::uint32_t r = t.divSmall(1000000000U);
+            for (int i = 0; i < 9; ++i) {
+                out.push_back(static_cast<char>('0' + r % 10));
+                r /= 10;
+            }
+        }
+        while (out.size() > 1 && out.back() == '0')
+            out.pop_back();
+        return std::string(out.rbegin(), out.rend());
+    }
+    // Minimal base-128 encoding, continuation bit on all octets but the last.
+    void encode(std::vector<unsigned char>& out) const
+    {
+        std::size_t bits = limb.size() * 32;
+        while (bits > 0 && !bit(bits - 1))
+            --bits;
+        if (bits == 0) {
+            out.push_back(0);
+            return;
+        }
+        std::size_t groups = (bits + 6) / 7;
+        for (std::size_t g = groups; g-- > 0;) {
+            unsigned v = 0;
+            for (int b = 6; b >= 0; --b)
+                v = (v << 1) | (bit(g * 7 + b) ? 1U : 0U);
+            out.push_back(static_cast<unsigned char>(v | (g != 0 ? 0x80 : 0)));
+        }
+    }
+    bool bit(std::size_t i) const
+    {
+        std::size_t w = i / 32;
+        return w < limb.size() && ((limb[w] >> (i % 32)) & 1U);
+    }
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Parses a digit run at text[pos]; false for no digit or an over-long arc.
+bool parseArc(const char* text, std::size_t& pos, Arc& arc, std::string& digits)
+{
+    std::size_t start = pos;
+    while (isDigit(text[pos]))
+        ++pos;
+    if (pos == start || pos - start > kMaxArcDigits)
+        return false;
+    digits.assign(text + start, pos - start);
+    arc.limb.clear();
+    for (std::size_t i = start; i < pos; ++i)
+        arc.mulAdd(10, static_cast<std::uint32_t>(text[i] - '0'));
+    return true;
+}
+
+// Value of a short decimal run without its leading zeros, or -1 when it is long.
+long smallValue(const std::string& digits)
+{
+    std::size_t i = 0;
+    while (i + 1 < digits.size() && digits[i] == '0')
+        ++i;
+    if (digits.size() - i > 6)
+        return -1;
+    return std::stol(digits.substr(i));
+}
+
+}  // namespace
+
+long getOidNumberCount(const unsigned char* octets, unsigned long count)
+{
+    if (octets == nullptr || count == 0)
+        return 0;
+    if (octets[count - 1] & 0x80)
+        return -1;
+    long n = 0;
+    for (unsigned long i = 0; i < count; ++i)
+        if (!(octets[i] & 0x80))
+            ++n;
+    return n + 1;
+}
+
+std::vector<unsigned char> ASNobjectId::convertOidTextToBin(const char* text, const char* separators)
+{
+    std::vector<unsigned char> out;
+    if (text == nullptr)
+        return out;
+    const char* seps = separators != nullptr ? separators : "., ";
+    std::size_t pos = 0;
+    Arc first, second;
+    std::string d1, d2;
+    if (!parseArc(text, pos, first, d1))
+        return out;
+    char sep = text[pos];
+    if (sep == 0 || std::strchr(seps, sep) == nullptr)
+        return out;
+    ++pos;
+    if (!parseArc(text, pos, second, d2))
+        return out;
+    long a1 = smallValue(d1);
+    if (a1 < 0 || a1 > 2)
+        return out;
+    if (a1 < 2) {
+        long a2 = smallValue(d2);
+        if (a2 < 0 || a2 > 39)
+            return out;
+    }
+    std::vector<unsigned char> enc;
+    Arc subid = second;
+    subid.mulAdd(1, static_cast<std::uint32_t>(40 * a1));
+    subid.encode(enc);
+    while (text[pos] != 0) {
+        if (text[pos] != sep)
+            return out;
+        ++pos;
+        Arc arc;
+        std::string d;
+        if (!parseArc(text, pos, arc, d))
+            return out;
+        arc.encode(enc);
+    }
+    return enc;
+}
+
+std::string ASNobjectId::convertOidBinToText(const char* octets, unsigned long count, const char* separators)
+{
+    std::string out;
+    if (octets == nullptr || count == 0)
+        return out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(octets);
+    // Malformed encodings give no text: an incomplete last subidentifier, a
+    // redundant leading 0x80 octet, a subidentifier beyond the converted size.
+    if (p[count - 1] & 0x80)
+        return out;
+    char sep = (separators != nullptr && separators[0] != 0) ? separators[0] : '.';
+    unsigned firstArc = p[0] >= 80 ? 2 : p[0] / 40;
+    out = std::to_string(firstArc);
+    bool firstSubid = true;
+    unsigned long i = 0;
+    while (i < count) {
+        if (p[i] == 0x80)
+            return std::string();
+        unsigned long start = i;
+        Arc v;
+        while (i < count && (p[i] & 0x80)) {
+            v.mulAdd(128, p[i] & 0x7F);
+            ++i;
+        }
+        v.mulAdd(128, p[i] & 0x7F);
+        ++i;
+        if (i - start > kMaxSubidOctets)
+            return std::string();
+        if (firstSubid) {
+            if (!v.sub(40 * firstArc))
+                return std::string();
+            firstSubid = false;
+        }
+        out.push_back(sep);
+        out += v.decimal();
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+ASNobjectId::ASNobjectId(unsigned char t) : ASNobject((t & 0xC0) ? t : 0x06), memory(nullptr), length(0) {}
+
+ASNobjectId::ASNobjectId(const char* text) : ASNobjectId(static_cast<unsigned char>(0))
+{
+    if (build(text, nullptr) != 1)
+        throw std::bad_alloc();
+}
+
+ASNobjectId::ASNobjectId(const ASNobjectId& other) : ASNobject(other.tag), memory(nullptr), length(0)
+{
+    flags = 0;
+    if (other.length > 0) {
+        memory = new unsigned char[other.length];
+        std::memcpy(memory, other.getMemory(), other.length);
+        length = other.length;
+    }
+}
+
+ASNobjectId::~ASNobjectId() { release(); }
+
+void ASNobjectId::release()
+{
+    if (memory != nullptr)
+        safe_free(reinterpret_cast<char*>(memory), static_cast<unsigned long>(length));
+    memory = nullptr;
+    length = 0;
+}
+
+void ASNobjectId::clean()
+{
+    if (flags & ASN_FLAG_CONST) {
+        memory = nullptr;
+        length = 0;
+        return;
+    }
+    release();
+}
+
+const unsigned char* ASNobjectId::getMemory() const
+{
+    if (flags & ASN_FLAG_CONST)
+        return length > 0 ? reinterpret_cast<const unsigned char*>(keptContents()) : nullptr;
+    return memory;
+}
+
+long ASNobjectId::read_contents(GenericFile* file, long len)
+{
+    if (len < 1)
+        return EASN_NOMATCH;
+    clean();
+    const unsigned char* p = nullptr;
+    if (flags & ASN_FLAG_CONST) {
+        if (file->set_pos(file->get_pos() + len) != 0)
+            return EASN_NOMATCH;
+        length = len;
+        p = getMemory();
+    } else {
+        char* buf = nullptr;
+        int r = asnReadAlloc(file, len, 0, &buf);
+        if (r != 1)
+            return r;
+        memory = reinterpret_cast<unsigned char*>(buf);
+        length = len;
+        p = memory;
+    }
+    if (p == nullptr || getOidNumberCount(p, static_cast<unsigned long>(len)) < 0)
+        return EASN_NOMATCH;
+    // A subidentifier never starts with 0x80 (X.690 8.19.2).
+    bool atStart = true;
+    for (long i = 0; i < len; ++i) {
+        if (atStart && p[i] == 0x80)
+            return EASN_NOMATCH;
+        atStart = !(p[i] & 0x80);
+    }
+    return 1;
+}
+
+long ASNobjectId::write_contents(GenericFile* file) const
+{
+    if (length == 0)
+        return 1;
+    const unsigned char* p = getMemory();
+    if (p == nullptr || file->write(static_cast<std::uint64_t>(length), p) != 0)
+        return EASN_FILE;
+    return 1;
+}
+
+void ASNobjectId::digestOfBody(LvHash* hash) const
+{
+    updateDigest(reinterpret_cast<const char*>(getMemory()), length, hash);
+}
+
+void ASNobjectId::fillDebugValue()
+{
+    std::string s;
+    convToString(s, nullptr);
+    debugValue = s;
+}
+
+int ASNobjectId::build(const char* text, const char* separators)
+{
+    ASN_ASSERT(! ( flags & ASN_FLAG_CONST ));
+    if (text == nullptr)
+        return 0;
+    clean();
+    std::vector<unsigned char> enc = convertOidTextToBin(text, separators);
+    if (enc.empty())
+        return 0;
+    memory = new (std::nothrow) unsigned char[enc.size()];
+    if (memory == nullptr)
+        return 0;
+    std::memcpy(memory, enc.data(), enc.size());
+    length = static_cast<long>(enc.size());
+    return 1;
+}
+
+int ASNobjectId::build(const unsigned char* octets, long count)
+{
+    ASN_ASSERT(! ( flags & ASN_FLAG_CONST ));
+    if (count <= 0 || getOidNumberCount(octets, static_cast<unsigned long>(count)) < 1)
+        return 0;
+    unsigned char* buf = new (std::nothrow) unsigned char[count];
+    if (buf == nullptr)
+        return 0;
+    std::memcpy(buf, octets, count);
+    clean();
+    memory = buf;
+    length = count;
+    return 1;
+}
+
+ASNobjectId& ASNobjectId::operator=(const char* text)
+{
+    if (build(text, nullptr) != 1)
+        throw std::bad_alloc();
+    return *this;
+}
+
+ASNobjectId& ASNobjectId::operator=(const ASNobjectId& other)
+{
+    if (this == &other)
+        return *this;
+    ASN_ASSERT(! ( flags & ASN_FLAG_CONST ));
+    if (other.length == 0) {
+        clean();
+        return *this;
+    }
+    unsigned char* buf = new unsigned char[other.length];
+    std::memcpy(buf, other.getMemory(), other.length);
+    clean();
+    memory = buf;
+    length = other.length;
+    return *this;
+}
+
+bool ASNobjectId::operator==(const ASNobjectId& other) const
+{
+    if (length != other.length)
+        return false;
+    return length == 0 || std::memcmp(getMemory(), other.getMemory(), length) == 0;
+}
+
+bool ASNobjectId::operator==(const char* text) const
+{
+    if (text == nullptr)
+        return false;
+    std::vector<unsigned char> enc = convertOidTextToBin(text, nullptr);
+    if (enc.empty())
+        return false;
+    return static_cast<long>(enc.size()) == length && std::memcmp(enc.data(), getMemory(), length) == 0;
+}
+
+bool ASNobjectId::operator!=(const char* text) const
+{
+    if (text == nullptr)
+        return false;
+    return !(*this == text);
+}
+
+long ASNobjectId::getNumberCount() const
+{
+    return getOidNumberCount(getMemory(), static_cast<unsigned long>(length));
+}
+
+long ASNobjectId::convToString(char* out, long size, bool withNul, const char* separators) const
+{
+    std::string s = convertOidBinToText(reinterpret_cast<const char*>(getMemory()),
+                                        static_cast<unsigned long>(lenOfBody()), separators);
+    long n = static_cast<long>(s.size()) + (withNul ? 1 : 0);
+    if (out == nullptr || size < n)
+        return -n;
+    std::memcpy(out, s.c_str(), static_cast<std::size_t>(n));
+    return n;
+}
+
+bool ASNobjectId::convToString(std::string& out, const char* separators) const
+{
+    out = convertOidBinToText(reinterpret_cast<const char*>(getMemory()),
+                              static_cast<unsigned long>(lenOfBody()), separators);
+    return !out.empty();
+}
