@@ -1,0 +1,61 @@
+// Base64File: a stream in front of another stream. What is written reaches
+// the inner stream as Base64 text in lines; what is read is decoded from the
+// Base64 text of the inner stream.
+#ifndef LIBUT_BASE64FILE_H
+#define LIBUT_BASE64FILE_H
+
+#include "GenericFile.h"
+
+#include <cstdint>
+
+class Base64File : public GenericFile {
+public:
+  // Reading starts at the inner stream's current position; decodeLimit is the
+  // most characters (whitespace included) reading may take, 0 for no limit.
+  Base64File(GenericFile* binFile, int outLineLen, unsigned long decodeLimit);
+  // Flushes a pending incomplete group.
+  ~Base64File() override;
+
+  Base64File(const Base64File&) = delete;
+  Base64File& operator=(const Base64File&) = delete;
+
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override;
+  short write(std::uint64_t count, const void* buff) override;
+  // Restarts from the beginning of the text and skips `position` decoded bytes.
+  short set_pos(std::int64_t position) override;
+  std::int64_t get_pos() const override;
+  // Decoded length of the whole text, -1 when it does not decode.
+  std::int64_t length() const override;
+
+  // Writes the 1 or 2 bytes of an incomplete group as one padded group.
+  short flush();
+  // Reading restarts at `start` of the inner stream with a new limit.
+  short set_decode_limits(std::int64_t start, std::uint64_t limit);
+  void set_output_line_len(int length);
+
+  // Writes the complete groups of `count` bytes as lines; `room` is the space
+  // left on the current line. Returns the bytes left over (0 to 2), or -1.
+  static long encodeLines(GenericFile* out, const unsigned char* data, std::uint64_t count, long lineLen, long room);
+
+private:
+  void resetReading();
+  // Encodes the complete groups of the data and keeps `column` in step.
+  long emitGroups(const unsigned char* data, std::uint64_t count);
+
+  GenericFile* binFile;
+  char pendingText[3];
+  int pendingTextLen;
+  unsigned char heldBytes[2];
+  int heldByteLen;
+  unsigned char pendingBytes[2];
+  int pendingByteLen;
+  std::int64_t outLineLen;
+  std::uint64_t column;
+  std::int64_t startPos;
+  std::int64_t pos;
+  mutable std::int64_t cachedLength;
+  std::uint64_t decodeLimit;
+  std::uint64_t consumed;
+};
+
+#endif
