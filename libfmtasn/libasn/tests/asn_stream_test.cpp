@@ -1,0 +1,299 @@
+// Indefinite lengths and streamed reading and writing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "asn_testutil.h"
+#include "asnany.h"
+#include "asnbool.h"
+#include "asnint.h"
+#include "asnocstr.h"
+
+namespace {
+
+// Feeds `in` to a streaming read in chunks of the given sizes (cycled); answers
+// the last result and the number of -3 answers before it.
+template <class T>
+long streamInChunks(T& value, const std::vector<char>& in, const std::vector<std::size_t>& sizes, GenericFile& out,
+                    int* incompletes = nullptr)
+{
+    std::size_t pos = 0, k = 0;
+    long r = EASN_INCOMPLETE;
+    int inc = 0;
+    while (pos < in.size()) {
+        std::size_t n = sizes[k++ % sizes.size()];
+        if (n > in.size() - pos)
+            n = in.size() - pos;
+        MemFile chunk(const_cast<char*>(in.data() + pos), static_cast<long>(n), 0, 0);
+        r = value.doReadData(chunk, false, out);
+        // A chunk is consumed whole unless the value completed inside it.
+        pos += static_cast<std::size_t>(chunk.get_pos());
+        if (r != EASN_INCOMPLETE)
+            break;
+        ++inc;
+    }
+    if (incompletes)
+        *incompletes = inc;
+    return r;
+}
+
+TEST(ASNStreamCtxHeader, ResumesAtEveryOctet)
+{
+    // Split after the identifier, after the first length octet and inside the
+    // long-form length: every split answers -3, the last step the full size.
+    std::vector<char> in = hexBytes("04 82 01 00");
+    std::vector<char> body(256, 'x');
+    in.insert(in.end(), body.begin(), body.end());
+    ASNoctstr o(0);
+    MemFile out;
+    int inc = 0;
+    EXPECT_EQ(streamInChunks(o, in, {1, 1, 1, 1, 100, 200}, out, &inc), 260);
+    EXPECT_EQ(inc, 5);
+    EXPECT_EQ(o.getContentsLength(), 256);
+    EXPECT_EQ(std::string(o.getMemory(), 256), std::string(256, 'x'));
+    // Further steps answer the same total for a definite length.
+    MemFile none(const_cast<char*>(""), 0, 0, 0);
+    EXPECT_EQ(o.doReadData(none, false, out), 260);
+}
+
+TEST(ASNStreamCtxHeader, IndefiniteInOctetSteps)
+{
+    std::vector<char> in = hexBytes("24 80 04 02 41 42 24 80 04 01 43 00 00 00 00");
+    ASNoctstr o(0);
+    MemFile out;
+    int inc = 0;
+    EXPECT_EQ(streamInChunks(o, in, {1}, out, &inc), static_cast<long>(in.size()));
+    EXPECT_EQ(inc, static_cast<int>(in.size()) - 1);
+    EXPECT_EQ(std::string(o.getMemory(), o.getContentsLength()), "ABC");
+}
+
+TEST(ASNStreamCtxHeader, EndOfContentsMustBeZero)
+{
+    for (const char* input : {"30 80 05 00 01 00", "30 80 05 00 00 01"}) {
+        std::vector<char> in = hexBytes(input);
+        ASNany any(TAG_ANY);
+        MemFile out;
+        // The base contents step gathers definite contents only.
+        EXPECT_EQ(streamInChunks(any, in, {1}, out), 0) << input;
+    }
+    std::vector<char> bad = hexBytes("24 80 04 01 41 00 05");
+    ASNoctstr o(0);
+    MemFile out;
+    EXPECT_EQ(streamInChunks(o, bad, {1}, out), 0);
+}
+
+TEST(ASNStreamCtxHeader, StreamingHeaderTakesIndefinitePrimitiveButContentsRefuse)
+{
+    std::vector<char> in = hexBytes("04 80 41 00 00");
+    ASNoctstr o(0);
+    MemFile out;
+    long len = 0;
+    o.allocateStreamCtx();
+    MemFile m(in.data(), static_cast<long>(in.size()), 0, 0);
+    EXPECT_EQ(o.doReadHeader(&m, &len), 2);
+    EXPECT_EQ(len, -1);
+    ASNoctstr p(0);
+    EXPECT_EQ(streamInChunks(p, in, {5}, out), 0);
+    // The ordinary reader refuses the header already.
+    ASNoctstr q(0);
+    EXPECT_EQ(readHex(q, in, -1, 0), 0);
+}
+
+TEST(ASNStreamCtxHeader, LongLengthsRefused)
+{
+    for (const char* input : {"04 85 00 00 00 00 01", "04 84 80 00 00 00"}) {
+        std::vector<char> in = hexBytes(input);
+        ASNoctstr o(0);
+        MemFile out;
+        EXPECT_EQ(streamInChunks(o, in, {1}, out), 0) << input;
+    }
+    // A large announced length does not allocate up front: the contents grow
+    // only with what arrives.
+    std::vector<char> in = hexBytes("04 84 7F FF FF FF 41 42");
+    ASNoctstr o(0);
+    MemFile out;
+    EXPECT_EQ(streamInChunks(o, in, {8}, out), EASN_INCOMPLETE);
+}
+
+TEST(ASNStreamCtxBuffer, ReadHeader)
+{
+    struct {
+        const char* input;
+        int expected;
+        std::size_t afterOctets;
+    } cases[] = {{"04 82 01 00", 4, 4}, {"30 80", 2, 2}, {"02 01", 2, 2}};
+    for (const auto& c : cases) {
+        std::vector<char> in = hexBytes(c.input);
+        ASNStreamCtx ctx;
+        int r = EASN_INCOMPLETE;
+        std::size_t fed = 0;
+        while (r == EASN_INCOMPLETE && fed < in.size()) {
+            MemFile one(in.data() + fed, 1, 0, 0);
+            r = ctx.readHeader(&one);
+            ++fed;
+        }
+        EXPECT_EQ(r, c.expected) << c.input;
+        EXPECT_EQ(fed, c.afterOctets) << c.input;
+    }
+    ASNStreamCtx ctx;
+    MemFile empty(const_cast<char*>(""), 0, 0, 0);
+    EXPECT_EQ(ctx.readHeader(&empty), EASN_INCOMPLETE);
+}
+
+TEST(ASNobjectEndOfContents, Helpers)
+{
+    ASNnull n(0);
+    struct {
+        const char* input;
+        long maxLen;
+        long expected;
+    } cases[] = {{"00 00", -1, 2}, {"00 05", -1, 0}, {"05 00", -1, 0}, {"05 05", -1, 0}, {"00 00", 1, 0}, {"00", -1, 0}};
+    for (const auto& c : cases) {
+        std::vector<char> in = hexBytes(c.input);
+        MemFile m(in.data(), static_cast<long>(in.size()), 0, 0);
+        EXPECT_EQ(n.readEndOfContents(&m, c.maxLen), c.expected) << c.input;
+        if (c.maxLen == 1) {
+            EXPECT_EQ(m.get_pos(), 0) << "nothing read with no room";
+        }
+    }
+    std::vector<char> in = hexBytes("00 00");
+    MemFile m(in.data(), 2, 0, 0);
+    EXPECT_EQ(n.isNdefEnd(&m), 1);
+    EXPECT_EQ(m.get_pos(), 0);
+    MemFile one(in.data(), 1, 0, 0);
+    EXPECT_EQ(n.isNdefEnd(&one), -1);
+    MemFile out;
+    EXPECT_EQ(n.writeEndOfContents(&out), 2);
+    EXPECT_EQ(toHex(out.pBuf, 2), "00 00");
+}
+
+TEST(ASNobjectStreamWrite, IndefiniteHeaderOnceThenEndOfContents)
+{
+    ASNoctstr o(0x24);
+    o.flags |= ASN_FLAG_NDEF;
+    o.setMoveBodyToOut(true, -1);
+    MemFile out;
+    MemFile a(const_cast<char*>("AB"), 2, 0, 0);
+    EXPECT_EQ(o.doWriteData(a, false, &out), EASN_INCOMPLETE);
+    MemFile b(const_cast<char*>("C"), 1, 0, 0);
+    EXPECT_EQ(o.doWriteData(b, true, &out), 2 + 4 + 3 + 2);
+    EXPECT_EQ(toHex(out.pBuf, out.len), "24 80 04 02 41 42 04 01 43 00 00");
+    // What was written reads back as the same contents.
+    std::vector<char> w(out.pBuf, out.pBuf + out.len);
+    ASNoctstr r(0);
+    EXPECT_EQ(readHex(r, w, -1, 0), 11);
+    EXPECT_EQ(std::string(r.getMemory(), 3), "ABC");
+}
+
+TEST(ASNobjectStreamWrite, DefiniteLengthMustMatchWhatPasses)
+{
+    // Short pieces from a pipe-like input do not end the contents early.
+    ASNoctstr o(0);
+    o.setMoveBodyToOut(true, 5);
+    MemFile out;
+    MemFile a(const_cast<char*>("AB"), 2, 0, 0);
+    EXPECT_EQ(o.doWriteData(a, false, &out), EASN_INCOMPLETE);
+    MemFile b(const_cast<char*>("CDE"), 3, 0, 0);
+    EXPECT_EQ(o.doWriteData(b, true, &out), 7);
+    EXPECT_EQ(toHex(out.pBuf, out.len), "04 05 41 42 43 44 45");
+
+    // Fewer octets than announced: the write fails instead of a short value.
+    ASNoctstr s(0);
+    s.setMoveBodyToOut(true, 5);
+    MemFile out2;
+    MemFile c(const_cast<char*>("AB"), 2, 0, 0);
+    EXPECT_EQ(s.doWriteData(c, true, &out2), 0);
+    // More than announced: only the announced count passes.
+    ASNoctstr t(0);
+    t.setMoveBodyToOut(true, 2);
+    MemFile out3;
+    MemFile d(const_cast<char*>("ABCD"), 4, 0, 0);
+    EXPECT_EQ(t.doWriteData(d, true, &out3), 4);
+    EXPECT_EQ(toHex(out3.pBuf, out3.len), "04 02 41 42");
+}
+
+TEST(ASNobjectStreamWrite, HeldContentsWrittenOnce)
+{
+    ASNbool b(0);
+    MemFile out, empty;
+    EXPECT_EQ(b.doWriteData(empty, false, &out), 3);
+    EXPECT_EQ(toHex(out.pBuf, out.len), "01 01 FF");
+    ASNoctstr o(0);
+    o.build("xyz", 3);
+    MemFile out2;
+    EXPECT_EQ(o.doWriteData(empty, false, &out2), EASN_INCOMPLETE);
+    EXPECT_EQ(o.doWriteData(empty, true, &out2), 5);
+    EXPECT_EQ(toHex(out2.pBuf, out2.len), "04 03 78 79 7A");
+}
+
+TEST(ASNoctstrStream, MoveBodyToOutPassesPieces)
+{
+    std::vector<char> in = hexBytes("04 82 61 A8");
+    for (int i = 0; i < 25000; ++i)
+        in.push_back(static_cast<char>(i * 7));
+    ASNoctstr o(0);
+    o.setMoveBodyToOut(true, -1);
+    MemFile out;
+    EXPECT_EQ(streamInChunks(o, in, {4096}, out), static_cast<long>(in.size()));
+    ASSERT_EQ(out.len, 25000);
+    EXPECT_EQ(std::memcmp(out.pBuf, in.data() + 4, 25000), 0);
+    EXPECT_EQ(o.getMemory(), nullptr) << "contents pass through, never held";
+}
+
+// Random chunk sizes give the same value as one-shot reading.
+TEST(ASNoctstrStream, RandomChunksMatchOneShot)
+{
+    const char* inputs[] = {
+        "04 03 41 42 43",
+        "24 80 04 02 41 42 04 01 43 00 00",
+        "24 09 04 01 41 24 04 04 02 42 43",
+        "24 80 24 80 04 01 41 00 00 24 06 04 01 42 04 01 43 04 00 00 00",
+        "04 00",
+        "24 80 00 00",
+    };
+    std::mt19937 rng(1234);
+    for (const char* text : inputs) {
+        std::vector<char> in = hexBytes(text);
+        ASNoctstr ref(0);
+        long want = readHex(ref, in, -1, 0);
+        ASSERT_EQ(want, static_cast<long>(in.size())) << text;
+        for (int round = 0; round < 30; ++round) {
+            std::vector<std::size_t> sizes;
+            for (int k = 0; k < 8; ++k)
+                sizes.push_back(1 + rng() % 5);
+            ASNoctstr o(0);
+            MemFile out;
+            ASSERT_EQ(streamInChunks(o, in, sizes, out), want) << text;
+            ASSERT_EQ(o.getContentsLength(), ref.getContentsLength()) << text;
+            EXPECT_EQ(std::string(o.getMemory(), o.getContentsLength()),
+                      std::string(ref.getMemory(), ref.getContentsLength()))
+                << text;
+        }
+    }
+    // The raw holder streams definite values through the gathering step.
+    std::vector<char> in = hexBytes("30 0A 02 01 05 04 81 02 AA BB 05 00");
+    ASNany ref(TAG_ANY);
+    ASSERT_EQ(readHex(ref, in, -1, 0), 12);
+    for (int round = 0; round < 20; ++round) {
+        ASNany a(TAG_ANY);
+        MemFile out;
+        ASSERT_EQ(streamInChunks(a, in, {1 + rng() % 4, 1 + rng() % 4}, out), 12);
+        EXPECT_TRUE(a == ref);
+    }
+}
+
+TEST(ASNoctstrStream, DeepSegmentsRefused)
+{
+    std::vector<char> in;
+    for (int i = 0; i < 200; ++i) {
+        in.push_back(0x24);
+        in.push_back(static_cast<char>(0x80));
+    }
+    ASNoctstr o(0);
+    MemFile out;
+    EXPECT_EQ(streamInChunks(o, in, {3}, out), 0);
+}
+
+}  // namespace
