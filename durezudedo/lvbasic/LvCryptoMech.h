@@ -13,7 +13,7 @@ public:
         LV_SECURITY_OPTION_NO_MD5_SHA1 = 2,
         LV_SECURITY_OPTION_CHECK_IF_SHALL_IS_FULFILLED = 4
     };
-    enum SecurityLevel {
+    enum SecurityLevel : int32_t {
         LV_SECURITY_LEVEL_NONE = 0,
         LV_SECURITY_LEVEL_80 = 80,
         LV_SECURITY_LEVEL_112 = 112,

@@ -28,7 +28,7 @@ unsigned hexValue(unsigned char c) {
 LvOctMem::LvOctMem() : octets(nullptr), nAlloc(0), nUsed(0) {}
 
 LvOctMem::LvOctMem(unsigned int n) : octets(nullptr), nAlloc(roundCapacity(n)), nUsed(n) {
-    octets = new LvOctet[nAlloc];
+    octets = new LvOctet[nAlloc]();
 }
 
 LvOctMem::LvOctMem(const char *hex) : octets(nullptr), nAlloc(0), nUsed(0) {

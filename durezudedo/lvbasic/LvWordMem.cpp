@@ -15,7 +15,7 @@ void release(LvWord *p, uint32_t n) {
 
 LvWordMem::LvWordMem() : words(nullptr), nWords(0) {}
 
-LvWordMem::LvWordMem(unsigned int n) : words(new LvWord[n]), nWords(n) {}
+LvWordMem::LvWordMem(unsigned int n) : words(new LvWord[n]()), nWords(n) {}
 
 LvWordMem::LvWordMem(const LvWord *src, unsigned int n, bool reverse) : words(new LvWord[n]), nWords(n) {
     for (uint32_t i = 0; i < n; ++i) words[i] = reverse ? src[n - 1 - i] : src[i];

@@ -5,7 +5,7 @@
 
 #include "LvTypes.h"
 
-enum LvRbgAlgo {
+enum LvRbgAlgo : int {
     LV_RBG_ALGO_OFB = 1,
     LV_RBG_ALGO_DSS31 = 2,
     LV_RBG_ALGO_DSS32 = 3,
