@@ -1,5 +1,7 @@
 #include "dbsearchutils.h"
 
+#include "no_oop.h"
+
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -177,5 +179,5 @@ char* strlwr(char* text)
 
 bool MoveFile(const char* from, const char* to)
 {
-  return copyFileRaw(from, to) && ::unlink(from) == 0;
+  return copyFile(from, to) == 1 && ::unlink(from) == 0;
 }

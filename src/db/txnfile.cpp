@@ -87,7 +87,15 @@ bool TxnFile::createExclusive(const std::string& path, const void* bytes, size_t
   bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes, count, 0) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   // link() refuses an existing target, so the file is created exclusively and whole.
-  ok = ok && ::link(tmp.c_str(), path.c_str()) == 0;
+  // A file system without hard links gets the same exclusivity from
+  // renameat2(RENAME_NOREPLACE).
+  bool placed = false;
+  if (ok) {
+    placed = ::link(tmp.c_str(), path.c_str()) == 0;
+    if (!placed && errno != EEXIST)
+      placed = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+  }
+  ok = ok && placed;
   ::unlink(tmp.c_str());
   if (ok)
     syncParentDir(path);

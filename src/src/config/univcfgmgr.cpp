@@ -82,6 +82,8 @@ void UniversalConfMgr::setData(const char* path, const char* text)
 void UniversalConfMgr::setData(const char* path, const char* data, long len)
 {
   checkPath(path);
+  if (len > 0 && !data)
+    throw std::runtime_error("parametr data nie moze byc NULL");
   NodeDesc n;
   n.type = UCM_BINARY;
   if (len > 0)
