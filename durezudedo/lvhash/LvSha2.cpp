@@ -354,41 +354,45 @@ const uint64_t K512[80] = {
 #define S512_BS1(x) (lvRotr64(x, 14) ^ lvRotr64(x, 18) ^ lvRotr64(x, 41))
 #define S512_SS0(x) (lvRotr64(x, 1) ^ lvRotr64(x, 8) ^ ((x) >> 7))
 #define S512_SS1(x) (lvRotr64(x, 19) ^ lvRotr64(x, 61) ^ ((x) >> 6))
-#define S512_ROUND(a, b, c, d, e, f, g, h, i)                             \
-    {                                                                     \
-        uint64_t t1 = h + S512_BS1(e) + S512_CH(e, f, g) + K512[i] + w[i]; \
-        uint64_t t2 = S512_BS0(a) + S512_MAJ(a, b, c);                    \
-        d += t1;                                                          \
-        h = t1 + t2;                                                      \
+// One round; w[j & 15] holds message word i (j = i mod 16, known at compile time).
+#define S512_ROUND(a, b, c, d, e, f, g, h, i, j)                                  \
+    {                                                                             \
+        uint64_t t1 = h + S512_BS1(e) + S512_CH(e, f, g) + K512[i] + w[(j) & 15]; \
+        d += t1;                                                                  \
+        h = t1 + S512_BS0(a) + S512_MAJ(a, b, c);                                 \
     }
-#define S512_EIGHT(j)                              \
-    S512_ROUND(a, b, c, d, e, f, g, h, (j) + 0)    \
-    S512_ROUND(h, a, b, c, d, e, f, g, (j) + 1)    \
-    S512_ROUND(g, h, a, b, c, d, e, f, (j) + 2)    \
-    S512_ROUND(f, g, h, a, b, c, d, e, (j) + 3)    \
-    S512_ROUND(e, f, g, h, a, b, c, d, (j) + 4)    \
-    S512_ROUND(d, e, f, g, h, a, b, c, (j) + 5)    \
-    S512_ROUND(c, d, e, f, g, h, a, b, (j) + 6)    \
-    S512_ROUND(b, c, d, e, f, g, h, a, (j) + 7)
+// Message word i >= 16 from the 16 before it, in place in the ring.
+#define S512_SCHED(j) \
+    (w[(j) & 15] += S512_SS1(w[((j) + 14) & 15]) + w[((j) + 9) & 15] + S512_SS0(w[((j) + 1) & 15]))
+#define S512_EIGHT(i, j)                             \
+    S512_ROUND(a, b, c, d, e, f, g, h, (i) + 0, (j) + 0) \
+    S512_ROUND(h, a, b, c, d, e, f, g, (i) + 1, (j) + 1) \
+    S512_ROUND(g, h, a, b, c, d, e, f, (i) + 2, (j) + 2) \
+    S512_ROUND(f, g, h, a, b, c, d, e, (i) + 3, (j) + 3) \
+    S512_ROUND(e, f, g, h, a, b, c, d, (i) + 4, (j) + 4) \
+    S512_ROUND(d, e, f, g, h, a, b, c, (i) + 5, (j) + 5) \
+    S512_ROUND(c, d, e, f, g, h, a, b, (i) + 6, (j) + 6) \
+    S512_ROUND(b, c, d, e, f, g, h, a, (i) + 7, (j) + 7)
+#define S512_SCHED8(j)                                                                               \
+    S512_SCHED((j) + 0); S512_SCHED((j) + 1); S512_SCHED((j) + 2); S512_SCHED((j) + 3);             \
+    S512_SCHED((j) + 4); S512_SCHED((j) + 5); S512_SCHED((j) + 6); S512_SCHED((j) + 7);
 
-// The compression shared by SHA-384 and SHA-512.
+// The compression shared by SHA-384 and SHA-512; the 80 message words are
+// produced in a local 16-word ring as the rounds consume them.
 void sha512Blocks(const unsigned char *data, size_t count, unsigned long long *state) {
-    uint64_t w[80];
+    uint64_t w[16];
     for (; count; --count, data += 128) {
         for (int i = 0; i < 16; ++i) w[i] = lvLoad64be(data + 8 * i);
-        for (int i = 16; i < 80; ++i) w[i] = S512_SS1(w[i - 2]) + w[i - 7] + S512_SS0(w[i - 15]) + w[i - 16];
         uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        S512_EIGHT(0)
-        S512_EIGHT(8)
-        S512_EIGHT(16)
-        S512_EIGHT(24)
-        S512_EIGHT(32)
-        S512_EIGHT(40)
-        S512_EIGHT(48)
-        S512_EIGHT(56)
-        S512_EIGHT(64)
-        S512_EIGHT(72)
+        S512_EIGHT(0, 0)
+        S512_EIGHT(8, 8)
+        for (int i = 16; i < 80; i += 16) {
+            S512_SCHED8(0)
+            S512_EIGHT(i, 0)
+            S512_SCHED8(8)
+            S512_EIGHT(i + 8, 8)
+        }
         state[0] += a;
         state[1] += b;
         state[2] += c;
