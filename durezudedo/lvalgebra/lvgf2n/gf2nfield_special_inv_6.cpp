@@ -1,0 +1,4 @@
+// Inversion in GF(2^m) for 6-word elements.
+#include "gf2nfield_impl.h"
+
+LV_GF2N_INV_DEFINE(6)

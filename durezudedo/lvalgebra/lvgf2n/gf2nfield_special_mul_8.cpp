@@ -1,0 +1,4 @@
+// Addition and multiplication in GF(2^m) for 8-word elements.
+#include "gf2nfield_impl.h"
+
+LV_GF2N_MUL_DEFINE(8)

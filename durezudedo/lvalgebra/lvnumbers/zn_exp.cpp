@@ -1,0 +1,86 @@
+// LvZn: exponentiation by square-and-multiply, fixed windows and the CRT.
+#include <vector>
+
+#include "lvwordops.h"
+#include "lvzn.h"
+
+LvZn& LvZn::operator^=(unsigned int e) {
+    LvZn b(*this);
+    *this = LvZn(1, n);
+    while (e) {
+        if (e & 1) *this *= b;
+        e >>= 1;
+        if (e) b *= b;
+    }
+    return *this;
+}
+
+LvZn& LvZn::windowExp(const LvN& e) {
+    const unsigned int b = e.bits();
+    const unsigned int t = b + b / 2;
+    unsigned int w = 1;
+    if (t > 3) {
+        w = 2;
+        while ((unsigned long)w * w * (1ul << (w + 1)) <= t) ++w;
+        if (b / (2 * (w - 1)) + (1u << (w - 1)) < b / (2 * w) + (1u << w)) --w;
+    }
+    const unsigned int size = 1u << w;
+    std::vector<LvZn> table(size);
+    table[1] = *this;
+    for (unsigned int j = 2; j < size; ++j) {
+        table[j] = table[j - 1];
+        table[j] *= *this;
+    }
+    *this = LvZn(1, n);
+    const unsigned int windows = (b + w - 1) / w;
+    for (unsigned int j = windows; j-- > 0;) {
+        for (unsigned int k = 0; k < w; ++k) *this *= *this;
+        unsigned int d = 0;
+        for (unsigned int k = w; k-- > 0;) d = (d << 1) | (e(j * w + k) ? 1u : 0u);
+        if (d) *this *= table[d];
+    }
+    return *this;
+}
+
+LvZn& LvZn::operator^=(const LvN& e) {
+    if (e.bits() < 33) return *this ^= (unsigned int)e.asUI();
+    if (n->hasRsaData()) {
+        const LvModulus& p = *n->rsaP;
+        const LvModulus& q = *n->rsaQ;
+        const LvN X = asLvN();
+        LvZn yq(X % q, &q);
+        yq.windowExp(e % (LvN(q) - 1u));
+        LvN mq = yq.asLvN();
+        LvZn yp(X % p, &p);
+        yp.windowExp(e % (LvN(p) - 1u));
+        LvN mp = yp.asLvN();
+        if (mp < mq) mp += LvN(p) + (mq / p) * p;
+        LvN h = ((mp - mq) * n->rsaCoefficient) % p;
+        h *= q;
+        *this = LvZn(mq + h, n);
+        return *this;
+    }
+    if ((n->factorState & 0x6) == 0x6 && n->factorCount > 0) {
+        const LvN X = asLvN();
+        std::vector<LvModulus> mods;
+        mods.reserve(n->factorCount);
+        std::vector<LvZn> ys;
+        ys.reserve(n->factorCount);
+        for (unsigned int i = 0; i < n->factorCount; ++i) {
+            const unsigned int k = (unsigned int)n->factorExponents[i];
+            mods.emplace_back(n->factors[i] ^ k, LV_MODULUS_MONTGOMERY);
+        }
+        for (unsigned int i = 0; i < n->factorCount; ++i) {
+            const LvN& f = n->factors[i];
+            const unsigned int k = (unsigned int)n->factorExponents[i];
+            // A multiple of the group order of the factor's power.
+            const LvN fk = f ^ k;
+            const LvN M = (k == 1) ? f - 1u : (fk - 1u) * (fk ^ (k - 1));
+            ys.emplace_back(X % mods[i], &mods[i]);
+            ys.back().windowExp(e % M);
+        }
+        *this = LvZn(crt(ys.data(), (unsigned int)ys.size()), n);
+        return *this;
+    }
+    return windowExp(e);
+}
