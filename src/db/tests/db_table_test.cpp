@@ -279,6 +279,17 @@ TEST(DbTable, RandomOperationsAgainstModel)
         }
         EXPECT_EQ(-1, r);
         EXPECT_EQ(live.size(), seen);
+        // The backward walk visits the same records in reverse key order.
+        size_t back = 0;
+        std::string next = "\x7f";
+        for (r = db.bottom(); r == 1; r = db.skip(-1)) {
+          const std::string k = keyOfCursor(db, idx, 2);
+          EXPECT_GE(next, k);
+          next = k;
+          ++back;
+        }
+        EXPECT_EQ(-1, r);
+        EXPECT_EQ(live.size(), back);
         // Seeking each model key lands on a live record with that key.
         for (const auto& e : byKey) {
           ASSERT_EQ(1, db.seek(e.first.c_str()));
@@ -330,6 +341,37 @@ TEST(DbTable, DeletedRecordsAreSkipped)
   ASSERT_EQ(1, db.skip(1));
   EXPECT_EQ("C", keyOfCursor(db, 0, 2));
   EXPECT_EQ(-1, db.skip(1));
+}
+
+TEST(DbTable, EqualKeysAndSetRec)
+{
+  DbTempDir dir;
+  const std::string name = dir.file("t");
+  DataBase db;
+  ASSERT_EQ(1, db.create(name.c_str(), 2, kSmallPages));
+  ASSERT_EQ(1, db.open(name.c_str()));
+  int64_t first = 0, second = 0;
+  const char* k1[2] = {"same", "a"};
+  const char* k2[2] = {"same", "b"};
+  ASSERT_EQ(1, db.insert(k1, "1", 1, &first));
+  ASSERT_EQ(1, db.insert(k2, "2", 1, &second));
+  ASSERT_EQ(1, db.seek("same"));
+  EXPECT_EQ(second, db.recNo());  // the newest equal key comes first
+  ASSERT_EQ(1, db.setRec(first));
+  EXPECT_EQ(first, db.recNo());
+  db.selectIndex(1);
+  ASSERT_EQ(1, db.setRec(second));
+  EXPECT_EQ("b", keyOfCursor(db, 1, 2));
+  ASSERT_EQ(1, db.remove());
+  EXPECT_EQ(0, db.setRec(second));  // a deleted record cannot be positioned on
+  EXPECT_EQ(2, db.getErrorSide());
+  EXPECT_EQ(0, db.setRec(12345));
+  EXPECT_EQ(2, db.getErrorSide());
+  EXPECT_THROW(db.selectIndex(2), ZirizException);
+  // An existing table cannot be created again.
+  DataBase other;
+  EXPECT_EQ(0, other.create(name.c_str(), 2, kSmallPages));
+  EXPECT_EQ(1, other.getErrorSide());
 }
 
 // A writer that dies after its changes reached the temporary files but before the

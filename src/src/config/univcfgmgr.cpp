@@ -359,6 +359,11 @@ void UniversalConfMgr::saveNode(std::ostream& out, const char* path, const NodeD
 void UniversalConfMgr::seveToFile(const char* fileName)
 {
   const std::string name = expandFileName(fileName);
+  // A string read unquoted from a file may hold a double quote, which the quoted form
+  // written here cannot carry: refuse before anything is written.
+  for (const auto& e : m_entries)
+    if (e.second.type == UCM_STRING && e.second.sValue.find_first_of("\"\r\n") != std::string::npos)
+      throw std::runtime_error("Niepoprawna wartosc dla sciezki: " + e.first);
   std::ostringstream text;
   for (const auto& e : m_entries)
     saveNode(text, e.first.c_str(), e.second);

@@ -248,6 +248,30 @@ TEST(CfgStoreFile, HostileValues)
   EXPECT_TRUE(r.getData("\\P\\T\tAB", n, true));
 }
 
+// An unquoted value read from a file may hold a double quote; saving refuses it
+// rather than writing a line that would not load, and the old file stays.
+TEST(CfgStoreFile, UnwritableLoadedValueLeavesFileIntact)
+{
+  CfgTempDir dir;
+  const std::string path = dir.file("q.txt");
+  const std::string text = "\\A[s] = a\"b\n\\B[l] = 1\n";
+  writeText(path, text);
+  UniversalConfMgr s;
+  s.loadFromFile(path.c_str());
+  std::string v;
+  ASSERT_TRUE(s.getData("\\A", v, true));
+  EXPECT_EQ("a\"b", v);
+  EXPECT_EQ("Niepoprawna wartosc dla sciezki: \\A", errorOf([&] { s.seveToFile(path.c_str()); }));
+  EXPECT_EQ(text, readText(path));
+  std::error_code ec;
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path(), ec)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(1u, files);  // no temporary file left behind
+}
+
 TEST(CfgStoreFile, HomeExpansion)
 {
   CfgTempDir dir;
