@@ -9,6 +9,7 @@
 #include <new>
 
 #include "asnassert.h"
+#include "lvalgebra.h"
 
 namespace {
 
@@ -17,103 +18,30 @@ namespace {
 const std::size_t kMaxArcDigits = 2500;
 const std::size_t kMaxSubidOctets = 1200;
 
-// Unsigned number in 32-bit limbs, least significant first.
-struct Arc {
-    std::vector<std::uint32_t> limb;
+// Minimal base-128 encoding of an arc, continuation bit on all octets but the last.
+void encodeArc(LvN v, std::vector<unsigned char>& out)
+{
+    unsigned char digits[kMaxArcDigits];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<unsigned char>((v % 128u).asUI() & 0x7F);
+        v /= 128u;
+    } while (v != 0u && n < sizeof digits);
+    while (n-- > 0)
+        out.push_back(static_cast<unsigned char>(digits[n] | (n != 0 ? 0x80 : 0)));
+}
 
-    bool isZero() const
-    {
-        for (std::uint32_t l : limb)
-            if (l != 0)
-                return false;
-        return true;
-    }
-    void mulAdd(std::uint32_t m, std::uint32_t a)
-    {
-        std::uint64_t carry = a;
-        for (std::uint32_t& l : limb) {
-            std::uint64_t v = static_cast<std::uint64_t>(l) * m + carry;
-            l = static_cast<std::uint32_t>(v);
-            carry = v >> 32;
-        }
-        if (carry != 0)
-            limb.push_back(static_cast<std::uint32_t>(carry));
-    }
-    // Subtracts a small value; false when the result would be negative.
-    bool sub(std::uint32_t s)
-    {
-        std::uint64_t borrow = s;
-        for (std::uint32_t& l : limb) {
-            if (borrow == 0)
-                break;
-            if (l >= borrow) {
-                l = static_cast<std::uint32_t>(l - borrow);
-                borrow = 0;
-            } else {
-                l = static_cast<std::uint32_t>((std::uint64_t(1) << 32) + l - borrow);
-                borrow = 1;
-            }
-        }
-        return borrow == 0;
-    }
-    std::uint32_t divSmall(std::uint32_t d)
-    {
-        std::uint64_t rem = 0;
-        for (std::size_t i = limb.size(); i-- > 0;) {
-            std::uint64_t v = (rem << 32) | limb[i];
-            limb[i] = static_cast<std::uint32_t>(v / d);
-            rem = v % d;
-        }
-        while (!limb.empty() && limb.back() == 0)
-            limb.pop_back();
-        return static_cast<std::uint32_t>(rem);
-    }
-    std::string decimal() const
-    {
-        Arc t = *this;
-        if (t.isZero())
-            return "0";
-        std::string out;
-        while (!t.isZero()) {
-            std::uint32_t r = t.divSmall(1000000000U);
-            for (int i = 0; i < 9; ++i) {
-                out.push_back(static_cast<char>('0' + r % 10));
-                r /= 10;
-            }
-        }
-        while (out.size() > 1 && out.back() == '0')
-            out.pop_back();
-        return std::string(out.rbegin(), out.rend());
-    }
-    // Minimal base-128 encoding, continuation bit on all octets but the last.
-    void encode(std::vector<unsigned char>& out) const
-    {
-        std::size_t bits = limb.size() * 32;
-        while (bits > 0 && !bit(bits - 1))
-            --bits;
-        if (bits == 0) {
-            out.push_back(0);
-            return;
-        }
-        std::size_t groups = (bits + 6) / 7;
-        for (std::size_t g = groups; g-- > 0;) {
-            unsigned v = 0;
-            for (int b = 6; b >= 0; --b)
-                v = (v << 1) | (bit(g * 7 + b) ? 1U : 0U);
-            out.push_back(static_cast<unsigned char>(v | (g != 0 ? 0x80 : 0)));
-        }
-    }
-    bool bit(std::size_t i) const
-    {
-        std::size_t w = i / 32;
-        return w < limb.size() && ((limb[w] >> (i % 32)) & 1U);
-    }
-};
+std::string decimalText(const LvN& v)
+{
+    LvConvASCII text = v;
+    const char* p = text;
+    return p != nullptr ? std::string(p) : std::string();
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Parses a digit run at text[pos]; false for no digit or an over-long arc.
-bool parseArc(const char* text, std::size_t& pos, Arc& arc, std::string& digits)
+bool parseArc(const char* text, std::size_t& pos, LvN& arc, std::string& digits)
 {
     std::size_t start = pos;
     while (isDigit(text[pos]))
@@ -121,9 +49,11 @@ bool parseArc(const char* text, std::size_t& pos, Arc& arc, std::string& digits)
     if (pos == start || pos - start > kMaxArcDigits)
         return false;
     digits.assign(text + start, pos - start);
-    arc.limb.clear();
-    for (std::size_t i = start; i < pos; ++i)
-        arc.mulAdd(10, static_cast<std::uint32_t>(text[i] - '0'));
+    arc = 0u;
+    for (std::size_t i = start; i < pos; ++i) {
+        arc *= 10u;
+        arc += static_cast<unsigned int>(text[i] - '0');
+    }
     return true;
 }
 
@@ -160,7 +90,7 @@ std::vector<unsigned char> ASNobjectId::convertOidTextToBin(const char* text, co
         return out;
     const char* seps = separators != nullptr ? separators : "., ";
     std::size_t pos = 0;
-    Arc first, second;
+    LvN first, second;
     std::string d1, d2;
     if (!parseArc(text, pos, first, d1))
         return out;
@@ -179,18 +109,18 @@ std::vector<unsigned char> ASNobjectId::convertOidTextToBin(const char* text, co
             return out;
     }
     std::vector<unsigned char> enc;
-    Arc subid = second;
-    subid.mulAdd(1, static_cast<std::uint32_t>(40 * a1));
-    subid.encode(enc);
+    LvN subid = second;
+    subid += static_cast<unsigned int>(40 * a1);
+    encodeArc(subid, enc);
     while (text[pos] != 0) {
         if (text[pos] != sep)
             return out;
         ++pos;
-        Arc arc;
+        LvN arc;
         std::string d;
         if (!parseArc(text, pos, arc, d))
             return out;
-        arc.encode(enc);
+        encodeArc(arc, enc);
     }
     return enc;
 }
@@ -214,22 +144,24 @@ std::string ASNobjectId::convertOidBinToText(const char* octets, unsigned long c
         if (p[i] == 0x80)
             return std::string();
         unsigned long start = i;
-        Arc v;
-        while (i < count && (p[i] & 0x80)) {
-            v.mulAdd(128, p[i] & 0x7F);
+        while (i < count && (p[i] & 0x80))
             ++i;
-        }
-        v.mulAdd(128, p[i] & 0x7F);
         ++i;
         if (i - start > kMaxSubidOctets)
             return std::string();
+        LvN v;
+        for (unsigned long k = start; k < i; ++k) {
+            v *= 128u;
+            v += static_cast<unsigned int>(p[k] & 0x7F);
+        }
         if (firstSubid) {
-            if (!v.sub(40 * firstArc))
+            if (v < 40 * firstArc)
                 return std::string();
+            v -= 40 * firstArc;
             firstSubid = false;
         }
         out.push_back(sep);
-        out += v.decimal();
+        out += decimalText(v);
     }
     return out;
 }
