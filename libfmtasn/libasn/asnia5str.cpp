@@ -50,8 +50,8 @@ IA5String& IA5String::operator=(const ASNoctstr& other)
 
 IA5String& IA5String::operator=(const std::string& s)
 {
-    ASNoctstr::operator=(s);
-    if (!isIA5(getMemory(), length))
+    // A refused text is reported, not dropped silently.
+    if (build(s) != 1 || !isIA5(getMemory(), length))
         throw ASNexception(kNotIA5);
     return *this;
 }
