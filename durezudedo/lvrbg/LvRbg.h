@@ -34,4 +34,12 @@ public:
 // A new, unseeded generator owned by the caller; LvArgumentRangeException for an unknown id.
 LvRbg *lvRbgCreateObject(LvRbgAlgo id);
 
+// Octets of operating-system entropy (getrandom(2)); LvInternalErrorException
+// when the system gives none.
+void lvRbgOsEntropy(LvOctet *dst, unsigned int n);
+
+// Octets of operating-system entropy a generator mixes in at init when its
+// OS-entropy switch is on.
+enum { LV_RBG_OS_ENTROPY_OCTETS = 32 };
+
 #endif

@@ -1,0 +1,41 @@
+// Output-feedback generator over a block cipher (AES by default); half of
+// every cipher block is delivered.
+#ifndef LV_RBG_OFB_H
+#define LV_RBG_OFB_H
+
+#include "LvBc.h"
+#include "LvOctMem.h"
+#include "LvRbg.h"
+
+class LvRbgOfb : public LvRbg {
+public:
+    LvRbgOfb();
+    LvRbgOfb(const LvRbgOfb &) = delete;
+    LvRbgOfb &operator=(const LvRbgOfb &) = delete;
+    ~LvRbgOfb() override;
+
+    void init(const LvOctet *seed, unsigned int seedLen) override;
+    void reinit(const LvOctet *seed, unsigned int seedLen) override;
+    void abort() override;
+    void fillOctets(LvOctet *dst, unsigned int dstLen) override;
+    unsigned int getSeedMinOctets() const override;
+    unsigned int getSeedMaxOctets() const override;
+    unsigned int getSeedStepOctets() const override;
+    const char *getName() const override;
+
+    void setBlockCipher(LvBcAlgo id);
+
+protected:
+    void generate();
+
+private:
+    LvBc *cipher;
+    LvOctMem state;
+    LvOctMem stateCheck;
+    bool seeded;
+    LvOctMem output;
+    uint32_t outputLeft;
+    uint32_t outputPos;
+};
+
+#endif
