@@ -599,3 +599,75 @@ TEST(ZvHttpClient, KeptConnectionClosedBeforeTheAnswerIsMadeAgain)
     ASSERT_EQ(3u, server.requests().size());
     EXPECT_EQ("GET /2 HTTP/1.0", firstLine(server.requests()[2]));
 }
+
+namespace {
+
+// Reports a closed peer on its first `failures` writes.
+class ClosingSocket : public Abs_Socket {
+public:
+    explicit ClosingSocket(int failures) : Abs_Socket(SOCK_STREAM), left(failures) {}
+    void write(const unsigned char* data, unsigned int length) override
+    {
+        if (left > 0) {
+            --left;
+            throw abs_closed_exception("peer closed");
+        }
+        Abs_Socket::write(data, length);
+    }
+    int left;
+};
+
+} // namespace
+
+TEST(ZvHttpClient, ClosedPeerIsRetriedOnce)
+{
+    LoopbackServer* self = nullptr;
+    LoopbackServer server([&](int fd, int) {
+        std::string req = zvtest::readRequest(fd, 1000);
+        if (req.empty()) return;
+        self->record(req);
+        zvtest::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    self = &server;
+    struct Case {
+        int failures;
+        int result;
+        size_t requests;
+    } cases[] = {{1, 0, 1}, {2, 10, 0}};
+    size_t before = 0;
+    for (const Case& c : cases) {
+        ClosingSocket socket(c.failures);
+        Http_Client client;
+        client.set(&socket);
+        client.readTimeoutSeconds = 3;
+        const char* body = nullptr;
+        int length = 0;
+        std::string u = url(server.port, "/r");
+        EXPECT_EQ(c.result, client.get(u.c_str(), &body, length)) << c.failures;
+        Abs_Socket::Sleep(50);
+        EXPECT_EQ(before + c.requests, server.requests().size()) << c.failures;
+        before = server.requests().size();
+    }
+}
+
+TEST(ZvHttpClient, SecureGetTakesOnlyTwoHundred)
+{
+    // Without a proxy the "TLS" socket is a plain connection here; the answer
+    // handling of the secure form is what is checked.
+    LoopbackServer* self = nullptr;
+    LoopbackServer server(answering(self, "HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1/x\r\n\r\n"));
+    self = &server;
+    TunnelSocket socket;
+    Http_Client client;
+    client.set(&socket);
+    client.readTimeoutSeconds = 3;
+    client.setHttpAuth("u", "p");
+    const char* body = nullptr;
+    int length = 0;
+    std::string u = "https://127.0.0.1:" + std::to_string(server.port) + "/s";
+    EXPECT_EQ(5, client.get(u.c_str(), &body, length));
+    EXPECT_EQ("127.0.0.1", socket.named) << "the target is named to the socket";
+    std::string req = server.requests().at(0);
+    EXPECT_EQ("GET /s HTTP/1.0", firstLine(req));
+    EXPECT_EQ(basic("u", "p"), fieldOf(req, "Authorization"));
+}
