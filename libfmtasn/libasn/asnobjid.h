@@ -14,6 +14,8 @@ long getOidNumberCount(const unsigned char* octets, unsigned long count);
 class ASNobjectId : public ASNobject {
 public:
     explicit ASNobjectId(unsigned char tag = 0);
+    // A literal tag (ASNobjectId(0)) is a tag, not a null text.
+    explicit ASNobjectId(int tag) : ASNobjectId(static_cast<unsigned char>(tag)) {}
     explicit ASNobjectId(const char* text);
     ASNobjectId(const ASNobjectId& other);
     ~ASNobjectId() override;
