@@ -17,9 +17,9 @@ namespace ZUDAVARUVO {
 
 namespace {
 
-// strerror_r comes in two shapes; accept either.
-inline const char* pickError(int rc, const char* buf) { return rc == 0 ? buf : "Unknown error"; }
-inline const char* pickError(const char* text, const char*) { return text ? text : "Unknown error"; }
+// strerror_r comes in two shapes (XSI and GNU); accept either.
+[[maybe_unused]] inline const char* pickError(int rc, const char* buf) { return rc == 0 ? buf : "Unknown error"; }
+[[maybe_unused]] inline const char* pickError(const char* text, const char*) { return text ? text : "Unknown error"; }
 
 std::string hexText(int value)
 {
