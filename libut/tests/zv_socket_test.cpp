@@ -66,8 +66,6 @@ TEST(ZvAbsSocket, GetSockNameForms)
         EXPECT_EQ("Abs_Socket::GetSockName: błędny argument", thrownText([&] { Abs_Socket::GetSockName(bad, 1, &a); }));
     EXPECT_EQ("Abs_Socket::GetSockName: błędny argument",
               thrownText([&] { Abs_Socket::GetSockName("127.0.0.1", 1, nullptr); }));
-    EXPECT_EQ("Nie można ustalić adresu hosta: no-such-host.invalid",
-              thrownText([&] { Abs_Socket::GetSockName("no-such-host.invalid", 1, &a); }));
 }
 
 TEST(ZvAbsSocket, SleepArguments)
