@@ -2,6 +2,7 @@
 #ifndef LVALGEBRA_LVWORDOPS_H
 #define LVALGEBRA_LVWORDOPS_H
 
+#include "lvaddmul_cpu.h"
 #include "lvlong.h"
 
 namespace lvw {
@@ -32,6 +33,21 @@ inline unsigned bitLen(LvWord w) { return w ? 64u - (unsigned)__builtin_clzl(w) 
 inline LvWordLen sigLen(const LvWord* a, LvWordLen n) {
     while (n > 0 && a[n - 1] == 0) --n;
     return n;
+}
+
+// r[0..n) += a[0..n)·w; returns the carry word (the kernel of every product row).
+inline LvWord addMulRow(LvWord* r, const LvWord* a, LvWordLen n, LvWord w) {
+    LvWord c = 0;
+    LvWordLen i = 0;
+#ifdef LV_HAVE_ADX_KERNEL
+    if (n >= 4 && lvcpu::hasMulxAdx) {
+        const LvWordLen lead = n % 4;
+        for (; i < lead; ++i) r[i] = mac(a[i], w, r[i], c, c);
+        return lvcpu::addMulAdx(r + lead, a + lead, n / 4, w, c);
+    }
+#endif
+    for (; i < n; ++i) r[i] = mac(a[i], w, r[i], c, c);
+    return c;
 }
 
 // Clears a scratch block in a way the optimiser cannot drop.

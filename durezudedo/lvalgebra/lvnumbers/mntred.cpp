@@ -4,15 +4,21 @@
 
 namespace {
 
+// Row i adds u·m at word i; its carry word goes to t[i + n], and the carry out of
+// that word is held back and added with the next row's (so no long propagation).
 inline LvWord reduceLoop(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n) {
-    LvWord count = 0;
+    LvWord extra = 0;
     for (LvWordLen i = 0; i < n; ++i) {
         const LvWord u = t[i] * mp;
-        const LvWord c = longAddMultiple(t + i, m, u, n);
-        count += longAddDigit(t + i + n, n - i, c);
+        const LvWord c = lvw::addMulRow(t + i, m, n, u);
+        LvWord k = 0;
+        LvWord s = lvw::addc(t[i + n], c, k);
+        LvWord k2 = 0;
+        t[i + n] = lvw::addc(s, extra, k2);
+        extra = k + k2;
     }
     for (LvWordLen i = 0; i < n; ++i) t[i] = t[i + n];
-    return count;
+    return extra;
 }
 
 }  // namespace

@@ -11,16 +11,7 @@ LvWord longAssignMultiple(LvWord* r, const LvWord* a, LvWord w, LvWordLen n) {
 }
 
 LvWord longAddMultiple(LvWord* r, const LvWord* a, LvWord w, LvWordLen n) {
-    LvWord c = 0;
-    LvWordLen i = 0;
-    for (; i + 4 <= n; i += 4) {
-        r[i] = mac(a[i], w, r[i], c, c);
-        r[i + 1] = mac(a[i + 1], w, r[i + 1], c, c);
-        r[i + 2] = mac(a[i + 2], w, r[i + 2], c, c);
-        r[i + 3] = mac(a[i + 3], w, r[i + 3], c, c);
-    }
-    for (; i < n; ++i) r[i] = mac(a[i], w, r[i], c, c);
-    return c;
+    return addMulRow(r, a, n, w);
 }
 
 LvWord longSubMultiple(LvWord* r, const LvWord* a, LvWord w, LvWordLen n) {
@@ -55,17 +46,22 @@ void longClassicMul(LvWord* r, const LvWord* a, LvWordLen na, const LvWord* b, L
 
 void longClassicSqr(LvWord* r, const LvWord* a, LvWordLen n) {
     if (n == 0) return;
-    for (LvWordLen i = 0; i < 2 * n; ++i) r[i] = 0;
-    // Cross products a[i]·a[j], i < j.
+    r[0] = 0;
+    r[2 * n - 1] = 0;
+    for (LvWordLen i = 1; i < n; ++i) r[i] = 0;
+    // Cross products a[i]·a[j], i < j: row i adds at word 2i + 1 and ends at word i + n.
     for (LvWordLen i = 0; i + 1 < n; ++i)
-        r[i + n] = longAddMultiple(r + 2 * i + 1, a + i + 1, a[i], n - i - 1);
-    longSingleBitShl(r, 2 * n);
-    // Squares on the diagonal, one carry chain.
-    LvWord c = 0;
+        r[i + n] = addMulRow(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    // Doubling and the squares on the diagonal in one pass, one carry chain.
+    LvWord c = 0, top = 0;
     for (LvWordLen i = 0; i < n; ++i) {
-        dword sq = (dword)a[i] * a[i];
-        r[2 * i] = addc(r[2 * i], (LvWord)sq, c);
-        r[2 * i + 1] = addc(r[2 * i + 1], (LvWord)(sq >> 64), c);
+        const dword sq = (dword)a[i] * a[i];
+        const LvWord lo = r[2 * i], hi = r[2 * i + 1];
+        const LvWord dlo = (lo << 1) | top;
+        const LvWord dhi = (hi << 1) | (lo >> 63);
+        top = hi >> 63;
+        r[2 * i] = addc(dlo, (LvWord)sq, c);
+        r[2 * i + 1] = addc(dhi, (LvWord)(sq >> 64), c);
     }
 }
 

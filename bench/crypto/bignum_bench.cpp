@@ -1,0 +1,124 @@
+// Modular exponentiation and multiplication: LvZn against OpenSSL's BIGNUM
+// (BN_mod_exp / BN_mod_mul_montgomery with a BN_CTX, Montgomery arithmetic).
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+
+#include <string>
+#include <vector>
+
+#include "lvalgebra.h"
+
+namespace {
+
+// Fixed odd operands, generated once per size from a deterministic BIGNUM stream.
+struct Operands {
+    BIGNUM* m;
+    BIGNUM* x;
+    BIGNUM* e;
+};
+
+Operands makeOperands(int bits, bool fullExponent) {
+    Operands o;
+    o.m = BN_new();
+    o.x = BN_new();
+    o.e = BN_new();
+    BN_rand(o.m, bits, BN_RAND_TOP_TWO, BN_RAND_BOTTOM_ODD);
+    BN_rand_range(o.x, o.m);
+    if (fullExponent) {
+        BN_rand(o.e, bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+    } else {
+        BN_set_word(o.e, 65537);
+    }
+    return o;
+}
+
+LvN toN(const BIGNUM* b) {
+    std::vector<unsigned char> oct(BN_num_bytes(b) + 1);
+    const int len = BN_bn2bin(b, oct.data());
+    return LvN(oct.data(), (unsigned)len, 0);
+}
+
+void expOurs(benchmark::State& state, bool full) {
+    const int bits = (int)state.range(0);
+    Operands o = makeOperands(bits, full);
+    LvModulus m(toN(o.m), LV_MODULUS_MONTGOMERY);
+    LvZn x(toN(o.x), m);
+    const LvN e = toN(o.e);
+    for (auto _ : state) {
+        LvZn r = x ^ e;
+        benchmark::DoNotOptimize(r.getV().getWords());
+    }
+    state.SetItemsProcessed(state.iterations());
+    BN_free(o.m);
+    BN_free(o.x);
+    BN_free(o.e);
+}
+
+void expOpenSSL(benchmark::State& state, bool full) {
+    const int bits = (int)state.range(0);
+    Operands o = makeOperands(bits, full);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* r = BN_new();
+    for (auto _ : state) {
+        BN_mod_exp(r, o.x, o.e, o.m, ctx);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+    BN_free(r);
+    BN_CTX_free(ctx);
+    BN_free(o.m);
+    BN_free(o.x);
+    BN_free(o.e);
+}
+
+void BM_ModExp_Ours(benchmark::State& state) { expOurs(state, true); }
+void BM_ModExp_OpenSSL(benchmark::State& state) { expOpenSSL(state, true); }
+void BM_ModExpF4_Ours(benchmark::State& state) { expOurs(state, false); }
+void BM_ModExpF4_OpenSSL(benchmark::State& state) { expOpenSSL(state, false); }
+
+void BM_ModMul_Ours(benchmark::State& state) {
+    const int bits = (int)state.range(0);
+    Operands o = makeOperands(bits, true);
+    LvModulus m(toN(o.m), LV_MODULUS_MONTGOMERY);
+    LvZn x(toN(o.x), m), y(toN(o.e) % m, m);
+    for (auto _ : state) {
+        x *= y;
+        benchmark::DoNotOptimize(x.getV().getWords());
+    }
+    state.SetItemsProcessed(state.iterations());
+    BN_free(o.m);
+    BN_free(o.x);
+    BN_free(o.e);
+}
+
+void BM_ModMul_OpenSSL(benchmark::State& state) {
+    const int bits = (int)state.range(0);
+    Operands o = makeOperands(bits, true);
+    BN_CTX* ctx = BN_CTX_new();
+    BN_MONT_CTX* mont = BN_MONT_CTX_new();
+    BN_MONT_CTX_set(mont, o.m, ctx);
+    BIGNUM* y = BN_new();
+    BN_mod(y, o.e, o.m, ctx);
+    BN_to_montgomery(o.x, o.x, mont, ctx);
+    BN_to_montgomery(y, y, mont, ctx);
+    for (auto _ : state) {
+        BN_mod_mul_montgomery(o.x, o.x, y, mont, ctx);
+        benchmark::DoNotOptimize(o.x);
+    }
+    state.SetItemsProcessed(state.iterations());
+    BN_free(y);
+    BN_MONT_CTX_free(mont);
+    BN_CTX_free(ctx);
+    BN_free(o.m);
+    BN_free(o.x);
+    BN_free(o.e);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ModExp_Ours)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModExp_OpenSSL)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModExpF4_Ours)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModExpF4_OpenSSL)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModMul_Ours)->Arg(256);
+BENCHMARK(BM_ModMul_OpenSSL)->Arg(256);

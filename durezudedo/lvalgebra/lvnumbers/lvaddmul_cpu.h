@@ -1,0 +1,62 @@
+// The row kernel r += a·w for x86-64 processors with the MULX, ADCX and ADOX
+// instructions (not public): two independent carry chains (ADCX on CF for the
+// low halves of the products, ADOX on OF for the high halves), four words per
+// round. The processor is asked once, at start-up (addmul_x86adx.cpp).
+#ifndef LVALGEBRA_LVADDMUL_CPU_H
+#define LVALGEBRA_LVADDMUL_CPU_H
+
+#include "lvlong.h"
+
+namespace lvcpu {
+
+// True when the processor runs addMulAdx.
+extern const bool hasMulxAdx;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LV_HAVE_ADX_KERNEL 1
+
+// r[0..4·blocks) += a[0..4·blocks)·w + c; returns the carry word. blocks ≥ 1.
+inline LvWord addMulAdx(LvWord* r, const LvWord* a, LvWordLen blocks, LvWord w, LvWord c) {
+    unsigned long cnt = blocks;
+    __asm__ volatile(
+        "xor %%r9d, %%r9d\n\t"  // CF = OF = 0
+        "1:\n\t"
+        "mulx 0(%[a]), %%r9, %%r10\n\t"
+        "mov 0(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %[h], %%r11\n\t"
+        "mov %%r11, 0(%[r])\n\t"
+        "mulx 8(%[a]), %%r9, %[h]\n\t"
+        "mov 8(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 8(%[r])\n\t"
+        "mulx 16(%[a]), %%r9, %%r10\n\t"
+        "mov 16(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %[h], %%r11\n\t"
+        "mov %%r11, 16(%[r])\n\t"
+        "mulx 24(%[a]), %%r9, %[h]\n\t"
+        "mov 24(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"  // LEA and JRCXZ leave both carry flags alone
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "mov $0, %%r9d\n\t"
+        "adcx %%r9, %[h]\n\t"
+        "adox %%r9, %[h]\n\t"
+        : [a] "+r"(a), [r] "+r"(r), [h] "+r"(c), "+c"(cnt)
+        : "d"(w)
+        : "r9", "r10", "r11", "cc", "memory");
+    return c;
+}
+#endif
+
+}  // namespace lvcpu
+
+#endif
