@@ -620,7 +620,9 @@ int ASNobject::readAny(const ASNany* any)
         explTag = t;
         flags &= ~ASN_FLAG_EXPLICIT;
         tag = getDefaultTag();
-        long r = read(&m, n, static_cast<unsigned char>(any->flags & 0xFF));
+        // Decoded without a kept encoding: the holder's contents lack the outer
+        // header that a kept encoding would have to reproduce.
+        long r = read(&m, n, 0);
         flags |= ASN_FLAG_EXPLICIT;
         if (r <= 0)
             return static_cast<int>(r);

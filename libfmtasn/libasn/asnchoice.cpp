@@ -331,7 +331,9 @@ int ASNchoice::readAny(const ASNany* any)
         if (expl) {
             long n = any->lenOfBody();
             MemFile m(const_cast<char*>(any->getMemory()), n, 0, 0);
-            long r = list[i]->read(&m, n, static_cast<unsigned char>(flags & 0xFF));
+            // A view is kept only when the holder's contents are themselves kept
+            // in place; a holder's own copy may not outlive this call.
+            long r = list[i]->read(&m, n, static_cast<unsigned char>(any->flags & ASN_FLAG_CONST));
             if (r <= 0)
                 return static_cast<int>(r);
             if (r != n)

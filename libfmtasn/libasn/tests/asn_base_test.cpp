@@ -300,6 +300,24 @@ TEST(ASNobjectAny, ShiftOperatorResults)
     EXPECT_EQ(x << outer, 1);
     EXPECT_EQ(static_cast<unsigned long long>(x), 9u);
     EXPECT_EQ(encodeHex(x), "A2 03 02 01 09");
+
+    // From a holder that keeps its encoding the value still writes its outer
+    // header, and it does not keep a view of the holder.
+    ASNany keptOuter(TAG_ANY);
+    std::vector<char> e2 = hexBytes("A2 81 05 02 82 00 01 09");
+    ASSERT_EQ(readHex(keptOuter, e2, -1, ASN_FLAG_CONST), 8);
+    ASNinteger y(0x82);
+    y.setExplicitTagsOn();
+    EXPECT_EQ(y << keptOuter, 1);
+    EXPECT_EQ(encodeHex(y), "A2 03 02 01 09");
+    EXPECT_EQ(y.getLength(), 5);
+    ASNinteger z(0);
+    ASNany keptInner(TAG_ANY);
+    std::vector<char> e3 = hexBytes("02 81 01 09");
+    ASSERT_EQ(readHex(keptInner, e3, -1, ASN_FLAG_CONST), 4);
+    ASSERT_EQ(readHex(z, e3, -1, ASN_FLAG_CONST), 4);
+    EXPECT_EQ(z << keptInner, 1);
+    EXPECT_EQ(encodeHex(z), "02 01 09");
 }
 
 TEST(ASNobjectMemory, VectorsAndBuffers)
