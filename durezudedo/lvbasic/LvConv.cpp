@@ -8,6 +8,35 @@
 #include "LvDer.h"
 #include "LvException.h"
 
+namespace {
+
+// Temporary copies of content may hold secrets: their heap storage is zeroed
+// before it is freed.
+template <class T>
+struct WipingAllocator {
+    typedef T value_type;
+    WipingAllocator() = default;
+    template <class U>
+    WipingAllocator(const WipingAllocator<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(::operator new(n * sizeof(T))); }
+    void deallocate(T *p, size_t n) {
+        lvSecureZero(p, n * sizeof(T));
+        ::operator delete(p);
+    }
+};
+template <class T, class U>
+bool operator==(const WipingAllocator<T> &, const WipingAllocator<U> &) {
+    return true;
+}
+template <class T, class U>
+bool operator!=(const WipingAllocator<T> &, const WipingAllocator<U> &) {
+    return false;
+}
+
+typedef std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> SecretString;
+
+}  // namespace
+
 // ---------------------------------------------------------------- LvConv
 
 LvConv::LvConv() : len(0) {}
@@ -42,7 +71,7 @@ void LvConv::append(const unsigned char *src, unsigned int n) {
     if (uint64_t(len) + n > UINT32_MAX)
         LV_THROW(LvAccessException, "To large index.", "void LvConv::concat(const LvConv &other)");
     // src may point into our own buffer, which reserve can move.
-    std::string tmp(reinterpret_cast<const char *>(src), n);
+    SecretString tmp(reinterpret_cast<const char *>(src), n);
     reserve(len + n);
     std::memcpy(static_cast<unsigned char *>(buffer) + len, tmp.data(), n);
     lvSecureZero(&tmp[0], n);
@@ -197,7 +226,7 @@ LvConv LvConv::operator|(const LvConv &o) const {
 
 void LvConvASCII::setText(const char *s, size_t n) {
     if (n >= UINT32_MAX) LV_THROW(LvAccessException, "To large index.", "LvConvASCII::LvConvASCII(const char *str)");
-    std::string tmp(s ? s : "", s ? n : 0);
+    SecretString tmp(s ? s : "", s ? n : 0);
     if (buffer.count() < tmp.size() + 1) buffer.reallocate(static_cast<unsigned int>(tmp.size() + 1));
     unsigned char *b = getBuf();
     if (!tmp.empty()) std::memcpy(b, tmp.data(), tmp.size());
@@ -207,7 +236,7 @@ void LvConvASCII::setText(const char *s, size_t n) {
 
 void LvConvASCII::appendText(const char *s, size_t n) {
     if (!s || n == 0) return;
-    std::string tmp(s, n);
+    SecretString tmp(s, n);
     len -= 1;  // drop our terminator, then append with a new one
     tmp.push_back('\0');
     append(reinterpret_cast<const unsigned char *>(tmp.data()), static_cast<unsigned int>(tmp.size()));
@@ -318,7 +347,7 @@ unsigned int LvConvASCII::findString(const char *s, unsigned int from) const {
 unsigned int LvConvASCII::removeString(const char *s) {
     if (!s || !*s) return 0;
     size_t sl = std::strlen(s);
-    std::string out;
+    SecretString out;
     const char *b = reinterpret_cast<const char *>(getBuf());
     unsigned int c = strcount(), found = 0, i = 0;
     while (i < c) {
@@ -362,7 +391,7 @@ bool operator!=(const char *text, const LvConvASCII &conv) { return conv != text
 
 void LvConvASCII::readLine(FILE *file, char comment, char escape) {
     setText("", 0);
-    std::string line;
+    SecretString line;
     int c;
     // Skip white space and whole comment lines.
     while ((c = std::fgetc(file)) != EOF) {
@@ -412,7 +441,7 @@ LvConvASCIIBin &LvConvASCIIBin::operator=(const char *text) {
 }
 
 LvConvASCIIBin &LvConvASCIIBin::operator=(unsigned long v) {
-    std::string s;
+    SecretString s;
     do {
         s.insert(s.begin(), char('0' + (v & 1)));
         v >>= 1;
@@ -454,7 +483,7 @@ LvConvASCIIHex &LvConvASCIIHex::operator=(const char *text) {
 
 LvConvASCIIHex &LvConvASCIIHex::operator=(unsigned long v) {
     static const char digits[] = "0123456789abcdef";
-    std::string s;
+    SecretString s;
     do {
         s.insert(s.begin(), digits[v & 0xF]);
         v >>= 4;
@@ -467,7 +496,7 @@ LvConvASCIIHex &LvConvASCIIHex::operator=(const LvConvASCIIBin &bin) {
     static const char digits[] = "0123456789abcdef";
     const char *b = reinterpret_cast<const char *>(bin.getBuf());
     unsigned int n = bin.strcount();
-    std::string s;
+    SecretString s;
     // Groups of four binary digits from the right; the leftmost may be shorter.
     for (long end = n; end > 0; end -= 4) {
         long start = end - 4 < 0 ? 0 : end - 4;
@@ -574,7 +603,7 @@ namespace {
 
 // Appends the contents of the element at p: its contents octets when
 // definite, else the contents of its inner elements in order.
-const unsigned char *collectContents(const unsigned char *p, const unsigned char *end, std::string &out,
+const unsigned char *collectContents(const unsigned char *p, const unsigned char *end, SecretString &out,
                                      int depth) {
     if (depth > 64)
         LV_THROW(LvAccessException, "Encoding nested too deeply.",
@@ -616,7 +645,7 @@ LvConvAsn::LvConvAsn(const unsigned char *der, const unsigned char *end, bool co
         }
         return;
     }
-    std::string contents;
+    SecretString contents;
     collectContents(der, end, contents, 0);
     if (contents.size() > UINT32_MAX - 16)
         LV_THROW(LvAccessException, "Encoding exceeds its buffer.",
@@ -645,7 +674,7 @@ unsigned int LvConvAsn::getLen() const { return view ? viewLen : len; }
 unsigned int LvConvAsn::count() const { return view ? viewLen : len; }
 
 void LvConvAsn::prepend(const unsigned char *head, unsigned int n) {
-    std::string all(reinterpret_cast<const char *>(head), n);
+    SecretString all(reinterpret_cast<const char *>(head), n);
     all.append(reinterpret_cast<const char *>(LvConv::getBuf()), len);
     setContent(reinterpret_cast<const unsigned char *>(all.data()), static_cast<unsigned int>(all.size()));
     lvSecureZero(&all[0], all.size());
