@@ -363,13 +363,17 @@ long ASNobject::read(GenericFile* file, long maxLen, unsigned char readFlags)
     }
 
     if (ndef) {
-        long space = maxLen > 0 ? maxLen - h : maxLen;
+        // The space left for the contents; 0 or less only when nothing bounds them.
+        bool bounded = maxLen > 0;
+        long space = bounded ? maxLen - h : -1;
         if (explicitTag && !explNdef) {
             long inner = explLength - innerHeader;
-            if (space <= 0 || inner < space)
+            if (!bounded || inner < space)
                 space = inner;
+            bounded = true;
         }
-        if (space > 0 && space < 2)
+        // Indefinite contents need room for at least their end-of-contents octets.
+        if (bounded && space < 2)
             return EASN_NOMATCH;
         std::int64_t before = src->get_pos();
         long r = read_ndfl_contents(src, space);
@@ -380,7 +384,7 @@ long ASNobject::read(GenericFile* file, long maxLen, unsigned char readFlags)
             contentLength = static_cast<long>(after - before);
         else
             contentLength = lenOfBody() + 2;
-        if (space > 0 && contentLength > space)
+        if (bounded && contentLength > space)
             return EASN_NOMATCH;
         if (explicitTag && !explNdef && innerHeader + contentLength != explLength)
             return EASN_NOMATCH;
@@ -392,6 +396,8 @@ long ASNobject::read(GenericFile* file, long maxLen, unsigned char readFlags)
 
     if (explNdef) {
         long room = maxLen > 0 ? maxLen - h - contentLength : -1;
+        if (maxLen > 0 && room < 2)
+            return EASN_NOMATCH;
         long r = readEndOfContents(file, room);
         if (r <= 0)
             return r;

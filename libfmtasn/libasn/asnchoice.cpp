@@ -176,7 +176,9 @@ long ASNchoice::read(GenericFile* file, long maxLen, unsigned char readFlags)
             if (space < 2)
                 return EASN_NOMATCH;
         } else {
-            space = maxLen > 0 ? maxLen - h : maxLen;
+            space = maxLen > 0 ? maxLen - h : -1;
+            if (maxLen > 0 && space < 4)
+                return EASN_NOMATCH;
         }
     } else {
         flags &= ~ASN_FLAG_NDEF;
@@ -208,6 +210,8 @@ long ASNchoice::read(GenericFile* file, long maxLen, unsigned char readFlags)
     if (expl && innerLen >= 0 && r != innerLen)
         return EASN_NOMATCH;
     if (expl && (flags & ASN_FLAG_NDEF)) {
+        if (maxLen > 0 && maxLen - count < 2)
+            return EASN_NOMATCH;
         long e = readEndOfContents(file, maxLen > 0 ? maxLen - count : -1);
         if (e == EASN_FILE)
             return EASN_FILE;

@@ -501,8 +501,18 @@ long ASNoctstr::streamConstructed(GenericFile* in, long contentLength, GenericFi
             }
         }
         long r = c->currentSegment->doReadData(*in, false, *out);
-        if (r == EASN_INCOMPLETE)
+        if (r == EASN_INCOMPLETE) {
+            // A segment that announces more than its container holds is refused
+            // as soon as its header is known, before its contents pass.
+            const ASNStreamCtx* sc = c->currentSegment->streamCtx;
+            if (!ndef && sc != nullptr && sc->headerDone && sc->lengthValue >= 0 &&
+                sc->headerSize + sc->lengthValue > contentLength - c->inputConsumed) {
+                delete c->currentSegment;
+                c->currentSegment = nullptr;
+                return EASN_NOMATCH;
+            }
             return r;
+        }
         if (r <= 0) {
             delete c->currentSegment;
             c->currentSegment = nullptr;

@@ -46,6 +46,10 @@ TEST(ASNobjectHeader, ReadTable)
         {"copy of indefinite, limited", "30 80 05 00 00 00", 6, ASN_FLAG_CONST | ASN_FLAG_COPY, EASN_NDEF},
         {"copy of indefinite, unlimited", "30 80 05 00 00 00", -1, ASN_FLAG_CONST | ASN_FLAG_COPY, EASN_NDEF},
         {"indefinite, kept view", "30 80 05 00 00 00", -1, ASN_FLAG_CONST, 6},
+        // An indefinite value must end inside the space it was given.
+        {"indefinite, no room after header", "30 80 00 00", 2, 0, 0},
+        {"indefinite, room for header and end", "30 80 00 00", 4, 0, 4},
+        {"indefinite, element past the space", "30 80 05 00 00 00", 5, 0, 0},
         {"empty input", "", -1, 0, 0},
         {"truncated contents", "04 03 AA", -1, 0, 0},
     };
@@ -175,6 +179,7 @@ TEST(ASNobjectExplicit, OuterMustEncloseExactlyTheInnerValue)
         {"A1 02 02 01 07", 0},        // outer shorter
         {"A1 80 02 01 07 00 00", 7},  // indefinite outer: its end-of-contents octets belong to it
         {"A1 80 02 01 07 05 00", 0},  // no end-of-contents octets after the inner value
+        {"A1 80 02 01 07", 0},        // input ends before them
         {"81 03 02 01 07", 0},        // primitive outer identifier
         {"BF 03 02 01 07", 0},        // multi-octet outer identifier
         {"21 03 02 01 07", 0},        // universal outer identifier
@@ -395,6 +400,19 @@ TEST(ASNobjectDigest, BufferAndAlgorithmChecks)
     expectAssert(LV_HASH_DHF_ALGO_SHA256, buf, 0, "Assertion digestBuff != NULL && digestBuffLen > 0 failed in");
     expectAssert(LV_HASH_DHF_ALGO_GHASH128, buf, 64, "Assertion false failed in libfmtasn/libasn/asnbase");
     expectAssert(static_cast<LvHashAlgo>(0), buf, 64, "Assertion false failed in libfmtasn/libasn/asnbase");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ASNobjectExplicit, IndefiniteOuterEndsInsideTheGivenSpace)
+{
+    std::vector<char> in = hexBytes("A1 80 02 01 07 00 00");
+    ASNinteger r(0x81);
+    r.setExplicitTagsOn();
+    EXPECT_EQ(readHex(r, in, 5, 0), 0);
+    EXPECT_EQ(readHex(r, in, 7, 0), 7);
 }
 
 }  // namespace

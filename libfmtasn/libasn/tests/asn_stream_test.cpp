@@ -297,3 +297,17 @@ TEST(ASNoctstrStream, DeepSegmentsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ASNoctstrStream, SegmentLongerThanItsContainerRefusedAtItsHeader)
+{
+    std::vector<char> in = hexBytes("24 05 04 84 00 10 00 00 41 42 43");
+    ASNoctstr o(0);
+    o.setMoveBodyToOut(true, -1);
+    MemFile out;
+    EXPECT_EQ(streamInChunks(o, in, {8, 1}, out), 0);
+    EXPECT_EQ(out.len, 0) << "no contents passed";
+}
+
+}  // namespace
