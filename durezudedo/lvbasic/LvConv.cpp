@@ -732,6 +732,11 @@ LvConvAsn createInteger(unsigned int v) {
 }
 
 LvConvAsn createObjectIdentifier(unsigned int ids, ...) {
+    // 4·ids must not wrap: such a count cannot be real arguments anyway.
+    if (ids > 0x3FFFFFFFu) {
+        LvAccessException e;
+        throw e;
+    }
     LvOctMem content(4 * ids);
     unsigned int n = 0;
     va_list ap;
