@@ -10,7 +10,7 @@ const unsigned int T32[5] = {0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0, 0x6
 }  // namespace
 
 LvRbgDss::LvRbgDss(const unsigned int initial[5])
-    : seeded(false), xkey{}, xkeyCheck{}, xkeyOctets(0), block{}, blockLeft(0), osEntropy(false) {
+    : seeded(false), xkey{}, xkeyCheck{}, xkeyOctets(0), block{}, blockLeft(0), osEntropy(true) {
     std::memcpy(t, initial, sizeof t);
 }
 

@@ -18,9 +18,9 @@ public:
     unsigned int getSeedMaxOctets() const override;
     unsigned int getSeedStepOctets() const override;
 
-    // When on, init adds LV_RBG_OS_ENTROPY_OCTETS octets of OS entropy to the
-    // seeded key state. Off by default: the FIPS 186 domain generation
-    // reproduces its results from the seed alone.
+    // When on (the default), init adds LV_RBG_OS_ENTROPY_OCTETS octets of OS
+    // entropy to the seeded key state. Callers that must reproduce a stream
+    // from the seed alone (FIPS 186 domain generation from its seed) turn it off.
     void setOsEntropy(bool on) { osEntropy = on; }
     bool getOsEntropy() const { return osEntropy; }
 

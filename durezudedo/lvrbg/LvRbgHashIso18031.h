@@ -38,9 +38,9 @@ public:
     const LvConvOS &getV() const { return V; }
     const LvConvOS &getC() const { return C; }
 
-    // When on (the default: this generator serves keys and nonces), init
-    // appends LV_RBG_OS_ENTROPY_OCTETS octets of OS entropy to the seed
-    // material after the personalisation text.
+    // When on (the default), init appends LV_RBG_OS_ENTROPY_OCTETS octets of
+    // OS entropy to the seed material after the personalisation text. Callers
+    // that must reproduce a stream from the seed alone turn it off.
     void setOsEntropy(bool on) { osEntropy = on; }
     bool getOsEntropy() const { return osEntropy; }
 

@@ -5,7 +5,7 @@
 #include "LvBcFactory.h"
 #include "LvException.h"
 
-LvRbgOfb::LvRbgOfb() : cipher(nullptr), seeded(false), outputLeft(0), outputPos(0) {
+LvRbgOfb::LvRbgOfb() : cipher(nullptr), seeded(false), outputLeft(0), outputPos(0), osEntropy(true) {
     setBlockCipher(LV_BC_ALGO_AES);
 }
 
@@ -39,9 +39,21 @@ void LvRbgOfb::init(const LvOctet *seed, unsigned int seedLen) {
                       "Zbyt krotkie ziarno.", "LvRbgOfb::init");
     unsigned int keyLen = seedLen - b;
     if (keyLen > cipher->getKeyMaxOctets()) keyLen = cipher->getKeyMaxOctets();
-    cipher->setKey(seed + b, keyLen, LV_KEY_EXPANSION_ENCRYPT);
+    LvOctMem keyOctets(seed + b, keyLen, true);
     std::memcpy(static_cast<unsigned char *>(state), seed, b);
-    std::memcpy(static_cast<unsigned char *>(stateCheck), seed, b);
+    if (osEntropy) {
+        LvOctMem os(static_cast<unsigned int>(LV_RBG_OS_ENTROPY_OCTETS));
+        lvRbgOsEntropy(os, os.count());
+        unsigned char *s = state, *k = keyOctets;
+        for (unsigned int i = 0; i < os.count(); ++i) {
+            if (i < b)
+                s[i] ^= os[i];
+            else if (i - b < keyLen)
+                k[i - b] ^= os[i];
+        }
+    }
+    cipher->setKey(keyOctets, keyLen, LV_KEY_EXPANSION_ENCRYPT);
+    stateCheck = state;
     outputLeft = 0;
     outputPos = 0;
     seeded = true;

@@ -25,6 +25,12 @@ public:
 
     void setBlockCipher(LvBcAlgo id);
 
+    // When on (the default), init XORs LV_RBG_OS_ENTROPY_OCTETS octets of OS
+    // entropy into the first state block and then into the key. Callers that
+    // must reproduce a stream from the seed alone turn it off.
+    void setOsEntropy(bool on) { osEntropy = on; }
+    bool getOsEntropy() const { return osEntropy; }
+
 protected:
     void generate();
 
@@ -36,6 +42,7 @@ private:
     LvOctMem output;
     uint32_t outputLeft;
     uint32_t outputPos;
+    bool osEntropy;
 };
 
 #endif

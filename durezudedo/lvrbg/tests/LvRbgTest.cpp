@@ -71,6 +71,7 @@ TEST(LvRbgDssTest, FirstBlockMatchesTheFips186ChangeNoticeExample) {
     // the first G output w0 over XKEY.
     Bytes xkey = fromHex("bd029bbe7f51960bcf9edb2b61f06f0feb5a38b6");
     LvRbgDss31 r;
+    r.setOsEntropy(false);
     r.init(xkey.data(), 20);
     EXPECT_EQ("2070b3223dba372fde1c0ffc7b2e3b498b260614", toHex(draw(r, 20)));
 }
@@ -91,10 +92,13 @@ TEST(LvRbgDssTest, SeedingAndDelivery) {
 
     Bytes s100 = pattern(100), s64(s100.begin(), s100.begin() + 64);
     LvRbgDss31 a, b, c;
+    LvRbgDss32 d;
+    for (LvRbgDss *g : {static_cast<LvRbgDss *>(&a), static_cast<LvRbgDss *>(&b), static_cast<LvRbgDss *>(&c),
+                        static_cast<LvRbgDss *>(&d)})
+        g->setOsEntropy(false);
     a.init(s100.data(), 100);
     b.init(s64.data(), 64);
     EXPECT_EQ(toHex(draw(a, 100)), toHex(draw(b, 100)));  // only the first 64 octets count
-    LvRbgDss32 d;
     a.init(s64.data(), 64);
     d.init(s64.data(), 64);
     EXPECT_NE(toHex(draw(a, 40)), toHex(draw(d, 40)));
@@ -117,6 +121,9 @@ TEST(LvRbgDssTest, SeedingAndDelivery) {
 TEST(LvRbgDssTest, ReinitMixesFromTheNextBlock) {
     Bytes seed = pattern(20, 9);
     LvRbgDss31 ref, zero, mixed;
+    ref.setOsEntropy(false);
+    zero.setOsEntropy(false);
+    mixed.setOsEntropy(false);
     ref.init(seed.data(), 20);
     zero.init(seed.data(), 20);
     mixed.init(seed.data(), 20);
@@ -142,6 +149,8 @@ TEST(LvRbgDssTest, WordsAreBigEndianOctets) {
     // A generator whose octets are known: the DSS31 output itself.
     Bytes seed = pattern(32);
     LvRbgDss31 a, b;
+    a.setOsEntropy(false);
+    b.setOsEntropy(false);
     a.init(seed.data(), 32);
     b.init(seed.data(), 32);
     Bytes o = draw(a, 16);
@@ -158,9 +167,7 @@ TEST(LvRbgDssTest, WordsAreBigEndianOctets) {
 TEST(LvRbgDssTest, OsEntropySwitch) {
     Bytes seed = pattern(32);
     LvRbgDss31 a, b;
-    EXPECT_FALSE(a.getOsEntropy());
-    a.setOsEntropy(true);
-    b.setOsEntropy(true);
+    EXPECT_TRUE(a.getOsEntropy());  // keys and nonces get OS entropy unless told otherwise
     a.init(seed.data(), 32);
     b.init(seed.data(), 32);
     EXPECT_NE(toHex(draw(a, 32)), toHex(draw(b, 32)));
@@ -274,6 +281,8 @@ TEST(LvRbgHashTest, ReseedAndRepeats) {
 
 TEST(LvRbgOfbTest, AesSeedsAndOutput) {
     LvRbgOfb r;
+    EXPECT_TRUE(r.getOsEntropy());
+    r.setOsEntropy(false);
     EXPECT_EQ(32u, r.getSeedMinOctets());
     EXPECT_EQ(48u, r.getSeedMaxOctets());
     EXPECT_EQ(8u, r.getSeedStepOctets());
@@ -298,6 +307,8 @@ TEST(LvRbgOfbTest, AesSeedsAndOutput) {
     EXPECT_EQ(toHex(expect), toHex(out));
     // Reinit XORs into the state; buffered output comes first.
     LvRbgOfb a, b;
+    a.setOsEntropy(false);
+    b.setOsEntropy(false);
     a.init(s32.data(), 32);
     b.init(s32.data(), 32);
     draw(a, 4);
@@ -309,4 +320,9 @@ TEST(LvRbgOfbTest, AesSeedsAndOutput) {
     b.setBlockCipher(LV_BC_ALGO_AES);
     unsigned char o;
     EXPECT_THROW(b.fillOctets(&o, 1), LvRbgNotInitialisedException);
+    // With OS entropy (the default) equal seeds give different streams.
+    LvRbgOfb c, d;
+    c.init(s32.data(), 32);
+    d.init(s32.data(), 32);
+    EXPECT_NE(toHex(draw(c, 16)), toHex(draw(d, 16)));
 }
