@@ -255,6 +255,10 @@ long ASNobject::read_header(GenericFile* file, long* len)
     }
     if ((b & 0x1F) == 0x1F)
         return EASN_NOMATCH;
+    // Universal tag number 0 is reserved for the end-of-contents octets: a value
+    // with it would be written as, or read back as, the end of its container.
+    if ((b & 0xDF) == 0)
+        return EASN_NOMATCH;
     if ((b & 0xC0) == 0) {
         if ((b & 0x20) && !(flags & ASN_FLAG_CONSTRUCTED) && tag != TAG_ANY)
             return EASN_NOMATCH;

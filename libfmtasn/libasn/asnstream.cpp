@@ -137,7 +137,7 @@ long ASNobject::doReadHeader(GenericFile* in, long* len)
         int r = streamByte(in, &b);
         if (r != 1)
             return r;
-        if ((b & 0x1F) == 0x1F)
+        if ((b & 0x1F) == 0x1F || (b & 0xDF) == 0)
             return EASN_NOMATCH;
         if (b & 0xC0) {
             if (!(flags & ASN_FLAG_TAGGED))

@@ -29,6 +29,11 @@ TEST(ASNobjectHeader, ReadTable)
         {"multi-octet tag 3F", "3F 00", -1, 0, 0},
         {"multi-octet tag 9F", "9F 01 00", -1, 0, 0},
         {"multi-octet tag BF", "BF 00", -1, 0, 0},
+        // Universal tag 0 is the end-of-contents marker, never a value.
+        {"tag 0 non-minimal", "00 82 00 00", -1, 0, 0},
+        {"tag 0 with contents", "00 01 00", -1, 0, 0},
+        {"tag 0 constructed", "20 00", -1, 0, 0},
+        {"tag 0 inside indefinite", "30 80 00 82 00 00 00 00", -1, 0, 0},
         {"five length octets", "04 85 00 00 00 00 01 AA", -1, 0, 0},
         // Refused outright: above 2^31 - 1, never an allocation of 4 GiB.
         {"length 2^32-1", "04 84 FF FF FF FF", -1, 0, 0},
