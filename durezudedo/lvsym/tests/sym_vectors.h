@@ -29,11 +29,13 @@ using bctest::toHex;
 inline std::string vectorsDir() { return "/usr/lib/python3/dist-packages/cryptography_vectors"; }
 
 // Records of a "KEY = value" file separated by blank lines; bare words (FAIL)
-// become fields with the value "1"; [section] lines are kept in "SECTION".
+// become fields with the value "1"; the [section] lines before a record are
+// kept, joined, in "SECTION".
 inline std::vector<std::map<std::string, std::string>> readRecords(const std::string &path) {
     std::vector<std::map<std::string, std::string>> out;
     std::ifstream in(path);
     std::string line, section;
+    bool sectionDone = true;  // a record has followed the last [..] lines
     std::map<std::string, std::string> cur;
     auto flush = [&] {
         if (!cur.empty()) {
@@ -53,9 +55,11 @@ inline std::vector<std::map<std::string, std::string>> readRecords(const std::st
         if (line[0] == '#') continue;
         if (line[0] == '[') {
             flush();
-            section = line;
+            section = sectionDone ? line : section + line;
+            sectionDone = false;
             continue;
         }
+        sectionDone = true;
         auto eq = line.find('=');
         if (eq == std::string::npos) {
             cur[line] = "1";
