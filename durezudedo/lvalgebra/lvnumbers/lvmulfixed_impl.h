@@ -12,6 +12,9 @@ using lvw::dword;
 // One row: r[0..N) += a[0..N)·w, returns the carry word.
 template <unsigned N>
 inline LvWord addRow(LvWord* r, const LvWord* a, LvWord w) {
+#ifdef LV_HAVE_ADX_KERNEL
+    if (N % 4 == 0 && lvcpu::hasMulxAdx) return lvcpu::addMulAdx(r, a, N / 4, w, 0);
+#endif
     LvWord c = 0;
     for (unsigned j = 0; j < N; ++j) {
         dword t = (dword)a[j] * w + r[j] + c;

@@ -122,6 +122,13 @@ TEST(LvModulusTest, FactorisationAndRsaData) {
     LvModulus plain(n);
     LvZn xp(LvN("123456789"), plain);
     EXPECT_TRUE((xp ^ (LvN(1, 1) << 100)).asLvN() == y.asLvN());
+    // A prime factorisation without RSA data: the general CRT gives the same power.
+    LvModulus factored(n);
+    factored.setPrimeFactorization(p);
+    ASSERT_EQ(factored.getFactorState() & 0x6, 0x6);
+    EXPECT_FALSE(factored.hasRsaData());
+    LvZn xf(LvN("123456789"), factored);
+    EXPECT_TRUE((xf ^ (LvN(1, 1) << 100)).asLvN() == y.asLvN());
     LvModulus assigned;
     assigned = copy;
     assigned = assigned;
