@@ -320,8 +320,9 @@ ASNoctstr& ASNoctstr::operator=(const ASNoctstr& other)
 
 bool ASNoctstr::operator==(const ASNoctstr& other) const
 {
-    const bool meWhole = !(tag & 0x20);
-    const bool otherWhole = !(other.tag & 0x20);
+    // Kept values compare by their contents octets, in whichever form they came.
+    const bool meWhole = !(tag & 0x20) || (flags & ASN_FLAG_CONST);
+    const bool otherWhole = !(other.tag & 0x20) || (other.flags & ASN_FLAG_CONST);
     if (meWhole && otherWhole) {
         if (length != other.length)
             return false;

@@ -81,6 +81,11 @@ TEST(ASNoctstrCompare, EqualityAndOrder)
     ASNoctstr ab(0);
     ab.build("AB", 2);
     EXPECT_TRUE(k == ab);
+    // A kept constructed value compares by its contents too.
+    ASNoctstr kc(0);
+    ASSERT_GT(readHex(kc, cons, -1, ASN_FLAG_CONST), 0);
+    EXPECT_TRUE(kc == p);
+    EXPECT_FALSE(c == p);
 }
 
 TEST(ASNoctstrBuild, KeptValueAsserts)
