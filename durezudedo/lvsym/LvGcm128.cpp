@@ -64,6 +64,9 @@ LvSymEnc *LvGcm128::copyObject() const { return new LvGcm128(*this); }
 void LvGcm128::init(LvSymEncDir d, const LvOctet *iv, unsigned int ivOctets) {
     if (!bc || bc->getBlockOctets() != 16)
         LV_THROW(LvArgumentRangeException, "Wrong block size or uninitiated block cipher.", LV_GCM_FUNC);
+    // SP 800-38D requires an IV of at least one octet: an empty IV would make J0
+    // the same fixed block under every key.
+    if (ivOctets == 0 || !iv) LV_THROW(LvArgumentRangeException, "Wrong IV length.", LV_GCM_FUNC);
     // H = E(K, 0^128); the multiplication table is rebuilt only when H changes.
     LvOctet h[16] = {0};
     bc->encryptBlock(h, nullptr);

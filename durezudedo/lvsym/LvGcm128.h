@@ -16,12 +16,13 @@ public:
     ~LvGcm128() override;
 
     LvSymEnc *copyObject() const override;
-    void init(LvSymEncDir dir, const LvOctet *iv, unsigned int ivOctets) override;
     void stepAAD(const LvOctet *aad, int aadOctets);
     void finishAAD();
     unsigned int step(const LvOctet *in, unsigned int inOctets, LvOctet *out) override;
     unsigned int finish(LvOctet *out) override;
     LvOctMem getAuthTag() const;
+    // Refuses an empty IV; 12 octets is the direct case, other lengths go through GHASH.
+    void init(LvSymEncDir dir, const LvOctet *iv, unsigned int ivOctets) override;
     // Constant-time; only a full 16-octet tag is accepted.
     bool isAuthTagCorrect(const LvOctet *tag, int tagOctets) const;
 

@@ -258,6 +258,11 @@ TEST(LvGcm128Errors, BlockSizeAndSessionTexts) {
     LvGcm128 a;
     Bytes k16(16, 1);
     a.setKey(k16.data(), 16);
+    // An empty IV is refused (SP 800-38D: at least one octet).
+    expectThrowReason<LvArgumentRangeException>([&] { a.init(LV_SYM_ENC_DIR_ENCRYPT, iv.data(), 0); },
+                                                "Wrong IV length.");
+    expectThrowReason<LvArgumentRangeException>([&] { a.init(LV_SYM_ENC_DIR_ENCRYPT, nullptr, 12); },
+                                                "Wrong IV length.");
     expectThrowReason<LvFsmException>([&] { a.step(iv.data(), 4, out.data()); }, "Session is not initiated.");
     a.init(LV_SYM_ENC_DIR_ENCRYPT, iv.data(), 12);
     expectThrowReason<LvBufferOverlapException>([&] { a.step(out.data(), 16, out.data() + 8); }, "Overlaped buffers.");
