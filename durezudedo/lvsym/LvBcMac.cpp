@@ -412,6 +412,9 @@ void LvAesCmac::generateSubkeys(const LvOctet *key, int octets) {
 
 void LvAesCmac::init() {
     if (!isKeySet()) LV_THROW(LvNotInitException, "Nie wprowadzono klucza.", "LvAesCmac::init");
+    // The subkeys and the held-back block are AES blocks: another cipher cannot chain them.
+    if (blockOctets != 16)
+        LV_THROW(LvArgumentRangeException, "Szyfr blokowy musi mieć blok 16 oktetów.", "LvAesCmac::init");
     openSession();
     lastBlockOctets = 0;
 }

@@ -277,6 +277,12 @@ TEST(LvAesCmacErrors, KeyLengthAndSession) {
     expectThrowReason<LvFsmException>([&] { m.finish(); }, "Nie rozpoczęta sesja.");
     // Without a session a step fails once it hands a block on.
     expectThrowReason<LvFsmException>([&] { m.step(key.data(), 20); }, "Nie rozpoczęta sesja.");
+    // A cipher with another block length cannot carry the AES subkeys.
+    LvAesCmac des;
+    des.setBlockCipher(LV_BC_ALGO_DES);
+    Bytes k8(8, 0x5E);
+    des.LvCbcMac::setKey(k8.data(), 8);
+    EXPECT_THROW(des.init(), LvArgumentRangeException);
     EXPECT_EQ(m.getKeyMinOctets(), 16u);
     EXPECT_EQ(m.getKeyMaxOctets(), 32u);
     EXPECT_EQ(m.getOidDer()[0], 0x06);
