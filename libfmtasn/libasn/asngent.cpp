@@ -57,7 +57,6 @@ ASNgenTime::ASNgenTime(const ASNgenTime& other) : ASNgenTime(static_cast<unsigne
     assign(other);
 }
 
-ASNgenTime::ASNgenTime(const X509time& t) : ASNgenTime(static_cast<unsigned char>(0)) { assign(t); }
 
 ASNgenTime::~ASNgenTime() {}
 
@@ -80,27 +79,6 @@ ASNgenTime& ASNgenTime::operator=(const ASNgenTime& other)
 {
     if (this != &other)
         assign(other);
-    return *this;
-}
-
-void ASNgenTime::assign(const X509time& t)
-{
-    year = t.year;
-    month = t.month;
-    day = t.day;
-    hour = t.hour;
-    minute = t.minute;
-    second = t.second;
-    fraction = t.fraction;
-    fractionDigits = t.fractionDigits;
-    hasFraction = t.hasFraction ? 1 : 0;
-    offsetHours = t.offsetHours;
-    offsetMinutes = t.offsetMinutes;
-}
-
-ASNgenTime& ASNgenTime::operator=(const X509time& t)
-{
-    assign(t);
     return *this;
 }
 

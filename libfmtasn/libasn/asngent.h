@@ -7,8 +7,7 @@
 #include <string>
 
 #include "asnbase.h"
-
-class X509time;
+#include "libfmtasn/libx509/x509time.h"
 
 class ASNgenTime : public ASNobject {
 public:
@@ -18,7 +17,7 @@ public:
     ASNgenTime(int year, int month, int day, int hour, int minute, int second, long fraction,
                long fractionDigits, unsigned char tag = 0);
     ASNgenTime(const ASNgenTime& other);
-    explicit ASNgenTime(const X509time& t);
+    explicit ASNgenTime(const X509time& t) : ASNgenTime(static_cast<unsigned char>(0)) { assign(t); }
     ~ASNgenTime() override;
 
     long read_contents(GenericFile* file, long length) override;
@@ -29,8 +28,26 @@ public:
 
     void assign(const ASNgenTime& other);
     ASNgenTime& operator=(const ASNgenTime& other);
-    void assign(const X509time& t);
-    ASNgenTime& operator=(const X509time& t);
+    // Inline: the X.509 time type lives in a library above this one.
+    void assign(const X509time& t)
+    {
+        year = t.year;
+        month = t.month;
+        day = t.day;
+        hour = t.hour;
+        minute = t.minute;
+        second = t.second;
+        fraction = t.fraction;
+        fractionDigits = t.fractionDigits;
+        hasFraction = t.hasFraction ? 1 : 0;
+        offsetHours = t.offsetHours;
+        offsetMinutes = t.offsetMinutes;
+    }
+    ASNgenTime& operator=(const X509time& t)
+    {
+        assign(t);
+        return *this;
+    }
 
     int build(int year, int month, int day, int hour, int minute, int second, long fraction,
               long fractionDigits);
