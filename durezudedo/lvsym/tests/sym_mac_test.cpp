@@ -473,3 +473,18 @@ TEST(LvMacFactory, IdentifiersNamesAndUnknownValues) {
     const LvOctet cbcOid[] = {0x06, 0x06, 0x28, 0xCC, 0x45, 0x01, 0x03, 0x01};
     EXPECT_EQ(0, std::memcmp(m->getOidDer(), cbcOid, sizeof cbcOid));
 }
+
+// After init a caller may start the chain from its own initial value.
+TEST(LvCbcMacEdges, PublicChainValueSetsTheInitialValue) {
+    std::mt19937 rng(99);
+    Bytes key = randomBytes(rng, 16), iv = randomBytes(rng, 16), msg = randomBytes(rng, 32);
+    LvCbcMac m(LV_BC_ALGO_AES, LV_MAC_PAD_NONE);
+    m.setKey(key.data(), 16);
+    m.init();
+    ASSERT_EQ(m.blockOctets, 16u);
+    std::memcpy(static_cast<LvOctet *>(m.chainValue), iv.data(), 16);
+    m.step(msg.data(), 32);
+    m.finish();
+    Bytes ct = opensslCipher("AES-128-CBC", key, iv, msg, true, false);
+    EXPECT_EQ(toHex(macOf(m)), toHex(Bytes(ct.end() - 16, ct.end())));
+}

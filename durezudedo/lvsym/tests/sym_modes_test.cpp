@@ -502,3 +502,92 @@ TEST(LvSymEncFactory, IdentifiersNamesAndOids) {
         expectThrowReason<LvLibNotImplementedException>(
             [&] { delete lvSymEncCreateObject(static_cast<LvSymEncAlgo>(bad)); }, "Nieznany algorytm.");
 }
+
+// ---------------------------------------------------------------- reference models
+
+namespace {
+
+Bytes aesBlock(const Bytes &key, const Bytes &block) {
+    Bytes out;
+    bctest::opensslEcb("AES-128-ECB", key, block, true, out);
+    return out;
+}
+
+// ISO/IEC 10116 CFB written out with a shifting feedback register of r blocks.
+Bytes modelCfb(const Bytes &key, const Bytes &iv, size_t r, size_t k, size_t j, const Bytes &in, bool enc) {
+    Bytes fb(iv.begin(), iv.begin() + r * 16), out;
+    for (size_t pos = 0; pos < in.size(); pos += j) {
+        Bytes e = aesBlock(key, Bytes(fb.begin(), fb.begin() + 16));
+        Bytes c(j);
+        for (size_t i = 0; i < j; ++i) {
+            uint8_t o = in[pos + i] ^ e[i];
+            out.push_back(o);
+            c[i] = enc ? o : in[pos + i];
+        }
+        fb.erase(fb.begin(), fb.begin() + k);
+        fb.insert(fb.end(), k - j, 0xFF);
+        fb.insert(fb.end(), c.begin(), c.end());
+    }
+    return out;
+}
+
+Bytes modelOfb(const Bytes &key, const Bytes &iv, size_t j, const Bytes &in) {
+    Bytes ob = iv, out;
+    for (size_t pos = 0; pos < in.size(); pos += j) {
+        ob = aesBlock(key, ob);
+        for (size_t i = 0; i < j; ++i) out.push_back(in[pos + i] ^ ob[i]);
+    }
+    return out;
+}
+
+Bytes modelCtr(const Bytes &key, const Bytes &iv, size_t j, const Bytes &in) {
+    Bytes ctr = iv, out;
+    for (size_t pos = 0; pos < in.size(); pos += j) {
+        Bytes ks = aesBlock(key, ctr);
+        for (size_t i = 0; i < j; ++i) out.push_back(in[pos + i] ^ ks[i]);
+        for (size_t i = 16; i > 0 && ++ctr[i - 1] == 0; --i) {
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Random r, k and j against the models, whole segments without padding and
+// PKCS#7 padding to a whole segment, fed in random pieces.
+TEST(LvFeedbackModels, RandomParametersAgainstReferenceModels) {
+    std::mt19937 rng(10116);
+    Bytes key = randomBytes(rng, 16);
+    for (int round = 0; round < 60; ++round) {
+        const size_t r = 1 + rng() % 3, k = 1 + rng() % 16, j = 1 + rng() % k;
+        Bytes iv = randomBytes(rng, r * 16);
+        Bytes msg = randomBytes(rng, j * (rng() % 12));
+        const bool pad = round % 2 == 1;
+        Bytes body = pad ? pkcs7(msg, j) : msg;
+        const LvSymEncPadAlgo p = pad ? LV_SYM_ENC_PAD_PKCS7 : LV_SYM_ENC_PAD_NONE;
+        SCOPED_TRACE("r " + std::to_string(r) + " k " + std::to_string(k) + " j " + std::to_string(j) + " length " +
+                     std::to_string(msg.size()) + (pad ? " padded" : ""));
+        std::vector<unsigned> pieces{unsigned(1 + rng() % 20), unsigned(1 + rng() % 5)};
+
+        LvCfb cfb(LV_BC_ALGO_AES, static_cast<unsigned>(r), static_cast<unsigned>(k), static_cast<unsigned>(j), p);
+        cfb.setKey(key.data(), 16);
+        ASSERT_EQ(cfb.getBlockOctets(), j);
+        ASSERT_EQ(cfb.getIvOctets(), r * 16);
+        Bytes ct = modelCfb(key, iv, r, k, j, body, true);
+        EXPECT_EQ(toHex(runSplit(cfb, LV_SYM_ENC_DIR_ENCRYPT, iv, msg, pieces)), toHex(ct));
+        EXPECT_EQ(toHex(runSplit(cfb, LV_SYM_ENC_DIR_DECRYPT, iv, ct, pieces)), toHex(msg));
+
+        Bytes iv16(iv.begin(), iv.begin() + 16);
+        LvOfb ofb(LV_BC_ALGO_AES, static_cast<unsigned>(j), p);
+        ofb.setKey(key.data(), 16);
+        ct = modelOfb(key, iv16, j, body);
+        EXPECT_EQ(toHex(runSplit(ofb, LV_SYM_ENC_DIR_ENCRYPT, iv16, msg, pieces)), toHex(ct));
+        EXPECT_EQ(toHex(runSplit(ofb, LV_SYM_ENC_DIR_DECRYPT, iv16, ct, pieces)), toHex(msg));
+
+        LvCtr ctr(LV_BC_ALGO_AES, static_cast<unsigned>(j), p);
+        ctr.setKey(key.data(), 16);
+        ct = modelCtr(key, iv16, j, body);
+        EXPECT_EQ(toHex(runSplit(ctr, LV_SYM_ENC_DIR_ENCRYPT, iv16, msg, pieces)), toHex(ct));
+        EXPECT_EQ(toHex(runSplit(ctr, LV_SYM_ENC_DIR_DECRYPT, iv16, ct, pieces)), toHex(msg));
+    }
+}
