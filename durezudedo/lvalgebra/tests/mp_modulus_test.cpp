@@ -131,7 +131,8 @@ TEST(LvModulusTest, FactorisationAndRsaData) {
     EXPECT_TRUE((xf ^ (LvN(1, 1) << 100)).asLvN() == y.asLvN());
     LvModulus assigned;
     assigned = copy;
-    assigned = assigned;
+    LvModulus& alias = assigned;
+    assigned = alias;  // self-assignment leaves it unchanged
     EXPECT_TRUE(assigned.hasRsaData());
 }
 
