@@ -17,7 +17,15 @@ const LvOctet LV_MAC_ANSI_MAC_OID_DER[] = {0x06, 0x06, 0x28, 0xCC, 0x45, 0x01, 0
 namespace {
 
 inline void xorInto(LvOctet *dst, const LvOctet *src, unsigned int n) {
-    for (unsigned int i = 0; i < n; ++i) dst[i] ^= src[i];
+    unsigned int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        a ^= b;
+        std::memcpy(dst + i, &a, 8);
+    }
+    for (; i < n; ++i) dst[i] ^= src[i];
 }
 
 LvBc *copyCipher(const LvBc *bc) {
