@@ -1,0 +1,103 @@
+// RSA private key: the PKCS#1 numbers, completion from (n, d, p) and the CRT data.
+#include "LvException.h"
+#include "lvnumbers/lvzn.h"
+#include "lvrsakeys.h"
+
+namespace lvrsa_detail {
+unsigned int numberOctets(const LvN& x, LvOctet* out, unsigned int outLen);
+}
+using lvrsa_detail::numberOctets;
+
+namespace {
+const unsigned long PRIME_OPTIONS = LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY;
+}
+
+LvRsaPrivateKey::LvRsaPrivateKey()
+    : v(), n(LvN(), LV_MODULUS_MONTGOMERY), e(), d(), p(LvN(), PRIME_OPTIONS), q(LvN(), PRIME_OPTIONS),
+      dmp1(), dmq1(), iqmp() {}
+
+LvRsaPrivateKey::LvRsaPrivateKey(const LvN& nv, const LvN& dv) : LvRsaPrivateKey() {
+    n = LvModulus(nv, LV_MODULUS_MONTGOMERY);
+    d = dv;
+}
+
+LvRsaPrivateKey::LvRsaPrivateKey(const LvN& nv, const LvN& dv, const LvN& pv) : LvRsaPrivateKey() {
+    n = LvModulus(nv, LV_MODULUS_MONTGOMERY);
+    d = dv;
+    p = LvModulus(pv, PRIME_OPTIONS);
+    q = LvModulus(nv / pv, PRIME_OPTIONS);
+    const LvModulus phi((LvN(p) - 1u) * (LvN(q) - 1u), 0);
+    e = (1 / LvZn(d, phi)).asLvN();
+    dmp1 = d % (LvN(p) - 1u);
+    dmq1 = d % (LvN(q) - 1u);
+    iqmp = (1 / LvZn(LvN(q), p)).asLvN();
+    optimize();
+}
+
+LvRsaPrivateKey::~LvRsaPrivateKey() {}
+
+unsigned int LvRsaPrivateKey::getKeyBits() const { return n == 0u ? 0 : n.bits(); }
+unsigned int LvRsaPrivateKey::getPublicKeyBits() const { return getKeyBits(); }
+bool LvRsaPrivateKey::isReadyToPublic() const { return n != 0u && e != 0u; }
+bool LvRsaPrivateKey::isReadyToPrivate() const { return n != 0u && d != 0u; }
+
+void LvRsaPrivateKey::optimize() {
+    if (p == 0u || q == 0u || iqmp == 0u) return;
+    // CRT data that do not belong to n would give wrong private results, and a
+    // wrong CRT result can give the factorisation away: refuse them.
+    if (LvN(p) * LvN(q) != LvN(n) || p <= 1u || q <= 1u || iqmp >= p || (LvN(q) * iqmp) % p != 1u)
+        LV_THROW(LvInvalidKeyException, "CRT data of the key do not belong to its modulus.",
+                 "virtual void LvRsaPrivateKey::optimize()");
+    n.setRsaData(p, q, iqmp);
+}
+
+void LvRsaPrivateKey::setV(const char* t) { v = LvN(t); }
+void LvRsaPrivateKey::setV(const LvOctet* o, unsigned int l) { v = LvN(o, l, 0); }
+void LvRsaPrivateKey::setN(const char* t) { n = LvModulus(t, LV_MODULUS_MONTGOMERY); }
+void LvRsaPrivateKey::setN(const LvOctet* o, unsigned int l) { n = LvModulus(o, l, 0, LV_MODULUS_MONTGOMERY); }
+void LvRsaPrivateKey::setE(const char* t) { e = LvN(t); }
+void LvRsaPrivateKey::setE(const LvOctet* o, unsigned int l) { e = LvN(o, l, 0); }
+void LvRsaPrivateKey::setD(const char* t) { d = LvN(t); }
+void LvRsaPrivateKey::setD(const LvOctet* o, unsigned int l) { d = LvN(o, l, 0); }
+void LvRsaPrivateKey::setP(const char* t) { p = LvModulus(t, PRIME_OPTIONS); }
+void LvRsaPrivateKey::setP(const LvOctet* o, unsigned int l) { p = LvModulus(o, l, 0, PRIME_OPTIONS); }
+void LvRsaPrivateKey::setQ(const char* t) { q = LvModulus(t, PRIME_OPTIONS); }
+void LvRsaPrivateKey::setQ(const LvOctet* o, unsigned int l) { q = LvModulus(o, l, 0, PRIME_OPTIONS); }
+void LvRsaPrivateKey::setDMP(const char* t) { dmp1 = LvN(t); }
+void LvRsaPrivateKey::setDMP(const LvOctet* o, unsigned int l) { dmp1 = LvN(o, l, 0); }
+void LvRsaPrivateKey::setDMQ(const char* t) { dmq1 = LvN(t); }
+void LvRsaPrivateKey::setDMQ(const LvOctet* o, unsigned int l) { dmq1 = LvN(o, l, 0); }
+void LvRsaPrivateKey::setIQMP(const char* t) { iqmp = LvN(t); }
+void LvRsaPrivateKey::setIQMP(const LvOctet* o, unsigned int l) { iqmp = LvN(o, l, 0); }
+
+unsigned int LvRsaPrivateKey::getV(LvOctet* o, unsigned int l) const { return numberOctets(v, o, l); }
+const LvModulus& LvRsaPrivateKey::getN() const { return n; }
+unsigned int LvRsaPrivateKey::getN(LvOctet* o, unsigned int l) const { return numberOctets(n, o, l); }
+const LvN& LvRsaPrivateKey::getE() const { return e; }
+unsigned int LvRsaPrivateKey::getE(LvOctet* o, unsigned int l) const { return numberOctets(e, o, l); }
+const LvN& LvRsaPrivateKey::getD() const { return d; }
+unsigned int LvRsaPrivateKey::getD(LvOctet* o, unsigned int l) const { return numberOctets(d, o, l); }
+unsigned int LvRsaPrivateKey::getP(LvOctet* o, unsigned int l) const { return numberOctets(p, o, l); }
+unsigned int LvRsaPrivateKey::getQ(LvOctet* o, unsigned int l) const { return numberOctets(q, o, l); }
+unsigned int LvRsaPrivateKey::getDMP(LvOctet* o, unsigned int l) const { return numberOctets(dmp1, o, l); }
+unsigned int LvRsaPrivateKey::getDMQ(LvOctet* o, unsigned int l) const { return numberOctets(dmq1, o, l); }
+unsigned int LvRsaPrivateKey::getIQMP(LvOctet* o, unsigned int l) const { return numberOctets(iqmp, o, l); }
+
+LvRsaPrivateKey::operator LvConvASCII() const {
+    struct Block {
+        const char* header;
+        const LvN* value;
+    };
+    const Block blocks[] = {
+        {"-- version --\n", &v},         {"-- modulus --\n", &n},    {"-- publicExponent --\n", &e},
+        {"-- privateExponent --\n", &d}, {"-- prime1 --\n", &p},     {"-- prime2 --\n", &q},
+        {"-- exponent1 --\n", &dmp1},    {"-- exponent2 --\n", &dmq1}, {"-- coefficient --\n", &iqmp},
+    };
+    LvConvASCII out;
+    for (const Block& b : blocks) {
+        out |= b.header;
+        out |= (LvConvASCII)(*b.value);
+        out |= "\n\n";
+    }
+    return out;
+}

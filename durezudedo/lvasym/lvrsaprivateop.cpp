@@ -1,0 +1,66 @@
+// Checked private exponentiation, masking values and constant-time helpers.
+#include "lvrsaprivateop.h"
+
+#include "LvException.h"
+#include "LvOctMem.h"
+#include "LvRbg.h"
+
+namespace lvrsa_detail {
+
+unsigned int maskingBits(unsigned int nBits) {
+    if (nBits <= 3072) return 128;
+    if (nBits <= 7680) return 192;
+    return 256;
+}
+
+void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b) {
+    if (key.getE() == 0u)
+        LV_THROW(LvNotInitException, "There is no public exponent to mask the private operation.",
+                 "void makeMask(const LvRsaPrivateKey&, LvRbg*, LvZn&, LvZn&)");
+    const LvModulus& n = key.getN();
+    const unsigned int bits = maskingBits(n.bits());
+    LvN r;
+    // A zero draw has probability 2^-128; a source that keeps giving it is broken.
+    for (int tries = 0; r == 0u; ++tries) {
+        if (tries == 64)
+            LV_THROW(LvInternalErrorException, "Random source gives only zero masking values.",
+                     "void makeMask(const LvRsaPrivateKey&, LvRbg*, LvZn&, LvZn&)");
+        if (rbg) {
+            r.random(bits, rbg);
+        } else {
+            LvOctMem buf(bits / 8);
+            lvRbgOsEntropy(buf, bits / 8);
+            r = LvN((const LvOctet*)buf, bits / 8, 0);
+        }
+    }
+    const LvZn rz(r, n);
+    b = 1 / rz;
+    a = rz ^ key.getE();
+}
+
+LvZn privatePower(const LvRsaPrivateKey& key, const LvZn& x) {
+    LvZn s(x);
+    s ^= key.getD();
+    return s;
+}
+
+void checkPrivateResult(const LvRsaPrivateKey& key, const LvZn& s, const LvZn& x) {
+    if (key.getE() == 0u) {
+        // Without CRT data there is no factorisation to leak through a fault.
+        if (!key.getN().hasRsaData()) return;
+        LV_THROW(LvNotInitException, "There is no public exponent to check the private result.",
+                 "void checkPrivateResult(const LvRsaPrivateKey&, const LvZn&, const LvZn&)");
+    }
+    const LvZn back = s ^ key.getE();
+    if (back.asLvN() != x.asLvN())
+        LV_THROW(LvInvalidKeyException, "Private key operation gave a wrong result.",
+                 "void checkPrivateResult(const LvRsaPrivateKey&, const LvZn&, const LvZn&)");
+}
+
+bool ctEqual(const LvOctet* a, const LvOctet* b, unsigned int len) {
+    unsigned int diff = 0;
+    for (unsigned int i = 0; i < len; ++i) diff |= (unsigned int)(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace lvrsa_detail

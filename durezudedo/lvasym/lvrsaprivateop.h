@@ -1,0 +1,33 @@
+// Inside the RSA schemes: the checked private exponentiation and helpers
+// shared by signing and decryption.
+#ifndef LVASYM_LVRSAPRIVATEOP_H
+#define LVASYM_LVRSAPRIVATEOP_H
+
+#include "lvnumbers/lvzn.h"
+#include "lvrsakeys.h"
+
+namespace lvrsa_detail {
+
+// Bits of the masking random for a modulus of nBits bits.
+unsigned int maskingBits(unsigned int nBits);
+
+// A masking pair for the key: a = r^e, b = r^-1 (mod n) for a random r of
+// maskingBits drawn from the generator, or from the operating system when
+// rbg is null. Raises when the key has no public exponent.
+void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b);
+
+// s = x^d mod n (modulo p and q separately when the key carries CRT data).
+LvZn privatePower(const LvRsaPrivateKey& key, const LvZn& x);
+
+// Checks s^e = x before a private result leaves the scheme, so that a faulty
+// key or a computation fault cannot hand out a value that reveals p or q.
+void checkPrivateResult(const LvRsaPrivateKey& key, const LvZn& s, const LvZn& x);
+
+// Constant-time equality of two octet strings of the same length.
+bool ctEqual(const LvOctet* a, const LvOctet* b, unsigned int len);
+
+unsigned int numberOctets(const LvN& x, LvOctet* out, unsigned int outLen);
+
+}  // namespace lvrsa_detail
+
+#endif
