@@ -16,9 +16,9 @@ bool detect() {
     return (b & BMI2) && (b & ADX);
 }
 }  // namespace
-const bool hasMulxAdx = detect();
+bool hasMulxAdx = detect();
 #else
-const bool hasMulxAdx = false;
+bool hasMulxAdx = false;
 #endif
 
 }  // namespace lvcpu

@@ -9,8 +9,9 @@
 
 namespace lvcpu {
 
-// True when the processor runs addMulAdx.
-extern const bool hasMulxAdx;
+// True when the processor runs addMulAdx. Set once before main; a test may clear
+// it to run the portable loops on the same machine.
+extern bool hasMulxAdx;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define LV_HAVE_ADX_KERNEL 1

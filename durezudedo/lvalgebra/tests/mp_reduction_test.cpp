@@ -2,6 +2,7 @@
 // Findlay and the special primes, against BIGNUM.
 #include <gtest/gtest.h>
 
+#include "lvnumbers/lvaddmul_cpu.h"
 #include "lvnumbers/lvmulfixed.h"
 #include "lvnumbers/lvspecial.h"
 #include "mp_testutil.h"
@@ -304,4 +305,45 @@ TEST(MpSpecialPrimeTest, ReductionsAgainstBignum) {
     Words upper(r.begin() + 9, r.end());
     reduction_fips_p521(r.data());
     EXPECT_EQ(Words(r.begin() + 9, r.end()), upper);
+}
+
+// The portable loops and the processor-specific rows give the same products.
+TEST(MpKernelPathTest, PortableAndAdxRowsAgree) {
+    Rng rng(35);
+    const bool saved = lvcpu::hasMulxAdx;
+    for (int it = 0; it < 60; ++it) {
+        const size_t n = 1 + rng.next() % 36;
+        Words m = oddModulus(rng, n);
+        if (it % 3 == 0) m = Words(n, ONES);
+        const LvWord mp = longMontFactor(m[0]);
+        Words a = below(rng, m), b = below(rng, m);
+        const LvWordLen N = (LvWordLen)n;
+        Words r[2], s[2], p[2];
+        for (int path = 0; path < 2; ++path) {
+            lvcpu::hasMulxAdx = path ? saved : false;
+            r[path].assign(n, 0);
+            s[path].assign(2 * n, 0);
+            p[path].assign(2 * n, 0);
+            longMontgomeryMul(r[path].data(), a.data(), b.data(), m.data(), mp, N);
+            longMontgomerySqr(s[path].data(), a.data(), m.data(), mp, N);
+            longMulClassical(a.data(), b.data(), p[path].data(), N);
+        }
+        lvcpu::hasMulxAdx = saved;
+        EXPECT_EQ(hexOf(r[0]), montRef(a, b, m));
+        EXPECT_EQ(r[0], r[1]);
+        EXPECT_EQ(Words(s[0].begin(), s[0].begin() + n), Words(s[1].begin(), s[1].begin() + n));
+        EXPECT_EQ(p[0], p[1]);
+        if (n == 4 || n == 8 || n == 12 || n == 16) {
+            Words f[2];
+            for (int path = 0; path < 2; ++path) {
+                lvcpu::hasMulxAdx = path ? saved : false;
+                f[path].assign(2 * n, 0);
+                LvMontMul mul = n == 4 ? mul_mont4 : n == 8 ? mul_mont8 : n == 12 ? mul_mont12 : mul_mont16;
+                mul(f[path].data(), a.data(), b.data(), m.data(), mp, N);
+            }
+            lvcpu::hasMulxAdx = saved;
+            EXPECT_EQ(Words(f[0].begin(), f[0].begin() + n), r[0]);
+            EXPECT_EQ(Words(f[1].begin(), f[1].begin() + n), r[0]);
+        }
+    }
 }
