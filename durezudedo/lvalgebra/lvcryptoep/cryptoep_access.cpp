@@ -1,0 +1,115 @@
+// LvCryptoEp: SEC 1 octet forms of points, the Diffie-Hellman secrets and the number of a point.
+#include <memory>
+
+#include "LvException.h"
+#include "lvcryptoep/lvcryptoeppoint.h"
+
+// 04 to 07: uncompressed x then y; 02 or 03: x with the parity of y; 00 alone:
+// the point at infinity. A finite point must lie on this curve with both
+// coordinates below p.
+LvGroupElem* LvCryptoEp::createNew(const unsigned char* oct, unsigned int len) const {
+    if (len == 0)
+        LV_THROW(LvArgumentRangeException, "Length of input buffer (const LvOctet *oct) must be more than 0.",
+                 "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+    const unsigned int n = p.octets();
+    const unsigned char p0 = oct[0];
+    std::unique_ptr<LvCryptoEpPoint> r;
+    if (p0 & 0x04) {
+        if (len != 2 * n + 1)
+            LV_THROW(LvArgumentRangeException, "Wrong size of input buffer (const LvOctet *oct).",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+        const LvN x(oct + 1, n, 0), y(oct + 1 + n, n, 0);
+        if (x >= p || y >= p)
+            LV_THROW(LvArgumentRangeException, "Point is not on the Elliptic Curve.",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+        r.reset(new LvCryptoEpPoint(x, y, this));
+    } else if (p0 & 0x02) {
+        if (len != n + 1)
+            LV_THROW(LvLibNotImplementedException, "Elliptic Curve point compresion is not implemented.",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+        const LvN xn(oct + 1, n, 0);
+        if (xn >= p)
+            LV_THROW(LvArgumentRangeException, "Point is not on the Elliptic Curve.",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+        const LvZn x(xn, &p);
+        LvZn rhs = x * x;
+        rhs += getA();
+        rhs *= x;
+        rhs += getB();
+        LvZn y = sqrt(rhs);
+        LvN yn = y.asLvN();
+        if (unsigned(yn.isOdd() ? 1 : 0) != (p0 & 1u)) yn = (-y).asLvN();
+        r.reset(new LvCryptoEpPoint(xn, yn, this));
+    } else {
+        if (p0 != 0 || len != 1)
+            LV_THROW(LvWrongSyntaxException, "Wrong length of input buffer (const LvOctet *oct).",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+        return new LvCryptoEpPoint(this);
+    }
+    if (!r->isCorrectPoint())
+        LV_THROW(LvArgumentRangeException, "Point is not on the Elliptic Curve.",
+                 "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+    return r.release();
+}
+
+unsigned int LvCryptoEp::getOctetStringEncodingLen(const LvGroupElem* g) const {
+    if (!g)
+        LV_THROW(LvNotInitException, "Not initialised element (const LvGroupElem *g).",
+                 "unsigned int LvCryptoEp::getOctetStringEncodingLen(const LvGroupElem *g) const");
+    return static_cast<const LvCryptoEpPoint*>(g)->isInfinity() ? 1 : 2 * p.octets() + 1;
+}
+
+unsigned int LvCryptoEp::asOctetString(const LvGroupElem* g, unsigned char* oct, unsigned int len) const {
+    if (len == 0) return 0;
+    if (!g)
+        LV_THROW(LvNotInitException, "Not initialised element (const LvGroupElem *g).",
+                 "unsigned int LvCryptoEp::asOctetString(const LvGroupElem *g, LvOctet *oct, unsigned int len) const");
+    const LvCryptoEpPoint* P = static_cast<const LvCryptoEpPoint*>(g);
+    if (P->isInfinity()) {
+        oct[0] = 0;
+        return 1;
+    }
+    const unsigned int n = p.octets();
+    if (len < n + 1) return 0;
+    LvN x, y;
+    P->getAffine(x, y);
+    if (len >= 2 * n + 1) {
+        oct[0] = 0x04;
+        x.asOctetString(oct + 1, n, true);
+        y.asOctetString(oct + 1 + n, n, true);
+        return 2 * n + 1;
+    }
+    oct[0] = y.isOdd() ? 0x03 : 0x02;
+    x.asOctetString(oct + 1, n, true);
+    return n + 1;
+}
+
+LvConvOS LvCryptoEp::asDhSecret(const LvGroupElem* g) const {
+    if (g && static_cast<const LvCryptoEpPoint*>(g)->isInfinity())
+        LV_THROW(LvArgumentRangeException, "Neutral point is not allowed as DH secret.",
+                 "LvConvOS LvCryptoEp::asDhSecret(const LvGroupElem *g) const");
+    const unsigned int n = p.octets();
+    LvOctMem buf(2 * n + 1);
+    asOctetString(g, buf, 2 * n + 1);
+    return LvConvOS(static_cast<const unsigned char*>(buf) + 1, n);
+}
+
+LvConvOS LvCryptoEp::asDhSecretLong(const LvGroupElem* g) const {
+    if (g && static_cast<const LvCryptoEpPoint*>(g)->isInfinity())
+        LV_THROW(LvArgumentRangeException, "Neutral point is not allowed as DH secret.",
+                 "LvConvOS LvCryptoEp::asDhSecretLong(const LvGroupElem *g) const");
+    const unsigned int n = p.octets();
+    LvOctMem buf(2 * n + 1);
+    asOctetString(g, buf, 2 * n + 1);
+    return LvConvOS(static_cast<const unsigned char*>(buf) + 1, 2 * n);
+}
+
+LvN LvCryptoEp::asLvN(const LvGroupElem* g) const {
+    if (static_cast<const LvCryptoEpPoint*>(g)->isInfinity())
+        LV_THROW(LvDivByZeroException, "Converted element is point at infinity.",
+                 "LvN LvCryptoEp::asLvN(const LvGroupElem *g) const");
+    const unsigned int n = p.octets();
+    LvOctMem buf(2 * n + 1);
+    asOctetString(g, buf, 2 * n + 1);
+    return LvN(static_cast<const unsigned char*>(buf) + 1, n, 0);
+}

@@ -1,0 +1,156 @@
+// LvCryptoEpPoint: construction, assignment, the curve check, the multiples of a
+// generator (kept in affine form) and printing.
+#include "lvcryptoep/lvcryptoeppoint.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+LvCryptoEpPoint::LvCryptoEpPoint() : curve(nullptr), multiples(nullptr), multipleCount(0) {}
+
+LvCryptoEpPoint::LvCryptoEpPoint(const LvCryptoEp* c)
+    : curve(c), coords(7 * c->getStride()), multiples(nullptr), multipleCount(0) {
+    LvWord* w = coords.getWords();
+    w[0] = 1;
+    w[c->getStride()] = 1;
+}
+
+LvCryptoEpPoint::LvCryptoEpPoint(const LvCryptoEpPoint& o)
+    : LvGroupElem(), curve(o.curve), multiples(nullptr), multipleCount(0) {
+    if (!curve) return;
+    const unsigned s = curve->getStride(), k = curve->getWords();
+    coords = LvWordMem(7 * s);
+    for (unsigned slot = 0; slot < 3; ++slot)
+        for (unsigned i = 0; i < k; ++i) coords.getWords()[slot * s + i] = o.coords.getWords()[slot * s + i];
+}
+
+LvCryptoEpPoint::LvCryptoEpPoint(const LvN& x, const LvN& y, const LvCryptoEp* c) : LvCryptoEpPoint(c) {
+    const LvN rx = x % c->getP(), ry = y % c->getP();
+    const unsigned s = c->getStride(), k = c->getWords();
+    LvWord* w = coords.getWords();
+    for (unsigned i = 0; i < k; ++i) {
+        w[i] = i < rx.digits() ? rx.words()[i] : 0;
+        w[s + i] = i < ry.digits() ? ry.words()[i] : 0;
+        w[2 * s + i] = i == 0 ? 1 : 0;
+    }
+}
+
+LvCryptoEpPoint& LvCryptoEpPoint::operator=(const LvCryptoEpPoint& o) {
+    if (this == &o) return *this;
+    curve = o.curve;
+    if (curve) {
+        const unsigned s = curve->getStride(), k = curve->getWords();
+        coords.reallocate(7 * s);
+        for (unsigned slot = 0; slot < 3; ++slot)
+            for (unsigned i = 0; i < k; ++i) coords.getWords()[slot * s + i] = o.coords.getWords()[slot * s + i];
+    }
+    deleteMultiples();
+    return *this;
+}
+
+LvCryptoEpPoint::~LvCryptoEpPoint() { deleteMultiples(); }
+
+void LvCryptoEpPoint::deleteMultiples() {
+    if (multiples) {
+        for (uint32_t i = 0; i < multipleCount; ++i) delete multiples[i];
+        delete[] multiples;
+    }
+    multiples = nullptr;
+    multipleCount = 0;
+}
+
+bool LvCryptoEpPoint::isInfinity() const {
+    return !curve || curve->getFieldFunctions().eq_zero(coords.getWords() + 2 * curve->getStride());
+}
+
+// Entry i is 2^i·P for i below bits(p) + 3: one more than the bit length of the
+// order so that a secret scalar padded by the group order stays on this path.
+// The entries are brought to Z = 1 with one inversion for all of them, which
+// makes every addition of the multiplication a mixed one.
+void LvCryptoEpPoint::asGenerator() {
+    deleteMultiples();
+    if (!curve) return;
+    const uint32_t c = curve->getP().bits() + 3;
+    multiples = new LvCryptoEpPoint*[c]();
+    multipleCount = c;
+    multiples[0] = new LvCryptoEpPoint(*this);
+    for (uint32_t i = 1; i < c; ++i) {
+        multiples[i] = new LvCryptoEpPoint(*multiples[i - 1]);
+        curve->point_doubling(multiples[i]->coordinates());
+    }
+    const LvCryptoEpField& f = curve->getFieldFunctions();
+    const unsigned s = curve->getStride(), k = curve->getWords();
+    // prefix[i] = Z_0·…·Z_i over the finite entries (3k words each, for the products).
+    std::vector<LvWord> prefix(size_t(c) * s, 0);
+    std::vector<LvWord> acc(s, 0), t(s, 0);
+    acc[0] = 1;
+    for (uint32_t i = 0; i < c; ++i) {
+        const LvWord* Z = multiples[i]->coords.getWords() + 2 * s;
+        if (!f.eq_zero(Z)) f.mul(acc.data(), Z);
+        f.copy(prefix.data() + size_t(i) * s, acc.data());
+    }
+    if (f.eq_zero(acc.data())) return;
+    LvZn inv(1, curve->getModulus());
+    inv /= LvZn(acc.data(), k, curve->getModulus());
+    const LvN invN = inv.asLvN();
+    for (unsigned i = 0; i < k; ++i) acc[i] = i < invN.digits() ? invN.words()[i] : 0;
+    // acc = 1/(Z_0·…·Z_i), walking down.
+    for (uint32_t i = c; i-- > 0;) {
+        LvWord* w = multiples[i]->coords.getWords();
+        LvWord* Z = w + 2 * s;
+        if (f.eq_zero(Z)) continue;
+        // zi = acc·prefix[i-1] is 1/Z_i; then acc := acc·Z_i.
+        f.copy(t.data(), acc.data());
+        if (i > 0) f.mul(t.data(), prefix.data() + size_t(i - 1) * s);
+        f.mul(acc.data(), Z);
+        LvWord* T = w + 3 * s;
+        f.copy(T, t.data());
+        f.sqr(T);
+        f.mul(w, T);
+        f.mul(T, t.data());
+        f.mul(w + s, T);
+        f.sub(Z, Z);
+        Z[0] = 1;
+    }
+}
+
+bool LvCryptoEpPoint::isCorrectPoint() const {
+    if (!curve) return false;
+    const LvModulus* m = curve->getModulus();
+    const unsigned s = curve->getStride(), k = curve->getWords();
+    const LvWord* w = coords.getWords();
+    const LvZn X(w, k, m), Y(w + s, k, m), Z(w + 2 * s, k, m);
+    const LvZn z2 = Z * Z;
+    const LvZn z4 = z2 * z2;
+    LvZn rhs = X * X;
+    rhs *= X;
+    LvZn t = curve->getA() * X;
+    t *= z4;
+    rhs += t;
+    t = curve->getB() * z4;
+    t *= z2;
+    rhs += t;
+    return Y * Y == rhs;
+}
+
+void LvCryptoEpPoint::getAffine(LvN& x, LvN& y) const {
+    const LvModulus* m = curve->getModulus();
+    const unsigned s = curve->getStride(), k = curve->getWords();
+    const LvWord* w = coords.getWords();
+    LvZn zi(1, m);
+    zi /= LvZn(w + 2 * s, k, m);
+    LvZn zi2 = zi * zi;
+    x = (LvZn(w, k, m) * zi2).asLvN();
+    zi2 *= zi;
+    y = (LvZn(w + s, k, m) * zi2).asLvN();
+}
+
+void LvCryptoEpPoint::printTxt() const {
+    if (isInfinity()) {
+        std::fputs("O", stdout);
+        return;
+    }
+    LvN x, y;
+    getAffine(x, y);
+    std::printf("(%s, %s)", (const char*)LvConvASCII(x), (const char*)LvConvASCII(y));
+}

@@ -1,0 +1,41 @@
+// LvCryptoEpPoint: a point of an LvCryptoEp as one word array of seven slots
+// (X, Y, Z and the scratch slots T3 to T6), optionally with the multiples 2^i·P.
+#ifndef LVALGEBRA_LVCRYPTOEPPOINT_H
+#define LVALGEBRA_LVCRYPTOEPPOINT_H
+
+#include "lvcryptoep/lvcryptoep.h"
+
+class LvCryptoEpPoint : public LvGroupElem {
+public:
+    LvCryptoEpPoint();
+    explicit LvCryptoEpPoint(const LvCryptoEp* curve);
+    LvCryptoEpPoint(const LvCryptoEpPoint& other);
+    LvCryptoEpPoint(const LvN& x, const LvN& y, const LvCryptoEp* curve);
+    LvCryptoEpPoint& operator=(const LvCryptoEpPoint& other);
+    ~LvCryptoEpPoint() override;
+
+    // Builds the multiples 2^i·P used by the multiples of this point.
+    void asGenerator() override;
+    void deleteMultiples();
+
+    bool isCorrectPoint() const;
+    void printTxt() const;
+    bool isInfinity() const;
+
+    const LvCryptoEp* getCurve() const { return curve; }
+    unsigned long* coordinates() { return reinterpret_cast<unsigned long*>(coords.getWords()); }
+    const unsigned long* coordinates() const { return reinterpret_cast<const unsigned long*>(coords.getWords()); }
+    unsigned int getMultipleCount() const { return multipleCount; }
+    // The affine coordinates; the point must be finite.
+    void getAffine(LvN& x, LvN& y) const;
+
+private:
+    const LvCryptoEp* curve;  // not owned
+    LvWordMem coords;
+    LvCryptoEpPoint** multiples;
+    uint32_t multipleCount;
+
+    friend class LvCryptoEp;
+};
+
+#endif
