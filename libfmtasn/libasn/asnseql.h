@@ -7,7 +7,34 @@
 #include <new>
 
 #include "PtrList.h"
+#include "asnany.h"
 #include "asnbase.h"
+
+// Makes the new elements of the containers: T's default value, and for a raw
+// element one that accepts any identifier.
+template <class T>
+struct ASNelementFactory {
+    static T* create() { return new T(); }
+};
+template <>
+struct ASNelementFactory<ASNany> {
+    static ASNany* create() { return new ASNany(TAG_ANY); }
+};
+
+// Appends a new element to `list` and answers it; the element is deleted when
+// the list cannot take it.
+template <class T>
+T* asnAddNewElement(TypedPointerList<T>& list)
+{
+    T* e = ASNelementFactory<T>::create();
+    try {
+        list.AddTail(e);
+    } catch (...) {
+        delete e;
+        throw;
+    }
+    return e;
+}
 
 class ASNsequenceF : public ASNobject {
 public:
@@ -36,7 +63,7 @@ public:
         TypedPointerList<T>::Clean();
         for (__ListPosition* p = other.GetHeadPosition(); p != nullptr;) {
             const T* src = TypedPointerList<T>::GetNext(p);
-            T* dst = new T();
+            T* dst = ASNelementFactory<T>::create();
             try {
                 TypedPointerList<T>::AddTail(dst);
             } catch (...) {
@@ -57,7 +84,7 @@ public:
         const unsigned char readFlags = static_cast<unsigned char>(flags & 0xFF);
         long consumed = 0;
         while (consumed < length) {
-            T* e = TypedPointerList<T>::AddNewTail();
+            T* e = asnAddNewElement<T>(*this);
             long r = e->read(file, length - consumed, readFlags);
             if (r <= 0) {
                 TypedPointerList<T>::DeleteTail();
@@ -80,7 +107,7 @@ public:
                 break;
             if (maxLen > 0 && consumed + 1 >= maxLen)
                 return EASN_NOMATCH;
-            T* e = TypedPointerList<T>::AddNewTail();
+            T* e = asnAddNewElement<T>(*this);
             long r = e->read(file, maxLen > 0 ? maxLen - consumed : maxLen, readFlags);
             if (r <= 0) {
                 TypedPointerList<T>::DeleteTail();

@@ -14,6 +14,7 @@
 #include "MemFile.h"
 #include "PtrList.h"
 #include "asnbase.h"
+#include "asnseql.h"
 
 // Raises the assertion exception of the set unit for `expr` at `line`.
 [[noreturn]] void asnSetlAssertFailed(const char* expr, int line);
@@ -79,7 +80,7 @@ public:
         this->clean();
         for (__ListPosition* p = other.GetHeadPosition(); p != nullptr;) {
             const T* src = TypedPointerList<T>::GetNext(p);
-            T* dst = new T();
+            T* dst = ASNelementFactory<T>::create();
             try {
                 TypedPointerList<T>::AddTail(dst);
             } catch (...) {
@@ -107,7 +108,7 @@ public:
                                             : static_cast<unsigned char>(flags & 0xFF);
         long done = 0;
         while (done < length) {
-            T* e = TypedPointerList<T>::AddNewTail();
+            T* e = asnAddNewElement<T>(*this);
             long r = e->read(file, length - done, readFlags);
             if (r <= 0) {
                 TypedPointerList<T>::DeleteTail();
@@ -233,7 +234,7 @@ public:
         }
         for (;;) {
             if (c->pendingElement == nullptr)
-                c->pendingElement = new T();
+                c->pendingElement = ASNelementFactory<T>::create();
             if (length == -1 && c->stage == 0) {
                 int h = c->readHeader(in);
                 if (h <= 0)

@@ -1,6 +1,7 @@
 // Indefinite lengths and streamed reading and writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -308,6 +309,65 @@ TEST(ASNoctstrStream, SegmentLongerThanItsContainerRefusedAtItsHeader)
     MemFile out;
     EXPECT_EQ(streamInChunks(o, in, {8, 1}, out), 0);
     EXPECT_EQ(out.len, 0) << "no contents passed";
+}
+
+}  // namespace
+
+namespace {
+
+// A stream like a pipe: short reads, no positions, no length.
+class PipeFile : public GenericFile {
+public:
+    PipeFile(const std::vector<char>& data, std::size_t piece) : m_data(data), m_piece(piece) {}
+    short read(std::uint64_t count, void* buff, std::uint64_t* readCount) override
+    {
+        std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(count), m_piece, m_data.size() - m_pos});
+        std::memcpy(buff, m_data.data() + m_pos, n);
+        m_pos += n;
+        if (readCount)
+            *readCount = n;
+        return 0;
+    }
+    short write(std::uint64_t, const void*) override { return -1; }
+    short set_pos(std::int64_t) override { return -1; }
+    std::int64_t get_pos() const override { return -1; }
+    std::int64_t length() const override { return -1; }
+    std::size_t consumed() const { return m_pos; }
+
+private:
+    std::vector<char> m_data;
+    std::size_t m_piece;
+    std::size_t m_pos = 0;
+};
+
+TEST(ASNobjectPipe, ShortReadsDoNotTruncate)
+{
+    std::vector<char> in = hexBytes("30 82 01 04 04 82 01 00");
+    for (int i = 0; i < 256; ++i)
+        in.push_back(static_cast<char>(i));
+    in.push_back(0x05);  // the next value, left unread
+    for (unsigned char rf : {0, ASN_FLAG_CONST, ASN_FLAG_CONST | ASN_FLAG_COPY}) {
+        PipeFile p(in, 3);
+        ASNany any(TAG_ANY);
+        ASSERT_EQ(any.read(&p, -1, rf), 264) << int(rf);
+        EXPECT_EQ(p.consumed(), 264u);
+        std::vector<char> w = encode(any);
+        EXPECT_EQ(w, std::vector<char>(in.begin(), in.begin() + 264));
+        // Without a memory buffer to view, a kept encoding is a private copy.
+        if (rf & ASN_FLAG_CONST) {
+            EXPECT_TRUE(any.getFlags() & ASN_FLAG_OWNCOPY);
+        }
+    }
+    // Contents longer than the pipe delivers: refused, not truncated.
+    std::vector<char> cut(in.begin(), in.begin() + 100);
+    PipeFile p(cut, 7);
+    ASNany any(TAG_ANY);
+    EXPECT_EQ(any.read(&p, -1, 0), 0);
+    // A large announced length over a pipe allocates only what arrives.
+    std::vector<char> big = hexBytes("04 84 7F 00 00 00 41 42 43");
+    PipeFile q(big, 2);
+    ASNoctstr o(0);
+    EXPECT_EQ(o.read(&q, -1, 0), 0);
 }
 
 }  // namespace
