@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,9 @@ TEST(AsncSequenceList, ReadReplacesAndOwnsElements)
         EXPECT_EQ(g_alive, 2);
 
         ASNsequenceList<CountedInt> target(0x81);
-        ASSERT_EQ(readFrom(target, five), 17);
+        std::vector<char> fiveTagged = hex("A1 0F 02 01 01 02 01 02 02 01 03 02 01 04 02 01 05");
+        ASSERT_EQ(readFrom(target, fiveTagged), 17);
+        EXPECT_EQ(g_alive, 7);
         target = s;
         EXPECT_EQ(g_alive, 4);
         EXPECT_EQ(target.tag, 0xA1);
@@ -229,17 +232,21 @@ TEST(AsncSetList, FailuresAndAssertions)
     // The non-streamed read refuses the indefinite form.
     std::vector<char> ndef = hex("31 80 04 01 01 00 00");
     EXPECT_EQ(readFrom(s, ndef), 0);
+    // Elements that run past the contents: the complete first one stays.
     std::vector<char> over = hex("31 04 04 01 01 04 01 01");
     EXPECT_EQ(readFrom(s, over), 0);
+    EXPECT_EQ(s.GetCount(), 1);
+    EXPECT_FALSE(s.keepReadOrder);
+    std::unique_ptr<ASNany> open(new ASNany(TAG_ANY));
     try {
-        s.Add(new ASNany(TAG_ANY));
+        s.Add(open.get());
         FAIL() << "no exception";
     } catch (const ZirizException& e) {
         EXPECT_NE(std::string(e.what()).find("Assertion i->tag != TAG_ANY failed in libfmtasn/libasn/asnsetl"),
                   std::string::npos);
     }
     // The element that was refused stays the caller's: nothing was added.
-    EXPECT_EQ(s.GetCount(), 0);
+    EXPECT_EQ(s.GetCount(), 1);
 }
 
 TEST(AsncSetList, KeepElementEncodingsReproducesNonDer)

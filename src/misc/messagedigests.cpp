@@ -1,0 +1,213 @@
+// Running digests over content fed in pieces, one or several algorithms at once.
+#include "messagedigests.h"
+
+#include <cstring>
+#include <string>
+
+#include "LvException.h"
+#include "LvHashFactory.h"
+#include "StrUtils.h"
+#include "ZirizException.h"
+#include "asnbase.h"
+
+namespace {
+
+// The assertion texts name this unit and the line of the check they stand for.
+[[noreturn]] void failed(const char* expr, int line)
+{
+    throw ZirizException(std::string("Assertion ") + expr + " failed in src/misc/messagedigests", line);
+}
+
+bool supported(LvHashAlgo a) { return a >= LV_HASH_DHF_ALGO_SHA1 && a <= LV_HASH_DHF_ALGO_MD5; }
+
+// Runs a hash operation, carrying a crypto-library error as ZirizException.
+template <class F>
+void guarded(F f)
+{
+    try {
+        f();
+    } catch (const LvException& e) {
+        throw ZirizException(e.what());
+    }
+}
+
+}  // namespace
+
+MessageDigestCtx::MessageDigestCtx(LvHashAlgo algo)
+    : algorithm(algo), hash(nullptr), finished(0), digestLength(0), byteCount(0)
+{
+    std::memset(digest, 0, sizeof digest);
+    if (!supported(algo))
+        failed("false", 26);
+    guarded([&] {
+        hash = lvHashCreateObject(algo);
+        hash->init();
+    });
+}
+
+MessageDigestCtx::MessageDigestCtx(LvHash* h)
+    : algorithm(h->getHashAlgo()), hash(nullptr), finished(0), digestLength(0), byteCount(0)
+{
+    std::memset(digest, 0, sizeof digest);
+    guarded([&] { hash = h->copyObject(); });
+}
+
+MessageDigestCtx::~MessageDigestCtx()
+{
+    ZeroizeMemory(digest, sizeof digest);
+    delete hash;
+}
+
+void MessageDigestCtx::init()
+{
+    finished = 0;
+    byteCount = 0;
+    guarded([&] { hash->init(); });
+}
+
+MessageDigestCtx* MessageDigestCtx::clone() const
+{
+    MessageDigestCtx* c = new MessageDigestCtx(hash);
+    c->byteCount = byteCount;
+    return c;
+}
+
+void MessageDigestCtx::step(const unsigned char* data, unsigned long length, const char*)
+{
+    guarded([&] {
+        // The hash takes 32-bit counts: longer input goes in pieces, never cut.
+        unsigned long left = length;
+        const unsigned char* p = data;
+        while (left > 0) {
+            unsigned int n = left > 0x40000000UL ? 0x40000000U : static_cast<unsigned int>(left);
+            hash->step(p, n);
+            p += n;
+            left -= n;
+        }
+    });
+    byteCount += length;
+}
+
+void MessageDigestCtx::step(const ASNobject* object, const char*)
+{
+    guarded([&] { object->computeDigest(hash); });
+    byteCount += static_cast<std::uint64_t>(object->getLength());
+}
+
+void MessageDigestCtx::finish()
+{
+    if (finished)
+        return;
+    guarded([&] {
+        hash->finish();
+        unsigned int n = hash->getHashOctets();
+        if (n > sizeof digest)
+            n = sizeof digest;
+        hash->getHash(n, digest);
+        digestLength = n;
+    });
+    finished = 1;
+}
+
+int MessageDigestCtx::setHash(unsigned char* value, unsigned int length)
+{
+    if (length > sizeof digest)
+        return 0;
+    if (length > 0)
+        std::memcpy(digest, value, length);
+    digestLength = length;
+    finished = 1;
+    return 1;
+}
+
+int MessageDigestCtx::getHash(std::string& out) const
+{
+    if (!finished)
+        return 0;
+    out.assign(reinterpret_cast<const char*>(digest), digestLength);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+
+MessageDigestCtxList::MessageDigestCtxList() {}
+
+MessageDigestCtxList::~MessageDigestCtxList() {}
+
+void MessageDigestCtxList::addIfNotPresent(LvHashAlgo algo)
+{
+    if (getHashCtx(algo) != nullptr)
+        return;
+    std::unique_ptr<MessageDigestCtx> c(new MessageDigestCtx(algo));
+    m_ptrList.push_back(std::move(c));
+}
+
+void MessageDigestCtxList::init()
+{
+    for (auto& c : m_ptrList)
+        c->init();
+}
+
+void MessageDigestCtxList::step(const unsigned char* data, unsigned long length, const char* label)
+{
+    if (m_ptrList.size() == 0)
+        failed("m_ptrList.size() != 0", 346);
+    for (auto& c : m_ptrList)
+        c->step(data, length, label);
+}
+
+void MessageDigestCtxList::step(const ASNobject* object)
+{
+    if (m_ptrList.size() == 0)
+        failed("m_ptrList.size() != 0", 359);
+    for (auto& c : m_ptrList)
+        c->step(object, nullptr);
+}
+
+void MessageDigestCtxList::finish()
+{
+    for (auto& c : m_ptrList)
+        if (!c->isFinished())
+            c->finish();
+}
+
+int MessageDigestCtxList::setHash(LvHashAlgo algo, unsigned char* value, unsigned int length)
+{
+    MessageDigestCtx* c = getHashCtx(algo);
+    if (c == nullptr || length > 64)
+        return 0;
+    return c->setHash(value, length);
+}
+
+MessageDigestCtx* MessageDigestCtxList::getHashCtx(LvHashAlgo algo)
+{
+    for (auto& c : m_ptrList)
+        if (c->getAlgorithm() == algo)
+            return c.get();
+    return nullptr;
+}
+
+const MessageDigestCtx* MessageDigestCtxList::getHashCtx(LvHashAlgo algo) const
+{
+    for (const auto& c : m_ptrList)
+        if (c->getAlgorithm() == algo)
+            return c.get();
+    return nullptr;
+}
+
+int MessageDigestCtxList::getHash(LvHashAlgo algo, std::string& out) const
+{
+    const MessageDigestCtx* c = getHashCtx(algo);
+    if (c == nullptr)
+        return 0;
+    return c->getHash(out);
+}
+
+LvHashAlgo MessageDigestCtxList::getHashAlgo(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_ptrList.size())
+        failed("false", 495);
+    auto it = m_ptrList.begin();
+    std::advance(it, index);
+    return (*it)->getAlgorithm();
+}
