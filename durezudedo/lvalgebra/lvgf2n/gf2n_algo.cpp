@@ -13,10 +13,12 @@ namespace {
 const char* const kCandidateSeed = "0123456789abcdef02468ace13579bdf048c159d26ae37bf08192a3b4c5d6e7f";
 
 std::unique_ptr<LvRbg> candidateGenerator() {
-    std::unique_ptr<LvRbg> rbg(new LvRbgDss31());
+    std::unique_ptr<LvRbgDss31> rbg(new LvRbgDss31());
+    // The candidates must be the same on every call: no OS entropy here.
+    rbg->setOsEntropy(false);
     LvOctMem seed(kCandidateSeed);
     rbg->init(seed, seed.count());
-    return rbg;
+    return std::unique_ptr<LvRbg>(rbg.release());
 }
 
 // The next candidate: ceil(m/8) octets, the first one cut to m mod 8 bits.

@@ -56,7 +56,8 @@ TEST_P(E2nCurve, MultiplesAndEncodingsMatchLibcrypto) {
     EXPECT_TRUE(c.curve->isMember(c.G.get()));
     EXPECT_EQ(c.enc(c.G.get()), c.dom.generatorOctets());
     Bn all(BN_new());
-    BN_mul(all.get(), c.dom.order.get(), c.dom.cofactor.get(), BN_CTX_new());
+    Ctx ctx(BN_CTX_new());
+    BN_mul(all.get(), c.dom.order.get(), c.dom.cofactor.get(), ctx.get());
     for (int r = 0; r < 2; ++r) {
         // With and without the group's number of points (the padded scalar path).
         if (r == 1) c.curve->setPoints(toLvN(all.get()));
@@ -222,7 +223,8 @@ TEST(E2nPoints, OrderTwoPointAndTwist) {
 
     // sect163k1 has a = 1 (trace 1): its twist has a = 0; twisting twice restores #E.
     Bn all(BN_new());
-    BN_mul(all.get(), c.dom.order.get(), c.dom.cofactor.get(), BN_CTX_new());
+    Ctx ctx(BN_CTX_new());
+    BN_mul(all.get(), c.dom.order.get(), c.dom.cofactor.get(), ctx.get());
     c.curve->setPoints(toLvN(all.get()));
     ASSERT_EQ(trace(*c.curve->getA()), 1u);
     LvE2n tw = twist(*c.curve);
