@@ -1,0 +1,180 @@
+// RSA sign (CRT, masked) and verify at 2048, 3072 and 4096 bits, RSA-2048 key
+// generation, and primality proofs of 1024-, 2048- and 3072-bit primes,
+// against libcrypto.
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <map>
+#include <vector>
+
+#include "LvRbgHashIso18031.h"
+#include "lvasym.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+LvRbgHashIso18031& rbg() {
+    static LvRbgHashIso18031 r;
+    static const bool seeded = [] {
+        const LvOctet s[32] = {0x62, 0x65, 0x6e, 0x63, 0x68};
+        r.init(s, sizeof s);  // the generator adds operating-system entropy
+        return true;
+    }();
+    (void)seeded;
+    return r;
+}
+
+struct KeyPair {
+    EVP_PKEY* evp = nullptr;
+    LvRsaPublicKey pub;
+    LvRsaPrivateKey priv;
+};
+
+Bytes bnParam(EVP_PKEY* pk, const char* name) {
+    BIGNUM* b = nullptr;
+    EVP_PKEY_get_bn_param(pk, name, &b);
+    Bytes o(BN_num_bytes(b));
+    BN_bn2bin(b, o.data());
+    BN_clear_free(b);
+    return o;
+}
+
+KeyPair& keyOf(int bits) {
+    static std::map<int, KeyPair*> keys;
+    KeyPair*& k = keys[bits];
+    if (k) return *k;
+    k = new KeyPair;
+    k->evp = EVP_RSA_gen((unsigned)bits);
+    const Bytes n = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_N), e = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_E);
+    const Bytes d = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_D), p = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_FACTOR1);
+    const Bytes q = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_FACTOR2);
+    const Bytes qi = bnParam(k->evp, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+    k->pub.setN(n.data(), (unsigned)n.size());
+    k->pub.setE(e.data(), (unsigned)e.size());
+    k->priv.setN(n.data(), (unsigned)n.size());
+    k->priv.setE(e.data(), (unsigned)e.size());
+    k->priv.setD(d.data(), (unsigned)d.size());
+    k->priv.setP(p.data(), (unsigned)p.size());
+    k->priv.setQ(q.data(), (unsigned)q.size());
+    k->priv.setIQMP(qi.data(), (unsigned)qi.size());
+    k->priv.optimize();
+    return *k;
+}
+
+const Bytes DIGEST(32, 0x5a);
+
+void BM_RsaSign_Ours(benchmark::State& st) {
+    KeyPair& k = keyOf((int)st.range(0));
+    LvRsaSigPkcsV15 sig;
+    sig.setPrivateKey(&k.priv);
+    sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    sig.setRbg(&rbg());
+    Bytes out(sig.getMaxSignatureOctets());
+    for (auto _ : st) benchmark::DoNotOptimize(sig.sign(DIGEST.data(), 32, out.data(), (unsigned)out.size()));
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_RsaSign_OpenSSL(benchmark::State& st) {
+    KeyPair& k = keyOf((int)st.range(0));
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(k.evp, nullptr);
+    EVP_PKEY_sign_init(ctx);
+    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
+    EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256());
+    Bytes out(EVP_PKEY_get_size(k.evp));
+    for (auto _ : st) {
+        size_t len = out.size();
+        benchmark::DoNotOptimize(EVP_PKEY_sign(ctx, out.data(), &len, DIGEST.data(), 32));
+    }
+    EVP_PKEY_CTX_free(ctx);
+    st.SetItemsProcessed(st.iterations());
+}
+
+Bytes signature(KeyPair& k) {
+    LvRsaSigPkcsV15 sig;
+    sig.setPrivateKey(&k.priv);
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    Bytes out(sig.getMaxSignatureOctets());
+    sig.sign(DIGEST.data(), 32, out.data(), (unsigned)out.size());
+    return out;
+}
+
+void BM_RsaVerify_Ours(benchmark::State& st) {
+    KeyPair& k = keyOf((int)st.range(0));
+    const Bytes s = signature(k);
+    LvRsaSigPkcsV15 sig;
+    sig.setPublicKey(&k.pub);
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    for (auto _ : st) benchmark::DoNotOptimize(sig.verify(DIGEST.data(), 32, s.data(), (unsigned)s.size()));
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_RsaVerify_OpenSSL(benchmark::State& st) {
+    KeyPair& k = keyOf((int)st.range(0));
+    const Bytes s = signature(k);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(k.evp, nullptr);
+    EVP_PKEY_verify_init(ctx);
+    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
+    EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256());
+    for (auto _ : st) benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, s.data(), s.size(), DIGEST.data(), 32));
+    EVP_PKEY_CTX_free(ctx);
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_RsaKeyGen_Ours(benchmark::State& st) {
+    for (auto _ : st) {
+        LvRsaPublicKey pub;
+        LvRsaPrivateKey priv;
+        generateKeyPair(pub, priv, (unsigned)st.range(0), &rbg(), 8);
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_RsaKeyGen_OpenSSL(benchmark::State& st) {
+    for (auto _ : st) EVP_PKEY_free(EVP_RSA_gen((unsigned)st.range(0)));
+    st.SetItemsProcessed(st.iterations());
+}
+
+// A fixed probable prime of the size, the same for both sides.
+const LvN& primeOf(int bits) {
+    static std::map<int, LvN> primes;
+    auto it = primes.find(bits);
+    if (it != primes.end()) return it->second;
+    LvN x;
+    x.random((unsigned)bits - 1, &rbg());
+    x += LvN(1, 1) << (unsigned)(bits - 1);
+    return primes[bits] = nextStrongPseudoPrime(x, &rbg());
+}
+
+void BM_PrimeProof_Ours(benchmark::State& st) {
+    const LvN& p = primeOf((int)st.range(0));
+    for (auto _ : st) benchmark::DoNotOptimize(isPrime(p));
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_PrimeProof_OpenSSL(benchmark::State& st) {
+    const LvN& p = primeOf((int)st.range(0));
+    std::vector<unsigned char> o(p.octets());
+    p.asOctetString(o.data(), (unsigned)o.size(), false);
+    BIGNUM* b = BN_bin2bn(o.data(), (int)o.size(), nullptr);
+    BN_CTX* ctx = BN_CTX_new();
+    for (auto _ : st) benchmark::DoNotOptimize(BN_check_prime(b, ctx, nullptr));
+    BN_CTX_free(ctx);
+    BN_free(b);
+    st.SetItemsProcessed(st.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_RsaSign_Ours)->Arg(2048)->Arg(3072)->Arg(4096);
+BENCHMARK(BM_RsaSign_OpenSSL)->Arg(2048)->Arg(3072)->Arg(4096);
+BENCHMARK(BM_RsaVerify_Ours)->Arg(2048)->Arg(3072)->Arg(4096);
+BENCHMARK(BM_RsaVerify_OpenSSL)->Arg(2048)->Arg(3072)->Arg(4096);
+BENCHMARK(BM_RsaKeyGen_Ours)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RsaKeyGen_OpenSSL)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrimeProof_Ours)->Arg(1024)->Arg(2048)->Arg(3072)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrimeProof_OpenSSL)->Arg(1024)->Arg(2048)->Arg(3072)->Iterations(1)->Unit(benchmark::kMillisecond);
