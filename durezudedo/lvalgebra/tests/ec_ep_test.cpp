@@ -226,6 +226,32 @@ TEST(EpEncoding, DecodingEdgesAndBufferForms) {
     EXPECT_EQ(c.curve->getP(pbuf, 31), 0u);
 }
 
+TEST(EpConstruction, CurveThroughAPointAndDecompression) {
+    Domain d(NID_secp256k1);
+    const LvN p = toLvN(d.p.get()), gx = toLvN(d.gx.get()), gy = toLvN(d.gy.get());
+    LvEp through(gx, gy, toLvN(d.a.get()), p);
+    EXPECT_EQ(through.getB().asLvN(), toLvN(d.b.get()));
+    EXPECT_FALSE(through.isAMinus3());
+    // Decompression with both parities gives G and -G.
+    LvEpPoint g(gx, gy, &through);
+    LvEpPoint same(gx, unsigned(gy.isOdd() ? 1 : 0), &through), other(gx, unsigned(gy.isOdd() ? 0 : 1), &through);
+    EXPECT_TRUE(same == g);
+    EXPECT_FALSE(other == g);
+    LvEpPoint negG(g);
+    through.rev(&negG);
+    EXPECT_TRUE(other == negG);
+    // Jacobian coordinates (X·Z^2, Y·Z^3, Z) name the same point.
+    const LvN z(12345u, 1);
+    LvEpPoint jac((gx * z * z) % p, (gy * z * z * z) % p, z, &through);
+    EXPECT_TRUE(jac == g);
+    EXPECT_TRUE(jac.isCorrectPoint());
+    // Copying a curve rebinds its residues to the copy's own modulus.
+    LvEp copy(through);
+    EXPECT_EQ(copy.getB().getModulus(), copy.getModulus());
+    LvEpPoint gc(gx, gy, &copy);
+    EXPECT_TRUE(copy.isMember(&gc));
+}
+
 TEST(EpLimits, FieldSizeAndPrimeShape) {
     EXPECT_THROW(LvEp(LvN(3u, 1), LvN(7u, 1), LvN(1, 1) << 1100), LvArgumentRangeException);
     EXPECT_THROW(LvEp(LvN(0, 1), LvN(7u, 1), LvN(1024u, 1)), LvArgumentRangeException);
