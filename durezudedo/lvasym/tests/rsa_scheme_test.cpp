@@ -1,0 +1,309 @@
+// RSA schemes cross-checked with libcrypto in both directions, key generation,
+// and the refusals: bad CRT data, faulty private results, out-of-range
+// representatives, short paddings and the signature driver's hash handling.
+#include <gtest/gtest.h>
+
+#include "rsa_testutil.h"
+
+using namespace rsatest;
+
+namespace {
+
+struct Fixture {
+    EVP_PKEY* evp;
+    LvRsaPublicKey pub;
+    LvRsaPrivateKey priv;
+    Bytes n, e, d;
+    explicit Fixture(unsigned int bits) : evp(EVP_RSA_gen(bits)) {
+        fromEvp(evp, pub, priv);
+        n.resize(pub.getKeyOctets());
+        n.resize(pub.getN(n.data(), (unsigned)n.size()));
+        e.resize(8);
+        e.resize(pub.getE(e.data(), (unsigned)e.size()));
+    }
+    ~Fixture() { EVP_PKEY_free(evp); }
+};
+
+Fixture& key2048() {
+    static Fixture f(2048);
+    return f;
+}
+
+Bytes digestOf(const Bytes& msg) {
+    Bytes d(32);
+    unsigned int len = 0;
+    EVP_Digest(msg.data(), msg.size(), d.data(), &len, EVP_sha256(), nullptr);
+    return d;
+}
+
+// libcrypto signature or verification of a SHA-256 digest, v1.5 or PSS (salt 32).
+bool evpVerify(EVP_PKEY* k, bool pss, const Bytes& dg, const Bytes& sig) {
+    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new(k, nullptr);
+    EVP_PKEY_verify_init(c);
+    EVP_PKEY_CTX_set_rsa_padding(c, pss ? RSA_PKCS1_PSS_PADDING : RSA_PKCS1_PADDING);
+    EVP_PKEY_CTX_set_signature_md(c, EVP_sha256());
+    if (pss) EVP_PKEY_CTX_set_rsa_pss_saltlen(c, 32);
+    const int r = EVP_PKEY_verify(c, sig.data(), sig.size(), dg.data(), dg.size());
+    EVP_PKEY_CTX_free(c);
+    return r == 1;
+}
+
+Bytes evpSign(EVP_PKEY* k, bool pss, const Bytes& dg) {
+    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new(k, nullptr);
+    EVP_PKEY_sign_init(c);
+    EVP_PKEY_CTX_set_rsa_padding(c, pss ? RSA_PKCS1_PSS_PADDING : RSA_PKCS1_PADDING);
+    EVP_PKEY_CTX_set_signature_md(c, EVP_sha256());
+    if (pss) EVP_PKEY_CTX_set_rsa_pss_saltlen(c, 32);
+    size_t len = EVP_PKEY_get_size(k);
+    Bytes s(len);
+    EVP_PKEY_sign(c, s.data(), &len, dg.data(), dg.size());
+    s.resize(len);
+    EVP_PKEY_CTX_free(c);
+    return s;
+}
+
+}  // namespace
+
+TEST(RsaSchemeOpenSsl, SignaturesBothWays) {
+    Fixture& f = key2048();
+    ScriptedRbg rbg;
+    for (const bool pss : {false, true}) {
+        LvRsaSigPkcsV15 v15;
+        LvRsaSigPkcsPss p(32, &rbg, LV_HASH_DHF_ALGO_SHA256, LV_MGF_ALGO_MGF1, LV_HASH_DHF_ALGO_SHA256);
+        LvRsaSig& sig = pss ? (LvRsaSig&)p : (LvRsaSig&)v15;
+        sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+        sig.setRbg(&rbg);
+        for (int i = 0; i < 4; ++i) {
+            Bytes msg(17 * i + 3);
+            rbg.fillOctets(msg.data(), (unsigned)msg.size());
+            const Bytes dg = digestOf(msg);
+            sig.setPrivateKey(&f.priv);
+            sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+            Bytes s(sig.getMaxSignatureOctets());
+            ASSERT_EQ(sig.sign(dg.data(), 32, s.data(), (unsigned)s.size()), 256u);
+            EXPECT_TRUE(evpVerify(f.evp, pss, dg, s)) << pss;
+            const Bytes theirs = evpSign(f.evp, pss, dg);
+            sig.setPublicKey(&f.pub);
+            EXPECT_TRUE(sig.verify(dg.data(), 32, theirs.data(), (unsigned)theirs.size())) << pss;
+            EXPECT_TRUE(sig.verifyProcess(msg.data(), (unsigned)msg.size(), s.data(), (unsigned)s.size(), (LvHashAlgo)0));
+            Bytes other = dg;
+            other[0] ^= 1;
+            EXPECT_FALSE(sig.verify(other.data(), 32, theirs.data(), (unsigned)theirs.size()));
+        }
+    }
+}
+
+TEST(RsaSchemeOpenSsl, EncryptionBothWays) {
+    Fixture& f = key2048();
+    ScriptedRbg rbg;
+    const Bytes label = {'l', 'a', 'b'};
+    for (const bool oaep : {false, true}) {
+        LvRsaCipherPkcsV15 v15(&rbg);
+        LvRsaCipherPkcsOaep o(&rbg, LV_HASH_DHF_ALGO_SHA256, LV_MGF_ALGO_MGF1, LV_HASH_DHF_ALGO_SHA256);
+        for (int i = 0; i < 3; ++i) {
+            Bytes msg(40 * i + 1);
+            rbg.fillOctets(msg.data(), (unsigned)msg.size());
+            // Ours to theirs.
+            Bytes ct(256);
+            if (oaep) {
+                o.setPublicKey(&f.pub);
+                o.encryptWithLabel(msg.data(), (unsigned)msg.size(), label.data(), 3, ct.data(), 256);
+            } else {
+                v15.setPublicKey(&f.pub);
+                v15.encrypt(msg.data(), (unsigned)msg.size(), ct.data(), 256);
+            }
+            EVP_PKEY_CTX* c = EVP_PKEY_CTX_new(f.evp, nullptr);
+            // Each init resets the padding parameters.
+            auto params = [&]() {
+                EVP_PKEY_CTX_set_rsa_padding(c, oaep ? RSA_PKCS1_OAEP_PADDING : RSA_PKCS1_PADDING);
+                if (!oaep) return;
+                EVP_PKEY_CTX_set_rsa_oaep_md(c, EVP_sha256());
+                EVP_PKEY_CTX_set_rsa_mgf1_md(c, EVP_sha256());
+                unsigned char* l = (unsigned char*)OPENSSL_malloc(3);
+                memcpy(l, label.data(), 3);
+                EVP_PKEY_CTX_set0_rsa_oaep_label(c, l, 3);
+            };
+            EVP_PKEY_decrypt_init(c);
+            params();
+            Bytes pt(256);
+            size_t len = pt.size();
+            ASSERT_EQ(EVP_PKEY_decrypt(c, pt.data(), &len, ct.data(), ct.size()), 1);
+            pt.resize(len);
+            EXPECT_EQ(pt, msg);
+            // Theirs to ours.
+            EVP_PKEY_encrypt_init(c);
+            params();
+            len = ct.size();
+            ASSERT_EQ(EVP_PKEY_encrypt(c, ct.data(), &len, msg.data(), msg.size()), 1);
+            EVP_PKEY_CTX_free(c);
+            Bytes back(256);
+            unsigned int n;
+            if (oaep) {
+                o.setPrivateKey(&f.priv);
+                n = o.decryptWithLabel(ct.data(), 256, label.data(), 3, back.data(), 256);
+                EXPECT_THROW(o.decrypt(ct.data(), 256, back.data(), 256), LvWrongSyntaxException);
+            } else {
+                v15.setPrivateKey(&f.priv);
+                n = v15.decrypt(ct.data(), 256, back.data(), 256);
+            }
+            back.resize(n);
+            EXPECT_EQ(back, msg);
+        }
+    }
+}
+
+TEST(RsaSchemeKeyGen, GeneratedKeysWorkInLibcrypto) {
+    ScriptedRbg rbg;
+    LvRsaPublicKey pub;
+    LvRsaPrivateKey priv;
+    generateKeyPair(pub, priv, 1024, &rbg, 8);
+    EXPECT_EQ(pub.getKeyBits(), 1024u);
+    EXPECT_EQ(pub.getE(), LvN(65537, 1));
+    EXPECT_TRUE(priv.getN().hasRsaData());
+    Bytes n(128), e(8), d(128);
+    n.resize(pub.getN(n.data(), 128));
+    e.resize(pub.getE(e.data(), 8));
+    d.resize(priv.getD(d.data(), 128));
+    EVP_PKEY* k = toEvp(n, e);
+    LvRsaSigPkcsV15 sig;
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    sig.setPrivateKey(&priv);
+    sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+    sig.setRbg(&rbg);
+    const Bytes dg = digestOf({1, 2, 3});
+    Bytes s(128);
+    sig.sign(dg.data(), 32, s.data(), 128);
+    EXPECT_TRUE(evpVerify(k, false, dg, s));
+    EVP_PKEY_free(k);
+    // An odd size: p of 256 bits, q of 257, n of 513.
+    generateKeyPair(pub, priv, 513, &rbg, 0);
+    EXPECT_EQ(pub.getKeyBits(), 513u);
+    EXPECT_EQ(pub.getE(), LvN(3, 1));
+    EXPECT_THROW(generateKeyPair(pub, priv, 511, &rbg, 8), LvLibNotImplementedException);
+    int calls = 0;
+    auto stop = [](void* ctx) { return ++*(int*)ctx == 1 ? 7 : 0; };
+    try {
+        generateKeyPair(pub, priv, 1024, &rbg, 8, stop, &calls);
+        FAIL() << "not interrupted";
+    } catch (const LvInterruptException& ex) {
+        EXPECT_EQ(ex.getIntNumber(), 7);
+    }
+}
+
+TEST(RsaSchemeRefusals, CrtDataAndFaults) {
+    Fixture& f = key2048();
+    // A coefficient that is not q^-1 mod p is refused.
+    LvRsaPrivateKey bad = f.priv;
+    bad.setIQMP("12345");
+    EXPECT_THROW(bad.optimize(), LvInvalidKeyException);
+    // A wrong private exponent under CRT data gives a result that the public
+    // check catches before it is released.
+    LvRsaPrivateKey faulty = f.priv;
+    faulty.setD("0x10001");
+    LvRsaSigPkcsV15 sig;
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    sig.setPrivateKey(&faulty);
+    Bytes s(256, 0xEE);
+    const Bytes dg(32, 1);
+    EXPECT_THROW(sig.sign(dg.data(), 32, s.data(), 256), LvInvalidKeyException);
+    EXPECT_EQ(s, Bytes(256, 0xEE));
+}
+
+TEST(RsaSchemeRefusals, RepresentativesOutOfRange) {
+    Fixture& f = key2048();
+    LvRsaSig raw;
+    raw.setPublicKey(&f.pub);
+    EXPECT_FALSE(raw.verify(f.n.data(), 256, f.n.data(), 256));  // s = n
+    Bytes tooLong(257, 0);
+    EXPECT_THROW(raw.verify(tooLong.data(), 257, tooLong.data(), 257), LvMessageToLongException);
+    LvRsaCipher cipher;
+    cipher.setPrivateKey(&f.priv);
+    Bytes out(256);
+    EXPECT_THROW(cipher.decrypt(f.n.data(), 256, out.data(), 256), LvMessageToLongException);
+    cipher.setPublicKey(&f.pub);
+    EXPECT_THROW(cipher.encrypt(f.n.data(), 256, out.data(), 256), LvMessageToLongException);
+    // n - 1 encrypts; raw decryption gives k octets with leading zeros.
+    Bytes small = {0x42};
+    ASSERT_EQ(cipher.encrypt(small.data(), 1, out.data(), 256), 256u);
+    cipher.setPrivateKey(&f.priv);
+    Bytes back(256);
+    ASSERT_EQ(cipher.decrypt(out.data(), 256, back.data(), 256), 256u);
+    EXPECT_EQ(back[255], 0x42);
+    EXPECT_EQ(back[0], 0);
+}
+
+TEST(RsaSchemeRefusals, Pkcs1PaddingNeedsEightOctets) {
+    Fixture& f = key2048();
+    LvRsaCipher raw;
+    raw.setPublicKey(&f.pub);
+    LvRsaCipherPkcsV15 v15(nullptr);
+    v15.setPrivateKey(&f.priv);
+    for (const unsigned int ps : {7u, 8u}) {
+        // 0x02, ps nonzero octets, 0x00, message: k - 1 octets.
+        Bytes block(255, 0x33);
+        block[0] = 0x02;
+        block[1 + ps] = 0x00;
+        Bytes ct(256), pt(256);
+        raw.encrypt(block.data(), 255, ct.data(), 256);
+        if (ps == 7) {
+            EXPECT_THROW(v15.decrypt(ct.data(), 256, pt.data(), 256), LvWrongSyntaxException);
+        } else {
+            EXPECT_EQ(v15.decrypt(ct.data(), 256, pt.data(), 256), 255u - 2 - ps);
+        }
+    }
+    EXPECT_EQ(v15.getMaxPlainTextOctets(), 245u);
+    LvRsaCipherPkcsOaep o(nullptr, LV_HASH_DHF_ALGO_SHA512, LV_MGF_ALGO_MGF1, LV_HASH_DHF_ALGO_SHA512);
+    o.setPrivateKey(&f.priv);
+    EXPECT_EQ(o.getMaxPlainTextOctets(), 126u);
+}
+
+TEST(RsaSchemeDriver, HashSelectionAndEncodings) {
+    Fixture& f = key2048();
+    LvRsaSigPkcsV15 sig;
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    EXPECT_EQ(sig.getHashOctets(), 32u);
+    LvHash* h = sig.getHash();
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    EXPECT_EQ(sig.getHash(), h);
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA1);
+    EXPECT_EQ(sig.getHashOctets(), 20u);
+    sig.actualizeHash(LV_HASH_DHF_ALGO_SHA256, 16);
+    EXPECT_EQ(sig.getHashOctets(), 16u);
+    sig.actualizeHash(LV_HASH_DHF_ALGO_SHA256, 40);
+    EXPECT_EQ(sig.getHashOctets(), 32u);
+    LvRsaSigPkcsV15 fresh;
+    EXPECT_THROW(fresh.signInit((LvHashAlgo)0), LvArgumentRangeException);
+    EXPECT_THROW(fresh.getMaxSignatureOctets(), LvNotInitException);
+
+    // v1.5 encoding of a SHA-256 digest under a 2048-bit key: 0x01, 202 x 0xFF, 0x00, 51-octet DigestInfo.
+    sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    sig.setPublicKey(&f.pub);
+    LvOctMem em;
+    const Bytes dg(32, 9);
+    ASSERT_EQ(sig.encode(em, dg.data(), 32), 255u);
+    EXPECT_EQ(em[0u], 0x01);
+    EXPECT_EQ(em[202u], 0xFF);
+    EXPECT_EQ(em[203u], 0x00);
+    EXPECT_EQ(em[204u], 0x30);
+    Bytes buf(255);
+    EXPECT_THROW(sig.encodeDigest(dg.data(), 32, buf.data(), 254), LvArgumentRangeException);
+    // Stepwise hashing equals the one-call form.
+    sig.setPrivateKey(&f.priv);
+    const Bytes msg = {'a', 'b', 'c', 'd'};
+    Bytes s1(256), s2(256);
+    sig.signProcess(msg.data(), 4, s1.data(), 256, (LvHashAlgo)0);
+    sig.signInit((LvHashAlgo)0);
+    sig.signStep(msg.data(), 2);
+    sig.signStep(nullptr, 0);
+    sig.signStep(msg.data() + 2, 2);
+    sig.signFinish(s2.data(), 256);
+    EXPECT_EQ(s1, s2);
+    // Masked and unmasked signatures are equal.
+    ScriptedRbg rbg;
+    sig.setRbg(&rbg);
+    sig.setOptions(LV_RSA_SIG_OPTION_MASKING);
+    sig.signProcess(msg.data(), 4, s2.data(), 256, (LvHashAlgo)0);
+    EXPECT_EQ(s1, s2);
+    sig.signProcess(msg.data(), 4, s2.data(), 256, (LvHashAlgo)0);
+    EXPECT_EQ(s1, s2);
+}
