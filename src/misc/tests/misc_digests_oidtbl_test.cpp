@@ -1,0 +1,198 @@
+// Multi-digest context against libcrypto digests, and the name attribute
+// table with the two text forms of identifiers.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <string>
+
+#include "ZirizException.h"
+#include "asnint.h"
+#include "asnoids.h"
+#include "messagedigests.h"
+#include "oidtbl.h"
+
+namespace {
+
+std::string opensslDigest(const char* name, const std::string& data)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), md, &n, EVP_get_digestbyname(name), nullptr);
+    return std::string(reinterpret_cast<char*>(md), n);
+}
+
+const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+TEST(MiscMessageDigest, ListFeedsEveryEntry)
+{
+    MessageDigestCtxList list;
+    list.addIfNotPresent(LV_HASH_DHF_ALGO_SHA1);
+    list.addIfNotPresent(LV_HASH_DHF_ALGO_SHA256);
+    list.addIfNotPresent(LV_HASH_DHF_ALGO_SHA256);
+    EXPECT_EQ(list.getHashAlgo(0), LV_HASH_DHF_ALGO_SHA1);
+    EXPECT_EQ(list.getHashAlgo(1), LV_HASH_DHF_ALGO_SHA256);
+    EXPECT_THROW(list.getHashAlgo(2), ZirizException);
+    EXPECT_THROW(list.getHashAlgo(-1), ZirizException);
+
+    std::string out;
+    list.step(bytes("ab"), 2, "eContentInfo");
+    list.step(bytes("c"), 1, "1certs");
+    EXPECT_EQ(list.getHash(LV_HASH_DHF_ALGO_SHA1, out), 0);
+    list.finish();
+    ASSERT_EQ(list.getHash(LV_HASH_DHF_ALGO_SHA1, out), 1);
+    EXPECT_EQ(out, opensslDigest("SHA1", "abc"));
+    ASSERT_EQ(list.getHash(LV_HASH_DHF_ALGO_SHA256, out), 1);
+    EXPECT_EQ(out, opensslDigest("SHA256", "abc"));
+    EXPECT_EQ(list.getHashCtx(LV_HASH_DHF_ALGO_SHA1)->getByteCount(), 3u);
+    EXPECT_EQ(list.getHashCtx(LV_HASH_DHF_ALGO_MD5), nullptr);
+    // Feeding a finished hash is the crypto library's error, carried as ours;
+    // a second finish keeps the first digest.
+    EXPECT_THROW(list.step(bytes("more"), 4, nullptr), ZirizException);
+    list.finish();
+    list.getHash(LV_HASH_DHF_ALGO_SHA256, out);
+    EXPECT_EQ(out, opensslDigest("SHA256", "abc"));
+
+    list.init();
+    EXPECT_EQ(list.getHash(LV_HASH_DHF_ALGO_SHA256, out), 0);
+    EXPECT_EQ(list.getHashCtx(LV_HASH_DHF_ALGO_SHA256)->getByteCount(), 0u);
+}
+
+TEST(MiscMessageDigest, EmptyListAndUnsupportedAlgorithm)
+{
+    MessageDigestCtxList list;
+    try {
+        list.step(bytes("a"), 1, nullptr);
+        FAIL();
+    } catch (const ZirizException& e) {
+        EXPECT_STREQ(e.what(), "Assertion m_ptrList.size() != 0 failed in src/misc/messagedigests:346");
+    }
+    ASNinteger v;
+    EXPECT_THROW(list.step(&v), ZirizException);
+    try {
+        MessageDigestCtx c(LV_HASH_DHF_ALGO_SHA3_224);
+        FAIL();
+    } catch (const ZirizException& e) {
+        EXPECT_STREQ(e.what(), "Assertion false failed in src/misc/messagedigests:26");
+    }
+    EXPECT_THROW(list.addIfNotPresent(LV_HASH_DHF_ALGO_SHA3_256), ZirizException);
+    EXPECT_EQ(list.setHash(LV_HASH_DHF_ALGO_SHA1, nullptr, 0), 0);
+}
+
+TEST(MiscMessageDigest, SetHashCloneAndObjects)
+{
+    MessageDigestCtx c(LV_HASH_DHF_ALGO_SHA256);
+    unsigned char big[65] = {0};
+    EXPECT_EQ(c.setHash(big, 65), 0);
+    std::string out;
+    EXPECT_EQ(c.getHash(out), 0);
+    EXPECT_EQ(c.setHash(big, 0), 1);
+    ASSERT_EQ(c.getHash(out), 1);
+    EXPECT_TRUE(out.empty());
+
+    MessageDigestCtx d(LV_HASH_DHF_ALGO_MD5);
+    d.step(bytes("0123456789"), 10, nullptr);
+    std::unique_ptr<MessageDigestCtx> e(d.clone());
+    EXPECT_EQ(e->getByteCount(), 10u);
+    EXPECT_FALSE(e->isFinished());
+    e->step(bytes("abc"), 3, nullptr);
+    e->finish();
+    e->getHash(out);
+    EXPECT_EQ(out, opensslDigest("MD5", "0123456789abc"));
+    d.finish();
+    std::unique_ptr<MessageDigestCtx> f(d.clone());
+    EXPECT_FALSE(f->isFinished());
+
+    // An ASN.1 value is digested as its DER encoding.
+    MessageDigestCtx g(LV_HASH_DHF_ALGO_SHA1);
+    ASNinteger v;
+    v = 300ULL;
+    g.step(&v, "value");
+    g.finish();
+    g.getHash(out);
+    EXPECT_EQ(out, opensslDigest("SHA1", std::string("\x02\x02\x01\x2c", 4)));
+    EXPECT_EQ(g.getByteCount(), 4u);
+}
+
+TEST(MiscOidTable, Lookups)
+{
+    ASNobjectId oid;
+    EXPECT_EQ(shortDescrToOID("cn", oid), 1);
+    EXPECT_TRUE(oid == "2.5.4.3");
+    EXPECT_EQ(shortDescrToOID("2.5.4.97", oid), 1);
+    EXPECT_TRUE(oid == OID_DN_ORGANIZATION_IDENTIFIER);
+    EXPECT_EQ(shortDescrToCharType("Email"), 'e');
+    EXPECT_EQ(shortDescrToCharType("nope"), 0);
+    EXPECT_EQ(charTypeToDescr('N'), nullptr);
+    EXPECT_STREQ(charTypeToDescr('n'), "Nazwa powszechna");
+    EXPECT_STREQ(charTypeToShortDescr('r'), "SER_NUM");
+    ASNobjectId c("2.5.4.6");
+    EXPECT_EQ(oidGetOIDid(c), 0);
+    ASNobjectId unknown("2.5.4.99");
+    EXPECT_EQ(oidGetOIDid(unknown), -1);
+    EXPECT_EQ(objidToCharType(unknown), 0);
+    EXPECT_EQ(oidGetDescr(25), nullptr);
+    EXPECT_EQ(oidGetDescr(-1), nullptr);
+    EXPECT_STREQ(oidGetDescr(21), "Kod pocztowy");
+    EXPECT_EQ(oidGetCharID(16), 'z');
+    EXPECT_EQ(oidGetOID(9), &OID_DN_SURNAME);
+    std::string text;
+    EXPECT_EQ(charTypeToObjId('z', text), 1);
+    EXPECT_EQ(text, "0.9.2342.19200300.100.1.25");
+    EXPECT_EQ(charTypeToObjId('?', text), 0);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(theOIDTbl[i].id, i);
+
+    std::map<std::string, std::string> m = getDefinedOidMap();
+    ASSERT_EQ(m.size(), 25u);
+    EXPECT_EQ(m.begin()->first, "a");
+    EXPECT_EQ(m.begin()->second, "Adres");
+    EXPECT_EQ(m.rbegin()->first, "z");
+    EXPECT_EQ(m.rbegin()->second, "Nazwa domeny");
+}
+
+void addText(ASNsequenceList<ASNoctstr>& l, const std::string& s) { l.AddNewTail()->build(s); }
+
+std::string textAt(const ASNsequenceList<ASNoctstr>& l, int i)
+{
+    const ASNoctstr* o = ASNsequenceList<ASNoctstr>::GetAt(l.FindIndex(i));
+    return std::string(o->getMemory(), static_cast<std::size_t>(o->getContentsLength()));
+}
+
+TEST(MiscOidTable, TextFormsBothWays)
+{
+    ASNsequenceList<ASNoctstr> oldForm(0), newForm(0), back(0);
+    addText(oldForm, "4,1,2,840,113549");
+    addText(oldForm, "3,2,5,4");
+    EXPECT_EQ(convertTextOidToNewFormat(&oldForm, &newForm), 0);
+    ASSERT_EQ(newForm.GetCount(), 2);
+    EXPECT_EQ(textAt(newForm, 0), "1.2.840.113549");
+    EXPECT_EQ(textAt(newForm, 1), "2.5.4");
+    EXPECT_EQ(convertTextOidToOldFormat(&back, &newForm), 0);
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(textAt(back, 0), "4,1,2,840,113549");
+    EXPECT_EQ(textAt(back, 1), "3,2,5,4");
+
+    ASNsequenceList<ASNoctstr> mixed(0), out(0);
+    addText(mixed, "1.2.840.113549");
+    addText(mixed, "not an identifier");
+    addText(mixed, "2.5.4.3");
+    EXPECT_EQ(convertTextOidToOldFormat(&out, &mixed), -1);
+    ASSERT_EQ(out.GetCount(), 1);
+    EXPECT_EQ(textAt(out, 0), "4,1,2,840,113549");
+
+    // Many arcs: the count prefix is not cut short.
+    std::string longOid = "1.3";
+    for (int i = 0; i < 120; ++i)
+        longOid += "." + std::to_string(100000 + i);
+    ASNsequenceList<ASNoctstr> one(0), converted(0);
+    addText(one, longOid);
+    EXPECT_EQ(convertTextOidToOldFormat(&converted, &one), 0);
+    std::string expected = "122," + longOid;
+    for (char& ch : expected)
+        if (ch == '.')
+            ch = ',';
+    EXPECT_EQ(textAt(converted, 0), expected);
+}
+
+}  // namespace
