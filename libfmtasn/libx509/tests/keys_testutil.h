@@ -1,0 +1,116 @@
+// Helpers of the key-structure tests: fixtures, DER round trips, a seeded
+// generator and libcrypto keys made from the same encodings.
+#ifndef LIBX509_TESTS_KEYS_TESTUTIL_H
+#define LIBX509_TESTS_KEYS_TESTUTIL_H
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "LvRbgHashIso18031.h"
+#include "MemFile.h"
+#include "asnbase.h"
+
+namespace keystest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes readFixture(const std::string& name)
+{
+    std::ifstream f(std::string(SUITE_TESTDATA_DIR) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline Bytes unhex(const std::string& h)
+{
+    Bytes out;
+    std::string d;
+    for (char c : h)
+        if (isxdigit(static_cast<unsigned char>(c)))
+            d += c;
+    for (size_t i = 0; i + 1 < d.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(d.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// Reads the whole buffer into the object: the read result (octets used, or 0 or less).
+inline long readAll(ASNobject& obj, const Bytes& der, unsigned char flags = 0)
+{
+    MemFile in(const_cast<uint8_t*>(der.data()), static_cast<long>(der.size()), 0, 0);
+    return obj.read(&in, static_cast<long>(der.size()), flags);
+}
+
+inline Bytes encode(const ASNobject& obj)
+{
+    std::vector<char> v;
+    obj.writeToVector(v);
+    return Bytes(v.begin(), v.end());
+}
+
+// A deterministic generator for the tests.
+class TestRbg : public LvRbgHashIso18031 {
+public:
+    TestRbg()
+    {
+        static const LvOctet seed[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+        init(seed, sizeof seed);
+    }
+};
+
+inline Bytes memFileBytes(MemFile& f)
+{
+    const long n = static_cast<long>(f.length());
+    return n > 0 ? Bytes(f[0], f[0] + n) : Bytes();
+}
+
+struct PkeyDel {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyDel>;
+struct CtxDel {
+    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
+using Ctx = std::unique_ptr<EVP_PKEY_CTX, CtxDel>;
+
+// A libcrypto key from a type-specific DER encoding (PKCS#1 RSA, DSA private key).
+inline Pkey privateKeyFromDer(int type, const Bytes& der)
+{
+    const unsigned char* p = der.data();
+    return Pkey(d2i_PrivateKey(type, nullptr, &p, static_cast<long>(der.size())));
+}
+
+inline Pkey publicKeyFromDer(int type, const Bytes& der)
+{
+    const unsigned char* p = der.data();
+    return Pkey(d2i_PublicKey(type, nullptr, &p, static_cast<long>(der.size())));
+}
+
+inline const EVP_MD* mdOf(int lvHash)
+{
+    switch (lvHash) {
+    case 1: return EVP_sha1();
+    case 2: return EVP_sha224();
+    case 3: return EVP_sha256();
+    case 4: return EVP_sha384();
+    case 5: return EVP_sha512();
+    default: return nullptr;
+    }
+}
+
+inline Bytes digestOf(int lvHash, const Bytes& data)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), md, &n, mdOf(lvHash), nullptr);
+    return Bytes(md, md + n);
+}
+
+}  // namespace keystest
+
+#endif
