@@ -18,6 +18,10 @@
 namespace {
 
 const unsigned long kSeparatorBits = 0x1FC0000UL;
+// Internal bit of decodeValue: the RFC 2253 strings that renderers write (this
+// one and others) leave '=' and a '#' after the first character unescaped, so
+// those are read as they stand.
+const unsigned long kRfc2253Reading = 0x80000000UL;
 // Nesting of multi-component values rendered component by component.
 const int kMaxRenderDepth = 32;
 
@@ -598,7 +602,7 @@ int AttributeValue::decodeValue(std::string& out, const char* text, int length, 
     for (int i = 0; i < len; ++i) {
         const char c = p[i];
         if (isParseSpecial(c)) {
-            if (!(flags & 0x100) || quoted) {
+            if (!(flags & 0x100) || quoted || ((flags & kRfc2253Reading) && (c == '=' || (c == '#' && i > 0)))) {
                 out += c;
                 continue;
             }
@@ -636,7 +640,7 @@ int AttributeValue::decodeValue(std::string& out, const char* text, int length, 
 
 int AttributeValue::decodeValueRfc2253(std::string& out, const char* text, int length)
 {
-    return decodeValue(out, text, length, 0x570);
+    return decodeValue(out, text, length, 0x570 | kRfc2253Reading);
 }
 
 int AttributeValue::decodeRfc2253(std::string& typeOut, std::string& valueOut, const char* text, int length)
