@@ -52,7 +52,7 @@ inline const std::string& vectorsRoot() {
 }
 
 // One record of a CAVP file: its section ("[...]" lines, innermost last,
-// joined by '|'), its fields, and bare words such as FAIL.
+// consecutive ones joined by '|'), its fields, and bare words such as FAIL.
 struct Record {
     std::string section;
     std::map<std::string, std::string> f;
@@ -68,11 +68,13 @@ inline std::vector<Record> readCavp(const std::string& path) {
     std::ifstream in(path);
     std::vector<Record> out;
     std::string section;
+    bool headerRun = false;  // consecutive headers nest: "outer|inner"
     Record cur;
     auto flush = [&]() {
         if (!cur.f.empty() || !cur.flags.empty()) {
             cur.section = section;
             out.push_back(cur);
+            headerRun = false;
         }
         cur = Record();
     };
@@ -86,7 +88,9 @@ inline std::vector<Record> readCavp(const std::string& path) {
         }
         if (line[0] == '[') {
             flush();
-            section = line.substr(1, line.size() - 2);
+            const std::string h = line.substr(1, line.size() - 2);
+            section = headerRun ? section + "|" + h : h;
+            headerRun = true;
             continue;
         }
         const size_t eq = line.find(" = ");

@@ -1,0 +1,233 @@
+// Keys over a discrete-logarithm domain, key generation and its self-test.
+#include <memory>
+#include <vector>
+
+#include "LvException.h"
+#include "lvgeneraldsa.h"
+
+namespace {
+
+void requireValidDomain(const LvGeneralDsaKeyDomain* d, const char* func) {
+    (void)func;
+    if (!d) return;
+    if (d->isValid() == LV_INVALID)
+        LV_THROW(LvInvalidKeyException, "Key domain is INVALID.", "setDomain(const LvGeneralDsaKeyDomain*)");
+    if (d->isValid() == LV_UNCHECKED)
+        LV_THROW(LvInvalidKeyException, "Key domain is UNCHECKED.", "setDomain(const LvGeneralDsaKeyDomain*)");
+}
+
+// A new element decoded by (or copied into) the domain's group, checked before
+// the caller releases anything.
+LvGroupElem* newElement(const LvGeneralDsaKeyDomain* d, const unsigned char* oct, unsigned int len,
+                        const LvGroupElem* elem, bool fromOctets) {
+    if (!d) LV_THROW(LvNotInitException, "Uninitialised domain.", "setH");
+    if (!d->getGroup()) LV_THROW(LvNotInitException, "Uninitialised group.", "setH");
+    return fromOctets ? d->getGroup()->createNew(oct, len) : d->getGroup()->createNew(elem);
+}
+
+unsigned int encodeElement(const LvGeneralDsaKeyDomain* d, const LvGroupElem* h, unsigned char* oct,
+                           unsigned int len) {
+    if (!d) LV_THROW(LvNotInitException, "Uninitialised domain.", "getH(unsigned char*, unsigned int) const");
+    if (!d->getGroup() || !h)
+        LV_THROW(LvNotInitException, "Uninitialised group or public key.", "getH(unsigned char*, unsigned int) const");
+    return d->getGroup()->asOctetString(h, oct, len);
+}
+
+unsigned int elementBits(const LvGeneralDsaKeyDomain* d, const LvGroupElem* h) {
+    if (!d || !d->getGroup()) LV_THROW(LvNotInitException, "Uninitialised group.", "getKeyBits() const");
+    const LvGroupElem* e = h ? h : d->getGen();
+    if (!e) return 0;
+    return 8 * d->getGroup()->getOctetStringEncodingLen(e);
+}
+
+}  // namespace
+
+// ---- private key ----
+
+LvGeneralDsaPrivateKey::LvGeneralDsaPrivateKey() : domain(nullptr), log(0, 1), H(nullptr) {}
+
+LvGeneralDsaPrivateKey::LvGeneralDsaPrivateKey(const LvGeneralDsaPrivateKey& other)
+    : LvPrivateKey(other), domain(other.domain), log(other.log), H(nullptr) {
+    if (other.H && domain && domain->getGroup()) H = domain->getGroup()->createNew(other.H);
+}
+
+LvGeneralDsaPrivateKey& LvGeneralDsaPrivateKey::operator=(const LvGeneralDsaPrivateKey& other) {
+    if (this == &other) return *this;
+    LvCryptoMech::operator=(other);
+    LvGroupElem* h = (other.H && other.domain && other.domain->getGroup())
+                         ? other.domain->getGroup()->createNew(other.H)
+                         : nullptr;
+    delete H;
+    H = h;
+    domain = other.domain;
+    log = other.log;
+    return *this;
+}
+
+LvGeneralDsaPrivateKey::~LvGeneralDsaPrivateKey() {
+    delete H;
+    H = nullptr;
+    log = 0u;
+}
+
+unsigned int LvGeneralDsaPrivateKey::getKeyBits() const { return domain ? domain->getGenOrder().bits() : 0; }
+bool LvGeneralDsaPrivateKey::isReadyToPublic() const { return false; }
+bool LvGeneralDsaPrivateKey::isReadyToPrivate() const {
+    return log != 0u && domain != nullptr && domain->isCompleat();
+}
+unsigned int LvGeneralDsaPrivateKey::getPublicKeyBits() const { return elementBits(domain, H); }
+
+void LvGeneralDsaPrivateKey::setDomain(const LvGeneralDsaKeyDomain* d) {
+    requireValidDomain(d, "LvGeneralDsaPrivateKey::setDomain");
+    domain = d;
+}
+const LvGeneralDsaKeyDomain* LvGeneralDsaPrivateKey::getDomain() const { return domain; }
+
+unsigned int LvGeneralDsaPrivateKey::getLogH(unsigned char* oct, unsigned int len) const {
+    if (len < log.octets()) return 0;
+    return log.asOctetString(oct, len, false);
+}
+const LvN& LvGeneralDsaPrivateKey::getLogH() const { return log; }
+void LvGeneralDsaPrivateKey::setLogH(const unsigned char* oct, unsigned int len) { log = LvN(oct, len, 0); }
+void LvGeneralDsaPrivateKey::setLogH(const LvN& d) { log = d; }
+
+unsigned int LvGeneralDsaPrivateKey::getH(unsigned char* oct, unsigned int len) const {
+    return encodeElement(domain, H, oct, len);
+}
+const LvGroupElem* LvGeneralDsaPrivateKey::getH() const { return H; }
+
+void LvGeneralDsaPrivateKey::setH(const unsigned char* oct, unsigned int len) {
+    LvGroupElem* h = newElement(domain, oct, len, nullptr, true);
+    delete H;
+    H = h;
+}
+
+void LvGeneralDsaPrivateKey::setH(const LvGroupElem* elem) {
+    LvGroupElem* h = newElement(domain, nullptr, 0, elem, false);
+    delete H;
+    H = h;
+}
+
+// ---- public key ----
+
+LvGeneralDsaPublicKey::LvGeneralDsaPublicKey() : domain(nullptr), H(nullptr) {}
+
+LvGeneralDsaPublicKey::LvGeneralDsaPublicKey(const LvGeneralDsaPublicKey& other)
+    : LvPublicKey(other), domain(other.domain), H(nullptr) {
+    if (other.H && domain && domain->getGroup()) H = domain->getGroup()->createNew(other.H);
+}
+
+LvGeneralDsaPublicKey& LvGeneralDsaPublicKey::operator=(const LvGeneralDsaPublicKey& other) {
+    if (this == &other) return *this;
+    LvCryptoMech::operator=(other);
+    LvGroupElem* h = (other.H && other.domain && other.domain->getGroup())
+                         ? other.domain->getGroup()->createNew(other.H)
+                         : nullptr;
+    delete H;
+    H = h;
+    domain = other.domain;
+    return *this;
+}
+
+LvGeneralDsaPublicKey::~LvGeneralDsaPublicKey() {
+    delete H;
+    H = nullptr;
+}
+
+unsigned int LvGeneralDsaPublicKey::getKeyBits() const { return elementBits(domain, H); }
+bool LvGeneralDsaPublicKey::isReady() const { return domain != nullptr && domain->isCompleat() && H != nullptr; }
+
+bool LvGeneralDsaPublicKey::isPartiallyValid() const {
+    if (!isReady())
+        LV_THROW(LvNotInitException, "Public key is not properly initialised.",
+                 "bool LvGeneralDsaPublicKey::isPartiallyValid() const");
+    const LvGroup* g = domain->getGroup();
+    if (!g->isMember(H)) return false;
+    std::unique_ptr<LvGroupElem> o(g->createNew((const LvGroupElem*)nullptr));
+    return !g->eq(H, o.get());
+}
+
+bool LvGeneralDsaPublicKey::isValid() const {
+    if (!isReady())
+        LV_THROW(LvNotInitException, "Public key is not properly initialised.",
+                 "virtual bool LvGeneralDsaPublicKey::isValid() const");
+    if (!isPartiallyValid()) return false;
+    const LvGroup* g = domain->getGroup();
+    std::unique_ptr<LvGroupElem> o(g->createNew((const LvGroupElem*)nullptr));
+    std::unique_ptr<LvGroupElem> m(g->createMultiple(domain->getGenOrder(), H));
+    return g->eq(m.get(), o.get());
+}
+
+void LvGeneralDsaPublicKey::setDomain(const LvGeneralDsaKeyDomain* d) {
+    requireValidDomain(d, "LvGeneralDsaPublicKey::setDomain");
+    domain = d;
+}
+const LvGeneralDsaKeyDomain* LvGeneralDsaPublicKey::getDomain() const { return domain; }
+unsigned int LvGeneralDsaPublicKey::getH(unsigned char* oct, unsigned int len) const {
+    return encodeElement(domain, H, oct, len);
+}
+const LvGroupElem* LvGeneralDsaPublicKey::getH() const { return H; }
+
+void LvGeneralDsaPublicKey::setH(const unsigned char* oct, unsigned int len) {
+    LvGroupElem* h = newElement(domain, oct, len, nullptr, true);
+    delete H;
+    H = h;
+}
+
+void LvGeneralDsaPublicKey::setH(const LvGroupElem* elem) {
+    LvGroupElem* h = newElement(domain, nullptr, 0, elem, false);
+    delete H;
+    H = h;
+}
+
+// ---- key generation ----
+
+void generateKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, const LvGeneralDsaKeyDomain* domain,
+                     LvRbg* rbg) {
+    if (!domain || !domain->isCompleat())
+        LV_THROW(LvNotInitException, "Domain is not compleat.",
+                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
+                 "LvRbg*)");
+    const LvModulus& n = domain->getGenOrder();
+    if (n < 5u)
+        LV_THROW(LvArgumentRangeException, "Domain is too small to generate proper keys.",
+                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
+                 "LvRbg*)");
+    if (!rbg)
+        LV_THROW(LvNotInitException, "There is no random generator.",
+                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
+                 "LvRbg*)");
+    const unsigned int len = 2 * n.octets();
+    LvOctMem buf(len);
+    LvN d(0, 1);
+    const LvN upper = LvN(n) - 2u;
+    do {
+        rbg->fillOctets(buf, len);
+        d = LvN(buf, len, 0) % n;
+    } while (d < 2u || d > upper);
+    std::unique_ptr<LvGroupElem> Q(domain->getGroup()->createMultiple(d, domain->getGen()));
+    pub.setDomain(domain);
+    pub.setH(Q.get());
+    priv.setDomain(domain);
+    priv.setH(Q.get());
+    priv.setLogH(d);
+    d = 0u;
+    if (!isComplementaryKeyPair(pub, priv, rbg))
+        LV_THROW(LvInvalidKeyException, "Key pair is not complementary.",
+                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
+                 "LvRbg*)");
+}
+
+bool isComplementaryKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, LvRbg* rbg) {
+    static const unsigned char digest[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+    LvGeneralDsaSig signer, verifier;
+    signer.setHashAlgo(LV_HASH_DHF_ALGO_SHA1);
+    signer.setPrivateKey(&priv);
+    signer.setRbg(rbg);
+    verifier.setHashAlgo(LV_HASH_DHF_ALGO_SHA1);
+    verifier.setPublicKey(&pub);
+    verifier.setRbg(rbg);
+    std::vector<unsigned char> sig(signer.getMaxSignatureOctets());
+    const unsigned int n = signer.sign(digest, sizeof digest, sig.data(), (unsigned int)sig.size());
+    return verifier.verify(digest, sizeof digest, sig.data(), n);
+}

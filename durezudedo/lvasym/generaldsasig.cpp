@@ -1,0 +1,163 @@
+// DSA over any group: ECDSA on a curve. The nonce multiple runs over a padded
+// scalar (the group's fixed iteration count), the verification as one joint
+// scalar product.
+#include <cstring>
+#include <memory>
+
+#include "LvException.h"
+#include "lvdlinternal.h"
+#include "lvgeneraldsa.h"
+
+LvGeneralDsaSig::LvGeneralDsaSig() : publicKey(nullptr), privateKey(nullptr), rbg(nullptr) {}
+
+LvGeneralDsaSig::~LvGeneralDsaSig() {
+    publicKey = nullptr;
+    privateKey = nullptr;
+    rbg = nullptr;
+}
+
+void LvGeneralDsaSig::setPublicKey(const LvGeneralDsaPublicKey* key) {
+    publicKey = key;
+    privateKey = nullptr;
+}
+void LvGeneralDsaSig::setPrivateKey(const LvGeneralDsaPrivateKey* key) {
+    privateKey = key;
+    publicKey = nullptr;
+}
+const LvGeneralDsaPublicKey* LvGeneralDsaSig::getPublicKey() const { return publicKey; }
+const LvGeneralDsaPrivateKey* LvGeneralDsaSig::getPrivateKey() const { return privateKey; }
+void LvGeneralDsaSig::setRbg(LvRbg* r) { rbg = r; }
+
+unsigned int LvGeneralDsaSig::getKeyBits(LvAsymKeyType type) const {
+    switch (type) {
+        case LV_ASYM_KEY_TYPE_ANY:
+            if (publicKey) return publicKey->getKeyBits();
+            return privateKey ? privateKey->getKeyBits() : 0;
+        case LV_ASYM_KEY_TYPE_PUBLIC:
+            return publicKey ? publicKey->getKeyBits() : 0;
+        case LV_ASYM_KEY_TYPE_PRIVATE:
+            return privateKey ? privateKey->getKeyBits() : 0;
+    }
+    return 0;
+}
+
+unsigned int LvGeneralDsaSig::getMaxSignatureOctets() const {
+    if (!privateKey)
+        LV_THROW(LvNotInitException, "Private key is not initialised.",
+                 "virtual unsigned int LvGeneralDsaSig::getMaxSignatureOctets() const");
+    return 2 * privateKey->getKeyOctets() + 14;
+}
+
+unsigned int LvGeneralDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOctet* signature,
+                                   unsigned int signatureMaxLen) {
+#define func "virtual unsigned int LvGeneralDsaSig::sign(const LvOctet*, unsigned int, LvOctet*, unsigned int)"
+    if (!privateKey || !privateKey->isReadyToSign())
+        LV_THROW(LvNotInitException, "There is no private key or it is not ready to sign.", func);
+    if (!rbg) LV_THROW(LvNotInitException, "There is no random generator.", func);
+    const LvGeneralDsaKeyDomain* dom = privateKey->getDomain();
+    const LvGroup* g = dom->getGroup();
+    const LvModulus& n = dom->getGenOrder();
+    const LvN e = lvdl::digestToNumber(digest, digestLen, n.bits());
+    const LvZn ez(e % n, &n);
+    const LvZn dz(privateKey->getLogH() % n, &n);
+    const unsigned int kLen = 2 * privateKey->getKeyOctets();
+    LvOctMem buf(kLen);
+    LvN r(0, 1), s(0, 1);
+    for (;;) {
+        LvN k(0, 1);
+        do {
+            rbg->fillOctets(buf, kLen);
+            k = LvN(buf, kLen, 0) % n;
+        } while (k == 0u);
+        std::unique_ptr<LvGroupElem> R(g->createMultiple(k, dom->getGen()));
+        r = g->asLvN(R.get()) % n;
+        if (r == 0u) continue;
+        const LvZn kz(k, &n);
+        k = 0u;
+        const LvZn sz = (ez + dz * LvZn(r, &n)) / kz;
+        s = sz.asLvN();
+        if (s != 0u) break;
+    }
+    const unsigned int total = lvdl::integerElementLen(r) + lvdl::integerElementLen(s);
+    if (signatureMaxLen < total)
+        LV_THROW(LvArgumentRangeException, "Buffer (LvOctet *signature) for signature is too short.", func);
+    unsigned int off = lvdl::writeIntegerElement(r, signature);
+    off += lvdl::writeIntegerElement(s, signature + off);
+    return off;
+#undef func
+}
+
+bool LvGeneralDsaSig::verify(const unsigned char* digest, unsigned int digestLen, const unsigned char* rOct,
+                             unsigned int rLen, const unsigned char* sOct, unsigned int sLen) {
+    const LvN r(rOct, rLen, 0), s(sOct, sLen, 0);
+    if (!publicKey || !publicKey->isReady())
+        LV_THROW(LvNotInitException, "There is no public key or is is not ready to verification.",
+                 "virtual bool LvGeneralDsaSig::verify(const unsigned char*, unsigned int, const unsigned char*, "
+                 "unsigned int, const unsigned char*, unsigned int)");
+    const LvGeneralDsaKeyDomain* dom = publicKey->getDomain();
+    const LvGroup* g = dom->getGroup();
+    const LvModulus& n = dom->getGenOrder();
+    if (r == 0u || s == 0u || r >= n || s >= n) return false;
+    try {
+        const LvN e = lvdl::digestToNumber(digest, digestLen, n.bits());
+        const LvZn w = LvZn(1, &n) / LvZn(s, &n);
+        const LvN u1 = (LvZn(e % n, &n) * w).asLvN();
+        const LvN u2 = (LvZn(r, &n) * w).asLvN();
+        std::unique_ptr<LvGroupElem> X(g->createScalarProduct(u1, dom->getGen(), u2, publicKey->getH()));
+        std::unique_ptr<LvGroupElem> O(g->createNew((const LvGroupElem*)nullptr));
+        if (g->eq(X.get(), O.get())) return false;
+        const LvN v = g->asLvN(X.get()) % n;
+        return v == r;
+    } catch (const LvInvException&) {
+        return false;
+    }
+}
+
+bool LvGeneralDsaSig::verify(const LvOctet* digest, unsigned int digestLen, const LvOctet* signature,
+                             unsigned int signatureLen) {
+    const unsigned char *r = nullptr, *s = nullptr;
+    unsigned int rLen = 0, sLen = 0;
+    if (!lvdl::splitSignature(signature, signatureLen, r, rLen, s, sLen)) {
+        if (!publicKey || !publicKey->isReady())
+            LV_THROW(LvNotInitException, "There is no public key or is is not ready to verification.",
+                     "virtual bool LvGeneralDsaSig::verify(const LvOctet*, unsigned int, const LvOctet*, unsigned int)");
+        return false;
+    }
+    return verify(digest, digestLen, r, rLen, s, sLen);
+}
+
+bool LvGeneralDsaSig::longMsgHashAndVerify(const unsigned char* r, unsigned int rLen, const unsigned char* s,
+                                           unsigned int sLen) {
+    LvHash* h = getHash();
+    if (!h)
+        LV_THROW(LvNotInitException, "Hash function is not initialised.",
+                 "virtual bool LvGeneralDsaSig::longMsgHashAndVerify(const unsigned char*, unsigned int, const "
+                 "unsigned char*, unsigned int)");
+    h->finish();
+    const LvOctMem digest(h->getHashObject());
+    LvOctMem encoding;
+    const unsigned int n = encode(encoding, digest, getHashOctets());
+    return verify(encoding, n, r, rLen, s, sLen);
+}
+
+bool LvGeneralDsaSig::longMsgHashAndVerify(const LvOctet* signature, unsigned int signatureLen) {
+    const unsigned char *r = nullptr, *s = nullptr;
+    unsigned int rLen = 0, sLen = 0;
+    if (!lvdl::splitSignature(signature, signatureLen, r, rLen, s, sLen)) return false;
+    return longMsgHashAndVerify(r, rLen, s, sLen);
+}
+
+bool LvGeneralDsaSig::hashAndVerify(const unsigned char* msg, unsigned int msgLen, const unsigned char* r,
+                                    unsigned int rLen, const unsigned char* s, unsigned int sLen) {
+    longMsgHashInit((LvHashAlgo)0);
+    longMsgHashStep(msg, msgLen);
+    return longMsgHashAndVerify(r, rLen, s, sLen);
+}
+
+bool LvGeneralDsaSig::hashAndVerify(const unsigned char* msg, unsigned int msgLen, const unsigned char* signature,
+                                    unsigned int signatureLen) {
+    const unsigned char *r = nullptr, *s = nullptr;
+    unsigned int rLen = 0, sLen = 0;
+    if (!lvdl::splitSignature(signature, signatureLen, r, rLen, s, sLen)) return false;
+    return hashAndVerify(msg, msgLen, r, rLen, s, sLen);
+}

@@ -1,0 +1,38 @@
+// Helpers shared by the discrete-logarithm units of this library (not
+// installed): seed arithmetic, signature element coding and exponentiation
+// over a fixed number of windows.
+#ifndef LVASYM_LVDLINTERNAL_H
+#define LVASYM_LVDLINTERNAL_H
+
+#include "LvOctMem.h"
+#include "lvnumbers/lvn.h"
+#include "lvnumbers/lvzn.h"
+
+namespace lvdl {
+
+// Big-endian seed + 1 modulo 2^(8·len).
+void incrementSeed(unsigned char* s, unsigned int len);
+// Big-endian s + v modulo 2^(8·len).
+void addToSeed(unsigned char* s, unsigned int len, unsigned long long v);
+
+// One DER INTEGER element (tag, length, minimal contents with a leading 00
+// for a set top bit) of v: its total length, and the element at out when out
+// is not null.
+unsigned int integerElementLen(const LvN& v);
+unsigned int writeIntegerElement(const LvN& v, unsigned char* out);
+
+// Splits r ‖ s (two BER elements) inside [sig, sig + len): false when either
+// element does not lie within the signature or octets remain after s.
+bool splitSignature(const unsigned char* sig, unsigned int len, const unsigned char*& r, unsigned int& rLen,
+                    const unsigned char*& s, unsigned int& sLen);
+
+// base^e with windows over exactly bits bits of e (e < 2^bits): the number of
+// multiplications does not depend on the value of a secret exponent.
+LvZn fixedExp(const LvZn& base, const LvN& e, unsigned int bits);
+
+// The leftmost bits of a digest as a number (FIPS 186-4 4.6, X9.62).
+LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits);
+
+}  // namespace lvdl
+
+#endif

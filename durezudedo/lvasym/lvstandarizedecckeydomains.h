@@ -1,0 +1,72 @@
+// The 62 standard elliptic-curve domains (FIPS 186, SEC 2, RFC 5639). Keys over a
+// standard curve point to one of these objects; they are built before main and
+// only read afterwards.
+#ifndef LVASYM_LVSTANDARIZEDECCKEYDOMAINS_H
+#define LVASYM_LVSTANDARIZEDECCKEYDOMAINS_H
+
+#include "lvgeneraldsakeydomain.h"
+
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P192;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P224;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P256;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P384;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_P521;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K163;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B163;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K233;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B233;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K283;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B283;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K409;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B409;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_K571;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_FIPS186_B571;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP112_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP112_R2;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP128_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP128_R2;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_K1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP160_R2;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP192_K1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP192_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP224_K1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP224_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP256_K1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP256_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP384_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_SECP521_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT113_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT113_R2;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT131_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT131_R2;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_K1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT163_R2;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT193_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT193_R2;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT233_K1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT233_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT239_K1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT283_K1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT283_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT409_K1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT409_R1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT571_K1;
+extern const LvE2nDsaKeyDomain LV_ECC_KEY_DOMAIN_SECT571_R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P160R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P160T1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P192R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P192T1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P224R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P224T1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P256T1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P320R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P320T1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P384T1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1;
+extern const LvEpDsaKeyDomain LV_ECC_KEY_DOMAIN_BRAINPOOL_P512T1;
+
+#endif
