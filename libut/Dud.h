@@ -29,6 +29,14 @@ int removeB64Envelop(char* buffer, int length, const char* begin, const char* en
 int addB64Envelop(char* out, std::size_t capacity, const char* header, const unsigned char* data, int count,
                   const char* footer);
 
+class ASNobject;
+// Writes the object's encoding as a Base64 text envelope (header, lines, footer)
+// to a new or truncated file. 1 on success, -1 when the file cannot be opened, 0
+// when the object cannot be encoded or the text buffer cannot be obtained, -2
+// when writing or closing fails. Implemented beside the ASN.1 object model, so
+// callers link the ASN.1 library.
+int saveTxtToFile(const char* path, const char* header, const ASNobject* object, const char* footer);
+
 // Type-1 block 00 01 FF.. 00 data; 1, or 0 without writing when the data
 // leave no room for at least one 0xFF byte.
 int mic_pad(unsigned char* block, int blockLength, const unsigned char* data, int dataLength);

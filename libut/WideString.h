@@ -19,6 +19,10 @@ std::string UnicodeToSystemDefault(const std::wstring& text);
 // A null text gives an empty string. UTF-8 errors raise std::range_error.
 std::wstring Utf8ToUnicode(const char* text);
 std::wstring Utf8ToUnicode(const std::string& text);
+class ASNoctstr;
+// The octet string's contents taken as UTF-8 text (up to a first zero byte).
+// Implemented beside the ASN.1 object model, so callers link the ASN.1 library.
+std::wstring Utf8ToUnicode(const ASNoctstr& text);
 std::string Utf8ToSystemDefault(const std::string& text);
 // Each character as its low 16 bits, high byte first; `bytes` is replaced.
 void unicodeLeToUnicodeBe(const std::wstring& text, std::vector<unsigned char>& bytes);
