@@ -17,10 +17,25 @@
             asnExplAssertFailed(text, __LINE__); \
     } while (0)
 
+// The embedded value of a wrapper, made with T's default value; a raw value
+// accepts any identifier.
 template <class T>
-class ASNexpl : public ASNobject {
+struct ASNexplInner {
+    ASNexplInner() : inner() {}
+    T inner;
+};
+template <>
+struct ASNexplInner<ASNany> {
+    ASNexplInner() : inner(TAG_ANY) {}
+    ASNany inner;
+};
+
+template <class T>
+class ASNexpl : public ASNobject, public ASNexplInner<T> {
 public:
-    explicit ASNexpl(unsigned char tag) : ASNobject(tag), inner()
+    using ASNexplInner<T>::inner;
+
+    explicit ASNexpl(unsigned char tag) : ASNobject(tag)
     {
         flags |= ASN_FLAG_CONSTRUCTED | ASN_FLAG_TAGGED;
     }
@@ -93,8 +108,6 @@ public:
         streamCtx->stage = 1;
         return (len == -1 || len == r) ? 1 : EASN_NOMATCH;
     }
-
-    T inner;
 };
 
 // A SEQUENCE field with its DEFAULT: the holder writes `value` only while it

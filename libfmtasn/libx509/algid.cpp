@@ -160,6 +160,15 @@ bool AlgorithmIdentifier::buildEcdsaSignAlgoId(LvHashAlgo hash)
     return build(oid, nullptr);
 }
 
+bool AlgorithmIdentifier::buildKeyAlgoId(const ASNobjectId& oid, const ASNobject* params)
+{
+    if (params != nullptr)
+        return build(oid, params);
+    algorithm = oid;
+    setNullParameters();
+    return true;
+}
+
 bool AlgorithmIdentifier::buildRsaPublicKeyAlgoId()
 {
     algorithm = OID_RSA_ENC;

@@ -44,9 +44,12 @@ public:
     // rsaEncryption with NULL parameters.
     bool buildRsaPublicKeyAlgoId();
     // id-dsa and id-ecPublicKey with the domain's encoding as parameters, NULL
-    // without one. Defined with the domain classes, which this unit does not see.
+    // without one. Defined with the domain classes, which this unit does not
+    // see, as buildKeyAlgoId(OID_DSA, params) and buildKeyAlgoId(OID_EC_PUBLIC_KEY, params).
     bool buildDsaPublicKeyAlgoId(const DSAParameters* params);
     bool buildEcdsaPublicKeyAlgoId(const ECDomainParameters* params);
+    // A key identifier: `params` captured as the parameters, NULL for none.
+    bool buildKeyAlgoId(const ASNobjectId& oid, const ASNobject* params);
 
     // Sets NULL parameters (05 00), marked present.
     void setNullParameters();

@@ -131,6 +131,12 @@ TEST(X509pAlgorithmIdentifier, BuildersWriteTheirTable)
             EXPECT_EQ(encodeHex(id), b.oid ? algIdHex(b.oid, b.withNull) : before);
         }
     }
+    AlgorithmIdentifier ec;
+    EXPECT_TRUE(ec.buildKeyAlgoId(OID_EC_PUBLIC_KEY, nullptr));
+    EXPECT_EQ(encodeHex(ec), algIdHex("1.2.840.10045.2.1", true));
+    ASNobjectId curve("1.2.840.10045.3.1.7");
+    EXPECT_TRUE(ec.buildKeyAlgoId(OID_EC_PUBLIC_KEY, &curve));
+    EXPECT_EQ(encodeHex(ec), norm("30 13 06 07 2A 86 48 CE 3D 02 01 06 08 2A 86 48 CE 3D 03 01 07"));
     AlgorithmIdentifier rsa;
     EXPECT_TRUE(rsa.buildRsaPublicKeyAlgoId());
     EXPECT_EQ(encodeHex(rsa), algIdHex("1.2.840.113549.1.1.1", true));
