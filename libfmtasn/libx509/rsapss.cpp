@@ -173,8 +173,8 @@ int RSAPublicKey::decodeRsaPssDigest(unsigned int modBits, const unsigned char* 
     if (bad)
         return 1;
     unsigned char h2[64];
-    if (!saltedHash(hash, mHash, hLen, db + static_cast<unsigned int>(psLen + 1), static_cast<unsigned int>(sLen),
-                    h2))
+    const unsigned char* dbOctets = db;
+    if (!saltedHash(hash, mHash, hLen, dbOctets + psLen + 1, static_cast<unsigned int>(sLen), h2))
         return 4;
     unsigned int diff = 0;
     for (unsigned int i = 0; i < hLen; ++i)
