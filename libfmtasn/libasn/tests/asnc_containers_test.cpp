@@ -114,6 +114,17 @@ TEST(AsncSequenceList, IndefiniteContentLengthAndRebuiltDefinite)
     EXPECT_EQ(encodeHex(u), norm("30 06 02 01 07 02 01 08"));
 }
 
+TEST(AsncSequenceList, IndefiniteWithinABound)
+{
+    // The bound leaves no room for the end-of-contents octets after the element.
+    ASNsequenceList<ASNinteger> s(0);
+    std::vector<char> in = hex("30 80 02 01 01 00 00");
+    MemFile m(in.data(), static_cast<long>(in.size()), 0, 0);
+    EXPECT_EQ(s.read(&m, 6, 0), 0);
+    MemFile m2(in.data(), static_cast<long>(in.size()), 0, 0);
+    EXPECT_EQ(s.read(&m2, 7, 0), 7);
+}
+
 TEST(AsncSequenceList, ReadReplacesAndOwnsElements)
 {
     g_alive = 0;
@@ -247,6 +258,29 @@ TEST(AsncSetList, FailuresAndAssertions)
     }
     // The element that was refused stays the caller's: nothing was added.
     EXPECT_EQ(s.GetCount(), 1);
+}
+
+// An element that cannot be written: the set may not digest without it.
+struct UnwritableAny : ASNany {
+    UnwritableAny() : ASNany(0x04) {}
+    long write(GenericFile*) const override { return EASN_FILE; }
+};
+
+TEST(AsncSetList, DigestOfAnUnwritableSetRaises)
+{
+    ASNsetList<ASNany> one;
+    one.Add(new UnwritableAny());
+    EXPECT_THROW(asnc::digestOf(one), ZirizException);
+    ASNsetList<ASNany> two;
+    two.Add(new UnwritableAny());
+    two.Add(rawElement("04 01 01"));
+    try {
+        asnc::digestOf(two);
+        FAIL() << "no exception";
+    } catch (const ZirizException& e) {
+        EXPECT_NE(std::string(e.what()).find("Assertion partlen > 0 failed in libfmtasn/libasn/asnsetl"),
+                  std::string::npos);
+    }
 }
 
 TEST(AsncSetList, KeepElementEncodingsReproducesNonDer)
