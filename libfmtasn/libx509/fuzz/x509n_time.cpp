@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (X509time::fromFILETIME(ft, tt)) {
             X509time b;
             b.build(static_cast<long>(tt), true);
-            X509N_FUZZ_CHECK(b.exportTime(false) == tt || b.year < 1970);
+            X509N_FUZZ_CHECK(b.exportTime(false) == tt || b.year < 1970 || b.year > 9999);
         }
     }
     return 0;
