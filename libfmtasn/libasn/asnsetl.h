@@ -181,7 +181,7 @@ public:
         ASNSETL_ASSERT(element->tag != TAG_ANY, "i->tag != TAG_ANY");
         try {
             TypedPointerList<T>::AddTail(element);
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
             return EASN_MEM;
         }
         keepReadOrder = false;
@@ -204,7 +204,7 @@ public:
         for (std::size_t i = 0; i < entries.size(); ++i) {
             try {
                 TypedPointerList<T>::AddTail(static_cast<T*>(entries[i].element));
-            } catch (const std::bad_alloc&) {
+            } catch (...) {
                 // The elements that could not go back are released rather than leaked.
                 for (std::size_t j = i; j < entries.size(); ++j)
                     delete static_cast<T*>(entries[j].element);
@@ -260,7 +260,7 @@ public:
             ASNSETL_ASSERT(c->pendingElement->tag != TAG_ANY, "i->tag != TAG_ANY");
             try {
                 TypedPointerList<T>::AddTail(c->pendingElement);
-            } catch (const std::bad_alloc&) {
+            } catch (...) {
                 c->clean();
                 return EASN_MEM;
             }

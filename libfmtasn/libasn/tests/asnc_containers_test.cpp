@@ -307,6 +307,17 @@ TEST(AsncSetList, StreamedIndefiniteAtEverySplit)
         EXPECT_EQ(elementsHex(s)[0], norm("04 01 01"));
         EXPECT_FALSE(s.keepReadOrder);
     }
+    // Indefinite elements inside an indefinite set, at every split.
+    std::vector<char> nested = hex("31 80 24 80 04 01 61 04 02 62 63 00 00 04 01 64 00 00");
+    for (std::size_t piece = 1; piece <= nested.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        ASNsetList<ASNoctstr> s;
+        MemFile out;
+        EXPECT_EQ(asnc::streamIn(s, nested, piece, out), static_cast<long>(nested.size()));
+        ASSERT_EQ(s.GetCount(), 2);
+        const ASNoctstr* first = ASNsetList<ASNoctstr>::GetAt(s.GetHeadPosition());
+        EXPECT_EQ(std::string(first->getMemory(), first->getContentsLength()), "abc");
+    }
     // Definite sets stream too; elements running past the length give 0.
     ASNsetList<ASNany> d;
     MemFile out;
