@@ -1,0 +1,220 @@
+// Diffie-Hellman over GF(p) and the TLS DHE client. Private exponents run over
+// a fixed number of windows; peer values are checked before they are used.
+#include <cstring>
+
+#include "LvException.h"
+#include "LvSha1.h"
+#include "lvdhgfp.h"
+#include "lvdlinternal.h"
+
+namespace {
+
+// Z as big-endian octets without leading zeros.
+LvOctMem secretOctets(const LvN& z) {
+    const unsigned n = z.octets();
+    LvOctMem out(n);
+    if (n) z.asOctetString(out, n, false);
+    return out;
+}
+
+// Bits of the TLS client's exponent for the size of p; 0 above 15360 bits.
+unsigned exponentBits(unsigned pb) {
+    if (pb <= 1024) return 160;
+    if (pb <= 2048) return 224;
+    if (pb <= 3072) return 256;
+    if (pb <= 7680) return 384;
+    if (pb <= 15360) return 512;
+    return 0;
+}
+
+}  // namespace
+
+// ---- key pairs ----
+
+void generateKeyPair(LvDhGFpPublicKey& publicKey, LvDhGFpPrivateKey& privateKey, const LvDhGFpKeyDomain* domain,
+                     LvRbg* rbg) {
+    if (!domain || !domain->isCompleat())
+        LV_THROW(LvNotInitException, "Domain is not compleat.",
+                 "void generateKeyPair(LvDhGFpPublicKey&, LvDhGFpPrivateKey&, const LvDhGFpKeyDomain*, LvRbg*)");
+    const LvModulus& q = domain->getQ();
+    // 2 <= x <= q - 2 needs q >= 4; smaller domains have no usable exponent.
+    if (q < 5u)
+        LV_THROW(LvArgumentRangeException, "Size of domain is too small to generate proper key pair.",
+                 "void generateKeyPair(LvDhGFpPublicKey&, LvDhGFpPrivateKey&, const LvDhGFpKeyDomain*, LvRbg*)");
+    if (!rbg)
+        LV_THROW(LvNotInitException, "There is no random generator.",
+                 "void generateKeyPair(LvDhGFpPublicKey&, LvDhGFpPrivateKey&, const LvDhGFpKeyDomain*, LvRbg*)");
+    const unsigned n = q.octets();
+    LvOctMem buf(n);
+    LvN x(0, 1);
+    const LvN upper = LvN(q) - 2u;
+    do {
+        rbg->fillOctets(buf, n);
+        x = LvN(buf, n, 0) % q;
+    } while (x < 2u || x > upper);
+    const LvZn g(domain->getG(), &domain->getP());
+    const LvN y = lvdl::fixedExp(g, x, q.bits()).asLvN();
+    publicKey.setDomain(domain);
+    publicKey.setY(y);
+    privateKey.setDomain(domain);
+    privateKey.setX(x);
+    privateKey.setY(y);
+    x = 0u;
+}
+
+// ---- agreement ----
+
+LvDhGFpSecret::LvDhGFpSecret() : peer(nullptr), own(nullptr), kdfHash(new LvSha1()) {}
+
+LvDhGFpSecret::LvDhGFpSecret(const LvDhGFpSecret& other)
+    : LvAsymSecret(), peer(other.peer), own(other.own),
+      kdfHash(other.kdfHash ? other.kdfHash->copyObject() : new LvSha1()) {}
+
+LvDhGFpSecret::~LvDhGFpSecret() {
+    delete kdfHash;
+    kdfHash = nullptr;
+    peer = nullptr;
+    own = nullptr;
+}
+
+unsigned int LvDhGFpSecret::getKeyBits(LvAsymKeyType) const {
+    if (peer) return peer->getKeyBits();
+    if (own) return own->getKeyBits();
+    return 0;
+}
+
+void LvDhGFpSecret::setPublicKey(const LvDhGFpPublicKey* key) { peer = key; }
+void LvDhGFpSecret::setPrivateKey(const LvDhGFpPrivateKey* key) { own = key; }
+const LvDhGFpPublicKey* LvDhGFpSecret::getPublicKey() const { return peer; }
+const LvDhGFpPrivateKey* LvDhGFpSecret::getPrivateKey() const { return own; }
+
+void LvDhGFpSecret::generateSecret() {
+    if (!peer || !peer->isReady())
+        LV_THROW(LvNotInitException, "There is no public key or it is not ready.",
+                 "virtual void LvDhGFpSecret::generateSecret()");
+    if (!own || !own->isReadyToPrivate())
+        LV_THROW(LvNotInitException, "There is no private key or it is not ready.",
+                 "virtual void LvDhGFpSecret::generateSecret()");
+    const LvGFpKeyDomain* dom = own->getDomain();
+    const LvMultiplicativeModulusGroup& p = dom->getP();
+    const LvModulus& q = dom->getQ();
+    // The peer's value in our own domain: 1 < y < p - 1 and in the subgroup of order q.
+    const LvN& y = peer->getY();
+    bool ok = y > 1u && y + 2u <= LvN(p);
+    if (ok) {
+        LvZn t(y, &p);
+        t ^= LvN(q);
+        ok = t == 1;
+    }
+    if (!ok)
+        LV_THROW(LvInvalidKeyException, "Public key is invalid.", "virtual void LvDhGFpSecret::generateSecret()");
+    const LvN x = own->getX() % q;
+    const LvN z = lvdl::fixedExp(LvZn(y, &p), x, q.bits()).asLvN();
+    secret = secretOctets(z);
+}
+
+void LvDhGFpSecret::deriveKey(LvOctet* key, unsigned keyLen, const LvOctet* a1, unsigned a1Len, const LvOctet* a2,
+                              unsigned a2Len, const LvOctet* a3, unsigned a3Len, const LvOctet* a4, unsigned a4Len,
+                              const LvOctet* a5, unsigned a5Len) {
+    if (keyLen == 0) return;
+    const unsigned h = kdfHash->getHashOctets();
+    unsigned done = 0;
+    for (uint32_t i = 1; done < keyLen; ++i) {
+        const LvOctet c[4] = {(LvOctet)(i >> 24), (LvOctet)(i >> 16), (LvOctet)(i >> 8), (LvOctet)i};
+        kdfHash->init();
+        if (secret.count()) kdfHash->step(secret, secret.count());
+        if (a1Len) kdfHash->step(a1, a1Len);
+        kdfHash->step(c, 4);
+        if (a2Len) kdfHash->step(a2, a2Len);
+        if (a3Len) kdfHash->step(a3, a3Len);
+        if (a5Len) kdfHash->step(a5, a5Len);
+        if (a4Len) kdfHash->step(a4, a4Len);
+        kdfHash->finish();
+        const unsigned take = keyLen - done < h ? keyLen - done : h;
+        std::memcpy(key + done, kdfHash->getHashPtr(), take);
+        done += take;
+    }
+}
+
+// ---- TLS DHE client ----
+
+LvDhGFpPublicKey_CTLSV1::LvDhGFpPublicKey_CTLSV1() : y(0, 1) {}
+LvDhGFpPublicKey_CTLSV1::~LvDhGFpPublicKey_CTLSV1() {}
+unsigned int LvDhGFpPublicKey_CTLSV1::getKeyBits() const { return y == 0u ? 0 : y.bits(); }
+bool LvDhGFpPublicKey_CTLSV1::isReady() const { return false; }
+bool LvDhGFpPublicKey_CTLSV1::isValid() const { return true; }
+void LvDhGFpPublicKey_CTLSV1::setY(const LvOctet* oct, unsigned len) { y = LvN(oct, len, 0); }
+unsigned LvDhGFpPublicKey_CTLSV1::getY(LvOctet* oct, unsigned len) const {
+    if (len < y.octets()) return 0;
+    return y.asOctetString(oct, len, false);
+}
+
+LvDhGFpSecret_CTLSV1::LvDhGFpSecret_CTLSV1() : g(0, 1), ys(0, 1), x(0, 1), yc(0, 1) {}
+LvDhGFpSecret_CTLSV1::~LvDhGFpSecret_CTLSV1() { x = 0u; }
+
+unsigned int LvDhGFpSecret_CTLSV1::getKeyBits(LvAsymKeyType type) const {
+    switch (type) {
+        case LV_ASYM_KEY_TYPE_PUBLIC:
+            return ys == 0u ? 0 : ys.bits();
+        case LV_ASYM_KEY_TYPE_PRIVATE:
+            return x == 0u ? 0 : x.bits();
+        case LV_ASYM_KEY_TYPE_ANY:
+            if (ys != 0u) return ys.bits();
+            return x == 0u ? 0 : x.bits();
+    }
+    return 0;
+}
+
+void LvDhGFpSecret_CTLSV1::setP(const LvOctet* oct, unsigned len) {
+    p = LvModulus(oct, len, 0, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY);
+}
+void LvDhGFpSecret_CTLSV1::setG(const LvOctet* oct, unsigned len) { g = LvN(oct, len, 0); }
+void LvDhGFpSecret_CTLSV1::setServerPublicKey(const LvOctet* oct, unsigned len) { ys = LvN(oct, len, 0); }
+
+void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1& publicKey, LvRbg* rbg) {
+    if (p == 0u || g == 0u || !rbg)
+        LV_THROW(LvNotInitException, "Object is njot compleat to do this operation.",
+                 "void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1&, LvRbg*)");
+    const unsigned c = exponentBits(p.bits());
+    if (c == 0)
+        LV_THROW(LvLibNotImplementedException, "This security level is not supported.",
+                 "void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1&, LvRbg*)");
+    if (p < 3u || p.isEven() || g < 2u || g >= p)
+        LV_THROW(LvArgumentRangeException, "Diffie-Hellman group is unusable.",
+                 "void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1&, LvRbg*)");
+    LvN e(0, 1);
+    do {
+        e.random(c, rbg);
+    } while (e <= 1u);
+    x = e;
+    e = 0u;
+    yc = lvdl::fixedExp(LvZn(g, &p), x, c).asLvN();
+    LvOctMem enc(yc.octets());
+    yc.asOctetString(enc, enc.count(), false);
+    publicKey.setY(enc, enc.count());
+}
+
+unsigned LvDhGFpSecret_CTLSV1::getClientPublicKey(LvOctet* oct, unsigned len) const {
+    if (len < yc.octets()) return 0;
+    return yc.asOctetString(oct, len, false);
+}
+
+void LvDhGFpSecret_CTLSV1::generateSecret() {
+    if (p == 0u || x == 0u || ys == 0u)
+        LV_THROW(LvNotInitException, "Object is njot compleat to do this operation.",
+                 "virtual void LvDhGFpSecret_CTLSV1::generateSecret()");
+    // Ys of 0, 1 or p - 1 (or beyond p) would give a predictable premaster.
+    if (ys < 2u || ys + 2u > LvN(p))
+        LV_THROW(LvInvalidKeyException, "Server public key is invalid.",
+                 "virtual void LvDhGFpSecret_CTLSV1::generateSecret()");
+    premaster = secretOctets(lvdl::fixedExp(LvZn(ys, &p), x, exponentBits(p.bits()) > x.bits() ? exponentBits(p.bits()) : x.bits()).asLvN());
+}
+
+unsigned int LvDhGFpSecret_CTLSV1::getSecretOctets() const { return premaster.count(); }
+
+unsigned int LvDhGFpSecret_CTLSV1::getSecret(LvOctet* out, unsigned int len) const {
+    const unsigned n = premaster.count();
+    if (len < n) return 0;
+    if (n) std::memcpy(out, (const LvOctet*)premaster, n);
+    return n;
+}

@@ -1,0 +1,158 @@
+// DSA over GF(p): the nonce exponentiation runs over the bit length of q
+// whatever k is; the verification is one joint exponentiation.
+#include <memory>
+
+#include "LvException.h"
+#include "lvdlinternal.h"
+#include "lvdsa.h"
+
+LvDsaSig::LvDsaSig() : publicKey(nullptr), privateKey(nullptr), rbg(nullptr) {}
+
+LvDsaSig::~LvDsaSig() {
+    publicKey = nullptr;
+    privateKey = nullptr;
+    rbg = nullptr;
+}
+
+void LvDsaSig::setPublicKey(const LvDsaPublicKey* key) {
+    publicKey = key;
+    privateKey = nullptr;
+}
+void LvDsaSig::setPrivateKey(const LvDsaPrivateKey* key) {
+    privateKey = key;
+    publicKey = nullptr;
+}
+const LvDsaPublicKey* LvDsaSig::getPublicKey() const { return publicKey; }
+const LvDsaPrivateKey* LvDsaSig::getPrivateKey() const { return privateKey; }
+void LvDsaSig::setRbg(LvRbg* r) { rbg = r; }
+
+unsigned int LvDsaSig::getKeyBits(LvAsymKeyType type) const {
+    switch (type) {
+        case LV_ASYM_KEY_TYPE_ANY:
+            if (publicKey) return publicKey->getKeyBits();
+            return privateKey ? privateKey->getKeyBits() : 0;
+        case LV_ASYM_KEY_TYPE_PUBLIC:
+            return publicKey ? publicKey->getKeyBits() : 0;
+        case LV_ASYM_KEY_TYPE_PRIVATE:
+            return privateKey ? privateKey->getKeyBits() : 0;
+    }
+    return 0;
+}
+
+unsigned int LvDsaSig::getMaxSignatureOctets() const {
+    if (!privateKey)
+        LV_THROW(LvNotInitException, "Private key is not initialised.",
+                 "virtual unsigned int LvDsaSig::getMaxSignatureOctets() const");
+    return 2 * privateKey->getQ().octets() + 14;
+}
+
+#define LV_DSA_SIGN_FUNC "virtual unsigned int LvDsaSig::sign(const LvOctet*, unsigned int, LvOctet*, unsigned int)"
+
+unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOctet* signature,
+                            unsigned int signatureLen) {
+    if (!rbg) LV_THROW(LvNotInitException, "There is no random generator.", LV_DSA_SIGN_FUNC);
+    if (!privateKey || !privateKey->isReadyToSign())
+        LV_THROW(LvNotInitException, "There is no key or it is not ready to sign operation.", LV_DSA_SIGN_FUNC);
+    if (digestLen > getHashOctets())
+        LV_THROW(LvMessageToLongException, "LV-MESSAGE-TO-LONG: Digest you are trying sign is too long.",
+                 LV_DSA_SIGN_FUNC);
+    const LvGFpKeyDomain* dom = privateKey->getDomain();
+    const LvModulus& q = dom->getQ();
+    const LvZn g(dom->getG(), &dom->getP());
+    // The leftmost min(N, outlen) bits of the digest (FIPS 186-4 4.6).
+    const LvZn H(lvdl::digestToNumber(digest, digestLen, q.bits()) % q, &q);
+    const LvZn x(privateKey->getX() % q, &q);
+    const unsigned n = 2 * privateKey->getKeyOctets();
+    LvOctMem buf(n);
+    LvN r(0, 1), s(0, 1);
+    for (;;) {
+        LvN k(0, 1);
+        do {
+            rbg->fillOctets(buf, n);
+            k = LvN(buf, n, 0) % q;
+        } while (k == 0u);
+        r = lvdl::fixedExp(g, k, q.bits()).asLvN() % q;
+        const LvZn kz(k, &q);
+        k = 0u;
+        if (r == 0u) continue;
+        s = ((H + x * LvZn(r, &q)) / kz).asLvN();
+        if (s != 0u) break;
+    }
+    const unsigned total = lvdl::integerElementLen(r) + lvdl::integerElementLen(s);
+    if (signatureLen < total)
+        LV_THROW(LvArgumentRangeException, "Buffer for signature (LvOctet *signature) is too short.",
+                 LV_DSA_SIGN_FUNC);
+    unsigned off = lvdl::writeIntegerElement(r, signature);
+    off += lvdl::writeIntegerElement(s, signature + off);
+    return off;
+}
+
+bool LvDsaSig::verify(const LvOctet* digest, unsigned digestLen, const LvOctet* rOctets, unsigned rLen,
+                      const LvOctet* sOctets, unsigned sLen) {
+    const LvN r(rOctets, rLen, 0), s(sOctets, sLen, 0);
+    if (!publicKey || !publicKey->isReady())
+        LV_THROW(LvNotInitException, "Public key is not initialised or no ready to verify operation.",
+                 "virtual bool LvDsaSig::verify(const LvOctet*, unsigned, const LvOctet*, unsigned, const LvOctet*, "
+                 "unsigned)");
+    const LvGFpKeyDomain* dom = publicKey->getDomain();
+    const LvModulus& q = dom->getQ();
+    const LvMultiplicativeModulusGroup& p = dom->getP();
+    if (r == 0u || s == 0u || r >= q || s >= q) return false;
+    if (publicKey->getY() >= p) return false;
+    try {
+        const LvZn w = LvZn(1, &q) / LvZn(s, &q);
+        const LvN u1 = (LvZn(lvdl::digestToNumber(digest, digestLen, q.bits()) % q, &q) * w).asLvN();
+        const LvN u2 = (LvZn(r, &q) * w).asLvN();
+        const LvZn y(publicKey->getY(), &p);
+        std::unique_ptr<LvGroupElem> v(p.createScalarProduct(u1, dom->getGen(), u2, &y));
+        return (p.asLvN(v.get()) % q) == r;
+    } catch (const LvInvException&) {
+        return false;
+    }
+}
+
+bool LvDsaSig::verify(const LvOctet* digest, unsigned int digestLen, const LvOctet* signature,
+                      unsigned int signatureLen) {
+    const LvOctet *r = nullptr, *s = nullptr;
+    unsigned rLen = 0, sLen = 0;
+    if (!lvdl::splitSignature(signature, signatureLen, r, rLen, s, sLen)) {
+        if (!publicKey || !publicKey->isReady())
+            LV_THROW(LvNotInitException, "Public key is not initialised or no ready to verify operation.",
+                     "virtual bool LvDsaSig::verify(const LvOctet*, unsigned int, const LvOctet*, unsigned int)");
+        return false;
+    }
+    return verify(digest, digestLen, r, rLen, s, sLen);
+}
+
+bool LvDsaSig::longMsgHashAndVerify(const LvOctet* rOctets, unsigned rLen, const LvOctet* sOctets, unsigned sLen) {
+    LvHash* h = getHash();
+    if (!h)
+        LV_THROW(LvNotInitException, "Hash function is not initialised.",
+                 "virtual bool LvDsaSig::longMsgHashAndVerify(const LvOctet*, unsigned, const LvOctet*, unsigned)");
+    h->finish();
+    const LvOctMem digest(h->getHashObject());
+    LvOctMem encoding;
+    const unsigned n = encode(encoding, digest, getHashOctets());
+    return verify(encoding, n, rOctets, rLen, sOctets, sLen);
+}
+
+bool LvDsaSig::longMsgHashAndVerify(const LvOctet* signature, unsigned int signatureLen) {
+    const LvOctet *r = nullptr, *s = nullptr;
+    unsigned rLen = 0, sLen = 0;
+    if (!lvdl::splitSignature(signature, signatureLen, r, rLen, s, sLen)) return false;
+    return longMsgHashAndVerify(r, rLen, s, sLen);
+}
+
+bool LvDsaSig::hashAndVerify(const LvOctet* msg, unsigned msgLen, const LvOctet* rOctets, unsigned rLen,
+                             const LvOctet* sOctets, unsigned sLen) {
+    longMsgHashInit((LvHashAlgo)0);
+    longMsgHashStep(msg, msgLen);
+    return longMsgHashAndVerify(rOctets, rLen, sOctets, sLen);
+}
+
+bool LvDsaSig::hashAndVerify(const LvOctet* msg, unsigned msgLen, const LvOctet* signature, unsigned signatureLen) {
+    const LvOctet *r = nullptr, *s = nullptr;
+    unsigned rLen = 0, sLen = 0;
+    if (!lvdl::splitSignature(signature, signatureLen, r, rLen, s, sLen)) return false;
+    return hashAndVerify(msg, msgLen, r, rLen, s, sLen);
+}
