@@ -1,0 +1,152 @@
+// DSA structures (RFC 3279): Dss-Parms { p, q, g } (DSAParameters), the
+// public value y (DSAPublicKey, an INTEGER), the six-integer private key
+// { version, p, q, g, y, x } (DSAPrivateKey) and Dss-Sig-Value { r, s }
+// (DSASignature), which also carries ECDSA signatures.
+//
+// The crypto library exchanges signatures in "library form": the DER encoding
+// of r immediately followed by that of s, without the SEQUENCE header.
+#ifndef LIBX509_DSAPUKEY_H
+#define LIBX509_DSAPUKEY_H
+
+#include "asnint.h"
+#include "asnseql.h"
+
+class DSAParameters : public ASNsequenceF {
+public:
+    explicit DSAParameters(unsigned char tag = 0);
+    ~DSAParameters() override;
+
+    void clean() override;
+    long read_contents(GenericFile* file, long length) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    void digestOfBody(LvHash* hash) const override;
+
+    // 8 × significant octets of p, and those octets; the same for q.
+    int keyBits() const;
+    int keyBytes() const;
+    int prvKeyBits() const;
+    int prvKeyBytes() const;
+
+    // y = g^x mod p; false when the values cannot be used.
+    bool computePublicKey(const ASNinteger& x, ASNinteger& y) const;
+    // q and p prime, q divides p - 1, 2 <= g < p and g^q mod p = 1.
+    bool checkComponents() const;
+
+    DSAParameters& operator=(const DSAParameters& other);
+    bool operator==(const DSAParameters& other) const;
+    bool operator!=(const DSAParameters& other) const { return !(*this == other); }
+
+    ASNinteger p;
+    ASNinteger q;
+    ASNinteger g;
+};
+
+class DSAPublicKey : public ASNinteger {
+public:
+    explicit DSAPublicKey(unsigned char tag = 0);
+    ~DSAPublicKey() override;
+
+    int keyBits() const;
+    int keyBytes() const;
+
+    // Throws std::bad_alloc when the copy cannot be made.
+    DSAPublicKey& operator=(const DSAPublicKey& other);
+    bool operator==(const DSAPublicKey& other) const;
+    bool operator!=(const DSAPublicKey& other) const { return !(*this == other); }
+};
+
+class DSASignature : public ASNsequenceF {
+public:
+    explicit DSASignature(unsigned char tag = 0);
+    ~DSASignature() override;
+
+    void clean() override;
+    long read_contents(GenericFile* file, long length) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    void digestOfBody(LvHash* hash) const override;
+
+    // Encoded length of r plus encoded length of s.
+    unsigned int getRequiredExportBufLen() const;
+    // The library form into the buffer: 1, -1 when it does not fit, or the
+    // failing write's result (0 or less).
+    int signExport(unsigned char* buffer, unsigned int size) const;
+    // r and s from the library form; true when both read and fill `length` exactly.
+    bool build(const unsigned char* data, unsigned int length);
+
+    DSASignature& operator=(const DSASignature& other);
+    bool operator==(const DSASignature& other) const;
+    bool operator!=(const DSASignature& other) const { return !(*this == other); }
+
+    ASNinteger r;
+    ASNinteger s;
+};
+
+class DSAPrivateKey : public ASNsequenceF {
+public:
+    explicit DSAPrivateKey(unsigned char tag = 0);
+    ~DSAPrivateKey() override;
+
+    void clean() override;
+    long read_contents(GenericFile* file, long length) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    void digestOfBody(LvHash* hash) const override;
+
+    bool setP(const ASNinteger& v);
+    bool setQ(const ASNinteger& v);
+    bool setG(const ASNinteger& v);
+    bool setY(const ASNinteger& v);
+    bool setX(const ASNinteger& v);
+    bool setP(const unsigned char* octets, unsigned long count);
+    bool setQ(const unsigned char* octets, unsigned long count);
+    bool setG(const unsigned char* octets, unsigned long count);
+    bool setY(const unsigned char* octets, unsigned long count);
+    bool setX(const unsigned char* octets, unsigned long count);
+    bool setGroup(const DSAParameters& params);
+    bool setGroup(const unsigned char* p, unsigned long pLen, const unsigned char* q, unsigned long qLen,
+                  const unsigned char* g, unsigned long gLen);
+    bool exportGroup(DSAParameters& params) const;
+    void cleanCache() { cachedKeyReady = false; }
+
+    // A new key from x and the group; y is computed when not given.
+    bool build(const ASNinteger& x, const DSAParameters& params, const ASNinteger* y);
+
+    // The public value: the stored y, or g^x mod p when y is empty.
+    bool exportPublic(ASNinteger& y) const;
+    bool exportPublic(DSAPublicKey& y) const;
+    // Computes y from x when y is empty; true when y is (or has become) set.
+    bool restorePublicKey();
+
+    // 0x01 p, q and g present; 0x02 y present; 0x04 x present.
+    int getKeyStatus() const;
+    // The group check, then y = g^x mod p octet for octet when y is stored.
+    bool checkComponents() const;
+
+    // 8 × significant octets of p (of y without p); (keyBits + 7) / 8.
+    int keyBits() const;
+    int keyBytes() const;
+    int prvKeyBits() const;
+    int prvKeyBytes() const;
+
+    DSAPrivateKey& operator=(const DSAPrivateKey& other);
+    bool operator==(const DSAPrivateKey& other) const;
+    bool operator!=(const DSAPrivateKey& other) const { return !(*this == other); }
+
+    ASNinteger version;
+    ASNinteger p;
+    ASNinteger q;
+    ASNinteger g;
+    ASNinteger y;
+    ASNinteger x;
+
+    bool cachedKeyReady;
+};
+
+// y = g^x mod p over stored octets (shared with the Diffie-Hellman groups).
+bool dsaComputePublicValue(const ASNinteger& p, const ASNinteger& g, const ASNinteger& x, ASNinteger& y);
+// The group check over stored octets; with `j`, p = j·q + 1 instead of q | p - 1.
+bool dsaCheckGroup(const ASNinteger& p, const ASNinteger& q, const ASNinteger& g, const ASNinteger* j);
+
+#endif
