@@ -1,19 +1,19 @@
 // Fast reduction for the special primes: the NIST primes (FIPS 186-4, D.2),
 // the secp160r1 field prime and the two FFT primes.
+#include <cstdint>
+
 #include "lvmulfixed.h"
 #include "lvspecial.h"
 #include "lvwordops.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <x86intrin.h>
+#endif
 
 using namespace lvw;
 
 const LvWord SECG_P160[3] = {0xFFFFFFFF7FFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull};
 const LvWord FIPS_P192[3] = {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
-const LvWord FIPS_P224[4] = {0x0000000000000001ull, 0xFFFFFFFF00000000ull, 0xFFFFFFFFFFFFFFFFull,
-                             0x00000000FFFFFFFFull};
-const LvWord FIPS_P256[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0x0000000000000000ull,
-                             0xFFFFFFFF00000001ull};
-const LvWord FIPS_P384[6] = {0x00000000FFFFFFFFull, 0xFFFFFFFF00000000ull, 0xFFFFFFFFFFFFFFFEull,
-                             0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull};
 const LvWord FIPS_P521[9] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, 0x1FFull};
 const LvWord FFT_P544[9] = {0xFFFFFFFF00000001ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull,
                             0xFFFFFFFFull};
@@ -24,95 +24,141 @@ const LvWord FFT_P1088[17] = {0x0000000000000001ull, 0, 0, 0, 0x0000000000000001
 
 namespace {
 
-// ---- NIST primes of 224, 256 and 384 bits: signed sums of 32-bit pieces ----------
+using lvw::dword;
 
-// One term of a FIPS 186-4 D.2 sum: a coefficient and, for each 32-bit limb of the
-// result (least significant first), the index of the product's limb, or −1 for 0.
-struct Term {
-    int coef;
-    signed char limb[12];
+// ---- carry primitives --------------------------------------------------------------
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The ADC/SBB intrinsics keep the carry in the flags across a chain.
+inline LvWord adc(LvWord a, LvWord b, unsigned char& c) {
+    unsigned long long r;
+    c = _addcarry_u64(c, a, b, &r);
+    return (LvWord)r;
+}
+inline LvWord sbb(LvWord a, LvWord b, unsigned char& c) {
+    unsigned long long r;
+    c = _subborrow_u64(c, a, b, &r);
+    return (LvWord)r;
+}
+#else
+inline LvWord adc(LvWord a, LvWord b, unsigned char& c) {
+    const dword s = (dword)a + b + c;
+    c = (unsigned char)(s >> 64);
+    return (LvWord)s;
+}
+inline LvWord sbb(LvWord a, LvWord b, unsigned char& c) {
+    const dword d = (dword)a - b - c;
+    c = (unsigned char)((d >> 64) & 1);
+    return (LvWord)d;
+}
+#endif
+
+// (mask & a) | (~mask & b), kept in a general register: a vectorised select would
+// reload words just stored one by one and stall on the store forwarding.
+inline LvWord select(LvWord mask, LvWord a, LvWord b) {
+    LvWord r = (a & mask) | (b & ~mask);
+#if defined(__GNUC__)
+    __asm__("" : "+r"(r));
+#endif
+    return r;
+}
+
+inline int64_t lo32(LvWord w) { return (int64_t)(uint32_t)w; }
+inline int64_t hi32(LvWord w) { return (int64_t)(w >> 32); }
+
+// Two 32-bit limbs of a signed limb sum as one word; s carries the rest onwards.
+// (s >> 32 on a negative sum is an arithmetic shift with GCC and clang.)
+inline LvWord packLimbs(int64_t& s, int64_t next) {
+    const LvWord lo = (uint32_t)s;
+    s = (s >> 32) + next;
+    const LvWord w = lo | ((LvWord)(uint32_t)s << 32);
+    s >>= 32;
+    return w;
+}
+
+// ---- final corrections ---------------------------------------------------------------
+
+// Residues k·(2^(64L) − p) mod 2^(64L) for the carries k ∈ [KMIN, KMAX] of a
+// signed term sum: adding the entry of k to the low L words takes k·p off the
+// value v + k·2^(64L) without changing it mod p.
+template <unsigned L, int KMIN, int KMAX>
+struct CarryTable {
+    LvWord w[KMAX - KMIN + 1][L];
 };
 
-const Term P224_TERMS[] = {
-    {+1, {0, 1, 2, 3, 4, 5, 6}},
-    {+1, {-1, -1, -1, 7, 8, 9, 10}},
-    {+1, {-1, -1, -1, 11, 12, 13, -1}},
-    {-1, {7, 8, 9, 10, 11, 12, 13}},
-    {-1, {11, 12, 13, -1, -1, -1, -1}},
-};
-const Term P256_TERMS[] = {
-    {+1, {0, 1, 2, 3, 4, 5, 6, 7}},
-    {+2, {-1, -1, -1, 11, 12, 13, 14, 15}},
-    {+2, {-1, -1, -1, 12, 13, 14, 15, -1}},
-    {+1, {8, 9, 10, -1, -1, -1, 14, 15}},
-    {+1, {9, 10, 11, 13, 14, 15, 13, 8}},
-    {-1, {11, 12, 13, -1, -1, -1, 8, 10}},
-    {-1, {12, 13, 14, 15, -1, -1, 9, 11}},
-    {-1, {13, 14, 15, 8, 9, 10, -1, 12}},
-    {-1, {14, 15, -1, 9, 10, 11, -1, 13}},
-};
-const Term P384_TERMS[] = {
-    {+1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-    {+2, {-1, -1, -1, -1, 21, 22, 23, -1, -1, -1, -1, -1}},
-    {+1, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
-    {+1, {21, 22, 23, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
-    {+1, {-1, 23, -1, 20, 12, 13, 14, 15, 16, 17, 18, 19}},
-    {+1, {-1, -1, -1, -1, 20, 21, 22, 23, -1, -1, -1, -1}},
-    {+1, {20, -1, -1, 21, 22, 23, -1, -1, -1, -1, -1, -1}},
-    {-1, {23, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
-    {-1, {-1, 20, 21, 22, 23, -1, -1, -1, -1, -1, -1, -1}},
-    {-1, {-1, -1, -1, 23, 23, -1, -1, -1, -1, -1, -1, -1}},
-};
+template <unsigned L, int KMIN, int KMAX>
+constexpr CarryTable<L, KMIN, KMAX> makeCarryTable(const LvWord (&p)[L]) {
+    CarryTable<L, KMIN, KMAX> t{};
+    for (int k = KMIN; k <= KMAX; ++k) {
+        // |k|·p mod 2^(64L), then negated when k > 0: −k·p ≡ k·(2^(64L) − p).
+        const LvWord m = (LvWord)(k < 0 ? -k : k);
+        LvWord c = 0;
+        LvWord r[L] = {};
+        for (unsigned i = 0; i < L; ++i) {
+            const dword x = (dword)p[i] * m + c;
+            r[i] = (LvWord)x;
+            c = (LvWord)(x >> 64);
+        }
+        if (k > 0) {
+            LvWord borrow = 0;
+            for (unsigned i = 0; i < L; ++i) {
+                const dword d = (dword)0 - r[i] - borrow;
+                r[i] = (LvWord)d;
+                borrow = (LvWord)(d >> 64) & 1;
+            }
+        }
+        for (unsigned i = 0; i < L; ++i) t.w[k - KMIN][i] = r[i];
+    }
+    return t;
+}
 
-inline uint32_t limbOf(const LvWord* t, int i) { return (uint32_t)(t[i / 2] >> (32 * (i % 2))); }
-
-// value (L 32-bit limbs) ± prime, returns the carry (+1) or borrow (−1) out of the top.
+// v + k·2^(64L) (k = the signed carry count out of the top word) into [0, p) and
+// into r: k·p is taken off at once through the table, which leaves a value within
+// (−p, 2p) as a signed carry in {−1, 0, 1} over v; p is added when that is
+// negative and subtracted when the value is still ≥ p. For primes of the form
+// 2^(64L) − c with small c this is what adding or subtracting p once per unit of
+// the count, followed by one more subtraction, gives; here it runs without
+// branches.
 template <unsigned L>
-int addLimbs(uint32_t* v, const uint32_t* p, bool subtract) {
-    int64_t c = 0;
-    for (unsigned i = 0; i < L; ++i) {
-        int64_t s = (int64_t)v[i] + (subtract ? -(int64_t)p[i] : (int64_t)p[i]) + c;
-        v[i] = (uint32_t)s;
-        c = s >> 32;
-    }
-    return (int)c;
+inline void finishCarry(LvWord* r, LvWord* v, int64_t k, const LvWord* kc, const LvWord* p) {
+    unsigned char cy = 0;
+    for (unsigned i = 0; i < L; ++i) v[i] = adc(v[i], kc[i], cy);
+    LvWord top = (LvWord)cy - (LvWord)(k < 0);
+    const LvWord neg = (LvWord)((int64_t)top >> 63);
+    cy = 0;
+    for (unsigned i = 0; i < L; ++i) v[i] = adc(v[i], p[i] & neg, cy);
+    top += cy;  // 0 or 1 now
+    LvWord d[L];
+    unsigned char br = 0;
+    for (unsigned i = 0; i < L; ++i) d[i] = sbb(v[i], p[i], br);
+    // The value is below p exactly when the subtraction borrows past the top.
+    const LvWord keep = (LvWord)0 - ((LvWord)br & (top ^ 1));
+    for (unsigned i = 0; i < L; ++i) r[i] = select(keep, v[i], d[i]);
 }
 
+// Subtracts p from the L words of v (below 2p) once if v ≥ p, into r.
 template <unsigned L>
-bool geqLimbs(const uint32_t* v, const uint32_t* p) {
-    for (unsigned i = L; i-- > 0;)
-        if (v[i] != p[i]) return v[i] > p[i];
-    return true;
+inline void subtractIfAtLeast(LvWord* r, const LvWord* v, const LvWord* p) {
+    LvWord d[L];
+    unsigned char br = 0;
+    for (unsigned i = 0; i < L; ++i) d[i] = sbb(v[i], p[i], br);
+    const LvWord keep = (LvWord)0 - (LvWord)br;
+    for (unsigned i = 0; i < L; ++i) r[i] = select(keep, v[i], d[i]);
 }
 
-// Sums the terms into L limbs with a signed carry k, then brings the value
-// v + k·2^(32L) into [0, p): add p while negative, subtract p while positive
-// (each carry or borrow moves k), then once more while v ≥ p.
-template <unsigned L, unsigned NT>
-void reduceNist(LvWord* t, const Term (&terms)[NT], const LvWord* prime) {
-    int64_t acc[L] = {};
-    for (const Term& term : terms)
-        for (unsigned i = 0; i < L; ++i)
-            if (term.limb[i] >= 0) acc[i] += term.coef * (int64_t)limbOf(t, term.limb[i]);
-    uint32_t v[L], p[L];
-    int64_t c = 0;
-    for (unsigned i = 0; i < L; ++i) {
-        int64_t s = acc[i] + c;
-        v[i] = (uint32_t)s;
-        c = s >> 32;
-        p[i] = limbOf(prime, (int)i);
-    }
-    int k = (int)c;
-    // |k| is bounded by the number of terms; each step moves it by one.
-    for (int guard = 0; k < 0 && guard < 16; ++guard) k += addLimbs<L>(v, p, false);
-    for (int guard = 0; k > 0 && guard < 16; ++guard) k += addLimbs<L>(v, p, true);
-    for (int guard = 0; guard < 4 && geqLimbs<L>(v, p); ++guard) addLimbs<L>(v, p, true);
-    for (unsigned i = 0; i < (L + 1) / 2; ++i) {
-        LvWord w = v[2 * i];
-        if (2 * i + 1 < L) w |= (LvWord)v[2 * i + 1] << 32;
-        t[i] = w;
-    }
-}
+constexpr LvWord kP224[4] = {0x0000000000000001ull, 0xFFFFFFFF00000000ull, 0xFFFFFFFFFFFFFFFFull,
+                             0x00000000FFFFFFFFull};
+constexpr LvWord kP256[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0x0000000000000000ull,
+                             0xFFFFFFFF00000001ull};
+constexpr LvWord kP384[6] = {0x00000000FFFFFFFFull, 0xFFFFFFFF00000000ull, 0xFFFFFFFFFFFFFFFEull,
+                             0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull};
+
+// The carry k out of the top limb of a term sum is linear in the limbs, so its
+// extremes are at limbs of 0 or all ones: k ∈ [−1, 1] for P-224, [−4, 4] for
+// P-256 and [−1, 3] for P-384.
+constexpr auto kP224Carry = makeCarryTable<4, -1, 1>(kP224);
+constexpr auto kP256Carry = makeCarryTable<4, -4, 4>(kP256);
+constexpr auto kP384Carry = makeCarryTable<6, -1, 3>(kP384);
 
 // ---- pseudo-Mersenne folding for the FFT primes -----------------------------------
 
@@ -149,72 +195,193 @@ void reduceFold(LvWord* t, unsigned tw, unsigned bits, const Fold (&folds)[NF],
     longAssign(t, v, C);
 }
 
-}  // namespace
+// ---- the reductions, inline so that the product routines below fuse with them ----
 
-void reduction_secg_p160(LvWord* t) {
-    // 2^160 ≡ 2^31 + 1: t = L + H·2^160 ≡ L + H + H·2^31.
-    LvWord H[3] = {(t[2] >> 32) | (t[3] << 32), (t[3] >> 32) | (t[4] << 32), t[4] >> 32};
+// secp160r1: 2^160 ≡ 2^31 + 1. Reads words 0 … 4 (a product of two 160-bit values).
+inline void redP160(LvWord* r, LvWord* t) {
+    const LvWord h0 = (t[2] >> 32) | (t[3] << 32), h1 = (t[3] >> 32) | (t[4] << 32), h2 = t[4] >> 32;
     t[2] &= 0xFFFFFFFFull;
     t[3] = 0;
     t[4] = 0;
-    LvWord S[3] = {t[0], t[1], t[2]};
-    longAdd(S, H, 3, 0);
-    LvWord H31[4] = {H[0] << 31, (H[1] << 31) | (H[0] >> 33), (H[2] << 31) | (H[1] >> 33),
-                     H[2] >> 33};
-    // The part E of H·2^31 at and above bit 160 folds once more: E·2^160 ≡ E + E·2^31.
-    const LvWord E = (H31[2] >> 32) | (H31[3] << 32);
-    H31[2] &= 0xFFFFFFFFull;
-    longAdd(S, H31, 3, 0);
-    const LvWord EE[3] = {E + (E << 31), 0, 0};  // E < 2^31: no carry
-    longAdd(S, EE, 3, 0);
-    for (int guard = 0; guard < 4 && longCmp(S, SECG_P160, 3) >= 0; ++guard)
-        longSub(S, SECG_P160, 3, 0);
-    longAssign(t, S, 3);
+    // S = L + H + H·2^31, below 2^192: three words, no carry out.
+    unsigned char cy = 0;
+    LvWord s0 = adc(t[0], h0, cy), s1 = adc(t[1], h1, cy), s2 = adc(t[2], h2, cy);
+    cy = 0;
+    s0 = adc(s0, h0 << 31, cy);
+    s1 = adc(s1, (h1 << 31) | (h0 >> 33), cy);
+    s2 = adc(s2, (h2 << 31) | (h1 >> 33), cy);
+    // The part E at and above bit 160 folds as E + E·2^31 (E < 2^32, so below 2^64);
+    // a carry past bit 160 once more is at most 1.
+    for (int round = 0; round < 2; ++round) {
+        const LvWord e = s2 >> 32;
+        s2 &= 0xFFFFFFFFull;
+        cy = 0;
+        s0 = adc(s0, e + (e << 31), cy);
+        s1 = adc(s1, 0, cy);
+        s2 = adc(s2, 0, cy);
+    }
+    const LvWord v[3] = {s0, s1, s2};  // below 2^160 < 2p
+    subtractIfAtLeast<3>(r, v, SECG_P160);
 }
 
-void reduction_fips_p192(LvWord* t) {
-    // t0..t2 + (t3, t3, 0) + (0, t4, t4) + (t5, t5, t5), words least significant first.
-    LvWord s[3] = {t[0], t[1], t[2]};
-    const LvWord a[3] = {t[3], t[3], 0}, b[3] = {0, t[4], t[4]}, d[3] = {t[5], t[5], t[5]};
-    LvWord count = longAdd(s, a, 3, 0);
-    count += longAdd(s, b, 3, 0);
-    count += longAdd(s, d, 3, 0);
-    for (int guard = 0; count && guard < 8; ++guard) count -= longSub(s, FIPS_P192, 3, 0);
-    if (longCmp(s, FIPS_P192, 3) >= 0) longSub(s, FIPS_P192, 3, 0);
-    longAssign(t, s, 3);
+// P-192: t0…t2 + (t3, t3, 0) + (0, t4, t4) + (t5, t5, t5), words least significant first.
+inline void redP192(LvWord* r, LvWord* t) {
+    unsigned char c1 = 0, c2 = 0, c3 = 0;
+    LvWord v0 = adc(t[0], t[3], c1), v1 = adc(t[1], t[3], c1), v2 = adc(t[2], 0, c1);
+    v1 = adc(v1, t[4], c2);
+    v2 = adc(v2, t[4], c2);
+    v0 = adc(v0, t[5], c3);
+    v1 = adc(v1, t[5], c3);
+    v2 = adc(v2, t[5], c3);
+    const int64_t k = (int64_t)c1 + c2 + c3;  // the carry count, 0 … 3
+    // k·2^192 ≡ k·(2^64 + 1).
+    const LvWord kc[3] = {(LvWord)k, (LvWord)k, 0};
+    LvWord v[3] = {v0, v1, v2};
+    finishCarry<3>(r, v, k, kc, FIPS_P192);
     t[3] = t[4] = t[5] = 0;
 }
 
-void reduction_fips_p224(LvWord* t) {
-    LvWord in[7];
-    longAssign(in, t, 7);
+// P-224 over the 32-bit limbs c0 … c13 of words 0 … 6: s1 + s2 + s3 − s4 − s5.
+inline void redP224(LvWord* r, LvWord* t) {
+    const int64_t c0 = lo32(t[0]), c1 = hi32(t[0]), c2 = lo32(t[1]), c3 = hi32(t[1]);
+    const int64_t c4 = lo32(t[2]), c5 = hi32(t[2]), c6 = lo32(t[3]), c7 = hi32(t[3]);
+    const int64_t c8 = lo32(t[4]), c9 = hi32(t[4]), c10 = lo32(t[5]), c11 = hi32(t[5]);
+    const int64_t c12 = lo32(t[6]), c13 = hi32(t[6]);
     t[4] = t[5] = t[6] = 0;
-    reduceNist<7>(in, P224_TERMS, FIPS_P224);
-    longAssign(t, in, 4);
+    const int64_t a0 = c0 - c7 - c11;
+    const int64_t a1 = c1 - c8 - c12;
+    const int64_t a2 = c2 - c9 - c13;
+    const int64_t a3 = c3 + c7 + c11 - c10;
+    const int64_t a4 = c4 + c8 + c12 - c11;
+    const int64_t a5 = c5 + c9 + c13 - c12;
+    const int64_t a6 = c6 + c10 - c13;
+    int64_t s = a0;
+    LvWord v[4];
+    v[0] = packLimbs(s, a1);
+    s += a2;
+    v[1] = packLimbs(s, a3);
+    s += a4;
+    v[2] = packLimbs(s, a5);
+    s += a6;
+    // The four words as a signed value: the carry k (−1 … 1) sits above bit 224.
+    const int64_t k = s >> 32;
+    v[3] = (LvWord)s;
+    const LvWord* kc = kP224Carry.w[k + 1];
+    unsigned char cy = 0;
+    for (int i = 0; i < 4; ++i) v[i] = adc(v[i], kc[i], cy);
+    // Now within (−2^96, 2^224 + 2^96): add p when negative, subtract it when ≥ p.
+    const LvWord neg = (LvWord)((int64_t)v[3] >> 63);
+    cy = 0;
+    for (int i = 0; i < 4; ++i) v[i] = adc(v[i], kP224[i] & neg, cy);
+    subtractIfAtLeast<4>(r, v, kP224);
 }
 
-void reduction_fips_p256(LvWord* t) {
-    reduceNist<8>(t, P256_TERMS, FIPS_P256);
+// P-256 over the 32-bit limbs c0 … c15: s1 + 2s2 + 2s3 + s4 + s5 − s6 − s7 − s8 − s9.
+inline void redP256(LvWord* r, LvWord* t) {
+    const int64_t c0 = lo32(t[0]), c1 = hi32(t[0]), c2 = lo32(t[1]), c3 = hi32(t[1]);
+    const int64_t c4 = lo32(t[2]), c5 = hi32(t[2]), c6 = lo32(t[3]), c7 = hi32(t[3]);
+    const int64_t c8 = lo32(t[4]), c9 = hi32(t[4]), c10 = lo32(t[5]), c11 = hi32(t[5]);
+    const int64_t c12 = lo32(t[6]), c13 = hi32(t[6]), c14 = lo32(t[7]), c15 = hi32(t[7]);
+    const int64_t a0 = c0 + c8 + c9 - c11 - c12 - c13 - c14;
+    const int64_t a1 = c1 + c9 + c10 - c12 - c13 - c14 - c15;
+    const int64_t a2 = c2 + c10 + c11 - c13 - c14 - c15;
+    const int64_t a3 = c3 + 2 * c11 + 2 * c12 + c13 - c8 - c9 - c15;
+    const int64_t a4 = c4 + 2 * c12 + 2 * c13 + c14 - c9 - c10;
+    const int64_t a5 = c5 + 2 * c13 + 2 * c14 + c15 - c10 - c11;
+    const int64_t a6 = c6 + c13 + 3 * c14 + 2 * c15 - c8 - c9;
+    const int64_t a7 = c7 + c8 + 3 * c15 - c10 - c11 - c12 - c13;
+    int64_t s = a0;
+    LvWord v[4];
+    v[0] = packLimbs(s, a1);
+    s += a2;
+    v[1] = packLimbs(s, a3);
+    s += a4;
+    v[2] = packLimbs(s, a5);
+    s += a6;
+    v[3] = packLimbs(s, a7);
+    finishCarry<4>(r, v, s, kP256Carry.w[s + 4], kP256);
     t[4] = t[5] = t[6] = t[7] = 0;
 }
 
-void reduction_fips_p384(LvWord* t) {
-    reduceNist<12>(t, P384_TERMS, FIPS_P384);
+// P-384 over the 32-bit limbs c0 … c23:
+// s1 + 2s2 + s3 + s4 + s5 + s6 + s7 − s8 − s9 − s10.
+inline void redP384(LvWord* r, LvWord* t) {
+    const int64_t c0 = lo32(t[0]), c1 = hi32(t[0]), c2 = lo32(t[1]), c3 = hi32(t[1]);
+    const int64_t c4 = lo32(t[2]), c5 = hi32(t[2]), c6 = lo32(t[3]), c7 = hi32(t[3]);
+    const int64_t c8 = lo32(t[4]), c9 = hi32(t[4]), c10 = lo32(t[5]), c11 = hi32(t[5]);
+    const int64_t c12 = lo32(t[6]), c13 = hi32(t[6]), c14 = lo32(t[7]), c15 = hi32(t[7]);
+    const int64_t c16 = lo32(t[8]), c17 = hi32(t[8]), c18 = lo32(t[9]), c19 = hi32(t[9]);
+    const int64_t c20 = lo32(t[10]), c21 = hi32(t[10]), c22 = lo32(t[11]), c23 = hi32(t[11]);
+    const int64_t a0 = c0 + c12 + c20 + c21 - c23;
+    const int64_t a1 = c1 + c13 + c22 + c23 - c12 - c20;
+    const int64_t a2 = c2 + c14 + c23 - c13 - c21;
+    const int64_t a3 = c3 + c12 + c15 + c20 + c21 - c14 - c22 - c23;
+    const int64_t a4 = c4 + c12 + c13 + c16 + c20 + 2 * c21 + c22 - c15 - 2 * c23;
+    const int64_t a5 = c5 + c13 + c14 + c17 + c21 + 2 * c22 + c23 - c16;
+    const int64_t a6 = c6 + c14 + c15 + c18 + c22 + 2 * c23 - c17;
+    const int64_t a7 = c7 + c15 + c16 + c19 + c23 - c18;
+    const int64_t a8 = c8 + c16 + c17 + c20 - c19;
+    const int64_t a9 = c9 + c17 + c18 + c21 - c20;
+    const int64_t a10 = c10 + c18 + c19 + c22 - c21;
+    const int64_t a11 = c11 + c19 + c20 + c23 - c22;
+    int64_t s = a0;
+    LvWord v[6];
+    v[0] = packLimbs(s, a1);
+    s += a2;
+    v[1] = packLimbs(s, a3);
+    s += a4;
+    v[2] = packLimbs(s, a5);
+    s += a6;
+    v[3] = packLimbs(s, a7);
+    s += a8;
+    v[4] = packLimbs(s, a9);
+    s += a10;
+    v[5] = packLimbs(s, a11);
+    finishCarry<6>(r, v, s, kP384Carry.w[s + 1], kP384);
     for (int i = 6; i < 12; ++i) t[i] = 0;
 }
 
-void reduction_fips_p521(LvWord* t) {
-    // 2^521 ≡ 1: the low 521 bits plus the value shifted right by 521.
-    LvWord hi[9];
-    for (int i = 0; i < 9; ++i) hi[i] = (t[8 + i] >> 9) | (t[9 + i] << 55);
-    LvWord lo[9];
-    longAssign(lo, t, 9);
-    lo[8] &= 0x1FF;
-    longAdd(lo, hi, 9, 0);
-    for (int guard = 0; guard < 4 && longCmp(lo, FIPS_P521, 9) >= 0; ++guard)
-        longSub(lo, FIPS_P521, 9, 0);
-    longAssign(t, lo, 9);
+// P-521: 2^521 ≡ 1, the low 521 bits plus the value shifted right by 521. Words
+// 9 … 17 are only read. Two more folds bring any 18-word value to at most p.
+inline void redP521(LvWord* r, const LvWord* t) {
+    LvWord v[9];
+    unsigned char cy = 0;
+    for (int i = 0; i < 8; ++i) v[i] = adc(t[i], (t[8 + i] >> 9) | (t[9 + i] << 55), cy);
+    v[8] = adc(t[8] & 0x1FF, (t[16] >> 9) | (t[17] << 55), cy);
+    // The sum's part above bit 521, two words (zero beyond the first for a
+    // product of residues): added at the bottom once more.
+    const LvWord top = (t[17] >> 9) + cy;
+    LvWord e0 = (v[8] >> 9) | (top << 55), e1 = top >> 9;
+    v[8] &= 0x1FF;
+    cy = 0;
+    v[0] = adc(v[0], e0, cy);
+    v[1] = adc(v[1], e1, cy);
+    for (int i = 2; i < 9; ++i) v[i] = adc(v[i], 0, cy);
+    // Below 2^521 + 2^111 now: at most one more unit above bit 521.
+    e0 = v[8] >> 9;
+    v[8] &= 0x1FF;
+    cy = 0;
+    v[0] = adc(v[0], e0, cy);
+    for (int i = 1; i < 9; ++i) v[i] = adc(v[i], 0, cy);
+    // Now v ≤ p; p itself becomes 0.
+    LvWord all = v[8] | ~(LvWord)0x1FF;
+    for (int i = 0; i < 8; ++i) all &= v[i];
+    const LvWord keep = (LvWord)0 - (LvWord)(all != ~(LvWord)0);
+    for (int i = 0; i < 9; ++i) r[i] = select(keep, v[i], 0);
 }
+
+}  // namespace
+
+const LvWord FIPS_P224[4] = {kP224[0], kP224[1], kP224[2], kP224[3]};
+const LvWord FIPS_P256[4] = {kP256[0], kP256[1], kP256[2], kP256[3]};
+const LvWord FIPS_P384[6] = {kP384[0], kP384[1], kP384[2], kP384[3], kP384[4], kP384[5]};
+
+void reduction_secg_p160(LvWord* t) { redP160(t, t); }
+void reduction_fips_p192(LvWord* t) { redP192(t, t); }
+void reduction_fips_p224(LvWord* t) { redP224(t, t); }
+void reduction_fips_p256(LvWord* t) { redP256(t, t); }
+void reduction_fips_p384(LvWord* t) { redP384(t, t); }
+void reduction_fips_p521(LvWord* t) { redP521(t, t); }
 
 void reduction_fft_p544(LvWord* t) {
     // 2^544 ≡ 2^32 − 1.
