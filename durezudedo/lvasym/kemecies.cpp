@@ -29,7 +29,7 @@ LvKem::LvKem(const LvKem& other)
 
 LvKem::~LvKem() {}
 
-void LvKem::setKdfAlgo(LvMgfAlgo algo) { kdfAlgo = algo; }
+void LvKem::setKdfAlgo(LvMgfAlgo algo) { kdfAlgo = (int32_t)algo; }
 void LvKem::setHashAlgo(LvHashAlgo algo) { kemHashAlgo = algo; }
 void LvKem::setHashAlgoOctets(unsigned int octets) { hashOctets = octets; }
 

@@ -65,7 +65,7 @@ public:
     LvMgf* createNewKdf() const;
 
 protected:
-    LvMgfAlgo kdfAlgo;
+    int32_t kdfAlgo;  // an LvMgfAlgo; other values are refused when used
     LvHashAlgo kemHashAlgo;
     uint32_t hashOctets;
     LvOctMem plainKey;
