@@ -1,7 +1,8 @@
-// The row kernel r += a·w for x86-64 processors with the MULX, ADCX and ADOX
-// instructions (not public): two independent carry chains (ADCX on CF for the
-// low halves of the products, ADOX on OF for the high halves), four words per
-// round. The processor is asked once, at start-up (addmul_x86adx.cpp).
+// Kernels for x86-64 processors with the MULX, ADCX and ADOX instructions (not
+// public): two independent carry chains (ADCX on CF for the low halves of the
+// products, ADOX on OF for the high halves). The row kernel r += a·w is inline
+// here; the whole Montgomery reduction, multiplication and squaring loops live in
+// mont_x86adx.cpp. The processor is asked once, at start-up (addmul_x86adx.cpp).
 #ifndef LVALGEBRA_LVADDMUL_CPU_H
 #define LVALGEBRA_LVADDMUL_CPU_H
 
@@ -57,69 +58,17 @@ inline LvWord addMulAdx(LvWord* r, const LvWord* a, LvWordLen blocks, LvWord w, 
     return c;
 }
 
-// One step of Montgomery multiplication in one pass over the window T (4·blocks
-// words): T += xi·y + u·m, each row with its own carry word, four words of T held
-// in registers per round. Returns the two row carries into *ca and *cb (they
-// belong at T[4·blocks]).
-inline void montStepAdx(LvWord* T, const LvWord* y, const LvWord* m, LvWordLen blocks, LvWord xi,
-                        LvWord u, LvWord* ca, LvWord* cb) {
-    LvWord hA = 0, hB = 0;
-    const LvWord* end = T + 4 * (unsigned long)blocks;
-    __asm__ volatile(
-        "1:\n\t"
-        "mov 0(%[t]), %%r8\n\t"
-        "mov 8(%[t]), %%r9\n\t"
-        "mov 16(%[t]), %%r10\n\t"
-        "mov 24(%[t]), %%r11\n\t"
-        // row x_i·y
-        "mov %[xi], %%rdx\n\t"
-        "xor %%r12d, %%r12d\n\t"
-        "mulx 0(%[y]), %%r13, %%r14\n\t"
-        "adcx %%r13, %%r8\n\t"
-        "adox %[ha], %%r8\n\t"
-        "mulx 8(%[y]), %%r13, %[ha]\n\t"
-        "adcx %%r13, %%r9\n\t"
-        "adox %%r14, %%r9\n\t"
-        "mulx 16(%[y]), %%r13, %%r14\n\t"
-        "adcx %%r13, %%r10\n\t"
-        "adox %[ha], %%r10\n\t"
-        "mulx 24(%[y]), %%r13, %[ha]\n\t"
-        "adcx %%r13, %%r11\n\t"
-        "adox %%r14, %%r11\n\t"
-        "adcx %%r12, %[ha]\n\t"
-        "adox %%r12, %[ha]\n\t"
-        // row u·m
-        "mov %[u], %%rdx\n\t"
-        "xor %%r12d, %%r12d\n\t"
-        "mulx 0(%[m]), %%r13, %%r14\n\t"
-        "adcx %%r13, %%r8\n\t"
-        "adox %[hb], %%r8\n\t"
-        "mulx 8(%[m]), %%r13, %[hb]\n\t"
-        "adcx %%r13, %%r9\n\t"
-        "adox %%r14, %%r9\n\t"
-        "mulx 16(%[m]), %%r13, %%r14\n\t"
-        "adcx %%r13, %%r10\n\t"
-        "adox %[hb], %%r10\n\t"
-        "mulx 24(%[m]), %%r13, %[hb]\n\t"
-        "adcx %%r13, %%r11\n\t"
-        "adox %%r14, %%r11\n\t"
-        "adcx %%r12, %[hb]\n\t"
-        "adox %%r12, %[hb]\n\t"
-        "mov %%r8, 0(%[t])\n\t"
-        "mov %%r9, 8(%[t])\n\t"
-        "mov %%r10, 16(%[t])\n\t"
-        "mov %%r11, 24(%[t])\n\t"
-        "lea 32(%[t]), %[t]\n\t"
-        "lea 32(%[y]), %[y]\n\t"
-        "lea 32(%[m]), %[m]\n\t"
-        "cmp %[end], %[t]\n\t"
-        "jne 1b\n\t"
-        : [t] "+r"(T), [y] "+r"(y), [m] "+r"(m), [ha] "+r"(hA), [hb] "+r"(hB)
-        : [xi] "m"(xi), [u] "m"(u), [end] "m"(end)
-        : "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "cc", "memory");
-    *ca = hA;
-    *cb = hB;
-}
+// Whole-operation kernels (mont_x86adx.cpp), for n ≥ 4 words.
+// Montgomery reduction of the 2n words of t: the result is t[n..2n); returns the
+// carry out of t[2n − 1] (0 or 1).
+LvWord montRedAdx(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n);
+// Montgomery multiplication in a window t of 2n + 2 words that is zero on entry:
+// the result is t[n..2n); returns the carry word t[2n].
+LvWord montMulAdx(LvWord* t, const LvWord* x, const LvWord* y, const LvWord* m, LvWord mp,
+                  LvWordLen n);
+// r[0..2n) = a² (r must not overlap a).
+void sqrAdx(LvWord* r, const LvWord* a, LvWordLen n);
+
 #endif
 
 }  // namespace lvcpu

@@ -24,17 +24,7 @@ inline LvWord montWindow(LvWord* t, const LvWord* x, const LvWord* y, const LvWo
                          LvWordLen n) {
     std::memset(t, 0, sizeof(LvWord) * (2 * n + 2));
 #ifdef LV_HAVE_ADX_KERNEL
-    if (n % 4 == 0 && lvcpu::hasMulxAdx) {
-        for (LvWordLen i = 0; i < n; ++i) {
-            // u makes word i of t + x_i·y + u·m zero.
-            const LvWord u = (t[i] + x[i] * y[0]) * mp;
-            LvWord ca, cb;
-            lvcpu::montStepAdx(t + i, y, m, n / 4, x[i], u, &ca, &cb);
-            addTop(t, i + n, ca);
-            addTop(t, i + n, cb);
-        }
-        return t[2 * n];
-    }
+    if (n >= 4 && lvcpu::hasMulxAdx) return lvcpu::montMulAdx(t, x, y, m, mp, n);
 #endif
     for (LvWordLen i = 0; i < n; ++i) {
         addTop(t, i + n, addMulRow(t + i, y, n, x[i]));

@@ -8,6 +8,13 @@ namespace {
 // that word is held back and added with the next row's (so no long propagation).
 inline LvWord reduceLoop(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n) {
     LvWord extra = 0;
+#ifdef LV_HAVE_ADX_KERNEL
+    if (n >= 4 && lvcpu::hasMulxAdx) {
+        extra = lvcpu::montRedAdx(t, m, mp, n);
+        for (LvWordLen i = 0; i < n; ++i) t[i] = t[i + n];
+        return extra;
+    }
+#endif
     for (LvWordLen i = 0; i < n; ++i) {
         const LvWord u = t[i] * mp;
         const LvWord c = lvw::addMulRow(t + i, m, n, u);

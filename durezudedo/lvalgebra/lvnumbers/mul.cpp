@@ -46,6 +46,12 @@ void longClassicMul(LvWord* r, const LvWord* a, LvWordLen na, const LvWord* b, L
 
 void longClassicSqr(LvWord* r, const LvWord* a, LvWordLen n) {
     if (n == 0) return;
+#ifdef LV_HAVE_ADX_KERNEL
+    if (n >= 4 && lvcpu::hasMulxAdx) {
+        lvcpu::sqrAdx(r, a, n);
+        return;
+    }
+#endif
     r[0] = 0;
     r[2 * n - 1] = 0;
     for (LvWordLen i = 1; i < n; ++i) r[i] = 0;

@@ -347,3 +347,77 @@ TEST(MpKernelPathTest, PortableAndAdxRowsAgree) {
         }
     }
 }
+
+// The whole-operation ADX kernels (reduction, multiplication, squaring) against
+// the portable loops and BIGNUM at every length from 1 to 70 words, for moduli
+// and operands with all bits set, only the top bit set, and at random; the RSA
+// kind on a modulus with a zero top word and operands up to twice the modulus.
+TEST(MpKernelPathTest, AdxKernelsAgreeAtEveryLength) {
+    Rng rng(71);
+    const bool saved = lvcpu::hasMulxAdx;
+    for (size_t n = 1; n <= 70; ++n) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            Words m = pattern == 0 ? Words(n, ONES) : oddModulus(rng, n);
+            if (pattern == 1) m[n - 1] |= (LvWord)1 << 63;
+            const LvWord mp = longMontFactor(m[0]);
+            Words mm1 = m;
+            mm1[0] -= 1;  // m − 1: every operand word as large as it gets
+            const Words a = pattern == 0 ? mm1 : below(rng, m);
+            const Words b = pattern == 2 ? below(rng, m) : mm1;
+            const LvWordLen N = (LvWordLen)n;
+            Words mul[2], sqr[2], red[2], csq[2];
+            for (int path = 0; path < 2; ++path) {
+                lvcpu::hasMulxAdx = path ? saved : false;
+                mul[path].assign(n, 0);
+                sqr[path].assign(2 * n, 0);
+                csq[path].assign(2 * n, 0);
+                longMontgomeryMul(mul[path].data(), a.data(), b.data(), m.data(), mp, N);
+                longMontgomerySqr(sqr[path].data(), a.data(), m.data(), mp, N);
+                longClassicSqr(csq[path].data(), b.data(), N);
+                red[path] = csq[path];
+                longMontgomeryReduction(red[path].data(), m.data(), mp, N);
+                sqr[path].resize(n);
+                red[path].resize(n);
+            }
+            lvcpu::hasMulxAdx = saved;
+            EXPECT_EQ(hexOf(mul[1]), montRef(a, b, m)) << n << " " << pattern;
+            EXPECT_EQ(hexOf(sqr[1]), montRef(a, a, m)) << n << " " << pattern;
+            EXPECT_EQ(hexOf(red[1]), montRef(b, b, m)) << n << " " << pattern;
+            EXPECT_EQ(mul[0], mul[1]) << n;
+            EXPECT_EQ(sqr[0], sqr[1]) << n;
+            EXPECT_EQ(red[0], red[1]) << n;
+            EXPECT_EQ(csq[0], csq[1]) << n;
+
+            // RSA kind: n + 1 words with a zero top word, operands below 2m.
+            Words me = m, ae = a, be = b;
+            me.push_back(0);
+            ae.push_back(0);
+            be.push_back(0);
+            longAdd(ae.data(), me.data(), N + 1, 0);  // a + m < 2m
+            Words rm[2], rs[2];
+            LvWord cm[2];
+            for (int path = 0; path < 2; ++path) {
+                lvcpu::hasMulxAdx = path ? saved : false;
+                rm[path].assign(n + 1, 0);
+                rs[path].assign(2 * n + 2, 0);
+                cm[path] = longMontgomeryMulRsa(rm[path].data(), ae.data(), be.data(), me.data(),
+                                                mp, N + 1);
+                longMontgomerySqrRsa(rs[path].data(), ae.data(), me.data(), mp, N + 1);
+                rs[path].resize(n + 1);
+            }
+            lvcpu::hasMulxAdx = saved;
+            EXPECT_EQ(cm[0], 0u);
+            EXPECT_EQ(cm[1], 0u);
+            EXPECT_EQ(rm[0], rm[1]) << n;
+            EXPECT_EQ(rs[0], rs[1]) << n;
+            Words twice = me;
+            longAdd(twice.data(), me.data(), N + 1, 0);
+            EXPECT_LT(longCmp(rm[1].data(), twice.data(), N + 1), 0) << n;
+            EXPECT_LT(longCmp(rs[1].data(), twice.data(), N + 1), 0) << n;
+            // Brought below m, the RSA-kind result is the Montgomery product over n + 1 words.
+            Words low = rm[1];
+            if (longCmp(low.data(), me.data(), N + 1) >= 0) longSub(low.data(), me.data(), N + 1, 0);
+            EXPECT_EQ(hexOf(Words(low.begin(), low.end())), montRef(ae, be, me)) << n;
+        }
+    }
+}
