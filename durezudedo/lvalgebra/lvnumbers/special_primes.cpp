@@ -63,6 +63,17 @@ inline LvWord select(LvWord mask, LvWord a, LvWord b) {
     return r;
 }
 
+// Makes x a finished register value before a carry chain reads it, so that the
+// shifts forming it are not scheduled between the ADC instructions (each would
+// clobber the carry flag and force it to be saved and restored).
+inline void settle(LvWord& x) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(x));
+#else
+    (void)x;
+#endif
+}
+
 inline int64_t lo32(LvWord w) { return (int64_t)(uint32_t)w; }
 inline int64_t hi32(LvWord w) { return (int64_t)(w >> 32); }
 
@@ -121,6 +132,7 @@ constexpr CarryTable<L, KMIN, KMAX> makeCarryTable(const LvWord (&p)[L]) {
 // branches.
 template <unsigned L>
 inline void finishCarry(LvWord* r, LvWord* v, int64_t k, const LvWord* kc, const LvWord* p) {
+    for (unsigned i = 0; i < L; ++i) settle(v[i]);
     unsigned char cy = 0;
     for (unsigned i = 0; i < L; ++i) v[i] = adc(v[i], kc[i], cy);
     LvWord top = (LvWord)cy - (LvWord)(k < 0);
@@ -195,7 +207,62 @@ void reduceFold(LvWord* t, unsigned tw, unsigned bits, const Fold (&folds)[NF],
     longAssign(t, v, C);
 }
 
-// ---- the reductions, inline so that the product routines below fuse with them ----
+// ---- fixed-size products for the special-prime routines ---------------------------
+
+// (h:m:l) += x·y, the column accumulator of a product-scanning multiplication.
+inline void mulAcc(LvWord& l, LvWord& m, LvWord& h, LvWord x, LvWord y) {
+    const dword p = (dword)x * y;
+    unsigned char cy = 0;
+    l = adc(l, (LvWord)p, cy);
+    m = adc(m, (LvWord)(p >> 64), cy);
+    h += cy;
+}
+
+// r[0 … 2N) = a·b, column by column so that each result word is written once
+// and the whole product stays in registers for the reduction that follows.
+template <unsigned N>
+inline void productFixed(LvWord* r, const LvWord* a, const LvWord* b) {
+    LvWord l = 0, m = 0, h = 0;
+#pragma GCC unroll 32
+    for (unsigned k = 0; k + 1 < 2 * N; ++k) {
+#pragma GCC unroll 32
+        for (unsigned i = (k < N ? 0 : k - N + 1); i <= k && i < N; ++i) mulAcc(l, m, h, a[i], b[k - i]);
+        r[k] = l;
+        l = m;
+        m = h;
+        h = 0;
+    }
+    r[2 * N - 1] = l;
+}
+
+// r[0 … 2N) = a²: each cross product a_i·a_j (i < j) is added twice.
+template <unsigned N>
+inline void squareFixed(LvWord* r, const LvWord* a) {
+    LvWord l = 0, m = 0, h = 0;
+#pragma GCC unroll 32
+    for (unsigned k = 0; k + 1 < 2 * N; ++k) {
+#pragma GCC unroll 32
+        for (unsigned i = (k < N ? 0 : k - N + 1); 2 * i < k; ++i) {
+            const dword p = (dword)a[i] * a[k - i];
+            unsigned char cy = 0;
+            l = adc(l, (LvWord)p, cy);
+            m = adc(m, (LvWord)(p >> 64), cy);
+            h += cy;
+            cy = 0;
+            l = adc(l, (LvWord)p, cy);
+            m = adc(m, (LvWord)(p >> 64), cy);
+            h += cy;
+        }
+        if (k % 2 == 0) mulAcc(l, m, h, a[k / 2], a[k / 2]);
+        r[k] = l;
+        l = m;
+        m = h;
+        h = 0;
+    }
+    r[2 * N - 1] = l;
+}
+
+// ---- the reductions, inline so that the product routines below call them directly ----
 
 // secp160r1: 2^160 ≡ 2^31 + 1. Reads words 0 … 4 (a product of two 160-bit values).
 inline void redP160(LvWord* r, LvWord* t) {
@@ -342,32 +409,47 @@ inline void redP384(LvWord* r, LvWord* t) {
 }
 
 // P-521: 2^521 ≡ 1, the low 521 bits plus the value shifted right by 521. Words
-// 9 … 17 are only read. Two more folds bring any 18-word value to at most p.
+// 9 … 17 are only read.
 inline void redP521(LvWord* r, const LvWord* t) {
-    LvWord v[9];
+    LvWord v[9], h[9];
+    for (int i = 0; i < 9; ++i) {
+        h[i] = (t[8 + i] >> 9) | (t[9 + i] << 55);
+        settle(h[i]);
+    }
+    LvWord l8 = t[8] & 0x1FF;
+    settle(l8);
     unsigned char cy = 0;
-    for (int i = 0; i < 8; ++i) v[i] = adc(t[i], (t[8 + i] >> 9) | (t[9 + i] << 55), cy);
-    v[8] = adc(t[8] & 0x1FF, (t[16] >> 9) | (t[17] << 55), cy);
-    // The sum's part above bit 521, two words (zero beyond the first for a
-    // product of residues): added at the bottom once more.
+    for (int i = 0; i < 8; ++i) v[i] = adc(t[i], h[i], cy);
+    v[8] = adc(l8, h[8], cy);
     const LvWord top = (t[17] >> 9) + cy;
-    LvWord e0 = (v[8] >> 9) | (top << 55), e1 = top >> 9;
+    if (__builtin_expect((top | (v[8] >> 10)) != 0, 0)) {
+        // Only a buffer wider than a product of two residues gets here: its part
+        // above bit 521 (two words) is added at the bottom, which leaves the sum
+        // below 2^521 + 2^111 and the usual single unit above bit 521.
+        const LvWord e0 = (v[8] >> 9) | (top << 55), e1 = top >> 9;
+        v[8] &= 0x1FF;
+        cy = 0;
+        v[0] = adc(v[0], e0, cy);
+        v[1] = adc(v[1], e1, cy);
+        for (int i = 2; i < 9; ++i) v[i] = adc(v[i], 0, cy);
+    }
+    // Below 2^522 here: bit 521 folds once more. A carry of that unit past word 0
+    // and the value p itself need long runs of one bits, so they take branches
+    // that are practically never taken.
+    const LvWord e = v[8] >> 9;
     v[8] &= 0x1FF;
     cy = 0;
-    v[0] = adc(v[0], e0, cy);
-    v[1] = adc(v[1], e1, cy);
-    for (int i = 2; i < 9; ++i) v[i] = adc(v[i], 0, cy);
-    // Below 2^521 + 2^111 now: at most one more unit above bit 521.
-    e0 = v[8] >> 9;
-    v[8] &= 0x1FF;
-    cy = 0;
-    v[0] = adc(v[0], e0, cy);
-    for (int i = 1; i < 9; ++i) v[i] = adc(v[i], 0, cy);
-    // Now v ≤ p; p itself becomes 0.
-    LvWord all = v[8] | ~(LvWord)0x1FF;
-    for (int i = 0; i < 8; ++i) all &= v[i];
-    const LvWord keep = (LvWord)0 - (LvWord)(all != ~(LvWord)0);
-    for (int i = 0; i < 9; ++i) r[i] = select(keep, v[i], 0);
+    v[0] = adc(v[0], e, cy);
+    if (__builtin_expect(cy, 0))
+        for (int i = 1; i < 9 && cy; ++i) v[i] = adc(v[i], 0, cy);
+    // Now v ≤ p (a sum of 2^522 − 1 cannot occur); p itself becomes 0.
+    if (__builtin_expect(v[8] == 0x1FF, 0)) {
+        LvWord all = ~(LvWord)0;
+        for (int i = 0; i < 8; ++i) all &= v[i];
+        if (all == ~(LvWord)0)
+            for (int i = 0; i < 9; ++i) v[i] = 0;
+    }
+    for (int i = 0; i < 9; ++i) r[i] = v[i];
 }
 
 }  // namespace
@@ -395,6 +477,28 @@ void reduction_fft_p1088(LvWord* t) {
     reduceFold<17>(t, 34, 1088, folds, FFT_P1088);
 }
 
+// The NIST primes and secp160r1: the unrolled product kernel, then the inline
+// reduction. For P-521 the product-scanning kernel above is the faster one (its
+// nine-word columns keep the carries in registers); for the shorter primes the
+// row kernels are.
+#define LV_SPECIAL_FUSED_DEF(name, N, MUL, SQR, RED)                        \
+    void mul_##name(LvWord* r, const LvWord* a, const LvWord* b) {          \
+        MUL(r, a, b);                                                       \
+        RED(r, r);                                                          \
+    }                                                                       \
+    void sqr_##name(LvWord* r, const LvWord* a) {                           \
+        SQR(r, a);                                                          \
+        RED(r, r);                                                          \
+    }
+
+LV_SPECIAL_FUSED_DEF(secg_p160, 3, mul_classic3, sqr_classic3, redP160)
+LV_SPECIAL_FUSED_DEF(fips_p192, 3, mul_classic3, sqr_classic3, redP192)
+LV_SPECIAL_FUSED_DEF(fips_p224, 4, mul_classic4, sqr_classic4, redP224)
+LV_SPECIAL_FUSED_DEF(fips_p256, 4, mul_classic4, sqr_classic4, redP256)
+LV_SPECIAL_FUSED_DEF(fips_p384, 6, mul_classic6, sqr_classic6, redP384)
+LV_SPECIAL_FUSED_DEF(fips_p521, 9, productFixed<9>, squareFixed<9>, redP521)
+#undef LV_SPECIAL_FUSED_DEF
+
 #define LV_SPECIAL_DEF(name, N)                                             \
     void mul_##name(LvWord* r, const LvWord* a, const LvWord* b) {          \
         mul_classic##N(r, a, b);                                            \
@@ -405,11 +509,6 @@ void reduction_fft_p1088(LvWord* t) {
         reduction_##name(r);                                                \
     }
 
-LV_SPECIAL_DEF(secg_p160, 3)
-LV_SPECIAL_DEF(fips_p192, 3)
-LV_SPECIAL_DEF(fips_p224, 4)
-LV_SPECIAL_DEF(fips_p256, 4)
-LV_SPECIAL_DEF(fips_p384, 6)
-LV_SPECIAL_DEF(fips_p521, 9)
 LV_SPECIAL_DEF(fft_p544, 9)
 LV_SPECIAL_DEF(fft_p1088, 17)
+#undef LV_SPECIAL_DEF

@@ -188,6 +188,15 @@ TEST(MpSpecialPrimesTest, ReductionNearMultiplesOfP) {
         Words ones(2 * p.c, 0);
         for (unsigned i = 0; i < p.readWords; ++i) ones[i] = ~(LvWord)0;
         if (p.words != FFT_P544 && p.words != FFT_P1088) chk.checkReduction(ones, "all ones");
+        if (p.words == FIPS_P521) {
+            // 2^1042 − 1 and − 2: low part and high part add up to 2^522 − 1 and − 2.
+            Words t(18, ~(LvWord)0);
+            t[16] = 0x3FFFF;
+            t[17] = 0;
+            chk.checkReduction(t, "2^1042-1");
+            t[0] -= 1;
+            chk.checkReduction(t, "2^1042-2");
+        }
     }
 }
 
