@@ -1,0 +1,108 @@
+// Shared pieces of the DSA, ECDSA and ECDH handlers: a strict DER reader for
+// Dss-Sig-Value / ECDSA-Sig-Value, hashes and curves by their vector names.
+#ifndef WYCHEPROOF_DL_COMMON_H
+#define WYCHEPROOF_DL_COMMON_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LvHashFactory.h"
+#include "lvstandarizedecckeydomains.h"
+
+namespace dlwp {
+
+using Bytes = std::vector<uint8_t>;
+
+inline LvHashAlgo hashOf(const std::string& name) {
+    static const struct {
+        const char* name;
+        LvHashAlgo algo;
+    } names[] = {{"SHA-1", LV_HASH_DHF_ALGO_SHA1},       {"SHA-224", LV_HASH_DHF_ALGO_SHA224},
+                 {"SHA-256", LV_HASH_DHF_ALGO_SHA256},   {"SHA-384", LV_HASH_DHF_ALGO_SHA384},
+                 {"SHA-512", LV_HASH_DHF_ALGO_SHA512},   {"SHA3-224", LV_HASH_DHF_ALGO_SHA3_224},
+                 {"SHA3-256", LV_HASH_DHF_ALGO_SHA3_256}, {"SHA3-384", LV_HASH_DHF_ALGO_SHA3_384},
+                 {"SHA3-512", LV_HASH_DHF_ALGO_SHA3_512}};
+    for (const auto& n : names)
+        if (name == n.name) return n.algo;
+    return (LvHashAlgo)0;
+}
+
+inline Bytes digest(LvHashAlgo algo, const Bytes& msg) {
+    std::unique_ptr<LvHash> h(lvHashCreateObject(algo));
+    h->init();
+    if (!msg.empty()) h->step(msg.data(), (unsigned)msg.size());
+    h->finish();
+    return Bytes(h->getHashPtr(), h->getHashPtr() + h->getHashOctets());
+}
+
+struct Curve {
+    const char* name;
+    const char* oidDer;  // the namedCurve OBJECT IDENTIFIER, hexadecimal DER
+    const LvGeneralDsaKeyDomain* domain;
+};
+
+inline const Curve* curveByName(const std::string& name) {
+    static const Curve curves[] = {
+        {"secp224r1", "06052b81040021", &LV_ECC_KEY_DOMAIN_SECP224_R1},
+        {"secp256r1", "06082a8648ce3d030107", &LV_ECC_KEY_DOMAIN_SECP256_R1},
+        {"secp384r1", "06052b81040022", &LV_ECC_KEY_DOMAIN_SECP384_R1},
+        {"secp521r1", "06052b81040023", &LV_ECC_KEY_DOMAIN_SECP521_R1},
+        {"secp256k1", "06052b8104000a", &LV_ECC_KEY_DOMAIN_SECP256_K1},
+        {"brainpoolP224r1", "06092b2403030208010105", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P224R1},
+        {"brainpoolP256r1", "06092b2403030208010107", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1},
+        {"brainpoolP320r1", "06092b2403030208010109", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P320R1},
+        {"brainpoolP384r1", "06092b240303020801010b", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1},
+        {"brainpoolP512r1", "06092b240303020801010d", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1},
+    };
+    for (const Curve& c : curves)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// One DER element at p within [p, end): tag, definite minimal length, contents.
+inline bool derElement(const uint8_t*& p, const uint8_t* end, uint8_t tag, const uint8_t*& content, size_t& len) {
+    if (end - p < 2 || p[0] != tag) return false;
+    size_t n = p[1];
+    const uint8_t* q = p + 2;
+    if (n & 0x80) {
+        const size_t k = n & 0x7F;
+        if (k == 0 || k > 4 || (size_t)(end - q) < k || q[0] == 0) return false;
+        n = 0;
+        for (size_t i = 0; i < k; ++i) n = (n << 8) | q[i];
+        q += k;
+        if (n < 128) return false;  // the short form was required
+    }
+    if ((size_t)(end - q) < n) return false;
+    content = q;
+    len = n;
+    p = q + n;
+    return true;
+}
+
+// A non-negative INTEGER in minimal form: its magnitude without the sign octet.
+inline bool derInteger(const uint8_t*& p, const uint8_t* end, Bytes& out) {
+    const uint8_t* c;
+    size_t n;
+    if (!derElement(p, end, 0x02, c, n) || n == 0) return false;
+    if (c[0] & 0x80) return false;                           // negative
+    if (n > 1 && c[0] == 0 && (c[1] & 0x80) == 0) return false;  // not minimal
+    out.assign(c, c + n);
+    return true;
+}
+
+// SEQUENCE { INTEGER r, INTEGER s } filling the whole value.
+inline bool parseSigDer(const Bytes& sig, Bytes& r, Bytes& s) {
+    const uint8_t* p = sig.data();
+    const uint8_t* end = p + sig.size();
+    const uint8_t* c;
+    size_t n;
+    if (!derElement(p, end, 0x30, c, n) || p != end) return false;
+    const uint8_t* q = c;
+    return derInteger(q, c + n, r) && derInteger(q, c + n, s) && q == c + n;
+}
+
+}  // namespace dlwp
+
+#endif
