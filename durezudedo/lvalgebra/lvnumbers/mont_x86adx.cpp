@@ -11,19 +11,20 @@ namespace lvcpu {
 // Row i adds u_i·m at t[i] (u_i makes t[i] zero); its carry word goes to t[i + n]
 // and the carry out of that word is held back for the next row. The next row's
 // u is taken from word i + 1 while it is still in a register. A row runs its
-// first four words, then eight words per round, then single words. (Rounds that
-// address through an index register ran slower than advancing two pointers.)
+// first four words, then eight words per round, a four-word round when four or
+// more words remain, then single words. (Rounds that address through an index
+// register ran slower than advancing two pointers.)
 __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m, LvWord mp,
                                                       LvWordLen n) {
     const unsigned long rest = n - 4;
     struct {
         LvWord mp;              // 0
         unsigned long rows;     // 8
-        LvWord extra;           // 16: carry out of the previous row's top word
-        unsigned long rounds;   // 24: eight-word rounds per row
+        unsigned long rounds;   // 16: eight-word rounds per row
+        unsigned long four;     // 24: one four-word round (0 or 1)
         unsigned long singles;  // 32
-    } c = {mp, n, 0, rest / 8, rest % 8};
-    LvWord un;
+    } c = {mp, n, rest / 8, (rest % 8) / 4, rest % 4};
+    LvWord un, extra = 0;
     const LvWord* mc;
     LvWord* tc;
     __asm__ volatile(
@@ -52,7 +53,7 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
         "mov %%r11, 24(%[t])\n\t"
         "lea 32(%[m]), %[mc]\n\t"
         "lea 32(%[t]), %[tc]\n\t"
-        "mov 24(%[c]), %%rcx\n\t"
+        "mov 16(%[c]), %%rcx\n\t"
         "jmp 21f\n\t"
         "20:\n\t"
         "mulx 0(%[mc]), %%r9, %%r10\n\t"
@@ -102,6 +103,31 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
         "jrcxz 22f\n\t"
         "jmp 20b\n\t"
         "22:\n\t"
+        "mov 24(%[c]), %%rcx\n\t"
+        "jrcxz 23f\n\t"
+        "mulx 0(%[mc]), %%r9, %%r10\n\t"
+        "mov 0(%[tc]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r8, %%r11\n\t"
+        "mov %%r11, 0(%[tc])\n\t"
+        "mulx 8(%[mc]), %%r9, %%r8\n\t"
+        "mov 8(%[tc]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 8(%[tc])\n\t"
+        "mulx 16(%[mc]), %%r9, %%r10\n\t"
+        "mov 16(%[tc]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r8, %%r11\n\t"
+        "mov %%r11, 16(%[tc])\n\t"
+        "mulx 24(%[mc]), %%r9, %%r8\n\t"
+        "mov 24(%[tc]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 24(%[tc])\n\t"
+        "lea 32(%[mc]), %[mc]\n\t"
+        "lea 32(%[tc]), %[tc]\n\t"
+        "23:\n\t"
         "mov 32(%[c]), %%rcx\n\t"
         "24:\n\t"
         "jrcxz 25f\n\t"
@@ -119,20 +145,20 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
         "mov $0, %%r9d\n\t"
         "adcx %%r9, %%r8\n\t"
         "adox %%r9, %%r8\n\t"
-        "add 16(%[c]), %%r8\n\t"
+        "add %[extra], %%r8\n\t"
         "adc $0, %%r9\n\t"
         "add %%r8, 0(%[tc])\n\t"
         "adc $0, %%r9\n\t"
-        "mov %%r9, 16(%[c])\n\t"
+        "mov %%r9, %[extra]\n\t"
         "mov %[un], %%rdx\n\t"
         "imul 0(%[c]), %%rdx\n\t"
         "lea 8(%[t]), %[t]\n\t"
         "decq 8(%[c])\n\t"
         "jnz 1b\n\t"
-        : [t] "+r"(t), [un] "=&r"(un), [mc] "=&r"(mc), [tc] "=&r"(tc)
+        : [t] "+r"(t), [un] "=&r"(un), [mc] "=&r"(mc), [tc] "=&r"(tc), [extra] "+r"(extra)
         : [m] "r"(m), [c] "r"(&c)
         : "rcx", "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
-    return c.extra;
+    return extra;
 }
 
 // Montgomery multiplication in the window t (2n + 2 words, zero on entry): step i
