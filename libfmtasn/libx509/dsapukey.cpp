@@ -7,6 +7,9 @@
 #include <new>
 
 #include "LvOctMem.h"
+#include "LvRbg.h"
+#include "LvRbgHashIso18031.h"
+#include "StrUtils.h"
 #include "MemFile.h"
 #include "asnassert.h"
 #include "keyfields.h"
@@ -32,6 +35,19 @@ void cleanField(ASNinteger& f)
 {
     f.clean();
     f.flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY);
+}
+
+// Rabin-Miller with bases drawn from a generator seeded by the operating
+// system: a caller cannot choose a composite that passes known bases. (The
+// deterministic proof takes minutes for a 2048-bit modulus.)
+bool probablePrime(const LvN& n)
+{
+    LvOctet seed[LV_RBG_OS_ENTROPY_OCTETS];
+    lvRbgOsEntropy(seed, sizeof seed);
+    LvRbgHashIso18031 rbg;
+    rbg.init(seed, sizeof seed);
+    ZeroizeMemory(seed, sizeof seed);
+    return isStrongPseudoPrime(n, &rbg);
 }
 
 int bitsOf(const ASNinteger& v) { return static_cast<int>(significantOctets(v) * 8); }
@@ -66,7 +82,7 @@ bool dsaCheckGroup(const ASNinteger& p, const ASNinteger& q, const ASNinteger& g
         return false;
     try {
         const LvN P = numberOf(p), Q = numberOf(q), G = numberOf(g);
-        if (Q < 2u || P < 3u || !isPrime(Q) || !isPrime(P))
+        if (Q < 2u || P < 3u || !probablePrime(Q) || !probablePrime(P))
             return false;
         if (j) {
             if (numberOf(*j) * Q + 1u != P)
