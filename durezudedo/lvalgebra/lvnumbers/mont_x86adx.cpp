@@ -16,7 +16,10 @@ namespace lvcpu {
 // register ran slower than advancing two pointers.)
 __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m, LvWord mp,
                                                       LvWordLen n) {
-    const unsigned long rest = n - 4;
+    // A zero top word of m (the RSA kind's extra word) adds nothing: the rows
+    // stop one word short and carry into t[i + n − 1].
+    const LvWordLen len = (n > 4 && m[n - 1] == 0) ? n - 1 : n;
+    const unsigned long rest = len - 4;
     struct {
         LvWord mp;              // 0
         unsigned long rows;     // 8
@@ -158,6 +161,12 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
         : [t] "+r"(t), [un] "=&r"(un), [mc] "=&r"(mc), [tc] "=&r"(tc), [extra] "+r"(extra)
         : [m] "r"(m), [c] "r"(&c)
         : "rcx", "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
+    if (len < n) {
+        // The last row's carry out of t[2n − 2] belongs to the top word.
+        LvWord* top = t + n - 1;  // t has advanced by n words
+        *top += extra;
+        extra = *top < extra ? 1 : 0;
+    }
     return extra;
 }
 
@@ -165,10 +174,12 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
 // word of x per step: step i adds x_i·y at t[i], then u_i·m with u_i made from
 // the new t[i]; each row's carry word goes to t[i + n] and the carry out of that
 // word to t[i + n + 1]. The result is t[n..2n); returns t[2n]. (Two row passes
-// per step ran faster than one pass holding four words of t for both rows.)
+// per step ran faster than one pass holding four words of t for both rows.) A
+// zero top word of m is skipped: the u·m row then carries into t[i + n − 1].
 __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x,
                                                       const LvWord* y, const LvWord* m,
                                                       LvWord mp, LvWordLen n) {
+    const unsigned long lm = m[n - 1] == 0 ? n - 1 : n;
     struct {
         const LvWord *y, *m;    // 0, 8
         unsigned long rounds;   // 16: eight-word rounds per row
@@ -176,7 +187,8 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
         unsigned long singles;  // 32
         LvWord mp;              // 40
         unsigned long steps;    // 48
-    } c = {y, m, n / 8ul, (n % 8ul) / 4, n % 4ul, mp, n};
+        unsigned long mRounds, mFour, mSingles;  // 56, 64, 72: the same for the u·m row
+    } c = {y, m, n / 8ul, (n % 8ul) / 4, n % 4ul, mp, n, lm / 8ul, (lm % 8ul) / 4, lm % 4ul};
     const LvWord* xc = x;
     LvWord* tb = t;
     const LvWord* mc;
@@ -288,7 +300,7 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
         "mov 8(%[c]), %[mc]\n\t"
         "mov %[tb], %[tc]\n\t"
         "xor %%r8d, %%r8d\n\t"
-        "mov 16(%[c]), %%rcx\n\t"
+        "mov 56(%[c]), %%rcx\n\t"
         "jmp 31f\n\t"
         "30:\n\t"
         "mulx 0(%[mc]), %%r9, %%r10\n\t"
@@ -338,7 +350,7 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
         "jrcxz 32f\n\t"
         "jmp 30b\n\t"
         "32:\n\t"
-        "mov 24(%[c]), %%rcx\n\t"
+        "mov 64(%[c]), %%rcx\n\t"
         "jrcxz 33f\n\t"
         "mulx 0(%[mc]), %%r9, %%r10\n\t"
         "mov 0(%[tc]), %%r11\n\t"
@@ -363,7 +375,7 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
         "lea 32(%[mc]), %[mc]\n\t"
         "lea 32(%[tc]), %[tc]\n\t"
         "33:\n\t"
-        "mov 32(%[c]), %%rcx\n\t"
+        "mov 72(%[c]), %%rcx\n\t"
         "34:\n\t"
         "jrcxz 35f\n\t"
         "mulx 0(%[mc]), %%r9, %%r10\n\t"
@@ -381,8 +393,8 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
         "adcx %%r9, %%r8\n\t"
         "adox %%r9, %%r8\n\t"
         "add %%r8, 0(%[tc])\n\t"
-        "adc $0, %%r9\n\t"
-        "add %%r9, 8(%[tc])\n\t"
+        "adcq $0, 8(%[tc])\n\t"
+        "adcq $0, 16(%[tc])\n\t"
         "lea 8(%[tb]), %[tb]\n\t"
         "decq 48(%[c])\n\t"
         "jnz 1b\n\t"
