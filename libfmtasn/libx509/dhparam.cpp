@@ -40,6 +40,15 @@ void cleanField(ASNobject& f)
     f.flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY);
 }
 
+typedef unsigned (LvGFpKeyDomain::*DomainGetter)(LvOctet*, unsigned) const;
+
+bool fetch(const LvGFpKeyDomain& domain, DomainGetter get, ASNinteger& field)
+{
+    LvOctMem buf(4096);
+    const unsigned n = (domain.*get)(buf, 4096);
+    return n != 0 && field.buildNonNegative(buf, n) == 1;
+}
+
 int bitsOf(const ASNinteger& v) { return static_cast<int>(significantOctets(v) * 8); }
 
 // Reads the next element when its identifier is `id`, keeping the received
@@ -177,6 +186,40 @@ int Pkcs3DHParameter::groupExport(DSAParameters& params) const
     } catch (const LvException&) {
         return 0;
     }
+}
+
+bool Pkcs3DHParameter::build(const LvGFpKeyDomain& domain)
+{
+    this->clean();
+    try {
+        if (!fetch(domain, &LvGFpKeyDomain::getP, p) || !fetch(domain, &LvGFpKeyDomain::getG, g))
+            return false;
+        const LvN q = domain.getQ();
+        privateValueLength = static_cast<unsigned long long>(q > 0u ? (q - 1u).bits() : 0u);
+    } catch (const LvException& e) {
+        rethrow(e);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    hasPrivateValueLength = true;
+    return true;
+}
+
+int Pkcs3DHParameter::groupExport(LvGFpKeyDomain& domain) const
+{
+    DSAParameters group;
+    if (groupExport(group) != 1)
+        return 0;
+    try {
+        domain.setP(octetsOf(group.p), countOf(group.p));
+        domain.setQ(octetsOf(group.q), countOf(group.q));
+        domain.setG(octetsOf(group.g), countOf(group.g));
+    } catch (const LvWrongSyntaxException&) {
+        return 0;
+    } catch (const LvException& e) {
+        rethrow(e);
+    }
+    return 1;
 }
 
 bool Pkcs3DHParameter::compare(const Pkcs3DHParameter& other) const
@@ -423,6 +466,59 @@ bool X942DomainParameters::build(const DSAParameters& params, bool computeCofact
     }
     hasJ = true;
     return true;
+}
+
+bool X942DomainParameters::build(const LvGFpKeyDomain& domain, bool computeCofactor)
+{
+    this->clean();
+    try {
+        if (!fetch(domain, &LvGFpKeyDomain::getP, p) || !fetch(domain, &LvGFpKeyDomain::getQ, q) ||
+            !fetch(domain, &LvGFpKeyDomain::getG, g))
+            return false;
+        if (computeCofactor) {
+            const LvN P = numberOf(p), Q = numberOf(q);
+            if (Q == 0u || P == 0u || !storeNumber(j, (P - 1u) / Q))
+                return false;
+            hasJ = true;
+        }
+        LvOctMem buf(4096);
+        const unsigned n = domain.getCounter(buf, 4096);
+        if (n == 0)
+            return true;
+        if (validationParms.pgenCounter.buildNonNegative(buf, n) != 1)
+            return false;
+        const unsigned seedLen = domain.getSeed(buf, 4096);
+        if (!validationParms.setSeed(buf, seedLen))
+            return false;
+        hasValidationParms = true;
+        return true;
+    } catch (const LvException& e) {
+        rethrow(e);
+    }
+}
+
+int X942DomainParameters::groupExport(LvGFpKeyDomain& domain) const
+{
+    if (significantOctets(p) > MAX_OCTETS || significantOctets(q) > MAX_OCTETS || significantOctets(g) > MAX_OCTETS)
+        return 0;
+    try {
+        domain.setP(octetsOf(p), countOf(p));
+        domain.setQ(octetsOf(q), countOf(q));
+        domain.setG(octetsOf(g), countOf(g));
+        if (!hasValidationParms) {
+            domain.setValidationParams("", "0");
+        } else {
+            unsigned long seedLen = 0;
+            const unsigned char* s = validationParms.getSeed(&seedLen);
+            domain.setValidationParams(s, static_cast<unsigned>(seedLen), octetsOf(validationParms.pgenCounter),
+                                       countOf(validationParms.pgenCounter));
+        }
+    } catch (const LvWrongSyntaxException&) {
+        return 0;
+    } catch (const LvException& e) {
+        rethrow(e);
+    }
+    return 1;
 }
 
 bool X942DomainParameters::groupExport(DSAParameters& params) const

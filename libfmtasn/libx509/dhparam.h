@@ -13,6 +13,7 @@
 #include "asnbitst.h"
 #include "asnint.h"
 #include "asnseql.h"
+#include "lvgfpkeydomain.h"
 
 class DSAParameters;
 
@@ -40,6 +41,11 @@ public:
     // p and g into the Dss-Parms; q = 2^privateValueLength (the bound of the
     // private values) when present, else p - 1. 1, or 0 when a value cannot be set.
     int groupExport(DSAParameters& params) const;
+    // p and g of the domain; privateValueLength the bit length of q - 1.
+    bool build(const LvGFpKeyDomain& domain);
+    // p and g, and the subgroup order chosen as for the Dss-Parms export; 1,
+    // or 0 when the values cannot be used.
+    int groupExport(LvGFpKeyDomain& domain) const;
 
     // p and g identical (privateValueLength ignored).
     bool compare(const Pkcs3DHParameter& other) const;
@@ -103,6 +109,11 @@ public:
     // p, q, g of the Dss-Parms; with computeCofactor also j = (p - 1) / q.
     bool build(const DSAParameters& params, bool computeCofactor);
     bool groupExport(DSAParameters& params) const;
+    // p, q, g, with computeCofactor j, and the domain's seed and counter when it has them.
+    bool build(const LvGFpKeyDomain& domain, bool computeCofactor);
+    // p, q, g and the validation parameters (empty seed and counter 0 without
+    // them) into the domain; 1, or 0 when the values cannot be used.
+    int groupExport(LvGFpKeyDomain& domain) const;
     // q and p prime, p = j·q + 1 (with j) or q | p - 1, 2 <= g < p, g^q mod p = 1.
     bool checkComponents(bool unused = false) const;
 

@@ -192,10 +192,25 @@ void DSASignature::clean()
     cleanField(s);
 }
 
+long DSASignature::read(GenericFile* file, long maxLen, unsigned char readFlags)
+{
+    clean();
+    const long res = ASNsequenceF::read(file, maxLen, readFlags);
+    if (res <= 0)
+        clean();
+    return res;
+}
+
 long DSASignature::read_contents(GenericFile* file, long length)
 {
+    // A value that does not read completely (a missing or third INTEGER, a
+    // malformed field) keeps nothing that could still be verified.
+    clean();
     ASNobject* const fields[] = {&r, &s};
-    return readFields(*this, file, length, fields, 2);
+    const long res = readFields(*this, file, length, fields, 2);
+    if (res != 1)
+        clean();
+    return res;
 }
 
 long DSASignature::write_contents(GenericFile* file) const
@@ -268,7 +283,7 @@ bool DSASignature::operator==(const DSASignature& other) const
 #define DSA_PRV_FIELDS(obj) {&(obj).version, &(obj).p, &(obj).q, &(obj).g, &(obj).y, &(obj).x}
 
 DSAPrivateKey::DSAPrivateKey(unsigned char t)
-    : ASNsequenceF(t), version(), p(), q(), g(), y(), x(), cachedKeyReady(false)
+    : ASNsequenceF(t), version(), p(), q(), g(), y(), x(), cachedKey(), cachedDomain(), signer(), cachedKeyReady(false)
 {
     version = 0ULL;
 }

@@ -8,8 +8,14 @@
 #ifndef LIBX509_DSAPUKEY_H
 #define LIBX509_DSAPUKEY_H
 
+#include "LvHash.h"
 #include "asnint.h"
 #include "asnseql.h"
+#include "lvdsa.h"
+#include "lvgfpkeydomain.h"
+
+class LvRbg;
+class DSASignature;
 
 class DSAParameters : public ASNsequenceF {
 public:
@@ -27,6 +33,11 @@ public:
     int keyBytes() const;
     int prvKeyBits() const;
     int prvKeyBytes() const;
+
+    // Sets p, q and g of the domain and marks it valid without validation:
+    // 1, or 0 when the library refuses a value as malformed.
+    int groupExport(LvGFpKeyDomain& domain) const;
+    bool build(const LvGFpKeyDomain& domain);
 
     // y = g^x mod p; false when the values cannot be used.
     bool computePublicKey(const ASNinteger& x, ASNinteger& y) const;
@@ -50,6 +61,14 @@ public:
     int keyBits() const;
     int keyBytes() const;
 
+    bool build(const LvDsaPublicKey& key);
+    // 0 valid, 1 not valid (also a signature value that cannot be exported),
+    // 2 key or parameters unusable; with a hash, 3 for a digest of another length.
+    int dsaVerify(const unsigned char* digest, unsigned int length, const DSAParameters& params,
+                  const DSASignature& signature) const;
+    int dsaVerify(const unsigned char* digest, unsigned int length, LvHashAlgo hash, const DSAParameters& params,
+                  const DSASignature& signature) const;
+
     // Throws std::bad_alloc when the copy cannot be made.
     DSAPublicKey& operator=(const DSAPublicKey& other);
     bool operator==(const DSAPublicKey& other) const;
@@ -61,6 +80,9 @@ public:
     explicit DSASignature(unsigned char tag = 0);
     ~DSASignature() override;
 
+    // A read that fails leaves r and s empty, so that no part of a refused
+    // value is ever verified.
+    long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
     void clean() override;
     long read_contents(GenericFile* file, long length) override;
     long write_contents(GenericFile* file) const override;
@@ -112,6 +134,26 @@ public:
 
     // A new key from x and the group; y is computed when not given.
     bool build(const ASNinteger& x, const DSAParameters& params, const ASNinteger* y);
+    // All fields from a library key (with its domain, or with a given one).
+    bool build(const LvDsaPrivateKey& key);
+    bool build(const LvDsaPrivateKey& key, const LvGFpKeyDomain& domain);
+
+    // Exports to the library: 0 success, 1 out of memory, 2 malformed value.
+    int prvExport(LvDsaPrivateKey& key) const;
+    int pubExport(LvDsaPublicKey& key) const;
+    int groupExport(LvGFpKeyDomain& domain) const;
+    // The key, then the group, then the domain attached to the key.
+    int prvExport(LvDsaPrivateKey& key, LvGFpKeyDomain& domain) const;
+    int pubExport(LvDsaPublicKey& key, LvGFpKeyDomain& domain) const;
+
+    // Loads the kept library key, domain and signer; true when ready to sign.
+    bool cacheParams();
+    // 0 signed, 2 key not usable, 3 digest length wrong for the hash, 5 the
+    // library's signature not in the expected form, 6 generator failure.
+    int dsaSign(const unsigned char* digest, unsigned int length, LvHashAlgo hash, DSASignature& signature,
+                LvRbg& rbg);
+    // The hash from the digest length (MD5, SHA-1, SHA-224, SHA-256, SHA-384, SHA-512).
+    int dsaSign(const unsigned char* digest, unsigned int length, DSASignature& signature, LvRbg& rbg);
 
     // The public value: the stored y, or g^x mod p when y is empty.
     bool exportPublic(ASNinteger& y) const;
@@ -141,6 +183,9 @@ public:
     ASNinteger y;
     ASNinteger x;
 
+    LvDsaPrivateKey cachedKey;
+    LvDsaKeyDomain cachedDomain;
+    LvDsaSig signer;
     bool cachedKeyReady;
 };
 

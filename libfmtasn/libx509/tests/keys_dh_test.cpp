@@ -203,3 +203,41 @@ TEST(DHParamsValidation, SeedAndCounter)
     ASSERT_EQ(back.pgenCounter.buildNonNegative(Bytes(9, 0xFF).data(), 9), 1);
     EXPECT_EQ(back.getCounter(), ~uint64_t(0));
 }
+
+TEST(DHParamsConversion, LibraryDomains)
+{
+    X942DomainParameters dhx;
+    const Bytes der = readFixture("keys_dhx_params.der");
+    ASSERT_GT(readAll(dhx, der), 0);
+    LvGFpKeyDomain domain;
+    ASSERT_EQ(dhx.groupExport(domain), 1);
+    X942DomainParameters back;
+    ASSERT_TRUE(back.build(domain, false));
+    EXPECT_TRUE(back.hasValidationParms);
+    EXPECT_EQ(encode(back), der);
+    X942DomainParameters withJ;
+    ASSERT_TRUE(withJ.build(domain, true));
+    EXPECT_TRUE(withJ.hasJ);
+    EXPECT_TRUE(withJ.checkComponents());
+
+    // q = 2^160 in the library domain gives privateValueLength 160.
+    Pkcs3DHParameter dh;
+    ASSERT_GT(readAll(dh, readFixture("keys_dh_params.der")), 0);
+    LvGFpKeyDomain d2;
+    Bytes q(21, 0);
+    q[0] = 0x01;
+    d2.setP(reinterpret_cast<const LvOctet*>(dh.p.getMemory()), dh.p.getContentsLength());
+    d2.setQ(q.data(), q.size());
+    d2.setG(reinterpret_cast<const LvOctet*>(dh.g.getMemory()), dh.g.getContentsLength());
+    Pkcs3DHParameter fromDomain;
+    ASSERT_TRUE(fromDomain.build(d2));
+    EXPECT_TRUE(fromDomain.hasPrivateValueLength);
+    EXPECT_EQ(fromDomain.prvKeyBits(), 160u);
+    EXPECT_TRUE(fromDomain.compare(dh));
+    // The export hands the same bound back.
+    LvGFpKeyDomain d3;
+    ASSERT_EQ(fromDomain.groupExport(d3), 1);
+    Pkcs3DHParameter again;
+    ASSERT_TRUE(again.build(d3));
+    EXPECT_TRUE(again == fromDomain);
+}

@@ -3,6 +3,7 @@
 // signatures.
 #include <gtest/gtest.h>
 
+#include "algid.h"
 #include "dsapukey.h"
 #include "keys_testutil.h"
 
@@ -206,4 +207,177 @@ TEST(DSAKeysSignature, MalformedSignatureValues)
         else
             EXPECT_LE(r, 0);
     }
+}
+
+namespace {
+
+Bytes osslDsaSign(EVP_PKEY* key, const Bytes& digest)
+{
+    Ctx ctx(EVP_PKEY_CTX_new(key, nullptr));
+    EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
+    size_t n = 0;
+    EXPECT_EQ(EVP_PKEY_sign(ctx.get(), nullptr, &n, digest.data(), digest.size()), 1);
+    Bytes sig(n);
+    EXPECT_EQ(EVP_PKEY_sign(ctx.get(), sig.data(), &n, digest.data(), digest.size()), 1);
+    sig.resize(n);
+    return sig;
+}
+
+bool osslDsaVerify(EVP_PKEY* key, const Bytes& digest, const Bytes& sig)
+{
+    Ctx ctx(EVP_PKEY_CTX_new(key, nullptr));
+    EXPECT_EQ(EVP_PKEY_verify_init(ctx.get()), 1);
+    return EVP_PKEY_verify(ctx.get(), sig.data(), sig.size(), digest.data(), digest.size()) == 1;
+}
+
+struct DsaFixture {
+    DSAPrivateKey prv;
+    DSAParameters params;
+    DSAPublicKey pub;
+    Pkey ossl;
+    DsaFixture()
+    {
+        const Bytes der = readFixture("keys_dsa_prv.der");
+        EXPECT_GT(readAll(prv, der), 0);
+        EXPECT_TRUE(prv.exportGroup(params));
+        EXPECT_TRUE(prv.exportPublic(pub));
+        ossl = privateKeyFromDer(EVP_PKEY_DSA, der);
+    }
+};
+
+}  // namespace
+
+TEST(DSAKeysSigning, SignaturesVerifyBothWays)
+{
+    DsaFixture f;
+    TestRbg rbg;
+    for (int h : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(h);
+        const LvHashAlgo hash = static_cast<LvHashAlgo>(h);
+        const Bytes digest = digestOf(h, Bytes{9, 8, 7, static_cast<uint8_t>(h)});
+        DSASignature ours;
+        ASSERT_EQ(f.prv.dsaSign(digest.data(), digest.size(), hash, ours, rbg), 0);
+        EXPECT_TRUE(osslDsaVerify(f.ossl.get(), digest, encode(ours)));
+        EXPECT_EQ(f.pub.dsaVerify(digest.data(), digest.size(), hash, f.params, ours), 0);
+
+        DSASignature theirs;
+        ASSERT_GT(readAll(theirs, osslDsaSign(f.ossl.get(), digest)), 0);
+        EXPECT_EQ(f.pub.dsaVerify(digest.data(), digest.size(), hash, f.params, theirs), 0);
+        Bytes other = digest;
+        other[0] ^= 1;
+        EXPECT_EQ(f.pub.dsaVerify(other.data(), other.size(), hash, f.params, theirs), 1);
+        EXPECT_EQ(f.pub.dsaVerify(digest.data(), digest.size() - 1, hash, f.params, theirs), 3);
+    }
+}
+
+TEST(DSAKeysSigning, HashChosenFromDigestLength)
+{
+    DsaFixture f;
+    TestRbg rbg;
+    struct Case {
+        size_t len;
+        int result;
+    } cases[] = {{16, 0}, {20, 0}, {28, 0}, {32, 0}, {48, 0}, {64, 0}, {30, 3}, {17, 3}, {50, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.len);
+        const Bytes digest(c.len, 0x5A);
+        DSASignature sig;
+        ASSERT_EQ(f.prv.dsaSign(digest.data(), digest.size(), sig, rbg), c.result);
+        if (c.result == 0) {
+            EXPECT_TRUE(osslDsaVerify(f.ossl.get(), digest, encode(sig)));
+        }
+    }
+}
+
+TEST(DSAKeysSigning, UnusableKeysAndRefusedSignatures)
+{
+    DsaFixture f;
+    TestRbg rbg;
+    const Bytes digest = digestOf(2, Bytes{1});
+    const Bytes good = osslDsaSign(f.ossl.get(), digest);
+
+    // A third INTEGER or a failed read leaves nothing to verify.
+    DSASignature sig;
+    ASSERT_GT(readAll(sig, good), 0);
+    Bytes third = good;
+    third.insert(third.end(), {0x02, 0x01, 0x01});
+    third[1] = static_cast<uint8_t>(third[1] + 3);
+    EXPECT_EQ(readAll(sig, third), 0);
+    EXPECT_EQ(f.pub.dsaVerify(digest.data(), digest.size(), f.params, sig), 1);
+    ASSERT_GT(readAll(sig, good), 0);
+    const Bytes ndef = {0x30, 0x80, 0x02, 0x01, 0x01, 0x02, 0x01, 0x01, 0x00, 0x00};
+    EXPECT_LE(readAll(sig, ndef), 0);
+    EXPECT_EQ(f.pub.dsaVerify(digest.data(), digest.size(), f.params, sig), 1);
+
+    // A public value outside the group is unusable.
+    DSAPublicKey bad;
+    ASSERT_EQ(bad.buildNonNegative(Bytes{1}.data(), 1), 1);
+    ASSERT_GT(readAll(sig, good), 0);
+    EXPECT_EQ(bad.dsaVerify(digest.data(), digest.size(), f.params, sig), 2);
+    DSAParameters empty;
+    EXPECT_EQ(f.pub.dsaVerify(digest.data(), digest.size(), empty, sig), 2);
+
+    DSAPrivateKey noX;
+    noX = f.prv;
+    noX.x.clean();
+    DSASignature out;
+    EXPECT_EQ(noX.dsaSign(digest.data(), digest.size(), out, rbg), 2);
+}
+
+TEST(DSAKeysSigning, CacheFollowsTheFields)
+{
+    DsaFixture f;
+    TestRbg rbg;
+    const Bytes digest = digestOf(2, Bytes{4});
+    DSAPrivateKey k;
+    ASSERT_GT(readAll(k, readFixture("keys_dsa_prv.der")), 0);
+    DSASignature sig;
+    ASSERT_EQ(k.dsaSign(digest.data(), digest.size(), sig, rbg), 0);
+    EXPECT_TRUE(k.cachedKeyReady);
+    // Another x: the next signature is made with it and no longer verifies under y.
+    const Bytes x2 = {0x12, 0x34, 0x56};
+    ASSERT_TRUE(k.setX(x2.data(), x2.size()));
+    EXPECT_FALSE(k.cachedKeyReady);
+    ASSERT_EQ(k.dsaSign(digest.data(), digest.size(), sig, rbg), 0);
+    EXPECT_EQ(f.pub.dsaVerify(digest.data(), digest.size(), f.params, sig), 1);
+    DSAPublicKey y2;
+    ASSERT_TRUE(f.params.computePublicKey(k.x, y2));
+    EXPECT_EQ(y2.dsaVerify(digest.data(), digest.size(), f.params, sig), 0);
+}
+
+TEST(DSAKeysConversion, LibraryKeysAndDomains)
+{
+    DsaFixture f;
+    LvDsaKeyDomain domain;
+    ASSERT_EQ(f.params.groupExport(domain), 1);
+    DSAParameters back;
+    ASSERT_TRUE(back.build(domain));
+    EXPECT_EQ(encode(back), readFixture("keys_dsa_params.der"));
+
+    LvDsaPrivateKey key;
+    LvDsaKeyDomain keyDomain;
+    ASSERT_EQ(f.prv.prvExport(key, keyDomain), 0);
+    DSAPrivateKey fromLib, withDomain;
+    ASSERT_TRUE(fromLib.build(key));
+    EXPECT_EQ(encode(fromLib), readFixture("keys_dsa_prv.der"));
+    ASSERT_TRUE(withDomain.build(key, domain));
+    EXPECT_TRUE(withDomain == f.prv);
+
+    LvDsaPublicKey pk;
+    LvDsaKeyDomain pkDomain;
+    ASSERT_EQ(f.prv.pubExport(pk, pkDomain), 0);
+    DSAPublicKey pub;
+    ASSERT_TRUE(pub.build(pk));
+    EXPECT_TRUE(pub == f.pub);
+
+    LvDsaPrivateKey noDomain;
+    DSAPrivateKey none;
+    EXPECT_FALSE(none.build(noDomain));
+
+    AlgorithmIdentifier id;
+    ASSERT_TRUE(id.buildDsaPublicKeyAlgoId(&f.params));
+    EXPECT_TRUE(id.parametersPresent);
+    DSAParameters inId;
+    EXPECT_EQ(inId.readAny(&id.parameters), 1);
+    EXPECT_TRUE(inId == f.params);
 }
