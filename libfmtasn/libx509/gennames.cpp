@@ -38,7 +38,8 @@ OtherName& OtherName::operator=(const OtherName& o)
 {
     if (this != &o) {
         typeId = o.typeId;
-        value.inner = o.value.inner;
+        // Through the encoding, so an indefinite-length value stays one.
+        value.inner = static_cast<const ASNobject&>(o.value.inner);
     }
     return *this;
 }
@@ -57,6 +58,11 @@ long OtherName::read_contents(GenericFile* file, long length)
     long r2 = value.read(file, length - r1, rf);
     if (r2 <= 0)
         return r2;
+    // The wrapper takes any context tag on reading; only [0] is the value.
+    if (value.tag != 0xA0) {
+        value.tag = 0xA0;
+        return EASN_NOMATCH;
+    }
     return r1 + r2 == length ? 1 : EASN_NOMATCH;
 }
 
@@ -196,6 +202,27 @@ ASNobject** GeneralName::getAllowedList() const
     return m_list;
 }
 
+long GeneralName::read(GenericFile* file, long maxLen, unsigned char readFlags)
+{
+    const std::int64_t pos = file->get_pos();
+    unsigned char b = 0;
+    std::uint64_t got = 0;
+    if (file->read(1, &b, &got) == -1)
+        return EASN_FILE;
+    if (file->set_pos(pos) != 0)
+        return EASN_FILE;
+    if (got != 1)
+        return EASN_NOMATCH;
+    ASNobject** list = getAllowedList();
+    bool known = false;
+    for (int i = 0; list[i] != nullptr && !known; ++i)
+        known = ((b ^ list[i]->getTag()) & ~0x20) == 0;
+    // Without this an alternative that adopts any context tag would take the element.
+    if (!known)
+        return EASN_NOMATCH;
+    return ASNchoice::read(file, maxLen, readFlags);
+}
+
 ASNobject* GeneralName::alternative(int code)
 {
     ASNobject** list = getAllowedList();
@@ -332,6 +359,9 @@ GeneralName& GeneralName::operator=(const GeneralName& o)
         clean();
         return *this;
     }
+    // The copy writes the identifier the source read (a primitive or a
+    // constructed form of the alternative's tag).
+    alternative(code)->tag = o.getAllowedList()[code]->tag;
     setChosen(alternative(code));
     return *this;
 }

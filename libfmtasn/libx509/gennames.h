@@ -62,6 +62,8 @@ public:
     bool operator!=(const GeneralName& other) const { return !(*this == other); }
 
     ASNobject** getAllowedList() const override;
+    // Only an element whose tag is one of the alternatives' is read.
+    long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
     int getChosenType() const { return getChosenIndex(); }
 
     void build(const DistinguishedName& dn);

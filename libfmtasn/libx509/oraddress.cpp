@@ -375,6 +375,9 @@ Name& Name::operator=(const Name& other)
     if (this != &other) {
         tag = other.tag;
         dn = other.dn;
+        // The DN keeps the tag it adopted when read, as the original writes it.
+        dn.tag = other.dn.tag;
+        dn.flags = (dn.flags & ~static_cast<unsigned int>(ASN_FLAG_NDEF)) | (other.dn.flags & ASN_FLAG_NDEF);
         setChosen(&dn);
     }
     return *this;

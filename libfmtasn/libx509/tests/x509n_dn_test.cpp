@@ -543,3 +543,38 @@ TEST(DistinguishedNameOracle, MultiValuedRdnFromOpensslReq)
 }
 
 }  // namespace
+
+namespace {
+
+// Values of every string kind go out as RFC 2253 text and come back as an equal
+// name (code page 1250 for TeletexString, UCS-2 and UCS-4 converted to UTF-8).
+TEST(DistinguishedNameText, StringKindsRoundTrip)
+{
+    struct Case {
+        unsigned char tag;
+        std::string octets;
+        const char* text;
+    } cases[] = {
+        {20, "\xA3\xB9" "d\xBF", "CN=\\C5\\81\\C4\\85d\\C5\\BC"},
+        {30, std::string("\x01\x41\x00\x2C\x20\xAC", 6), "CN=\\C5\\81\\,\\E2\\82\\AC"},
+        {28, std::string("\x00\x01\xF6\x00\x00\x00\x00\x20", 8), "CN=\\F0\\9F\\98\\80\\ "},
+        {12, "#a+b;c<d>e\"f\\g", "CN=\\#a\\+b\\;c\\<d\\>e\\\"f\\\\g"},
+        {19, " x ", "CN=\\ x\\ "},
+        {22, "a=b", "CN=a=b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DistinguishedName dn;
+        ASSERT_NE(dn.addAttribute(5, c.tag, reinterpret_cast<const unsigned char*>(c.octets.data()),
+                                  c.octets.size()),
+                  nullptr);
+        const std::string text = dn.toString(DistinguishedName::RFC2253_FLAGS);
+        EXPECT_EQ(text, c.text);
+        DistinguishedName back;
+        ASSERT_TRUE(back.buildRfc2253(text.c_str(), -1, false));
+        EXPECT_TRUE(back == dn);
+        EXPECT_EQ(back.toString(DistinguishedName::RFC2253_FLAGS), text);
+    }
+}
+
+}  // namespace

@@ -246,6 +246,8 @@ TEST(GeneralNameRead, EdiAndOtherName)
     EXPECT_EQ(hexOf(der(p)), "300D06032A0304A0060C0461626364");
     OtherName trailing;
     EXPECT_LE(readHex(trailing, "300F06032A0304A0060C046162636400"), 0);
+    OtherName wrongTag;
+    EXPECT_LE(readHex(wrongTag, "300D06032A030461060C0461626364"), 0);
 }
 
 // Every alternative libcrypto encodes reads and writes back octet for octet.
@@ -317,6 +319,26 @@ TEST(GeneralNameOracle, LibcryptoEncodings)
         GENERAL_NAME_free(back);
     }
     sk_GENERAL_NAME_pop_free(names, GENERAL_NAME_free);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeneralNameRead, UnknownTagsAreRefused)
+{
+    // [9] and up are no alternatives; an alternative never takes them over.
+    const char* hex[] = {"960100", "8900", "A900", "0403414243", "300100"};
+    for (const char* h : hex) {
+        SCOPED_TRACE(h);
+        GeneralName g;
+        EXPECT_LE(readHex(g, h), 0);
+        EXPECT_EQ(g.getChosenType(), -1);
+    }
+    GeneralName c;
+    EXPECT_GT(readHex(c, "A1040402612E"), 0);  // constructed rfc822Name
+    EXPECT_EQ(c.getChosenType(), 1);
+    EXPECT_EQ(c.toSimpleString(), "a.");
 }
 
 }  // namespace
