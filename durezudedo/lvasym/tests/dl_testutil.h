@@ -112,7 +112,7 @@ inline std::vector<Record> readCavp(const std::string& path) {
     return out;
 }
 
-// A generator that serves queued octets first, then deterministic filler.
+// A generator that serves queued octets first, then octets of a seeded generator.
 class ScriptedRbg : public LvRbg {
 public:
     ScriptedRbg() {

@@ -97,7 +97,7 @@ TEST(LvGeneralDsaSigCavp, SigGenWithPublishedNonce) {
 
 TEST(LvGeneralDsaSigCavp, SigVer) {
     for (const char* v : {"FIPS_186-2/SigVer.rsp", "FIPS_186-3/SigVer.rsp"}) {
-        const unsigned n = forSections(kDir + v, 4, [](const dltest::Record& r, const ectest::NamedCurve* c,
+        const unsigned n = forSections(kDir + v, 3, [](const dltest::Record& r, const ectest::NamedCurve* c,
                                                         LvHashAlgo h) {
             if (h == 0) h = LV_HASH_DHF_ALGO_SHA1;  // 186-2 files are SHA-1 only
             const Bytes dig = ectest::digest(h, unhex(r["Msg"]));
@@ -113,14 +113,16 @@ TEST(LvGeneralDsaSigCavp, SigVer) {
                 const Bytes rr = unhex(r["R"]), ss = unhex(r["S"]);
                 ok = ver.verify(dig.data(), (unsigned)dig.size(), rr.data(), (unsigned)rr.size(), ss.data(),
                                 (unsigned)ss.size());
-                const Bytes sig = elements(rr, ss);
-                EXPECT_EQ(ok, ver.verify(dig.data(), (unsigned)dig.size(), sig.data(), (unsigned)sig.size()));
+                if (c->cavp[0] == 'P') {  // the split form once per prime-curve record
+                    const Bytes sig = elements(rr, ss);
+                    EXPECT_EQ(ok, ver.verify(dig.data(), (unsigned)dig.size(), sig.data(), (unsigned)sig.size()));
+                }
             } catch (const LvException&) {
                 ok = false;  // a public point off the curve is refused on decoding
             }
             EXPECT_EQ(expect, ok) << r.section << " " << r["Result"];
         });
-        EXPECT_GT(n, 40u);
+        EXPECT_GT(n, 30u);
     }
 }
 

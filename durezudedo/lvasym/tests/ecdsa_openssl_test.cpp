@@ -105,8 +105,12 @@ TEST(LvGeneralDsaSigEdges, SizesBuffersAndOutOfRangeValues) {
         if (sig[1] == 33) ++top;  // r written with a leading 00
     }
     EXPECT_GT(top, 0u);
-    // A buffer one octet short raises and writes nothing; the same k is drawn again.
+    // A buffer one octet short raises and writes nothing; both signers draw the same k.
     dltest::ScriptedRbg a, b;
+    const Bytes k = dltest::unhex("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+                                  "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210");
+    a.queue(k);
+    b.queue(k);
     LvGeneralDsaSig sa, sb;
     sa.setPrivateKey(&priv);
     sa.setRbg(&a);
