@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LvException.h"
+#include "lvcryptoep/cryptoep_fast.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
 
 namespace {
@@ -59,26 +60,35 @@ bool LvCryptoEp::isMember(const LvGroupElem* g) const { return pt(g)->getCurve()
 // With the multiples of g at hand, k·g is one addition or subtraction per nonzero
 // digit of the non-adjacent form of k and no doubling. The scalar is first padded
 // by the number of points (when known) to a fixed length, so that the loop runs the
-// same number of steps for every scalar.
+// same number of steps for every scalar. Without them, the fixed window of the
+// group interface runs on the coordinate arrays (the same width, table and steps,
+// without an element object per entry).
 void LvCryptoEp::assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const {
     const LvCryptoEpPoint* G = pt(g);
-    const LvN e = padScalar(k);
-    const unsigned b = e.bits();
-    if (!G->multiples || G->multipleCount < b + 2) {
+    if (!fast || G->getCurve() != this) {
         LvAbelianGroup::assignMultiple(r, k, g);
         return;
     }
-    std::vector<int> naf(size_t(b) + 1, 0);
-    e.getNAF(naf.data());
+    const LvN e = padScalar(k);
+    const unsigned b = e.bits();
     // r may be g itself: the result is formed apart and assigned at the end.
     LvCryptoEpPoint acc(this);
-    unsigned long* A = acc.coordinates();
-    for (unsigned i = 0; i <= b; ++i) {
-        if (naf[i] == 1)
-            point_addition(A, G->multiples[i]->coordinates(), 1);
-        else if (naf[i] == -1)
-            point_addition(A, G->multiples[i]->coordinates(), -1);
-        naf[i] = 0;
+    if (G->multiples && G->multipleCount >= b + 2) {
+        fast->nafSum(*this, acc.coordinates(), e, G->multiples);
+    } else {
+        uint32_t a = b;
+        if (a < getScalarBits()) a = getScalarBits();
+        const uint32_t ex = a + a / 2;
+        uint32_t w;
+        if (ex <= 3) {
+            w = 1;
+        } else {
+            uint32_t c = 2;
+            while (c < 16 && ex >= ((c * c) << (c + 1))) ++c;
+            w = (a / (c - 1) + (1u << (c - 1)) < a / c + (1u << c)) ? c - 1 : c;
+        }
+        LvWordMem table((1u << w) * 7 * stride);
+        fast->window(*this, acc.coordinates(), e, a, w, table.getWords(), G->coordinates());
     }
     *pt(r) = acc;
 }

@@ -3,6 +3,7 @@
 #ifndef LVALGEBRA_CRYPTOEP_IMPL_H
 #define LVALGEBRA_CRYPTOEP_IMPL_H
 
+#include "lvcryptoep/cryptoep_fast.h"
 #include "lvcryptoep/lvcryptoep.h"
 
 #define LV_CRYPTOEP_FIELD_DECL(name)                              \
@@ -30,11 +31,19 @@ namespace lvcryptoep {
 struct PrimeEntry {
     const char* decimal;
     LvCryptoEpField field;
+    const LvCryptoEpFast* fast;
     const char* standardB;
     const char* standardOrder;
 };
 
 extern const PrimeEntry kPrimes[6];
+
+extern const LvCryptoEpFast kFastSecp160;
+extern const LvCryptoEpFast kFastP192;
+extern const LvCryptoEpFast kFastP224;
+extern const LvCryptoEpFast kFastP256;
+extern const LvCryptoEpFast kFastP384;
+extern const LvCryptoEpFast kFastP521;
 
 }  // namespace lvcryptoep
 

@@ -15,7 +15,7 @@ LvN fromHex(const char* hex) { return LvN((std::string("0x") + hex).c_str()); }
 
 }  // namespace
 
-LvCryptoEp::LvCryptoEp() : field(), words(0), stride(0), aIsMinus3(false), points(0, 1) {
+LvCryptoEp::LvCryptoEp() : field(), words(0), stride(0), aIsMinus3(false), points(0, 1), fast(nullptr) {
     std::memset(&field, 0, sizeof field);
 }
 
@@ -61,6 +61,7 @@ void LvCryptoEp::setFielaArithmetic(const LvN& prime) {
     for (const auto& e : kPrimes) {
         if (LvN(e.decimal) == prime) {
             field = e.field;
+            fast = e.fast;
             return;
         }
     }

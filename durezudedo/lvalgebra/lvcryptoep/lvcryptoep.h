@@ -22,6 +22,8 @@ struct LvCryptoEpField {
     void (*sqr)(LvWord* a);
 };
 
+struct LvCryptoEpFast;
+
 class LvCryptoEp : public LvAbelianGroup {
 public:
     LvCryptoEp();
@@ -43,6 +45,8 @@ public:
     unsigned int getWords() const { return words; }
     unsigned int getStride() const { return stride; }
     const LvCryptoEpField& getFieldFunctions() const { return field; }
+    bool isAMinus3() const { return aIsMinus3; }
+    const LvWord* getAWords() const { return a.getWords(); }
     // The number of points, which pads secret scalars; set for the standard
     // curve of each prime, 0 (unknown) otherwise unless given here.
     void setPoints(const LvN& points);
@@ -88,6 +92,7 @@ private:
     uint32_t stride;
     bool aIsMinus3;
     LvN points;
+    const LvCryptoEpFast* fast;  // the inline formulas of the prime
 };
 
 #endif
