@@ -1,7 +1,12 @@
 // Modular exponentiation and multiplication: LvZn against OpenSSL's BIGNUM
-// (BN_mod_exp / BN_mod_mul_montgomery with a BN_CTX, Montgomery arithmetic).
+// (BN_mod_exp / BN_mod_mul_montgomery with a BN_CTX, Montgomery arithmetic), and
+// the RSA private exponentiation with the CRT: LvZn modulo an LvModulus with RSA
+// data against OpenSSL's raw RSA private operation (no padding).
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 
 #include <string>
 #include <vector>
@@ -114,6 +119,72 @@ void BM_ModMul_OpenSSL(benchmark::State& state) {
     BN_free(o.e);
 }
 
+
+// An RSA key of the given size from OpenSSL, with its numbers.
+struct RsaKey {
+    EVP_PKEY* pkey = nullptr;
+    BIGNUM *n = nullptr, *d = nullptr, *p = nullptr, *q = nullptr, *qinv = nullptr;
+    explicit RsaKey(int bits) {
+        pkey = EVP_RSA_gen((unsigned)bits);
+        EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_N, &n);
+        EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_D, &d);
+        EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_FACTOR1, &p);
+        EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_FACTOR2, &q);
+        EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_COEFFICIENT1, &qinv);
+    }
+    ~RsaKey() {
+        BN_free(n);
+        BN_free(d);
+        BN_free(p);
+        BN_free(q);
+        BN_free(qinv);
+        EVP_PKEY_free(pkey);
+    }
+    RsaKey(const RsaKey&) = delete;
+    RsaKey& operator=(const RsaKey&) = delete;
+};
+
+// A message block below the modulus: the modulus's octets with the top one cleared.
+std::vector<unsigned char> rsaBlock(const BIGNUM* n) {
+    std::vector<unsigned char> b((size_t)BN_num_bytes(n));
+    BN_bn2bin(n, b.data());
+    b[0] = 0;
+    b.back() ^= 0x5A;
+    return b;
+}
+
+void BM_ModExpCrt_Ours(benchmark::State& state) {
+    RsaKey k((int)state.range(0));
+    LvModulus n(toN(k.n), LV_MODULUS_MONTGOMERY);
+    LvModulus p(toN(k.p), LV_MODULUS_MONTGOMERY | LV_MODULUS_PRIME);
+    LvModulus q(toN(k.q), LV_MODULUS_MONTGOMERY | LV_MODULUS_PRIME);
+    n.setRsaData(p, q, toN(k.qinv));
+    const LvN d = toN(k.d);
+    const std::vector<unsigned char> block = rsaBlock(k.n);
+    LvZn x(LvN(block.data(), (unsigned)block.size(), 0), n);
+    for (auto _ : state) {
+        LvZn r = x ^ d;
+        benchmark::DoNotOptimize(r.getV().getWords());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ModExpCrt_OpenSSL(benchmark::State& state) {
+    RsaKey k((int)state.range(0));
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(k.pkey, nullptr);
+    EVP_PKEY_decrypt_init(ctx);
+    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING);
+    const std::vector<unsigned char> block = rsaBlock(k.n);
+    std::vector<unsigned char> out(block.size());
+    for (auto _ : state) {
+        size_t len = out.size();
+        EVP_PKEY_decrypt(ctx, out.data(), &len, block.data(), block.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    EVP_PKEY_CTX_free(ctx);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ModExp_Ours)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
@@ -122,3 +193,5 @@ BENCHMARK(BM_ModExpF4_Ours)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ModExpF4_OpenSSL)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModMul_Ours)->Arg(256);
 BENCHMARK(BM_ModMul_OpenSSL)->Arg(256);
+BENCHMARK(BM_ModExpCrt_Ours)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModExpCrt_OpenSSL)->Arg(2048)->Unit(benchmark::kMicrosecond);
