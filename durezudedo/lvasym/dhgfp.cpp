@@ -48,7 +48,9 @@ void generateKeyPair(LvDhGFpPublicKey& publicKey, LvDhGFpPrivateKey& privateKey,
     LvOctMem buf(n);
     LvN x(0, 1);
     const LvN upper = LvN(q) - 2u;
+    unsigned draws = 0;
     do {
+        lvdl::countDraw(draws);
         rbg->fillOctets(buf, n);
         x = LvN(buf, n, 0) % q;
     } while (x < 2u || x > upper);
@@ -183,7 +185,9 @@ void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1& publicKey, L
         LV_THROW(LvArgumentRangeException, "Diffie-Hellman group is unusable.",
                  "void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1&, LvRbg*)");
     LvN e(0, 1);
+    unsigned draws = 0;
     do {
+        lvdl::countDraw(draws);
         e.random(c, rbg);
     } while (e <= 1u);
     x = e;

@@ -88,6 +88,12 @@ LvZn fixedExp(const LvZn& base, const LvN& e, unsigned int bits) {
     return r;
 }
 
+void countDraw(unsigned& draws) {
+    if (++draws >= kMaxDraws)
+        LV_THROW(LvInternalErrorException, "Random generator gives no usable value.",
+                 "void lvdl::countDraw(unsigned&)");
+}
+
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits) {
     LvN e(digest, digestLen, 0);
     if (orderBits < 8 * digestLen) e >>= (8 * digestLen - orderBits);

@@ -123,7 +123,9 @@ void generateKeyPair(LvDsaPublicKey& publicKey, LvDsaPrivateKey& privateKey, con
     LvOctMem buf(n);
     LvN x(0, 1);
     const LvN upper = LvN(q) - 2u;
+    unsigned draws = 0;
     do {
+        lvdl::countDraw(draws);
         rbg->fillOctets(buf, n);
         x = LvN(buf, n, 0) % q;
     } while (x < 2u || x > upper);

@@ -65,9 +65,11 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
     const unsigned n = 2 * privateKey->getKeyOctets();
     LvOctMem buf(n);
     LvN r(0, 1), s(0, 1);
+    unsigned draws = 0;
     for (;;) {
         LvN k(0, 1);
         do {
+            lvdl::countDraw(draws);
             rbg->fillOctets(buf, n);
             k = LvN(buf, n, 0) % q;
         } while (k == 0u);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LvException.h"
+#include "lvdlinternal.h"
 #include "lvgeneraldsa.h"
 
 namespace {
@@ -201,7 +202,9 @@ void generateKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, c
     LvOctMem buf(len);
     LvN d(0, 1);
     const LvN upper = LvN(n) - 2u;
+    unsigned draws = 0;
     do {
+        lvdl::countDraw(draws);
         rbg->fillOctets(buf, len);
         d = LvN(buf, len, 0) % n;
     } while (d < 2u || d > upper);

@@ -63,9 +63,11 @@ unsigned int LvGeneralDsaSig::sign(const LvOctet* digest, unsigned int digestLen
     const unsigned int kLen = 2 * privateKey->getKeyOctets();
     LvOctMem buf(kLen);
     LvN r(0, 1), s(0, 1);
+    unsigned draws = 0;
     for (;;) {
         LvN k(0, 1);
         do {
+            lvdl::countDraw(draws);
             rbg->fillOctets(buf, kLen);
             k = LvN(buf, kLen, 0) % n;
         } while (k == 0u);

@@ -30,6 +30,13 @@ bool splitSignature(const unsigned char* sig, unsigned int len, const unsigned c
 // multiplications does not depend on the value of a secret exponent.
 LvZn fixedExp(const LvZn& base, const LvN& e, unsigned int bits);
 
+// Draws of a random value before a generator that never gives a usable one
+// (rejection probability below 1/2 per draw for every allowed domain) is
+// reported as broken instead of looping.
+const unsigned kMaxDraws = 1000;
+// Throws LvInternalErrorException once draws reaches kMaxDraws.
+void countDraw(unsigned& draws);
+
 // The leftmost bits of a digest as a number (FIPS 186-4 4.6, X9.62).
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
 
+#include <algorithm>
+
 using dltest::Bytes;
 
 namespace {
@@ -142,6 +144,27 @@ TEST(LvGeneralDsaSigEdges, SizesBuffersAndOutOfRangeValues) {
     EXPECT_THROW(s.sign(dig.data(), 32, sig.data(), 78), LvNotInitException);
     LvGeneralDsaSig none;
     EXPECT_THROW(none.verify(dig.data(), 32, sig.data(), good), LvNotInitException);
+}
+
+// A broken generator that only ever gives zeros.
+class ZeroRbg : public dltest::ScriptedRbg {
+public:
+    void fillOctets(LvOctet* dst, unsigned int len) override { std::fill(dst, dst + len, 0); }
+};
+
+TEST(LvGeneralDsaSigEdges, BrokenGeneratorEndsInAnError) {
+    dltest::ScriptedRbg rbg;
+    LvGeneralDsaPublicKey pub;
+    LvGeneralDsaPrivateKey priv;
+    generateKeyPair(pub, priv, &LV_ECC_KEY_DOMAIN_FIPS186_P256, &rbg);
+    ZeroRbg zero;
+    LvGeneralDsaSig s;
+    s.setPrivateKey(&priv);
+    s.setRbg(&zero);
+    const Bytes dig(32, 1);
+    Bytes sig(78);
+    EXPECT_THROW(s.sign(dig.data(), 32, sig.data(), 78), LvInternalErrorException);
+    EXPECT_THROW(generateKeyPair(pub, priv, &LV_ECC_KEY_DOMAIN_FIPS186_P256, &zero), LvInternalErrorException);
 }
 
 TEST(LvGeneralDsaKeysEdges, DomainStatesAndKeyChecks) {
