@@ -61,6 +61,7 @@ public:
     int keyBits() const;
     int keyBytes() const;
 
+    using ASNinteger::build;
     bool build(const LvDsaPublicKey& key);
     // 0 valid, 1 not valid (also a signature value that cannot be exported),
     // 2 key or parameters unusable; with a hash, 3 for a digest of another length.

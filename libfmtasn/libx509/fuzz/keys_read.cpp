@@ -1,4 +1,5 @@
-// RSAPrivateKey, RSAPublicKey and DSASignature read from hostile BER under
+// RSAPrivateKey, RSAPublicKey and DSASignature (and the DSA private key and
+// the Diffie-Hellman groups, whose optional elements are looked ahead) read from hostile BER under
 // each read-flag set: what reads writes back, measures and digests
 // consistently, re-reads to an equal value, and converts to the crypto
 // library's key without a fault. The first input octet picks the structure
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "MemFile.h"
+#include "dhparam.h"
 #include "dsapukey.h"
 #include "rsaprkey.h"
 #include "rsapukey.h"
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const unsigned char flags = kFlags[data[0] % 3];
-    const int kind = (data[0] / 3) % 3;
+    const int kind = (data[0] / 3) % 6;
     std::vector<char> in(data + 1, data + size);
     try {
         if (kind == 0) {
@@ -98,6 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const unsigned char digest[32] = {0};
                 k.verifySignatureDigestPkcsV15(digest, 32, LV_HASH_DHF_ALGO_SHA256, sig, 4);
             }
+        } else if (kind == 3) {
+            X942DomainParameters d;
+            if (readAndCheck(d, in, flags))
+                FUZZ_CHECK(d.hasJ || d.hasValidationParms || d.getLength() > 0);
+        } else if (kind == 4) {
+            Pkcs3DHParameter d;
+            readAndCheck(d, in, flags);
+        } else if (kind == 5) {
+            DSAPrivateKey k;
+            if (readAndCheck(k, in, flags))
+                FUZZ_CHECK((k.getKeyStatus() & ~7) == 0);
         } else {
             DSASignature s;
             if (!readAndCheck(s, in, flags))

@@ -168,7 +168,7 @@ TEST(RSAKeysPkcsV15, ResultCodes)
         small.prv.signRsaPkcs(d512.data(), d512.size(), kSha512, rbg, out);
         ADD_FAILURE() << "no exception";
     } catch (const ZirizException& e) {
-        EXPECT_NE(std::string(e.what()).find("too"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Digest you are trying encode is too long."), std::string::npos) << e.what();
     }
 }
 
