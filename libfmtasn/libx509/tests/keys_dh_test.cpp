@@ -3,6 +3,11 @@
 // with Dss-Parms and the group check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "GenericFile.h"
+
 #include "dhparam.h"
 #include "dsapukey.h"
 #include "keys_testutil.h"
@@ -240,4 +245,46 @@ TEST(DHParamsConversion, LibraryDomains)
     Pkcs3DHParameter again;
     ASSERT_TRUE(again.build(d3));
     EXPECT_TRUE(again == fromDomain);
+}
+
+namespace {
+
+// A stream that cannot step back, read a few octets at a time.
+class ForwardStream : public GenericFile {
+public:
+    explicit ForwardStream(const Bytes& d) : data(d) {}
+    short read(std::uint64_t count, void* buff, std::uint64_t* readCount) override
+    {
+        std::uint64_t n = std::min<std::uint64_t>({count, 3, data.size() - pos});
+        std::memcpy(buff, data.data() + pos, n);
+        pos += n;
+        if (readCount)
+            *readCount = n;
+        return 0;
+    }
+    short write(std::uint64_t, const void*) override { return -1; }
+    short set_pos(std::int64_t) override { return -1; }
+    std::int64_t get_pos() const override { return static_cast<std::int64_t>(pos); }
+    std::int64_t length() const override { return -1; }
+
+private:
+    Bytes data;
+    std::uint64_t pos = 0;
+};
+
+}  // namespace
+
+TEST(DHParamsEncoding, X942OptionalElementsFromAStreamThatCannotStepBack)
+{
+    const Bytes der = tlv(0x30, cat({P, G, Q, J, VP}));
+    ForwardStream in(der);
+    X942DomainParameters d;
+    ASSERT_EQ(d.read(&in, static_cast<long>(der.size()), 0), static_cast<long>(der.size()));
+    EXPECT_TRUE(d.hasJ);
+    EXPECT_TRUE(d.hasValidationParms);
+    EXPECT_EQ(encode(d), der);
+    EXPECT_EQ(d.validationParms.getCounter(), 5u);
+    const Bytes wrongOrder = tlv(0x30, cat({P, G, Q, VP, J}));
+    ForwardStream in2(wrongOrder);
+    EXPECT_LE(d.read(&in2, static_cast<long>(wrongOrder.size()), 0), 0);
 }
