@@ -93,6 +93,8 @@ LvKemEcies::~LvKemEcies() {}
 LvKem* LvKemEcies::copyObject() const { return new LvKemEcies(*this); }
 
 unsigned int LvKemEcies::getKeyBits(LvAsymKeyType type) const { return LvGeneralDhSecret::getKeyBits(type); }
+unsigned int LvKemEcies::getKeyOctets(LvAsymKeyType type) const { return (getKeyBits(type) + 7) / 8; }
+bool LvKemEcies::checkRquirements() const { return LvKem::checkRquirements(); }
 
 void LvKemEcies::setPublicKey(const LvGeneralDsaPublicKey* key) { LvGeneralDhSecret::setPublicKey(key); }
 

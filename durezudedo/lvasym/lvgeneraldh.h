@@ -81,7 +81,10 @@ public:
     LvKemEcies(const LvKemEcies& other);
     ~LvKemEcies() override;
 
+    // Both bases answer these; one answer for the object.
+    bool checkRquirements() const override;
     unsigned int getKeyBits(LvAsymKeyType type) const override;
+    unsigned int getKeyOctets(LvAsymKeyType type) const override;
     LvKem* copyObject() const override;
     void encryptKey(LvRbg* rbg) override;
     void decryptKey(const unsigned char* wrapped, unsigned int wrappedLen) override;

@@ -80,6 +80,7 @@ TEST(LvKemEciesKeys, PrivateKeySizesTheEncryptedKey) {
     std::unique_ptr<LvKem> copy(kem.copyObject());
     EXPECT_EQ(65u, copy->getEncryptedKeyOctets());
     EXPECT_EQ(520u, kem.getKeyBits(LV_ASYM_KEY_TYPE_ANY));  // the peer point's encoding
+    EXPECT_EQ(65u, kem.getKeyOctets(LV_ASYM_KEY_TYPE_ANY));
 }
 
 }  // namespace
