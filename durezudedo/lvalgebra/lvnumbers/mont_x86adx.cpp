@@ -405,39 +405,32 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
 }
 
 // r[0..2n) = a²: the cross products a_i·a_j (i < j) row by row, then one pass that
-// doubles them (ADCX chain) and adds the squares a_i² (ADOX chain).
+// doubles them (ADCX chain) and adds the squares a_i² (ADOX chain), two words of a
+// per round. A row's round counts stay in registers.
 __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWordLen n) {
     for (LvWordLen i = 0; i < n; ++i) r[i] = 0;
     r[2 * n - 1] = 0;
-    struct {
-        unsigned long len;      // 0: words of the current row
-        unsigned long rows;     // 8
-        unsigned long rounds;   // 16: eight-word rounds of the row
-        unsigned long four;     // 24: one four-word round (0 or 1)
-        unsigned long singles;  // 32
-    } c = {n - 1ul, n - 1ul, 0, 0, 0};
     const LvWord* ac = a;
     LvWord* rb = r + 1;
     const LvWord* mc;
     LvWord* tc;
+    const unsigned long len = n - 1;  // r12: words of the current row
     __asm__ volatile(
+        "mov %[len], %%r12\n\t"
         "1:\n\t"
         "mov 0(%[ac]), %%rdx\n\t"
         "lea 8(%[ac]), %[ac]\n\t"
         "mov %[ac], %[mc]\n\t"
         "mov %[rb], %[tc]\n\t"
-        "mov 0(%[c]), %%r9\n\t"
-        "mov %%r9, %%r10\n\t"
-        "shr $3, %%r10\n\t"
-        "mov %%r10, 16(%[c])\n\t"
-        "mov %%r9, %%r10\n\t"
-        "shr $2, %%r10\n\t"
-        "and $1, %%r10\n\t"
-        "mov %%r10, 24(%[c])\n\t"
-        "and $3, %%r9\n\t"
-        "mov %%r9, 32(%[c])\n\t"
+        "mov %%r12, %%r13\n\t"
+        "shr $2, %%r13\n\t"
+        "and $1, %%r13\n\t"
+        "mov %%r12, %%r14\n\t"
+        "and $3, %%r14\n\t"
+        "mov %%r12, %%r9\n\t"
+        "shr $3, %%r9\n\t"
+        "mov %%r9, %%rcx\n\t"
         "xor %%r8d, %%r8d\n\t"
-        "mov 16(%[c]), %%rcx\n\t"
         "jmp 21f\n\t"
         "20:\n\t"
         "mulx 0(%[mc]), %%r9, %%r10\n\t"
@@ -487,7 +480,7 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
         "jrcxz 22f\n\t"
         "jmp 20b\n\t"
         "22:\n\t"
-        "mov 24(%[c]), %%rcx\n\t"
+        "mov %%r13, %%rcx\n\t"
         "jrcxz 23f\n\t"
         "mulx 0(%[mc]), %%r9, %%r10\n\t"
         "mov 0(%[tc]), %%r11\n\t"
@@ -512,7 +505,7 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
         "lea 32(%[mc]), %[mc]\n\t"
         "lea 32(%[tc]), %[tc]\n\t"
         "23:\n\t"
-        "mov 32(%[c]), %%rcx\n\t"
+        "mov %%r14, %%rcx\n\t"
         "24:\n\t"
         "jrcxz 25f\n\t"
         "mulx 0(%[mc]), %%r9, %%r10\n\t"
@@ -531,18 +524,18 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
         "adox %%r9, %%r8\n\t"
         "mov %%r8, 0(%[tc])\n\t"
         "lea 16(%[rb]), %[rb]\n\t"
-        "decq 0(%[c])\n\t"
-        "decq 8(%[c])\n\t"
+        "dec %%r12\n\t"
         "jnz 1b\n\t"
         : [ac] "+r"(ac), [rb] "+r"(rb), [mc] "=&r"(mc), [tc] "=&r"(tc)
-        : [c] "r"(&c)
-        : "rcx", "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
-    // Doubling and the diagonal: 2·cross + Σ a_i²·W^(2i), one carry chain each.
-    unsigned long cnt = n;
+        : [len] "r"(len)
+        : "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "cc", "memory");
+    unsigned long cnt = n / 2;
+    const unsigned long odd = n % 2;
     ac = a;
     LvWord* rc = r;
     __asm__ volatile(
         "xor %%r8d, %%r8d\n\t"
+        "jmp 2f\n\t"
         "1:\n\t"
         "mov 0(%[ac]), %%rdx\n\t"
         "mulx %%rdx, %%r9, %%r10\n\t"
@@ -554,14 +547,38 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
         "adox %%r10, %%r11\n\t"
         "mov %%r8, 0(%[rc])\n\t"
         "mov %%r11, 8(%[rc])\n\t"
-        "lea 8(%[ac]), %[ac]\n\t"
-        "lea 16(%[rc]), %[rc]\n\t"
+        "mov 8(%[ac]), %%rdx\n\t"
+        "mulx %%rdx, %%r9, %%r10\n\t"
+        "mov 16(%[rc]), %%r8\n\t"
+        "mov 24(%[rc]), %%r11\n\t"
+        "adcx %%r8, %%r8\n\t"
+        "adox %%r9, %%r8\n\t"
+        "adcx %%r11, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r8, 16(%[rc])\n\t"
+        "mov %%r11, 24(%[rc])\n\t"
+        "lea 16(%[ac]), %[ac]\n\t"
+        "lea 32(%[rc]), %[rc]\n\t"
         "lea -1(%[cnt]), %[cnt]\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 1b\n\t"
         "2:\n\t"
+        "jrcxz 3f\n\t"
+        "jmp 1b\n\t"
+        "3:\n\t"
+        "mov %[odd], %[cnt]\n\t"
+        "jrcxz 4f\n\t"
+        "mov 0(%[ac]), %%rdx\n\t"
+        "mulx %%rdx, %%r9, %%r10\n\t"
+        "mov 0(%[rc]), %%r8\n\t"
+        "mov 8(%[rc]), %%r11\n\t"
+        "adcx %%r8, %%r8\n\t"
+        "adox %%r9, %%r8\n\t"
+        "adcx %%r11, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r8, 0(%[rc])\n\t"
+        "mov %%r11, 8(%[rc])\n\t"
+        "4:\n\t"
         : [ac] "+r"(ac), [rc] "+r"(rc), [cnt] "+c"(cnt)
-        :
+        : [odd] "r"(odd)
         : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
 }
 
