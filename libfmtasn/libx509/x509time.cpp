@@ -1,6 +1,8 @@
 // X509time: parsing, printing, calendar arithmetic, zones and comparison.
 #include "x509time.h"
 
+#include "libfmtasn/libasn/asnutct.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -623,6 +625,39 @@ void X509time::copyTime(ASNgenTime& g) const
     long off = getTimezoneOffset();
     g.offsetHours = static_cast<std::int32_t>(off / 3600);
     g.offsetMinutes = static_cast<std::int32_t>((off % 3600) / 60);
+}
+
+void X509time::build(const ASNutct& u)
+{
+    setType(UTC_TIME);
+    clean();
+    year = u.year;
+    month = u.month;
+    day = u.day;
+    hour = u.hour;
+    minute = u.minute;
+    second = u.secondsPresent ? u.second : 0;
+    secondsPresent = u.secondsPresent != 0;
+    if (u.offsetHours != 0 || u.offsetMinutes != 0) {
+        utc = false;
+        offsetPresent = true;
+        offsetHours = u.offsetHours;
+        offsetMinutes = u.offsetMinutes;
+    }
+}
+
+void X509time::copyTime(ASNutct& u) const
+{
+    u.year = static_cast<std::int32_t>(year);
+    u.month = month;
+    u.day = day;
+    u.hour = hour;
+    u.minute = minute;
+    u.second = secondsPresent ? second : 0;
+    u.secondsPresent = secondsPresent ? 1 : 0;
+    long off = getTimezoneOffset();
+    u.offsetHours = static_cast<std::int32_t>(off / 3600);
+    u.offsetMinutes = static_cast<std::int32_t>((off % 3600) / 60);
 }
 
 // ---------------------------------------------------------------- calendar

@@ -12,6 +12,7 @@
 #include "libfmtasn/libasn/asnbase.h"
 
 class ASNgenTime;
+class ASNutct;
 
 #ifndef TAG_UTCT_TIME
 #define TAG_UTCT_TIME 23
@@ -95,6 +96,8 @@ public:
     void buildGMTime(unsigned long seconds);
     void build(const ASNgenTime& g);
     void copyTime(ASNgenTime& g) const;
+    void build(const ASNutct& u);
+    void copyTime(ASNutct& u) const;
     static int yearToLong(int year);
 
     // Export and inspection.
