@@ -28,6 +28,12 @@ struct LvCryptoEpFast {
                    const LvWord* G);
 };
 
+#if defined(__GNUC__)
+#define LV_CRYPTOEP_INLINE inline __attribute__((always_inline))
+#else
+#define LV_CRYPTOEP_INLINE inline
+#endif
+
 namespace lvcryptoep {
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -73,26 +79,26 @@ template <unsigned N, const LvWord* P, void (*MUL)(LvWord*, const LvWord*, const
 struct Field {
     static constexpr unsigned K = N;
 
-    static inline void copy(LvWord* r, const LvWord* a) {
+    static LV_CRYPTOEP_INLINE void copy(LvWord* r, const LvWord* a) {
         for (unsigned i = 0; i < K; ++i) r[i] = scalar(a[i]);
     }
-    static inline bool isZero(const LvWord* a) {
+    static LV_CRYPTOEP_INLINE bool isZero(const LvWord* a) {
         LvWord d = 0;
         for (unsigned i = 0; i < K; ++i) d |= scalar(a[i]);
         return d == 0;
     }
-    static inline bool isOne(const LvWord* a) {
+    static LV_CRYPTOEP_INLINE bool isOne(const LvWord* a) {
         LvWord d = scalar(a[0]) ^ 1;
         for (unsigned i = 1; i < K; ++i) d |= scalar(a[i]);
         return d == 0;
     }
-    static inline bool equal(const LvWord* a, const LvWord* b) {
+    static LV_CRYPTOEP_INLINE bool equal(const LvWord* a, const LvWord* b) {
         LvWord d = 0;
         for (unsigned i = 0; i < K; ++i) d |= scalar(a[i]) ^ scalar(b[i]);
         return d == 0;
     }
     // r := a + b, less p when the sum carries out of K words or is at least p.
-    static inline void add(LvWord* r, const LvWord* a, const LvWord* b) {
+    static LV_CRYPTOEP_INLINE void add(LvWord* r, const LvWord* a, const LvWord* b) {
         LvWord s[K], t[K];
         unsigned char c = 0, br = 0;
         for (unsigned i = 0; i < K; ++i) s[i] = adc(a[i], b[i], c);
@@ -102,7 +108,7 @@ struct Field {
         for (unsigned i = 0; i < K; ++i) r[i] = scalar((s[i] & keep) | (t[i] & ~keep));
     }
     // r := a − b, plus p when it borrows (the carry of that addition dropped).
-    static inline void sub(LvWord* r, const LvWord* a, const LvWord* b) {
+    static LV_CRYPTOEP_INLINE void sub(LvWord* r, const LvWord* a, const LvWord* b) {
         LvWord d[K];
         unsigned char br = 0, c = 0;
         for (unsigned i = 0; i < K; ++i) d[i] = sbb(a[i], b[i], br);
@@ -110,7 +116,7 @@ struct Field {
         for (unsigned i = 0; i < K; ++i) r[i] = adc(d[i], P[i] & mask, c);
     }
     // r := p − a, or 0 for a = 0.
-    static inline void neg(LvWord* r, const LvWord* a) {
+    static LV_CRYPTOEP_INLINE void neg(LvWord* r, const LvWord* a) {
         LvWord nz = 0;
         for (unsigned i = 0; i < K; ++i) nz |= scalar(a[i]);
         const LvWord mask = LvWord(0) - LvWord(nz != 0);
@@ -118,7 +124,7 @@ struct Field {
         for (unsigned i = 0; i < K; ++i) r[i] = scalar(sbb(P[i], a[i], br) & mask);
     }
     // r := a/2 mod p, that is a·(p + 1)/2: (a + p)/2 for odd a, a/2 for even a.
-    static inline void half(LvWord* r, const LvWord* a) {
+    static LV_CRYPTOEP_INLINE void half(LvWord* r, const LvWord* a) {
         const LvWord mask = LvWord(0) - (a[0] & 1);
         LvWord s[K];
         unsigned char c = 0;
@@ -126,11 +132,11 @@ struct Field {
         for (unsigned i = 0; i + 1 < K; ++i) r[i] = scalar((s[i] >> 1) | (s[i + 1] << 63));
         r[K - 1] = (s[K - 1] >> 1) | (LvWord(c) << 63);
     }
-    static inline void mul(LvWord* r, const LvWord* a, const LvWord* b) {
+    static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) {
         MUL(r + K, a, b);
         copy(r, r + K);
     }
-    static inline void sqr(LvWord* r, const LvWord* a) {
+    static LV_CRYPTOEP_INLINE void sqr(LvWord* r, const LvWord* a) {
         SQR(r + K, a);
         copy(r, r + K);
     }
