@@ -17,7 +17,8 @@ const std::string kDir = dltest::vectorsRoot() + "asymmetric/ECDSA/";
 bool parseSection(const std::string& full, const ectest::NamedCurve*& c, LvHashAlgo& h) {
     const std::string sec = full.substr(0, full.find('|'));
     const size_t comma = sec.find(',');
-    c = ectest::findCurve(sec.substr(0, comma));
+    const std::string name = sec.substr(0, comma);
+    c = ectest::findCurve(name == "K-256" ? "secp256k1" : name);
     h = comma == std::string::npos ? (LvHashAlgo)0 : ectest::hashByName(sec.substr(comma + 1));
     return c != nullptr;
 }
@@ -167,6 +168,26 @@ TEST(LvGeneralDsaKeysCavp, PublicKeyValidation) {
         });
         EXPECT_GT(n, 50u);
     }
+}
+
+// secp256k1 signatures (without their nonces): every one verifies, none after a
+// change of the digest.
+TEST(LvGeneralDsaSigCavp, Secp256k1Signatures) {
+    const unsigned n = forSections(kDir + "SECP256K1/SigGen.txt", 3, [](const dltest::Record& r,
+                                                                        const ectest::NamedCurve* c, LvHashAlgo h) {
+        Bytes dig = ectest::digest(h, unhex(r["Msg"]));
+        LvGeneralDsaPublicKey pub;
+        pub.setDomain(c->domain);
+        const Bytes q = ectest::uncompressed(c->domain, unhex(r["Qx"]), unhex(r["Qy"]));
+        pub.setH(q.data(), (unsigned)q.size());
+        LvGeneralDsaSig v;
+        v.setPublicKey(&pub);
+        const Bytes sig = elements(unhex(r["R"]), unhex(r["S"]));
+        EXPECT_TRUE(v.verify(dig.data(), (unsigned)dig.size(), sig.data(), (unsigned)sig.size())) << r.section;
+        dig[0] ^= 1;  // the leftmost bits are the ones used
+        EXPECT_FALSE(v.verify(dig.data(), (unsigned)dig.size(), sig.data(), (unsigned)sig.size())) << r.section;
+    });
+    EXPECT_GE(n, 9u);
 }
 
 // RFC 6979 A.2.5 (P-256) and A.2.6 (P-384): "sample" and "test" with SHA-256 / SHA-512 / SHA-384,

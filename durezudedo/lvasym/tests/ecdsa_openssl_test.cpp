@@ -146,6 +146,46 @@ TEST(LvGeneralDsaSigEdges, SizesBuffersAndOutOfRangeValues) {
     EXPECT_THROW(none.verify(dig.data(), 32, sig.data(), good), LvNotInitException);
 }
 
+// Digests longer than the order are cut to its leftmost bits; shorter ones are taken whole.
+TEST(LvGeneralDsaSigEdges, DigestTruncation) {
+    dltest::ScriptedRbg rbg;
+    Bytes d64(64);
+    for (size_t i = 0; i < 64; ++i) d64[i] = (uint8_t)(i * 7 + 1);
+    struct Case {
+        const LvGeneralDsaKeyDomain* d;
+        bool lastOctetCounts;
+    } cases[] = {{&LV_ECC_KEY_DOMAIN_FIPS186_P256, false}, {&LV_ECC_KEY_DOMAIN_FIPS186_P521, true}};
+    for (const Case& c : cases) {
+        LvGeneralDsaPublicKey pub;
+        LvGeneralDsaPrivateKey priv;
+        generateKeyPair(pub, priv, c.d, &rbg);
+        LvGeneralDsaSig s, v;
+        s.setPrivateKey(&priv);
+        s.setRbg(&rbg);
+        v.setPublicKey(&pub);
+        Bytes sig(s.getMaxSignatureOctets());
+        sig.resize(s.sign(d64.data(), 64, sig.data(), (unsigned)sig.size()));
+        if (!c.lastOctetCounts) {  // P-256: e is the first 32 octets
+            EXPECT_TRUE(v.verify(d64.data(), 32, sig.data(), (unsigned)sig.size()));
+        }
+        Bytes changed = d64;
+        changed[63] ^= 1;
+        EXPECT_EQ(!c.lastOctetCounts, v.verify(changed.data(), 64, sig.data(), (unsigned)sig.size()));
+    }
+    // A 20-octet digest on P-256 is the whole number e.
+    LvGeneralDsaPublicKey pub;
+    LvGeneralDsaPrivateKey priv;
+    generateKeyPair(pub, priv, &LV_ECC_KEY_DOMAIN_FIPS186_P256, &rbg);
+    LvGeneralDsaSig s, v;
+    s.setPrivateKey(&priv);
+    s.setRbg(&rbg);
+    v.setPublicKey(&pub);
+    Bytes sig(78), d32(32, 0);
+    std::copy(d64.begin(), d64.begin() + 20, d32.begin() + 12);
+    sig.resize(s.sign(d64.data(), 20, sig.data(), 78));
+    EXPECT_TRUE(v.verify(d32.data(), 32, sig.data(), (unsigned)sig.size()));
+}
+
 // A broken generator that only ever gives zeros.
 class ZeroRbg : public dltest::ScriptedRbg {
 public:
