@@ -1,6 +1,7 @@
 #include "dbsearchutils.h"
 
 #include "no_oop.h"
+#include "libfmtasn/libx509/x509time.h"
 
 #include <cstdio>
 #include <cstring>
@@ -180,4 +181,24 @@ char* strlwr(char* text)
 bool MoveFile(const char* from, const char* to)
 {
   return copyFile(from, to) == 1 && ::unlink(from) == 0;
+}
+
+void copy(DateTime& out, const X509time& in)
+{
+  out.year = in.year;
+  out.month = in.month;
+  out.day = in.day;
+  out.hour = in.hour;
+  out.minute = in.minute;
+  out.second = in.second;
+}
+
+void copy(X509time& out, const DateTime& in)
+{
+  out.year = in.year;
+  out.month = in.month;
+  out.day = in.day;
+  out.hour = in.hour;
+  out.minute = in.minute;
+  out.second = in.second;
 }

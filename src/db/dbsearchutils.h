@@ -2,6 +2,7 @@
 // File and path utilities of the database directory, and the wildcard patterns of
 // the certificate search.
 #include <ctime>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -36,5 +37,18 @@ std::string getActDate();
 void appendTxtLog(const char* path, const char* text);
 void getLocalTime(time_t t, struct tm* out);
 int checkAccess(const char* path, int mode);
+// The core's broken-down date and time record.
+struct DateTime {
+    std::int32_t year = 0;
+    std::int32_t month = 0;
+    std::int32_t day = 0;
+    std::int32_t hour = 0;
+    std::int32_t minute = 0;
+    std::int32_t second = 0;
+};
+class X509time;
+// Copy the six date and time fields between an X.509 time and the record.
+void copy(DateTime& out, const X509time& in);
+void copy(X509time& out, const DateTime& in);
 char* strupr(char* text);
 char* strlwr(char* text);
