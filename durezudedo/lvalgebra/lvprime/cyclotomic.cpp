@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LvException.h"
+#include "cyclokernel.h"
 #include "lvjacobisums.h"
 
 namespace {
@@ -23,6 +24,21 @@ void mulXdMinus1(std::vector<long long>& a, unsigned int d) {
     a.resize(a.size() + d, 0);
     for (size_t i = a.size(); i-- > d;) a[i] = a[i - d] - a[i];
     for (size_t i = d; i-- > 0;) a[i] = -a[i];
+}
+
+// The word-level kernel serves rings of prime-power order m whose polynomial
+// is Φ_m in closed form (as every ring of the Jacobi-sums test is).
+bool kernelApplies(const LvCyclotomicExtension* ext) {
+    const unsigned int m = ext->getM();
+    if (!ext->getPolynomial() || !lvcyclo::Kernel::applies(m, ext->getModulus())) return false;
+    unsigned int p = 2;
+    while (m % p) ++p;
+    const unsigned int step = m / p;
+    if (ext->getPhi() != step * (p - 1)) return false;
+    const int* pol = ext->getPolynomial();
+    for (unsigned int i = 0; i <= ext->getPhi() && i < m; ++i)
+        if (pol[i] != (i % step == 0 ? 1 : 0)) return false;
+    return true;
 }
 
 }  // namespace
@@ -212,6 +228,17 @@ bool LvCyclotomicRing::operator==(int c) const {
 void LvCyclotomicRing::simply() { simplyRoots(coef, ext->getM(), ext); }
 
 void LvCyclotomicRing::multiply(const LvCyclotomicRing& o) {
+    if (kernelApplies(ext)) {
+        lvcyclo::Kernel k(ext->getM(), ext->getModulus());
+        lvcyclo::Kernel::Elem a = k.in(coef);
+        if (&o == this) {
+            k.sqr(a, a);
+        } else {
+            k.mul(a, a, k.in(o.coef));
+        }
+        k.out(a, coef, ext->getModulus());
+        return;
+    }
     const unsigned int phi = ext->getPhi();
     LvZn* t = ext->getScratch();
     const unsigned int len = 2 * phi - 1;
@@ -230,6 +257,10 @@ void LvCyclotomicRing::multiply(const LvCyclotomicRing& o) {
 }
 
 void LvCyclotomicRing::square() {
+    if (kernelApplies(ext)) {
+        multiply(*this);
+        return;
+    }
     const unsigned int phi = ext->getPhi();
     LvZn* t = ext->getScratch();
     const unsigned int len = 2 * phi - 1;
@@ -271,6 +302,13 @@ LvCyclotomicRing& LvCyclotomicRing::operator*=(int c) {
 LvCyclotomicRing LvCyclotomicRing::operator*(int c) const { return LvCyclotomicRing(*this) *= c; }
 
 LvCyclotomicRing& LvCyclotomicRing::operator^=(unsigned int e) {
+    if (kernelApplies(ext)) {
+        lvcyclo::Kernel k(ext->getM(), ext->getModulus());
+        lvcyclo::Kernel::Elem x = k.in(coef);
+        k.pow(x, e);
+        k.out(x, coef, ext->getModulus());
+        return *this;
+    }
     LvCyclotomicRing b(*this);
     *this = 1;
     while (e) {
@@ -284,6 +322,13 @@ LvCyclotomicRing& LvCyclotomicRing::operator^=(unsigned int e) {
 LvCyclotomicRing LvCyclotomicRing::operator^(unsigned int e) const { return LvCyclotomicRing(*this) ^= e; }
 
 LvCyclotomicRing& LvCyclotomicRing::operator^=(const LvN& e) {
+    if (kernelApplies(ext)) {
+        lvcyclo::Kernel k(ext->getM(), ext->getModulus());
+        lvcyclo::Kernel::Elem x = k.in(coef);
+        k.pow(x, e);
+        k.out(x, coef, ext->getModulus());
+        return *this;
+    }
     std::vector<LvCyclotomicRing> table(16, LvCyclotomicRing(ext));
     table[1] = *this;
     for (unsigned int i = 2; i < 16; ++i) {
@@ -304,6 +349,13 @@ LvCyclotomicRing& LvCyclotomicRing::operator^=(const LvN& e) {
 LvCyclotomicRing LvCyclotomicRing::operator^(const LvN& e) const { return LvCyclotomicRing(*this) ^= e; }
 
 LvCyclotomicRing& LvCyclotomicRing::operator^=(const unsigned int* e) {
+    if (kernelApplies(ext)) {
+        lvcyclo::Kernel k(ext->getM(), ext->getModulus());
+        lvcyclo::Kernel::Elem x = k.in(coef);
+        k.powVector(x, e);
+        k.out(x, coef, ext->getModulus());
+        return *this;
+    }
     const unsigned int m = ext->getM();
     LvCyclotomicRing result(1, ext), sigma(ext);
     for (unsigned int i = 1; i < m; ++i) {
