@@ -84,36 +84,37 @@ unsigned forMessages(const std::string& file, unsigned perSection, F f) {
 }
 
 TEST(LvDsaSigCavp, SigGenWithPublishedNonce) {
-    const unsigned n = forMessages(kDir + "FIPS_186-3/SigGen.txt", 1, [](const dltest::Record& r,
-                                                                         LvDsaKeyDomain& dom, LvHashAlgo h) {
-        LvDsaPrivateKey key;
-        key.setDomain(&dom);
-        key.setX(unhex(r["X"]).data(), (unsigned)unhex(r["X"]).size());
-        const Bytes k = unhex(r["K"]);
-        Bytes nonce(2 * dom.getQ().octets() - k.size(), 0);
-        nonce.insert(nonce.end(), k.begin(), k.end());
-        dltest::ScriptedRbg rbg;
-        rbg.queue(nonce);
-        LvDsaSig sig;
-        sig.setHashAlgo(h);
-        sig.setPrivateKey(&key);
-        sig.setRbg(&rbg);
-        const Bytes dig = digestOf(h, unhex(r["Msg"]));
-        Bytes out(sig.getMaxSignatureOctets());
-        out.resize(sig.sign(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
-        Bytes expect = element(unhex(r["R"]));
-        const Bytes es = element(unhex(r["S"]));
-        expect.insert(expect.end(), es.begin(), es.end());
-        EXPECT_EQ(dltest::hex(expect), dltest::hex(out)) << r.section;
-        // And the signature verifies with the public key of the file.
-        LvDsaPublicKey pub;
-        pub.setDomain(&dom);
-        pub.setY(unhex(r["Y"]).data(), (unsigned)unhex(r["Y"]).size());
-        LvDsaSig ver;
-        ver.setPublicKey(&pub);
-        EXPECT_TRUE(ver.verify(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
-    });
-    EXPECT_EQ(20u, n);
+    for (const char* file : {"FIPS_186-2/SigGen.txt", "FIPS_186-3/SigGen.txt"}) {
+        const unsigned n = forMessages(kDir + file, 1, [](const dltest::Record& r, LvDsaKeyDomain& dom, LvHashAlgo h) {
+            LvDsaPrivateKey key;
+            key.setDomain(&dom);
+            key.setX(unhex(r["X"]).data(), (unsigned)unhex(r["X"]).size());
+            const Bytes k = unhex(r["K"]);
+            Bytes nonce(2 * dom.getQ().octets() - k.size(), 0);
+            nonce.insert(nonce.end(), k.begin(), k.end());
+            dltest::ScriptedRbg rbg;
+            rbg.queue(nonce);
+            LvDsaSig sig;
+            sig.setHashAlgo(h);
+            sig.setPrivateKey(&key);
+            sig.setRbg(&rbg);
+            const Bytes dig = digestOf(h, unhex(r["Msg"]));
+            Bytes out(sig.getMaxSignatureOctets());
+            out.resize(sig.sign(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
+            Bytes expect = element(unhex(r["R"]));
+            const Bytes es = element(unhex(r["S"]));
+            expect.insert(expect.end(), es.begin(), es.end());
+            EXPECT_EQ(dltest::hex(expect), dltest::hex(out)) << r.section;
+            // And the signature verifies with the public key of the file.
+            LvDsaPublicKey pub;
+            pub.setDomain(&dom);
+            pub.setY(unhex(r["Y"]).data(), (unsigned)unhex(r["Y"]).size());
+            LvDsaSig ver;
+            ver.setPublicKey(&pub);
+            EXPECT_TRUE(ver.verify(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
+        });
+        EXPECT_EQ(std::string(file).find("186-2") != std::string::npos ? 1u : 20u, n) << file;
+    }
 }
 
 TEST(LvDsaSigCavp, SigVer) {
@@ -135,25 +136,25 @@ TEST(LvDsaSigCavp, SigVer) {
 }
 
 TEST(LvDsaKeysCavp, KeyPairPublicValues) {
-    const unsigned n = forMessages(kDir + "FIPS_186-3/KeyPair.rsp", 2, [](const dltest::Record& r,
-                                                                          LvDsaKeyDomain& dom, LvHashAlgo) {
-        LvZn g(dom.getG(), &dom.getP());
-        g ^= LvN(unhex(r["X"]).data(), (unsigned)unhex(r["X"]).size(), 0);
-        EXPECT_EQ(dltest::numhex(unhex(r["Y"])), dltest::numhex([&] {
-                      Bytes b(dom.getP().octets());
-                      g.asLvN().asOctetString(b.data(), (unsigned)b.size(), true);
-                      return b;
-                  }()));
-        // A public key of the file is valid in its domain; y = 1 and y = p - 1 are not.
-        LvDsaPublicKey pub;
-        pub.setDomain(&dom);
-        pub.setY(unhex(r["Y"]).data(), (unsigned)unhex(r["Y"]).size());
-        EXPECT_TRUE(pub.isValid());
-        pub.setY(LvN(1u, 1));
-        EXPECT_FALSE(pub.isValid());
-        pub.setY(LvN(dom.getP()) - 1u);
-        EXPECT_FALSE(pub.isValid());
-    });
+    const unsigned n =
+        forMessages(kDir + "FIPS_186-3/KeyPair.rsp", 2, [](const dltest::Record& r, LvDsaKeyDomain& dom, LvHashAlgo) {
+            LvZn g(dom.getG(), &dom.getP());
+            g ^= LvN(unhex(r["X"]).data(), (unsigned)unhex(r["X"]).size(), 0);
+            EXPECT_EQ(dltest::numhex(unhex(r["Y"])), dltest::numhex([&] {
+                          Bytes b(dom.getP().octets());
+                          g.asLvN().asOctetString(b.data(), (unsigned)b.size(), true);
+                          return b;
+                      }()));
+            // A public key of the file is valid in its domain; y = 1 and y = p - 1 are not.
+            LvDsaPublicKey pub;
+            pub.setDomain(&dom);
+            pub.setY(unhex(r["Y"]).data(), (unsigned)unhex(r["Y"]).size());
+            EXPECT_TRUE(pub.isValid());
+            pub.setY(LvN(1u, 1));
+            EXPECT_FALSE(pub.isValid());
+            pub.setY(LvN(dom.getP()) - 1u);
+            EXPECT_FALSE(pub.isValid());
+        });
     EXPECT_GT(n, 4u);
 }
 

@@ -78,9 +78,10 @@ unsigned forSections(const std::string& file, unsigned perSection, F f) {
 }
 
 TEST(LvGeneralDsaSigCavp, SigGenWithPublishedNonce) {
-    for (const char* v : {"FIPS_186-3/SigGen.txt"}) {
+    for (const char* v : {"FIPS_186-2/SigGen.txt", "FIPS_186-3/SigGen.txt"}) {
         const unsigned n = forSections(kDir + v, 2, [](const dltest::Record& r, const ectest::NamedCurve* c,
                                                         LvHashAlgo h) {
+            if (h == 0) h = LV_HASH_DHF_ALGO_SHA1;  // 186-2 files are SHA-1 only
             const Bytes dig = ectest::digest(h, unhex(r["Msg"]));
             const Bytes sig = signWithK(c->domain, unhex(r["d"]), dig, unhex(r["k"]));
             EXPECT_EQ(dltest::hex(elements(unhex(r["R"]), unhex(r["S"]))), dltest::hex(sig)) << r.section;
@@ -92,7 +93,7 @@ TEST(LvGeneralDsaSigCavp, SigGenWithPublishedNonce) {
             ver.setPublicKey(&pub);
             EXPECT_TRUE(ver.verify(dig.data(), (unsigned)dig.size(), sig.data(), (unsigned)sig.size()));
         });
-        EXPECT_EQ(130u, n);
+        EXPECT_EQ(std::string(v).find("186-2") != std::string::npos ? 26u : 130u, n) << v;
     }
 }
 
