@@ -88,6 +88,50 @@ LvZn fixedExp(const LvZn& base, const LvN& e, unsigned int bits) {
     return r;
 }
 
+LvZn invertModPrime(const LvZn& a) {
+    const LvModulus* n = a.getModulus();
+    const unsigned c = a.getWordCount();
+    if (a.getRepresentation() != 1 || n->getReductionKind() != 1 || n->getMontMul() == nullptr || c == 0 ||
+        n->digits() != c)
+        return LvZn(1, n) / a;
+    if (a == 0) return LvZn(1, n) / a;  // raises the division's exception
+    const LvMontMul mul = n->getMontMul();
+    const LvWord nPrime = n->getMontFactor();
+    const LvWord* m = n->words();
+    const LvN e = LvN(*n) - 2u;
+    const unsigned bits = n->bits();
+    const unsigned w = 4;
+    // table[j] = a^j in Montgomery form; table[0] is the Montgomery one.
+    const LvZn one(1, n);
+    LvWordMem table(c << w), r(c), t(2 * c + 2);
+    LvWord* tb = table.getWords();
+    for (unsigned i = 0; i < c; ++i) {
+        tb[i] = one.getV().getWords()[i];
+        tb[c + i] = a.getV().getWords()[i];
+    }
+    for (unsigned j = 2; j < (1u << w); ++j) {
+        mul(t.getWords(), tb + (j - 1) * c, tb + c, m, nPrime, c);
+        for (unsigned i = 0; i < c; ++i) tb[j * c + i] = t.getWords()[i];
+    }
+    LvWord* rw = r.getWords();
+    for (unsigned i = 0; i < c; ++i) rw[i] = tb[i];
+    for (unsigned win = (bits + w - 1) / w; win-- > 0;) {
+        for (unsigned k = 0; k < w; ++k) {
+            mul(t.getWords(), rw, rw, m, nPrime, c);
+            for (unsigned i = 0; i < c; ++i) rw[i] = t.getWords()[i];
+        }
+        unsigned d = 0;
+        for (unsigned k = w; k-- > 0;) d = (d << 1) | (e(win * w + k) ? 1u : 0u);
+        mul(t.getWords(), rw, tb + d * c, m, nPrime, c);
+        for (unsigned i = 0; i < c; ++i) rw[i] = t.getWords()[i];
+    }
+    // Out of the Montgomery form: r · 1 / R.
+    LvWordMem plainOne(c);
+    plainOne.getWords()[0] = 1;
+    mul(t.getWords(), rw, plainOne.getWords(), m, nPrime, c);
+    return LvZn(LvN(t.getWords(), c), n);
+}
+
 void countDraw(unsigned& draws) {
     if (++draws >= kMaxDraws)
         LV_THROW(LvInternalErrorException, "Random generator gives no usable value.",

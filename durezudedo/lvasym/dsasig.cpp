@@ -77,7 +77,7 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
         const LvZn kz(k, &q);
         k = 0u;
         if (r == 0u) continue;
-        s = ((H + x * LvZn(r, &q)) / kz).asLvN();
+        s = ((H + x * LvZn(r, &q)) * lvdl::invertModPrime(kz)).asLvN();
         if (s != 0u) break;
     }
     const unsigned total = lvdl::integerElementLen(r) + lvdl::integerElementLen(s);

@@ -76,7 +76,7 @@ unsigned int LvGeneralDsaSig::sign(const LvOctet* digest, unsigned int digestLen
         if (r == 0u) continue;
         const LvZn kz(k, &n);
         k = 0u;
-        const LvZn sz = (ez + dz * LvZn(r, &n)) / kz;
+        const LvZn sz = (ez + dz * LvZn(r, &n)) * lvdl::invertModPrime(kz);
         s = sz.asLvN();
         if (s != 0u) break;
     }

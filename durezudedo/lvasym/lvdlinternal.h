@@ -37,6 +37,11 @@ const unsigned kMaxDraws = 1000;
 // Throws LvInternalErrorException once draws reaches kMaxDraws.
 void countDraw(unsigned& draws);
 
+// a^(-1) modulo a prime modulus by Fermat's little theorem, a^(n-2), with a
+// fixed sequence of Montgomery products: the time does not depend on a secret
+// a (a nonce). Moduli without Montgomery data take the library's division.
+LvZn invertModPrime(const LvZn& a);
+
 // The leftmost bits of a digest as a number (FIPS 186-4 4.6, X9.62).
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits);
 

@@ -84,3 +84,30 @@ TEST(LvKemEciesKeys, PrivateKeySizesTheEncryptedKey) {
 }
 
 }  // namespace
+
+#include "lvdlinternal.h"
+
+namespace {
+
+// The nonce inversion by Fermat equals the library's division for orders of
+// 2 to 9 words, at the edges and at random values.
+TEST(LvDlNonceInversion, MatchesDivision) {
+    dltest::ScriptedRbg rbg;
+    for (const LvGeneralDsaKeyDomain* d :
+         {(const LvGeneralDsaKeyDomain*)&LV_ECC_KEY_DOMAIN_SECP112_R1, (const LvGeneralDsaKeyDomain*)&LV_ECC_KEY_DOMAIN_FIPS186_P192,
+          (const LvGeneralDsaKeyDomain*)&LV_ECC_KEY_DOMAIN_FIPS186_P256, (const LvGeneralDsaKeyDomain*)&LV_ECC_KEY_DOMAIN_FIPS186_P521,
+          (const LvGeneralDsaKeyDomain*)&LV_ECC_KEY_DOMAIN_FIPS186_K163}) {
+        const LvModulus& n = d->getGenOrder();
+        std::vector<LvN> values = {LvN(1u, 1), LvN(2u, 1), LvN(n) - 1u};
+        for (int i = 0; i < 8; ++i) values.push_back(LvN(0u, 1).random(n, &rbg));
+        for (const LvN& v : values) {
+            if (v == 0u) continue;
+            const LvZn a(v, &n);
+            EXPECT_TRUE(lvdl::invertModPrime(a) == LvZn(1, &n) / a);
+            EXPECT_TRUE(lvdl::invertModPrime(a) * a == 1);
+        }
+        EXPECT_THROW(lvdl::invertModPrime(LvZn(0, &n)), LvException);
+    }
+}
+
+}  // namespace
