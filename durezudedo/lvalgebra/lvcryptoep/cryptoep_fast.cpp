@@ -25,6 +25,8 @@ struct Curve {
         P[S] = 1;
     }
 
+    // The slot of each value is chosen so that every product goes to a slot that
+    // holds neither operand (see mulTo).
     static void dbl(const LvCryptoEp& c, LvWord* P) {
         LvWord* X = P;
         LvWord* Y = P + S;
@@ -38,40 +40,53 @@ struct Curve {
         }
         if (c.isAMinus3()) {
             // M = 3·(X − Z²)·(X + Z²)
-            F::sqr(T3, Z);
+            F::sqrTo(T3, Z);
             F::sub(T4, X, T3);
             F::add(T3, T3, X);
-            F::mul(T4, T4, T3);
-            F::add(T3, T4, T4);
-            F::add(T3, T3, T4);
+            F::mulTo(T5, T4, T3);
+            F::add(T3, T5, T5);
+            F::add(T3, T3, T5);
         } else {
             // M = 3·X² + a·Z⁴
-            F::sqr(T4, Z);
-            F::sqr(T4, T4);
-            F::mul(T4, T4, c.getAWords());
-            F::sqr(T3, X);
+            F::sqrTo(T4, Z);
+            F::sqrTo(T5, T4);
+            F::mulTo(T4, T5, c.getAWords());
+            F::sqrTo(T3, X);
             F::add(T5, T3, T3);
             F::add(T3, T5, T3);
             F::add(T3, T3, T4);
         }
-        F::mul(Z, Z, Y);
-        F::add(Z, Z, Z);
-        F::sqr(Y, Y);
-        F::mul(T4, X, Y);
+        F::mulTo(T4, Z, Y);
+        F::add(Z, T4, T4);  // 2·Y·Z
+        F::sqrTo(T5, Y);
+        F::mulTo(T4, X, T5);
         F::add(T4, T4, T4);
         F::add(T4, T4, T4);  // S = 4·X·Y²
-        F::sqr(X, T3);
+        F::sqrTo(X, T3);
         F::sub(X, X, T4);
-        F::sub(X, X, T4);
-        F::sqr(Y, Y);
+        F::sub(X, X, T4);  // M² − 2S
+        F::sqrTo(Y, T5);
         F::add(Y, Y, Y);
         F::add(Y, Y, Y);
         F::add(Y, Y, Y);  // 8·Y⁴
         F::sub(T4, T4, X);
-        F::mul(T4, T4, T3);
-        F::sub(Y, T4, Y);  // −(8·Y⁴ − M·(S − X))
+        F::mulTo(T5, T4, T3);
+        F::sub(Y, T5, Y);  // M·(S − X) − 8·Y⁴
     }
 
+    static void setFromQ(LvWord* P, const LvWord* Q, int sign) {
+        F::copy(P, Q);
+        F::copy(P + 2 * S, Q + 2 * S);
+        if (sign < 0)
+            F::neg(P + S, Q + S);
+        else
+            F::copy(P + S, Q + S);
+    }
+
+    // With U0 = X·ZQ², S0 = Y·ZQ³, U1 = XQ·Z², S1 = ±YQ·Z³, H = U0 − U1 and
+    // R = S0 − S1: X' = R² − H²·(U0 + U1), Z' = Z·ZQ·H and
+    // Y' = (R·(H²·(U0 + U1) − 2X') − H³·(S0 + S1))/2. Q = (x, y, 1) skips the
+    // products by ZQ.
     static void add(const LvCryptoEp& c, LvWord* P, const LvWord* Q, int sign) {
         LvWord* X = P;
         LvWord* Y = P + S;
@@ -84,65 +99,62 @@ struct Curve {
         const LvWord* YQ = Q + S;
         const LvWord* ZQ = Q + 2 * S;
         if (F::isZero(Z)) {
-            F::copy(X, XQ);
-            F::copy(Z, ZQ);
-            if (sign < 0)
-                F::neg(Y, YQ);
-            else
-                F::copy(Y, YQ);
+            setFromQ(P, Q, sign);
             return;
         }
         if (F::isZero(ZQ)) return;
-        // Q is read into the scratch slots first, so that it may share P's array.
-        F::copy(T3, XQ);
-        if (sign < 0)
-            F::neg(T4, YQ);
-        else
-            F::copy(T4, YQ);
-        const bool qAffine = F::isOne(ZQ);
-        if (!qAffine) {
-            F::copy(T5, ZQ);
-            F::sqr(T6, T5);
-            F::mul(X, X, T6);
-            F::mul(T6, T6, T5);
-            F::mul(Y, Y, T6);
+        if (P == Q) {  // the formulas below read Q after writing P
+            if (sign < 0)
+                setInfinity(P);
+            else
+                dbl(c, P);
+            return;
         }
-        F::sqr(T6, Z);
-        F::mul(T3, T3, T6);
-        F::mul(T6, T6, Z);
-        F::mul(T4, T4, T6);
-        F::sub(T3, X, T3);  // −(U1 − U0)
-        F::sub(T4, Y, T4);  // −(S1 − S0)
-        if (F::isZero(T3)) {
+        const bool qAffine = F::isOne(ZQ);
+        if (qAffine) {
+            F::copy(T3, X);  // U0
+            F::copy(T6, Y);  // S0
+        } else {
+            F::copy(T5, ZQ);
+            F::sqrTo(T6, T5);
+            F::mulTo(T3, X, T6);  // U0
+            F::mulTo(T4, T6, T5);
+            F::mulTo(T6, Y, T4);  // S0
+        }
+        F::sqrTo(T4, Z);
+        F::mulTo(X, XQ, T4);  // U1
+        F::mulTo(Y, T4, Z);
+        F::mulTo(T4, YQ, Y);
+        if (sign < 0) F::neg(T4, T4);  // S1
+        F::sub(Y, T3, X);              // H
+        F::add(X, T3, X);              // U0 + U1
+        F::add(T3, T6, T4);            // S0 + S1
+        F::sub(T4, T6, T4);            // R
+        if (F::isZero(Y)) {
             if (F::isZero(T4)) {
-                F::copy(X, XQ);
-                F::copy(Z, ZQ);
-                if (sign < 0)
-                    F::neg(Y, YQ);
-                else
-                    F::copy(Y, YQ);
+                setFromQ(P, Q, sign);
                 dbl(c, P);
             } else {
                 setInfinity(P);
             }
             return;
         }
-        F::add(X, X, X);
-        F::sub(X, X, T3);
-        F::add(Y, Y, Y);
-        F::sub(Y, Y, T4);
-        if (!qAffine) F::mul(Z, Z, T5);
-        F::mul(Z, Z, T3);
-        F::sqr(T6, T3);
-        F::mul(T3, T3, T6);
-        F::mul(T6, T6, X);
-        F::sqr(X, T4);
-        F::sub(X, X, T6);
-        F::sub(T6, T6, X);
-        F::sub(T6, T6, X);
-        F::mul(T4, T4, T6);
-        F::mul(T3, T3, Y);
-        F::sub(Y, T4, T3);
+        if (qAffine) {
+            F::mul(Z, Z, Y);
+        } else {
+            F::mulTo(T6, Z, T5);
+            F::mulTo(Z, T6, Y);
+        }
+        F::sqrTo(T6, Y);       // H²
+        F::mulTo(T5, Y, T6);   // H³
+        F::mulTo(Y, T6, X);    // H²·(U0 + U1)
+        F::sqrTo(X, T4);
+        F::sub(X, X, Y);       // X'
+        F::sub(Y, Y, X);
+        F::sub(Y, Y, X);
+        F::mulTo(T6, T4, Y);
+        F::mulTo(T4, T5, T3);
+        F::sub(Y, T6, T4);
         F::half(Y, Y);  // the product by (p + 1)/2
     }
 

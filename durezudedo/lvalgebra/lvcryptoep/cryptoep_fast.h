@@ -73,7 +73,8 @@ inline LvWord scalar(LvWord x) {
 // Residues modulo the prime P of K words. Results may alias operands: every word
 // is read before the word of the same index is written. mul and sqr form the
 // 2K-word product in words K to 3K−1 of r, so r needs 3K words and must not be
-// the second operand's slot (it may be the first's: a value and its own slot).
+// the second operand's slot (it may be the first's: a value and its own slot);
+// mulTo and sqrTo form it at r.
 template <unsigned N, const LvWord* P, void (*MUL)(LvWord*, const LvWord*, const LvWord*),
           void (*SQR)(LvWord*, const LvWord*)>
 struct Field {
@@ -132,6 +133,10 @@ struct Field {
         for (unsigned i = 0; i + 1 < K; ++i) r[i] = scalar((s[i] >> 1) | (s[i + 1] << 63));
         r[K - 1] = (s[K - 1] >> 1) | (LvWord(c) << 63);
     }
+    // r := a·b and a² into a slot r of 3K words that holds neither operand: the
+    // product is formed in place, with no copy on the chain of dependent products.
+    static LV_CRYPTOEP_INLINE void mulTo(LvWord* r, const LvWord* a, const LvWord* b) { MUL(r, a, b); }
+    static LV_CRYPTOEP_INLINE void sqrTo(LvWord* r, const LvWord* a) { SQR(r, a); }
     static LV_CRYPTOEP_INLINE void mul(LvWord* r, const LvWord* a, const LvWord* b) {
         MUL(r + K, a, b);
         copy(r, r + K);
