@@ -40,6 +40,14 @@ inline void mul(LvWord* r, const LvWord* a, const LvWord* b) {
 
 template <unsigned N>
 inline void sqr(LvWord* r, const LvWord* a) {
+#ifdef LV_HAVE_ADX_KERNEL
+    // From eight words on, the ADX squaring (rows in rounds of eight words) beats
+    // the unrolled 128-bit loops below.
+    if (N >= 8 && lvcpu::hasMulxAdx) {
+        lvcpu::sqrAdx(r, a, N);
+        return;
+    }
+#endif
     for (unsigned i = 0; i < 2 * N; ++i) r[i] = 0;
     for (unsigned i = 0; i + 1 < N; ++i) {
         LvWord c = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lvnumbers/lvmulfixed.h"
+#include "lvnumbers/lvaddmul_cpu.h"
 #include "mp_testutil.h"
 
 using namespace mptest;
@@ -80,22 +81,34 @@ TEST(MpMulTest, FixedSizeMembersMatchClassical) {
                    {16, mul_classic16, sqr_classic16}, {17, mul_classic17, sqr_classic17},
                    {34, mul_classic34, sqr_classic34}};
     Rng rng(11);
+    const bool saved = lvcpu::hasMulxAdx;
     for (const auto& m : members) {
-        std::vector<Words> inputs{Words(m.n, ONES), Words(m.n, 0), rng.words(m.n),
+        Words top(m.n, 0);
+        top[m.n - 1] = (LvWord)1 << 63;
+        std::vector<Words> inputs{Words(m.n, ONES), Words(m.n, 0), top, rng.words(m.n),
                                   rng.words(m.n)};
-        for (const auto& a : inputs)
-            for (const auto& b : inputs) {
+        // The reference products come from the portable loops; each member runs on
+        // both the portable and the processor-specific path.
+        for (int path = 0; path < 2; ++path) {
+            for (const auto& a : inputs)
+                for (const auto& b : inputs) {
+                    Words want(2 * m.n), got(2 * m.n, 0x33);
+                    lvcpu::hasMulxAdx = false;
+                    longMulClassical(a.data(), b.data(), want.data(), m.n);
+                    lvcpu::hasMulxAdx = path ? saved : false;
+                    m.mul(got.data(), a.data(), b.data());
+                    EXPECT_EQ(got, want) << m.n << " path " << path;
+                }
+            for (const auto& a : inputs) {
                 Words want(2 * m.n), got(2 * m.n, 0x33);
-                longMulClassical(a.data(), b.data(), want.data(), m.n);
-                m.mul(got.data(), a.data(), b.data());
-                EXPECT_EQ(got, want) << m.n;
+                lvcpu::hasMulxAdx = false;
+                longMulClassical(a.data(), a.data(), want.data(), m.n);
+                lvcpu::hasMulxAdx = path ? saved : false;
+                m.sqr(got.data(), a.data());
+                EXPECT_EQ(got, want) << m.n << " path " << path;
             }
-        for (const auto& a : inputs) {
-            Words want(2 * m.n), got(2 * m.n, 0x33);
-            longClassicSqr(want.data(), a.data(), m.n);
-            m.sqr(got.data(), a.data());
-            EXPECT_EQ(got, want) << m.n;
         }
+        lvcpu::hasMulxAdx = saved;
     }
 }
 

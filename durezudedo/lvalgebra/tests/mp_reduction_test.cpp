@@ -334,16 +334,21 @@ TEST(MpKernelPathTest, PortableAndAdxRowsAgree) {
         EXPECT_EQ(Words(s[0].begin(), s[0].begin() + n), Words(s[1].begin(), s[1].begin() + n));
         EXPECT_EQ(p[0], p[1]);
         if (n == 4 || n == 8 || n == 12 || n == 16) {
-            Words f[2];
+            Words f[2], q[2];
             for (int path = 0; path < 2; ++path) {
                 lvcpu::hasMulxAdx = path ? saved : false;
                 f[path].assign(2 * n, 0);
+                q[path].assign(2 * n, 0);
                 LvMontMul mul = n == 4 ? mul_mont4 : n == 8 ? mul_mont8 : n == 12 ? mul_mont12 : mul_mont16;
+                LvMontSqr sqr = n == 4 ? sqr_mont4 : n == 8 ? sqr_mont8 : n == 12 ? sqr_mont12 : sqr_mont16;
                 mul(f[path].data(), a.data(), b.data(), m.data(), mp, N);
+                sqr(q[path].data(), a.data(), m.data(), mp, N);
             }
             lvcpu::hasMulxAdx = saved;
             EXPECT_EQ(Words(f[0].begin(), f[0].begin() + n), r[0]);
             EXPECT_EQ(Words(f[1].begin(), f[1].begin() + n), r[0]);
+            EXPECT_EQ(Words(q[0].begin(), q[0].begin() + n), Words(s[0].begin(), s[0].begin() + n));
+            EXPECT_EQ(Words(q[1].begin(), q[1].begin() + n), Words(s[0].begin(), s[0].begin() + n));
         }
     }
 }
