@@ -4,6 +4,8 @@
 // the negation of 0, and products of the largest residues.
 #include <gtest/gtest.h>
 
+#include <openssl/err.h>
+
 #include <vector>
 
 #include "ec_testutil.h"
@@ -164,6 +166,51 @@ TEST_P(CryptoEpField, PointsWithSmallCoordinatesMatchLibcrypto) {
         EXPECT_TRUE(static_cast<LvCryptoEpPoint*>(none.get())->isInfinity());
     }
     EXPECT_GT(found, 0);
+}
+
+// Curves with a ≠ −3 over each prime (the general doubling M = 3·X² + a·Z⁴):
+// multiples of a point by the table of 2^i·P and by the window method against
+// libcrypto's arithmetic on the same curve.
+TEST_P(CryptoEpField, OtherCoefficientsMatchLibcrypto) {
+    Domain d(GetParam().nid);
+    const unsigned n = d.fieldOctets;
+    Ctx ctx(BN_CTX_new());
+    for (unsigned long aw : {0ul, 1ul, 5ul}) {
+        Bn a(BN_new()), b(BN_new());
+        BN_set_word(a.get(), aw);
+        BN_set_word(b.get(), 7);
+        Group g(EC_GROUP_new_curve_GFp(d.p.get(), a.get(), b.get(), ctx.get()));
+        ASSERT_TRUE(g);
+        const Bytes ao = bnBytes(a.get(), int(n)), bo = bnBytes(b.get(), int(n));
+        LvCryptoEp curve(ao.data(), n, bo.data(), n, d.pOct.data(), unsigned(d.pOct.size()));
+        Point q(EC_POINT_new(g.get()));
+        Bn x(BN_new());
+        bool found = false;
+        for (unsigned long xv = 1; xv < 100 && !found; ++xv) {
+            BN_set_word(x.get(), xv);
+            found = EC_POINT_set_compressed_coordinates(g.get(), q.get(), x.get(), 0, ctx.get()) == 1;
+        }
+        ERR_clear_error();
+        ASSERT_TRUE(found);
+        Bytes qo(2 * n + 1);
+        EC_POINT_point2oct(g.get(), q.get(), POINT_CONVERSION_UNCOMPRESSED, qo.data(), qo.size(), ctx.get());
+        Elem P(curve.createNew(qo.data(), unsigned(qo.size())));
+        Elem T(curve.createNew(P.get()));
+        T->asGenerator();
+        Bn k(BN_new());
+        BN_rand(k.get(), int(curve.getP().bits()), BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+        Point r(EC_POINT_new(g.get()));
+        ASSERT_EQ(EC_POINT_mul(g.get(), r.get(), nullptr, q.get(), k.get(), ctx.get()), 1);
+        Bytes want(2 * n + 1);
+        want.resize(EC_POINT_point2oct(g.get(), r.get(), POINT_CONVERSION_UNCOMPRESSED, want.data(), want.size(),
+                                       ctx.get()));
+        for (const Elem* base : {&P, &T}) {
+            Elem m(curve.createMultiple(toLvN(k.get()), base->get()));
+            Bytes got(2 * n + 1);
+            got.resize(curve.asOctetString(m.get(), got.data(), unsigned(got.size())));
+            EXPECT_EQ(hex(got), hex(want)) << "a = " << aw << (base == &T ? " with table" : " window");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Primes, CryptoEpField, ::testing::ValuesIn(kFields),
