@@ -8,6 +8,76 @@
 
 namespace lvcpu {
 
+// One word of a row: t[off] += lo(rdx·m[off]) + the previous high word (hin);
+// hout receives the new high word. Words alternate between r8 and r10 as carry.
+#define LV_RED_WORD(off, hin, hout)                 \
+    "mulx " #off "(%[m]), %%r9, " hout "\n\t"       \
+    "mov " #off "(%[t]), %%r11\n\t"                 \
+    "adcx %%r9, %%r11\n\t"                          \
+    "adox " hin ", %%r11\n\t"                       \
+    "mov %%r11, " #off "(%[t])\n\t"
+#define LV_RED_PAIR(even, odd) \
+    LV_RED_WORD(even, "%%r8", "%%r10") LV_RED_WORD(odd, "%%r10", "%%r8")
+
+// The rows of the reduction fully unrolled for rows of 16 and 32 words (the
+// 1024-bit halves of RSA-2048 in the RSA kind, and 2048-bit moduli): the same
+// steps as montRedAdx without any loop inside a row.
+#define LV_RED_UNROLLED(NAME, WORDS_2_TO_END, TOP)                                      \
+    __attribute__((target("bmi2,adx"))) LvWord NAME(LvWord* t, const LvWord* m, LvWord mp, \
+                                                    LvWordLen n) {                       \
+        unsigned long rows = n;                                                          \
+        LvWord un, extra = 0;                                                            \
+        __asm__ volatile(                                                                \
+            "mov 0(%[t]), %%rdx\n\t"                                                     \
+            "imul %[mp], %%rdx\n\t"                                                      \
+            "1:\n\t"                                                                     \
+            "xor %%r8d, %%r8d\n\t"                                                       \
+            "mulx 0(%[m]), %%r9, %%r10\n\t"                                              \
+            "mov 0(%[t]), %%r11\n\t"                                                     \
+            "adcx %%r9, %%r11\n\t"                                                       \
+            "mulx 8(%[m]), %%r9, %%r8\n\t"                                               \
+            "mov 8(%[t]), %%r11\n\t"                                                     \
+            "adcx %%r9, %%r11\n\t"                                                       \
+            "adox %%r10, %%r11\n\t"                                                      \
+            "mov %%r11, 8(%[t])\n\t"                                                     \
+            "mov %%r11, %[un]\n\t"                                                       \
+            WORDS_2_TO_END                                                               \
+            "mov $0, %%r9d\n\t"                                                          \
+            "adcx %%r9, %%r8\n\t"                                                        \
+            "adox %%r9, %%r8\n\t"                                                        \
+            "add %[extra], %%r8\n\t"                                                     \
+            "adc $0, %%r9\n\t"                                                           \
+            "add %%r8, " TOP "(%[t])\n\t"                                                \
+            "adc $0, %%r9\n\t"                                                           \
+            "mov %%r9, %[extra]\n\t"                                                     \
+            "mov %[un], %%rdx\n\t"                                                       \
+            "imul %[mp], %%rdx\n\t"                                                      \
+            "lea 8(%[t]), %[t]\n\t"                                                      \
+            "decq %[rows]\n\t"                                                           \
+            "jnz 1b\n\t"                                                                 \
+            : [t] "+r"(t), [un] "=&r"(un), [extra] "+r"(extra), [rows] "+m"(rows)        \
+            : [m] "r"(m), [mp] "m"(mp)                                                   \
+            : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");                         \
+        return extra;                                                                    \
+    }
+
+namespace {
+
+#define LV_RED_16                                                                \
+    LV_RED_PAIR(16, 24) LV_RED_PAIR(32, 40) LV_RED_PAIR(48, 56) LV_RED_PAIR(64, 72) \
+    LV_RED_PAIR(80, 88) LV_RED_PAIR(96, 104) LV_RED_PAIR(112, 120)
+#define LV_RED_32                                                                      \
+    LV_RED_16 LV_RED_PAIR(128, 136) LV_RED_PAIR(144, 152) LV_RED_PAIR(160, 168)         \
+    LV_RED_PAIR(176, 184) LV_RED_PAIR(192, 200) LV_RED_PAIR(208, 216)                   \
+    LV_RED_PAIR(224, 232) LV_RED_PAIR(240, 248)
+
+// Rows of 16 and 32 words; the carry out of the last row's top word is returned
+// (the caller adds it where the row length requires).
+LV_RED_UNROLLED(redRows16, LV_RED_16, "128")
+LV_RED_UNROLLED(redRows32, LV_RED_32, "256")
+
+}  // namespace
+
 // Row i adds u_i·m at t[i] (u_i makes t[i] zero); its carry word goes to t[i + n]
 // and the carry out of that word is held back for the next row. The next row's
 // u is taken from word i + 1 while it is still in a register. A row runs its
@@ -19,6 +89,15 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
     // A zero top word of m (the RSA kind's extra word) adds nothing: the rows
     // stop one word short and carry into t[i + n − 1].
     const LvWordLen len = (n > 4 && m[n - 1] == 0) ? n - 1 : n;
+    if (len == 16 || len == 32) {
+        LvWord extra = len == 16 ? redRows16(t, m, mp, n) : redRows32(t, m, mp, n);
+        if (len < n) {
+            LvWord* top = t + 2 * n - 1;
+            *top += extra;
+            extra = *top < extra ? 1 : 0;
+        }
+        return extra;
+    }
     const unsigned long rest = len - 4;
     struct {
         LvWord mp;              // 0
