@@ -26,7 +26,7 @@ unsigned int smallestFactor(unsigned int m) {
 
 // Accumulator words needed by a product recursion of s coefficients.
 size_t recursionWords(unsigned int s, unsigned int threshold, unsigned int W, unsigned int AW) {
-    if (s < threshold) return AW;
+    if (s < threshold) return AW + (size_t)s * W;
     const unsigned int h = (s + 1) / 2;
     return 2 * (size_t)h * W + (2 * (size_t)h - 1) * AW + recursionWords(h, threshold, W, AW);
 }
@@ -203,10 +203,16 @@ void Kernel::sqrRec(LvWord* out, const LvWord* a, unsigned int s) {
     const size_t mark = top_;
     if (s < KARATSUBA_SQR) {
         longClear(out, (2 * s - 1) * AW);
-        LvWord* t = take(AW);
-        for (unsigned int i = 0; i < s; ++i)
-            for (unsigned int j = i + 1; j < s; ++j) macCoef(out + (i + j) * AW, a + i * W, a + j * W);
-        for (unsigned int i = 0; i + 1 < 2 * s; ++i) doubleIt(out + i * AW, AW);
+        // Cross products against the doubled coefficients: 2·a_i still fits
+        // the spare word, and doubling s coefficients is cheaper than
+        // doubling 2s − 1 accumulators.
+        LvWord* t = take(AW + (size_t)s * W);
+        LvWord* twice = t + AW;
+        longAssign(twice, a, s * W);
+        for (unsigned int i = 0; i + 1 < s; ++i) {
+            doubleIt(twice + i * W, W);
+            for (unsigned int j = i + 1; j < s; ++j) macCoef(out + (i + j) * AW, twice + i * W, a + j * W);
+        }
         for (unsigned int i = 0; i < s; ++i) {
             sqrCoef(t, a + i * W);
             addTo(out + 2 * i * AW, t, AW);
