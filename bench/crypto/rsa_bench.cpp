@@ -152,7 +152,14 @@ const LvN& primeOf(int bits) {
 
 void BM_PrimeProof_Ours(benchmark::State& st) {
     const LvN& p = primeOf((int)st.range(0));
-    for (auto _ : st) benchmark::DoNotOptimize(isPrime(p));
+    bool proven = true;
+    for (auto _ : st) {
+        const bool r = isPrime(p);
+        benchmark::DoNotOptimize(r);
+        proven = proven && r;
+    }
+    // A fast answer that is wrong measures nothing.
+    if (!proven) st.SkipWithError("the proof rejected a prime");
     st.SetItemsProcessed(st.iterations());
 }
 
