@@ -12,7 +12,7 @@ namespace lvcryptoep {
 
 namespace {
 
-const unsigned kMaxWords = 16;
+const unsigned kMaxWords = (kNafMaxBits + 64) / 64;
 
 template <class F>
 struct Curve {
@@ -169,8 +169,7 @@ struct Curve {
         const unsigned b = e.bits();
         unsigned n = (b + 63) / 64;
         if (n > e.digits()) n = e.digits();
-        // 3e = e + 2e in n + 1 words; e has at most bits(p) + 2 bits (the caller's
-        // table test), so n is at most 9.
+        // 3e = e + 2e in n + 1 words; n ≤ kMaxWords since b ≤ kNafMaxBits.
         LvWord t[kMaxWords + 1];
         const LvWord* ew = e.words();
         unsigned char cy = 0;

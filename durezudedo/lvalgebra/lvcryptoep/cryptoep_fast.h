@@ -14,6 +14,12 @@
 
 class LvCryptoEpPoint;
 
+namespace lvcryptoep {
+// The longest scalar nafSum takes (a table of bits(p) + 3 entries allows at most
+// bits(p) + 1 ≤ 522 bits).
+const unsigned kNafMaxBits = 1023;
+}  // namespace lvcryptoep
+
 // The fast entries of one prime. Point arrays have the layout of LvCryptoEpPoint:
 // seven slots of 3k words (X, Y, Z, T3 … T6).
 struct LvCryptoEpFast {

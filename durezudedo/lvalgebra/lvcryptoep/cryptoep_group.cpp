@@ -73,7 +73,7 @@ void LvCryptoEp::assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem*
     const unsigned b = e.bits();
     // r may be g itself: the result is formed apart and assigned at the end.
     LvCryptoEpPoint acc(this);
-    if (G->multiples && G->multipleCount >= b + 2) {
+    if (G->multiples && G->multipleCount >= b + 2 && b <= lvcryptoep::kNafMaxBits) {
         fast->nafSum(*this, acc.coordinates(), e, G->multiples);
     } else {
         uint32_t a = b;
