@@ -249,6 +249,78 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
     return extra;
 }
 
+// One word of a multiplication row at t + i (base tb): t[off] += lo(rdx·src[off])
+// + the previous high word (hin); hout receives the new high word.
+#define LV_MUL_WORD(src, off, hin, hout)           \
+    "mulx " #off "(" src "), %%r9, " hout "\n\t"   \
+    "mov " #off "(%[tb]), %%r11\n\t"               \
+    "adcx %%r9, %%r11\n\t"                         \
+    "adox " hin ", %%r11\n\t"                      \
+    "mov %%r11, " #off "(%[tb])\n\t"
+#define LV_MUL_PAIR(src, even, odd) \
+    LV_MUL_WORD(src, even, "%%r8", "%%r10") LV_MUL_WORD(src, odd, "%%r10", "%%r8")
+#define LV_MUL_ODD(src, off) LV_MUL_WORD(src, off, "%%r8", "%%r10") "mov %%r10, %%r8\n\t"
+#define LV_MUL_16(src)                                                                   \
+    LV_MUL_PAIR(src, 0, 8) LV_MUL_PAIR(src, 16, 24) LV_MUL_PAIR(src, 32, 40)             \
+    LV_MUL_PAIR(src, 48, 56) LV_MUL_PAIR(src, 64, 72) LV_MUL_PAIR(src, 80, 88)          \
+    LV_MUL_PAIR(src, 96, 104) LV_MUL_PAIR(src, 112, 120)
+#define LV_MUL_32(src)                                                                   \
+    LV_MUL_16(src) LV_MUL_PAIR(src, 128, 136) LV_MUL_PAIR(src, 144, 152)                 \
+    LV_MUL_PAIR(src, 160, 168) LV_MUL_PAIR(src, 176, 184) LV_MUL_PAIR(src, 192, 200)    \
+    LV_MUL_PAIR(src, 208, 216) LV_MUL_PAIR(src, 224, 232) LV_MUL_PAIR(src, 240, 248)
+
+// The steps of montMulAdx with both rows fully unrolled, for the row lengths of
+// the 1024-bit RSA halves (17 and 16 words in the RSA kind), of 2048-bit moduli
+// (32 and 32) and of the 2048-bit RSA halves (33 and 32). TOP_A is the byte
+// offset of t[i + n], TOP_B that of the word after the u·m row.
+#define LV_MUL_UNROLLED(NAME, ROW_A, TOP_A, TOP_A1, ROW_B, TOP_B, TOP_B1, TOP_B2)          \
+    __attribute__((target("bmi2,adx"))) void NAME(LvWord* t, const LvWord* x,              \
+                                                  const LvWord* y, const LvWord* m,        \
+                                                  LvWord mp, LvWordLen n) {                \
+        unsigned long steps = n;                                                           \
+        const LvWord* xc = x;                                                              \
+        LvWord* tb = t;                                                                    \
+        __asm__ volatile(                                                                  \
+            "1:\n\t"                                                                       \
+            "mov 0(%[xc]), %%rdx\n\t"                                                      \
+            "lea 8(%[xc]), %[xc]\n\t"                                                      \
+            "xor %%r8d, %%r8d\n\t"                                                         \
+            ROW_A                                                                          \
+            "mov $0, %%r9d\n\t"                                                            \
+            "adcx %%r9, %%r8\n\t"                                                          \
+            "adox %%r9, %%r8\n\t"                                                          \
+            "add %%r8, " TOP_A "(%[tb])\n\t"                                               \
+            "adc $0, %%r9\n\t"                                                             \
+            "mov %%r9, " TOP_A1 "(%[tb])\n\t"                                              \
+            "mov 0(%[tb]), %%rdx\n\t"                                                      \
+            "imul %[mp], %%rdx\n\t"                                                        \
+            "xor %%r8d, %%r8d\n\t"                                                         \
+            ROW_B                                                                          \
+            "mov $0, %%r9d\n\t"                                                            \
+            "adcx %%r9, %%r8\n\t"                                                          \
+            "adox %%r9, %%r8\n\t"                                                          \
+            "add %%r8, " TOP_B "(%[tb])\n\t"                                               \
+            "adcq $0, " TOP_B1 "(%[tb])\n\t"                                               \
+            "adcq $0, " TOP_B2 "(%[tb])\n\t"                                               \
+            "lea 8(%[tb]), %[tb]\n\t"                                                      \
+            "decq %[steps]\n\t"                                                            \
+            "jnz 1b\n\t"                                                                   \
+            : [xc] "+r"(xc), [tb] "+r"(tb), [steps] "+m"(steps)                            \
+            : [y] "r"(y), [m] "r"(m), [mp] "m"(mp)                                         \
+            : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");                            \
+    }
+
+namespace {
+
+LV_MUL_UNROLLED(mulRows17x16, LV_MUL_16("%[y]") LV_MUL_ODD("%[y]", 128), "136", "144",
+                LV_MUL_16("%[m]"), "128", "136", "144")
+LV_MUL_UNROLLED(mulRows32x32, LV_MUL_32("%[y]"), "256", "264", LV_MUL_32("%[m]"), "256",
+                "264", "272")
+LV_MUL_UNROLLED(mulRows33x32, LV_MUL_32("%[y]") LV_MUL_ODD("%[y]", 256), "264", "272",
+                LV_MUL_32("%[m]"), "256", "264", "272")
+
+}  // namespace
+
 // Montgomery multiplication in the window t (2n + 2 words, zero on entry), one
 // word of x per step: step i adds x_i·y at t[i], then u_i·m with u_i made from
 // the new t[i]; each row's carry word goes to t[i + n] and the carry out of that
@@ -259,6 +331,18 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
                                                       const LvWord* y, const LvWord* m,
                                                       LvWord mp, LvWordLen n) {
     const unsigned long lm = m[n - 1] == 0 ? n - 1 : n;
+    if (n == 17 && lm == 16) {
+        mulRows17x16(t, x, y, m, mp, n);
+        return t[2 * n];
+    }
+    if (n == 32 && lm == 32) {
+        mulRows32x32(t, x, y, m, mp, n);
+        return t[2 * n];
+    }
+    if (n == 33 && lm == 32) {
+        mulRows33x32(t, x, y, m, mp, n);
+        return t[2 * n];
+    }
     struct {
         const LvWord *y, *m;    // 0, 8
         unsigned long rounds;   // 16: eight-word rounds per row
