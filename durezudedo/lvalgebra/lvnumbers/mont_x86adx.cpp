@@ -567,6 +567,76 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
     return t[2 * n];
 }
 
+// The cross-product rows of a 17-word square fully unrolled (the RSA kind of the
+// 1024-bit halves of RSA-2048): row i adds a_i·a[i+1..17) at r[2i+1] and writes its
+// carry word to r[i+17]. Words alternate between r8 and r10 as carry.
+#define LV_SQ_WORD(aoff, roff, hin, hout)          \
+    "mulx " #aoff "(%[a]), %%r9, " hout "\n\t"     \
+    "mov " #roff "(%[r]), %%r11\n\t"               \
+    "adcx %%r9, %%r11\n\t"                         \
+    "adox " hin ", %%r11\n\t"                      \
+    "mov %%r11, " #roff "(%[r])\n\t"
+#define LV_SQ_E(aoff, roff) LV_SQ_WORD(aoff, roff, "%%r8", "%%r10")
+#define LV_SQ_O(aoff, roff) LV_SQ_WORD(aoff, roff, "%%r10", "%%r8")
+#define LV_SQ_BEGIN(aoff) "mov " #aoff "(%[a]), %%rdx\n\t" "xor %%r8d, %%r8d\n\t"
+#define LV_SQ_FOLD(reg)                                                             \
+    "mov $0, %%r9d\n\t" "adcx %%r9, " reg "\n\t" "adox %%r9, " reg "\n\t"
+// After an even number of words the carry is in r8, after an odd number in r10.
+#define LV_SQ_END_E(roff) LV_SQ_FOLD("%%r8") "mov %%r8, " #roff "(%[r])\n\t"
+#define LV_SQ_END_O(roff) LV_SQ_FOLD("%%r10") "mov %%r10, " #roff "(%[r])\n\t"
+#define LV_SQ_ROWS_17 \
+    LV_SQ_BEGIN(0) LV_SQ_E(8, 8) LV_SQ_O(16, 16) LV_SQ_E(24, 24) LV_SQ_O(32, 32) \
+    LV_SQ_E(40, 40) LV_SQ_O(48, 48) LV_SQ_E(56, 56) LV_SQ_O(64, 64) LV_SQ_E(72, 72) \
+    LV_SQ_O(80, 80) LV_SQ_E(88, 88) LV_SQ_O(96, 96) LV_SQ_E(104, 104) LV_SQ_O(112, 112) \
+    LV_SQ_E(120, 120) LV_SQ_O(128, 128) LV_SQ_END_E(136) \
+    LV_SQ_BEGIN(8) LV_SQ_E(16, 24) LV_SQ_O(24, 32) LV_SQ_E(32, 40) LV_SQ_O(40, 48) \
+    LV_SQ_E(48, 56) LV_SQ_O(56, 64) LV_SQ_E(64, 72) LV_SQ_O(72, 80) LV_SQ_E(80, 88) \
+    LV_SQ_O(88, 96) LV_SQ_E(96, 104) LV_SQ_O(104, 112) LV_SQ_E(112, 120) LV_SQ_O(120, 128) \
+    LV_SQ_E(128, 136) LV_SQ_END_O(144) \
+    LV_SQ_BEGIN(16) LV_SQ_E(24, 40) LV_SQ_O(32, 48) LV_SQ_E(40, 56) LV_SQ_O(48, 64) \
+    LV_SQ_E(56, 72) LV_SQ_O(64, 80) LV_SQ_E(72, 88) LV_SQ_O(80, 96) LV_SQ_E(88, 104) \
+    LV_SQ_O(96, 112) LV_SQ_E(104, 120) LV_SQ_O(112, 128) LV_SQ_E(120, 136) LV_SQ_O(128, 144) \
+    LV_SQ_END_E(152) \
+    LV_SQ_BEGIN(24) LV_SQ_E(32, 56) LV_SQ_O(40, 64) LV_SQ_E(48, 72) LV_SQ_O(56, 80) \
+    LV_SQ_E(64, 88) LV_SQ_O(72, 96) LV_SQ_E(80, 104) LV_SQ_O(88, 112) LV_SQ_E(96, 120) \
+    LV_SQ_O(104, 128) LV_SQ_E(112, 136) LV_SQ_O(120, 144) LV_SQ_E(128, 152) LV_SQ_END_O(160) \
+    LV_SQ_BEGIN(32) LV_SQ_E(40, 72) LV_SQ_O(48, 80) LV_SQ_E(56, 88) LV_SQ_O(64, 96) \
+    LV_SQ_E(72, 104) LV_SQ_O(80, 112) LV_SQ_E(88, 120) LV_SQ_O(96, 128) LV_SQ_E(104, 136) \
+    LV_SQ_O(112, 144) LV_SQ_E(120, 152) LV_SQ_O(128, 160) LV_SQ_END_E(168) \
+    LV_SQ_BEGIN(40) LV_SQ_E(48, 88) LV_SQ_O(56, 96) LV_SQ_E(64, 104) LV_SQ_O(72, 112) \
+    LV_SQ_E(80, 120) LV_SQ_O(88, 128) LV_SQ_E(96, 136) LV_SQ_O(104, 144) LV_SQ_E(112, 152) \
+    LV_SQ_O(120, 160) LV_SQ_E(128, 168) LV_SQ_END_O(176) \
+    LV_SQ_BEGIN(48) LV_SQ_E(56, 104) LV_SQ_O(64, 112) LV_SQ_E(72, 120) LV_SQ_O(80, 128) \
+    LV_SQ_E(88, 136) LV_SQ_O(96, 144) LV_SQ_E(104, 152) LV_SQ_O(112, 160) LV_SQ_E(120, 168) \
+    LV_SQ_O(128, 176) LV_SQ_END_E(184) \
+    LV_SQ_BEGIN(56) LV_SQ_E(64, 120) LV_SQ_O(72, 128) LV_SQ_E(80, 136) LV_SQ_O(88, 144) \
+    LV_SQ_E(96, 152) LV_SQ_O(104, 160) LV_SQ_E(112, 168) LV_SQ_O(120, 176) LV_SQ_E(128, 184) \
+    LV_SQ_END_O(192) \
+    LV_SQ_BEGIN(64) LV_SQ_E(72, 136) LV_SQ_O(80, 144) LV_SQ_E(88, 152) LV_SQ_O(96, 160) \
+    LV_SQ_E(104, 168) LV_SQ_O(112, 176) LV_SQ_E(120, 184) LV_SQ_O(128, 192) LV_SQ_END_E(200) \
+    LV_SQ_BEGIN(72) LV_SQ_E(80, 152) LV_SQ_O(88, 160) LV_SQ_E(96, 168) LV_SQ_O(104, 176) \
+    LV_SQ_E(112, 184) LV_SQ_O(120, 192) LV_SQ_E(128, 200) LV_SQ_END_O(208) \
+    LV_SQ_BEGIN(80) LV_SQ_E(88, 168) LV_SQ_O(96, 176) LV_SQ_E(104, 184) LV_SQ_O(112, 192) \
+    LV_SQ_E(120, 200) LV_SQ_O(128, 208) LV_SQ_END_E(216) \
+    LV_SQ_BEGIN(88) LV_SQ_E(96, 184) LV_SQ_O(104, 192) LV_SQ_E(112, 200) LV_SQ_O(120, 208) \
+    LV_SQ_E(128, 216) LV_SQ_END_O(224) \
+    LV_SQ_BEGIN(96) LV_SQ_E(104, 200) LV_SQ_O(112, 208) LV_SQ_E(120, 216) LV_SQ_O(128, 224) \
+    LV_SQ_END_E(232) \
+    LV_SQ_BEGIN(104) LV_SQ_E(112, 216) LV_SQ_O(120, 224) LV_SQ_E(128, 232) LV_SQ_END_O(240) \
+    LV_SQ_BEGIN(112) LV_SQ_E(120, 232) LV_SQ_O(128, 240) LV_SQ_END_E(248) \
+    LV_SQ_BEGIN(120) LV_SQ_E(128, 248) LV_SQ_END_O(256)
+
+namespace {
+
+__attribute__((target("bmi2,adx"))) void sqrRows17(LvWord* r, const LvWord* a) {
+    __asm__ volatile(LV_SQ_ROWS_17
+                     :
+                     : [a] "r"(a), [r] "r"(r)
+                     : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
+}
+
+}  // namespace
+
 // r[0..2n) = a²: the cross products a_i·a_j (i < j) row by row, then one pass that
 // doubles them (ADCX chain) and adds the squares a_i² (ADOX chain), two words of a
 // per round. A row's round counts stay in registers.
@@ -578,7 +648,8 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
     const LvWord* mc;
     LvWord* tc;
     const unsigned long len = n - 1;  // r12: words of the current row
-    __asm__ volatile(
+    if (n == 17) sqrRows17(r, a);
+    else __asm__ volatile(
         "mov %[len], %%r12\n\t"
         "1:\n\t"
         "mov 0(%[ac]), %%rdx\n\t"
