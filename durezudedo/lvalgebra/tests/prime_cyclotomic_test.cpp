@@ -140,7 +140,7 @@ TEST(PrimeCyclotomicRing, ProductsAndPowersAgreeWithBignum) {
     }
     Bn e;
     BN_rand(e.b, 70, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
-    const unsigned int orders[] = {3, 4, 5, 7, 8, 9, 11, 12, 16, 25, 27, 32, 49, 64};
+    const unsigned int orders[] = {2, 3, 4, 5, 7, 8, 9, 11, 12, 16, 25, 27, 32, 49, 64};
     for (const Bn& nb : moduli) {
         const LvN n = toLv(nb.b);
         for (unsigned int m : orders) {
