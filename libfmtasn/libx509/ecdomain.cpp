@@ -503,6 +503,8 @@ int ECSpecifiedDomain::setLvDomainChecked(LvGeneralDsaKeyDomain& d, bool exporte
             if (!isPrime(pn))
                 return 2;
         }
+        // The validation checks the group order n·h against the Hasse bound.
+        d.setGroupOrder(LvModulus(static_cast<const LvN&>(d.getGenOrder()) * d.getCofactor(), 0));
         d.setValid(LV_UNCHECKED);
         if (!d.validation())
             return 2;

@@ -291,11 +291,10 @@ TEST_F(EckDomain, TrailingElements)
     struct Case {
         std::vector<Bytes> tail;
         bool ok;
-    } cases[] = {{{}, false},  // no cofactor: only accepted because it is P-256
+    } cases[] = {{{}, true},  // no cofactor: accepted as the standard P-256
                  {{integer}, true},           {{integer, hashSeq}, true}, {{hashSeq}, true},
                  {{hashSeq, integer}, false}, {{integer, integer}, false}, {{hashSeq, hashSeq}, false},
                  {{octets}, false}};
-    cases[0].ok = true;
     for (const Case& c : cases) {
         Bytes der;
         switch (c.tail.size()) {
@@ -366,8 +365,7 @@ TEST_F(EckDomain, UntrustedExplicitCurves)
                                     static_cast<unsigned int>(g.size()), big.data(), 129, one.data(), 1, nullptr));
     EXPECT_EQ(huge.getLvDomain(), nullptr);
 
-    // A curve that validates but is no standard one is accepted, with its cofactor.
-    // secp112r1 is standard; its twin read without cofactor still matches the row.
+    // A standard curve given without its cofactor is still that curve.
     Bytes e112 = explicitParams(NID_secp112r1);
     ECSpecifiedDomain s112(0x30);
     ASSERT_GT(readAll(s112, e112), 0);
@@ -375,6 +373,35 @@ TEST_F(EckDomain, UntrustedExplicitCurves)
     ECSpecifiedDomain back(0x30);
     EXPECT_GT(readAll(back, encode(s112)), 0);
     EXPECT_NE(back.getLvDomain(), nullptr);
+
+    // P-256 with the generator 2G is no standard curve but a valid one: it is
+    // taken after validation with its cofactor, and refused without one.
+    EC_GROUP* p256g = EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1);
+    EC_GROUP* other = EC_GROUP_dup(p256g);
+    EC_POINT* g2 = EC_POINT_new(p256g);
+    ASSERT_EQ(EC_POINT_dbl(p256g, g2, EC_GROUP_get0_generator(p256g), nullptr), 1);
+    ASSERT_EQ(EC_GROUP_set_generator(other, g2, EC_GROUP_get0_order(p256g), EC_GROUP_get0_cofactor(p256g)), 1);
+    EC_GROUP_set_curve_name(other, NID_undef);
+    EC_GROUP_set_asn1_flag(other, OPENSSL_EC_EXPLICIT_CURVE);
+    EC_GROUP_set_point_conversion_form(other, POINT_CONVERSION_UNCOMPRESSED);
+    unsigned char* out = nullptr;
+    const int customLen = i2d_ECPKParameters(other, &out);
+    ASSERT_GT(customLen, 0);
+    Bytes custom(out, out + customLen);
+    OPENSSL_free(out);
+    EC_POINT_free(g2);
+    EC_GROUP_free(other);
+    EC_GROUP_free(p256g);
+    ECDomainParameters c(0x30);
+    ASSERT_GT(readAll(c, custom), 0);
+    ASSERT_NE(c.getLvDomain(), nullptr);
+    EXPECT_EQ(findStdECIdBySpecifiedDomain(c.specifiedDomain, 0), 0);
+    ECSpecifiedDomain noH(0x30);
+    noH = c.specifiedDomain;
+    noH.hasCofactor = false;
+    ECSpecifiedDomain r(0x30);
+    EXPECT_EQ(readAll(r, encode(noH)), 0);
+    EXPECT_EQ(r.getLvDomain(), nullptr);
 }
 
 TEST(EckDomainCompare, Points)
