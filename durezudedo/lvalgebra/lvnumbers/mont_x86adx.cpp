@@ -1,6 +1,7 @@
 // Montgomery reduction, multiplication and classical squaring for x86-64
 // processors with MULX, ADCX and ADOX, each as one loop in assembly (rounds of
-// four or eight words, a tail of single words). Called only when
+// four or eight words, a tail of single words), with fully unrolled rows for the
+// lengths of the common RSA and 2048-bit sizes. Called only when
 // lvcpu::hasMulxAdx is set, for n >= 4 words.
 #include "lvaddmul_cpu.h"
 
@@ -817,5 +818,25 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
 }
 
 }  // namespace lvcpu
+
+#undef LV_RED_WORD
+#undef LV_RED_PAIR
+#undef LV_RED_UNROLLED
+#undef LV_RED_16
+#undef LV_RED_32
+#undef LV_MUL_WORD
+#undef LV_MUL_PAIR
+#undef LV_MUL_ODD
+#undef LV_MUL_16
+#undef LV_MUL_32
+#undef LV_MUL_UNROLLED
+#undef LV_SQ_WORD
+#undef LV_SQ_E
+#undef LV_SQ_O
+#undef LV_SQ_BEGIN
+#undef LV_SQ_FOLD
+#undef LV_SQ_END_E
+#undef LV_SQ_END_O
+#undef LV_SQ_ROWS_17
 
 #endif
