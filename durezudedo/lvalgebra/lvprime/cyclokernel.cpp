@@ -36,16 +36,56 @@ void wordsOf(const LvN& x, LvWord* d, unsigned int n) { longvAssign(d, n, x.word
 // Carry chains kept inline: the accumulators are added and subtracted far more
 // often than their few words would repay a call.
 #if defined(__x86_64__) && defined(__GNUC__)
+// Two words per round in one carry chain (DEC and LEA leave the carry alone);
+// an odd last word goes through the intrinsic.
 inline void addTo(LvWord* a, const LvWord* b, unsigned int n) {
+    unsigned long pairs = n / 2;
     unsigned char c = 0;
-    for (unsigned int i = 0; i < n; ++i)
-        c = _addcarry_u64(c, a[i], b[i], reinterpret_cast<unsigned long long*>(a + i));
+    LvWord* pa = a;
+    const LvWord* pb = b;
+    if (pairs) {
+        __asm__ volatile(
+            "clc\n\t"
+            "1:\n\t"
+            "mov 0(%[b]), %%rax\n\t"
+            "adc %%rax, 0(%[a])\n\t"
+            "mov 8(%[b]), %%rax\n\t"
+            "adc %%rax, 8(%[a])\n\t"
+            "lea 16(%[a]), %[a]\n\t"
+            "lea 16(%[b]), %[b]\n\t"
+            "dec %[k]\n\t"
+            "jnz 1b\n\t"
+            "setc %[c]\n\t"
+            : [a] "+r"(pa), [b] "+r"(pb), [k] "+r"(pairs), [c] "=r"(c)
+            :
+            : "rax", "cc", "memory");
+    }
+    if (n & 1) _addcarry_u64(c, *pa, *pb, reinterpret_cast<unsigned long long*>(pa));
 }
 
 inline void subFrom(LvWord* a, const LvWord* b, unsigned int n) {
+    unsigned long pairs = n / 2;
     unsigned char c = 0;
-    for (unsigned int i = 0; i < n; ++i)
-        c = _subborrow_u64(c, a[i], b[i], reinterpret_cast<unsigned long long*>(a + i));
+    LvWord* pa = a;
+    const LvWord* pb = b;
+    if (pairs) {
+        __asm__ volatile(
+            "clc\n\t"
+            "1:\n\t"
+            "mov 0(%[b]), %%rax\n\t"
+            "sbb %%rax, 0(%[a])\n\t"
+            "mov 8(%[b]), %%rax\n\t"
+            "sbb %%rax, 8(%[a])\n\t"
+            "lea 16(%[a]), %[a]\n\t"
+            "lea 16(%[b]), %[b]\n\t"
+            "dec %[k]\n\t"
+            "jnz 1b\n\t"
+            "setc %[c]\n\t"
+            : [a] "+r"(pa), [b] "+r"(pb), [k] "+r"(pairs), [c] "=r"(c)
+            :
+            : "rax", "cc", "memory");
+    }
+    if (n & 1) _subborrow_u64(c, *pa, *pb, reinterpret_cast<unsigned long long*>(pa));
 }
 #else
 inline void addTo(LvWord* a, const LvWord* b, unsigned int n) {
