@@ -68,6 +68,10 @@ LvWord montMulAdx(LvWord* t, const LvWord* x, const LvWord* y, const LvWord* m, 
                   LvWordLen n);
 // r[0..2n) = a² (r must not overlap a).
 void sqrAdx(LvWord* r, const LvWord* a, LvWordLen n);
+// Four words, straight-line: r[0..8) = a·b; the Montgomery reduction of t[0..8)
+// into t[4..8) (not yet below n), returning the carry out of t[7].
+void mul4Adx(LvWord* r, const LvWord* a, const LvWord* b);
+LvWord red4Adx(LvWord* t, const LvWord* n, LvWord np);
 
 #endif
 

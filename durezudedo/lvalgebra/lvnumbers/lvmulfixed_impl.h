@@ -26,6 +26,12 @@ inline LvWord addRow(LvWord* r, const LvWord* a, LvWord w) {
 
 template <unsigned N>
 inline void mul(LvWord* r, const LvWord* a, const LvWord* b) {
+#ifdef LV_HAVE_ADX_KERNEL
+    if (N == 4 && lvcpu::hasMulxAdx) {
+        lvcpu::mul4Adx(r, a, b);
+        return;
+    }
+#endif
     {
         LvWord c = 0;
         for (unsigned j = 0; j < N; ++j) {

@@ -37,6 +37,12 @@ inline LvWord carryUp(LvWord* t, unsigned pos, LvWord c) {
 
 template <unsigned N>
 inline void reduce(LvWord* t, const LvWord* n, LvWord np) {
+#ifdef LV_HAVE_ADX_KERNEL
+    if (N == 4 && lvcpu::hasMulxAdx) {
+        finish<N>(t, n, lvcpu::red4Adx(t, n, np));
+        return;
+    }
+#endif
     LvWord count = 0;
     for (unsigned i = 0; i < N; ++i) {
         const LvWord u = t[i] * np;

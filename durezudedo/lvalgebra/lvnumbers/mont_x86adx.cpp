@@ -638,6 +638,119 @@ __attribute__((target("bmi2,adx"))) void sqrRows17(LvWord* r, const LvWord* a) {
 
 }  // namespace
 
+// Four-word members of the fixed-size family: the classical product r = a·b and
+// the word-by-word Montgomery reduction of t (8 words) with n' = np, both
+// straight-line. The reduction leaves t·W^(−4) (not yet below n) in t[4..8) and
+// returns the carry out of t[7].
+__attribute__((target("bmi2,adx"))) void mul4Adx(LvWord* r, const LvWord* a, const LvWord* b) {
+    r[0] = r[1] = r[2] = r[3] = 0;
+    __asm__ volatile(
+        "mov 0(%[x]), %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        LV_SQ_E(0, 0) LV_SQ_O(8, 8) LV_SQ_E(16, 16) LV_SQ_O(24, 24)
+        LV_SQ_END_E(32)
+        "mov 8(%[x]), %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        LV_SQ_E(0, 8) LV_SQ_O(8, 16) LV_SQ_E(16, 24) LV_SQ_O(24, 32)
+        LV_SQ_END_E(40)
+        "mov 16(%[x]), %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        LV_SQ_E(0, 16) LV_SQ_O(8, 24) LV_SQ_E(16, 32) LV_SQ_O(24, 40)
+        LV_SQ_END_E(48)
+        "mov 24(%[x]), %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        LV_SQ_E(0, 24) LV_SQ_O(8, 32) LV_SQ_E(16, 40) LV_SQ_O(24, 48)
+        LV_SQ_END_E(56)
+        :
+        : [x] "r"(a), [a] "r"(b), [r] "r"(r)
+        : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
+}
+
+__attribute__((target("bmi2,adx"))) LvWord red4Adx(LvWord* t, const LvWord* n, LvWord np) {
+    LvWord un, extra = 0;
+    __asm__ volatile(
+        "mov 0(%[r]), %%rdx\n\t"
+        "imul %[np], %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        "mulx 0(%[a]), %%r9, %%r10\n\t"
+        "mov 0(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "mulx 8(%[a]), %%r9, %%r8\n\t"
+        "mov 8(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 8(%[r])\n\t"
+        "mov %%r11, %[un]\n\t"
+        LV_SQ_E(16, 16) LV_SQ_O(24, 24)
+        LV_SQ_FOLD("%%r8")
+        "add %[extra], %%r8\n\t"
+        "adc $0, %%r9\n\t"
+        "add %%r8, 32(%[r])\n\t"
+        "adc $0, %%r9\n\t"
+        "mov %%r9, %[extra]\n\t"
+        "mov %[un], %%rdx\n\t"
+        "imul %[np], %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        "mulx 0(%[a]), %%r9, %%r10\n\t"
+        "mov 8(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "mulx 8(%[a]), %%r9, %%r8\n\t"
+        "mov 16(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 16(%[r])\n\t"
+        "mov %%r11, %[un]\n\t"
+        LV_SQ_E(16, 24) LV_SQ_O(24, 32)
+        LV_SQ_FOLD("%%r8")
+        "add %[extra], %%r8\n\t"
+        "adc $0, %%r9\n\t"
+        "add %%r8, 40(%[r])\n\t"
+        "adc $0, %%r9\n\t"
+        "mov %%r9, %[extra]\n\t"
+        "mov %[un], %%rdx\n\t"
+        "imul %[np], %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        "mulx 0(%[a]), %%r9, %%r10\n\t"
+        "mov 16(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "mulx 8(%[a]), %%r9, %%r8\n\t"
+        "mov 24(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 24(%[r])\n\t"
+        "mov %%r11, %[un]\n\t"
+        LV_SQ_E(16, 32) LV_SQ_O(24, 40)
+        LV_SQ_FOLD("%%r8")
+        "add %[extra], %%r8\n\t"
+        "adc $0, %%r9\n\t"
+        "add %%r8, 48(%[r])\n\t"
+        "adc $0, %%r9\n\t"
+        "mov %%r9, %[extra]\n\t"
+        "mov %[un], %%rdx\n\t"
+        "imul %[np], %%rdx\n\t"
+        "xor %%r8d, %%r8d\n\t"
+        "mulx 0(%[a]), %%r9, %%r10\n\t"
+        "mov 24(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "mulx 8(%[a]), %%r9, %%r8\n\t"
+        "mov 32(%[r]), %%r11\n\t"
+        "adcx %%r9, %%r11\n\t"
+        "adox %%r10, %%r11\n\t"
+        "mov %%r11, 32(%[r])\n\t"
+        "mov %%r11, %[un]\n\t"
+        LV_SQ_E(16, 40) LV_SQ_O(24, 48)
+        LV_SQ_FOLD("%%r8")
+        "add %[extra], %%r8\n\t"
+        "adc $0, %%r9\n\t"
+        "add %%r8, 56(%[r])\n\t"
+        "adc $0, %%r9\n\t"
+        "mov %%r9, %[extra]\n\t"
+        : [un] "=&r"(un), [extra] "+r"(extra)
+        : [a] "r"(n), [r] "r"(t), [np] "r"(np)
+        : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
+    return extra;
+}
+
 // r[0..2n) = a²: the cross products a_i·a_j (i < j) row by row, then one pass that
 // doubles them (ADCX chain) and adds the squares a_i² (ADOX chain), two words of a
 // per round. A row's round counts stay in registers.
