@@ -242,20 +242,19 @@ void Kernel::sqrRec(LvWord* out, const LvWord* a, unsigned int s) {
     const unsigned int W = W_, AW = AW_;
     const size_t mark = top_;
     if (s < KARATSUBA_SQR) {
-        longClear(out, (2 * s - 1) * AW);
-        // Cross products against the doubled coefficients: 2·a_i still fits
-        // the spare word, and doubling s coefficients is cheaper than
-        // doubling 2s − 1 accumulators.
-        LvWord* t = take(AW + (size_t)s * W);
-        LvWord* twice = t + AW;
+        // Squares written straight into the even accumulators, the odd ones
+        // cleared, then the cross products against the doubled coefficients
+        // (2·a_i still fits the spare word; doubling s coefficients is cheaper
+        // than doubling 2s − 1 accumulators).
+        for (unsigned int i = 0; i < s; ++i) {
+            sqrCoef(out + 2 * i * AW, a + i * W);
+            if (i + 1 < s) longClear(out + (2 * i + 1) * AW, AW);
+        }
+        LvWord* twice = take((size_t)s * W);
         longAssign(twice, a, s * W);
         for (unsigned int i = 0; i + 1 < s; ++i) {
             doubleIt(twice + i * W, W);
             for (unsigned int j = i + 1; j < s; ++j) macCoef(out + (i + j) * AW, twice + i * W, a + j * W);
-        }
-        for (unsigned int i = 0; i < s; ++i) {
-            sqrCoef(t, a + i * W);
-            addTo(out + 2 * i * AW, t, AW);
         }
         top_ = mark;
         return;
