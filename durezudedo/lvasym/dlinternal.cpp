@@ -23,14 +23,21 @@ void addToSeed(unsigned char* s, unsigned int len, unsigned long long v) {
     }
 }
 
-unsigned int integerElementLen(const LvN& v) {
+// The value without leading zero words: numbers built from fixed-width octet
+// fields (coordinates, digests) keep them, and bits()/octets() count from the
+// top word in use, which would give a non-minimal INTEGER.
+static LvN minimalForm(const LvN& v) { return LvN(v.words(), v.digits()); }
+
+unsigned int integerElementLen(const LvN& value) {
+    const LvN v = minimalForm(value);
     unsigned int n = v.octets();
     if (n == 0) n = 1;
     else if (v(v.bits() - 1) != 0 && v.bits() % 8 == 0) ++n;
     return 1 + getLengthCodingOctets(n) + n;
 }
 
-unsigned int writeIntegerElement(const LvN& v, unsigned char* out) {
+unsigned int writeIntegerElement(const LvN& value, unsigned char* out) {
+    const LvN v = minimalForm(value);
     unsigned int n = v.octets();
     bool lead = false;
     if (n == 0) {
