@@ -20,6 +20,7 @@
 #include "LvException.h"
 #include "LvRbg.h"
 #include "LvRbgHashIso18031.h"
+#include "scripted_rbg.h"
 #include "lvasym.h"
 
 namespace rsatest {
@@ -38,38 +39,7 @@ inline Bytes unhex(const std::string& h) {
 
 const std::string VECTORS = "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/RSA/";
 
-// A generator that serves queued octets first, then deterministic filler.
-class ScriptedRbg : public LvRbg {
-public:
-    ScriptedRbg() {
-        static const LvOctet seed[32] = {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                         16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
-        filler.init(seed, sizeof seed);
-    }
-    void queue(const Bytes& b) { script.insert(script.end(), b.begin(), b.end()); }
-    size_t pending() const { return script.size(); }
-    void init(const LvOctet*, unsigned int) override {}
-    void reinit(const LvOctet*, unsigned int) override {}
-    void abort() override {}
-    void fillOctets(LvOctet* dst, unsigned int len) override {
-        for (unsigned int i = 0; i < len; ++i) {
-            if (!script.empty()) {
-                dst[i] = script.front();
-                script.pop_front();
-            } else {
-                filler.fillOctets(dst + i, 1);
-            }
-        }
-    }
-    unsigned int getSeedMinOctets() const override { return 0; }
-    unsigned int getSeedMaxOctets() const override { return 0; }
-    unsigned int getSeedStepOctets() const override { return 1; }
-    const char* getName() const override { return "scripted"; }
-
-private:
-    std::deque<LvOctet> script;
-    LvRbgHashIso18031 filler;
-};
+using ::ScriptedRbg;
 
 // Blocks of "name = hex" lines (CAVS response files); a "[mod = ...]" line or
 // a key line (n) starts a new context that later records inherit.
