@@ -485,17 +485,17 @@ TEST(EckDomainParams, ChoiceAndResolution)
 
     ECSpecifiedDomain s(0x30);
     ASSERT_TRUE(buildStdECSpecifiedDomain(14, s));
-    ECDomainParameters spec(0x30);
-    spec = s;
-    EXPECT_TRUE(spec.compare(named));
-    EXPECT_TRUE(named.compare(spec));
+    ECDomainParameters explicitForm(0x30);
+    explicitForm = s;
+    EXPECT_TRUE(explicitForm.compare(named));
+    EXPECT_TRUE(named.compare(explicitForm));
     EXPECT_TRUE(named.compare(OID_CERTICOM_ECC_EP_384_R1));
     EXPECT_FALSE(named.compare(OID_CERTICOM_ECC_EP_256_R1));
     EXPECT_FALSE(ica.compare(named));
     ECDomainParameters copy(0x05);
-    copy = spec;
+    copy = explicitForm;
     EXPECT_EQ(copy.getType(), 1);
-    EXPECT_TRUE(copy == spec);
+    EXPECT_TRUE(copy == explicitForm);
     EXPECT_NE(copy.getLvDomain(), nullptr);
 
     ECDomainParameters readNull(0x30);
