@@ -1,4 +1,5 @@
-// UTCTime contents: what decodes encodes to the same text and decodes to the same fields.
+// UTCTime contents: what decodes encodes to a text that decodes to the same fields
+// (a zero offset such as -0000 is written back as Z).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (t.decodeBody(text, static_cast<long>(size)) == 1) {
         char buf[32];
         long n = t.encodeBody(buf, sizeof buf);
-        FUZZ_CHECK(n > 0 && static_cast<size_t>(n) == size && std::memcmp(buf, text, size) == 0);
+        FUZZ_CHECK(n > 0 && static_cast<size_t>(n) <= size);
         FUZZ_CHECK(t.lenOfBody() == n);
         ASNutct u;
         FUZZ_CHECK(u.decodeBody(buf, n) == 1 && u == t);

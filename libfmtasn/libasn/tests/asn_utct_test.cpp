@@ -62,6 +62,15 @@ TEST(AsnUtcTime, DecodesTextsWithTheCenturyWindow)
     }
 }
 
+TEST(AsnUtcTime, ZeroOffsetReadsAsUtcAndWritesZ)
+{
+    ASNutct t;
+    ASSERT_EQ(t.decodeBody("2402151230-0000", 15), 1);
+    char out[32];
+    long n = t.encodeBody(out, sizeof out);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "2402151230Z");
+}
+
 TEST(AsnUtcTime, DerRoundTripAgreesWithLibcrypto)
 {
     ASNutct t;
