@@ -151,7 +151,7 @@ bool LvE2nDsaKeyDomain::validation() {
         if (r != *curve.getB()) return fail();
     }
     if (*curve.getB() == 0u) return fail();
-    if (!isStrongPseudoPrime(genOrder, nullptr)) return fail();
+    if (!isProbablePrimeHostile(genOrder)) return fail();
     if (cofactor > 8u) return fail();
     const LvN q = LvN(1u, 1) << m;
     const LvN q1 = q + 1u;

@@ -136,7 +136,7 @@ bool LvEpDsaKeyDomain::validation() {
         if (r * b * b != a * a * a) return fail();
     }
     if ((a * a * a * 4 + b * b * 27) == 0) return fail();
-    if (!isStrongPseudoPrime(genOrder, nullptr)) return fail();
+    if (!isProbablePrimeHostile(genOrder)) return fail();
     if (cofactor > 8u) return fail();
     if (!withinHasse(groupOrder, p)) return fail();
     if (groupOrder == 0u) return fail();

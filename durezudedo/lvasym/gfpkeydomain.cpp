@@ -166,16 +166,8 @@ LvN pFromSeed(LvOctet* S, unsigned pb, const LvN& q) {
     return X - c + 1u;
 }
 
-// Rabin-Miller with random bases from a freshly seeded generator.
-bool probablePrime(const LvN& n) {
-    if (n < 3u) return n == 2u;
-    LvOctet s[20];
-    lvRbgOsEntropy(s, sizeof s);
-    LvRbgDss31 rbg;
-    rbg.init(s, sizeof s);
-    std::memset(s, 0, sizeof s);
-    return isStrongPseudoPrime(n, &rbg);
-}
+// Domain parameters come from outside: Rabin-Miller with bases a caller cannot know.
+bool probablePrime(const LvN& n) { return isProbablePrimeHostile(n); }
 
 }  // namespace
 

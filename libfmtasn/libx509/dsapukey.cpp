@@ -42,12 +42,7 @@ void cleanField(ASNinteger& f)
 // deterministic proof takes minutes for a 2048-bit modulus.)
 bool probablePrime(const LvN& n)
 {
-    LvOctet seed[LV_RBG_OS_ENTROPY_OCTETS];
-    lvRbgOsEntropy(seed, sizeof seed);
-    LvRbgHashIso18031 rbg;
-    rbg.init(seed, sizeof seed);
-    ZeroizeMemory(seed, sizeof seed);
-    return isStrongPseudoPrime(n, &rbg);
+    return isProbablePrimeHostile(n);
 }
 
 int bitsOf(const ASNinteger& v) { return static_cast<int>(significantOctets(v) * 8); }

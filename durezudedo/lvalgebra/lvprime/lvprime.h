@@ -23,6 +23,11 @@ bool isPrime(const LvN& n);
 // Rabin-Miller with lvRabinMillerIterations(bits) bases: random in [1, n - 1]
 // with a generator, the first table primes without one (null).
 bool isStrongPseudoPrime(const LvN& n, LvRbg* rbg);
+// For numbers from outside (domain parameters, curve orders read from files):
+// Rabin-Miller with 64 bases drawn from a generator seeded by the operating
+// system, so a chosen composite passes with probability at most 4^-64 (the
+// iteration counts above assume random candidates, not adversarial ones).
+bool isProbablePrimeHostile(const LvN& n);
 // True when n is a strong probable prime to every one of the count bases.
 bool rabinMillerTest(const LvN& n, const LvN* bases, unsigned int count);
 bool rabinMillerTest(const LvN& n, const LvN& base);

@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "LvException.h"
+#include "LvRbg.h"
+#include "LvRbgHashIso18031.h"
+#include "LvTypes.h"
 #include "lvnumbers/lvmodulus.h"
 #include "lvnumbers/lvzn.h"
 #include "lvprime.h"
@@ -81,6 +84,19 @@ void drawBases(std::vector<LvN>& bases, const LvN& n, unsigned int count, LvRbg*
 }
 
 }  // namespace lvprime_detail
+
+bool isProbablePrimeHostile(const LvN& n) {
+    if (n < 3u) return n == 2u;
+    if (n.isEven()) return false;
+    LvOctet seed[LV_RBG_OS_ENTROPY_OCTETS];
+    lvRbgOsEntropy(seed, sizeof seed);
+    LvRbgHashIso18031 rbg;
+    rbg.init(seed, sizeof seed);
+    lvSecureZero(seed, sizeof seed);
+    std::vector<LvN> bases;
+    lvprime_detail::drawBases(bases, n, 64, &rbg);
+    return rabinMillerTest(n, bases.data(), (unsigned int)bases.size());
+}
 
 bool isStrongPseudoPrime(const LvN& n, LvRbg* rbg) {
     std::vector<LvN> bases;

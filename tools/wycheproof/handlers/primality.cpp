@@ -1,11 +1,10 @@
 // Primality vectors (primality_test_schema_v1): values are two's-complement
 // hex, so negative numbers are not prime. Numbers up to 1024 bits go through
-// the Jacobi-sums proof, larger ones through Rabin-Miller with random bases
-// (the proof of a number of several thousand bits takes minutes).
+// the Jacobi-sums proof, larger ones through Rabin-Miller with 64 bases a
+// caller cannot know (the proof of a number of several thousand bits takes minutes).
 #include <string>
 #include <vector>
 
-#include "LvRbgHashIso18031.h"
 #include "lvasym.h"
 #include "runner.h"
 
@@ -25,14 +24,7 @@ const bool primalityHandler = wycheproof::registerHandler(
          if (n.bits() <= 1024) {
              prime = isPrime(n);
          } else {
-             static LvRbgHashIso18031 rbg;  // seeded from the operating system at init
-             static const bool seeded = [] {
-                 const LvOctet s[32] = {0x70, 0x72, 0x69, 0x6d, 0x65};
-                 rbg.init(s, sizeof s);
-                 return true;
-             }();
-             (void)seeded;
-             prime = isStrongPseudoPrime(n, &rbg);
+             prime = isProbablePrimeHostile(n);
          }
          return prime ? Outcome::Accepted : Outcome::Rejected;
      }});
