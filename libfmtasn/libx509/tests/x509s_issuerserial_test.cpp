@@ -1,0 +1,123 @@
+// IssuerAndSerialNumber: encodings made by libcrypto read and written back
+// unchanged, implicitly tagged components kept, malformed input refused.
+#include <gtest/gtest.h>
+
+#include <openssl/asn1.h>
+#include <openssl/bn.h>
+#include <openssl/x509.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "issuerserial.h"
+
+namespace {
+
+std::vector<char> hexBytes(const std::string& h)
+{
+    std::vector<char> out;
+    std::string digits;
+    for (char c : h)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::vector<char> der(const ASNobject& o)
+{
+    std::vector<char> v;
+    o.writeToVector(v);
+    return v;
+}
+
+// IssuerAndSerialNumber as libcrypto encodes its parts: the name, the serial
+// number, wrapped in a SEQUENCE of short length.
+std::vector<char> opensslIssuerAndSerial(const char* cn, const char* serialHex)
+{
+    X509_NAME* name = X509_NAME_new();
+    X509_NAME_add_entry_by_txt(name, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("PL"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+    BIGNUM* bn = nullptr;
+    BN_hex2bn(&bn, serialHex);
+    ASN1_INTEGER* serial = BN_to_ASN1_INTEGER(bn, nullptr);
+    unsigned char* p1 = nullptr;
+    unsigned char* p2 = nullptr;
+    const int n1 = i2d_X509_NAME(name, &p1);
+    const int n2 = i2d_ASN1_INTEGER(serial, &p2);
+    std::vector<char> body(reinterpret_cast<char*>(p1), reinterpret_cast<char*>(p1) + n1);
+    body.insert(body.end(), reinterpret_cast<char*>(p2), reinterpret_cast<char*>(p2) + n2);
+    OPENSSL_free(p1);
+    OPENSSL_free(p2);
+    ASN1_INTEGER_free(serial);
+    BN_free(bn);
+    X509_NAME_free(name);
+    std::vector<char> out{0x30, static_cast<char>(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(X509sIssuerAndSerial, LibcryptoEncodingsReadAndWrittenBack)
+{
+    struct Case {
+        const char* cn;
+        const char* serial;
+    } cases[] = {
+        {"Test CA", "01"},
+        {"Zażółć CA", "7FFFFFFFFFFFFFFF"},
+        // A 20-octet serial with its top bit set: larger than any C++ integer.
+        {"Root", "80112233445566778899AABBCCDDEEFF00112233"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        const std::vector<char> in = opensslIssuerAndSerial(c.cn, c.serial);
+        ASSERT_LT(in.size(), 128u);
+        IssuerAndSerialNumber ias;
+        EXPECT_EQ(ias.readFromBuff(in.data(), static_cast<long>(in.size()), 0), static_cast<long>(in.size()));
+        EXPECT_EQ(ias.serialNumber.getHex(true), c.serial);
+        EXPECT_EQ(der(ias), in);
+        EXPECT_EQ(ias.getLength(), static_cast<long>(in.size()));
+
+        IssuerAndSerialNumber copy;
+        copy = ias;
+        EXPECT_EQ(der(copy), in);
+        EXPECT_TRUE(copy.issuer == ias.issuer);
+    }
+}
+
+TEST(X509sIssuerAndSerial, ImplicitlyTaggedIssuerKeptOnWrite)
+{
+    // issuer [0] IMPLICIT Name { CN=A }, serial 5.
+    const std::vector<char> in = hexBytes("30 13 A0 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05");
+    IssuerAndSerialNumber ias;
+    EXPECT_EQ(ias.readFromBuff(in.data(), static_cast<long>(in.size()), 0), static_cast<long>(in.size()));
+    EXPECT_EQ(ias.serialNumber.getHex(true), "05");
+    EXPECT_EQ(der(ias), in);
+}
+
+TEST(X509sIssuerAndSerial, MalformedInputRefused)
+{
+    struct Case {
+        const char* what;
+        const char* hex;
+    } cases[] = {
+        {"extra octets inside the SEQUENCE", "30 15 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05 05 00"},
+        {"serial number missing", "30 10 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43"},
+        {"serial is an OCTET STRING", "30 13 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 04 01 05"},
+        {"outer SET instead of SEQUENCE", "31 13 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05"},
+        {"serial length past the end", "30 13 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 05 05"},
+        {"outer length past the input", "30 7F 30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43 02 01 05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<char> in = hexBytes(c.hex);
+        IssuerAndSerialNumber ias;
+        long r = 1;
+        EXPECT_NO_THROW(r = ias.readFromBuff(in.data(), static_cast<long>(in.size()), 0));
+        EXPECT_LE(r, 0);
+    }
+}
