@@ -5,6 +5,7 @@
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <cctype>
 #include <string>
@@ -120,4 +121,93 @@ TEST(X509sIssuerAndSerial, MalformedInputRefused)
         EXPECT_NO_THROW(r = ias.readFromBuff(in.data(), static_cast<long>(in.size()), 0));
         EXPECT_LE(r, 0);
     }
+}
+
+namespace {
+const GeneralName* firstName(const IssuerSerial& s)
+{
+    __ListPosition* p = s.issuer.GetHeadPosition();
+    return p == nullptr ? nullptr : s.issuer.GetNext(p);
+}
+
+// Name { CN=ABC } and GeneralNames { directoryName of it }.
+const char* const kName = "30 0E 31 0C 30 0A 06 03 55 04 03 0C 03 41 42 43";
+}  // namespace
+
+TEST(X509sIssuerSerial, BothIssuerFormsReadAndWrittenBack)
+{
+    const std::vector<char> gnForm = hexBytes(std::string("30 17 30 12 A4 10 ") + kName + " 02 01 05");
+    IssuerSerial gs;
+    ASSERT_EQ(gs.readFromBuff(gnForm.data(), static_cast<long>(gnForm.size()), 0), static_cast<long>(gnForm.size()));
+    EXPECT_FALSE(gs.issuerIsBareName);
+    EXPECT_EQ(gs.issuer.GetCount(), 1);
+    EXPECT_EQ(gs.serial.getHex(true), "05");
+    EXPECT_EQ(der(gs), gnForm);
+    // libcrypto reads our GeneralNames as one directoryName.
+    const std::vector<char> names = der(gs.issuer);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(names.data());
+    GENERAL_NAMES* g = d2i_GENERAL_NAMES(nullptr, &p, static_cast<long>(names.size()));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(sk_GENERAL_NAME_num(g), 1);
+    EXPECT_EQ(sk_GENERAL_NAME_value(g, 0)->type, GEN_DIRNAME);
+    GENERAL_NAMES_free(g);
+
+    const std::vector<char> bareForm = hexBytes(std::string("30 13 ") + kName + " 02 01 05");
+    IssuerSerial bs;
+    ASSERT_EQ(bs.readFromBuff(bareForm.data(), static_cast<long>(bareForm.size()), 0), static_cast<long>(bareForm.size()));
+    EXPECT_TRUE(bs.issuerIsBareName);
+    ASSERT_EQ(bs.issuer.GetCount(), 1);
+    const GeneralName* gn = firstName(bs);
+    ASSERT_NE(gn, nullptr);
+    EXPECT_EQ(gn->getChosenType(), GeneralName::directoryName);
+    EXPECT_EQ(der(bs), bareForm);
+    // The listed directoryName is the same name as the GeneralNames form's.
+    EXPECT_TRUE(*gn == *firstName(gs));
+}
+
+TEST(X509sIssuerSerial, MalformedInputRefused)
+{
+    struct Case {
+        const char* what;
+        std::string hex;
+        bool negative;
+    } cases[] = {
+        {"INTEGER where the issuer belongs", "30 06 02 01 01 02 01 05", true},
+        {"issuerUID after the serial", std::string("30 1B 30 12 A4 10 ") + kName + " 02 01 05 03 02 00 FF", false},
+        {"serial missing", std::string("30 14 30 12 A4 10 ") + kName, false},
+        {"truncated issuer", "30 06 30 12 A4 10 30 0E", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<char> in = hexBytes(c.hex);
+        IssuerSerial s;
+        long r = 1;
+        EXPECT_NO_THROW(r = s.readFromBuff(in.data(), static_cast<long>(in.size()), 0));
+        if (c.negative)
+            EXPECT_LT(r, 0);
+        else
+            EXPECT_LE(r, 0);
+    }
+}
+
+TEST(X509sIssuerSerial, AssignmentReplacesNames)
+{
+    IssuerSerial src;
+    const char* hosts[] = {"a.example", "b.example", "c.example"};
+    for (const char* h : hosts) {
+        GeneralName* gn = new GeneralName();
+        src.issuer.AddTail(gn);
+        gn->buildFromSimpleString(GeneralName::dNSName, h);
+    }
+    src.serial = 77ULL;
+    IssuerSerial dst;
+    for (int i = 0; i < 2; ++i) {
+        GeneralName* gn = new GeneralName();
+        dst.issuer.AddTail(gn);
+        gn->buildFromSimpleString(GeneralName::dNSName, "old.example");
+    }
+    dst = src;
+    EXPECT_EQ(dst.issuer.GetCount(), 3);
+    EXPECT_EQ(der(dst), der(src));
+    EXPECT_TRUE(dst.serial == 77ULL);
 }
