@@ -1,0 +1,68 @@
+// Helpers of the certificate and extension tests: hexadecimal fixtures, DER of
+// our objects, and libcrypto values turned into DER.
+#ifndef X509C_UTIL_H
+#define X509C_UTIL_H
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include <openssl/crypto.h>
+
+#include "MemFile.h"
+#include "asnbase.h"
+
+namespace x509c {
+
+inline std::vector<char> hexBytes(const std::string& h)
+{
+    std::vector<char> out;
+    std::string digits;
+    for (char c : h)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string toHex(const std::vector<char>& v)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string s;
+    for (char c : v) {
+        s += d[(static_cast<unsigned char>(c) >> 4) & 15];
+        s += d[static_cast<unsigned char>(c) & 15];
+    }
+    return s;
+}
+
+inline std::vector<char> der(const ASNobject& o)
+{
+    std::vector<char> v;
+    o.writeToVector(v);
+    return v;
+}
+
+// Reads `bytes` into `o` with the given flags; the read result.
+inline long readInto(ASNobject& o, const std::vector<char>& bytes, unsigned char flags = 0)
+{
+    return o.readFromBuff(bytes.data(), static_cast<long>(bytes.size()), flags);
+}
+
+// DER produced by a libcrypto i2d function.
+template <class T, class F>
+std::vector<char> i2dVec(const T* value, F i2d)
+{
+    unsigned char* p = nullptr;
+    int n = i2d(const_cast<T*>(value), &p);
+    std::vector<char> out;
+    if (n > 0)
+        out.assign(reinterpret_cast<char*>(p), reinterpret_cast<char*>(p) + n);
+    OPENSSL_free(p);
+    return out;
+}
+
+}  // namespace x509c
+
+#endif

@@ -1,0 +1,484 @@
+#include "x509ext.h"
+
+#include <new>
+
+#include "asnany.h"
+
+namespace {
+
+// Conversion of an element read as ANY into a component: 1 on success, 0 for
+// an element that does not fit, -2 when memory runs out.
+long convert(ASNobject& part, const ASNany& element)
+{
+    const int c = (part << element);
+    if (c == 1)
+        return 1;
+    return c == 0 ? EASN_MEM : EASN_NOMATCH;
+}
+
+bool isContext(unsigned char t) { return (t & 0xC0) == 0x80; }
+
+unsigned char readFlagsOf(const ASNobject& o) { return static_cast<unsigned char>(o.flags & 0xFF); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Extension
+
+Extension::Extension() : ASNsequenceF(0x30), extnID(0), critical(0), extnValue(0) {}
+
+Extension::~Extension() {}
+
+Extension& Extension::operator=(const Extension& other)
+{
+    if (this == &other)
+        return *this;
+    extnID = other.extnID;
+    critical = static_cast<int>(other.critical) != 0 ? 1 : 0;
+    extnValue = other.extnValue;
+    return *this;
+}
+
+bool Extension::operator==(const Extension& other) const
+{
+    return extnID == other.extnID && isDefault_Critical() == other.isDefault_Critical() &&
+           extnValue == other.extnValue;
+}
+
+void Extension::clean()
+{
+    extnID.clean();
+    critical = 0;
+    extnValue.clean();
+}
+
+long Extension::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    long used = extnID.read(file, length, f);
+    if (used <= 0)
+        return used;
+    if (used >= length)
+        return EASN_NOMATCH;
+    ASNany element(TAG_ANY);
+    long r = element.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    // Only the universal BOOLEAN is the criticality; anything else must be the
+    // OCTET STRING of the value.
+    if (element.tag == 0x01) {
+        r = convert(critical, element);
+        if (r <= 0)
+            return r;
+        if (used >= length)
+            return EASN_NOMATCH;
+        r = extnValue.read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+    } else {
+        critical = 0;
+        if ((element.tag & 0xC0) != 0)
+            return EASN_NOMATCH;
+        r = convert(extnValue, element);
+        if (r <= 0)
+            return r;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long Extension::write_contents(GenericFile* file) const
+{
+    long r = extnID.write(file);
+    if (r <= 0)
+        return r;
+    if (!isDefault_Critical()) {
+        r = critical.write(file);
+        if (r <= 0)
+            return r;
+    }
+    r = extnValue.write(file);
+    return r <= 0 ? r : 1;
+}
+
+long Extension::lenOfBody() const
+{
+    return extnID.getLength() + (isDefault_Critical() ? 0 : critical.getLength()) + extnValue.getLength();
+}
+
+void Extension::digestOfBody(LvHash* hash) const
+{
+    extnID.computeDigest(hash);
+    if (!isDefault_Critical())
+        critical.computeDigest(hash);
+    extnValue.computeDigest(hash);
+}
+
+Extension* Extension::findExtension(const ASNsequenceList<Extension>& list, const ASNobjectId& oid)
+{
+    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;) {
+        Extension* e = TypedPointerList<Extension>::GetNext(p);
+        if (e == nullptr)
+            break;
+        if (e->extnID == oid)
+            return e;
+    }
+    return nullptr;
+}
+
+Extension* Extension::findExtension(const ASNsequenceList<Extension>& list, const char* dottedOid)
+{
+    if (dottedOid == nullptr)
+        return nullptr;
+    ASNobjectId oid(0);
+    if (oid.build(dottedOid) != 1)
+        return nullptr;
+    return findExtension(list, oid);
+}
+
+// ---------------------------------------------------------------------------
+// Extensions
+
+Extensions::Extensions(unsigned char tag) : ASNsequenceList<Extension>(tag) {}
+
+Extensions::~Extensions() {}
+
+Extensions& Extensions::operator=(const Extensions& other)
+{
+    ASNsequenceList<Extension>::operator=(other);
+    return *this;
+}
+
+Extension* Extensions::findExtension(const ASNsequenceList<Extension>& list, const ASNobjectId& oid)
+{
+    return Extension::findExtension(list, oid);
+}
+
+Extension* Extensions::findExtension(const ASNobjectId& oid) const { return Extension::findExtension(*this, oid); }
+
+Extension* Extensions::findExtension(const char* dottedOid) const
+{
+    return Extension::findExtension(*this, dottedOid);
+}
+
+// ---------------------------------------------------------------------------
+// BasicConstraints
+
+BasicConstraints::BasicConstraints() : ASNsequenceF(0x30), cA(0), pathLenConstraint(0), pathLenConstraintPresent(false)
+{
+}
+
+BasicConstraints::~BasicConstraints() {}
+
+BasicConstraints& BasicConstraints::operator=(const BasicConstraints& other)
+{
+    if (this == &other)
+        return *this;
+    cA = static_cast<int>(other.cA) != 0 ? 1 : 0;
+    pathLenConstraintPresent = other.pathLenConstraintPresent;
+    if (pathLenConstraintPresent)
+        pathLenConstraint = other.pathLenConstraint;
+    else
+        pathLenConstraint.clean();
+    return *this;
+}
+
+long BasicConstraints::read_contents(GenericFile* file, long length)
+{
+    cA = 0;
+    pathLenConstraintPresent = false;
+    pathLenConstraint.clean();
+    if (length == 0)
+        return 1;
+    const unsigned char f = readFlagsOf(*this);
+    ASNany element(TAG_ANY);
+    long used = element.read(file, length, f);
+    if (used <= 0)
+        return used;
+    long r;
+    if (element.tag == 0x01) {
+        r = convert(cA, element);
+        if (r <= 0)
+            return r;
+        if (used < length) {
+            ASNany second(TAG_ANY);
+            long r2 = second.read(file, length - used, f);
+            if (r2 <= 0)
+                return r2;
+            used += r2;
+            if (second.tag != 0x02)
+                return EASN_NOMATCH;
+            r = convert(pathLenConstraint, second);
+            if (r <= 0)
+                return r;
+            pathLenConstraintPresent = true;
+        }
+    } else if (element.tag == 0x02) {
+        r = convert(pathLenConstraint, element);
+        if (r <= 0)
+            return r;
+        pathLenConstraintPresent = true;
+    } else {
+        return EASN_NOMATCH;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long BasicConstraints::write_contents(GenericFile* file) const
+{
+    if (!isDefault_cA()) {
+        long r = cA.write(file);
+        if (r <= 0)
+            return r;
+    }
+    if (pathLenConstraintPresent) {
+        long r = pathLenConstraint.write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long BasicConstraints::lenOfBody() const
+{
+    return (isDefault_cA() ? 0 : cA.getLength()) + (pathLenConstraintPresent ? pathLenConstraint.getLength() : 0);
+}
+
+void BasicConstraints::digestOfBody(LvHash* hash) const
+{
+    if (!isDefault_cA())
+        cA.computeDigest(hash);
+    if (pathLenConstraintPresent)
+        pathLenConstraint.computeDigest(hash);
+}
+
+// ---------------------------------------------------------------------------
+// PrivateKeyUsagePeriod
+
+PrivateKeyUsagePeriod::PrivateKeyUsagePeriod()
+    : ASNsequenceF(0x30), notBefore(0x80), notAfter(0x81), notBeforePresent(false), notAfterPresent(false)
+{
+}
+
+PrivateKeyUsagePeriod::~PrivateKeyUsagePeriod() {}
+
+PrivateKeyUsagePeriod& PrivateKeyUsagePeriod::operator=(const PrivateKeyUsagePeriod& other)
+{
+    if (this == &other)
+        return *this;
+    notBeforePresent = other.notBeforePresent;
+    notAfterPresent = other.notAfterPresent;
+    if (notBeforePresent)
+        notBefore = other.notBefore;
+    if (notAfterPresent)
+        notAfter = other.notAfter;
+    return *this;
+}
+
+long PrivateKeyUsagePeriod::read_contents(GenericFile* file, long length)
+{
+    notBeforePresent = false;
+    notAfterPresent = false;
+    if (length == 0)
+        return EASN_NOMATCH;
+    const unsigned char f = readFlagsOf(*this);
+    long used = 0;
+    for (int i = 0; i < 2 && used < length; ++i) {
+        ASNany element(TAG_ANY);
+        long r = element.read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+        // Both times are primitive context-specific [0] and [1].
+        ASNgenTime* part;
+        bool* present;
+        if (element.tag == 0x80) {
+            part = &notBefore;
+            present = &notBeforePresent;
+        } else if (element.tag == 0x81) {
+            part = &notAfter;
+            present = &notAfterPresent;
+        } else {
+            return EASN_NOMATCH;
+        }
+        if (*present)
+            return EASN_NOMATCH;
+        r = convert(*part, element);
+        if (r <= 0)
+            return r;
+        *present = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long PrivateKeyUsagePeriod::write_contents(GenericFile* file) const
+{
+    if (notBeforePresent) {
+        long r = notBefore.write(file);
+        if (r <= 0)
+            return r;
+    }
+    if (notAfterPresent) {
+        long r = notAfter.write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long PrivateKeyUsagePeriod::lenOfBody() const
+{
+    return (notBeforePresent ? notBefore.getLength() : 0) + (notAfterPresent ? notAfter.getLength() : 0);
+}
+
+void PrivateKeyUsagePeriod::digestOfBody(LvHash* hash) const
+{
+    if (notBeforePresent)
+        notBefore.computeDigest(hash);
+    if (notAfterPresent)
+        notAfter.computeDigest(hash);
+}
+
+// ---------------------------------------------------------------------------
+// AuthorityKeyIdentifier
+
+AuthorityKeyIdentifier::AuthorityKeyIdentifier()
+    : ASNsequenceF(0x30), keyIdentifier(0x80), authorityCertIssuer(0xA1), authorityCertSerialNumber(0x82),
+      keyIdentifierPresent(false), issuerAndSerialPresent(false)
+{
+}
+
+AuthorityKeyIdentifier::~AuthorityKeyIdentifier() {}
+
+AuthorityKeyIdentifier& AuthorityKeyIdentifier::operator=(const AuthorityKeyIdentifier& other)
+{
+    if (this == &other)
+        return *this;
+    keyIdentifierPresent = other.keyIdentifierPresent;
+    issuerAndSerialPresent = other.issuerAndSerialPresent;
+    if (keyIdentifierPresent)
+        keyIdentifier = other.keyIdentifier;
+    if (issuerAndSerialPresent) {
+        // The list's own assignment empties it and raises std::bad_alloc on failure.
+        authorityCertIssuer = other.authorityCertIssuer;
+        authorityCertSerialNumber = other.authorityCertSerialNumber;
+    }
+    return *this;
+}
+
+bool AuthorityKeyIdentifier::operator==(const AuthorityKeyIdentifier& other) const
+{
+    if (keyIdentifierPresent != other.keyIdentifierPresent)
+        return false;
+    if (keyIdentifierPresent && !(keyIdentifier == other.keyIdentifier))
+        return false;
+    if (issuerAndSerialPresent != other.issuerAndSerialPresent)
+        return false;
+    if (!issuerAndSerialPresent)
+        return true;
+    if (authorityCertIssuer.GetCount() != other.authorityCertIssuer.GetCount())
+        return false;
+    __ListPosition* a = authorityCertIssuer.GetHeadPosition();
+    __ListPosition* b = other.authorityCertIssuer.GetHeadPosition();
+    while (a != nullptr && b != nullptr) {
+        const GeneralName* x = TypedPointerList<GeneralName>::GetNext(a);
+        const GeneralName* y = TypedPointerList<GeneralName>::GetNext(b);
+        if (!(*x == *y))
+            return false;
+    }
+    return authorityCertSerialNumber == other.authorityCertSerialNumber;
+}
+
+long AuthorityKeyIdentifier::read_contents(GenericFile* file, long length)
+{
+    keyIdentifierPresent = false;
+    issuerAndSerialPresent = false;
+    authorityCertIssuer.clean();
+    authorityCertSerialNumber.clean();
+    if (length == 0)
+        return 1;
+    const unsigned char f = readFlagsOf(*this);
+    bool issuerSeen = false;
+    bool serialSeen = false;
+    long used = 0;
+    for (int i = 0; i < 3 && used < length; ++i) {
+        ASNany element(TAG_ANY);
+        long r = element.read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+        const unsigned char t = element.tag;
+        if (!isContext(t))
+            return EASN_NOMATCH;
+        switch (t & 0x1F) {
+        case 0:
+            if (keyIdentifierPresent)
+                return EASN_NOMATCH;
+            r = convert(keyIdentifier, element);
+            if (r <= 0)
+                return r;
+            keyIdentifierPresent = true;
+            break;
+        case 1:
+            // GeneralNames is a constructed SEQUENCE OF.
+            if (issuerSeen || (t & 0x20) == 0)
+                return EASN_NOMATCH;
+            r = convert(authorityCertIssuer, element);
+            if (r <= 0)
+                return r;
+            issuerSeen = true;
+            break;
+        case 2:
+            if (!issuerSeen || serialSeen || (t & 0x20) != 0)
+                return EASN_NOMATCH;
+            r = convert(authorityCertSerialNumber, element);
+            if (r <= 0)
+                return r;
+            serialSeen = true;
+            break;
+        default:
+            return EASN_NOMATCH;
+        }
+    }
+    if (issuerSeen != serialSeen)
+        return EASN_NOMATCH;
+    issuerAndSerialPresent = issuerSeen;
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long AuthorityKeyIdentifier::write_contents(GenericFile* file) const
+{
+    if (keyIdentifierPresent) {
+        long r = keyIdentifier.write(file);
+        if (r <= 0)
+            return r;
+    }
+    if (issuerAndSerialPresent) {
+        long r = authorityCertIssuer.write(file);
+        if (r <= 0)
+            return r;
+        r = authorityCertSerialNumber.write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long AuthorityKeyIdentifier::lenOfBody() const
+{
+    long n = keyIdentifierPresent ? keyIdentifier.getLength() : 0;
+    if (issuerAndSerialPresent)
+        n += authorityCertIssuer.getLength() + authorityCertSerialNumber.getLength();
+    return n;
+}
+
+void AuthorityKeyIdentifier::digestOfBody(LvHash* hash) const
+{
+    if (keyIdentifierPresent)
+        keyIdentifier.computeDigest(hash);
+    if (issuerAndSerialPresent) {
+        authorityCertIssuer.computeDigest(hash);
+        authorityCertSerialNumber.computeDigest(hash);
+    }
+}
