@@ -1,0 +1,193 @@
+// Helpers of the attribute, QC-statement, distribution-point and DigestInfo
+// tests: hex octets, DER in and out of our objects, a scratch folder for the
+// openssl command line, and extension values pulled out with libcrypto.
+#ifndef X509Q_UTIL_H
+#define X509Q_UTIL_H
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MemFile.h"
+#include "asnbase.h"
+
+namespace x509q {
+
+inline std::vector<char> hex(const char* text)
+{
+    std::vector<char> out;
+    int hi = -1;
+    for (const char* p = text; *p; ++p) {
+        int v;
+        if (*p >= '0' && *p <= '9')
+            v = *p - '0';
+        else if (*p >= 'a' && *p <= 'f')
+            v = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F')
+            v = *p - 'A' + 10;
+        else
+            continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(static_cast<char>(hi * 16 + v));
+            hi = -1;
+        }
+    }
+    return out;
+}
+
+inline std::string toHex(const std::vector<char>& v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (char c : v) {
+        if (!s.empty())
+            s += ' ';
+        s += digits[(static_cast<unsigned char>(c) >> 4) & 15];
+        s += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return s;
+}
+
+inline std::vector<char> der(const ASNobject& o)
+{
+    MemFile m;
+    if (o.write(&m) <= 0)
+        return std::vector<char>();
+    return std::vector<char>(reinterpret_cast<const char*>(m.pBuf), reinterpret_cast<const char*>(m.pBuf) + m.len);
+}
+
+// The read result over the whole buffer.
+inline long readDer(ASNobject& o, const std::vector<char>& in, unsigned char flags = 0)
+{
+    MemFile m(const_cast<char*>(in.data()), static_cast<long>(in.size()), 0, 0);
+    return o.read(&m, static_cast<long>(in.size()), flags);
+}
+
+// Feeds `in` to a streaming read in chunks of `chunk` octets; the last result.
+inline long streamRead(ASNobject& o, const std::vector<char>& in, std::size_t chunk)
+{
+    MemFile out;
+    std::size_t pos = 0;
+    long r = EASN_INCOMPLETE;
+    while (pos < in.size()) {
+        std::size_t n = std::min(chunk, in.size() - pos);
+        MemFile part(const_cast<char*>(in.data() + pos), static_cast<long>(n), 0, 0);
+        r = o.doReadData(part, false, out);
+        pos += static_cast<std::size_t>(part.get_pos());
+        if (r != EASN_INCOMPLETE)
+            break;
+    }
+    return r;
+}
+
+// A scratch folder for openssl runs, removed with its files.
+class TempDir {
+public:
+    TempDir()
+    {
+        char name[] = "/tmp/x509qXXXXXX";
+        if (mkdtemp(name) != nullptr)
+            path = name;
+    }
+    ~TempDir()
+    {
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream f(file(name), std::ios::binary);
+        f << text;
+    }
+    // Runs a shell command inside the folder, its output to a log; true on exit 0.
+    bool run(const std::string& cmd) const
+    {
+        return std::system(("cd '" + path + "' && (" + cmd + ") >>log.txt 2>&1").c_str()) == 0;
+    }
+    std::string log() const
+    {
+        std::ifstream f(file("log.txt"));
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    std::string path;
+};
+
+// A self-signed EC certificate made by `openssl req -x509` with the given
+// -addext arguments (each a complete "name=value" text, quoted for the shell).
+inline bool makeCert(const TempDir& dir, const std::vector<std::string>& addext, const std::string& out = "cert.pem")
+{
+    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key.pem"
+                      " -subj /CN=qcdp -days 10 -out " + out;
+    for (const std::string& e : addext)
+        cmd += " -addext '" + e + "'";
+    return dir.run(cmd);
+}
+
+// The extnValue octets of the first extension with that dotted OID.
+inline std::vector<char> extensionOf(const STACK_OF(X509_EXTENSION)* exts, const char* oid)
+{
+    std::vector<char> out;
+    ASN1_OBJECT* obj = OBJ_txt2obj(oid, 1);
+    for (int i = 0; i < sk_X509_EXTENSION_num(exts); ++i) {
+        X509_EXTENSION* e = sk_X509_EXTENSION_value(exts, i);
+        if (OBJ_cmp(X509_EXTENSION_get_object(e), obj) == 0) {
+            const ASN1_OCTET_STRING* v = X509_EXTENSION_get_data(e);
+            out.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(v)),
+                       reinterpret_cast<const char*>(ASN1_STRING_get0_data(v)) + ASN1_STRING_length(v));
+            break;
+        }
+    }
+    ASN1_OBJECT_free(obj);
+    return out;
+}
+
+inline std::vector<char> certExtension(const std::string& pemPath, const char* oid)
+{
+    std::vector<char> out;
+    FILE* f = std::fopen(pemPath.c_str(), "r");
+    if (f == nullptr)
+        return out;
+    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    if (x == nullptr)
+        return out;
+    out = extensionOf(X509_get0_extensions(x), oid);
+    X509_free(x);
+    return out;
+}
+
+inline std::vector<char> crlExtension(const std::string& pemPath, const char* oid)
+{
+    std::vector<char> out;
+    FILE* f = std::fopen(pemPath.c_str(), "r");
+    if (f == nullptr)
+        return out;
+    X509_CRL* c = PEM_read_X509_CRL(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    if (c == nullptr)
+        return out;
+    out = extensionOf(X509_CRL_get0_extensions(c), oid);
+    X509_CRL_free(c);
+    return out;
+}
+
+}  // namespace x509q
+
+#endif
