@@ -1,0 +1,130 @@
+// Helpers of the policy tests: hexadecimal fixtures, certificates made by the
+// openssl command in a temporary folder, and extension values taken out of a
+// certificate by libcrypto (the independent reader).
+#ifndef X509POL_UTIL_H
+#define X509POL_UTIL_H
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace x509pol {
+
+inline std::vector<char> hex(const std::string& h)
+{
+    std::vector<char> out;
+    std::string digits;
+    for (char c : h)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string toHex(const void* p, size_t n)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string s;
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+        s += d[b[i] >> 4];
+        s += d[b[i] & 15];
+    }
+    return s;
+}
+
+inline std::vector<char> readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+inline bool haveOpenssl() { return std::system("openssl version > /dev/null 2>&1") == 0; }
+
+// A temporary folder removed with the object.
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/x509pol_XXXXXX";
+        if (mkdtemp(tmpl) != nullptr)
+            dir = tmpl;
+    }
+    ~TempDir()
+    {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void put(const std::string& name, const std::string& text) const
+    {
+        std::ofstream f(path(name), std::ios::binary);
+        f << text;
+    }
+
+    std::string dir;
+};
+
+// A self-signed certificate whose extension section [ext] holds `extLines`
+// (more sections may follow them); its PEM path, empty when openssl failed.
+inline std::string makeCert(const TempDir& t, const std::string& name, const std::string& extLines)
+{
+    const std::string cfg = "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = " + name +
+                            "\n[ext]\nbasicConstraints = critical,CA:TRUE\n" + extLines + "\n";
+    t.put(name + ".cnf", cfg);
+    const std::string pem = t.path(name + ".pem");
+    const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -config " +
+                            t.path(name + ".cnf") + " -extensions ext -keyout " + t.path(name + ".key") + " -out " +
+                            pem + " > " + t.path(name + ".log") + " 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return std::string();
+    return pem;
+}
+
+inline X509* loadPem(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return nullptr;
+    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    return x;
+}
+
+// The DER of the extension value (the OCTET STRING's contents) as libcrypto
+// finds it; empty when the certificate has none.
+inline std::vector<char> extValue(X509* x, int nid)
+{
+    const int i = X509_get_ext_by_NID(x, nid, -1);
+    if (i < 0)
+        return {};
+    ASN1_OCTET_STRING* o = X509_EXTENSION_get_data(X509_get_ext(x, i));
+    return std::vector<char>(reinterpret_cast<const char*>(ASN1_STRING_get0_data(o)),
+                             reinterpret_cast<const char*>(ASN1_STRING_get0_data(o)) + ASN1_STRING_length(o));
+}
+
+inline std::string oidText(const ASN1_OBJECT* o)
+{
+    char buf[256];
+    OBJ_obj2txt(buf, sizeof buf, o, 1);
+    return buf;
+}
+
+}  // namespace x509pol
+
+#endif
