@@ -105,6 +105,22 @@ void pbeWithSHA1(char* out, int outLength, char id, const char* password, int pa
                     saltLength > 0 ? static_cast<std::size_t>(saltLength) : 0, iterations);
 }
 
+bool pbeIterationsFromAsn(const ASNinteger& value, int& iterations)
+{
+    const long n = value.getContentsLength();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(value.getMemory());
+    if (n <= 0 || p == nullptr || (p[0] & 0x80) != 0)
+        return false;
+    unsigned long long v = 0;
+    for (long i = 0; i < n; ++i) {
+        v = (v << 8) | p[i];
+        if (v > static_cast<unsigned long long>(PBE_MAX_ITERATIONS))
+            return false;
+    }
+    iterations = static_cast<int>(v);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 PbeParameters::PbeParameters(unsigned char t) : ASNsequenceF(t), salt(0), iterations(0) {}

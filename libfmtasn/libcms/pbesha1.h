@@ -24,6 +24,14 @@ void pkcs12DeriveKey(LvHash& hash, unsigned int blockOctets, unsigned char* out,
                      unsigned char id, const unsigned char* password, std::size_t passwordLength,
                      const unsigned char* salt, std::size_t saltLength, int iterations);
 
+// Largest iteration count accepted from encoded PBE parameters: more would let
+// a hostile file stall the reader for hours.
+#define PBE_MAX_ITERATIONS 10000000L
+
+// The iteration count of encoded parameters: true with `iterations` set when
+// the INTEGER is non-negative and at most PBE_MAX_ITERATIONS.
+bool pbeIterationsFromAsn(const ASNinteger& value, int& iterations);
+
 // pkcs-12PbeParams ::= SEQUENCE { salt OCTET STRING, iterations INTEGER }
 class PbeParameters : public ASNsequenceF {
 public:
