@@ -402,7 +402,14 @@ void RsaOaepParams::digestOfBody(LvHash* hash) const
 
 // ---------------------------------------------------------------------------
 
-PKCS1DigestEnv::PKCS1DigestEnv(unsigned char t) : ASNsequenceF(t), digestAlgorithm(0x30), digest(0) {}
+PKCS1DigestEnv::PKCS1DigestEnv(unsigned char t)
+{
+    // A non-universal tag is kept, constructed, as for any SEQUENCE.
+    if (t & 0xC0) {
+        tag = static_cast<unsigned char>(t | 0x20);
+        flags |= ASN_FLAG_TAGGED;
+    }
+}
 
 PKCS1DigestEnv::~PKCS1DigestEnv() {}
 
@@ -416,28 +423,3 @@ bool PKCS1DigestEnv::operator==(const unsigned char* text) const
         return false;
     return n == 0 || std::memcmp(digest.getMemory(), text, len) == 0;
 }
-
-long PKCS1DigestEnv::read_contents(GenericFile* file, long length)
-{
-    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
-    long r = digestAlgorithm.read(file, length, f);
-    if (r <= 0)
-        return r;
-    if (r >= length)
-        return EASN_NOMATCH;
-    long r2 = digest.read(file, length - r, f);
-    if (r2 <= 0)
-        return r2;
-    return r + r2 == length ? 1 : EASN_NOMATCH;
-}
-
-long PKCS1DigestEnv::write_contents(GenericFile* file) const
-{
-    long r = digestAlgorithm.write(file);
-    if (r <= 0)
-        return r;
-    r = digest.write(file);
-    return r <= 0 ? r : 1;
-}
-
-long PKCS1DigestEnv::lenOfBody() const { return digestAlgorithm.getLength() + digest.getLength(); }

@@ -12,6 +12,7 @@
 #include "asnint.h"
 #include "asnocstr.h"
 #include "asnseql.h"
+#include "digestinfo.h"
 
 class RsaPssParams : public ASNsequenceF {
 public:
@@ -80,8 +81,8 @@ public:
     bool pSourceFuncPresent;
 };
 
-// DigestInfo ::= SEQUENCE { digestAlgorithm AlgorithmIdentifier, digest OCTET STRING }
-class PKCS1DigestEnv : public ASNsequenceF {
+// The DigestInfo of PKCS#1 v1.5 signatures, under a tag of the caller's choice.
+class PKCS1DigestEnv : public DigestInfo {
 public:
     explicit PKCS1DigestEnv(unsigned char tag = 0x30);
     ~PKCS1DigestEnv() override;
@@ -89,13 +90,7 @@ public:
     // Equal when the digest holds exactly strlen(text) octets equal to text; a
     // null text equals an empty digest.
     bool operator==(const unsigned char* text) const;
-
-    long read_contents(GenericFile* file, long length) override;
-    long write_contents(GenericFile* file) const override;
-    long lenOfBody() const override;
-
-    AlgorithmIdentifier digestAlgorithm;
-    ASNoctstr digest;
+    using DigestInfo::operator==;
 };
 
 #endif
