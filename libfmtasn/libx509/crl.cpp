@@ -1,0 +1,722 @@
+// Reading, writing, copying and lookups of the certificate revocation list.
+#define ASN_UNIT "libfmtasn/libx509/sgncrl"
+
+#include "crl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "Base64File.h"
+#include "MemFile.h"
+#include "asnany.h"
+#include "asnassert.h"
+#include "asnoids.h"
+
+namespace {
+
+// Result of a conversion from a raw element: 1, EASN_MEM, or EASN_NOMATCH for
+// every other failure.
+long convertResult(long r)
+{
+    if (r == 1)
+        return 1;
+    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
+}
+
+// A time from a raw element of tag number 23 (UTCTime) or 24 (GeneralizedTime).
+long timeFromAny(const ASNany& element, X509time& time)
+{
+    const int number = element.tag & 0x1F;
+    if (number != TAG_UTCT_TIME && number != TAG_GENERAL_TIME)
+        return EASN_NOMATCH;
+    time.setTag(static_cast<unsigned long>(number));
+    time.setType(number == TAG_UTCT_TIME ? X509time::UTC_TIME : X509time::GENERALIZED_TIME);
+    return convertResult(time.readAny(&element));
+}
+
+// Sign of an INTEGER from its content octets: -1, 0 or 1, whatever its size.
+int integerSign(const ASNinteger& v)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(v.getMemory());
+    const long n = v.getContentsLength();
+    if (p == nullptr || n <= 0)
+        return 0;
+    if (p[0] & 0x80)
+        return -1;
+    for (long i = 0; i < n; ++i)
+        if (p[i] != 0)
+            return 1;
+    return 0;
+}
+
+void setZero(ASNinteger& v)
+{
+    v.setFlags(v.getFlags() & ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY));
+    v = 0ULL;
+}
+
+const char kBegin[] = "-----BEGIN X509 CRL-----";
+const char kEnd[] = "-----END X509 CRL-----";
+
+}  // namespace
+
+// ---------------------------------------------------------------- CRLentry
+
+CRLentry::CRLentry() : ASNsequenceF(0x30), userCertificate(0), revocationDate(TAG_UTCT_TIME), crlEntryExtensions() {}
+
+CRLentry::~CRLentry() {}
+
+CRLentry& CRLentry::operator=(const CRLentry& other)
+{
+    if (this == &other)
+        return *this;
+    userCertificate = other.userCertificate;
+    revocationDate = other.revocationDate;
+    crlEntryExtensions = other.crlEntryExtensions;
+    return *this;
+}
+
+long CRLentry::read_contents(GenericFile* file, long length)
+{
+    crlEntryExtensions.Clean();
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long consumed = userCertificate.read(file, length, f);
+    if (consumed <= 0)
+        return consumed;
+    if (consumed >= length)
+        return EASN_NOMATCH;
+    ASNany date(TAG_ANY);
+    long r = date.read(file, length - consumed, f);
+    if (r <= 0)
+        return r;
+    consumed += r;
+    r = timeFromAny(date, revocationDate);
+    if (r != 1)
+        return r;
+    if (consumed < length) {
+        r = crlEntryExtensions.read(file, length - consumed, f);
+        if (r <= 0)
+            return r;
+        consumed += r;
+    }
+    return consumed == length ? 1 : EASN_NOMATCH;
+}
+
+long CRLentry::write_contents(GenericFile* file) const
+{
+    long r = userCertificate.write(file);
+    if (r <= 0)
+        return r;
+    r = revocationDate.write(file);
+    if (r <= 0)
+        return r;
+    if (crlEntryExtensions.GetCount() > 0) {
+        r = crlEntryExtensions.write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long CRLentry::lenOfBody() const
+{
+    long n = userCertificate.getLength() + revocationDate.getLength();
+    if (crlEntryExtensions.GetCount() > 0)
+        n += crlEntryExtensions.getLength();
+    return n;
+}
+
+void CRLentry::digestOfBody(LvHash* hash) const
+{
+    userCertificate.computeDigest(hash);
+    revocationDate.computeDigest(hash);
+    if (crlEntryExtensions.GetCount() > 0)
+        crlEntryExtensions.computeDigest(hash);
+}
+
+CRLReasonEnum CRLentry::getReason() const
+{
+    const Extension* ext = crlEntryExtensions.findExtension(OID_REASON_CODE);
+    if (ext == nullptr)
+        return CRLR_UNSPECIFIED;
+    ASNenum value;
+    const long n = ext->extnValue.getContentsLength();
+    // The ENUMERATED must fill the extension value.
+    if (n <= 0 || value.readFromOctStr(&ext->extnValue, 0) != n)
+        return CRLR_UNSPECIFIED;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(value.getMemory());
+    const long len = value.getContentsLength();
+    if (p == nullptr || len <= 0 || (p[0] & 0x80))
+        return CRLR_UNSPECIFIED;
+    long i = 0;
+    while (i < len && p[i] == 0)
+        ++i;
+    // A value beyond 32 bits has no CRLReasonEnum: taken as not decodable.
+    if (len - i > 4)
+        return CRLR_UNSPECIFIED;
+    std::uint32_t v = 0;
+    for (; i < len; ++i)
+        v = (v << 8) | p[i];
+    return static_cast<CRLReasonEnum>(v);
+}
+
+// ---------------------------------------------------------------- RevokedCertificates
+
+bool RevokedCertificates::SerialLess::operator()(const std::string& a, const std::string& b) const
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const signed char x = static_cast<signed char>(a[i]);
+        const signed char y = static_cast<signed char>(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+RevokedCertificates::RevokedCertificates() : ASNsequenceList<CRLentry>(0x30), unparsed(false) {}
+
+RevokedCertificates::~RevokedCertificates() {}
+
+std::string RevokedCertificates::serialKey(const ASNinteger& serial)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(serial.getMemory());
+    long n = serial.getContentsLength();
+    if (p == nullptr || n <= 0)
+        return std::string();
+    // Redundant sign octets do not change the value.
+    while (n > 1 && ((p[0] == 0x00 && !(p[1] & 0x80)) || (p[0] == 0xFF && (p[1] & 0x80)))) {
+        ++p;
+        --n;
+    }
+    return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+}
+
+RevokedCertificates& RevokedCertificates::operator=(const RevokedCertificates& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.unparsed) {
+        // Entries that were never parsed: take over a private copy of the
+        // kept encoding, still unparsed.
+        clean();
+        flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY);
+        const long n = other.getLength();
+        MemFile view(const_cast<unsigned char*>(other.getEncoding().pBuf) + other.getEncodingOffset(), n, 0, 0);
+        const long r = read(&view, n, ASN_FLAG_CONST | ASN_FLAG_COPY);
+        if (r == EASN_MEM)
+            throw std::bad_alloc();
+    } else {
+        ASNsequenceList<CRLentry>::operator=(other);
+        unparsed = false;
+    }
+    lookup = other.lookup;
+    return *this;
+}
+
+void RevokedCertificates::clean()
+{
+    ASNsequenceList<CRLentry>::clean();
+    unparsed = false;
+    // A map of entries that are gone would answer lookups wrongly.
+    lookup.clear();
+}
+
+long RevokedCertificates::read_contents(GenericFile* file, long length)
+{
+    if (flags & ASN_FLAG_CONST) {
+        // Kept encoding: the entries stay unparsed until a lookup needs them.
+        clean();
+        unparsed = true;
+        return file->set_pos(file->get_pos() + length) == 0 ? 1 : EASN_FILE;
+    }
+    unparsed = false;
+    return ASNsequenceList<CRLentry>::read_contents(file, length);
+}
+
+long RevokedCertificates::read_ndfl_contents(GenericFile* file, long maxLen)
+{
+    unparsed = false;
+    return ASNsequenceList<CRLentry>::read_ndfl_contents(file, maxLen);
+}
+
+long RevokedCertificates::write_contents(GenericFile* file) const
+{
+    if (unparsed) {
+        const char* p = keptContents();
+        if (p == nullptr || file->write(static_cast<std::uint64_t>(contentLength), p) != 0)
+            return EASN_FILE;
+        return 1;
+    }
+    return ASNsequenceList<CRLentry>::write_contents(file);
+}
+
+long RevokedCertificates::lenOfBody() const
+{
+    if (unparsed)
+        return contentLength;
+    return ASNsequenceList<CRLentry>::lenOfBody();
+}
+
+void RevokedCertificates::digestOfBody(LvHash* hash) const
+{
+    if (unparsed) {
+        updateDigest(keptContents(), contentLength, hash);
+        return;
+    }
+    ASNsequenceList<CRLentry>::digestOfBody(hash);
+}
+
+template <class Fn>
+bool RevokedCertificates::forEachKeptEntry(Fn fn) const
+{
+    const char* p = keptContents();
+    const long n = contentLength;
+    if (p == nullptr || n <= 0)
+        return true;
+    MemFile view(const_cast<char*>(p), n, 0, 0);
+    CRLentry entry;
+    long consumed = 0;
+    while (consumed < n) {
+        const long r = entry.read(&view, n - consumed, 0);
+        if (r <= 0)
+            return false;
+        consumed += r;
+        if (!fn(entry))
+            return true;
+    }
+    return true;
+}
+
+int RevokedCertificates::findRevocation(const ASNinteger& serial, X509time& revocationDate,
+                                        CRLReasonEnum& reason) const
+{
+    const std::string key = serialKey(serial);
+    if (!lookup.empty()) {
+        LookupMap::const_iterator it = lookup.find(key);
+        if (it == lookup.end())
+            return 0;
+        revocationDate = it->second.revocationDate;
+        reason = it->second.reason;
+        return 1;
+    }
+    if (unparsed) {
+        int found = 0;
+        forEachKeptEntry([&](const CRLentry& e) {
+            if (serialKey(e.userCertificate) != key)
+                return true;
+            revocationDate = e.revocationDate;
+            reason = e.getReason();
+            found = 1;
+            return false;
+        });
+        return found;
+    }
+    for (__ListPosition* p = GetHeadPosition(); p != nullptr;) {
+        const CRLentry* e = GetNext(p);
+        if (serialKey(e->userCertificate) == key) {
+            revocationDate = e->revocationDate;
+            reason = e->getReason();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void RevokedCertificates::sort() const
+{
+    if (!lookup.empty())
+        return;
+    try {
+        auto insert = [this](const CRLentry& e) {
+            SimpleCRLentry& s = lookup[serialKey(e.userCertificate)];
+            s.revocationDate = e.revocationDate;
+            s.reason = e.getReason();
+            return true;
+        };
+        if (unparsed) {
+            if (!forEachKeptEntry(insert))
+                lookup.clear();
+            return;
+        }
+        for (__ListPosition* p = GetHeadPosition(); p != nullptr;)
+            insert(*GetNext(p));
+    } catch (const std::bad_alloc&) {
+        // Without memory for the map lookups keep walking the entries.
+        lookup.clear();
+    }
+}
+
+void RevokedCertificates::add(const CRLentry& entry)
+{
+    if (flags & (ASN_FLAG_CONST | ASN_FLAG_COPY))
+        throw std::runtime_error("RevokedCertificates::add() called for ASN_FLAG_CONST object");
+    CRLentry* e = new CRLentry();
+    try {
+        AddTail(e);
+    } catch (...) {
+        delete e;
+        return;
+    }
+    *e = entry;
+    // The map no longer lists every entry; the next sort() rebuilds it.
+    lookup.clear();
+}
+
+// ---------------------------------------------------------------- TBSCertRevList
+
+TBSCertRevList::TBSCertRevList()
+    : ASNsequenceF(0x30), version(0), signature(0x30), issuer(0x30), thisUpdate(TAG_UTCT_TIME), nextUpdatePresent(0),
+      nextUpdate(TAG_UTCT_TIME), revokedCertificatesPresent(0), revokedCertificates(), crlExtensions(0xA0)
+{
+    version = 0ULL;
+}
+
+TBSCertRevList::~TBSCertRevList() {}
+
+TBSCertRevList& TBSCertRevList::operator=(const TBSCertRevList& other)
+{
+    if (this == &other)
+        return *this;
+    version = other.version;
+    signature = other.signature;
+    issuer = other.issuer;
+    thisUpdate = other.thisUpdate;
+    nextUpdatePresent = other.nextUpdatePresent;
+    nextUpdate = other.nextUpdate;
+    revokedCertificatesPresent = other.revokedCertificatesPresent;
+    revokedCertificates = other.revokedCertificates;
+    crlExtensions.inner = other.crlExtensions.inner;
+    return *this;
+}
+
+bool TBSCertRevList::isDefault_version() const { return integerSign(version) == 0; }
+
+long TBSCertRevList::readHead(GenericFile* file, long length, long* consumed)
+{
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    *consumed = 0;
+    ASNany first(TAG_ANY);
+    long r = first.read(file, length, f);
+    if (r <= 0)
+        return r;
+    long used = r;
+    if ((first.tag & 0x1F) == 0x02) {
+        r = convertResult(version.readAny(&first));
+        if (r != 1)
+            return r;
+        if (used >= length)
+            return EASN_NOMATCH;
+        r = signature.read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+    } else {
+        setZero(version);
+        r = convertResult(signature.readAny(&first));
+        if (r != 1)
+            return r;
+    }
+    if (used >= length)
+        return EASN_NOMATCH;
+    r = issuer.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    if (used >= length)
+        return EASN_NOMATCH;
+    ASNany time(TAG_ANY);
+    r = time.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    r = timeFromAny(time, thisUpdate);
+    if (r != 1)
+        return r;
+    *consumed = used;
+    return 1;
+}
+
+long TBSCertRevList::readMandatoryFields(GenericFile* file, long length)
+{
+    long consumed = 0;
+    return readHead(file, length, &consumed);
+}
+
+long TBSCertRevList::read_contents(GenericFile* file, long length)
+{
+    nextUpdatePresent = 0;
+    revokedCertificatesPresent = 0;
+    long consumed = 0;
+    long r = readHead(file, length, &consumed);
+    if (r <= 0)
+        return r;
+    crlExtensions.inner.Clean();
+    // An absent list must not leave the entries of an earlier read behind.
+    revokedCertificates.clean();
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    bool seenNext = false, seenRevoked = false, seenExtensions = false;
+    while (consumed < length) {
+        ASNany element(TAG_ANY);
+        r = element.read(file, length - consumed, f);
+        if (r <= 0)
+            return r;
+        consumed += r;
+        switch (element.tag & 0x1F) {
+        case TAG_UTCT_TIME:
+        case TAG_GENERAL_TIME:
+            if (seenNext)
+                return EASN_NOMATCH;
+            seenNext = true;
+            r = timeFromAny(element, nextUpdate);
+            if (r != 1)
+                return r;
+            nextUpdatePresent = 1;
+            break;
+        case 16:
+            if (seenRevoked)
+                return EASN_NOMATCH;
+            seenRevoked = true;
+            r = convertResult(revokedCertificates.readAny(&element));
+            if (r != 1)
+                return r;
+            revokedCertificatesPresent = 1;
+            break;
+        case 0: {
+            if (seenExtensions || !(element.tag & 0x20) || integerSign(version) <= 0)
+                return EASN_NOMATCH;
+            seenExtensions = true;
+            const long n = element.lenOfBody();
+            MemFile view(const_cast<char*>(element.getMemory()), n, 0, 0);
+            r = crlExtensions.inner.read(&view, n, 0);
+            if (r <= 0)
+                return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
+            if (r != n)
+                return EASN_NOMATCH;
+            break;
+        }
+        default:
+            return EASN_NOMATCH;
+        }
+    }
+    return consumed == length ? 1 : EASN_NOMATCH;
+}
+
+long TBSCertRevList::write_contents(GenericFile* file) const
+{
+    long r;
+    if (!isDefault_version()) {
+        r = version.write(file);
+        if (r <= 0)
+            return r;
+    }
+    if ((r = signature.write(file)) <= 0)
+        return r;
+    if ((r = issuer.write(file)) <= 0)
+        return r;
+    if ((r = thisUpdate.write(file)) <= 0)
+        return r;
+    if (nextUpdatePresent && (r = nextUpdate.write(file)) <= 0)
+        return r;
+    if (revokedCertificatesPresent && (r = revokedCertificates.write(file)) <= 0)
+        return r;
+    if (crlExtensions.inner.GetCount() > 0 && (r = crlExtensions.write(file)) <= 0)
+        return r;
+    return 1;
+}
+
+long TBSCertRevList::lenOfBody() const
+{
+    long n = signature.getLength() + issuer.getLength() + thisUpdate.getLength();
+    if (!isDefault_version())
+        n += version.getLength();
+    if (nextUpdatePresent)
+        n += nextUpdate.getLength();
+    if (revokedCertificatesPresent)
+        n += revokedCertificates.getLength();
+    if (crlExtensions.inner.GetCount() > 0)
+        n += crlExtensions.getLength();
+    return n;
+}
+
+void TBSCertRevList::digestOfBody(LvHash* hash) const
+{
+    if (!isDefault_version())
+        version.computeDigest(hash);
+    signature.computeDigest(hash);
+    issuer.computeDigest(hash);
+    thisUpdate.computeDigest(hash);
+    if (nextUpdatePresent)
+        nextUpdate.computeDigest(hash);
+    if (revokedCertificatesPresent)
+        revokedCertificates.computeDigest(hash);
+    if (crlExtensions.inner.GetCount() > 0)
+        crlExtensions.computeDigest(hash);
+}
+
+// ---------------------------------------------------------------- SignedCertRevList
+
+SignedCertRevList::ReadCallback SignedCertRevList::readCallback = nullptr;
+
+SignedCertRevList::SignedCertRevList() : ASNsequenceF(0x30), tbsCertList(), signatureAlgorithm(0x30), signatureValue(0)
+{
+}
+
+SignedCertRevList::~SignedCertRevList() {}
+
+SignedCertRevList& SignedCertRevList::operator=(const SignedCertRevList& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.flags & ASN_FLAG_CONST) {
+        const long n = other.getLength();
+        MemFile view(const_cast<unsigned char*>(other.getEncoding().pBuf) + other.getEncodingOffset(), n, 0, 0);
+        read(&view, n, ASN_FLAG_CONST | ASN_FLAG_COPY);
+        return *this;
+    }
+    flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY);
+    tbsCertList = other.tbsCertList;
+    signatureAlgorithm = other.signatureAlgorithm;
+    signatureValue = other.signatureValue;
+    return *this;
+}
+
+long SignedCertRevList::read(GenericFile* file, long maxLen, unsigned char readFlags)
+{
+    if (readFlags == 0)
+        readFlags = ASN_FLAG_CONST | ASN_FLAG_COPY;
+    if (readCallback != nullptr)
+        return readCallback(this, file, maxLen, readFlags);
+    return ASNobject::read(file, maxLen, readFlags);
+}
+
+long SignedCertRevList::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long consumed = tbsCertList.read(file, length, f);
+    if (consumed <= 0)
+        return consumed;
+    if (consumed >= length)
+        return EASN_NOMATCH;
+    long r = signatureAlgorithm.read(file, length - consumed, f);
+    if (r <= 0)
+        return r;
+    consumed += r;
+    if (consumed >= length)
+        return EASN_NOMATCH;
+    r = signatureValue.read(file, length - consumed, f);
+    if (r <= 0)
+        return r;
+    consumed += r;
+    return consumed == length ? 1 : EASN_NOMATCH;
+}
+
+long SignedCertRevList::write_contents(GenericFile* file) const
+{
+    long r = tbsCertList.write(file);
+    if (r <= 0)
+        return r;
+    if ((r = signatureAlgorithm.write(file)) <= 0)
+        return r;
+    if ((r = signatureValue.write(file)) <= 0)
+        return r;
+    return 1;
+}
+
+long SignedCertRevList::lenOfBody() const
+{
+    return tbsCertList.getLength() + signatureAlgorithm.getLength() + signatureValue.getLength();
+}
+
+void SignedCertRevList::digestOfBody(LvHash* hash) const
+{
+    tbsCertList.computeDigest(hash);
+    signatureAlgorithm.computeDigest(hash);
+    signatureValue.computeDigest(hash);
+}
+
+long SignedCertRevList::readMandatoryHeaderFields(GenericFile* file)
+{
+    long len = -1;
+    long r = read_header(file, &len);
+    if (r <= 0)
+        return r;
+    long tbsLen = len;
+    r = tbsCertList.read_header(file, &tbsLen);
+    if (r <= 0)
+        return r;
+    // Indefinite lengths leave the fields unbounded but for the stream.
+    return tbsCertList.readMandatoryFields(file, tbsLen);
+}
+
+int SignedCertRevList::setReadCallback(ReadCallback fn)
+{
+    readCallback = fn;
+    return 1;
+}
+
+int SignedCertRevList::setReadBinAndBase64Callback() { return setReadCallback(&SignedCertRevList::readBinAndB64Callback); }
+
+long SignedCertRevList::readBinAndB64Callback(SignedCertRevList* crl, GenericFile* file, long maxLen,
+                                              unsigned char readFlags)
+{
+    const std::int64_t p0 = file->get_pos();
+    const long r = crl->ASNobject::read(file, maxLen, readFlags);
+    if (r != 0 || p0 < 0)
+        return r;
+    if (file->set_pos(p0) != 0)
+        return EASN_FILE;
+
+    // The text: at most the input the caller gave, followed by a zero octet.
+    MemFile text;
+    try {
+        const std::uint64_t count = maxLen > 0 ? static_cast<std::uint64_t>(maxLen) : ~std::uint64_t(0);
+        const std::int64_t total = file->length();
+        if (total > p0 && static_cast<std::uint64_t>(total - p0) < count)
+            text.reserve(total - p0 + 1);
+        else if (maxLen > 0)
+            text.reserve(maxLen + 1);
+        const short cr = file->copyTo(text, count, nullptr);
+        if (cr == -1)
+            return EASN_FILE;
+        if (cr != 0)
+            return EASN_NOMATCH;
+        static const char zero = 0;
+        if (text.write(1, &zero) != 0)
+            return EASN_NOMATCH;
+    } catch (const std::bad_alloc&) {
+        return EASN_MEM;
+    }
+    const char* buf = reinterpret_cast<const char*>(text.pBuf);
+    const char* end = buf + text.len - 1;
+    const char* begin = std::search(buf, end, kBegin, kBegin + sizeof kBegin - 1);
+    if (begin == end)
+        return EASN_NOMATCH;
+    const char* body = begin + sizeof kBegin - 1;
+    const char* stop = std::search(body, end, kEnd, kEnd + sizeof kEnd - 1);
+    if (stop == end)
+        return EASN_NOMATCH;
+
+    // Decoded into memory first: the reader then sees a stream whose position
+    // and length are exact.
+    MemFile inner(const_cast<char*>(body), static_cast<long>(stop - body), 0, 0);
+    Base64File b64(&inner, 64, static_cast<unsigned long>(stop - body));
+    MemFile decoded;
+    try {
+        decoded.reserve((stop - body) / 4 * 3 + 3);
+        if (b64.copyTo(decoded) != 0)
+            return EASN_NOMATCH;
+    } catch (const std::bad_alloc&) {
+        return EASN_NOMATCH;
+    }
+    decoded.set_pos(0);
+    const long rr = crl->ASNobject::read(&decoded, static_cast<long>(decoded.len), 0);
+    if (rr <= 0)
+        return EASN_NOMATCH;
+    const long used = static_cast<long>(stop - buf) + static_cast<long>(sizeof kEnd - 1);
+    if (file->set_pos(p0 + used) != 0)
+        return EASN_FILE;
+    return used;
+}

@@ -1,0 +1,238 @@
+// Certificate revocation list (RFC 5280, 5): CertificateList with its
+// TBSCertList and the revoked-certificate entries. Reads DER or Base64 text
+// between "-----BEGIN X509 CRL-----" lines through a process-wide read hook,
+// writes DER, signs and verifies with the certificate's family of operations
+// and looks a serial number up among the revoked entries.
+#ifndef LIBX509_CRL_H
+#define LIBX509_CRL_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LvHash.h"
+#include "LvMgf.h"
+#include "algid.h"
+#include "asnbitst.h"
+#include "asnexpl.h"
+#include "asnint.h"
+#include "asnseql.h"
+#include "dname.h"
+#include "x509ext.h"
+#include "x509time.h"
+
+class DSAParameters;
+class DSAPrivateKey;
+class DSAPublicKey;
+class ECDomainParameters;
+class ECPrivateKey;
+class ECPublicKey;
+class ECSpecifiedDomain;
+class IECDSAPrivateKey;
+class IRSAPrivateKey;
+class LvRbg;
+class RSAPrivateKey;
+class RSAPublicKey;
+class SignedCertificate;
+class SubPubKeyInfo;
+
+// CRLReason of RFC 5280, 5.3.1; any 32-bit value read is kept as it is.
+enum CRLReasonEnum : std::uint32_t {
+    CRLR_UNSPECIFIED = 0,
+    CRLR_KEY_COMPROMISE = 1,
+    CRLR_CA_COMPROMISE = 2,
+    CRLR_AFFILIATION_CHANGED = 3,
+    CRLR_SUPERSEDED = 4,
+    CRLR_CESSATION_OF_OPERATION = 5,
+    CRLR_CERTIFICATE_HOLD = 6,
+    CRLR_REMOVE_FROM_CRL = 8,
+    CRLR_PRIVILEGE_WITHDRAWN = 9,
+    CRLR_AA_COMPROMISE = 10
+};
+
+// One revoked certificate: SEQUENCE { userCertificate CertificateSerialNumber,
+// revocationDate Time, crlEntryExtensions Extensions OPTIONAL }.
+class CRLentry : public ASNsequenceF {
+public:
+    CRLentry();
+    ~CRLentry() override;
+
+    // Deep copy; an extension that cannot be appended empties the list and
+    // throws std::bad_alloc.
+    CRLentry& operator=(const CRLentry& other);
+
+    long read_contents(GenericFile* file, long length) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    void digestOfBody(LvHash* hash) const override;
+
+    // The value of the reasonCode entry extension; 0 when there is none or its
+    // value is not a DER ENUMERATED in 0..2^32-1.
+    CRLReasonEnum getReason() const;
+
+    ASNinteger userCertificate;
+    X509time revocationDate;
+    Extensions crlEntryExtensions;
+};
+
+// revokedCertificates: an owning SEQUENCE OF CRLentry with an ordered lookup
+// map. Read by itself with the read flag that keeps the encoding, the entries
+// stay unparsed and lookups decode them one at a time from the kept octets.
+class RevokedCertificates : public ASNsequenceList<CRLentry> {
+public:
+    struct SimpleCRLentry {
+        X509time revocationDate;
+        CRLReasonEnum reason = CRLR_UNSPECIFIED;
+    };
+
+    // Map key order: octet by octet as signed 8-bit values, a proper prefix first.
+    struct SerialLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    typedef std::map<std::string, SimpleCRLentry, SerialLess> LookupMap;
+
+    RevokedCertificates();
+    ~RevokedCertificates() override;
+
+    // Deep copy of the entries (or of the kept unparsed encoding) and of the
+    // lookup map; throws std::bad_alloc when an element cannot be appended.
+    RevokedCertificates& operator=(const RevokedCertificates& other);
+
+    void clean() override;
+    long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    unsigned char getDefaultTag() const override { return 0x30; }
+    void digestOfBody(LvHash* hash) const override;
+
+    // 1 when `serial` is listed (date and reason filled), 0 when not (both
+    // untouched). Serials are compared as integers. Before sort() the first
+    // matching entry counts, after it the last.
+    int findRevocation(const ASNinteger& serial, X509time& revocationDate, CRLReasonEnum& reason) const;
+    // Builds the lookup map once; an entry of kept octets that does not decode
+    // leaves the map empty.
+    void sort() const;
+    // Appends a deep copy of the entry; throws std::runtime_error for a list
+    // that keeps a read encoding.
+    void add(const CRLentry& entry);
+
+    bool isUnparsed() const { return unparsed; }
+    const LookupMap& getLookupMap() const { return lookup; }
+
+    // The serial's content octets in minimal two's-complement form, the key of
+    // the lookup map.
+    static std::string serialKey(const ASNinteger& serial);
+
+private:
+    // Calls fn(entry) for each entry decoded from the kept octets; false when
+    // an entry does not decode (fn returning false stops early, giving true).
+    template <class Fn>
+    bool forEachKeptEntry(Fn fn) const;
+
+    mutable LookupMap lookup;
+    bool unparsed;
+};
+
+// TBSCertList.
+class TBSCertRevList : public ASNsequenceF {
+public:
+    TBSCertRevList();
+    ~TBSCertRevList() override;
+
+    // Throws std::bad_alloc when an element cannot be appended.
+    TBSCertRevList& operator=(const TBSCertRevList& other);
+
+    long read_contents(GenericFile* file, long length) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    void digestOfBody(LvHash* hash) const override;
+
+    bool isDefault_version() const;
+    // version, signature, issuer and thisUpdate only; 1 on success.
+    long readMandatoryFields(GenericFile* file, long length);
+
+    ASNinteger version;
+    AlgorithmIdentifier signature;
+    DistinguishedName issuer;
+    X509time thisUpdate;
+    std::int32_t nextUpdatePresent;
+    X509time nextUpdate;
+    std::int32_t revokedCertificatesPresent;
+    RevokedCertificates revokedCertificates;
+    ASNexpl<Extensions> crlExtensions;
+
+private:
+    long readHead(GenericFile* file, long length, long* consumed);
+};
+
+// CertificateList.
+class SignedCertRevList : public ASNsequenceF {
+public:
+    typedef long (*ReadCallback)(SignedCertRevList* crl, GenericFile* file, long maxLen, unsigned char readFlags);
+
+    SignedCertRevList();
+    ~SignedCertRevList() override;
+
+    // A source that keeps its read encoding is re-read from those octets
+    // (read flags 3, through the read hook); otherwise the fields are copied.
+    SignedCertRevList& operator=(const SignedCertRevList& other);
+
+    // Read flags 0 are taken as 3 (keep a private copy of the encoding); the
+    // read goes to the hook when one is set.
+    long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
+    long read_contents(GenericFile* file, long length) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    void digestOfBody(LvHash* hash) const override;
+
+    // Reads the two outer headers and the mandatory fields of tbsCertList; the
+    // rest stays unread.
+    long readMandatoryHeaderFields(GenericFile* file);
+
+    static int setReadCallback(ReadCallback fn);
+    static int setReadBinAndBase64Callback();
+    // DER or BER, else one CRL of Base64 text between the BEGIN and END lines.
+    static long readBinAndB64Callback(SignedCertRevList* crl, GenericFile* file, long maxLen,
+                                      unsigned char readFlags);
+
+    // The digest of tbsCertList's DER as a vector of the hash's length.
+    std::vector<char> createVectorDataToBeSigned(LvHashAlgo hash);
+
+    // Signing with keys in memory: integer results as for certificates.
+    int signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg);
+    int SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf, LvHashAlgo mgfHash,
+                   unsigned long saltLength);
+    int SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg);
+    int signDSA(DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg);
+    int signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg);
+
+    // Signing through key interfaces: only signatureAlgorithm is set; failures
+    // throw std::runtime_error.
+    void signRSAPkcs(const IRSAPrivateKey& key, LvHashAlgo hash);
+    void signECDSA(const IECDSAPrivateKey& key, LvHashAlgo hash);
+    void signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash, LvMgfAlgo mgf, unsigned long saltLength);
+    void signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash);
+
+    // Verification: 1 valid, other values as for certificates.
+    int verify(SubPubKeyInfo& key) const;
+    int verify(SignedCertificate& issuer) const;
+    int verifyRSA(RSAPublicKey& key) const;
+    int verifyDSA(DSAPublicKey& key, const DSAParameters& params) const;
+    int verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const;
+    int verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const;
+    int verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const;
+
+    TBSCertRevList tbsCertList;
+    AlgorithmIdentifier signatureAlgorithm;
+    ASNbitstr signatureValue;
+
+    static ReadCallback readCallback;
+
+private:
+    int verifyECDSAWithKeyDomain(ECPublicKey& key) const;
+    void storeSignature(const std::vector<char>& sig);
+};
+
+#endif
