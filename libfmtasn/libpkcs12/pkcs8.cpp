@@ -7,6 +7,7 @@
 
 #include "asnbool.h"
 #include "asnoids.h"
+#include "pkcs9attr.h"
 
 PrivateKeyInfo::PrivateKeyInfo(unsigned char t)
     : ASNsequenceF(t), version(0), privateKeyAlgorithm(0x30), privateKey(0), attributes(0xA0)
@@ -26,6 +27,7 @@ void PrivateKeyInfo::clean()
 long PrivateKeyInfo::read_contents(GenericFile* file, long length)
 {
     attributes.clean();
+    attributes.tag = 0xA0;
     const unsigned char rf = static_cast<unsigned char>(flags & 0xFF);
     ASNobject* const fields[] = {&version, &privateKeyAlgorithm, &privateKey};
     long consumed = 0;
@@ -42,9 +44,12 @@ long PrivateKeyInfo::read_contents(GenericFile* file, long length)
     const long r = attributes.read(file, length - consumed, rf);
     if (r <= 0) {
         attributes.clean();
+        attributes.tag = 0xA0;
         return r;
     }
-    if (consumed + r != length) {
+    // The reader takes any context tag; only [0] is the attribute set.
+    if (attributes.tag != 0xA0 || consumed + r != length) {
+        attributes.tag = 0xA0;
         attributes.clean();
         return EASN_NOMATCH;
     }
@@ -232,6 +237,7 @@ bool PrivateKeyInfo::buildEC(const ASNoctstr& d, const ECDomainParameters* param
         // Only a named curve is repeated inside the key (RFC 5915); explicit
         // and implicit parameters travel in the algorithm identifier alone.
         key.hasParameters = params != nullptr && params->getType() == 2;
+        key.hasPublicKey = false;
         if (publicPoint != nullptr) {
             if (key.publicKey.inner.ASNbitstr::build(publicPoint->getMemory(), publicPoint->getContentsLength(),
                                                      0) <= 0)
@@ -312,3 +318,31 @@ bool PrivateKeyInfo::getAttribute(const ASNobjectId& type, ASNobject& out, unsig
 }
 
 Attribute* PrivateKeyInfo::findAttribute(const ASNobjectId& type) const { return ::findAttribute(attributes, type); }
+
+bool PrivateKeyInfo::addFriendlyNameAttribute(const char* utf8, int length)
+{
+    return addAttributeFriendlyName(attributes, utf8, length);
+}
+
+bool PrivateKeyInfo::getFriendlyNameAttribute(std::string& utf8) const
+{
+    return getAttributeFriendlyName(attributes, utf8);
+}
+
+bool PrivateKeyInfo::removeFriendlyNameAttribute() { return removeAttribute(OID_friendlyName); }
+
+bool PrivateKeyInfo::isFriendlyNameAttributePresent() const { return findAttribute(OID_friendlyName) != nullptr; }
+
+bool PrivateKeyInfo::addLocalKeyIdAttribute(const unsigned char* bytes, unsigned long length)
+{
+    return addAttributeLocalKeyId(attributes, bytes, length);
+}
+
+bool PrivateKeyInfo::getLocalKeyIdAttribute(std::string& bytes) const
+{
+    return getAttributeLocalKeyId(attributes, bytes);
+}
+
+bool PrivateKeyInfo::removeLocalKeyIdAttribute() { return removeAttribute(OID_localKeyID); }
+
+bool PrivateKeyInfo::isLocalKeyIdAttributePresent() const { return findAttribute(OID_localKeyID) != nullptr; }
