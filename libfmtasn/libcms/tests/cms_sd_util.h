@@ -193,7 +193,7 @@ inline bool makeFixtures(Fixtures& fx)
         {"attached", "-nodetach -md sha256" + rsa + extra},
         {"detached", "-md sha256" + rsa + extra},
         {"stream_attached", "-stream -nodetach -md sha256" + rsa + extra},
-        {"stream_detached", "-stream -md sha256" + rsa + extra},
+        {"stream_ec_keyid", "-stream -nodetach -keyid -md sha384" + ec + extra},
         {"ec", "-nodetach -md sha384" + ec},
         {"pss", "-nodetach -md sha256" + rsa + " -keyopt rsa_padding_mode:pss -keyopt rsa_pss_saltlen:32"},
         {"two_signers", "-nodetach -md sha256" + rsa + ec + extra},
@@ -208,6 +208,11 @@ inline bool makeFixtures(Fixtures& fx)
             return false;
         fx.msg[m.name] = asnc::readFile(out);
     }
+    // A message without signers that carries certificates and a CRL.
+    if (!run("openssl crl2pkcs7 -in " + F("crl.pem") + " -certfile " + F("ca.pem") + " -outform DER -out " +
+             F("degenerate.der")))
+        return false;
+    fx.msg["degenerate"] = asnc::readFile(F("degenerate.der"));
     return true;
 }
 

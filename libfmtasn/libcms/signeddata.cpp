@@ -1,0 +1,513 @@
+// SignedData: copying, clearing, writing (whole and streaming) and reading
+// (definite, indefinite, chunk by chunk), and the revocation-information
+// choice.
+#define ASN_UNIT "libfmtasn/libcms/sgndata"
+
+#include "signeddata.h"
+
+#include <new>
+
+#include "asnassert.h"
+#include "cmschoice.h"
+
+namespace {
+
+long decodeResult(int r)
+{
+    if (r == 1)
+        return 1;
+    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
+}
+
+long announcedLength(const std::vector<unsigned char>& h)
+{
+    if (h.size() < 2 || h[1] == 0x80)
+        return -1;
+    if (h[1] < 0x80)
+        return h[1];
+    long v = 0;
+    for (std::size_t i = 2; i < h.size(); ++i)
+        v = (v << 8) | h[i];
+    return v;
+}
+
+bool isEndOfContents(const std::vector<unsigned char>& h) { return h.size() == 2 && h[0] == 0 && h[1] == 0; }
+
+const unsigned int kReadStateFlags = ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Revocation information
+
+OtherRevocationInfoFormat::OtherRevocationInfoFormat(unsigned char t)
+    : ASNsequenceF(t), otherRevInfoFormat(0), otherRevInfo(TAG_ANY)
+{
+}
+
+OtherRevocationInfoFormat::~OtherRevocationInfoFormat() {}
+
+OtherRevocationInfoFormat& OtherRevocationInfoFormat::operator=(const OtherRevocationInfoFormat& other)
+{
+    if (this == &other)
+        return *this;
+    otherRevInfoFormat = other.otherRevInfoFormat;
+    otherRevInfo = other.otherRevInfo;
+    return *this;
+}
+
+long OtherRevocationInfoFormat::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long r = otherRevInfoFormat.read(file, length, f);
+    if (r <= 0)
+        return r;
+    long r2 = otherRevInfo.read(file, length - r, f);
+    if (r2 <= 0)
+        return r2;
+    return r + r2 == length ? 1 : EASN_NOMATCH;
+}
+
+long OtherRevocationInfoFormat::write_contents(GenericFile* file) const
+{
+    long r = otherRevInfoFormat.write(file);
+    if (r <= 0)
+        return r;
+    r = otherRevInfo.write(file);
+    return r <= 0 ? r : 1;
+}
+
+long OtherRevocationInfoFormat::lenOfBody() const
+{
+    return otherRevInfoFormat.getLength() + otherRevInfo.getLength();
+}
+
+void OtherRevocationInfoFormat::digestOfBody(LvHash* hash) const
+{
+    otherRevInfoFormat.computeDigest(hash);
+    otherRevInfo.computeDigest(hash);
+}
+
+RevocationInfoChoice::RevocationInfoChoice(unsigned char t) : ASNchoice(t), crl(), other(0xA1)
+{
+    m_list[0] = &crl;
+    m_list[1] = &other;
+    m_list[2] = nullptr;
+}
+
+RevocationInfoChoice::~RevocationInfoChoice() {}
+
+RevocationInfoChoice& RevocationInfoChoice::operator=(const RevocationInfoChoice& other)
+{
+    ASNchoice::operator=(other);
+    return *this;
+}
+
+ASNobject** RevocationInfoChoice::getAllowedList() const { return const_cast<ASNobject**>(m_list); }
+
+// ---------------------------------------------------------------------------
+// SignedData: construction, copying, clearing
+
+SignedDataStreamCtx::SignedDataStreamCtx() : phase(0), writePhase(0), length(0) {}
+
+SignedDataStreamCtx::~SignedDataStreamCtx() {}
+
+SignedData::SignedData(unsigned char t)
+    : ASNsequenceF(t), version(0), digestAlgorithms(0), encapContentInfo(0), certificates(0xA0),
+      certificatesPresent(false), crls(0xA1), crlsPresent(false), signerInfos(0)
+{
+}
+
+SignedData::SignedData(const SignedData& other) : SignedData(0x30)
+{
+    version = other.version;
+    digestAlgorithms = other.digestAlgorithms;
+    encapContentInfo.contentType = other.encapContentInfo.contentType;
+    encapContentInfo.contentPresent = other.encapContentInfo.contentPresent;
+    if (other.encapContentInfo.contentPresent) {
+        const ASNexpl<ASNoctstr>& src = other.encapContentInfo.content;
+        ASNexpl<ASNoctstr>& dst = encapContentInfo.content;
+        dst.tag = src.tag;
+        // The copy holds its own octets: no view of the source's input.
+        dst.flags = src.flags & ~kReadStateFlags;
+        dst.inner.tag = src.inner.tag;
+        dst.inner = src.inner;
+    }
+    certificatesPresent = other.certificatesPresent;
+    if (certificatesPresent)
+        certificates = other.certificates;
+    crlsPresent = other.crlsPresent;
+    if (crlsPresent)
+        crls = other.crls;
+    signerInfos = other.signerInfos;
+}
+
+SignedData::~SignedData() {}
+
+void SignedData::clean()
+{
+    digestAlgorithms.clean();
+    certificates.clean();
+    crls.clean();
+    signerInfos.clean();
+    version.clean();
+    certificatesPresent = false;
+    crlsPresent = false;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+long SignedData::write_contents(GenericFile* file) const
+{
+    const ASNobject* parts[6] = {&version,
+                                 &digestAlgorithms,
+                                 &encapContentInfo,
+                                 certificatesPresent ? &certificates : nullptr,
+                                 crlsPresent ? &crls : nullptr,
+                                 &signerInfos};
+    for (const ASNobject* p : parts) {
+        if (p == nullptr)
+            continue;
+        long r = p->write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long SignedData::lenOfBody() const
+{
+    long n = version.getLength() + digestAlgorithms.getLength() + encapContentInfo.getLength() +
+             signerInfos.getLength();
+    if (certificatesPresent)
+        n += certificates.getLength();
+    if (crlsPresent)
+        n += crls.getLength();
+    return n;
+}
+
+void SignedData::digestOfBody(LvHash* hash) const
+{
+    version.computeDigest(hash);
+    digestAlgorithms.computeDigest(hash);
+    encapContentInfo.computeDigest(hash);
+    if (certificatesPresent)
+        certificates.computeDigest(hash);
+    if (crlsPresent)
+        crls.computeDigest(hash);
+    signerInfos.computeDigest(hash);
+}
+
+void SignedData::allocateStreamCtx()
+{
+    if (streamCtx == nullptr)
+        streamCtx = new SignedDataStreamCtx();
+}
+
+long SignedData::doWriteContents(GenericFile* in, bool isLast, GenericFile* out)
+{
+    ASN_ASSERT(streamCtx != NULL);
+    SignedDataStreamCtx* c = static_cast<SignedDataStreamCtx*>(streamCtx);
+    for (;;) {
+        long r = 1;
+        switch (c->writePhase) {
+        case 0:
+            // The components around the content are small and complete: they
+            // are written at once, so that the first call already passes on
+            // to the content.
+            r = version.write(out);
+            break;
+        case 1:
+            r = digestAlgorithms.write(out);
+            break;
+        case 2:
+            r = encapContentInfo.doWriteData(*in, isLast, out);
+            break;
+        case 3:
+            if (certificatesPresent)
+                r = certificates.write(out);
+            else
+                r = 0x7FFFFFFF;
+            break;
+        case 4:
+            if (crlsPresent)
+                r = crls.write(out);
+            else
+                r = 0x7FFFFFFF;
+            break;
+        case 5:
+            r = signerInfos.write(out);
+            break;
+        default:
+            return 1;
+        }
+        if (r <= 0)
+            return r;
+        if (r != 0x7FFFFFFF)
+            c->bytesWritten += r;
+        if (++c->writePhase == 6)
+            return 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading whole
+
+long SignedData::takeCertificates(const ASNsetList<CertificateChoices>& choices)
+{
+    certificates.clean();
+    for (__ListPosition* p = choices.GetHeadPosition(); p != nullptr;) {
+        const CertificateChoices* choice = ASNsetList<CertificateChoices>::GetNext(p);
+        // Attribute certificates and other formats are not kept.
+        if (choice->getChosenIndex() != 0)
+            continue;
+        SignedCertificate* cert = new (std::nothrow) SignedCertificate();
+        if (cert == nullptr)
+            return EASN_MEM;
+        try {
+            *cert = choice->certificate;
+        } catch (const std::bad_alloc&) {
+            delete cert;
+            return EASN_MEM;
+        }
+        if (certificates.Add(cert) != 1) {
+            delete cert;
+            return EASN_MEM;
+        }
+    }
+    return 1;
+}
+
+long SignedData::takeElement(const ASNany& element, ASNsetList<CertificateChoices>& choices, bool& certsRead,
+                             bool& crlsRead, bool& signersRead, bool ndef)
+{
+    const unsigned number = element.tag & 0x1F;
+    if (number == 0) {
+        // With definite length the certificates come before the crls.
+        if (certsRead || (!ndef && crlsRead))
+            return EASN_NOMATCH;
+        choices.keepElementEncodings = true;
+        long r = decodeResult(choices.readAny(&element));
+        if (r != 1)
+            return r;
+        certsRead = true;
+        certificatesPresent = true;
+        return 1;
+    }
+    if (number == 1) {
+        if (crlsRead)
+            return EASN_NOMATCH;
+        // A CRL keeps its received octets: its signature covers them.
+        crls.keepElementEncodings = true;
+        crlsPresent = true;
+        long r = decodeResult(crls.readAny(&element));
+        if (r != 1)
+            return r;
+        crlsRead = true;
+        return 1;
+    }
+    long r = decodeResult(signerInfos.readAny(&element));
+    if (r != 1)
+        return r;
+    signersRead = true;
+    return 1;
+}
+
+long SignedData::read_contents(GenericFile* file, long length)
+{
+    this->clean();
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long used = 0;
+    ASNobject* head[3] = {&version, &digestAlgorithms, &encapContentInfo};
+    for (ASNobject* part : head) {
+        long r = part->read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+    }
+    ASNsetList<CertificateChoices> choices(0xA0);
+    bool certsRead = false, crlsRead = false, signersRead = false;
+    // At most certificates, crls and signerInfos, in that order.
+    for (int i = 0; i < 3 && !signersRead; ++i) {
+        ASNany element(TAG_ANY);
+        long r = element.read(file, length - used, 0);
+        if (r <= 0)
+            return r;
+        used += r;
+        r = takeElement(element, choices, certsRead, crlsRead, signersRead, false);
+        if (r != 1)
+            return r;
+    }
+    if (certsRead) {
+        long r = takeCertificates(choices);
+        if (r != 1)
+            return r;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long SignedData::read_ndfl_contents(GenericFile* file, long maxLen)
+{
+    this->clean();
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    const bool bounded = maxLen > 0;
+    long used = 0;
+    ASNobject* head[3] = {&version, &digestAlgorithms, &encapContentInfo};
+    for (ASNobject* part : head) {
+        long r = part->read(file, bounded ? maxLen - used : -1, f);
+        if (r <= 0)
+            return r;
+        used += r;
+        // Room for the end-of-contents octets.
+        if (bounded && used + 2 > maxLen)
+            return EASN_NOMATCH;
+    }
+    ASNsetList<CertificateChoices> choices(0xA0);
+    bool certsRead = false, crlsRead = false, signersRead = false;
+    for (;;) {
+        int end = isNdefEnd(file);
+        if (end < 0)
+            return EASN_NOMATCH;
+        if (end == 1) {
+            file->set_pos(file->get_pos() + 2);
+            return certsRead ? takeCertificates(choices) : 1;
+        }
+        if (signersRead)
+            return EASN_NOMATCH;
+        ASNany element(TAG_ANY);
+        long r = element.read(file, bounded ? maxLen - used : -1, 0);
+        if (r <= 0)
+            return r;
+        used += r;
+        if (bounded && used + 2 > maxLen)
+            return EASN_NOMATCH;
+        r = takeElement(element, choices, certsRead, crlsRead, signersRead, true);
+        if (r != 1)
+            return r;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Streaming read
+
+long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
+{
+    ASN_ASSERT(streamCtx != NULL);
+    SignedDataStreamCtx* c = static_cast<SignedDataStreamCtx*>(streamCtx);
+    if (len == 0) {
+        c->consumed = 0;
+        return 1;
+    }
+    auto step = [&](ASNobject& part) -> long {
+        long r = part.doReadData(*in, false, *out);
+        if (r <= 0)
+            return r;
+        c->length += r;
+        // A component that ran past a definite length is refused.
+        return (len != -1 && c->length > len) ? EASN_NOMATCH : 1;
+    };
+    auto handOver = [&](ASNobject& part) -> long {
+        long headerSize = static_cast<long>(c->headerBytes.size());
+        long announced = announcedLength(c->headerBytes);
+        if (len != -1 && (c->length + headerSize > len || (announced >= 0 && c->length + headerSize + announced > len)))
+            return EASN_NOMATCH;
+        long r = part.doReadData(reinterpret_cast<const char*>(c->headerBytes.data()), headerSize, false, *out);
+        c->headerBytes.clear();
+        c->expectedHeaderSize = 1;
+        if (r <= 0 && r != EASN_INCOMPLETE)
+            return r;
+        return 1;
+    };
+    // The next element's header; 2 when the indefinite contents end there.
+    auto header = [&]() -> long {
+        // The octets after a definite length belong to the enclosing value.
+        if (len != -1 && c->length >= len)
+            return EASN_NOMATCH;
+        int h = c->readHeader(in);
+        if (h <= 0)
+            return h;
+        if (len == -1 && isEndOfContents(c->headerBytes)) {
+            c->headerBytes.clear();
+            c->expectedHeaderSize = 1;
+            c->eocCount = 2;
+            c->consumed = c->length;
+            c->phase = 9;
+            return 2;
+        }
+        return 1;
+    };
+
+    for (;;) {
+        long r;
+        switch (c->phase) {
+        case 0:
+            if ((r = step(version)) != 1)
+                return r;
+            c->phase = 1;
+            break;
+        case 1:
+            if ((r = step(digestAlgorithms)) != 1)
+                return r;
+            c->phase = 2;
+            break;
+        case 2:
+            if ((r = step(encapContentInfo)) != 1)
+                return r;
+            c->phase = 3;
+            break;
+        case 3:
+        case 5: {
+            if ((r = header()) != 1)
+                return r == 2 ? 1 : r;
+            const unsigned char id = c->headerBytes[0];
+            ASNobject* part;
+            if ((id & 0xC0) == 0x80) {
+                const unsigned number = id & 0x1F;
+                if (number == 0 && c->phase == 3) {
+                    c->phase = 4;
+                    part = &certificates;
+                } else if (number == 1) {
+                    c->phase = 6;
+                    part = &crls;
+                } else {
+                    return EASN_NOMATCH;
+                }
+            } else {
+                c->phase = 8;
+                part = &signerInfos;
+            }
+            if ((r = handOver(*part)) != 1)
+                return r;
+            break;
+        }
+        case 4:
+            if ((r = step(certificates)) != 1)
+                return r;
+            certificatesPresent = true;
+            c->phase = 5;
+            break;
+        case 6:
+            if ((r = step(crls)) != 1)
+                return r;
+            crlsPresent = true;
+            c->phase = 7;
+            break;
+        case 7:
+            if ((r = header()) != 1)
+                return r == 2 ? 1 : r;
+            c->phase = 8;
+            if ((r = handOver(signerInfos)) != 1)
+                return r;
+            break;
+        case 8:
+            if ((r = step(signerInfos)) != 1)
+                return r;
+            c->phase = 9;
+            c->consumed = c->length;
+            return (len == -1 || len == c->length) ? 1 : EASN_NOMATCH;
+        default:
+            return EASN_NOMATCH;
+        }
+    }
+}
