@@ -1,0 +1,379 @@
+#include "tsp.h"
+
+#include "MemFile.h"
+#include "asnany.h"
+
+namespace {
+
+unsigned char readModeOf(const ASNobject& o)
+{
+    return static_cast<unsigned char>(o.getFlags() & 0xFF);
+}
+
+bool isContext(unsigned char t)
+{
+    return (t & 0xC0) == 0x80;
+}
+
+// Writes `o` when `present`; 1, or the first non-positive write result.
+long writeIf(bool present, const ASNobject& o, GenericFile* file)
+{
+    if (!present)
+        return 1;
+    const long r = o.write(file);
+    return r > 0 ? 1 : r;
+}
+
+long lengthIf(bool present, const ASNobject& o)
+{
+    return present ? o.getLength() : 0;
+}
+
+void digestIf(bool present, const ASNobject& o, LvHash* hash)
+{
+    if (present)
+        o.computeDigest(hash);
+}
+
+// Re-reads an extension block held as a raw element: 0 when it does not fit,
+// -2 when memory runs out, 1 on success.
+long takeExtensions(Extensions& ext, const ASNany& element)
+{
+    const int c = (ext << element);
+    if (c == 1)
+        return 1;
+    return c == 0 ? EASN_MEM : EASN_NOMATCH;
+}
+
+} // namespace
+
+// --- MessageImprint ---------------------------------------------------------
+
+MessageImprint::MessageImprint() : ASNsequenceF(0x30), hashAlgorithm(), hashedMessage(0) {}
+
+MessageImprint::~MessageImprint() {}
+
+MessageImprint& MessageImprint::operator=(const MessageImprint& other)
+{
+    if (this != &other) {
+        hashAlgorithm = other.hashAlgorithm;
+        hashedMessage = other.hashedMessage;
+    }
+    return *this;
+}
+
+long MessageImprint::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readModeOf(*this);
+    const long r1 = hashAlgorithm.read(file, length, f);
+    if (r1 <= 0)
+        return r1;
+    const long r2 = hashedMessage.read(file, length - r1, f);
+    if (r2 <= 0)
+        return r2;
+    return r1 + r2 == length ? 1 : EASN_NOMATCH;
+}
+
+long MessageImprint::write_contents(GenericFile* file) const
+{
+    long r = hashAlgorithm.write(file);
+    if (r <= 0)
+        return r;
+    r = hashedMessage.write(file);
+    return r > 0 ? 1 : r;
+}
+
+long MessageImprint::lenOfBody() const
+{
+    return hashAlgorithm.getLength() + hashedMessage.getLength();
+}
+
+void MessageImprint::digestOfBody(LvHash* hash) const
+{
+    hashAlgorithm.computeDigest(hash);
+    hashedMessage.computeDigest(hash);
+}
+
+// --- TimeStampRequest -------------------------------------------------------
+
+TimeStampRequest::TimeStampRequest()
+    : ASNsequenceF(0x30), version(0), messageImprint(), reqPolicy(0), reqPolicyPresent(false), nonce(0),
+      noncePresent(false), certReq(0), certReqPresent(false), extensions(0xA0), extensionsPresent(false)
+{
+    certReq = false;
+}
+
+TimeStampRequest::~TimeStampRequest() {}
+
+TimeStampRequest& TimeStampRequest::operator=(const TimeStampRequest& other)
+{
+    if (this == &other)
+        return *this;
+    version = other.version;
+    messageImprint = other.messageImprint;
+    reqPolicyPresent = other.reqPolicyPresent;
+    noncePresent = other.noncePresent;
+    certReqPresent = other.certReqPresent;
+    extensionsPresent = other.extensionsPresent;
+    if (reqPolicyPresent)
+        reqPolicy = other.reqPolicy;
+    if (noncePresent)
+        nonce = other.nonce;
+    if (certReqPresent)
+        certReq = other.certReq;
+    if (extensionsPresent)
+        extensions = other.extensions;
+    return *this;
+}
+
+long TimeStampRequest::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readModeOf(*this);
+    long used = version.read(file, length, f);
+    if (used <= 0)
+        return used;
+    const long r = messageImprint.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    for (int taken = 0; taken < 4 && used < length; ++taken) {
+        ASNany element(TAG_ANY);
+        const long n = element.read(file, length - used, f);
+        if (n <= 0)
+            return n;
+        used += n;
+        const unsigned char t = element.tag;
+        if (t == 0x06) {
+            (void)(reqPolicy << element);
+            reqPolicyPresent = true;
+        } else if (t == 0x02) {
+            (void)(nonce << element);
+            noncePresent = true;
+        } else if (t == 0x01) {
+            (void)(certReq << element);
+            certReqPresent = true;
+        } else if (isContext(t) && (t & 0x1F) == 0) {
+            const long c = takeExtensions(extensions, element);
+            if (c != 1)
+                return c;
+            extensionsPresent = true;
+        } else {
+            return EASN_NOMATCH;
+        }
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long TimeStampRequest::write_contents(GenericFile* file) const
+{
+    const long r = version.write(file);
+    if (r <= 0)
+        return r;
+    long w = messageImprint.write(file);
+    if (w <= 0)
+        return w;
+    if ((w = writeIf(reqPolicyPresent, reqPolicy, file)) != 1)
+        return w;
+    if ((w = writeIf(noncePresent, nonce, file)) != 1)
+        return w;
+    if ((w = writeIf(certReqPresent, certReq, file)) != 1)
+        return w;
+    return writeIf(extensionsPresent, extensions, file);
+}
+
+long TimeStampRequest::lenOfBody() const
+{
+    return version.getLength() + messageImprint.getLength() + lengthIf(reqPolicyPresent, reqPolicy) +
+           lengthIf(noncePresent, nonce) + lengthIf(certReqPresent, certReq) +
+           lengthIf(extensionsPresent, extensions);
+}
+
+void TimeStampRequest::digestOfBody(LvHash* hash) const
+{
+    version.computeDigest(hash);
+    messageImprint.computeDigest(hash);
+    digestIf(reqPolicyPresent, reqPolicy, hash);
+    digestIf(noncePresent, nonce, hash);
+    digestIf(certReqPresent, certReq, hash);
+    digestIf(extensionsPresent, extensions, hash);
+}
+
+// --- TimeStampResponse ------------------------------------------------------
+
+TimeStampResponse::TimeStampResponse() : ASNsequenceF(0x30), status(), timeStampToken(), timeStampTokenPresent(0)
+{
+    timeStampToken.contentPresent = 0;
+}
+
+TimeStampResponse::~TimeStampResponse() {}
+
+long TimeStampResponse::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readModeOf(*this);
+    const long r1 = status.read(file, length, f);
+    if (r1 <= 0)
+        return r1;
+    if (r1 >= length)
+        return r1 == length ? 1 : EASN_NOMATCH;
+    const long r2 = timeStampToken.read(file, length - r1, f);
+    if (r2 <= 0)
+        return r2;
+    timeStampTokenPresent = 1;
+    return r1 + r2 == length ? 1 : EASN_NOMATCH;
+}
+
+long TimeStampResponse::write_contents(GenericFile* file) const
+{
+    const long r = status.write(file);
+    if (r <= 0)
+        return r;
+    return writeIf(timeStampTokenPresent != 0, timeStampToken, file);
+}
+
+long TimeStampResponse::lenOfBody() const
+{
+    return status.getLength() + lengthIf(timeStampTokenPresent != 0, timeStampToken);
+}
+
+void TimeStampResponse::digestOfBody(LvHash* hash) const
+{
+    status.computeDigest(hash);
+    digestIf(timeStampTokenPresent != 0, timeStampToken, hash);
+}
+
+// --- TimeStampTokenInfo -----------------------------------------------------
+
+TimeStampTokenInfo::TimeStampTokenInfo()
+    : ASNsequenceF(0x30), version(0), policy(0), messageImprint(), serialNumber(0), genTime(0), accuracy(),
+      accuracyPresent(0), ordering(0), orderingPresent(0), nonce(0), noncePresent(0), tsa(0xA0), tsaPresent(0),
+      extensions(0xA1), extensionsPresent(0)
+{
+    ordering = false;
+}
+
+TimeStampTokenInfo::~TimeStampTokenInfo() {}
+
+TimeStampTokenInfo& TimeStampTokenInfo::operator=(const TimeStampTokenInfo& other)
+{
+    if (this == &other)
+        return *this;
+    version = other.version;
+    policy = other.policy;
+    messageImprint = other.messageImprint;
+    serialNumber = other.serialNumber;
+    genTime = other.genTime;
+    accuracyPresent = other.accuracyPresent;
+    orderingPresent = other.orderingPresent;
+    noncePresent = other.noncePresent;
+    tsaPresent = other.tsaPresent;
+    extensionsPresent = other.extensionsPresent;
+    if (accuracyPresent)
+        accuracy = other.accuracy;
+    if (orderingPresent)
+        ordering = other.ordering;
+    if (noncePresent)
+        nonce = other.nonce;
+    if (tsaPresent) {
+        ASNEXPL_ASSERT(!(tsa.getFlags() & ASN_FLAG_CONST), "!( flags & ASN_FLAG_CONST )");
+        tsa.setFlags(other.tsa.getFlags());
+        tsa.tag = other.tsa.tag;
+        tsa.inner = other.tsa.inner;
+    }
+    if (extensionsPresent)
+        extensions = other.extensions;
+    return *this;
+}
+
+long TimeStampTokenInfo::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readModeOf(*this);
+    ASNobject* mandatory[5] = {&version, &policy, &messageImprint, &serialNumber, &genTime};
+    long used = 0;
+    for (ASNobject* m : mandatory) {
+        const long r = m->read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+    }
+    for (int taken = 0; taken < 5 && used < length; ++taken) {
+        ASNany element(TAG_ANY);
+        const long n = element.read(file, length - used, f);
+        if (n <= 0)
+            return n;
+        used += n;
+        const unsigned char t = element.tag;
+        if (t == 0x30) {
+            (void)(accuracy << element);
+            accuracyPresent = 1;
+        } else if (t == 0x01) {
+            (void)(ordering << element);
+            orderingPresent = 1;
+        } else if (t == 0x02) {
+            (void)(nonce << element);
+            noncePresent = 1;
+        } else if (isContext(t) && (t & 0x1F) == 0) {
+            ASNEXPL_ASSERT(!(tsa.getFlags() & ASN_FLAG_CONST), "!( flags & ASN_FLAG_CONST )");
+            MemFile contents(const_cast<char*>(element.getMemory()), element.lenOfBody(), 0);
+            const long r = tsa.inner.read(&contents, element.lenOfBody(), 0);
+            if (r == EASN_MEM)
+                return r;
+            if (r <= 0 || r != element.lenOfBody())
+                return EASN_NOMATCH;
+            tsaPresent = 1;
+        } else if (isContext(t) && (t & 0x1F) == 1) {
+            const long c = takeExtensions(extensions, element);
+            if (c != 1)
+                return c;
+            extensionsPresent = 1;
+        } else if (isContext(t)) {
+            return EASN_NOMATCH;
+        } else if (taken == 0) {
+            return EASN_NOMATCH;
+        }
+        // Other universal, application or private elements after the first
+        // optional one are skipped.
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long TimeStampTokenInfo::write_contents(GenericFile* file) const
+{
+    const ASNobject* mandatory[5] = {&version, &policy, &messageImprint, &serialNumber, &genTime};
+    for (const ASNobject* m : mandatory) {
+        const long r = m->write(file);
+        if (r <= 0)
+            return r;
+    }
+    long w;
+    if ((w = writeIf(accuracyPresent != 0, accuracy, file)) != 1)
+        return w;
+    if ((w = writeIf(orderingPresent != 0, ordering, file)) != 1)
+        return w;
+    if ((w = writeIf(noncePresent != 0, nonce, file)) != 1)
+        return w;
+    if ((w = writeIf(tsaPresent != 0, tsa, file)) != 1)
+        return w;
+    return writeIf(extensionsPresent != 0, extensions, file);
+}
+
+long TimeStampTokenInfo::lenOfBody() const
+{
+    return version.getLength() + policy.getLength() + messageImprint.getLength() + serialNumber.getLength() +
+           genTime.getLength() + lengthIf(accuracyPresent != 0, accuracy) + lengthIf(orderingPresent != 0, ordering) +
+           lengthIf(noncePresent != 0, nonce) + lengthIf(tsaPresent != 0, tsa) +
+           lengthIf(extensionsPresent != 0, extensions);
+}
+
+void TimeStampTokenInfo::digestOfBody(LvHash* hash) const
+{
+    version.computeDigest(hash);
+    policy.computeDigest(hash);
+    messageImprint.computeDigest(hash);
+    serialNumber.computeDigest(hash);
+    genTime.computeDigest(hash);
+    digestIf(accuracyPresent != 0, accuracy, hash);
+    digestIf(orderingPresent != 0, ordering, hash);
+    digestIf(noncePresent != 0, nonce, hash);
+    digestIf(tsaPresent != 0, tsa, hash);
+    digestIf(extensionsPresent != 0, extensions, hash);
+}

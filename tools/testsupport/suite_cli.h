@@ -1,0 +1,72 @@
+// Test helpers shared by the libraries' tests: a scratch directory, running
+// the openssl command line as an oracle, and whole-file reads and writes.
+#ifndef TOOLS_TESTSUPPORT_SUITE_CLI_H
+#define TOOLS_TESTSUPPORT_SUITE_CLI_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace suitetest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+inline void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+// A fresh directory below TMPDIR, removed with its contents at the end.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string templ = std::string(base && *base ? base : "/tmp") + "/suitetest.XXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = buf.data();
+    }
+    ~ScratchDir() { (void)std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Runs a shell command line inside `dir` with its output silenced; true when
+// it exits with 0.
+inline bool run(const ScratchDir& dir, const std::string& command)
+{
+    const std::string line = "cd '" + dir.path() + "' && (" + command + ") >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+} // namespace suitetest
+
+#endif
