@@ -15,6 +15,18 @@ bool isContext(unsigned char t)
     return (t & 0xC0) == 0x80;
 }
 
+// Reads one required component within the `length - used` octets left; a
+// read bounded by 0 would be unbounded, so no room left is a mismatch.
+long readPart(ASNobject& part, GenericFile* file, long length, long& used, unsigned char f)
+{
+    if (used >= length)
+        return EASN_NOMATCH;
+    const long r = part.read(file, length - used, f);
+    if (r > 0)
+        used += r;
+    return r;
+}
+
 // Writes `o` when `present`; 1, or the first non-positive write result.
 long writeIf(bool present, const ASNobject& o, GenericFile* file)
 {
@@ -65,13 +77,14 @@ MessageImprint& MessageImprint::operator=(const MessageImprint& other)
 long MessageImprint::read_contents(GenericFile* file, long length)
 {
     const unsigned char f = readModeOf(*this);
-    const long r1 = hashAlgorithm.read(file, length, f);
-    if (r1 <= 0)
-        return r1;
-    const long r2 = hashedMessage.read(file, length - r1, f);
-    if (r2 <= 0)
-        return r2;
-    return r1 + r2 == length ? 1 : EASN_NOMATCH;
+    long used = 0;
+    long r = readPart(hashAlgorithm, file, length, used, f);
+    if (r <= 0)
+        return r;
+    r = readPart(hashedMessage, file, length, used, f);
+    if (r <= 0)
+        return r;
+    return used == length ? 1 : EASN_NOMATCH;
 }
 
 long MessageImprint::write_contents(GenericFile* file) const
@@ -129,13 +142,13 @@ TimeStampRequest& TimeStampRequest::operator=(const TimeStampRequest& other)
 long TimeStampRequest::read_contents(GenericFile* file, long length)
 {
     const unsigned char f = readModeOf(*this);
-    long used = version.read(file, length, f);
-    if (used <= 0)
-        return used;
-    const long r = messageImprint.read(file, length - used, f);
+    long used = 0;
+    long r = readPart(version, file, length, used, f);
     if (r <= 0)
         return r;
-    used += r;
+    r = readPart(messageImprint, file, length, used, f);
+    if (r <= 0)
+        return r;
     for (int taken = 0; taken < 4 && used < length; ++taken) {
         ASNany element(TAG_ANY);
         const long n = element.read(file, length - used, f);
@@ -210,6 +223,8 @@ TimeStampResponse::~TimeStampResponse() {}
 long TimeStampResponse::read_contents(GenericFile* file, long length)
 {
     const unsigned char f = readModeOf(*this);
+    if (length <= 0)
+        return EASN_NOMATCH;
     const long r1 = status.read(file, length, f);
     if (r1 <= 0)
         return r1;
@@ -290,10 +305,9 @@ long TimeStampTokenInfo::read_contents(GenericFile* file, long length)
     ASNobject* mandatory[5] = {&version, &policy, &messageImprint, &serialNumber, &genTime};
     long used = 0;
     for (ASNobject* m : mandatory) {
-        const long r = m->read(file, length - used, f);
+        const long r = readPart(*m, file, length, used, f);
         if (r <= 0)
             return r;
-        used += r;
     }
     for (int taken = 0; taken < 5 && used < length; ++taken) {
         ASNany element(TAG_ANY);

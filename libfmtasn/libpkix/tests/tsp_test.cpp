@@ -148,6 +148,21 @@ TEST(TimeStampRequest, AssignmentFollowsThePresenceFlags)
     EXPECT_EQ(encode(copy), unhex(seq("020101" + kImprint)));
 }
 
+// An empty SEQUENCE must not pull its required members from the octets that
+// follow it.
+TEST(TimeStampTypes, EmptyContentsDoNotReadPastTheirEnd)
+{
+    Bytes der = unhex("3000" "020101" + kImprint);
+    TimeStampRequest req;
+    EXPECT_LE(readAll(req, der), 0);
+    TimeStampTokenInfo info;
+    EXPECT_LE(readAll(info, der), 0);
+    TimeStampResponse resp;
+    EXPECT_LE(readAll(resp, unhex("3000" "3003020100")), 0);
+    MessageImprint mi;
+    EXPECT_LE(readAll(mi, unhex("300d" "300b0609608648016503040201" "0400")), 0);
+}
+
 TEST(TimeStampResponse, StatusOnlyAndOverlongStatus)
 {
     // status { granted } only: reads, token flag untouched.
