@@ -45,6 +45,9 @@ void Attribute::clean()
 
 long Attribute::read_contents(GenericFile* file, long length)
 {
+    // Both components are required; a read bounded by 0 would not be bounded.
+    if (length <= 0)
+        return EASN_NOMATCH;
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
     const long r = attrType.read(file, length, f);
     if (r <= 0)

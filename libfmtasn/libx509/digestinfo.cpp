@@ -20,6 +20,9 @@ bool DigestInfo::operator==(const DigestInfo& other) const
 
 long DigestInfo::read_contents(GenericFile* file, long length)
 {
+    // Both components are required; a read bounded by 0 would not be bounded.
+    if (length <= 0)
+        return EASN_NOMATCH;
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
     const long r = digestAlgorithm.read(file, length, f);
     if (r <= 0)

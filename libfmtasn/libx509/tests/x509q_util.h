@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,30 @@ public:
 
     std::string path;
 };
+
+inline std::vector<char> readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// DER made by `openssl asn1parse -genconf` from a generator configuration;
+// empty when openssl refuses it.
+inline std::vector<char> genDer(const TempDir& dir, const std::string& conf)
+{
+    dir.write("gen.cnf", conf);
+    std::remove(dir.file("gen.der").c_str());
+    if (!dir.run("openssl asn1parse -genconf gen.cnf -noout -out gen.der"))
+        return std::vector<char>();
+    return readFile(dir.file("gen.der"));
+}
+
+inline std::string hexNoSpace(const std::vector<char>& v)
+{
+    std::string s = toHex(v);
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
 
 // A self-signed EC certificate made by `openssl req -x509` with the given
 // -addext arguments (each a complete "name=value" text, quoted for the shell).
