@@ -1,0 +1,980 @@
+#include "signcert.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Base64.h"
+#include "LvException.h"
+#include "LvHashFactory.h"
+#include "LvRbg.h"
+#include "MemFile.h"
+#include "ZirizException.h"
+#include "algmap.h"
+#include "asnany.h"
+#include "asnoids.h"
+#include "rsaparam.h"
+
+// Source unit named by the assertion texts of this unit.
+#define SGNCERT_UNIT "libfmtasn/libx509/sgncert"
+
+namespace {
+
+unsigned char readFlagsOf(const ASNobject& o) { return static_cast<unsigned char>(o.flags & 0xFF); }
+
+// Gives `target` the decoded value of `source` through its DER, so that a
+// target that kept a read encoding drops it; false when the source does not
+// encode or the target does not read it back.
+bool reloadFromDer(ASNobject& target, const ASNobject& source)
+{
+    MemFile m;
+    if (source.write(&m) <= 0)
+        return false;
+    m.set_pos(0);
+    return target.ASNobject::read(&m, static_cast<long>(m.len), 0) == static_cast<long>(m.len);
+}
+
+// Reads `element`'s contents as one complete value of `part` with read flags 0:
+// 1, 0 when it does not fit exactly, -2 when memory runs out.
+long readWhole(ASNobject& part, const ASNany& element)
+{
+    const long n = element.lenOfBody();
+    const long r = part.readFromBuff(element.getMemory(), n, 0);
+    if (r == EASN_MEM)
+        return EASN_MEM;
+    return r == n ? 1 : EASN_NOMATCH;
+}
+
+// A conversion of an element read as ANY: 0 for a mismatch, -2 for memory.
+long convert(ASNobject& part, const ASNany& element)
+{
+    const int c = (part << element);
+    if (c == 1)
+        return 1;
+    return c == 0 ? EASN_MEM : EASN_NOMATCH;
+}
+
+long bodyOctetsOf(const ASNobject& o, MemFile& out)
+{
+    const long r = o.write(&out);
+    return r;
+}
+
+unsigned int hashOctets(LvHashAlgo hash)
+{
+    try {
+        return LvGenericHash::getGenericHashOctets(hash);
+    } catch (const LvException& e) {
+        throw ZirizException(e.what());
+    }
+}
+
+[[noreturn]] void sgncertAssert(const char* expr, int line)
+{
+    throw ZirizException(std::string("Assertion ") + expr + " failed in " SGNCERT_UNIT, line);
+}
+
+const char kBegin[] = "-----BEGIN CERTIFICATE-----";
+const char kEnd[] = "-----END CERTIFICATE-----";
+
+const char* findText(const char* from, const char* to, const char* what)
+{
+    const std::size_t n = std::strlen(what);
+    const char* p = std::search(from, to, what, what + n);
+    return p == to ? nullptr : p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Validity
+
+Validity::Validity() : ASNsequenceF(0x30), notBefore(TAG_UTCT_TIME), notAfter(TAG_UTCT_TIME) {}
+
+Validity::~Validity() {}
+
+Validity& Validity::operator=(const Validity& other)
+{
+    if (this != &other) {
+        notBefore = other.notBefore;
+        notAfter = other.notAfter;
+    }
+    return *this;
+}
+
+bool Validity::operator==(const Validity& other) const
+{
+    return notBefore == other.notBefore && notAfter == other.notAfter;
+}
+
+long Validity::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    // Either time may be a UTCTime or a GeneralizedTime; each keeps what it read.
+    notBefore.setType(X509time::UTC_TIME);
+    notAfter.setType(X509time::UTC_TIME);
+    long used = notBefore.read(file, length, f);
+    if (used <= 0)
+        return used;
+    if (used >= length)
+        return EASN_NOMATCH;
+    long r = notAfter.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long Validity::write_contents(GenericFile* file) const
+{
+    long r = notBefore.write(file);
+    if (r <= 0)
+        return r;
+    r = notAfter.write(file);
+    return r <= 0 ? r : 1;
+}
+
+long Validity::lenOfBody() const { return notBefore.getLength() + notAfter.getLength(); }
+
+void Validity::digestOfBody(LvHash* hash) const
+{
+    notBefore.computeDigest(hash);
+    notAfter.computeDigest(hash);
+}
+
+// ---------------------------------------------------------------------------
+// TBSCertificate
+
+TBSCertificate::TBSCertificate()
+    : ASNsequenceF(0x30), version(0xA0), serialNumber(0), signature(0x30), issuer(0x30), validity(), subject(0x30),
+      subjectPublicKeyInfo(0), issuerUniqueID(0x81), subjectUniqueID(0x82), issuerUniqueIDPresent(false),
+      subjectUniqueIDPresent(false), extensions(0xA3)
+{
+    version.inner = 0ULL;
+}
+
+TBSCertificate::~TBSCertificate() {}
+
+long long TBSCertificate::getVersion() const
+{
+    if (version.inner.significantBytes() > 7)
+        return -1;
+    try {
+        return static_cast<long long>(static_cast<unsigned long long>(version.inner));
+    } catch (const std::overflow_error&) {
+        return -1;
+    }
+}
+
+TBSCertificate& TBSCertificate::operator=(const TBSCertificate& other)
+{
+    if (this == &other)
+        return *this;
+    // A body that keeps a read encoding cannot take values field by field.
+    if ((flags & ASN_FLAG_CONST) && reloadFromDer(*this, other))
+        return *this;
+    serialNumber = other.serialNumber;
+    signature = other.signature;
+    issuer = other.issuer;
+    validity = other.validity;
+    subject = other.subject;
+    subjectPublicKeyInfo = other.subjectPublicKeyInfo;
+    version.inner = other.version.inner;
+    issuerUniqueIDPresent = other.issuerUniqueIDPresent;
+    subjectUniqueIDPresent = other.subjectUniqueIDPresent;
+    if (issuerUniqueIDPresent)
+        issuerUniqueID = other.issuerUniqueID;
+    if (subjectUniqueIDPresent)
+        subjectUniqueID = other.subjectUniqueID;
+    extensions.inner = other.extensions.inner;
+    return *this;
+}
+
+bool TBSCertificate::operator==(const TBSCertificate& other) const
+{
+    if (!(serialNumber == other.serialNumber) || !(signature == other.signature) ||
+        !(validity == other.validity) || !(subject == other.subject) || !(issuer == other.issuer))
+        return false;
+    if (issuerUniqueIDPresent != other.issuerUniqueIDPresent ||
+        subjectUniqueIDPresent != other.subjectUniqueIDPresent)
+        return false;
+    if (issuerUniqueIDPresent && !(issuerUniqueID == other.issuerUniqueID))
+        return false;
+    if (subjectUniqueIDPresent && !(subjectUniqueID == other.subjectUniqueID))
+        return false;
+    if (extensions.inner.GetCount() != other.extensions.inner.GetCount())
+        return false;
+    __ListPosition* a = extensions.inner.GetHeadPosition();
+    __ListPosition* b = other.extensions.inner.GetHeadPosition();
+    while (a != nullptr && b != nullptr) {
+        const Extension* x = TypedPointerList<Extension>::GetNext(a);
+        const Extension* y = TypedPointerList<Extension>::GetNext(b);
+        if (!(*x == *y))
+            return false;
+    }
+    return true;
+}
+
+long TBSCertificate::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    long used = 0;
+    {
+        ASNany first(TAG_ANY);
+        long r = first.read(file, length, f);
+        if (r <= 0)
+            return r;
+        used = r;
+        const unsigned char t = first.tag;
+        if ((t & 0xC0) != 0 && (t & 0x3F) == 0x20) {
+            r = readWhole(version.inner, first);
+            if (r <= 0)
+                return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
+            // A version that no integer type holds is not a certificate's.
+            if (getVersion() < 0)
+                return EASN_NOMATCH;
+            if (used >= length)
+                return EASN_NOMATCH;
+            r = serialNumber.read(file, length - used, f);
+            if (r <= 0)
+                return r;
+            used += r;
+        } else {
+            if (t != 0x02)
+                return EASN_NOMATCH;
+            r = convert(serialNumber, first);
+            if (r <= 0)
+                return r;
+            version.inner = 0ULL;
+        }
+    }
+    ASNobject* required[5] = {&signature, &issuer, &validity, &subject, &subjectPublicKeyInfo};
+    for (ASNobject* part : required) {
+        if (used >= length)
+            return EASN_NOMATCH;
+        const long r = part->read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+    }
+    issuerUniqueIDPresent = false;
+    subjectUniqueIDPresent = false;
+    extensions.inner.clean();
+    if (used == length)
+        return 1;
+    if (getVersion() == 0)
+        return EASN_NOMATCH;
+    bool extensionsRead = false;
+    for (int i = 0; i < 3 && used < length; ++i) {
+        ASNany element(TAG_ANY);
+        long r = element.read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+        const unsigned char t = element.tag;
+        if ((t & 0xC0) != 0x80)
+            return EASN_NOMATCH;
+        switch (t & 0x1F) {
+        case 1:
+        case 2: {
+            const bool issuerId = (t & 0x1F) == 1;
+            bool& present = issuerId ? issuerUniqueIDPresent : subjectUniqueIDPresent;
+            // Unique identifiers are primitive BIT STRINGs.
+            if (present || (t & 0x20) != 0)
+                return EASN_NOMATCH;
+            r = convert(issuerId ? issuerUniqueID : subjectUniqueID, element);
+            if (r <= 0)
+                return r;
+            present = true;
+            break;
+        }
+        case 3:
+            if ((t & 0x20) == 0 || getVersion() <= 1 || extensionsRead)
+                return EASN_NOMATCH;
+            r = readWhole(extensions.inner, element);
+            if (r <= 0)
+                return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
+            extensionsRead = true;
+            break;
+        default:
+            return EASN_NOMATCH;
+        }
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long TBSCertificate::write_contents(GenericFile* file) const
+{
+    if (getVersion() != 0) {
+        const long r = version.write(file);
+        if (r <= 0)
+            return r;
+    }
+    const ASNobject* required[6] = {&serialNumber, &signature, &issuer, &validity, &subject, &subjectPublicKeyInfo};
+    for (const ASNobject* part : required) {
+        const long r = part->write(file);
+        if (r <= 0)
+            return r;
+    }
+    if (writesUniqueIds()) {
+        if (issuerUniqueIDPresent) {
+            const long r = issuerUniqueID.write(file);
+            if (r <= 0)
+                return r;
+        }
+        if (subjectUniqueIDPresent) {
+            const long r = subjectUniqueID.write(file);
+            if (r <= 0)
+                return r;
+        }
+    }
+    if (writesExtensions()) {
+        const long r = extensions.write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long TBSCertificate::lenOfBody() const
+{
+    long n = serialNumber.getLength() + signature.getLength() + issuer.getLength() + validity.getLength() +
+             subject.getLength() + subjectPublicKeyInfo.getLength();
+    if (getVersion() != 0)
+        n += version.getLength();
+    if (writesUniqueIds()) {
+        if (issuerUniqueIDPresent)
+            n += issuerUniqueID.getLength();
+        if (subjectUniqueIDPresent)
+            n += subjectUniqueID.getLength();
+    }
+    if (writesExtensions())
+        n += extensions.getLength();
+    return n;
+}
+
+void TBSCertificate::digestOfBody(LvHash* hash) const
+{
+    if (getVersion() != 0)
+        version.computeDigest(hash);
+    serialNumber.computeDigest(hash);
+    signature.computeDigest(hash);
+    issuer.computeDigest(hash);
+    validity.computeDigest(hash);
+    subject.computeDigest(hash);
+    subjectPublicKeyInfo.computeDigest(hash);
+    if (writesUniqueIds()) {
+        if (issuerUniqueIDPresent)
+            issuerUniqueID.computeDigest(hash);
+        if (subjectUniqueIDPresent)
+            subjectUniqueID.computeDigest(hash);
+    }
+    if (writesExtensions())
+        extensions.computeDigest(hash);
+}
+
+int TBSCertificate::timeVerify(long t) const
+{
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tmv;
+    std::memset(&tmv, 0, sizeof tmv);
+    gmtime_r(&tt, &tmv);
+    char now[64];
+    char before[64];
+    char after[64];
+    const char* fmt = "%2.2d%2.2d%2.2d%2.2d%2.2d%c";
+    std::snprintf(now, sizeof now, fmt, tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min,
+                  0);
+    const X509time& b = validity.notBefore;
+    const X509time& a = validity.notAfter;
+    std::snprintf(before, sizeof before, fmt, b.year, b.month, b.day, b.hour, b.minute, 0);
+    std::snprintf(after, sizeof after, fmt, a.year, a.month, a.day, a.hour, a.minute, 0);
+    if (std::strncmp(now, before, 60) < 0)
+        return -1;
+    if (std::strncmp(now, after, 60) > 0)
+        return 1;
+    return 0;
+}
+
+int TBSCertificate::timeVerify(const X509time& t) const
+{
+    if (t < validity.notBefore)
+        return -1;
+    if (t > validity.notAfter)
+        return 1;
+    return 0;
+}
+
+int TBSCertificate::keyLen() const
+{
+    if (subjectPublicKeyInfo.algorithm.algorithm == OID_EC_PUBLIC_KEY)
+        return keyBits();
+    return keyBytes();
+}
+
+// ---------------------------------------------------------------------------
+// SignedCertificate: construction, copying, comparison
+
+SignedCertificate::ReadCallback SignedCertificate::readCallback = nullptr;
+
+SignedCertificate::SignedCertificate() : ASNsequenceF(0x30), tbsCertificate(), signatureAlgorithm(0x30), signatureValue(0)
+{
+}
+
+SignedCertificate::SignedCertificate(const SignedCertificate& other) : SignedCertificate() { *this = other; }
+
+SignedCertificate::~SignedCertificate() {}
+
+SignedCertificate& SignedCertificate::operator=(const SignedCertificate& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.flags & ASN_FLAG_CONST) {
+        const long n = other.getLength();
+        const MemFile& kept = other.getEncoding();
+        if (kept.pBuf != nullptr && n > 0) {
+            MemFile view(kept.pBuf + other.getEncodingOffset(), n, 0, 0);
+            read(&view, n, 3);
+            return *this;
+        }
+    }
+    if ((flags & ASN_FLAG_CONST) && reloadFromDer(*this, other))
+        return *this;
+    tbsCertificate = other.tbsCertificate;
+    signatureAlgorithm = other.signatureAlgorithm;
+    signatureValue = other.signatureValue;
+    return *this;
+}
+
+bool SignedCertificate::operator==(const SignedCertificate& other) const
+{
+    if (!(signatureValue == other.signatureValue) || !(signatureAlgorithm == other.signatureAlgorithm))
+        return false;
+    MemFile a;
+    MemFile b;
+    if (bodyOctetsOf(tbsCertificate, a) <= 0 || bodyOctetsOf(other.tbsCertificate, b) <= 0)
+        return false;
+    return a.len == b.len && (a.len == 0 || std::memcmp(a.pBuf, b.pBuf, static_cast<std::size_t>(a.len)) == 0);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+long SignedCertificate::read(GenericFile* file, long maxLength, unsigned char flags)
+{
+    if (flags == 0)
+        flags = 3;
+    if (readCallback != nullptr)
+        return readCallback(this, file, maxLength, flags);
+    return readDer(file, maxLength, flags);
+}
+
+long SignedCertificate::readDer(GenericFile* file, long maxLength, unsigned char flags)
+{
+    return ASNobject::read(file, maxLength, flags);
+}
+
+long SignedCertificate::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    ASNobject* parts[3] = {&tbsCertificate, &signatureAlgorithm, &signatureValue};
+    long used = 0;
+    for (ASNobject* part : parts) {
+        if (used >= length)
+            return EASN_NOMATCH;
+        const long r = part->read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long SignedCertificate::write_contents(GenericFile* file) const
+{
+    const ASNobject* parts[3] = {&tbsCertificate, &signatureAlgorithm, &signatureValue};
+    for (const ASNobject* part : parts) {
+        const long r = part->write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long SignedCertificate::lenOfBody() const
+{
+    return tbsCertificate.getLength() + signatureAlgorithm.getLength() + signatureValue.getLength();
+}
+
+void SignedCertificate::digestOfBody(LvHash* hash) const
+{
+    tbsCertificate.computeDigest(hash);
+    signatureAlgorithm.computeDigest(hash);
+    signatureValue.computeDigest(hash);
+}
+
+bool SignedCertificate::setReadCallback(ReadCallback hook)
+{
+    readCallback = hook;
+    return true;
+}
+
+bool SignedCertificate::setReadBinAndBase64Callback() { return setReadCallback(&readBinAndB64Callback); }
+
+long SignedCertificate::readBinAndB64Callback(SignedCertificate* cert, GenericFile* file, long maxLength,
+                                              unsigned char flags)
+{
+    const std::int64_t start = file->get_pos();
+    const long r = cert->readDer(file, maxLength, flags);
+    if (r != 0 || start < 0)
+        return r;
+    if (file->set_pos(start) != 0)
+        return EASN_FILE;
+
+    // Only the input the caller gave: at most maxLength octets, and never more
+    // than the stream still holds.
+    std::uint64_t want = ~std::uint64_t(0);
+    if (maxLength >= 0)
+        want = static_cast<std::uint64_t>(maxLength);
+    const std::int64_t total = file->length();
+    if (total >= start) {
+        const std::uint64_t left = static_cast<std::uint64_t>(total - start);
+        if (left < want)
+            want = left;
+    }
+    MemFile text;
+    try {
+        if (want != ~std::uint64_t(0))
+            text.reserve(static_cast<std::int64_t>(want) + 1);
+        std::uint64_t copied = 0;
+        if (file->copyTo(text, want, &copied) != 0)
+            return EASN_NOMATCH;
+        static const char zero = 0;
+        if (text.write(1, &zero) != 0)
+            return EASN_NOMATCH;
+    } catch (const std::bad_alloc&) {
+        return EASN_MEM;
+    }
+    const char* base = reinterpret_cast<const char*>(text.pBuf);
+    const char* stop = base + (text.len - 1);
+    const char* begin = findText(base, stop, kBegin);
+    if (begin == nullptr)
+        return EASN_NOMATCH;
+    const char* body = begin + (sizeof kBegin - 1);
+    const char* end = findText(body, stop, kEnd);
+    if (end == nullptr)
+        return EASN_NOMATCH;
+
+    MemFile der;
+    try {
+        if (base64_decode_buffer_to_file(body, static_cast<std::size_t>(end - body), &der, 0) <= 0)
+            return EASN_NOMATCH;
+    } catch (const std::bad_alloc&) {
+        return EASN_MEM;
+    }
+    der.set_pos(0);
+    // A certificate taken from DUD text keeps no encoding.
+    if (cert->readDer(&der, static_cast<long>(der.len), 0) <= 0)
+        return EASN_NOMATCH;
+    const long consumed = static_cast<long>((end + (sizeof kEnd - 1)) - base);
+    file->set_pos(start + consumed);
+    return consumed;
+}
+
+// ---------------------------------------------------------------------------
+// CA test
+
+bool SignedCertificate::isCaCrt() const
+{
+    const Extension* ext = tbsCertificate.extensions.inner.findExtension(OID_BASIC_CONSTRAINTS);
+    if (ext == nullptr)
+        return false;
+    BasicConstraints bc;
+    const long r = bc.readFromOctStr(&ext->extnValue, 0);
+    if (r == 0 || r == -1 || r == -2)
+        return false;
+    return !bc.isDefault_cA();
+}
+
+// ---------------------------------------------------------------------------
+// Signing
+
+std::vector<char> SignedCertificate::createVectorDataToBeSigned(LvHashAlgo hash)
+{
+    std::vector<char> digest(hashOctets(hash));
+    const int r = tbsCertificate.computeDigest(hash, reinterpret_cast<unsigned char*>(digest.data()),
+                                               static_cast<long>(digest.size()));
+    if (r != 1)
+        throw std::runtime_error("SignedCertificate::createVectorDataToBeSigned Error nubmer " + std::to_string(r));
+    return digest;
+}
+
+void SignedCertificate::setSignatureAlgorithm(const AlgorithmIdentifier& algo)
+{
+    signatureAlgorithm = algo;
+    tbsCertificate.signature = algo;
+}
+
+void SignedCertificate::storeSignature(const std::vector<char>& sig)
+{
+    if (signatureValue.build(sig.data(), static_cast<long>(sig.size()), 0) <= 0)
+        throw std::bad_alloc();
+}
+
+void SignedCertificate::signRSAPkcs(const IRSAPrivateKey& key, LvHashAlgo hash)
+{
+    AlgorithmIdentifier algo;
+    if (!algo.buildRsaPkcsV15SignAlgoId(hash))
+        throw std::runtime_error("SignedCertificate::signRSAPkcs Brak pamieci");
+    setSignatureAlgorithm(algo);
+    const std::vector<char> digest = createVectorDataToBeSigned(hash);
+    storeSignature(key.signPkcs(hash, digest));
+}
+
+void SignedCertificate::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash, LvMgfAlgo mgf,
+                                   unsigned long saltLength)
+{
+    RsaPssParams params;
+    if (!params.build(hash, mgf, hash, saltLength, 1))
+        throw std::runtime_error("SignedCertificate::signRSAPss Zle parametry");
+    AlgorithmIdentifier algo;
+    if (!algo.build(OID_RSASSA_PSS, &params))
+        throw std::runtime_error("SignedCertificate::signRSAPss Brak pamieci");
+    setSignatureAlgorithm(algo);
+    const std::vector<char> digest = createVectorDataToBeSigned(hash);
+    storeSignature(key.signPss(hash, digest, mgf, saltLength));
+}
+
+void SignedCertificate::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash)
+{
+    signRSAPss(key, hash, LV_MGF_ALGO_MGF1, hashOctets(hash));
+}
+
+void SignedCertificate::signECDSA(const IECDSAPrivateKey* key, LvHashAlgo hash)
+{
+    AlgorithmIdentifier algo;
+    if (key == nullptr || !algo.buildEcdsaSignAlgoId(hash))
+        throw std::runtime_error("SignedCertificate::signECDSA Zle parametry");
+    setSignatureAlgorithm(algo);
+    const std::vector<char> digest = createVectorDataToBeSigned(hash);
+    storeSignature(key->sign(hash, digest));
+}
+
+namespace {
+
+// Result of a key-object signing call of the RSA schemes.
+int mapRsaSignResult(int r)
+{
+    switch (r) {
+    case 3:
+        return -1;
+    case 5:
+        return 0;
+    case 6:
+        return -6;
+    default:
+        return -3;
+    }
+}
+
+}  // namespace
+
+int SignedCertificate::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    if (!digestToRsaPkcsV15SigAndDigOidAndLen(hash, nullptr, nullptr))
+        return -1;
+    AlgorithmIdentifier algo;
+    if (!algo.buildRsaPkcsV15SignAlgoId(hash))
+        return 0;
+    setSignatureAlgorithm(algo);
+    const std::vector<char> digest = createVectorDataToBeSigned(hash);
+    MemFile out;
+    const int r = key.signRsaPkcs(reinterpret_cast<const unsigned char*>(digest.data()),
+                                  static_cast<unsigned int>(digest.size()), hash, rbg, out);
+    if (r != 0)
+        return mapRsaSignResult(r);
+    if (signatureValue.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) <= 0)
+        return 0;
+    return 1;
+}
+
+int SignedCertificate::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf,
+                                  LvHashAlgo mgfHash, unsigned long saltLength)
+{
+    RsaPssParams params;
+    if (!params.build(hash, mgf, mgfHash, saltLength, 1))
+        return -1;
+    AlgorithmIdentifier algo;
+    if (!algo.build(OID_RSASSA_PSS, &params))
+        return 0;
+    setSignatureAlgorithm(algo);
+    const std::vector<char> digest = createVectorDataToBeSigned(hash);
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(digest.data());
+    const unsigned int dLen = static_cast<unsigned int>(digest.size());
+    MemFile out;
+    int r;
+    if (saltLength == 0) {
+        // The key's PSS call reads a zero salt length as "the digest length":
+        // an empty salt is encoded here and signed as a raw block.
+        MemFile em;
+        r = RSAPrivateKey::encodeRsaPssDigest(static_cast<unsigned int>(key.keyBits()), d, dLen, em, &rbg, hash,
+                                              mgf, mgfHash, 0);
+        if (r == 0)
+            r = key.signRsaRaw(em.pBuf, static_cast<unsigned int>(em.len), rbg, out);
+    } else {
+        if (saltLength > 0xFFFFFFFFUL)
+            return -1;
+        r = key.signRsaPss(d, dLen, hash, rbg, out, mgf, mgfHash, static_cast<unsigned int>(saltLength));
+    }
+    if (r != 0)
+        return mapRsaSignResult(r);
+    if (signatureValue.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) <= 0)
+        return 0;
+    return 1;
+}
+
+int SignedCertificate::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    return SignRSAPss(key, hash, rbg, LV_MGF_ALGO_MGF1, hash, hashOctets(hash));
+}
+
+int SignedCertificate::signDSA(DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    if (!digestToDsaSigAndDigOidAndLen(hash, nullptr, nullptr))
+        return -3;
+    AlgorithmIdentifier algo;
+    if (!algo.buildDsaSignAlgoId(hash))
+        return 0;
+    setSignatureAlgorithm(algo);
+    const std::vector<char> digest = createVectorDataToBeSigned(hash);
+    DSASignature sig;
+    const int r = key.dsaSign(reinterpret_cast<const unsigned char*>(digest.data()),
+                              static_cast<unsigned int>(digest.size()), hash, sig, rbg);
+    switch (r) {
+    case 0:
+        return signatureValue.build(sig) > 0 ? 1 : 0;
+    case 2:
+        return -1;
+    case 3:
+        return -3;
+    case 5:
+        return 0;
+    case 6:
+        return -2;
+    default:
+        sgncertAssert("0", 311);
+    }
+}
+
+int SignedCertificate::signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg)
+{
+    if (domain == nullptr) {
+        const int type = key.hasParameters ? key.parameters.inner.getType() : 0;
+        if (type == 0 || type == 3)
+            return -4;
+    }
+    AlgorithmIdentifier algo;
+    if (!algo.buildEcdsaSignAlgoId(hash))
+        return -1;
+    setSignatureAlgorithm(algo);
+    const int r = domain != nullptr ? key.createSignature(*domain, &tbsCertificate, hash, rbg, signatureValue)
+                                    : key.createSignature(&tbsCertificate, hash, rbg, signatureValue);
+    switch (r) {
+    case -6:
+        return -6;
+    case -5:
+    case -4:
+        return -4;
+    case -3:
+    case -2:
+        return -3;
+    case -1:
+        return -1;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    default:
+        return -3;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Verification
+
+const unsigned char* SignedCertificate::signatureOctets(unsigned long& count) const
+{
+    count = 0;
+    const long n = signatureValue.getContentsLength();
+    const char* m = signatureValue.getMemory();
+    if (n <= 1 || m == nullptr)
+        return nullptr;
+    count = static_cast<unsigned long>(n - 1);
+    return reinterpret_cast<const unsigned char*>(m + 1);
+}
+
+int SignedCertificate::verify(SubPubKeyInfo& key) const
+{
+    unsigned long n = 0;
+    const unsigned char* sig = signatureOctets(n);
+    if (sig == nullptr)
+        return -3;
+    const int r = key.verifySignature(tbsCertificate.signature, tbsCertificate, sig, n);
+    switch (r) {
+    case -4:
+        return -4;
+    case -3:
+        return -1;
+    case -2:
+        return 0;
+    case -1:
+        return -2;
+    case 0:
+        return -3;
+    case 1:
+        return 1;
+    default:
+        return -3;
+    }
+}
+
+int SignedCertificate::verify(SignedCertificate& issuer) const
+{
+    return verify(issuer.tbsCertificate.subjectPublicKeyInfo);
+}
+
+int SignedCertificate::autoVerify() { return verify(tbsCertificate.subjectPublicKeyInfo); }
+
+int SignedCertificate::verifyRSA(RSAPublicKey& key) const
+{
+    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
+        return -2;
+    unsigned long n = 0;
+    const unsigned char* sig = signatureOctets(n);
+    if (sig == nullptr)
+        return -1;
+    const int r = key.verifySignature(tbsCertificate, tbsCertificate.signature, sig, static_cast<unsigned int>(n));
+    switch (r) {
+    case 0:
+        return 1;
+    case 1:
+        return -1;
+    case 2:
+        return -4;
+    case 3:
+        return -1;
+    case 4:
+        return -3;
+    default:
+        return -1;
+    }
+}
+
+namespace {
+
+// The signature octets as Ecdsa-Sig-Value / Dss-Sig-Value; the SEQUENCE must
+// fill them exactly. 1, or the read result (0 when octets remain).
+long decodeDsaSignature(const unsigned char* sig, unsigned long n, DSASignature& out)
+{
+    const long r = out.readFromBuff(reinterpret_cast<const char*>(sig), static_cast<long>(n), 0);
+    if (r <= 0)
+        return r;
+    return r == static_cast<long>(n) ? 1 : EASN_NOMATCH;
+}
+
+}  // namespace
+
+int SignedCertificate::verifyECDSAWithKeyDomain(ECPublicKey& key) const
+{
+    unsigned long n = 0;
+    const unsigned char* sig = signatureOctets(n);
+    if (sig == nullptr)
+        return -1;
+    DSASignature value;
+    const long d = decodeDsaSignature(sig, n, value);
+    if (d <= 0)
+        return (d == -1 || d == -2) ? 0 : -1;
+    const int r = key.verifySignature(&tbsCertificate, signatureAlgorithm.algorithm, value);
+    switch (r) {
+    case -4:
+        return -4;
+    case -3:
+    case -2:
+        return -2;
+    case -1:
+    case 0:
+        return -1;
+    case 1:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+int SignedCertificate::verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const
+{
+    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
+        return -3;
+    if (!key.setKeyDomain(domain))
+        return -4;
+    return verifyECDSAWithKeyDomain(key);
+}
+
+int SignedCertificate::verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const
+{
+    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
+        return -3;
+    if (!key.setKeyDomain(namedCurve))
+        return -4;
+    return verifyECDSAWithKeyDomain(key);
+}
+
+int SignedCertificate::verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const
+{
+    switch (params.getType()) {
+    case 1:
+        return verifyECDSA(key, params.specifiedDomain);
+    case 2:
+        return verifyECDSA(key, params.namedCurve);
+    default:
+        return -2;
+    }
+}
+
+int SignedCertificate::verifyDSA(DSAPublicKey& key, const DSAParameters& params) const
+{
+    LvHashAlgo hash;
+    int digestLength = 0;
+    if (!dsaSigAndDigOidToDigestParameters(signatureAlgorithm.algorithm, &digestLength, &hash))
+        return -2;
+    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
+        return -3;
+    std::vector<unsigned char> digest(hashOctets(hash));
+    tbsCertificate.computeDigest(hash, digest.data(), static_cast<long>(digest.size()));
+    unsigned long n = 0;
+    const unsigned char* sig = signatureOctets(n);
+    if (sig == nullptr)
+        return -1;
+    DSASignature value;
+    if (decodeDsaSignature(sig, n, value) <= 0)
+        return -1;
+    const int r = key.dsaVerify(digest.data(), static_cast<unsigned int>(digest.size()), hash, params, value);
+    switch (r) {
+    case 0:
+        return 1;
+    case 1:
+        return -1;
+    case 2:
+        return -4;
+    case 3:
+        return -2;
+    default:
+        if (r > 3)
+            sgncertAssert("false", 372);
+        return -1;
+    }
+}
