@@ -102,9 +102,10 @@ public:
         if (streamCtx->stage != 0)
             return EASN_NOMATCH;
         long r = inner.doReadData(*in, false, *out);
-        if (static_cast<int>(r) <= 0)
+        // 64-bit: an inner value above 2 GiB keeps its size.
+        if (r <= 0)
             return r;
-        streamCtx->consumed = static_cast<int>(r);
+        streamCtx->consumed = r;
         streamCtx->stage = 1;
         return (len == -1 || len == r) ? 1 : EASN_NOMATCH;
     }
