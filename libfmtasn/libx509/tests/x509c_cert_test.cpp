@@ -382,6 +382,18 @@ TEST(X509cCertificate, LibraryKeysSignWhatLibcryptoVerifies)
         expectLibcryptoAccepts(c, ek.get());
         SubPubKeyInfo& k = c.tbsCertificate.subjectPublicKeyInfo;
         EXPECT_EQ(c.verifyECDSA(k.ecKey, k.ecParams), 1);
+
+        // The same curve given as an explicit domain.
+        ASSERT_NE(k.ecParams.getLvDomain(), nullptr);
+        ECSpecifiedDomain sd;
+        ASSERT_TRUE(sd.build(*k.ecParams.getLvDomain()));
+        SignedCertificate e;
+        fillBody(e, spkiDer(ek.get()));
+        ASSERT_EQ(e.signECDSA(ec, &sd, LV_HASH_DHF_ALGO_SHA256, &rbg), 1);
+        expectLibcryptoAccepts(e, ek.get());
+        ECPublicKey point;
+        point = k.ecKey;
+        EXPECT_EQ(e.verifyECDSA(point, sd), 1);
     }
 }
 
@@ -444,6 +456,12 @@ TEST(X509cCertificate, KeyInterfacesSignWhatBothVerify)
     SignedCertificate c;
     EXPECT_THROW(c.signECDSA(static_cast<const IECDSAPrivateKey*>(nullptr), LV_HASH_DHF_ALGO_SHA256),
                  std::runtime_error);
+    try {
+        c.signRSAPss(rk, LV_HASH_DHF_ALGO_RIPEMD128, LV_MGF_ALGO_MGF1, 16);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "SignedCertificate::signRSAPss Zle parametry");
+    }
     try {
         c.signRSAPkcs(rk, LV_HASH_DHF_ALGO_RIPEMD128);
         ADD_FAILURE();
