@@ -23,6 +23,7 @@ namespace {
 
 const int kInvalidFormat = 89;
 const int kOutOfMemory = 100;
+const int kMaxYear = 999999;
 
 [[noreturn]] void invalidFormat() { throw MrvApiException(kInvalidFormat); }
 
@@ -486,7 +487,8 @@ void XmlDateTimeToTime(const std::string& text, int& year, int& month, int& day,
         invalidFormat();
     if (s1 != '-' || s2 != '-' || s3 != 'T' || s4 != ':' || s5 != ':')
         invalidFormat();
-    if (y == 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+    // Years far beyond any calendar in use would overflow the carries below.
+    if (y == 0 || y < -kMaxYear || y > kMaxYear || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
         s > 61)
         invalidFormat();
 

@@ -13,6 +13,9 @@
 #include "ZirizException.h"
 #include "libfmtasn/libasn/asnbitst.h"
 #include "libfmtasn/libasn/asnoids.h"
+#include "libfmtasn/libx509/gennames.h"
+#include "libfmtasn/libx509/signcert.h"
+#include "libfmtasn/libx509/x509ext.h"
 #include "oidtbl.h"
 #include "src/db/dbpattern.h"
 
@@ -463,6 +466,63 @@ int addFieldToDN(DistinguishedName& dn, char code, const char* text, long length
     if (r != DNU_FIELD_ADDED)
         return r;
     return dn.build(type, value) ? DNU_FIELD_ADDED : DNU_FIELD_NOT_BUILT;
+}
+
+namespace {
+
+// Appends a zero-terminated copy of an address. An address with a zero byte
+// inside is left out: as a C string it would read as a shorter, different one.
+void addAddress(TextStringList& out, const char* data, long length, bool lowerCase)
+{
+    if (data == nullptr || length <= 0 || length > INT_MAX - 1 || std::memchr(data, 0, length) != nullptr)
+        return;
+    char* copy = out.AddNewTail(static_cast<int>(length));
+    if (copy == nullptr)
+        return;
+    std::memcpy(copy, data, static_cast<std::size_t>(length));
+    if (lowerCase)
+        for (long i = 0; i < length; ++i)
+            copy[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(copy[i])));
+}
+
+}  // namespace
+
+void getEmail(SignedCertificate& cert, TextStringList& out, bool lowerCase)
+{
+    const DistinguishedName& subject = cert.tbsCertificate.subject;
+    const unsigned long n = subject.getNumFields();
+    for (unsigned long i = 0; i < n; ++i) {
+        const AttributeValue* a = subject.getAttributeAtIndex(i);
+        if (a != nullptr && a->type == OID_EMAIL_ADDRESS)
+            addAddress(out, a->value.getMemory(), a->value.lenOfBody(), lowerCase);
+    }
+
+    const Extension* ext = cert.tbsCertificate.extensions.inner.findExtension(OID_SUBJECT_ALT_NAME);
+    if (ext == nullptr)
+        return;
+    // An extension value that does not decode gives no addresses, and no error.
+    ASNsequenceList<GeneralName> altNames;
+    if (altNames.readFromOctStr(&ext->extnValue, 0) != ext->extnValue.getContentsLength())
+        return;
+    for (__ListPosition* p = altNames.GetHeadPosition(); p != nullptr;) {
+        const GeneralName* gn = altNames.GetNext(p);
+        if (gn->getChosenType() == GeneralName::rfc822Name)
+            addAddress(out, gn->rfc822.getMemory(), gn->rfc822.getContentsLength(), lowerCase);
+    }
+}
+
+bool isEmailInCrt(SignedCertificate& cert, const char* email, bool wildcard)
+{
+    if (email == nullptr)
+        return false;
+    TextStringList addresses;
+    getEmail(cert, addresses, wildcard);
+    for (__ListPosition* p = addresses.GetHeadPosition(); p != nullptr;) {
+        const char* address = addresses.GetNext(p);
+        if (wildcard ? match(email, address) : strcasecmp(address, email) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool isASN1PrnString(const char* text, long length)
