@@ -21,6 +21,7 @@
 #include "rsaparam.h"
 #include "rsaprkey.h"
 #include "rsapukey.h"
+#include "signcert.h"
 #include "subpubki.h"
 
 namespace {
@@ -253,6 +254,11 @@ int SignedCertRevList::verify(SubPubKeyInfo& key) const
     default:
         return -3;
     }
+}
+
+int SignedCertRevList::verify(SignedCertificate& issuer) const
+{
+    return verify(issuer.tbsCertificate.subjectPublicKeyInfo);
 }
 
 int SignedCertRevList::verifyRSA(RSAPublicKey& key) const
