@@ -1,0 +1,558 @@
+#include "pathpol.h"
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "ZirizException.h"
+#include "asnoids.h"
+#include "signcert.h"
+#include "x509ext.h"
+
+namespace {
+
+// The node at a row index, null out of range (the list refuses negative indexes).
+__ListPosition* nodeAt(const PointerList& list, int index)
+{
+    return index < 0 ? nullptr : list.FindIndex(index);
+}
+
+// Flag values held in the modified-flag list.
+void* flagValue(bool b) { return b ? reinterpret_cast<void*>(1) : nullptr; }
+
+Extension* findExt(SignedCertificate& cert, const ASNobjectId& oid)
+{
+    return cert.tbsCertificate.extensions.inner.findExtension(oid);
+}
+
+// Decodes an extension value, which must fill its OCTET STRING exactly.
+bool decodeExt(const Extension& ext, ASNobject& value)
+{
+    const long r = value.readFromOctStr(&ext.extnValue, 0);
+    return r > 0 && r == ext.extnValue.getContentsLength();
+}
+
+// A constraint value as a non-negative number of at most `max`: false for an
+// empty, negative or too large INTEGER.
+bool nonNegativeValue(const ASNinteger& v, std::uint64_t max, std::uint64_t* out)
+{
+    const long n = v.getContentsLength();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(v.getMemory());
+    if (n <= 0 || p == nullptr || (p[0] & 0x80) != 0)
+        return false;
+    std::uint64_t value = 0;
+    for (long i = 0; i < n; ++i) {
+        if (value > (std::numeric_limits<std::uint64_t>::max() >> 8))
+            return false;
+        value = (value << 8) | p[i];
+    }
+    if (value > max)
+        return false;
+    *out = value;
+    return true;
+}
+
+// Replaces a cell's policy by `id` without qualifiers.
+void setCell(PolicyInformation& cell, const ASNobjectId& id)
+{
+    cell.policyIdentifier = id;
+    cell.policyQualifiers.clean();
+}
+
+// Takes a SkipCerts constraint into the indicator, its pending flag and count.
+void takeConstraint(std::uint32_t value, bool& indicator, bool& pending, std::int32_t& skip)
+{
+    const std::int32_t v = static_cast<std::int32_t>(value);
+    if (v == 0) {
+        indicator = true;
+    } else if (!pending) {
+        skip = v;
+        pending = true;
+    } else if (v < skip) {
+        skip = v;
+    }
+}
+
+}  // namespace
+
+// ---- PolicyTable ------------------------------------------------------------
+
+PolicyTable::PolicyTable() : TypedPointerList<PolicyInformation>(false, 8), mods(8), columns(0) {}
+
+PolicyTable::~PolicyTable() { clean(); }
+
+PolicyTable& PolicyTable::operator=(const PolicyTable& other)
+{
+    if (this == &other)
+        return *this;
+    init(other.columns);
+    for (int r = 0; r < other.GetCount(); ++r) {
+        const int nr = add_row();
+        if (nr < 0)
+            throw std::bad_alloc();
+        PolicyInformation* dst = (*this)[nr];
+        const PolicyInformation* src = other[r];
+        for (int c = 0; c < columns; ++c)
+            dst[c] = src[c];
+        set_mod(nr, other.is_mod(r));
+    }
+    return *this;
+}
+
+void PolicyTable::init(int n)
+{
+    clean();
+    columns = n;
+}
+
+PolicyInformation* PolicyTable::newRow() const
+{
+    if (columns <= 0)
+        return nullptr;
+    return new (std::nothrow) PolicyInformation[static_cast<std::size_t>(columns)];
+}
+
+int PolicyTable::add_row()
+{
+    PolicyInformation* row = newRow();
+    if (row == nullptr)
+        return -1;
+    try {
+        mods.AddTail(flagValue(false));
+    } catch (const std::bad_alloc&) {
+        delete[] row;
+        return -1;
+    }
+    try {
+        AddTail(row);
+    } catch (const std::bad_alloc&) {
+        mods.RemoveTail();
+        delete[] row;
+        return -1;
+    }
+    return GetCount() - 1;
+}
+
+int PolicyTable::copy_row(int r)
+{
+    if (columns <= 0 || r < 0 || r >= GetCount())
+        return -1;
+    PolicyInformation* row = newRow();
+    if (row == nullptr)
+        return -1;
+    __ListPosition* pos = nodeAt(mods, r);
+    if (pos == nullptr) {
+        delete[] row;
+        throw ZirizException("Assertion pos != NULL failed in libfmtasn/libx509/poltab", 169);
+    }
+    try {
+        mods.AddTail(PointerList::GetAt(pos));
+    } catch (const std::bad_alloc&) {
+        delete[] row;
+        return -1;
+    }
+    try {
+        AddTail(row);
+    } catch (const std::bad_alloc&) {
+        mods.RemoveTail();
+        delete[] row;
+        return -1;
+    }
+    const PolicyInformation* src = (*this)[r];
+    try {
+        for (int c = 0; c < columns; ++c)
+            row[c] = src[c];
+    } catch (const std::bad_alloc&) {
+        RemoveTail();
+        mods.RemoveTail();
+        delete[] row;
+        return -1;
+    }
+    return GetCount() - 1;
+}
+
+void PolicyTable::remove_row(int r)
+{
+    __ListPosition* pos = nodeAt(*this, r);
+    __ListPosition* flag = nodeAt(mods, r);
+    if (pos == nullptr)
+        return;
+    delete[] GetAt(pos);
+    RemoveAt(pos);
+    if (flag != nullptr)
+        mods.RemoveAt(flag);
+}
+
+PolicyInformation* PolicyTable::operator[](int r) const
+{
+    __ListPosition* pos = nodeAt(*this, r);
+    return pos == nullptr ? nullptr : GetAt(pos);
+}
+
+bool PolicyTable::is_mod(int r) const
+{
+    __ListPosition* pos = nodeAt(mods, r);
+    return pos != nullptr && PointerList::GetAt(pos) != nullptr;
+}
+
+void PolicyTable::set_mod(int r, bool modified)
+{
+    if (__ListPosition* pos = nodeAt(mods, r))
+        pos->pElement = flagValue(modified);
+}
+
+void PolicyTable::clean_mod()
+{
+    for (__ListPosition* p = mods.GetHeadPosition(); p != nullptr; p = p->pNodeNext)
+        p->pElement = flagValue(false);
+}
+
+void PolicyTable::clean()
+{
+    while (GetCount() > 0)
+        delete[] static_cast<PolicyInformation*>(RemoveTail());
+    mods.RemoveAll();
+}
+
+// ---- X509PathVerifier -------------------------------------------------------
+
+X509PathVerifier::X509PathVerifier()
+    : explicitPolicyIndicator(false), policyMappingInhibitIndicator(false), path(nullptr), certCount(0),
+      current(nullptr), initialExplicitPolicy(false), explicitPolicyPending(false), explicitPolicySkip(0),
+      policyMappingInhibitPending(false), policyMappingInhibitSkip(0)
+{
+}
+
+X509PathVerifier::~X509PathVerifier() {}
+
+int X509PathVerifier::sprawdz_dane_certyfikatu(SignedCertificate&) { return 0; }
+
+int X509PathVerifier::obsluga_Name_Constraints(SignedCertificate&) { return 0; }
+
+bool X509PathVerifier::currentSelfIssued() const
+{
+    return current != nullptr && current->tbsCertificate.subject == current->tbsCertificate.issuer;
+}
+
+int X509PathVerifier::VerifyPath(ASNsequenceList<SignedCertificate>* certs, bool iep, bool ipm,
+                                 CertificatePolicies& initialSet)
+{
+    try {
+        path = certs;
+        certCount = certs == nullptr ? 0 : certs->GetCount();
+        current = nullptr;
+        resultTable.init(0);
+        authoritiesTable.init(certCount);
+        if (authoritiesTable.add_row() < 0)
+            return 13;
+        setCell(authoritiesTable[0][0], OID_ANY_POLICY);
+
+        initialExplicitPolicy = iep;
+        explicitPolicyIndicator = iep;
+        policyMappingInhibitIndicator = ipm;
+        initialPolicies = initialSet;
+        explicitPolicyPending = false;
+        explicitPolicySkip = 0;
+        policyMappingInhibitPending = false;
+        policyMappingInhibitSkip = 0;
+
+        int i = 0;
+        for (__ListPosition* p = certs->GetHeadPosition(); p != nullptr; ++i) {
+            current = ASNsequenceList<SignedCertificate>::GetNext(p);
+            if (current == nullptr)
+                return 13;
+            const int r = VerifyCert(i);
+            if (r != 0)
+                return r;
+        }
+        return wartosc_zwracana();
+    } catch (const std::bad_alloc&) {
+        return 13;
+    }
+}
+
+int X509PathVerifier::VerifyCert(int i)
+{
+    authoritiesTable.clean_mod();
+    int r = sprawdz_dane_certyfikatu(*current);
+    if (r == 0)
+        r = obsluga_Basic_Constraint(i);
+    if (r == 0)
+        r = obsluga_Certificate_Policies(i);
+    if (r != 0)
+        return r;
+    if (i < certCount - 1) {
+        r = obsluga_Name_Constraints(*current);
+        if (r == 0)
+            r = obsluga_Policy_Mappings(i);
+        if (r == 0)
+            r = obsluga_policy_mapping_inhibit_indicator();
+        if (r == 0)
+            r = obsluga_Policy_Constraint__ipm(i);
+        if (r != 0)
+            return r;
+        // Rows that no mapping touched carry their policy into the next column.
+        for (int row = 0; row < authoritiesTable.getRowCount(); ++row) {
+            if (authoritiesTable.is_mod(row))
+                continue;
+            PolicyInformation* cells = authoritiesTable[row];
+            try {
+                cells[i + 1] = cells[i];
+            } catch (const std::bad_alloc&) {
+                return 13;
+            }
+        }
+    }
+    r = obsluga_explicit_policy_indicator();
+    if (r != 0)
+        return r;
+    return obsluga_Policy_Constraint__rep(i);
+}
+
+int X509PathVerifier::obsluga_Basic_Constraint(int i)
+{
+    if (i >= certCount - 1)
+        return 0;
+    Extension* ext = findExt(*current, OID_BASIC_CONSTRAINTS);
+    if (ext == nullptr)
+        return 0;
+    BasicConstraints bc;
+    if (!decodeExt(*ext, bc))
+        return 1;
+    if (bc.isDefault_cA())
+        return 2;
+    if (bc.pathLenConstraintPresent && !currentSelfIssued()) {
+        std::uint64_t pathLen;
+        if (!nonNegativeValue(bc.pathLenConstraint, std::numeric_limits<std::uint64_t>::max(), &pathLen))
+            return 1;
+        // Certificates strictly between this one and the end entity.
+        const std::uint64_t between = static_cast<std::uint64_t>(certCount - i - 2);
+        if (pathLen < between)
+            return 3;
+    }
+    return 0;
+}
+
+int X509PathVerifier::obsluga_Certificate_Policies(int c)
+{
+    PolicyTable& t = authoritiesTable;
+    if (t.getRowCount() == 0)
+        return 0;
+    Extension* ext = findExt(*current, OID_CERTIFICATE_POLICIES);
+    if (ext == nullptr) {
+        t.clean();
+        return 0;
+    }
+    CertificatePolicies policies;
+    if (!decodeExt(*ext, policies))
+        return 4;
+    const bool anyInTable = t[0][c].policyIdentifier == OID_ANY_POLICY;
+    PolicyInformation* anyInExt = policies.findPolicy(OID_ANY_POLICY);
+
+    if (!anyInTable && anyInExt == nullptr) {
+        for (int r = 0; r < t.getRowCount();) {
+            PolicyInformation& cell = t[r][c];
+            PolicyInformation* asserted = policies.findPolicy(cell.policyIdentifier);
+            if (asserted == nullptr) {
+                t.remove_row(r);
+                continue;
+            }
+            if (cell.policyQualifiers.setAdd(asserted->policyQualifiers) != 1)
+                return 13;
+            ++r;
+        }
+        return 0;
+    }
+    if (!anyInTable) {
+        for (int r = 0; r < t.getRowCount(); ++r)
+            if (t[r][c].policyQualifiers.setAdd(anyInExt->policyQualifiers) != 1)
+                return 13;
+        return 0;
+    }
+    const int k = policies.GetCount();
+    for (int n = 1; n < k; ++n)
+        if (t.copy_row(0) < 0)
+            return 13;
+    int r = 0;
+    for (__ListPosition* p = policies.GetHeadPosition(); p != nullptr && r < t.getRowCount(); ++r) {
+        const PolicyInformation* asserted = CertificatePolicies::GetNext(p);
+        try {
+            t[r][c] = *asserted;
+        } catch (const std::bad_alloc&) {
+            return 13;
+        }
+    }
+    return 0;
+}
+
+int X509PathVerifier::obsluga_Policy_Mappings(int c)
+{
+    Extension* ext = findExt(*current, OID_POLICY_MAPPINGS);
+    if (ext == nullptr)
+        return 0;
+    PolicyMappings mappings;
+    if (!decodeExt(*ext, mappings))
+        return 8;
+    PolicyTable& t = authoritiesTable;
+    if (mappings.IsEmpty() || t.getRowCount() == 0)
+        return 0;
+
+    if (policyMappingInhibitIndicator) {
+        for (int r = 0; r < t.getRowCount();) {
+            bool mapped = false;
+            for (__ListPosition* p = mappings.GetHeadPosition(); p != nullptr && !mapped;)
+                mapped = PolicyMappings::GetNext(p)->issuerDomainPolicy == t[r][c].policyIdentifier;
+            if (mapped)
+                t.remove_row(r);
+            else
+                ++r;
+        }
+        return 0;
+    }
+
+    if (t[0][c].policyIdentifier == OID_ANY_POLICY) {
+        __ListPosition* p = mappings.GetHeadPosition();
+        const PolicyMapping* first = PolicyMappings::GetNext(p);
+        setCell(t[0][c], first->issuerDomainPolicy);
+        setCell(t[0][c + 1], first->subjectDomainPolicy);
+        t.set_mod(0, true);
+        while (p != nullptr) {
+            const PolicyMapping* m = PolicyMappings::GetNext(p);
+            const int nr = t.copy_row(0);
+            if (nr < 0)
+                return 13;
+            setCell(t[nr][c + 1], m->subjectDomainPolicy);
+            t.set_mod(nr, true);
+        }
+        return 0;
+    }
+
+    const int rowsBefore = t.getRowCount();
+    for (int r = 0; r < rowsBefore; ++r) {
+        bool first = true;
+        for (__ListPosition* p = mappings.GetHeadPosition(); p != nullptr;) {
+            const PolicyMapping* m = PolicyMappings::GetNext(p);
+            if (m->issuerDomainPolicy != t[r][c].policyIdentifier)
+                continue;
+            int target = r;
+            if (!first) {
+                target = t.copy_row(r);
+                if (target < 0)
+                    return 13;
+            }
+            setCell(t[target][c + 1], m->subjectDomainPolicy);
+            t.set_mod(target, true);
+            first = false;
+        }
+    }
+    return 0;
+}
+
+int X509PathVerifier::obsluga_policy_mapping_inhibit_indicator()
+{
+    if (policyMappingInhibitIndicator || !policyMappingInhibitPending || currentSelfIssued())
+        return 0;
+    if (--policyMappingInhibitSkip <= 0)
+        policyMappingInhibitIndicator = true;
+    return 0;
+}
+
+int X509PathVerifier::obsluga_explicit_policy_indicator()
+{
+    if (explicitPolicyIndicator || !explicitPolicyPending || currentSelfIssued())
+        return 0;
+    if (--explicitPolicySkip <= 0)
+        explicitPolicyIndicator = true;
+    return 0;
+}
+
+int X509PathVerifier::obsluga_Policy_Constraint__ipm(int)
+{
+    Extension* ext = findExt(*current, OID_POLICY_CONSTRAINTS);
+    if (ext == nullptr)
+        return 0;
+    PolicyConstraints pc;
+    if (!decodeExt(*ext, pc))
+        return 9;
+    if (!pc.inhibitPolicyMappingPresent)
+        return 0;
+    std::uint64_t v;
+    if (!nonNegativeValue(pc.inhibitPolicyMapping, std::numeric_limits<std::int32_t>::max(), &v))
+        return 9;
+    takeConstraint(static_cast<std::uint32_t>(v), policyMappingInhibitIndicator, policyMappingInhibitPending,
+                   policyMappingInhibitSkip);
+    return 0;
+}
+
+int X509PathVerifier::obsluga_Policy_Constraint__rep(int)
+{
+    Extension* ext = findExt(*current, OID_POLICY_CONSTRAINTS);
+    if (ext == nullptr)
+        return 0;
+    PolicyConstraints pc;
+    if (!decodeExt(*ext, pc))
+        return 9;
+    if (!pc.requireExplicitPolicyPresent)
+        return 0;
+    std::uint64_t v;
+    if (!nonNegativeValue(pc.requireExplicitPolicy, std::numeric_limits<std::int32_t>::max(), &v))
+        return 9;
+    takeConstraint(static_cast<std::uint32_t>(v), explicitPolicyIndicator, explicitPolicyPending,
+                   explicitPolicySkip);
+    return 0;
+}
+
+int X509PathVerifier::wartosc_zwracana()
+{
+    if (authoritiesTable.getRowCount() == 0)
+        return explicitPolicyIndicator ? 6 : 0;
+    try {
+        resultTable = authoritiesTable;
+    } catch (const std::bad_alloc&) {
+        return 13;
+    }
+    int j = 0;
+    const PolicyInformation* row0 = resultTable[0];
+    while (j < resultTable.getColumnCount() && row0[j].policyIdentifier == OID_ANY_POLICY)
+        ++j;
+    if (j >= resultTable.getColumnCount())
+        return 0;
+    for (int r = 0; r < resultTable.getRowCount();) {
+        if (initialPolicies.findPolicy(resultTable[r][j].policyIdentifier) != nullptr)
+            ++r;
+        else
+            resultTable.remove_row(r);
+    }
+    if (resultTable.getRowCount() == 0 && initialExplicitPolicy)
+        return 10;
+    return 0;
+}
+
+const char* X509PathVerifier::printError(int code)
+{
+    switch (code) {
+    case 0:
+        return "OK";
+    case 1:
+        return "BLAD ODCZYTU Z ROZSZERZENIA BASIC CONSTR";
+    case 2:
+        return "NIEWIARYGODNY KLUCZ URZEDU CERTYFIKACJI";
+    case 3:
+        return "ZBYT DLUGA SCIEZKA";
+    case 4:
+        return "BLAD ODCZYTU Z ROZSZERZENIA CERT POLICIES";
+    case 6:
+        return "BRAK AKCEPTOWANYCH POLITYK";
+    case 8:
+        return "BLAD ODCZYTU Z ROZSZERZENIA POL MAPPINGS";
+    case 9:
+        return "BLAD ODCZYTU Z ROZSZERZENIA POL CONSTR";
+    case 10:
+        return "POLITYKI NIE ZGODNE ZE ZBIOREM POL UZYTKOWNIKA";
+    case 13:
+        return "BRAK PAMIECI";
+    default:
+        return "";
+    }
+}
