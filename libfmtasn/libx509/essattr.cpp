@@ -1,0 +1,275 @@
+#include "essattr.h"
+
+#include "asnany.h"
+#include "asnoids.h"
+
+namespace {
+
+unsigned char readFlagsOf(const ASNobject& o)
+{
+    return static_cast<unsigned char>(o.getFlags() & 0xFF);
+}
+
+// Reads the component that follows within what is left of `length`.
+long readRest(ASNobject& part, GenericFile* file, long length, long& used, unsigned char f)
+{
+    const long r = part.read(file, length - used, f);
+    if (r > 0)
+        used += r;
+    return r;
+}
+
+// An ANY converted into a component: -1 (no fit) gives 0, 0 (no memory) gives -2.
+long convert(ASNobject& part, const ASNany& element)
+{
+    const int c = (part << element);
+    if (c == 1)
+        return 1;
+    return c == 0 ? EASN_MEM : EASN_NOMATCH;
+}
+
+long writeParts(GenericFile* file, const ASNobject& a, const ASNobject* b)
+{
+    long r = a.write(file);
+    if (r <= 0)
+        return r;
+    if (b != nullptr) {
+        r = b->write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+// certs, then policies when anything is left.
+template <class List>
+long readCertsAndPolicies(GenericFile* file, long length, unsigned char f, List& certs,
+                          ASNsequenceList<PolicyInformation>& policies, bool& policiesPresent)
+{
+    if (length <= 0)
+        return EASN_NOMATCH;
+    long used = 0;
+    long r = readRest(certs, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used == length)
+        return 1;
+    if (used > length)
+        return EASN_NOMATCH;
+    r = readRest(policies, file, length, used, f);
+    if (r <= 0)
+        return r;
+    policiesPresent = true;
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+template <class List>
+void copyCertsAndPolicies(List& certs, const List& srcCerts, ASNsequenceList<PolicyInformation>& policies,
+                          const ASNsequenceList<PolicyInformation>& srcPolicies, bool& present, bool srcPresent)
+{
+    certs = srcCerts;
+    present = srcPresent;
+    if (present)
+        policies = srcPolicies;
+}
+
+} // namespace
+
+// --- ESSCertID ---------------------------------------------------------------
+
+ESSCertID::ESSCertID() : ASNsequenceF(0x30), certHash(0), issuerSerial(), issuerSerialPresent(false) {}
+
+ESSCertID::~ESSCertID() {}
+
+ESSCertID& ESSCertID::operator=(const ESSCertID& other)
+{
+    if (this != &other) {
+        certHash = other.certHash;
+        issuerSerialPresent = other.issuerSerialPresent;
+        if (issuerSerialPresent)
+            issuerSerial = other.issuerSerial;
+    }
+    return *this;
+}
+
+long ESSCertID::read_contents(GenericFile* file, long length)
+{
+    if (length <= 0)
+        return EASN_NOMATCH;
+    const unsigned char f = readFlagsOf(*this);
+    long used = 0;
+    long r = readRest(certHash, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used == length)
+        return 1;
+    if (used > length)
+        return EASN_NOMATCH;
+    r = readRest(issuerSerial, file, length, used, f);
+    if (r <= 0)
+        return r;
+    issuerSerialPresent = true;
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long ESSCertID::write_contents(GenericFile* file) const
+{
+    return writeParts(file, certHash, issuerSerialPresent ? &issuerSerial : nullptr);
+}
+
+long ESSCertID::lenOfBody() const
+{
+    return certHash.getLength() + (issuerSerialPresent ? issuerSerial.getLength() : 0);
+}
+
+void ESSCertID::digestOfBody(LvHash* hash) const
+{
+    certHash.computeDigest(hash);
+    if (issuerSerialPresent)
+        issuerSerial.computeDigest(hash);
+}
+
+// --- ESSCertIDV2 -------------------------------------------------------------
+
+ESSCertIDV2::ESSCertIDV2() : ASNsequenceF(0x30), hashAlgorithm(), certHash(0), issuerSerial(), issuerSerialPresent(false)
+{
+}
+
+ESSCertIDV2::~ESSCertIDV2() {}
+
+ESSCertIDV2& ESSCertIDV2::operator=(const ESSCertIDV2& other)
+{
+    if (this != &other) {
+        hashAlgorithm = other.hashAlgorithm;
+        certHash = other.certHash;
+        issuerSerialPresent = other.issuerSerialPresent;
+        if (issuerSerialPresent)
+            issuerSerial = other.issuerSerial;
+    }
+    return *this;
+}
+
+long ESSCertIDV2::read_contents(GenericFile* file, long length)
+{
+    if (length <= 0)
+        return EASN_NOMATCH;
+    const unsigned char f = readFlagsOf(*this);
+    ASNany first(TAG_ANY);
+    long used = first.read(file, length, f);
+    if (used <= 0)
+        return used;
+    const unsigned char number = first.tag & 0x1F;
+    if (number == 16) {
+        const long c = convert(hashAlgorithm, first);
+        if (c != 1)
+            return c;
+        if (used >= length)
+            return used == length ? 1 : EASN_NOMATCH;
+        const long r = readRest(certHash, file, length, used, f);
+        if (r <= 0)
+            return r;
+    } else if (number == 4) {
+        hashAlgorithm.algorithm = OID_SHA256;
+        const long c = convert(certHash, first);
+        if (c != 1)
+            return c;
+    } else {
+        return EASN_NOMATCH;
+    }
+    if (used < length) {
+        const long r = readRest(issuerSerial, file, length, used, f);
+        if (r <= 0)
+            return r;
+        issuerSerialPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long ESSCertIDV2::write_contents(GenericFile* file) const
+{
+    const long r = hashAlgorithm.write(file);
+    if (r <= 0)
+        return r;
+    return writeParts(file, certHash, issuerSerialPresent ? &issuerSerial : nullptr);
+}
+
+long ESSCertIDV2::lenOfBody() const
+{
+    return hashAlgorithm.getLength() + certHash.getLength() + (issuerSerialPresent ? issuerSerial.getLength() : 0);
+}
+
+void ESSCertIDV2::digestOfBody(LvHash* hash) const
+{
+    hashAlgorithm.computeDigest(hash);
+    certHash.computeDigest(hash);
+    if (issuerSerialPresent)
+        issuerSerial.computeDigest(hash);
+}
+
+// --- SigningCertificate and SigningCertificateV2 -------------------------------
+
+SigningCertificate::SigningCertificate() : ASNsequenceF(0x30), certs(), policies(), policiesPresent(false) {}
+
+SigningCertificate::~SigningCertificate() {}
+
+SigningCertificate& SigningCertificate::operator=(SigningCertificate& other)
+{
+    if (this != &other)
+        copyCertsAndPolicies(certs, other.certs, policies, other.policies, policiesPresent, other.policiesPresent);
+    return *this;
+}
+
+long SigningCertificate::read_contents(GenericFile* file, long length)
+{
+    return readCertsAndPolicies(file, length, readFlagsOf(*this), certs, policies, policiesPresent);
+}
+
+long SigningCertificate::write_contents(GenericFile* file) const
+{
+    return writeParts(file, certs, policiesPresent ? &policies : nullptr);
+}
+
+long SigningCertificate::lenOfBody() const
+{
+    return certs.getLength() + (policiesPresent ? policies.getLength() : 0);
+}
+
+void SigningCertificate::digestOfBody(LvHash* hash) const
+{
+    certs.computeDigest(hash);
+    if (policiesPresent)
+        policies.computeDigest(hash);
+}
+
+SigningCertificateV2::SigningCertificateV2() : ASNsequenceF(0x30), certs(), policies(), policiesPresent(false) {}
+
+SigningCertificateV2::~SigningCertificateV2() {}
+
+SigningCertificateV2& SigningCertificateV2::operator=(SigningCertificateV2& other)
+{
+    if (this != &other)
+        copyCertsAndPolicies(certs, other.certs, policies, other.policies, policiesPresent, other.policiesPresent);
+    return *this;
+}
+
+long SigningCertificateV2::read_contents(GenericFile* file, long length)
+{
+    return readCertsAndPolicies(file, length, readFlagsOf(*this), certs, policies, policiesPresent);
+}
+
+long SigningCertificateV2::write_contents(GenericFile* file) const
+{
+    return writeParts(file, certs, policiesPresent ? &policies : nullptr);
+}
+
+long SigningCertificateV2::lenOfBody() const
+{
+    return certs.getLength() + (policiesPresent ? policies.getLength() : 0);
+}
+
+void SigningCertificateV2::digestOfBody(LvHash* hash) const
+{
+    certs.computeDigest(hash);
+    if (policiesPresent)
+        policies.computeDigest(hash);
+}
