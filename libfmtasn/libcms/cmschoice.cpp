@@ -9,6 +9,18 @@ CertChoiceRaw::CertChoiceRaw(unsigned char t) : ASNany(t)
 
 CertChoiceRaw::~CertChoiceRaw() {}
 
+long CertChoiceRaw::read(GenericFile* file, long maxLen, unsigned char readFlags)
+{
+    std::int64_t pos = file->get_pos();
+    unsigned char b = 0;
+    std::uint64_t got = 0;
+    if (file->read(1, &b, &got) == -1 || file->set_pos(pos) != 0)
+        return EASN_FILE;
+    if (got != 1 || ((b ^ expectedTag) & ~0x20) != 0)
+        return EASN_NOMATCH;
+    return ASNany::read(file, maxLen, readFlags);
+}
+
 CertificateChoices::CertificateChoices(unsigned char t)
     : ASNchoice(t), certificate(), extendedCertificate(0xA0), v1AttrCert(0xA1), v2AttrCert(0xA2), other(0xA3)
 {

@@ -14,6 +14,10 @@ class CertChoiceRaw : public ASNany {
 public:
     explicit CertChoiceRaw(unsigned char tag);
     ~CertChoiceRaw() override;
+
+    // Only an element under this alternative's own tag (constructed or not)
+    // is taken; any other is a mismatch.
+    long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
 };
 
 class CertificateChoices : public ASNchoice {

@@ -12,6 +12,7 @@
 
 #include "ZirizException.h"
 #include "asnoids.h"
+#include "cmschoice.h"
 #include "cms_sd_util.h"
 #include "continfo/continfo.h"
 #include "signeddata.h"
@@ -515,6 +516,77 @@ TEST(CmsSdRevocationInfo, ChoiceAndOtherFormat)
         copy = r;
         EXPECT_EQ(encode(copy), c.in);
     }
+}
+
+TEST(CmsSdCertificateChoices, CertificateDecodedOtherKindsHeldAsReceived)
+{
+    cmssd::Fixtures& fx = cmssd::fixtures();
+    ASSERT_TRUE(fx.ok);
+    X509* x = cmssd::loadCert(fx.f("rsa.pem"));
+    Bytes cert = cmssd::derOfCert(x);
+    X509_free(x);
+    struct Case {
+        const char* name;
+        Bytes in;
+        int index;
+    } cases[] = {
+        {"certificate", cert, 0},
+        {"extended certificate [0]", hex(tlv("A0", "30 03 02 01 01")), 1},
+        {"v1 attribute certificate [1]", hex(tlv("A1", "30 03 02 01 01")), 2},
+        {"v2 attribute certificate [2]", hex(tlv("A2", "30 03 02 01 01")), 3},
+        {"other [3]", hex(tlv("A3", "06 03 2A 03 04 05 00")), 4},
+        {"[4]", hex(tlv("A4", "05 00")), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CertificateChoices choice;
+        long r = readFrom(choice, c.in);
+        if (c.index < 0) {
+            EXPECT_LE(r, 0);
+            continue;
+        }
+        ASSERT_EQ(r, static_cast<long>(c.in.size()));
+        EXPECT_EQ(choice.getChosenIndex(), c.index);
+        EXPECT_EQ(encode(choice), c.in);
+        if (c.index == 0) {
+            // Decoded: the fields are there, not only the octets.
+            EXPECT_EQ(encode(choice.certificate), cert);
+            EXPECT_GT(choice.certificate.lenOfBody(), 0);
+        }
+        CertificateChoices copy;
+        copy = choice;
+        EXPECT_EQ(copy.getChosenIndex(), c.index);
+        EXPECT_EQ(encode(copy), c.in);
+    }
+}
+
+// Detached: nothing to stream, the whole message comes out in one call and
+// libcrypto reads it with the content absent.
+TEST(CmsSdSignedData, StreamingWriteOfADetachedSignature)
+{
+    cmssd::Fixtures& fx = cmssd::fixtures();
+    ASSERT_TRUE(fx.ok);
+    SignedMessage msg;
+    ASSERT_GT(readFrom(msg, fx.msg["detached"]), 0);
+    msg.flags |= ASN_FLAG_NDEF;
+    msg.content.flags |= ASN_FLAG_NDEF;
+    msg.content.inner.flags |= ASN_FLAG_NDEF;
+    msg.content.inner.encapContentInfo.flags |= ASN_FLAG_NDEF;
+    Bytes whole = encode(msg);
+    MemFile none(const_cast<char*>(""), 0, 0, 0);
+    MemFile out;
+    long r = msg.doWriteData(none, true, &out);
+    Bytes written(out.pBuf, out.pBuf + out.len);
+    ASSERT_EQ(r, static_cast<long>(written.size()));
+    EXPECT_EQ(written, whole);
+    cmssd::CmsPtr cms = cmssd::parseCmsBio(written);
+    ASSERT_TRUE(cms);
+    EXPECT_EQ(CMS_is_detached(cms.get()), 1);
+    SignedMessage back;
+    MemFile o2;
+    ASSERT_EQ(cmssd::streamChunks(back, written, {1}, o2), static_cast<long>(written.size()));
+    EXPECT_EQ(back.content.inner.encapContentInfo.contentPresent, 0);
+    EXPECT_EQ(encode(back), written);
 }
 
 }  // namespace
