@@ -9,6 +9,8 @@
 
 #include "asnoids.h"
 #include "certpol.h"
+#include "signcert.h"
+#include "x509ext.h"
 #include "x509pol_util.h"
 
 using namespace x509pol;
@@ -398,6 +400,52 @@ long readShape(const std::vector<char>& in, std::vector<char>& out)
 }
 
 }  // namespace
+
+// The same values found through our own certificate's extension list.
+TEST_F(X509polCertificates, ExtensionsFoundThroughTheCertificate)
+{
+    const std::string pem = makeCert(tmp, "viacert", kRichPolicies);
+    ASSERT_FALSE(pem.empty());
+    X509* x = loadPem(pem);
+    ASSERT_NE(x, nullptr);
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(x, &der);
+    ASSERT_GT(n, 0);
+    SignedCertificate cert;
+    const long r = cert.readFromBuff(reinterpret_cast<char*>(der), n, 0);
+    OPENSSL_free(der);
+    ASSERT_EQ(r, n);
+    const Extensions& exts = cert.tbsCertificate.extensions.inner;
+
+    const Extension* cpExt = exts.findExtension(OID_CERTIFICATE_POLICIES);
+    ASSERT_NE(cpExt, nullptr);
+    CertificatePolicies cp;
+    ASSERT_EQ(cp.readFromOctStr(&cpExt->extnValue, 0), cpExt->extnValue.getContentsLength());
+    EXPECT_EQ(renderOurs(cp), renderLibcrypto(x));
+
+    const Extension* pmExt = exts.findExtension(OID_POLICY_MAPPINGS_TXT);
+    ASSERT_NE(pmExt, nullptr);
+    PolicyMappings pm;
+    ASSERT_EQ(pm.readFromOctStr(&pmExt->extnValue, 0), pmExt->extnValue.getContentsLength());
+    EXPECT_EQ(renderOurs(pm), renderLibcryptoMappings(x));
+    PolicyMapping probe;
+    probe.issuerDomainPolicy.build("1.3.6.1.4.1.32473.9.1");
+    probe.subjectDomainPolicy.build("1.3.6.1.4.1.32473.9.3");
+    EXPECT_EQ(pm.isMapping(&probe), 1);
+
+    const Extension* pcExt = exts.findExtension(OID_POLICY_CONSTRAINTS);
+    ASSERT_NE(pcExt, nullptr);
+    PolicyConstraints pc;
+    ASSERT_EQ(pc.readFromOctStr(&pcExt->extnValue, 0), pcExt->extnValue.getContentsLength());
+    EXPECT_EQ(renderOurs(pc), "rep=3 ipm=0 ");
+
+    const Extension* iapExt = exts.findExtension(OID_INHIBIT_ANY_POLICY);
+    ASSERT_NE(iapExt, nullptr);
+    ASNinteger skip;
+    ASSERT_EQ(skip.readFromOctStr(&iapExt->extnValue, 0), iapExt->extnValue.getContentsLength());
+    EXPECT_TRUE(skip == 2ULL);
+    X509_free(x);
+}
 
 // Hand-made encodings: the read result, and what is written back when it reads.
 TEST(X509polEncodings, AcceptedAndRefusedShapes)
