@@ -46,6 +46,38 @@ inline std::vector<char> hex(const char* text)
     return out;
 }
 
+// One TLV with a definite DER length around `body`.
+inline std::vector<char> tlv(unsigned char tag, const std::vector<char>& body)
+{
+    std::vector<char> out(1, static_cast<char>(tag));
+    const std::size_t n = body.size();
+    if (n < 0x80) {
+        out.push_back(static_cast<char>(n));
+    } else if (n < 0x100) {
+        out.push_back(static_cast<char>(0x81));
+        out.push_back(static_cast<char>(n));
+    } else {
+        out.push_back(static_cast<char>(0x82));
+        out.push_back(static_cast<char>(n >> 8));
+        out.push_back(static_cast<char>(n & 0xFF));
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+inline std::vector<char> tlv(unsigned char tag, const std::string& text)
+{
+    return tlv(tag, std::vector<char>(text.begin(), text.end()));
+}
+
+inline std::vector<char> cat(std::initializer_list<std::vector<char>> parts)
+{
+    std::vector<char> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 inline std::string toHex(const std::vector<char>& v)
 {
     static const char digits[] = "0123456789ABCDEF";

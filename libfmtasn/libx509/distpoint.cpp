@@ -1,0 +1,380 @@
+#include "distpoint.h"
+
+#include "asnany.h"
+#include "asnocstr.h"
+#include "seqparts.h"
+
+namespace {
+
+// Moves a context-tagged element into its component: 1, 0 for a value that
+// does not fit, -2 out of memory.
+long takeElement(ASNobject& component, const ASNany& element)
+{
+    const int r = component << element;
+    if (r == 1)
+        return 1;
+    return r == 0 ? EASN_MEM : EASN_NOMATCH;
+}
+
+// Reads the next element of a SEQUENCE of context-tagged components: its size,
+// or the read's result; `number` receives its tag number, -1 for an element
+// that is not of context-specific class.
+long readContextElement(GenericFile* file, long room, unsigned char flags, ASNany& element, int& number)
+{
+    const long r = element.read(file, room, flags);
+    if (r <= 0)
+        return r;
+    if (r > room)
+        return EASN_NOMATCH;
+    number = (element.tag & 0xC0) == 0x80 ? (element.tag & 0x1F) : -1;
+    return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+DistributionPointName::DistributionPointName(unsigned char t)
+    : ASNchoice(t), fullName(0xA0), nameRelativeToCRLIssuer(0xA1)
+{
+    fullName.flags |= ASN_FLAG_TAGGED;
+    nameRelativeToCRLIssuer.flags |= ASN_FLAG_TAGGED;
+    m_list[0] = &fullName;
+    m_list[1] = &nameRelativeToCRLIssuer;
+    m_list[2] = nullptr;
+}
+
+DistributionPointName::~DistributionPointName() {}
+
+DistributionPointName& DistributionPointName::operator=(const DistributionPointName& other)
+{
+    if (this != &other)
+        copyFrom(other);
+    return *this;
+}
+
+ASNobject** DistributionPointName::getAllowedList() const
+{
+    m_list[0] = const_cast<ASNsequenceList<GeneralName>*>(&fullName);
+    m_list[1] = const_cast<RDname*>(&nameRelativeToCRLIssuer);
+    m_list[2] = nullptr;
+    return m_list;
+}
+
+// ---------------------------------------------------------------------------
+
+DistributionPoint::DistributionPoint()
+    : ASNsequenceF(0x30), distributionPoint(0xA0), reasons(0x81), cRLIssuer(0xA2), distributionPointPresent(0),
+      reasonsPresent(0), cRLIssuerPresent(0)
+{
+    cRLIssuer.flags |= ASN_FLAG_TAGGED;
+}
+
+DistributionPoint::~DistributionPoint() {}
+
+DistributionPoint& DistributionPoint::operator=(const DistributionPoint& other)
+{
+    if (this == &other)
+        return *this;
+    clean();
+    if (other.distributionPointPresent)
+        distributionPoint = other.distributionPoint;
+    distributionPointPresent = other.distributionPointPresent;
+    if (other.reasonsPresent) {
+        reasons = other.reasons;
+        reasons.tag = other.reasons.tag;
+    }
+    reasonsPresent = other.reasonsPresent;
+    if (other.cRLIssuerPresent) {
+        cRLIssuer = other.cRLIssuer;
+        cRLIssuer.tag = other.cRLIssuer.tag;
+    }
+    cRLIssuerPresent = other.cRLIssuerPresent;
+    return *this;
+}
+
+void DistributionPoint::clean()
+{
+    distributionPoint.clean();
+    reasons.clean();
+    cRLIssuer.clean();
+    distributionPointPresent = reasonsPresent = cRLIssuerPresent = 0;
+}
+
+long DistributionPoint::read_contents(GenericFile* file, long length)
+{
+    distributionPointPresent = reasonsPresent = cRLIssuerPresent = 0;
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long done = 0;
+    try {
+        for (int i = 0; i < 3 && done < length; ++i) {
+            ASNany element(TAG_ANY);
+            int number = -1;
+            const long r = readContextElement(file, length - done, f, element, number);
+            if (r <= 0)
+                return r;
+            done += r;
+            ASNobject* component = nullptr;
+            std::int32_t* present = nullptr;
+            switch (number) {
+            case 0:
+                component = &distributionPoint;
+                present = &distributionPointPresent;
+                break;
+            case 1:
+                component = &reasons;
+                present = &reasonsPresent;
+                break;
+            case 2:
+                component = &cRLIssuer;
+                present = &cRLIssuerPresent;
+                break;
+            default:
+                return EASN_NOMATCH;
+            }
+            if (*present)
+                return EASN_NOMATCH;
+            const long t = takeElement(*component, element);
+            if (t != 1)
+                return t;
+            *present = 1;
+        }
+    } catch (const ASNexception&) {
+        return EASN_NOMATCH;
+    }
+    return done == length ? 1 : EASN_NOMATCH;
+}
+
+long DistributionPoint::write_contents(GenericFile* file) const
+{
+    try {
+        if (distributionPointPresent) {
+            const long r = distributionPoint.write(file);
+            if (r <= 0)
+                return r;
+        }
+        if (reasonsPresent) {
+            const long r = reasons.write(file);
+            if (r <= 0)
+                return r;
+        }
+        if (cRLIssuerPresent) {
+            const long r = cRLIssuer.write(file);
+            if (r <= 0)
+                return r;
+        }
+    } catch (const ASNexception&) {
+        return EASN_NOMATCH;
+    }
+    return 1;
+}
+
+long DistributionPoint::lenOfBody() const
+{
+    return (distributionPointPresent ? distributionPoint.getLength() : 0) + (reasonsPresent ? reasons.getLength() : 0) +
+           (cRLIssuerPresent ? cRLIssuer.getLength() : 0);
+}
+
+void DistributionPoint::digestOfBody(LvHash* hash) const
+{
+    if (distributionPointPresent)
+        distributionPoint.computeDigest(hash);
+    if (reasonsPresent)
+        reasons.computeDigest(hash);
+    if (cRLIssuerPresent)
+        cRLIssuer.computeDigest(hash);
+}
+
+// ---------------------------------------------------------------------------
+
+IssuingDistributionPoint::IssuingDistributionPoint()
+    : ASNsequenceF(0x30), distributionPoint(0xA0), onlyContainsUserCerts(0x81), onlyContainsCACerts(0x82),
+      onlySomeReasons(0x83), indirectCRL(0x84), distributionPointPresent(0), onlySomeReasonsPresent(0)
+{
+    onlyContainsUserCerts = 0;
+    onlyContainsCACerts = 0;
+    indirectCRL = 0;
+}
+
+IssuingDistributionPoint::~IssuingDistributionPoint() {}
+
+IssuingDistributionPoint& IssuingDistributionPoint::operator=(const IssuingDistributionPoint& other)
+{
+    if (this == &other)
+        return *this;
+    clean();
+    if (other.distributionPointPresent)
+        distributionPoint = other.distributionPoint;
+    distributionPointPresent = other.distributionPointPresent;
+    if (other.onlySomeReasonsPresent) {
+        onlySomeReasons = other.onlySomeReasons;
+        onlySomeReasons.tag = other.onlySomeReasons.tag;
+    }
+    onlySomeReasonsPresent = other.onlySomeReasonsPresent;
+    onlyContainsUserCerts = other.onlyContainsUserCerts;
+    onlyContainsCACerts = other.onlyContainsCACerts;
+    indirectCRL = other.indirectCRL;
+    onlyContainsUserCerts.tag = other.onlyContainsUserCerts.tag;
+    onlyContainsCACerts.tag = other.onlyContainsCACerts.tag;
+    indirectCRL.tag = other.indirectCRL.tag;
+    return *this;
+}
+
+void IssuingDistributionPoint::clean()
+{
+    distributionPoint.clean();
+    onlySomeReasons.clean();
+    onlyContainsUserCerts = 0;
+    onlyContainsCACerts = 0;
+    indirectCRL = 0;
+    distributionPointPresent = onlySomeReasonsPresent = 0;
+}
+
+long IssuingDistributionPoint::read_contents(GenericFile* file, long length)
+{
+    clean();
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long done = 0;
+    try {
+        for (int i = 0; i < 5 && done < length; ++i) {
+            ASNany element(TAG_ANY);
+            int number = -1;
+            const long r = readContextElement(file, length - done, f, element, number);
+            if (r <= 0)
+                return r;
+            done += r;
+            ASNobject* component = nullptr;
+            std::int32_t* present = nullptr;
+            const ASNbool* flag = nullptr;
+            switch (number) {
+            case 0:
+                component = &distributionPoint;
+                present = &distributionPointPresent;
+                break;
+            case 1:
+                component = &onlyContainsUserCerts;
+                flag = &onlyContainsUserCerts;
+                break;
+            case 2:
+                component = &onlyContainsCACerts;
+                flag = &onlyContainsCACerts;
+                break;
+            case 3:
+                component = &onlySomeReasons;
+                present = &onlySomeReasonsPresent;
+                break;
+            case 4:
+                component = &indirectCRL;
+                flag = &indirectCRL;
+                break;
+            default:
+                return EASN_NOMATCH;
+            }
+            // A boolean may come again only while it still holds FALSE.
+            if ((present != nullptr && *present) || (flag != nullptr && *flag != 0))
+                return EASN_NOMATCH;
+            const long t = takeElement(*component, element);
+            if (t != 1)
+                return t;
+            if (present != nullptr)
+                *present = 1;
+        }
+    } catch (const ASNexception&) {
+        return EASN_NOMATCH;
+    }
+    return done == length ? 1 : EASN_NOMATCH;
+}
+
+int IssuingDistributionPoint::written(const ASNobject** out) const
+{
+    int n = 0;
+    if (distributionPointPresent)
+        out[n++] = &distributionPoint;
+    if (onlyContainsUserCerts != 0)
+        out[n++] = &onlyContainsUserCerts;
+    if (onlyContainsCACerts != 0)
+        out[n++] = &onlyContainsCACerts;
+    if (onlySomeReasonsPresent)
+        out[n++] = &onlySomeReasons;
+    if (indirectCRL != 0)
+        out[n++] = &indirectCRL;
+    return n;
+}
+
+long IssuingDistributionPoint::write_contents(GenericFile* file) const
+{
+    const ASNobject* parts[5];
+    const int n = written(parts);
+    try {
+        for (int i = 0; i < n; ++i) {
+            const long r = parts[i]->write(file);
+            if (r <= 0)
+                return r;
+        }
+    } catch (const ASNexception&) {
+        // A general name that breaks its character set cannot be written.
+        return EASN_NOMATCH;
+    }
+    return 1;
+}
+
+long IssuingDistributionPoint::lenOfBody() const
+{
+    const ASNobject* parts[5];
+    const int n = written(parts);
+    long len = 0;
+    for (int i = 0; i < n; ++i)
+        len += parts[i]->getLength();
+    return len;
+}
+
+void IssuingDistributionPoint::digestOfBody(LvHash* hash) const
+{
+    const ASNobject* parts[5];
+    const int n = written(parts);
+    for (int i = 0; i < n; ++i)
+        parts[i]->computeDigest(hash);
+}
+
+// ---------------------------------------------------------------------------
+
+AccessDescription::AccessDescription() : ASNsequenceF(0x30), accessMethod(0), accessLocation(0) {}
+
+AccessDescription::~AccessDescription() {}
+
+AccessDescription& AccessDescription::operator=(const AccessDescription& other)
+{
+    if (this == &other)
+        return *this;
+    accessMethod = other.accessMethod;
+    accessLocation = other.accessLocation;
+    return *this;
+}
+
+bool AccessDescription::operator==(const AccessDescription& other) const
+{
+    return accessMethod == other.accessMethod && accessLocation == other.accessLocation;
+}
+
+long AccessDescription::read_contents(GenericFile* file, long length)
+{
+    try {
+        return seqparts::read(file, length, static_cast<unsigned char>(flags & 0xFF), {&accessMethod, &accessLocation});
+    } catch (const ASNexception&) {
+        return EASN_NOMATCH;
+    }
+}
+
+long AccessDescription::write_contents(GenericFile* file) const
+{
+    try {
+        return seqparts::write(file, {&accessMethod, &accessLocation});
+    } catch (const ASNexception&) {
+        // A general name that breaks its character set cannot be written.
+        return EASN_NOMATCH;
+    }
+}
+
+long AccessDescription::lenOfBody() const { return seqparts::length({&accessMethod, &accessLocation}); }
+
+void AccessDescription::digestOfBody(LvHash* hash) const { seqparts::digest(hash, {&accessMethod, &accessLocation}); }
