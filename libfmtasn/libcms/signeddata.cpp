@@ -25,10 +25,13 @@ long announcedLength(const std::vector<unsigned char>& h)
         return -1;
     if (h[1] < 0x80)
         return h[1];
-    long v = 0;
+    // More length octets than a readable value has: more than any container holds.
+    if (h.size() > 6)
+        return 0x7FFFFFFFFFFFL;
+    unsigned long v = 0;
     for (std::size_t i = 2; i < h.size(); ++i)
         v = (v << 8) | h[i];
-    return v;
+    return static_cast<long>(v);
 }
 
 bool isEndOfContents(const std::vector<unsigned char>& h) { return h.size() == 2 && h[0] == 0 && h[1] == 0; }
@@ -283,6 +286,10 @@ long SignedData::takeElement(const ASNany& element, ASNsetList<CertificateChoice
                              bool& crlsRead, bool& signersRead, bool ndef)
 {
     const unsigned number = element.tag & 0x1F;
+    // The certificate and revocation sets are SET OF: a primitive encoding
+    // of them is refused, as the streamed reader refuses it.
+    if (number <= 1 && !(element.tag & 0x20))
+        return EASN_NOMATCH;
     if (number == 0) {
         // With definite length the certificates come before the crls.
         if (certsRead || (!ndef && crlsRead))
@@ -464,6 +471,8 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
             ASNobject* part;
             if ((id & 0xC0) == 0x80) {
                 const unsigned number = id & 0x1F;
+                if (!(id & 0x20))
+                    return EASN_NOMATCH;
                 if (number == 0 && c->phase == 3) {
                     c->phase = 4;
                     part = &certificates;

@@ -30,17 +30,17 @@ bool isEndOfContents(const std::vector<unsigned char>& h)
 // for an indefinite length.
 long announcedLength(const std::vector<unsigned char>& h)
 {
-    if (h.size() < 2)
+    if (h.size() < 2 || h[1] == 0x80)
         return -1;
-    unsigned char a = h[1];
-    if (a < 0x80)
-        return a;
-    if (a == 0x80)
-        return -1;
-    long v = 0;
+    if (h[1] < 0x80)
+        return h[1];
+    // More length octets than a readable value has: more than any container holds.
+    if (h.size() > 6)
+        return 0x7FFFFFFFFFFFL;
+    unsigned long v = 0;
     for (std::size_t i = 2; i < h.size(); ++i)
         v = (v << 8) | h[i];
-    return v;
+    return static_cast<long>(v);
 }
 
 }  // namespace

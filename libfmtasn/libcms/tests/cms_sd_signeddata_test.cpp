@@ -361,6 +361,8 @@ TEST(CmsSdSignedData, ElementDispatch)
         {"second crls", kHead + crls + crls + kSigners, false, false, false, true, 0, 1, ""},
         {"ends after the content", kHead, false, true, false, false, 0, 0, ""},
         {"element after the signers", kHead + kSigners + " 05 00", false, false, false, false, 0, 1, ""},
+        {"primitive [0] as certificates", kHead + " 80 00 " + kSigners, false, false, false, false, 0, 1, ""},
+        {"primitive [1] as crls", kHead + " 81 00 " + kSigners, false, false, false, false, 0, 1, ""},
     };
     for (const Case& c : cases) {
         for (bool ndef : {false, true}) {
@@ -400,6 +402,7 @@ TEST(CmsSdSignedData, StreamedDispatchAtEverySplit)
         {"[2] after the certificates", tlv("30", kHead + " A0 00 A2 00 " + kSigners), 0},
         {"[0] after the crls", tlv("30", kHead + tlv("A1", kOtherRevInfo) + " A0 00 " + kSigners), 0},
         {"definite ending after the content", tlv("30", kHead) + " 31 00", 0},
+        {"primitive [0] as certificates", "30 80 " + kHead + " 80 00 " + kSigners + " 00 00", 0},
     };
     for (const Case& c : cases) {
         Bytes in = hex(c.in);
