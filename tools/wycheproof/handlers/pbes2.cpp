@@ -1,0 +1,199 @@
+// PBES2 vectors (pbe_test_schema.json, "PbeWithHmacShaNNNAndAes_KKK"): each case
+// becomes a PBES2 AlgorithmIdentifier { PBKDF2 { salt, count, prf }, aesKKK-CBC
+// { iv } } in DER, read back and opened by the PKCS#12 decryptor when the
+// runner links it, else by PBKDF2 and AES-CBC directly. The decryptor takes
+// passwords as text, so a password that is not UTF-8 of 16-bit characters
+// (the "NonUtf8" cases) cannot be handed to it and is skipped there.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LvEcbCbc.h"
+#include "LvMgf.h"
+#include "MemFile.h"
+#include "algid.h"
+#include "asnoids.h"
+#include "pbe2par.h"
+#include "runner.h"
+
+#if __has_include("p12pbe.h")
+#include "p12pbe.h"
+#define WP_PBES2_DECRYPTOR 1
+#else
+#define WP_PBES2_DECRYPTOR 0
+#endif
+
+namespace {
+
+using wycheproof::Json;
+using wycheproof::Outcome;
+
+struct Scheme {
+    const ASNobjectId* prf;
+    LvHashAlgo hash;
+    const ASNobjectId* cipher;
+    unsigned keyOctets;
+};
+
+// "PbeWithHmacSha256AndAes_256" and its siblings; false for any other name.
+bool schemeOf(const std::string& name, Scheme& s)
+{
+    static const struct {
+        const char* text;
+        const ASNobjectId* prf;
+        LvHashAlgo hash;
+    } prfs[] = {{"Sha1", &OID_HMAC_WITH_SHA1, LV_HASH_DHF_ALGO_SHA1},
+                {"Sha224", &OID_HMAC_WITH_SHA224, LV_HASH_DHF_ALGO_SHA224},
+                {"Sha256", &OID_HMAC_WITH_SHA256, LV_HASH_DHF_ALGO_SHA256},
+                {"Sha384", &OID_HMAC_WITH_SHA384, LV_HASH_DHF_ALGO_SHA384},
+                {"Sha512", &OID_HMAC_WITH_SHA512, LV_HASH_DHF_ALGO_SHA512}};
+    static const struct {
+        const char* text;
+        const ASNobjectId* oid;
+        unsigned octets;
+    } ciphers[] = {{"128", &OID_AES128_CBC, 16}, {"192", &OID_AES192_CBC, 24}, {"256", &OID_AES256_CBC, 32}};
+    const std::string head = "PbeWithHmac", mid = "AndAes_";
+    if (name.compare(0, head.size(), head) != 0)
+        return false;
+    const std::size_t m = name.find(mid);
+    if (m == std::string::npos)
+        return false;
+    const std::string prf = name.substr(head.size(), m - head.size()), bits = name.substr(m + mid.size());
+    bool found = false;
+    for (const auto& p : prfs)
+        if (prf == p.text) {
+            s.prf = p.prf;
+            s.hash = p.hash;
+            found = true;
+        }
+    if (!found)
+        return false;
+    for (const auto& c : ciphers)
+        if (bits == c.text) {
+            s.cipher = c.oid;
+            s.keyOctets = c.octets;
+            return true;
+        }
+    return false;
+}
+
+bool supports(const Json& file)
+{
+    Scheme s;
+    return schemeOf(file["algorithm"].str(), s);
+}
+
+// The DER of the PBES2 identifier of one case.
+std::vector<char> pbes2Der(const Scheme& s, const std::vector<uint8_t>& salt, int64_t iterations,
+                           const std::vector<uint8_t>& iv)
+{
+    Pbkdf2Params kdf;
+    kdf.salt.specified.build(reinterpret_cast<const char*>(salt.data()), salt.size());
+    kdf.salt.setChosenIndex(0);
+    kdf.iterationCount = static_cast<unsigned long long>(iterations);
+    kdf.prf.value.build(*s.prf, nullptr);
+    kdf.prf.value.setNullParameters();
+    Pbe2Parameters params;
+    ASNoctstr ivStr(0);
+    ivStr.build(reinterpret_cast<const char*>(iv.data()), iv.size());
+    if (!params.keyDerivationFunc.build(OID_pBKDF2, &kdf) || !params.encryptionScheme.build(*s.cipher, &ivStr))
+        return {};
+    AlgorithmIdentifier alg;
+    if (!alg.build(OID_pkcs5PBES2, &params))
+        return {};
+    MemFile m;
+    if (alg.write(&m) <= 0)
+        return {};
+    return std::vector<char>(m.pBuf, m.pBuf + m.len);
+}
+
+#if WP_PBES2_DECRYPTOR
+// The text whose UTF-8 form is exactly `bytes`, 16-bit characters only.
+bool textOf(const std::vector<uint8_t>& bytes, std::wstring& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned b = bytes[i];
+        unsigned v, n;
+        if (b < 0x80) {
+            v = b;
+            n = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            v = b & 0x1F;
+            n = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            v = b & 0x0F;
+            n = 3;
+        } else {
+            return false;
+        }
+        if (i + n > bytes.size())
+            return false;
+        for (unsigned k = 1; k < n; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            v = (v << 6) | (bytes[i + k] & 0x3F);
+        }
+        // Shortest form only, and no surrogate halves.
+        if ((n == 2 && v < 0x80) || (n == 3 && v < 0x800) || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+        out.push_back(static_cast<wchar_t>(v));
+        i += n;
+    }
+    return true;
+}
+#endif
+
+Outcome run(const Json& file, const Json&, const Json& test)
+{
+    Scheme s;
+    if (!schemeOf(file["algorithm"].str(), s))
+        return Outcome::Skipped;
+    std::vector<uint8_t> password = wycheproof::unhex(test["password"].str()),
+                         salt = wycheproof::unhex(test["salt"].str()), iv = wycheproof::unhex(test["iv"].str()),
+                         msg = wycheproof::unhex(test["msg"].str()), ct = wycheproof::unhex(test["ct"].str());
+    const int64_t iterations = test["iterationCount"].integer();
+    std::vector<char> der = pbes2Der(s, salt, iterations, iv);
+    AlgorithmIdentifier alg;
+    MemFile in(der.data(), static_cast<long>(der.size()), 0, 0);
+    if (der.empty() || alg.read(&in, static_cast<long>(der.size()), 0) != static_cast<long>(der.size()))
+        return Outcome::Rejected;
+#if WP_PBES2_DECRYPTOR
+    std::wstring text;
+    if (!textOf(password, text))
+        return Outcome::Skipped;
+    PfxDecryption dec;
+    if (dec.init(alg, text) != 1)
+        return Outcome::Rejected;
+    ASNoctstr enc(0);
+    enc.build(reinterpret_cast<const char*>(ct.data()), ct.size());
+    auto r = dec.decryptBc(enc);
+    if (r.first != 1 || static_cast<std::size_t>(r.second->getContentsLength()) != msg.size() ||
+        (!msg.empty() && std::memcmp(r.second->getMemory(), msg.data(), msg.size()) != 0))
+        return Outcome::Rejected;
+    return Outcome::Accepted;
+#else
+    // Read back what was written, then derive and decrypt with the primitives.
+    Pbe2Parameters params;
+    Pbkdf2Params kdf;
+    ASNoctstr ivStr(0);
+    if (params.readAny(&alg.parameters) != 1 || kdf.readAny(&params.keyDerivationFunc.parameters) != 1 ||
+        ivStr.readAny(&params.encryptionScheme.parameters) != 1)
+        return Outcome::Rejected;
+    std::vector<unsigned char> key, pw(password.begin(), password.end()), sl(salt.begin(), salt.end());
+    LvPBKDF2::pbkdf2(s.hash, pw, sl, static_cast<int32_t>(iterations), static_cast<int32_t>(s.keyOctets), key);
+    LvCbc cbc(LV_BC_ALGO_AES, LV_SYM_ENC_PAD_PKCS7);
+    cbc.setKey(key.data(), static_cast<unsigned>(key.size()));
+    std::vector<uint8_t> plain(ct.size() + 16);
+    unsigned n = cbc.process(LV_SYM_ENC_DIR_DECRYPT, reinterpret_cast<const LvOctet*>(ivStr.getMemory()),
+                             static_cast<unsigned>(ivStr.getContentsLength()), ct.data(),
+                             static_cast<unsigned>(ct.size()), plain.data());
+    if (n != msg.size() || (n && std::memcmp(plain.data(), msg.data(), n) != 0))
+        return Outcome::Rejected;
+    return Outcome::Accepted;
+#endif
+}
+
+const bool reg = wycheproof::registerHandler({"pbe_test_schema.json", supports, run});
+
+}  // namespace
