@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -390,8 +391,9 @@ TEST(PfxDecryption, Pbes2ParametersFromAFile)
     for (const auto& r : rows) {
         PfxDecryption dec;
         EXPECT_EQ(dec.init(pbes2(r.kdf, r.scheme), L"pw"), r.code) << r.name;
-        if (r.code == 1)
+        if (r.code == 1) {
             EXPECT_EQ(dec.keyLength, r.keyLength) << r.name;
+        }
     }
 }
 
@@ -463,6 +465,41 @@ TEST(PfxDecryption, ExportedFiles)
         }
         EXPECT_EQ(opened, 1) << options;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pbes2Encryption, InvalidSettings)
+{
+    auto iv = std::make_shared<std::vector<char>>(8, 'v');
+    std::vector<char> salt(4, 's');
+    PfxPbes2Encryption badAlgo(
+        PfxPbes2Config(PfxPbes2Config::HmacSha1, static_cast<PfxPbes2Config::Algo>(7), 1, iv), L"", salt);
+    auto textOf = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(textOf([&] { badAlgo.getKeyLength(); }), "Invalid PfxPbes2Config::Algo!");
+    EXPECT_EQ(textOf([&] { badAlgo.getEncryptionSchemeAlgoOid(); }), "Invalid EncryptionSchemeAlgorithm!");
+    PfxPbes2Encryption badPrf(
+        PfxPbes2Config(static_cast<PfxPbes2Config::Prf>(5), PfxPbes2Config::Aes128Cbc, 1, iv), L"", salt);
+    EXPECT_EQ(textOf([&] { badPrf.getHashFromPrf(); }), "Invalid PfxPbes2Config::Prf!");
+    EXPECT_EQ(textOf([&] { badPrf.getPrfAlgoId(); }), "Invalid PfxPbes2Config::Prf!");
+    PfxPbes2Encryption rc2(PfxPbes2Config(PfxPbes2Config::HmacSha1, PfxPbes2Config::Rc2Cbc40, 1, iv), L"", salt);
+    EXPECT_EQ(textOf([&] { rc2.createIvParam(); }).rfind("Assertion false failed in libfmtasn/libpkcs12/pfxpbes2encryption:", 0),
+              0u);
+    PfxPbes2Encryption aes(PfxPbes2Config(PfxPbes2Config::HmacSha1, PfxPbes2Config::Aes128Cbc, 1, iv), L"", salt);
+    EXPECT_EQ(textOf([&] { aes.createRc2Parameters(); }).rfind("Assertion false failed in libfmtasn/libpkcs12/pfxpbes2encryption:", 0),
+              0u);
+    std::unique_ptr<Rc2CbcParameter> p = rc2.createRc2Parameters();
+    EXPECT_EQ(static_cast<unsigned long long>(*p->rc2ParameterVersion), 160u);
+    EXPECT_EQ(p->iv.getContentsLength(), 8);
 }
 
 }  // namespace
