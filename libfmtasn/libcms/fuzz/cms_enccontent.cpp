@@ -1,5 +1,5 @@
 // Fuzz target: EncryptedContentInfo and EncryptedData read one-shot and as a
-// stream in pieces, and a PKCS#12 decryption attempt over what was read.
+// stream in chunks, and a PKCS#12 decryption attempt over what was read.
 // Nothing may crash; when both readers accept the input they agree.
 #include <cstdint>
 #include <cstring>
@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int d = eci.decryptBcWithSha1(LV_BC_ALGO_TDES, pw, 4, plain);
         FUZZ_CHECK(d >= -2 && d <= 1);
     }
-    for (size_t piece : {1u, 5u, 64u}) {
+    for (size_t chunkSize : {1u, 5u, 64u}) {
         EncryptedContentInfo s;
         MemFile out;
         size_t pos = 0;
         long sr = EASN_INCOMPLETE;
         while (pos < size) {
-            size_t n = piece < size - pos ? piece : size - pos;
+            size_t n = chunkSize < size - pos ? chunkSize : size - pos;
             MemFile chunk(const_cast<uint8_t*>(data + pos), static_cast<long>(n), 0, 0);
             sr = s.doReadData(chunk, false, out);
             pos += static_cast<size_t>(chunk.get_pos());

@@ -306,14 +306,14 @@ TEST(EncryptedContentInfoRead, ChunkByChunk)
 {
     for (const ReadCase& c : readCases()) {
         std::vector<char> der = hex(c.der);
-        for (std::size_t piece : {1u, 2u, 3u, 7u, 1000u}) {
+        for (std::size_t chunkSize : {1u, 2u, 3u, 7u, 1000u}) {
             EncryptedContentInfo eci;
             MemFile sink;
-            long r = asnc::streamIn(eci, der, piece, sink);
-            ASSERT_EQ(r, static_cast<long>(der.size())) << c.name << " piece " << piece;
-            EXPECT_EQ(eci.encryptedContentPresent, c.present) << c.name << " piece " << piece;
+            long r = asnc::streamIn(eci, der, chunkSize, sink);
+            ASSERT_EQ(r, static_cast<long>(der.size())) << c.name << " chunk " << chunkSize;
+            EXPECT_EQ(eci.encryptedContentPresent, c.present) << c.name << " chunk " << chunkSize;
             if (c.present) {
-                EXPECT_EQ(joined(eci.encryptedContent), toHex(hex(c.contents))) << c.name << " piece " << piece;
+                EXPECT_EQ(joined(eci.encryptedContent), toHex(hex(c.contents))) << c.name << " chunk " << chunkSize;
             }
         }
     }
