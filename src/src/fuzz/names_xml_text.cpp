@@ -52,6 +52,9 @@ void dateTime(const std::string& text)
     }
     if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31 || f[3] < 0 || f[3] > 23 || f[4] < 0 || f[4] > 59)
         fail("a date-time out of range", text);
+    // The time types read years below 1000 as two-digit years.
+    if (f[0] < 1000 || f[0] > 9999)
+        return;
     ASNgenTime g;
     g.build(f[0], f[1], f[2], f[3], f[4], f[5], 0, 0);
     std::string written;
