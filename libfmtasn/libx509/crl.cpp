@@ -25,6 +25,18 @@ long convertResult(long r)
     return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
 }
 
+// Converts a raw element whose tag number alone was checked; the component
+// then carries its universal tag, so that it is written (and copied) as DER.
+long convertUniversal(const ASNany& element, ASNobject& component, unsigned char universalTag)
+{
+    const long r = convertResult(component.readAny(&element));
+    if (r == 1) {
+        component.tag = universalTag;
+        component.flags &= ~static_cast<unsigned int>(ASN_FLAG_TAGGED);
+    }
+    return r;
+}
+
 // A time from a raw element of tag number 23 (UTCTime) or 24 (GeneralizedTime).
 long timeFromAny(const ASNany& element, X509time& time)
 {
@@ -33,7 +45,7 @@ long timeFromAny(const ASNany& element, X509time& time)
         return EASN_NOMATCH;
     time.setTag(static_cast<unsigned long>(number));
     time.setType(number == TAG_UTCT_TIME ? X509time::UTC_TIME : X509time::GENERALIZED_TIME);
-    return convertResult(time.readAny(&element));
+    return convertUniversal(element, time, static_cast<unsigned char>(number));
 }
 
 // Sign of an INTEGER from its content octets: -1, 0 or 1, whatever its size.
@@ -404,7 +416,7 @@ long TBSCertRevList::readHead(GenericFile* file, long length, long* consumed)
         return r;
     long used = r;
     if ((first.tag & 0x1F) == 0x02) {
-        r = convertResult(version.readAny(&first));
+        r = convertUniversal(first, version, 0x02);
         if (r != 1)
             return r;
         if (used >= length)
@@ -415,7 +427,7 @@ long TBSCertRevList::readHead(GenericFile* file, long length, long* consumed)
         used += r;
     } else {
         setZero(version);
-        r = convertResult(signature.readAny(&first));
+        r = convertUniversal(first, signature, 0x30);
         if (r != 1)
             return r;
     }
@@ -479,7 +491,7 @@ long TBSCertRevList::read_contents(GenericFile* file, long length)
             if (seenRevoked)
                 return EASN_NOMATCH;
             seenRevoked = true;
-            r = convertResult(revokedCertificates.readAny(&element));
+            r = convertUniversal(element, revokedCertificates, 0x30);
             if (r != 1)
                 return r;
             revokedCertificatesPresent = 1;

@@ -104,6 +104,21 @@ TEST(CrlStruct, TbsShapes)
     }
 }
 
+TEST(CrlStruct, TagNumbersWithOtherClassesAreWrittenUniversal)
+{
+    // Only the tag numbers of the optional parts are looked at; what is read
+    // is then held, written and copied as the universal type.
+    const Bytes odd = tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x97, bytesOf("240201000000Z")),
+                           tlv(0xB0, entry({0x05}))});
+    const Bytes canonical = tbs({kV2, kSigAlg, kIssuer, kThis, kNext, tlv(0x30, entry({0x05}))});
+    TBSCertRevList t;
+    ASSERT_EQ(readAll(t, odd, 0), static_cast<long>(odd.size()));
+    EXPECT_EQ(encode(t), canonical);
+    TBSCertRevList copy;
+    copy = t;
+    EXPECT_EQ(encode(copy), canonical);
+}
+
 TEST(CrlStruct, ReadingAgainForgetsTheEarlierList)
 {
     const Bytes a = crlOf(tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x30, entry({0x07}))}));
