@@ -456,8 +456,13 @@ bool SignedCertificate::operator==(const SignedCertificate& other) const
         return false;
     MemFile a;
     MemFile b;
-    if (bodyOctetsOf(tbsCertificate, a) <= 0 || bodyOctetsOf(other.tbsCertificate, b) <= 0)
+    try {
+        if (bodyOctetsOf(tbsCertificate, a) <= 0 || bodyOctetsOf(other.tbsCertificate, b) <= 0)
+            return false;
+    } catch (const std::exception&) {
+        // A read value that the writer refuses (a character string outside its set).
         return false;
+    }
     return a.len == b.len && (a.len == 0 || std::memcmp(a.pBuf, b.pBuf, static_cast<std::size_t>(a.len)) == 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include "MemFile.h"
 #include "asnbase.h"
+#include "asnocstr.h"
 
 #define X509C_FUZZ_CHECK(cond)                                                  \
     do {                                                                        \
@@ -22,6 +23,8 @@
 
 // Reads `data` into a T with `flags`; when it reads, checks the write, the
 // length and the round trip through a second object. Returns the read result.
+// A character string read with octets outside its set is refused by the
+// writer with ASNexception, as designed; such a value ends the check.
 template <class T>
 long x509cRoundTrip(const uint8_t* data, size_t size, unsigned char flags)
 {
@@ -32,7 +35,12 @@ long x509cRoundTrip(const uint8_t* data, size_t size, unsigned char flags)
         return r;
     X509C_FUZZ_CHECK(r <= static_cast<long>(size));
     MemFile out;
-    const long w = v.write(&out);
+    long w;
+    try {
+        w = v.write(&out);
+    } catch (const ASNexception&) {
+        return r;
+    }
     X509C_FUZZ_CHECK(w > 0);
     X509C_FUZZ_CHECK(v.getLength() == static_cast<long>(out.len));
     T again;
