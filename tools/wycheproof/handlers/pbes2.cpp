@@ -1,27 +1,19 @@
 // PBES2 vectors (pbe_test_schema.json, "PbeWithHmacShaNNNAndAes_KKK"): each case
 // becomes a PBES2 AlgorithmIdentifier { PBKDF2 { salt, count, prf }, aesKKK-CBC
-// { iv } } in DER, read back and opened by the PKCS#12 decryptor when the
-// runner links it, else by PBKDF2 and AES-CBC directly. The decryptor takes
+// { iv } } in DER, read back and opened by the PKCS#12 decryptor. It takes
 // passwords as text, so a password that is not UTF-8 of 16-bit characters
-// (the "NonUtf8" cases) cannot be handed to it and is skipped there.
+// (the "NonUtf8" cases) cannot be handed to it and is skipped.
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "LvEcbCbc.h"
-#include "LvMgf.h"
 #include "MemFile.h"
 #include "algid.h"
 #include "asnoids.h"
 #include "pbe2par.h"
 #include "runner.h"
 
-#if __has_include("p12pbe.h")
 #include "p12pbe.h"
-#define WP_PBES2_DECRYPTOR 1
-#else
-#define WP_PBES2_DECRYPTOR 0
-#endif
 
 namespace {
 
@@ -107,7 +99,6 @@ std::vector<char> pbes2Der(const Scheme& s, const std::vector<uint8_t>& salt, in
     return std::vector<char>(m.pBuf, m.pBuf + m.len);
 }
 
-#if WP_PBES2_DECRYPTOR
 // The text whose UTF-8 form is exactly `bytes`, 16-bit characters only.
 bool textOf(const std::vector<uint8_t>& bytes, std::wstring& out)
 {
@@ -142,7 +133,6 @@ bool textOf(const std::vector<uint8_t>& bytes, std::wstring& out)
     }
     return true;
 }
-#endif
 
 Outcome run(const Json& file, const Json&, const Json& test)
 {
@@ -158,7 +148,6 @@ Outcome run(const Json& file, const Json&, const Json& test)
     MemFile in(der.data(), static_cast<long>(der.size()), 0, 0);
     if (der.empty() || alg.read(&in, static_cast<long>(der.size()), 0) != static_cast<long>(der.size()))
         return Outcome::Rejected;
-#if WP_PBES2_DECRYPTOR
     std::wstring text;
     if (!textOf(password, text))
         return Outcome::Skipped;
@@ -172,26 +161,6 @@ Outcome run(const Json& file, const Json&, const Json& test)
         (!msg.empty() && std::memcmp(r.second->getMemory(), msg.data(), msg.size()) != 0))
         return Outcome::Rejected;
     return Outcome::Accepted;
-#else
-    // Read back what was written, then derive and decrypt with the primitives.
-    Pbe2Parameters params;
-    Pbkdf2Params kdf;
-    ASNoctstr ivStr(0);
-    if (params.readAny(&alg.parameters) != 1 || kdf.readAny(&params.keyDerivationFunc.parameters) != 1 ||
-        ivStr.readAny(&params.encryptionScheme.parameters) != 1)
-        return Outcome::Rejected;
-    std::vector<unsigned char> key, pw(password.begin(), password.end()), sl(salt.begin(), salt.end());
-    LvPBKDF2::pbkdf2(s.hash, pw, sl, static_cast<int32_t>(iterations), static_cast<int32_t>(s.keyOctets), key);
-    LvCbc cbc(LV_BC_ALGO_AES, LV_SYM_ENC_PAD_PKCS7);
-    cbc.setKey(key.data(), static_cast<unsigned>(key.size()));
-    std::vector<uint8_t> plain(ct.size() + 16);
-    unsigned n = cbc.process(LV_SYM_ENC_DIR_DECRYPT, reinterpret_cast<const LvOctet*>(ivStr.getMemory()),
-                             static_cast<unsigned>(ivStr.getContentsLength()), ct.data(),
-                             static_cast<unsigned>(ct.size()), plain.data());
-    if (n != msg.size() || (n && std::memcmp(plain.data(), msg.data(), n) != 0))
-        return Outcome::Rejected;
-    return Outcome::Accepted;
-#endif
 }
 
 const bool reg = wycheproof::registerHandler({"pbe_test_schema.json", supports, run});
