@@ -156,6 +156,8 @@ TEST(X509qAttribute, ReadRefusals)
         {"values not a set", "30 0A 06 03 2A 03 04 30 03 04 01 01", 0},
         {"value overruns set", "30 0A 06 03 2A 03 04 31 03 04 02 01", 0},
         {"empty value set", "30 07 06 03 2A 03 04 31 00", 9},
+        // Nothing after an empty attribute may be taken for its type.
+        {"empty contents", "30 00 06 03 2A 03 04", 0},
     };
     for (const Case& c : cases) {
         Attribute a;

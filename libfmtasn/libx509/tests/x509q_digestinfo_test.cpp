@@ -92,6 +92,7 @@ TEST(X509qDigestInfo, Refusals)
         const char* name;
         const char* input;
     } cases[] = {
+        {"empty contents", "30 00 30 09 06 05 2B 0E 03 02 1A 05 00"},
         {"no digest", "30 0B 30 09 06 05 2B 0E 03 02 1A 05 00"},
         {"digest not an OCTET STRING", "30 0E 30 09 06 05 2B 0E 03 02 1A 05 00 03 01 00"},
         {"trailing element", "30 10 30 09 06 05 2B 0E 03 02 1A 05 00 04 01 00 05 00"},
