@@ -272,7 +272,8 @@ short Base64File::set_pos(std::int64_t position)
   return copied == static_cast<std::uint64_t>(position) ? 0 : -1;
 }
 
-std::int64_t Base64File::get_pos() const { return pos; }
+// Bytes decoded ahead and still held for the next read are not yet delivered.
+std::int64_t Base64File::get_pos() const { return pos - heldByteLen; }
 
 std::int64_t Base64File::length() const
 {

@@ -153,10 +153,12 @@ TEST(Base64FileRead, LengthAndSetPos)
   Base64File b(&t, 64, 0);
   EXPECT_EQ(readOnce(b, 1).data, "A");
   EXPECT_EQ(b.length(), 4);
-  EXPECT_EQ(b.get_pos(), 3);  // counts the bytes held back, too
+  EXPECT_EQ(b.get_pos(), 1);  // only what was delivered, not the bytes held back
   EXPECT_EQ(readOnce(b, 10).data, "BCD");  // length() left the position alone
   EXPECT_EQ(b.set_pos(2), 0);
+  EXPECT_EQ(b.get_pos(), 2);
   EXPECT_EQ(readOnce(b, 1).data, "C");
+  EXPECT_EQ(b.get_pos(), 3);
   EXPECT_EQ(b.set_pos(5), -1);  // beyond the decoded text
   EXPECT_EQ(b.set_pos(0), 0);
   EXPECT_EQ(readOnce(b, 10).data, "ABCD");
@@ -172,4 +174,25 @@ TEST(Base64FileRead, LengthAndSetPos)
   EXPECT_EQ(d.set_decode_limits(4, 0), 0);
   EXPECT_EQ(d.length(), 3);
   EXPECT_EQ(readOnce(d, 10).data, "EFG");
+}
+
+// A reader that checks its position after every piece (as the ASN.1 reader
+// does) sees exactly the bytes it was given, read in pieces of any size.
+TEST(Base64FileRead, PositionFollowsDeliveredBytes)
+{
+  const std::string plain = "0123456789abcdefghijklmnopqrstuvwxyz";
+  const std::string text = writeThrough({plain}, 16);
+  for (std::uint64_t piece : {1u, 2u, 4u, 5u, 7u}) {
+    MemFile t(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0);
+    Base64File b(&t, 64, 0);
+    std::string got;
+    while (got.size() < plain.size()) {
+      const ReadResult r = readOnce(b, piece);
+      ASSERT_EQ(r.status, 0);
+      ASSERT_FALSE(r.data.empty());
+      got += r.data;
+      EXPECT_EQ(b.get_pos(), static_cast<std::int64_t>(got.size())) << "piece " << piece;
+    }
+    EXPECT_EQ(got, plain);
+  }
 }
