@@ -53,7 +53,8 @@ void checkDigest(const ASNobject& o, const std::vector<char>& der)
     FUZZ_CHECK(std::memcmp(a, b, 32) == 0);
 }
 
-// Reads `in` into `value`; its encoding is consistent and reads back to itself.
+// Reads `in` into `value`; its encoding is consistent and reads back, under the
+// same flags, to itself (a kept encoding is written as received, BER included).
 template <class T>
 bool readAndCheck(T& value, std::vector<char>& in, unsigned char flags)
 {
@@ -67,7 +68,7 @@ bool readAndCheck(T& value, std::vector<char>& in, unsigned char flags)
     T again;
     std::vector<char> copy(der);
     MemFile m2(copy.data(), static_cast<long>(copy.size()), 0, 0);
-    FUZZ_CHECK(again.read(&m2, static_cast<long>(copy.size()), 0) == static_cast<long>(copy.size()));
+    FUZZ_CHECK(again.read(&m2, static_cast<long>(copy.size()), flags) == static_cast<long>(copy.size()));
     FUZZ_CHECK(encodeOf(again) == der);
     return true;
 }
