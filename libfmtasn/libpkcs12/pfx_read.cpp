@@ -1,0 +1,360 @@
+// Taking a PKCS#12 file apart with its password: the MAC check, then the walk
+// over the authenticated safe with decryption of the encrypted parts.
+#include <new>
+
+#include "MemFile.h"
+#include "StrUtils.h"
+#include "asnoids.h"
+#include "encdata.h"
+#include "pbesha1.h"
+#include "pfx.h"
+
+namespace {
+
+// A reader's failure as a result code of the contents operations.
+int readFailure(long r) { return r == EASN_MEM ? -3 : -1; }
+
+// Decodes `out` from the contents octets of a raw value, which it must fill.
+int convert(ASNobject& out, const ASNany& value)
+{
+    const int r = out.readAny(&value);
+    if (r == 1)
+        return 1;
+    return readFailure(r);
+}
+
+// Decodes `out` from octets that it must fill exactly.
+int decodeWhole(ASNobject& out, const ASNoctstr& octets)
+{
+    const long n = octets.getContentsLength();
+    if (n <= 0)
+        return -1;
+    const long r = out.readFromOctStr(&octets, 0);
+    if (r == n)
+        return 1;
+    return r <= 0 ? readFailure(r) : -1;
+}
+
+void wipe(ASNoctstr& plain)
+{
+    const long n = plain.getContentsLength();
+    if (n > 0)
+        ZeroizeMemory(const_cast<char*>(plain.getMemory()), static_cast<std::size_t>(n));
+}
+
+// Decrypts `encrypted` under `algorithm`: 1 with the plaintext in `plain`, or
+// the decryptor's code.
+int decrypt(const AlgorithmIdentifier& algorithm, const ASNoctstr& encrypted, const std::wstring& password,
+            std::unique_ptr<ASNoctstr>& plain)
+{
+    PfxDecryption decryption;
+    const int r = decryption.init(algorithm, password);
+    if (r != 1)
+        return r;
+    std::pair<int, std::unique_ptr<ASNoctstr>> d = decryption.decryptBc(encrypted);
+    if (d.first != 1)
+        return d.first;
+    if (!d.second)
+        return -3;
+    plain = std::move(d.second);
+    return 1;
+}
+
+// Clears the decrypted octets however the caller leaves.
+struct PlainGuard {
+    std::unique_ptr<ASNoctstr>& plain;
+    ~PlainGuard()
+    {
+        if (plain)
+            wipe(*plain);
+    }
+};
+
+// A copy of the bag's attributes, appended as one inner list.
+int appendAttributeCopies(const SafeBag& bag, TypedPointerList<TypedPointerList<Attribute>>& lists)
+{
+    TypedPointerList<Attribute>* copies = lists.AddNewTail();
+    for (__ListPosition* p = bag.bagAttributes.GetHeadPosition(); p != nullptr;) {
+        const Attribute* a = bag.bagAttributes.GetNext(p);
+        *asnAddNewElement<Attribute>(*copies) = *a;
+    }
+    return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Password check
+
+int Pfx::checkMac(const std::wstring& password) const
+{
+    try {
+        PfxMacConfig::HashAlgo hash;
+        const ASNobjectId& algo = macData.mac.digestAlgorithm.algorithm;
+        if (algo == OID_SHA1)
+            hash = PfxMacConfig::Sha1;
+        else if (algo == OID_SHA224)
+            hash = PfxMacConfig::Sha224;
+        else if (algo == OID_SHA256)
+            hash = PfxMacConfig::Sha256;
+        else if (algo == OID_SHA384)
+            hash = PfxMacConfig::Sha384;
+        else if (algo == OID_SHA512)
+            hash = PfxMacConfig::Sha512;
+        else
+            return -2;  // not a MAC hash of PKCS#12
+        // Refused before the derivation: a count that would stall the reader,
+        // or a salt the key derivation cannot use.
+        int iterations = 0;
+        if (!pbeIterationsFromAsn(macData.iterations, iterations))
+            return -2;
+        const long saltLength = macData.macSalt.getContentsLength();
+        if (saltLength <= 0)
+            return -2;
+        std::vector<char> salt(macData.macSalt.getMemory(), macData.macSalt.getMemory() + saltLength);
+        PfxMacHandler handler(PfxMacConfig(iterations, static_cast<int>(saltLength), hash), password, salt);
+        std::unique_ptr<MacData> computed = handler.computeMac(authSafe.content.inner);
+        if (!computed)
+            return -3;
+        const ASNoctstr& want = macData.mac.digest;
+        const ASNoctstr& got = computed->mac.digest;
+        const long n = got.getContentsLength();
+        if (n <= 0 || want.getContentsLength() != n)
+            return 0;
+        const unsigned char* a = reinterpret_cast<const unsigned char*>(want.getMemory());
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(got.getMemory());
+        unsigned char diff = 0;
+        for (long i = 0; i < n; ++i)
+            diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+        return diff == 0 ? 1 : 0;
+    } catch (...) {
+        return -3;
+    }
+}
+
+bool Pfx::verifyPassword(const std::wstring& password) const { return checkMac(password) == 1; }
+
+// ---------------------------------------------------------------------------
+// Contents
+
+int Pfx::getContents(TypedPointerList<PrivateKeyInfo>& keyList, TypedPointerList<SignedCertificate>& certs,
+                     TypedPointerList<SafeBag>& others, const std::wstring& password,
+                     TypedPointerList<TypedPointerList<Attribute>>* keyAttributes,
+                     TypedPointerList<TypedPointerList<Attribute>>* certAttributes) const
+{
+    // Integrity first: nothing of a file that does not carry its own MAC under
+    // this password is decrypted or handed out. Every file read carries one;
+    // an object that was never read nor built has nothing to hand out.
+    if (authSafe.contentPresent || authenticatedSafe.GetCount() > 0) {
+        const int mac = checkMac(password);
+        if (mac != 1)
+            return mac;
+    }
+    Contents out{keyList, certs, others, keyAttributes, certAttributes};
+    for (__ListPosition* p = authenticatedSafe.GetHeadPosition(); p != nullptr;) {
+        const ContentInfo<ASNany>* info = authenticatedSafe.GetNext(p);
+        int r = 1;
+        try {
+            if (info->contentType == OID_PKCS7_DATA)
+                r = getPkcs7DataContent(*info, password, out);
+            else if (info->contentType == OID_PKCS7_ENCRYPTED_DATA)
+                r = getPkcs7EncryptedDataContent(*info, password, out);
+            else if (info->contentType == OID_PKCS7_ENVELOPED_DATA)
+                r = -1;
+        } catch (...) {
+            r = -3;
+        }
+        if (r != 1)
+            return r;
+    }
+    return 1;
+}
+
+int Pfx::getContents(ASNsequenceList<PrivateKeyInfo>& keyList, ASNsequenceList<SignedCertificate>& certs,
+                     ASNsequenceList<SafeBag>& others, const std::wstring& password) const
+{
+    return getContents(keyList, certs, others, password, nullptr, nullptr);
+}
+
+int Pfx::getPkcs7DataContent(const ContentInfo<ASNany>& info, const std::wstring& password, Contents& out) const
+{
+    if (!info.contentPresent)
+        return -1;
+    try {
+        ASNoctstr octets(0);
+        const int r = convert(octets, info.content.inner);
+        if (r != 1)
+            return r;
+        return getSafeContents(octets, password, out);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+}
+
+int Pfx::getPkcs7EncryptedDataContent(const ContentInfo<ASNany>& info, const std::wstring& password,
+                                      Contents& out) const
+{
+    if (!info.contentPresent)
+        return -1;
+    try {
+        EncryptedData data;
+        int r = convert(data, info.content.inner);
+        if (r != 1)
+            return r;
+        const EncryptedContentInfo& eci = data.encryptedContentInfo;
+        if (!eci.encryptedContentPresent)
+            return -1;
+        std::unique_ptr<ASNoctstr> plain;
+        PlainGuard guard{plain};
+        r = decrypt(eci.contentEncryptionAlgorithm, eci.encryptedContent, password, plain);
+        if (r != 1)
+            return r;
+        return getSafeContents(*plain, password, out);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+}
+
+int Pfx::getSafeContents(const ASNoctstr& octets, const std::wstring& password, Contents& out) const
+{
+    try {
+        ASNsequenceList<SafeBag> bags;
+        int r = decodeWhole(bags, octets);
+        if (r != 1)
+            return r;
+        for (__ListPosition* p = bags.GetHeadPosition(); p != nullptr;) {
+            const SafeBag* bag = bags.GetNext(p);
+            if (bag->bagId == OID_PKCS12_CERT_BAG)
+                r = getSafeContentsCertBag(*bag, out);
+            else if (bag->bagId == OID_PKCS12_KEY_BAG)
+                r = getSafeContentsKeyBag(*bag, out);
+            else if (bag->bagId == OID_PKCS12_SHROUDED_KEY_BAG)
+                r = getSafeContentsShroudedKeyBag(*bag, password, out);
+            else if (bag->bagId == OID_PKCS12_SECRET_BAG)
+                r = getSafeContentsSecretBag(*bag, password, out);
+            else
+                r = -1;
+            if (r != 1)
+                return r;
+        }
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+}
+
+int Pfx::addKeyAttributes(const SafeBag& bag, PrivateKeyInfo& key, Contents& out) const
+{
+    for (__ListPosition* p = bag.bagAttributes.GetHeadPosition(); p != nullptr;) {
+        const Attribute* a = bag.bagAttributes.GetNext(p);
+        for (__ListPosition* v = a->attrValues.GetHeadPosition(); v != nullptr;) {
+            const ASNany* value = a->attrValues.GetNext(v);
+            if (!key.addAttribute(a->attrType, *value, true))
+                return -3;
+        }
+    }
+    if (out.keyAttributes != nullptr)
+        return appendAttributeCopies(bag, *out.keyAttributes);
+    return 1;
+}
+
+int Pfx::addCertAttributes(const SafeBag& bag, Contents& out) const
+{
+    if (out.certAttributes != nullptr)
+        return appendAttributeCopies(bag, *out.certAttributes);
+    return 1;
+}
+
+int Pfx::getSafeContentsKeyBag(const SafeBag& bag, Contents& out) const
+{
+    try {
+        PrivateKeyInfo* key = out.keys.AddNewTail();
+        const int r = convert(*key, bag.bagValue.inner);
+        if (r != 1) {
+            out.keys.Delete(key);
+            return r;
+        }
+        return addKeyAttributes(bag, *key, out);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+}
+
+int Pfx::getSafeContentsShroudedKeyBag(const SafeBag& bag, const std::wstring& password, Contents& out) const
+{
+    try {
+        EncryptedPrivateKeyInfo shrouded;
+        int r = convert(shrouded, bag.bagValue.inner);
+        if (r != 1)
+            return r;
+        std::unique_ptr<ASNoctstr> plain;
+        PlainGuard guard{plain};
+        r = decrypt(shrouded.encryptionAlgorithm, shrouded.encryptedData, password, plain);
+        if (r != 1)
+            return r;
+        PrivateKeyInfo* key = out.keys.AddNewTail();
+        r = decodeWhole(*key, *plain);
+        if (r != 1) {
+            out.keys.Delete(key);
+            return r;
+        }
+        return addKeyAttributes(bag, *key, out);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+}
+
+int Pfx::getSafeContentsCertBag(const SafeBag& bag, Contents& out) const
+{
+    try {
+        CertBag value;
+        int r = convert(value, bag.bagValue.inner);
+        if (r != 1)
+            return r;
+        if (!(value.certId == OID_x509Certificate))
+            return -1;
+        const ASNoctstr& octets = value.certValue.inner;
+        const long n = octets.getContentsLength();
+        if (n <= 0)
+            return -1;
+        SignedCertificate* cert = out.certs.AddNewTail();
+        // The certificate's own read: it keeps its encoding and, through the
+        // installed hook, also accepts Base64 text.
+        MemFile view(const_cast<char*>(octets.getMemory()), n, 0, 0);
+        const long got = cert->read(&view, n, 0);
+        if (got <= 0) {
+            out.certs.Delete(cert);
+            return readFailure(got);
+        }
+        return addCertAttributes(bag, out);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+}
+
+int Pfx::getSafeContentsSecretBag(const SafeBag& bag, const std::wstring& password, Contents& out) const
+{
+    try {
+        EncryptedData data;
+        int r = convert(data, bag.bagValue.inner);
+        if (r != 1)
+            return r;
+        const EncryptedContentInfo& eci = data.encryptedContentInfo;
+        if (!eci.encryptedContentPresent)
+            return -1;
+        std::unique_ptr<ASNoctstr> plain;
+        PlainGuard guard{plain};
+        r = decrypt(eci.contentEncryptionAlgorithm, eci.encryptedContent, password, plain);
+        if (r != 1)
+            return r;
+        SafeBag* inner = out.others.AddNewTail();
+        r = decodeWhole(*inner, *plain);
+        if (r != 1) {
+            out.others.Delete(inner);
+            return r;
+        }
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+}
