@@ -18,6 +18,7 @@
 #include "asnany.h"
 #include "asnoids.h"
 #include "rsaparam.h"
+#include "signparts.h"
 
 // Source unit named by the assertion texts of this unit.
 #define SGNCERT_UNIT "libfmtasn/libx509/sgncert"
@@ -669,25 +670,6 @@ void SignedCertificate::signECDSA(const IECDSAPrivateKey* key, LvHashAlgo hash)
     storeSignature(key->sign(hash, digest));
 }
 
-namespace {
-
-// Result of a key-object signing call of the RSA schemes.
-int mapRsaSignResult(int r)
-{
-    switch (r) {
-    case 3:
-        return -1;
-    case 5:
-        return 0;
-    case 6:
-        return -6;
-    default:
-        return -3;
-    }
-}
-
-}  // namespace
-
 int SignedCertificate::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
 {
     if (!digestToRsaPkcsV15SigAndDigOidAndLen(hash, nullptr, nullptr))
@@ -701,7 +683,7 @@ int SignedCertificate::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& r
     const int r = key.signRsaPkcs(reinterpret_cast<const unsigned char*>(digest.data()),
                                   static_cast<unsigned int>(digest.size()), hash, rbg, out);
     if (r != 0)
-        return mapRsaSignResult(r);
+        return signparts::rsaSignFailure(r);
     if (signatureValue.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) <= 0)
         return 0;
     return 1;
@@ -718,25 +700,10 @@ int SignedCertificate::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rb
         return 0;
     setSignatureAlgorithm(algo);
     const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    const unsigned char* d = reinterpret_cast<const unsigned char*>(digest.data());
-    const unsigned int dLen = static_cast<unsigned int>(digest.size());
     MemFile out;
-    int r;
-    if (saltLength == 0) {
-        // The key's PSS call reads a zero salt length as "the digest length":
-        // an empty salt is encoded here and signed as a raw block.
-        MemFile em;
-        r = RSAPrivateKey::encodeRsaPssDigest(static_cast<unsigned int>(key.keyBits()), d, dLen, em, &rbg, hash,
-                                              mgf, mgfHash, 0);
-        if (r == 0)
-            r = key.signRsaRaw(em.pBuf, static_cast<unsigned int>(em.len), rbg, out);
-    } else {
-        if (saltLength > 0xFFFFFFFFUL)
-            return -1;
-        r = key.signRsaPss(d, dLen, hash, rbg, out, mgf, mgfHash, static_cast<unsigned int>(saltLength));
-    }
+    const int r = signparts::signRsaPssDigest(key, digest, hash, rbg, out, mgf, mgfHash, saltLength);
     if (r != 0)
-        return mapRsaSignResult(r);
+        return signparts::rsaSignFailure(r);
     if (signatureValue.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) <= 0)
         return 0;
     return 1;
@@ -813,13 +780,7 @@ int SignedCertificate::signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* dom
 
 const unsigned char* SignedCertificate::signatureOctets(unsigned long& count) const
 {
-    count = 0;
-    const long n = signatureValue.getContentsLength();
-    const char* m = signatureValue.getMemory();
-    if (n <= 1 || m == nullptr)
-        return nullptr;
-    count = static_cast<unsigned long>(n - 1);
-    return reinterpret_cast<const unsigned char*>(m + 1);
+    return signparts::signatureOctets(signatureValue, count);
 }
 
 int SignedCertificate::verify(SubPubKeyInfo& key) const
@@ -879,20 +840,6 @@ int SignedCertificate::verifyRSA(RSAPublicKey& key) const
     }
 }
 
-namespace {
-
-// The signature octets as Ecdsa-Sig-Value / Dss-Sig-Value; the SEQUENCE must
-// fill them exactly. 1, or the read result (0 when octets remain).
-long decodeDsaSignature(const unsigned char* sig, unsigned long n, DSASignature& out)
-{
-    const long r = out.readFromBuff(reinterpret_cast<const char*>(sig), static_cast<long>(n), 0);
-    if (r <= 0)
-        return r;
-    return r == static_cast<long>(n) ? 1 : EASN_NOMATCH;
-}
-
-}  // namespace
-
 int SignedCertificate::verifyECDSAWithKeyDomain(ECPublicKey& key) const
 {
     unsigned long n = 0;
@@ -900,7 +847,7 @@ int SignedCertificate::verifyECDSAWithKeyDomain(ECPublicKey& key) const
     if (sig == nullptr)
         return -1;
     DSASignature value;
-    const long d = decodeDsaSignature(sig, n, value);
+    const long d = signparts::decodeDsaSignature(sig, n, value);
     if (d <= 0)
         return (d == -1 || d == -2) ? 0 : -1;
     const int r = key.verifySignature(&tbsCertificate, signatureAlgorithm.algorithm, value);
@@ -965,7 +912,7 @@ int SignedCertificate::verifyDSA(DSAPublicKey& key, const DSAParameters& params)
     if (sig == nullptr)
         return -1;
     DSASignature value;
-    if (decodeDsaSignature(sig, n, value) <= 0)
+    if (signparts::decodeDsaSignature(sig, n, value) <= 0)
         return -1;
     const int r = key.dsaVerify(digest.data(), static_cast<unsigned int>(digest.size()), hash, params, value);
     switch (r) {
