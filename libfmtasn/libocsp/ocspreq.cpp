@@ -1,0 +1,384 @@
+#include "ocspreq.h"
+
+#include "asnany.h"
+#include "ocspparts.h"
+#include "ocspsign.h"
+
+using ocspparts::Part;
+using ocspparts::readFlagsOf;
+using ocspparts::readNext;
+using ocspparts::readWhole;
+
+namespace {
+
+// Source unit and lines named by the assertion texts of the request's DSA operations.
+const char kUnit[] = "libfmtasn/libocsp/ocsprequest";
+const int kSignDsaLine = 312;
+const int kVerifyDsaLine = 374;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CertID
+
+CertID::CertID() : ASNsequenceF(0x30), hashAlgorithm(0x30), issuerNameHash(0), issuerKeyHash(0), serialNumber(0) {}
+
+CertID::~CertID() {}
+
+long CertID::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    long used = 0;
+    for (ASNobject* part : {static_cast<ASNobject*>(&hashAlgorithm), static_cast<ASNobject*>(&issuerNameHash),
+                            static_cast<ASNobject*>(&issuerKeyHash), static_cast<ASNobject*>(&serialNumber)}) {
+        const long r = readNext(*part, file, length, used, f);
+        if (r <= 0)
+            return r;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long CertID::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(
+        file, {{&hashAlgorithm, true}, {&issuerNameHash, true}, {&issuerKeyHash, true}, {&serialNumber, true}});
+}
+
+long CertID::lenOfBody() const
+{
+    return ocspparts::lengthOfParts(
+        {{&hashAlgorithm, true}, {&issuerNameHash, true}, {&issuerKeyHash, true}, {&serialNumber, true}});
+}
+
+void CertID::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(
+        hash, {{&hashAlgorithm, true}, {&issuerNameHash, true}, {&issuerKeyHash, true}, {&serialNumber, true}});
+}
+
+// ---------------------------------------------------------------------------
+// Request
+
+Request::Request(unsigned char tag)
+    : ASNsequenceF(tag), reqCert(), singleRequestExtensions(0xA0), singleRequestExtensionsPresent(false)
+{
+}
+
+Request::~Request() {}
+
+long Request::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    // Nothing of an earlier read may look present in this one.
+    singleRequestExtensionsPresent = false;
+    long used = 0;
+    long r = readNext(reqCert, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used < length) {
+        r = readNext(singleRequestExtensions, file, length, used, f);
+        if (r <= 0)
+            return r;
+        singleRequestExtensionsPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long Request::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&reqCert, true}, {&singleRequestExtensions, singleRequestExtensionsPresent}});
+}
+
+long Request::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&reqCert, true}, {&singleRequestExtensions, singleRequestExtensionsPresent}});
+}
+
+void Request::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&reqCert, true}, {&singleRequestExtensions, singleRequestExtensionsPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// Signature
+
+Signature::Signature() : ASNsequenceF(0x30), signatureAlgorithm(0x30), signature(0), certs(0xA0), certsPresent(false) {}
+
+Signature::~Signature() {}
+
+long Signature::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    certsPresent = false;
+    long used = 0;
+    long r = readNext(signatureAlgorithm, file, length, used, f);
+    if (r <= 0)
+        return r;
+    r = readNext(signature, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used < length) {
+        r = readNext(certs, file, length, used, f);
+        if (r <= 0)
+            return r;
+        certsPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long Signature::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+}
+
+long Signature::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+}
+
+void Signature::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// TBSRequest
+
+TBSRequest::TBSRequest()
+    : ASNsequenceF(0x30), version(0xA0), versionPresent(false), requestorName(0xA1), requestorNamePresent(false),
+      requestList(0), requestExtensions(0xA2), requestExtensionsPresent(false)
+{
+    version.inner = 0ULL;
+}
+
+TBSRequest::~TBSRequest() {}
+
+long TBSRequest::read_contents(GenericFile* file, long length)
+{
+    if (length <= 0)
+        return EASN_NOMATCH;
+    const unsigned char f = readFlagsOf(*this);
+    versionPresent = false;
+    requestorNamePresent = false;
+    requestExtensionsPresent = false;
+    bool listRead = false;
+    long used = 0;
+    // version, requestorName, requestList and requestExtensions, the first
+    // two in any order before or after the list, the extensions after it.
+    for (int i = 0; i < 4 && used < length; ++i) {
+        ASNany element(TAG_ANY);
+        long r = element.read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+        const unsigned char t = static_cast<unsigned char>(element.tag & ~0x20);
+        switch (t) {
+        case 0x80:
+            if (versionPresent)
+                return EASN_NOMATCH;
+            versionPresent = true;
+            r = readWhole(version.inner, element);
+            if (r <= 0)
+                return r;
+            break;
+        case 0x81:
+            if (requestorNamePresent)
+                return EASN_NOMATCH;
+            requestorNamePresent = true;
+            r = readWhole(requestorName.inner, element);
+            if (r <= 0)
+                return r;
+            break;
+        case 0x10:
+            // A SEQUENCE: the request list.
+            if (listRead || !(element.tag & 0x20))
+                return EASN_NOMATCH;
+            listRead = true;
+            r = requestList.readAny(&element);
+            if (r != 1)
+                return r;
+            break;
+        case 0x82:
+            if (!listRead || requestExtensionsPresent)
+                return EASN_NOMATCH;
+            requestExtensionsPresent = true;
+            r = readWhole(requestExtensions.inner, element);
+            if (r <= 0)
+                return r;
+            break;
+        default:
+            return EASN_NOMATCH;
+        }
+    }
+    if (!listRead)
+        return EASN_NOMATCH;
+    if (!versionPresent)
+        version.inner = 0ULL;
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long TBSRequest::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&version, versionPresent},
+                                        {&requestorName, requestorNamePresent},
+                                        {&requestList, true},
+                                        {&requestExtensions, requestExtensionsPresent}});
+}
+
+long TBSRequest::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&version, versionPresent},
+                                     {&requestorName, requestorNamePresent},
+                                     {&requestList, true},
+                                     {&requestExtensions, requestExtensionsPresent}});
+}
+
+void TBSRequest::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&version, versionPresent},
+                                  {&requestorName, requestorNamePresent},
+                                  {&requestList, true},
+                                  {&requestExtensions, requestExtensionsPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// OCSPRequest
+
+OCSPRequest::OCSPRequest(unsigned char tag)
+    : ASNsequenceF(tag), tbsRequest(), optionalSignature(0xA0), optionalSignaturePresent(false)
+{
+}
+
+OCSPRequest::~OCSPRequest() {}
+
+long OCSPRequest::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    optionalSignaturePresent = false;
+    long used = 0;
+    long r = readNext(tbsRequest, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used < length) {
+        r = readNext(optionalSignature, file, length, used, f);
+        if (r <= 0)
+            return r;
+        optionalSignaturePresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long OCSPRequest::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&tbsRequest, true}, {&optionalSignature, optionalSignaturePresent}});
+}
+
+long OCSPRequest::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&tbsRequest, true}, {&optionalSignature, optionalSignaturePresent}});
+}
+
+void OCSPRequest::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&tbsRequest, true}, {&optionalSignature, optionalSignaturePresent}});
+}
+
+// ---------------------------------------------------------------------------
+// Signing and verifying
+
+namespace {
+
+ocspsign::Signed signedParts(OCSPRequest& r)
+{
+    Signature& s = r.optionalSignature.inner;
+    return {r.tbsRequest, s.signatureAlgorithm, s.signature, kUnit, kSignDsaLine, kVerifyDsaLine};
+}
+
+ocspsign::Verified verifiedParts(const OCSPRequest& r)
+{
+    const Signature& s = r.optionalSignature.inner;
+    return {r.tbsRequest, s.signatureAlgorithm, s.signature, kUnit, kVerifyDsaLine};
+}
+
+// A successful signing makes the signature present.
+int signedResult(OCSPRequest& r, int result)
+{
+    if (result == 1)
+        r.optionalSignaturePresent = true;
+    return result;
+}
+
+}  // namespace
+
+int OCSPRequest::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    return signedResult(*this, ocspsign::signRSAPkcs(signedParts(*this), key, hash, rbg));
+}
+
+int OCSPRequest::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf, LvHashAlgo mgfHash,
+                            unsigned long saltLength)
+{
+    return signedResult(*this, ocspsign::signRSAPss(signedParts(*this), key, hash, rbg, mgf, mgfHash, saltLength));
+}
+
+int OCSPRequest::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    return signedResult(*this, ocspsign::signRSAPss(signedParts(*this), key, hash, rbg));
+}
+
+int OCSPRequest::signDSA(DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    return signedResult(*this, ocspsign::signDSA(signedParts(*this), key, hash, rbg));
+}
+
+int OCSPRequest::signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg)
+{
+    return signedResult(*this, ocspsign::signECDSA(signedParts(*this), key, domain, hash, rbg));
+}
+
+int OCSPRequest::verify(SubPubKeyInfo& key) const { return ocspsign::verify(verifiedParts(*this), key); }
+
+int OCSPRequest::verify(SignedCertificate& signer) const
+{
+    return verify(signer.tbsCertificate.subjectPublicKeyInfo);
+}
+
+int OCSPRequest::verifyRSA(RSAPublicKey& key) const
+{
+    if (!optionalSignaturePresent)
+        return -1;
+    return ocspsign::verifyRSA(verifiedParts(*this), key);
+}
+
+int OCSPRequest::verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const
+{
+    if (!optionalSignaturePresent)
+        return -1;
+    return ocspsign::verifyECDSA(verifiedParts(*this), key, domain);
+}
+
+int OCSPRequest::verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const
+{
+    if (!optionalSignaturePresent)
+        return -1;
+    return ocspsign::verifyECDSA(verifiedParts(*this), key, namedCurve);
+}
+
+int OCSPRequest::verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const
+{
+    switch (params.getType()) {
+    case 1:
+        return verifyECDSA(key, params.specifiedDomain);
+    case 2:
+        return verifyECDSA(key, params.namedCurve);
+    default:
+        return -2;
+    }
+}
+
+int OCSPRequest::verifyDSA(DSAPublicKey& key, const DSAParameters& params) const
+{
+    if (!optionalSignaturePresent)
+        return -1;
+    return ocspsign::verifyDSA(verifiedParts(*this), key, params);
+}

@@ -1,0 +1,627 @@
+#include "ocspresp.h"
+
+#include <new>
+
+#include "MemFile.h"
+#include "asnany.h"
+#include "ocspparts.h"
+#include "ocspsign.h"
+
+using ocspparts::readFlagsOf;
+using ocspparts::readNext;
+using ocspparts::readWhole;
+
+namespace {
+
+// Source unit and lines named by the assertion texts of the basic response's
+// DSA operations.
+const char kUnit[] = "libfmtasn/libocsp/basicocspresponse";
+const int kSignDsaLine = 390;
+const int kVerifyDsaLine = 447;
+
+// A failed decoding of a component from an element's contents: memory
+// exhaustion stays what it is, anything else is a mismatch.
+long decodeFailure(long r) { return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH; }
+
+// The first octet of what follows in the stream, which stays where it is;
+// 1 when there is one, else a read result.
+long peekOctet(GenericFile* file, unsigned char& b)
+{
+    const std::int64_t pos = file->get_pos();
+    std::uint64_t got = 0;
+    if (file->read(1, &b, &got) == -1)
+        return EASN_FILE;
+    if (file->set_pos(pos) != 0)
+        return EASN_FILE;
+    return got == 1 ? 1 : EASN_NOMATCH;
+}
+
+bool isStatusTag(unsigned char t) { return t == 0x80 || t == 0xA1 || t == 0x82; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ResponseBytes
+
+ResponseBytes::ResponseBytes() : ASNsequenceF(0x30), responseType(), response(0) {}
+
+ResponseBytes::~ResponseBytes() {}
+
+long ResponseBytes::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    long used = 0;
+    long r = readNext(responseType, file, length, used, f);
+    if (r <= 0)
+        return r;
+    r = readNext(response, file, length, used, f);
+    if (r <= 0)
+        return r;
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long ResponseBytes::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&responseType, true}, {&response, true}});
+}
+
+long ResponseBytes::lenOfBody() const { return ocspparts::lengthOfParts({{&responseType, true}, {&response, true}}); }
+
+void ResponseBytes::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&responseType, true}, {&response, true}});
+}
+
+// ---------------------------------------------------------------------------
+// OCSPResponse
+
+OCSPResponse::OCSPResponse(unsigned char tag)
+    : ASNsequenceF(tag), responseStatus(0), responseBytes(0xA0), responseBytesPresent(false)
+{
+}
+
+OCSPResponse::~OCSPResponse() {}
+
+long OCSPResponse::read(GenericFile* file, long maxLen, unsigned char readFlags)
+{
+    return ASNobject::read(file, maxLen, readFlags == 0 ? 3 : readFlags);
+}
+
+long OCSPResponse::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    responseBytesPresent = false;
+    long used = 0;
+    long r = readNext(responseStatus, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used < length) {
+        r = readNext(responseBytes, file, length, used, f);
+        if (r <= 0)
+            return r;
+        responseBytesPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long OCSPResponse::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&responseStatus, true}, {&responseBytes, responseBytesPresent}});
+}
+
+long OCSPResponse::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&responseStatus, true}, {&responseBytes, responseBytesPresent}});
+}
+
+void OCSPResponse::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&responseStatus, true}, {&responseBytes, responseBytesPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// ResponderID
+
+ResponderID::ResponderID(unsigned char tag) : ASNchoice(tag), byName(0xA1), byKey(0xA2), m_list() { getAllowedList(); }
+
+ResponderID::~ResponderID() {}
+
+ASNobject** ResponderID::getAllowedList() const
+{
+    ResponderID* self = const_cast<ResponderID*>(this);
+    m_list[0] = &self->byName;
+    m_list[1] = &self->byKey;
+    m_list[2] = nullptr;
+    return m_list;
+}
+
+ResponderID& ResponderID::operator=(const ResponderID& other)
+{
+    if (this == &other)
+        return *this;
+    copyFrom(other);
+    // The alternative that is not chosen carries its value along too.
+    const int chosen = other.getChosenIndex();
+    byName.tag = other.byName.tag;
+    byKey.tag = other.byKey.tag;
+    if (chosen != 0)
+        byName.inner = other.byName.inner;
+    if (chosen != 1)
+        byKey.inner = other.byKey.inner;
+    return *this;
+}
+
+int ResponderID::readAny(const ASNany* any)
+{
+    if (flags & ASN_FLAG_EXPLICIT)
+        return ASNchoice::readAny(any);
+    const unsigned char t = static_cast<unsigned char>(any->tag & ~0x20);
+    ASNobject* wrapper = nullptr;
+    ASNobject* inner = nullptr;
+    if (t == 0x81) {
+        wrapper = &byName;
+        inner = &byName.inner;
+    } else if (t == 0x82) {
+        wrapper = &byKey;
+        inner = &byKey.inner;
+    } else {
+        return EASN_NOMATCH;
+    }
+    ASNEXPL_ASSERT(!(wrapper->flags & ASN_FLAG_CONST), "!( flags & ASN_FLAG_CONST )");
+    m_chosenObject = nullptr;
+    const long r = readWhole(*inner, *any);
+    if (r <= 0)
+        return static_cast<int>(r);
+    setChosen(wrapper);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// RevokedInfo
+
+RevokedInfo::RevokedInfo(unsigned char tag)
+    : ASNsequenceF(tag), revocationTime(0), revocationReason(0xA0), revocationReasonPresent(false)
+{
+}
+
+RevokedInfo::~RevokedInfo() {}
+
+long RevokedInfo::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    revocationReasonPresent = false;
+    long used = 0;
+    long r = readNext(revocationTime, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used < length) {
+        r = readNext(revocationReason, file, length, used, f);
+        if (r <= 0)
+            return r;
+        revocationReasonPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long RevokedInfo::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&revocationTime, true}, {&revocationReason, revocationReasonPresent}});
+}
+
+long RevokedInfo::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&revocationTime, true}, {&revocationReason, revocationReasonPresent}});
+}
+
+void RevokedInfo::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&revocationTime, true}, {&revocationReason, revocationReasonPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// CertStatus
+
+CertStatus::CertStatus() : ASNchoice(0), good(0x80), revoked(0xA1), unknown(0x82), m_list() { getAllowedList(); }
+
+CertStatus::~CertStatus() {}
+
+ASNobject** CertStatus::getAllowedList() const
+{
+    CertStatus* self = const_cast<CertStatus*>(this);
+    m_list[0] = &self->good;
+    m_list[1] = &self->revoked;
+    m_list[2] = &self->unknown;
+    m_list[3] = nullptr;
+    return m_list;
+}
+
+// The status is not extensible: an element of another tag is not taken for
+// one of the alternatives (which would accept any context tag).
+long CertStatus::read(GenericFile* file, long maxLen, unsigned char readFlags)
+{
+    unsigned char b = 0;
+    const long p = peekOctet(file, b);
+    if (p <= 0)
+        return p;
+    if (!isStatusTag(b))
+        return EASN_NOMATCH;
+    return ASNchoice::read(file, maxLen, readFlags);
+}
+
+int CertStatus::readAny(const ASNany* any)
+{
+    if (!isStatusTag(any->tag))
+        return EASN_NOMATCH;
+    return ASNchoice::readAny(any);
+}
+
+// ---------------------------------------------------------------------------
+// SingleResponse
+
+SingleResponse::SingleResponse()
+    : ASNsequenceF(0x30), certID(), certStatus(), thisUpdate(0), nextUpdate(0xA0), nextUpdatePresent(false),
+      singleExtensions(0xA1), singleExtensionsPresent(false)
+{
+}
+
+SingleResponse::~SingleResponse() {}
+
+long SingleResponse::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    nextUpdatePresent = false;
+    singleExtensionsPresent = false;
+    long used = 0;
+    for (ASNobject* part : {static_cast<ASNobject*>(&certID), static_cast<ASNobject*>(&certStatus),
+                            static_cast<ASNobject*>(&thisUpdate)}) {
+        const long r = readNext(*part, file, length, used, f);
+        if (r <= 0)
+            return r;
+    }
+    if (used == length)
+        return 1;
+    ASNany element(TAG_ANY);
+    long r = element.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    if ((element.tag & ~0x20) == 0x80) {
+        r = readWhole(nextUpdate.inner, element);
+        if (r <= 0)
+            return decodeFailure(r);
+        nextUpdatePresent = true;
+        if (used < length) {
+            r = readNext(singleExtensions, file, length, used, f);
+            if (r <= 0)
+                return r;
+            singleExtensionsPresent = true;
+        }
+    } else {
+        // Whatever its tag, the element holds the single extensions.
+        r = readWhole(singleExtensions.inner, element);
+        if (r <= 0)
+            return decodeFailure(r);
+        singleExtensionsPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long SingleResponse::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&certID, true},
+                                        {&certStatus, true},
+                                        {&thisUpdate, true},
+                                        {&nextUpdate, nextUpdatePresent},
+                                        {&singleExtensions, singleExtensionsPresent}});
+}
+
+long SingleResponse::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&certID, true},
+                                     {&certStatus, true},
+                                     {&thisUpdate, true},
+                                     {&nextUpdate, nextUpdatePresent},
+                                     {&singleExtensions, singleExtensionsPresent}});
+}
+
+void SingleResponse::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&certID, true},
+                                  {&certStatus, true},
+                                  {&thisUpdate, true},
+                                  {&nextUpdate, nextUpdatePresent},
+                                  {&singleExtensions, singleExtensionsPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// ResponseData
+
+ResponseData::ResponseData(unsigned char tag)
+    : ASNsequenceF(tag), version(0xA0), versionPresent(false), responderID(0), producedAt(0), responses(0),
+      responseExtensions(0xA1), responseExtensionsPresent(false)
+{
+}
+
+ResponseData::~ResponseData() {}
+
+long ResponseData::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    versionPresent = false;
+    responseExtensionsPresent = false;
+    long used = 0;
+    // [version] responderID: at most two leading elements.
+    bool responderRead = false;
+    for (int i = 0; i < 2 && !responderRead; ++i) {
+        if (used >= length)
+            return EASN_NOMATCH;
+        ASNany element(TAG_ANY);
+        long r = element.read(file, length - used, f);
+        if (r <= 0)
+            return r;
+        used += r;
+        const unsigned char t = static_cast<unsigned char>(element.tag & ~0x20);
+        if (t == 0x80) {
+            if (versionPresent)
+                return EASN_NOMATCH;
+            r = readWhole(version.inner, element);
+            if (r <= 0)
+                return r;
+            versionPresent = true;
+        } else if (t == 0x81 || t == 0x82) {
+            r = responderID.readAny(&element);
+            if (r != 1)
+                return r;
+            responderRead = true;
+        } else {
+            return EASN_NOMATCH;
+        }
+    }
+    if (!responderRead)
+        return EASN_NOMATCH;
+    long r = readNext(producedAt, file, length, used, f);
+    if (r <= 0)
+        return r;
+    r = readNext(responses, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used < length) {
+        r = readNext(responseExtensions, file, length, used, f);
+        if (r <= 0)
+            return r;
+        responseExtensionsPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long ResponseData::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(file, {{&version, versionPresent},
+                                        {&responderID, true},
+                                        {&producedAt, true},
+                                        {&responses, true},
+                                        {&responseExtensions, responseExtensionsPresent}});
+}
+
+long ResponseData::lenOfBody() const
+{
+    return ocspparts::lengthOfParts({{&version, versionPresent},
+                                     {&responderID, true},
+                                     {&producedAt, true},
+                                     {&responses, true},
+                                     {&responseExtensions, responseExtensionsPresent}});
+}
+
+void ResponseData::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(hash, {{&version, versionPresent},
+                                  {&responderID, true},
+                                  {&producedAt, true},
+                                  {&responses, true},
+                                  {&responseExtensions, responseExtensionsPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// BasicOCSPResponse
+
+BasicOCSPResponse::BasicOCSPResponse(unsigned char tag)
+    : ASNsequenceF(tag), tbsResponseData(0x30), signatureAlgorithm(0x30), signature(0), certs(0xA0),
+      certsPresent(false)
+{
+}
+
+BasicOCSPResponse::BasicOCSPResponse(const BasicOCSPResponse& other) : BasicOCSPResponse(other.tag)
+{
+    *this = other;
+}
+
+BasicOCSPResponse::~BasicOCSPResponse() {}
+
+BasicOCSPResponse& BasicOCSPResponse::operator=(const BasicOCSPResponse& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.flags & ASN_FLAG_CONST) {
+        const long n = other.getLength();
+        const MemFile& kept = other.getEncoding();
+        if (kept.pBuf != nullptr && n > 0) {
+            MemFile view(kept.pBuf + other.getEncodingOffset(), n, 0, 0);
+            read(&view, n, 3);
+            return *this;
+        }
+    }
+    // Values cannot be assigned into parts that write kept octets.
+    const ASNobject* kept[] = {this,
+                               &tbsResponseData,
+                               &tbsResponseData.version,
+                               &tbsResponseData.responderID.byName,
+                               &tbsResponseData.responderID.byKey,
+                               &tbsResponseData.responseExtensions,
+                               &certs};
+    for (const ASNobject* p : kept)
+        ASNEXPL_ASSERT(!(p->flags & ASN_FLAG_CONST), "!( flags & ASN_FLAG_CONST )");
+    copyFields(other);
+    return *this;
+}
+
+void BasicOCSPResponse::copyFields(const BasicOCSPResponse& other)
+{
+    ResponseData& t = tbsResponseData;
+    const ResponseData& s = other.tbsResponseData;
+    t.tag = s.tag;
+    t.version.tag = s.version.tag;
+    t.version.inner = s.version.inner;
+    t.responderID = s.responderID;
+    t.producedAt = s.producedAt;
+
+    t.responses.clean();
+    for (__ListPosition* p = s.responses.GetHeadPosition(); p != nullptr;) {
+        const SingleResponse* from = TypedPointerList<SingleResponse>::GetNext(p);
+        SingleResponse* to = nullptr;
+        try {
+            to = asnAddNewElement<SingleResponse>(t.responses);
+        } catch (...) {
+            t.responses.clean();
+            throw std::bad_alloc();
+        }
+        to->certID.hashAlgorithm = from->certID.hashAlgorithm;
+        to->certID.issuerNameHash = from->certID.issuerNameHash;
+        to->certID.issuerKeyHash = from->certID.issuerKeyHash;
+        to->certID.serialNumber = from->certID.serialNumber;
+        const CertStatus& fs = from->certStatus;
+        to->certStatus.revoked.revocationTime = fs.revoked.revocationTime;
+        to->certStatus.revoked.revocationReason.inner = fs.revoked.revocationReason.inner;
+        to->certStatus.revoked.revocationReasonPresent = fs.revoked.revocationReasonPresent;
+        const int chosen = fs.getChosenIndex();
+        if (chosen >= 0)
+            to->certStatus.setChosenIndex(chosen);
+        to->thisUpdate = from->thisUpdate;
+        to->nextUpdate.inner = from->nextUpdate.inner;
+        to->singleExtensions.inner = from->singleExtensions.inner;
+        to->nextUpdatePresent = from->nextUpdatePresent;
+        to->singleExtensionsPresent = from->singleExtensionsPresent;
+    }
+    t.responseExtensions.inner = s.responseExtensions.inner;
+    t.versionPresent = s.versionPresent;
+    t.responseExtensionsPresent = s.responseExtensionsPresent;
+
+    signatureAlgorithm = other.signatureAlgorithm;
+    signature = other.signature;
+    certs.inner = other.certs.inner;
+    certsPresent = other.certsPresent;
+}
+
+long BasicOCSPResponse::read(GenericFile* file, long maxLen, unsigned char readFlags)
+{
+    return ASNobject::read(file, maxLen, readFlags == 0 ? 3 : readFlags);
+}
+
+long BasicOCSPResponse::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = readFlagsOf(*this);
+    certsPresent = false;
+    long used = 0;
+    for (ASNobject* part : {static_cast<ASNobject*>(&tbsResponseData), static_cast<ASNobject*>(&signatureAlgorithm),
+                            static_cast<ASNobject*>(&signature)}) {
+        const long r = readNext(*part, file, length, used, f);
+        if (r <= 0)
+            return r;
+    }
+    if (used < length) {
+        const long r = readNext(certs, file, length, used, f);
+        if (r <= 0)
+            return r;
+        certsPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long BasicOCSPResponse::write_contents(GenericFile* file) const
+{
+    return ocspparts::writeParts(
+        file, {{&tbsResponseData, true}, {&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+}
+
+long BasicOCSPResponse::lenOfBody() const
+{
+    return ocspparts::lengthOfParts(
+        {{&tbsResponseData, true}, {&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+}
+
+void BasicOCSPResponse::digestOfBody(LvHash* hash) const
+{
+    ocspparts::digestParts(
+        hash, {{&tbsResponseData, true}, {&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+}
+
+// ---------------------------------------------------------------------------
+// Signing and verifying
+
+namespace {
+
+ocspsign::Signed signedParts(BasicOCSPResponse& r)
+{
+    return {r.tbsResponseData, r.signatureAlgorithm, r.signature, kUnit, kSignDsaLine, kVerifyDsaLine};
+}
+
+ocspsign::Verified verifiedParts(const BasicOCSPResponse& r)
+{
+    return {r.tbsResponseData, r.signatureAlgorithm, r.signature, kUnit, kVerifyDsaLine};
+}
+
+}  // namespace
+
+int BasicOCSPResponse::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    return ocspsign::signRSAPkcs(signedParts(*this), key, hash, rbg);
+}
+
+int BasicOCSPResponse::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf, LvHashAlgo mgfHash,
+                                  unsigned long saltLength)
+{
+    return ocspsign::signRSAPss(signedParts(*this), key, hash, rbg, mgf, mgfHash, saltLength);
+}
+
+int BasicOCSPResponse::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    return ocspsign::signRSAPss(signedParts(*this), key, hash, rbg);
+}
+
+int BasicOCSPResponse::signDSA(DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    return ocspsign::signDSA(signedParts(*this), key, hash, rbg);
+}
+
+int BasicOCSPResponse::signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg)
+{
+    return ocspsign::signECDSA(signedParts(*this), key, domain, hash, rbg);
+}
+
+int BasicOCSPResponse::verify(SubPubKeyInfo& key) const { return ocspsign::verify(verifiedParts(*this), key); }
+
+int BasicOCSPResponse::verify(SignedCertificate& responder) const
+{
+    return verify(responder.tbsCertificate.subjectPublicKeyInfo);
+}
+
+int BasicOCSPResponse::verifyRSA(RSAPublicKey& key) const { return ocspsign::verifyRSA(verifiedParts(*this), key); }
+
+int BasicOCSPResponse::verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const
+{
+    return ocspsign::verifyECDSA(verifiedParts(*this), key, domain);
+}
+
+int BasicOCSPResponse::verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const
+{
+    return ocspsign::verifyECDSA(verifiedParts(*this), key, namedCurve);
+}
+
+int BasicOCSPResponse::verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const
+{
+    return ocspsign::verifyECDSA(verifiedParts(*this), key, params);
+}
+
+int BasicOCSPResponse::verifyDSA(DSAPublicKey& key, const DSAParameters& params) const
+{
+    return ocspsign::verifyDSA(verifiedParts(*this), key, params);
+}
