@@ -22,9 +22,46 @@ std::unique_ptr<PfxEncryption> createPfxEncryptor(PfxPbeConfig config, const std
 // ---------------------------------------------------------------------------
 // Encoding
 
+namespace {
+
+void wipeOctets(const char* p, long n)
+{
+    if (p != nullptr && n > 0)
+        ZeroizeMemory(const_cast<char*>(p), static_cast<std::size_t>(n));
+}
+
+// The queued keys are plaintext, and so may the additional bags be.
+void wipeQueue(std::unique_ptr<ASNsequenceList<PrivateKeyInfo>>& queue)
+{
+    if (!queue)
+        return;
+    for (__ListPosition* p = queue->GetHeadPosition(); p != nullptr;) {
+        const PrivateKeyInfo* key = queue->GetNext(p);
+        wipeOctets(key->privateKey.getMemory(), key->privateKey.getContentsLength());
+    }
+    queue.reset();
+}
+
+void wipeQueue(std::unique_ptr<ASNsequenceList<SafeBag>>& queue)
+{
+    if (!queue)
+        return;
+    for (__ListPosition* p = queue->GetHeadPosition(); p != nullptr;) {
+        const SafeBag* bag = queue->GetNext(p);
+        wipeOctets(bag->bagValue.inner.getMemory(), bag->bagValue.inner.lenOfBody());
+    }
+    queue.reset();
+}
+
+}  // namespace
+
 Pfx::Pfx() : ASNsequenceF(0), version(0), authSafe(0), macData(), authenticatedSafe(0) {}
 
-Pfx::~Pfx() {}
+Pfx::~Pfx()
+{
+    wipeQueue(keys);
+    wipeQueue(additionalBags);
+}
 
 int Pfx::decodeAuthenticatedSafe()
 {
@@ -126,8 +163,8 @@ int Pfx::init()
     authSafe.contentType = OID_PKCS7_DATA;
     certBags.reset();
     keyBags.reset();
-    keys.reset();
-    additionalBags.reset();
+    wipeQueue(keys);
+    wipeQueue(additionalBags);
     return 1;
 }
 
@@ -235,9 +272,7 @@ int updateTyped(Pfx& pfx, const K* key, bool bigEndianName, const wchar_t* frien
             return 0;
         const int r = pfx.update(&info, bigEndianName, friendlyName, localKeyId, localKeyIdLength);
         // The DER of the private key was in the scratch envelope.
-        const long n = info.privateKey.getContentsLength();
-        if (n > 0)
-            ZeroizeMemory(const_cast<char*>(info.privateKey.getMemory()), static_cast<std::size_t>(n));
+        wipeOctets(info.privateKey.getMemory(), info.privateKey.getContentsLength());
         return r;
     } catch (const std::bad_alloc&) {
         return 0;

@@ -219,6 +219,18 @@ int Pfx::getSafeContents(const ASNoctstr& octets, const std::wstring& password, 
 {
     try {
         ASNsequenceList<SafeBag> bags;
+        // Bags of a decrypted safe may hold plain keys.
+        struct WipeValues {
+            ASNsequenceList<SafeBag>& bags;
+            ~WipeValues()
+            {
+                for (__ListPosition* p = bags.GetHeadPosition(); p != nullptr;) {
+                    const ASNany& v = bags.GetNext(p)->bagValue.inner;
+                    if (v.getMemory() != nullptr && v.lenOfBody() > 0)
+                        ZeroizeMemory(const_cast<char*>(v.getMemory()), static_cast<std::size_t>(v.lenOfBody()));
+                }
+            }
+        } wipeValues{bags};
         int r = decodeWhole(bags, octets);
         if (r != 1)
             return r;
