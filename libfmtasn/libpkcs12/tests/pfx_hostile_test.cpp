@@ -107,6 +107,28 @@ void editPbes2Params(Pfx& pfx, const std::function<void(Pbe2Parameters&)>& edit)
     });
 }
 
+// The PBE parameters of the shrouded key (second element), changed by `edit`.
+void editKeyParams(Pfx& pfx, const std::function<void(PbeParameters&)>& edit)
+{
+    __ListPosition* p = pfx.authenticatedSafe.GetHeadPosition();
+    pfx.authenticatedSafe.GetNext(p);
+    ContentInfo<ASNany>* ci = pfx.authenticatedSafe.GetNext(p);
+    ASNoctstr octets(0);
+    ASSERT_EQ(octets.readAny(&ci->content.inner), 1);
+    ASNsequenceList<SafeBag> bags;
+    ASSERT_GT(bags.readFromOctStr(&octets, 0), 0);
+    SafeBag* bag = bags.GetAt(bags.GetHeadPosition());
+    EncryptedPrivateKeyInfo epki;
+    ASSERT_EQ(epki.readAny(&bag->bagValue.inner), 1);
+    PbeParameters params;
+    ASSERT_EQ(params.readAny(&epki.encryptionAlgorithm.parameters), 1);
+    edit(params);
+    epki.encryptionAlgorithm.parameters = params;
+    bag->bagValue.inner = epki;
+    ASSERT_GT(bags.writeToOctStr(&octets), 0);
+    ci->content.inner = octets;
+}
+
 TEST_F(PfxHostile, ChangedContentsUnderAMatchingMac)
 {
     const PfxPbeConfig pbes1(PfxPbes1Config(2048, PfxPbes1Config::TripleDes));
@@ -174,6 +196,12 @@ TEST_F(PfxHostile, ChangedContentsUnderAMatchingMac)
          [](Pfx& p) { editPbes1Params(p, [](PbeParameters& q) { q.iterations = 10000001ull; }); }, -2},
         {"PBES1 iterations negative", false,
          [](Pfx& p) { editPbes1Params(p, [](PbeParameters& q) { q.iterations.build("\xff", 1); }); }, -2},
+        {"shrouded key iterations above the limit", false,
+         [](Pfx& p) { editKeyParams(p, [](PbeParameters& q) { q.iterations = 10000001ull; }); }, -2},
+        {"shrouded key with an empty salt", false,
+         [](Pfx& p) { editKeyParams(p, [](PbeParameters& q) { q.salt.build("", 0); }); }, -2},
+        {"shrouded key under changed parameters", false,
+         [](Pfx& p) { editKeyParams(p, [](PbeParameters& q) { q.iterations = 2049ull; }); }, 0},
         {"PBES1 empty salt", false, [](Pfx& p) { editPbes1Params(p, [](PbeParameters& q) { q.salt.build("", 0); }); },
          -2},
         {"PKCS#12 RC4 scheme", false,
