@@ -19,6 +19,7 @@
 #include "asnoids.h"
 #include "pkcs10.h"
 #include "rsaparam.h"
+#include "rsapukey.h"
 #include "suite_cli.h"
 
 using suitetest::Bytes;
@@ -78,6 +79,9 @@ bool contains(const Bytes& hay, const Bytes& needle)
 {
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
 }
+
+#ifndef SUITE_MODULE_BUILD
+// The module's build has no signing or verification of requests.
 
 // Runs a command line in `dir`; the combined output goes to `out`.
 bool runOut(const suitetest::ScratchDir& dir, const std::string& command, std::string& out)
@@ -284,6 +288,11 @@ TEST_F(Pkcs10Keys, OpensslRequestsReadWriteBackAndVerify)
             EXPECT_EQ(req.verify(spki), 1);
             EXPECT_EQ(verifyByKind(req, spki, c.kind), 1);
             EXPECT_TRUE(req.certificationRequestInfo.version == 0);
+            // A copy holds the same values, whether or not the source kept its encoding.
+            const CertificationRequest copy(req);
+            EXPECT_EQ(encode(copy), der);
+            EXPECT_TRUE(copy == req);
+            EXPECT_EQ(CertificationRequest(copy).autoVerify(), 1);
         }
 
         CertificationRequest req;
@@ -673,6 +682,8 @@ TEST_F(Pkcs10Keys, VerificationResultsOfBrokenSignatures)
     EXPECT_EQ(other.verifyECDSA(ecSpki.ecKey, ecSpki.ecParams), -1);
     EXPECT_EQ(other.autoVerify(), -1);
 }
+
+#endif  // SUITE_MODULE_BUILD
 
 // ---------------------------------------------------------------------------
 // Structure and attributes
