@@ -1,0 +1,654 @@
+// EnvelopedData: clearing, writing (whole and streaming), reading (definite,
+// indefinite, chunk by chunk), the originator information, and the content
+// cipher under the session key.
+#define ASN_UNIT "libfmtasn/libcms/envdata"
+
+#include "envdata.h"
+
+#include <cstring>
+#include <new>
+
+#include "LvEcbCbc.h"
+#include "LvException.h"
+#include "LvRbgHashIso18031.h"
+#include "StrUtils.h"
+#include "ZirizException.h"
+#include "algmap.h"
+#include "asnassert.h"
+#include "asnoids.h"
+
+namespace {
+
+long decodeResult(int r)
+{
+    if (r == 1)
+        return 1;
+    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
+}
+
+bool isContextConstructed(unsigned char id, unsigned number)
+{
+    return (id & 0xE0) == 0xA0 && (id & 0x1F) == number;
+}
+
+long announcedLength(const std::vector<unsigned char>& h)
+{
+    if (h.size() < 2 || h[1] == 0x80)
+        return -1;
+    if (h[1] < 0x80)
+        return h[1];
+    if (h.size() > 6)
+        return 0x7FFFFFFFFFFFL;
+    unsigned long v = 0;
+    for (std::size_t i = 2; i < h.size(); ++i)
+        v = (v << 8) | h[i];
+    return static_cast<long>(v);
+}
+
+bool isEndOfContents(const std::vector<unsigned char>& h) { return h.size() == 2 && h[0] == 0 && h[1] == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// OriginatorInfoASN
+
+OriginatorInfoASN::OriginatorInfoASN(unsigned char t)
+    : ASNsequenceF(t), certs(0xA0), certsPresent(false), crls(0xA1), crlsPresent(false)
+{
+    flags |= ASN_FLAG_TAGGED;
+}
+
+OriginatorInfoASN::~OriginatorInfoASN() {}
+
+OriginatorInfoASN& OriginatorInfoASN::operator=(const OriginatorInfoASN& other)
+{
+    if (this == &other)
+        return *this;
+    tag = other.tag;
+    certs = other.certs;
+    certs.tag = other.certs.tag;
+    certsPresent = other.certsPresent;
+    crls = other.crls;
+    crls.tag = other.crls.tag;
+    crlsPresent = other.crlsPresent;
+    return *this;
+}
+
+void OriginatorInfoASN::clean()
+{
+    certs.clean();
+    crls.clean();
+    certsPresent = false;
+    crlsPresent = false;
+}
+
+long OriginatorInfoASN::read_contents(GenericFile* file, long length)
+{
+    clean();
+    if (length <= 0)
+        return length == 0 ? 1 : EASN_NOMATCH;
+    long used = 0;
+    for (int i = 0; i < 2 && used < length; ++i) {
+        ASNany element(TAG_ANY);
+        long r = element.read(file, length - used, 0);
+        if (r <= 0)
+            return r;
+        used += r;
+        if (element.tag == 0xA0 && !certsPresent && !crlsPresent) {
+            int p = certs.readAny(&element);
+            if (p != 1)
+                return p;
+            certsPresent = true;
+        } else if (element.tag == 0xA1 && !crlsPresent) {
+            int p = crls.readAny(&element);
+            if (p != 1)
+                return p;
+            crlsPresent = true;
+        } else {
+            return EASN_NOMATCH;
+        }
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long OriginatorInfoASN::write_contents(GenericFile* file) const
+{
+    if (certsPresent) {
+        long r = certs.write(file);
+        if (r <= 0)
+            return r;
+    }
+    if (crlsPresent) {
+        long r = crls.write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long OriginatorInfoASN::lenOfBody() const
+{
+    return (certsPresent ? certs.getLength() : 0) + (crlsPresent ? crls.getLength() : 0);
+}
+
+void OriginatorInfoASN::digestOfBody(LvHash* hash) const
+{
+    if (certsPresent)
+        certs.computeDigest(hash);
+    if (crlsPresent)
+        crls.computeDigest(hash);
+}
+
+// ---------------------------------------------------------------------------
+// EnvelopedData: construction, clearing, writing
+
+EnvelopedDataStreamCtx::~EnvelopedDataStreamCtx() {}
+
+EnvelopedData::EnvelopedData(unsigned char t)
+    : ASNsequenceF(t), version(0), originatorInfo(0xA0), originatorInfoPresent(false), recipientInfos(0),
+      unprotectedAttrs(0xA1), unprotectedAttrsPresent(false)
+{
+    unprotectedAttrs.flags |= ASN_FLAG_TAGGED;
+}
+
+EnvelopedData::~EnvelopedData() {}
+
+void EnvelopedData::clean()
+{
+    originatorInfoPresent = false;
+    unprotectedAttrsPresent = false;
+    originatorInfo.clean();
+    unprotectedAttrs.clean();
+    version.clean();
+    recipientInfos.clean();
+    encryptedContentInfo.clean();
+}
+
+long EnvelopedData::write_contents(GenericFile* file) const
+{
+    const ASNobject* parts[5] = {&version, originatorInfoPresent ? &originatorInfo : nullptr, &recipientInfos,
+                                 &encryptedContentInfo, unprotectedAttrsPresent ? &unprotectedAttrs : nullptr};
+    for (const ASNobject* p : parts) {
+        if (p == nullptr)
+            continue;
+        long r = p->write(file);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+long EnvelopedData::lenOfBody() const
+{
+    long n = version.getLength() + recipientInfos.getLength() + encryptedContentInfo.getLength();
+    if (originatorInfoPresent)
+        n += originatorInfo.getLength();
+    if (unprotectedAttrsPresent)
+        n += unprotectedAttrs.getLength();
+    return n;
+}
+
+void EnvelopedData::digestOfBody(LvHash* hash) const
+{
+    version.computeDigest(hash);
+    if (originatorInfoPresent)
+        originatorInfo.computeDigest(hash);
+    recipientInfos.computeDigest(hash);
+    encryptedContentInfo.computeDigest(hash);
+    if (unprotectedAttrsPresent)
+        unprotectedAttrs.computeDigest(hash);
+}
+
+void EnvelopedData::allocateStreamCtx()
+{
+    if (streamCtx == nullptr)
+        streamCtx = new EnvelopedDataStreamCtx();
+}
+
+long EnvelopedData::doWriteContents(GenericFile* in, bool isLast, GenericFile* out)
+{
+    ASN_ASSERT(streamCtx != NULL);
+    EnvelopedDataStreamCtx* c = static_cast<EnvelopedDataStreamCtx*>(streamCtx);
+    for (;;) {
+        long r;
+        switch (c->writePhase) {
+        case 0:
+            r = version.write(out);
+            break;
+        case 1:
+            r = originatorInfoPresent ? originatorInfo.write(out) : 0x7FFFFFFF;
+            break;
+        case 2:
+            r = recipientInfos.write(out);
+            break;
+        case 3:
+            // The content passes through here, chunk by chunk.
+            r = encryptedContentInfo.doWriteData(*in, isLast, out);
+            break;
+        case 4:
+            r = unprotectedAttrsPresent ? unprotectedAttrs.write(out) : 0x7FFFFFFF;
+            break;
+        default:
+            return EASN_NOMATCH;
+        }
+        if (r <= 0)
+            return r;
+        if (r != 0x7FFFFFFF)
+            c->bytesWritten += r;
+        if (++c->writePhase == 5)
+            return 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading whole
+
+namespace {
+
+// The element after the version: originatorInfo [0] (recipientInfos then
+// follow in the input) or recipientInfos.
+long takeHead(EnvelopedData& ed, const ASNany& element, GenericFile* file, long remaining, long* used,
+              unsigned char f)
+{
+    if ((element.tag & 0xC0) != 0) {
+        if (!isContextConstructed(element.tag, 0))
+            return EASN_NOMATCH;
+        long r = decodeResult(ed.originatorInfo.readAny(&element));
+        if (r != 1)
+            return r;
+        ed.originatorInfoPresent = true;
+        r = ed.recipientInfos.read(file, remaining, f);
+        if (r <= 0)
+            return r;
+        *used += r;
+        return 1;
+    }
+    if (element.tag != 0x31)
+        return EASN_NOMATCH;
+    return decodeResult(ed.recipientInfos.readAny(&element));
+}
+
+}  // namespace
+
+long EnvelopedData::read_contents(GenericFile* file, long length)
+{
+    clean();
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long used = version.read(file, length, f);
+    if (used <= 0)
+        return used;
+    if (used >= length)
+        return EASN_NOMATCH;
+    ASNany element(TAG_ANY);
+    long r = element.read(file, length - used, 0);
+    if (r <= 0)
+        return r;
+    used += r;
+    if (used >= length)
+        return EASN_NOMATCH;
+    r = takeHead(*this, element, file, length - used, &used, f);
+    if (r != 1)
+        return r;
+    if (used >= length)
+        return EASN_NOMATCH;
+    r = encryptedContentInfo.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    if (used < length) {
+        ASNany attrs(TAG_ANY);
+        r = attrs.read(file, length - used, 0);
+        if (r <= 0)
+            return r;
+        used += r;
+        if (!isContextConstructed(attrs.tag, 1))
+            return EASN_NOMATCH;
+        r = decodeResult(unprotectedAttrs.readAny(&attrs));
+        if (r != 1)
+            return r;
+        unprotectedAttrsPresent = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+long EnvelopedData::read_ndfl_contents(GenericFile* file, long maxLen)
+{
+    clean();
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    const bool bounded = maxLen > 0;
+    // Every part leaves room for the end-of-contents octets.
+    auto room = [&](long used) { return !bounded || used + 2 <= maxLen; };
+    long used = version.read(file, bounded ? maxLen : -1, f);
+    if (used <= 0)
+        return used;
+    if (!room(used))
+        return EASN_NOMATCH;
+    ASNany element(TAG_ANY);
+    long r = element.read(file, bounded ? maxLen - used : -1, 0);
+    if (r <= 0)
+        return r;
+    used += r;
+    if (!room(used))
+        return EASN_NOMATCH;
+    r = takeHead(*this, element, file, bounded ? maxLen - used : -1, &used, f);
+    if (r != 1)
+        return r;
+    if (!room(used))
+        return EASN_NOMATCH;
+    r = encryptedContentInfo.read(file, bounded ? maxLen - used : -1, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    if (!room(used))
+        return EASN_NOMATCH;
+    int end = isNdefEnd(file);
+    if (end < 0)
+        return EASN_NOMATCH;
+    if (end == 0) {
+        ASNany attrs(TAG_ANY);
+        r = attrs.read(file, bounded ? maxLen - used : -1, 0);
+        if (r <= 0)
+            return r;
+        used += r;
+        if (!room(used) || !isContextConstructed(attrs.tag, 1))
+            return EASN_NOMATCH;
+        r = decodeResult(unprotectedAttrs.readAny(&attrs));
+        if (r != 1)
+            return r;
+        unprotectedAttrsPresent = true;
+        if (isNdefEnd(file) != 1)
+            return EASN_NOMATCH;
+    }
+    if (file->set_pos(file->get_pos() + 2) != 0)
+        return EASN_FILE;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Streaming read
+
+long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
+{
+    ASN_ASSERT(streamCtx != NULL);
+    EnvelopedDataStreamCtx* c = static_cast<EnvelopedDataStreamCtx*>(streamCtx);
+    if (len == 0) {
+        c->consumed = 0;
+        return 1;
+    }
+    auto step = [&](ASNobject& part) -> long {
+        long r = part.doReadData(*in, false, *out);
+        if (r <= 0)
+            return r;
+        c->total += r;
+        // A component that ran past a definite length is refused.
+        return (len != -1 && c->total > len) ? EASN_NOMATCH : 1;
+    };
+    auto handOver = [&](ASNobject& part) -> long {
+        const long headerSize = static_cast<long>(c->headerBytes.size());
+        const long announced = announcedLength(c->headerBytes);
+        if (len != -1 &&
+            (c->total + headerSize > len || (announced >= 0 && c->total + headerSize + announced > len)))
+            return EASN_NOMATCH;
+        long r = part.doReadData(reinterpret_cast<const char*>(c->headerBytes.data()), headerSize, false, *out);
+        c->headerBytes.clear();
+        c->expectedHeaderSize = 1;
+        if (r <= 0 && r != EASN_INCOMPLETE)
+            return r;
+        return 1;
+    };
+    auto finish = [&]() -> long {
+        c->phase = 7;
+        c->consumed = static_cast<long>(c->total);
+        return (len == -1 || c->total == len) ? 1 : EASN_NOMATCH;
+    };
+
+    for (;;) {
+        long r;
+        switch (c->phase) {
+        case 0:
+            if ((r = step(version)) != 1)
+                return r;
+            c->phase = 1;
+            break;
+        case 1: {
+            if (len != -1 && c->total >= len)
+                return EASN_NOMATCH;
+            int h = c->readHeader(in);
+            if (h <= 0)
+                return h;
+            const unsigned char id = c->headerBytes[0];
+            ASNobject* part = &recipientInfos;
+            if ((id & 0xC0) != 0) {
+                if (!isContextConstructed(id, 0))
+                    return EASN_NOMATCH;
+                part = &originatorInfo;
+                c->phase = 2;
+            } else {
+                if (id != 0x31)
+                    return EASN_NOMATCH;
+                c->phase = 3;
+            }
+            if ((r = handOver(*part)) != 1)
+                return r;
+            break;
+        }
+        case 2:
+            if ((r = step(originatorInfo)) != 1)
+                return r;
+            originatorInfoPresent = true;
+            c->phase = 3;
+            break;
+        case 3:
+            if ((r = step(recipientInfos)) != 1)
+                return r;
+            c->phase = 4;
+            break;
+        case 4:
+            if ((r = step(encryptedContentInfo)) != 1)
+                return r;
+            c->phase = 5;
+            break;
+        case 5: {
+            if (len != -1 && c->total >= len)
+                return finish();
+            int h = c->readHeader(in);
+            if (h <= 0)
+                return h;
+            if (len == -1 && isEndOfContents(c->headerBytes)) {
+                c->headerBytes.clear();
+                c->expectedHeaderSize = 1;
+                c->eocCount = 2;
+                return finish();
+            }
+            if (!isContextConstructed(c->headerBytes[0], 1))
+                return EASN_NOMATCH;
+            c->phase = 6;
+            if ((r = handOver(unprotectedAttrs)) != 1)
+                return r;
+            break;
+        }
+        case 6:
+            if ((r = step(unprotectedAttrs)) != 1)
+                return r;
+            unprotectedAttrsPresent = true;
+            return finish();
+        default:
+            return EASN_NOMATCH;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Content under the session key
+
+namespace {
+
+struct CipherRow {
+    const ASNobjectId* oid;
+    LvBcAlgo cipher;
+    unsigned int block;
+    unsigned int key;
+};
+
+const CipherRow* cipherRow(const ASNobjectId& oid)
+{
+    static const CipherRow rows[] = {
+        {&OID_AES128_CBC, LV_BC_ALGO_AES, 16, 16},
+        {&OID_AES192_CBC, LV_BC_ALGO_AES, 16, 24},
+        {&OID_AES256_CBC, LV_BC_ALGO_AES, 16, 32},
+        {&OID_DES_EDE3_CBC, LV_BC_ALGO_TDES, 8, 24},
+    };
+    for (const CipherRow& r : rows)
+        if (*r.oid == oid)
+            return &r;
+    return nullptr;
+}
+
+void wipe(std::vector<char>& v)
+{
+    if (!v.empty())
+        ZeroizeMemory(v.data(), v.size());
+    v.clear();
+}
+
+}  // namespace
+
+ContentCipher::ContentCipher() : block(0) {}
+
+ContentCipher::~ContentCipher() {}
+
+bool ContentCipher::buildAlgorithm(const ASNobjectId& cipher, LvRbg& rbg, AlgorithmIdentifier& out)
+{
+    const CipherRow* row = cipherRow(cipher);
+    if (row == nullptr)
+        return false;
+    unsigned char iv[16];
+    rbg.fillOctets(iv, row->block);
+    ASNoctstr params(0x04);
+    bool ok = params.build(reinterpret_cast<const char*>(iv), row->block) == 1 && out.build(cipher, &params);
+    ZeroizeMemory(iv, sizeof iv);
+    return ok;
+}
+
+int ContentCipher::init(const AlgorithmIdentifier& algorithm, const std::vector<char>& key, bool encrypt)
+{
+    cbc.reset();
+    const CipherRow* row = cipherRow(algorithm.algorithm);
+    if (row == nullptr || !algorithm.parametersPresent || key.size() != row->key)
+        return -2;
+    // The IV is one block of the cipher, nothing else.
+    if (algorithm.parameters.tag != 0x04)
+        return -2;
+    ASNoctstr iv(0x04);
+    if (iv.readAny(&algorithm.parameters) != 1 || iv.getContentsLength() != static_cast<long>(row->block))
+        return -2;
+    try {
+        std::unique_ptr<LvCbc> c(new LvCbc(row->cipher, LV_SYM_ENC_PAD_PKCS7));
+        c->setKey(reinterpret_cast<const LvOctet*>(key.data()), static_cast<unsigned int>(key.size()));
+        c->init(encrypt ? LV_SYM_ENC_DIR_ENCRYPT : LV_SYM_ENC_DIR_DECRYPT,
+                reinterpret_cast<const LvOctet*>(iv.getMemory()), row->block);
+        cbc = std::move(c);
+    } catch (const LvException&) {
+        return -2;
+    }
+    block = row->block;
+    return 1;
+}
+
+void ContentCipher::update(const char* in, std::size_t length, std::vector<char>& out)
+{
+    ASN_ASSERT(cbc != nullptr);
+    while (length > 0) {
+        // Pieces small enough for the cipher's 32-bit counts.
+        const unsigned int n = length > 0x10000000u ? 0x10000000u : static_cast<unsigned int>(length);
+        const std::size_t at = out.size();
+        out.resize(at + n + block);
+        unsigned int m = cbc->step(reinterpret_cast<const LvOctet*>(in), n,
+                                   reinterpret_cast<LvOctet*>(out.data() + at));
+        out.resize(at + m);
+        in += n;
+        length -= n;
+    }
+}
+
+int ContentCipher::finish(std::vector<char>& out)
+{
+    ASN_ASSERT(cbc != nullptr);
+    const std::size_t at = out.size();
+    out.resize(at + block);
+    try {
+        unsigned int m = cbc->finish(reinterpret_cast<LvOctet*>(out.data() + at));
+        out.resize(at + m);
+    } catch (const LvEncryptionDecryptionException&) {
+        out.resize(at);
+        cbc.reset();
+        return 0;
+    }
+    cbc.reset();
+    return 1;
+}
+
+int EnvelopedData::encryptContent(const ASNobjectId& cipher, const std::vector<char>& sessionKey, const char* data,
+                                  long length)
+{
+    const CipherRow* row = cipherRow(cipher);
+    if (row == nullptr || sessionKey.size() != row->key || length < 0 || (length > 0 && data == nullptr))
+        return -2;
+    try {
+        LvRbgHashIso18031 rbg(256);
+        LvOctet seed[32];
+        lvRbgOsEntropy(seed, sizeof seed);
+        rbg.init(seed, sizeof seed);
+        ZeroizeMemory(seed, sizeof seed);
+        AlgorithmIdentifier alg;
+        if (!ContentCipher::buildAlgorithm(cipher, rbg, alg))
+            return -1;
+        ContentCipher c;
+        if (c.init(alg, sessionKey, true) != 1)
+            return -2;
+        std::vector<char> out;
+        c.update(data, static_cast<std::size_t>(length), out);
+        c.finish(out);
+        encryptedContentInfo.contentType = OID_PKCS7_DATA;
+        encryptedContentInfo.contentEncryptionAlgorithm = alg;
+        encryptedContentInfo.encryptedContentPresent = true;
+        if (encryptedContentInfo.encryptedContent.build(out.data(), out.size()) != 1)
+            return -1;
+    } catch (const LvException&) {
+        return -1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 1;
+}
+
+int EnvelopedData::decryptContent(const std::vector<char>& sessionKey, ASNoctstr& plain) const
+{
+    const EncryptedContentInfo& eci = encryptedContentInfo;
+    if (!eci.encryptedContentPresent)
+        return -2;
+    std::vector<char> out;
+    try {
+        ContentCipher c;
+        int r = c.init(eci.contentEncryptionAlgorithm, sessionKey, false);
+        if (r != 1)
+            return r;
+        const long n = eci.encryptedContent.getContentsLength();
+        out.reserve(static_cast<std::size_t>(n) + 16);
+        if (n > 0)
+            c.update(eci.encryptedContent.getMemory(), static_cast<std::size_t>(n), out);
+        if (c.finish(out) != 1) {
+            wipe(out);
+            return 0;
+        }
+        r = plain.build(out.data(), out.size()) == 1 ? 1 : -1;
+        wipe(out);
+        return r;
+    } catch (const LvException&) {
+        wipe(out);
+        return -1;
+    } catch (const std::bad_alloc&) {
+        wipe(out);
+        return -1;
+    }
+}
