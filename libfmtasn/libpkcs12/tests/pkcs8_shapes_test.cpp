@@ -15,11 +15,7 @@ using namespace pkcs8test;
 
 namespace {
 
-Bytes octets(const ASNoctstr& o)
-{
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(o.getMemory());
-    return p ? Bytes(p, p + o.getContentsLength()) : Bytes();
-}
+using suitetest::octets;
 
 void setInt(ASNinteger& i, const Bytes& v) { ASSERT_EQ(i.buildNonNegative(v.data(), v.size()), 1); }
 

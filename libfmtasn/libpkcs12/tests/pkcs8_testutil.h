@@ -16,63 +16,16 @@
 
 #include "MemFile.h"
 #include "asnbase.h"
+#include "suite_asn.h"
 
 namespace pkcs8test {
 
-using Bytes = std::vector<uint8_t>;
-
-// The read result of the whole buffer (octets used, or 0 or less).
-inline long readAll(ASNobject& obj, const Bytes& der, unsigned char flags = 0)
-{
-    MemFile in(const_cast<uint8_t*>(der.data()), static_cast<long>(der.size()), 0, 0);
-    return obj.read(&in, static_cast<long>(der.size()), flags);
-}
-
-inline Bytes encode(const ASNobject& obj)
-{
-    std::vector<char> v;
-    if (obj.writeToVector(v) <= 0)
-        return Bytes();
-    return Bytes(v.begin(), v.end());
-}
-
-inline Bytes unhex(const std::string& h)
-{
-    Bytes out;
-    std::string d;
-    for (char c : h)
-        if (isxdigit(static_cast<unsigned char>(c)))
-            d += c;
-    for (size_t i = 0; i + 1 < d.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(d.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline Bytes tlv(uint8_t tag, const Bytes& body)
-{
-    Bytes out = {tag};
-    const size_t n = body.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else if (n < 0x100) {
-        out.push_back(0x81);
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        out.push_back(0x82);
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
-    }
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-inline Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using suitetest::Bytes;
+using suitetest::cat;
+using suitetest::encode;
+using suitetest::readAll;
+using suitetest::tlv;
+using suitetest::unhex;
 
 // The PKCS#12 password form: big-endian UTF-16 of an ASCII text with the
 // two terminating zero octets.

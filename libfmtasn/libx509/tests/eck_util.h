@@ -19,35 +19,14 @@
 #include "LvRbgHashIso18031.h"
 #include "MemFile.h"
 #include "asnbase.h"
+#include "suite_asn.h"
 
 namespace ecktest {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes unhex(const std::string& h)
-{
-    Bytes out;
-    std::string d;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            d += c;
-    for (size_t i = 0; i + 1 < d.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(d.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline long readAll(ASNobject& obj, const Bytes& der, unsigned char flags = 0)
-{
-    MemFile in(const_cast<uint8_t*>(der.data()), static_cast<long>(der.size()), 0, 0);
-    return obj.read(&in, static_cast<long>(der.size()), flags);
-}
-
-inline Bytes encode(const ASNobject& obj)
-{
-    std::vector<char> v;
-    obj.writeToVector(v);
-    return Bytes(v.begin(), v.end());
-}
+using suitetest::Bytes;
+using suitetest::encode;
+using suitetest::readAll;
+using suitetest::unhex;
 
 class TestRbg : public LvRbgHashIso18031 {
 public:

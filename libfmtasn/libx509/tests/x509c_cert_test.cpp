@@ -561,31 +561,9 @@ TEST(X509cCertificate, DudTextYieldsOneCertificatePerRead)
 // ---------------------------------------------------------------------------
 // Structure of the body
 
-Bytes wrap(unsigned char tag, const Bytes& contents)
-{
-    Bytes out{static_cast<char>(tag)};
-    const size_t n = contents.size();
-    if (n < 128) {
-        out.push_back(static_cast<char>(n));
-    } else if (n < 256) {
-        out.push_back(static_cast<char>(0x81));
-        out.push_back(static_cast<char>(n));
-    } else {
-        out.push_back(static_cast<char>(0x82));
-        out.push_back(static_cast<char>(n >> 8));
-        out.push_back(static_cast<char>(n & 0xFF));
-    }
-    out.insert(out.end(), contents.begin(), contents.end());
-    return out;
-}
+Bytes wrap(unsigned char tag, const Bytes& contents) { return suitetest::tlvOf(tag, contents); }
 
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+Bytes concat(std::initializer_list<Bytes> parts) { return suitetest::catOf(parts); }
 
 class X509cBody : public ::testing::Test {
 protected:

@@ -3,7 +3,6 @@
 #ifndef X509C_UTIL_H
 #define X509C_UTIL_H
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -11,20 +10,11 @@
 
 #include "MemFile.h"
 #include "asnbase.h"
+#include "suite_asn.h"
 
 namespace x509c {
 
-inline std::vector<char> hexBytes(const std::string& h)
-{
-    std::vector<char> out;
-    std::string digits;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+inline std::vector<char> hexBytes(const std::string& h) { return suitetest::unhex<std::vector<char>>(h); }
 
 inline std::string toHex(const std::vector<char>& v)
 {
@@ -47,7 +37,7 @@ inline std::vector<char> der(const ASNobject& o)
 // Reads `bytes` into `o` with the given flags; the read result.
 inline long readInto(ASNobject& o, const std::vector<char>& bytes, unsigned char flags = 0)
 {
-    return o.readFromBuff(bytes.data(), static_cast<long>(bytes.size()), flags);
+    return suitetest::readAll(o, bytes, flags);
 }
 
 // DER produced by a libcrypto i2d function.

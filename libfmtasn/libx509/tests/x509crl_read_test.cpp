@@ -41,19 +41,11 @@ const Revocation kRevoked[] = {
 };
 const char* const kNotRevoked[] = {"02", "0C", "FF01"};
 
-Bytes hexBytes(const std::string& hex)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 // The INTEGER of a positive serial given in hexadecimal, minimal unless
 // `padding` zero octets are put in front.
 std::unique_ptr<ASNinteger> serialOf(const std::string& hex, int padding = 0)
 {
-    Bytes v = hexBytes(hex);
+    Bytes v = suitetest::unhex(hex);
     while (v.size() > 1 && v[0] == 0 && !(v[1] & 0x80))
         v.erase(v.begin());
     if (v[0] & 0x80)

@@ -17,6 +17,7 @@
 #include "MemFile.h"
 #include "asnbase.h"
 #include "crl.h"
+#include "suite_asn.h"
 
 namespace crltest {
 
@@ -82,48 +83,14 @@ private:
     std::string path_;
 };
 
-// DER of one element with the given identifier octet.
-inline Bytes tlv(uint8_t tag, const Bytes& content)
-{
-    Bytes out{tag};
-    const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        Bytes len;
-        for (size_t v = n; v != 0; v >>= 8)
-            len.insert(len.begin(), static_cast<uint8_t>(v & 0xFF));
-        out.push_back(static_cast<uint8_t>(0x80 | len.size()));
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
-
-inline Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using suitetest::cat;
+using suitetest::readAll;
+using suitetest::tlv;
 
 inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// Reads the object from the whole buffer; the read result.
-inline long readAll(ASNobject& obj, const Bytes& data, unsigned char flags = 0)
-{
-    MemFile in(const_cast<uint8_t*>(data.data()), static_cast<long>(data.size()), 0, 0);
-    return obj.read(&in, static_cast<long>(data.size()), flags);
-}
-
-inline Bytes encode(const ASNobject& obj)
-{
-    MemFile out;
-    if (obj.write(&out) <= 0)
-        return Bytes();
-    return Bytes(out.pBuf, out.pBuf + out.len);
-}
+// The encoding written to a growing stream; empty when the write fails.
+inline Bytes encode(const ASNobject& obj) { return suitetest::written(obj); }
 
 // Replaces the process-wide CRL read hook for one scope.
 class HookScope {

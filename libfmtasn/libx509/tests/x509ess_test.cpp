@@ -11,38 +11,16 @@
 #include "MemFile.h"
 #include "asnoids.h"
 #include "essattr.h"
+#include "suite_asn.h"
 #include "suite_cli.h"
 
 using suitetest::Bytes;
+using suitetest::encode;
+using suitetest::octets;
+using suitetest::readAll;
+using suitetest::unhex;
 
 namespace {
-
-Bytes unhex(const std::string& h)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < h.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-long readAll(ASNobject& obj, const Bytes& der)
-{
-    MemFile in(const_cast<uint8_t*>(der.data()), static_cast<long>(der.size()), 0, 0);
-    return obj.read(&in, static_cast<long>(der.size()), 0);
-}
-
-Bytes encode(const ASNobject& obj)
-{
-    std::vector<char> v;
-    obj.writeToVector(v);
-    return Bytes(v.begin(), v.end());
-}
-
-Bytes octets(const ASNoctstr& o)
-{
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(o.getMemory());
-    return Bytes(p, p + o.lenOfBody());
-}
 
 const std::string kHash32 = std::string(64, 'a');
 const std::string kSha256Alg = "300b0609608648016503040201";

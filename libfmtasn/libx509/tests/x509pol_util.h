@@ -19,19 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "suite_asn.h"
+
 namespace x509pol {
 
-inline std::vector<char> hex(const std::string& h)
-{
-    std::vector<char> out;
-    std::string digits;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+inline std::vector<char> hex(const std::string& h) { return suitetest::unhex<std::vector<char>>(h); }
 
 inline std::string toHex(const void* p, size_t n)
 {

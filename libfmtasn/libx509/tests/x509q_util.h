@@ -19,64 +19,21 @@
 
 #include "MemFile.h"
 #include "asnbase.h"
+#include "suite_asn.h"
 
 namespace x509q {
 
-inline std::vector<char> hex(const char* text)
-{
-    std::vector<char> out;
-    int hi = -1;
-    for (const char* p = text; *p; ++p) {
-        int v;
-        if (*p >= '0' && *p <= '9')
-            v = *p - '0';
-        else if (*p >= 'a' && *p <= 'f')
-            v = *p - 'a' + 10;
-        else if (*p >= 'A' && *p <= 'F')
-            v = *p - 'A' + 10;
-        else
-            continue;
-        if (hi < 0) {
-            hi = v;
-        } else {
-            out.push_back(static_cast<char>(hi * 16 + v));
-            hi = -1;
-        }
-    }
-    return out;
-}
+inline std::vector<char> hex(const char* text) { return suitetest::unhex<std::vector<char>>(text); }
 
 // One TLV with a definite DER length around `body`.
-inline std::vector<char> tlv(unsigned char tag, const std::vector<char>& body)
-{
-    std::vector<char> out(1, static_cast<char>(tag));
-    const std::size_t n = body.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<char>(n));
-    } else if (n < 0x100) {
-        out.push_back(static_cast<char>(0x81));
-        out.push_back(static_cast<char>(n));
-    } else {
-        out.push_back(static_cast<char>(0x82));
-        out.push_back(static_cast<char>(n >> 8));
-        out.push_back(static_cast<char>(n & 0xFF));
-    }
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
+inline std::vector<char> tlv(unsigned char tag, const std::vector<char>& body) { return suitetest::tlvOf(tag, body); }
 
 inline std::vector<char> tlv(unsigned char tag, const std::string& text)
 {
     return tlv(tag, std::vector<char>(text.begin(), text.end()));
 }
 
-inline std::vector<char> cat(std::initializer_list<std::vector<char>> parts)
-{
-    std::vector<char> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+inline std::vector<char> cat(std::initializer_list<std::vector<char>> parts) { return suitetest::catOf(parts); }
 
 inline std::string toHex(const std::vector<char>& v)
 {
@@ -91,19 +48,12 @@ inline std::string toHex(const std::vector<char>& v)
     return s;
 }
 
-inline std::vector<char> der(const ASNobject& o)
-{
-    MemFile m;
-    if (o.write(&m) <= 0)
-        return std::vector<char>();
-    return std::vector<char>(reinterpret_cast<const char*>(m.pBuf), reinterpret_cast<const char*>(m.pBuf) + m.len);
-}
+inline std::vector<char> der(const ASNobject& o) { return suitetest::written<std::vector<char>>(o); }
 
 // The read result over the whole buffer.
 inline long readDer(ASNobject& o, const std::vector<char>& in, unsigned char flags = 0)
 {
-    MemFile m(const_cast<char*>(in.data()), static_cast<long>(in.size()), 0, 0);
-    return o.read(&m, static_cast<long>(in.size()), flags);
+    return suitetest::readAll(o, in, flags);
 }
 
 // Feeds `in` to a streaming read in chunks of `chunk` octets; the last result.

@@ -4,25 +4,15 @@
 
 #include <openssl/ts.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "accuracy.h"
+#include "suite_asn.h"
 
 namespace {
 
-std::vector<char> hexOf(const std::string& h)
-{
-    std::vector<char> out;
-    std::string digits;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+std::vector<char> hexOf(const std::string& h) { return suitetest::unhex<std::vector<char>>(h); }
 
 // -1 leaves the part out.
 std::vector<char> opensslAccuracy(long s, long ms, long us)

@@ -7,25 +7,15 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "issuerserial.h"
+#include "suite_asn.h"
 
 namespace {
 
-std::vector<char> hexBytes(const std::string& h)
-{
-    std::vector<char> out;
-    std::string digits;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+std::vector<char> hexBytes(const std::string& h) { return suitetest::unhex<std::vector<char>>(h); }
 
 std::vector<char> der(const ASNobject& o)
 {

@@ -4,25 +4,15 @@
 
 #include <openssl/ts.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "pkistatus.h"
+#include "suite_asn.h"
 
 namespace {
 
-std::vector<char> hexIn(const std::string& h)
-{
-    std::vector<char> out;
-    std::string digits;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+std::vector<char> hexIn(const std::string& h) { return suitetest::unhex<std::vector<char>>(h); }
 
 template <class T>
 std::vector<char> written(const T& o)
