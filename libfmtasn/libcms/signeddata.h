@@ -16,8 +16,14 @@
 #include "asnocstr.h"
 #include "asnseql.h"
 #include "asnsetl.h"
+#include <string>
+#include <vector>
+
+#include "LvHash.h"
+#include "LvMgf.h"
 #include "continfo/continfo.h"
 #include "crl.h"
+#include "keyiface.h"
 #include "signcert.h"
 #include "signerinfo.h"
 
@@ -94,6 +100,50 @@ public:
     void allocateStreamCtx() override;
     long doReadContents(GenericFile* in, long len, GenericFile* out) override;
     long doWriteContents(GenericFile* in, bool isLast, GenericFile* out) override;
+
+    // ---- signing (signeddata_sign.cpp); failures raise std::runtime_error ----
+    // digestAlgorithms holds the digest identifier of `hash` afterwards.
+    void addDigestAlgorithmToSignedData(LvHashAlgo hash);
+    // The signer's signatureAlgorithm for the hash and scheme; PSS takes the
+    // restrictions of a certificate's RSASSA-PSS key into account.
+    void attrForPkcs(SignerInfo* signer, LvHashAlgo hash);
+    void attrForECDsa(SignerInfo* signer, LvHashAlgo hash);
+    void attrForPss(SignerInfo* signer, LvHashAlgo hash, const SignedCertificate* certificate, LvMgfAlgo mgf);
+    // Identifier, digest algorithm and signed attributes of a signer named by
+    // issuer and serial number (with the ESS signing certificate over
+    // `certDigest` and the signing time), or by subject key identifier.
+    void newSignerInfo(SignerInfo* signer, LvHashAlgo hash, const DistinguishedName& issuer,
+                       std::vector<char> certDigest, const ASNinteger& serial);
+    void newSignerInfo(SignerInfo* signer, LvHashAlgo hash, const ASNoctstr& subjectKeyId);
+    // Signs the signer's signed attributes (put into DER order first).
+    void createSignaturePkcs(const IRSAPrivateKey& key, SignerInfo* signer, LvHashAlgo hash);
+    void createSignaturePss(const IRSAPrivateKey& key, SignerInfo* signer, LvHashAlgo hash, LvMgfAlgo mgf);
+    void createSignatureECDsa(const IECDSAPrivateKey& key, SignerInfo* signer, LvHashAlgo hash);
+    void createSignaturePkcs(const IECDSAPrivateKey& key, SignerInfo* signer, LvHashAlgo hash);
+    // One complete signer for `certificate`, which joins the certificates;
+    // either attribute list may be null.
+    void signPkcs(const IRSAPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                  ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+    void signPss(const IRSAPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate, LvMgfAlgo mgf,
+                 ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+    void signECDsa(const IECDSAPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                   ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+    // An ECDSA signer named by subject key identifier, without certificate.
+    void signPkcs(const IECDSAPrivateKey& key, LvHashAlgo hash, const ASNoctstr& subjectKeyId,
+                  ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+
+    // ---- verifying ----
+    // 1 a signer verifies and the content matches its message digest; 0 none
+    // verifies or the structure is wrong; -1 no key; -2 an EC signature that
+    // cannot be parsed (memory, stream); -4 unknown EC signature algorithm;
+    // -5 content absent or digest algorithm unknown; -6 content digest
+    // mismatch. `messageDigest` receives the verified signer's message digest.
+    int verify(SignedCertificate* certificate, std::string& messageDigest);
+    int verify(ECPublicKey* key, std::string& messageDigest);
+    // The first `digestLength` octets of the digest of `length` octets into
+    // the buffer that begins at `digest`; crypto failures raise ZirizException.
+    static void countHash(LvHashAlgo hash, unsigned char* data, unsigned int length, unsigned char& digest,
+                          unsigned int& digestLength);
 
     ASNinteger version;
     ASNsetList<AlgorithmIdentifier> digestAlgorithms;
