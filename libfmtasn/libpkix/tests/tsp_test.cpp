@@ -349,3 +349,44 @@ TEST_F(TimeStampCli, ReplyAndItsTokenInformationCarryEveryField)
     EXPECT_EQ(ours.second, tmo.tm_sec);
     TS_RESP_free(o);
 }
+
+// The token is a SignedData over the token information: it verifies with the
+// time-stamping authority's certificate (the one the reply carries, equal to
+// the authority's file) and with its EC key, and fails once the token
+// information changes.
+TEST_F(TimeStampCli, TokenSignatureVerifiesWithTheAuthorityCertificate)
+{
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(suitetest::run(*dir, "openssl x509 -in tsa.crt -outform DER -out tsa.der"));
+    Bytes der = suitetest::readFile(dir->file("resp.tsr"));
+    TimeStampResponse resp;
+    ASSERT_EQ(readAll(resp, der), static_cast<long>(der.size()));
+    SignedData& sd = resp.timeStampToken.content.inner;
+    ASSERT_TRUE(sd.encapContentInfo.contentType == OID_CT_TSTInfo);
+    ASSERT_TRUE(sd.certificatesPresent);
+    ASSERT_EQ(sd.certificates.GetCount(), 1);
+    SignedCertificate* tsa = sd.certificates.GetAt(sd.certificates.GetHeadPosition());
+    EXPECT_EQ(encode(*tsa), suitetest::readFile(dir->file("tsa.der")));
+
+    const Bytes info = octets(sd.encapContentInfo.content.inner);
+    uint8_t want[32];
+    SHA256(info.data(), info.size(), want);
+    std::string md;
+    EXPECT_EQ(sd.verify(tsa, md), 1);
+    EXPECT_EQ(Bytes(md.begin(), md.end()), Bytes(want, want + 32));
+
+    ECPublicKey key;
+    ECDomainParameters params(0x30);
+    ASSERT_TRUE(tsa->tbsCertificate.subjectPublicKeyInfo.getEC(key, &params));
+    ASSERT_TRUE(key.setKeyDomain(params));
+    md.clear();
+    EXPECT_EQ(sd.verify(&key, md), 1);
+
+    // One octet of the token information changed.
+    Bytes changed = info;
+    changed[changed.size() / 2] ^= 0x01;
+    ASSERT_EQ(sd.encapContentInfo.content.inner.build(reinterpret_cast<const char*>(changed.data()), changed.size()),
+              1);
+    EXPECT_EQ(sd.verify(tsa, md), -6);
+    EXPECT_EQ(sd.verify(&key, md), -6);
+}
