@@ -4,6 +4,7 @@
 
 #include "GenericFile.h"
 #include "MemFile.h"
+#include "suite_cli.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -114,18 +115,7 @@ inline std::string readFile(const std::string& path)
 }
 
 // Runs a shell command and returns its standard output.
-inline std::string runCommand(const std::string& cmd, int* status = nullptr)
-{
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
-  if (status) *status = st;
-  return out;
-}
+using suitetest::runCommand;
 
 inline std::string stripWhitespace(const std::string& s)
 {

@@ -1,9 +1,11 @@
 // Test helpers shared by the libraries' tests: a scratch directory, running
-// the openssl command line as an oracle, and whole-file reads and writes.
+// the openssl command line (or another oracle) quietly or for its output, and
+// whole-file reads and writes.
 #ifndef TOOLS_TESTSUPPORT_SUITE_CLI_H
 #define TOOLS_TESTSUPPORT_SUITE_CLI_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,10 +19,12 @@ namespace suitetest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes readFile(const std::string& path)
+// The whole file (empty when it cannot be read), in the container asked for.
+template <class B = Bytes>
+B readFile(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return B(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 inline void writeFile(const std::string& path, const Bytes& data)
@@ -65,6 +69,24 @@ inline bool run(const ScratchDir& dir, const std::string& command)
 {
     const std::string line = "cd '" + dir.path() + "' && (" + command + ") >/dev/null 2>&1";
     return std::system(line.c_str()) == 0;
+}
+
+// Runs a shell command line and returns its standard output (empty when it
+// cannot be started); `status` gets the wait status of the shell when given.
+inline std::string runCommand(const std::string& cmd, int* status = nullptr)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int st = pclose(p);
+    if (status != nullptr)
+        *status = st;
+    return out;
 }
 
 } // namespace suitetest

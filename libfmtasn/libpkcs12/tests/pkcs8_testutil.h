@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +16,7 @@
 #include "MemFile.h"
 #include "asnbase.h"
 #include "suite_asn.h"
+#include "suite_cli.h"
 
 namespace pkcs8test {
 
@@ -44,44 +44,14 @@ inline std::string bmpPassword(const std::string& ascii)
 inline bool haveOpenssl() { return std::system("openssl version > /dev/null 2>&1") == 0; }
 
 // A temporary directory for openssl runs, removed with the object.
-class TempDir {
+class TempDir : public suitetest::ScratchDir {
 public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/pkcs8_test_XXXXXX";
-        if (mkdtemp(tmpl) != nullptr)
-            dir = tmpl;
-    }
-    ~TempDir()
-    {
-        if (!dir.empty())
-            std::filesystem::remove_all(dir);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !dir.empty(); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void put(const std::string& name, const Bytes& b) const
-    {
-        std::ofstream f(path(name), std::ios::binary);
-        f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    }
-    Bytes get(const std::string& name) const
-    {
-        std::ifstream f(path(name), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+    bool ok() const { return !ScratchDir::path().empty(); }
+    std::string path(const std::string& name) const { return file(name); }
+    void put(const std::string& name, const Bytes& b) const { suitetest::writeFile(file(name), b); }
+    Bytes get(const std::string& name) const { return suitetest::readFile(file(name)); }
     // Runs the shell command in the directory; true for exit status 0.
-    bool run(const std::string& cmd) const
-    {
-        const std::string full = "cd '" + dir + "' && { " + cmd + "; } > /dev/null 2>&1";
-        const int st = std::system(full.c_str());
-        return st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
-    }
-
-private:
-    std::string dir;
+    bool run(const std::string& cmd) const { return suitetest::run(*this, cmd); }
 };
 
 }  // namespace pkcs8test

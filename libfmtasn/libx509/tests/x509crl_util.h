@@ -18,69 +18,28 @@
 #include "asnbase.h"
 #include "crl.h"
 #include "suite_asn.h"
+#include "suite_cli.h"
 
 namespace crltest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const Bytes& data)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-inline void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
+using suitetest::readFile;
+using suitetest::writeFile;
 
 // A fresh directory below TMPDIR, removed with its contents at the end.
-class Scratch {
+class Scratch : public suitetest::ScratchDir {
 public:
-    Scratch()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/crltest.XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = buf.data();
-    }
-    ~Scratch() { (void)std::system(("rm -rf '" + path_ + "'").c_str()); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
     // Runs a command line in the directory; true when it exits with 0. The
     // combined output goes to `out` when given.
     bool run(const std::string& command, std::string* out = nullptr) const
     {
-        const std::string line = "cd '" + path_ + "' && (" + command + ") 2>&1";
-        FILE* p = popen(line.c_str(), "r");
-        if (p == nullptr)
-            return false;
-        std::string text;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            text.append(buf, n);
-        const int rc = pclose(p);
+        int rc = -1;
+        const std::string text = suitetest::runCommand("cd '" + path() + "' && (" + command + ") 2>&1", &rc);
         if (out != nullptr)
             *out = text;
         return rc == 0;
     }
-
-private:
-    std::string path_;
 };
 
 using suitetest::cat;

@@ -7,22 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "suite_cli.h"
+
 namespace x509n {
 
 // Output of a shell command, empty when it cannot be run.
-inline std::string runCommand(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+inline std::string runCommand(const std::string& cmd) { return suitetest::runCommand(cmd); }
 
 inline std::vector<std::string> splitLines(const std::string& s)
 {

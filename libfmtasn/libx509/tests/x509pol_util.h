@@ -13,13 +13,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "suite_asn.h"
+#include "suite_cli.h"
 
 namespace x509pol {
 
@@ -37,39 +37,19 @@ inline std::string toHex(const void* p, size_t n)
     return s;
 }
 
-inline std::vector<char> readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+inline std::vector<char> readFile(const std::string& path) { return suitetest::readFile<std::vector<char>>(path); }
 
 inline bool haveOpenssl() { return std::system("openssl version > /dev/null 2>&1") == 0; }
 
 // A temporary folder removed with the object.
-class TempDir {
+class TempDir : public suitetest::ScratchDir {
 public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/x509pol_XXXXXX";
-        if (mkdtemp(tmpl) != nullptr)
-            dir = tmpl;
-    }
-    ~TempDir()
-    {
-        if (!dir.empty())
-            std::filesystem::remove_all(dir);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir() : dir(ScratchDir::path()) {}
 
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void put(const std::string& name, const std::string& text) const
-    {
-        std::ofstream f(path(name), std::ios::binary);
-        f << text;
-    }
+    std::string path(const std::string& name) const { return file(name); }
+    void put(const std::string& name, const std::string& text) const { suitetest::writeFile(file(name), text); }
 
-    std::string dir;
+    const std::string dir;
 };
 
 // A self-signed certificate whose extension section [ext] holds `extLines`

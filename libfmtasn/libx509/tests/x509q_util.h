@@ -20,6 +20,7 @@
 #include "MemFile.h"
 #include "asnbase.h"
 #include "suite_asn.h"
+#include "suite_cli.h"
 
 namespace x509q {
 
@@ -74,32 +75,13 @@ inline long streamRead(ASNobject& o, const std::vector<char>& in, std::size_t ch
 }
 
 // A scratch folder for openssl runs, removed with its files.
-class TempDir {
+class TempDir : public suitetest::ScratchDir {
 public:
-    TempDir()
-    {
-        char name[] = "/tmp/x509qXXXXXX";
-        if (mkdtemp(name) != nullptr)
-            path = name;
-    }
-    ~TempDir()
-    {
-        if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    void write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream f(file(name), std::ios::binary);
-        f << text;
-    }
+    void write(const std::string& name, const std::string& text) const { suitetest::writeFile(file(name), text); }
     // Runs a shell command inside the folder, its output to a log; true on exit 0.
     bool run(const std::string& cmd) const
     {
-        return std::system(("cd '" + path + "' && (" + cmd + ") >>log.txt 2>&1").c_str()) == 0;
+        return std::system(("cd '" + path() + "' && (" + cmd + ") >>log.txt 2>&1").c_str()) == 0;
     }
     std::string log() const
     {
@@ -108,15 +90,9 @@ public:
         s << f.rdbuf();
         return s.str();
     }
-
-    std::string path;
 };
 
-inline std::vector<char> readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+inline std::vector<char> readFile(const std::string& path) { return suitetest::readFile<std::vector<char>>(path); }
 
 // DER made by `openssl asn1parse -genconf` from a generator configuration;
 // empty when openssl refuses it.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "libfmtasn/libx509/dname.h"
+#include "suite_cli.h"
 
 namespace names {
 
@@ -97,19 +98,7 @@ inline std::string printName(X509_NAME* name, unsigned long flags)
     return s;
 }
 
-inline std::string runCommand(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+inline std::string runCommand(const std::string& cmd) { return suitetest::runCommand(cmd); }
 
 // Runs the tests matching `filter` of this binary in a child whose environment
 // also holds `env` ("NAME=value" entries); its exit status (-1 when it cannot run).
@@ -119,15 +108,9 @@ inline int runSelf(const std::string& filter, const std::vector<std::string>& en
     for (const std::string& e : env)
         cmd += e + " ";
     cmd += "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter='" + filter + "' 2>&1";
-    FILE* p = popen(("env " + cmd).c_str(), "r");
-    if (p == nullptr)
-        return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        output.append(buf, n);
-    const int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    int st = -1;
+    output += suitetest::runCommand("env " + cmd, &st);
+    return st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 }  // namespace names
