@@ -10,39 +10,13 @@
 #include "asnocstr.h"
 #include "asnsetl.h"
 #include "continfo/continfo.h"
-
-#define FUZZ_CHECK(cond)            \
-    do {                            \
-        if (!(cond))                \
-            __builtin_trap();       \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
-std::vector<unsigned char> encode(const ASNobject& o)
-{
-    MemFile m;
-    if (o.write(&m) <= 0)
-        return {};
-    return std::vector<unsigned char>(m.pBuf, m.pBuf + m.len);
-}
+std::vector<unsigned char> encode(const ASNobject& o) { return fuzzsupport::encoded(o); }
 
-template <class T>
-long streamed(T& value, const uint8_t* data, size_t size, size_t piece)
-{
-    MemFile out;
-    size_t pos = 0;
-    long r = EASN_INCOMPLETE;
-    while (pos < size) {
-        size_t n = piece < size - pos ? piece : size - pos;
-        MemFile chunk(const_cast<uint8_t*>(data + pos), static_cast<long>(n), 0, 0);
-        r = value.doReadData(chunk, false, out);
-        pos += static_cast<size_t>(chunk.get_pos());
-        if (r != EASN_INCOMPLETE)
-            break;
-    }
-    return r;
-}
+using fuzzsupport::streamed;
 
 // Same value: type, presence and content. An octet string's value is its
 // joined contents; how a constructed one was cut into segments may differ.

@@ -9,12 +9,7 @@
 #include "MemFile.h"
 #include "encdata.h"
 #include "enccontent.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
@@ -34,9 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemFile m(const_cast<uint8_t*>(data), static_cast<long>(size), 0, 0);
     long r = eci.read(&m, static_cast<long>(size), 0);
     if (r > 0) {
-        MemFile w;
-        FUZZ_CHECK(eci.write(&w) > 0);
-        FUZZ_CHECK(w.len == eci.getLength());
+        fuzzsupport::checkWrite(eci);
         // A short iteration count keeps the attempt quick; the reader's own
         // limit still applies to the parsed parameters.
         const char pw[] = {0, 'p', 0, 0};
@@ -46,17 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (size_t chunkSize : {1u, 5u, 64u}) {
         EncryptedContentInfo s;
-        MemFile out;
-        size_t pos = 0;
-        long sr = EASN_INCOMPLETE;
-        while (pos < size) {
-            size_t n = chunkSize < size - pos ? chunkSize : size - pos;
-            MemFile chunk(const_cast<uint8_t*>(data + pos), static_cast<long>(n), 0, 0);
-            sr = s.doReadData(chunk, false, out);
-            pos += static_cast<size_t>(chunk.get_pos());
-            if (sr != EASN_INCOMPLETE)
-                break;
-        }
+        const long sr = fuzzsupport::streamed(s, data, size, chunkSize);
         if (r > 0 && sr > 0) {
             FUZZ_CHECK(s.encryptedContentPresent == eci.encryptedContentPresent);
             FUZZ_CHECK(joined(s.encryptedContent) == joined(eci.encryptedContent));

@@ -13,40 +13,15 @@
 #include "continfo/continfo.h"
 #include "signeddata.h"
 #include "signerinfo.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes encode(const ASNobject& o)
-{
-    MemFile m;
-    if (o.write(&m) <= 0)
-        return {};
-    return Bytes(m.pBuf, m.pBuf + m.len);
-}
+Bytes encode(const ASNobject& o) { return fuzzsupport::encoded(o); }
 
-template <class T>
-long streamed(T& value, const uint8_t* data, size_t size, size_t piece, GenericFile& out)
-{
-    size_t pos = 0;
-    long r = EASN_INCOMPLETE;
-    while (pos < size) {
-        size_t n = piece < size - pos ? piece : size - pos;
-        MemFile chunk(const_cast<uint8_t*>(data + pos), static_cast<long>(n), 0, 0);
-        r = value.doReadData(chunk, false, out);
-        pos += static_cast<size_t>(chunk.get_pos());
-        if (r != EASN_INCOMPLETE)
-            break;
-    }
-    return r;
-}
+using fuzzsupport::streamed;
 
 // The encoding after one more streamed read: DER set order, decoded
 // certificates and CRLs. Empty when it does not read back.

@@ -8,29 +8,16 @@
 #include "asnseql.h"
 #include "p12bags.h"
 #include "p12mac.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
-template <class T>
-bool readAll(T& value, const uint8_t* data, size_t size)
+bool readAll(ASNobject& value, const uint8_t* data, size_t size)
 {
-    MemFile m(const_cast<uint8_t*>(data), static_cast<long>(size), 0, 0);
-    return value.read(&m, static_cast<long>(size), 0) > 0;
+    return fuzzsupport::readWhole(value, data, size) > 0;
 }
 
-template <class T>
-void checkWrite(const T& value)
-{
-    MemFile w;
-    FUZZ_CHECK(value.write(&w) > 0);
-    FUZZ_CHECK(w.len == value.getLength());
-}
+using fuzzsupport::checkWrite;
 
 }  // namespace
 

@@ -10,12 +10,7 @@
 #include "MemFile.h"
 #include "pbesha1.h"
 #include "pkcs8.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
@@ -31,27 +26,9 @@ const int kMaxFuzzIterations = 64;
 
 const char kPassword[] = {0, 'p', 0, 'w', 0, 0};
 
-std::vector<char> encodeOf(const ASNobject& o)
-{
-    MemFile m;
-    const long w = o.write(&m);
-    FUZZ_CHECK(w > 0);
-    FUZZ_CHECK(o.getLength() == static_cast<long>(m.len));
-    return std::vector<char>(m.pBuf, m.pBuf + m.len);
-}
+using fuzzsupport::checkDigest;
 
-void checkDigest(const ASNobject& o, const std::vector<char>& der)
-{
-    unsigned char a[32], b[32];
-    o.computeDigest(LV_HASH_DHF_ALGO_SHA256, a, 32);
-    LvHash* h = o.createHashCtx(LV_HASH_DHF_ALGO_SHA256);
-    h->init();
-    h->step(reinterpret_cast<const unsigned char*>(der.data()), static_cast<unsigned int>(der.size()));
-    h->finish();
-    h->getHash(32, b);
-    delete h;
-    FUZZ_CHECK(std::memcmp(a, b, 32) == 0);
-}
+std::vector<char> encodeOf(const ASNobject& o) { return fuzzsupport::encodeChecked(o); }
 
 // Reads `in` into `value`; its encoding is consistent and reads back, under the
 // same flags, to itself (a kept encoding is written as received, BER included).

@@ -9,12 +9,7 @@
 #include "ecdomain.h"
 #include "ecprvkey.h"
 #include "ecstdtab.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 

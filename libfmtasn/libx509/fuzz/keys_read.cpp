@@ -13,12 +13,7 @@
 #include "dsapukey.h"
 #include "rsaprkey.h"
 #include "rsapukey.h"
-
-#define FUZZ_CHECK(cond)          \
-    do {                          \
-        if (!(cond))              \
-            __builtin_trap();     \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
@@ -27,27 +22,9 @@ const unsigned char kFlags[3] = {0, ASN_FLAG_CONST, ASN_FLAG_CONST | ASN_FLAG_CO
 // Keys up to this many modulus octets are also converted (bounds the run time).
 const int kConvertOctets = 512;
 
-std::vector<char> encodeOf(const ASNobject& o)
-{
-    MemFile m;
-    const long w = o.write(&m);
-    FUZZ_CHECK(w > 0);
-    FUZZ_CHECK(o.getLength() == static_cast<long>(m.len));
-    return std::vector<char>(m.pBuf, m.pBuf + m.len);
-}
+using fuzzsupport::checkDigest;
 
-void checkDigest(const ASNobject& o, const std::vector<char>& der)
-{
-    unsigned char a[32], b[32];
-    o.computeDigest(LV_HASH_DHF_ALGO_SHA256, a, 32);
-    LvHash* h = o.createHashCtx(LV_HASH_DHF_ALGO_SHA256);
-    h->init();
-    h->step(reinterpret_cast<const unsigned char*>(der.data()), static_cast<unsigned int>(der.size()));
-    h->finish();
-    h->getHash(32, b);
-    delete h;
-    FUZZ_CHECK(std::memcmp(a, b, 32) == 0);
-}
+std::vector<char> encodeOf(const ASNobject& o) { return fuzzsupport::encodeChecked(o); }
 
 // Reads `in` into a fresh T; the written form reads back to an equal value.
 template <class T>

@@ -10,12 +10,7 @@
 #include "MemFile.h"
 #include "asnoids.h"
 #include "subpubki.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,12 +8,7 @@
 
 #include "MemFile.h"
 #include "crl.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
@@ -21,10 +16,7 @@ const int hookInstalled = SignedCertRevList::setReadBinAndBase64Callback();
 
 std::vector<unsigned char> written(const ASNobject& obj)
 {
-    MemFile out;
-    FUZZ_CHECK(obj.write(&out) > 0);
-    FUZZ_CHECK(obj.getLength() == static_cast<long>(out.len));
-    return std::vector<unsigned char>(out.pBuf, out.pBuf + out.len);
+    return fuzzsupport::encodeChecked<std::vector<unsigned char>>(obj);
 }
 
 void lookups(const RevokedCertificates& list, const std::vector<const ASNinteger*>& serials)

@@ -7,12 +7,7 @@
 
 #include "MemFile.h"
 #include "pbe2par.h"
-
-#define FUZZ_CHECK(cond)            \
-    do {                            \
-        if (!(cond))                \
-            __builtin_trap();       \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
@@ -30,15 +25,7 @@ void exercise(const uint8_t* data, size_t size, unsigned char flags)
     FUZZ_CHECK(w > 0);
     FUZZ_CHECK(w == value.getLength());
     FUZZ_CHECK(static_cast<long>(out.len) == w);
-    unsigned char a[32], b[32];
-    value.computeDigest(LV_HASH_DHF_ALGO_SHA256, a, 32);
-    LvHash* h = value.createHashCtx(LV_HASH_DHF_ALGO_SHA256);
-    h->init();
-    h->step(out.pBuf, static_cast<unsigned int>(out.len));
-    h->finish();
-    h->getHash(32, b);
-    delete h;
-    FUZZ_CHECK(std::memcmp(a, b, 32) == 0);
+    fuzzsupport::checkDigest(value, out.pBuf, out.len);
     // What we write reads back whole; a value kept as received may be
     // re-encoded once, after which the encoding is stable.
     T again;

@@ -9,12 +9,7 @@
 #include "algmap.h"
 #include "asnoids.h"
 #include "rsaparam.h"
-
-#define FUZZ_CHECK(cond)            \
-    do {                            \
-        if (!(cond))                \
-            __builtin_trap();       \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 

@@ -8,12 +8,7 @@
 #include "MemFile.h"
 #include "asnoids.h"
 #include "certpol.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 

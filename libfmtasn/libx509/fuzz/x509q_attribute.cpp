@@ -6,44 +6,18 @@
 
 #include "MemFile.h"
 #include "attribute.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
-std::vector<char> encode(const ASNobject& o)
-{
-    MemFile m;
-    FUZZ_CHECK(o.write(&m) > 0);
-    FUZZ_CHECK(o.getLength() == static_cast<long>(m.len));
-    return std::vector<char>(reinterpret_cast<const char*>(m.pBuf), reinterpret_cast<const char*>(m.pBuf) + m.len);
-}
+std::vector<char> encode(const ASNobject& o) { return fuzzsupport::encodeChecked(o); }
 
-long readWhole(ASNobject& o, const char* data, size_t size)
-{
-    MemFile in(const_cast<char*>(data), static_cast<long>(size), 0, 0);
-    return o.read(&in, static_cast<long>(size), 0);
-}
+using fuzzsupport::readWhole;
 
 // Streamed in chunks of `chunk` octets; the last result.
 long readStreamed(ASNobject& o, const char* data, size_t size, size_t chunk)
 {
-    MemFile out;
-    size_t pos = 0;
-    long r = EASN_INCOMPLETE;
-    while (pos < size) {
-        size_t n = size - pos < chunk ? size - pos : chunk;
-        MemFile part(const_cast<char*>(data + pos), static_cast<long>(n), 0, 0);
-        r = o.doReadData(part, false, out);
-        pos += static_cast<size_t>(part.get_pos());
-        if (r != EASN_INCOMPLETE)
-            break;
-    }
-    return r;
+    return fuzzsupport::streamed(o, data, size, chunk);
 }
 
 void whole(const char* data, size_t size)

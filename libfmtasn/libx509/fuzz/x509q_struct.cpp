@@ -10,20 +10,11 @@
 #include "digestinfo.h"
 #include "distpoint.h"
 #include "qcstmt.h"
-
-#define FUZZ_CHECK(cond)      \
-    do {                      \
-        if (!(cond))          \
-            __builtin_trap(); \
-    } while (0)
+#include "tools/fuzz/roundtrip.h"
 
 namespace {
 
-long readWhole(ASNobject& o, const char* data, size_t size)
-{
-    MemFile in(const_cast<char*>(data), static_cast<long>(size), 0, 0);
-    return o.read(&in, static_cast<long>(size), 0);
-}
+using fuzzsupport::readWhole;
 
 // The encoding, or nothing when the value cannot be written (a general name
 // outside its character set).
