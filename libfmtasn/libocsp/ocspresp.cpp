@@ -490,23 +490,29 @@ void BasicOCSPResponse::copyFields(const BasicOCSPResponse& other)
         to->certID.serialNumber = from->certID.serialNumber;
         const CertStatus& fs = from->certStatus;
         to->certStatus.revoked.revocationTime = fs.revoked.revocationTime;
+        to->certStatus.revoked.revocationReason.tag = fs.revoked.revocationReason.tag;
         to->certStatus.revoked.revocationReason.inner = fs.revoked.revocationReason.inner;
         to->certStatus.revoked.revocationReasonPresent = fs.revoked.revocationReasonPresent;
         const int chosen = fs.getChosenIndex();
         if (chosen >= 0)
             to->certStatus.setChosenIndex(chosen);
         to->thisUpdate = from->thisUpdate;
+        // The wrappers keep the tags they were read with, as the source writes them.
+        to->nextUpdate.tag = from->nextUpdate.tag;
         to->nextUpdate.inner = from->nextUpdate.inner;
+        to->singleExtensions.tag = from->singleExtensions.tag;
         to->singleExtensions.inner = from->singleExtensions.inner;
         to->nextUpdatePresent = from->nextUpdatePresent;
         to->singleExtensionsPresent = from->singleExtensionsPresent;
     }
+    t.responseExtensions.tag = s.responseExtensions.tag;
     t.responseExtensions.inner = s.responseExtensions.inner;
     t.versionPresent = s.versionPresent;
     t.responseExtensionsPresent = s.responseExtensionsPresent;
 
     signatureAlgorithm = other.signatureAlgorithm;
     signature = other.signature;
+    certs.tag = other.certs.tag;
     certs.inner = other.certs.inner;
     certsPresent = other.certsPresent;
 }
