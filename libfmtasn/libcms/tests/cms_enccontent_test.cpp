@@ -17,6 +17,7 @@
 #include "encdata.h"
 #include "enccontent.h"
 #include "pbesha1.h"
+#include "suite_ossl.h"
 
 using asnc::encode;
 using asnc::encodeHex;
@@ -27,19 +28,7 @@ using asnc::toHex;
 namespace {
 
 // RC2 lives in the legacy provider of OpenSSL 3.
-struct Providers {
-    Providers() : legacy(OSSL_PROVIDER_load(nullptr, "legacy")), deflt(OSSL_PROVIDER_load(nullptr, "default")) {}
-    ~Providers()
-    {
-        if (legacy)
-            OSSL_PROVIDER_unload(legacy);
-        if (deflt)
-            OSSL_PROVIDER_unload(deflt);
-    }
-    OSSL_PROVIDER* legacy;
-    OSSL_PROVIDER* deflt;
-};
-const Providers kProviders;
+const suitetest::LegacyProviders kProviders;
 
 std::vector<char> bmp(const std::string& ascii)
 {
@@ -53,40 +42,18 @@ std::vector<char> bmp(const std::string& ascii)
     return v;
 }
 
-// Runs PKCS12_pbe_crypt over the DER of an AlgorithmIdentifier; empty on failure.
+// Runs PKCS12_pbe_crypt over the DER of an AlgorithmIdentifier; false on failure.
 bool opensslPbe(const std::vector<char>& algDer, const std::string& password, const std::vector<char>& in,
                 bool encrypt, std::vector<char>& out)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(algDer.data());
-    X509_ALGOR* alg = d2i_X509_ALGOR(nullptr, &p, static_cast<long>(algDer.size()));
-    if (alg == nullptr)
-        return false;
-    unsigned char* res = nullptr;
-    int resLen = 0;
-    unsigned char* r = PKCS12_pbe_crypt(alg, password.c_str(), static_cast<int>(password.size()),
-                                        reinterpret_cast<const unsigned char*>(in.data()),
-                                        static_cast<int>(in.size()), &res, &resLen, encrypt ? 1 : 0);
-    X509_ALGOR_free(alg);
-    if (r == nullptr)
-        return false;
-    out.assign(reinterpret_cast<char*>(res), reinterpret_cast<char*>(res) + resLen);
-    OPENSSL_free(res);
-    return true;
+    return suitetest::pkcs12PbeCrypt(algDer, password, in, encrypt, out);
 }
 
 // The DER of an AlgorithmIdentifier for a PKCS#12 scheme, made by libcrypto.
 std::vector<char> opensslAlg(int nid, int iterations, const std::vector<char>& salt)
 {
-    X509_ALGOR* alg = PKCS5_pbe_set(nid, iterations, reinterpret_cast<const unsigned char*>(salt.data()),
-                                    static_cast<int>(salt.size()));
-    if (alg == nullptr)
-        return {};
-    unsigned char* der = nullptr;
-    int n = i2d_X509_ALGOR(alg, &der);
-    X509_ALGOR_free(alg);
-    std::vector<char> v(reinterpret_cast<char*>(der), reinterpret_cast<char*>(der) + (n > 0 ? n : 0));
-    OPENSSL_free(der);
-    return v;
+    return suitetest::algorDer(
+        PKCS5_pbe_set(nid, iterations, reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size())));
 }
 
 // An OCTET STRING of n octets: its DER is the content encrypted below.

@@ -21,61 +21,24 @@
 #include "continfo/continfo.h"
 #include "encdata.h"
 #include "p12mac.h"
+#include "suite_asn.h"
+#include "suite_ossl.h"
 
 namespace p12t {
 
 // RC2 and the PKCS#12 schemes live in the legacy provider of OpenSSL 3.
-struct Providers {
-    Providers() : legacy(OSSL_PROVIDER_load(nullptr, "legacy")), deflt(OSSL_PROVIDER_load(nullptr, "default")) {}
-    ~Providers()
-    {
-        if (legacy)
-            OSSL_PROVIDER_unload(legacy);
-        if (deflt)
-            OSSL_PROVIDER_unload(deflt);
-    }
-    OSSL_PROVIDER* legacy;
-    OSSL_PROVIDER* deflt;
-};
+using Providers = suitetest::LegacyProviders;
 
-inline std::vector<char> bytesOf(const ASNoctstr& o)
-{
-    const long n = o.getContentsLength();
-    return n > 0 ? std::vector<char>(o.getMemory(), o.getMemory() + n) : std::vector<char>();
-}
+inline std::vector<char> bytesOf(const ASNoctstr& o) { return suitetest::octets<std::vector<char>>(o); }
 
 // PKCS12_pbe_crypt over the DER of an AlgorithmIdentifier; false on failure.
 inline bool opensslPbe(const std::vector<char>& algDer, const std::string& password, const std::vector<char>& in,
                        bool encrypt, std::vector<char>& out)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(algDer.data());
-    X509_ALGOR* alg = d2i_X509_ALGOR(nullptr, &p, static_cast<long>(algDer.size()));
-    if (alg == nullptr)
-        return false;
-    unsigned char* res = nullptr;
-    int resLen = 0;
-    unsigned char* r = PKCS12_pbe_crypt(alg, password.c_str(), static_cast<int>(password.size()),
-                                        reinterpret_cast<const unsigned char*>(in.data()),
-                                        static_cast<int>(in.size()), &res, &resLen, encrypt ? 1 : 0);
-    X509_ALGOR_free(alg);
-    if (r == nullptr)
-        return false;
-    out.assign(reinterpret_cast<char*>(res), reinterpret_cast<char*>(res) + resLen);
-    OPENSSL_free(res);
-    return true;
+    return suitetest::pkcs12PbeCrypt(algDer, password, in, encrypt, out);
 }
 
-inline std::vector<char> algorDer(X509_ALGOR* alg)
-{
-    if (alg == nullptr)
-        return {};
-    unsigned char* der = nullptr;
-    int n = i2d_X509_ALGOR(alg, &der);
-    X509_ALGOR_free(alg);
-    std::vector<char> v(reinterpret_cast<char*>(der), reinterpret_cast<char*>(der) + (n > 0 ? n : 0));
-    OPENSSL_free(der);
-    return v;
-}
+using suitetest::algorDer;
 
 // PFX ::= SEQUENCE { version, authSafe ContentInfo(data), macData OPTIONAL },
 // read with the suite's own parts.

@@ -20,6 +20,7 @@
 #include "MemFile.h"
 #include "asnbase.h"
 #include "suite_asn.h"
+#include "suite_ossl.h"
 
 namespace ecktest {
 
@@ -38,10 +39,8 @@ public:
     }
 };
 
-struct PkeyDel {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyDel>;
+using suitetest::Pkey;
+using suitetest::PkeyDel;
 
 // Explicit ECParameters of a libcrypto curve (uncompressed base point).
 inline Bytes explicitParams(int nid)
@@ -79,28 +78,10 @@ inline Pkey genEcKey(const char* curve, bool explicitParams)
     return Pkey(k);
 }
 
-inline Bytes spkiOf(EVP_PKEY* k)
-{
-    unsigned char* out = nullptr;
-    int n = i2d_PUBKEY(k, &out);
-    Bytes r;
-    if (n > 0)
-        r.assign(out, out + n);
-    OPENSSL_free(out);
-    return r;
-}
+inline Bytes spkiOf(EVP_PKEY* k) { return suitetest::i2dBytes(k, i2d_PUBKEY); }
 
 // The type-specific private key encoding (RFC 5915 for EC keys).
-inline Bytes privateDer(EVP_PKEY* k)
-{
-    unsigned char* out = nullptr;
-    int n = i2d_PrivateKey(k, &out);
-    Bytes r;
-    if (n > 0)
-        r.assign(out, out + n);
-    OPENSSL_free(out);
-    return r;
-}
+inline Bytes privateDer(EVP_PKEY* k) { return suitetest::i2dBytes(k, i2d_PrivateKey); }
 
 inline Pkey pkeyFromSpki(const Bytes& der)
 {

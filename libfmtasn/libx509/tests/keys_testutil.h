@@ -17,6 +17,7 @@
 #include "MemFile.h"
 #include "asnbase.h"
 #include "suite_asn.h"
+#include "suite_ossl.h"
 
 namespace keystest {
 
@@ -49,14 +50,10 @@ inline Bytes memFileBytes(MemFile& f)
     return n > 0 ? Bytes(f[0], f[0] + n) : Bytes();
 }
 
-struct PkeyDel {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyDel>;
-struct CtxDel {
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-using Ctx = std::unique_ptr<EVP_PKEY_CTX, CtxDel>;
+using suitetest::Ctx;
+using suitetest::CtxDel;
+using suitetest::Pkey;
+using suitetest::PkeyDel;
 
 // A libcrypto key from a type-specific DER encoding (PKCS#1 RSA, DSA private key).
 inline Pkey privateKeyFromDer(int type, const Bytes& der)

@@ -21,10 +21,7 @@ using namespace ecktest;
 
 namespace {
 
-struct X509Del {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using Cert = std::unique_ptr<X509, X509Del>;
+using Cert = suitetest::X509Ptr;
 
 std::vector<Cert> trustStore()
 {

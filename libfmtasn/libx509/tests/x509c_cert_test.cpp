@@ -38,10 +38,7 @@ const bool kHooksInstalled = SignedCertificate::setReadBinAndBase64Callback();
 
 using Bytes = std::vector<char>;
 
-struct X509Del {
-    void operator()(X509* p) const { X509_free(p); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Del>;
+using suitetest::X509Ptr;
 using keystest::Pkey;
 
 X509Ptr toX509(const Bytes& d)

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <openssl/crypto.h>
-
 #include "MemFile.h"
 #include "asnbase.h"
 #include "suite_asn.h"
+#include "suite_ossl.h"
 
 namespace x509c {
 
@@ -44,13 +43,7 @@ inline long readInto(ASNobject& o, const std::vector<char>& bytes, unsigned char
 template <class T, class F>
 std::vector<char> i2dVec(const T* value, F i2d)
 {
-    unsigned char* p = nullptr;
-    int n = i2d(const_cast<T*>(value), &p);
-    std::vector<char> out;
-    if (n > 0)
-        out.assign(reinterpret_cast<char*>(p), reinterpret_cast<char*>(p) + n);
-    OPENSSL_free(p);
-    return out;
+    return suitetest::i2dBytes<std::vector<char>>(value, i2d);
 }
 
 }  // namespace x509c

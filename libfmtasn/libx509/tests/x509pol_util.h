@@ -20,6 +20,7 @@
 
 #include "suite_asn.h"
 #include "suite_cli.h"
+#include "suite_ossl.h"
 
 namespace x509pol {
 
@@ -68,15 +69,7 @@ inline std::string makeCert(const TempDir& t, const std::string& name, const std
     return pem;
 }
 
-inline X509* loadPem(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr)
-        return nullptr;
-    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
-    std::fclose(f);
-    return x;
-}
+inline X509* loadPem(const std::string& path) { return suitetest::loadPemCert(path); }
 
 // The DER of the extension value (the OCTET STRING's contents) as libcrypto
 // finds it; empty when the certificate has none.

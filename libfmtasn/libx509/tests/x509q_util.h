@@ -21,6 +21,7 @@
 #include "asnbase.h"
 #include "suite_asn.h"
 #include "suite_cli.h"
+#include "suite_ossl.h"
 
 namespace x509q {
 
@@ -143,17 +144,8 @@ inline std::vector<char> extensionOf(const STACK_OF(X509_EXTENSION)* exts, const
 
 inline std::vector<char> certExtension(const std::string& pemPath, const char* oid)
 {
-    std::vector<char> out;
-    FILE* f = std::fopen(pemPath.c_str(), "r");
-    if (f == nullptr)
-        return out;
-    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
-    std::fclose(f);
-    if (x == nullptr)
-        return out;
-    out = extensionOf(X509_get0_extensions(x), oid);
-    X509_free(x);
-    return out;
+    const suitetest::X509Ptr x(suitetest::loadPemCert(pemPath));
+    return x ? extensionOf(X509_get0_extensions(x.get()), oid) : std::vector<char>();
 }
 
 inline std::vector<char> crlExtension(const std::string& pemPath, const char* oid)
