@@ -782,20 +782,21 @@ TEST(CmsSign, SigningErrors)
         const char* name;
         std::function<void(SignedData&)> op;
         const char* text;
+        bool certificateStays;
     } cases[] = {
         {"pkcs with RIPEMD-128",
          [&](SignedData& sd) { sd.signPkcs(rsaKey, LV_HASH_DHF_ALGO_RIPEMD128, rsa, nullptr, nullptr); },
-         "SignedData::attrForPkcs Funkcja skrótu niewspierana z używanym algorytmem klucza prywatnego"},
+         "SignedData::attrForPkcs Funkcja skrótu niewspierana z używanym algorytmem klucza prywatnego", false},
         {"ecdsa with MD5", [&](SignedData& sd) { sd.signECDsa(ecKey, LV_HASH_DHF_ALGO_MD5, ec, nullptr, nullptr); },
-         "SignedData::attrForECDsa Funkcja skrótu niewspierana z używanym algorytmem klucza prywatnego"},
+         "SignedData::attrForECDsa Funkcja skrótu niewspierana z używanym algorytmem klucza prywatnego", false},
         {"pss with RIPEMD-128",
          [&](SignedData& sd) { sd.signPss(rsaKey, LV_HASH_DHF_ALGO_RIPEMD128, rsa, LV_MGF_ALGO_MGF1, nullptr, nullptr); },
-         "SignedData::attrForPss Funkcja skrótu niewspierana z używanym algorytmem klucza prywatnego"},
+         "SignedData::attrForPss Funkcja skrótu niewspierana z używanym algorytmem klucza prywatnego", false},
         {"key without answer", [&](SignedData& sd) { sd.signPkcs(silent, H_SHA256, rsa, nullptr, nullptr); },
-         "SignedData::createSignaturePkcs Zle zbudowany encyrptedDigest"},
+         "SignedData::createSignaturePkcs Zle zbudowany encyrptedDigest", true},
         {"pss key without answer",
          [&](SignedData& sd) { sd.signPss(silent, H_SHA256, rsa, LV_MGF_ALGO_MGF1, nullptr, nullptr); },
-         "SignedData::createSignaturePss zle zbudowany encryptedDigest"},
+         "SignedData::createSignaturePss zle zbudowany encryptedDigest", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -808,6 +809,45 @@ TEST(CmsSign, SigningErrors)
             EXPECT_STREQ(e.what(), c.text);
         }
         EXPECT_EQ(m.content.inner.signerInfos.GetCount(), 0);
+        EXPECT_EQ(m.content.inner.certificatesPresent, c.certificateStays);
+        EXPECT_EQ(m.content.inner.certificates.GetCount(), c.certificateStays ? 1 : 0);
+    }
+}
+
+// A restricted key whose parameters say trailer field 2: refused before
+// anything is signed.
+TEST(CmsSign, UnusablePssParametersOfTheCertificate)
+{
+    SignFixtures& sf = signFixtures();
+    ASSERT_TRUE(sf.ok);
+    X509* x = cmssd::loadCert(sf.f("pss32.pem"));
+    ASSERT_NE(x, nullptr);
+    Bytes der = cmssd::derOfCert(x);
+    X509_free(x);
+    const Bytes salt32 = {'\xA2', 3, 2, 1, 32};
+    auto at = std::search(der.begin(), der.end(), salt32.begin(), salt32.end());
+    ASSERT_NE(at, der.end());
+    const Bytes trailer2 = {'\xA3', 3, 2, 1, 2};
+    std::copy(trailer2.begin(), trailer2.end(), at);
+    SignedCertificate cert;
+    ASSERT_EQ(readFrom(cert, der), static_cast<long>(der.size()));
+    OpensslRsaKey key(sf.f("pss32.key"));
+    SignedMessage m;
+    startMessage(m, &sf.content);
+    try {
+        m.content.inner.signPss(key, H_SHA256, cert, LV_MGF_ALGO_MGF1, nullptr, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "SignedData::signPss Niepoprawne parametry podpisu RSA-PSS w certyfikacie użytkownika");
+    }
+    EXPECT_EQ(m.content.inner.digestAlgorithms.GetCount(), 0);
+    SignerInfo si;
+    try {
+        m.content.inner.attrForPss(&si, H_SHA256, &cert, LV_MGF_ALGO_MGF1);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "SignedData::attrForPss Niepoprawne parametry podpisu RSA-PSS w certyfikacie użytkownika");
     }
 }
 
