@@ -56,11 +56,13 @@ struct DigestRow {
     const char* name;
 };
 
-// The ECDH single-pass KDF identifiers of RFC 5753 stand for their SHA-2 hash
+// The ECDH single-pass KDF identifiers of RFC 5753 (the SHA-1 one of
+// SEC 1, which other senders use by default, among them) stand for their hash
 // on reading; the forward direction always takes the first row of a hash.
 const DigestRow kDigestRows[] = {
     {&OID_MD5, LV_HASH_DHF_ALGO_MD5, "MD5"},
     {&OID_SHA1, LV_HASH_DHF_ALGO_SHA1, "SHA-1"},
+    {&OID_DHKEY_SHA1_KDF, LV_HASH_DHF_ALGO_SHA1, "SHA-1"},
     {&OID_SHA224, LV_HASH_DHF_ALGO_SHA224, "SHA-224"},
     {&OID_DHKEY_SHA224_KDF, LV_HASH_DHF_ALGO_SHA224, "SHA-224"},
     {&OID_SHA256, LV_HASH_DHF_ALGO_SHA256, "SHA-256"},

@@ -141,6 +141,8 @@ const OpenCase kOpenCases[] = {
     {"with_kek", {Key::Rsa}, 0},
     {"with_keyid", {Key::Rsa}, 1},
     {"with_oaep", {Key::Rsa}, 0},
+    // The default of other senders: the SHA-1 derivation scheme.
+    {"ec_sha1kdf", {Key::Ec256}, 0},
 };
 
 int countUnhandled(const EnvelopedData& ed)
@@ -223,8 +225,6 @@ TEST_F(CmsEnvOpenssl, RecipientsNotHandledAreSkippedAndNothingElseMatches)
         {"with_keyid", Key::Ec384},
         // RSA-OAEP transport is not handled here.
         {"with_oaep", Key::Rsa2},
-        // The SHA-1 derivation scheme is not one of the four handled.
-        {"ec_sha1kdf", Key::Ec256},
         // Keys of another kind or for nobody in the message.
         {"rsa_aes128", Key::Ec256},
         {"ec256_sha256_aes128", Key::Rsa},
