@@ -67,6 +67,17 @@ B catOf(std::initializer_list<B> parts)
 
 inline Bytes cat(std::initializer_list<Bytes> parts) { return catOf(parts); }
 
+// The same in hexadecimal text: a TLV of tag `tagHex` around the hexadecimal
+// contents `body`, its length computed, octets separated by spaces.
+inline std::string tlvHex(const std::string& tagHex, const std::string& body)
+{
+    const std::size_t n = unhex(body).size();
+    static const char d[] = "0123456789ABCDEF";
+    auto octet = [&](std::size_t v) { return std::string{d[(v >> 4) & 15], d[v & 15]}; };
+    std::string len = n < 128 ? octet(n) : n < 256 ? "81 " + octet(n) : "82 " + octet(n >> 8) + " " + octet(n);
+    return tagHex + " " + len + " " + body;
+}
+
 // Reads the object from the whole buffer: the read result (octets used, or 0
 // or less).
 template <class B>

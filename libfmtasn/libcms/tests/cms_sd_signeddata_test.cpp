@@ -16,6 +16,7 @@
 #include "cms_sd_util.h"
 #include "continfo/continfo.h"
 #include "signeddata.h"
+#include "suite_asn.h"
 
 using asnc::encode;
 using asnc::hex;
@@ -44,11 +45,7 @@ std::vector<Bytes> encodings(const ASNsetList<T>& set)
     return out;
 }
 
-Bytes octets(const ASNoctstr& o)
-{
-    const char* m = o.getMemory();
-    return m ? Bytes(m, m + o.getContentsLength()) : Bytes();
-}
+Bytes octets(const ASNoctstr& o) { return suitetest::octets<Bytes>(o); }
 
 Parts partsOf(const SignedData& sd, bool contentHeld = true)
 {
@@ -304,14 +301,7 @@ TEST(CmsSdSignedData, StreamingWriteIsReadByOpenssl)
 // ---------------------------------------------------------------------------
 // Hand-made messages
 
-std::string tlv(const std::string& tagHex, const std::string& body)
-{
-    std::size_t n = hex(body).size();
-    static const char d[] = "0123456789ABCDEF";
-    auto octet = [&](std::size_t v) { return std::string{d[(v >> 4) & 15], d[v & 15]}; };
-    std::string len = n < 128 ? octet(n) : n < 256 ? "81 " + octet(n) : "82 " + octet(n >> 8) + " " + octet(n);
-    return tagHex + " " + len + " " + body;
-}
+std::string tlv(const std::string& tagHex, const std::string& body) { return suitetest::tlvHex(tagHex, body); }
 
 const std::string kVersion = "02 01 01";
 const std::string kDigestAlgs = tlv("31", tlv("30", "06 09 60 86 48 01 65 03 04 02 01 05 00"));

@@ -11,6 +11,7 @@
 #include "algmap.h"
 #include "cms_sd_util.h"
 #include "signerinfo.h"
+#include "suite_asn.h"
 
 using asnc::encode;
 using asnc::hex;
@@ -21,14 +22,7 @@ using cmssd::Bytes;
 namespace {
 
 // Hexadecimal TLV with its length computed: tag and contents in hex.
-std::string tlv(const std::string& tagHex, const std::string& body)
-{
-    std::size_t n = hex(body).size();
-    static const char d[] = "0123456789ABCDEF";
-    auto octet = [&](std::size_t v) { return std::string{d[(v >> 4) & 15], d[v & 15]}; };
-    std::string len = n < 128 ? octet(n) : n < 256 ? "81 " + octet(n) : "82 " + octet(n >> 8) + " " + octet(n);
-    return tagHex + " " + len + " " + body;
-}
+std::string tlv(const std::string& tagHex, const std::string& body) { return suitetest::tlvHex(tagHex, body); }
 
 const std::string kVersion1 = "02 01 01";
 const std::string kVersion3 = "02 01 03";
