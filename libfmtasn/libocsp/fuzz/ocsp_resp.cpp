@@ -2,7 +2,7 @@
 // octets writes them back unchanged and round-trips; the basic response in
 // its response bytes does the same, its copies write the same octets, and the
 // field-by-field copy of a decoded (not kept) reading writes what that
-// reading writes (padding bits of the signature cleared). Verification with the responder key of the certificates
+// reading writes (padding bits of BIT STRINGs cleared). Verification with the responder key of the certificates
 // carried along never raises.
 #include <algorithm>
 #include <cstdint>
@@ -49,9 +49,11 @@ void basic(const uint8_t* data, size_t size)
     BasicOCSPResponse deep(0x30);
     deep = decoded;
     const std::vector<unsigned char> copied = written(deep);
-    // A copied BIT STRING clears the padding bits that a read one keeps.
+    // A copied BIT STRING clears the padding bits that a read one keeps, in
+    // the signature as in the certificates carried along (which a list reads
+    // without keeping their octets).
     const ASNbitstr& sig = decoded.signature;
-    if (sig.getContentsLength() <= 1 || sig.getMemory()[0] == 0)
+    if (!decoded.certsPresent && (sig.getContentsLength() <= 1 || sig.getMemory()[0] == 0))
         FUZZ_CHECK(copied == plain);
     BasicOCSPResponse again(0x30);
     again = deep;
