@@ -50,6 +50,9 @@ const SigRow kEcdsaRows[] = {
     {&OID_ECDSA_WITH_SHA3_512, LV_HASH_DHF_ALGO_SHA3_512, 64},
 };
 
+// dhSinglePass-stdDH-sha1kdf-scheme (SEC 1), kept out of the shared table.
+const ASNobjectId kDhSha1KdfScheme("1.3.133.16.840.63.0.2");
+
 struct DigestRow {
     const ASNobjectId* oid;
     LvHashAlgo hash;
@@ -62,7 +65,7 @@ struct DigestRow {
 const DigestRow kDigestRows[] = {
     {&OID_MD5, LV_HASH_DHF_ALGO_MD5, "MD5"},
     {&OID_SHA1, LV_HASH_DHF_ALGO_SHA1, "SHA-1"},
-    {&OID_DHKEY_SHA1_KDF, LV_HASH_DHF_ALGO_SHA1, "SHA-1"},
+    {&kDhSha1KdfScheme, LV_HASH_DHF_ALGO_SHA1, "SHA-1"},
     {&OID_SHA224, LV_HASH_DHF_ALGO_SHA224, "SHA-224"},
     {&OID_DHKEY_SHA224_KDF, LV_HASH_DHF_ALGO_SHA224, "SHA-224"},
     {&OID_SHA256, LV_HASH_DHF_ALGO_SHA256, "SHA-256"},
