@@ -41,38 +41,6 @@ long writeParts(GenericFile* file, const ASNobject& a, const ASNobject* b)
     return 1;
 }
 
-// certs, then policies when anything is left.
-template <class List>
-long readCertsAndPolicies(GenericFile* file, long length, unsigned char f, List& certs,
-                          ASNsequenceList<PolicyInformation>& policies, bool& policiesPresent)
-{
-    if (length <= 0)
-        return EASN_NOMATCH;
-    long used = 0;
-    long r = readRest(certs, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used == length)
-        return 1;
-    if (used > length)
-        return EASN_NOMATCH;
-    r = readRest(policies, file, length, used, f);
-    if (r <= 0)
-        return r;
-    policiesPresent = true;
-    return used == length ? 1 : EASN_NOMATCH;
-}
-
-template <class List>
-void copyCertsAndPolicies(List& certs, const List& srcCerts, ASNsequenceList<PolicyInformation>& policies,
-                          const ASNsequenceList<PolicyInformation>& srcPolicies, bool& present, bool srcPresent)
-{
-    certs = srcCerts;
-    present = srcPresent;
-    if (present)
-        policies = srcPolicies;
-}
-
 } // namespace
 
 // --- ESSCertID ---------------------------------------------------------------
@@ -208,68 +176,77 @@ void ESSCertIDV2::digestOfBody(LvHash* hash) const
 
 // --- SigningCertificate and SigningCertificateV2 -------------------------------
 
-SigningCertificate::SigningCertificate() : ASNsequenceF(0x30), certs(), policies(), policiesPresent(false) {}
+template <class CertId>
+void SigningCertificateOf<CertId>::copyFrom(const SigningCertificateOf& other)
+{
+    if (this == &other)
+        return;
+    certs = other.certs;
+    policiesPresent = other.policiesPresent;
+    if (policiesPresent)
+        policies = other.policies;
+}
+
+template <class CertId>
+long SigningCertificateOf<CertId>::read_contents(GenericFile* file, long length)
+{
+    if (length <= 0)
+        return EASN_NOMATCH;
+    const unsigned char f = readFlagsOf(*this);
+    long used = 0;
+    long r = readRest(certs, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used == length)
+        return 1;
+    if (used > length)
+        return EASN_NOMATCH;
+    r = readRest(policies, file, length, used, f);
+    if (r <= 0)
+        return r;
+    policiesPresent = true;
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+template <class CertId>
+long SigningCertificateOf<CertId>::write_contents(GenericFile* file) const
+{
+    return writeParts(file, certs, policiesPresent ? &policies : nullptr);
+}
+
+template <class CertId>
+long SigningCertificateOf<CertId>::lenOfBody() const
+{
+    return certs.getLength() + (policiesPresent ? policies.getLength() : 0);
+}
+
+template <class CertId>
+void SigningCertificateOf<CertId>::digestOfBody(LvHash* hash) const
+{
+    certs.computeDigest(hash);
+    if (policiesPresent)
+        policies.computeDigest(hash);
+}
+
+template class SigningCertificateOf<ESSCertID>;
+template class SigningCertificateOf<ESSCertIDV2>;
+
+SigningCertificate::SigningCertificate() {}
 
 SigningCertificate::~SigningCertificate() {}
 
 SigningCertificate& SigningCertificate::operator=(SigningCertificate& other)
 {
-    if (this != &other)
-        copyCertsAndPolicies(certs, other.certs, policies, other.policies, policiesPresent, other.policiesPresent);
+    copyFrom(other);
     return *this;
 }
 
-long SigningCertificate::read_contents(GenericFile* file, long length)
-{
-    return readCertsAndPolicies(file, length, readFlagsOf(*this), certs, policies, policiesPresent);
-}
-
-long SigningCertificate::write_contents(GenericFile* file) const
-{
-    return writeParts(file, certs, policiesPresent ? &policies : nullptr);
-}
-
-long SigningCertificate::lenOfBody() const
-{
-    return certs.getLength() + (policiesPresent ? policies.getLength() : 0);
-}
-
-void SigningCertificate::digestOfBody(LvHash* hash) const
-{
-    certs.computeDigest(hash);
-    if (policiesPresent)
-        policies.computeDigest(hash);
-}
-
-SigningCertificateV2::SigningCertificateV2() : ASNsequenceF(0x30), certs(), policies(), policiesPresent(false) {}
+SigningCertificateV2::SigningCertificateV2() {}
 
 SigningCertificateV2::~SigningCertificateV2() {}
 
 SigningCertificateV2& SigningCertificateV2::operator=(SigningCertificateV2& other)
 {
-    if (this != &other)
-        copyCertsAndPolicies(certs, other.certs, policies, other.policies, policiesPresent, other.policiesPresent);
+    copyFrom(other);
     return *this;
-}
-
-long SigningCertificateV2::read_contents(GenericFile* file, long length)
-{
-    return readCertsAndPolicies(file, length, readFlagsOf(*this), certs, policies, policiesPresent);
-}
-
-long SigningCertificateV2::write_contents(GenericFile* file) const
-{
-    return writeParts(file, certs, policiesPresent ? &policies : nullptr);
-}
-
-long SigningCertificateV2::lenOfBody() const
-{
-    return certs.getLength() + (policiesPresent ? policies.getLength() : 0);
-}
-
-void SigningCertificateV2::digestOfBody(LvHash* hash) const
-{
-    certs.computeDigest(hash);
-    if (policiesPresent)
-        policies.computeDigest(hash);
 }

@@ -51,44 +51,47 @@ public:
     bool issuerSerialPresent;
 };
 
-// SigningCertificate ::= SEQUENCE { certs SEQUENCE OF ESSCertID,
-//                                   policies SEQUENCE OF PolicyInformation OPTIONAL }
-class SigningCertificate : public ASNsequenceF {
+// The shape both signing-certificate values share: certs, then policies
+// when present. Copying copies the identifiers, and the policies only when
+// the source has them (a target's old policies then stay, unwritten); it
+// throws std::bad_alloc, leaving the list concerned empty, when a list
+// cannot grow.
+template <class CertId>
+class SigningCertificateOf : public ASNsequenceF {
 public:
-    SigningCertificate();
-    ~SigningCertificate() override;
-
-    // Copies the identifiers; the policies only when the source has them (a
-    // target's old policies then stay, unwritten). Throws std::bad_alloc,
-    // leaving the list concerned empty, when a list cannot grow.
-    SigningCertificate& operator=(SigningCertificate& other);
+    SigningCertificateOf() : ASNsequenceF(0x30), certs(), policies(), policiesPresent(false) {}
+    ~SigningCertificateOf() override {}
 
     long read_contents(GenericFile* file, long length) override;
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
 
-    ASNsequenceList<ESSCertID> certs;
+    ASNsequenceList<CertId> certs;
     ASNsequenceList<PolicyInformation> policies;
     bool policiesPresent;
+
+protected:
+    void copyFrom(const SigningCertificateOf& other);
+};
+
+// SigningCertificate ::= SEQUENCE { certs SEQUENCE OF ESSCertID,
+//                                   policies SEQUENCE OF PolicyInformation OPTIONAL }
+class SigningCertificate : public SigningCertificateOf<ESSCertID> {
+public:
+    SigningCertificate();
+    ~SigningCertificate() override;
+
+    SigningCertificate& operator=(SigningCertificate& other);
 };
 
 // SigningCertificateV2: the same shape with ESSCertIDV2 identifiers.
-class SigningCertificateV2 : public ASNsequenceF {
+class SigningCertificateV2 : public SigningCertificateOf<ESSCertIDV2> {
 public:
     SigningCertificateV2();
     ~SigningCertificateV2() override;
 
     SigningCertificateV2& operator=(SigningCertificateV2& other);
-
-    long read_contents(GenericFile* file, long length) override;
-    long write_contents(GenericFile* file) const override;
-    long lenOfBody() const override;
-    void digestOfBody(LvHash* hash) const override;
-
-    ASNsequenceList<ESSCertIDV2> certs;
-    ASNsequenceList<PolicyInformation> policies;
-    bool policiesPresent;
 };
 
 #endif
