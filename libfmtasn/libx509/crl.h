@@ -229,10 +229,6 @@ public:
     ASNbitstr signatureValue;
 
     static ReadCallback readCallback;
-
-private:
-    int verifyECDSAWithKeyDomain(ECPublicKey& key) const;
-    void storeSignature(const std::vector<char>& sig);
 };
 
 #endif

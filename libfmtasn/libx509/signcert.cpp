@@ -74,11 +74,6 @@ unsigned int hashOctets(LvHashAlgo hash)
     }
 }
 
-[[noreturn]] void sgncertAssert(const char* expr, int line)
-{
-    throw ZirizException(std::string("Assertion ") + expr + " failed in " SGNCERT_UNIT, line);
-}
-
 const char kBegin[] = "-----BEGIN CERTIFICATE-----";
 const char kEnd[] = "-----END CERTIFICATE-----";
 
@@ -609,50 +604,46 @@ bool SignedCertificate::isCaCrt() const
 // ---------------------------------------------------------------------------
 // Signing
 
+namespace {
+
+// Both signature identifiers are set; every digest comes from
+// createVectorDataToBeSigned.
+signparts::Signing signingOf(SignedCertificate& c)
+{
+    return {c.tbsCertificate,
+            c.signatureAlgorithm,
+            &c.tbsCertificate.signature,
+            c.signatureValue,
+            [&c](LvHashAlgo hash) { return c.createVectorDataToBeSigned(hash); },
+            SGNCERT_UNIT,
+            311};
+}
+
+// The body's own identifier must name the outer one's algorithm.
+signparts::Verifying verifyingOf(const SignedCertificate& c)
+{
+    return {c.tbsCertificate, c.signatureAlgorithm, c.tbsCertificate.signature, c.signatureValue, 0, true,
+            SGNCERT_UNIT,     372};
+}
+
+}  // namespace
+
 std::vector<char> SignedCertificate::createVectorDataToBeSigned(LvHashAlgo hash)
 {
-    std::vector<char> digest(hashOctets(hash));
-    const int r = tbsCertificate.computeDigest(hash, reinterpret_cast<unsigned char*>(digest.data()),
-                                               static_cast<long>(digest.size()));
-    if (r != 1)
-        throw std::runtime_error("SignedCertificate::createVectorDataToBeSigned Error nubmer " + std::to_string(r));
-    return digest;
-}
-
-void SignedCertificate::setSignatureAlgorithm(const AlgorithmIdentifier& algo)
-{
-    signatureAlgorithm = algo;
-    tbsCertificate.signature = algo;
-}
-
-void SignedCertificate::storeSignature(const std::vector<char>& sig)
-{
-    if (signatureValue.build(sig.data(), static_cast<long>(sig.size()), 0) <= 0)
-        throw std::bad_alloc();
+    hashOctets(hash);
+    return signparts::digestOrThrow(tbsCertificate, hash, "SignedCertificate::createVectorDataToBeSigned Error nubmer ");
 }
 
 void SignedCertificate::signRSAPkcs(const IRSAPrivateKey& key, LvHashAlgo hash)
 {
-    AlgorithmIdentifier algo;
-    if (!algo.buildRsaPkcsV15SignAlgoId(hash))
-        throw std::runtime_error("SignedCertificate::signRSAPkcs Brak pamieci");
-    setSignatureAlgorithm(algo);
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    storeSignature(key.signPkcs(hash, digest));
+    signparts::signRsaPkcs(signingOf(*this), key, hash, "SignedCertificate::signRSAPkcs Brak pamieci");
 }
 
 void SignedCertificate::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash, LvMgfAlgo mgf,
                                    unsigned long saltLength)
 {
-    RsaPssParams params;
-    if (!params.build(hash, mgf, hash, saltLength, 1))
-        throw std::runtime_error("SignedCertificate::signRSAPss Zle parametry");
-    AlgorithmIdentifier algo;
-    if (!algo.build(OID_RSASSA_PSS, &params))
-        throw std::runtime_error("SignedCertificate::signRSAPss Brak pamieci");
-    setSignatureAlgorithm(algo);
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    storeSignature(key.signPss(hash, digest, mgf, saltLength));
+    signparts::signRsaPss(signingOf(*this), key, hash, mgf, saltLength, "SignedCertificate::signRSAPss Zle parametry",
+                          "SignedCertificate::signRSAPss Brak pamieci");
 }
 
 void SignedCertificate::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash)
@@ -662,51 +653,18 @@ void SignedCertificate::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash)
 
 void SignedCertificate::signECDSA(const IECDSAPrivateKey* key, LvHashAlgo hash)
 {
-    AlgorithmIdentifier algo;
-    if (key == nullptr || !algo.buildEcdsaSignAlgoId(hash))
-        throw std::runtime_error("SignedCertificate::signECDSA Zle parametry");
-    setSignatureAlgorithm(algo);
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    storeSignature(key->sign(hash, digest));
+    signparts::signEcdsa(signingOf(*this), key, hash, "SignedCertificate::signECDSA Zle parametry");
 }
 
 int SignedCertificate::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
 {
-    if (!digestToRsaPkcsV15SigAndDigOidAndLen(hash, nullptr, nullptr))
-        return -1;
-    AlgorithmIdentifier algo;
-    if (!algo.buildRsaPkcsV15SignAlgoId(hash))
-        return 0;
-    setSignatureAlgorithm(algo);
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    MemFile out;
-    const int r = key.signRsaPkcs(reinterpret_cast<const unsigned char*>(digest.data()),
-                                  static_cast<unsigned int>(digest.size()), hash, rbg, out);
-    if (r != 0)
-        return signparts::rsaSignFailure(r);
-    if (signatureValue.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) <= 0)
-        return 0;
-    return 1;
+    return signparts::signRsaPkcs(signingOf(*this), key, hash, rbg);
 }
 
 int SignedCertificate::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf,
                                   LvHashAlgo mgfHash, unsigned long saltLength)
 {
-    RsaPssParams params;
-    if (!params.build(hash, mgf, mgfHash, saltLength, 1))
-        return -1;
-    AlgorithmIdentifier algo;
-    if (!algo.build(OID_RSASSA_PSS, &params))
-        return 0;
-    setSignatureAlgorithm(algo);
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    MemFile out;
-    const int r = signparts::signRsaPssDigest(key, digest, hash, rbg, out, mgf, mgfHash, saltLength);
-    if (r != 0)
-        return signparts::rsaSignFailure(r);
-    if (signatureValue.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) <= 0)
-        return 0;
-    return 1;
+    return signparts::signRsaPss(signingOf(*this), key, hash, rbg, mgf, mgfHash, saltLength);
 }
 
 int SignedCertificate::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
@@ -716,97 +674,18 @@ int SignedCertificate::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rb
 
 int SignedCertificate::signDSA(DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
 {
-    if (!digestToDsaSigAndDigOidAndLen(hash, nullptr, nullptr))
-        return -3;
-    AlgorithmIdentifier algo;
-    if (!algo.buildDsaSignAlgoId(hash))
-        return 0;
-    setSignatureAlgorithm(algo);
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    DSASignature sig;
-    const int r = key.dsaSign(reinterpret_cast<const unsigned char*>(digest.data()),
-                              static_cast<unsigned int>(digest.size()), hash, sig, rbg);
-    switch (r) {
-    case 0:
-        return signatureValue.build(sig) > 0 ? 1 : 0;
-    case 2:
-        return -1;
-    case 3:
-        return -3;
-    case 5:
-        return 0;
-    case 6:
-        return -2;
-    default:
-        sgncertAssert("0", 311);
-    }
+    return signparts::signDsa(signingOf(*this), key, hash, rbg);
 }
 
 int SignedCertificate::signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg)
 {
-    if (domain == nullptr) {
-        const int type = key.hasParameters ? key.parameters.inner.getType() : 0;
-        if (type == 0 || type == 3)
-            return -4;
-    }
-    AlgorithmIdentifier algo;
-    if (!algo.buildEcdsaSignAlgoId(hash))
-        return -1;
-    setSignatureAlgorithm(algo);
-    const int r = domain != nullptr ? key.createSignature(*domain, &tbsCertificate, hash, rbg, signatureValue)
-                                    : key.createSignature(&tbsCertificate, hash, rbg, signatureValue);
-    switch (r) {
-    case -6:
-        return -6;
-    case -5:
-    case -4:
-        return -4;
-    case -3:
-    case -2:
-        return -3;
-    case -1:
-        return -1;
-    case 0:
-        return 0;
-    case 1:
-        return 1;
-    default:
-        return -3;
-    }
+    return signparts::signEcdsa(signingOf(*this), key, domain, hash, rbg);
 }
 
 // ---------------------------------------------------------------------------
 // Verification
 
-const unsigned char* SignedCertificate::signatureOctets(unsigned long& count) const
-{
-    return signparts::signatureOctets(signatureValue, count);
-}
-
-int SignedCertificate::verify(SubPubKeyInfo& key) const
-{
-    unsigned long n = 0;
-    const unsigned char* sig = signatureOctets(n);
-    if (sig == nullptr)
-        return -3;
-    const int r = key.verifySignature(tbsCertificate.signature, tbsCertificate, sig, n);
-    switch (r) {
-    case -4:
-        return -4;
-    case -3:
-        return -1;
-    case -2:
-        return 0;
-    case -1:
-        return -2;
-    case 0:
-        return -3;
-    case 1:
-        return 1;
-    default:
-        return -3;
-    }
-}
+int SignedCertificate::verify(SubPubKeyInfo& key) const { return signparts::verify(verifyingOf(*this), key); }
 
 int SignedCertificate::verify(SignedCertificate& issuer) const
 {
@@ -815,118 +694,24 @@ int SignedCertificate::verify(SignedCertificate& issuer) const
 
 int SignedCertificate::autoVerify() { return verify(tbsCertificate.subjectPublicKeyInfo); }
 
-int SignedCertificate::verifyRSA(RSAPublicKey& key) const
-{
-    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
-        return -2;
-    unsigned long n = 0;
-    const unsigned char* sig = signatureOctets(n);
-    if (sig == nullptr)
-        return -1;
-    const int r = key.verifySignature(tbsCertificate, tbsCertificate.signature, sig, static_cast<unsigned int>(n));
-    switch (r) {
-    case 0:
-        return 1;
-    case 1:
-        return -1;
-    case 2:
-        return -4;
-    case 3:
-        return -1;
-    case 4:
-        return -3;
-    default:
-        return -1;
-    }
-}
-
-int SignedCertificate::verifyECDSAWithKeyDomain(ECPublicKey& key) const
-{
-    unsigned long n = 0;
-    const unsigned char* sig = signatureOctets(n);
-    if (sig == nullptr)
-        return -1;
-    DSASignature value;
-    const long d = signparts::decodeDsaSignature(sig, n, value);
-    if (d <= 0)
-        return (d == -1 || d == -2) ? 0 : -1;
-    const int r = key.verifySignature(&tbsCertificate, signatureAlgorithm.algorithm, value);
-    switch (r) {
-    case -4:
-        return -4;
-    case -3:
-    case -2:
-        return -2;
-    case -1:
-    case 0:
-        return -1;
-    case 1:
-        return 1;
-    default:
-        return -1;
-    }
-}
+int SignedCertificate::verifyRSA(RSAPublicKey& key) const { return signparts::verifyRsa(verifyingOf(*this), key); }
 
 int SignedCertificate::verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const
 {
-    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
-        return -3;
-    if (!key.setKeyDomain(domain))
-        return -4;
-    return verifyECDSAWithKeyDomain(key);
+    return signparts::verifyEcdsa(verifyingOf(*this), key, domain);
 }
 
 int SignedCertificate::verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const
 {
-    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
-        return -3;
-    if (!key.setKeyDomain(namedCurve))
-        return -4;
-    return verifyECDSAWithKeyDomain(key);
+    return signparts::verifyEcdsa(verifyingOf(*this), key, namedCurve);
 }
 
 int SignedCertificate::verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const
 {
-    switch (params.getType()) {
-    case 1:
-        return verifyECDSA(key, params.specifiedDomain);
-    case 2:
-        return verifyECDSA(key, params.namedCurve);
-    default:
-        return -2;
-    }
+    return signparts::verifyEcdsa(verifyingOf(*this), key, params);
 }
 
 int SignedCertificate::verifyDSA(DSAPublicKey& key, const DSAParameters& params) const
 {
-    LvHashAlgo hash;
-    int digestLength = 0;
-    if (!dsaSigAndDigOidToDigestParameters(signatureAlgorithm.algorithm, &digestLength, &hash))
-        return -2;
-    if (!(tbsCertificate.signature.algorithm == signatureAlgorithm.algorithm))
-        return -3;
-    std::vector<unsigned char> digest(hashOctets(hash));
-    tbsCertificate.computeDigest(hash, digest.data(), static_cast<long>(digest.size()));
-    unsigned long n = 0;
-    const unsigned char* sig = signatureOctets(n);
-    if (sig == nullptr)
-        return -1;
-    DSASignature value;
-    if (signparts::decodeDsaSignature(sig, n, value) <= 0)
-        return -1;
-    const int r = key.dsaVerify(digest.data(), static_cast<unsigned int>(digest.size()), hash, params, value);
-    switch (r) {
-    case 0:
-        return 1;
-    case 1:
-        return -1;
-    case 2:
-        return -4;
-    case 3:
-        return -2;
-    default:
-        if (r > 3)
-            sgncertAssert("false", 372);
-        return -1;
-    }
+    return signparts::verifyDsa(verifyingOf(*this), key, params);
 }

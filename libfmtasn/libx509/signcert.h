@@ -177,14 +177,6 @@ public:
     ASNbitstr signatureValue;
 
     static ReadCallback readCallback;
-
-private:
-    // The signature octets after the unused-bits octet; null when there are none.
-    const unsigned char* signatureOctets(unsigned long& count) const;
-    // Sets both signature identifiers.
-    void setSignatureAlgorithm(const AlgorithmIdentifier& algo);
-    void storeSignature(const std::vector<char>& sig);
-    int verifyECDSAWithKeyDomain(ECPublicKey& key) const;
 };
 
 #endif

@@ -1,9 +1,14 @@
-// Steps shared by the signed objects (certificate, certification request):
-// the RSA key objects' results, PSS signing of a digest with any salt length,
-// and access to the signature octets of a BIT STRING.
+// Steps shared by the signed objects (certificate, revocation list,
+// certification request, OCSP request and response): the RSA key objects'
+// results, PSS signing of a digest with any salt length, access to the
+// signature octets of a BIT STRING, and the signing and verifying families
+// with keys held in memory and with key interfaces. Each object describes
+// itself once (Signing, Verifying) and its members call these.
 #ifndef LIBX509_SIGNPARTS_H
 #define LIBX509_SIGNPARTS_H
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "LvException.h"
@@ -14,7 +19,20 @@
 #include "dsapukey.h"
 #include "rsaprkey.h"
 
+class AlgorithmIdentifier;
+class ASNobjectId;
+class DSAParameters;
+class DSAPrivateKey;
+class DSAPublicKey;
+class ECDomainParameters;
+class ECPrivateKey;
+class ECPublicKey;
+class ECSpecifiedDomain;
+class IECDSAPrivateKey;
+class IRSAPrivateKey;
 class LvRbg;
+class RSAPublicKey;
+class SubPubKeyInfo;
 
 namespace signparts {
 
@@ -87,6 +105,78 @@ inline long decodeDsaSignature(const unsigned char* sig, unsigned long n, DSASig
         return r;
     return r == static_cast<long>(n) ? 1 : EASN_NOMATCH;
 }
+
+// ---------------------------------------------------------------------------
+// Signing
+
+// The digest of `body` with `hash`; empty for a hash the crypto library does
+// not know, and the body's digest result is not looked at.
+std::vector<char> digestOf(const ASNobject& body, LvHashAlgo hash);
+// The same, raising std::runtime_error(error + the digest result) when the
+// digest fails (also for an unknown hash, result 0).
+std::vector<char> digestOrThrow(const ASNobject& body, LvHashAlgo hash, const std::string& error);
+
+// One object as the signers see it.
+struct Signing {
+    const ASNobject& body;               // the signed data
+    AlgorithmIdentifier& algorithm;      // the signature algorithm identifier
+    AlgorithmIdentifier* bodyAlgorithm;  // its copy inside the body, set alike; null for none
+    ASNbitstr& signature;
+    std::function<std::vector<char>(LvHashAlgo)> digest;  // the digest to sign
+    const char* unit;                    // named by the assertion of signDsa
+    int signDsaLine;
+};
+
+// Records a built algorithm identifier in the object (and its body's copy).
+void useAlgorithm(const Signing& s, const AlgorithmIdentifier& algo);
+// Stores the octets as the signature; std::bad_alloc when that fails.
+void storeSignature(const Signing& s, const std::vector<char>& sig);
+
+// Records `algo`, signs the digest with `keySign(digest, out)` (an RSA key
+// object's result) and stores `out`: 1, or the mapped key result.
+int signRsaWith(const Signing& s, const AlgorithmIdentifier& algo, LvHashAlgo hash,
+                const std::function<int(const std::vector<char>&, MemFile&)>& keySign);
+
+// Keys held in memory: 1 signed, else the results of the certificate's signers.
+int signRsaPkcs(const Signing& s, RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg);
+int signRsaPss(const Signing& s, RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf, LvHashAlgo mgfHash,
+               unsigned long saltLength);
+int signDsa(const Signing& s, DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg);
+int signEcdsa(const Signing& s, ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg);
+
+// Key interfaces: failures raise std::runtime_error with the object's texts.
+void signRsaPkcs(const Signing& s, const IRSAPrivateKey& key, LvHashAlgo hash, const char* noMemory);
+void signRsaPss(const Signing& s, const IRSAPrivateKey& key, LvHashAlgo hash, LvMgfAlgo mgf,
+                unsigned long saltLength, const char* badParams, const char* noMemory);
+void signEcdsa(const Signing& s, const IECDSAPrivateKey* key, LvHashAlgo hash, const char* badParams);
+
+// ---------------------------------------------------------------------------
+// Verifying
+
+// One object as the verifiers see it.
+struct Verifying {
+    const ASNobject& body;
+    const AlgorithmIdentifier& algorithm;      // the signature algorithm identifier
+    const AlgorithmIdentifier& bodyAlgorithm;  // its copy in the body; `algorithm` itself where there is none
+    const ASNbitstr& signature;
+    unsigned char readFlags;                   // for DSA/ECDSA signature values
+    bool exactValue;                           // such a value must fill the signature octets
+    const char* unit;                          // named by the assertion of verifyDsa
+    int verifyDsaLine;
+
+    // Whether the body carries a copy that must name the same algorithm.
+    bool hasCopy() const { return &bodyAlgorithm != &algorithm; }
+};
+
+// With the body's identifier: 1, -1 key does not fit, 0 signature value
+// unreadable, -2 other failure, -3 no match or no signature, -4 unknown algorithm.
+int verify(const Verifying& v, SubPubKeyInfo& key);
+int verifyRsa(const Verifying& v, RSAPublicKey& key);
+int verifyEcdsaWithKeyDomain(const Verifying& v, ECPublicKey& key);
+int verifyEcdsa(const Verifying& v, ECPublicKey& key, const ECSpecifiedDomain& domain);
+int verifyEcdsa(const Verifying& v, ECPublicKey& key, const ASNobjectId& namedCurve);
+int verifyEcdsa(const Verifying& v, ECPublicKey& key, const ECDomainParameters& params);
+int verifyDsa(const Verifying& v, DSAPublicKey& key, const DSAParameters& params);
 
 }  // namespace signparts
 
