@@ -176,12 +176,6 @@ public:
     CertificationRequestInfo certificationRequestInfo;
     AlgorithmIdentifier signatureAlgorithm;
     ASNbitstr signature;
-
-#ifndef SUITE_MODULE_BUILD
-private:
-    void storeSignature(const std::vector<char>& sig);
-    int verifyECDSAWithKeyDomain(ECPublicKey& key) const;
-#endif
 };
 
 #endif

@@ -17,25 +17,43 @@
 #include "rsaparam.h"
 #include "signparts.h"
 
-std::vector<char> CertificationRequest::createVectorDataToBeSigned(LvHashAlgo hash)
+namespace {
+
+const char kUnit[] = ASN_UNIT;
+
+// Only signatureAlgorithm is set (the body has no copy); every digest comes
+// from createVectorDataToBeSigned.
+signparts::Signing signingOf(CertificationRequest& r)
 {
-    const unsigned int n = signparts::digestOctets(hash);
-    std::vector<char> digest(n);
-    int r = 0;
-    if (n > 0)
-        r = certificationRequestInfo.computeDigest(hash, reinterpret_cast<unsigned char*>(digest.data()),
-                                                   static_cast<long>(n));
-    if (r != 1)
-        throw std::runtime_error(
-            "CertificationRequest::createVectorDataToBeSigned Nie udalo zapisac sie do wektora nr bledu:" +
-            std::to_string(r));
-    return digest;
+    return {r.certificationRequestInfo,
+            r.signatureAlgorithm,
+            nullptr,
+            r.signature,
+            [&r](LvHashAlgo hash) { return r.createVectorDataToBeSigned(hash); },
+            kUnit,
+            150};
 }
 
-void CertificationRequest::storeSignature(const std::vector<char>& sig)
+// Signature values are read with the request's read flags and must fill the
+// signature octets.
+signparts::Verifying verifyingOf(const CertificationRequest& r)
 {
-    if (signature.build(sig.data(), static_cast<long>(sig.size()), 0) <= 0)
-        throw std::bad_alloc();
+    return {r.certificationRequestInfo,
+            r.signatureAlgorithm,
+            r.signatureAlgorithm,
+            r.signature,
+            static_cast<unsigned char>(r.getFlags() & 0xFF),
+            true,
+            kUnit,
+            268};
+}
+
+}  // namespace
+
+std::vector<char> CertificationRequest::createVectorDataToBeSigned(LvHashAlgo hash)
+{
+    return signparts::digestOrThrow(certificationRequestInfo, hash,
+                                    "CertificationRequest::createVectorDataToBeSigned Nie udalo zapisac sie do wektora nr bledu:");
 }
 
 // ---------------------------------------------------------------------------
@@ -43,26 +61,14 @@ void CertificationRequest::storeSignature(const std::vector<char>& sig)
 
 void CertificationRequest::signRSAPkcs(const IRSAPrivateKey& key, LvHashAlgo hash)
 {
-    AlgorithmIdentifier algo;
-    if (!algo.buildRsaPkcsV15SignAlgoId(hash))
-        throw std::runtime_error("CertificationRequest::signRSAPkcs rsasign_no_memory");
-    signatureAlgorithm = algo;
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    storeSignature(key.signPkcs(hash, digest));
+    signparts::signRsaPkcs(signingOf(*this), key, hash, "CertificationRequest::signRSAPkcs rsasign_no_memory");
 }
 
 void CertificationRequest::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash, LvMgfAlgo mgf, LvHashAlgo,
                                       unsigned long saltLength)
 {
-    RsaPssParams params;
-    if (!params.build(hash, mgf, hash, saltLength, 1))
-        throw std::runtime_error("CertificationRequest::signRSAPss Zle parametry");
-    AlgorithmIdentifier algo;
-    if (!algo.build(OID_RSASSA_PSS, &params))
-        throw std::runtime_error("CertificationRequest::signRSAPss Za malo pamieci");
-    signatureAlgorithm = algo;
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    storeSignature(key.signPss(hash, digest, mgf, saltLength));
+    signparts::signRsaPss(signingOf(*this), key, hash, mgf, saltLength, "CertificationRequest::signRSAPss Zle parametry",
+                          "CertificationRequest::signRSAPss Za malo pamieci");
 }
 
 void CertificationRequest::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash)
@@ -72,12 +78,7 @@ void CertificationRequest::signRSAPss(const IRSAPrivateKey& key, LvHashAlgo hash
 
 void CertificationRequest::signECDSA(const IECDSAPrivateKey* key, LvHashAlgo hash)
 {
-    AlgorithmIdentifier algo;
-    if (key == nullptr || !algo.buildEcdsaSignAlgoId(hash))
-        throw std::runtime_error("CertificationRequest::signECDSA Zle parametry");
-    signatureAlgorithm = algo;
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    storeSignature(key->sign(hash, digest));
+    signparts::signEcdsa(signingOf(*this), key, hash, "CertificationRequest::signECDSA Zle parametry");
 }
 
 // ---------------------------------------------------------------------------
@@ -85,37 +86,13 @@ void CertificationRequest::signECDSA(const IECDSAPrivateKey* key, LvHashAlgo has
 
 int CertificationRequest::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
 {
-    if (!digestToRsaPkcsV15SigAndDigOidAndLen(hash, nullptr, nullptr))
-        return -1;
-    AlgorithmIdentifier algo;
-    if (!algo.buildRsaPkcsV15SignAlgoId(hash))
-        return 0;
-    signatureAlgorithm = algo;
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    MemFile out;
-    const int r = key.signRsaPkcs(reinterpret_cast<const unsigned char*>(digest.data()),
-                                  static_cast<unsigned int>(digest.size()), hash, rbg, out);
-    if (r != 0)
-        return signparts::rsaSignFailure(r);
-    return signature.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) > 0 ? 1 : 0;
+    return signparts::signRsaPkcs(signingOf(*this), key, hash, rbg);
 }
 
 int CertificationRequest::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf,
                                      LvHashAlgo mgfHash, unsigned long saltLength)
 {
-    RsaPssParams params;
-    if (!params.build(hash, mgf, mgfHash, saltLength, 1))
-        return -1;
-    AlgorithmIdentifier algo;
-    if (!algo.build(OID_RSASSA_PSS, &params))
-        return 0;
-    signatureAlgorithm = algo;
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    MemFile out;
-    const int r = signparts::signRsaPssDigest(key, digest, hash, rbg, out, mgf, mgfHash, saltLength);
-    if (r != 0)
-        return signparts::rsaSignFailure(r);
-    return signature.build(reinterpret_cast<const char*>(out.pBuf), static_cast<long>(out.len), 0) > 0 ? 1 : 0;
+    return signparts::signRsaPss(signingOf(*this), key, hash, rbg, mgf, mgfHash, saltLength);
 }
 
 int CertificationRequest::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
@@ -125,61 +102,12 @@ int CertificationRequest::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg&
 
 int CertificationRequest::signDSA(DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
 {
-    if (!digestToDsaSigAndDigOidAndLen(hash, nullptr, nullptr))
-        return -3;
-    AlgorithmIdentifier algo;
-    if (!algo.buildDsaSignAlgoId(hash))
-        return 0;
-    signatureAlgorithm = algo;
-    const std::vector<char> digest = createVectorDataToBeSigned(hash);
-    DSASignature sig;
-    const int r = key.dsaSign(reinterpret_cast<const unsigned char*>(digest.data()),
-                              static_cast<unsigned int>(digest.size()), hash, sig, rbg);
-    switch (r) {
-    case 0:
-        return signature.build(sig) > 0 ? 1 : 0;
-    case 2:
-        return -1;
-    case 3:
-        return -3;
-    case 5:
-        return 0;
-    case 6:
-        return -2;
-    default:
-        ASN_ASSERT_AS(false, "0");
-        return 0;
-    }
+    return signparts::signDsa(signingOf(*this), key, hash, rbg);
 }
 
 int CertificationRequest::signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg)
 {
-    if (domain == nullptr) {
-        const int type = key.hasParameters ? key.parameters.inner.getType() : 0;
-        if (type != 1 && type != 2)
-            return -4;
-    }
-    AlgorithmIdentifier algo;
-    if (!algo.buildEcdsaSignAlgoId(hash))
-        return -1;
-    signatureAlgorithm = algo;
-    const int r = domain != nullptr ? key.createSignature(*domain, &certificationRequestInfo, hash, rbg, signature)
-                                    : key.createSignature(&certificationRequestInfo, hash, rbg, signature);
-    switch (r) {
-    case 1:
-        return 1;
-    case 0:
-        return 0;
-    case -1:
-        return -1;
-    case -4:
-    case -5:
-        return -4;
-    case -6:
-        return -6;
-    default:
-        return -3;
-    }
+    return signparts::signEcdsa(signingOf(*this), key, domain, hash, rbg);
 }
 
 // ---------------------------------------------------------------------------
@@ -215,27 +143,7 @@ int CertificationRequest::verify(SubPubKeyInfo& key) const
 
 int CertificationRequest::autoVerify() { return verify(certificationRequestInfo.subjectPKInfo); }
 
-int CertificationRequest::verifyRSA(RSAPublicKey& key) const
-{
-    unsigned long n = 0;
-    const unsigned char* sig = signparts::signatureOctets(signature, n);
-    if (sig == nullptr)
-        return -1;
-    switch (key.verifySignature(certificationRequestInfo, signatureAlgorithm, sig, static_cast<unsigned int>(n))) {
-    case 0:
-        return 1;
-    case 1:
-        return -1;
-    case 2:
-        return -4;
-    case 3:
-        return -1;
-    case 4:
-        return -3;
-    default:
-        return -1;
-    }
-}
+int CertificationRequest::verifyRSA(RSAPublicKey& key) const { return signparts::verifyRsa(verifyingOf(*this), key); }
 
 int CertificationRequest::verifyDSA(DSAPublicKey& key, const DSAParameters& params) const
 {
@@ -270,53 +178,19 @@ int CertificationRequest::verifyDSA(DSAPublicKey& key, const DSAParameters& para
     }
 }
 
-int CertificationRequest::verifyECDSAWithKeyDomain(ECPublicKey& key) const
-{
-    unsigned long n = 0;
-    const unsigned char* sig = signparts::signatureOctets(signature, n);
-    if (sig == nullptr)
-        return -1;
-    DSASignature value;
-    const long d = signparts::decodeDsaSignature(sig, n, value, static_cast<unsigned char>(getFlags() & 0xFF));
-    if (d <= 0)
-        return (d == EASN_FILE || d == EASN_MEM) ? 0 : -1;
-    switch (key.verifySignature(&certificationRequestInfo, signatureAlgorithm.algorithm, value)) {
-    case 1:
-        return 1;
-    case -2:
-    case -3:
-        return -2;
-    case -4:
-        return -4;
-    default:
-        return -1;
-    }
-}
-
 int CertificationRequest::verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const
 {
-    if (!key.setKeyDomain(domain))
-        return -4;
-    return verifyECDSAWithKeyDomain(key);
+    return signparts::verifyEcdsa(verifyingOf(*this), key, domain);
 }
 
 int CertificationRequest::verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const
 {
-    if (!key.setKeyDomain(namedCurve))
-        return -4;
-    return verifyECDSAWithKeyDomain(key);
+    return signparts::verifyEcdsa(verifyingOf(*this), key, namedCurve);
 }
 
 int CertificationRequest::verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const
 {
-    switch (params.getType()) {
-    case 1:
-        return verifyECDSA(key, params.specifiedDomain);
-    case 2:
-        return verifyECDSA(key, params.namedCurve);
-    default:
-        return -2;
-    }
+    return signparts::verifyEcdsa(verifyingOf(*this), key, params);
 }
 
 #endif
