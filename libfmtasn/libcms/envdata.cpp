@@ -16,38 +16,11 @@
 #include "algmap.h"
 #include "asnassert.h"
 #include "asnoids.h"
+#include "cmsparts.h"
 
-namespace {
-
-long decodeResult(int r)
-{
-    if (r == 1)
-        return 1;
-    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
-}
-
-bool isContextConstructed(unsigned char id, unsigned number)
-{
-    return (id & 0xE0) == 0xA0 && (id & 0x1F) == number;
-}
-
-long announcedLength(const std::vector<unsigned char>& h)
-{
-    if (h.size() < 2 || h[1] == 0x80)
-        return -1;
-    if (h[1] < 0x80)
-        return h[1];
-    if (h.size() > 6)
-        return 0x7FFFFFFFFFFFL;
-    unsigned long v = 0;
-    for (std::size_t i = 2; i < h.size(); ++i)
-        v = (v << 8) | h[i];
-    return static_cast<long>(v);
-}
-
-bool isEndOfContents(const std::vector<unsigned char>& h) { return h.size() == 2 && h[0] == 0 && h[1] == 0; }
-
-}  // namespace
+using cmsparts::decodeResult;
+using cmsparts::isContextConstructed;
+using cmsparts::isEndOfContents;
 
 // ---------------------------------------------------------------------------
 // OriginatorInfoASN
@@ -375,26 +348,9 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
         c->consumed = 0;
         return 1;
     }
-    auto step = [&](ASNobject& part) -> long {
-        long r = part.doReadData(*in, false, *out);
-        if (r <= 0)
-            return r;
-        c->total += r;
-        // A component that ran past a definite length is refused.
-        return (len != -1 && c->total > len) ? EASN_NOMATCH : 1;
-    };
+    auto step = [&](ASNobject& part) -> long { return cmsparts::readStep(part, *in, *out, c->total, len); };
     auto handOver = [&](ASNobject& part) -> long {
-        const long headerSize = static_cast<long>(c->headerBytes.size());
-        const long announced = announcedLength(c->headerBytes);
-        if (len != -1 &&
-            (c->total + headerSize > len || (announced >= 0 && c->total + headerSize + announced > len)))
-            return EASN_NOMATCH;
-        long r = part.doReadData(reinterpret_cast<const char*>(c->headerBytes.data()), headerSize, false, *out);
-        c->headerBytes.clear();
-        c->expectedHeaderSize = 1;
-        if (r <= 0 && r != EASN_INCOMPLETE)
-            return r;
-        return 1;
+        return cmsparts::handOverHeader(*c, static_cast<long>(c->total), len, part, *out);
     };
     auto finish = [&]() -> long {
         c->phase = 7;
@@ -455,9 +411,7 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
             if (h <= 0)
                 return h;
             if (len == -1 && isEndOfContents(c->headerBytes)) {
-                c->headerBytes.clear();
-                c->expectedHeaderSize = 1;
-                c->eocCount = 2;
+                cmsparts::takeEndOfContents(*c);
                 return finish();
             }
             if (!isContextConstructed(c->headerBytes[0], 1))

@@ -9,32 +9,12 @@
 
 #include "asnassert.h"
 #include "cmschoice.h"
+#include "cmsparts.h"
 
 namespace {
 
-long decodeResult(int r)
-{
-    if (r == 1)
-        return 1;
-    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
-}
-
-long announcedLength(const std::vector<unsigned char>& h)
-{
-    if (h.size() < 2 || h[1] == 0x80)
-        return -1;
-    if (h[1] < 0x80)
-        return h[1];
-    // More length octets than a readable value has: more than any container holds.
-    if (h.size() > 6)
-        return 0x7FFFFFFFFFFFL;
-    unsigned long v = 0;
-    for (std::size_t i = 2; i < h.size(); ++i)
-        v = (v << 8) | h[i];
-    return static_cast<long>(v);
-}
-
-bool isEndOfContents(const std::vector<unsigned char>& h) { return h.size() == 2 && h[0] == 0 && h[1] == 0; }
+using cmsparts::decodeResult;
+using cmsparts::isEndOfContents;
 
 const unsigned int kReadStateFlags = ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY;
 
@@ -406,26 +386,8 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
         c->consumed = 0;
         return 1;
     }
-    auto step = [&](ASNobject& part) -> long {
-        long r = part.doReadData(*in, false, *out);
-        if (r <= 0)
-            return r;
-        c->length += r;
-        // A component that ran past a definite length is refused.
-        return (len != -1 && c->length > len) ? EASN_NOMATCH : 1;
-    };
-    auto handOver = [&](ASNobject& part) -> long {
-        long headerSize = static_cast<long>(c->headerBytes.size());
-        long announced = announcedLength(c->headerBytes);
-        if (len != -1 && (c->length + headerSize > len || (announced >= 0 && c->length + headerSize + announced > len)))
-            return EASN_NOMATCH;
-        long r = part.doReadData(reinterpret_cast<const char*>(c->headerBytes.data()), headerSize, false, *out);
-        c->headerBytes.clear();
-        c->expectedHeaderSize = 1;
-        if (r <= 0 && r != EASN_INCOMPLETE)
-            return r;
-        return 1;
-    };
+    auto step = [&](ASNobject& part) -> long { return cmsparts::readStep(part, *in, *out, c->length, len); };
+    auto handOver = [&](ASNobject& part) -> long { return cmsparts::handOverHeader(*c, c->length, len, part, *out); };
     // The next element's header; 2 when the indefinite contents end there.
     auto header = [&]() -> long {
         // The octets after a definite length belong to the enclosing value.
@@ -435,9 +397,7 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
         if (h <= 0)
             return h;
         if (len == -1 && isEndOfContents(c->headerBytes)) {
-            c->headerBytes.clear();
-            c->expectedHeaderSize = 1;
-            c->eocCount = 2;
+            cmsparts::takeEndOfContents(*c);
             c->consumed = c->length;
             c->phase = 9;
             return 2;

@@ -10,40 +10,10 @@
 #include "MemFile.h"
 #include "asnany.h"
 #include "asnassert.h"
+#include "cmsparts.h"
 
-namespace {
-
-// readAny results mapped to the read results: a mismatch is 0, memory -2.
-long decodeResult(int r)
-{
-    if (r == 1)
-        return 1;
-    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
-}
-
-bool isEndOfContents(const std::vector<unsigned char>& h)
-{
-    return h.size() == 2 && h[0] == 0 && h[1] == 0;
-}
-
-// Contents length announced by a complete header collected by readHeader, -1
-// for an indefinite length.
-long announcedLength(const std::vector<unsigned char>& h)
-{
-    if (h.size() < 2 || h[1] == 0x80)
-        return -1;
-    if (h[1] < 0x80)
-        return h[1];
-    // More length octets than a readable value has: more than any container holds.
-    if (h.size() > 6)
-        return 0x7FFFFFFFFFFFL;
-    unsigned long v = 0;
-    for (std::size_t i = 2; i < h.size(); ++i)
-        v = (v << 8) | h[i];
-    return static_cast<long>(v);
-}
-
-}  // namespace
+using cmsparts::decodeResult;
+using cmsparts::isEndOfContents;
 
 SignerInfo::StreamCtx::~StreamCtx() {}
 
@@ -359,30 +329,9 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
         c->consumed = 0;
         return 1;
     }
-    // A component that ran past a definite length is refused at once.
-    auto overrun = [&]() { return len != -1 && c->length > len; };
     // Hands the collected header to the component that it selects.
-    auto handOver = [&](ASNobject& part) -> long {
-        // A header announcing more than the contents leave is refused before
-        // the component's octets pass.
-        long announced = announcedLength(c->headerBytes);
-        long headerSize = static_cast<long>(c->headerBytes.size());
-        if (len != -1 && (c->length + headerSize > len || (announced >= 0 && c->length + headerSize + announced > len)))
-            return EASN_NOMATCH;
-        long r = part.doReadData(reinterpret_cast<const char*>(c->headerBytes.data()), headerSize, false, *out);
-        c->headerBytes.clear();
-        c->expectedHeaderSize = 1;
-        if (r <= 0 && r != EASN_INCOMPLETE)
-            return r;
-        return 1;
-    };
-    auto step = [&](ASNobject& part) -> long {
-        long r = part.doReadData(*in, false, *out);
-        if (r <= 0)
-            return r;
-        c->length += r;
-        return overrun() ? EASN_NOMATCH : 1;
-    };
+    auto handOver = [&](ASNobject& part) -> long { return cmsparts::handOverHeader(*c, c->length, len, part, *out); };
+    auto step = [&](ASNobject& part) -> long { return cmsparts::readStep(part, *in, *out, c->length, len); };
 
     for (;;) {
         long r;
@@ -471,9 +420,7 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
             if (h <= 0)
                 return h;
             if (len == -1 && isEndOfContents(c->headerBytes)) {
-                c->headerBytes.clear();
-                c->expectedHeaderSize = 1;
-                c->eocCount = 2;
+                cmsparts::takeEndOfContents(*c);
                 c->consumed = c->length;
                 c->phase = 11;
                 return 1;
