@@ -208,7 +208,7 @@ public:
     int signDSA(DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg);
     int signECDSA(ECPrivateKey& key, const ECSpecifiedDomain* domain, LvHashAlgo hash, LvRbg* rbg);
 
-    // Signing through key interfaces: only signatureAlgorithm is set; failures
+    // Signing through key interfaces: both identifiers are set alike; failures
     // throw std::runtime_error.
     void signRSAPkcs(const IRSAPrivateKey& key, LvHashAlgo hash);
     void signECDSA(const IECDSAPrivateKey& key, LvHashAlgo hash);

@@ -14,15 +14,15 @@ namespace {
 
 const char kUnit[] = "libfmtasn/libx509/sgncrl";
 
-// Keys in memory set both identifiers and sign the digest whatever its
-// result; key interfaces set only signatureAlgorithm and sign the digest of
-// createVectorDataToBeSigned.
+// Keys in memory sign the digest whatever its result, key interfaces the
+// digest of createVectorDataToBeSigned; both put the whole signature
+// identifier into the body as well, so that inner and outer are equal.
 signparts::Signing signingOf(SignedCertRevList& c, bool keyInterface)
 {
     if (keyInterface)
         return {c.tbsCertList,
                 c.signatureAlgorithm,
-                nullptr,
+                &c.tbsCertList.signature,
                 c.signatureValue,
                 [&c](LvHashAlgo hash) { return c.createVectorDataToBeSigned(hash); },
                 kUnit,
@@ -37,10 +37,10 @@ signparts::Signing signingOf(SignedCertRevList& c, bool keyInterface)
 }
 
 // The body's identifier must name the outer one's algorithm; a DSA or ECDSA
-// value may leave octets of the signature unread.
+// value must fill the signature exactly.
 signparts::Verifying verifyingOf(const SignedCertRevList& c)
 {
-    return {c.tbsCertList, c.signatureAlgorithm, c.tbsCertList.signature, c.signatureValue, 0, false, kUnit, 369};
+    return {c.tbsCertList, c.signatureAlgorithm, c.tbsCertList.signature, c.signatureValue, 0, true, kUnit, 369};
 }
 
 }  // namespace
@@ -61,21 +61,7 @@ int SignedCertRevList::signRSAPkcs(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& r
 int SignedCertRevList::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, LvMgfAlgo mgf, LvHashAlgo mgfHash,
                                   unsigned long saltLength)
 {
-    RsaPssParams params;
-    if (!params.build(hash, mgf, mgfHash, saltLength, 1))
-        return -1;
-    AlgorithmIdentifier algo;
-    if (!algo.build(OID_RSASSA_PSS, &params))
-        return 0;
-    // The salt length goes to the key's PSS call as it stands.
-    return signparts::signRsaWith(signingOf(*this, false), algo, hash,
-                                  [&](const std::vector<char>& digest, MemFile& out) {
-                                      if (digest.empty())
-                                          return 3;
-                                      return key.signRsaPss(reinterpret_cast<const unsigned char*>(digest.data()),
-                                                            static_cast<unsigned int>(digest.size()), hash, rbg, out,
-                                                            mgf, mgfHash, static_cast<unsigned int>(saltLength));
-                                  });
+    return signparts::signRsaPss(signingOf(*this, false), key, hash, rbg, mgf, mgfHash, saltLength);
 }
 
 int SignedCertRevList::SignRSAPss(RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)

@@ -225,7 +225,7 @@ protected:
 Scratch* SignedByUs::dir = nullptr;
 bool SignedByUs::ok = false;
 
-enum Method { LIB_PKCS, LIB_PSS, LIB_PSS_SHORT, IFACE_PKCS, IFACE_PSS, IFACE_PSS_SHORT, LIB_ECDSA, IFACE_ECDSA, LIB_DSA };
+enum Method { LIB_PKCS, LIB_PSS, LIB_PSS_SHORT, LIB_PSS_ZERO, IFACE_PKCS, IFACE_PSS, IFACE_PSS_SHORT, LIB_ECDSA, IFACE_ECDSA, LIB_DSA };
 
 TEST_F(SignedByUs, OpensslVerifiesAndLooksUpTheSameEntries)
 {
@@ -240,6 +240,7 @@ TEST_F(SignedByUs, OpensslVerifiesAndLooksUpTheSameEntries)
         {"RSA PKCS#1 SHA-512 key object", RSA_KEY, LIB_PKCS, LV_HASH_DHF_ALGO_SHA512},
         {"RSA PSS SHA-256 salt 20 key object", RSA_KEY, LIB_PSS, LV_HASH_DHF_ALGO_SHA256},
         {"RSA PSS SHA-384 key object", RSA_KEY, LIB_PSS_SHORT, LV_HASH_DHF_ALGO_SHA384},
+        {"RSA PSS SHA-256 salt 0 key object", RSA_KEY, LIB_PSS_ZERO, LV_HASH_DHF_ALGO_SHA256},
         {"RSA PKCS#1 SHA-384 interface", RSA_KEY, IFACE_PKCS, LV_HASH_DHF_ALGO_SHA384},
         {"RSA PSS SHA-256 salt 20 interface", RSA_KEY, IFACE_PSS, LV_HASH_DHF_ALGO_SHA256},
         {"RSA PSS SHA-512 interface", RSA_KEY, IFACE_PSS_SHORT, LV_HASH_DHF_ALGO_SHA512},
@@ -260,12 +261,14 @@ TEST_F(SignedByUs, OpensslVerifiesAndLooksUpTheSameEntries)
         switch (c.method) {
         case LIB_PKCS:
         case LIB_PSS:
-        case LIB_PSS_SHORT: {
+        case LIB_PSS_SHORT:
+        case LIB_PSS_ZERO: {
             RSAPrivateKey key;
             ASSERT_GT(readAll(key, readFile(dir->file("rsa.key")), 0), 0);
-            const int r = c.method == LIB_PKCS ? crl.signRSAPkcs(key, c.hash, rbg)
-                          : c.method == LIB_PSS ? crl.SignRSAPss(key, c.hash, rbg, LV_MGF_ALGO_MGF1, c.hash, 20)
-                                                : crl.SignRSAPss(key, c.hash, rbg);
+            const int r = c.method == LIB_PKCS       ? crl.signRSAPkcs(key, c.hash, rbg)
+                          : c.method == LIB_PSS      ? crl.SignRSAPss(key, c.hash, rbg, LV_MGF_ALGO_MGF1, c.hash, 20)
+                          : c.method == LIB_PSS_ZERO ? crl.SignRSAPss(key, c.hash, rbg, LV_MGF_ALGO_MGF1, c.hash, 0)
+                                                     : crl.SignRSAPss(key, c.hash, rbg);
             ASSERT_EQ(r, 1);
             // The whole identifier goes into the signed body.
             EXPECT_TRUE(crl.tbsCertList.signature == crl.signatureAlgorithm);
@@ -275,9 +278,10 @@ TEST_F(SignedByUs, OpensslVerifiesAndLooksUpTheSameEntries)
         case IFACE_PSS:
         case IFACE_PSS_SHORT: {
             OpensslRsaKey key(evp.get());
-            // The body's identifier is the caller's to set: the same as the outer one.
+            // The signer fills the body's identifier like the outer one,
+            // whatever the body held before.
             if (c.method == IFACE_PKCS) {
-                ASSERT_TRUE(crl.tbsCertList.signature.buildRsaPkcsV15SignAlgoId(c.hash));
+                ASSERT_TRUE(crl.tbsCertList.signature.buildEcdsaSignAlgoId(c.hash));
                 crl.signRSAPkcs(key, c.hash);
             } else {
                 RsaPssParams params;
@@ -340,6 +344,17 @@ TEST_F(SignedByUs, OpensslVerifiesAndLooksUpTheSameEntries)
             EXPECT_EQ(back.verifyECDSA(spki.ecKey, spki.ecParams), 1);
         else
             EXPECT_EQ(back.verifyDSA(spki.dsaKey, spki.dsaParams), 1);
+        if (c.kind != RSA_KEY) {
+            // Octets after the signature value make it unreadable.
+            SignedCertRevList tampered;
+            tampered = crl;
+            EXPECT_EQ(tampered.verify(spki), 1);
+            Bytes sig(tampered.signatureValue.getMemory() + 1,
+                      tampered.signatureValue.getMemory() + tampered.signatureValue.getContentsLength());
+            sig.push_back(0);
+            tampered.signatureValue.build(reinterpret_cast<const char*>(sig.data()), static_cast<long>(sig.size()), 0);
+            EXPECT_NE(tampered.verify(spki), 1);
+        }
 
         // libcrypto and we agree on every listed serial and on unlisted ones.
         const unsigned char* p = der.data();
