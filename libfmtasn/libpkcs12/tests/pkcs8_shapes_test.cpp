@@ -275,8 +275,8 @@ protected:
         ASSERT_EQ(point.build(reinterpret_cast<const char*>(q.data()), q.size()), 1);
         named = OID_CERTICOM_ECC_EP_256_R1;
         const Bytes e = explicitP256();
-        ASSERT_GT(readAll(spec, e), 0);
-        ASSERT_EQ(spec.getType(), 1);
+        ASSERT_GT(readAll(explicitDomain, e), 0);
+        ASSERT_EQ(explicitDomain.getType(), 1);
     }
     // Whether the ECPrivateKey inside has [0] parameters and [1] a public key.
     std::pair<bool, bool> inner(const PrivateKeyInfo& info)
@@ -287,7 +287,7 @@ protected:
     }
     ASNoctstr d, point;
     Bytes q;
-    ECDomainParameters named, spec;
+    ECDomainParameters named, explicitDomain;
 };
 
 }  // namespace
@@ -313,7 +313,7 @@ TEST_F(EcKeys, NamedCurveIsWrittenInBothPlaces)
 TEST_F(EcKeys, ExplicitParametersStayInTheAlgorithmIdentifier)
 {
     PrivateKeyInfo info;
-    ASSERT_TRUE(info.buildEC(d, &spec, &point));
+    ASSERT_TRUE(info.buildEC(d, &explicitDomain, &point));
     EXPECT_EQ(encode(info.privateKeyAlgorithm), cat({{0x30, 0x82, 0x01, 0x03}, encode(OID_EC_PUBLIC_KEY), explicitP256()}));
     EXPECT_EQ(inner(info), std::make_pair(false, true));
     ECDomainParameters gp;
