@@ -2,62 +2,12 @@
 
 #include "MemFile.h"
 #include "asnany.h"
+#include "seqparts.h"
 
-namespace {
-
-unsigned char readModeOf(const ASNobject& o)
-{
-    return static_cast<unsigned char>(o.getFlags() & 0xFF);
-}
-
-bool isContext(unsigned char t)
-{
-    return (t & 0xC0) == 0x80;
-}
-
-// Reads one required component within the `length - used` octets left; a
-// read bounded by 0 would be unbounded, so no room left is a mismatch.
-long readPart(ASNobject& part, GenericFile* file, long length, long& used, unsigned char f)
-{
-    if (used >= length)
-        return EASN_NOMATCH;
-    const long r = part.read(file, length - used, f);
-    if (r > 0)
-        used += r;
-    return r;
-}
-
-// Writes `o` when `present`; 1, or the first non-positive write result.
-long writeIf(bool present, const ASNobject& o, GenericFile* file)
-{
-    if (!present)
-        return 1;
-    const long r = o.write(file);
-    return r > 0 ? 1 : r;
-}
-
-long lengthIf(bool present, const ASNobject& o)
-{
-    return present ? o.getLength() : 0;
-}
-
-void digestIf(bool present, const ASNobject& o, LvHash* hash)
-{
-    if (present)
-        o.computeDigest(hash);
-}
-
-// Re-reads an extension block held as a raw element: 0 when it does not fit,
-// -2 when memory runs out, 1 on success.
-long takeExtensions(Extensions& ext, const ASNany& element)
-{
-    const int c = (ext << element);
-    if (c == 1)
-        return 1;
-    return c == 0 ? EASN_MEM : EASN_NOMATCH;
-}
-
-} // namespace
+using seqparts::digestIf;
+using seqparts::isContext;
+using seqparts::lengthIf;
+using seqparts::writeIf;
 
 // --- MessageImprint ---------------------------------------------------------
 
@@ -76,12 +26,12 @@ MessageImprint& MessageImprint::operator=(const MessageImprint& other)
 
 long MessageImprint::read_contents(GenericFile* file, long length)
 {
-    const unsigned char f = readModeOf(*this);
+    const unsigned char f = seqparts::readFlags(*this);
     long used = 0;
-    long r = readPart(hashAlgorithm, file, length, used, f);
+    long r = seqparts::readNext(hashAlgorithm, file, length, used, f);
     if (r <= 0)
         return r;
-    r = readPart(hashedMessage, file, length, used, f);
+    r = seqparts::readNext(hashedMessage, file, length, used, f);
     if (r <= 0)
         return r;
     return used == length ? 1 : EASN_NOMATCH;
@@ -141,12 +91,12 @@ TimeStampRequest& TimeStampRequest::operator=(const TimeStampRequest& other)
 
 long TimeStampRequest::read_contents(GenericFile* file, long length)
 {
-    const unsigned char f = readModeOf(*this);
+    const unsigned char f = seqparts::readFlags(*this);
     long used = 0;
-    long r = readPart(version, file, length, used, f);
+    long r = seqparts::readNext(version, file, length, used, f);
     if (r <= 0)
         return r;
-    r = readPart(messageImprint, file, length, used, f);
+    r = seqparts::readNext(messageImprint, file, length, used, f);
     if (r <= 0)
         return r;
     for (int taken = 0; taken < 4 && used < length; ++taken) {
@@ -166,7 +116,7 @@ long TimeStampRequest::read_contents(GenericFile* file, long length)
             (void)(certReq << element);
             certReqPresent = true;
         } else if (isContext(t) && (t & 0x1F) == 0) {
-            const long c = takeExtensions(extensions, element);
+            const long c = seqparts::convert(extensions, element);
             if (c != 1)
                 return c;
             extensionsPresent = true;
@@ -222,7 +172,7 @@ TimeStampResponse::~TimeStampResponse() {}
 
 long TimeStampResponse::read_contents(GenericFile* file, long length)
 {
-    const unsigned char f = readModeOf(*this);
+    const unsigned char f = seqparts::readFlags(*this);
     if (length <= 0)
         return EASN_NOMATCH;
     const long r1 = status.read(file, length, f);
@@ -301,11 +251,11 @@ TimeStampTokenInfo& TimeStampTokenInfo::operator=(const TimeStampTokenInfo& othe
 
 long TimeStampTokenInfo::read_contents(GenericFile* file, long length)
 {
-    const unsigned char f = readModeOf(*this);
+    const unsigned char f = seqparts::readFlags(*this);
     ASNobject* mandatory[5] = {&version, &policy, &messageImprint, &serialNumber, &genTime};
     long used = 0;
     for (ASNobject* m : mandatory) {
-        const long r = readPart(*m, file, length, used, f);
+        const long r = seqparts::readNext(*m, file, length, used, f);
         if (r <= 0)
             return r;
     }
@@ -335,7 +285,7 @@ long TimeStampTokenInfo::read_contents(GenericFile* file, long length)
                 return EASN_NOMATCH;
             tsaPresent = 1;
         } else if (isContext(t) && (t & 0x1F) == 1) {
-            const long c = takeExtensions(extensions, element);
+            const long c = seqparts::convert(extensions, element);
             if (c != 1)
                 return c;
             extensionsPresent = 1;

@@ -3,51 +3,10 @@
 #include <cstring>
 #include <new>
 
-namespace {
+#include "seqparts.h"
 
-unsigned char readFlagsOf(const ASNobject& o) { return static_cast<unsigned char>(o.flags & 0xFF); }
-
-// Reads two components that must fill `length` exactly: 1 when they do, 0 when
-// they do not add up, or the first component's non-positive result.
-long readPair(GenericFile* file, long length, unsigned char f, ASNobject& first, ASNobject& second)
-{
-    if (length <= 0)
-        return EASN_NOMATCH;
-    const long r1 = first.read(file, length, f);
-    if (r1 <= 0)
-        return r1;
-    // A read with no octets left would reach past the contents.
-    if (r1 >= length)
-        return EASN_NOMATCH;
-    const long r2 = second.read(file, length - r1, f);
-    if (r2 <= 0)
-        return r2;
-    return r1 + r2 == length ? 1 : EASN_NOMATCH;
-}
-
-long writeAll(GenericFile* file, const ASNobject* const* parts, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (parts[i] == nullptr)
-            continue;
-        const long r = parts[i]->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
-}
-
-// Converts an element read as ANY into its component: 1, 0 for a value that
-// does not fit, -2 for lack of memory.
-long convertElement(ASNobject& target, const ASNany& element)
-{
-    const int c = (target << element);
-    if (c == 1)
-        return 1;
-    return c == 0 ? EASN_MEM : EASN_NOMATCH;
-}
-
-}  // namespace
+using seqparts::convert;
+using seqparts::readFlags;
 
 // ---- PolicyQualifierInfo ----------------------------------------------------
 
@@ -71,13 +30,12 @@ bool PolicyQualifierInfo::operator==(const PolicyQualifierInfo& other) const
 
 long PolicyQualifierInfo::read_contents(GenericFile* file, long length)
 {
-    return readPair(file, length, readFlagsOf(*this), policyQualifierId, qualifier);
+    return seqparts::read(file, length, readFlags(*this), {&policyQualifierId, &qualifier});
 }
 
 long PolicyQualifierInfo::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[] = {&policyQualifierId, &qualifier};
-    return writeAll(file, parts, 2);
+    return seqparts::write(file, {&policyQualifierId, &qualifier});
 }
 
 long PolicyQualifierInfo::lenOfBody() const { return policyQualifierId.getLength() + qualifier.getLength(); }
@@ -187,7 +145,7 @@ long PolicyInformation::read_contents(GenericFile* file, long length)
     policyQualifiers.clean();
     if (length <= 0)
         return EASN_NOMATCH;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     const long r1 = policyIdentifier.read(file, length, f);
     if (r1 <= 0)
         return r1;
@@ -203,8 +161,7 @@ long PolicyInformation::read_contents(GenericFile* file, long length)
 
 long PolicyInformation::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[] = {&policyIdentifier, policyQualifiers.IsEmpty() ? nullptr : &policyQualifiers};
-    return writeAll(file, parts, 2);
+    return seqparts::write(file, {&policyIdentifier, policyQualifiers.IsEmpty() ? nullptr : &policyQualifiers});
 }
 
 long PolicyInformation::lenOfBody() const
@@ -336,13 +293,12 @@ NoticeReference& NoticeReference::operator=(const NoticeReference& other)
 
 long NoticeReference::read_contents(GenericFile* file, long length)
 {
-    return readPair(file, length, readFlagsOf(*this), organization, noticeNumbers);
+    return seqparts::read(file, length, readFlags(*this), {&organization, &noticeNumbers});
 }
 
 long NoticeReference::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[] = {&organization, &noticeNumbers};
-    return writeAll(file, parts, 2);
+    return seqparts::write(file, {&organization, &noticeNumbers});
 }
 
 long NoticeReference::lenOfBody() const { return organization.getLength() + noticeNumbers.getLength(); }
@@ -383,7 +339,7 @@ long UserNoticeQualifier::read_contents(GenericFile* file, long length)
         return 1;
     if (length < 0)
         return EASN_NOMATCH;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     long used = 0;
     for (int i = 0; i < 2 && used < length; ++i) {
         ASNany element(TAG_ANY);
@@ -395,7 +351,7 @@ long UserNoticeQualifier::read_contents(GenericFile* file, long length)
         case 16: {  // SEQUENCE: the notice reference
             if (noticeRefPresent)
                 return EASN_NOMATCH;
-            const long c = convertElement(noticeRef, element);
+            const long c = convert(noticeRef, element);
             if (c != 1)
                 return c;
             noticeRef.tag = 0x30;
@@ -424,8 +380,8 @@ long UserNoticeQualifier::read_contents(GenericFile* file, long length)
 
 long UserNoticeQualifier::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[] = {noticeRefPresent ? &noticeRef : nullptr, explicitTextPresent ? &explicitText : nullptr};
-    return writeAll(file, parts, 2);
+    return seqparts::write(file,
+                           {noticeRefPresent ? &noticeRef : nullptr, explicitTextPresent ? &explicitText : nullptr});
 }
 
 long UserNoticeQualifier::lenOfBody() const
@@ -458,13 +414,12 @@ PolicyMapping& PolicyMapping::operator=(const PolicyMapping& other)
 
 long PolicyMapping::read_contents(GenericFile* file, long length)
 {
-    return readPair(file, length, readFlagsOf(*this), issuerDomainPolicy, subjectDomainPolicy);
+    return seqparts::read(file, length, readFlags(*this), {&issuerDomainPolicy, &subjectDomainPolicy});
 }
 
 long PolicyMapping::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[] = {&issuerDomainPolicy, &subjectDomainPolicy};
-    return writeAll(file, parts, 2);
+    return seqparts::write(file, {&issuerDomainPolicy, &subjectDomainPolicy});
 }
 
 long PolicyMapping::lenOfBody() const { return issuerDomainPolicy.getLength() + subjectDomainPolicy.getLength(); }
@@ -531,7 +486,7 @@ long PolicyConstraints::read_contents(GenericFile* file, long length)
         return 1;
     if (length < 0)
         return EASN_NOMATCH;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     long used = 0;
     for (int i = 0; i < 2 && used < length; ++i) {
         ASNany element(TAG_ANY);
@@ -560,7 +515,7 @@ long PolicyConstraints::read_contents(GenericFile* file, long length)
         }
         if (*present)
             return EASN_NOMATCH;
-        const long c = convertElement(*value, element);
+        const long c = convert(*value, element);
         if (c != 1)
             return c;
         // The value is written back in its primitive definite DER form.
@@ -573,9 +528,8 @@ long PolicyConstraints::read_contents(GenericFile* file, long length)
 
 long PolicyConstraints::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[] = {requireExplicitPolicyPresent ? &requireExplicitPolicy : nullptr,
-                                inhibitPolicyMappingPresent ? &inhibitPolicyMapping : nullptr};
-    return writeAll(file, parts, 2);
+    return seqparts::write(file, {requireExplicitPolicyPresent ? &requireExplicitPolicy : nullptr,
+                                inhibitPolicyMappingPresent ? &inhibitPolicyMapping : nullptr});
 }
 
 long PolicyConstraints::lenOfBody() const
@@ -633,13 +587,12 @@ int PolicyIdAndNote::build(ASNobjectId& id, const char* text)
 
 long PolicyIdAndNote::read_contents(GenericFile* file, long length)
 {
-    return readPair(file, length, readFlagsOf(*this), policy, note);
+    return seqparts::read(file, length, readFlags(*this), {&policy, &note});
 }
 
 long PolicyIdAndNote::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[] = {&policy, &note};
-    return writeAll(file, parts, 2);
+    return seqparts::write(file, {&policy, &note});
 }
 
 long PolicyIdAndNote::lenOfBody() const { return policy.getLength() + note.getLength(); }

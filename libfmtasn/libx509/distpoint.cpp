@@ -6,16 +6,6 @@
 
 namespace {
 
-// Moves a context-tagged element into its component: 1, 0 for a value that
-// does not fit, -2 out of memory.
-long takeElement(ASNobject& component, const ASNany& element)
-{
-    const int r = component << element;
-    if (r == 1)
-        return 1;
-    return r == 0 ? EASN_MEM : EASN_NOMATCH;
-}
-
 // Reads the next element of a SEQUENCE of context-tagged components: its size,
 // or the read's result; `number` receives its tag number, -1 for an element
 // that is not of context-specific class.
@@ -134,7 +124,7 @@ long DistributionPoint::read_contents(GenericFile* file, long length)
             }
             if (*present)
                 return EASN_NOMATCH;
-            const long t = takeElement(*component, element);
+            const long t = seqparts::convert(*component, element);
             if (t != 1)
                 return t;
             *present = 1;
@@ -148,41 +138,24 @@ long DistributionPoint::read_contents(GenericFile* file, long length)
 long DistributionPoint::write_contents(GenericFile* file) const
 {
     try {
-        if (distributionPointPresent) {
-            const long r = distributionPoint.write(file);
-            if (r <= 0)
-                return r;
-        }
-        if (reasonsPresent) {
-            const long r = reasons.write(file);
-            if (r <= 0)
-                return r;
-        }
-        if (cRLIssuerPresent) {
-            const long r = cRLIssuer.write(file);
-            if (r <= 0)
-                return r;
-        }
+        return seqparts::write(file, {distributionPointPresent ? &distributionPoint : nullptr,
+                                      reasonsPresent ? &reasons : nullptr, cRLIssuerPresent ? &cRLIssuer : nullptr});
     } catch (const ASNexception&) {
         return EASN_NOMATCH;
     }
-    return 1;
 }
 
 long DistributionPoint::lenOfBody() const
 {
-    return (distributionPointPresent ? distributionPoint.getLength() : 0) + (reasonsPresent ? reasons.getLength() : 0) +
-           (cRLIssuerPresent ? cRLIssuer.getLength() : 0);
+    return seqparts::lengthIf(distributionPointPresent, distributionPoint) +
+           seqparts::lengthIf(reasonsPresent, reasons) + seqparts::lengthIf(cRLIssuerPresent, cRLIssuer);
 }
 
 void DistributionPoint::digestOfBody(LvHash* hash) const
 {
-    if (distributionPointPresent)
-        distributionPoint.computeDigest(hash);
-    if (reasonsPresent)
-        reasons.computeDigest(hash);
-    if (cRLIssuerPresent)
-        cRLIssuer.computeDigest(hash);
+    seqparts::digestIf(distributionPointPresent, distributionPoint, hash);
+    seqparts::digestIf(reasonsPresent, reasons, hash);
+    seqparts::digestIf(cRLIssuerPresent, cRLIssuer, hash);
 }
 
 // ---------------------------------------------------------------------------
@@ -273,7 +246,7 @@ long IssuingDistributionPoint::read_contents(GenericFile* file, long length)
             // A boolean may come again only while it still holds FALSE.
             if ((present != nullptr && *present) || (flag != nullptr && *flag != 0))
                 return EASN_NOMATCH;
-            const long t = takeElement(*component, element);
+            const long t = seqparts::convert(*component, element);
             if (t != 1)
                 return t;
             if (present != nullptr)

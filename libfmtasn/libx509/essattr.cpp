@@ -2,46 +2,11 @@
 
 #include "asnany.h"
 #include "asnoids.h"
+#include "seqparts.h"
 
-namespace {
-
-unsigned char readFlagsOf(const ASNobject& o)
-{
-    return static_cast<unsigned char>(o.getFlags() & 0xFF);
-}
-
-// Reads the component that follows within what is left of `length`.
-long readRest(ASNobject& part, GenericFile* file, long length, long& used, unsigned char f)
-{
-    const long r = part.read(file, length - used, f);
-    if (r > 0)
-        used += r;
-    return r;
-}
-
-// An ANY converted into a component: -1 (no fit) gives 0, 0 (no memory) gives -2.
-long convert(ASNobject& part, const ASNany& element)
-{
-    const int c = (part << element);
-    if (c == 1)
-        return 1;
-    return c == 0 ? EASN_MEM : EASN_NOMATCH;
-}
-
-long writeParts(GenericFile* file, const ASNobject& a, const ASNobject* b)
-{
-    long r = a.write(file);
-    if (r <= 0)
-        return r;
-    if (b != nullptr) {
-        r = b->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
-}
-
-} // namespace
+using seqparts::convert;
+using seqparts::readFlags;
+using seqparts::readNext;
 
 // --- ESSCertID ---------------------------------------------------------------
 
@@ -64,16 +29,16 @@ long ESSCertID::read_contents(GenericFile* file, long length)
 {
     if (length <= 0)
         return EASN_NOMATCH;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     long used = 0;
-    long r = readRest(certHash, file, length, used, f);
+    long r = readNext(certHash, file, length, used, f);
     if (r <= 0)
         return r;
     if (used == length)
         return 1;
     if (used > length)
         return EASN_NOMATCH;
-    r = readRest(issuerSerial, file, length, used, f);
+    r = readNext(issuerSerial, file, length, used, f);
     if (r <= 0)
         return r;
     issuerSerialPresent = true;
@@ -82,7 +47,7 @@ long ESSCertID::read_contents(GenericFile* file, long length)
 
 long ESSCertID::write_contents(GenericFile* file) const
 {
-    return writeParts(file, certHash, issuerSerialPresent ? &issuerSerial : nullptr);
+    return seqparts::write(file, {&certHash, issuerSerialPresent ? &issuerSerial : nullptr});
 }
 
 long ESSCertID::lenOfBody() const
@@ -121,7 +86,7 @@ long ESSCertIDV2::read_contents(GenericFile* file, long length)
 {
     if (length <= 0)
         return EASN_NOMATCH;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     ASNany first(TAG_ANY);
     long used = first.read(file, length, f);
     if (used <= 0)
@@ -133,7 +98,7 @@ long ESSCertIDV2::read_contents(GenericFile* file, long length)
             return c;
         if (used >= length)
             return used == length ? 1 : EASN_NOMATCH;
-        const long r = readRest(certHash, file, length, used, f);
+        const long r = readNext(certHash, file, length, used, f);
         if (r <= 0)
             return r;
     } else if (number == 4) {
@@ -145,7 +110,7 @@ long ESSCertIDV2::read_contents(GenericFile* file, long length)
         return EASN_NOMATCH;
     }
     if (used < length) {
-        const long r = readRest(issuerSerial, file, length, used, f);
+        const long r = readNext(issuerSerial, file, length, used, f);
         if (r <= 0)
             return r;
         issuerSerialPresent = true;
@@ -155,10 +120,7 @@ long ESSCertIDV2::read_contents(GenericFile* file, long length)
 
 long ESSCertIDV2::write_contents(GenericFile* file) const
 {
-    const long r = hashAlgorithm.write(file);
-    if (r <= 0)
-        return r;
-    return writeParts(file, certHash, issuerSerialPresent ? &issuerSerial : nullptr);
+    return seqparts::write(file, {&hashAlgorithm, &certHash, issuerSerialPresent ? &issuerSerial : nullptr});
 }
 
 long ESSCertIDV2::lenOfBody() const
@@ -192,16 +154,16 @@ long SigningCertificateOf<CertId>::read_contents(GenericFile* file, long length)
 {
     if (length <= 0)
         return EASN_NOMATCH;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     long used = 0;
-    long r = readRest(certs, file, length, used, f);
+    long r = readNext(certs, file, length, used, f);
     if (r <= 0)
         return r;
     if (used == length)
         return 1;
     if (used > length)
         return EASN_NOMATCH;
-    r = readRest(policies, file, length, used, f);
+    r = readNext(policies, file, length, used, f);
     if (r <= 0)
         return r;
     policiesPresent = true;
@@ -211,7 +173,7 @@ long SigningCertificateOf<CertId>::read_contents(GenericFile* file, long length)
 template <class CertId>
 long SigningCertificateOf<CertId>::write_contents(GenericFile* file) const
 {
-    return writeParts(file, certs, policiesPresent ? &policies : nullptr);
+    return seqparts::write(file, {&certs, policiesPresent ? &policies : nullptr});
 }
 
 template <class CertId>

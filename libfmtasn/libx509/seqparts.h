@@ -9,6 +9,52 @@
 
 namespace seqparts {
 
+// The flags a structure passes on to the reads of its components.
+inline unsigned char readFlags(const ASNobject& o) { return static_cast<unsigned char>(o.getFlags() & 0xFF); }
+
+// An identifier of context-specific class.
+inline bool isContext(unsigned char t) { return (t & 0xC0) == 0x80; }
+
+// Converts an element read as ANY into its component: 1, 0 for an element
+// that does not fit, -2 when memory runs out.
+inline long convert(ASNobject& part, const ASNany& element)
+{
+    const int c = (part << element);
+    if (c == 1)
+        return 1;
+    return c == 0 ? EASN_MEM : EASN_NOMATCH;
+}
+
+// Reads one required component within the `length - used` octets left and
+// counts it into `used`; a read bounded by 0 would be unbounded, so no room
+// left is a mismatch.
+inline long readNext(ASNobject& part, GenericFile* file, long length, long& used, unsigned char f)
+{
+    if (used >= length)
+        return EASN_NOMATCH;
+    const long r = part.read(file, length - used, f);
+    if (r > 0)
+        used += r;
+    return r;
+}
+
+// Writes `o` when `present`: 1, or the write's non-positive result.
+inline long writeIf(bool present, const ASNobject& o, GenericFile* file)
+{
+    if (!present)
+        return 1;
+    const long r = o.write(file);
+    return r > 0 ? 1 : r;
+}
+
+inline long lengthIf(bool present, const ASNobject& o) { return present ? o.getLength() : 0; }
+
+inline void digestIf(bool present, const ASNobject& o, LvHash* hash)
+{
+    if (present)
+        o.computeDigest(hash);
+}
+
 // Reads the components in order within `length`; every component must be
 // there. 1 when they fill `length` exactly, 0 when they do not, else the
 // first failing component's result. A component is never read without room
@@ -27,9 +73,13 @@ inline long read(GenericFile* file, long length, unsigned char flags, std::initi
     return done == length ? 1 : EASN_NOMATCH;
 }
 
+// Writes the components in order; a null entry is an absent optional one.
+// 1, or the first non-positive write result.
 inline long write(GenericFile* file, std::initializer_list<const ASNobject*> parts)
 {
     for (const ASNobject* p : parts) {
+        if (p == nullptr)
+            continue;
         const long r = p->write(file);
         if (r <= 0)
             return r;

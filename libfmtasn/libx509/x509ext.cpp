@@ -3,24 +3,11 @@
 #include <new>
 
 #include "asnany.h"
+#include "seqparts.h"
 
-namespace {
-
-// Conversion of an element read as ANY into a component: 1 on success, 0 for
-// an element that does not fit, -2 when memory runs out.
-long convert(ASNobject& part, const ASNany& element)
-{
-    const int c = (part << element);
-    if (c == 1)
-        return 1;
-    return c == 0 ? EASN_MEM : EASN_NOMATCH;
-}
-
-bool isContext(unsigned char t) { return (t & 0xC0) == 0x80; }
-
-unsigned char readFlagsOf(const ASNobject& o) { return static_cast<unsigned char>(o.flags & 0xFF); }
-
-}  // namespace
+using seqparts::convert;
+using seqparts::isContext;
+using seqparts::readFlags;
 
 // ---------------------------------------------------------------------------
 // Extension
@@ -54,7 +41,7 @@ void Extension::clean()
 
 long Extension::read_contents(GenericFile* file, long length)
 {
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     long used = extnID.read(file, length, f);
     if (used <= 0)
         return used;
@@ -191,7 +178,7 @@ long BasicConstraints::read_contents(GenericFile* file, long length)
     pathLenConstraint.clean();
     if (length == 0)
         return 1;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     ASNany element(TAG_ANY);
     long used = element.read(file, length, f);
     if (used <= 0)
@@ -282,7 +269,7 @@ long PrivateKeyUsagePeriod::read_contents(GenericFile* file, long length)
     notAfterPresent = false;
     if (length == 0)
         return EASN_NOMATCH;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     long used = 0;
     for (int i = 0; i < 2 && used < length; ++i) {
         ASNany element(TAG_ANY);
@@ -398,7 +385,7 @@ long AuthorityKeyIdentifier::read_contents(GenericFile* file, long length)
     authorityCertSerialNumber.clean();
     if (length == 0)
         return 1;
-    const unsigned char f = readFlagsOf(*this);
+    const unsigned char f = readFlags(*this);
     bool issuerSeen = false;
     bool serialSeen = false;
     long used = 0;
