@@ -119,6 +119,10 @@ private:
     int checkVersion() const;
     int readKey(ASNobject& key) const;
     int readParams(ASNobject& params) const;
+    // The Diffie-Hellman getters: `isKind` tells the key algorithm, `Params`
+    // the domain that computes the public value.
+    template <class Params>
+    int getDH(bool (PrivateKeyInfo::*isKind)() const, ASNinteger& x, Params* params, ASNinteger* y) const;
 };
 
 // EncryptedPrivateKeyInfo ::= SEQUENCE { encryptionAlgorithm

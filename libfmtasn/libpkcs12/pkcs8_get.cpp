@@ -228,36 +228,31 @@ int PrivateKeyInfo::getEC(ASNoctstr& d, ECDomainParameters* params, ASNoctstr* p
     return GET_OK;
 }
 
-int PrivateKeyInfo::getPkcs3DH(ASNinteger& x, Pkcs3DHParameter* params, ASNinteger* y) const
+template <class Params>
+int PrivateKeyInfo::getDH(bool (PrivateKeyInfo::*isKind)() const, ASNinteger& x, Params* params, ASNinteger* y) const
 {
     int c = checkVersion();
     if (c != GET_OK)
         return c;
-    if (!isDhKey())
+    if (!(this->*isKind)())
         return GET_OTHER_ALGO;
     if ((c = readKey(x)) != GET_OK || (params == nullptr && y == nullptr))
         return c;
-    Pkcs3DHParameter scratch;
-    Pkcs3DHParameter& p = params != nullptr ? *params : scratch;
+    Params scratch;
+    Params& p = params != nullptr ? *params : scratch;
     if ((c = readParams(p)) != GET_OK)
         return c;
     return y == nullptr || p.computePublicKey(x, *y) ? GET_OK : GET_MALFORMED;
 }
 
+int PrivateKeyInfo::getPkcs3DH(ASNinteger& x, Pkcs3DHParameter* params, ASNinteger* y) const
+{
+    return getDH(&PrivateKeyInfo::isDhKey, x, params, y);
+}
+
 int PrivateKeyInfo::getX942DH(ASNinteger& x, X942DomainParameters* params, ASNinteger* y) const
 {
-    int c = checkVersion();
-    if (c != GET_OK)
-        return c;
-    if (!isX942DhKey())
-        return GET_OTHER_ALGO;
-    if ((c = readKey(x)) != GET_OK || (params == nullptr && y == nullptr))
-        return c;
-    X942DomainParameters scratch;
-    X942DomainParameters& p = params != nullptr ? *params : scratch;
-    if ((c = readParams(p)) != GET_OK)
-        return c;
-    return y == nullptr || p.computePublicKey(x, *y) ? GET_OK : GET_MALFORMED;
+    return getDH(&PrivateKeyInfo::isX942DhKey, x, params, y);
 }
 
 int PrivateKeyInfo::getKEA(ASNinteger& x, DSAParameters* params, ASNinteger* y, ASNoctstr* keyId) const
