@@ -70,6 +70,21 @@ struct PlainGuard {
     }
 };
 
+// Decodes an EncryptedData from `raw` and decrypts its content: 1 with the
+// plaintext in `plain`, -1 when it holds no content, or the decoder's or the
+// decryptor's code.
+int decryptEncryptedData(const ASNany& raw, const std::wstring& password, std::unique_ptr<ASNoctstr>& plain)
+{
+    EncryptedData data;
+    const int r = convert(data, raw);
+    if (r != 1)
+        return r;
+    const EncryptedContentInfo& eci = data.encryptedContentInfo;
+    if (!eci.encryptedContentPresent)
+        return -1;
+    return decrypt(eci.contentEncryptionAlgorithm, eci.encryptedContent, password, plain);
+}
+
 // A copy of the bag's attributes, appended as one inner list.
 int appendAttributeCopies(const SafeBag& bag, TypedPointerList<TypedPointerList<Attribute>>& lists)
 {
@@ -197,16 +212,9 @@ int Pfx::getPkcs7EncryptedDataContent(const ContentInfo<ASNany>& info, const std
     if (!info.contentPresent)
         return -1;
     try {
-        EncryptedData data;
-        int r = convert(data, info.content.inner);
-        if (r != 1)
-            return r;
-        const EncryptedContentInfo& eci = data.encryptedContentInfo;
-        if (!eci.encryptedContentPresent)
-            return -1;
         std::unique_ptr<ASNoctstr> plain;
         PlainGuard guard{plain};
-        r = decrypt(eci.contentEncryptionAlgorithm, eci.encryptedContent, password, plain);
+        int r = decryptEncryptedData(info.content.inner, password, plain);
         if (r != 1)
             return r;
         return getSafeContents(*plain, password, out);
@@ -347,16 +355,9 @@ int Pfx::getSafeContentsCertBag(const SafeBag& bag, Contents& out) const
 int Pfx::getSafeContentsSecretBag(const SafeBag& bag, const std::wstring& password, Contents& out) const
 {
     try {
-        EncryptedData data;
-        int r = convert(data, bag.bagValue.inner);
-        if (r != 1)
-            return r;
-        const EncryptedContentInfo& eci = data.encryptedContentInfo;
-        if (!eci.encryptedContentPresent)
-            return -1;
         std::unique_ptr<ASNoctstr> plain;
         PlainGuard guard{plain};
-        r = decrypt(eci.contentEncryptionAlgorithm, eci.encryptedContent, password, plain);
+        int r = decryptEncryptedData(bag.bagValue.inner, password, plain);
         if (r != 1)
             return r;
         SafeBag* inner = out.others.AddNewTail();
