@@ -74,6 +74,27 @@ void takeConstraint(std::uint32_t value, bool& indicator, bool& pending, std::in
     }
 }
 
+// Takes one SkipCerts value of the certificate's policy constraints into the
+// indicator, its pending flag and count: 0 (also without the extension or the
+// value), 9 when the extension does not decode or the value is out of range.
+int takePolicyConstraint(SignedCertificate& cert, std::uint32_t PolicyConstraints::*present,
+                         ASNinteger PolicyConstraints::*value, bool& indicator, bool& pending, std::int32_t& skip)
+{
+    Extension* ext = findExt(cert, OID_POLICY_CONSTRAINTS);
+    if (ext == nullptr)
+        return 0;
+    PolicyConstraints pc;
+    if (!decodeExt(*ext, pc))
+        return 9;
+    if (!(pc.*present))
+        return 0;
+    std::uint64_t v;
+    if (!nonNegativeValue(pc.*value, std::numeric_limits<std::int32_t>::max(), &v))
+        return 9;
+    takeConstraint(static_cast<std::uint32_t>(v), indicator, pending, skip);
+    return 0;
+}
+
 }  // namespace
 
 // ---- PolicyTable ------------------------------------------------------------
@@ -469,38 +490,16 @@ int X509PathVerifier::obsluga_explicit_policy_indicator()
 
 int X509PathVerifier::obsluga_Policy_Constraint__ipm(int)
 {
-    Extension* ext = findExt(*current, OID_POLICY_CONSTRAINTS);
-    if (ext == nullptr)
-        return 0;
-    PolicyConstraints pc;
-    if (!decodeExt(*ext, pc))
-        return 9;
-    if (!pc.inhibitPolicyMappingPresent)
-        return 0;
-    std::uint64_t v;
-    if (!nonNegativeValue(pc.inhibitPolicyMapping, std::numeric_limits<std::int32_t>::max(), &v))
-        return 9;
-    takeConstraint(static_cast<std::uint32_t>(v), policyMappingInhibitIndicator, policyMappingInhibitPending,
-                   policyMappingInhibitSkip);
-    return 0;
+    return takePolicyConstraint(*current, &PolicyConstraints::inhibitPolicyMappingPresent,
+                                &PolicyConstraints::inhibitPolicyMapping, policyMappingInhibitIndicator,
+                                policyMappingInhibitPending, policyMappingInhibitSkip);
 }
 
 int X509PathVerifier::obsluga_Policy_Constraint__rep(int)
 {
-    Extension* ext = findExt(*current, OID_POLICY_CONSTRAINTS);
-    if (ext == nullptr)
-        return 0;
-    PolicyConstraints pc;
-    if (!decodeExt(*ext, pc))
-        return 9;
-    if (!pc.requireExplicitPolicyPresent)
-        return 0;
-    std::uint64_t v;
-    if (!nonNegativeValue(pc.requireExplicitPolicy, std::numeric_limits<std::int32_t>::max(), &v))
-        return 9;
-    takeConstraint(static_cast<std::uint32_t>(v), explicitPolicyIndicator, explicitPolicyPending,
-                   explicitPolicySkip);
-    return 0;
+    return takePolicyConstraint(*current, &PolicyConstraints::requireExplicitPolicyPresent,
+                                &PolicyConstraints::requireExplicitPolicy, explicitPolicyIndicator,
+                                explicitPolicyPending, explicitPolicySkip);
 }
 
 int X509PathVerifier::wartosc_zwracana()
