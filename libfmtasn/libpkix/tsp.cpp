@@ -7,7 +7,6 @@
 using seqparts::digestIf;
 using seqparts::isContext;
 using seqparts::lengthIf;
-using seqparts::writeIf;
 
 // --- MessageImprint ---------------------------------------------------------
 
@@ -26,24 +25,12 @@ MessageImprint& MessageImprint::operator=(const MessageImprint& other)
 
 long MessageImprint::read_contents(GenericFile* file, long length)
 {
-    const unsigned char f = seqparts::readFlags(*this);
-    long used = 0;
-    long r = seqparts::readNext(hashAlgorithm, file, length, used, f);
-    if (r <= 0)
-        return r;
-    r = seqparts::readNext(hashedMessage, file, length, used, f);
-    if (r <= 0)
-        return r;
-    return used == length ? 1 : EASN_NOMATCH;
+    return seqparts::read(file, length, seqparts::readFlags(*this), {&hashAlgorithm, &hashedMessage});
 }
 
 long MessageImprint::write_contents(GenericFile* file) const
 {
-    long r = hashAlgorithm.write(file);
-    if (r <= 0)
-        return r;
-    r = hashedMessage.write(file);
-    return r > 0 ? 1 : r;
+    return seqparts::write(file, {&hashAlgorithm, &hashedMessage});
 }
 
 long MessageImprint::lenOfBody() const
@@ -129,19 +116,9 @@ long TimeStampRequest::read_contents(GenericFile* file, long length)
 
 long TimeStampRequest::write_contents(GenericFile* file) const
 {
-    const long r = version.write(file);
-    if (r <= 0)
-        return r;
-    long w = messageImprint.write(file);
-    if (w <= 0)
-        return w;
-    if ((w = writeIf(reqPolicyPresent, reqPolicy, file)) != 1)
-        return w;
-    if ((w = writeIf(noncePresent, nonce, file)) != 1)
-        return w;
-    if ((w = writeIf(certReqPresent, certReq, file)) != 1)
-        return w;
-    return writeIf(extensionsPresent, extensions, file);
+    return seqparts::write(file, {&version, &messageImprint, reqPolicyPresent ? &reqPolicy : nullptr,
+                                  noncePresent ? &nonce : nullptr, certReqPresent ? &certReq : nullptr,
+                                  extensionsPresent ? &extensions : nullptr});
 }
 
 long TimeStampRequest::lenOfBody() const
@@ -189,10 +166,7 @@ long TimeStampResponse::read_contents(GenericFile* file, long length)
 
 long TimeStampResponse::write_contents(GenericFile* file) const
 {
-    const long r = status.write(file);
-    if (r <= 0)
-        return r;
-    return writeIf(timeStampTokenPresent != 0, timeStampToken, file);
+    return seqparts::write(file, {&status, timeStampTokenPresent != 0 ? &timeStampToken : nullptr});
 }
 
 long TimeStampResponse::lenOfBody() const
@@ -302,22 +276,10 @@ long TimeStampTokenInfo::read_contents(GenericFile* file, long length)
 
 long TimeStampTokenInfo::write_contents(GenericFile* file) const
 {
-    const ASNobject* mandatory[5] = {&version, &policy, &messageImprint, &serialNumber, &genTime};
-    for (const ASNobject* m : mandatory) {
-        const long r = m->write(file);
-        if (r <= 0)
-            return r;
-    }
-    long w;
-    if ((w = writeIf(accuracyPresent != 0, accuracy, file)) != 1)
-        return w;
-    if ((w = writeIf(orderingPresent != 0, ordering, file)) != 1)
-        return w;
-    if ((w = writeIf(noncePresent != 0, nonce, file)) != 1)
-        return w;
-    if ((w = writeIf(tsaPresent != 0, tsa, file)) != 1)
-        return w;
-    return writeIf(extensionsPresent != 0, extensions, file);
+    return seqparts::write(file, {&version, &policy, &messageImprint, &serialNumber, &genTime,
+                                  accuracyPresent != 0 ? &accuracy : nullptr,
+                                  orderingPresent != 0 ? &ordering : nullptr, noncePresent != 0 ? &nonce : nullptr,
+                                  tsaPresent != 0 ? &tsa : nullptr, extensionsPresent != 0 ? &extensions : nullptr});
 }
 
 long TimeStampTokenInfo::lenOfBody() const
