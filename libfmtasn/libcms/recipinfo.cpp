@@ -8,6 +8,7 @@
 #include <new>
 
 #include "asnassert.h"
+#include "seqparts.h"
 
 namespace {
 
@@ -409,13 +410,7 @@ long KeyTransRecipientInfo::read_contents(GenericFile* file, long length)
 
 long KeyTransRecipientInfo::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[4] = {&version, &rid, &keyEncryptionAlgorithm, &encryptedKey};
-    for (const ASNobject* p : parts) {
-        long r = p->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {&version, &rid, &keyEncryptionAlgorithm, &encryptedKey});
 }
 
 long KeyTransRecipientInfo::lenOfBody() const
@@ -536,35 +531,6 @@ void KeyAgreeRecipientInfo::digestOfBody(LvHash* hash) const
 // ---------------------------------------------------------------------------
 // KEKIdentifier, KEKRecipientInfo, PasswordRecipientInfo
 
-namespace {
-
-// Reads `parts` in order, each within what the contents leave; 1 when they
-// fill the contents exactly.
-long readInOrder(ASNobject* const* parts, int count, GenericFile* file, long length, unsigned char f)
-{
-    long used = 0;
-    for (int i = 0; i < count; ++i) {
-        if (used >= length)
-            return EASN_NOMATCH;
-        long r = parts[i]->read(file, length - used, f);
-        if (r <= 0)
-            return r;
-        used += r;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
-}
-
-long writeInOrder(const ASNobject* const* parts, int count, GenericFile* file)
-{
-    for (int i = 0; i < count; ++i) {
-        long r = parts[i]->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
-}
-
-}  // namespace
 
 KEKIdentifier::KEKIdentifier() : ASNsequenceF(0), keyIdentifier(0) {}
 
@@ -572,8 +538,7 @@ KEKIdentifier::~KEKIdentifier() {}
 
 long KEKIdentifier::read_contents(GenericFile* file, long length)
 {
-    ASNobject* parts[1] = {&keyIdentifier};
-    return readInOrder(parts, 1, file, length, static_cast<unsigned char>(flags & 0xFF));
+    return seqparts::read(file, length, seqparts::readFlags(*this), {&keyIdentifier});
 }
 
 long KEKIdentifier::write_contents(GenericFile* file) const
@@ -596,14 +561,13 @@ KEKRecipientInfo::~KEKRecipientInfo() {}
 
 long KEKRecipientInfo::read_contents(GenericFile* file, long length)
 {
-    ASNobject* parts[4] = {&version, &kekid, &keyEncryptionAlgorithm, &encryptedKey};
-    return readInOrder(parts, 4, file, length, static_cast<unsigned char>(flags & 0xFF));
+    return seqparts::read(file, length, seqparts::readFlags(*this),
+                          {&version, &kekid, &keyEncryptionAlgorithm, &encryptedKey});
 }
 
 long KEKRecipientInfo::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[4] = {&version, &kekid, &keyEncryptionAlgorithm, &encryptedKey};
-    return writeInOrder(parts, 4, file);
+    return seqparts::write(file, {&version, &kekid, &keyEncryptionAlgorithm, &encryptedKey});
 }
 
 long KEKRecipientInfo::lenOfBody() const
@@ -628,14 +592,13 @@ PasswordRecipientInfo::~PasswordRecipientInfo() {}
 
 long PasswordRecipientInfo::read_contents(GenericFile* file, long length)
 {
-    ASNobject* parts[3] = {&version, &keyEncryptionAlgorithm, &encryptedKey};
-    return readInOrder(parts, 3, file, length, static_cast<unsigned char>(flags & 0xFF));
+    return seqparts::read(file, length, seqparts::readFlags(*this),
+                          {&version, &keyEncryptionAlgorithm, &encryptedKey});
 }
 
 long PasswordRecipientInfo::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[3] = {&version, &keyEncryptionAlgorithm, &encryptedKey};
-    return writeInOrder(parts, 3, file);
+    return seqparts::write(file, {&version, &keyEncryptionAlgorithm, &encryptedKey});
 }
 
 long PasswordRecipientInfo::lenOfBody() const
