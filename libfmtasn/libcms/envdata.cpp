@@ -17,6 +17,7 @@
 #include "asnassert.h"
 #include "asnoids.h"
 #include "cmsparts.h"
+#include "seqparts.h"
 
 using cmsparts::decodeResult;
 using cmsparts::isContextConstructed;
@@ -139,16 +140,11 @@ void EnvelopedData::clean()
 
 long EnvelopedData::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[5] = {&version, originatorInfoPresent ? &originatorInfo : nullptr, &recipientInfos,
-                                 &encryptedContentInfo, unprotectedAttrsPresent ? &unprotectedAttrs : nullptr};
-    for (const ASNobject* p : parts) {
-        if (p == nullptr)
-            continue;
-        long r = p->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {&version,
+                                  originatorInfoPresent ? &originatorInfo : nullptr,
+                                  &recipientInfos,
+                                  &encryptedContentInfo,
+                                  unprotectedAttrsPresent ? &unprotectedAttrs : nullptr});
 }
 
 long EnvelopedData::lenOfBody() const

@@ -10,6 +10,7 @@
 #include "asnassert.h"
 #include "cmschoice.h"
 #include "cmsparts.h"
+#include "seqparts.h"
 
 namespace {
 
@@ -143,20 +144,12 @@ void SignedData::clean()
 
 long SignedData::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[6] = {&version,
-                                 &digestAlgorithms,
-                                 &encapContentInfo,
-                                 certificatesPresent ? &certificates : nullptr,
-                                 crlsPresent ? &crls : nullptr,
-                                 &signerInfos};
-    for (const ASNobject* p : parts) {
-        if (p == nullptr)
-            continue;
-        long r = p->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {&version,
+                                  &digestAlgorithms,
+                                  &encapContentInfo,
+                                  certificatesPresent ? &certificates : nullptr,
+                                  crlsPresent ? &crls : nullptr,
+                                  &signerInfos});
 }
 
 long SignedData::lenOfBody() const

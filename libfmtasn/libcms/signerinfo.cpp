@@ -11,6 +11,7 @@
 #include "asnany.h"
 #include "asnassert.h"
 #include "cmsparts.h"
+#include "seqparts.h"
 
 using cmsparts::decodeResult;
 using cmsparts::isEndOfContents;
@@ -70,21 +71,13 @@ long SignerInfo::takeSid(const ASNany& element)
 
 long SignerInfo::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[7] = {&version,
-                                 &sid(),
-                                 &digestAlgorithm,
-                                 signedAttrsPresent ? &signedAttrs : nullptr,
-                                 &signatureAlgorithm,
-                                 &signature,
-                                 unsignedAttrsPresent ? &unsignedAttrs : nullptr};
-    for (const ASNobject* p : parts) {
-        if (p == nullptr)
-            continue;
-        long r = p->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {&version,
+                                  &sid(),
+                                  &digestAlgorithm,
+                                  signedAttrsPresent ? &signedAttrs : nullptr,
+                                  &signatureAlgorithm,
+                                  &signature,
+                                  unsignedAttrsPresent ? &unsignedAttrs : nullptr});
 }
 
 long SignerInfo::lenOfBody() const
