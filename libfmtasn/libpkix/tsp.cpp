@@ -149,19 +149,8 @@ TimeStampResponse::~TimeStampResponse() {}
 
 long TimeStampResponse::read_contents(GenericFile* file, long length)
 {
-    const unsigned char f = seqparts::readFlags(*this);
-    if (length <= 0)
-        return EASN_NOMATCH;
-    const long r1 = status.read(file, length, f);
-    if (r1 <= 0)
-        return r1;
-    if (r1 >= length)
-        return r1 == length ? 1 : EASN_NOMATCH;
-    const long r2 = timeStampToken.read(file, length - r1, f);
-    if (r2 <= 0)
-        return r2;
-    timeStampTokenPresent = 1;
-    return r1 + r2 == length ? 1 : EASN_NOMATCH;
+    return seqparts::readWithOptionalTail(file, length, seqparts::readFlags(*this), status, timeStampToken,
+                                          timeStampTokenPresent);
 }
 
 long TimeStampResponse::write_contents(GenericFile* file) const

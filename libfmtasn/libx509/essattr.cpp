@@ -8,32 +8,6 @@ using seqparts::convert;
 using seqparts::readFlags;
 using seqparts::readNext;
 
-namespace {
-
-// Reads a required component and, when octets are left, the optional one that
-// follows it; together they must fill `length`.
-long readWithOptionalTail(GenericFile* file, long length, unsigned char f, ASNobject& first, ASNobject& tail,
-                          bool& tailPresent)
-{
-    if (length <= 0)
-        return EASN_NOMATCH;
-    long used = 0;
-    long r = readNext(first, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used == length)
-        return 1;
-    if (used > length)
-        return EASN_NOMATCH;
-    r = readNext(tail, file, length, used, f);
-    if (r <= 0)
-        return r;
-    tailPresent = true;
-    return used == length ? 1 : EASN_NOMATCH;
-}
-
-}  // namespace
-
 // --- ESSCertID ---------------------------------------------------------------
 
 ESSCertID::ESSCertID() : ASNsequenceF(0x30), certHash(0), issuerSerial(), issuerSerialPresent(false) {}
@@ -53,7 +27,7 @@ ESSCertID& ESSCertID::operator=(const ESSCertID& other)
 
 long ESSCertID::read_contents(GenericFile* file, long length)
 {
-    return readWithOptionalTail(file, length, readFlags(*this), certHash, issuerSerial, issuerSerialPresent);
+    return seqparts::readWithOptionalTail(file, length, readFlags(*this), certHash, issuerSerial, issuerSerialPresent);
 }
 
 long ESSCertID::write_contents(GenericFile* file) const
@@ -163,7 +137,7 @@ void SigningCertificateOf<CertId>::copyFrom(const SigningCertificateOf& other)
 template <class CertId>
 long SigningCertificateOf<CertId>::read_contents(GenericFile* file, long length)
 {
-    return readWithOptionalTail(file, length, readFlags(*this), certs, policies, policiesPresent);
+    return seqparts::readWithOptionalTail(file, length, readFlags(*this), certs, policies, policiesPresent);
 }
 
 template <class CertId>

@@ -68,19 +68,8 @@ void QcStatement::clean()
 long QcStatement::read_contents(GenericFile* file, long length)
 {
     statementInfoPresent = 0;
-    if (length <= 0)
-        return EASN_NOMATCH;
-    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
-    const long r = statementId.read(file, length, f);
-    if (r <= 0)
-        return r;
-    if (r >= length)
-        return r == length ? 1 : EASN_NOMATCH;
-    const long r2 = statementInfo.read(file, length - r, f);
-    if (r2 <= 0)
-        return r2;
-    statementInfoPresent = 1;
-    return r + r2 == length ? 1 : EASN_NOMATCH;
+    return seqparts::readWithOptionalTail(file, length, seqparts::readFlags(*this), statementId, statementInfo,
+                                          statementInfoPresent);
 }
 
 long QcStatement::write_contents(GenericFile* file) const

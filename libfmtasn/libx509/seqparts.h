@@ -38,6 +38,29 @@ inline long readNext(ASNobject& part, GenericFile* file, long length, long& used
     return r;
 }
 
+// Reads a required component and, when octets are left, the optional one that
+// follows it, then marks it present; together they must fill `length`.
+template <class Flag>
+long readWithOptionalTail(GenericFile* file, long length, unsigned char f, ASNobject& first, ASNobject& tail,
+                          Flag& tailPresent)
+{
+    if (length <= 0)
+        return EASN_NOMATCH;
+    long used = 0;
+    long r = readNext(first, file, length, used, f);
+    if (r <= 0)
+        return r;
+    if (used == length)
+        return 1;
+    if (used > length)
+        return EASN_NOMATCH;
+    r = readNext(tail, file, length, used, f);
+    if (r <= 0)
+        return r;
+    tailPresent = static_cast<Flag>(1);
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
 // Writes `o` when `present`: 1, or the write's non-positive result.
 inline long writeIf(bool present, const ASNobject& o, GenericFile* file)
 {
