@@ -87,17 +87,7 @@ long OriginatorInfoASN::read_contents(GenericFile* file, long length)
 
 long OriginatorInfoASN::write_contents(GenericFile* file) const
 {
-    if (certsPresent) {
-        long r = certs.write(file);
-        if (r <= 0)
-            return r;
-    }
-    if (crlsPresent) {
-        long r = crls.write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {certsPresent ? &certs : nullptr, crlsPresent ? &crls : nullptr});
 }
 
 long OriginatorInfoASN::lenOfBody() const

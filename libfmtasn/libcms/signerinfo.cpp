@@ -482,13 +482,7 @@ long ContentHints::read_contents(GenericFile* file, long length)
 
 long ContentHints::write_contents(GenericFile* file) const
 {
-    if (descriptionPresent) {
-        long r = contentDescription.write(file);
-        if (r <= 0)
-            return r;
-    }
-    long r = contentType.write(file);
-    return r <= 0 ? r : 1;
+    return seqparts::write(file, {descriptionPresent ? &contentDescription : nullptr, &contentType});
 }
 
 long ContentHints::lenOfBody() const
