@@ -6,6 +6,16 @@
 
 namespace {
 
+// Copies an optional component with its identifier when the source holds it.
+template <class T>
+void copyTaggedIf(bool present, T& dst, const T& src)
+{
+    if (!present)
+        return;
+    dst = src;
+    dst.tag = src.tag;
+}
+
 // Reads the next element of a SEQUENCE of context-tagged components: its size,
 // or the read's result; `number` receives its tag number, -1 for an element
 // that is not of context-specific class.
@@ -70,15 +80,9 @@ DistributionPoint& DistributionPoint::operator=(const DistributionPoint& other)
     if (other.distributionPointPresent)
         distributionPoint = other.distributionPoint;
     distributionPointPresent = other.distributionPointPresent;
-    if (other.reasonsPresent) {
-        reasons = other.reasons;
-        reasons.tag = other.reasons.tag;
-    }
+    copyTaggedIf(other.reasonsPresent != 0, reasons, other.reasons);
     reasonsPresent = other.reasonsPresent;
-    if (other.cRLIssuerPresent) {
-        cRLIssuer = other.cRLIssuer;
-        cRLIssuer.tag = other.cRLIssuer.tag;
-    }
+    copyTaggedIf(other.cRLIssuerPresent != 0, cRLIssuer, other.cRLIssuer);
     cRLIssuerPresent = other.cRLIssuerPresent;
     return *this;
 }
@@ -179,10 +183,7 @@ IssuingDistributionPoint& IssuingDistributionPoint::operator=(const IssuingDistr
     if (other.distributionPointPresent)
         distributionPoint = other.distributionPoint;
     distributionPointPresent = other.distributionPointPresent;
-    if (other.onlySomeReasonsPresent) {
-        onlySomeReasons = other.onlySomeReasons;
-        onlySomeReasons.tag = other.onlySomeReasons.tag;
-    }
+    copyTaggedIf(other.onlySomeReasonsPresent != 0, onlySomeReasons, other.onlySomeReasons);
     onlySomeReasonsPresent = other.onlySomeReasonsPresent;
     onlyContainsUserCerts = other.onlyContainsUserCerts;
     onlyContainsCACerts = other.onlyContainsCACerts;
