@@ -77,16 +77,7 @@ long Extension::read_contents(GenericFile* file, long length)
 
 long Extension::write_contents(GenericFile* file) const
 {
-    long r = extnID.write(file);
-    if (r <= 0)
-        return r;
-    if (!isDefault_Critical()) {
-        r = critical.write(file);
-        if (r <= 0)
-            return r;
-    }
-    r = extnValue.write(file);
-    return r <= 0 ? r : 1;
+    return seqparts::write(file, {&extnID, isDefault_Critical() ? nullptr : &critical, &extnValue});
 }
 
 long Extension::lenOfBody() const
@@ -214,17 +205,8 @@ long BasicConstraints::read_contents(GenericFile* file, long length)
 
 long BasicConstraints::write_contents(GenericFile* file) const
 {
-    if (!isDefault_cA()) {
-        long r = cA.write(file);
-        if (r <= 0)
-            return r;
-    }
-    if (pathLenConstraintPresent) {
-        long r = pathLenConstraint.write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file,
+                           {isDefault_cA() ? nullptr : &cA, pathLenConstraintPresent ? &pathLenConstraint : nullptr});
 }
 
 long BasicConstraints::lenOfBody() const
@@ -301,17 +283,7 @@ long PrivateKeyUsagePeriod::read_contents(GenericFile* file, long length)
 
 long PrivateKeyUsagePeriod::write_contents(GenericFile* file) const
 {
-    if (notBeforePresent) {
-        long r = notBefore.write(file);
-        if (r <= 0)
-            return r;
-    }
-    if (notAfterPresent) {
-        long r = notAfter.write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {notBeforePresent ? &notBefore : nullptr, notAfterPresent ? &notAfter : nullptr});
 }
 
 long PrivateKeyUsagePeriod::lenOfBody() const
@@ -436,20 +408,9 @@ long AuthorityKeyIdentifier::read_contents(GenericFile* file, long length)
 
 long AuthorityKeyIdentifier::write_contents(GenericFile* file) const
 {
-    if (keyIdentifierPresent) {
-        long r = keyIdentifier.write(file);
-        if (r <= 0)
-            return r;
-    }
-    if (issuerAndSerialPresent) {
-        long r = authorityCertIssuer.write(file);
-        if (r <= 0)
-            return r;
-        r = authorityCertSerialNumber.write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {keyIdentifierPresent ? &keyIdentifier : nullptr,
+                                  issuerAndSerialPresent ? &authorityCertIssuer : nullptr,
+                                  issuerAndSerialPresent ? &authorityCertSerialNumber : nullptr});
 }
 
 long AuthorityKeyIdentifier::lenOfBody() const
