@@ -98,7 +98,7 @@ void DistributionPoint::clean()
 long DistributionPoint::read_contents(GenericFile* file, long length)
 {
     distributionPointPresent = reasonsPresent = cRLIssuerPresent = 0;
-    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    const unsigned char f = seqparts::readFlags(*this);
     long done = 0;
     try {
         for (int i = 0; i < 3 && done < length; ++i) {
@@ -207,7 +207,7 @@ void IssuingDistributionPoint::clean()
 long IssuingDistributionPoint::read_contents(GenericFile* file, long length)
 {
     clean();
-    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    const unsigned char f = seqparts::readFlags(*this);
     long done = 0;
     try {
         for (int i = 0; i < 5 && done < length; ++i) {
@@ -333,7 +333,7 @@ bool AccessDescription::operator==(const AccessDescription& other) const
 long AccessDescription::read_contents(GenericFile* file, long length)
 {
     try {
-        return seqparts::read(file, length, static_cast<unsigned char>(flags & 0xFF), {&accessMethod, &accessLocation});
+        return seqparts::read(file, length, seqparts::readFlags(*this), {&accessMethod, &accessLocation});
     } catch (const ASNexception&) {
         return EASN_NOMATCH;
     }

@@ -74,9 +74,7 @@ long QcStatement::read_contents(GenericFile* file, long length)
 
 long QcStatement::write_contents(GenericFile* file) const
 {
-    if (statementInfoPresent)
-        return seqparts::write(file, {&statementId, &statementInfo});
-    return seqparts::write(file, {&statementId});
+    return seqparts::write(file, {&statementId, statementInfoPresent ? &statementInfo : nullptr});
 }
 
 long QcStatement::lenOfBody() const
@@ -109,7 +107,7 @@ MonetaryValue& MonetaryValue::operator=(const MonetaryValue& other)
 
 long MonetaryValue::read_contents(GenericFile* file, long length)
 {
-    return seqparts::read(file, length, static_cast<unsigned char>(flags & 0xFF), {&currency, &amount, &exponent});
+    return seqparts::read(file, length, seqparts::readFlags(*this), {&currency, &amount, &exponent});
 }
 
 long MonetaryValue::write_contents(GenericFile* file) const
@@ -138,7 +136,7 @@ PDSLocation& PDSLocation::operator=(const PDSLocation& other)
 
 long PDSLocation::read_contents(GenericFile* file, long length)
 {
-    return seqparts::read(file, length, static_cast<unsigned char>(flags & 0xFF), {&url, &language});
+    return seqparts::read(file, length, seqparts::readFlags(*this), {&url, &language});
 }
 
 long PDSLocation::write_contents(GenericFile* file) const { return seqparts::write(file, {&url, &language}); }
@@ -164,7 +162,7 @@ PSD2QcType::RoleOfPSP& PSD2QcType::RoleOfPSP::operator=(const RoleOfPSP& other)
 
 long PSD2QcType::RoleOfPSP::read_contents(GenericFile* file, long length)
 {
-    return seqparts::read(file, length, static_cast<unsigned char>(flags & 0xFF), {&roleOfPspOid, &roleOfPspName});
+    return seqparts::read(file, length, seqparts::readFlags(*this), {&roleOfPspOid, &roleOfPspName});
 }
 
 long PSD2QcType::RoleOfPSP::write_contents(GenericFile* file) const
@@ -195,7 +193,7 @@ PSD2QcType& PSD2QcType::operator=(const PSD2QcType& other)
 
 long PSD2QcType::read_contents(GenericFile* file, long length)
 {
-    return seqparts::read(file, length, static_cast<unsigned char>(flags & 0xFF), {&rolesOfPSP, &nCAName, &nCAId});
+    return seqparts::read(file, length, seqparts::readFlags(*this), {&rolesOfPSP, &nCAName, &nCAId});
 }
 
 long PSD2QcType::write_contents(GenericFile* file) const { return seqparts::write(file, {&rolesOfPSP, &nCAName, &nCAId}); }
@@ -244,7 +242,7 @@ long SemanticsInformation::read_contents(GenericFile* file, long length)
     // At least one of the two components must be there (RFC 3739).
     if (length <= 0)
         return EASN_NOMATCH;
-    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    const unsigned char f = seqparts::readFlags(*this);
     ASNany first(TAG_ANY);
     long done = first.read(file, length, f);
     if (done <= 0)
