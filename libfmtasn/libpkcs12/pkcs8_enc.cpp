@@ -74,6 +74,22 @@ int readPlaintext(ASNobject& out, const unsigned char* data, long length)
     return r == EASN_MEM ? -1 : -3;
 }
 
+// Decrypts the envelope and reads the key inside it as `key`: -2 when the
+// plaintext is not a version 0 key of `algorithm`, else as readPlaintext or
+// the decryption tells.
+int decryptTypedKey(const EncryptedPrivateKeyInfo& envelope, const char* password, int passwordLength,
+                    const ASNobjectId& algorithm, ASNobject& key)
+{
+    PrivateKeyInfo info;
+    const int r = envelope.decryptBcWithSha1(password, passwordLength, info);
+    if (r != 1)
+        return r;
+    if (!info.isVersionZero() || info.privateKeyAlgorithm.algorithm != algorithm)
+        return -2;
+    return readPlaintext(key, reinterpret_cast<const unsigned char*>(info.privateKey.getMemory()),
+                         info.privateKey.getContentsLength());
+}
+
 }  // namespace
 
 EncryptedPrivateKeyInfo::EncryptedPrivateKeyInfo(unsigned char t)
@@ -293,26 +309,12 @@ int EncryptedPrivateKeyInfo::decryptBcWithSha1(const char* password, int passwor
 
 int EncryptedPrivateKeyInfo::decryptBcWithSha1(const char* password, int passwordLength, RSAPrivateKey& key) const
 {
-    PrivateKeyInfo info;
-    const int r = decryptBcWithSha1(password, passwordLength, info);
-    if (r != 1)
-        return r;
-    if (!info.isVersionZero() || info.privateKeyAlgorithm.algorithm != OID_RSA_ENC)
-        return -2;
-    return readPlaintext(key, reinterpret_cast<const unsigned char*>(info.privateKey.getMemory()),
-                         info.privateKey.getContentsLength());
+    return decryptTypedKey(*this, password, passwordLength, OID_RSA_ENC, key);
 }
 
 int EncryptedPrivateKeyInfo::decryptBcWithSha1(const char* password, int passwordLength, DSAPrivateKey& key) const
 {
-    PrivateKeyInfo info;
-    const int r = decryptBcWithSha1(password, passwordLength, info);
-    if (r != 1)
-        return r;
-    if (!info.isVersionZero() || info.privateKeyAlgorithm.algorithm != OID_DSA)
-        return -2;
-    return readPlaintext(key, reinterpret_cast<const unsigned char*>(info.privateKey.getMemory()),
-                         info.privateKey.getContentsLength());
+    return decryptTypedKey(*this, password, passwordLength, OID_DSA, key);
 }
 
 int EncryptedPrivateKeyInfo::decryptBcWithSha1(const char* password, int passwordLength, ECPrivateKey& key) const
