@@ -2,25 +2,9 @@
 
 #include "asnoids.h"
 #include "pkcs9attr.h"
+#include "seqparts.h"
 
 namespace {
-
-unsigned char readModeOf(const ASNobject& o)
-{
-    return static_cast<unsigned char>(o.getFlags() & 0xFF);
-}
-
-// Reads one required component within the `length - used` octets left; a
-// read bounded by 0 would be unbounded, so no room left is a mismatch.
-long readPart(ASNobject& part, GenericFile* file, long length, long& used, unsigned char mode)
-{
-    if (used >= length)
-        return EASN_NOMATCH;
-    const long r = part.read(file, length - used, mode);
-    if (r > 0)
-        used += r;
-    return r;
-}
 
 long writePart(const ASNobject& part, GenericFile* file)
 {
@@ -84,11 +68,11 @@ bool CertificationRequestInfo::operator==(const CertificationRequestInfo& other)
 
 long CertificationRequestInfo::read_contents(GenericFile* file, long length)
 {
-    const unsigned char mode = readModeOf(*this);
+    const unsigned char mode = seqparts::readFlags(*this);
     long used = 0;
     for (ASNobject* part : {static_cast<ASNobject*>(&version), static_cast<ASNobject*>(&subject),
                             static_cast<ASNobject*>(&subjectPKInfo)}) {
-        const long r = readPart(*part, file, length, used, mode);
+        const long r = seqparts::readNext(*part, file, length, used, mode);
         if (r <= 0)
             return r;
     }
@@ -272,11 +256,11 @@ bool CertificationRequest::operator==(const CertificationRequest& other) const
 
 long CertificationRequest::read_contents(GenericFile* file, long length)
 {
-    const unsigned char mode = readModeOf(*this);
+    const unsigned char mode = seqparts::readFlags(*this);
     long used = 0;
     for (ASNobject* part : {static_cast<ASNobject*>(&certificationRequestInfo),
                             static_cast<ASNobject*>(&signatureAlgorithm), static_cast<ASNobject*>(&signature)}) {
-        const long r = readPart(*part, file, length, used, mode);
+        const long r = seqparts::readNext(*part, file, length, used, mode);
         if (r <= 0)
             return r;
     }

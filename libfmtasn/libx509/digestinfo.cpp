@@ -20,7 +20,7 @@ bool DigestInfo::operator==(const DigestInfo& other) const
 
 long DigestInfo::read_contents(GenericFile* file, long length)
 {
-    // Both components are required; a read bounded by 0 would not be bounded.
+    // Both components are required: empty contents are a mismatch.
     if (length <= 0)
         return EASN_NOMATCH;
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);

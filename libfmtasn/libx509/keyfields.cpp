@@ -11,8 +11,8 @@ namespace keyfields {
 long readField(const ASNobject& holder, GenericFile* file, long length, ASNobject& field, long& consumed)
 {
     const long left = length - consumed;
-    // A limit of 0 means "unbounded" to the object model: an exhausted
-    // container has no room for another field.
+    // An exhausted container has no room for another field (a negative limit
+    // would leave the read unbounded).
     if (left <= 0)
         return EASN_NOMATCH;
     const long r = field.read(file, left, static_cast<unsigned char>(holder.flags & 0xFF));

@@ -1,5 +1,5 @@
 // Reading, writing, measuring and digesting the components of a fixed
-// SEQUENCE in order. Used inside this library only.
+// SEQUENCE in order. Used by the structure libraries built on this one.
 #ifndef LIBX509_SEQPARTS_H
 #define LIBX509_SEQPARTS_H
 
@@ -26,8 +26,8 @@ inline long convert(ASNobject& part, const ASNany& element)
 }
 
 // Reads one required component within the `length - used` octets left and
-// counts it into `used`; a read bounded by 0 would be unbounded, so no room
-// left is a mismatch.
+// counts it into `used`. No room left is a mismatch: a limit of 0 refuses
+// the header, and a negative one would leave the read unbounded.
 inline long readNext(ASNobject& part, GenericFile* file, long length, long& used, unsigned char f)
 {
     if (used >= length)
@@ -81,7 +81,7 @@ inline void digestIf(bool present, const ASNobject& o, LvHash* hash)
 // Reads the components in order within `length`; every component must be
 // there. 1 when they fill `length` exactly, 0 when they do not, else the
 // first failing component's result. A component is never read without room
-// left, since a read bounded by 0 would be unbounded.
+// left (a negative limit would leave the read unbounded).
 inline long read(GenericFile* file, long length, unsigned char flags, std::initializer_list<ASNobject*> parts)
 {
     long done = 0;

@@ -229,3 +229,18 @@ TEST(CmsEnvIdentifiers, KeyAgreeRecipientIdentifierAndOtherKeyAttribute)
 }
 
 }  // namespace
+
+// Empty contents are a mismatch that leaves the octets after the value to
+// their owner.
+TEST(CmsEnvRecipientParts, EmptyContentsAreAMismatch)
+{
+    static const unsigned char der[] = {0x30, 0x00, 0x30, 0x03, 0x02, 0x01, 0x01};
+    RecipientEncryptedKey rek;
+    MemFile a(const_cast<unsigned char*>(der), sizeof der, 0, 0);
+    EXPECT_EQ(rek.read(&a, sizeof der, 0), EASN_NOMATCH);
+    EXPECT_EQ(a.get_pos(), 2);
+    OriginatorPublicKey opk;
+    MemFile b(const_cast<unsigned char*>(der), sizeof der, 0, 0);
+    EXPECT_EQ(opk.read(&b, sizeof der, 0), EASN_NOMATCH);
+    EXPECT_EQ(b.get_pos(), 2);
+}
