@@ -17,20 +17,14 @@
 #include "ocsp_test_util.h"
 #include "ocspreq.h"
 #include "rsaprkey.h"
+#include "suite_keyiface.h"
 
 using namespace ocsptest;
 
 namespace {
 
-class TestRbg : public LvRbgHashIso18031 {
-public:
-    TestRbg()
-    {
-        static const LvOctet seed[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-        init(seed, sizeof seed);
-    }
-};
+using TestRbg = suitetest::SeededRbg<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32>;
 
 class OcspRequestOpenssl : public ::testing::Test {
 protected:

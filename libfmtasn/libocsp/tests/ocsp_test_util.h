@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "asnoids.h"
 #include "ocspreq.h"
 #include "signcert.h"
+#include "suite_asn.h"
 #include "suite_cli.h"
 
 namespace ocsptest {
@@ -24,46 +24,12 @@ using suitetest::Bytes;
 using suitetest::readFile;
 using suitetest::writeFile;
 
-// DER of one element with the given identifier octet.
-inline Bytes tlv(uint8_t tag, const Bytes& content)
-{
-    Bytes out{tag};
-    const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        Bytes len;
-        for (size_t v = n; v != 0; v >>= 8)
-            len.insert(len.begin(), static_cast<uint8_t>(v & 0xFF));
-        out.push_back(static_cast<uint8_t>(0x80 | len.size()));
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
+using suitetest::cat;
+using suitetest::readAll;
+using suitetest::tlv;
 
-inline Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-// Reads the object from the whole buffer; the read result.
-inline long readAll(ASNobject& obj, const Bytes& data, unsigned char flags = 0)
-{
-    MemFile in(const_cast<uint8_t*>(data.data()), static_cast<long>(data.size()), 0, 0);
-    return obj.read(&in, static_cast<long>(data.size()), flags);
-}
-
-inline Bytes encode(const ASNobject& obj)
-{
-    MemFile out;
-    if (obj.write(&out) <= 0)
-        return Bytes();
-    return Bytes(out.pBuf, out.pBuf + out.len);
-}
+// The encoding written to a growing stream.
+inline Bytes encode(const ASNobject& obj) { return suitetest::written(obj); }
 
 // The element at `index` of an owning list, or null.
 template <class T>
@@ -104,19 +70,7 @@ public:
     Bytes bytes(const std::string& name) const { return readFile(file(name)); }
     bool run(const std::string& command) const { return suitetest::run(dir_, command); }
     // Runs a command line in the directory; its combined output, and whether it exited with 0.
-    bool run(const std::string& command, std::string& out) const
-    {
-        const std::string line = "cd '" + dir_.path() + "' && (" + command + ") 2>&1";
-        out.clear();
-        FILE* p = popen(line.c_str(), "r");
-        if (p == nullptr)
-            return false;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        return pclose(p) == 0;
-    }
+    bool run(const std::string& command, std::string& out) const { return suitetest::run(dir_, command, out); }
 
     // The certificate `name`.der read by us (keeping its octets).
     bool cert(const std::string& name, SignedCertificate& out) const

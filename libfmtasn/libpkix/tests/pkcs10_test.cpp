@@ -20,45 +20,24 @@
 #include "pkcs10.h"
 #include "rsaparam.h"
 #include "rsapukey.h"
+#include "suite_asn.h"
 #include "suite_cli.h"
+#include "suite_keyiface.h"
 
 using suitetest::Bytes;
+using suitetest::loadKeyFile;
+using suitetest::OpensslEcKey;
+using suitetest::OpensslRsaKey;
+using suitetest::PkeyPtr;
 using suitetest::readFile;
 using suitetest::writeFile;
 
 namespace {
 
-long readAll(ASNobject& obj, const Bytes& der, unsigned char flags = 0)
-{
-    MemFile in(const_cast<uint8_t*>(der.data()), static_cast<long>(der.size()), 0, 0);
-    return obj.read(&in, static_cast<long>(der.size()), flags);
-}
+using suitetest::readAll;
+using suitetest::tlv;
 
-Bytes encode(const ASNobject& obj)
-{
-    MemFile out;
-    if (obj.write(&out) <= 0)
-        return Bytes();
-    return Bytes(out.pBuf, out.pBuf + out.len);
-}
-
-// DER of one element with the identifier octet `tag`.
-Bytes tlv(uint8_t tag, const Bytes& content)
-{
-    Bytes out{tag};
-    const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        Bytes len;
-        for (size_t v = n; v != 0; v >>= 8)
-            len.insert(len.begin(), static_cast<uint8_t>(v & 0xFF));
-        out.push_back(static_cast<uint8_t>(0x80 | len.size()));
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
+Bytes encode(const ASNobject& obj) { return suitetest::written(obj); }
 
 // The contents octets of one DER element.
 Bytes contentsOf(const Bytes& der)
@@ -83,106 +62,8 @@ bool contains(const Bytes& hay, const Bytes& needle)
 #ifndef SUITE_MODULE_BUILD
 // The module's build has no signing or verification of requests.
 
-// Runs a command line in `dir`; the combined output goes to `out`.
-bool runOut(const suitetest::ScratchDir& dir, const std::string& command, std::string& out)
-{
-    const std::string line = "cd '" + dir.path() + "' && (" + command + ") 2>&1";
-    out.clear();
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    return pclose(p) == 0;
-}
-
-class TestRbg : public LvRbgHashIso18031 {
-public:
-    TestRbg()
-    {
-        static const LvOctet seed[32] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3,
-                                         2, 3, 8, 4, 6, 2, 6, 4, 3, 3, 8, 3, 2, 7, 9, 5};
-        init(seed, sizeof seed);
-    }
-};
-
-const EVP_MD* mdOf(LvHashAlgo h)
-{
-    switch (h) {
-    case LV_HASH_DHF_ALGO_SHA1: return EVP_sha1();
-    case LV_HASH_DHF_ALGO_SHA256: return EVP_sha256();
-    case LV_HASH_DHF_ALGO_SHA384: return EVP_sha384();
-    case LV_HASH_DHF_ALGO_SHA512: return EVP_sha512();
-    default: return nullptr;
-    }
-}
-
-using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-
-PkeyPtr loadKey(const std::string& path)
-{
-    const Bytes der = readFile(path);
-    const unsigned char* p = der.data();
-    return PkeyPtr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size())), EVP_PKEY_free);
-}
-
-template <class Config>
-std::vector<char> evpSign(EVP_PKEY* key, LvHashAlgo hash, const std::vector<char>& digest, Config config)
-{
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key, nullptr), EVP_PKEY_CTX_free);
-    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_signature_md(ctx.get(), mdOf(hash)) != 1 ||
-        !config(ctx.get()))
-        throw std::runtime_error("libcrypto signing set-up failed");
-    size_t n = 0;
-    const unsigned char* d = reinterpret_cast<const unsigned char*>(digest.data());
-    if (EVP_PKEY_sign(ctx.get(), nullptr, &n, d, digest.size()) != 1)
-        throw std::runtime_error("libcrypto signing failed");
-    std::vector<char> sig(n);
-    if (EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &n, d, digest.size()) != 1)
-        throw std::runtime_error("libcrypto signing failed");
-    sig.resize(n);
-    return sig;
-}
-
-// Key-interface implementations over libcrypto keys.
-class OpensslRsaKey : public IRSAPrivateKey {
-public:
-    explicit OpensslRsaKey(EVP_PKEY* k) : key(k) {}
-    std::vector<char> signPkcs(LvHashAlgo hash, const std::vector<char>& digest) const override
-    {
-        return evpSign(key, hash, digest,
-                       [](EVP_PKEY_CTX* c) { return EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) == 1; });
-    }
-    std::vector<char> signPss(LvHashAlgo hash, const std::vector<char>& digest, LvMgfAlgo,
-                              unsigned long saltLength) const override
-    {
-        return evpSign(key, hash, digest, [&](EVP_PKEY_CTX* c) {
-            return EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PSS_PADDING) == 1 &&
-                   EVP_PKEY_CTX_set_rsa_mgf1_md(c, mdOf(hash)) == 1 &&
-                   EVP_PKEY_CTX_set_rsa_pss_saltlen(c, static_cast<int>(saltLength)) == 1;
-        });
-    }
-    long getKeyLength() const override { return EVP_PKEY_get_bits(key); }
-    std::vector<char> decrypt(const unsigned char*, int) const override { return std::vector<char>(); }
-
-private:
-    EVP_PKEY* key;
-};
-
-class OpensslEcKey : public IECDSAPrivateKey {
-public:
-    explicit OpensslEcKey(EVP_PKEY* k) : key(k) {}
-    std::vector<char> sign(LvHashAlgo hash, const std::vector<char>& digest) const override
-    {
-        return evpSign(key, hash, digest, [](EVP_PKEY_CTX*) { return true; });
-    }
-    ECPrivateKey* getKey() const override { return nullptr; }
-
-private:
-    EVP_PKEY* key;
-};
+using TestRbg = suitetest::SeededRbg<3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3,
+                                     2, 3, 8, 4, 6, 2, 6, 4, 3, 3, 8, 3, 2, 7, 9, 5>;
 
 // The key files of every kind: <k>.pem (openssl), <k>.key (our key
 // structure's DER), <k>.p8 (PKCS#8 for libcrypto), <k>.spki.
@@ -199,7 +80,7 @@ protected:
                               "[attrs]\nchallengePassword = s3cret-pass\n"
                               "[bare]\nprompt = no\ndistinguished_name = dn\n"));
         std::string out;
-        ok = runOut(*dir,
+        ok = suitetest::run(*dir,
                     "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa.pem && "
                     "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out p256.pem && "
                     "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out p384.pem && "
@@ -273,7 +154,7 @@ TEST_F(Pkcs10Keys, OpensslRequestsReadWriteBackAndVerify)
         if (c.attributes)
             cmd += " -addext keyUsage=critical,digitalSignature,keyEncipherment -addext subjectAltName=DNS:a.example";
         std::string out;
-        ASSERT_TRUE(runOut(*dir, cmd, out)) << out;
+        ASSERT_TRUE(suitetest::run(*dir, cmd, out)) << out;
         const Bytes der = readFile(dir->file("r.der"));
 
         for (unsigned char flags : {0, ASN_FLAG_CONST | ASN_FLAG_COPY}) {
@@ -422,7 +303,7 @@ TEST_F(Pkcs10Keys, SignedHereOpensslVerifiesAndShows)
         CertificationRequest req;
         buildRequest(req, *dir, c.kind);
         const Bytes infoBefore = encode(req.certificationRequestInfo);
-        PkeyPtr evp = loadKey(dir->file(k + ".p8"));
+        PkeyPtr evp = loadKeyFile(dir->file(k + ".p8"));
         ASSERT_TRUE(evp);
         switch (c.method) {
         case LIB_PKCS:
@@ -485,15 +366,15 @@ TEST_F(Pkcs10Keys, SignedHereOpensslVerifiesAndShows)
 
         writeFile(dir->file("ours.der"), der);
         std::string out;
-        ASSERT_TRUE(runOut(*dir,
+        ASSERT_TRUE(suitetest::run(*dir,
                            "(echo '-----BEGIN CERTIFICATE REQUEST-----'; openssl base64 -in ours.der; "
                            "echo '-----END CERTIFICATE REQUEST-----') > ours.pem",
                            out))
             << out;
-        EXPECT_TRUE(runOut(*dir, "openssl req -verify -noout -in ours.pem", out)) << out;
+        EXPECT_TRUE(suitetest::run(*dir, "openssl req -verify -noout -in ours.pem", out)) << out;
         EXPECT_NE(out.find("verify OK"), std::string::npos) << out;
         EXPECT_EQ(out.find("verify failure"), std::string::npos) << out;
-        ASSERT_TRUE(runOut(*dir, "openssl req -text -noout -nameopt utf8,sep_comma_plus_space -in ours.pem", out))
+        ASSERT_TRUE(suitetest::run(*dir, "openssl req -text -noout -nameopt utf8,sep_comma_plus_space -in ours.pem", out))
             << out;
         for (const std::string& shown :
              {std::string("C=PL, O=Wydział Próśb, CN=Signed here ") + k, std::string("Digital Signature, Key Encipherment"),
@@ -517,7 +398,7 @@ TEST_F(Pkcs10Keys, SignedHereOpensslVerifiesAndShows)
         ASSERT_TRUE(changed.certificationRequestInfo.removeChallengePasswordAttribute());
         EXPECT_NE(changed.autoVerify(), 1);
         writeFile(dir->file("ours.der"), encode(changed));
-        runOut(*dir, "openssl req -inform DER -verify -noout -in ours.der", out);
+        suitetest::run(*dir, "openssl req -inform DER -verify -noout -in ours.der", out);
         EXPECT_NE(out.find("verify failure"), std::string::npos) << out;
     }
 }
@@ -550,8 +431,8 @@ TEST_F(Pkcs10Keys, SigningFailuresLeaveTheRequest)
     ASSERT_GT(readAll(dsa, readFile(dir->file("dsa.key"))), 0);
     ECPrivateKey ec;
     ASSERT_GT(readAll(ec, readFile(dir->file("p256.key"))), 0);
-    PkeyPtr evpRsa = loadKey(dir->file("rsa.p8"));
-    PkeyPtr evpEc = loadKey(dir->file("p256.p8"));
+    PkeyPtr evpRsa = loadKeyFile(dir->file("rsa.p8"));
+    PkeyPtr evpEc = loadKeyFile(dir->file("p256.p8"));
     OpensslRsaKey irsa(evpRsa.get());
     OpensslEcKey iec(evpEc.get());
 

@@ -21,6 +21,7 @@
 #include "rsaprkey.h"
 #include "signcert.h"
 #include "subpubki.h"
+#include "suite_keyiface.h"
 #include "x509crl_util.h"
 
 using namespace crltest;
@@ -29,91 +30,12 @@ namespace {
 
 const int hookInstalled = installReadHook();
 
-class TestRbg : public LvRbgHashIso18031 {
-public:
-    TestRbg()
-    {
-        static const LvOctet seed[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12, 13, 14, 15, 16,
-                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-        init(seed, sizeof seed);
-    }
-};
-
-const EVP_MD* mdOf(LvHashAlgo h)
-{
-    switch (h) {
-    case LV_HASH_DHF_ALGO_SHA1: return EVP_sha1();
-    case LV_HASH_DHF_ALGO_SHA256: return EVP_sha256();
-    case LV_HASH_DHF_ALGO_SHA384: return EVP_sha384();
-    case LV_HASH_DHF_ALGO_SHA512: return EVP_sha512();
-    default: return nullptr;
-    }
-}
-
-using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-
-PkeyPtr loadKey(const std::string& path)
-{
-    const Bytes der = readFile(path);
-    const unsigned char* p = der.data();
-    return PkeyPtr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size())), EVP_PKEY_free);
-}
-
-// Signs a digest with libcrypto; the configuration callback sets the padding.
-template <class Config>
-std::vector<char> evpSign(EVP_PKEY* key, LvHashAlgo hash, const std::vector<char>& digest, Config config)
-{
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key, nullptr), EVP_PKEY_CTX_free);
-    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_signature_md(ctx.get(), mdOf(hash)) != 1 ||
-        !config(ctx.get()))
-        throw std::runtime_error("libcrypto signing set-up failed");
-    size_t n = 0;
-    const unsigned char* d = reinterpret_cast<const unsigned char*>(digest.data());
-    if (EVP_PKEY_sign(ctx.get(), nullptr, &n, d, digest.size()) != 1)
-        throw std::runtime_error("libcrypto signing failed");
-    std::vector<char> sig(n);
-    if (EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &n, d, digest.size()) != 1)
-        throw std::runtime_error("libcrypto signing failed");
-    sig.resize(n);
-    return sig;
-}
-
-class OpensslRsaKey : public IRSAPrivateKey {
-public:
-    explicit OpensslRsaKey(EVP_PKEY* k) : key(k) {}
-    std::vector<char> signPkcs(LvHashAlgo hash, const std::vector<char>& digest) const override
-    {
-        return evpSign(key, hash, digest,
-                       [](EVP_PKEY_CTX* c) { return EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) == 1; });
-    }
-    std::vector<char> signPss(LvHashAlgo hash, const std::vector<char>& digest, LvMgfAlgo,
-                              unsigned long saltLength) const override
-    {
-        return evpSign(key, hash, digest, [&](EVP_PKEY_CTX* c) {
-            return EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PSS_PADDING) == 1 &&
-                   EVP_PKEY_CTX_set_rsa_mgf1_md(c, mdOf(hash)) == 1 &&
-                   EVP_PKEY_CTX_set_rsa_pss_saltlen(c, static_cast<int>(saltLength)) == 1;
-        });
-    }
-    long getKeyLength() const override { return EVP_PKEY_get_bits(key); }
-    std::vector<char> decrypt(const unsigned char*, int) const override { return std::vector<char>(); }
-
-private:
-    EVP_PKEY* key;
-};
-
-class OpensslEcKey : public IECDSAPrivateKey {
-public:
-    explicit OpensslEcKey(EVP_PKEY* k) : key(k) {}
-    std::vector<char> sign(LvHashAlgo hash, const std::vector<char>& digest) const override
-    {
-        return evpSign(key, hash, digest, [](EVP_PKEY_CTX*) { return true; });
-    }
-    ECPrivateKey* getKey() const override { return nullptr; }
-
-private:
-    EVP_PKEY* key;
-};
+using TestRbg = suitetest::SeededRbg<9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12, 13, 14, 15, 16,
+                                     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32>;
+using suitetest::loadKeyFile;
+using suitetest::OpensslEcKey;
+using suitetest::OpensslRsaKey;
+using suitetest::PkeyPtr;
 
 enum KeyKind { RSA_KEY, EC_KEY, DSA_KEY };
 const char* const kKeyNames[] = {"rsa", "ec", "dsa"};
@@ -256,7 +178,7 @@ TEST_F(SignedByUs, OpensslVerifiesAndLooksUpTheSameEntries)
         SignedCertRevList crl;
         std::vector<std::string> serials;
         build(crl, c.kind, c.method == LIB_PKCS ? 300 : 25, serials);
-        PkeyPtr evp = loadKey(dir->file(k + ".p8"));
+        PkeyPtr evp = loadKeyFile(dir->file(k + ".p8"));
         ASSERT_TRUE(evp);
         switch (c.method) {
         case LIB_PKCS:
@@ -451,8 +373,8 @@ TEST_F(SignedByUs, FailureResultsAndTexts)
     ASSERT_GT(readAll(dsa, readFile(dir->file("dsa.key")), 0), 0);
     ECPrivateKey ec;
     ASSERT_GT(readAll(ec, readFile(dir->file("ec.key")), 0), 0);
-    PkeyPtr evpRsa = loadKey(dir->file("rsa.p8"));
-    PkeyPtr evpEc = loadKey(dir->file("ec.p8"));
+    PkeyPtr evpRsa = loadKeyFile(dir->file("rsa.p8"));
+    PkeyPtr evpEc = loadKeyFile(dir->file("ec.p8"));
     OpensslRsaKey irsa(evpRsa.get());
     OpensslEcKey iec(evpEc.get());
 
