@@ -55,6 +55,26 @@ inline void takeEndOfContents(ASNStreamCtx& c)
     c.eocCount = 2;
 }
 
+// Ends the contents after `used` octets: the reader moves to `endPhase` and
+// reports them consumed. A definite `len` must be filled exactly.
+template <class Ctx, class Count>
+long finishContents(Ctx& c, Count used, long len, int endPhase)
+{
+    c.phase = endPhase;
+    c.consumed = static_cast<long>(used);
+    return (len == -1 || len == used) ? 1 : EASN_NOMATCH;
+}
+
+// True when the header collected in `c` is the end-of-contents octets of
+// indefinite contents (`len` -1); they are taken then.
+inline bool takesEndOfContents(ASNStreamCtx& c, long len)
+{
+    if (len != -1 || !isEndOfContents(c.headerBytes))
+        return false;
+    takeEndOfContents(c);
+    return true;
+}
+
 // Reads the next chunk of a component whose header has passed, counting its
 // octets into `used`; a component that ran past a definite `len` is refused.
 template <class Count>
@@ -84,6 +104,36 @@ inline long handOverHeader(ASNStreamCtx& c, long used, long len, ASNobject& part
     if (r <= 0 && r != EASN_INCOMPLETE)
         return r;
     return 1;
+}
+
+// The result of a streamed write phase whose optional component is absent:
+// it writes no octets.
+const long kNothingWritten = 0x7FFFFFFF;
+
+inline long writeIfPresent(bool present, const ASNobject& o, GenericFile* out)
+{
+    return present ? o.write(out) : kNothingWritten;
+}
+
+// Runs the phases of a streamed write from `c.writePhase` on, counting the
+// octets written into `c.bytesWritten`. `writePhase(n)` writes phase n and
+// gives its octets, kNothingWritten, or a non-positive result that is passed
+// on. 1 once all `count` phases are written; `afterEnd` for a call made after
+// that.
+template <class Ctx, class Phase>
+long runWritePhases(Ctx& c, int count, long afterEnd, Phase writePhase)
+{
+    for (;;) {
+        if (c.writePhase < 0 || c.writePhase >= count)
+            return afterEnd;
+        const long r = writePhase(c.writePhase);
+        if (r <= 0)
+            return r;
+        if (r != kNothingWritten)
+            c.bytesWritten += r;
+        if (++c.writePhase == count)
+            return 1;
+    }
 }
 
 }  // namespace cmsparts

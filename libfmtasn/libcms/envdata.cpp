@@ -21,7 +21,6 @@
 
 using cmsparts::decodeResult;
 using cmsparts::isContextConstructed;
-using cmsparts::isEndOfContents;
 
 // ---------------------------------------------------------------------------
 // OriginatorInfoASN
@@ -139,23 +138,17 @@ long EnvelopedData::write_contents(GenericFile* file) const
 
 long EnvelopedData::lenOfBody() const
 {
-    long n = version.getLength() + recipientInfos.getLength() + encryptedContentInfo.getLength();
-    if (originatorInfoPresent)
-        n += originatorInfo.getLength();
-    if (unprotectedAttrsPresent)
-        n += unprotectedAttrs.getLength();
-    return n;
+    return seqparts::length({&version, &recipientInfos, &encryptedContentInfo}) +
+           seqparts::lengthIf(originatorInfoPresent, originatorInfo) +
+           seqparts::lengthIf(unprotectedAttrsPresent, unprotectedAttrs);
 }
 
 void EnvelopedData::digestOfBody(LvHash* hash) const
 {
     version.computeDigest(hash);
-    if (originatorInfoPresent)
-        originatorInfo.computeDigest(hash);
-    recipientInfos.computeDigest(hash);
-    encryptedContentInfo.computeDigest(hash);
-    if (unprotectedAttrsPresent)
-        unprotectedAttrs.computeDigest(hash);
+    seqparts::digestIf(originatorInfoPresent, originatorInfo, hash);
+    seqparts::digest(hash, {&recipientInfos, &encryptedContentInfo});
+    seqparts::digestIf(unprotectedAttrsPresent, unprotectedAttrs, hash);
 }
 
 void EnvelopedData::allocateStreamCtx()
@@ -168,35 +161,21 @@ long EnvelopedData::doWriteContents(GenericFile* in, bool isLast, GenericFile* o
 {
     ASN_ASSERT(streamCtx != NULL);
     EnvelopedDataStreamCtx* c = static_cast<EnvelopedDataStreamCtx*>(streamCtx);
-    for (;;) {
-        long r;
-        switch (c->writePhase) {
+    return cmsparts::runWritePhases(*c, 5, EASN_NOMATCH, [&](int phase) -> long {
+        switch (phase) {
         case 0:
-            r = version.write(out);
-            break;
+            return version.write(out);
         case 1:
-            r = originatorInfoPresent ? originatorInfo.write(out) : 0x7FFFFFFF;
-            break;
+            return cmsparts::writeIfPresent(originatorInfoPresent, originatorInfo, out);
         case 2:
-            r = recipientInfos.write(out);
-            break;
+            return recipientInfos.write(out);
         case 3:
             // The content passes through here, chunk by chunk.
-            r = encryptedContentInfo.doWriteData(*in, isLast, out);
-            break;
-        case 4:
-            r = unprotectedAttrsPresent ? unprotectedAttrs.write(out) : 0x7FFFFFFF;
-            break;
+            return encryptedContentInfo.doWriteData(*in, isLast, out);
         default:
-            return EASN_NOMATCH;
+            return cmsparts::writeIfPresent(unprotectedAttrsPresent, unprotectedAttrs, out);
         }
-        if (r <= 0)
-            return r;
-        if (r != 0x7FFFFFFF)
-            c->bytesWritten += r;
-        if (++c->writePhase == 5)
-            return 1;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -338,11 +317,7 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
     auto handOver = [&](ASNobject& part) -> long {
         return cmsparts::handOverHeader(*c, static_cast<long>(c->total), len, part, *out);
     };
-    auto finish = [&]() -> long {
-        c->phase = 7;
-        c->consumed = static_cast<long>(c->total);
-        return (len == -1 || c->total == len) ? 1 : EASN_NOMATCH;
-    };
+    auto finish = [&]() -> long { return cmsparts::finishContents(*c, c->total, len, 7); };
 
     for (;;) {
         long r;
@@ -396,10 +371,8 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
             int h = c->readHeader(in);
             if (h <= 0)
                 return h;
-            if (len == -1 && isEndOfContents(c->headerBytes)) {
-                cmsparts::takeEndOfContents(*c);
+            if (cmsparts::takesEndOfContents(*c, len))
                 return finish();
-            }
             if (!isContextConstructed(c->headerBytes[0], 1))
                 return EASN_NOMATCH;
             c->phase = 6;

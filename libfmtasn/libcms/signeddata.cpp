@@ -15,7 +15,6 @@
 namespace {
 
 using cmsparts::decodeResult;
-using cmsparts::isEndOfContents;
 
 const unsigned int kReadStateFlags = ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY;
 
@@ -154,24 +153,15 @@ long SignedData::write_contents(GenericFile* file) const
 
 long SignedData::lenOfBody() const
 {
-    long n = version.getLength() + digestAlgorithms.getLength() + encapContentInfo.getLength() +
-             signerInfos.getLength();
-    if (certificatesPresent)
-        n += certificates.getLength();
-    if (crlsPresent)
-        n += crls.getLength();
-    return n;
+    return seqparts::length({&version, &digestAlgorithms, &encapContentInfo, &signerInfos}) +
+           seqparts::lengthIf(certificatesPresent, certificates) + seqparts::lengthIf(crlsPresent, crls);
 }
 
 void SignedData::digestOfBody(LvHash* hash) const
 {
-    version.computeDigest(hash);
-    digestAlgorithms.computeDigest(hash);
-    encapContentInfo.computeDigest(hash);
-    if (certificatesPresent)
-        certificates.computeDigest(hash);
-    if (crlsPresent)
-        crls.computeDigest(hash);
+    seqparts::digest(hash, {&version, &digestAlgorithms, &encapContentInfo});
+    seqparts::digestIf(certificatesPresent, certificates, hash);
+    seqparts::digestIf(crlsPresent, crls, hash);
     signerInfos.computeDigest(hash);
 }
 
@@ -185,46 +175,25 @@ long SignedData::doWriteContents(GenericFile* in, bool isLast, GenericFile* out)
 {
     ASN_ASSERT(streamCtx != NULL);
     SignedDataStreamCtx* c = static_cast<SignedDataStreamCtx*>(streamCtx);
-    for (;;) {
-        long r = 1;
-        switch (c->writePhase) {
+    return cmsparts::runWritePhases(*c, 6, 1, [&](int phase) -> long {
+        switch (phase) {
         case 0:
             // The components around the content are small and complete: they
             // are written at once, so that the first call already passes on
             // to the content.
-            r = version.write(out);
-            break;
+            return version.write(out);
         case 1:
-            r = digestAlgorithms.write(out);
-            break;
+            return digestAlgorithms.write(out);
         case 2:
-            r = encapContentInfo.doWriteData(*in, isLast, out);
-            break;
+            return encapContentInfo.doWriteData(*in, isLast, out);
         case 3:
-            if (certificatesPresent)
-                r = certificates.write(out);
-            else
-                r = 0x7FFFFFFF;
-            break;
+            return cmsparts::writeIfPresent(certificatesPresent, certificates, out);
         case 4:
-            if (crlsPresent)
-                r = crls.write(out);
-            else
-                r = 0x7FFFFFFF;
-            break;
-        case 5:
-            r = signerInfos.write(out);
-            break;
+            return cmsparts::writeIfPresent(crlsPresent, crls, out);
         default:
-            return 1;
+            return signerInfos.write(out);
         }
-        if (r <= 0)
-            return r;
-        if (r != 0x7FFFFFFF)
-            c->bytesWritten += r;
-        if (++c->writePhase == 6)
-            return 1;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -389,10 +358,8 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
         int h = c->readHeader(in);
         if (h <= 0)
             return h;
-        if (len == -1 && isEndOfContents(c->headerBytes)) {
-            cmsparts::takeEndOfContents(*c);
-            c->consumed = c->length;
-            c->phase = 9;
+        if (cmsparts::takesEndOfContents(*c, len)) {
+            cmsparts::finishContents(*c, c->length, len, 9);
             return 2;
         }
         return 1;
@@ -465,9 +432,7 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
         case 8:
             if ((r = step(signerInfos)) != 1)
                 return r;
-            c->phase = 9;
-            c->consumed = c->length;
-            return (len == -1 || len == c->length) ? 1 : EASN_NOMATCH;
+            return cmsparts::finishContents(*c, c->length, len, 9);
         default:
             return EASN_NOMATCH;
         }

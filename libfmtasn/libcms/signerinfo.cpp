@@ -14,7 +14,6 @@
 #include "seqparts.h"
 
 using cmsparts::decodeResult;
-using cmsparts::isEndOfContents;
 
 SignerInfo::StreamCtx::~StreamCtx() {}
 
@@ -412,12 +411,8 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
             int h = c->readHeader(in);
             if (h <= 0)
                 return h;
-            if (len == -1 && isEndOfContents(c->headerBytes)) {
-                cmsparts::takeEndOfContents(*c);
-                c->consumed = c->length;
-                c->phase = 11;
-                return 1;
-            }
+            if (cmsparts::takesEndOfContents(*c, len))
+                return cmsparts::finishContents(*c, c->length, len, 11);
             if (c->headerBytes[0] != 0xA1)
                 return EASN_NOMATCH;
             c->phase = 10;
@@ -429,9 +424,7 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
             if ((r = step(unsignedAttrs)) != 1)
                 return r;
             unsignedAttrsPresent = 1;
-            c->phase = 11;
-            c->consumed = c->length;
-            return (len == -1 || len == c->length) ? 1 : EASN_NOMATCH;
+            return cmsparts::finishContents(*c, c->length, len, 11);
         default:
             return EASN_NOMATCH;
         }
@@ -487,15 +480,11 @@ long ContentHints::write_contents(GenericFile* file) const
 
 long ContentHints::lenOfBody() const
 {
-    long n = contentType.getLength();
-    if (descriptionPresent)
-        n += contentDescription.getLength();
-    return n;
+    return contentType.getLength() + seqparts::lengthIf(descriptionPresent, contentDescription);
 }
 
 void ContentHints::digestOfBody(LvHash* hash) const
 {
-    if (descriptionPresent)
-        contentDescription.computeDigest(hash);
+    seqparts::digestIf(descriptionPresent, contentDescription, hash);
     contentType.computeDigest(hash);
 }
