@@ -379,33 +379,21 @@ long KeyTransRecipientInfo::read_contents(GenericFile* file, long length)
     long r = rid.read(file, length - used, f);
     if (r > 0) {
         used += r;
-        if (used >= length)
-            return EASN_NOMATCH;
-        r = keyEncryptionAlgorithm.read(file, length - used, f);
-        if (r <= 0)
-            return r;
-        used += r;
+        r = seqparts::readNext(keyEncryptionAlgorithm, file, length, used, f);
     } else {
         // The algorithm may come before the identifier.
         if (pos < 0 || file->set_pos(pos) != 0)
             return EASN_FILE;
-        r = keyEncryptionAlgorithm.read(file, length - used, f);
-        if (r <= 0)
-            return r;
-        used += r;
-        if (used >= length)
-            return EASN_NOMATCH;
-        r = rid.read(file, length - used, f);
-        if (r <= 0)
-            return r;
-        used += r;
+        r = seqparts::readNext(keyEncryptionAlgorithm, file, length, used, f);
+        if (r > 0)
+            r = seqparts::readNext(rid, file, length, used, f);
     }
-    if (used >= length)
-        return EASN_NOMATCH;
-    r = encryptedKey.read(file, length - used, f);
     if (r <= 0)
         return r;
-    return used + r == length ? 1 : EASN_NOMATCH;
+    r = seqparts::readNext(encryptedKey, file, length, used, f);
+    if (r <= 0)
+        return r;
+    return used == length ? 1 : EASN_NOMATCH;
 }
 
 long KeyTransRecipientInfo::write_contents(GenericFile* file) const
