@@ -87,6 +87,25 @@ long readStep(ASNobject& part, GenericFile& in, GenericFile& out, Count& used, l
     return (len != -1 && used > len) ? EASN_NOMATCH : 1;
 }
 
+// readStep, moving the reader `c` to phase `next` once the component is complete.
+template <class Ctx, class Count>
+long readStepTo(Ctx& c, ASNobject& part, GenericFile& in, GenericFile& out, Count& used, long len, int next)
+{
+    const long r = readStep(part, in, out, used, len);
+    if (r == 1)
+        c.phase = next;
+    return r;
+}
+
+// True for empty contents (`len` 0): nothing is read, and none consumed.
+inline bool emptyContents(ASNStreamCtx& c, long len)
+{
+    if (len != 0)
+        return false;
+    c.consumed = 0;
+    return true;
+}
+
 // Hands the header collected in `c` to the component that it selects, after
 // `used` octets of contents of length `len` (-1: indefinite). A header
 // announcing more than the contents leave is refused before the component's

@@ -14,6 +14,7 @@
 #include "StrUtils.h"
 #include "ZirizException.h"
 #include "asnoids.h"
+#include "cmsparts.h"
 #include "pbesha1.h"
 
 void encContentAssertFailed(const char* expr, int line)
@@ -179,10 +180,8 @@ long EncryptedContentInfo::doReadContents(GenericFile* in, long n, GenericFile* 
 {
     ENCCONTENT_ASSERT(streamCtx != nullptr, "streamCtx != NULL");
     EncryptedContentInfoStreamCtx* c = static_cast<EncryptedContentInfoStreamCtx*>(streamCtx);
-    if (n == 0) {
-        c->consumed = 0;
+    if (cmsparts::emptyContents(*c, n))
         return 1;
-    }
     if (c->stage == 0) {
         long r = contentType.doReadData(*in, false, *out);
         if (r <= 0)

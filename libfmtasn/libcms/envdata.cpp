@@ -309,11 +309,11 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
 {
     ASN_ASSERT(streamCtx != NULL);
     EnvelopedDataStreamCtx* c = static_cast<EnvelopedDataStreamCtx*>(streamCtx);
-    if (len == 0) {
-        c->consumed = 0;
+    if (cmsparts::emptyContents(*c, len))
         return 1;
-    }
-    auto step = [&](ASNobject& part) -> long { return cmsparts::readStep(part, *in, *out, c->total, len); };
+    auto step = [&](ASNobject& part, int next) -> long {
+        return cmsparts::readStepTo(*c, part, *in, *out, c->total, len, next);
+    };
     auto handOver = [&](ASNobject& part) -> long {
         return cmsparts::handOverHeader(*c, static_cast<long>(c->total), len, part, *out);
     };
@@ -323,9 +323,8 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
         long r;
         switch (c->phase) {
         case 0:
-            if ((r = step(version)) != 1)
+            if ((r = step(version, 1)) != 1)
                 return r;
-            c->phase = 1;
             break;
         case 1: {
             if (len != -1 && c->total >= len)
@@ -350,20 +349,17 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
             break;
         }
         case 2:
-            if ((r = step(originatorInfo)) != 1)
+            if ((r = step(originatorInfo, 3)) != 1)
                 return r;
             originatorInfoPresent = true;
-            c->phase = 3;
             break;
         case 3:
-            if ((r = step(recipientInfos)) != 1)
+            if ((r = step(recipientInfos, 4)) != 1)
                 return r;
-            c->phase = 4;
             break;
         case 4:
-            if ((r = step(encryptedContentInfo)) != 1)
+            if ((r = step(encryptedContentInfo, 5)) != 1)
                 return r;
-            c->phase = 5;
             break;
         case 5: {
             if (len != -1 && c->total >= len)
@@ -381,7 +377,7 @@ long EnvelopedData::doReadContents(GenericFile* in, long len, GenericFile* out)
             break;
         }
         case 6:
-            if ((r = step(unprotectedAttrs)) != 1)
+            if ((r = step(unprotectedAttrs, 7)) != 1)
                 return r;
             unprotectedAttrsPresent = true;
             return finish();

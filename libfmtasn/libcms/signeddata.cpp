@@ -344,11 +344,11 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
 {
     ASN_ASSERT(streamCtx != NULL);
     SignedDataStreamCtx* c = static_cast<SignedDataStreamCtx*>(streamCtx);
-    if (len == 0) {
-        c->consumed = 0;
+    if (cmsparts::emptyContents(*c, len))
         return 1;
-    }
-    auto step = [&](ASNobject& part) -> long { return cmsparts::readStep(part, *in, *out, c->length, len); };
+    auto step = [&](ASNobject& part, int next) -> long {
+        return cmsparts::readStepTo(*c, part, *in, *out, c->length, len, next);
+    };
     auto handOver = [&](ASNobject& part) -> long { return cmsparts::handOverHeader(*c, c->length, len, part, *out); };
     // The next element's header; 2 when the indefinite contents end there.
     auto header = [&]() -> long {
@@ -369,19 +369,16 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
         long r;
         switch (c->phase) {
         case 0:
-            if ((r = step(version)) != 1)
+            if ((r = step(version, 1)) != 1)
                 return r;
-            c->phase = 1;
             break;
         case 1:
-            if ((r = step(digestAlgorithms)) != 1)
+            if ((r = step(digestAlgorithms, 2)) != 1)
                 return r;
-            c->phase = 2;
             break;
         case 2:
-            if ((r = step(encapContentInfo)) != 1)
+            if ((r = step(encapContentInfo, 3)) != 1)
                 return r;
-            c->phase = 3;
             break;
         case 3:
         case 5: {
@@ -411,16 +408,14 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
             break;
         }
         case 4:
-            if ((r = step(certificates)) != 1)
+            if ((r = step(certificates, 5)) != 1)
                 return r;
             certificatesPresent = true;
-            c->phase = 5;
             break;
         case 6:
-            if ((r = step(crls)) != 1)
+            if ((r = step(crls, 7)) != 1)
                 return r;
             crlsPresent = true;
-            c->phase = 7;
             break;
         case 7:
             if ((r = header()) != 1)
@@ -430,7 +425,7 @@ long SignedData::doReadContents(GenericFile* in, long len, GenericFile* out)
                 return r;
             break;
         case 8:
-            if ((r = step(signerInfos)) != 1)
+            if ((r = step(signerInfos, 9)) != 1)
                 return r;
             return cmsparts::finishContents(*c, c->length, len, 9);
         default:

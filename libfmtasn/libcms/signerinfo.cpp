@@ -317,21 +317,20 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
 {
     ASN_ASSERT(streamCtx != NULL);
     StreamCtx* c = static_cast<StreamCtx*>(streamCtx);
-    if (len == 0) {
-        c->consumed = 0;
+    if (cmsparts::emptyContents(*c, len))
         return 1;
-    }
     // Hands the collected header to the component that it selects.
     auto handOver = [&](ASNobject& part) -> long { return cmsparts::handOverHeader(*c, c->length, len, part, *out); };
-    auto step = [&](ASNobject& part) -> long { return cmsparts::readStep(part, *in, *out, c->length, len); };
+    auto step = [&](ASNobject& part, int next) -> long {
+        return cmsparts::readStepTo(*c, part, *in, *out, c->length, len, next);
+    };
 
     for (;;) {
         long r;
         switch (c->phase) {
         case 0:
-            if ((r = step(version)) != 1)
+            if ((r = step(version, 1)) != 1)
                 return r;
-            c->phase = 1;
             break;
         case 1: {
             int h = c->readHeader(in);
@@ -353,21 +352,18 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
             break;
         }
         case 2:
-            if ((r = step(issuerAndSerialNumber)) != 1)
+            if ((r = step(issuerAndSerialNumber, 4)) != 1)
                 return r;
             sidIsKeyId = 0;
-            c->phase = 4;
             break;
         case 3:
-            if ((r = step(subjectKeyIdentifier)) != 1)
+            if ((r = step(subjectKeyIdentifier, 4)) != 1)
                 return r;
             sidIsKeyId = 1;
-            c->phase = 4;
             break;
         case 4:
-            if ((r = step(digestAlgorithm)) != 1)
+            if ((r = step(digestAlgorithm, 5)) != 1)
                 return r;
-            c->phase = 5;
             break;
         case 5: {
             int h = c->readHeader(in);
@@ -388,20 +384,17 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
             break;
         }
         case 6:
-            if ((r = step(signedAttrs)) != 1)
+            if ((r = step(signedAttrs, 7)) != 1)
                 return r;
             signedAttrsPresent = 1;
-            c->phase = 7;
             break;
         case 7:
-            if ((r = step(signatureAlgorithm)) != 1)
+            if ((r = step(signatureAlgorithm, 8)) != 1)
                 return r;
-            c->phase = 8;
             break;
         case 8:
-            if ((r = step(signature)) != 1)
+            if ((r = step(signature, 9)) != 1)
                 return r;
-            c->phase = 9;
             if (c->length == len) {
                 c->consumed = len;
                 return 1;
@@ -421,7 +414,7 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
             break;
         }
         case 10:
-            if ((r = step(unsignedAttrs)) != 1)
+            if ((r = step(unsignedAttrs, 11)) != 1)
                 return r;
             unsignedAttrsPresent = 1;
             return cmsparts::finishContents(*c, c->length, len, 11);
