@@ -1,7 +1,8 @@
-// Small steps shared by the OCSP structures: reading a component from the
-// rest of a SEQUENCE's contents, decoding one from an element read as ANY,
-// and writing, measuring and digesting a run of components of which the
-// optional ones are present or not. Internal to the OCSP library.
+// Small steps shared by the OCSP structures: reading components from the
+// rest of a SEQUENCE's contents (required ones and an optional last one),
+// decoding one from an element read as ANY, and writing, measuring and
+// digesting a run of components of which the optional ones are present or
+// not. Internal to the OCSP library.
 #ifndef LIBOCSP_OCSPPARTS_H
 #define LIBOCSP_OCSPPARTS_H
 
@@ -60,6 +61,44 @@ inline long readNext(ASNobject& part, GenericFile* file, long length, long& used
         return r;
     used += r;
     return 1;
+}
+
+// Reads the required components in order, each with readNext: 1, or the
+// first failing read's result.
+inline long readEach(GenericFile* file, long length, long& used, unsigned char readFlags,
+                     std::initializer_list<ASNobject*> parts)
+{
+    for (ASNobject* p : parts) {
+        const long r = readNext(*p, file, length, used, readFlags);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+// When octets are left, reads the optional last component `tail` and marks
+// it present; what was read must then fill `length` (1, else 0 or the
+// tail's failing result).
+inline long readTail(ASNobject& tail, bool& present, GenericFile* file, long length, long& used,
+                     unsigned char readFlags)
+{
+    if (used < length) {
+        const long r = readNext(tail, file, length, used, readFlags);
+        if (r <= 0)
+            return r;
+        present = true;
+    }
+    return used == length ? 1 : EASN_NOMATCH;
+}
+
+// The required components, then the optional last one.
+inline long readEachThenTail(GenericFile* file, long length, long& used, unsigned char readFlags,
+                             std::initializer_list<ASNobject*> parts, ASNobject& tail, bool& present)
+{
+    const long r = readEach(file, length, used, readFlags, parts);
+    if (r <= 0)
+        return r;
+    return readTail(tail, present, file, length, used, readFlags);
 }
 
 // Decodes `part` from the contents of `element` with read flags 0; the value

@@ -5,8 +5,9 @@
 #include "ocspsign.h"
 
 using ocspparts::Part;
+using ocspparts::readEach;
+using ocspparts::readEachThenTail;
 using ocspparts::readFlagsOf;
-using ocspparts::readNext;
 using ocspparts::readWhole;
 
 namespace {
@@ -29,12 +30,9 @@ long CertID::read_contents(GenericFile* file, long length)
 {
     const unsigned char f = readFlagsOf(*this);
     long used = 0;
-    for (ASNobject* part : {static_cast<ASNobject*>(&hashAlgorithm), static_cast<ASNobject*>(&issuerNameHash),
-                            static_cast<ASNobject*>(&issuerKeyHash), static_cast<ASNobject*>(&serialNumber)}) {
-        const long r = readNext(*part, file, length, used, f);
-        if (r <= 0)
-            return r;
-    }
+    const long r = readEach(file, length, used, f, {&hashAlgorithm, &issuerNameHash, &issuerKeyHash, &serialNumber});
+    if (r <= 0)
+        return r;
     return used == length ? 1 : EASN_NOMATCH;
 }
 
@@ -72,16 +70,7 @@ long Request::read_contents(GenericFile* file, long length)
     // Nothing of an earlier read may look present in this one.
     singleRequestExtensionsPresent = false;
     long used = 0;
-    long r = readNext(reqCert, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used < length) {
-        r = readNext(singleRequestExtensions, file, length, used, f);
-        if (r <= 0)
-            return r;
-        singleRequestExtensionsPresent = true;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
+    return readEachThenTail(file, length, used, f, {&reqCert}, singleRequestExtensions, singleRequestExtensionsPresent);
 }
 
 long Request::write_contents(GenericFile* file) const
@@ -111,19 +100,7 @@ long Signature::read_contents(GenericFile* file, long length)
     const unsigned char f = readFlagsOf(*this);
     certsPresent = false;
     long used = 0;
-    long r = readNext(signatureAlgorithm, file, length, used, f);
-    if (r <= 0)
-        return r;
-    r = readNext(signature, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used < length) {
-        r = readNext(certs, file, length, used, f);
-        if (r <= 0)
-            return r;
-        certsPresent = true;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
+    return readEachThenTail(file, length, used, f, {&signatureAlgorithm, &signature}, certs, certsPresent);
 }
 
 long Signature::write_contents(GenericFile* file) const
@@ -256,16 +233,7 @@ long OCSPRequest::read_contents(GenericFile* file, long length)
     const unsigned char f = readFlagsOf(*this);
     optionalSignaturePresent = false;
     long used = 0;
-    long r = readNext(tbsRequest, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used < length) {
-        r = readNext(optionalSignature, file, length, used, f);
-        if (r <= 0)
-            return r;
-        optionalSignaturePresent = true;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
+    return readEachThenTail(file, length, used, f, {&tbsRequest}, optionalSignature, optionalSignaturePresent);
 }
 
 long OCSPRequest::write_contents(GenericFile* file) const

@@ -7,8 +7,10 @@
 #include "ocspparts.h"
 #include "ocspsign.h"
 
+using ocspparts::readEach;
+using ocspparts::readEachThenTail;
 using ocspparts::readFlagsOf;
-using ocspparts::readNext;
+using ocspparts::readTail;
 using ocspparts::readWhole;
 
 namespace {
@@ -51,10 +53,7 @@ long ResponseBytes::read_contents(GenericFile* file, long length)
 {
     const unsigned char f = readFlagsOf(*this);
     long used = 0;
-    long r = readNext(responseType, file, length, used, f);
-    if (r <= 0)
-        return r;
-    r = readNext(response, file, length, used, f);
+    const long r = readEach(file, length, used, f, {&responseType, &response});
     if (r <= 0)
         return r;
     return used == length ? 1 : EASN_NOMATCH;
@@ -92,16 +91,7 @@ long OCSPResponse::read_contents(GenericFile* file, long length)
     const unsigned char f = readFlagsOf(*this);
     responseBytesPresent = false;
     long used = 0;
-    long r = readNext(responseStatus, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used < length) {
-        r = readNext(responseBytes, file, length, used, f);
-        if (r <= 0)
-            return r;
-        responseBytesPresent = true;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
+    return readEachThenTail(file, length, used, f, {&responseStatus}, responseBytes, responseBytesPresent);
 }
 
 long OCSPResponse::write_contents(GenericFile* file) const
@@ -191,16 +181,7 @@ long RevokedInfo::read_contents(GenericFile* file, long length)
     const unsigned char f = readFlagsOf(*this);
     revocationReasonPresent = false;
     long used = 0;
-    long r = readNext(revocationTime, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used < length) {
-        r = readNext(revocationReason, file, length, used, f);
-        if (r <= 0)
-            return r;
-        revocationReasonPresent = true;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
+    return readEachThenTail(file, length, used, f, {&revocationTime}, revocationReason, revocationReasonPresent);
 }
 
 long RevokedInfo::write_contents(GenericFile* file) const
@@ -272,16 +253,13 @@ long SingleResponse::read_contents(GenericFile* file, long length)
     nextUpdatePresent = false;
     singleExtensionsPresent = false;
     long used = 0;
-    for (ASNobject* part : {static_cast<ASNobject*>(&certID), static_cast<ASNobject*>(&certStatus),
-                            static_cast<ASNobject*>(&thisUpdate)}) {
-        const long r = readNext(*part, file, length, used, f);
-        if (r <= 0)
-            return r;
-    }
+    long r = readEach(file, length, used, f, {&certID, &certStatus, &thisUpdate});
+    if (r <= 0)
+        return r;
     if (used == length)
         return 1;
     ASNany element(TAG_ANY);
-    long r = element.read(file, length - used, f);
+    r = element.read(file, length - used, f);
     if (r <= 0)
         return r;
     used += r;
@@ -290,12 +268,7 @@ long SingleResponse::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return decodeFailure(r);
         nextUpdatePresent = true;
-        if (used < length) {
-            r = readNext(singleExtensions, file, length, used, f);
-            if (r <= 0)
-                return r;
-            singleExtensionsPresent = true;
-        }
+        return readTail(singleExtensions, singleExtensionsPresent, file, length, used, f);
     } else {
         // Whatever its tag, the element holds the single extensions.
         r = readWhole(singleExtensions.inner, element);
@@ -379,19 +352,8 @@ long ResponseData::read_contents(GenericFile* file, long length)
     }
     if (!responderRead)
         return EASN_NOMATCH;
-    long r = readNext(producedAt, file, length, used, f);
-    if (r <= 0)
-        return r;
-    r = readNext(responses, file, length, used, f);
-    if (r <= 0)
-        return r;
-    if (used < length) {
-        r = readNext(responseExtensions, file, length, used, f);
-        if (r <= 0)
-            return r;
-        responseExtensionsPresent = true;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
+    return readEachThenTail(file, length, used, f, {&producedAt, &responses}, responseExtensions,
+                            responseExtensionsPresent);
 }
 
 long ResponseData::write_contents(GenericFile* file) const
@@ -527,19 +489,8 @@ long BasicOCSPResponse::read_contents(GenericFile* file, long length)
     const unsigned char f = readFlagsOf(*this);
     certsPresent = false;
     long used = 0;
-    for (ASNobject* part : {static_cast<ASNobject*>(&tbsResponseData), static_cast<ASNobject*>(&signatureAlgorithm),
-                            static_cast<ASNobject*>(&signature)}) {
-        const long r = readNext(*part, file, length, used, f);
-        if (r <= 0)
-            return r;
-    }
-    if (used < length) {
-        const long r = readNext(certs, file, length, used, f);
-        if (r <= 0)
-            return r;
-        certsPresent = true;
-    }
-    return used == length ? 1 : EASN_NOMATCH;
+    return readEachThenTail(file, length, used, f, {&tbsResponseData, &signatureAlgorithm, &signature}, certs,
+                            certsPresent);
 }
 
 long BasicOCSPResponse::write_contents(GenericFile* file) const
