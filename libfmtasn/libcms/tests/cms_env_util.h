@@ -20,6 +20,7 @@
 
 #include "MemFile.h"
 #include "asnbase.h"
+#include "cms_der_util.h"
 #include "ecprvkey.h"
 #include "keyiface.h"
 #include "signcert.h"
@@ -104,46 +105,17 @@ inline Bytes ndef(unsigned char id, const Bytes& contents)
     return out;
 }
 
-// One element of a DER encoding.
-struct Tlv {
-    unsigned char tag;
-    std::size_t off;
-    std::size_t header;
-    std::size_t length;
-    std::size_t end() const { return off + header + length; }
-};
-
-inline Tlv tlvAt(const Bytes& b, std::size_t off)
-{
-    Tlv t{static_cast<unsigned char>(b.at(off)), off, 2, 0};
-    unsigned char a = static_cast<unsigned char>(b.at(off + 1));
-    if (a < 0x80) {
-        t.length = a;
-    } else {
-        int n = a & 0x7F;
-        for (int i = 0; i < n; ++i)
-            t.length = (t.length << 8) | static_cast<unsigned char>(b.at(off + 2 + i));
-        t.header += static_cast<std::size_t>(n);
-    }
-    return t;
-}
+// DER walking and chunked streaming.
+using cmsder::children;
+using cmsder::streamChunks;
+using cmsder::Tlv;
+using cmsder::tlvAt;
 
 inline Bytes slice(const Bytes& b, const Tlv& t) { return Bytes(b.begin() + t.off, b.begin() + t.end()); }
 
 inline Bytes contentsOf(const Bytes& b, const Tlv& t)
 {
     return Bytes(b.begin() + t.off + t.header, b.begin() + t.end());
-}
-
-inline std::vector<Tlv> children(const Bytes& b, const Tlv& parent)
-{
-    std::vector<Tlv> out;
-    for (std::size_t p = parent.off + parent.header; p < parent.end();) {
-        Tlv t = tlvAt(b, p);
-        out.push_back(t);
-        p = t.end();
-    }
-    return out;
 }
 
 // The EnvelopedData SEQUENCE inside a DER ContentInfo.
@@ -166,24 +138,6 @@ inline long readFrom(ASNobject& o, const Bytes& der, unsigned char flags = 0)
 {
     MemFile m(const_cast<char*>(der.data()), static_cast<long>(der.size()), 0, 0);
     return o.read(&m, static_cast<long>(der.size()), flags);
-}
-
-// Feeds `in` to a streamed read in chunks whose sizes come from `sizes` in
-// turn; the last result.
-inline long streamChunks(ASNobject& o, const Bytes& in, const std::vector<std::size_t>& sizes, GenericFile& out)
-{
-    std::size_t pos = 0, k = 0;
-    long r = EASN_INCOMPLETE;
-    while (pos < in.size()) {
-        std::size_t want = sizes[k++ % sizes.size()];
-        std::size_t len = want < in.size() - pos ? want : in.size() - pos;
-        MemFile chunk(const_cast<char*>(in.data() + pos), static_cast<long>(len), 0, 0);
-        r = o.doReadData(chunk, false, out);
-        pos += static_cast<std::size_t>(chunk.get_pos());
-        if (r != EASN_INCOMPLETE)
-            break;
-    }
-    return r;
 }
 
 // Chunk-size tables: single octets, small fixed sizes and a seeded random mix.
