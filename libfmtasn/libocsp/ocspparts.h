@@ -6,6 +6,8 @@
 #ifndef LIBOCSP_OCSPPARTS_H
 #define LIBOCSP_OCSPPARTS_H
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 
 #include "asnany.h"
@@ -21,7 +23,13 @@ struct Part {
     bool present;
 };
 
-inline long writeParts(GenericFile* file, std::initializer_list<Part> parts)
+// The components of one structure in order; each structure names its list
+// once and writes, measures and digests from it.
+template <std::size_t N>
+using Parts = std::array<Part, N>;
+
+template <std::size_t N>
+long writeParts(GenericFile* file, const Parts<N>& parts)
 {
     for (const Part& p : parts) {
         if (!p.present)
@@ -33,7 +41,8 @@ inline long writeParts(GenericFile* file, std::initializer_list<Part> parts)
     return 1;
 }
 
-inline long lengthOfParts(std::initializer_list<Part> parts)
+template <std::size_t N>
+long lengthOfParts(const Parts<N>& parts)
 {
     long n = 0;
     for (const Part& p : parts)
@@ -42,7 +51,8 @@ inline long lengthOfParts(std::initializer_list<Part> parts)
     return n;
 }
 
-inline void digestParts(LvHash* hash, std::initializer_list<Part> parts)
+template <std::size_t N>
+void digestParts(LvHash* hash, const Parts<N>& parts)
 {
     for (const Part& p : parts)
         if (p.present)
@@ -112,6 +122,16 @@ inline long readWhole(ASNobject& part, const ASNany& element)
     if (r == EASN_MEM)
         return EASN_MEM;
     return r == n ? 1 : EASN_NOMATCH;
+}
+
+// Decodes a component that may stand once: a second one does not fit (0);
+// the first is marked present and decoded with readWhole.
+inline long readOnce(ASNobject& part, bool& present, const ASNany& element)
+{
+    if (present)
+        return EASN_NOMATCH;
+    present = true;
+    return readWhole(part, element);
 }
 
 }  // namespace ocspparts

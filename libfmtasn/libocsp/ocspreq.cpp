@@ -4,11 +4,11 @@
 #include "ocspparts.h"
 #include "ocspsign.h"
 
-using ocspparts::Part;
+using ocspparts::Parts;
 using ocspparts::readEach;
 using ocspparts::readEachThenTail;
 using ocspparts::readFlagsOf;
-using ocspparts::readWhole;
+using ocspparts::readOnce;
 
 namespace {
 
@@ -36,23 +36,20 @@ long CertID::read_contents(GenericFile* file, long length)
     return used == length ? 1 : EASN_NOMATCH;
 }
 
-long CertID::write_contents(GenericFile* file) const
+namespace {
+
+Parts<4> partsOf(const CertID& o)
 {
-    return ocspparts::writeParts(
-        file, {{&hashAlgorithm, true}, {&issuerNameHash, true}, {&issuerKeyHash, true}, {&serialNumber, true}});
+    return {{{&o.hashAlgorithm, true}, {&o.issuerNameHash, true}, {&o.issuerKeyHash, true}, {&o.serialNumber, true}}};
 }
 
-long CertID::lenOfBody() const
-{
-    return ocspparts::lengthOfParts(
-        {{&hashAlgorithm, true}, {&issuerNameHash, true}, {&issuerKeyHash, true}, {&serialNumber, true}});
-}
+}  // namespace
 
-void CertID::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(
-        hash, {{&hashAlgorithm, true}, {&issuerNameHash, true}, {&issuerKeyHash, true}, {&serialNumber, true}});
-}
+long CertID::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long CertID::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void CertID::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // Request
@@ -73,20 +70,20 @@ long Request::read_contents(GenericFile* file, long length)
     return readEachThenTail(file, length, used, f, {&reqCert}, singleRequestExtensions, singleRequestExtensionsPresent);
 }
 
-long Request::write_contents(GenericFile* file) const
+namespace {
+
+Parts<2> partsOf(const Request& o)
 {
-    return ocspparts::writeParts(file, {{&reqCert, true}, {&singleRequestExtensions, singleRequestExtensionsPresent}});
+    return {{{&o.reqCert, true}, {&o.singleRequestExtensions, o.singleRequestExtensionsPresent}}};
 }
 
-long Request::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&reqCert, true}, {&singleRequestExtensions, singleRequestExtensionsPresent}});
-}
+}  // namespace
 
-void Request::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&reqCert, true}, {&singleRequestExtensions, singleRequestExtensionsPresent}});
-}
+long Request::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long Request::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void Request::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // Signature
@@ -103,20 +100,20 @@ long Signature::read_contents(GenericFile* file, long length)
     return readEachThenTail(file, length, used, f, {&signatureAlgorithm, &signature}, certs, certsPresent);
 }
 
-long Signature::write_contents(GenericFile* file) const
+namespace {
+
+Parts<3> partsOf(const Signature& o)
 {
-    return ocspparts::writeParts(file, {{&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+    return {{{&o.signatureAlgorithm, true}, {&o.signature, true}, {&o.certs, o.certsPresent}}};
 }
 
-long Signature::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
-}
+}  // namespace
 
-void Signature::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
-}
+long Signature::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long Signature::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void Signature::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // TBSRequest
@@ -151,18 +148,12 @@ long TBSRequest::read_contents(GenericFile* file, long length)
         const unsigned char t = static_cast<unsigned char>(element.tag & ~0x20);
         switch (t) {
         case 0x80:
-            if (versionPresent)
-                return EASN_NOMATCH;
-            versionPresent = true;
-            r = readWhole(version.inner, element);
+            r = readOnce(version.inner, versionPresent, element);
             if (r <= 0)
                 return r;
             break;
         case 0x81:
-            if (requestorNamePresent)
-                return EASN_NOMATCH;
-            requestorNamePresent = true;
-            r = readWhole(requestorName.inner, element);
+            r = readOnce(requestorName.inner, requestorNamePresent, element);
             if (r <= 0)
                 return r;
             break;
@@ -176,10 +167,9 @@ long TBSRequest::read_contents(GenericFile* file, long length)
                 return r;
             break;
         case 0x82:
-            if (!listRead || requestExtensionsPresent)
+            if (!listRead)
                 return EASN_NOMATCH;
-            requestExtensionsPresent = true;
-            r = readWhole(requestExtensions.inner, element);
+            r = readOnce(requestExtensions.inner, requestExtensionsPresent, element);
             if (r <= 0)
                 return r;
             break;
@@ -194,29 +184,23 @@ long TBSRequest::read_contents(GenericFile* file, long length)
     return used == length ? 1 : EASN_NOMATCH;
 }
 
-long TBSRequest::write_contents(GenericFile* file) const
+namespace {
+
+Parts<4> partsOf(const TBSRequest& o)
 {
-    return ocspparts::writeParts(file, {{&version, versionPresent},
-                                        {&requestorName, requestorNamePresent},
-                                        {&requestList, true},
-                                        {&requestExtensions, requestExtensionsPresent}});
+    return {{{&o.version, o.versionPresent},
+             {&o.requestorName, o.requestorNamePresent},
+             {&o.requestList, true},
+             {&o.requestExtensions, o.requestExtensionsPresent}}};
 }
 
-long TBSRequest::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&version, versionPresent},
-                                     {&requestorName, requestorNamePresent},
-                                     {&requestList, true},
-                                     {&requestExtensions, requestExtensionsPresent}});
-}
+}  // namespace
 
-void TBSRequest::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&version, versionPresent},
-                                  {&requestorName, requestorNamePresent},
-                                  {&requestList, true},
-                                  {&requestExtensions, requestExtensionsPresent}});
-}
+long TBSRequest::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long TBSRequest::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void TBSRequest::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // OCSPRequest
@@ -236,20 +220,20 @@ long OCSPRequest::read_contents(GenericFile* file, long length)
     return readEachThenTail(file, length, used, f, {&tbsRequest}, optionalSignature, optionalSignaturePresent);
 }
 
-long OCSPRequest::write_contents(GenericFile* file) const
+namespace {
+
+Parts<2> partsOf(const OCSPRequest& o)
 {
-    return ocspparts::writeParts(file, {{&tbsRequest, true}, {&optionalSignature, optionalSignaturePresent}});
+    return {{{&o.tbsRequest, true}, {&o.optionalSignature, o.optionalSignaturePresent}}};
 }
 
-long OCSPRequest::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&tbsRequest, true}, {&optionalSignature, optionalSignaturePresent}});
-}
+}  // namespace
 
-void OCSPRequest::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&tbsRequest, true}, {&optionalSignature, optionalSignaturePresent}});
-}
+long OCSPRequest::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long OCSPRequest::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void OCSPRequest::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // Signing and verifying

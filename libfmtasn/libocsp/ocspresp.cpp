@@ -7,6 +7,7 @@
 #include "ocspparts.h"
 #include "ocspsign.h"
 
+using ocspparts::Parts;
 using ocspparts::readEach;
 using ocspparts::readEachThenTail;
 using ocspparts::readFlagsOf;
@@ -59,17 +60,20 @@ long ResponseBytes::read_contents(GenericFile* file, long length)
     return used == length ? 1 : EASN_NOMATCH;
 }
 
-long ResponseBytes::write_contents(GenericFile* file) const
+namespace {
+
+Parts<2> partsOf(const ResponseBytes& o)
 {
-    return ocspparts::writeParts(file, {{&responseType, true}, {&response, true}});
+    return {{{&o.responseType, true}, {&o.response, true}}};
 }
 
-long ResponseBytes::lenOfBody() const { return ocspparts::lengthOfParts({{&responseType, true}, {&response, true}}); }
+}  // namespace
 
-void ResponseBytes::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&responseType, true}, {&response, true}});
-}
+long ResponseBytes::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long ResponseBytes::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void ResponseBytes::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // OCSPResponse
@@ -94,20 +98,20 @@ long OCSPResponse::read_contents(GenericFile* file, long length)
     return readEachThenTail(file, length, used, f, {&responseStatus}, responseBytes, responseBytesPresent);
 }
 
-long OCSPResponse::write_contents(GenericFile* file) const
+namespace {
+
+Parts<2> partsOf(const OCSPResponse& o)
 {
-    return ocspparts::writeParts(file, {{&responseStatus, true}, {&responseBytes, responseBytesPresent}});
+    return {{{&o.responseStatus, true}, {&o.responseBytes, o.responseBytesPresent}}};
 }
 
-long OCSPResponse::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&responseStatus, true}, {&responseBytes, responseBytesPresent}});
-}
+}  // namespace
 
-void OCSPResponse::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&responseStatus, true}, {&responseBytes, responseBytesPresent}});
-}
+long OCSPResponse::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long OCSPResponse::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void OCSPResponse::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // ResponderID
@@ -184,20 +188,20 @@ long RevokedInfo::read_contents(GenericFile* file, long length)
     return readEachThenTail(file, length, used, f, {&revocationTime}, revocationReason, revocationReasonPresent);
 }
 
-long RevokedInfo::write_contents(GenericFile* file) const
+namespace {
+
+Parts<2> partsOf(const RevokedInfo& o)
 {
-    return ocspparts::writeParts(file, {{&revocationTime, true}, {&revocationReason, revocationReasonPresent}});
+    return {{{&o.revocationTime, true}, {&o.revocationReason, o.revocationReasonPresent}}};
 }
 
-long RevokedInfo::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&revocationTime, true}, {&revocationReason, revocationReasonPresent}});
-}
+}  // namespace
 
-void RevokedInfo::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&revocationTime, true}, {&revocationReason, revocationReasonPresent}});
-}
+long RevokedInfo::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long RevokedInfo::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void RevokedInfo::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // CertStatus
@@ -279,32 +283,24 @@ long SingleResponse::read_contents(GenericFile* file, long length)
     return used == length ? 1 : EASN_NOMATCH;
 }
 
-long SingleResponse::write_contents(GenericFile* file) const
+namespace {
+
+Parts<5> partsOf(const SingleResponse& o)
 {
-    return ocspparts::writeParts(file, {{&certID, true},
-                                        {&certStatus, true},
-                                        {&thisUpdate, true},
-                                        {&nextUpdate, nextUpdatePresent},
-                                        {&singleExtensions, singleExtensionsPresent}});
+    return {{{&o.certID, true},
+             {&o.certStatus, true},
+             {&o.thisUpdate, true},
+             {&o.nextUpdate, o.nextUpdatePresent},
+             {&o.singleExtensions, o.singleExtensionsPresent}}};
 }
 
-long SingleResponse::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&certID, true},
-                                     {&certStatus, true},
-                                     {&thisUpdate, true},
-                                     {&nextUpdate, nextUpdatePresent},
-                                     {&singleExtensions, singleExtensionsPresent}});
-}
+}  // namespace
 
-void SingleResponse::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&certID, true},
-                                  {&certStatus, true},
-                                  {&thisUpdate, true},
-                                  {&nextUpdate, nextUpdatePresent},
-                                  {&singleExtensions, singleExtensionsPresent}});
-}
+long SingleResponse::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long SingleResponse::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void SingleResponse::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // ResponseData
@@ -356,32 +352,24 @@ long ResponseData::read_contents(GenericFile* file, long length)
                             responseExtensionsPresent);
 }
 
-long ResponseData::write_contents(GenericFile* file) const
+namespace {
+
+Parts<5> partsOf(const ResponseData& o)
 {
-    return ocspparts::writeParts(file, {{&version, versionPresent},
-                                        {&responderID, true},
-                                        {&producedAt, true},
-                                        {&responses, true},
-                                        {&responseExtensions, responseExtensionsPresent}});
+    return {{{&o.version, o.versionPresent},
+             {&o.responderID, true},
+             {&o.producedAt, true},
+             {&o.responses, true},
+             {&o.responseExtensions, o.responseExtensionsPresent}}};
 }
 
-long ResponseData::lenOfBody() const
-{
-    return ocspparts::lengthOfParts({{&version, versionPresent},
-                                     {&responderID, true},
-                                     {&producedAt, true},
-                                     {&responses, true},
-                                     {&responseExtensions, responseExtensionsPresent}});
-}
+}  // namespace
 
-void ResponseData::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(hash, {{&version, versionPresent},
-                                  {&responderID, true},
-                                  {&producedAt, true},
-                                  {&responses, true},
-                                  {&responseExtensions, responseExtensionsPresent}});
-}
+long ResponseData::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long ResponseData::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void ResponseData::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // BasicOCSPResponse
@@ -493,23 +481,23 @@ long BasicOCSPResponse::read_contents(GenericFile* file, long length)
                             certsPresent);
 }
 
-long BasicOCSPResponse::write_contents(GenericFile* file) const
+namespace {
+
+Parts<4> partsOf(const BasicOCSPResponse& o)
 {
-    return ocspparts::writeParts(
-        file, {{&tbsResponseData, true}, {&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
+    return {{{&o.tbsResponseData, true},
+             {&o.signatureAlgorithm, true},
+             {&o.signature, true},
+             {&o.certs, o.certsPresent}}};
 }
 
-long BasicOCSPResponse::lenOfBody() const
-{
-    return ocspparts::lengthOfParts(
-        {{&tbsResponseData, true}, {&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
-}
+}  // namespace
 
-void BasicOCSPResponse::digestOfBody(LvHash* hash) const
-{
-    ocspparts::digestParts(
-        hash, {{&tbsResponseData, true}, {&signatureAlgorithm, true}, {&signature, true}, {&certs, certsPresent}});
-}
+long BasicOCSPResponse::write_contents(GenericFile* file) const { return ocspparts::writeParts(file, partsOf(*this)); }
+
+long BasicOCSPResponse::lenOfBody() const { return ocspparts::lengthOfParts(partsOf(*this)); }
+
+void BasicOCSPResponse::digestOfBody(LvHash* hash) const { ocspparts::digestParts(hash, partsOf(*this)); }
 
 // ---------------------------------------------------------------------------
 // Signing and verifying
