@@ -75,6 +75,43 @@ inline bool takesEndOfContents(ASNStreamCtx& c, long len)
     return true;
 }
 
+// Whole reads of indefinite contents bounded by `maxLen` (no bound when not
+// positive), of which `used` octets are read.
+
+// The limit for the next component's read: -1 when unbounded.
+inline long ndefLimit(long maxLen, long used) { return maxLen > 0 ? maxLen - used : -1; }
+
+// Whether room is left for the end-of-contents octets.
+inline bool roomForEnd(long used, long maxLen) { return maxLen <= 0 || used + 2 <= maxLen; }
+
+// Reads the next component and counts it into `used`: its length, or the
+// read's failure; a component leaving no room for the end-of-contents octets
+// is refused.
+inline long readNdefNext(ASNobject& part, GenericFile* file, long maxLen, long& used, unsigned char f)
+{
+    const long r = part.read(file, ndefLimit(maxLen, used), f);
+    if (r <= 0)
+        return r;
+    used += r;
+    return roomForEnd(used, maxLen) ? r : EASN_NOMATCH;
+}
+
+// Passes over the end-of-contents octets found next: 1, or EASN_FILE when
+// the file does not move.
+inline long passEndOfContents(GenericFile* file)
+{
+    return file->set_pos(file->get_pos() + 2) == 0 ? 1 : EASN_FILE;
+}
+
+// Requires the end-of-contents octets next (`o` is the value read) and passes
+// over them.
+inline long expectEndOfContents(const ASNobject& o, GenericFile* file)
+{
+    if (o.isNdefEnd(file) != 1)
+        return EASN_NOMATCH;
+    return passEndOfContents(file);
+}
+
 // Reads the next chunk of a component whose header has passed, counting its
 // octets into `used`; a component that ran past a definite `len` is refused.
 template <class Count>

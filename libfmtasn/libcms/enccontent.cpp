@@ -109,31 +109,27 @@ long EncryptedContentInfo::read_ndfl_contents(GenericFile* file, long limit)
     long used = contentType.read(file, limit, f);
     if (used <= 0)
         return used;
-    if (limit > 0 && used + 1 >= limit)
+    if (!cmsparts::roomForEnd(used, limit))
         return EASN_NOMATCH;
     long r = contentEncryptionAlgorithm.read(file, limit > 0 ? limit - used : limit, f);
     if (r <= 0)
         return r;
     used += r;
-    if (limit > 0 && used + 1 >= limit)
+    if (!cmsparts::roomForEnd(used, limit))
         return EASN_NOMATCH;
     int end = isNdefEnd(file);
     if (end < 0)
         return EASN_NOMATCH;
-    if (end == 0) {
-        r = encryptedContent.read(file, limit > 0 ? limit - used : limit, f);
-        if (r <= 0)
-            return r;
-        encryptedContentPresent = true;
-        used += r;
-        if (limit > 0 && used + 1 >= limit)
-            return EASN_NOMATCH;
-        if (isNdefEnd(file) != 1)
-            return EASN_NOMATCH;
-    }
-    if (file->set_pos(file->get_pos() + 2) != 0)
-        return EASN_FILE;
-    return 1;
+    if (end == 1)
+        return cmsparts::passEndOfContents(file);
+    r = encryptedContent.read(file, limit > 0 ? limit - used : limit, f);
+    if (r <= 0)
+        return r;
+    encryptedContentPresent = true;
+    used += r;
+    if (!cmsparts::roomForEnd(used, limit))
+        return EASN_NOMATCH;
+    return cmsparts::expectEndOfContents(*this, file);
 }
 
 long EncryptedContentInfo::write_contents(GenericFile* file) const

@@ -1,6 +1,8 @@
 // EncryptedData: version and encrypted content info, definite and indefinite.
 #include "encdata.h"
 
+#include "cmsparts.h"
+
 EncryptedData::EncryptedData() : ASNsequenceF(0), version(0) {}
 
 EncryptedData::~EncryptedData() {}
@@ -25,25 +27,15 @@ long EncryptedData::read_ndfl_contents(GenericFile* file, long limit)
     long used = version.read(file, limit, f);
     if (used <= 0)
         return used;
-    if (limit < 1) {
-        long r = encryptedContentInfo.read(file, limit, f);
-        if (r <= 0)
-            return r;
-    } else {
-        if (used + 1 >= limit)
-            return EASN_NOMATCH;
-        long r = encryptedContentInfo.read(file, limit - used, f);
-        if (r <= 0)
-            return r;
-        used += r;
-        if (used + 1 >= limit)
-            return EASN_NOMATCH;
-    }
-    if (isNdefEnd(file) != 1)
+    if (!cmsparts::roomForEnd(used, limit))
         return EASN_NOMATCH;
-    if (file->set_pos(file->get_pos() + 2) != 0)
-        return EASN_FILE;
-    return 1;
+    long r = encryptedContentInfo.read(file, limit < 1 ? limit : limit - used, f);
+    if (r <= 0)
+        return r;
+    used += r;
+    if (!cmsparts::roomForEnd(used, limit))
+        return EASN_NOMATCH;
+    return cmsparts::expectEndOfContents(*this, file);
 }
 
 long EncryptedData::write_contents(GenericFile* file) const

@@ -253,53 +253,39 @@ long EnvelopedData::read_ndfl_contents(GenericFile* file, long maxLen)
 {
     clean();
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
-    const bool bounded = maxLen > 0;
     // Every part leaves room for the end-of-contents octets.
-    auto room = [&](long used) { return !bounded || used + 2 <= maxLen; };
-    long used = version.read(file, bounded ? maxLen : -1, f);
-    if (used <= 0)
-        return used;
-    if (!room(used))
-        return EASN_NOMATCH;
-    ASNany element(TAG_ANY);
-    long r = element.read(file, bounded ? maxLen - used : -1, 0);
+    long used = 0;
+    long r = cmsparts::readNdefNext(version, file, maxLen, used, f);
     if (r <= 0)
         return r;
-    used += r;
-    if (!room(used))
-        return EASN_NOMATCH;
-    r = takeHead(*this, element, file, bounded ? maxLen - used : -1, &used, f);
+    ASNany element(TAG_ANY);
+    r = cmsparts::readNdefNext(element, file, maxLen, used, 0);
+    if (r <= 0)
+        return r;
+    r = takeHead(*this, element, file, cmsparts::ndefLimit(maxLen, used), &used, f);
     if (r != 1)
         return r;
-    if (!room(used))
+    if (!cmsparts::roomForEnd(used, maxLen))
         return EASN_NOMATCH;
-    r = encryptedContentInfo.read(file, bounded ? maxLen - used : -1, f);
+    r = cmsparts::readNdefNext(encryptedContentInfo, file, maxLen, used, f);
     if (r <= 0)
         return r;
-    used += r;
-    if (!room(used))
-        return EASN_NOMATCH;
     int end = isNdefEnd(file);
     if (end < 0)
         return EASN_NOMATCH;
-    if (end == 0) {
-        ASNany attrs(TAG_ANY);
-        r = attrs.read(file, bounded ? maxLen - used : -1, 0);
-        if (r <= 0)
-            return r;
-        used += r;
-        if (!room(used) || !isContextConstructed(attrs.tag, 1))
-            return EASN_NOMATCH;
-        r = decodeResult(unprotectedAttrs.readAny(&attrs));
-        if (r != 1)
-            return r;
-        unprotectedAttrsPresent = true;
-        if (isNdefEnd(file) != 1)
-            return EASN_NOMATCH;
-    }
-    if (file->set_pos(file->get_pos() + 2) != 0)
-        return EASN_FILE;
-    return 1;
+    if (end == 1)
+        return cmsparts::passEndOfContents(file);
+    ASNany attrs(TAG_ANY);
+    r = cmsparts::readNdefNext(attrs, file, maxLen, used, 0);
+    if (r <= 0)
+        return r;
+    if (!isContextConstructed(attrs.tag, 1))
+        return EASN_NOMATCH;
+    r = decodeResult(unprotectedAttrs.readAny(&attrs));
+    if (r != 1)
+        return r;
+    unprotectedAttrsPresent = true;
+    return cmsparts::expectEndOfContents(*this, file);
 }
 
 // ---------------------------------------------------------------------------

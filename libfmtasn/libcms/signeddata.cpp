@@ -300,17 +300,13 @@ long SignedData::read_ndfl_contents(GenericFile* file, long maxLen)
 {
     this->clean();
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
-    const bool bounded = maxLen > 0;
     long used = 0;
     ASNobject* head[3] = {&version, &digestAlgorithms, &encapContentInfo};
     for (ASNobject* part : head) {
-        long r = part->read(file, bounded ? maxLen - used : -1, f);
+        // Each leaves room for the end-of-contents octets.
+        long r = cmsparts::readNdefNext(*part, file, maxLen, used, f);
         if (r <= 0)
             return r;
-        used += r;
-        // Room for the end-of-contents octets.
-        if (bounded && used + 2 > maxLen)
-            return EASN_NOMATCH;
     }
     ASNsetList<CertificateChoices> choices(0xA0);
     bool certsRead = false, crlsRead = false, signersRead = false;
@@ -325,12 +321,9 @@ long SignedData::read_ndfl_contents(GenericFile* file, long maxLen)
         if (signersRead)
             return EASN_NOMATCH;
         ASNany element(TAG_ANY);
-        long r = element.read(file, bounded ? maxLen - used : -1, 0);
+        long r = cmsparts::readNdefNext(element, file, maxLen, used, 0);
         if (r <= 0)
             return r;
-        used += r;
-        if (bounded && used + 2 > maxLen)
-            return EASN_NOMATCH;
         r = takeElement(element, choices, certsRead, crlsRead, signersRead, true);
         if (r != 1)
             return r;

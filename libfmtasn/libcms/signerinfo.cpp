@@ -220,79 +220,54 @@ long SignerInfo::read_ndfl_contents(GenericFile* file, long maxLen)
     signedAttrsPresent = 0;
     unsignedAttrsPresent = 0;
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
-    const bool bounded = maxLen > 0;
     long used = 0;
     // Each step must leave room for the end-of-contents octets.
-    auto room = [&]() { return bounded ? maxLen - used : -1L; };
-    auto fits = [&]() { return !bounded || used + 2 <= maxLen; };
-
-    long r = version.read(file, room(), f);
+    long r = cmsparts::readNdefNext(version, file, maxLen, used, f);
     if (r <= 0)
         return r;
-    used += r;
-    if (!fits())
-        return EASN_NOMATCH;
 
     ASNany element(TAG_ANY);
-    r = element.read(file, room(), 0);
+    r = cmsparts::readNdefNext(element, file, maxLen, used, 0);
     if (r <= 0)
         return r;
-    used += r;
-    if (!fits())
-        return EASN_NOMATCH;
     long d = takeSid(element);
     if (d != 1)
         return d;
 
-    r = digestAlgorithm.read(file, room(), f);
+    r = cmsparts::readNdefNext(digestAlgorithm, file, maxLen, used, f);
     if (r <= 0)
         return r;
-    used += r;
-    if (!fits())
-        return EASN_NOMATCH;
 
     ASNany next(TAG_ANY);
-    r = next.read(file, room(), 0);
+    r = cmsparts::readNdefNext(next, file, maxLen, used, 0);
     if (r <= 0)
         return r;
-    used += r;
-    if (!fits())
-        return EASN_NOMATCH;
     if ((next.tag & 0x1F) == 0) {
         d = decodeResult(signedAttrs.readAny(&next));
         if (d != 1)
             return d;
         signedAttrsPresent = 1;
-        r = signatureAlgorithm.read(file, room(), f);
+        r = cmsparts::readNdefNext(signatureAlgorithm, file, maxLen, used, f);
         if (r <= 0)
             return r;
-        used += r;
-        if (!fits())
-            return EASN_NOMATCH;
     } else {
         d = decodeResult(signatureAlgorithm.readAny(&next));
         if (d != 1)
             return d;
     }
 
-    r = signature.read(file, room(), f);
+    r = cmsparts::readNdefNext(signature, file, maxLen, used, f);
     if (r <= 0)
         return r;
-    used += r;
-    if (!fits())
-        return EASN_NOMATCH;
 
     int end = isNdefEnd(file);
     if (end < 0)
         return EASN_NOMATCH;
     if (end == 0) {
         ASNany tail(TAG_ANY);
-        r = tail.read(file, room(), 0);
+        r = cmsparts::readNdefNext(tail, file, maxLen, used, 0);
         if (r <= 0)
             return r;
-        used += r;
-        if (!fits())
-            return EASN_NOMATCH;
         d = decodeResult(unsignedAttrs.readAny(&tail));
         if (d != 1)
             return d;
