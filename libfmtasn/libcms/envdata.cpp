@@ -215,30 +215,23 @@ long EnvelopedData::read_contents(GenericFile* file, long length)
     long used = version.read(file, length, f);
     if (used <= 0)
         return used;
-    if (used >= length)
-        return EASN_NOMATCH;
     ASNany element(TAG_ANY);
-    long r = element.read(file, length - used, 0);
+    long r = seqparts::readNext(element, file, length, used, 0);
     if (r <= 0)
         return r;
-    used += r;
     if (used >= length)
         return EASN_NOMATCH;
     r = takeHead(*this, element, file, length - used, &used, f);
     if (r != 1)
         return r;
-    if (used >= length)
-        return EASN_NOMATCH;
-    r = encryptedContentInfo.read(file, length - used, f);
+    r = seqparts::readNext(encryptedContentInfo, file, length, used, f);
     if (r <= 0)
         return r;
-    used += r;
     if (used < length) {
         ASNany attrs(TAG_ANY);
-        r = attrs.read(file, length - used, 0);
+        r = seqparts::readNext(attrs, file, length, used, 0);
         if (r <= 0)
             return r;
-        used += r;
         if (!isContextConstructed(attrs.tag, 1))
             return EASN_NOMATCH;
         r = decodeResult(unprotectedAttrs.readAny(&attrs));
