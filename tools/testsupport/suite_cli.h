@@ -71,22 +71,6 @@ inline bool run(const ScratchDir& dir, const std::string& command)
     return std::system(line.c_str()) == 0;
 }
 
-// Runs a shell command line inside `dir`; its combined output goes to `out`.
-// True when it exits with 0.
-inline bool run(const ScratchDir& dir, const std::string& command, std::string& out)
-{
-    const std::string line = "cd '" + dir.path() + "' && (" + command + ") 2>&1";
-    out.clear();
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    return pclose(p) == 0;
-}
-
 // Runs a shell command line and returns its standard output (empty when it
 // cannot be started); `status` gets the wait status of the shell when given.
 inline std::string runCommand(const std::string& cmd, int* status = nullptr)
@@ -103,6 +87,15 @@ inline std::string runCommand(const std::string& cmd, int* status = nullptr)
     if (status != nullptr)
         *status = st;
     return out;
+}
+
+// Runs a shell command line inside `dir`; its combined output goes to `out`.
+// True when it exits with 0.
+inline bool run(const ScratchDir& dir, const std::string& command, std::string& out)
+{
+    int status = -1;
+    out = runCommand("cd '" + dir.path() + "' && (" + command + ") 2>&1", &status);
+    return status == 0;
 }
 
 } // namespace suitetest

@@ -32,12 +32,13 @@ public:
     }
 };
 
-// The libcrypto digest of one of our hash algorithms (SHA-1, SHA-256/384/512),
-// or null.
+// The libcrypto digest of one of our hash algorithms (SHA-1, SHA-224 to
+// SHA-512), or null.
 inline const EVP_MD* mdOf(LvHashAlgo h)
 {
     switch (h) {
     case LV_HASH_DHF_ALGO_SHA1: return EVP_sha1();
+    case LV_HASH_DHF_ALGO_SHA224: return EVP_sha224();
     case LV_HASH_DHF_ALGO_SHA256: return EVP_sha256();
     case LV_HASH_DHF_ALGO_SHA384: return EVP_sha384();
     case LV_HASH_DHF_ALGO_SHA512: return EVP_sha512();

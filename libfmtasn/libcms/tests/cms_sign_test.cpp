@@ -31,6 +31,9 @@
 #include "rsaparam.h"
 #include "rsaprkey.h"
 #include "signeddata.h"
+#include "suite_asn.h"
+#include "suite_keyiface.h"
+#include "suite_ossl.h"
 #include "x509time.h"
 
 using asnc::encode;
@@ -46,23 +49,7 @@ const LvHashAlgo H_SHA256 = LV_HASH_DHF_ALGO_SHA256;
 const LvHashAlgo H_SHA384 = LV_HASH_DHF_ALGO_SHA384;
 const LvHashAlgo H_SHA512 = LV_HASH_DHF_ALGO_SHA512;
 
-const EVP_MD* mdOf(LvHashAlgo h)
-{
-    switch (h) {
-    case LV_HASH_DHF_ALGO_SHA1:
-        return EVP_sha1();
-    case LV_HASH_DHF_ALGO_SHA224:
-        return EVP_sha224();
-    case LV_HASH_DHF_ALGO_SHA256:
-        return EVP_sha256();
-    case LV_HASH_DHF_ALGO_SHA384:
-        return EVP_sha384();
-    case LV_HASH_DHF_ALGO_SHA512:
-        return EVP_sha512();
-    default:
-        return nullptr;
-    }
-}
+using suitetest::mdOf;
 
 Bytes shaBytes(LvHashAlgo h, const Bytes& data)
 {
@@ -70,21 +57,10 @@ Bytes shaBytes(LvHashAlgo h, const Bytes& data)
     return Bytes(d.begin(), d.end());
 }
 
-Bytes octets(const ASNoctstr& o)
-{
-    const char* m = o.getMemory();
-    return m ? Bytes(m, m + o.getContentsLength()) : Bytes();
-}
+Bytes octets(const ASNoctstr& o) { return suitetest::octets<Bytes>(o); }
 
-class TestRbg : public LvRbgHashIso18031 {
-public:
-    TestRbg()
-    {
-        static const LvOctet seed[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12, 13, 14, 15, 16,
-                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-        init(seed, sizeof seed);
-    }
-};
+using TestRbg = suitetest::SeededRbg<9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12, 13, 14, 15, 16,
+                                     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32>;
 
 // ---------------------------------------------------------------------------
 // Key interfaces: over our own key objects, and over libcrypto keys.
@@ -136,10 +112,7 @@ public:
     mutable TestRbg rbg;
 };
 
-struct PkeyDel {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyDel>;
+using suitetest::Pkey;
 
 Pkey loadKey(const std::string& path)
 {
