@@ -315,7 +315,9 @@ long SignedData::read_ndfl_contents(GenericFile* file, long maxLen)
         if (end < 0)
             return EASN_NOMATCH;
         if (end == 1) {
-            file->set_pos(file->get_pos() + 2);
+            const long passed = cmsparts::passEndOfContents(file);
+            if (passed != 1)
+                return passed;
             return certsRead ? takeCertificates(choices) : 1;
         }
         if (signersRead)

@@ -275,8 +275,7 @@ long SignerInfo::read_ndfl_contents(GenericFile* file, long maxLen)
         if (isNdefEnd(file) != 1)
             return EASN_NOMATCH;
     }
-    file->set_pos(file->get_pos() + 2);
-    return 1;
+    return cmsparts::passEndOfContents(file);
 }
 
 // ---------------------------------------------------------------------------
