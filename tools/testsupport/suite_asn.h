@@ -34,6 +34,20 @@ B unhex(const std::string& h)
     return out;
 }
 
+// The octets as upper-case hexadecimal text without separators.
+template <class B>
+std::string hexOf(const B& bytes)
+{
+    static const char d[] = "0123456789ABCDEF";
+    std::string s;
+    for (auto c : bytes) {
+        const unsigned v = static_cast<unsigned char>(c);
+        s += d[(v >> 4) & 15];
+        s += d[v & 15];
+    }
+    return s;
+}
+
 // One element with the given identifier octet and a definite DER length.
 template <class B>
 B tlvOf(uint8_t tag, const B& content)

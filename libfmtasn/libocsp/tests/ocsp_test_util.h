@@ -44,16 +44,7 @@ T* nth(const TypedPointerList<T>& list, int index = 0)
     return nullptr;
 }
 
-inline std::string hex(const Bytes& b)
-{
-    std::string s;
-    char d[3];
-    for (uint8_t v : b) {
-        snprintf(d, sizeof d, "%02X", v);
-        s += d;
-    }
-    return s;
-}
+inline std::string hex(const Bytes& b) { return suitetest::hexOf(b); }
 
 // The CA and the openssl responder's files, made once per test program.
 class Pki {

@@ -15,16 +15,7 @@ namespace x509c {
 
 inline std::vector<char> hexBytes(const std::string& h) { return suitetest::unhex<std::vector<char>>(h); }
 
-inline std::string toHex(const std::vector<char>& v)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string s;
-    for (char c : v) {
-        s += d[(static_cast<unsigned char>(c) >> 4) & 15];
-        s += d[static_cast<unsigned char>(c) & 15];
-    }
-    return s;
-}
+inline std::string toHex(const std::vector<char>& v) { return suitetest::hexOf(v); }
 
 inline std::vector<char> der(const ASNobject& o)
 {
