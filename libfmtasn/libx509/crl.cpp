@@ -13,6 +13,7 @@
 #include "asnany.h"
 #include "asnassert.h"
 #include "asnoids.h"
+#include "seqparts.h"
 
 namespace {
 
@@ -627,26 +628,17 @@ long SignedCertRevList::read_contents(GenericFile* file, long length)
 
 long SignedCertRevList::write_contents(GenericFile* file) const
 {
-    long r = tbsCertList.write(file);
-    if (r <= 0)
-        return r;
-    if ((r = signatureAlgorithm.write(file)) <= 0)
-        return r;
-    if ((r = signatureValue.write(file)) <= 0)
-        return r;
-    return 1;
+    return seqparts::write(file, {&tbsCertList, &signatureAlgorithm, &signatureValue});
 }
 
 long SignedCertRevList::lenOfBody() const
 {
-    return tbsCertList.getLength() + signatureAlgorithm.getLength() + signatureValue.getLength();
+    return seqparts::length({&tbsCertList, &signatureAlgorithm, &signatureValue});
 }
 
 void SignedCertRevList::digestOfBody(LvHash* hash) const
 {
-    tbsCertList.computeDigest(hash);
-    signatureAlgorithm.computeDigest(hash);
-    signatureValue.computeDigest(hash);
+    seqparts::digest(hash, {&tbsCertList, &signatureAlgorithm, &signatureValue});
 }
 
 long SignedCertRevList::readMandatoryHeaderFields(GenericFile* file)

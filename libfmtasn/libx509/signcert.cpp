@@ -18,6 +18,7 @@
 #include "asnany.h"
 #include "asnoids.h"
 #include "rsaparam.h"
+#include "seqparts.h"
 #include "signparts.h"
 
 // Source unit named by the assertion texts of this unit.
@@ -497,25 +498,17 @@ long SignedCertificate::read_contents(GenericFile* file, long length)
 
 long SignedCertificate::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[3] = {&tbsCertificate, &signatureAlgorithm, &signatureValue};
-    for (const ASNobject* part : parts) {
-        const long r = part->write(file);
-        if (r <= 0)
-            return r;
-    }
-    return 1;
+    return seqparts::write(file, {&tbsCertificate, &signatureAlgorithm, &signatureValue});
 }
 
 long SignedCertificate::lenOfBody() const
 {
-    return tbsCertificate.getLength() + signatureAlgorithm.getLength() + signatureValue.getLength();
+    return seqparts::length({&tbsCertificate, &signatureAlgorithm, &signatureValue});
 }
 
 void SignedCertificate::digestOfBody(LvHash* hash) const
 {
-    tbsCertificate.computeDigest(hash);
-    signatureAlgorithm.computeDigest(hash);
-    signatureValue.computeDigest(hash);
+    seqparts::digest(hash, {&tbsCertificate, &signatureAlgorithm, &signatureValue});
 }
 
 bool SignedCertificate::setReadCallback(ReadCallback hook)
