@@ -9,6 +9,12 @@
 #  - <folder>/fuzz/<name>.cpp each form a fuzz target <target>_fuzz_<name> with
 #    LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER it links the replay driver and
 #    CTest runs it over the seed corpus <folder>/fuzz/corpus/<name>/.
+#  - With SUITE_LIBFUZZER, every fuzz target is listed with its seed corpus in
+#    <build>/fuzz-targets.txt ("target corpus-folder" a line) for tools/fuzz.sh.
+if(SUITE_LIBFUZZER)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
+endif()
+
 function(suite_library target folder)
   cmake_parse_arguments(SL "" "" "DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/${folder})
@@ -62,6 +68,7 @@ function(suite_library target folder)
     target_link_libraries(${ft} PRIVATE ${target} ${SL_TEST_DEPS})
     if(SUITE_LIBFUZZER)
       target_link_options(${ft} PRIVATE -fsanitize=fuzzer)
+      file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${ft} ${dir}/fuzz/corpus/${fname}\n")
     else()
       target_sources(${ft} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
       add_test(NAME ${ft} COMMAND ${ft} ${dir}/fuzz/corpus/${fname})

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "runner.h"
@@ -36,7 +37,19 @@ using wycheproof::Outcome;
 
 struct Counts {
   size_t passed = 0, failed = 0, skipped = 0;
+  std::map<std::string, size_t> reasons;  // why cases were skipped, with their counts
 };
+
+// " (why: n; other: m)" for the file's summary line; empty without skips.
+std::string reasonText(const Counts& c)
+{
+  std::string out;
+  for (const auto& r : c.reasons) {
+    out += out.empty() ? " (" : "; ";
+    out += r.first + ": " + std::to_string(r.second);
+  }
+  return out.empty() ? out : out + ")";
+}
 
 std::string defaultDirectory()
 {
@@ -62,8 +75,11 @@ Counts runFile(const wycheproof::Handler& h, const Json& file, const std::string
     for (const Json& test : group["tests"].items()) {
       const std::string& expected = test["result"].str();
       Outcome got;
+      std::string reason;
       try {
-        got = h.run(file, group, test);
+        wycheproof::Result r = h.run(file, group, test);
+        got = r.outcome;
+        reason = std::move(r.reason);
       } catch (const std::exception& e) {
         got = Outcome::Rejected;
         if (verbose) std::printf("  %s tcId %lld: exception: %s\n", name.c_str(), (long long)test["tcId"].integer(), e.what());
@@ -72,6 +88,7 @@ Counts runFile(const wycheproof::Handler& h, const Json& file, const std::string
       }
       if (got == Outcome::Skipped) {
         ++c.skipped;
+        ++c.reasons[reason.empty() ? "no reason given" : reason];
         continue;
       }
       bool ok = expected == "acceptable" || (expected == "valid") == (got == Outcome::Accepted);
@@ -139,7 +156,8 @@ int main(int argc, char** argv)
       std::printf("  %s: malformed file (%s)\n", name.c_str(), e.what());
       ++c.failed;
     }
-    std::printf("wycheproof %s: %zu passed, %zu failed, %zu skipped\n", name.c_str(), c.passed, c.failed, c.skipped);
+    std::printf("wycheproof %s: %zu passed, %zu failed, %zu skipped%s\n", name.c_str(), c.passed, c.failed, c.skipped,
+                reasonText(c).c_str());
     totalFailed += c.failed;
     totalPassed += c.passed;
   }

@@ -14,13 +14,24 @@ namespace wycheproof {
 // (a parameter the suite does not offer, e.g. an IV length it refuses by design).
 enum class Outcome { Accepted, Rejected, Skipped };
 
+// A case's outcome; a skipped case names the reason the suite's design gives for not
+// trying it, and the runner prints the reasons with their counts.
+struct Result {
+  Outcome outcome;
+  std::string reason;
+  Result(Outcome o) : outcome(o) {}  // NOLINT: handlers return a bare outcome
+  Result(Outcome o, std::string why) : outcome(o), reason(std::move(why)) {}
+};
+
+inline Result skipped(std::string why) { return Result(Outcome::Skipped, std::move(why)); }
+
 struct Handler {
   // The file's "schema" value this handler reads.
   std::string schema;
   // Whether the handler runs the file (usually decided by "algorithm").
   std::function<bool(const Json& file)> supports;
   // Runs one case of a group. Any exception counts as a rejection.
-  std::function<Outcome(const Json& file, const Json& group, const Json& test)> run;
+  std::function<Result(const Json& file, const Json& group, const Json& test)> run;
 };
 
 // Registers a handler at static-initialisation time; returns true so it can seed a

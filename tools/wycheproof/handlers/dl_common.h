@@ -1,5 +1,6 @@
 // Shared pieces of the DSA, ECDSA and ECDH handlers: a strict DER reader for
-// Dss-Sig-Value / ECDSA-Sig-Value, hashes and curves by their vector names.
+// Dss-Sig-Value / ECDSA-Sig-Value, hashes by their vector names (through the
+// suite's hash factory) and curves through the suite's table of standard domains.
 #ifndef WYCHEPROOF_DL_COMMON_H
 #define WYCHEPROOF_DL_COMMON_H
 
@@ -9,12 +10,14 @@
 #include <vector>
 
 #include "LvHashFactory.h"
-#include "lvstandarizedecckeydomains.h"
+#include "ecstdtab.h"
 
 namespace dlwp {
 
 using Bytes = std::vector<uint8_t>;
 
+// The hash of a vector name; 0 for a name the suite has no hash for
+// ("SHA-512/256", "SHAKE128", ...), which makes the file unsupported.
 inline LvHashAlgo hashOf(const std::string& name) {
     static const struct {
         const char* name;
@@ -37,28 +40,19 @@ inline Bytes digest(LvHashAlgo algo, const Bytes& msg) {
     return Bytes(h->getHashPtr(), h->getHashPtr() + h->getHashOctets());
 }
 
-struct Curve {
-    const char* name;
-    const char* oidDer;  // the namedCurve OBJECT IDENTIFIER, hexadecimal DER
-    const LvGeneralDsaKeyDomain* domain;
-};
+// A curve of the suite's table of standard domains, by the name a vector file
+// gives ("secp256r1", "brainpoolP320t1", "sect283k1", ...); null when the table
+// lacks the name or has no crypto-library domain for it.
+inline const StdECDesc* curveByName(const std::string& name) {
+    const StdECDesc* row = getStdECDescByName(name.c_str());
+    return row && getStdECDomain(row) ? row : nullptr;
+}
 
-inline const Curve* curveByName(const std::string& name) {
-    static const Curve curves[] = {
-        {"secp224r1", "06052b81040021", &LV_ECC_KEY_DOMAIN_SECP224_R1},
-        {"secp256r1", "06082a8648ce3d030107", &LV_ECC_KEY_DOMAIN_SECP256_R1},
-        {"secp384r1", "06052b81040022", &LV_ECC_KEY_DOMAIN_SECP384_R1},
-        {"secp521r1", "06052b81040023", &LV_ECC_KEY_DOMAIN_SECP521_R1},
-        {"secp256k1", "06052b8104000a", &LV_ECC_KEY_DOMAIN_SECP256_K1},
-        {"brainpoolP224r1", "06092b2403030208010105", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P224R1},
-        {"brainpoolP256r1", "06092b2403030208010107", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P256R1},
-        {"brainpoolP320r1", "06092b2403030208010109", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P320R1},
-        {"brainpoolP384r1", "06092b240303020801010b", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P384R1},
-        {"brainpoolP512r1", "06092b240303020801010d", &LV_ECC_KEY_DOMAIN_BRAINPOOL_P512R1},
-    };
-    for (const Curve& c : curves)
-        if (name == c.name) return &c;
-    return nullptr;
+// The namedCurve OBJECT IDENTIFIER of a table row in DER; empty without one.
+inline Bytes curveOidDer(const StdECDesc* row) {
+    std::vector<char> v;
+    if (!row || !row->oid || row->oid->writeToVector(v) <= 0) return Bytes();
+    return Bytes(v.begin(), v.end());
 }
 
 // One DER element at p within [p, end): tag, definite minimal length, contents.

@@ -1,6 +1,7 @@
 // ECDH vectors (ecdh_test_schema_v1): the peer's key is a DER
 // SubjectPublicKeyInfo, read with the lvbasic DER helpers; only named curves
-// are taken, and a key naming another curve than the group's is refused.
+// are taken, and a key naming another curve than the group's is refused. Any
+// prime or binary curve of the suite's table of standard domains runs.
 #include <cstring>
 #include <string>
 
@@ -19,9 +20,12 @@ using dlwp::Bytes;
 const Bytes kEcPublicKey = wycheproof::unhex("06072a8648ce3d0201");
 
 bool supports(const Json& file) {
-    if (file["algorithm"].str() != "ECDH") return false;
-    for (const Json& g : file["testGroups"].items())
-        if (g.strOr("encoding", "asn") != "asn" || !dlwp::curveByName(g["curve"].str())) return false;
+    if (file.strOr("algorithm", "") != "ECDH" || !file.has("testGroups")) return false;
+    for (const Json& g : file["testGroups"].items()) {
+        if (g.strOr("encoding", "asn") != "asn") return false;
+        const StdECDesc* row = dlwp::curveByName(g.strOr("curve", ""));
+        if (!row || dlwp::curveOidDer(row).empty()) return false;
+    }
     return true;
 }
 
@@ -56,20 +60,21 @@ bool parseSpki(const Bytes& der, const Bytes& curveOid, Bytes& point) {
 }
 
 Outcome run(const Json&, const Json& group, const Json& test) {
-    const dlwp::Curve* c = dlwp::curveByName(group["curve"].str());
+    const StdECDesc* row = dlwp::curveByName(group["curve"].str());
+    const LvGeneralDsaKeyDomain* dom = getStdECDomain(row);
     const Bytes pub = wycheproof::unhex(test["public"].str()), priv = wycheproof::unhex(test["private"].str()),
                 shared = wycheproof::unhex(test["shared"].str());
     Bytes point;
     try {
-        if (!parseSpki(pub, wycheproof::unhex(c->oidDer), point)) return Outcome::Rejected;
+        if (!parseSpki(pub, dlwp::curveOidDer(row), point)) return Outcome::Rejected;
     } catch (const LvException&) {
         return Outcome::Rejected;  // an element overruns the encoding
     }
     LvGeneralDsaPublicKey peer;
-    peer.setDomain(c->domain);
+    peer.setDomain(dom);
     peer.setH(point.data(), (unsigned)point.size());  // off the curve: refused here
     LvGeneralDsaPrivateKey own;
-    own.setDomain(c->domain);
+    own.setDomain(dom);
     own.setLogH(priv.data(), (unsigned)priv.size());
     LvGeneralDhSecret dh;
     dh.setPrivateKey(&own);
