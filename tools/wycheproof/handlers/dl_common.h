@@ -11,6 +11,7 @@
 
 #include "LvHashFactory.h"
 #include "ecstdtab.h"
+#include "hash_names.h"
 
 namespace dlwp {
 
@@ -18,19 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The hash of a vector name; 0 for a name the suite has no hash for
 // ("SHA-512/256", "SHAKE128", ...), which makes the file unsupported.
-inline LvHashAlgo hashOf(const std::string& name) {
-    static const struct {
-        const char* name;
-        LvHashAlgo algo;
-    } names[] = {{"SHA-1", LV_HASH_DHF_ALGO_SHA1},       {"SHA-224", LV_HASH_DHF_ALGO_SHA224},
-                 {"SHA-256", LV_HASH_DHF_ALGO_SHA256},   {"SHA-384", LV_HASH_DHF_ALGO_SHA384},
-                 {"SHA-512", LV_HASH_DHF_ALGO_SHA512},   {"SHA3-224", LV_HASH_DHF_ALGO_SHA3_224},
-                 {"SHA3-256", LV_HASH_DHF_ALGO_SHA3_256}, {"SHA3-384", LV_HASH_DHF_ALGO_SHA3_384},
-                 {"SHA3-512", LV_HASH_DHF_ALGO_SHA3_512}};
-    for (const auto& n : names)
-        if (name == n.name) return n.algo;
-    return (LvHashAlgo)0;
-}
+inline LvHashAlgo hashOf(const std::string& name) { return wphash::byName(name); }
 
 inline Bytes digest(LvHashAlgo algo, const Bytes& msg) {
     std::unique_ptr<LvHash> h(lvHashCreateObject(algo));

@@ -15,6 +15,7 @@
 #include "asnbitst.h"
 #include "asnoids.h"
 #include "asnseql.h"
+#include "hash_names.h"
 #include "rsapukey.h"
 #include "runner.h"
 
@@ -74,20 +75,6 @@ bool loadKey(const Json& group, RSAPublicKey& key, AlgorithmIdentifier& algo)
     return true;
 }
 
-LvHashAlgo hashOf(const std::string& name)
-{
-    static const struct {
-        const char* name;
-        LvHashAlgo algo;
-    } names[] = {{"SHA-1", LV_HASH_DHF_ALGO_SHA1},     {"SHA-224", LV_HASH_DHF_ALGO_SHA224},
-                 {"SHA-256", LV_HASH_DHF_ALGO_SHA256}, {"SHA-384", LV_HASH_DHF_ALGO_SHA384},
-                 {"SHA-512", LV_HASH_DHF_ALGO_SHA512}};
-    for (const auto& n : names)
-        if (name == n.name)
-            return n.algo;
-    return static_cast<LvHashAlgo>(0);
-}
-
 Bytes digestOf(LvHashAlgo hash, const Bytes& msg)
 {
     std::unique_ptr<LvHash> h(lvHashCreateObject(hash));
@@ -108,7 +95,7 @@ const unsigned char* ptrOf(const Bytes& b)
 const bool pssWithParams = wycheproof::registerHandler(
     {"rsassa_pss_with_parameters_verify_schema.json",
      [](const Json& file) { return file["algorithm"].str() == "RSASSA-PSS"; },
-     [](const Json&, const Json& group, const Json& test) {
+     [](const Json&, const Json& group, const Json& test) -> wycheproof::Result {
          RSAPublicKey key;
          AlgorithmIdentifier algo;
          if (!loadKey(group, key, algo))
@@ -140,14 +127,14 @@ bool derOnly(const Json& file)
 const bool pkcs1DerOnly = wycheproof::registerHandler(
     {"rsassa_pkcs1_verify_schema_v1.json",
      [](const Json& file) { return file["algorithm"].str() == "RSASSA-PKCS1-v1_5" && derOnly(file); },
-     [](const Json&, const Json& group, const Json& test) {
+     [](const Json&, const Json& group, const Json& test) -> wycheproof::Result {
          RSAPublicKey key;
          AlgorithmIdentifier algo;
          if (!loadKey(group, key, algo))
              return Outcome::Rejected;
-         const LvHashAlgo hash = hashOf(group["sha"].str());
+         const LvHashAlgo hash = wphash::byName(group["sha"].str());
          if (!hash)
-             return Outcome::Skipped;
+             return wycheproof::skipped("hash not in the suite's hash factory");
          const Bytes msg = wycheproof::unhex(test["msg"].str()), sig = wycheproof::unhex(test["sig"].str());
          const Bytes d = digestOf(hash, msg);
          return verdict(key.verifySignatureDigestPkcsV15(d.data(), static_cast<unsigned int>(d.size()), hash,
@@ -157,14 +144,16 @@ const bool pkcs1DerOnly = wycheproof::registerHandler(
 const bool pssDerOnly = wycheproof::registerHandler(
     {"rsassa_pss_verify_schema_v1.json",
      [](const Json& file) { return file["algorithm"].str() == "RSASSA-PSS" && derOnly(file); },
-     [](const Json&, const Json& group, const Json& test) {
+     [](const Json&, const Json& group, const Json& test) -> wycheproof::Result {
          RSAPublicKey key;
          AlgorithmIdentifier algo;
          if (!loadKey(group, key, algo))
              return Outcome::Rejected;
-         const LvHashAlgo hash = hashOf(group["sha"].str()), mgfHash = hashOf(group["mgfSha"].str());
-         if (!hash || !mgfHash || group["mgf"].str() != "MGF1")
-             return Outcome::Skipped;
+         if (group["mgf"].str() != "MGF1")
+             return wycheproof::skipped("mask generation other than MGF1");
+         const LvHashAlgo hash = wphash::byName(group["sha"].str()), mgfHash = wphash::byName(group["mgfSha"].str());
+         if (!hash || !mgfHash)
+             return wycheproof::skipped("hash not in the suite's hash factory");
          const Bytes msg = wycheproof::unhex(test["msg"].str()), sig = wycheproof::unhex(test["sig"].str());
          const Bytes d = digestOf(hash, msg);
          return verdict(key.verifySignatureDigestPkcsPss(d.data(), static_cast<unsigned int>(d.size()), hash,

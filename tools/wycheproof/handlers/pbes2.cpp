@@ -134,11 +134,11 @@ bool textOf(const std::vector<uint8_t>& bytes, std::wstring& out)
     return true;
 }
 
-Outcome run(const Json& file, const Json&, const Json& test)
+wycheproof::Result run(const Json& file, const Json&, const Json& test)
 {
     Scheme s;
     if (!schemeOf(file["algorithm"].str(), s))
-        return Outcome::Skipped;
+        return wycheproof::skipped("no such PBES2 scheme");
     std::vector<uint8_t> password = wycheproof::unhex(test["password"].str()),
                          salt = wycheproof::unhex(test["salt"].str()), iv = wycheproof::unhex(test["iv"].str()),
                          msg = wycheproof::unhex(test["msg"].str()), ct = wycheproof::unhex(test["ct"].str());
@@ -150,7 +150,7 @@ Outcome run(const Json& file, const Json&, const Json& test)
         return Outcome::Rejected;
     std::wstring text;
     if (!textOf(password, text))
-        return Outcome::Skipped;
+        return wycheproof::skipped("password is not text of 16-bit characters");
     PfxDecryption dec;
     if (dec.init(alg, text) != 1)
         return Outcome::Rejected;

@@ -1,58 +1,55 @@
 // RSA vectors: PKCS#1 v1.5 signature verification (rsassa_pkcs1_verify_schema_v1),
 // PSS verification without parameters (rsassa_pss_verify_schema_v1), PKCS#1
 // v1.5 decryption (rsaes_pkcs1_decrypt_schema_v1) and OAEP decryption with a
-// label (rsaes_oaep_decrypt_schema_v1). Keys come from the groups' hex fields.
+// label (rsaes_oaep_decrypt_schema_v1). Keys come from the groups' hex fields;
+// files whose keys come as DER only are read in keys_rsa_pss_params.cpp.
 #include <string>
 #include <vector>
 
 #include "LvException.h"
+#include "hash_names.h"
 #include "lvasym.h"
+#include "rsa_keys.h"
 #include "runner.h"
 
 namespace {
 
 using wycheproof::Json;
 using wycheproof::Outcome;
+using wycheproof::Result;
 using Bytes = std::vector<uint8_t>;
 
-// 0 for a hash the suite does not offer.
-LvHashAlgo hashOf(const std::string& name) {
-    static const struct {
-        const char* name;
-        LvHashAlgo algo;
-    } names[] = {{"SHA-1", LV_HASH_DHF_ALGO_SHA1},         {"SHA-224", LV_HASH_DHF_ALGO_SHA224},
-                 {"SHA-256", LV_HASH_DHF_ALGO_SHA256},     {"SHA-384", LV_HASH_DHF_ALGO_SHA384},
-                 {"SHA-512", LV_HASH_DHF_ALGO_SHA512},     {"SHA3-224", LV_HASH_DHF_ALGO_SHA3_224},
-                 {"SHA3-256", LV_HASH_DHF_ALGO_SHA3_256},  {"SHA3-384", LV_HASH_DHF_ALGO_SHA3_384},
-                 {"SHA3-512", LV_HASH_DHF_ALGO_SHA3_512}};
-    for (const auto& n : names)
-        if (name == n.name) return n.algo;
-    return (LvHashAlgo)0;
-}
+const char* const noHash = "hash not in the suite's hash factory";
+const char* const noMgf = "mask generation other than MGF1";
 
 Bytes field(const Json& obj, const char* key) { return wycheproof::unhex(obj[key].str()); }
+
+// Why the group's hashes cannot run; empty when they can.
+std::string groupGap(const Json& group, bool withMgf) {
+    if (!wphash::byName(group["sha"].str())) return noHash;
+    if (!withMgf) return std::string();
+    if (group["mgf"].str() != "MGF1") return noMgf;
+    if (!wphash::byName(group["mgfSha"].str())) return noHash;
+    return std::string();
+}
+
+// The file is ours when its algorithm matches, its groups carry the key in the
+// field the handler reads, and at least one group can run.
+bool runnable(const Json& file, const char* algorithm, const char* keyField, bool withMgf) {
+    if (file["algorithm"].str() != algorithm) return false;
+    bool any = false;
+    for (const Json& g : file["testGroups"].items()) {
+        if (!g.has(keyField)) return false;
+        any = any || groupGap(g, withMgf).empty();
+    }
+    return any;
+}
 
 void loadPublic(LvRsaPublicKey& k, const Json& group) {
     const Json& j = group["publicKey"];
     const Bytes n = field(j, "modulus"), e = field(j, "publicExponent");
     k.setN(n.data(), (unsigned)n.size());
     k.setE(e.data(), (unsigned)e.size());
-}
-
-void loadPrivate(LvRsaPrivateKey& k, const Json& group) {
-    const Json& j = group["privateKey"];
-    const Bytes n = field(j, "modulus"), e = field(j, "publicExponent"), d = field(j, "privateExponent");
-    const Bytes p = field(j, "prime1"), q = field(j, "prime2"), dp = field(j, "exponent1");
-    const Bytes dq = field(j, "exponent2"), qi = field(j, "coefficient");
-    k.setN(n.data(), (unsigned)n.size());
-    k.setE(e.data(), (unsigned)e.size());
-    k.setD(d.data(), (unsigned)d.size());
-    k.setP(p.data(), (unsigned)p.size());
-    k.setQ(q.data(), (unsigned)q.size());
-    k.setDMP(dp.data(), (unsigned)dp.size());
-    k.setDMQ(dq.data(), (unsigned)dq.size());
-    k.setIQMP(qi.data(), (unsigned)qi.size());
-    k.optimize();
 }
 
 Outcome verifyWith(LvRsaSig& sig, const Json& test) {
@@ -63,28 +60,28 @@ Outcome verifyWith(LvRsaSig& sig, const Json& test) {
 
 const bool pkcs1Verify = wycheproof::registerHandler(
     {"rsassa_pkcs1_verify_schema_v1.json",
-     [](const Json& file) { return file["algorithm"].str() == "RSASSA-PKCS1-v1_5"; },
-     [](const Json&, const Json& group, const Json& test) {
-         const LvHashAlgo h = hashOf(group["sha"].str());
-         if (!h) return Outcome::Skipped;
+     [](const Json& file) { return runnable(file, "RSASSA-PKCS1-v1_5", "publicKey", false); },
+     [](const Json&, const Json& group, const Json& test) -> Result {
+         const std::string gap = groupGap(group, false);
+         if (!gap.empty()) return wycheproof::skipped(gap);
          LvRsaPublicKey key;
          loadPublic(key, group);
          LvRsaSigPkcsV15 sig;
-         sig.setHashAlgo(h);
+         sig.setHashAlgo(wphash::byName(group["sha"].str()));
          sig.setPublicKey(&key);
          return verifyWith(sig, test);
      }});
 
 const bool pssVerify = wycheproof::registerHandler(
     {"rsassa_pss_verify_schema_v1.json",
-     [](const Json& file) { return file["algorithm"].str() == "RSASSA-PSS"; },
-     [](const Json&, const Json& group, const Json& test) {
-         const LvHashAlgo h = hashOf(group["sha"].str());
-         const LvHashAlgo mh = hashOf(group["mgfSha"].str());
-         if (!h || !mh || group["mgf"].str() != "MGF1") return Outcome::Skipped;
+     [](const Json& file) { return runnable(file, "RSASSA-PSS", "publicKey", true); },
+     [](const Json&, const Json& group, const Json& test) -> Result {
+         const std::string gap = groupGap(group, true);
+         if (!gap.empty()) return wycheproof::skipped(gap);
          LvRsaPublicKey key;
          loadPublic(key, group);
-         LvRsaSigPkcsPss sig((unsigned)group["sLen"].integer(), nullptr, h, LV_MGF_ALGO_MGF1, mh);
+         LvRsaSigPkcsPss sig((unsigned)group["sLen"].integer(), nullptr, wphash::byName(group["sha"].str()),
+                             LV_MGF_ALGO_MGF1, wphash::byName(group["mgfSha"].str()));
          sig.setPublicKey(&key);
          return verifyWith(sig, test);
      }});
@@ -107,9 +104,10 @@ Outcome decryptWith(const LvRsaCipher& cipher, const LvRsaCipherPkcsOaep* oaep, 
 const bool pkcs1Decrypt = wycheproof::registerHandler(
     {"rsaes_pkcs1_decrypt_schema_v1.json",
      [](const Json& file) { return file["algorithm"].str() == "RSAES-PKCS1-v1_5"; },
-     [](const Json&, const Json& group, const Json& test) {
+     [](const Json&, const Json& group, const Json& test) -> Result {
+         if (wprsa::hasOtherPrimes(group)) return wycheproof::skipped(wprsa::multiPrimeReason);
          LvRsaPrivateKey key;
-         loadPrivate(key, group);
+         wprsa::loadPrivate(key, group);
          LvRsaCipherPkcsV15 cipher(nullptr);
          cipher.setPrivateKey(&key);
          return decryptWith(cipher, nullptr, test, key.getKeyOctets());
@@ -117,14 +115,15 @@ const bool pkcs1Decrypt = wycheproof::registerHandler(
 
 const bool oaepDecrypt = wycheproof::registerHandler(
     {"rsaes_oaep_decrypt_schema_v1.json",
-     [](const Json& file) { return file["algorithm"].str() == "RSAES-OAEP"; },
-     [](const Json&, const Json& group, const Json& test) {
-         const LvHashAlgo h = hashOf(group["sha"].str());
-         const LvHashAlgo mh = hashOf(group["mgfSha"].str());
-         if (!h || !mh || group["mgf"].str() != "MGF1") return Outcome::Skipped;
+     [](const Json& file) { return runnable(file, "RSAES-OAEP", "privateKey", true); },
+     [](const Json&, const Json& group, const Json& test) -> Result {
+         const std::string gap = groupGap(group, true);
+         if (!gap.empty()) return wycheproof::skipped(gap);
+         if (wprsa::hasOtherPrimes(group)) return wycheproof::skipped(wprsa::multiPrimeReason);
          LvRsaPrivateKey key;
-         loadPrivate(key, group);
-         LvRsaCipherPkcsOaep cipher(nullptr, h, LV_MGF_ALGO_MGF1, mh);
+         wprsa::loadPrivate(key, group);
+         LvRsaCipherPkcsOaep cipher(nullptr, wphash::byName(group["sha"].str()), LV_MGF_ALGO_MGF1,
+                                    wphash::byName(group["mgfSha"].str()));
          cipher.setPrivateKey(&key);
          return decryptWith(cipher, &cipher, test, key.getKeyOctets());
      }});

@@ -13,9 +13,8 @@ using wycheproof::Outcome;
 
 bool supports(const Json &file) { return file["algorithm"].str() == "AES-GCM"; }
 
-Outcome run(const Json &, const Json &group, const Json &test) {
-    // The mode gives and checks full 16-octet tags only.
-    if (group["tagSize"].integer() != 128) return Outcome::Skipped;
+wycheproof::Result run(const Json &, const Json &group, const Json &test) {
+    if (group["tagSize"].integer() != 128) return wycheproof::skipped("GCM checks full 16-octet tags only");
     std::vector<uint8_t> key = wycheproof::unhex(test["key"].str()), iv = wycheproof::unhex(test["iv"].str()),
                          aad = wycheproof::unhex(test["aad"].str()), msg = wycheproof::unhex(test["msg"].str()),
                          ct = wycheproof::unhex(test["ct"].str()), tag = wycheproof::unhex(test["tag"].str());

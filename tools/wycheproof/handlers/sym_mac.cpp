@@ -1,49 +1,44 @@
-// MAC vectors (mac_test_schema_v1.json) for AES-CMAC and HMAC over SHA-1 and
-// SHA-2 through LvAesCmac and LvHmac; tags of tagSize bits are the leading
-// octets of the MAC and are compared in constant time.
+// MAC vectors (mac_test_schema_v1.json) for AES-CMAC through LvAesCmac and HMAC
+// through LvHmac over every hash the factory builds and HMAC takes; tags of
+// tagSize bits are the leading octets of the MAC and are compared in constant
+// time. The hash comes from the name after "HMAC" ("HMACSHA256", "HMACSHA3-256").
 #include <memory>
 #include <string>
 
 #include "LvBcMac.h"
 #include "LvHmac.h"
+#include "hash_names.h"
 #include "runner.h"
 
 namespace {
 
 using wycheproof::Json;
 using wycheproof::Outcome;
+using wycheproof::Result;
 
-// The hash of an "HMACSHA..." algorithm name; 0 for anything else.
-int hmacHash(const std::string &algorithm) {
-    static const struct {
-        const char *name;
-        LvHashAlgo algo;
-    } names[] = {{"HMACSHA1", LV_HASH_DHF_ALGO_SHA1},     {"HMACSHA224", LV_HASH_DHF_ALGO_SHA224},
-                 {"HMACSHA256", LV_HASH_DHF_ALGO_SHA256}, {"HMACSHA384", LV_HASH_DHF_ALGO_SHA384},
-                 {"HMACSHA512", LV_HASH_DHF_ALGO_SHA512}, {"HMACMD5", LV_HASH_DHF_ALGO_MD5},
-                 {"HMACRIPEMD160", LV_HASH_DHF_ALGO_RIPEMD160}};
-    for (const auto &n : names)
-        if (algorithm == n.name) return n.algo;
-    return 0;
+// The HMAC of an "HMAC…" name, or null when the suite has no HMAC over that hash
+// (no such hash, or one HMAC refuses, as the SHA-3 sponges).
+std::unique_ptr<LvMac> hmacFor(const std::string& algorithm) {
+    const LvHashAlgo h = wphash::afterPrefix(algorithm, "HMAC");
+    if (!wphash::hmacTakes(h)) return nullptr;
+    return std::unique_ptr<LvMac>(new LvHmac(h));
 }
 
-bool supports(const Json &file) {
-    const std::string &a = file["algorithm"].str();
-    return a == "AES-CMAC" || hmacHash(a) != 0;
+std::unique_ptr<LvMac> macFor(const std::string& algorithm) {
+    if (algorithm == "AES-CMAC") return std::unique_ptr<LvMac>(new LvAesCmac());
+    return hmacFor(algorithm);
 }
 
-Outcome run(const Json &file, const Json &group, const Json &test) {
-    const std::string &a = file["algorithm"].str();
-    std::unique_ptr<LvMac> mac;
-    if (a == "AES-CMAC")
-        mac.reset(new LvAesCmac());
-    else
-        mac.reset(new LvHmac(static_cast<LvHashAlgo>(hmacHash(a))));
+bool supports(const Json& file) { return macFor(file["algorithm"].str()) != nullptr; }
+
+Result run(const Json& file, const Json& group, const Json& test) {
+    std::unique_ptr<LvMac> mac = macFor(file["algorithm"].str());
     std::vector<uint8_t> key = wycheproof::unhex(test["key"].str()), msg = wycheproof::unhex(test["msg"].str()),
                          tag = wycheproof::unhex(test["tag"].str());
     const int64_t tagBits = group["tagSize"].integer();
-    if (tagBits <= 0 || tagBits % 8 != 0 || static_cast<uint64_t>(tagBits / 8) > mac->getMacOctets())
-        return Outcome::Skipped;  // a tag length the MAC does not offer
+    if (tagBits <= 0 || tagBits % 8 != 0) return wycheproof::skipped("tag length not a whole number of octets");
+    if (static_cast<uint64_t>(tagBits / 8) > mac->getMacOctets())
+        return wycheproof::skipped("tag longer than the MAC");
     const unsigned tagOctets = static_cast<unsigned>(tagBits / 8);
     mac->setKey(key.data(), static_cast<unsigned>(key.size()));
     mac->process(msg.data(), static_cast<unsigned>(msg.size()));
