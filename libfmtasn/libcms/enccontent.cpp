@@ -306,8 +306,8 @@ int EncryptedContentInfo::encryptBcWithSha1(LvBcAlgo algo, int keyLength, const 
     if (algo == LV_BC_ALGO_TDES)
         keyLength = 24;
     // The count is written as given and used for the derivation: one that the
-    // derivation cannot take would give a file that no reader opens.
-    if (iterations < 0 || iterations > INT_MAX || saltLength < 0 || passwordLength < 0)
+    // readers refuse would give a file that no reader opens.
+    if (iterations < 0 || pbeIterationsAboveLimit(iterations) || saltLength < 0 || passwordLength < 0)
         return -1;
 
     PbeParameters params;

@@ -55,7 +55,8 @@ public:
     // length (LV_BC_ALGO_TDES: 3-key triple DES; LV_BC_ALGO_RC2 with 5 or 16
     // octets: 40- or 128-bit RC2; anything else is an assertion failure) under
     // the key (id 1) and IV (id 2) derived from password, salt and iterations.
-    // contentType becomes id-data. 1 on success, -1 on failure.
+    // contentType becomes id-data. 1 on success, -1 on failure (a negative
+    // count or one above pbeMaxIterations() included).
     int encryptBcWithSha1(LvBcAlgo algo, int keyLength, const char* password, int passwordLength, const char* salt,
                           int saltLength, long iterations, const ASNobject& content);
     // The same with the key length of the cipher (triple DES 24, RC2 5).
@@ -64,7 +65,7 @@ public:
     // Decrypts with triple DES or 40-bit RC2 into `plain`: 1 success, 0 bad
     // padding (a wrong password), -1 memory or output failure, -2 another
     // algorithm, missing or malformed parameters (an empty salt or more than
-    // PBE_MAX_ITERATIONS iterations included).
+    // pbeMaxIterations() iterations included).
     int decryptBcWithSha1(LvBcAlgo algo, const char* password, int passwordLength, ASNoctstr& plain);
 
     ASNobjectId contentType;

@@ -1,6 +1,8 @@
 // PKCS#12 key derivation and pkcs-12PbeParams.
 #include "pbesha1.h"
 
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -105,16 +107,42 @@ void pbeWithSHA1(char* out, int outLength, char id, const char* password, int pa
                     saltLength > 0 ? static_cast<std::size_t>(saltLength) : 0, iterations);
 }
 
+namespace {
+
+std::atomic<unsigned long> g_maxIterations{PBE_DEFAULT_MAX_ITERATIONS};
+
+// The setting, never above what the derivations take (an int).
+unsigned long long iterationLimit()
+{
+    const unsigned long m = g_maxIterations.load(std::memory_order_relaxed);
+    return m < static_cast<unsigned long>(INT_MAX) ? m : static_cast<unsigned long long>(INT_MAX);
+}
+
+}  // namespace
+
+unsigned long pbeMaxIterations() { return g_maxIterations.load(std::memory_order_relaxed); }
+
+void setPbeMaxIterations(unsigned long maxIterations)
+{
+    g_maxIterations.store(maxIterations, std::memory_order_relaxed);
+}
+
+bool pbeIterationsAboveLimit(long long iterations)
+{
+    return iterations > 0 && static_cast<unsigned long long>(iterations) > iterationLimit();
+}
+
 bool pbeIterationsFromAsn(const ASNinteger& value, int& iterations)
 {
     const long n = value.getContentsLength();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(value.getMemory());
     if (n <= 0 || p == nullptr || (p[0] & 0x80) != 0)
         return false;
+    const unsigned long long limit = iterationLimit();
     unsigned long long v = 0;
     for (long i = 0; i < n; ++i) {
         v = (v << 8) | p[i];
-        if (v > static_cast<unsigned long long>(PBE_MAX_ITERATIONS))
+        if (v > limit)
             return false;
     }
     iterations = static_cast<int>(v);

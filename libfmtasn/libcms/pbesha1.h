@@ -24,12 +24,22 @@ void pkcs12DeriveKey(LvHash& hash, unsigned int blockOctets, unsigned char* out,
                      unsigned char id, const unsigned char* password, std::size_t passwordLength,
                      const unsigned char* salt, std::size_t saltLength, int iterations);
 
-// Largest iteration count accepted from encoded PBE parameters: more would let
-// a hostile file stall the reader for hours.
-#define PBE_MAX_ITERATIONS 10000000L
+// The largest iteration count of password-based key derivation, one setting for
+// the PKCS#12 MAC, the PKCS#12 schemes (PBES1) and PBES2 with PBKDF2. Readers
+// refuse a larger count before any hashing: more would let a hostile file stall
+// them. Writers refuse one too, so that nothing is written that the readers
+// under the same setting would refuse; a caller who wants more raises it.
+// Process-wide, readable and changeable from any thread; counts above INT_MAX
+// stay refused whatever the setting.
+constexpr unsigned long PBE_DEFAULT_MAX_ITERATIONS = 2000000UL;
+unsigned long pbeMaxIterations();
+void setPbeMaxIterations(unsigned long maxIterations);
+
+// True when `iterations` is above pbeMaxIterations() (or INT_MAX).
+bool pbeIterationsAboveLimit(long long iterations);
 
 // The iteration count of encoded parameters: true with `iterations` set when
-// the INTEGER is non-negative and at most PBE_MAX_ITERATIONS.
+// the INTEGER is non-negative and at most pbeMaxIterations().
 bool pbeIterationsFromAsn(const ASNinteger& value, int& iterations);
 
 // pkcs-12PbeParams ::= SEQUENCE { salt OCTET STRING, iterations INTEGER }

@@ -146,7 +146,7 @@ std::unique_ptr<MacData> PfxMacHandler::computeMac(const ASNoctstr& content) con
 {
     std::unique_ptr<LvHash> h = createHashObject();
     const LvHashAlgo algo = hashAlgoOf(config.hashAlgo);
-    if (config.iterations > PBE_MAX_ITERATIONS)
+    if (pbeIterationsAboveLimit(config.iterations))
         throw ZirizException("Assertion iterations <= PBE_MAX_ITERATIONS failed in libfmtasn/libpkcs12/p12mac", __LINE__);
     const unsigned int u = h->getHashOctets();
     std::vector<char> key(u);

@@ -65,8 +65,8 @@ public:
     // Replaces the salt by the first saltLength octets of its own digest.
     void hashSalt();
     // The MacData over the contents of `content`; empty when it cannot be built.
-    // An iteration count above PBE_MAX_ITERATIONS (a stored count being
-    // verified) is refused with ZirizException before the derivation.
+    // An iteration count above pbeMaxIterations() is refused with
+    // ZirizException before the derivation.
     std::unique_ptr<MacData> computeMac(const ASNoctstr& content) const;
 
 private:

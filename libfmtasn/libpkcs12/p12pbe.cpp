@@ -530,6 +530,13 @@ std::unique_ptr<ASNoctstr> PfxPbes2Encryption::encryptData(const ASNoctstr& plai
     return out;
 }
 
+void PfxPbes2Encryption::refuseIterationsAboveLimit() const
+{
+    // Nothing is written that the decryptor under the same limit would refuse.
+    if (pbeIterationsAboveLimit(iterations))
+        throw std::runtime_error("Błąd podczas szyfrowania danych Pfx za pomocą PBES2");
+}
+
 void PfxPbes2Encryption::hashSalt()
 {
     std::unique_ptr<LvHash> h = getHashFromPrf();
@@ -538,6 +545,7 @@ void PfxPbes2Encryption::hashSalt()
 
 std::unique_ptr<EncryptedData> PfxPbes2Encryption::encryptImpl(const ASNobject& content)
 {
+    refuseIterationsAboveLimit();
     std::unique_ptr<EncryptedData> ed(new EncryptedData());
     ed->version = 0u;
     EncryptedContentInfo& eci = ed->encryptedContentInfo;
@@ -554,6 +562,7 @@ std::unique_ptr<EncryptedData> PfxPbes2Encryption::encryptImpl(const ASNobject& 
 
 std::unique_ptr<EncryptedPrivateKeyInfo> PfxPbes2Encryption::encryptImpl(const PrivateKeyInfo& key)
 {
+    refuseIterationsAboveLimit();
     ASNoctstr der(0);
     if (key.writeToOctStr(&der) <= 0)
         throw std::runtime_error("Błąd podczas szyfrowania danych Pfx za pomocą PBES2");

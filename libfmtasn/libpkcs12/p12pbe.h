@@ -157,13 +157,16 @@ public:
     std::unique_ptr<ASNoctstr> encryptData(const ASNoctstr& plain);
 
 protected:
-    // Failures throw.
+    // Failures throw (std::runtime_error for an iteration count above
+    // pbeMaxIterations(), before anything is derived).
     std::unique_ptr<EncryptedData> encryptImpl(const ASNobject& content) override;
     std::unique_ptr<EncryptedPrivateKeyInfo> encryptImpl(const PrivateKeyInfo& key) override;
     // The salt becomes its own digest under the PRF's hash.
     void hashSalt() override;
 
 private:
+    void refuseIterationsAboveLimit() const;
+
     std::shared_ptr<std::vector<char>> iv;
     PfxPbes2Config::Prf prf;
     PfxPbes2Config::Algo algo;
@@ -182,7 +185,7 @@ public:
     // 1 scheme recognised with key and IV loaded; 0 PBES2 key derivation or
     // key setting failed; -1 parameters unreadable or a key-derivation function
     // other than PBKDF2; -2 unsupported (scheme, PRF, salt source) or refused
-    // (empty salt, more than PBE_MAX_ITERATIONS iterations, an IV that is not
+    // (empty salt, more than pbeMaxIterations() iterations, an IV that is not
     // one cipher block, a key length the cipher does not take); -3 parameters
     // of the wrong shape.
     int init(const AlgorithmIdentifier& algorithm, const std::wstring& password);

@@ -84,6 +84,7 @@ int Pfx::decodeAuthenticatedSafe()
 
 long Pfx::read_contents(GenericFile* file, long length)
 {
+    macMemo.forget();
     authenticatedSafe.clean();
     // An absent iterations field keeps the value it had: start from the default.
     macData.iterations = 1u;
@@ -110,6 +111,7 @@ long Pfx::read_contents(GenericFile* file, long length)
 
 long Pfx::read_ndfl_contents(GenericFile* file, long maxLen)
 {
+    macMemo.forget();
     authenticatedSafe.clean();
     macData.iterations = 1u;
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
@@ -159,6 +161,7 @@ void Pfx::digestOfBody(LvHash* hash) const
 
 int Pfx::init()
 {
+    macMemo.forget();
     version = 3u;
     authSafe.contentType = OID_PKCS7_DATA;
     certBags.reset();
@@ -450,6 +453,7 @@ int Pfx::addAdditionalData(PfxEncryption& encryption)
 
 int Pfx::computeMac(PfxMacHandler& mac)
 {
+    macMemo.forget();
     mac.hashSalt();
     std::unique_ptr<MacData> computed = mac.computeMac(authSafe.content.inner);
     if (!computed)
@@ -462,6 +466,7 @@ int Pfx::computeMac(PfxMacHandler& mac)
 
 int Pfx::final(PfxEncryption& keyEncryption, PfxEncryption& otherEncryption, PfxMacHandler& mac)
 {
+    macMemo.forget();
     authenticatedSafe.clean();
     // A failed build leaves neither a half-built safe nor contents that no
     // longer match it.

@@ -5,6 +5,7 @@
 #define LIBPKCS12_PFX_H
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,14 @@ public:
     // True when the password reproduces the stored MAC.
     bool verifyPassword(const std::wstring& password) const;
     // The MAC check with its reason: 1 match, 0 no match, -2 MAC algorithm,
-    // salt or iteration count refused, -3 memory or an unexpected failure.
+    // salt or iteration count (above pbeMaxIterations()) refused, -3 memory or
+    // an unexpected failure. The outcome of the last derivation is remembered
+    // for its password and the file as it was, so that verifyPassword followed
+    // by getContents derives the MAC key once.
     int checkMac(const std::wstring& password) const;
+    // How many MAC key derivations this object has run (answers from the
+    // remembered outcome do not count).
+    unsigned long getMacDerivationCount() const;
 
     int getPkcs7DataContent(const ContentInfo<ASNany>& info, const std::wstring& password, Contents& out) const;
     int getPkcs7EncryptedDataContent(const ContentInfo<ASNany>& info, const std::wstring& password,
@@ -152,6 +159,40 @@ public:
     ASNsequenceList<ContentInfo<ASNany>> authenticatedSafe;
 
 private:
+    // The outcome (match or no match) of the last MAC derivation, found again
+    // by a tag: an HMAC, under a random key of this object, over the password
+    // and every input of the MAC (hash, count, salt, stored MAC, authSafe
+    // octets). No password is kept; another password, or contents changed in
+    // any way, give another tag. A new read or build forgets it as well.
+    class MacMemo {
+    public:
+        static constexpr unsigned int TAG_OCTETS = 32;
+
+        MacMemo() = default;
+        ~MacMemo();
+        MacMemo(const MacMemo&) = delete;
+        MacMemo& operator=(const MacMemo&) = delete;
+
+        // The tag of the password and MAC inputs; false when no key could be
+        // made (then nothing is remembered).
+        bool tagOf(const std::wstring& password, int hash, const Pfx& pfx, unsigned char* tag);
+        // True with the remembered outcome when `tag` is the remembered tag.
+        bool find(const unsigned char* tag, int& result);
+        void remember(const unsigned char* tag, int result);
+        void countDerivation();
+        unsigned long derivations();
+        void forget();
+
+    private:
+        std::mutex lock;
+        unsigned char key[TAG_OCTETS] = {};
+        bool keyed = false;
+        unsigned char tag[TAG_OCTETS] = {};
+        bool valid = false;
+        int result = 0;
+        unsigned long derived = 0;
+    };
+
     int updateKey(const PrivateKeyInfo& key, bool bigEndianName, const wchar_t* friendlyName, const char* localKeyId,
                   int localKeyIdLength);
     int decodeAuthenticatedSafe();
@@ -164,6 +205,8 @@ private:
     std::unique_ptr<ASNsequenceList<SafeBag>> keyBags;
     std::unique_ptr<ASNsequenceList<PrivateKeyInfo>> keys;
     std::unique_ptr<ASNsequenceList<SafeBag>> additionalBags;
+
+    mutable MacMemo macMemo;
 };
 
 #endif

@@ -1,7 +1,10 @@
 // Taking a PKCS#12 file apart with its password: the MAC check, then the walk
 // over the authenticated safe with decryption of the encrypted parts.
+#include <cstring>
 #include <new>
 
+#include "LvHmac.h"
+#include "LvRbg.h"
 #include "MemFile.h"
 #include "StrUtils.h"
 #include "asnoids.h"
@@ -99,6 +102,108 @@ int appendAttributeCopies(const SafeBag& bag, TypedPointerList<TypedPointerList<
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Remembered MAC outcome
+
+namespace {
+
+// Octets fed to the tag: a length of eight octets, then the octets, so that no
+// two different sequences of inputs run together the same way.
+void tagStep(LvHmac& hmac, const void* p, std::size_t n)
+{
+    unsigned char len[8];
+    for (int i = 0; i < 8; ++i)
+        len[i] = static_cast<unsigned char>(static_cast<unsigned long long>(n) >> (8 * i));
+    hmac.step(len, sizeof len);
+    if (n > 0)
+        hmac.step(static_cast<const LvOctet*>(p), static_cast<unsigned int>(n));
+}
+
+// The contents octets of a primitive value.
+template <class V>
+void tagValue(LvHmac& hmac, const V& value)
+{
+    const long n = value.getContentsLength();
+    const char* p = value.getMemory();
+    tagStep(hmac, p, n > 0 && p != nullptr ? static_cast<std::size_t>(n) : 0);
+}
+
+}  // namespace
+
+Pfx::MacMemo::~MacMemo()
+{
+    ZeroizeMemory(key, sizeof key);
+    ZeroizeMemory(tag, sizeof tag);
+}
+
+bool Pfx::MacMemo::tagOf(const std::wstring& password, int hash, const Pfx& pfx, unsigned char* out)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (!keyed) {
+        try {
+            lvRbgOsEntropy(key, sizeof key);
+            keyed = true;
+        } catch (...) {
+            return false;
+        }
+    }
+    // HMAC-SHA-256: no part of the inputs can be recovered from the tag, and
+    // without this object's key no tag can be guessed for a password.
+    LvHmac hmac;
+    hmac.setKey(key, sizeof key);
+    hmac.init();
+    const unsigned char h = static_cast<unsigned char>(hash);
+    tagStep(hmac, &h, 1);
+    const MacData& md = pfx.macData;
+    tagValue(hmac, md.iterations);
+    tagValue(hmac, md.macSalt);
+    tagValue(hmac, md.mac.digest);
+    tagValue(hmac, pfx.authSafe.content.inner);
+    tagStep(hmac, password.data(), password.size() * sizeof(wchar_t));
+    hmac.finish();
+    hmac.getMac(TAG_OCTETS, out);
+    return true;
+}
+
+bool Pfx::MacMemo::find(const unsigned char* t, int& r)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (!valid || !lvConstTimeEqual(tag, t, TAG_OCTETS))
+        return false;
+    r = result;
+    return true;
+}
+
+void Pfx::MacMemo::remember(const unsigned char* t, int r)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::memcpy(tag, t, TAG_OCTETS);
+    result = r;
+    valid = true;
+}
+
+void Pfx::MacMemo::countDerivation()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    ++derived;
+}
+
+unsigned long Pfx::MacMemo::derivations()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return derived;
+}
+
+void Pfx::MacMemo::forget()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    ZeroizeMemory(tag, sizeof tag);
+    valid = false;
+    result = 0;
+}
+
+unsigned long Pfx::getMacDerivationCount() const { return macMemo.derivations(); }
+
+// ---------------------------------------------------------------------------
 // Password check
 
 int Pfx::checkMac(const std::wstring& password) const
@@ -126,22 +231,34 @@ int Pfx::checkMac(const std::wstring& password) const
         const long saltLength = macData.macSalt.getContentsLength();
         if (saltLength <= 0)
             return -2;
+        unsigned char tag[MacMemo::TAG_OCTETS];
+        struct WipeTag {
+            unsigned char* p;
+            ~WipeTag() { ZeroizeMemory(p, MacMemo::TAG_OCTETS); }
+        } wipeTag{tag};
+        const bool tagged = macMemo.tagOf(password, hash, *this, tag);
+        int known = 0;
+        if (tagged && macMemo.find(tag, known))
+            return known;
+
         std::vector<char> salt(macData.macSalt.getMemory(), macData.macSalt.getMemory() + saltLength);
         PfxMacHandler handler(PfxMacConfig(iterations, static_cast<int>(saltLength), hash), password, salt);
+        macMemo.countDerivation();
         std::unique_ptr<MacData> computed = handler.computeMac(authSafe.content.inner);
         if (!computed)
             return -3;
         const ASNoctstr& want = macData.mac.digest;
         const ASNoctstr& got = computed->mac.digest;
         const long n = got.getContentsLength();
-        if (n <= 0 || want.getContentsLength() != n)
-            return 0;
-        const unsigned char* a = reinterpret_cast<const unsigned char*>(want.getMemory());
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(got.getMemory());
-        unsigned char diff = 0;
-        for (long i = 0; i < n; ++i)
-            diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-        return diff == 0 ? 1 : 0;
+        int match = 0;
+        if (n > 0 && want.getContentsLength() == n)
+            match = lvConstTimeEqual(reinterpret_cast<const LvOctet*>(want.getMemory()),
+                                     reinterpret_cast<const LvOctet*>(got.getMemory()), static_cast<unsigned int>(n))
+                        ? 1
+                        : 0;
+        if (tagged)
+            macMemo.remember(tag, match);
+        return match;
     } catch (...) {
         return -3;
     }

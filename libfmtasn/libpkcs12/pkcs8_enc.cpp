@@ -161,7 +161,7 @@ int EncryptedPrivateKeyInfo::encryptBcWithSha1(LvBcAlgo cipher, int keyLength, c
     else
         ENCPKINF_FAIL();
     // Parameters that the decryption would refuse are not written either.
-    if (salt == nullptr || saltLength <= 0 || iterations < 0 || iterations > PBE_MAX_ITERATIONS)
+    if (salt == nullptr || saltLength <= 0 || iterations < 0 || pbeIterationsAboveLimit(iterations))
         return -1;
 
     std::vector<char> plain;

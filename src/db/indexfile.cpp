@@ -297,10 +297,14 @@ int findPos(const Page& page, const char* k)
   return j;
 }
 
+// An empty key is a valid key (a record inserted without one): its vector has
+// no storage to copy from, and the zeroed field already holds it.
 void setKey(Page& page, int slot, const std::vector<char>& key)
 {
   std::memset(page.key(slot), 0, static_cast<size_t>(page.keyLength));
-  std::memcpy(page.key(slot), key.data(), std::min(key.size(), static_cast<size_t>(page.keyLength) - 1));
+  const size_t n = std::min(key.size(), static_cast<size_t>(page.keyLength) - 1);
+  if (n > 0)
+    std::memcpy(page.key(slot), key.data(), n);
 }
 
 std::vector<char> keyOf(const char* k)

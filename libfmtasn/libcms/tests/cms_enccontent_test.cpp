@@ -177,6 +177,83 @@ TEST(EncryptBcWithSha1, UnsupportedCipherIsAnAssertion)
     EXPECT_THROW(eci.encryptBcWithSha1(LV_BC_ALGO_RC2, 8, pw.data(), 4, "s", 1, 1, *contentOf(1)), ZirizException);
 }
 
+// Restores the iteration limit however a test leaves.
+struct LimitGuard {
+    unsigned long saved = pbeMaxIterations();
+    ~LimitGuard() { setPbeMaxIterations(saved); }
+};
+
+// One setting bounds every count read from parameters: 2,000,000 unless a
+// caller raises or lowers it; counts beyond an int stay refused whatever it is.
+TEST(PbeIterationLimit, DefaultRaisedAndLowered)
+{
+    LimitGuard guard;
+    EXPECT_EQ(pbeMaxIterations(), 2000000ul);
+    struct {
+        unsigned long limit;
+        const char* count;  // contents octets of the INTEGER
+        int expect;         // the count read, or -1 when refused
+    } rows[] = {
+        {2000000, "1E 84 80", 2000000},
+        {2000000, "1E 84 81", -1},
+        {2000001, "1E 84 81", 2000001},
+        {2000001, "00 98 30 81", -1},
+        {1000, "03 E8", 1000},
+        {1000, "03 E9", -1},
+        {1000, "00", 0},
+        {0, "01", -1},
+        {0xFFFFFFFFul, "7F FF FF FF", 0x7FFFFFFF},
+        {0xFFFFFFFFul, "00 80 00 00 00", -1},
+    };
+    for (const auto& row : rows) {
+        setPbeMaxIterations(row.limit);
+        const std::vector<char> octets = hex(row.count);
+        ASNinteger n;
+        ASSERT_EQ(n.build(octets.data(), octets.size()), 1) << row.count;
+        int it = -1;
+        EXPECT_EQ(pbeIterationsFromAsn(n, it), row.expect >= 0) << row.limit << " " << row.count;
+        if (row.expect >= 0) {
+            EXPECT_EQ(it, row.expect) << row.count;
+        }
+    }
+    // The writers' check: the same bound, and nothing below one count.
+    setPbeMaxIterations(1000);
+    EXPECT_FALSE(pbeIterationsAboveLimit(1000));
+    EXPECT_TRUE(pbeIterationsAboveLimit(1001));
+    EXPECT_FALSE(pbeIterationsAboveLimit(-5));
+    setPbeMaxIterations(0xFFFFFFFFul);
+    EXPECT_FALSE(pbeIterationsAboveLimit(0x7FFFFFFF));
+    EXPECT_TRUE(pbeIterationsAboveLimit(0x80000000LL));
+}
+
+// The reader and the writer of the PKCS#12 scheme follow the setting: a count
+// above it is neither decrypted (libcrypto's file) nor written.
+TEST(PbeIterationLimit, ReaderAndWriterOfEncryptedContent)
+{
+    LimitGuard guard;
+    const std::vector<char> salt = hex("A1 B2 C3 D4 E5 F6 07 18");
+    const std::vector<char> alg = opensslAlg(NID_pbe_WithSHA1And3_Key_TripleDES_CBC, 1000, salt);
+    ASSERT_FALSE(alg.empty());
+    const std::vector<char> message = encode(*contentOf(20));
+    std::vector<char> ct;
+    ASSERT_TRUE(opensslPbe(alg, "pw", message, true, ct));
+    const std::vector<char> pw = bmp("pw");
+    for (unsigned long limit : {999ul, 1000ul}) {
+        SCOPED_TRACE(limit);
+        setPbeMaxIterations(limit);
+        EncryptedContentInfo eci;
+        ASSERT_EQ(readFrom(eci.contentEncryptionAlgorithm, alg), static_cast<long>(alg.size()));
+        eci.encryptedContent.build(ct.data(), ct.size());
+        ASNoctstr plain;
+        EXPECT_EQ(eci.decryptBcWithSha1(LV_BC_ALGO_TDES, pw.data(), static_cast<int>(pw.size()), plain),
+                  limit < 1000 ? -2 : 1);
+        EncryptedContentInfo out;
+        EXPECT_EQ(out.encryptBcWithSha1(LV_BC_ALGO_TDES, pw.data(), static_cast<int>(pw.size()), salt.data(),
+                                        static_cast<int>(salt.size()), 1000, *contentOf(20)),
+                  limit < 1000 ? -1 : 1);
+    }
+}
+
 // Parameters read from a file: an empty salt, a huge or negative count and a
 // wrong shape are refused before any key is derived.
 TEST(DecryptBcWithSha1, HostileParameters)
@@ -186,7 +263,8 @@ TEST(DecryptBcWithSha1, HostileParameters)
         const char* params;
     } rows[] = {
         {"empty salt", "30 05 04 00 02 01 01"},
-        {"count above the limit", "30 0D 04 08 01 02 03 04 05 06 07 08 02 04 00 98 96 81"},
+        {"count above the limit", "30 0C 04 08 01 02 03 04 05 06 07 08 02 03 1E 84 81"},
+        {"count far above the limit", "30 0D 04 08 01 02 03 04 05 06 07 08 02 04 00 98 96 81"},
         {"negative count", "30 0B 04 08 01 02 03 04 05 06 07 08 02 01 FF"},
         {"no count", "30 0A 04 08 01 02 03 04 05 06 07 08"},
         {"not a sequence", "04 08 01 02 03 04 05 06 07 08"},
@@ -201,12 +279,6 @@ TEST(DecryptBcWithSha1, HostileParameters)
         ASNoctstr plain;
         EXPECT_EQ(eci.decryptBcWithSha1(LV_BC_ALGO_TDES, pw.data(), 4, plain), -2) << row.name;
     }
-    // The limit itself is accepted (a valid file with it would only be slow).
-    int it = 0;
-    ASNinteger limit;
-    limit.buildHex("989680");
-    EXPECT_TRUE(pbeIterationsFromAsn(limit, it));
-    EXPECT_EQ(it, 10000000);
     EncryptedContentInfo none;
     none.contentEncryptionAlgorithm.build(OID_pbeWithSHAAnd3_KeyTripleDES_CBC, nullptr);
     ASNoctstr plain;

@@ -201,6 +201,60 @@ TEST(DbIndexFile, SplitGeometryAndEqualKeys)
   EXPECT_EQ(35, b[static_cast<size_t>(rightLeaf)]);
 }
 
+// A record without a key (null or "") has the empty key: it sorts first, and pages
+// of empty keys split like any other, also when the key carried up is empty.
+TEST(DbIndexFile, EmptyKeysSplitAndSortFirst)
+{
+  DbTempDir dir;
+  const std::string path = dir.file("t.idx");
+  const IndexDesc d[1] = {{2, 68}};  // order 2: the third key splits a leaf
+  ASSERT_EQ(2, indexPageOrder(d[0]));
+  {
+    IndexFile f;
+    ASSERT_EQ(1, f.create(path.c_str(), 1, d));
+    ASSERT_EQ(1, f.open(path.c_str()));
+    const char* none[1] = {nullptr};
+    const char* empty[1] = {""};
+    const char* k[1] = {"k"};
+    ASSERT_EQ(1, f.insert(none, 10));
+    ASSERT_EQ(1, f.insert(empty, 11));
+    ASSERT_EQ(1, f.insert(k, 12));  // splits the leaf [11, 10, 12]: the middle key goes up
+    ASSERT_EQ(1, f.insert(empty, 13));
+    ASSERT_EQ(1, f.insert(none, 14));
+    ASSERT_EQ(1, f.close());
+  }
+  const std::vector<char> b = readAll(path);
+  int64_t root = 0;
+  std::memcpy(&root, b.data() + 16 + 8, 8);
+  ASSERT_GE(root, 2048);
+  ASSERT_LE(static_cast<size_t>(root) + 68, b.size());
+  const char* page = b.data() + root;
+  int64_t leftmost = 0;
+  std::memcpy(&leftmost, page + 24, 8);
+  EXPECT_NE(-1, leftmost) << "the root is an inner page";
+  EXPECT_EQ(0, page[32 + 16 * page[0]]) << "its first key is empty";
+
+  IndexFile f;
+  ASSERT_EQ(1, f.open(path.c_str()));
+  std::vector<std::pair<std::string, int64_t>> walked;
+  for (short r = f.top(); r == 1; r = f.skip(1)) {
+    char key[2] = {'?', '?'};
+    int64_t rec = 0;
+    ASSERT_EQ(1, f.data(key, &rec));
+    walked.emplace_back(std::string(key, strnlen(key, sizeof key)), rec);
+    ASSERT_LT(walked.size(), 10u);
+  }
+  const std::vector<std::pair<std::string, int64_t>> want = {{"", 14}, {"", 13}, {"", 11}, {"", 10}, {"k", 12}};
+  EXPECT_EQ(want, walked);
+  int64_t rec = 0;
+  ASSERT_EQ(1, f.seek(""));
+  ASSERT_EQ(1, f.data(nullptr, &rec));
+  EXPECT_EQ(14, rec);
+  EXPECT_EQ(3, f.seek("a"));
+  ASSERT_EQ(1, f.data(nullptr, &rec));
+  EXPECT_EQ(12, rec);
+}
+
 // Random inserts, removals, updates and lookups, checked against a model and with
 // the table reopened from disk between steps.
 TEST(DbTable, RandomOperationsAgainstModel)
