@@ -63,8 +63,9 @@ public:
 
     using ASNinteger::build;
     bool build(const LvDsaPublicKey& key);
-    // 0 valid, 1 not valid (also a signature value that cannot be exported),
-    // 2 key or parameters unusable; with a hash, 3 for a digest of another length.
+    // 0 valid, 1 not valid (also a signature value that cannot be exported, or
+    // a check the crypto library cannot carry out), 2 key or parameters
+    // unusable; with a hash, 3 for a digest of another length.
     int dsaVerify(const unsigned char* digest, unsigned int length, const DSAParameters& params,
                   const DSASignature& signature) const;
     int dsaVerify(const unsigned char* digest, unsigned int length, LvHashAlgo hash, const DSAParameters& params,

@@ -107,38 +107,32 @@ int DSAPublicKey::dsaVerify(const unsigned char* digest, unsigned int length, co
                             const DSASignature& signature) const
 {
     ASN_ASSERT_AS(digest != nullptr, "digest != NULL");
-    LvDsaKeyDomain domain;
-    LvDsaPublicKey key;
-    LvDsaSig verifier;
-    if (params.groupExport(domain) == 0 || oversized(*this))
-        return 2;
-    try {
-        key.setY(octetsOf(*this), countOf(*this));
-        key.setDomain(&domain);
-        if (!key.isReady() || !key.isValid())
+    return verifyOrInvalid(1, [&] {
+        LvDsaKeyDomain domain;
+        LvDsaPublicKey key;
+        LvDsaSig verifier;
+        if (params.groupExport(domain) == 0 || oversized(*this))
             return 2;
-    } catch (const LvWrongSyntaxException&) {
-        return 2;
-    } catch (const LvInvalidKeyException&) {
-        return 2;
-    } catch (const LvException& e) {
-        rethrow(e);
-    }
-    // A value without both integers is no signature.
-    if (countOf(signature.r) == 0 || countOf(signature.s) == 0)
-        return 1;
-    const unsigned int n = signature.getRequiredExportBufLen();
-    LvOctMem buf(n);
-    if (signature.signExport(buf, n) != 1)
-        return 1;
-    try {
+        try {
+            key.setY(octetsOf(*this), countOf(*this));
+            key.setDomain(&domain);
+            if (!key.isReady() || !key.isValid())
+                return 2;
+        } catch (const LvWrongSyntaxException&) {
+            return 2;
+        } catch (const LvInvalidKeyException&) {
+            return 2;
+        }
+        // A value without both integers is no signature.
+        if (countOf(signature.r) == 0 || countOf(signature.s) == 0)
+            return 1;
+        const unsigned int n = signature.getRequiredExportBufLen();
+        LvOctMem buf(n);
+        if (signature.signExport(buf, n) != 1)
+            return 1;
         verifier.setPublicKey(&key);
         return verifier.verify(digest, length, buf, n) ? 0 : 1;
-    } catch (const LvWrongSyntaxException&) {
-        return 1;
-    } catch (const LvException& e) {
-        rethrow(e);
-    }
+    });
 }
 
 int DSAPublicKey::dsaVerify(const unsigned char* digest, unsigned int length, LvHashAlgo hash,

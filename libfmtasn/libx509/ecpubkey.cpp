@@ -13,6 +13,7 @@
 #include "algmap.h"
 #include "asnoids.h"
 #include "ecstdtab.h"
+#include "keyfields.h"
 
 namespace {
 
@@ -25,6 +26,19 @@ const char kUnit[] = "libfmtasn/libx509/ecpubkey";
 
 const unsigned char* octetsOf(const ASNinteger& v) { return reinterpret_cast<const unsigned char*>(v.getMemory()); }
 unsigned int countOf(const ASNinteger& v) { return static_cast<unsigned int>(v.getContentsLength()); }
+
+// The "signature invalid" result of the verification operations.
+const int INVALID = -1;
+
+// Digest length of a hash, 0 for an identifier the crypto library does not know.
+unsigned int digestLength(LvHashAlgo hash)
+{
+    try {
+        return LvGenericHash::getGenericHashOctets(hash);
+    } catch (const LvException&) {
+        return 0;
+    }
+}
 
 }  // namespace
 
@@ -188,7 +202,7 @@ int ECPublicKey::verifySignatureDigest(const unsigned char* digest, int len, con
         assertFailed("digest != NULL", 508);
     if (len < 0)
         return -3;
-    try {
+    return keyfields::verifyOrInvalid(INVALID, [&] {
         if (!keyLoaded) {
             if (lvDomain == nullptr)
                 return -4;
@@ -204,15 +218,13 @@ int ECPublicKey::verifySignatureDigest(const unsigned char* digest, int len, con
         const bool ok = verifier.verify(digest, static_cast<unsigned int>(len), octetsOf(sig.r), countOf(sig.r),
                                         octetsOf(sig.s), countOf(sig.s));
         return ok ? 1 : -1;
-    } catch (const LvException&) {
-        return -3;
-    }
+    });
 }
 
 int ECPublicKey::verifySignatureDigest(const unsigned char* digest, int len, LvHashAlgo algo,
                                        const DSASignature& sig)
 {
-    if (len < 0 || static_cast<unsigned int>(len) != LvGenericHash::getGenericHashOctets(algo))
+    if (len < 0 || static_cast<unsigned int>(len) != digestLength(algo))
         return -3;
     return verifySignatureDigest(digest, len, sig);
 }
@@ -242,12 +254,13 @@ int ECPublicKey::verifySignatureData(const unsigned char* data, unsigned long le
         return 0;
     if (len > 0xFFFFFFFFul)
         return -3;
-    try {
+    const int hashed = keyfields::verifyOrInvalid(INVALID, [&] {
         h->init();
         h->process(data, static_cast<unsigned int>(len));
-    } catch (const LvException& e) {
-        throw ZirizException(e.what());
-    }
+        return 0;
+    });
+    if (hashed != 0)
+        return hashed;
     return verifySignatureDigest(h->getHashPtr(), static_cast<int>(h->getHashOctets()), sig);
 }
 
@@ -274,7 +287,7 @@ int ECPublicKey::verifySignature(const ASNobject* obj, const ASNobjectId& sigAlg
 
 int ECPublicKey::verifySignature(const ASNobject* obj, LvHashAlgo algo, const DSASignature& sig)
 {
-    const unsigned int n = LvGenericHash::getGenericHashOctets(algo);
+    const unsigned int n = digestLength(algo);
     if (obj == nullptr)
         assertFailed("objToDigest != NULL", 354);
     unsigned char digest[64];

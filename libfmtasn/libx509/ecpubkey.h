@@ -40,9 +40,9 @@ public:
     int keyBytes() const { return (keyBits() + 7) / 8; }
     void cleanEC();
 
-    // Results: 1 valid, -1 invalid, 0 out of memory or no hash object, -2 unknown
-    // algorithm, -3 wrong digest length, unusable point or library failure,
-    // -4 no curve domain.
+    // Results: 1 valid, -1 invalid (also a check the crypto library cannot
+    // carry out), 0 out of memory or no hash object, -2 unknown algorithm, -3
+    // wrong digest length or unusable point, -4 no curve domain.
     int verifySignatureDigest(const unsigned char* digest, int len, const DSASignature& sig);
     int verifySignatureDigest(const unsigned char* digest, int len, LvHashAlgo algo, const DSASignature& sig);
     int verifySignatureDigest(const unsigned char* digest, int len, const ASNobjectId& sigAlg,

@@ -1,11 +1,13 @@
 // Helpers shared by the key and domain structures (RSA, DSA, Diffie-Hellman):
 // reading, writing, measuring and digesting a fixed run of fields, component
-// presence and size, and the conversion of crypto-library failures.
+// presence and size, and the conversion of crypto-library failures (raised
+// again, or as the "invalid" result of a signature check).
 // Internal to this library.
 #ifndef LIBX509_KEYFIELDS_H
 #define LIBX509_KEYFIELDS_H
 
 #include <cstddef>
+#include <exception>
 
 #include "LvException.h"
 #include "ZirizException.h"
@@ -44,6 +46,22 @@ bool copyInteger(ASNinteger& to, const ASNinteger& from);
 
 // Raises the crypto library's failure as ZirizException with its text.
 [[noreturn]] void rethrow(const LvException& e);
+
+// Runs the crypto-library part of a signature check and returns its result.
+// Whatever the library raises there (its own exceptions, or std::exception
+// from its arithmetic, e.g. a DigestInfo longer than a short modulus) means
+// that the signature does not verify with this key: `invalid` instead. The
+// checks of the caller's arguments stay outside, so that their documented
+// exceptions still reach the caller.
+template <class Check>
+int verifyOrInvalid(int invalid, Check&& check)
+{
+    try {
+        return check();
+    } catch (const std::exception&) {
+        return invalid;
+    }
+}
 
 }  // namespace keyfields
 

@@ -6,7 +6,8 @@
 // signature / nothing produced / a length that does not fit the key, 2 key not
 // usable, 3 wrong length or parameter, 4 unknown or unsupported algorithm (or
 // a failure inside the PSS encoding), 5 output cannot be sized, 6 the random
-// generator repeated itself.
+// generator repeated itself. A verification that the crypto library cannot
+// carry out with this key (it raises an exception) gives 1.
 #ifndef LIBX509_RSAPUKEY_H
 #define LIBX509_RSAPUKEY_H
 

@@ -13,6 +13,7 @@
 #include "rsapukey.h"
 
 using keyfields::rethrow;
+using keyfields::verifyOrInvalid;
 
 namespace {
 
@@ -27,6 +28,9 @@ unsigned int digestLength(LvHashAlgo hash)
 }
 
 const unsigned int MAX_DIGEST = 64;
+
+// The "signature invalid" result of the verification operations.
+const int INVALID = 1;
 
 }  // namespace
 
@@ -45,7 +49,7 @@ int RSAPublicKey::verifySignatureDigestPkcsV15(const unsigned char* digest, unsi
                                                const unsigned char* signature, unsigned int signatureLen)
 {
     ASN_ASSERT_AS(digest != nullptr && signature != nullptr, "digest != NULL && signature != NULL");
-    try {
+    return verifyOrInvalid(INVALID, [&] {
         if (!ensureKey())
             return 2;
         if (digestLen != digestLength(hash))
@@ -55,9 +59,7 @@ int RSAPublicKey::verifySignatureDigestPkcsV15(const unsigned char* digest, unsi
         if (signatureLen > cachedKey.getKeyOctets())
             return 1;
         return pkcs1Scheme.verify(digest, digestLen, signature, signatureLen) ? 0 : 1;
-    } catch (const LvException& e) {
-        rethrow(e);
-    }
+    });
 }
 
 int RSAPublicKey::verifySignaturePkcsV15(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash,
@@ -66,13 +68,15 @@ int RSAPublicKey::verifySignaturePkcsV15(const unsigned char* data, unsigned int
     ASN_ASSERT_AS(data != nullptr && signature != nullptr, "data != NULL && signature != NULL");
     if (dataLen == 0 || digestLength(hash) == 0)
         return 3;
-    try {
-        unsigned int n = 0;
-        const unsigned char* digest = hashData(data, dataLen, hash, &n);
-        return verifySignatureDigestPkcsV15(digest, n, hash, signature, signatureLen);
-    } catch (const LvException& e) {
-        rethrow(e);
-    }
+    unsigned int n = 0;
+    const unsigned char* digest = nullptr;
+    const int hashed = verifyOrInvalid(INVALID, [&] {
+        digest = hashData(data, dataLen, hash, &n);
+        return 0;
+    });
+    if (hashed != 0)
+        return hashed;
+    return verifySignatureDigestPkcsV15(digest, n, hash, signature, signatureLen);
 }
 
 int RSAPublicKey::verifySignaturePkcsV15(const ASNobject& obj, LvHashAlgo hash, const unsigned char* signature,
@@ -105,7 +109,7 @@ int RSAPublicKey::verifySignatureDigestPkcsPss(const unsigned char* digest, unsi
     if (static_cast<long>(signatureLen) != keyBytes())
         return 1;
     ASN_ASSERT_AS(digest != nullptr && signature != nullptr, "digest != NULL && signature != NULL");
-    try {
+    return verifyOrInvalid(INVALID, [&] {
         if (!ensureKey())
             return 2;
         if (digestLen != digestLength(hash))
@@ -123,9 +127,7 @@ int RSAPublicKey::verifySignatureDigestPkcsPss(const unsigned char* digest, unsi
         LvRsaSigPkcsPss scheme(static_cast<unsigned int>(saltLen), nullptr, hash, mgf, mgfHash);
         scheme.setPublicKey(&cachedKey);
         return scheme.verify(digest, digestLen, signature, signatureLen) ? 0 : 1;
-    } catch (const LvException& e) {
-        rethrow(e);
-    }
+    });
 }
 
 int RSAPublicKey::verifySignaturePkcsPss(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash,
@@ -135,13 +137,15 @@ int RSAPublicKey::verifySignaturePkcsPss(const unsigned char* data, unsigned int
     ASN_ASSERT_AS(data != nullptr && signature != nullptr, "data != NULL && signature != NULL");
     if (dataLen == 0 || digestLength(hash) == 0)
         return 3;
-    try {
-        unsigned int n = 0;
-        const unsigned char* digest = hashData(data, dataLen, hash, &n);
-        return verifySignatureDigestPkcsPss(digest, n, hash, signature, signatureLen, mgf, mgfHash, saltLen);
-    } catch (const LvException& e) {
-        rethrow(e);
-    }
+    unsigned int n = 0;
+    const unsigned char* digest = nullptr;
+    const int hashed = verifyOrInvalid(INVALID, [&] {
+        digest = hashData(data, dataLen, hash, &n);
+        return 0;
+    });
+    if (hashed != 0)
+        return hashed;
+    return verifySignatureDigestPkcsPss(digest, n, hash, signature, signatureLen, mgf, mgfHash, saltLen);
 }
 
 int RSAPublicKey::verifySignaturePkcsPss(const ASNobject& obj, LvHashAlgo hash, const unsigned char* signature,
@@ -232,7 +236,7 @@ int RSAPublicKey::verifyRaw(const unsigned char* msg, unsigned int msgLen, const
                             unsigned int signatureLen)
 {
     ASN_ASSERT_AS(msg != nullptr && msgLen != 0, "msg != NULL && msgLen != 0");
-    try {
+    return verifyOrInvalid(INVALID, [&] {
         if (!ensureKey())
             return 2;
         if (signature == nullptr || signatureLen < msgLen)
@@ -241,9 +245,7 @@ int RSAPublicKey::verifyRaw(const unsigned char* msg, unsigned int msgLen, const
             return 1;
         rawScheme.setPublicKey(&cachedKey);
         return rawScheme.verify(msg, msgLen, signature, signatureLen) ? 0 : 1;
-    } catch (const LvException& e) {
-        rethrow(e);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------

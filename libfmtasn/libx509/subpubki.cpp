@@ -611,7 +611,7 @@ int SubPubKeyInfo::keyBits() const
 {
     const KeyAlgo code = getKeyAlgo();
     if (isRsaAnyKeyOid(algorithm.algorithm)) {
-        if (code == KEY_ALGO_RSA && algorithm.parametersPresent && (algorithm.parameters.tag & 0x1F) != 5) {
+        if (code == KEY_ALGO_RSA && algorithm.parametersPresent && algorithm.parameters.tag == 0x02) {
             ASNinteger bits(0);
             if (bits.readAny(&algorithm.parameters) == 1) {
                 try {
@@ -814,15 +814,16 @@ int SubPubKeyInfo::verifySignature(const AlgorithmIdentifier& sigAlg, const unsi
     if (len > 0xFFFFFFFFul)
         return 0;
     unsigned char digest[64];
-    try {
+    const int hashed = keyfields::verifyOrInvalid(0, [&] {
         LvGenericHash gh(hash);
         gh.selectedHash->init();
         gh.selectedHash->step(data, static_cast<unsigned int>(len));
         gh.selectedHash->finish();
         gh.selectedHash->getHash(dlen, digest);
-    } catch (const LvException& e) {
-        throw ZirizException(e.what());
-    }
+        return 1;
+    });
+    if (hashed != 1)
+        return hashed;
     return verifySignatureDigest(sigAlg, digest, dlen, signature, sigLen);
 }
 

@@ -123,7 +123,8 @@ public:
     static void computeKEAKeyId(const DSAParameters& params, unsigned char output[10]);
     static bool computeKEAKeyId(const DSAParameters& params, ASNoctstr& output);
 
-    // 1 valid, 0 not valid, -1 key or domain unusable, -2 signature value
+    // 1 valid, 0 not valid (also a check the crypto library cannot carry out
+    // with this key), -1 key or domain unusable, -2 signature value
     // unreadable, -3 key does not fit the algorithm, -4 not supported.
     int verifySignatureDigest(const AlgorithmIdentifier& sigAlg, const unsigned char* digest, unsigned long len,
                               const unsigned char* signature, unsigned long sigLen);

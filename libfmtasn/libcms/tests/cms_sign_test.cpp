@@ -418,6 +418,34 @@ TEST(CmsSign, RsaEncryptionSignerTakesItsDigestAlgorithm)
     EXPECT_EQ(m.content.inner.verify(&cert, md), 0);
 }
 
+// A signer certificate whose RSA key is too short for the DigestInfo (the
+// crypto library refuses the encoding): the signer does not verify, with and
+// without signed attributes, and nothing is raised.
+TEST(CmsSign, SignerKeyTooShortForTheDigestDoesNotVerify)
+{
+    SignFixtures& sf = signFixtures();
+    ASSERT_TRUE(sf.ok);
+    // RSAPublicKey { n = 0x01000209, e = 23 } and a signature as long as n.
+    const Bytes shortKey = {0x30, 0x09, 0x02, 0x04, 0x01, 0x00, 0x02, 0x09, 0x02, 0x01, 0x17};
+    RSAPublicKey key;
+    ASSERT_EQ(readFrom(key, shortKey), static_cast<long>(shortKey.size()));
+    // Only the certificate's key takes part in the verification.
+    SignedCertificate cert;
+    ASSERT_TRUE(cert.tbsCertificate.subjectPublicKeyInfo.buildRSA(key));
+    for (const char* name : {"rsa-sha256", "rsa-noattr"}) {
+        SCOPED_TRACE(name);
+        SignedMessage m;
+        const Bytes& der = sf.msg[name];
+        ASSERT_EQ(readFrom(m, der), static_cast<long>(der.size()));
+        SignerInfo* si = m.content.inner.signerInfos.GetAt(m.content.inner.signerInfos.GetHeadPosition());
+        ASSERT_GT(si->signature.build("\x00\x5A\x5A\x5A", 4), 0);
+        std::string md;
+        int r = 1;
+        EXPECT_NO_THROW(r = m.content.inner.verify(&cert, md));
+        EXPECT_EQ(r, 0);
+    }
+}
+
 // A changed signed attribute breaks the signature: a new signing time, or a
 // message digest changed in the encoding (which fails the signature, not the
 // content check).

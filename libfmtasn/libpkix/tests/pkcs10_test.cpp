@@ -564,6 +564,38 @@ TEST_F(Pkcs10Keys, VerificationResultsOfBrokenSignatures)
     EXPECT_EQ(other.autoVerify(), -1);
 }
 
+// A request under an RSA key too short for the DigestInfo of its hash (the
+// crypto library refuses the encoding): every verification form reports an
+// invalid signature, and nothing is raised.
+TEST(Pkcs10Verify, KeyTooShortForTheDigestIsInvalid)
+{
+    // RSAPublicKey { n = 0x01000209, e = 23 }.
+    const Bytes shortKey = {0x30, 0x09, 0x02, 0x04, 0x01, 0x00, 0x02, 0x09, 0x02, 0x01, 0x17};
+    RSAPublicKey key;
+    ASSERT_EQ(readAll(key, shortKey), static_cast<long>(shortKey.size()));
+    CertificationRequest req;
+    req.certificationRequestInfo.version = 0ULL;
+    ASSERT_TRUE(req.certificationRequestInfo.subjectPKInfo.buildRSA(key));
+    ASSERT_TRUE(req.signatureAlgorithm.buildRsaPkcsV15SignAlgoId(LV_HASH_DHF_ALGO_SHA256));
+    // As long as the modulus, so that the check reaches the crypto library.
+    ASSERT_EQ(req.signature.build("\x00\x5A\x5A\x5A", 4, 0), 1);
+    SubPubKeyInfo& spki = req.certificationRequestInfo.subjectPKInfo;
+    struct Entry {
+        const char* name;
+        std::function<int()> verify;
+    } entries[] = {
+        {"key info", [&] { return req.verify(spki); }},
+        {"own key", [&] { return req.autoVerify(); }},
+        {"RSA key", [&] { return req.verifyRSA(spki.rsaKey); }},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        int r = 1;
+        EXPECT_NO_THROW(r = e.verify());
+        EXPECT_EQ(r, -1);
+    }
+}
+
 #endif  // SUITE_MODULE_BUILD
 
 // ---------------------------------------------------------------------------

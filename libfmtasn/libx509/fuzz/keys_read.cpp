@@ -2,8 +2,10 @@
 // the Diffie-Hellman groups, whose optional elements are looked ahead) read from hostile BER under
 // each read-flag set: what reads writes back, measures and digests
 // consistently, re-reads to an equal value, and converts to the crypto
-// library's key without a fault. The first input octet picks the structure
-// and the flags.
+// library's key without a fault; a public key also checks a PKCS#1 v1.5
+// SHA-256 signature, which gives a result code whatever the key (also one too
+// short for the DigestInfo). The first input octet picks the structure and
+// the flags.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -75,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (k.keyBytes() <= kConvertOctets && k.cachePubKey()) {
                 const unsigned char sig[4] = {1, 2, 3, 4};
                 const unsigned char digest[32] = {0};
-                k.verifySignatureDigestPkcsV15(digest, 32, LV_HASH_DHF_ALGO_SHA256, sig, 4);
+                const int r = k.verifySignatureDigestPkcsV15(digest, 32, LV_HASH_DHF_ALGO_SHA256, sig, 4);
+                FUZZ_CHECK(r >= 0 && r <= 3);
             }
         } else if (kind == 3) {
             X942DomainParameters d;
