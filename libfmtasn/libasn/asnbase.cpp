@@ -265,7 +265,9 @@ long ASNobject::read_header(GenericFile* file, long* len)
         if (tag == TAG_ANY) {
             tag = b;
         } else {
-            if ((tag & 0x1F) != (b & 0x1F))
+            // Class and number must both match: a tagged value never takes a
+            // universal element that merely shares its tag number.
+            if (((tag ^ b) & ~0x20) != 0)
                 return EASN_NOMATCH;
             if ((tag & 0x20) && !(b & 0x20))
                 return EASN_NOMATCH;
@@ -276,6 +278,8 @@ long ASNobject::read_header(GenericFile* file, long* len)
         if (!(flags & ASN_FLAG_TAGGED))
             return EASN_NOMATCH;
         if (!(!(b & 0x20) || (flags & ASN_FLAG_CONSTRUCTED) || tag == TAG_ANY))
+            return EASN_NOMATCH;
+        if (!acceptsIdentifier(b))
             return EASN_NOMATCH;
         tag = b;
     }
@@ -616,6 +620,27 @@ unsigned char ASNobject::getTag() const
     return (flags & ASN_FLAG_EXPLICIT) ? explTag : tag;
 }
 
+bool ASNobject::acceptsIdentifier(unsigned char b) const
+{
+    if (tag == TAG_ANY)
+        return true;
+    if ((b & 0x20) && !(flags & ASN_FLAG_CONSTRUCTED))
+        return false;
+    if ((b & 0xC0) == 0) {
+        if (((tag ^ b) & ~0x20) != 0)
+            return false;
+    } else {
+        if (!(flags & ASN_FLAG_TAGGED))
+            return false;
+        if ((tag & 0xC0) != 0 && ((tag ^ b) & 0xC0) != 0)
+            return false;
+    }
+    if ((b & 0x20) || !(tag & 0x20))
+        return true;
+    const unsigned char def = getDefaultTag();
+    return def != TAG_ANY && !(def & 0x20);
+}
+
 // ---------------------------------------------------------------------------
 // Raw holders and memory helpers
 
@@ -625,7 +650,9 @@ int ASNobject::readAny(const ASNany* any)
     MemFile m(const_cast<char*>(any->getMemory()), n, 0, 0);
     unsigned char t = any->tag;
     if ((flags & ASN_FLAG_EXPLICIT) && !(any->flags & ASN_FLAG_EXPLICIT)) {
-        if ((t & 0xC0) == 0)
+        if ((t & 0xC0) == 0 || !(t & 0x20))
+            return EASN_NOMATCH;
+        if (explTag != TAG_ANY && ((explTag ^ t) & ~0x20) != 0)
             return EASN_NOMATCH;
         explTag = t;
         flags &= ~ASN_FLAG_EXPLICIT;
@@ -645,7 +672,9 @@ int ASNobject::readAny(const ASNany* any)
             flags &= ~ASN_FLAG_EXPL_NDEF;
         return 1;
     }
-    if ((t & 0xC0) == 0 && (t & 0x1F) != (tag & 0x1F))
+    // The holder's identifier must be one that reading this value accepts, so
+    // that what it writes reads back.
+    if (!acceptsIdentifier(t))
         return EASN_NOMATCH;
     tag = t;
     explTag = any->explTag;

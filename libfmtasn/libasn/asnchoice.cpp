@@ -370,6 +370,11 @@ long ASNchoice::doReadHeader(GenericFile* in, long* len)
                 alt = list[i];
         if (alt == nullptr)
             return EASN_NOMATCH;
+        if (!(flags & ASN_FLAG_EXPLICIT) && !(alt->flags & ASN_FLAG_EXPLICIT)) {
+            // The alternative's own form rules apply, as when it reads itself.
+            if (!alt->acceptsIdentifier(b))
+                return EASN_NOMATCH;
+        }
         setChosen(alt);
         if (!(flags & ASN_FLAG_EXPLICIT))
             alt->tag = b;

@@ -17,7 +17,7 @@ const long kStreamPiece = 10000;
 
 // Flag bits that describe the last read rather than the type: building resets them.
 const unsigned int kReadStateBits =
-    ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_NDEF | ASN_FLAG_OWNCOPY | ASN_FLAG_EXPL_NDEF;
+    ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_NDEF | ASN_FLAG_OWNCOPY | ASN_FLAG_EXPL_NDEF | ASN_FLAG_READ_CONTENTS;
 
 }  // namespace
 

@@ -11,6 +11,11 @@
 
 #include "asnbase.h"
 
+// Set on a string whose contents were read rather than built: such contents
+// are written back as they came. Above the low byte, so never passed on as a
+// read flag; building or assigning new contents clears it.
+#define ASN_FLAG_READ_CONTENTS 0x100
+
 // Raised when a character string breaks its character set.
 class ASNexception : public std::runtime_error {
 public:

@@ -43,16 +43,29 @@ public:
     ASNUtf8String& operator=(const ASNUtf8String& other);
 };
 
+// Text built into an IA5String must be IA5 (build refuses, assignment throws
+// ASNexception); contents that were read are kept and written back as they
+// came, whatever their octets, also by a copy of the value.
 class IA5String : public ASNoctstr {
 public:
     explicit IA5String(unsigned char tag = 0);
     ~IA5String() override;
 
+    long read_contents(GenericFile* file, long length) override;
+    long read_ndfl_contents(GenericFile* file, long maxLen) override;
+    long doReadContents(GenericFile* in, long len, GenericFile* out) override;
     long write_contents(GenericFile* file) const override;
     int build(const char* src, unsigned long count) override;
     using ASNoctstr::build;
+    IA5String& operator=(const IA5String& other);
     IA5String& operator=(const ASNoctstr& other);
     IA5String& operator=(const std::string& s);
+
+    // True while the contents are the ones last read (not built or assigned anew).
+    bool holdsReadContents() const { return (flags & ASN_FLAG_READ_CONTENTS) != 0; }
+
+private:
+    long markRead(long r);
 };
 
 #endif

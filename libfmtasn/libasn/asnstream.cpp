@@ -144,6 +144,8 @@ long ASNobject::doReadHeader(GenericFile* in, long* len)
                 return EASN_NOMATCH;
             if ((b & 0x20) && !(flags & ASN_FLAG_CONSTRUCTED) && tag != TAG_ANY)
                 return EASN_NOMATCH;
+            if (!acceptsIdentifier(b))
+                return EASN_NOMATCH;
             tag = b;
         } else if ((b & 0x20) && !(flags & ASN_FLAG_CONSTRUCTED)) {
             if (tag != TAG_ANY)
@@ -152,7 +154,8 @@ long ASNobject::doReadHeader(GenericFile* in, long* len)
         } else if (tag == TAG_ANY) {
             tag = b;
         } else {
-            if ((tag & 0x1F) != (b & 0x1F))
+            // Class and number both: a tagged value never takes a universal element.
+            if (((tag ^ b) & ~0x20) != 0)
                 return EASN_NOMATCH;
             if ((tag & 0x20) && !(b & 0x20))
                 return EASN_NOMATCH;

@@ -227,12 +227,12 @@ long SignedData::takeCertificates(const ASNsetList<CertificateChoices>& choices)
 long SignedData::takeElement(const ASNany& element, ASNsetList<CertificateChoices>& choices, bool& certsRead,
                              bool& crlsRead, bool& signersRead, bool ndef)
 {
-    const unsigned number = element.tag & 0x1F;
-    // The certificate and revocation sets are SET OF: a primitive encoding
-    // of them is refused, as the streamed reader refuses it.
-    if (number <= 1 && !(element.tag & 0x20))
+    // The certificate and revocation sets are [0] and [1] IMPLICIT SET OF:
+    // only their constructed context identifiers, as the streamed reader
+    // takes them; any other identifier is for the signer infos to judge.
+    if ((element.tag & 0xC0) == 0x80 && element.tag != 0xA0 && element.tag != 0xA1)
         return EASN_NOMATCH;
-    if (number == 0) {
+    if (element.tag == 0xA0) {
         // With definite length the certificates come before the crls.
         if (certsRead || (!ndef && crlsRead))
             return EASN_NOMATCH;
@@ -244,7 +244,7 @@ long SignedData::takeElement(const ASNany& element, ASNsetList<CertificateChoice
         certificatesPresent = true;
         return 1;
     }
-    if (number == 1) {
+    if (element.tag == 0xA1) {
         if (crlsRead)
             return EASN_NOMATCH;
         // A CRL keeps its received octets: its signature covers them.

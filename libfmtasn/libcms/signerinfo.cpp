@@ -53,15 +53,19 @@ const ASNobject& SignerInfo::sid() const
     return issuerAndSerialNumber;
 }
 
+// The sid is an IssuerAndSerialNumber (a SEQUENCE) or a [0] IMPLICIT OCTET
+// STRING, told apart by the whole identifier octet.
 long SignerInfo::takeSid(const ASNany& element)
 {
-    if ((element.tag & 0x1F) == 0) {
+    if (element.tag == 0x80) {
         long r = decodeResult(subjectKeyIdentifier.readAny(&element));
         if (r == 1)
             sidIsKeyId = 1;
         return r;
     }
     sidIsKeyId = 0;
+    if (element.tag != 0x30)
+        return EASN_NOMATCH;
     return decodeResult(issuerAndSerialNumber.readAny(&element));
 }
 
@@ -185,7 +189,7 @@ long SignerInfo::read_contents(GenericFile* file, long length)
     if (r <= 0)
         return r;
     used += r;
-    if ((next.tag & 0x1F) == 0) {
+    if (next.tag == 0xA0) {  // [0] IMPLICIT SET OF
         d = decodeResult(signedAttrs.readAny(&next));
         if (d != 1)
             return d;
@@ -209,6 +213,11 @@ long SignerInfo::read_contents(GenericFile* file, long length)
         r = unsignedAttrs.read(file, length - used, f);
         if (r <= 0)
             return r;
+        // The set takes any context number on reading: only [1] is it.
+        if (unsignedAttrs.tag != 0xA1) {
+            unsignedAttrs.tag = 0xA1;
+            return EASN_NOMATCH;
+        }
         unsignedAttrsPresent = 1;
         used += r;
     }
@@ -242,7 +251,7 @@ long SignerInfo::read_ndfl_contents(GenericFile* file, long maxLen)
     r = cmsparts::readNdefNext(next, file, maxLen, used, 0);
     if (r <= 0)
         return r;
-    if ((next.tag & 0x1F) == 0) {
+    if (next.tag == 0xA0) {  // [0] IMPLICIT SET OF
         d = decodeResult(signedAttrs.readAny(&next));
         if (d != 1)
             return d;
@@ -268,6 +277,8 @@ long SignerInfo::read_ndfl_contents(GenericFile* file, long maxLen)
         r = cmsparts::readNdefNext(tail, file, maxLen, used, 0);
         if (r <= 0)
             return r;
+        if (tail.tag != 0xA1)
+            return EASN_NOMATCH;
         d = decodeResult(unsignedAttrs.readAny(&tail));
         if (d != 1)
             return d;
@@ -312,10 +323,10 @@ long SignerInfo::doReadContents(GenericFile* in, long len, GenericFile* out)
                 return h;
             const unsigned char id = c->headerBytes[0];
             ASNobject* part;
-            if ((id & 0x1F) == 0) {
+            if (id == 0x80) {
                 c->phase = 3;
                 part = &subjectKeyIdentifier;
-            } else if ((id & 0x1F) == 16) {
+            } else if (id == 0x30) {
                 c->phase = 2;
                 part = &issuerAndSerialNumber;
             } else {

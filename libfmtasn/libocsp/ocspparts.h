@@ -88,14 +88,20 @@ inline long readEach(GenericFile* file, long length, long& used, unsigned char r
 
 // When octets are left, reads the optional last component `tail` and marks
 // it present; what was read must then fill `length` (1, else 0 or the
-// tail's failing result).
+// tail's failing result). A tagged tail takes any context number on reading:
+// only its own identifier is it.
 inline long readTail(ASNobject& tail, bool& present, GenericFile* file, long length, long& used,
                      unsigned char readFlags)
 {
     if (used < length) {
+        const unsigned char expected = tail.tag;
         const long r = readNext(tail, file, length, used, readFlags);
         if (r <= 0)
             return r;
+        if (tail.tag != expected) {
+            tail.tag = expected;
+            return EASN_NOMATCH;
+        }
         present = true;
     }
     return used == length ? 1 : EASN_NOMATCH;

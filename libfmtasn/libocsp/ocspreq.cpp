@@ -145,28 +145,28 @@ long TBSRequest::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return r;
         used += r;
-        const unsigned char t = static_cast<unsigned char>(element.tag & ~0x20);
-        switch (t) {
-        case 0x80:
+        // The tagged parts are EXPLICIT: only constructed context identifiers.
+        switch (element.tag) {
+        case 0xA0:
             r = readOnce(version.inner, versionPresent, element);
             if (r <= 0)
                 return r;
             break;
-        case 0x81:
+        case 0xA1:
             r = readOnce(requestorName.inner, requestorNamePresent, element);
             if (r <= 0)
                 return r;
             break;
-        case 0x10:
+        case 0x30:
             // A SEQUENCE: the request list.
-            if (listRead || !(element.tag & 0x20))
+            if (listRead)
                 return EASN_NOMATCH;
             listRead = true;
             r = requestList.readAny(&element);
             if (r != 1)
                 return r;
             break;
-        case 0x82:
+        case 0xA2:
             if (!listRead)
                 return EASN_NOMATCH;
             r = readOnce(requestExtensions.inner, requestExtensionsPresent, element);

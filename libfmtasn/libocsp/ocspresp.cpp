@@ -149,13 +149,14 @@ int ResponderID::readAny(const ASNany* any)
 {
     if (flags & ASN_FLAG_EXPLICIT)
         return ASNchoice::readAny(any);
-    const unsigned char t = static_cast<unsigned char>(any->tag & ~0x20);
+    // Both alternatives are EXPLICIT: only their constructed identifiers.
+    const unsigned char t = any->tag;
     ASNobject* wrapper = nullptr;
     ASNobject* inner = nullptr;
-    if (t == 0x81) {
+    if (t == 0xA1) {
         wrapper = &byName;
         inner = &byName.inner;
-    } else if (t == 0x82) {
+    } else if (t == 0xA2) {
         wrapper = &byKey;
         inner = &byKey.inner;
     } else {
@@ -267,14 +268,16 @@ long SingleResponse::read_contents(GenericFile* file, long length)
     if (r <= 0)
         return r;
     used += r;
-    if ((element.tag & ~0x20) == 0x80) {
+    // [0] nextUpdate and [1] singleExtensions are EXPLICIT.
+    if (element.tag == 0xA0) {
         r = readWhole(nextUpdate.inner, element);
         if (r <= 0)
             return decodeFailure(r);
         nextUpdatePresent = true;
         return readTail(singleExtensions, singleExtensionsPresent, file, length, used, f);
     } else {
-        // Whatever its tag, the element holds the single extensions.
+        if (element.tag != 0xA1)
+            return EASN_NOMATCH;
         r = readWhole(singleExtensions.inner, element);
         if (r <= 0)
             return decodeFailure(r);
@@ -329,15 +332,16 @@ long ResponseData::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return r;
         used += r;
-        const unsigned char t = static_cast<unsigned char>(element.tag & ~0x20);
-        if (t == 0x80) {
+        // [0] version and the responder's [1] and [2] are EXPLICIT.
+        const unsigned char t = element.tag;
+        if (t == 0xA0) {
             if (versionPresent)
                 return EASN_NOMATCH;
             r = readWhole(version.inner, element);
             if (r <= 0)
                 return r;
             versionPresent = true;
-        } else if (t == 0x81 || t == 0x82) {
+        } else if (t == 0xA1 || t == 0xA2) {
             r = responderID.readAny(&element);
             if (r != 1)
                 return r;

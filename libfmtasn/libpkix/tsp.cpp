@@ -102,7 +102,7 @@ long TimeStampRequest::read_contents(GenericFile* file, long length)
         } else if (t == 0x01) {
             (void)(certReq << element);
             certReqPresent = true;
-        } else if (isContext(t) && (t & 0x1F) == 0) {
+        } else if (t == 0xA0) {  // [0] IMPLICIT Extensions
             const long c = seqparts::convert(extensions, element);
             if (c != 1)
                 return c;
@@ -238,7 +238,7 @@ long TimeStampTokenInfo::read_contents(GenericFile* file, long length)
         } else if (t == 0x02) {
             (void)(nonce << element);
             noncePresent = 1;
-        } else if (isContext(t) && (t & 0x1F) == 0) {
+        } else if (t == 0xA0) {  // [0] GeneralName, a CHOICE: explicit
             ASNEXPL_ASSERT(!(tsa.getFlags() & ASN_FLAG_CONST), "!( flags & ASN_FLAG_CONST )");
             MemFile contents(const_cast<char*>(element.getMemory()), element.lenOfBody(), 0);
             const long r = tsa.inner.read(&contents, element.lenOfBody(), 0);
@@ -247,7 +247,7 @@ long TimeStampTokenInfo::read_contents(GenericFile* file, long length)
             if (r <= 0 || r != element.lenOfBody())
                 return EASN_NOMATCH;
             tsaPresent = 1;
-        } else if (isContext(t) && (t & 0x1F) == 1) {
+        } else if (t == 0xA1) {  // [1] IMPLICIT Extensions
             const long c = seqparts::convert(extensions, element);
             if (c != 1)
                 return c;

@@ -44,10 +44,10 @@ long Accuracy::read_contents(GenericFile* file, long length)
         if (t == 0x02) {
             part = &seconds;
             present = &secondsPresent;
-        } else if ((t & 0xC0) == 0x80 && (t & 0x1F) == 0) {
+        } else if (t == 0x80) {  // [0] and [1] IMPLICIT INTEGER: primitive
             part = &millis;
             present = &millisPresent;
-        } else if ((t & 0xC0) == 0x80 && (t & 0x1F) == 1) {
+        } else if (t == 0x81) {
             part = &micros;
             present = &microsPresent;
         } else {

@@ -347,8 +347,9 @@ long UserNoticeQualifier::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return r;
         used += r;
-        switch (element.tag & 0x1F) {
-        case 16: {  // SEQUENCE: the notice reference
+        // Universal identifiers only; the strings in their primitive form.
+        switch (element.tag) {
+        case 0x30: {  // the notice reference
             if (noticeRefPresent)
                 return EASN_NOMATCH;
             const long c = convert(noticeRef, element);
@@ -358,10 +359,10 @@ long UserNoticeQualifier::read_contents(GenericFile* file, long length)
             noticeRefPresent = true;
             break;
         }
-        case 12:  // UTF8String
-        case 22:  // IA5String (allowed by RFC 5280's DisplayText)
-        case 26:  // VisibleString
-        case 30:  // BMPString
+        case 0x0C:  // UTF8String
+        case 0x16:  // IA5String (allowed in DisplayText)
+        case 0x1A:  // VisibleString
+        case 0x1E:  // BMPString
             if (explicitTextPresent)
                 return EASN_NOMATCH;
             try {
@@ -494,18 +495,17 @@ long PolicyConstraints::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return r;
         used += r;
-        if ((element.tag & 0xC0) != 0x80)
-            return EASN_NOMATCH;
+        // [0] and [1] IMPLICIT INTEGER: primitive context identifiers only.
         ASNinteger* value;
         std::uint32_t* present;
         unsigned char ownTag;
-        switch (element.tag & 0x1F) {
-        case 0:
+        switch (element.tag) {
+        case 0x80:
             value = &requireExplicitPolicy;
             present = &requireExplicitPolicyPresent;
             ownTag = 0x80;
             break;
-        case 1:
+        case 0x81:
             value = &inhibitPolicyMapping;
             present = &inhibitPolicyMappingPresent;
             ownTag = 0x81;

@@ -26,27 +26,23 @@ long convertResult(long r)
     return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
 }
 
-// Converts a raw element whose tag number alone was checked; the component
-// then carries its universal tag, so that it is written (and copied) as DER.
-long convertUniversal(const ASNany& element, ASNobject& component, unsigned char universalTag)
+// Converts a raw element whose identifier octet the caller matched to the
+// component's own, so that the component writes the element read.
+long convertElement(const ASNany& element, ASNobject& component)
 {
-    const long r = convertResult(component.readAny(&element));
-    if (r == 1) {
-        component.tag = universalTag;
-        component.flags &= ~static_cast<unsigned int>(ASN_FLAG_TAGGED);
-    }
-    return r;
+    return convertResult(component.readAny(&element));
 }
 
-// A time from a raw element of tag number 23 (UTCTime) or 24 (GeneralizedTime).
+// A time from a raw element: a UTCTime (23) or a GeneralizedTime (24), universal
+// and primitive.
 long timeFromAny(const ASNany& element, X509time& time)
 {
-    const int number = element.tag & 0x1F;
+    const int number = element.tag;
     if (number != TAG_UTCT_TIME && number != TAG_GENERAL_TIME)
         return EASN_NOMATCH;
     time.setTag(static_cast<unsigned long>(number));
     time.setType(number == TAG_UTCT_TIME ? X509time::UTC_TIME : X509time::GENERALIZED_TIME);
-    return convertUniversal(element, time, static_cast<unsigned char>(number));
+    return convertElement(element, time);
 }
 
 // Sign of an INTEGER from its content octets: -1, 0 or 1, whatever its size.
@@ -416,8 +412,8 @@ long TBSCertRevList::readHead(GenericFile* file, long length, long* consumed)
     if (r <= 0)
         return r;
     long used = r;
-    if ((first.tag & 0x1F) == 0x02) {
-        r = convertUniversal(first, version, 0x02);
+    if (first.tag == 0x02) {
+        r = convertElement(first, version);
         if (r != 1)
             return r;
         if (used >= length)
@@ -428,7 +424,9 @@ long TBSCertRevList::readHead(GenericFile* file, long length, long* consumed)
         used += r;
     } else {
         setZero(version);
-        r = convertUniversal(first, signature, 0x30);
+        if (first.tag != 0x30)
+            return EASN_NOMATCH;
+        r = convertElement(first, signature);
         if (r != 1)
             return r;
     }
@@ -477,7 +475,7 @@ long TBSCertRevList::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return r;
         consumed += r;
-        switch (element.tag & 0x1F) {
+        switch (element.tag) {
         case TAG_UTCT_TIME:
         case TAG_GENERAL_TIME:
             if (seenNext)
@@ -488,17 +486,17 @@ long TBSCertRevList::read_contents(GenericFile* file, long length)
                 return r;
             nextUpdatePresent = 1;
             break;
-        case 16:
+        case 0x30:
             if (seenRevoked)
                 return EASN_NOMATCH;
             seenRevoked = true;
-            r = convertUniversal(element, revokedCertificates, 0x30);
+            r = convertElement(element, revokedCertificates);
             if (r != 1)
                 return r;
             revokedCertificatesPresent = 1;
             break;
-        case 0: {
-            if (seenExtensions || !(element.tag & 0x20) || integerSign(version) <= 0)
+        case 0xA0: {
+            if (seenExtensions || integerSign(version) <= 0)
                 return EASN_NOMATCH;
             seenExtensions = true;
             const long n = element.lenOfBody();

@@ -1,5 +1,7 @@
 #include "distpoint.h"
 
+#include <cstddef>
+
 #include "asnany.h"
 #include "asnocstr.h"
 #include "seqparts.h"
@@ -17,18 +19,29 @@ void copyTaggedIf(bool present, T& dst, const T& src)
 }
 
 // Reads the next element of a SEQUENCE of context-tagged components: its size,
-// or the read's result; `number` receives its tag number, -1 for an element
-// that is not of context-specific class.
-long readContextElement(GenericFile* file, long room, unsigned char flags, ASNany& element, int& number)
+// or the read's result. `number` receives the tag number [n] whose identifier
+// octet `ids[n]` (primitive or constructed, as the component is) the element
+// carries, -1 for any other identifier.
+template <std::size_t N>
+long readContextElement(GenericFile* file, long room, unsigned char flags, ASNany& element,
+                        const unsigned char (&ids)[N], int& number)
 {
     const long r = element.read(file, room, flags);
     if (r <= 0)
         return r;
     if (r > room)
         return EASN_NOMATCH;
-    number = (element.tag & 0xC0) == 0x80 ? (element.tag & 0x1F) : -1;
+    number = -1;
+    for (std::size_t i = 0; i < N; ++i)
+        if (element.tag == ids[i])
+            number = static_cast<int>(i);
     return r;
 }
+
+// [0] DistributionPointName (a CHOICE, so explicit), [1] ReasonFlags, [2] GeneralNames.
+const unsigned char kDistributionPointIds[] = {0xA0, 0x81, 0xA2};
+// [0] DistributionPointName, [1] and [2] BOOLEAN, [3] ReasonFlags, [4] BOOLEAN.
+const unsigned char kIssuingDistributionPointIds[] = {0xA0, 0x81, 0x82, 0x83, 0x84};
 
 }  // namespace
 
@@ -104,7 +117,7 @@ long DistributionPoint::read_contents(GenericFile* file, long length)
         for (int i = 0; i < 3 && done < length; ++i) {
             ASNany element(TAG_ANY);
             int number = -1;
-            const long r = readContextElement(file, length - done, f, element, number);
+            const long r = readContextElement(file, length - done, f, element, kDistributionPointIds, number);
             if (r <= 0)
                 return r;
             done += r;
@@ -213,7 +226,7 @@ long IssuingDistributionPoint::read_contents(GenericFile* file, long length)
         for (int i = 0; i < 5 && done < length; ++i) {
             ASNany element(TAG_ANY);
             int number = -1;
-            const long r = readContextElement(file, length - done, f, element, number);
+            const long r = readContextElement(file, length - done, f, element, kIssuingDistributionPointIds, number);
             if (r <= 0)
                 return r;
             done += r;

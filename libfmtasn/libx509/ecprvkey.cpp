@@ -90,7 +90,8 @@ long ECPrivateKey::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return r;
         consumed += r;
-        const int number = any.tag & 0x1F;
+        // [0] and [1] are EXPLICIT: only their constructed context identifiers.
+        const int number = any.tag == 0xA0 ? 0 : any.tag == 0xA1 ? 1 : -1;
         ASNobject* inner;
         if (number == 0) {
             if (hasParameters)

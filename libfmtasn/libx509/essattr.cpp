@@ -76,8 +76,9 @@ long ESSCertIDV2::read_contents(GenericFile* file, long length)
     long used = first.read(file, length, f);
     if (used <= 0)
         return used;
-    const unsigned char number = first.tag & 0x1F;
-    if (number == 16) {
+    // hashAlgorithm is optional: the first element is it (a SEQUENCE) or the
+    // certHash (a primitive OCTET STRING), told apart by the whole identifier.
+    if (first.tag == 0x30) {
         const long c = convert(hashAlgorithm, first);
         if (c != 1)
             return c;
@@ -86,7 +87,7 @@ long ESSCertIDV2::read_contents(GenericFile* file, long length)
         const long r = readNext(certHash, file, length, used, f);
         if (r <= 0)
             return r;
-    } else if (number == 4) {
+    } else if (first.tag == 0x04) {
         hashAlgorithm.algorithm = OID_SHA256;
         const long c = convert(certHash, first);
         if (c != 1)

@@ -16,6 +16,19 @@ unsigned char constructedTag(unsigned char t)
     return (t & 0xC0) ? static_cast<unsigned char>(t | 0x20) : 0x30;
 }
 
+// The identifier octet of each alternative, in the order of the list: the
+// strings, the address and the object identifier are IMPLICIT over primitive
+// types; the others are constructed.
+const unsigned char kAlternativeIds[9] = {0xA0, 0x81, 0x82, 0xA3, 0xA4, 0xA5, 0x86, 0x87, 0x88};
+
+bool isAlternativeId(unsigned char b)
+{
+    for (unsigned char id : kAlternativeIds)
+        if (b == id)
+            return true;
+    return false;
+}
+
 std::string notSimple(int code)
 {
     return "Typ " + std::to_string(code) + " nie jest prostym typem znakowym";
@@ -133,9 +146,9 @@ long EDIPartyName::read_contents(GenericFile* file, long length)
         long r = e.read(file, length - used, static_cast<unsigned char>(flags & ASN_FLAG_CONST));
         if (r <= 0)
             return r < 0 ? r : EASN_NOMATCH;
-        if ((e.tag & 0xC0) != 0x80)
-            return EASN_NOMATCH;
-        const int number = e.tag & 0x1F;
+        // [0] and [1] hold a DirectoryString, a CHOICE: explicitly tagged, so
+        // only the constructed identifiers.
+        const int number = e.tag == 0xA0 ? 0 : e.tag == 0xA1 ? 1 : -1;
         if (number == 0 && !nameAssignerPresent) {
             nameAssigner = e;
             nameAssignerPresent = true;
@@ -213,14 +226,19 @@ long GeneralName::read(GenericFile* file, long maxLen, unsigned char readFlags)
         return EASN_FILE;
     if (got != 1)
         return EASN_NOMATCH;
-    ASNobject** list = getAllowedList();
-    bool known = false;
-    for (int i = 0; list[i] != nullptr && !known; ++i)
-        known = ((b ^ list[i]->getTag()) & ~0x20) == 0;
-    // Without this an alternative that adopts any context tag would take the element.
-    if (!known)
+    // Only an alternative's own identifier octet: without this an alternative
+    // that adopts any context tag, or a form it does not have, would take the
+    // element.
+    if (!isAlternativeId(b))
         return EASN_NOMATCH;
     return ASNchoice::read(file, maxLen, readFlags);
+}
+
+int GeneralName::readAny(const ASNany* any)
+{
+    if (any == nullptr || !isAlternativeId(any->tag))
+        return EASN_NOMATCH;
+    return ASNchoice::readAny(any);
 }
 
 ASNobject* GeneralName::alternative(int code)
@@ -359,8 +377,7 @@ GeneralName& GeneralName::operator=(const GeneralName& o)
         clean();
         return *this;
     }
-    // The copy writes the identifier the source read (a primitive or a
-    // constructed form of the alternative's tag).
+    // The copy writes the identifier the source read.
     alternative(code)->tag = o.getAllowedList()[code]->tag;
     setChosen(alternative(code));
     return *this;

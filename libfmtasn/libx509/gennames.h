@@ -64,6 +64,7 @@ public:
     ASNobject** getAllowedList() const override;
     // Only an element whose tag is one of the alternatives' is read.
     long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
+    int readAny(const ASNany* any) override;
     int getChosenType() const { return getChosenIndex(); }
 
     void build(const DistinguishedName& dn);

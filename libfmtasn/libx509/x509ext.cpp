@@ -6,7 +6,6 @@
 #include "seqparts.h"
 
 using seqparts::convert;
-using seqparts::isContext;
 using seqparts::readFlags;
 
 // ---------------------------------------------------------------------------
@@ -367,11 +366,9 @@ long AuthorityKeyIdentifier::read_contents(GenericFile* file, long length)
         if (r <= 0)
             return r;
         used += r;
-        const unsigned char t = element.tag;
-        if (!isContext(t))
-            return EASN_NOMATCH;
-        switch (t & 0x1F) {
-        case 0:
+        // [0] and [2] are IMPLICIT over primitive types, [1] over a SEQUENCE OF.
+        switch (element.tag) {
+        case 0x80:
             if (keyIdentifierPresent)
                 return EASN_NOMATCH;
             r = convert(keyIdentifier, element);
@@ -379,17 +376,16 @@ long AuthorityKeyIdentifier::read_contents(GenericFile* file, long length)
                 return r;
             keyIdentifierPresent = true;
             break;
-        case 1:
-            // GeneralNames is a constructed SEQUENCE OF.
-            if (issuerSeen || (t & 0x20) == 0)
+        case 0xA1:
+            if (issuerSeen)
                 return EASN_NOMATCH;
             r = convert(authorityCertIssuer, element);
             if (r <= 0)
                 return r;
             issuerSeen = true;
             break;
-        case 2:
-            if (!issuerSeen || serialSeen || (t & 0x20) != 0)
+        case 0x82:
+            if (!issuerSeen || serialSeen)
                 return EASN_NOMATCH;
             r = convert(authorityCertSerialNumber, element);
             if (r <= 0)

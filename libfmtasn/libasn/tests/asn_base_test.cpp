@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "ZirizException.h"
 #include "asn_testutil.h"
 #include "asnany.h"
 #include "asnbool.h"
+#include "asnexpl.h"
 #include "asnint.h"
 #include "asnocstr.h"
 
@@ -113,6 +116,64 @@ TEST(ASNobjectHeader, IdentifierRules)
         ASNinteger i(0);
         std::vector<char> in = hexBytes("22 03 02 01 05");
         EXPECT_EQ(readHex(i, in, -1, 0), 0) << "constructed INTEGER";
+    }
+}
+
+// An element is taken only with the value's class and number, in a form the
+// type has, both by reading and by converting a raw element: what is taken
+// then writes back the same identifier, which reads again.
+TEST(ASNobjectHeader, ClassNumberAndFormMatch)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ASNobject>()> make;
+        const char* input;
+        bool taken;
+        // Also converted from a raw element (a wrapper's conversion keeps its
+        // own identifier: its holder checks the element's first).
+        bool viaAny;
+    };
+    auto octets = [](unsigned char t) { return [t] { return std::unique_ptr<ASNobject>(new ASNoctstr(t)); }; };
+    auto integer = [] { return std::unique_ptr<ASNobject>(new ASNinteger(0)); };
+    auto wrapped = [] { return std::unique_ptr<ASNobject>(new ASNexpl<ASNinteger>(0xA3)); };
+    const Case cases[] = {
+        {"[1] octets", octets(0x81), "81 01 41", true, true},
+        {"[1] octets constructed", octets(0x81), "A1 03 04 01 41", true, true},
+        {"[1] octets from a universal BOOLEAN", octets(0x81), "01 01 41", false, true},
+        {"[1] octets from application 1", octets(0x81), "41 01 41", false, true},
+        {"[1] octets from private 1", octets(0x81), "C1 01 41", false, true},
+        {"OCTET STRING from [4]", octets(0), "84 01 41", false, true},
+        {"INTEGER", integer, "02 01 05", true, true},
+        {"INTEGER constructed", integer, "22 03 02 01 05", false, true},
+        {"INTEGER from [2]", integer, "82 01 05", false, true},
+        {"explicit wrapper", wrapped, "A3 03 02 01 05", true, true},
+        {"explicit wrapper primitive", wrapped, "83 03 02 01 05", false, false},
+        {"explicit wrapper application", wrapped, "63 03 02 01 05", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<char> in = hexBytes(c.input);
+        std::unique_ptr<ASNobject> v = c.make();
+        const long r = readHex(*v, in, -1, 0);
+        ASNany raw(TAG_ANY);
+        ASSERT_EQ(readHex(raw, in, -1, 0), static_cast<long>(in.size()));
+        std::unique_ptr<ASNobject> converted = c.make();
+        const int a = converted->readAny(&raw);
+        if (!c.taken) {
+            EXPECT_LE(r, 0);
+            if (c.viaAny) {
+                EXPECT_NE(a, 1);
+            }
+            continue;
+        }
+        ASSERT_EQ(r, static_cast<long>(in.size()));
+        EXPECT_EQ(encodeHex(*v), normHex(c.input));
+        ASSERT_EQ(a, 1);
+        EXPECT_EQ(encodeHex(*converted), normHex(c.input));
+        std::unique_ptr<ASNobject> again = c.make();
+        const std::vector<char> out = encode(*v);
+        ASSERT_EQ(readHex(*again, out, -1, 0), static_cast<long>(out.size()));
+        EXPECT_EQ(encodeHex(*again), normHex(c.input));
     }
 }
 

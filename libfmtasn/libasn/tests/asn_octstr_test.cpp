@@ -136,21 +136,39 @@ TEST(ASNprintableStringValue, CharacterSet)
     EXPECT_EQ(r.getDefaultTag(), 19);
 }
 
-TEST(IA5StringValue, BuildRefusesWriteRaises)
+TEST(IA5StringValue, BuildRefusesReadContentsWriteBack)
 {
     IA5String s(22);
     EXPECT_EQ(s.build("a\x80", 2), -1);
     EXPECT_EQ(s.build("mail", 4), 1);
     EXPECT_EQ(encodeHex(s), "16 04 6D 61 69 6C");
-    std::vector<char> in = hexBytes("16 02 41 80");
-    IA5String r(22);
-    ASSERT_EQ(readHex(r, in, -1, 0), 4);
-    try {
+    // Octets above 0x7F that were read are written back unchanged, in either
+    // form and by a copy too.
+    for (const char* hex : {"16 02 41 80", "36 80 04 01 41 04 01 FF 00 00", "36 06 04 01 41 04 01 FF"}) {
+        SCOPED_TRACE(hex);
+        std::vector<char> in = hexBytes(hex);
+        IA5String r(22);
+        ASSERT_EQ(readHex(r, in, -1, 0), static_cast<long>(in.size()));
+        EXPECT_TRUE(r.holdsReadContents());
+        EXPECT_EQ(encodeHex(r), normHex(hex));
+        IA5String c(22);
+        c = r;
+        EXPECT_EQ(encodeHex(c), normHex(hex));
+        // Contents built anew are checked again.
+        EXPECT_THROW(r = std::string("\xFF"), ASNexception);
+        EXPECT_FALSE(r.holdsReadContents());
+        EXPECT_EQ(r.build("\x80", 1), -1);
+        ASSERT_EQ(readHex(r, in, -1, 0), static_cast<long>(in.size()));
+        char* p = r.allocate(1);
+        ASSERT_NE(p, nullptr);
+        *p = static_cast<char>(0x80);
         MemFile m;
-        r.write(&m);
-        FAIL();
-    } catch (const ASNexception& e) {
-        EXPECT_STREQ(e.what(), "Przekazany ciąg znaków nie spełnia wymagań IA5String");
+        try {
+            r.write(&m);
+            ADD_FAILURE() << "built contents outside IA5 were written";
+        } catch (const ASNexception& e) {
+            EXPECT_STREQ(e.what(), "Przekazany ciąg znaków nie spełnia wymagań IA5String");
+        }
     }
     IA5String a(0x81);
     EXPECT_THROW(a = std::string("x\xFF"), ASNexception);

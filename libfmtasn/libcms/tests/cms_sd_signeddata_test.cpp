@@ -353,6 +353,11 @@ TEST(CmsSdSignedData, ElementDispatch)
         {"element after the signers", kHead + kSigners + " 05 00", false, false, false, false, 0, 1, ""},
         {"primitive [0] as certificates", kHead + " 80 00 " + kSigners, false, false, false, false, 0, 1, ""},
         {"primitive [1] as crls", kHead + " 81 00 " + kSigners, false, false, false, false, 0, 1, ""},
+        // Only the context class is the certificates' and crls' own.
+        {"application [0] as certificates", kHead + tlv("60", lo) + kSigners, false, false, false, false, 0, 1, ""},
+        {"private [1] as crls", kHead + tlv("E1", kOtherRevInfo) + kSigners, false, false, false, false, 0, 1, ""},
+        {"constructed BOOLEAN as crls", kHead + tlv("21", kOtherRevInfo) + kSigners, false, false, false, false, 0, 1,
+         ""},
     };
     for (const Case& c : cases) {
         for (bool ndef : {false, true}) {

@@ -111,6 +111,19 @@ TEST(CmsSdSignerInfo, WholeReadFailures)
         {"identifier that is no issuer and serial", tlv("30", kVersion1 + "02 01 05" + kSha256 + kRsaSha256 + kSignature)},
         {"indefinite, unsigned attributes not closed", "30 80 " + s.body + " 05 00 00 00"},
         {"indefinite without end", "30 80 " + shapes()[0].body},
+        // The identifiers are matched whole: class, constructed bit and number.
+        {"key identifier constructed", tlv("30", kVersion3 + tlv("A0", "04 02 01 02") + kSha256 + kRsaSha256 + kSignature)},
+        {"key identifier as application 0", tlv("30", kVersion3 + "40 02 01 02" + kSha256 + kRsaSha256 + kSignature)},
+        {"issuer and serial as [16]", tlv("30", kVersion1 + tlv("B0", tlv("30", "") + " 02 01 05") + kSha256 + kRsaSha256 +
+                                                    kSignature)},
+        {"signed attributes as application 0",
+         tlv("30", kVersion1 + kIssuerSerial + kSha256 + tlv("60", kAttrContentType) + kRsaSha256 + kSignature)},
+        {"signed attributes primitive", tlv("30", kVersion1 + kIssuerSerial + kSha256 + "80 00" + kRsaSha256 + kSignature)},
+        {"unsigned attributes as [5]", tlv("30", kVersion1 + kIssuerSerial + kSha256 + kRsaSha256 + kSignature +
+                                                     tlv("A5", tlv("30", "06 03 2A 03 04 " + tlv("31", "04 01 61"))))},
+        {"indefinite, unsigned attributes as [5]",
+         "30 80 " + kVersion1 + kIssuerSerial + kSha256 + kRsaSha256 + kSignature + " " +
+             tlv("A5", tlv("30", "06 03 2A 03 04 " + tlv("31", "04 01 61"))) + " 00 00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

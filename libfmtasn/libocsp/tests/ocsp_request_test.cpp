@@ -229,8 +229,6 @@ TEST(OcspRequestShape, BodiesThatReadAndTheirDerForm)
         {"explicit version 0 kept", cat({kVersion0, kList}), cat({kVersion0, kList}), true},
         {"list then extensions", cat({kList, kExts}), cat({kList, kExts}), false},
         {"version after list", cat({kList, kVersion0}), cat({kVersion0, kList}), true},
-        {"primitive [0] holding the version", cat({tlv(0x80, tlv(0x02, {0x00})), kList}), cat({kVersion0, kList}),
-         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +261,13 @@ TEST(OcspRequestShape, BodiesThatDoNotRead)
         {"empty body", requestOf(Bytes())},
         {"fifth element", requestOf(cat({kVersion0, kName, kList, kExts, kExts}))},
         {"unknown context tag", requestOf(cat({tlv(0xA3, tlv(0x02, {0})), kList}))},
+        // The tagged parts are explicit: a primitive or other-class identifier
+        // with their number is none of them.
+        {"primitive [0] holding the version", requestOf(cat({tlv(0x80, tlv(0x02, {0x00})), kList}))},
+        {"primitive [1] holding the name", requestOf(cat({tlv(0x81, tlv(0x82, {'a'})), kList}))},
+        {"primitive [2] holding the extensions", requestOf(cat({kList, tlv(0x82, tlv(0x30, {}))}))},
+        {"application [0] holding the version", requestOf(cat({tlv(0x60, tlv(0x02, {0x00})), kList}))},
+        {"list as a primitive SEQUENCE", requestOf(tlv(0x10, {}))},
         {"universal element", requestOf(cat({tlv(0x02, {0}), kList}))},
         {"version with trailing octets", requestOf(cat({tlv(0xA0, cat({tlv(0x02, {0}), {0x00}})), kList}))},
         {"a NULL after the body", requestOf(kList, {0x05, 0x00})},
@@ -326,21 +331,24 @@ TEST(OcspRequestShape, BuiltRequestSignatureAndEmptyVerification)
     EXPECT_EQ(req.verifyRSA(pub), 1);
 }
 
-TEST(OcspRequestShape, SignatureWrapperUnderAnotherContextTagReads)
+TEST(OcspRequestShape, SignatureOnlyUnderItsOwnIdentifier)
 {
     const Bytes sig = tlv(0x30, cat({tlv(0x30, cat({tlv(0x06, {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0B}),
                                                     {0x05, 0x00}})),
                                      tlv(0x03, {0x00, 0x01, 0x02})}));
-    const Bytes in = requestOf(kList, tlv(0xA3, sig));
+    const Bytes good = requestOf(kList, tlv(0xA0, sig));
     OCSPRequest req;
-    ASSERT_EQ(readAll(req, in), static_cast<long>(in.size()));
+    ASSERT_EQ(readAll(req, good), static_cast<long>(good.size()));
     EXPECT_TRUE(req.optionalSignaturePresent);
-    EXPECT_FALSE(req.optionalSignature.inner.certsPresent);
-    EXPECT_EQ(encode(req), in);
-    // A universal tag in its place does not.
-    const Bytes bad = requestOf(kList, tlv(0x30, sig));
-    OCSPRequest other;
-    EXPECT_LE(readAll(other, bad), 0);
+    EXPECT_EQ(encode(req), good);
+    // Another context number, a universal tag or the primitive form in its
+    // place is no signature.
+    for (unsigned char id : {0xA3, 0x30, 0x80}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        const Bytes bad = requestOf(kList, tlv(id, sig));
+        OCSPRequest other;
+        EXPECT_LE(readAll(other, bad), 0);
+    }
 }
 
 // A request read into an object that held one with optional parts shows only

@@ -469,6 +469,9 @@ TEST(OcspResponseShape, BodiesThatDoNotRead)
         {"two versions", cat({kVersion0, kVersion0, kByName, kTime, responses})},
         {"version after the responder", cat({kByName, kVersion0, kTime, responses})},
         {"responder [3]", cat({tlv(0xA3, tlv(0x04, Bytes(20, 0))), kTime, responses})},
+        {"key hash primitive", cat({tlv(0x82, tlv(0x04, Bytes(20, 0))), kTime, responses})},
+        {"version primitive", cat({tlv(0x80, tlv(0x02, {0x00})), kByName, kTime, responses})},
+        {"extensions under [5]", cat({kByName, kTime, responses, tlv(0xA5, kExtList)})},
         {"key hash with trailing octets", cat({tlv(0xA2, cat({tlv(0x04, Bytes(20, 0)), {0x05, 0x00}})), kTime, responses})},
         {"name that is not a Name", cat({tlv(0xA1, tlv(0x04, {1})), kTime, responses})},
         {"no producedAt", cat({kByName, responses})},
@@ -505,8 +508,6 @@ TEST(OcspResponseShape, SingleResponses)
         {"next update and extensions", single(kGood, cat({tlv(0xA0, kLater), tlv(0xA1, kExtList)})), 0, true, true,
          false, single(kGood, cat({tlv(0xA0, kLater), tlv(0xA1, kExtList)}))},
         {"extensions", single(kGood, tlv(0xA1, kExtList)), 0, false, true, false, single(kGood, tlv(0xA1, kExtList))},
-        {"extensions under [5]", single(kGood, tlv(0xA5, kExtList)), 0, false, true, false,
-         single(kGood, tlv(0xA1, kExtList))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,6 +541,11 @@ TEST(OcspResponseShape, SingleResponses)
         {"next update with trailing octets", single(kGood, tlv(0xA0, cat({kLater, {0x05, 0x00}}))), 0, false, false,
          false, {}},
         {"no thisUpdate", tlv(0x30, cat({kCertId, kGood})), 0, false, false, false, {}},
+        {"extensions under [5]", single(kGood, tlv(0xA5, kExtList)), 0, false, false, false, {}},
+        {"extensions primitive", single(kGood, tlv(0x81, kExtList)), 0, false, false, false, {}},
+        {"next update primitive", single(kGood, tlv(0x80, kLater)), 0, false, false, false, {}},
+        {"extensions under [5] after next update", single(kGood, cat({tlv(0xA0, kLater), tlv(0xA5, kExtList)})), 0,
+         false, false, false, {}},
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(c.name);

@@ -106,6 +106,8 @@ TEST(TimeStampRequest, OptionalElementsTable)
         {"five optional elements", "020101020102020103020104020105", false, false, false, false, false, 0},
         {"[1] element", "a100", false, false, false, false, false, 0},
         {"[0] not a list of extensions", "a0030201ff", false, false, false, false, false, 0},
+        {"extensions under application 0", "600b300906032a030404020500", false, false, false, false, false, 0},
+        {"extensions primitive [0]", "800b300906032a030404020500", false, false, false, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +192,9 @@ TEST(TimeStampTokenInfo, OptionalElementsTable)
         {"SET after accuracy is skipped", "3003020101" "3100", true},
         {"tsa directoryName", "a011a40f300d310b3009060355040613024445", true},
         {"[2] element", "a200", false},
+        {"tsa primitive [0]", "8011a40f300d310b3009060355040613024445", false},
+        {"extensions primitive [1]", "810b300906032a030404020500", false},
+        {"extensions under private 1", "e10b300906032a030404020500", false},
         {"six optional elements", "3003020101" "0101ff" "020105" "3100" "3100" "3100", false},
         {"all kinds", "300a020101800201f4810164" "0101ff" "020105" "a011a40f300d310b3009060355040613024445"
                       "a10b300906032a030404020500", true},

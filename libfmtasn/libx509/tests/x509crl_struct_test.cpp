@@ -104,19 +104,30 @@ TEST(CrlStruct, TbsShapes)
     }
 }
 
-TEST(CrlStruct, TagNumbersWithOtherClassesAreWrittenUniversal)
+TEST(CrlStruct, TagNumbersWithOtherClassesAreRefused)
 {
-    // Only the tag numbers of the optional parts are looked at; what is read
-    // is then held, written and copied as the universal type.
-    const Bytes odd = tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x97, bytesOf("240201000000Z")),
-                           tlv(0xB0, entry({0x05}))});
-    const Bytes canonical = tbs({kV2, kSigAlg, kIssuer, kThis, kNext, tlv(0x30, entry({0x05}))});
-    TBSCertRevList t;
-    ASSERT_EQ(readAll(t, odd, 0), static_cast<long>(odd.size()));
-    EXPECT_EQ(encode(t), canonical);
-    TBSCertRevList copy;
-    copy = t;
-    EXPECT_EQ(encode(copy), canonical);
+    // The optional parts are told apart by their whole identifier octet: an
+    // element that only shares a part's tag number is no such part.
+    const struct {
+        const char* name;
+        Bytes der;
+    } cases[] = {
+        {"next update [23]", tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x97, bytesOf("240201000000Z"))})},
+        {"next update constructed", tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x37, tlv(0x17, bytesOf("240201000000Z")))})},
+        {"this update [24]", tbs({kV2, kSigAlg, kIssuer, tlv(0x98, bytesOf("20240101000000Z"))})},
+        {"revoked list [16]", tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0xB0, entry({0x05}))})},
+        {"revoked list primitive", tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x10, {})})},
+        {"version [2]", tbs({{0x82, 0x01, 0x01}, kSigAlg, kIssuer, kThis})},
+        {"signature [16]", tbs({kV2, tlv(0xB0, cat({{0x06, 0x03, 0x2A, 0x03, 0x04}})), kIssuer, kThis})},
+        {"extensions as application [0]", tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x60, tlv(0x30, {}))})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBSCertRevList t;
+        EXPECT_LE(readAll(t, c.der, 0), 0);
+        SignedCertRevList crl;
+        EXPECT_LE(readAll(crl, crlOf(c.der)), 0);
+    }
 }
 
 TEST(CrlStruct, ReadingAgainForgetsTheEarlierList)

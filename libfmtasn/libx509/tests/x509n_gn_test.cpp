@@ -143,7 +143,7 @@ TEST(GeneralNameRead, AlternativesAndSimpleStrings)
     EXPECT_EQ(nothing.getChosenType(), -1);
     EXPECT_EQ(thrown([&] { nothing.toSimpleString(); }), "Typ -1 nie jest prostym typem znakowym");
     GeneralName edi;
-    ASSERT_GT(readHex(edi, "A5058103414243"), 0);
+    ASSERT_GT(readHex(edi, "A507A1050C03414243"), 0);
     EXPECT_EQ(edi.getChosenType(), 5);
     EXPECT_EQ(thrown([&] { edi.toSimpleString(); }), "Typ 5 nie jest prostym typem znakowym");
     GeneralName x;
@@ -218,16 +218,19 @@ TEST(GeneralNameBuild, TextsAndErrors)
 
 TEST(GeneralNameRead, EdiAndOtherName)
 {
+    // Both parts hold a DirectoryString, a CHOICE: explicitly tagged.
     EDIPartyName e;
-    EXPECT_GT(readHex(e, "30058103414243"), 0);
+    EXPECT_GT(readHex(e, "3007A1050C03414243"), 0);
     EXPECT_FALSE(e.nameAssignerPresent);
     EDIPartyName a;
-    EXPECT_LE(readHex(a, "30058003414243"), 0);
+    EXPECT_LE(readHex(a, "3007A0050C03414243"), 0);
     EDIPartyName ba;
-    EXPECT_GT(readHex(ba, "300A81034142438003444546"), 0);
+    EXPECT_GT(readHex(ba, "300EA1050C03414243A0050C03444546"), 0);
     EXPECT_TRUE(ba.nameAssignerPresent);
     EDIPartyName twice;
-    EXPECT_LE(readHex(twice, "300A81034142438103444546"), 0);
+    EXPECT_LE(readHex(twice, "300EA1050C03414243A1050C03444546"), 0);
+    EDIPartyName primitive;
+    EXPECT_LE(readHex(primitive, "30058103414243"), 0);
     EDIPartyName empty;
     EXPECT_LE(readHex(empty, "3000"), 0);
     EDIPartyName universal;
@@ -236,7 +239,7 @@ TEST(GeneralNameRead, EdiAndOtherName)
     copy = ba;
     EXPECT_TRUE(copy == ba);
     EXPECT_FALSE(copy == e);
-    EXPECT_EQ(hexOf(der(copy)), "300A80034445468103414243");
+    EXPECT_EQ(hexOf(der(copy)), "300EA0050C03444546A1050C03414243");
 
     OtherName o;
     ASSERT_GT(readHex(o, "300D06032A0304A0060C0461626364"), 0);
@@ -328,17 +331,23 @@ namespace {
 TEST(GeneralNameRead, UnknownTagsAreRefused)
 {
     // [9] and up are no alternatives; an alternative never takes them over.
-    const char* hex[] = {"960100", "8900", "A900", "0403414243", "300100"};
+    // Nor does one take its tag number in the other form or class.
+    const char* hex[] = {"960100", "8900", "A900", "0403414243", "300100",
+                         "A1040402612E",  // rfc822Name constructed
+                         "A204040261",    // dNSName constructed
+                         "A6020400",      // URI constructed
+                         "A706040401020304",  // iPAddress constructed
+                         "A803060100",    // registeredID constructed
+                         "8000",          // otherName primitive
+                         "8400",          // directoryName primitive
+                         "410161",        // rfc822Name's number, application class
+                         "C10161"};       // rfc822Name's number, private class
     for (const char* h : hex) {
         SCOPED_TRACE(h);
         GeneralName g;
         EXPECT_LE(readHex(g, h), 0);
         EXPECT_EQ(g.getChosenType(), -1);
     }
-    GeneralName c;
-    EXPECT_GT(readHex(c, "A1040402612E"), 0);  // constructed rfc822Name
-    EXPECT_EQ(c.getChosenType(), 1);
-    EXPECT_EQ(c.toSimpleString(), "a.");
 }
 
 }  // namespace

@@ -250,23 +250,22 @@ TEST(X509qDistPoint, ReadingRules)
     }
 }
 
-TEST(X509qDistPoint, NameThatCannotBeWrittenGivesAnError)
+TEST(X509qDistPoint, NameWithOctetsOutsideIA5WritesBackAsRead)
 {
-    // A URI with an octet outside IA5 reads, but cannot be written.
+    // A URI with an octet outside IA5 that was read is written back unchanged.
     const std::vector<char> bad = tlv(0x30, tlv(0xA0, tlv(0xA0, tlv(0x86, std::string("http://\xC4\x85.test")))));
     DistributionPoint dp;
     ASSERT_EQ(readDer(dp, bad), static_cast<long>(bad.size()));
     MemFile m;
-    long r = 1;
-    EXPECT_NO_THROW(r = dp.write(&m));
-    EXPECT_LE(r, 0);
+    EXPECT_EQ(dp.write(&m), static_cast<long>(bad.size()));
+    EXPECT_EQ(std::vector<char>(m.pBuf, m.pBuf + m.len), bad);
 
     const std::vector<char> ad = tlv(0x30, cat({hex("06 08 2B 06 01 05 05 07 30 01"), tlv(0x86, std::string("\xFF"))}));
     AccessDescription a;
     ASSERT_EQ(readDer(a, ad), static_cast<long>(ad.size()));
     MemFile m2;
-    EXPECT_NO_THROW(r = a.write(&m2));
-    EXPECT_LE(r, 0);
+    EXPECT_EQ(a.write(&m2), static_cast<long>(ad.size()));
+    EXPECT_EQ(std::vector<char>(m2.pBuf, m2.pBuf + m2.len), ad);
 }
 
 TEST(X509qIssuingDistPoint, ReadingRules)
