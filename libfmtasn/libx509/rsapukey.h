@@ -124,7 +124,8 @@ public:
 private:
     // Cache check shared by the operations: false when the key cannot be converted.
     bool ensureKey();
-    // Hashes the data with dataHash; the digest stays in dataHash.
+    // Hashes the data with dataHash; the digest stays in dataHash. Null when the
+    // crypto library fails, which the verifications report as an invalid signature.
     const unsigned char* hashData(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash,
                                   unsigned int* digestLen);
     // PKCS#1 v1.5 by a v1.5 signature identifier, else PSS by its parameters;

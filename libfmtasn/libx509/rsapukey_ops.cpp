@@ -37,12 +37,17 @@ const int INVALID = 1;
 const unsigned char* RSAPublicKey::hashData(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash,
                                             unsigned int* digestLen)
 {
-    if (dataHash == nullptr)
-        dataHash = new LvGenericHash();
-    dataHash->setHashAlgo(hash);
-    dataHash->selectedHash->process(data, dataLen);
-    *digestLen = dataHash->selectedHash->getHashOctets();
-    return dataHash->selectedHash->getHashPtr();
+    const unsigned char* digest = nullptr;
+    verifyOrInvalid(INVALID, [&] {
+        if (dataHash == nullptr)
+            dataHash = new LvGenericHash();
+        dataHash->setHashAlgo(hash);
+        dataHash->selectedHash->process(data, dataLen);
+        *digestLen = dataHash->selectedHash->getHashOctets();
+        digest = dataHash->selectedHash->getHashPtr();
+        return 0;
+    });
+    return digest;
 }
 
 int RSAPublicKey::verifySignatureDigestPkcsV15(const unsigned char* digest, unsigned int digestLen, LvHashAlgo hash,
@@ -69,13 +74,9 @@ int RSAPublicKey::verifySignaturePkcsV15(const unsigned char* data, unsigned int
     if (dataLen == 0 || digestLength(hash) == 0)
         return 3;
     unsigned int n = 0;
-    const unsigned char* digest = nullptr;
-    const int hashed = verifyOrInvalid(INVALID, [&] {
-        digest = hashData(data, dataLen, hash, &n);
-        return 0;
-    });
-    if (hashed != 0)
-        return hashed;
+    const unsigned char* digest = hashData(data, dataLen, hash, &n);
+    if (digest == nullptr)
+        return INVALID;
     return verifySignatureDigestPkcsV15(digest, n, hash, signature, signatureLen);
 }
 
@@ -138,13 +139,9 @@ int RSAPublicKey::verifySignaturePkcsPss(const unsigned char* data, unsigned int
     if (dataLen == 0 || digestLength(hash) == 0)
         return 3;
     unsigned int n = 0;
-    const unsigned char* digest = nullptr;
-    const int hashed = verifyOrInvalid(INVALID, [&] {
-        digest = hashData(data, dataLen, hash, &n);
-        return 0;
-    });
-    if (hashed != 0)
-        return hashed;
+    const unsigned char* digest = hashData(data, dataLen, hash, &n);
+    if (digest == nullptr)
+        return INVALID;
     return verifySignatureDigestPkcsPss(digest, n, hash, signature, signatureLen, mgf, mgfHash, saltLen);
 }
 

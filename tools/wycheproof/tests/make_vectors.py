@@ -10,6 +10,8 @@ import os
 import subprocess
 import tempfile
 
+from der_walk import children, tlv
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TMP = tempfile.mkdtemp()
 
@@ -23,26 +25,6 @@ def tmpfile(name, data):
     with open(path, "wb") as f:
         f.write(data)
     return path
-
-
-# ---- a minimal DER walker for what openssl writes
-
-def tlv(b, i=0):
-    tag, n = b[i], b[i + 1]
-    i += 2
-    if n & 0x80:
-        k = n & 0x7F
-        n = int.from_bytes(b[i:i + k], "big")
-        i += k
-    return tag, b[i:i + n], i + n
-
-
-def children(b):
-    out, i = [], 0
-    while i < len(b):
-        tag, v, i = tlv(b, i)
-        out.append((tag, v))
-    return out
 
 
 def der_len(n):

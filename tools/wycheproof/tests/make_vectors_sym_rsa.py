@@ -11,6 +11,8 @@ import subprocess
 import sys
 import tempfile
 
+from der_walk import tlv
+
 from cryptography.hazmat.primitives import hashes, hmac, serialization
 from cryptography.hazmat.primitives.asymmetric import padding, rsa
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
@@ -144,37 +146,26 @@ def make_gmac():
 # ---------------------------------------------------------------- RSA keys
 
 
-def der_read(b, i):
-    """(tag, contents, next index) of the DER element at i."""
-    tag, n = b[i], b[i + 1]
-    i += 2
-    if n & 0x80:
-        k = n & 0x7F
-        n = int.from_bytes(b[i:i + k], "big")
-        i += k
-    return tag, b[i:i + n], i + n
-
-
 def der_integers(b):
     out, i = [], 0
     while i < len(b):
-        tag, c, i = der_read(b, i)
+        tag, c, i = tlv(b, i)
         out.append(int.from_bytes(c, "big") if tag == 0x02 else c)
     return out
 
 
 def key_fields_from_pkcs8(der):
     """The RSAPrivateKey fields of a PKCS#8 encoding, other primes included."""
-    _, body, _ = der_read(der, 0)
-    _, _, i = der_read(body, 0)  # version
-    _, _, i = der_read(body, i)  # algorithm
-    _, octets, _ = der_read(body, i)
-    _, seq, _ = der_read(octets, 0)
+    _, body, _ = tlv(der, 0)
+    _, _, i = tlv(body, 0)  # version
+    _, _, i = tlv(body, i)  # algorithm
+    _, octets, _ = tlv(body, i)
+    _, seq, _ = tlv(octets, 0)
     f = der_integers(seq)
     k = {"modulus": big(f[1]), "publicExponent": big(f[2]), "privateExponent": big(f[3]), "prime1": big(f[4]),
          "prime2": big(f[5]), "exponent1": big(f[6]), "exponent2": big(f[7]), "coefficient": big(f[8])}
     if len(f) > 9:
-        k["otherPrimeInfos"] = [[big(v) for v in der_integers(der_read(info, 0)[1])]
+        k["otherPrimeInfos"] = [[big(v) for v in der_integers(tlv(info, 0)[1])]
                                 for info in split_sequence(f[9])]
     return k, f[1], f[2]
 
@@ -183,7 +174,7 @@ def split_sequence(contents):
     out, i = [], 0
     while i < len(contents):
         start = i
-        _, _, i = der_read(contents, i)
+        _, _, i = tlv(contents, i)
         out.append(contents[start:i])
     return out
 
