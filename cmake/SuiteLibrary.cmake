@@ -58,6 +58,13 @@ function(suite_library target folder)
       SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data")
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 600)
+    if(folder MATCHES "^durezudedo/")
+      # The crypto tests once more with every instruction-set path switched off,
+      # so that the portable kernels stay tested on any machine.
+      add_test(NAME ${target}_tests_portable COMMAND ${target}_tests --gtest_brief=1
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${target}_tests_portable PROPERTIES ENVIRONMENT LV_CRYPTO_PORTABLE=1 TIMEOUT 1800)
+    endif()
   endif()
 
   file(GLOB fsrcs CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)

@@ -1,8 +1,8 @@
 #include "LvSha2.h"
 
-#include <cpuid.h>
 #include <cstring>
 
+#include "LvCpu.h"
 #include "LvException.h"
 #include "LvSha256Impl.h"
 
@@ -145,12 +145,7 @@ void resolveBlocks(const unsigned char *data, size_t count, unsigned int *state)
 
 std::atomic<BlocksFn> blocksImpl{resolveBlocks};
 
-bool cpuHasSha() {
-    unsigned int eax, ebx, ecx, edx;
-    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx) || eax < 7) return false;
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    return (ebx >> 29) & 1;
-}
+bool cpuHasSha() { return lvcpu::features().sha; }
 
 // Makes the one choice of the process: both entry points agree.
 void choose() {

@@ -1,22 +1,12 @@
-// The one place that asks the processor for MULX, ADCX and ADOX.
+// Whether the MULX, ADCX and ADOX kernels run: the processor offers them (LvCpu).
 #include "lvaddmul_cpu.h"
 
-#ifdef LV_HAVE_ADX_KERNEL
-#include <cpuid.h>
-#endif
+#include "LvCpu.h"
 
 namespace lvcpu {
 
 #ifdef LV_HAVE_ADX_KERNEL
-namespace {
-bool detect() {
-    unsigned int a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-    const unsigned int BMI2 = 1u << 8, ADX = 1u << 19;
-    return (b & BMI2) && (b & ADX);
-}
-}  // namespace
-bool hasMulxAdx = detect();
+bool hasMulxAdx = features().bmi2 && features().adx;
 #else
 bool hasMulxAdx = false;
 #endif
