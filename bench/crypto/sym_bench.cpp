@@ -4,9 +4,12 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
+#include <string>
 #include <vector>
 
+#include "LvAesImpl.h"
 #include "LvBcMac.h"
+#include "LvCpu.h"
 #include "LvEcbCbc.h"
 #include "LvFeedbackModes.h"
 #include "LvGcm128.h"
@@ -14,6 +17,14 @@
 #include "LvMgf.h"
 
 namespace {
+
+// Which AES and GCM kernels our side runs, in the report's context.
+const bool kAesPathContext = [] {
+    benchmark::AddCustomContext("aes_path", std::string(lvaes::pathName()) + " (cpu: " + lvcpu::describe() + ")");
+    benchmark::AddCustomContext("gcm_path", lvaes::gcmClmulActive() ? "aesni+pclmul, 8 blocks interleaved"
+                                                                     : "portable tables");
+    return true;
+}();
 
 std::vector<LvOctet> pattern(size_t n, unsigned seed) {
     std::vector<LvOctet> v(n);
@@ -76,13 +87,13 @@ void BM_Aes128Ctr_Ours(benchmark::State &state) {
 void BM_Aes128Ctr_OpenSSL(benchmark::State &state) { runOpensslMode(state, EVP_aes_128_ctr(), true); }
 
 // GCM: a 12-octet IV, 16 octets of additional data, the data and the tag.
-void BM_Aes128Gcm_Ours(benchmark::State &state) {
-    auto key = pattern(16, 1), iv = pattern(12, 2), aad = pattern(16, 4);
+void runOursGcm(benchmark::State &state, unsigned keyOctets) {
+    auto key = pattern(keyOctets, 1), iv = pattern(12, 2), aad = pattern(16, 4);
     const size_t bytes = static_cast<size_t>(state.range(0));
     auto in = pattern(bytes, 3);
     std::vector<LvOctet> out(bytes + 32);
     LvGcm128 gcm;
-    gcm.setKey(key.data(), 16);
+    gcm.setKey(key.data(), keyOctets);
     for (auto _ : state) {
         gcm.init(LV_SYM_ENC_DIR_ENCRYPT, iv.data(), 12);
         gcm.stepAAD(aad.data(), 16);
@@ -96,15 +107,15 @@ void BM_Aes128Gcm_Ours(benchmark::State &state) {
     setBytes(state);
 }
 
-void BM_Aes128Gcm_OpenSSL(benchmark::State &state) {
-    auto key = pattern(16, 1), iv = pattern(12, 2), aad = pattern(16, 4);
+void runOpensslGcm(benchmark::State &state, const EVP_CIPHER *cipher, unsigned keyOctets) {
+    auto key = pattern(keyOctets, 1), iv = pattern(12, 2), aad = pattern(16, 4);
     const size_t bytes = static_cast<size_t>(state.range(0));
     auto in = pattern(bytes, 3);
     std::vector<LvOctet> out(bytes + 32), tag(16);
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     for (auto _ : state) {
         int n = 0, m = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_128_gcm(), nullptr, key.data(), iv.data());
+        EVP_EncryptInit_ex(ctx, cipher, nullptr, key.data(), iv.data());
         EVP_EncryptUpdate(ctx, nullptr, &n, aad.data(), 16);
         EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(bytes));
         EVP_EncryptFinal_ex(ctx, out.data() + n, &m);
@@ -114,6 +125,11 @@ void BM_Aes128Gcm_OpenSSL(benchmark::State &state) {
     EVP_CIPHER_CTX_free(ctx);
     setBytes(state);
 }
+
+void BM_Aes128Gcm_Ours(benchmark::State &state) { runOursGcm(state, 16); }
+void BM_Aes128Gcm_OpenSSL(benchmark::State &state) { runOpensslGcm(state, EVP_aes_128_gcm(), 16); }
+void BM_Aes256Gcm_Ours(benchmark::State &state) { runOursGcm(state, 32); }
+void BM_Aes256Gcm_OpenSSL(benchmark::State &state) { runOpensslGcm(state, EVP_aes_256_gcm(), 32); }
 
 void runOursMac(benchmark::State &state, LvMac &mac, size_t keyOctets) {
     auto key = pattern(keyOctets, 5);
@@ -197,6 +213,8 @@ BENCHMARK(BM_Aes128Ctr_Ours)->Arg(16384);
 BENCHMARK(BM_Aes128Ctr_OpenSSL)->Arg(16384);
 BENCHMARK(BM_Aes128Gcm_Ours)->Arg(16384);
 BENCHMARK(BM_Aes128Gcm_OpenSSL)->Arg(16384);
+BENCHMARK(BM_Aes256Gcm_Ours)->Arg(16384);
+BENCHMARK(BM_Aes256Gcm_OpenSSL)->Arg(16384);
 BENCHMARK(BM_HmacSha256_Ours)->Arg(64)->Arg(16384);
 BENCHMARK(BM_HmacSha256_OpenSSL)->Arg(64)->Arg(16384);
 BENCHMARK(BM_AesCmac_Ours)->Arg(16384);

@@ -2,7 +2,33 @@
 
 #include <cstring>
 
+#include <atomic>
+
+#include "LvCpu.h"
 #include "LvException.h"
+#include "LvGhash128Impl.h"
+
+namespace lvghash {
+
+namespace {
+
+bool cpuHasClmul() {
+    const lvcpu::Features &f = lvcpu::features();
+    return f.pclmul && f.ssse3 && f.sse41;
+}
+
+std::atomic<bool> &clmulFlag() {
+    static std::atomic<bool> flag(cpuHasClmul());
+    return flag;
+}
+
+}  // namespace
+
+bool clmulSupported() { return cpuHasClmul(); }
+bool clmulActive() { return clmulFlag().load(std::memory_order_relaxed); }
+void setClmulForTest(bool on) { clmulFlag().store(on && cpuHasClmul(), std::memory_order_relaxed); }
+
+}  // namespace lvghash
 
 LvGhash128::LvGhash128() : aadBits(0), dataBits(0) {
     digest = LvOctMem(16u);
@@ -42,6 +68,11 @@ void LvGhash128::setHashConst(const unsigned char *h) {
 }
 
 void LvGhash128::gf128CreateConst(const unsigned char *h) {
+    if (lvghash::clmulActive()) {
+        // No table indexed by data: the powers of H for the carry-less kernels.
+        lvghash::clmulSetKey(h, &mulTable[0][0][0]);
+        return;
+    }
     uint64_t vHi = lvLoad64be(h), vLo = lvLoad64be(h + 8);
     for (int k = 0; k < 16; ++k) {
         uint64_t pHi[8], pLo[8];  // V * x^j
@@ -68,6 +99,10 @@ void LvGhash128::gf128CreateConst(const unsigned char *h) {
 }
 
 void LvGhash128::gf128MulByConst(unsigned char *x) const {
+    if (lvghash::clmulActive()) {
+        lvghash::clmulMul(&mulTable[0][0][0], x);
+        return;
+    }
     uint64_t hi = 0, lo = 0;
     for (int k = 0; k < 16; ++k) {
         const uint64_t *e = mulTable[k][x[k]];
@@ -107,7 +142,14 @@ void LvGhash128::stepAAD(const unsigned char *aad, unsigned int aadOctets) {
         aad += fill;
         aadOctets -= fill;
     }
-    if (bufferedOctets == 0) {
+    if (bufferedOctets == 0 && aadOctets >= 16) {
+        if (lvghash::clmulActive()) {
+            const unsigned int whole = aadOctets & ~15u;
+            lvghash::clmulBlocks(&mulTable[0][0][0], digest, aad, whole / 16);
+            aadBits += uint64_t(whole) * 8;
+            aad += whole;
+            aadOctets -= whole;
+        }
         while (aadOctets >= 16) {
             transformAAD(aad);
             aad += 16;

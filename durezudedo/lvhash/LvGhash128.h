@@ -1,5 +1,6 @@
-// GHASH of the Galois/Counter Mode (NIST SP 800-38D) with an 8-bit table
-// method for the multiplication by the hash subkey H.
+// GHASH of the Galois/Counter Mode (NIST SP 800-38D): carry-less multiplication
+// where the processor has it, else an 8-bit table method for the
+// multiplication by the hash subkey H.
 #ifndef LV_GHASH128_H
 #define LV_GHASH128_H
 
@@ -35,6 +36,8 @@ public:
     void finishAAD();
 
 private:
+    friend struct LvGhash128Access;  // GCM's bulk loop (LvGhash128Impl.h)
+
     void absorbBlock(const unsigned char *block);
 
     // Entry [k][v]: H times the block whose octet k is v, as two big-endian halves.

@@ -1,4 +1,9 @@
+#include <atomic>
+
+#include "LvAesImpl.h"
 #include "LvBcOctets.h"
+#include "LvCpu.h"
+#include "LvGhash128Impl.h"
 #include "LvRijndael.h"
 #include "LvRijndaelTables.h"
 
@@ -33,7 +38,44 @@ inline uint32_t lastRound(const uint32_t *t4, uint32_t a, uint32_t b, uint32_t c
            (t4[(c >> 16) & 0xFF] & 0x00FF0000) ^ (t4[d >> 24] & 0xFF000000) ^ rk;
 }
 
+bool cpuHasAesNi() {
+    const lvcpu::Features &f = lvcpu::features();
+    return f.aesni && f.ssse3 && f.sse41;
+}
+
+std::atomic<bool> &aesNiFlag() {
+    static std::atomic<bool> flag(cpuHasAesNi());
+    return flag;
+}
+
+// Reads the protected schedule of an AES object from outside the class.
+struct ScheduleAccess : LvAes {
+    static const uint32_t *enc(const LvAes &a) { return a.*(&ScheduleAccess::encKey); }
+    static const uint32_t *dec(const LvAes &a) { return a.*(&ScheduleAccess::decKey); }
+    static unsigned int rounds(const LvAes &a) { return a.*(&ScheduleAccess::Nr); }
+};
+
 }  // namespace
+
+namespace lvaes {
+
+bool aesNiSupported() { return cpuHasAesNi(); }
+bool aesNiActive() { return aesNiFlag().load(std::memory_order_relaxed); }
+void setAesNiForTest(bool on) { aesNiFlag().store(on && cpuHasAesNi(), std::memory_order_relaxed); }
+bool gcmClmulActive() { return aesNiActive() && lvghash::clmulActive(); }
+const char *pathName() { return aesNiActive() ? "aesni" : "portable"; }
+
+bool fastSchedule(LvBc *bc, bool decrypt, Schedule &s) {
+    if (!bc || !aesNiActive() || bc->getId() != LV_BC_ALGO_AES) return false;
+    const LvAes *aes = dynamic_cast<const LvAes *>(bc);
+    if (!aes) return false;
+    bc->expandKey(decrypt ? LV_KEY_EXPANSION_DECRYPT : LV_KEY_EXPANSION_ENCRYPT);
+    s.rk = decrypt ? ScheduleAccess::dec(*aes) : ScheduleAccess::enc(*aes);
+    s.rounds = ScheduleAccess::rounds(*aes);
+    return true;
+}
+
+}  // namespace lvaes
 
 LvAes::LvAes() : LvRijndael(4) {}
 LvAes::~LvAes() {}
@@ -46,6 +88,10 @@ const uint32_t *LvAes::getOid() const { return LV_AES_OID; }
 const LvOctet *LvAes::getOidDer() const { return LV_AES_OID_DER; }
 
 void LvAes::_encryptBlock(LvOctet *in, LvOctet *out) {
+    if (lvaes::aesNiActive()) {
+        lvaes::niEncryptBlocks(encKey, Nr, in, out, 1);
+        return;
+    }
     const uint32_t *rk = encKey;
     uint32_t s0 = lvbc::loadLe32(in) ^ rk[0];
     uint32_t s1 = lvbc::loadLe32(in + 4) ^ rk[1];
@@ -72,6 +118,10 @@ void LvAes::_encryptBlock(LvOctet *in, LvOctet *out) {
 }
 
 void LvAes::_decryptBlock(LvOctet *in, LvOctet *out) {
+    if (lvaes::aesNiActive()) {
+        lvaes::niDecryptBlocks(decKey, Nr, in, out, 1);
+        return;
+    }
     const uint32_t *rk = decKey;
     uint32_t s0 = lvbc::loadLe32(in) ^ rk[0];
     uint32_t s1 = lvbc::loadLe32(in + 4) ^ rk[1];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LvAesImpl.h"
 #include "LvException.h"
 
 const uint32_t LV_ECB_OID[] = {5, 1, 0, 10116, 0, 1};
@@ -69,6 +70,16 @@ unsigned int LvEcb::step(const LvOctet *in, unsigned int n, LvOctet *out) {
     LvOctet *buf = buffer;
     const unsigned int b = blockOctets;
     unsigned int written = 0;
+    lvaes::Schedule sch;
+    const bool decrypt = dir != LV_SYM_ENC_DIR_ENCRYPT;
+    if (buffered == 0 && n > b && lvaes::fastSchedule(bc, decrypt, sch)) {
+        // Decryption keeps the last whole block for finish, as below.
+        const unsigned int whole = decrypt ? (n - 1) / b * b : n / b * b;
+        (decrypt ? lvaes::niDecryptBlocks : lvaes::niEncryptBlocks)(sch.rk, sch.rounds, in, out, whole / b);
+        written = whole;
+        in += whole;
+        n -= whole;
+    }
     if (dir == LV_SYM_ENC_DIR_ENCRYPT) {
         while (n >= missing) {
             std::memcpy(buf + buffered, in, missing);
@@ -219,6 +230,14 @@ unsigned int LvCbc::step(const LvOctet *in, unsigned int n, LvOctet *out) {
             buffered = 0;
             missing = b;
         }
+        lvaes::Schedule sch;
+        if (buffered == 0 && n >= b && lvaes::fastSchedule(bc, false, sch)) {
+            const unsigned int whole = n - n % b;
+            lvaes::niCbcEncrypt(sch.rk, sch.rounds, ch, in, out + written, whole / b);
+            written += whole;
+            in += whole;
+            n -= whole;
+        }
         if (buffered == 0) {
             while (n >= b) {
                 xorInto(ch, in, b);
@@ -237,7 +256,27 @@ unsigned int LvCbc::step(const LvOctet *in, unsigned int n, LvOctet *out) {
             whole -= b;
             rest = b;
         }
-        for (unsigned int blocks = whole / b; blocks > 0; --blocks) {
+        unsigned int blocks = whole / b;
+        lvaes::Schedule sch;
+        if (blocks > 1 && lvaes::fastSchedule(bc, true, sch)) {
+            if (buffered) {
+                std::memcpy(buf + buffered, in, missing);
+                in += missing;
+                n -= missing;
+                LvOctet *o = out + written;
+                lvaes::niCbcDecrypt(sch.rk, sch.rounds, ch, buf, o, 1);
+                written += b;
+                buffered = 0;
+                missing = b;
+                --blocks;
+            }
+            lvaes::niCbcDecrypt(sch.rk, sch.rounds, ch, in, out + written, blocks);
+            in += blocks * b;
+            n -= blocks * b;
+            written += blocks * b;
+            blocks = 0;
+        }
+        for (; blocks > 0; --blocks) {
             std::memcpy(buf + buffered, in, missing);
             in += missing;
             n -= missing;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LvAesImpl.h"
 #include "LvException.h"
 
 const uint32_t LV_CFB_OID[] = {5, 1, 0, 10116, 0, 3};
@@ -443,6 +444,34 @@ unsigned int LvCtr::step(const LvOctet *in, unsigned int n, LvOctet *out) {
     if (!started) LV_THROW(LvFsmException, "Nie rozpoczęta sesja.", "LvCtr::step");
     if (overlaps(in, n, out, jOctets))
         LV_THROW(LvBufferOverlapException, "Bufory nachodzą na siebie.", "LvCtr::step");
+    const bool encrypt = dir == LV_SYM_ENC_DIR_ENCRYPT;
+    const unsigned int total = buffered + n;
+    unsigned int segments = jOctets == blockOctets ? total / jOctets : 0;
+    if (!encrypt && segments && total % jOctets == 0) --segments;  // the last one waits for finish
+    lvaes::Schedule sch;
+    if (segments >= 2 && blockOctets == 16 && lvaes::fastSchedule(bc, false, sch)) {
+        // Same segments as segmentStep, the whole ones several blocks at a time.
+        LvOctet *seg = segment;
+        unsigned int written = 0;
+        if (buffered) {
+            std::memcpy(seg + buffered, in, missing);
+            in += missing;
+            n -= missing;
+            segmentOp(seg, out);
+            written = 16;
+            buffered = 0;
+            missing = 16;
+            --segments;
+        }
+        lvaes::niCtr128(sch.rk, sch.rounds, counter, in, out + written, segments);
+        in += 16 * segments;
+        n -= 16 * segments;
+        written += 16 * segments;
+        if (n) std::memcpy(seg, in, n);
+        buffered = n;
+        missing = 16 - n;
+        return written;
+    }
     return segmentStep(*this, dir == LV_SYM_ENC_DIR_ENCRYPT, segment, buffered, missing, jOctets, in, n, out);
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "LvAesImpl.h"
 #include "LvException.h"
+#include "LvGhash128Impl.h"
 #include "LvMac.h"
 
 #define LV_GCM_FUNC "LvGcm128::step(const LvOctet *input, unsigned int inputOctets, LvOctet *output)"
@@ -134,10 +136,44 @@ unsigned int LvGcm128::step(const LvOctet *in, unsigned int n, LvOctet *out) {
     closeAAD();
     if (n == 0) return 0;
     const bool encrypt = dir == LV_SYM_ENC_DIR_ENCRYPT;
-    if (!encrypt) ghash->step(in, n);
     LvOctet *buf = buffer;
     LvOctet ks[16];
     unsigned int written = 0;
+    lvaes::Schedule sch;
+    if (buffered + n >= 16 && lvaes::gcmClmulActive() &&
+        LvGhash128Access::buffered(*ghash) == (encrypt ? 0u : buffered) && lvaes::fastSchedule(bc, false, sch)) {
+        // GHASH holds exactly the partial block of this mode's buffer, so the
+        // whole blocks can go through the bulk loop that hashes as it counts.
+        if (buffered) {
+            const unsigned int fill = n < 16 - buffered ? n : 16 - buffered;
+            if (!encrypt) ghash->step(in, fill);
+            std::memcpy(buf + buffered, in, fill);
+            in += fill;
+            n -= fill;
+            nextKeystream(ks);
+            xorTo(out, buf, ks, 16);
+            lvSecureZero(ks, sizeof ks);
+            if (encrypt) ghash->step(out, 16);
+            written = 16;
+        }
+        const unsigned int whole = n & ~15u;
+        if (whole) {
+            (encrypt ? lvaes::gcmClmulEncrypt : lvaes::gcmClmulDecrypt)(
+                sch.rk, sch.rounds, counter, LvGhash128Access::powers(*ghash), LvGhash128Access::state(*ghash), in,
+                out + written, whole / 16);
+            LvGhash128Access::addDataOctets(*ghash, whole);
+            written += whole;
+            in += whole;
+            n -= whole;
+        }
+        if (n) {
+            std::memcpy(buf, in, n);
+            if (!encrypt) ghash->step(in, n);
+        }
+        buffered = n;
+        return written;
+    }
+    if (!encrypt) ghash->step(in, n);
     if (buffered) {
         const unsigned int fill = n < 16 - buffered ? n : 16 - buffered;
         std::memcpy(buf + buffered, in, fill);

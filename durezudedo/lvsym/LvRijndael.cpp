@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LvAesImpl.h"
 #include "LvBcOctets.h"
 #include "LvException.h"
 #include "LvRijndaelTables.h"
@@ -106,6 +107,11 @@ void LvRijndael::_setKey(const LvOctet *k, unsigned int octets) {
 
 void LvRijndael::_expandEncryptionKey() {
     const LvOctet *k = key;
+    if (Nb == 4 && lvaes::aesNiActive()) {
+        // Same schedule, with no S-box table indexed by key octets.
+        lvaes::niExpandEncrypt(k, Nk, Nr, encKey);
+        return;
+    }
     const uint32_t total = Nb * (Nr + 1);
     for (uint32_t i = 0; i < Nk; ++i) encKey[i] = lvbc::loadLe32(k + 4 * i);
     unsigned char rcon = 1;
@@ -127,6 +133,10 @@ void LvRijndael::_expandDecryptionKey() {
     if (!encKeyExpanded) {
         _expandEncryptionKey();
         encKeyExpanded = true;
+    }
+    if (Nb == 4 && lvaes::aesNiActive()) {
+        lvaes::niExpandDecrypt(encKey, Nr, decKey);
+        return;
     }
     for (uint32_t r = 0; r <= Nr; ++r) {
         const uint32_t *src = encKey + (Nr - r) * Nb;

@@ -1,0 +1,46 @@
+// GHASH with PCLMULQDQ and the run-time choice between it and the table code
+// (internal to the crypto libraries; GCM reaches the state through it).
+//
+// With the carry-less path on, LvGhash128 keeps no 8-bit table: the start of
+// its table memory holds the clmul layout instead, written by setHashConst:
+//   words [2i, 2i+1]   H^(i+1), i < kGhashPowers, as a bit-reflected 128-bit
+//                      value in the form the carry-less multiplier takes
+//   word  2*kGhashPowers + i   the two halves of H^(i+1) xored (Karatsuba)
+// The switch must not change while a hash key is set; the tests flip it only
+// between objects.
+#ifndef LV_GHASH128_IMPL_H
+#define LV_GHASH128_IMPL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "LvGhash128.h"
+
+namespace lvghash {
+
+constexpr unsigned int kGhashPowers = 8;
+
+// True when the PCLMULQDQ kernels run; decided once from lvcpu::features().
+bool clmulActive();
+bool clmulSupported();
+// Test hook: switches the kernels off or back on (only when supported).
+void setClmulForTest(bool on);
+
+// Kernels (ghash_clmul.cpp).
+void clmulSetKey(const unsigned char *h, uint64_t *powers);
+// y = (y xor x_1) * H ... over whole blocks; y in GHASH's byte order.
+void clmulBlocks(const uint64_t *powers, unsigned char *y, const unsigned char *data, size_t blocks);
+// x = x * H.
+void clmulMul(const uint64_t *powers, unsigned char *x);
+
+}  // namespace lvghash
+
+// What GCM's bulk loop needs of a GHASH object.
+struct LvGhash128Access {
+    static const uint64_t *powers(const LvGhash128 &g) { return &g.mulTable[0][0][0]; }
+    static unsigned char *state(LvGhash128 &g) { return g.digest; }
+    static unsigned int buffered(const LvGhash128 &g) { return g.bufferedOctets; }
+    static void addDataOctets(LvGhash128 &g, uint64_t octets) { g.dataBits += 8 * octets; }
+};
+
+#endif
