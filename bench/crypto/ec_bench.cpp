@@ -9,10 +9,19 @@
 #include <memory>
 #include <vector>
 
+#include "LvCpu.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
 #include "lvep/lveppoint.h"
 
 namespace {
+
+// The P-256 field routines the run takes (the same choice as the library's).
+const bool kP256PathNoted = [] {
+    benchmark::AddCustomContext("p256_path", lvcpu::features().bmi2 && lvcpu::features().adx
+                                                 ? "mulx-adx product and square, masked tables, fermat inverse"
+                                                 : "portable product and square, masked tables, fermat inverse");
+    return true;
+}();
 
 const int kNids[] = {NID_X9_62_prime256v1, NID_secp384r1, NID_secp521r1, NID_brainpoolP256r1};
 const char* const kNames[] = {"P-256", "P-384", "P-521", "brainpoolP256r1"};

@@ -164,7 +164,32 @@ struct Curve {
         return j < n ? unsigned(w[j] >> (i & 63)) & 1u : 0u;
     }
 
+    // R := R + Q when mask is all ones, else R unchanged; the sum is formed in
+    // every case (in the scratch array T of seven slots) and kept by the mask.
+    static void addMasked(const LvCryptoEp& c, LvWord* R, LvWord* T, const LvWord* Q, LvWord mask) {
+        for (unsigned s = 0; s < 3; ++s) F::copy(T + s * S, R + s * S);
+        add(c, T, Q, 1);
+        for (unsigned s = 0; s < 3; ++s)
+            for (unsigned i = 0; i < K; ++i)
+                R[s * S + i] = scalar((T[s * S + i] & mask) | (R[s * S + i] & ~mask));
+    }
+
+    // Q := (X, Y, Z) of a when ma is all ones, of b when it is 0, with Y negated
+    // when neg is all ones; both are read in full.
+    static void pickPoint(LvWord* Q, const LvWord* a, const LvWord* b, LvWord ma, LvWord neg) {
+        for (unsigned s = 0; s < 3; ++s)
+            for (unsigned i = 0; i < K; ++i)
+                Q[s * S + i] = scalar((a[s * S + i] & ma) | (b[s * S + i] & ~ma));
+        LvWord* Y = Q + S;
+        LvWord nY[K];
+        F::neg(nY, Y);
+        for (unsigned i = 0; i < K; ++i) Y[i] = scalar((nY[i] & neg) | (Y[i] & ~neg));
+    }
+
     // The non-adjacent form of e taken as digit i = bit i+1 of 3e − bit i+1 of e.
+    // Of two neighbouring digits at most one is nonzero, so each pair of
+    // positions is one addition of ±2^i·G or ±2^(i+1)·G, chosen by masks; every
+    // pair runs the same steps whatever its digits.
     static void nafSum(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples) {
         const unsigned b = e.bits();
         unsigned n = (b + 63) / 64;
@@ -179,9 +204,18 @@ struct Curve {
             t[i] = adc(lo, sh, cy);
         }
         setInfinity(R);
-        for (unsigned i = 0; i <= b; ++i) {
-            const int d = int(bitAt(t, n + 1, i + 1)) - int(bitAt(ew, n, i + 1));
-            if (d != 0) add(c, R, multiples[i]->coordinates(), d);
+        LvWord T[7 * S], Q[3 * S];
+        for (unsigned i = 0; i <= b; i += 2) {
+            const LvWord p0 = bitAt(t, n + 1, i + 1), m0 = bitAt(ew, n, i + 1);
+            const LvWord p1 = bitAt(t, n + 1, i + 2), m1 = bitAt(ew, n, i + 2);
+            // Digit i is p0 − m0 and digit i + 1 is p1 − m1 (p = m = 1 gives 0).
+            const LvWord nz0 = p0 ^ m0, nz1 = p1 ^ m1;
+            const LvWord neg = (LvWord(0) - ((nz0 & m0) | (nz1 & m1)));
+            const LvWord use1 = LvWord(0) - nz1;
+            const LvWord any = LvWord(0) - (nz0 | nz1);
+            // i + 1 ≤ b + 1: the table holds at least b + 2 entries.
+            pickPoint(Q, multiples[i + 1]->coordinates(), multiples[i]->coordinates(), use1, neg);
+            addMasked(c, R, T, Q, any);
         }
         volatile LvWord* v = t;
         for (unsigned i = 0; i <= n; ++i) v[i] = 0;
@@ -210,17 +244,65 @@ struct Curve {
         setInfinity(R);
         const unsigned n = e.digits();
         const LvWord* ew = e.words();
+        LvWord T[7 * S], Q[3 * S];
         for (unsigned i = (a + w - 1) / w; i-- > 0;) {
             const unsigned u = windowAt(ew, n, w * i, w);
             for (unsigned j = 0; j < w; ++j) dbl(c, R);
-            if (u != 0) add(c, R, table + size_t(u) * P7, 1);
+            // Every entry is read and the one of u kept by its mask; for u = 0 the
+            // sum (with entry 1) is formed and dropped.
+            for (unsigned s = 0; s < 3; ++s) F::copy(Q + s * S, entry1 + s * S);
+            for (unsigned j = 2; j < size; ++j) {
+                const LvWord m = eqMask(j, u);
+                const LvWord* E = table + size_t(j) * P7;
+                for (unsigned s = 0; s < 3; ++s)
+                    for (unsigned k = 0; k < K; ++k)
+                        Q[s * S + k] = scalar((E[s * S + k] & m) | (Q[s * S + k] & ~m));
+            }
+            addMasked(c, R, T, Q, ~eqMask(0, u));
         }
+    }
+
+    // All ones when a == b, else 0, without a branch.
+    static inline LvWord eqMask(LvWord a, LvWord b) {
+        const LvWord d = scalar(a ^ b);
+        return ((d | (LvWord(0) - d)) >> 63) - 1;
+    }
+
+    // 1/a as a^(p − 2), left to right over the bits of the public exponent.
+    static void invFermat(LvWord* r, const LvWord* a, const LvWord* pm2, unsigned bits) {
+        LvWord x[3 * K], acc[3 * K], t[3 * K];
+        F::copy(x, a);
+        F::copy(acc, a);  // the top bit of p − 2 is set
+        for (unsigned i = bits - 1; i-- > 0;) {
+            F::sqrTo(t, acc);
+            if ((pm2[i / 64] >> (i % 64)) & 1) {
+                F::mulTo(acc, t, x);
+            } else {
+                F::copy(acc, t);
+            }
+        }
+        F::copy(r, acc);
     }
 };
 
-template <class F>
+// p − 2 of a prime of K words and its bit length.
+template <class F, const LvWord* P>
+void invOf(LvWord* r, const LvWord* a) {
+    constexpr unsigned K = F::K;
+    LvWord e[K];
+    LvWord br = 2;
+    for (unsigned i = 0; i < K; ++i) {
+        e[i] = P[i] - br;
+        br = P[i] < br ? 1 : 0;
+    }
+    unsigned bits = 64 * K;
+    while (!((e[(bits - 1) / 64] >> ((bits - 1) % 64)) & 1)) --bits;
+    Curve<F>::invFermat(r, a, e, bits);
+}
+
+template <class F, void (*INV)(LvWord*, const LvWord*)>
 constexpr LvCryptoEpFast fastOf() {
-    return {Curve<F>::add, Curve<F>::dbl, Curve<F>::nafSum, Curve<F>::window};
+    return {Curve<F>::add, Curve<F>::dbl, Curve<F>::nafSum, Curve<F>::window, INV};
 }
 
 typedef Field<3, SECG_P160, mul_secg_p160, sqr_secg_p160> FSecp160;
@@ -230,13 +312,58 @@ typedef Field<4, FIPS_P256, mul_fips_p256, sqr_fips_p256> FP256;
 typedef Field<6, FIPS_P384, mul_fips_p384, sqr_fips_p384> FP384;
 typedef Field<9, FIPS_P521, mul_fips_p521, sqr_fips_p521> FP521;
 
+// P-256: p − 2 = 2^256 − 2^224 + 2^192 + 2^96 − 3 by an addition chain of 255
+// squarings and 12 products. xN holds a^(2^N − 1).
+void invP256(LvWord* r, const LvWord* a) {
+    typedef FP256 F;
+    LvWord x1[12], x2[12], x3[12], x6[12], x12[12], x15[12], x30[12], x32[12], t[12], u[12];
+    auto sqrN = [](LvWord* d, const LvWord* s, unsigned n) {
+        // d := s^(2^n), n ≥ 1, bouncing between d and a scratch slot.
+        LvWord tmp[12];
+        F::sqrTo(tmp, s);
+        for (unsigned i = 1; i < n; ++i) {
+            F::sqrTo(d, tmp);
+            F::copy(tmp, d);
+        }
+        F::copy(d, tmp);
+    };
+    F::copy(x1, a);
+    sqrN(t, x1, 1);
+    F::mulTo(x2, t, x1);
+    sqrN(t, x2, 1);
+    F::mulTo(x3, t, x1);
+    sqrN(t, x3, 3);
+    F::mulTo(x6, t, x3);
+    sqrN(t, x6, 6);
+    F::mulTo(x12, t, x6);
+    sqrN(t, x12, 3);
+    F::mulTo(x15, t, x3);
+    sqrN(t, x15, 15);
+    F::mulTo(x30, t, x15);
+    sqrN(t, x30, 2);
+    F::mulTo(x32, t, x2);
+    // Bits 255 … 192: 32 ones, 31 zeros, a one.
+    sqrN(t, x32, 32);
+    F::mulTo(u, t, x1);
+    // Bits 191 … 96 zero, then 95 … 2 ones, bit 1 zero, bit 0 one.
+    sqrN(t, u, 128);
+    F::mulTo(u, t, x32);
+    sqrN(t, u, 32);
+    F::mulTo(u, t, x32);
+    sqrN(t, u, 30);
+    F::mulTo(u, t, x30);
+    sqrN(t, u, 2);
+    F::mulTo(u, t, x1);
+    F::copy(r, u);
+}
+
 }  // namespace
 
-const LvCryptoEpFast kFastSecp160 = fastOf<FSecp160>();
-const LvCryptoEpFast kFastP192 = fastOf<FP192>();
-const LvCryptoEpFast kFastP224 = fastOf<FP224>();
-const LvCryptoEpFast kFastP256 = fastOf<FP256>();
-const LvCryptoEpFast kFastP384 = fastOf<FP384>();
-const LvCryptoEpFast kFastP521 = fastOf<FP521>();
+const LvCryptoEpFast kFastSecp160 = fastOf<FSecp160, invOf<FSecp160, SECG_P160>>();
+const LvCryptoEpFast kFastP192 = fastOf<FP192, invOf<FP192, FIPS_P192>>();
+const LvCryptoEpFast kFastP224 = fastOf<FP224, invOf<FP224, FIPS_P224>>();
+const LvCryptoEpFast kFastP256 = fastOf<FP256, invP256>();
+const LvCryptoEpFast kFastP384 = fastOf<FP384, invOf<FP384, FIPS_P384>>();
+const LvCryptoEpFast kFastP521 = fastOf<FP521, invOf<FP521, FIPS_P521>>();
 
 }  // namespace lvcryptoep

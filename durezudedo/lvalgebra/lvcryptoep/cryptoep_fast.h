@@ -32,6 +32,9 @@ struct LvCryptoEpFast {
     // table holds 2^w point arrays, entry j = j·G (entry 0 unused).
     void (*window)(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
                    const LvWord* G);
+    // r := 1/a as a^(p − 2) (a fixed chain of squarings and products, the same
+    // steps for every value; 0 for a = 0). r and a hold k words and may be one.
+    void (*inv)(LvWord* r, const LvWord* a);
 };
 
 #if defined(__GNUC__)

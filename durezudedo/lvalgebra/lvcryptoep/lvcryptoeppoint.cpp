@@ -2,6 +2,8 @@
 // generator (kept in affine form) and printing.
 #include "lvcryptoep/lvcryptoeppoint.h"
 
+#include "lvcryptoep/cryptoep_impl.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -133,12 +135,24 @@ bool LvCryptoEpPoint::isCorrectPoint() const {
     return Y * Y == rhs;
 }
 
+// The results of scalar multiples with secret scalars (signatures, public keys)
+// come here, so 1/Z is the fixed chain of the prime (Fermat) rather than the
+// variable-time inversion of LvZn.
 void LvCryptoEpPoint::getAffine(LvN& x, LvN& y) const {
     const LvModulus* m = curve->getModulus();
     const unsigned s = curve->getStride(), k = curve->getWords();
     const LvWord* w = coords.getWords();
+    const LvCryptoEpFast* fast = nullptr;
+    for (const auto& e : lvcryptoep::kPrimes)
+        if (e.field.mul == curve->getFieldFunctions().mul) fast = e.fast;
     LvZn zi(1, m);
-    zi /= LvZn(w + 2 * s, k, m);
+    if (fast && fast->inv) {
+        std::vector<LvWord> z(k);
+        fast->inv(z.data(), w + 2 * s);
+        zi = LvZn(z.data(), k, m);
+    } else {
+        zi /= LvZn(w + 2 * s, k, m);
+    }
     LvZn zi2 = zi * zi;
     x = (LvZn(w, k, m) * zi2).asLvN();
     zi2 *= zi;

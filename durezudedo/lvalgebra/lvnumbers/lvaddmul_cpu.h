@@ -72,6 +72,10 @@ void sqrAdx(LvWord* r, const LvWord* a, LvWordLen n);
 // into t[4..8) (not yet below n), returning the carry out of t[7].
 void mul4Adx(LvWord* r, const LvWord* a, const LvWord* b);
 LvWord red4Adx(LvWord* t, const LvWord* n, LvWord np);
+// P-256 (p256_adx.cpp): r[0..4) = a·b or a² mod p, fully reduced, r[4..8) = 0;
+// r needs 8 words and may hold an operand.
+void mulP256Adx(LvWord* r, const LvWord* a, const LvWord* b);
+void sqrP256Adx(LvWord* r, const LvWord* a);
 
 #endif
 

@@ -5,6 +5,7 @@
 #include "lvmulfixed.h"
 #include "lvspecial.h"
 #include "lvwordops.h"
+#include "p256_reduce.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <x86intrin.h>
@@ -166,10 +167,9 @@ constexpr LvWord kP384[6] = {0x00000000FFFFFFFFull, 0xFFFFFFFF00000000ull, 0xFFF
                              0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull};
 
 // The carry k out of the top limb of a term sum is linear in the limbs, so its
-// extremes are at limbs of 0 or all ones: k ∈ [−1, 1] for P-224, [−4, 4] for
-// P-256 and [−1, 3] for P-384.
+// extremes are at limbs of 0 or all ones: k ∈ [−1, 1] for P-224 and [−1, 3] for
+// P-384 (P-256, k ∈ [−4, 4], selects its row by masks in p256_reduce.h).
 constexpr auto kP224Carry = makeCarryTable<4, -1, 1>(kP224);
-constexpr auto kP256Carry = makeCarryTable<4, -4, 4>(kP256);
 constexpr auto kP384Carry = makeCarryTable<6, -1, 3>(kP384);
 
 // ---- pseudo-Mersenne folding for the FFT primes -----------------------------------
@@ -343,30 +343,9 @@ inline void redP224(LvWord* r, LvWord* t) {
     subtractIfAtLeast<4>(r, v, kP224);
 }
 
-// P-256 over the 32-bit limbs c0 … c15: s1 + 2s2 + 2s3 + s4 + s5 − s6 − s7 − s8 − s9.
+// P-256: the shared reduction (p256_reduce.h); words 4 … 7 are cleared.
 inline void redP256(LvWord* r, LvWord* t) {
-    const int64_t c0 = lo32(t[0]), c1 = hi32(t[0]), c2 = lo32(t[1]), c3 = hi32(t[1]);
-    const int64_t c4 = lo32(t[2]), c5 = hi32(t[2]), c6 = lo32(t[3]), c7 = hi32(t[3]);
-    const int64_t c8 = lo32(t[4]), c9 = hi32(t[4]), c10 = lo32(t[5]), c11 = hi32(t[5]);
-    const int64_t c12 = lo32(t[6]), c13 = hi32(t[6]), c14 = lo32(t[7]), c15 = hi32(t[7]);
-    const int64_t a0 = c0 + c8 + c9 - c11 - c12 - c13 - c14;
-    const int64_t a1 = c1 + c9 + c10 - c12 - c13 - c14 - c15;
-    const int64_t a2 = c2 + c10 + c11 - c13 - c14 - c15;
-    const int64_t a3 = c3 + 2 * c11 + 2 * c12 + c13 - c8 - c9 - c15;
-    const int64_t a4 = c4 + 2 * c12 + 2 * c13 + c14 - c9 - c10;
-    const int64_t a5 = c5 + 2 * c13 + 2 * c14 + c15 - c10 - c11;
-    const int64_t a6 = c6 + c13 + 3 * c14 + 2 * c15 - c8 - c9;
-    const int64_t a7 = c7 + c8 + 3 * c15 - c10 - c11 - c12 - c13;
-    int64_t s = a0;
-    LvWord v[4];
-    v[0] = packLimbs(s, a1);
-    s += a2;
-    v[1] = packLimbs(s, a3);
-    s += a4;
-    v[2] = packLimbs(s, a5);
-    s += a6;
-    v[3] = packLimbs(s, a7);
-    finishCarry<4>(r, v, s, kP256Carry.w[s + 4], kP256);
+    lvp256::reduce(r, t);
     t[4] = t[5] = t[6] = t[7] = 0;
 }
 
@@ -494,10 +473,33 @@ void reduction_fft_p1088(LvWord* t) {
 LV_SPECIAL_FUSED_DEF(secg_p160, 3, mul_classic3, sqr_classic3, redP160)
 LV_SPECIAL_FUSED_DEF(fips_p192, 3, mul_classic3, sqr_classic3, redP192)
 LV_SPECIAL_FUSED_DEF(fips_p224, 4, mul_classic4, sqr_classic4, redP224)
-LV_SPECIAL_FUSED_DEF(fips_p256, 4, mul_classic4, sqr_classic4, redP256)
 LV_SPECIAL_FUSED_DEF(fips_p384, 6, mul_classic6, sqr_classic6, redP384)
 LV_SPECIAL_FUSED_DEF(fips_p521, 9, productFixed<9>, squareFixed<9>, redP521)
 #undef LV_SPECIAL_FUSED_DEF
+
+// P-256: the MULX/ADX routines when the processor has them (chosen by the flag
+// set once at start-up), else the portable product and the same reduction.
+void mul_fips_p256(LvWord* r, const LvWord* a, const LvWord* b) {
+#ifdef LV_HAVE_ADX_KERNEL
+    if (lvcpu::hasMulxAdx) {
+        lvcpu::mulP256Adx(r, a, b);
+        return;
+    }
+#endif
+    mul_classic4(r, a, b);
+    redP256(r, r);
+}
+
+void sqr_fips_p256(LvWord* r, const LvWord* a) {
+#ifdef LV_HAVE_ADX_KERNEL
+    if (lvcpu::hasMulxAdx) {
+        lvcpu::sqrP256Adx(r, a);
+        return;
+    }
+#endif
+    sqr_classic4(r, a);
+    redP256(r, r);
+}
 
 #define LV_SPECIAL_DEF(name, N)                                             \
     void mul_##name(LvWord* r, const LvWord* a, const LvWord* b) {          \
