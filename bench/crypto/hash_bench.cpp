@@ -3,11 +3,24 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "LvSha1Impl.h"
+#include "LvSha256Impl.h"
+#include "LvSha512Impl.h"
 #include "lvhash.h"
 
 namespace {
+
+// Which compression each SHA family runs in this process.
+const bool shaPathRegistered = [] {
+    std::string path = std::string("sha1=") + (lvSha1SimdActive() ? "sha-ni" : "portable") +
+                       " sha256=" + (lvSha256SimdSupported() ? "sha-ni" : "portable") +
+                       " sha512=" + (lvSha512Avx2Active() ? "avx2" : "portable");
+    benchmark::AddCustomContext("sha_path", path);
+    return true;
+}();
 
 std::vector<unsigned char> input(size_t n) {
     std::vector<unsigned char> v(n);
@@ -48,6 +61,8 @@ void BM_Sha1_Ours(benchmark::State &s) { ours(s, LV_HASH_DHF_ALGO_SHA1); }
 void BM_Sha1_OpenSSL(benchmark::State &s) { theirs(s, "SHA1"); }
 void BM_Sha256_Ours(benchmark::State &s) { ours(s, LV_HASH_DHF_ALGO_SHA256); }
 void BM_Sha256_OpenSSL(benchmark::State &s) { theirs(s, "SHA256"); }
+void BM_Sha384_Ours(benchmark::State &s) { ours(s, LV_HASH_DHF_ALGO_SHA384); }
+void BM_Sha384_OpenSSL(benchmark::State &s) { theirs(s, "SHA384"); }
 void BM_Sha512_Ours(benchmark::State &s) { ours(s, LV_HASH_DHF_ALGO_SHA512); }
 void BM_Sha512_OpenSSL(benchmark::State &s) { theirs(s, "SHA512"); }
 void BM_Sha3_256_Ours(benchmark::State &s) { ours(s, LV_HASH_DHF_ALGO_SHA3_256); }
@@ -61,6 +76,8 @@ BENCHMARK(BM_Sha1_Ours)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha1_OpenSSL)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha256_Ours)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha256_OpenSSL)->Arg(64)->Arg(16384);
+BENCHMARK(BM_Sha384_Ours)->Arg(64)->Arg(16384);
+BENCHMARK(BM_Sha384_OpenSSL)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha512_Ours)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha512_OpenSSL)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Sha3_256_Ours)->Arg(64)->Arg(16384);

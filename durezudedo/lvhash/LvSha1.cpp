@@ -1,8 +1,17 @@
 #include "LvSha1.h"
 
+#include <atomic>
+#include <cstring>
+
+#include "LvCpu.h"
+#include "LvException.h"
 #include "LvMdPad.h"
+#include "LvSha1Impl.h"
 
 namespace {
+// The compression the process chose (below).
+void sha1Blocks(const unsigned char *data, size_t count, unsigned int *state);
+
 const unsigned int SHA1_OID[] = {6, 1, 3, 14, 3, 2, 26};
 const unsigned char SHA1_OID_DER[] = {0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
 const unsigned int SHA1_IV[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
@@ -42,6 +51,32 @@ void LvSha1::ivInstall(const unsigned int iv[5]) {
 void LvSha1::transform(const unsigned char *block) {
     roundFunction(block);
     updateCounter(64);
+}
+
+// As the generic step, but whole blocks of the input go to the compression in
+// one call.
+void LvSha1::step(const unsigned char *data, unsigned int length) {
+    if (!started) LV_THROW(LvFsmException, "Nie wykonano funkcji init.", "LvDhf::step");
+    unsigned char *buf = blockBuffer;
+    if (bufferedOctets != 0 && length >= 64 - bufferedOctets) {
+        unsigned int fill = 64 - bufferedOctets;
+        std::memcpy(buf + bufferedOctets, data, fill);
+        transform(buf);
+        bufferedOctets = 0;
+        data += fill;
+        length -= fill;
+    }
+    if (bufferedOctets == 0 && length >= 64) {
+        unsigned int count = length / 64;
+        sha1Blocks(data, count, h);
+        updateCounter(count * 64);
+        data += size_t(count) * 64;
+        length -= count * 64;
+    }
+    if (length) {
+        std::memcpy(buf + bufferedOctets, data, length);
+        bufferedOctets += length;
+    }
 }
 
 void LvSha1::finalTransform() {
@@ -85,33 +120,92 @@ void LvSha1::encode(const unsigned int *words, unsigned char *out, unsigned int 
     R(c, d, e, a, b, (t) + 3)      \
     R(b, c, d, e, a, (t) + 4)
 
-void LvSha1::roundFunction(const unsigned char *block) {
-    uint32_t w[16];
-    for (int i = 0; i < 16; ++i) w[i] = lvLoad32be(block + 4 * i);
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    SHA1_FIVE(SHA1_R0, 0)
-    SHA1_FIVE(SHA1_R0, 5)
-    SHA1_FIVE(SHA1_R0, 10)
-    SHA1_R0(a, b, c, d, e, 15)
-    SHA1_R1(e, a, b, c, d, 16)
-    SHA1_R1(d, e, a, b, c, 17)
-    SHA1_R1(c, d, e, a, b, 18)
-    SHA1_R1(b, c, d, e, a, 19)
-    SHA1_FIVE(SHA1_R2, 20)
-    SHA1_FIVE(SHA1_R2, 25)
-    SHA1_FIVE(SHA1_R2, 30)
-    SHA1_FIVE(SHA1_R2, 35)
-    SHA1_FIVE(SHA1_R3, 40)
-    SHA1_FIVE(SHA1_R3, 45)
-    SHA1_FIVE(SHA1_R3, 50)
-    SHA1_FIVE(SHA1_R3, 55)
-    SHA1_FIVE(SHA1_R4, 60)
-    SHA1_FIVE(SHA1_R4, 65)
-    SHA1_FIVE(SHA1_R4, 70)
-    SHA1_FIVE(SHA1_R4, 75)
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
+void lvSha1BlocksPortable(const unsigned char *data, size_t count, unsigned int *h) {
+    for (; count; --count, data += 64) {
+        uint32_t w[16];
+        for (int i = 0; i < 16; ++i) w[i] = lvLoad32be(data + 4 * i);
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        SHA1_FIVE(SHA1_R0, 0)
+        SHA1_FIVE(SHA1_R0, 5)
+        SHA1_FIVE(SHA1_R0, 10)
+        SHA1_R0(a, b, c, d, e, 15)
+        SHA1_R1(e, a, b, c, d, 16)
+        SHA1_R1(d, e, a, b, c, 17)
+        SHA1_R1(c, d, e, a, b, 18)
+        SHA1_R1(b, c, d, e, a, 19)
+        SHA1_FIVE(SHA1_R2, 20)
+        SHA1_FIVE(SHA1_R2, 25)
+        SHA1_FIVE(SHA1_R2, 30)
+        SHA1_FIVE(SHA1_R2, 35)
+        SHA1_FIVE(SHA1_R3, 40)
+        SHA1_FIVE(SHA1_R3, 45)
+        SHA1_FIVE(SHA1_R3, 50)
+        SHA1_FIVE(SHA1_R3, 55)
+        SHA1_FIVE(SHA1_R4, 60)
+        SHA1_FIVE(SHA1_R4, 65)
+        SHA1_FIVE(SHA1_R4, 70)
+        SHA1_FIVE(SHA1_R4, 75)
+        h[0] += a;
+        h[1] += b;
+        h[2] += c;
+        h[3] += d;
+        h[4] += e;
+    }
+}
+
+// ---------------------------------------------------------------- compression choice
+
+namespace {
+
+typedef void (*BlocksFn)(const unsigned char *, size_t, unsigned int *);
+
+void resolveBlocks(const unsigned char *data, size_t count, unsigned int *state);
+
+// The process-wide compression: resolveBlocks until the first block.
+std::atomic<BlocksFn> blocksImpl{resolveBlocks};
+
+bool cpuHasSha() {
+    const lvcpu::Features &f = lvcpu::features();
+    return f.sha && f.sse41;
+}
+
+void choose() { blocksImpl.store(cpuHasSha() ? lvSha1BlocksSimd : lvSha1BlocksPortable, std::memory_order_relaxed); }
+
+void resolveBlocks(const unsigned char *data, size_t count, unsigned int *state) {
+    choose();
+    blocksImpl.load(std::memory_order_relaxed)(data, count, state);
+}
+
+void sha1Blocks(const unsigned char *data, size_t count, unsigned int *state) {
+    blocksImpl.load(std::memory_order_relaxed)(data, count, state);
+}
+
+}  // namespace
+
+void LvSha1::roundFunction(const unsigned char *block) { sha1Blocks(block, 1, h); }
+
+bool lvSha1SimdSupported() { return cpuHasSha(); }
+
+bool lvSha1SimdActive() {
+    BlocksFn f = blocksImpl.load();
+    if (f == resolveBlocks) {
+        choose();
+        f = blocksImpl.load();
+    }
+    return f == lvSha1BlocksSimd;
+}
+
+bool lvSha1SelectForTests(LvSha1Choice choice) {
+    switch (choice) {
+        case LV_SHA1_PORTABLE:
+            blocksImpl.store(lvSha1BlocksPortable);
+            return true;
+        case LV_SHA1_SIMD:
+            if (!cpuHasSha()) return false;
+            blocksImpl.store(lvSha1BlocksSimd);
+            return true;
+        default:
+            choose();
+            return true;
+    }
 }

@@ -21,6 +21,7 @@ public:
     unsigned int getHashOctets() const override;
     unsigned int getBlockOctets() const override;
     void ivInstall() override;
+    void step(const unsigned char *data, unsigned int length) override;
     void transform(const unsigned char *block) override;
     void finalTransform() override;
 

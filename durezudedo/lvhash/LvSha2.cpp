@@ -5,6 +5,7 @@
 #include "LvCpu.h"
 #include "LvException.h"
 #include "LvSha256Impl.h"
+#include "LvSha512Impl.h"
 
 // ---------------------------------------------------------------- family
 
@@ -372,9 +373,11 @@ const uint64_t K512[80] = {
     S512_SCHED((j) + 0); S512_SCHED((j) + 1); S512_SCHED((j) + 2); S512_SCHED((j) + 3);             \
     S512_SCHED((j) + 4); S512_SCHED((j) + 5); S512_SCHED((j) + 6); S512_SCHED((j) + 7);
 
+}  // namespace
+
 // The compression shared by SHA-384 and SHA-512; the 80 message words are
 // produced in a local 16-word ring as the rounds consume them.
-void sha512Blocks(const unsigned char *data, size_t count, unsigned long long *state) {
+void lvSha512BlocksPortable(const unsigned char *data, size_t count, unsigned long long *state) {
     uint64_t w[16];
     for (; count; --count, data += 128) {
         for (int i = 0; i < 16; ++i) w[i] = lvLoad64be(data + 8 * i);
@@ -399,7 +402,62 @@ void sha512Blocks(const unsigned char *data, size_t count, unsigned long long *s
     }
 }
 
+// ---------------------------------------------------------------- SHA-384/512 compression choice
+
+namespace {
+
+typedef void (*Blocks512Fn)(const unsigned char *, size_t, unsigned long long *);
+
+void resolveBlocks512(const unsigned char *data, size_t count, unsigned long long *state);
+
+// The process-wide compression: resolveBlocks512 until the first block.
+std::atomic<Blocks512Fn> blocks512Impl{resolveBlocks512};
+
+bool cpuHasAvx2() {
+    const lvcpu::Features &f = lvcpu::features();
+    return f.avx2 && f.bmi2;
+}
+
+void choose512() {
+    blocks512Impl.store(cpuHasAvx2() ? lvSha512BlocksAvx2 : lvSha512BlocksPortable, std::memory_order_relaxed);
+}
+
+void resolveBlocks512(const unsigned char *data, size_t count, unsigned long long *state) {
+    choose512();
+    blocks512Impl.load(std::memory_order_relaxed)(data, count, state);
+}
+
+void sha512Blocks(const unsigned char *data, size_t count, unsigned long long *state) {
+    blocks512Impl.load(std::memory_order_relaxed)(data, count, state);
+}
+
 }  // namespace
+
+bool lvSha512Avx2Supported() { return cpuHasAvx2(); }
+
+bool lvSha512Avx2Active() {
+    Blocks512Fn f = blocks512Impl.load();
+    if (f == resolveBlocks512) {
+        choose512();
+        f = blocks512Impl.load();
+    }
+    return f == lvSha512BlocksAvx2;
+}
+
+bool lvSha512SelectForTests(LvSha512Choice choice) {
+    switch (choice) {
+        case LV_SHA512_PORTABLE:
+            blocks512Impl.store(lvSha512BlocksPortable);
+            return true;
+        case LV_SHA512_AVX2:
+            if (!cpuHasAvx2()) return false;
+            blocks512Impl.store(lvSha512BlocksAvx2);
+            return true;
+        default:
+            choose512();
+            return true;
+    }
+}
 
 LvSha384::LvSha384() : LvSHA2Family(128, 16, 48), h{} {}
 LvSha384::~LvSha384() { lvSecureZero(h, sizeof h); }

@@ -1,0 +1,204 @@
+// The SHA-1 (SHA extensions) and SHA-384/512 (AVX2 schedule) compressions:
+// each pinned path against libcrypto and the published vectors, and the fast
+// ones against the portable code block by block. In portable mode only the
+// portable path runs; the comparisons that need a fast path skip.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "HashTestUtil.h"
+#include "LvCpu.h"
+#include "LvSha1Impl.h"
+#include "LvSha512Impl.h"
+
+namespace {
+
+enum Choice { AUTO = 0, PORTABLE = 1, FAST = 2 };
+
+struct Path {
+    const char *name;
+    bool (*supported)();
+    bool (*active)();
+    bool (*pin)(Choice);
+};
+
+const Path SHA1_PATH = {"sha-ni", lvSha1SimdSupported, lvSha1SimdActive,
+                        [](Choice c) { return lvSha1SelectForTests(static_cast<LvSha1Choice>(c)); }};
+const Path SHA512_PATH = {"avx2", lvSha512Avx2Supported, lvSha512Avx2Active,
+                          [](Choice c) { return lvSha512SelectForTests(static_cast<LvSha512Choice>(c)); }};
+
+struct Algo {
+    LvHashAlgo id;
+    const char *openssl;
+    const Path *path;
+    const char *shortFile;
+    const char *longFile;
+};
+
+const Algo ALGOS[] = {
+    {LV_HASH_DHF_ALGO_SHA1, "SHA1", &SHA1_PATH, "SHA1/SHA1ShortMsg.rsp", "SHA1/SHA1LongMsg.rsp"},
+    {LV_HASH_DHF_ALGO_SHA384, "SHA384", &SHA512_PATH, "SHA2/SHA384ShortMsg.rsp", "SHA2/SHA384LongMsg.rsp"},
+    {LV_HASH_DHF_ALGO_SHA512, "SHA512", &SHA512_PATH, "SHA2/SHA512ShortMsg.rsp", "SHA2/SHA512LongMsg.rsp"},
+};
+
+std::vector<Choice> choicesOf(const Path &p) {
+    std::vector<Choice> c{PORTABLE};
+    if (p.supported()) c.push_back(FAST);
+    return c;
+}
+
+// Every test leaves the run-time choice as it found it.
+class LvShaFastPath : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SHA1_PATH.pin(AUTO);
+        SHA512_PATH.pin(AUTO);
+    }
+};
+
+// The message at an odd address inside a larger buffer.
+struct Unaligned {
+    Bytes store;
+    const unsigned char *data;
+    size_t size;
+    Unaligned(const Bytes &msg, size_t offset) : store(msg.size() + 16), size(msg.size()) {
+        if (!msg.empty()) std::memcpy(store.data() + offset, msg.data(), msg.size());
+        data = store.data() + offset;
+    }
+};
+
+std::string streamedHex(LvHash &h, const unsigned char *data, size_t n, size_t maxChunk, std::mt19937 &rng) {
+    h.init();
+    size_t pos = 0;
+    while (pos < n) {
+        size_t c = std::uniform_int_distribution<size_t>(0, std::min(n - pos, maxChunk))(rng);
+        h.step(data + pos, static_cast<unsigned int>(c));
+        pos += c;
+    }
+    h.finish();
+    return digestHex(h);
+}
+
+Bytes randomBytes(size_t n, std::mt19937 &rng) {
+    Bytes b(n);
+    for (auto &x : b) x = static_cast<unsigned char>(rng());
+    return b;
+}
+
+}  // namespace
+
+TEST_F(LvShaFastPath, AllLengthsUpTo1024AgreeWithLibcrypto) {
+    std::mt19937 rng(1024);
+    for (const Algo &a : ALGOS) {
+        for (Choice c : choicesOf(*a.path)) {
+            ASSERT_TRUE(a.path->pin(c));
+            std::unique_ptr<LvHash> h(lvHashCreateObject(a.id));
+            for (size_t n = 0; n <= 1024; ++n) {
+                Bytes msg = randomBytes(n, rng);
+                const std::string theirs = opensslHex(a.openssl, msg);
+                ASSERT_FALSE(theirs.empty()) << a.openssl;
+                Unaligned u(msg, 1 + n % 15);
+                h->process(u.data, static_cast<unsigned int>(u.size));
+                ASSERT_EQ(theirs, digestHex(*h)) << a.openssl << " choice " << c << " length " << n;
+                ASSERT_EQ(theirs, streamedHex(*h, u.data, u.size, 300, rng))
+                    << a.openssl << " choice " << c << " length " << n << " streamed";
+            }
+        }
+    }
+}
+
+TEST_F(LvShaFastPath, LongRandomMessagesAgreeWithLibcrypto) {
+    std::mt19937 rng(77);
+    std::vector<size_t> lengths{size_t(1) << 20, (size_t(1) << 20) - 1};
+    for (int i = 0; i < 3; ++i) lengths.push_back(std::uniform_int_distribution<size_t>(1025, size_t(1) << 20)(rng));
+    for (size_t n : lengths) {
+        Bytes msg = randomBytes(n, rng);
+        Unaligned u(msg, 3);
+        for (const Algo &a : ALGOS) {
+            const std::string theirs = opensslHex(a.openssl, msg);
+            for (Choice c : choicesOf(*a.path)) {
+                ASSERT_TRUE(a.path->pin(c));
+                std::unique_ptr<LvHash> h(lvHashCreateObject(a.id));
+                h->process(u.data, static_cast<unsigned int>(u.size));
+                EXPECT_EQ(theirs, digestHex(*h)) << a.openssl << " choice " << c << " length " << n;
+                // Chunks of many blocks, so that the multi-block calls meet
+                // partly filled buffers.
+                EXPECT_EQ(theirs, streamedHex(*h, u.data, u.size, 70000, rng))
+                    << a.openssl << " choice " << c << " length " << n << " streamed";
+            }
+        }
+    }
+}
+
+TEST_F(LvShaFastPath, PublishedVectorsOnEachPath) {
+    for (const Algo &a : ALGOS) {
+        for (const char *file : {a.shortFile, a.longFile}) {
+            std::vector<Record> recs = readRsp(vectorDir() + file);
+            ASSERT_FALSE(recs.empty()) << file;
+            for (Choice c : choicesOf(*a.path)) {
+                ASSERT_TRUE(a.path->pin(c));
+                std::unique_ptr<LvHash> h(lvHashCreateObject(a.id));
+                size_t done = 0;
+                for (const Record &r : recs) {
+                    if (!r.count("Len") || !r.count("MD")) continue;
+                    Bytes msg = fromHex(r.at("Msg"));
+                    msg.resize(std::stoul(r.at("Len")) / 8);
+                    EXPECT_EQ(r.at("MD"), hashHex(*h, msg)) << file << " choice " << c << " Len=" << r.at("Len");
+                    ++done;
+                }
+                EXPECT_GT(done, 0u) << file;
+            }
+        }
+    }
+}
+
+TEST_F(LvShaFastPath, Sha1FastBlocksMatchPortable) {
+    if (!lvSha1SimdSupported()) GTEST_SKIP() << "no SHA extensions path on this processor";
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 300; ++trial) {
+        size_t count = 1 + trial % 6;
+        Bytes buf = randomBytes(64 * count + 8, rng);
+        const unsigned char *data = buf.data() + trial % 8;
+        unsigned int a[5], b[5];
+        for (int i = 0; i < 5; ++i) a[i] = b[i] = static_cast<unsigned int>(rng());
+        lvSha1BlocksPortable(data, count, a);
+        lvSha1BlocksSimd(data, count, b);
+        ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "trial " << trial;
+    }
+}
+
+TEST_F(LvShaFastPath, Sha512FastBlocksMatchPortable) {
+    if (!lvSha512Avx2Supported()) GTEST_SKIP() << "no AVX2 path on this processor";
+    std::mt19937_64 rng(13);
+    std::mt19937 rng32(13);
+    for (int trial = 0; trial < 300; ++trial) {
+        size_t count = 1 + trial % 6;
+        Bytes buf = randomBytes(128 * count + 8, rng32);
+        const unsigned char *data = buf.data() + trial % 8;
+        unsigned long long a[8], b[8];
+        for (int i = 0; i < 8; ++i) a[i] = b[i] = rng();
+        lvSha512BlocksPortable(data, count, a);
+        lvSha512BlocksAvx2(data, count, b);
+        ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "trial " << trial;
+    }
+}
+
+TEST_F(LvShaFastPath, ChoiceFollowsProcessorFlags) {
+    for (const Path *p : {&SHA1_PATH, &SHA512_PATH}) {
+        if (lvcpu::portableOnly()) {
+            EXPECT_FALSE(p->supported()) << p->name;
+        }
+        EXPECT_EQ(p->supported(), p->active()) << p->name;
+        if (!p->supported()) {
+            // Asking for a path the processor lacks changes nothing.
+            EXPECT_FALSE(p->pin(FAST)) << p->name;
+            EXPECT_FALSE(p->active()) << p->name;
+        } else {
+            ASSERT_TRUE(p->pin(PORTABLE));
+            EXPECT_FALSE(p->active()) << p->name;
+            ASSERT_TRUE(p->pin(AUTO));
+            EXPECT_TRUE(p->active()) << p->name;
+        }
+    }
+}
