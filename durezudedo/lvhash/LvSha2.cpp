@@ -320,9 +320,8 @@ void LvSha224::ivInstall() {
 
 // ---------------------------------------------------------------- SHA-384 and SHA-512
 
-namespace {
-
-const uint64_t K512[80] = {
+// The round constants, aligned for the vector schedule's loads.
+alignas(32) const uint64_t lvSha512K[80] = {
     0x428a2f98d728ae22ULL, 0x7137449123ef65cdULL, 0xb5c0fbcfec4d3b2fULL, 0xe9b5dba58189dbbcULL,
     0x3956c25bf348b538ULL, 0x59f111f1b605d019ULL, 0x923f82a4af194f9bULL, 0xab1c5ed5da6d8118ULL,
     0xd807aa98a3030242ULL, 0x12835b0145706fbeULL, 0x243185be4ee4b28cULL, 0x550c7dc3d5ffb4e2ULL,
@@ -344,6 +343,8 @@ const uint64_t K512[80] = {
     0x28db77f523047d84ULL, 0x32caab7b40c72493ULL, 0x3c9ebe0a15c9bebcULL, 0x431d67c49c100d4cULL,
     0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL};
 
+namespace {
+
 #define S512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define S512_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
 #define S512_BS0(x) (lvRotr64(x, 28) ^ lvRotr64(x, 34) ^ lvRotr64(x, 39))
@@ -353,7 +354,7 @@ const uint64_t K512[80] = {
 // One round; w[j & 15] holds message word i (j = i mod 16, known at compile time).
 #define S512_ROUND(a, b, c, d, e, f, g, h, i, j)                                  \
     {                                                                             \
-        uint64_t t1 = h + S512_BS1(e) + S512_CH(e, f, g) + K512[i] + w[(j) & 15]; \
+        uint64_t t1 = h + S512_BS1(e) + S512_CH(e, f, g) + lvSha512K[i] + w[(j) & 15]; \
         d += t1;                                                                  \
         h = t1 + S512_BS0(a) + S512_MAJ(a, b, c);                                 \
     }

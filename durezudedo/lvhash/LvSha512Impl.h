@@ -4,6 +4,10 @@
 #define LV_SHA512_IMPL_H
 
 #include <cstddef>
+#include <cstdint>
+
+// The 80 round constants of SHA-384/512, 32-octet aligned.
+extern const uint64_t lvSha512K[80];
 
 // Compresses count 128-octet blocks into state (H0..H7).
 void lvSha512BlocksPortable(const unsigned char *data, size_t count, unsigned long long *state);
