@@ -69,6 +69,28 @@ LvGroupElem* LvGroup::createScalarProduct(const LvN& k1, const LvGroupElem* g1, 
     return t.release();
 }
 
+void LvGroup::assignMultiplePublic(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const {
+    assignMultiple(r, k, g);
+}
+
+void LvGroup::assignScalarProductPublic(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                                        const LvGroupElem* g2) const {
+    assignScalarProduct(r, k1, g1, k2, g2);
+}
+
+LvGroupElem* LvGroup::createMultiplePublic(const LvN& k, const LvGroupElem* g) const {
+    std::unique_ptr<LvGroupElem> t(createNew(static_cast<const LvGroupElem*>(nullptr)));
+    assignMultiplePublic(t.get(), k, g);
+    return t.release();
+}
+
+LvGroupElem* LvGroup::createScalarProductPublic(const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                                                const LvGroupElem* g2) const {
+    std::unique_ptr<LvGroupElem> t(createNew(static_cast<const LvGroupElem*>(nullptr)));
+    assignScalarProductPublic(t.get(), k1, g1, k2, g2);
+    return t.release();
+}
+
 // Right to left: the doubling follows every bit, the top one included.
 void LvGroup::assignMultiple(LvGroupElem* r, unsigned int n, const LvGroupElem* g) const {
     std::unique_ptr<LvGroupElem> t(createNew(g));

@@ -49,6 +49,16 @@ public:
     // when unknown) turns k into k mod N + N or + 2N, one bit longer than N;
     // without one the windows are padded to getScalarBits() bits.
     virtual LvN getScalarPeriod() const;
+
+    // The same multiples for scalars that are public (signature verification,
+    // order checks): the caller says so, and a group may then skip zero digits
+    // and use variable-time inversion. By default they are the ones above.
+    virtual void assignMultiplePublic(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const;
+    virtual void assignScalarProductPublic(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                                           const LvGroupElem* g2) const;
+    LvGroupElem* createMultiplePublic(const LvN& k, const LvGroupElem* g) const;
+    LvGroupElem* createScalarProductPublic(const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                                           const LvGroupElem* g2) const;
     virtual unsigned int getScalarBits() const;
 
 protected:

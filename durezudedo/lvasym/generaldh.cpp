@@ -74,7 +74,7 @@ void LvGeneralDhSecret::generateSecret() {
     bool ok = g->isMember(Q.get()) && !g->eq(Q.get(), O.get());
     // With cofactor 1 every member lies in the generator's subgroup.
     if (ok && ours->getCofactor() != 1u) {
-        std::unique_ptr<LvGroupElem> M(g->createMultiple(ours->getGenOrder(), Q.get()));
+        std::unique_ptr<LvGroupElem> M(g->createMultiplePublic(ours->getGenOrder(), Q.get()));
         ok = g->eq(M.get(), O.get());
     }
     if (!ok)

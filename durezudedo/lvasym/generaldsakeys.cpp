@@ -155,7 +155,7 @@ bool LvGeneralDsaPublicKey::isValid() const {
     if (!isPartiallyValid()) return false;
     const LvGroup* g = domain->getGroup();
     std::unique_ptr<LvGroupElem> o(g->createNew((const LvGroupElem*)nullptr));
-    std::unique_ptr<LvGroupElem> m(g->createMultiple(domain->getGenOrder(), H));
+    std::unique_ptr<LvGroupElem> m(g->createMultiplePublic(domain->getGenOrder(), H));
     return g->eq(m.get(), o.get());
 }
 

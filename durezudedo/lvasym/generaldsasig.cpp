@@ -105,7 +105,7 @@ bool LvGeneralDsaSig::verify(const unsigned char* digest, unsigned int digestLen
         const LvZn w = LvZn(1, &n) / LvZn(s, &n);
         const LvN u1 = (LvZn(e % n, &n) * w).asLvN();
         const LvN u2 = (LvZn(r, &n) * w).asLvN();
-        std::unique_ptr<LvGroupElem> X(g->createScalarProduct(u1, dom->getGen(), u2, publicKey->getH()));
+        std::unique_ptr<LvGroupElem> X(g->createScalarProductPublic(u1, dom->getGen(), u2, publicKey->getH()));
         std::unique_ptr<LvGroupElem> O(g->createNew((const LvGroupElem*)nullptr));
         if (g->eq(X.get(), O.get())) return false;
         const LvN v = g->asLvN(X.get()) % n;

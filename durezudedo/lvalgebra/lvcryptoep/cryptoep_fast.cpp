@@ -1,12 +1,15 @@
 // LvCryptoEp: the Jacobian addition (IEEE 1363 A.10.5, with a sign) and doubling
-// (A.10.4) and the two multiple loops, compiled once per prime over its inline
-// field arithmetic. Temporaries are the scratch slots T3 … T6 of the receiving
-// point array, which also hold the double-length products.
+// (A.10.4) and the multiple loops (with the comb table of the P-256 generator),
+// compiled once per prime over its inline field arithmetic. Temporaries are the
+// scratch slots T3 … T6 of the receiving point array, which also hold the
+// double-length products.
 #include "lvcryptoep/cryptoep_fast.h"
 
 #include "lvcryptoep/cryptoep_impl.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
 #include "lvnumbers/lvspecial.h"
+
+#include <vector>
 
 namespace lvcryptoep {
 
@@ -190,7 +193,8 @@ struct Curve {
     // Of two neighbouring digits at most one is nonzero, so each pair of
     // positions is one addition of ±2^i·G or ±2^(i+1)·G, chosen by masks; every
     // pair runs the same steps whatever its digits.
-    static void nafSum(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples) {
+    static void nafSum(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples,
+                       bool secret) {
         const unsigned b = e.bits();
         unsigned n = (b + 63) / 64;
         if (n > e.digits()) n = e.digits();
@@ -204,6 +208,13 @@ struct Curve {
             t[i] = adc(lo, sh, cy);
         }
         setInfinity(R);
+        if (!secret) {
+            for (unsigned i = 0; i <= b; ++i) {
+                const int d = int(bitAt(t, n + 1, i + 1)) - int(bitAt(ew, n, i + 1));
+                if (d != 0) add(c, R, multiples[i]->coordinates(), d);
+            }
+            return;
+        }
         LvWord T[7 * S], Q[3 * S];
         for (unsigned i = 0; i <= b; i += 2) {
             const LvWord p0 = bitAt(t, n + 1, i + 1), m0 = bitAt(ew, n, i + 1);
@@ -262,6 +273,163 @@ struct Curve {
         }
     }
 
+    // R := e·G for a public e by the width-5 non-adjacent form: the odd
+    // multiples G, 3G, …, 15G, a doubling per digit and an addition or
+    // subtraction per nonzero one.
+    static void wnaf(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G) {
+        constexpr unsigned W = 5, ODD = 1u << (W - 2), P7 = 7 * S;
+        setInfinity(R);
+        unsigned n = e.digits();
+        while (n > 0 && e.words()[n - 1] == 0) --n;
+        if (n == 0) return;
+        std::vector<LvWord> v(e.words(), e.words() + n);
+        v.push_back(0);
+        std::vector<signed char> digits;
+        digits.reserve(64 * v.size());
+        auto nonzero = [&v] {
+            for (LvWord x : v)
+                if (x) return true;
+            return false;
+        };
+        while (nonzero()) {
+            int d = 0;
+            if (v[0] & 1) {
+                d = int(v[0] & ((1u << W) - 1));
+                if (d >= int(1u << (W - 1))) d -= int(1u << W);
+                // v −= d (odd, |d| < 2^(W−1)), leaving v divisible by 2^W.
+                if (d > 0) {
+                    LvWord br = LvWord(d);
+                    for (size_t i = 0; i < v.size() && br; ++i) {
+                        const LvWord x = v[i];
+                        v[i] = x - br;
+                        br = x < br ? 1 : 0;
+                    }
+                } else {
+                    LvWord cy = LvWord(-d);
+                    for (size_t i = 0; i < v.size() && cy; ++i) {
+                        v[i] += cy;
+                        cy = v[i] < cy ? 1 : 0;
+                    }
+                }
+            }
+            digits.push_back(static_cast<signed char>(d));
+            for (size_t i = 0; i + 1 < v.size(); ++i) v[i] = (v[i] >> 1) | (v[i + 1] << 63);
+            v.back() >>= 1;
+        }
+        std::vector<LvWord> table(size_t(ODD) * P7, 0);
+        std::vector<LvWord> G2(P7, 0);
+        for (unsigned s = 0; s < 3; ++s) {
+            F::copy(table.data() + s * S, G + s * S);
+            F::copy(G2.data() + s * S, G + s * S);
+        }
+        dbl(c, G2.data());
+        for (unsigned j = 1; j < ODD; ++j) {
+            LvWord* next = table.data() + size_t(j) * P7;
+            for (unsigned s = 0; s < 3; ++s) F::copy(next + s * S, next - P7 + s * S);
+            add(c, next, G2.data(), 1);
+        }
+        for (size_t i = digits.size(); i-- > 0;) {
+            dbl(c, R);
+            const int d = digits[i];
+            if (d > 0) add(c, R, table.data() + size_t(d >> 1) * P7, 1);
+            if (d < 0) add(c, R, table.data() + size_t((-d) >> 1) * P7, -1);
+        }
+    }
+
+    // The signed digit of window i of width W (bits W·i − 1 … W·i + W − 1 of e):
+    // its magnitude (0 … 2^(W−1)) and all ones in neg when it is negative.
+    template <unsigned W>
+    static inline unsigned boothDigit(const LvWord* ew, unsigned n, unsigned i, LvWord& neg) {
+        unsigned v = i > 0 ? bitAt(ew, n, W * i - 1) : 0u;
+        for (unsigned j = 0; j < W; ++j) v |= bitAt(ew, n, W * i + j) << (j + 1);
+        const unsigned top = v >> W;
+        const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
+        const unsigned tm = 0u - top;
+        neg = LvWord(0) - LvWord(top);
+        return (((1u << (W - 1)) - m) & tm) | (m & ~tm);
+    }
+
+    // R := the sum over the windows of d_i·2^(W·i)·G, row i of table holding
+    // j·2^(W·i)·G for j = 1 … 2^(W−1) as affine x, y (2K words each entry).
+    template <unsigned W, unsigned ROWS>
+    static void combSum(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* table, bool secret) {
+        constexpr unsigned E = 1u << (W - 1), EW = 2 * K;
+        const unsigned n = e.digits();
+        const LvWord* ew = e.words();
+        setInfinity(R);
+        LvWord T[7 * S], Q[3 * S];
+        for (unsigned i = 0; i < 3 * S; ++i) Q[i] = 0;
+        Q[2 * S] = 1;
+        for (unsigned i = 0; i < ROWS; ++i) {
+            LvWord neg;
+            const unsigned d = boothDigit<W>(ew, n, i, neg);
+            const LvWord* row = table + size_t(i) * E * EW;
+            if (!secret) {
+                if (d == 0) continue;
+                F::copy(Q, row + size_t(d - 1) * EW);
+                F::copy(Q + S, row + size_t(d - 1) * EW + K);
+                add(c, R, Q, neg ? -1 : 1);
+                continue;
+            }
+            // Entry 1 stands in for digit 0; its sum is formed and dropped.
+            for (unsigned k = 0; k < EW; ++k) Q[k / K * S + k % K] = row[k];
+            for (unsigned j = 2; j <= E; ++j) {
+                const LvWord m = eqMask(j, d);
+                const LvWord* en = row + size_t(j - 1) * EW;
+                for (unsigned k = 0; k < K; ++k) {
+                    Q[k] = (en[k] & m) | (Q[k] & ~m);
+                    Q[S + k] = (en[K + k] & m) | (Q[S + k] & ~m);
+                }
+            }
+            LvWord nY[K];
+            F::neg(nY, Q + S);
+            for (unsigned k = 0; k < K; ++k) Q[S + k] = scalar((nY[k] & neg) | (Q[S + k] & ~neg));
+            addMasked(c, R, T, Q, ~eqMask(0, d));
+        }
+    }
+
+    // The rows of combSum from G (Z = 1): ROWS·2^(W−1) sums brought to Z = 1 with
+    // one inversion (INV) for all of them.
+    template <unsigned W, unsigned ROWS>
+    static void combBuild(const LvCryptoEp& c, LvWord* table, const LvWord* G, void (*INV)(LvWord*, const LvWord*)) {
+        constexpr unsigned E = 1u << (W - 1), EW = 2 * K, N = ROWS * E;
+        std::vector<LvWord> jac(size_t(N) * S), pre(size_t(N) * S);
+        std::vector<LvWord> B(7 * S, 0), P(7 * S, 0);
+        for (unsigned s = 0; s < 3; ++s) F::copy(B.data() + s * S, G + s * S);
+        for (unsigned i = 0; i < ROWS; ++i) {
+            for (unsigned s = 0; s < 3; ++s) F::copy(P.data() + s * S, B.data() + s * S);
+            for (unsigned j = 0; j < E; ++j) {
+                if (j > 0) add(c, P.data(), B.data(), 1);
+                LvWord* J = jac.data() + size_t(i * E + j) * S;
+                for (unsigned s = 0; s < 3; ++s) F::copy(J + s * K, P.data() + s * S);
+            }
+            for (unsigned j = 0; j < W; ++j) dbl(c, B.data());
+        }
+        // pre[m] = Z_0·…·Z_m; every Z is nonzero (the multiples are below the order).
+        LvWord acc[3 * K], t[3 * K], u[3 * K], x[3 * K], y[3 * K];
+        F::copy(acc, jac.data() + 2 * K);
+        F::copy(pre.data(), acc);
+        for (unsigned m = 1; m < N; ++m) {
+            F::mul(acc, acc, jac.data() + size_t(m) * S + 2 * K);
+            F::copy(pre.data() + size_t(m) * S, acc);
+        }
+        INV(acc, acc);
+        for (unsigned m = N; m-- > 0;) {
+            LvWord* J = jac.data() + size_t(m) * S;
+            // t = 1/Z_m, then acc := 1/(Z_0·…·Z_(m−1)).
+            F::copy(t, acc);
+            if (m > 0) F::mul(t, t, pre.data() + size_t(m - 1) * S);
+            F::mul(acc, acc, J + 2 * K);
+            F::sqr(u, t);
+            LvWord* out = table + size_t(m) * EW;
+            F::mul(x, J, u);
+            F::mul(u, u, t);
+            F::mul(y, J + K, u);
+            F::copy(out, x);
+            F::copy(out + K, y);
+        }
+    }
+
     // All ones when a == b, else 0, without a branch.
     static inline LvWord eqMask(LvWord a, LvWord b) {
         const LvWord d = scalar(a ^ b);
@@ -300,9 +468,10 @@ void invOf(LvWord* r, const LvWord* a) {
     Curve<F>::invFermat(r, a, e, bits);
 }
 
-template <class F, void (*INV)(LvWord*, const LvWord*)>
+template <class F, void (*INV)(LvWord*, const LvWord*),
+          bool (*COMB)(const LvCryptoEp&, LvWord*, const LvN&, const LvWord*, const LvWord*, bool) = nullptr>
 constexpr LvCryptoEpFast fastOf() {
-    return {Curve<F>::add, Curve<F>::dbl, Curve<F>::nafSum, Curve<F>::window, INV};
+    return {Curve<F>::add, Curve<F>::dbl, Curve<F>::nafSum, Curve<F>::window, COMB, INV, Curve<F>::wnaf};
 }
 
 typedef Field<3, SECG_P160, mul_secg_p160, sqr_secg_p160> FSecp160;
@@ -357,12 +526,44 @@ void invP256(LvWord* r, const LvWord* a) {
     F::copy(r, u);
 }
 
+// The standard P-256 generator and coefficient b, least significant word first.
+const LvWord kP256Gx[4] = {0xF4A13945D898C296ull, 0x77037D812DEB33A0ull, 0xF8BCE6E563A440F2ull,
+                           0x6B17D1F2E12C4247ull};
+const LvWord kP256Gy[4] = {0xCBB6406837BF51F5ull, 0x2BCE33576B315ECEull, 0x8EE7EB4A7C0F9E16ull,
+                           0x4FE342E2FE1A7F9Bull};
+const LvWord kP256B[4] = {0x3BCE3C3E27D2604Bull, 0x651D06B0CC53B0F6ull, 0xB3EBBD55769886BCull,
+                          0x5AC635D8AA3A93E7ull};
+
+// 6-bit signed windows over 264 bits: 44 rows of 32 affine points (90 KiB).
+const unsigned kP256CombW = 6, kP256CombRows = 44;
+
+bool combP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord* b, bool secret) {
+    typedef FP256 F;
+    typedef Curve<F> C;
+    if (!c.isAMinus3() || e.bits() > 263 || !F::equal(b, kP256B) || !F::equal(G, kP256Gx) ||
+        !F::equal(G + C::S, kP256Gy) || !F::isOne(G + 2 * C::S))
+        return false;
+    // Built once, on first use; the initialisation of a function-local static
+    // is thread-safe.
+    static const std::vector<LvWord> table = [&c] {
+        std::vector<LvWord> t(size_t(kP256CombRows) << (kP256CombW - 1) << 3);
+        LvWord g[3 * C::S] = {};
+        F::copy(g, kP256Gx);
+        F::copy(g + C::S, kP256Gy);
+        g[2 * C::S] = 1;
+        C::combBuild<kP256CombW, kP256CombRows>(c, t.data(), g, invP256);
+        return t;
+    }();
+    C::combSum<kP256CombW, kP256CombRows>(c, R, e, table.data(), secret);
+    return true;
+}
+
 }  // namespace
 
 const LvCryptoEpFast kFastSecp160 = fastOf<FSecp160, invOf<FSecp160, SECG_P160>>();
 const LvCryptoEpFast kFastP192 = fastOf<FP192, invOf<FP192, FIPS_P192>>();
 const LvCryptoEpFast kFastP224 = fastOf<FP224, invOf<FP224, FIPS_P224>>();
-const LvCryptoEpFast kFastP256 = fastOf<FP256, invP256>();
+const LvCryptoEpFast kFastP256 = fastOf<FP256, invP256, combP256>();
 const LvCryptoEpFast kFastP384 = fastOf<FP384, invOf<FP384, FIPS_P384>>();
 const LvCryptoEpFast kFastP521 = fastOf<FP521, invOf<FP521, FIPS_P521>>();
 

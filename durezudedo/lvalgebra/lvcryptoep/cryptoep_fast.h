@@ -26,15 +26,26 @@ struct LvCryptoEpFast {
     void (*add)(const LvCryptoEp& c, LvWord* P, const LvWord* Q, int sign);
     void (*dbl)(const LvCryptoEp& c, LvWord* P);
     // R := the sum over the non-adjacent form of e of ±2^i·G, from the table of
-    // 2^i·G; the digits 0 … bits(e) are visited, one addition per nonzero one.
-    void (*nafSum)(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples);
+    // 2^i·G; the digits 0 … bits(e) are visited. With secret, one masked
+    // addition per pair of positions; else one addition per nonzero digit.
+    void (*nafSum)(const LvCryptoEp& c, LvWord* R, const LvN& e, LvCryptoEpPoint* const* multiples, bool secret);
     // R := e·G by the left-to-right fixed window of width w over a bits;
-    // table holds 2^w point arrays, entry j = j·G (entry 0 unused).
+    // table holds 2^w point arrays, entry j = j·G (entry 0 unused); every entry
+    // is read by mask and every window adds.
     void (*window)(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
                    const LvWord* G);
+    // R := e·G from the precomputed table of j·64^i·G (signed 6-bit digits,
+    // built on first use) when G (Z = 1) is the standard generator and b the
+    // coefficient of the standard curve (a = −3 is checked), e below 2^263; else
+    // false and R untouched. With secret every window reads its whole row by
+    // masks and adds; else zero digits skip and the entry is read directly.
+    // Null for primes without the table.
+    bool (*comb)(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord* b, bool secret);
     // r := 1/a as a^(p − 2) (a fixed chain of squarings and products, the same
     // steps for every value; 0 for a = 0). r and a hold k words and may be one.
     void (*inv)(LvWord* r, const LvWord* a);
+    // R := e·G for a public e (variable time) by the width-5 non-adjacent form.
+    void (*wnaf)(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G);
 };
 
 #if defined(__GNUC__)

@@ -58,23 +58,40 @@ bool LvCryptoEp::eq(const LvGroupElem* g, const LvGroupElem* h) const {
 bool LvCryptoEp::isMember(const LvGroupElem* g) const { return pt(g)->getCurve() == this && pt(g)->isCorrectPoint(); }
 
 // With the multiples of g at hand, k·g is one addition or subtraction per nonzero
-// digit of the non-adjacent form of k and no doubling. The scalar is first padded
-// by the number of points (when known) to a fixed length, so that the loop runs the
-// same number of steps for every scalar. Without them, the fixed window of the
-// group interface runs on the coordinate arrays (the same width, table and steps,
-// without an element object per entry).
+// digit of the non-adjacent form of k and no doubling; for the standard P-256
+// generator, one per signed 6-bit window of the precomputed table instead. The
+// scalar is first padded by the number of points (when known) to a fixed length,
+// so that the loop runs the same number of steps for every scalar. Without them,
+// the fixed window of the group interface runs on the coordinate arrays (the
+// same width, table and steps, without an element object per entry).
 void LvCryptoEp::assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const {
+    multiple(r, k, g, true);
+}
+
+// Public scalars: no padding, zero digits skipped (a point without a table by
+// the width-5 non-adjacent form), and the result brought to affine form by the
+// variable-time inversion.
+void LvCryptoEp::assignMultiplePublic(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const {
+    multiple(r, k, g, false);
+}
+
+void LvCryptoEp::multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bool secret) const {
     const LvCryptoEpPoint* G = pt(g);
     if (!fast || G->getCurve() != this) {
         LvAbelianGroup::assignMultiple(r, k, g);
         return;
     }
-    const LvN e = padScalar(k);
+    const LvN e = secret ? padScalar(k) : k;
     const unsigned b = e.bits();
     // r may be g itself: the result is formed apart and assigned at the end.
     LvCryptoEpPoint acc(this);
-    if (G->multiples && G->multipleCount >= b + 2 && b <= lvcryptoep::kNafMaxBits) {
-        fast->nafSum(*this, acc.coordinates(), e, G->multiples);
+    acc.publicValue = !secret;
+    if (G->multiples && fast->comb &&
+        fast->comb(*this, acc.coordinates(), e, G->coordinates(), this->b.getWords(), secret)) {
+    } else if (G->multiples && G->multipleCount >= b + 2 && b <= lvcryptoep::kNafMaxBits) {
+        fast->nafSum(*this, acc.coordinates(), e, G->multiples, secret);
+    } else if (!secret) {
+        fast->wnaf(*this, acc.coordinates(), e, G->coordinates());
     } else {
         uint32_t a = b;
         if (a < getScalarBits()) a = getScalarBits();
@@ -91,4 +108,20 @@ void LvCryptoEp::assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem*
         fast->window(*this, acc.coordinates(), e, a, w, table.getWords(), G->coordinates());
     }
     *pt(r) = acc;
+}
+
+// k1·g1 + k2·g2 for public scalars: each multiple on its own public path (the
+// generator's from its table, no doubling) and one addition.
+void LvCryptoEp::assignScalarProductPublic(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                                           const LvGroupElem* g2) const {
+    if (!fast || pt(g1)->getCurve() != this || pt(g2)->getCurve() != this) {
+        LvAbelianGroup::assignScalarProduct(r, k1, g1, k2, g2);
+        return;
+    }
+    LvCryptoEpPoint a(this), b2(this);
+    multiple(&a, k1, g1, false);
+    multiple(&b2, k2, g2, false);
+    point_addition(a.coordinates(), b2.coordinates(), 1);
+    *pt(r) = a;
+    pt(r)->publicValue = true;
 }

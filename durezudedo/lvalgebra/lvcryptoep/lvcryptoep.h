@@ -58,6 +58,9 @@ public:
     void assign(LvGroupElem* g, const LvGroupElem* h) const override;
     void assign(LvGroupElem* g, const unsigned char* oct, unsigned int len) const override;
     void assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const override;
+    void assignMultiplePublic(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const override;
+    void assignScalarProductPublic(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                                   const LvGroupElem* g2) const override;
     LvGroupElem* createNew(const LvGroupElem* h) const override;
     LvGroupElem* createNew(const unsigned char* oct, unsigned int len) const override;
     void add(LvGroupElem* g) const override;
@@ -81,6 +84,7 @@ public:
 private:
     void init(const LvN& a, const LvN& b, const LvN& prime);
     void setInfinityWords(LvWord* P) const;
+    void multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bool secret) const;
     unsigned int coefficient(const LvWord* c, unsigned char* oct, unsigned int len) const;
 
     LvCryptoEpField field;

@@ -18,7 +18,7 @@ LvCryptoEpPoint::LvCryptoEpPoint(const LvCryptoEp* c)
 }
 
 LvCryptoEpPoint::LvCryptoEpPoint(const LvCryptoEpPoint& o)
-    : LvGroupElem(), curve(o.curve), multiples(nullptr), multipleCount(0) {
+    : LvGroupElem(), curve(o.curve), multiples(nullptr), multipleCount(0), publicValue(o.publicValue) {
     if (!curve) return;
     const unsigned s = curve->getStride(), k = curve->getWords();
     coords = LvWordMem(7 * s);
@@ -40,6 +40,7 @@ LvCryptoEpPoint::LvCryptoEpPoint(const LvN& x, const LvN& y, const LvCryptoEp* c
 LvCryptoEpPoint& LvCryptoEpPoint::operator=(const LvCryptoEpPoint& o) {
     if (this == &o) return *this;
     curve = o.curve;
+    publicValue = o.publicValue;
     if (curve) {
         const unsigned s = curve->getStride(), k = curve->getWords();
         coords.reallocate(7 * s);
@@ -137,7 +138,8 @@ bool LvCryptoEpPoint::isCorrectPoint() const {
 
 // The results of scalar multiples with secret scalars (signatures, public keys)
 // come here, so 1/Z is the fixed chain of the prime (Fermat) rather than the
-// variable-time inversion of LvZn.
+// variable-time inversion of LvZn; results of the public-scalar multiples
+// (verification) take the latter.
 void LvCryptoEpPoint::getAffine(LvN& x, LvN& y) const {
     const LvModulus* m = curve->getModulus();
     const unsigned s = curve->getStride(), k = curve->getWords();
@@ -146,7 +148,7 @@ void LvCryptoEpPoint::getAffine(LvN& x, LvN& y) const {
     for (const auto& e : lvcryptoep::kPrimes)
         if (e.field.mul == curve->getFieldFunctions().mul) fast = e.fast;
     LvZn zi(1, m);
-    if (fast && fast->inv) {
+    if (fast && fast->inv && !publicValue) {
         std::vector<LvWord> z(k);
         fast->inv(z.data(), w + 2 * s);
         zi = LvZn(z.data(), k, m);

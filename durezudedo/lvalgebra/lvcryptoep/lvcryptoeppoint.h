@@ -34,6 +34,9 @@ private:
     LvWordMem coords;
     LvCryptoEpPoint** multiples;
     uint32_t multipleCount;
+    // Set by the multiples with public scalars: getAffine may then use the
+    // variable-time inversion.
+    bool publicValue = false;
 
     friend class LvCryptoEp;
 };

@@ -1,7 +1,7 @@
 // The P-256 reduction (not public), shared by the portable product routines
 // (special_primes.cpp) and the MULX/ADX ones (p256_adx.cpp): the eight words of a
 // product go to the residue in [0, p) in registers, with no memory access that
-// depends on the value (the carry correction is a masked selection).
+// depends on the value (the carry correction is a product and a masked negation).
 #ifndef LVALGEBRA_P256_REDUCE_H
 #define LVALGEBRA_P256_REDUCE_H
 
@@ -16,37 +16,10 @@ typedef unsigned __int128 dword;
 constexpr LvWord kP[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0x0000000000000000ull,
                           0xFFFFFFFF00000001ull};
 
-// k·(2^256 − p) mod 2^256 for the carries k = −4 … 4 (row k + 4): adding the row
-// of k to the low four words takes k·p off v + k·2^256 without changing it mod p.
-struct CarryRows {
-    LvWord w[9][4];
-};
-
-constexpr CarryRows makeCarryRows() {
-    CarryRows t{};
-    for (int k = -4; k <= 4; ++k) {
-        const LvWord m = (LvWord)(k < 0 ? -k : k);
-        LvWord c = 0;
-        LvWord r[4] = {};
-        for (unsigned i = 0; i < 4; ++i) {
-            const dword x = (dword)kP[i] * m + c;
-            r[i] = (LvWord)x;
-            c = (LvWord)(x >> 64);
-        }
-        if (k > 0) {
-            LvWord borrow = 0;
-            for (unsigned i = 0; i < 4; ++i) {
-                const dword d = (dword)0 - r[i] - borrow;
-                r[i] = (LvWord)d;
-                borrow = (LvWord)(d >> 64) & 1;
-            }
-        }
-        for (unsigned i = 0; i < 4; ++i) t.w[k + 4][i] = r[i];
-    }
-    return t;
-}
-
-constexpr CarryRows kCarry = makeCarryRows();
+// 2^256 − p: adding k times it to the low four words takes k·p off
+// v + k·2^256 without changing it mod p.
+constexpr LvWord kC[4] = {0x0000000000000001ull, 0xFFFFFFFF00000000ull, 0xFFFFFFFFFFFFFFFFull,
+                          0x00000000FFFFFFFEull};
 
 // Keeps x in a general register (no vector select, no scheduling of the shifts
 // that form it into a carry chain).
@@ -75,14 +48,20 @@ static inline LvWord eqMask(LvWord a, LvWord b) {
     return ((d | (0 - d)) >> 63) - 1;
 }
 
-// Row k + 4 of kCarry, read by masks over all nine rows.
+// k·(2^256 − p) mod 2^256 for a carry k ∈ [−4, 4]: |k| times the constant
+// (products, which take the same time for every value), negated by mask when
+// k < 0.
 static inline void carryRow(LvWord* kc, int64_t k) {
-    const LvWord idx = (LvWord)(k + 4);
-    kc[0] = kc[1] = kc[2] = kc[3] = 0;
-    for (unsigned j = 0; j < 9; ++j) {
-        const LvWord m = eqMask(j, idx);
-        for (unsigned i = 0; i < 4; ++i) kc[i] |= kCarry.w[j][i] & m;
+    const LvWord neg = (LvWord)(k >> 63);
+    const LvWord m = ((LvWord)k ^ neg) - neg;
+    LvWord hi = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const dword x = (dword)kC[i] * m + hi;
+        kc[i] = (LvWord)x;
+        hi = (LvWord)(x >> 64);
     }
+    LvWord c = neg & 1;
+    for (unsigned i = 0; i < 4; ++i) kc[i] = adc(kc[i] ^ neg, 0, c);
 }
 
 static inline int64_t lo32(LvWord w) { return (int64_t)(uint32_t)w; }

@@ -1,7 +1,9 @@
 // P-256: the field product and square (MULX/ADX and portable) and the reduction
 // against libcrypto at the edge residues and over every carry of the reduction,
-// the Fermat inverse against BN_mod_inverse, and the fixed-base sum and the
-// fixed window (every table entry) against EC_POINT_mul.
+// the Fermat inverse against BN_mod_inverse, and the multiples (the generator's
+// 6-bit comb, the sum over 2^i·G and the fixed window, each on its
+// constant-time and its public-scalar path, every table entry) and the joint
+// public sum k·G + l·Q against EC_POINT_mul.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -182,20 +184,47 @@ struct OurP256 {
         plainG.reset(curve->createNew(G.get()));
         G->asGenerator();
     }
-    std::string ours(const LvN& k, bool table) const {
-        Elem r(curve->createMultiple(k, table ? G.get() : plainG.get()));
+    std::string encoded(const LvGroupElem* r) const {
         Bytes out(2 * dom.fieldOctets + 1);
-        out.resize(curve->asOctetString(r.get(), out.data(), unsigned(out.size())));
+        out.resize(curve->asOctetString(r, out.data(), unsigned(out.size())));
         return hex(out);
     }
+    std::string ours(const LvN& k, const LvGroupElem* base, bool isPublic) const {
+        Elem r(isPublic ? curve->createMultiplePublic(k, base) : curve->createMultiple(k, base));
+        return encoded(r.get());
+    }
+    std::string ours(const LvN& k, bool table) const { return ours(k, table ? G.get() : plainG.get(), false); }
     std::string theirs(const LvN& k) const {
         Bn kb = toBn(k);
         return hex(dom.mul(kb.get(), nullptr, nullptr, POINT_CONVERSION_UNCOMPRESSED));
     }
+    // k·G + l·Q by libcrypto, Q given by its encoding.
+    std::string theirs(const LvN& k, const Bytes& q, const LvN& l) const {
+        Bn kb = toBn(k), lb = toBn(l);
+        Point qp = dom.decode(q);
+        return hex(dom.mul(kb.get(), qp.get(), lb.get(), POINT_CONVERSION_UNCOMPRESSED));
+    }
 };
 
-// The fixed-base sum over the table of 2^i·G and the fixed window, both with
-// the scalar padded, at the ends of the scalar range and at random scalars.
+std::string txt(const LvN& k) { return std::string((const char*)LvConvASCII(k)); }
+
+// Scalars whose digits are long runs of zeros (and of ones) around single bits,
+// then random ones below n and a few above it.
+std::vector<LvN> edgeScalars(const LvN& n) {
+    const LvN one(1, 1);
+    std::vector<LvN> ks = {one, LvN(2, 1), LvN(3, 1), n - 1u, n - 2u, n - 3u};
+    for (unsigned b : {5u, 6u, 63u, 64u, 128u, 200u, 255u}) ks.push_back(one << b);
+    ks.push_back((one << 255) + one);
+    ks.push_back((one << 130) + (one << 7));
+    ks.push_back((one << 200) - one);
+    ks.push_back(n - (one << 140));
+    for (int i = 0; i < 8; ++i) ks.push_back(toLvN(randBelow(toBn(n).get()).get()));
+    return ks;
+}
+
+
+// The generator's comb and the fixed window, both with the scalar padded, at
+// the ends of the scalar range and at random scalars.
 TEST(P256FixedBase, MultiplesMatchLibcrypto) {
     OurP256 c;
     const LvN n = toLvN(c.dom.order.get());
@@ -221,6 +250,88 @@ TEST(P256FixedBase, EveryWindowEntryIsSelected) {
             if (k == 0u) continue;
             EXPECT_EQ(c.ours(k, false), c.theirs(k)) << "w " << w << " digit " << j;
         }
+    }
+}
+
+// Every base and path against libcrypto: the standard generator (comb), another
+// generator with its 2^i·G table (the sum over it), and a point without a table
+// (the window), each constant-time and public.
+TEST(P256Multiples, EveryPathMatchesLibcrypto) {
+    OurP256 c;
+    const LvN n = toLvN(c.dom.order.get());
+    Elem G2(c.curve->createMultiple(LvN(2, 1), c.plainG.get()));
+    G2->asGenerator();
+    const LvN two(2, 1);
+    for (const LvN& k : edgeScalars(n)) {
+        const std::string want = c.theirs(k), want2 = c.theirs((k * two) % n);
+        for (bool isPublic : {false, true}) {
+            EXPECT_EQ(c.ours(k, c.G.get(), isPublic), want) << txt(k) << " public " << isPublic;
+            EXPECT_EQ(c.ours(k, c.plainG.get(), isPublic), want) << txt(k) << " public " << isPublic;
+            EXPECT_EQ(c.ours(k, G2.get(), isPublic), want2) << txt(k) << " public " << isPublic;
+        }
+    }
+}
+
+// Scalars reaching past the comb's 263 bits, and n itself (the point at
+// infinity), on the public path; the constant-time one reduces them mod n.
+TEST(P256Multiples, LongScalarsAndTheOrder) {
+    OurP256 c;
+    const LvN n = toLvN(c.dom.order.get()), one(1, 1);
+    for (const LvN& k : {n, n + one, (one << 262) + one, (one << 300) + n - one, n * n}) {
+        const std::string want = c.theirs(k % n);
+        for (bool isPublic : {false, true}) {
+            EXPECT_EQ(c.ours(k, c.G.get(), isPublic), want) << txt(k) << " public " << isPublic;
+            EXPECT_EQ(c.ours(k, c.plainG.get(), isPublic), want) << txt(k) << " public " << isPublic;
+        }
+    }
+}
+
+// One signed 6-bit digit j repeated, for every j: each entry of every comb row
+// is selected, with both signs (j ≥ 32 borrows from the next window).
+TEST(P256Multiples, EveryCombEntryIsSelected) {
+    OurP256 c;
+    const LvN n = toLvN(c.dom.order.get());
+    for (unsigned j = 0; j < 64; ++j) {
+        LvN k(0, 1);
+        for (unsigned pos = 0; pos + 6 <= 252; pos += 6) k = (k << 6) + j;
+        k = k % n;
+        if (k == 0u) continue;
+        const std::string want = c.theirs(k);
+        EXPECT_EQ(c.ours(k, c.G.get(), false), want) << "digit " << j;
+        EXPECT_EQ(c.ours(k, c.G.get(), true), want) << "digit " << j;
+    }
+}
+
+// k·G + l·Q on the public path: random pairs, a zero scalar on either side, Q
+// equal to G (the two parts add as a doubling) and l·Q = −k·G (infinity).
+TEST(P256Multiples, PublicJointSumMatchesLibcrypto) {
+    OurP256 c;
+    const LvN n = toLvN(c.dom.order.get());
+    const LvN s = toLvN(randBelow(c.dom.order.get()).get());
+    Elem Q(c.curve->createMultiple(s, c.plainG.get()));
+    Bytes qo(2 * c.dom.fieldOctets + 1);
+    qo.resize(c.curve->asOctetString(Q.get(), qo.data(), unsigned(qo.size())));
+    struct Case {
+        LvN k, l;
+        const LvGroupElem* q;
+        Bytes qOct;
+    };
+    const Bytes gOct = c.dom.generatorOctets();
+    std::vector<Case> cases;
+    for (int i = 0; i < 10; ++i)
+        cases.push_back({toLvN(randBelow(c.dom.order.get()).get()), toLvN(randBelow(c.dom.order.get()).get()),
+                         Q.get(), qo});
+    cases.push_back({LvN(0, 1), LvN(5, 1), Q.get(), qo});
+    cases.push_back({LvN(7, 1), LvN(0, 1), Q.get(), qo});
+    cases.push_back({LvN(12345, 1), LvN(12345, 1), c.plainG.get(), gOct});
+    cases.push_back({LvN(3, 1), n - 3u, c.plainG.get(), gOct});
+    // l·Q = −k·G for Q = s·G: l = −k/s mod n, taken as k = s, l = n − 1.
+    cases.push_back({s, n - 1u, Q.get(), qo});
+    for (const Case& t : cases) {
+        Elem r(c.curve->createScalarProductPublic(t.k, c.G.get(), t.l, t.q));
+        EXPECT_EQ(c.encoded(r.get()), c.theirs(t.k, t.qOct, t.l)) << txt(t.k) << " " << txt(t.l);
+        Elem ct(c.curve->createScalarProduct(t.k, c.G.get(), t.l, t.q));
+        EXPECT_EQ(c.encoded(ct.get()), c.encoded(r.get()));
     }
 }
 
