@@ -18,8 +18,10 @@ namespace {
 // The P-256 field routines the run takes (the same choice as the library's).
 const bool kP256PathNoted = [] {
     benchmark::AddCustomContext("p256_path", lvcpu::features().bmi2 && lvcpu::features().adx
-                                                 ? "mulx-adx product and square, masked tables, fermat inverse"
-                                                 : "portable product and square, masked tables, fermat inverse");
+                                                 ? "mulx-adx product and square; secret scalars: masked comb "
+                                                   "and tables, Fermat inverse; public scalars: digit skipping"
+                                                 : "portable product and square; secret scalars: masked comb "
+                                                   "and tables, Fermat inverse; public scalars: digit skipping");
     return true;
 }();
 
