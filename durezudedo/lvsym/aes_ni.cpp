@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "LvAesImpl.h"
+#include "LvAesNiKeys.h"
 
 #define LV_AESNI __attribute__((target("aes,sse2,ssse3,sse4.1")))
 
@@ -35,18 +36,6 @@ LV_AESNI inline __m128i decryptOne(const __m128i *k, unsigned int rounds, __m128
     for (unsigned int r = 1; r < rounds; ++r) b = _mm_aesdec_si128(b, k[r]);
     return _mm_aesdeclast_si128(b, k[rounds]);
 }
-
-// Round keys in registers-to-be; 15 is the most AES needs.
-struct Keys {
-    __m128i k[15];
-    LV_AESNI Keys(const uint32_t *rk, unsigned int rounds) {
-        for (unsigned int r = 0; r <= rounds; ++r) k[r] = load(rk + 4 * r);
-    }
-    LV_AESNI ~Keys() {
-        volatile __m128i *v = k;
-        for (int r = 0; r < 15; ++r) v[r] = _mm_setzero_si128();
-    }
-};
 
 #define LV_ROUNDS8(op, b, k, rounds)                                    \
     for (unsigned int r_ = 1; r_ < (rounds); ++r_) {                    \
@@ -99,7 +88,7 @@ LV_AESNI void niExpandDecrypt(const uint32_t *enc, unsigned int rounds, uint32_t
 
 LV_AESNI void niEncryptBlocks(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out,
                               size_t blocks) {
-    const Keys keys(rk, rounds);
+    const NiRoundKeys keys(rk, rounds);
     const __m128i *k = keys.k;
     for (; blocks >= kWide; blocks -= kWide, in += 16 * kWide, out += 16 * kWide) {
         __m128i b[kWide];
@@ -112,7 +101,7 @@ LV_AESNI void niEncryptBlocks(const uint32_t *rk, unsigned int rounds, const LvO
 
 LV_AESNI void niDecryptBlocks(const uint32_t *rk, unsigned int rounds, const LvOctet *in, LvOctet *out,
                               size_t blocks) {
-    const Keys keys(rk, rounds);
+    const NiRoundKeys keys(rk, rounds);
     const __m128i *k = keys.k;
     for (; blocks >= kWide; blocks -= kWide, in += 16 * kWide, out += 16 * kWide) {
         __m128i b[kWide];
@@ -125,7 +114,7 @@ LV_AESNI void niDecryptBlocks(const uint32_t *rk, unsigned int rounds, const LvO
 
 LV_AESNI void niCbcEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const LvOctet *in, LvOctet *out,
                            size_t blocks) {
-    const Keys keys(rk, rounds);
+    const NiRoundKeys keys(rk, rounds);
     const __m128i *k = keys.k;
     __m128i c = load(iv);
     for (; blocks > 0; --blocks, in += 16, out += 16) {
@@ -137,7 +126,7 @@ LV_AESNI void niCbcEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv,
 
 LV_AESNI void niCbcDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const LvOctet *in, LvOctet *out,
                            size_t blocks) {
-    const Keys keys(rk, rounds);
+    const NiRoundKeys keys(rk, rounds);
     const __m128i *k = keys.k;
     __m128i prev = load(iv);
     for (; blocks >= kWide; blocks -= kWide, in += 16 * kWide, out += 16 * kWide) {
@@ -164,7 +153,7 @@ LV_AESNI void niCbcDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv,
 
 LV_AESNI void niCtr128(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const LvOctet *in, LvOctet *out,
                        size_t blocks) {
-    const Keys keys(rk, rounds);
+    const NiRoundKeys keys(rk, rounds);
     const __m128i *k = keys.k;
     uint64_t hi = loadBe64(counter), lo = loadBe64(counter + 8);
     const __m128i swap = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);

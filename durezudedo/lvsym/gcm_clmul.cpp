@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LvAesImpl.h"
+#include "LvAesNiKeys.h"
 #include "LvGhash128Impl.h"
 #include "LvGhashClmul.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 using namespace lvghash::clmul;
 constexpr unsigned int kWide = lvghash::kGhashPowers;
-
-struct GcmKeys {
-    __m128i k[15];
-    LV_GCM_ISA GcmKeys(const uint32_t *rk, unsigned int rounds) {
-        for (unsigned int r = 0; r <= rounds; ++r) k[r] = load(rk + 4 * r);
-    }
-    LV_GCM_ISA ~GcmKeys() {
-        volatile __m128i *v = k;
-        for (int r = 0; r < 15; ++r) v[r] = _mm_setzero_si128();
-    }
-};
 
 LV_GCM_ISA inline uint32_t loadBe32(const LvOctet *p) {
     uint32_t v;
@@ -69,7 +59,7 @@ LV_GCM_ISA inline void roundsWithHash(__m128i *b, const __m128i *k, unsigned int
 template <bool kEncrypt>
 LV_GCM_ISA void bulk(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const uint64_t *powers, LvOctet *xi,
                      const LvOctet *in, LvOctet *out, size_t blocks) {
-    const GcmKeys keys(rk, rounds);
+    const NiRoundKeys keys(rk, rounds);
     const __m128i *k = keys.k;
     const __m128i base = load(counter);
     uint32_t n = loadBe32(counter + 12);

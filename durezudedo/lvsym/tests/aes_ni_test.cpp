@@ -57,13 +57,11 @@ Bytes evpRun(const char *mode, const Bytes &key, const Bytes &iv, const Bytes &i
     return out;
 }
 
-// Feeds in through step in pieces from g (whole input when g is null), with
-// input and output at the given offsets of their buffers.
+// Runs in through m.step in pieces of 1..maxPiece octets from g (whole input when
+// g is null), input and output at the given offsets of their buffers ("behind":
+// output one block before the input in the same buffer); then m.finish.
 template <class Mode>
-Bytes ourRun(Mode &m, LvSymEncDir dir, const Bytes &iv, const Bytes &in, std::mt19937 *g, size_t offset,
-             bool behind = false) {
-    m.init(dir, iv.data(), static_cast<unsigned>(iv.size()));
-    // "behind": output one block before the input in the same buffer.
+Bytes streamThrough(Mode &m, const Bytes &in, std::mt19937 *g, size_t maxPiece, size_t offset, bool behind) {
     Bytes store(in.size() + 64 + offset);
     LvOctet *src = store.data() + offset + 16;
     std::copy(in.begin(), in.end(), src);
@@ -71,12 +69,20 @@ Bytes ourRun(Mode &m, LvSymEncDir dir, const Bytes &iv, const Bytes &in, std::mt
     LvOctet *dst = behind ? src - 16 : sep.data() + offset;
     size_t w = 0;
     for (size_t i = 0; i < in.size();) {
-        size_t p = g ? std::min<size_t>(1 + (*g)() % 100, in.size() - i) : in.size() - i;
+        size_t p = g ? std::min<size_t>(1 + (*g)() % maxPiece, in.size() - i) : in.size() - i;
         w += m.step(src + i, static_cast<unsigned>(p), dst + w);
         i += p;
     }
     w += m.finish(dst + w);
     return Bytes(dst, dst + w);
+}
+
+// One run of a mode in the given direction, streamed as streamThrough does.
+template <class Mode>
+Bytes ourRun(Mode &m, LvSymEncDir dir, const Bytes &iv, const Bytes &in, std::mt19937 *g, size_t offset,
+             bool behind = false) {
+    m.init(dir, iv.data(), static_cast<unsigned>(iv.size()));
+    return streamThrough(m, in, g, 100, offset, behind);
 }
 
 const size_t kKeys[] = {16, 24, 32};
@@ -221,20 +227,8 @@ Sealed ourGcm(LvGcm128 &gcm, LvSymEncDir dir, const Bytes &iv, const Bytes &aad,
         gcm.stepAAD(aad.data() + i, static_cast<int>(p));
         i += p;
     }
-    Bytes store(in.size() + 64 + offset);
-    LvOctet *src = store.data() + offset + 16;
-    std::copy(in.begin(), in.end(), src);
-    Bytes sep(in.size() + 48 + offset);
-    LvOctet *dst = behind ? src - 16 : sep.data() + offset;
-    size_t w = 0;
-    for (size_t i = 0; i < in.size();) {
-        size_t p = g ? std::min<size_t>(1 + (*g)() % 300, in.size() - i) : in.size() - i;
-        w += gcm.step(src + i, static_cast<unsigned>(p), dst + w);
-        i += p;
-    }
-    w += gcm.finish(dst + w);
     Sealed s;
-    s.ct.assign(dst, dst + w);
+    s.ct = streamThrough(gcm, in, g, 300, offset, behind);
     LvOctMem t = gcm.getAuthTag();
     const LvOctet *tp = t;
     s.tag.assign(tp, tp + 16);
