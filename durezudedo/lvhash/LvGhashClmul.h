@@ -26,7 +26,9 @@ LV_CLMUL inline __m128i reverse(__m128i v) {
 
 // 256-bit product as three 128-bit parts, before the middle is folded in.
 struct Acc {
-    __m128i lo, hi, mid;
+    // Zero to begin with: the first mulAdd of a group assigns them anyway, but
+    // the optimiser cannot always see that.
+    __m128i lo{}, hi{}, mid{};
 };
 
 LV_CLMUL inline void mulAdd(Acc &a, __m128i x, __m128i h, uint64_t hk, bool first) {
