@@ -8,7 +8,7 @@ PACKAGES=(
   libxml2-dev libxslt1-dev libcurl4-openssl-dev libssl-dev libldap-dev
   libzip-dev zipcmp zipmerge ziptool gsoap libgsoap-dev libcpptoml-dev libinih-dev
   zlib1g-dev libpcsclite-dev libtomcrypt-dev libboost-dev
-  openssl ca-certificates python3 python3-cryptography-vectors
+  openssl ca-certificates python3 python3-cryptography python3-cryptography-vectors ldap-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

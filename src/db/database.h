@@ -15,6 +15,14 @@ public:
   DataBase& operator=(const DataBase&) = delete;
 
   short create(const char* name, short indexCount, const IndexDesc* descriptors);
+  // Ties both files to a journal from the next open on: their changes are then written
+  // only by the journal's commit, and close() drops changes not committed. Null returns
+  // to the table's own copy-on-write commit at close().
+  void setJournal(DbJournal* journal)
+  {
+    m_data.setJournal(journal);
+    m_index.setJournal(journal);
+  }
   short open(const char* name);
   // Commits both files (the data file first) and closes them.
   short close();

@@ -53,6 +53,8 @@ public:
   short next(int64_t recNo, int64_t* following);
 
   bool isOpen() const { return m_open; }
+  // Ties the file to a journal from the next open on (see TxnFile).
+  void setJournal(DbJournal* journal) { m_file.setJournal(journal); }
   short getLastError() const { return m_error; }
   void clearError() { m_error = DBF_OK; }
   short getIndexCount() const { return m_indexCount; }

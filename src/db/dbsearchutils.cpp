@@ -55,16 +55,24 @@ bool copyDbFile(const char* sourceDir, const char* targetDir, const char* name)
   if (!in)
     return false;
   FileGuard inGuard(in);
+  // A copy that cannot be made is a failure, never a copied file: the database
+  // copy would otherwise report a complete database that is not there.
   FILE* out = std::fopen(dst.c_str(), "wb");
   if (!out)
-    return true;
+    throw std::runtime_error("copyDbFile: blad otwarcia pliku: " + dst);
   FileGuard outGuard(out);
   char block[1024];
   for (;;) {
     const size_t n = std::fread(block, 1, sizeof block, in);
-    if (n == 0 || std::fwrite(block, 1, n, out) != n)
+    if (n == 0)
       break;
+    if (std::fwrite(block, 1, n, out) != n)
+      throw std::runtime_error("copyDbFile: blad zapisu pliku: " + dst);
   }
+  if (std::ferror(in))
+    throw std::runtime_error("copyDbFile: blad odczytu pliku: " + src);
+  if (std::fflush(out) != 0)
+    throw std::runtime_error("copyDbFile: blad zapisu pliku: " + dst);
   return true;
 }
 

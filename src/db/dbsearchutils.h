@@ -16,6 +16,7 @@ bool readFile(const char* path, std::vector<char>& bytes, bool throwIfMissing);
 // Creates or truncates the file and writes the bytes; throws std::runtime_error.
 void writeFile(const char* path, const std::vector<char>& bytes);
 // Copies sourceDir/name to targetDir/name; false when the source does not exist.
+// A target that cannot be created or written throws std::runtime_error.
 bool copyDbFile(const char* sourceDir, const char* targetDir, const char* name);
 bool copyFileRaw(const char* source, const char* target);
 bool cpFile(const char* source, const char* target);

@@ -85,6 +85,8 @@ public:
   int64_t entryBound() const;
 
   bool isOpen() const { return m_open; }
+  // Ties the file to a journal from the next open on (see TxnFile).
+  void setJournal(DbJournal* journal) { m_file.setJournal(journal); }
   short getLastError() const { return m_error; }
   void clearError() { m_error = DBF_OK; }
 

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "dbjournal.h"
 
 namespace {
 
@@ -63,6 +66,10 @@ int makeTemp(const std::string& path, std::string& tmp)
 }
 
 }  // namespace
+
+bool txnWriteAll(int fd, const void* bytes, size_t count, off_t offset) { return writeAll(fd, bytes, count, offset); }
+
+bool txnReadAll(int fd, void* bytes, size_t count, off_t offset) { return readAll(fd, bytes, count, offset); }
 
 void syncParentDir(const std::string& path)
 {
@@ -136,7 +143,9 @@ bool TxnFile::open(const std::string& path)
   m_path = path;
   m_fd = fd;
   m_length = st.st_size;
+  m_baseLength = st.st_size;
   m_dirty = false;
+  m_openJournal = m_journal;
   return true;
 }
 
@@ -144,7 +153,85 @@ bool TxnFile::readAt(int64_t offset, void* buffer, size_t count)
 {
   if (m_fd < 0 || offset < 0 || offset > m_length || count > static_cast<uint64_t>(m_length - offset))
     return false;
+  if (m_openJournal)
+    return readJournaled(offset, static_cast<char*>(buffer), count);
   return readAll(m_fd, buffer, count, offset);
+}
+
+std::vector<char>* TxnFile::cachedPage(int64_t pageOffset)
+{
+  auto it = m_pages.find(pageOffset);
+  if (it != m_pages.end())
+    return &it->second;
+  std::vector<char> page(static_cast<size_t>(PAGE_SIZE), 0);
+  // Bytes beyond the length on disk are appended ones: zero until written.
+  const int64_t onDisk = std::min<int64_t>(PAGE_SIZE, m_baseLength - pageOffset);
+  if (onDisk > 0 && !readAll(m_fd, page.data(), static_cast<size_t>(onDisk), pageOffset))
+    return nullptr;
+  return &m_pages.emplace(pageOffset, std::move(page)).first->second;
+}
+
+bool TxnFile::readJournaled(int64_t offset, char* buffer, size_t count)
+{
+  while (count > 0) {
+    const int64_t pageOffset = offset - offset % PAGE_SIZE;
+    const size_t in = static_cast<size_t>(offset - pageOffset);
+    const size_t n = std::min(count, static_cast<size_t>(PAGE_SIZE) - in);
+    auto it = m_pages.find(pageOffset);
+    if (it != m_pages.end()) {
+      std::memcpy(buffer, it->second.data() + in, n);
+    } else {
+      const int64_t onDisk = std::max<int64_t>(0, std::min<int64_t>(static_cast<int64_t>(n), m_baseLength - offset));
+      if (onDisk > 0 && !readAll(m_fd, buffer, static_cast<size_t>(onDisk), offset))
+        return false;
+      std::memset(buffer + onDisk, 0, n - static_cast<size_t>(onDisk));
+    }
+    buffer += n;
+    offset += static_cast<int64_t>(n);
+    count -= n;
+  }
+  return true;
+}
+
+void TxnFile::markDirty()
+{
+  if (!m_dirty) {
+    m_dirty = true;
+    m_openJournal->enlist(this);
+  }
+}
+
+bool TxnFile::writeJournaled(int64_t offset, const char* buffer, size_t count)
+{
+  try {
+    while (count > 0) {
+      const int64_t pageOffset = offset - offset % PAGE_SIZE;
+      const size_t in = static_cast<size_t>(offset - pageOffset);
+      const size_t n = std::min(count, static_cast<size_t>(PAGE_SIZE) - in);
+      std::vector<char>* page = cachedPage(pageOffset);
+      if (!page)
+        return false;
+      markDirty();
+      std::memcpy(page->data() + in, buffer, n);
+      buffer += n;
+      offset += static_cast<int64_t>(n);
+      count -= n;
+      if (offset > m_length)
+        m_length = offset;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void TxnFile::dropPages()
+{
+  m_pages.clear();
+  m_length = m_baseLength;
+  if (m_dirty && m_openJournal)
+    m_openJournal->delist(this);
+  m_dirty = false;
 }
 
 bool TxnFile::beginWrite()
@@ -177,6 +264,8 @@ bool TxnFile::beginWrite()
 
 bool TxnFile::writeAt(int64_t offset, const void* buffer, size_t count)
 {
+  if (m_fd >= 0 && offset >= 0 && m_openJournal)
+    return writeJournaled(offset, static_cast<const char*>(buffer), count);
   if (m_fd < 0 || offset < 0 || !beginWrite())
     return false;
   if (!writeAll(m_fd, buffer, count, offset))
@@ -188,6 +277,13 @@ bool TxnFile::writeAt(int64_t offset, const void* buffer, size_t count)
 
 int64_t TxnFile::append(size_t count)
 {
+  if (m_fd >= 0 && m_openJournal) {
+    // The new bytes read as zeros until written; the commit extends the file.
+    const int64_t at = m_length;
+    markDirty();
+    m_length += static_cast<int64_t>(count);
+    return at;
+  }
   if (m_fd < 0 || !beginWrite())
     return -1;
   const int64_t at = m_length;
@@ -211,6 +307,14 @@ bool TxnFile::close()
 {
   if (m_fd < 0)
     return true;
+  if (m_openJournal) {
+    // Changes not committed through the journal are dropped.
+    dropPages();
+    ::close(m_fd);
+    m_fd = -1;
+    m_openJournal = nullptr;
+    return true;
+  }
   if (!m_dirty) {
     ::close(m_fd);
     m_fd = -1;
@@ -233,6 +337,13 @@ void TxnFile::abandon()
 {
   if (m_fd < 0)
     return;
+  if (m_openJournal) {
+    dropPages();
+    ::close(m_fd);
+    m_fd = -1;
+    m_openJournal = nullptr;
+    return;
+  }
   ::close(m_fd);
   m_fd = -1;
   if (m_dirty) {

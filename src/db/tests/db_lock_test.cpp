@@ -135,6 +135,14 @@ TEST(DbFileUtils, PathsAndDirectories)
   EXPECT_FALSE(copyDbFile(dir.path().c_str(), other.c_str(), "missing"));
   EXPECT_FALSE(std::filesystem::exists(other + "/missing"));
   EXPECT_TRUE(copyDbFile(dir.path().c_str(), other.c_str(), "1.crl"));
+  // A target that cannot be created is a failure, not a copied file.
+  EXPECT_THROW(copyDbFile(dir.path().c_str(), (other + "/no/such/dir").c_str(), "1.crl"), std::runtime_error);
+  if (std::filesystem::exists("/dev/full")) {
+    std::filesystem::create_symlink("/dev/full", other + "/full.crl");
+    std::ofstream(dir.file("full.crl")) << "contents that cannot be written";
+    EXPECT_THROW(copyDbFile(dir.path().c_str(), other.c_str(), "full.crl"), std::runtime_error);
+    std::filesystem::remove(other + "/full.crl");
+  }
   std::vector<char> bytes;
   ASSERT_TRUE(readFile((other + "/1.crl").c_str(), bytes, true));
   EXPECT_EQ("1.crl", std::string(bytes.begin(), bytes.end()));

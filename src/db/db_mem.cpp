@@ -1,0 +1,32 @@
+#include "db_mem.h"
+
+std::map<std::string, DbMemHolder> DbMem::m_dbHolders;
+ZUDAVARUVO::Abs_Mutex DbMem::m_dbHoldersMutex(true, true);
+
+DbMem::~DbMem()
+{
+  // The stores belong to the process-wide holder, not to this connection.
+  m_crtDb = nullptr;
+  m_crlDb = nullptr;
+  m_srvDb = nullptr;
+}
+
+void DbMem::connect(const char* name)
+{
+  std::string key(name ? name : "");
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  m_dbHoldersMutex.lock();
+  DbMemHolder* holder = nullptr;
+  try {
+    holder = &m_dbHolders.try_emplace(key).first->second;
+  } catch (...) {
+    m_dbHoldersMutex.unlock();
+    throw;
+  }
+  m_dbHoldersMutex.unlock();
+  m_crtDb = &holder->crt;
+  m_crlDb = &holder->crl;
+  m_srvDb = &holder->srv;
+}

@@ -1,0 +1,232 @@
+#include "dbmanager.h"
+
+#include <exception>
+
+#include "db_base.h"
+#include "dbconfig.h"
+
+DbManager::~DbManager() { dropConnection(); }
+
+void DbManager::init(DbConfig* config) { m_config = config; }
+
+void DbManager::deinit()
+{
+  dropConnection();
+  m_config = nullptr;
+}
+
+void DbManager::dropConnection()
+{
+  delete m_conn;
+  m_conn = nullptr;
+}
+
+bool DbManager::connect()
+{
+  if (m_conn)
+    return true;
+  if (!m_config)
+    return false;
+  try {
+    m_conn = m_config->getConnection();
+  } catch (const std::exception& e) {
+    outputDebugString(e.what());
+    m_conn = nullptr;
+  }
+  return m_conn != nullptr;
+}
+
+void DbManager::outputDebugString(const char*) {}
+
+template <class Op>
+int DbManager::forward(int failure, Op&& op)
+{
+  if (!connect())
+    return failure;
+  try {
+    return op(*m_conn);
+  } catch (const std::exception& e) {
+    outputDebugString(e.what());
+    return failure;
+  }
+}
+
+int DbManager::openIfNeeded() { return connect() ? 1 : 0; }
+
+int DbManager::isDbCreated()
+{
+  if (!connect())
+    return DB_STATE_INCOMPLETE;
+  int state = DB_STATE_INCOMPLETE;
+  try {
+    state = m_conn->isDbCreated();
+  } catch (const std::exception& e) {
+    outputDebugString(e.what());
+    state = DB_STATE_INCOMPLETE;
+  }
+  // The state may change behind the connection's back: ask anew next time.
+  dropConnection();
+  return state;
+}
+
+int DbManager::createDb()
+{
+  if (!connect())
+    return 0;
+  try {
+    m_conn->create();
+    return 1;
+  } catch (const std::exception& e) {
+    outputDebugString(e.what());
+    dropConnection();
+    return 0;
+  }
+}
+
+int DbManager::copyDb(const char* sourceDir)
+{
+  if (!connect())
+    return 0;
+  try {
+    return m_conn->copyDb(sourceDir) ? 1 : 3;
+  } catch (const std::exception& e) {
+    outputDebugString(e.what());
+    dropConnection();
+    return 0;
+  }
+}
+
+// Certificate store.
+
+int DbManager::findCertsBySerNumHash(std::list<CrtItem>& out, const std::vector<char>& hash)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->findCertsBySerNumHash(out, hash); return 1; });
+}
+
+int DbManager::findCertsByKeyIdHash(std::list<CrtItem>& out, const std::vector<char>& keyId)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->findCertsByKeyIdHash(out, keyId); return 1; });
+}
+
+int DbManager::findCertsByCrtHash(std::list<CrtItem>& out, const std::vector<char>& hash)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->findCertsByCrtHash(out, hash); return 1; });
+}
+
+int DbManager::findCertsBySbjDnHash(std::list<CrtItem>& out, const std::vector<char>& hash)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->findCertsBySbjDnHash(out, hash); return 1; });
+}
+
+int DbManager::findCertsBySbjDnFld(std::list<CrtItem>& out, char type, const std::string& value)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->findCertsBySbjDnFld(out, type, value); return 1; });
+}
+
+int DbManager::findCaCerts(std::list<CrtItem>& out)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->findCaCerts(out); return 1; });
+}
+
+int DbManager::insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
+                          const std::vector<char>& crtHash, const std::vector<char>& keyId,
+                          const std::string& email, const std::vector<char>& certificate,
+                          const std::list<DnFld>& fields, bool isCa)
+{
+  return forward(0, [&](DbBase& c) {
+    c.crtStore()->insertCert(serNumHash, sbjDnHash, crtHash, keyId, email, certificate, fields, isCa);
+    return 1;
+  });
+}
+
+int DbManager::deleteCert()
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->deleteCert(); return 1; });
+}
+
+int DbManager::setCrtId(int32_t id)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->setCrtId(id); return 1; });
+}
+
+int DbManager::get(std::vector<char>& certificate)
+{
+  return forward(0, [&](DbBase& c) { c.crtStore()->get(certificate); return 1; });
+}
+
+int DbManager::top()
+{
+  return forward(0, [&](DbBase& c) { return c.crtStore()->top() ? 1 : -1; });
+}
+
+int DbManager::next()
+{
+  return forward(0, [&](DbBase& c) { return c.crtStore()->next() ? 1 : -1; });
+}
+
+int DbManager::prev()
+{
+  return forward(0, [&](DbBase& c) { return c.crtStore()->prev() ? 1 : -1; });
+}
+
+int DbManager::getCrtId(int32_t& id)
+{
+  return forward(0, [&](DbBase& c) { id = c.crtStore()->getCrtId(); return 1; });
+}
+
+void DbManager::setNetCertTime(const char* name)
+{
+  forward(0, [&](DbBase& c) { c.crtStore()->setNetCertTime(name); return 1; });
+}
+
+int64_t DbManager::getNetCertTime(const char* name)
+{
+  if (!connect())
+    return 0;
+  try {
+    return m_conn->crtStore()->getNetCertTime(name);
+  } catch (const std::exception& e) {
+    outputDebugString(e.what());
+    return 0;
+  }
+}
+
+// CRL store.
+
+int DbManager::getAllCrls(std::list<std::vector<char>>& crls)
+{
+  return forward(0, [&](DbBase& c) { c.crlStore()->getAllCrls(crls); return 1; });
+}
+
+int DbManager::insertCrl(const std::vector<char>& index, const std::vector<char>& crl, int fileNumber,
+                         int replacedFileNumber)
+{
+  return forward(0, [&](DbBase& c) { c.crlStore()->insertCrl(index, crl, fileNumber, replacedFileNumber); return 1; });
+}
+
+int DbManager::getCrlIndex(std::vector<char>& index, CrlDbLock& lock)
+{
+  return forward(0, [&](DbBase& c) { c.crlStore()->getCrlIndex(index, lock); return 1; });
+}
+
+int DbManager::getCrlByFileNum(int fileNumber, std::vector<char>& crl)
+{
+  return forward(0, [&](DbBase& c) { c.crlStore()->getCrlByFileNum(fileNumber, crl); return 1; });
+}
+
+// Server store.
+
+int DbManager::delSrv(ServerUsage usage, const char* name)
+{
+  return forward(0, [&](DbBase& c) { c.srvStore()->delSrv(usage, name); return 1; });
+}
+
+int DbManager::getLastImportNr(ServerUsage usage, const char* name, int& number)
+{
+  return forward(0, [&](DbBase& c) { c.srvStore()->getLastImportNr(usage, name, number); return 1; });
+}
+
+int DbManager::setLastImportNr(ServerUsage usage, const char* name, int number)
+{
+  return forward(0, [&](DbBase& c) { c.srvStore()->setLastImportNr(usage, name, number); return 1; });
+}

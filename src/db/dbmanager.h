@@ -1,0 +1,91 @@
+#pragma once
+// The one door of the core to its certificate and CRL database. The manager makes
+// its connection lazily through the configured factory, forwards every store
+// operation to it and turns every exception into a result code: no exception of
+// the database leaves it.
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "ServerUsage.h"
+#include "db_crl_base.h"
+#include "db_crt_base.h"
+
+class DbBase;
+class DbConfig;
+
+class DbManager {
+public:
+  DbManager() = default;
+  virtual ~DbManager();
+  DbManager(const DbManager&) = delete;
+  DbManager& operator=(const DbManager&) = delete;
+
+  // Uses this configuration (not owned) for every later connection; an existing
+  // connection is kept.
+  void init(DbConfig* config);
+  // Deletes the connection and forgets the configuration.
+  void deinit();
+
+  // 1 when a connection exists or can be made, else 0.
+  int openIfNeeded();
+  // State of the database: 0 complete, 2 incomplete, 46 other version, 47 none,
+  // 49 no access; 2 also when no connection can be made or the check fails. The
+  // connection is dropped afterwards, so the next operation connects anew.
+  int isDbCreated();
+  // 1 created, 0 failure.
+  int createDb();
+  // 1 copied, 3 the copy stopped at a file missing in the source, 0 failure.
+  int copyDb(const char* sourceDir);
+
+  // Certificate store: 1 done, 0 failure.
+  int findCertsBySerNumHash(std::list<CrtItem>& out, const std::vector<char>& hash);
+  int findCertsByKeyIdHash(std::list<CrtItem>& out, const std::vector<char>& keyId);
+  int findCertsByCrtHash(std::list<CrtItem>& out, const std::vector<char>& hash);
+  int findCertsBySbjDnHash(std::list<CrtItem>& out, const std::vector<char>& hash);
+  int findCertsBySbjDnFld(std::list<CrtItem>& out, char type, const std::string& value);
+  int findCaCerts(std::list<CrtItem>& out);
+  int insertCert(const std::vector<char>& serNumHash, const std::vector<char>& sbjDnHash,
+                 const std::vector<char>& crtHash, const std::vector<char>& keyId, const std::string& email,
+                 const std::vector<char>& certificate, const std::list<DnFld>& fields, bool isCa);
+  int deleteCert();
+  int setCrtId(int32_t id);
+  int get(std::vector<char>& certificate);
+  // Cursor moves: 1 moved, -1 no such certificate, 0 failure.
+  int top();
+  int next();
+  int prev();
+  // 1 and the identifier of the current certificate, 0 failure.
+  int getCrtId(int32_t& id);
+  void setNetCertTime(const char* name);
+  // The stored time in seconds since the epoch; 0 when none or on failure.
+  int64_t getNetCertTime(const char* name);
+
+  // CRL store: 1 done, 0 failure.
+  int getAllCrls(std::list<std::vector<char>>& crls);
+  int insertCrl(const std::vector<char>& index, const std::vector<char>& crl, int fileNumber,
+                int replacedFileNumber);
+  int getCrlIndex(std::vector<char>& index, CrlDbLock& lock);
+  int getCrlByFileNum(int fileNumber, std::vector<char>& crl);
+
+  // Server store: 1 done, 0 failure.
+  int delSrv(ServerUsage usage, const char* name);
+  int getLastImportNr(ServerUsage usage, const char* name, int& number);
+  int setLastImportNr(ServerUsage usage, const char* name, int number);
+
+  // Receives the text of every exception the manager catches; it does nothing.
+  virtual void outputDebugString(const char* text);
+
+private:
+  // Makes the connection when there is none; false when none can be made.
+  bool connect();
+  void dropConnection();
+  // Runs `op` on the connection; an exception goes to outputDebugString and the
+  // result is `failure`, the connection is kept.
+  template <class Op>
+  int forward(int failure, Op&& op);
+
+  DbBase* m_conn = nullptr;
+  DbConfig* m_config = nullptr;
+};

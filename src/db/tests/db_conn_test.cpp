@@ -1,0 +1,341 @@
+// Database connections: the directory of a file database and its lock, the files
+// a new database holds, the state of a directory as found, copying a database,
+// memory databases shared by name, and the empty database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "db_mem.h"
+#include "db_mrv.h"
+#include "db_none.h"
+#include "db_test_child.h"
+#include "db_testdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kDbFiles = {"ca.dta",     "ca.idx",     "certific.dta", "certific.idx",
+                                        "dnfld.dta",  "dnfld.idx",  "version.txt",  "addidx.dta",
+                                        "addidx.idx", "imports.dat", "crl_idx.asn"};
+
+std::set<std::string> listDir(const std::string& dir)
+{
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string readText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Sets or clears HOME for a scope.
+class HomeScope {
+public:
+  explicit HomeScope(const char* value)
+  {
+    if (const char* old = std::getenv("HOME"))
+      m_old = old;
+    if (value)
+      ::setenv("HOME", value, 1);
+    else
+      ::unsetenv("HOME");
+  }
+  ~HomeScope()
+  {
+    if (m_old)
+      ::setenv("HOME", m_old->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+  }
+
+private:
+  std::optional<std::string> m_old;
+};
+
+std::list<CrtItem> findBySerial(DbCrtBase& store, const std::vector<char>& hash)
+{
+  std::list<CrtItem> found;
+  store.findCertsBySerNumHash(found, hash);
+  return found;
+}
+
+void insertSample(DbCrtBase& store, const std::vector<char>& serial, const std::vector<char>& der)
+{
+  const std::vector<char> sbj(20, 's'), crt(20, 'c'), key(20, 'k');
+  store.insertCert(serial, sbj, crt, key, "", der, {}, false);
+}
+
+TEST(DbMrvConnect, DirectoryAndLockFollowHome)
+{
+  HomeScope home("/home/u");
+  DbMrv db;
+  db.connect("~/db");
+  EXPECT_EQ(db.directory(), "/home/u/db/");
+  std::string lock;
+  EXPECT_EQ(&db.createSemaforeName(lock), &lock);
+  EXPECT_EQ(lock, "/home/u/db/db.lck");
+
+  db.connect("/var/x/");  // a final "/" is not doubled
+  EXPECT_EQ(db.directory(), "/var/x/");
+}
+
+TEST(DbMrvConnect, TooLongPathIsRefusedBeforeAnythingIsMade)
+{
+  DbTempDir tmp;
+  DbMrv db;
+  const std::string longest = "/" + std::string(253, 'a');  // 254 characters: fits
+  EXPECT_NO_THROW(db.connect(longest.c_str()));
+  try {
+    db.connect((longest + "b").c_str());
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "DbMrv::connect. Blad wywolania funkcji: buildDBDirectory");
+  }
+}
+
+TEST(DbMrvCreate, NewDatabaseHoldsExactlyItsElevenFiles)
+{
+  DbTempDir tmp;
+  const std::string dir = tmp.path() + "/a/b/db";  // missing parents are made
+  DbMrv db;
+  db.connect(dir.c_str());
+  EXPECT_EQ(db.isDbCreated(), 47);
+  db.create();
+  EXPECT_EQ(listDir(dir), kDbFiles);
+  EXPECT_EQ(readText(dir + "/version.txt"), "7");
+  EXPECT_EQ(readText(dir + "/imports.dat"), "");
+  EXPECT_EQ(db.getFilesCount(), 11);
+  EXPECT_EQ(db.isDbCreated(), 0);
+
+  // The certificate tables exist already: a second create fails.
+  DbMrv again;
+  again.connect(dir.c_str());
+  EXPECT_THROW(again.create(), std::runtime_error);
+}
+
+TEST(DbMrvCreate, DirectoryThatCannotBeMadeIsReported)
+{
+  DbTempDir tmp;
+  writeText(tmp.file("file"), "x");
+  const std::string dir = tmp.file("file") + "/db";  // below a regular file
+  DbMrv db;
+  db.connect(dir.c_str());
+  try {
+    db.create();
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "DbMrv::create. Blad tworzenia katalogu baz danych");
+  }
+  try {
+    db.copyDb(tmp.path().c_str());
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "DbMrv::copyDb");
+  }
+}
+
+// A directory set up by hand: which database files exist (version.txt with the
+// given content, or missing when null) and the state it shows.
+struct StateCase {
+  const char* name;
+  bool makeDir;
+  std::vector<std::string> missing;  // files of the complete set left out
+  const char* version;               // content of version.txt; null: left out
+  int state;
+  int filesCount;
+};
+
+const std::vector<std::string> kAll;
+const std::vector<std::string> kFromVersionOn = {"version.txt", "addidx.dta", "addidx.idx", "imports.dat",
+                                                 "crl_idx.asn"};
+
+const StateCase kStateCases[] = {
+    {"Complete", true, {}, "7", 0, 11},
+    {"NoImportsFile", true, {"imports.dat"}, "7", 2, 9},
+    {"NoCrlIndex", true, {"crl_idx.asn"}, "7", 2, 10},
+    {"NoVersionFile", true, {}, nullptr, 46, 6},
+    {"OnlyTheOldCertificateTables", true, kFromVersionOn, nullptr, 46, 6},
+    {"NoVersionAndAnEarlierFileMissing", true, {"dnfld.idx"}, nullptr, 2, 5},
+    {"VersionEight", true, {}, "8", 46, 11},
+    {"VersionEmpty", true, {}, "", 46, 11},
+    {"VersionWithLineEnd", true, {}, "7\n", 46, 11},
+    {"FirstFileMissing", true, {"ca.dta"}, "7", 47, 0},
+    {"EmptyDirectory", true, {"ca.dta", "ca.idx", "certific.dta", "certific.idx", "dnfld.dta", "dnfld.idx",
+                              "addidx.dta", "addidx.idx", "imports.dat", "crl_idx.asn"},
+     nullptr, 47, 0},
+    {"NoDirectory", false, {}, nullptr, 47, 0},
+};
+
+class DbStateTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(DbStateTest, StateOfTheDirectory)
+{
+  const StateCase& c = GetParam();
+  DbTempDir tmp;
+  const std::string dir = tmp.path() + "/db";
+  if (c.makeDir) {
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    for (const std::string& name : kDbFiles) {
+      if (name == "version.txt" || std::count(c.missing.begin(), c.missing.end(), name))
+        continue;
+      writeText(dir + "/" + name, "");
+    }
+    if (c.version)
+      writeText(dir + "/version.txt", c.version);
+  }
+  DbMrv db;
+  db.connect(dir.c_str());
+  EXPECT_EQ(db.getFilesCount(), c.filesCount);
+  EXPECT_EQ(db.isDbCreated(), c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbStateTest, ::testing::ValuesIn(kStateCases),
+                         [](const ::testing::TestParamInfo<StateCase>& i) { return std::string(i.param.name); });
+
+// A database whose directory the caller may not search. As root the check runs in
+// a child that has become nobody; without root the permissions hold for us.
+TEST(DbState, DirectoryWithoutAccess)
+{
+  DbTempDir tmp;
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+  // "closed/db": the database behind a directory that may not be searched.
+  // "locked": a complete database whose own directory may not be read or searched.
+  const std::string closed = tmp.path() + "/closed";
+  const std::string locked = tmp.path() + "/locked";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((closed + "/db").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+  for (const std::string& name : kDbFiles) {
+    writeText(closed + "/db/" + name, name == "version.txt" ? "7" : "");
+    writeText(locked + "/" + name, name == "version.txt" ? "7" : "");
+  }
+  ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+  for (const std::string& dir : {closed + "/db", locked}) {
+    SCOPED_TRACE(dir);
+    if (::geteuid() == 0) {
+      const DbChildResult r = runDbChild("isdbcreated", {dir}, {}, true);
+      ASSERT_TRUE(r.exited);
+      if (r.code == 126)
+        GTEST_SKIP() << "cannot run the test binary as nobody";
+      EXPECT_EQ(r.code, 49);
+      // Root itself may search it: the database is complete.
+      DbMrv db;
+      db.connect(dir.c_str());
+      EXPECT_EQ(db.isDbCreated(), 0);
+    } else {
+      DbMrv db;
+      db.connect(dir.c_str());
+      EXPECT_EQ(db.isDbCreated(), 49);
+    }
+  }
+  ::chmod(closed.c_str(), 0700);
+  ::chmod(locked.c_str(), 0700);
+}
+
+TEST(DbMrvCopy, StopsAtTheFirstFileMissingInTheSource)
+{
+  DbTempDir tmp;
+  const std::string source = tmp.path() + "/source";
+  {
+    DbMrv db;
+    db.connect(source.c_str());
+    db.create();
+  }
+  const std::string full = tmp.path() + "/x/full";
+  DbMrv copy;
+  copy.connect(full.c_str());
+  EXPECT_TRUE(copy.copyDb(source.c_str()));
+  EXPECT_EQ(listDir(full), kDbFiles);
+  EXPECT_EQ(copy.isDbCreated(), 0);
+  EXPECT_FALSE(fs::exists(full + "/db.lck"));  // the lock is not taken
+
+  ASSERT_TRUE(fs::remove(source + "/imports.dat"));
+  const std::string partial = tmp.path() + "/partial";
+  DbMrv part;
+  part.connect(partial.c_str());
+  EXPECT_FALSE(part.copyDb(source.c_str()));
+  std::set<std::string> firstNine = kDbFiles;
+  firstNine.erase("imports.dat");
+  firstNine.erase("crl_idx.asn");
+  EXPECT_EQ(listDir(partial), firstNine);
+  EXPECT_EQ(part.isDbCreated(), 2);
+}
+
+TEST(DbMem, SameNameInAnyCaseSharesOneStore)
+{
+  const std::vector<char> serial(20, '\x11');
+  const std::vector<char> der = {0x30, 0x03, 0x02, 0x01, 0x07};
+  auto upper = std::make_unique<DbMem>();
+  upper->connect("ConnTest");
+  insertSample(*upper->crtStore(), serial, der);
+
+  DbMem lower;
+  lower.connect("conntest");
+  EXPECT_EQ(lower.crtStore(), upper->crtStore());
+  EXPECT_EQ(lower.crlStore(), upper->crlStore());
+  EXPECT_EQ(lower.srvStore(), upper->srvStore());
+  ASSERT_EQ(findBySerial(*lower.crtStore(), serial).size(), 1u);
+  EXPECT_EQ(findBySerial(*lower.crtStore(), serial).front().certificate, der);
+
+  // Deleting a connection leaves the shared stores to the others and to later ones.
+  upper.reset();
+  DbMem later;
+  later.connect("CONNTEST");
+  EXPECT_EQ(findBySerial(*later.crtStore(), serial).size(), 1u);
+
+  DbMem other;
+  other.connect("ConnTest2");
+  EXPECT_NE(other.crtStore(), later.crtStore());
+  EXPECT_TRUE(findBySerial(*other.crtStore(), serial).empty());
+
+  EXPECT_EQ(later.isDbCreated(), 0);
+  EXPECT_TRUE(later.copyDb("/nonexistent"));
+  EXPECT_NO_THROW(later.create());
+}
+
+TEST(DbNone, NothingToCreateAndNothingStored)
+{
+  DbNone db;
+  EXPECT_EQ(db.isDbCreated(), 0);
+  EXPECT_TRUE(db.copyDb("/nonexistent"));
+  EXPECT_NO_THROW(db.create());
+
+  std::vector<char> index = {1, 2, 3};
+  {
+    CrlDbLock lock(1);
+    db.crlStore()->getCrlIndex(index, lock);
+    EXPECT_TRUE(index.empty());
+    EXPECT_EQ(lock.owner, nullptr);
+  }
+  int number = 17;
+  db.srvStore()->setLastImportNr(SU_CRT, "srv", 5);
+  db.srvStore()->getLastImportNr(SU_CRT, "srv", number);
+  EXPECT_EQ(number, 17);
+
+  // A move takes the stores over; each is deleted once.
+  DbNone moved(std::move(db));
+  EXPECT_EQ(db.crtStore(), nullptr);
+  EXPECT_NE(moved.crtStore(), nullptr);
+}
+
+}  // namespace

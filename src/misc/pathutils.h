@@ -1,0 +1,17 @@
+// Paths of the database directory and of the key files, with a leading "~/"
+// standing for the home directory of the HOME environment variable ("/" when it
+// is not set).
+#ifndef MISC_PATHUTILS_H
+#define MISC_PATHUTILS_H
+
+#include <cstddef>
+
+// The path with "~" of a leading "~/" replaced by the home directory; other paths
+// unchanged. Copies the result with its terminator and answers 1, or answers 0
+// and writes nothing when it does not fit in `size` octets.
+int buildDBDirectory(const char* path, char* output, std::size_t size);
+// The same expansion; answers 0, or 3 and writes nothing when the result does not
+// fit in `size` octets.
+int buildSftFilePath(const char* path, char* output, std::size_t size);
+
+#endif
