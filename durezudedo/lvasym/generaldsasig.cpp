@@ -5,8 +5,37 @@
 #include <memory>
 
 #include "LvException.h"
+#include "lvcryptoep/p256_kernel.h"
 #include "lvdlinternal.h"
 #include "lvgeneraldsa.h"
+
+namespace {
+
+bool isP256Order(const LvModulus& n) {
+    if (n.digits() != 4) return false;
+    for (unsigned i = 0; i < 4; ++i)
+        if (n.words()[i] != lvp256k::kOrder[i]) return false;
+    return true;
+}
+
+// 1/a mod n (a nonzero, below n): for the order of the P-256 generator by the
+// dedicated kernel's fixed chain, the fastest inversion there (and constant
+// time, for the nonce); else by the given path.
+LvZn inverseModOrder(const LvZn& a, const LvModulus& n, bool secret) {
+    if (!isP256Order(n)) return secret ? lvdl::invertModPrime(a) : LvZn(1, &n) / a;
+    const LvN v = a.asLvN();
+    LvWord x[4] = {0, 0, 0, 0}, r[4];
+    for (unsigned i = 0; i < 4 && i < v.digits(); ++i) x[i] = v.words()[i];
+    lvp256k::kernel().invOrder(r, x);
+    const LvZn inv(LvN(reinterpret_cast<const unsigned long*>(r), 4), &n);
+    volatile LvWord* wipe = x;
+    for (unsigned i = 0; i < 4; ++i) wipe[i] = 0;
+    wipe = r;
+    for (unsigned i = 0; i < 4; ++i) wipe[i] = 0;
+    return inv;
+}
+
+}  // namespace
 
 LvGeneralDsaSig::LvGeneralDsaSig() : publicKey(nullptr), privateKey(nullptr), rbg(nullptr) {}
 
@@ -76,7 +105,7 @@ unsigned int LvGeneralDsaSig::sign(const LvOctet* digest, unsigned int digestLen
         if (r == 0u) continue;
         const LvZn kz(k, &n);
         k = 0u;
-        const LvZn sz = (ez + dz * LvZn(r, &n)) * lvdl::invertModPrime(kz);
+        const LvZn sz = (ez + dz * LvZn(r, &n)) * inverseModOrder(kz, n, true);
         s = sz.asLvN();
         if (s != 0u) break;
     }
@@ -102,7 +131,7 @@ bool LvGeneralDsaSig::verify(const unsigned char* digest, unsigned int digestLen
     if (r == 0u || s == 0u || r >= n || s >= n) return false;
     try {
         const LvN e = lvdl::digestToNumber(digest, digestLen, n.bits());
-        const LvZn w = LvZn(1, &n) / LvZn(s, &n);
+        const LvZn w = inverseModOrder(LvZn(s, &n), n, false);
         const LvN u1 = (LvZn(e % n, &n) * w).asLvN();
         const LvN u2 = (LvZn(r, &n) * w).asLvN();
         std::unique_ptr<LvGroupElem> X(g->createScalarProductPublic(u1, dom->getGen(), u2, publicKey->getH()));

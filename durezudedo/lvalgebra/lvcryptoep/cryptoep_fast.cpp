@@ -1,12 +1,14 @@
 // LvCryptoEp: the Jacobian addition (IEEE 1363 A.10.5, with a sign) and doubling
-// (A.10.4) and the multiple loops (with the comb table of the P-256 generator),
-// compiled once per prime over its inline field arithmetic. Temporaries are the
+// (A.10.4) and the multiple loops, compiled once per prime over its inline field
+// arithmetic (P-256 passes its generator's comb, its inverse and its public
+// multiple to the dedicated kernel, p256_kernel.h). Temporaries are the
 // scratch slots T3 … T6 of the receiving point array, which also hold the
 // double-length products.
 #include "lvcryptoep/cryptoep_fast.h"
 
 #include "lvcryptoep/cryptoep_impl.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
+#include "lvcryptoep/p256_kernel.h"
 #include "lvnumbers/lvspecial.h"
 
 #include <vector>
@@ -336,100 +338,6 @@ struct Curve {
         }
     }
 
-    // The signed digit of window i of width W (bits W·i − 1 … W·i + W − 1 of e):
-    // its magnitude (0 … 2^(W−1)) and all ones in neg when it is negative.
-    template <unsigned W>
-    static inline unsigned boothDigit(const LvWord* ew, unsigned n, unsigned i, LvWord& neg) {
-        unsigned v = i > 0 ? bitAt(ew, n, W * i - 1) : 0u;
-        for (unsigned j = 0; j < W; ++j) v |= bitAt(ew, n, W * i + j) << (j + 1);
-        const unsigned top = v >> W;
-        const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
-        const unsigned tm = 0u - top;
-        neg = LvWord(0) - LvWord(top);
-        return (((1u << (W - 1)) - m) & tm) | (m & ~tm);
-    }
-
-    // R := the sum over the windows of d_i·2^(W·i)·G, row i of table holding
-    // j·2^(W·i)·G for j = 1 … 2^(W−1) as affine x, y (2K words each entry).
-    template <unsigned W, unsigned ROWS>
-    static void combSum(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* table, bool secret) {
-        constexpr unsigned E = 1u << (W - 1), EW = 2 * K;
-        const unsigned n = e.digits();
-        const LvWord* ew = e.words();
-        setInfinity(R);
-        LvWord T[7 * S], Q[3 * S];
-        for (unsigned i = 0; i < 3 * S; ++i) Q[i] = 0;
-        Q[2 * S] = 1;
-        for (unsigned i = 0; i < ROWS; ++i) {
-            LvWord neg;
-            const unsigned d = boothDigit<W>(ew, n, i, neg);
-            const LvWord* row = table + size_t(i) * E * EW;
-            if (!secret) {
-                if (d == 0) continue;
-                F::copy(Q, row + size_t(d - 1) * EW);
-                F::copy(Q + S, row + size_t(d - 1) * EW + K);
-                add(c, R, Q, neg ? -1 : 1);
-                continue;
-            }
-            // Entry 1 stands in for digit 0; its sum is formed and dropped.
-            for (unsigned k = 0; k < EW; ++k) Q[k / K * S + k % K] = row[k];
-            for (unsigned j = 2; j <= E; ++j) {
-                const LvWord m = eqMask(j, d);
-                const LvWord* en = row + size_t(j - 1) * EW;
-                for (unsigned k = 0; k < K; ++k) {
-                    Q[k] = (en[k] & m) | (Q[k] & ~m);
-                    Q[S + k] = (en[K + k] & m) | (Q[S + k] & ~m);
-                }
-            }
-            LvWord nY[K];
-            F::neg(nY, Q + S);
-            for (unsigned k = 0; k < K; ++k) Q[S + k] = scalar((nY[k] & neg) | (Q[S + k] & ~neg));
-            addMasked(c, R, T, Q, ~eqMask(0, d));
-        }
-    }
-
-    // The rows of combSum from G (Z = 1): ROWS·2^(W−1) sums brought to Z = 1 with
-    // one inversion (INV) for all of them.
-    template <unsigned W, unsigned ROWS>
-    static void combBuild(const LvCryptoEp& c, LvWord* table, const LvWord* G, void (*INV)(LvWord*, const LvWord*)) {
-        constexpr unsigned E = 1u << (W - 1), EW = 2 * K, N = ROWS * E;
-        std::vector<LvWord> jac(size_t(N) * S), pre(size_t(N) * S);
-        std::vector<LvWord> B(7 * S, 0), P(7 * S, 0);
-        for (unsigned s = 0; s < 3; ++s) F::copy(B.data() + s * S, G + s * S);
-        for (unsigned i = 0; i < ROWS; ++i) {
-            for (unsigned s = 0; s < 3; ++s) F::copy(P.data() + s * S, B.data() + s * S);
-            for (unsigned j = 0; j < E; ++j) {
-                if (j > 0) add(c, P.data(), B.data(), 1);
-                LvWord* J = jac.data() + size_t(i * E + j) * S;
-                for (unsigned s = 0; s < 3; ++s) F::copy(J + s * K, P.data() + s * S);
-            }
-            for (unsigned j = 0; j < W; ++j) dbl(c, B.data());
-        }
-        // pre[m] = Z_0·…·Z_m; every Z is nonzero (the multiples are below the order).
-        LvWord acc[3 * K], t[3 * K], u[3 * K], x[3 * K], y[3 * K];
-        F::copy(acc, jac.data() + 2 * K);
-        F::copy(pre.data(), acc);
-        for (unsigned m = 1; m < N; ++m) {
-            F::mul(acc, acc, jac.data() + size_t(m) * S + 2 * K);
-            F::copy(pre.data() + size_t(m) * S, acc);
-        }
-        INV(acc, acc);
-        for (unsigned m = N; m-- > 0;) {
-            LvWord* J = jac.data() + size_t(m) * S;
-            // t = 1/Z_m, then acc := 1/(Z_0·…·Z_(m−1)).
-            F::copy(t, acc);
-            if (m > 0) F::mul(t, t, pre.data() + size_t(m - 1) * S);
-            F::mul(acc, acc, J + 2 * K);
-            F::sqr(u, t);
-            LvWord* out = table + size_t(m) * EW;
-            F::mul(x, J, u);
-            F::mul(u, u, t);
-            F::mul(y, J + K, u);
-            F::copy(out, x);
-            F::copy(out + K, y);
-        }
-    }
-
     // All ones when a == b, else 0, without a branch.
     static inline LvWord eqMask(LvWord a, LvWord b) {
         const LvWord d = scalar(a ^ b);
@@ -481,50 +389,9 @@ typedef Field<4, FIPS_P256, mul_fips_p256, sqr_fips_p256> FP256;
 typedef Field<6, FIPS_P384, mul_fips_p384, sqr_fips_p384> FP384;
 typedef Field<9, FIPS_P521, mul_fips_p521, sqr_fips_p521> FP521;
 
-// P-256: p − 2 = 2^256 − 2^224 + 2^192 + 2^96 − 3 by an addition chain of 255
-// squarings and 12 products. xN holds a^(2^N − 1).
-void invP256(LvWord* r, const LvWord* a) {
-    typedef FP256 F;
-    LvWord x1[12], x2[12], x3[12], x6[12], x12[12], x15[12], x30[12], x32[12], t[12], u[12];
-    auto sqrN = [](LvWord* d, const LvWord* s, unsigned n) {
-        // d := s^(2^n), n ≥ 1, bouncing between d and a scratch slot.
-        LvWord tmp[12];
-        F::sqrTo(tmp, s);
-        for (unsigned i = 1; i < n; ++i) {
-            F::sqrTo(d, tmp);
-            F::copy(tmp, d);
-        }
-        F::copy(d, tmp);
-    };
-    F::copy(x1, a);
-    sqrN(t, x1, 1);
-    F::mulTo(x2, t, x1);
-    sqrN(t, x2, 1);
-    F::mulTo(x3, t, x1);
-    sqrN(t, x3, 3);
-    F::mulTo(x6, t, x3);
-    sqrN(t, x6, 6);
-    F::mulTo(x12, t, x6);
-    sqrN(t, x12, 3);
-    F::mulTo(x15, t, x3);
-    sqrN(t, x15, 15);
-    F::mulTo(x30, t, x15);
-    sqrN(t, x30, 2);
-    F::mulTo(x32, t, x2);
-    // Bits 255 … 192: 32 ones, 31 zeros, a one.
-    sqrN(t, x32, 32);
-    F::mulTo(u, t, x1);
-    // Bits 191 … 96 zero, then 95 … 2 ones, bit 1 zero, bit 0 one.
-    sqrN(t, u, 128);
-    F::mulTo(u, t, x32);
-    sqrN(t, u, 32);
-    F::mulTo(u, t, x32);
-    sqrN(t, u, 30);
-    F::mulTo(u, t, x30);
-    sqrN(t, u, 2);
-    F::mulTo(u, t, x1);
-    F::copy(r, u);
-}
+// P-256: the dedicated kernel (Montgomery form, inline field operations) for the
+// inverse, the generator's comb and the public width-5 multiple.
+void invP256(LvWord* r, const LvWord* a) { lvp256k::kernel().inv(r, a); }
 
 // The standard P-256 generator and coefficient b, least significant word first.
 const LvWord kP256Gx[4] = {0xF4A13945D898C296ull, 0x77037D812DEB33A0ull, 0xF8BCE6E563A440F2ull,
@@ -534,28 +401,22 @@ const LvWord kP256Gy[4] = {0xCBB6406837BF51F5ull, 0x2BCE33576B315ECEull, 0x8EE7E
 const LvWord kP256B[4] = {0x3BCE3C3E27D2604Bull, 0x651D06B0CC53B0F6ull, 0xB3EBBD55769886BCull,
                           0x5AC635D8AA3A93E7ull};
 
-// 6-bit signed windows over 264 bits: 44 rows of 32 affine points (90 KiB).
-const unsigned kP256CombW = 6, kP256CombRows = 44;
-
 bool combP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord* b, bool secret) {
     typedef FP256 F;
     typedef Curve<F> C;
     if (!c.isAMinus3() || e.bits() > 263 || !F::equal(b, kP256B) || !F::equal(G, kP256Gx) ||
         !F::equal(G + C::S, kP256Gy) || !F::isOne(G + 2 * C::S))
         return false;
-    // Built once, on first use; the initialisation of a function-local static
-    // is thread-safe.
-    static const std::vector<LvWord> table = [&c] {
-        std::vector<LvWord> t(size_t(kP256CombRows) << (kP256CombW - 1) << 3);
-        LvWord g[3 * C::S] = {};
-        F::copy(g, kP256Gx);
-        F::copy(g + C::S, kP256Gy);
-        g[2 * C::S] = 1;
-        C::combBuild<kP256CombW, kP256CombRows>(c, t.data(), g, invP256);
-        return t;
-    }();
-    C::combSum<kP256CombW, kP256CombRows>(c, R, e, table.data(), secret);
+    lvp256k::kernel().comb(R, C::S, e.words(), e.digits(), secret);
     return true;
+}
+
+// The kernel's formulas take a = −3; other curves over the same field, and
+// scalars longer than the kernel's digit buffer, keep the generic loop.
+void wnafP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G) {
+    typedef Curve<FP256> C;
+    if (c.isAMinus3() && lvp256k::kernel().wnaf(R, C::S, e.words(), e.digits(), G)) return;
+    C::wnaf(c, R, e, G);
 }
 
 }  // namespace
@@ -563,7 +424,9 @@ bool combP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, con
 const LvCryptoEpFast kFastSecp160 = fastOf<FSecp160, invOf<FSecp160, SECG_P160>>();
 const LvCryptoEpFast kFastP192 = fastOf<FP192, invOf<FP192, FIPS_P192>>();
 const LvCryptoEpFast kFastP224 = fastOf<FP224, invOf<FP224, FIPS_P224>>();
-const LvCryptoEpFast kFastP256 = fastOf<FP256, invP256, combP256>();
+const LvCryptoEpFast kFastP256 = {Curve<FP256>::add,    Curve<FP256>::dbl, Curve<FP256>::nafSum,
+                                  Curve<FP256>::window, combP256,          invP256,
+                                  wnafP256};
 const LvCryptoEpFast kFastP384 = fastOf<FP384, invOf<FP384, FIPS_P384>>();
 const LvCryptoEpFast kFastP521 = fastOf<FP521, invOf<FP521, FIPS_P521>>();
 

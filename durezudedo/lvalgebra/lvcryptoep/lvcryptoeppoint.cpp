@@ -3,6 +3,7 @@
 #include "lvcryptoep/lvcryptoeppoint.h"
 
 #include "lvcryptoep/cryptoep_impl.h"
+#include "lvcryptoep/p256_kernel.h"
 
 #include <cstdio>
 #include <memory>
@@ -139,7 +140,8 @@ bool LvCryptoEpPoint::isCorrectPoint() const {
 // The results of scalar multiples with secret scalars (signatures, public keys)
 // come here, so 1/Z is the fixed chain of the prime (Fermat) rather than the
 // variable-time inversion of LvZn; results of the public-scalar multiples
-// (verification) take the latter.
+// (verification) take the latter, except on P-256, whose kernel's chain is the
+// faster of the two.
 void LvCryptoEpPoint::getAffine(LvN& x, LvN& y) const {
     const LvModulus* m = curve->getModulus();
     const unsigned s = curve->getStride(), k = curve->getWords();
@@ -147,6 +149,14 @@ void LvCryptoEpPoint::getAffine(LvN& x, LvN& y) const {
     const LvCryptoEpFast* fast = nullptr;
     for (const auto& e : lvcryptoep::kPrimes)
         if (e.field.mul == curve->getFieldFunctions().mul) fast = e.fast;
+    if (fast == &lvcryptoep::kFastP256 && (!publicValue || !isInfinity())) {
+        // The dedicated kernel: its fixed chain is also the faster inversion.
+        LvWord xw[4], yw[4];
+        lvp256k::kernel().affine(xw, yw, w, s);
+        x = LvN(reinterpret_cast<const unsigned long*>(xw), 4);
+        y = LvN(reinterpret_cast<const unsigned long*>(yw), 4);
+        return;
+    }
     LvZn zi(1, m);
     if (fast && fast->inv && !publicValue) {
         std::vector<LvWord> z(k);

@@ -1,0 +1,1271 @@
+// The body of the P-256 kernel, compiled once per build (p256_kernel.cpp,
+// p256_kernel_bmi2.cpp). Everything here has internal linkage, so the two builds
+// never share a function. Field values are four words, least significant first,
+// in Montgomery form and in [0, p) unless said otherwise.
+#ifndef LVALGEBRA_P256_KERNEL_IMPL_H
+#define LVALGEBRA_P256_KERNEL_IMPL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "lvcryptoep/p256_kernel.h"
+
+#if defined(LV_P256K_AVX2)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+typedef unsigned __int128 dword;
+
+constexpr LvWord kP[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0x0000000000000000ull,
+                          0xFFFFFFFF00000001ull};
+// R mod p (the Montgomery form of 1) and R² mod p.
+constexpr LvWord kOne[4] = {0x0000000000000001ull, 0xFFFFFFFF00000000ull, 0xFFFFFFFFFFFFFFFFull,
+                            0x00000000FFFFFFFEull};
+constexpr LvWord kRR[4] = {0x0000000000000003ull, 0xFFFFFFFBFFFFFFFFull, 0xFFFFFFFFFFFFFFFEull,
+                           0x00000004FFFFFFFDull};
+
+// The order n of the generator, −1/n mod 2^64, and R² mod n.
+constexpr LvWord kN[4] = {0xF3B9CAC2FC632551ull, 0xBCE6FAADA7179E84ull, 0xFFFFFFFFFFFFFFFFull,
+                          0xFFFFFFFF00000000ull};
+constexpr LvWord kN0 = 0xCCD1C8AAEE00BC4Full;
+constexpr LvWord kNRR[4] = {0x83244C95BE79EEA2ull, 0x4699799C49BD6FA6ull, 0x2845B2392B6BEC59ull,
+                            0x66E12D94F3D95620ull};
+
+#if defined(__GNUC__)
+#define LV_P256K_INLINE inline __attribute__((always_inline))
+#define LV_P256K_OUTLINE __attribute__((noinline))
+#else
+#define LV_P256K_INLINE inline
+#define LV_P256K_OUTLINE
+#endif
+// The point formulas and the squaring runs stay out of line, and so do the
+// portable products (128-bit arithmetic spelled out in C): a copy per call site
+// would only make the code, and its compile time, larger.
+
+// Keeps a word in a general register: the selects stay arithmetic (no branch),
+// and the words of a result are not packed into vector registers, whose loads
+// of words just stored one by one would wait for the stores.
+LV_P256K_INLINE LvWord reg(LvWord x) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(x));
+#endif
+    return x;
+}
+
+// All ones when a == b, else 0.
+LV_P256K_INLINE LvWord eqMask(LvWord a, LvWord b) {
+    const LvWord d = reg(a ^ b);
+    return ((d | (LvWord(0) - d)) >> 63) - 1;
+}
+
+LV_P256K_INLINE LvWord adc(LvWord a, LvWord b, LvWord& c) {
+    const dword s = (dword)a + b + c;
+    c = LvWord(s >> 64);
+    return LvWord(s);
+}
+
+LV_P256K_INLINE LvWord sbb(LvWord a, LvWord b, LvWord& br) {
+    const dword d = (dword)a - b - br;
+    br = LvWord(d >> 64) & 1;
+    return LvWord(d);
+}
+
+struct Fe {
+    LvWord w[4];
+};
+
+// Clears values that held secrets (the powers of a nonce) before their stack
+// space is given back.
+LV_P256K_INLINE void wipe(Fe* v, size_t n) {
+    volatile LvWord* w = v->w;
+    for (size_t i = 0; i < 4 * n; ++i) w[i] = 0;
+}
+
+LV_P256K_INLINE void feCopy(Fe& r, const LvWord* a) {
+    for (unsigned i = 0; i < 4; ++i) r.w[i] = a[i];
+}
+
+LV_P256K_INLINE bool feIsZero(const Fe& a) { return (a.w[0] | a.w[1] | a.w[2] | a.w[3]) == 0; }
+
+// All ones when a is zero.
+LV_P256K_INLINE LvWord feZeroMask(const Fe& a) { return eqMask(a.w[0] | a.w[1] | a.w[2] | a.w[3], 0); }
+
+// r := (v + top·2^256) − M when that is not negative, else v; for v + top·2^256
+// below 2M this leaves [0, M).
+LV_P256K_INLINE void reduceOnce(Fe& r, const LvWord* v, LvWord top, const LvWord* M) {
+    LvWord d[4], br = 0;
+    for (unsigned i = 0; i < 4; ++i) d[i] = sbb(v[i], M[i], br);
+    const LvWord keep = LvWord(0) - (br & (top ^ 1));
+    for (unsigned i = 0; i < 4; ++i) r.w[i] = reg((v[i] & keep) | (d[i] & ~keep));
+}
+
+LV_P256K_INLINE void feReduceOnce(Fe& r, const LvWord* v, LvWord top) { reduceOnce(r, v, top, kP); }
+
+LV_P256K_INLINE void feAdd(Fe& r, const Fe& a, const Fe& b) {
+    LvWord s[4], c = 0;
+    for (unsigned i = 0; i < 4; ++i) s[i] = adc(a.w[i], b.w[i], c);
+    feReduceOnce(r, s, c);
+}
+
+LV_P256K_INLINE void feSub(Fe& r, const Fe& a, const Fe& b) {
+    LvWord d[4], br = 0, c = 0;
+    for (unsigned i = 0; i < 4; ++i) d[i] = sbb(a.w[i], b.w[i], br);
+    const LvWord mask = LvWord(0) - br;
+    for (unsigned i = 0; i < 4; ++i) r.w[i] = reg(adc(d[i], kP[i] & mask, c));
+}
+
+// r := p − a, or 0 for a = 0.
+LV_P256K_INLINE void feNeg(Fe& r, const Fe& a) {
+    const LvWord mask = ~feZeroMask(a);
+    LvWord br = 0;
+    for (unsigned i = 0; i < 4; ++i) r.w[i] = reg(sbb(kP[i], a.w[i], br) & mask);
+}
+
+// r := a when mask is all ones, else b.
+LV_P256K_INLINE void feSelect(Fe& r, const Fe& a, const Fe& b, LvWord mask) {
+    for (unsigned i = 0; i < 4; ++i) r.w[i] = reg((a.w[i] & mask) | (b.w[i] & ~mask));
+}
+
+// The Montgomery reduction of the eight words t (below 2^256·p): four steps of
+// t += t_i·p·2^(64i) (−1/p mod 2^64 is 1, so the factor is t_i), the last
+// subtraction of p by mask. The step adds t_i·(2^64 − 1) to word i (which
+// clears it and carries t_i), t_i·(2^32 − 1) + t_i = t_i·2^32 to word i + 1,
+// nothing to word i + 2 and t_i·(2^64 − 2^32 + 1) to word i + 3.
+LV_P256K_INLINE void feRedc(Fe& r, LvWord* t) {
+    LvWord top = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const LvWord m = t[i];
+        dword x = (dword)t[i + 1] + ((dword)m << 32);
+        t[i + 1] = LvWord(x);
+        x = (dword)t[i + 2] + LvWord(x >> 64);
+        t[i + 2] = LvWord(x);
+        x = (dword)m * kP[3] + t[i + 3] + LvWord(x >> 64);
+        t[i + 3] = LvWord(x);
+        x = (dword)t[i + 4] + LvWord(x >> 64) + top;
+        t[i + 4] = LvWord(x);
+        top = LvWord(x >> 64);
+    }
+    feReduceOnce(r, t + 4, top);
+}
+
+#if defined(LV_P256K_MULX)
+// The eight product words with MULX and the two carry chains of ADCX (low
+// halves) and ADOX (high halves), one row per word of b; then the four steps of
+// feRedc on the low half alone (a window of four words, each step's new top
+// word taking the register of the word it clears: (t_lo + M·p)/2^256 needs no
+// more), added to the high half once. The operand pointers serve as scratch
+// and the carry word once the rows are done; the code reads the operands
+// through them, hence the memory clobber (an operand per word would take more
+// registers than there are).
+LV_P256K_INLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
+    LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
+    // The addresses of the operands, then scratch and the ninth word.
+    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
+    __asm__(
+        "movq 0(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[t0], %[t1]\n\t"
+        "mulxq 8(%[a]), %[x], %[t2]\n\t"
+        "addq %[x], %[t1]\n\t"
+        "mulxq 16(%[a]), %[x], %[t3]\n\t"
+        "adcq %[x], %[t2]\n\t"
+        "mulxq 24(%[a]), %[x], %[t4]\n\t"
+        "adcq %[x], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
+        "xorl %k[y], %k[y]\n\t"
+        "mulxq 0(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq 8(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t4]\n\t"
+        "mulxq 24(%[a]), %[x], %[t5]\n\t"
+        "adcxq %[x], %[t4]\n\t"
+        "movl $0, %k[y]\n\t"
+        "adoxq %[y], %[t5]\n\t"
+        "adcxq %[y], %[t5]\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
+        "xorl %k[y], %k[y]\n\t"
+        "mulxq 0(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq 8(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t4]\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t4]\n\t"
+        "adoxq %[y], %[t5]\n\t"
+        "mulxq 24(%[a]), %[x], %[t6]\n\t"
+        "adcxq %[x], %[t5]\n\t"
+        "movl $0, %k[y]\n\t"
+        "adoxq %[y], %[t6]\n\t"
+        "adcxq %[y], %[t6]\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
+        "xorl %k[y], %k[y]\n\t"
+        "mulxq 0(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t4]\n\t"
+        "mulxq 8(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t4]\n\t"
+        "adoxq %[y], %[t5]\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t5]\n\t"
+        "adoxq %[y], %[t6]\n\t"
+        "mulxq 24(%[a]), %[x], %[t7]\n\t"
+        "adcxq %[x], %[t6]\n\t"
+        "movl $0, %k[y]\n\t"
+        "adoxq %[y], %[t7]\n\t"
+        "adcxq %[y], %[t7]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t0], %[b]\n\t"
+        "shlq $32, %[b]\n\t"
+        "shrq $32, %[t0]\n\t"
+        "addq %[b], %[t1]\n\t"
+        "adcq %[t0], %[t2]\n\t"
+        "adcq %[x], %[t3]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t1], %[b]\n\t"
+        "shlq $32, %[b]\n\t"
+        "shrq $32, %[t1]\n\t"
+        "addq %[b], %[t2]\n\t"
+        "adcq %[t1], %[t3]\n\t"
+        "adcq %[x], %[t0]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t2], %[b]\n\t"
+        "shlq $32, %[b]\n\t"
+        "shrq $32, %[t2]\n\t"
+        "addq %[b], %[t3]\n\t"
+        "adcq %[t2], %[t0]\n\t"
+        "adcq %[x], %[t1]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t3], %[b]\n\t"
+        "shlq $32, %[b]\n\t"
+        "shrq $32, %[t3]\n\t"
+        "addq %[b], %[t0]\n\t"
+        "adcq %[t3], %[t1]\n\t"
+        "adcq %[x], %[t2]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t3]\n\t"
+        "xorl %k[b], %k[b]\n\t"
+        "addq %[t0], %[t4]\n\t"
+        "adcq %[t1], %[t5]\n\t"
+        "adcq %[t2], %[t6]\n\t"
+        "adcq %[t3], %[t7]\n\t"
+        "adcq $0, %[b]\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [a] "+&r"(za), [b] "+&r"(zb)
+        : [p3] "m"(kP[3])
+        : "cc", "memory");
+    const LvWord v[4] = {t4, t5, t6, t7};
+    feReduceOnce(r, v, zb);
+}
+#else
+LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
+    LvWord t[8];
+    dword x;
+    LvWord c = 0;
+    for (unsigned j = 0; j < 4; ++j) {
+        x = (dword)a.w[0] * b.w[j] + c;
+        t[j] = LvWord(x);
+        c = LvWord(x >> 64);
+    }
+    t[4] = c;
+    for (unsigned i = 1; i < 4; ++i) {
+        c = 0;
+        for (unsigned j = 0; j < 4; ++j) {
+            x = (dword)a.w[i] * b.w[j] + t[i + j] + c;
+            t[i + j] = LvWord(x);
+            c = LvWord(x >> 64);
+        }
+        t[i + 4] = c;
+    }
+    feRedc(r, t);
+}
+#endif
+
+#if defined(LV_P256K_MULX)
+// The cross products once (rows of MULX with ADD/ADC), doubled, the squares of
+// the words added, then the reduction as in feMul.
+LV_P256K_INLINE void feSqr(Fe& r, const Fe& a) {
+    LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
+    // The address of the operand, then scratch.
+    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
+    __asm__(
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[x], %[t3]\n\t"
+        "mulxq 24(%[a]), %[y], %[t4]\n\t"
+        "addq %[x], %[t2]\n\t"
+        "adcq %[y], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "mulxq 24(%[a]), %[z], %[t5]\n\t"
+        "addq %[x], %[t3]\n\t"
+        "adcq %[y], %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "addq %[z], %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[x], %[t6]\n\t"
+        "addq %[x], %[t5]\n\t"
+        "adcq $0, %[t6]\n\t"
+        "xorl %k[t7], %k[t7]\n\t"
+        "addq %[t1], %[t1]\n\t"
+        "adcq %[t2], %[t2]\n\t"
+        "adcq %[t3], %[t3]\n\t"
+        "adcq %[t4], %[t4]\n\t"
+        "adcq %[t5], %[t5]\n\t"
+        "adcq %[t6], %[t6]\n\t"
+        "adcq %[t7], %[t7]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[y]\n\t"
+        "addq %[y], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[x], %[y]\n\t"
+        "adcq %[x], %[t2]\n\t"
+        "adcq %[y], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[x], %[y]\n\t"
+        "adcq %[x], %[t4]\n\t"
+        "adcq %[y], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[x], %[y]\n\t"
+        "adcq %[x], %[t6]\n\t"
+        "adcq %[y], %[t7]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t0], %[z]\n\t"
+        "shlq $32, %[z]\n\t"
+        "shrq $32, %[t0]\n\t"
+        "addq %[z], %[t1]\n\t"
+        "adcq %[t0], %[t2]\n\t"
+        "adcq %[x], %[t3]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t1], %[z]\n\t"
+        "shlq $32, %[z]\n\t"
+        "shrq $32, %[t1]\n\t"
+        "addq %[z], %[t2]\n\t"
+        "adcq %[t1], %[t3]\n\t"
+        "adcq %[x], %[t0]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t2], %[z]\n\t"
+        "shlq $32, %[z]\n\t"
+        "shrq $32, %[t2]\n\t"
+        "addq %[z], %[t3]\n\t"
+        "adcq %[t2], %[t0]\n\t"
+        "adcq %[x], %[t1]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "mulxq %[p3], %[x], %[y]\n\t"
+        "movq %[t3], %[z]\n\t"
+        "shlq $32, %[z]\n\t"
+        "shrq $32, %[t3]\n\t"
+        "addq %[z], %[t0]\n\t"
+        "adcq %[t3], %[t1]\n\t"
+        "adcq %[x], %[t2]\n\t"
+        "adcq $0, %[y]\n\t"
+        "movq %[y], %[t3]\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "addq %[t0], %[t4]\n\t"
+        "adcq %[t1], %[t5]\n\t"
+        "adcq %[t2], %[t6]\n\t"
+        "adcq %[t3], %[t7]\n\t"
+        "adcq $0, %[z]\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [a] "+&r"(za)
+        : [p3] "m"(kP[3])
+        : "cc", "memory");
+    const LvWord v[4] = {t4, t5, t6, t7};
+    feReduceOnce(r, v, z);
+}
+#else
+// The cross products once, doubled, plus the squares of the words.
+LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
+    const LvWord a0 = a.w[0], a1 = a.w[1], a2 = a.w[2], a3 = a.w[3];
+    LvWord t[8];
+    dword x = (dword)a0 * a1;
+    t[1] = LvWord(x);
+    x = (dword)a0 * a2 + LvWord(x >> 64);
+    t[2] = LvWord(x);
+    x = (dword)a0 * a3 + LvWord(x >> 64);
+    t[3] = LvWord(x);
+    t[4] = LvWord(x >> 64);
+    x = (dword)a1 * a2 + t[3];
+    t[3] = LvWord(x);
+    x = (dword)a1 * a3 + t[4] + LvWord(x >> 64);
+    t[4] = LvWord(x);
+    t[5] = LvWord(x >> 64);
+    x = (dword)a2 * a3 + t[5];
+    t[5] = LvWord(x);
+    t[6] = LvWord(x >> 64);
+    t[7] = t[6] >> 63;
+    for (unsigned i = 6; i > 1; --i) t[i] = (t[i] << 1) | (t[i - 1] >> 63);
+    t[1] <<= 1;
+    LvWord c = 0;
+    x = (dword)a0 * a0;
+    t[0] = LvWord(x);
+    t[1] = adc(t[1], LvWord(x >> 64), c);
+    for (unsigned i = 1; i < 4; ++i) {
+        x = (dword)a.w[i] * a.w[i];
+        t[2 * i] = adc(t[2 * i], LvWord(x), c);
+        t[2 * i + 1] = adc(t[2 * i + 1], LvWord(x >> 64), c);
+    }
+    feRedc(r, t);
+}
+#endif
+
+// Montgomery products modulo the order n (a·b/R mod n, in [0, n); one operand
+// below n, the other below 2^256).
+#if defined(LV_P256K_MULX)
+// The rows of feMul, then four steps u += (u_0·(−1/n))·n on a window of four
+// words holding the low half (the two carry chains of each step end in the
+// word its addition clears, which becomes the new top), added to the high half
+// once.
+LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
+    LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
+    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
+    __asm__(
+        "movq 0(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[t0], %[t1]\n\t"
+        "mulxq 8(%[a]), %[x], %[t2]\n\t"
+        "addq %[x], %[t1]\n\t"
+        "mulxq 16(%[a]), %[x], %[t3]\n\t"
+        "adcq %[x], %[t2]\n\t"
+        "mulxq 24(%[a]), %[x], %[t4]\n\t"
+        "adcq %[x], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
+        "xorl %k[y], %k[y]\n\t"
+        "mulxq 0(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq 8(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t4]\n\t"
+        "mulxq 24(%[a]), %[x], %[t5]\n\t"
+        "adcxq %[x], %[t4]\n\t"
+        "movl $0, %k[y]\n\t"
+        "adoxq %[y], %[t5]\n\t"
+        "adcxq %[y], %[t5]\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
+        "xorl %k[y], %k[y]\n\t"
+        "mulxq 0(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq 8(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t4]\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t4]\n\t"
+        "adoxq %[y], %[t5]\n\t"
+        "mulxq 24(%[a]), %[x], %[t6]\n\t"
+        "adcxq %[x], %[t5]\n\t"
+        "movl $0, %k[y]\n\t"
+        "adoxq %[y], %[t6]\n\t"
+        "adcxq %[y], %[t6]\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
+        "xorl %k[y], %k[y]\n\t"
+        "mulxq 0(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t4]\n\t"
+        "mulxq 8(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t4]\n\t"
+        "adoxq %[y], %[t5]\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "adcxq %[x], %[t5]\n\t"
+        "adoxq %[y], %[t6]\n\t"
+        "mulxq 24(%[a]), %[x], %[t7]\n\t"
+        "adcxq %[x], %[t6]\n\t"
+        "movl $0, %k[y]\n\t"
+        "adoxq %[y], %[t7]\n\t"
+        "adcxq %[y], %[t7]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[y], %[t1]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq %[m3], %[x], %[t0]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[a], %[t0]\n\t"
+        "adcxq %[a], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t0]\n\t"
+        "mulxq %[m3], %[x], %[t1]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[a], %[t1]\n\t"
+        "adcxq %[a], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t0]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[y], %[t1]\n\t"
+        "mulxq %[m3], %[x], %[t2]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[a], %[t2]\n\t"
+        "adcxq %[a], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t0]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[y], %[t1]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq %[m3], %[x], %[t3]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[a], %[t3]\n\t"
+        "adcxq %[a], %[t3]\n\t"
+        "xorl %k[b], %k[b]\n\t"
+        "addq %[t0], %[t4]\n\t"
+        "adcq %[t1], %[t5]\n\t"
+        "adcq %[t2], %[t6]\n\t"
+        "adcq %[t3], %[t7]\n\t"
+        "adcq $0, %[b]\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), "=&d"(d), [a] "+&r"(za), [b] "+&r"(zb)
+        : [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]), [m3] "m"(kN[3])
+        : "cc", "memory");
+    const LvWord v[4] = {t4, t5, t6, t7};
+    reduceOnce(r, v, zb, kN);
+}
+
+// The square of feSqr's rows with nMul's reduction.
+LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
+    LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
+    LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
+    __asm__(
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[x], %[t3]\n\t"
+        "mulxq 24(%[a]), %[y], %[t4]\n\t"
+        "addq %[x], %[t2]\n\t"
+        "adcq %[y], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq 16(%[a]), %[x], %[y]\n\t"
+        "mulxq 24(%[a]), %[z], %[t5]\n\t"
+        "addq %[x], %[t3]\n\t"
+        "adcq %[y], %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "addq %[z], %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[x], %[t6]\n\t"
+        "addq %[x], %[t5]\n\t"
+        "adcq $0, %[t6]\n\t"
+        "xorl %k[t7], %k[t7]\n\t"
+        "addq %[t1], %[t1]\n\t"
+        "adcq %[t2], %[t2]\n\t"
+        "adcq %[t3], %[t3]\n\t"
+        "adcq %[t4], %[t4]\n\t"
+        "adcq %[t5], %[t5]\n\t"
+        "adcq %[t6], %[t6]\n\t"
+        "adcq %[t7], %[t7]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[y]\n\t"
+        "addq %[y], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[x], %[y]\n\t"
+        "adcq %[x], %[t2]\n\t"
+        "adcq %[y], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[x], %[y]\n\t"
+        "adcq %[x], %[t4]\n\t"
+        "adcq %[y], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[x], %[y]\n\t"
+        "adcq %[x], %[t6]\n\t"
+        "adcq %[y], %[t7]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[y], %[t1]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq %[m3], %[x], %[t0]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[a], %[t0]\n\t"
+        "adcxq %[a], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t0]\n\t"
+        "mulxq %[m3], %[x], %[t1]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[a], %[t1]\n\t"
+        "adcxq %[a], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[y], %[t3]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t0]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[y], %[t1]\n\t"
+        "mulxq %[m3], %[x], %[t2]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[a], %[t2]\n\t"
+        "adcxq %[a], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[a], %k[a]\n\t"
+        "mulxq %[m0], %[x], %[y]\n\t"
+        "adcxq %[x], %[t3]\n\t"
+        "adoxq %[y], %[t0]\n\t"
+        "mulxq %[m1], %[x], %[y]\n\t"
+        "adcxq %[x], %[t0]\n\t"
+        "adoxq %[y], %[t1]\n\t"
+        "mulxq %[m2], %[x], %[y]\n\t"
+        "adcxq %[x], %[t1]\n\t"
+        "adoxq %[y], %[t2]\n\t"
+        "mulxq %[m3], %[x], %[t3]\n\t"
+        "adcxq %[x], %[t2]\n\t"
+        "adoxq %[a], %[t3]\n\t"
+        "adcxq %[a], %[t3]\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "addq %[t0], %[t4]\n\t"
+        "adcq %[t1], %[t5]\n\t"
+        "adcq %[t2], %[t6]\n\t"
+        "adcq %[t3], %[t7]\n\t"
+        "adcq $0, %[z]\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), "=&d"(d), [a] "+&r"(za)
+        : [n0] "m"(kN0), [m0] "m"(kN[0]), [m1] "m"(kN[1]), [m2] "m"(kN[2]), [m3] "m"(kN[3])
+        : "cc", "memory");
+    const LvWord v[4] = {t4, t5, t6, t7};
+    reduceOnce(r, v, z, kN);
+}
+#else
+LV_P256K_OUTLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
+    LvWord t[8];
+    dword x;
+    LvWord c = 0;
+    for (unsigned j = 0; j < 4; ++j) {
+        x = (dword)a.w[0] * b.w[j] + c;
+        t[j] = LvWord(x);
+        c = LvWord(x >> 64);
+    }
+    t[4] = c;
+    for (unsigned i = 1; i < 4; ++i) {
+        c = 0;
+        for (unsigned j = 0; j < 4; ++j) {
+            x = (dword)a.w[i] * b.w[j] + t[i + j] + c;
+            t[i + j] = LvWord(x);
+            c = LvWord(x >> 64);
+        }
+        t[i + 4] = c;
+    }
+    LvWord top = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const LvWord m = t[i] * kN0;
+        c = 0;
+        for (unsigned j = 0; j < 4; ++j) {
+            x = (dword)m * kN[j] + t[i + j] + c;
+            t[i + j] = LvWord(x);
+            c = LvWord(x >> 64);
+        }
+        x = (dword)t[i + 4] + c + top;
+        t[i + 4] = LvWord(x);
+        top = LvWord(x >> 64);
+    }
+    reduceOnce(r, t + 4, top, kN);
+}
+
+LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) { nMul(r, a, a); }
+#endif
+
+// 1/a mod n as a^(n − 2) (0 for a = 0): a fixed window of 4 bits over the
+// public exponent, so the same steps for every a.
+void nInv(Fe& r, const Fe& a) {
+    static const LvWord e[4] = {kN[0] - 2, kN[1], kN[2], kN[3]};
+    Fe rr, table[16], acc;
+    feCopy(rr, kNRR);
+    nMul(table[1], a, rr);
+    const Fe one = {{1, 0, 0, 0}};
+    nMul(table[0], one, rr);
+    for (unsigned j = 2; j < 16; ++j) nMul(table[j], table[j - 1], table[1]);
+    acc = table[e[3] >> 60];
+    for (unsigned i = 63; i-- > 0;) {
+        for (unsigned k = 0; k < 4; ++k) nSqr(acc, acc);
+        nMul(acc, acc, table[(e[i / 16] >> (4 * (i % 16))) & 15]);
+    }
+    nMul(r, acc, one);
+    wipe(table, 16);
+    wipe(&acc, 1);
+}
+
+LV_P256K_OUTLINE void feSqrN(Fe& r, const Fe& a, unsigned n) {
+    feSqr(r, a);
+    for (unsigned i = 1; i < n; ++i) feSqr(r, r);
+}
+
+LV_P256K_INLINE void feToMont(Fe& r, const Fe& a) {
+    Fe rr;
+    feCopy(rr, kRR);
+    feMul(r, a, rr);
+}
+
+LV_P256K_INLINE void feFromMont(Fe& r, const Fe& a) {
+    LvWord t[8] = {a.w[0], a.w[1], a.w[2], a.w[3], 0, 0, 0, 0};
+    feRedc(r, t);
+}
+
+// a^(p − 2) in Montgomery form: p − 2 = 2^256 − 2^224 + 2^192 + 2^96 − 3 by 255
+// squarings and 12 products; xN holds a^(2^N − 1).
+LV_P256K_OUTLINE void feInvMont(Fe& r, const Fe& a) {
+    Fe x2, x3, x6, x12, x15, x30, x32, t, u;
+    feSqr(t, a);
+    feMul(x2, t, a);
+    feSqr(t, x2);
+    feMul(x3, t, a);
+    feSqrN(t, x3, 3);
+    feMul(x6, t, x3);
+    feSqrN(t, x6, 6);
+    feMul(x12, t, x6);
+    feSqrN(t, x12, 3);
+    feMul(x15, t, x3);
+    feSqrN(t, x15, 15);
+    feMul(x30, t, x15);
+    feSqrN(t, x30, 2);
+    feMul(x32, t, x2);
+    // Bits 255 … 192: 32 ones, 31 zeros, a one.
+    feSqrN(t, x32, 32);
+    feMul(u, t, a);
+    // Bits 191 … 96 zero, then 95 … 2 ones, bit 1 zero, bit 0 one.
+    feSqrN(t, u, 128);
+    feMul(u, t, x32);
+    feSqrN(t, u, 32);
+    feMul(u, t, x32);
+    feSqrN(t, u, 30);
+    feMul(u, t, x30);
+    feSqrN(t, u, 2);
+    feMul(r, t, a);
+}
+
+// Jacobian points (x = X/Z², y = Y/Z³; Z = 0 is infinity) and affine ones.
+struct Jac {
+    Fe X, Y, Z;
+};
+struct Aff {
+    Fe x, y;
+};
+
+void jacSetInfinity(Jac& r) {
+    feCopy(r.X, kOne);
+    feCopy(r.Y, kOne);
+    r.Z = Fe{{0, 0, 0, 0}};
+}
+
+// r := 2p for a = −3: δ = Z², γ = Y², β = X·γ, α = 3·(X − δ)·(X + δ),
+// X' = α² − 8β, Z' = (Y + Z)² − γ − δ, Y' = α·(4β − X') − 8γ². Infinity stays
+// infinity (Z' = 0). r may be p.
+LV_P256K_OUTLINE void jacDouble(Jac& r, const Jac& p) {
+    // Independent products stand next to each other, so that the processor
+    // overlaps them.
+    Fe delta, gamma, beta, alpha, t, u, w, g2;
+    feSqr(delta, p.Z);
+    feSqr(gamma, p.Y);
+    feSub(t, p.X, delta);
+    feAdd(u, p.X, delta);
+    feAdd(w, p.Y, p.Z);
+    feMul(t, t, u);
+    feMul(beta, p.X, gamma);
+    feSqr(w, w);
+    feSqr(g2, gamma);
+    feAdd(alpha, t, t);
+    feAdd(alpha, alpha, t);
+    feSub(w, w, gamma);
+    feSub(r.Z, w, delta);
+    feAdd(beta, beta, beta);
+    feAdd(beta, beta, beta);  // 4β
+    feSqr(t, alpha);
+    feSub(t, t, beta);
+    feSub(r.X, t, beta);
+    feSub(t, beta, r.X);
+    feMul(t, alpha, t);
+    feAdd(g2, g2, g2);
+    feAdd(g2, g2, g2);
+    feAdd(g2, g2, g2);
+    feSub(r.Y, t, g2);
+}
+
+// The sum of p and q once U1, S1 (p's coordinates on q's scale), U2, S2 and
+// the Z product ZZ are formed: H = U2 − U1, R = S2 − S1, X' = R² − H³ − 2·U1·H²,
+// Y' = R·(U1·H² − X') − S1·H³, Z' = ZZ·H. False when H = 0 (equal x).
+LV_P256K_INLINE bool jacAddCore(Jac& r, const Fe& u1, const Fe& s1, const Fe& u2, const Fe& s2, const Fe& zz,
+                                Fe& R) {
+    Fe H, HH, HHH, V, t;
+    feSub(H, u2, u1);
+    feSub(R, s2, s1);
+    if (feIsZero(H)) return false;
+    Fe W;
+    feSqr(HH, H);
+    feMul(r.Z, zz, H);
+    feSqr(t, R);
+    feMul(HHH, H, HH);
+    feMul(V, u1, HH);
+    feMul(W, s1, HHH);
+    feSub(t, t, HHH);
+    feSub(t, t, V);
+    feSub(r.X, t, V);
+    feSub(t, V, r.X);
+    feMul(t, R, t);
+    feSub(r.Y, t, W);
+    return true;
+}
+
+// r := p + q for an affine q. Infinity for p is taken by mask (the sum is
+// formed from its coordinates and replaced by q); equal x (p = ±q, never met by
+// the comb for scalars below the order) by a branch. r may be p.
+LV_P256K_OUTLINE void jacAddAffine(Jac& r, const Jac& p, const Aff& q) {
+    const LvWord pInf = feZeroMask(p.Z);
+    Fe z2, z3, u2, s2, R;
+    feSqr(z2, p.Z);
+    feMul(u2, q.x, z2);
+    feMul(z3, z2, p.Z);
+    feMul(s2, q.y, z3);
+    Jac s;
+    if (!jacAddCore(s, p.X, p.Y, u2, s2, p.Z, R)) {
+        if (pInf) {
+            s.X = q.x;
+            s.Y = q.y;
+            feCopy(s.Z, kOne);
+        } else if (feIsZero(R)) {
+            jacDouble(s, p);
+        } else {
+            jacSetInfinity(s);
+        }
+        r = s;
+        return;
+    }
+    Fe one;
+    feCopy(one, kOne);
+    feSelect(r.X, q.x, s.X, pInf);
+    feSelect(r.Y, q.y, s.Y, pInf);
+    feSelect(r.Z, one, s.Z, pInf);
+}
+
+// r := p + q, both Jacobian (variable time: public values only). r may be p.
+LV_P256K_OUTLINE void jacAdd(Jac& r, const Jac& p, const Jac& q) {
+    if (feIsZero(p.Z)) {
+        r = q;
+        return;
+    }
+    if (feIsZero(q.Z)) {
+        r = p;
+        return;
+    }
+    Fe z1z1, z2z2, u1, u2, s1, s2, zz, R;
+    feSqr(z1z1, p.Z);
+    feSqr(z2z2, q.Z);
+    feMul(u1, p.X, z2z2);
+    feMul(u2, q.X, z1z1);
+    feMul(s1, q.Z, z2z2);
+    feMul(s1, p.Y, s1);
+    feMul(s2, p.Z, z1z1);
+    feMul(s2, q.Y, s2);
+    feMul(zz, p.Z, q.Z);
+    Jac s;
+    if (!jacAddCore(s, u1, s1, u2, s2, zz, R)) {
+        if (feIsZero(R))
+            jacDouble(s, p);
+        else
+            jacSetInfinity(s);
+    }
+    r = s;
+}
+
+// Bit i of the number held in n words at w (0 beyond them).
+LV_P256K_INLINE unsigned bitAt(const LvWord* w, unsigned n, unsigned i) {
+    const unsigned j = i >> 6;
+    return j < n ? unsigned(w[j] >> (i & 63)) & 1u : 0u;
+}
+
+// The signed digit of window i (bits 6i − 1 … 6i + 5 of e): its magnitude
+// (0 … 32) and all ones in neg when it is negative.
+LV_P256K_INLINE unsigned boothDigit(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
+    constexpr unsigned W = lvp256k::kCombWidth;
+    unsigned v = i > 0 ? bitAt(e, n, W * i - 1) : 0u;
+    for (unsigned j = 0; j < W; ++j) v |= bitAt(e, n, W * i + j) << (j + 1);
+    const unsigned top = v >> W;
+    const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
+    const unsigned tm = 0u - top;
+    neg = LvWord(0) - LvWord(top);
+    return (((1u << (W - 1)) - m) & tm) | (m & ~tm);
+}
+
+constexpr unsigned kCombEntries = 1u << (lvp256k::kCombWidth - 1);
+// The table: row i, entry j − 1 holds j·64^i·G as affine x, y (Montgomery form).
+constexpr size_t kCombWords = size_t(lvp256k::kCombRows) * kCombEntries * 8;
+
+// The standard generator in Montgomery form.
+void generator(Aff& g) {
+    static const LvWord gx[4] = {0xF4A13945D898C296ull, 0x77037D812DEB33A0ull, 0xF8BCE6E563A440F2ull,
+                                 0x6B17D1F2E12C4247ull};
+    static const LvWord gy[4] = {0xCBB6406837BF51F5ull, 0x2BCE33576B315ECEull, 0x8EE7EB4A7C0F9E16ull,
+                                 0x4FE342E2FE1A7F9Bull};
+    Fe x, y;
+    feCopy(x, gx);
+    feCopy(y, gy);
+    feToMont(g.x, x);
+    feToMont(g.y, y);
+}
+
+// The rows from G: the sums in Jacobian form, brought to Z = 1 together with one
+// inversion (every Z is nonzero: the multiples are below the order).
+void combBuild(LvWord* table) {
+    constexpr unsigned N = lvp256k::kCombRows * kCombEntries;
+    std::unique_ptr<Jac[]> jac(new Jac[N]);
+    std::unique_ptr<Fe[]> pre(new Fe[N]);
+    Aff g;
+    generator(g);
+    Jac base;
+    base.X = g.x;
+    base.Y = g.y;
+    feCopy(base.Z, kOne);
+    for (unsigned i = 0; i < lvp256k::kCombRows; ++i) {
+        Jac p = base;
+        for (unsigned j = 0; j < kCombEntries; ++j) {
+            if (j > 0) jacAdd(p, p, base);
+            jac[i * kCombEntries + j] = p;
+        }
+        for (unsigned j = 0; j < lvp256k::kCombWidth; ++j) jacDouble(base, base);
+    }
+    // pre[m] = Z_0·…·Z_m.
+    pre[0] = jac[0].Z;
+    for (unsigned m = 1; m < N; ++m) feMul(pre[m], pre[m - 1], jac[m].Z);
+    Fe acc;
+    feInvMont(acc, pre[N - 1]);
+    for (unsigned m = N; m-- > 0;) {
+        // t = 1/Z_m, then acc := 1/(Z_0·…·Z_(m−1)).
+        Fe t = acc, u, x, y;
+        if (m > 0) feMul(t, t, pre[m - 1]);
+        feMul(acc, acc, jac[m].Z);
+        feSqr(u, t);
+        feMul(x, jac[m].X, u);
+        feMul(u, u, t);
+        feMul(y, jac[m].Y, u);
+        for (unsigned k = 0; k < 4; ++k) {
+            table[size_t(m) * 8 + k] = x.w[k];
+            table[size_t(m) * 8 + 4 + k] = y.w[k];
+        }
+    }
+}
+
+const LvWord* combTable() {
+    // Built once, on first use; the initialisation of a function-local static
+    // is thread-safe, and the table is only read afterwards.
+    static LvWord table[kCombWords];
+    static const bool built = (combBuild(table), true);
+    (void)built;
+    return table;
+}
+
+// q := entry d of the row (1 … 32; entry 1 for d = 0), every entry read and
+// kept by its mask.
+LV_P256K_INLINE void combSelect(Aff& q, const LvWord* row, unsigned d) {
+    const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
+#if defined(LV_P256K_AVX2)
+    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
+    for (unsigned j = 0; j < kCombEntries; ++j) {
+        const __m256i m = _mm256_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m256i* en = reinterpret_cast<const __m256i*>(row + size_t(j) * 8);
+        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
+        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.x.w), acc0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.y.w), acc1);
+#elif defined(__SSE2__)
+    __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    for (unsigned j = 0; j < kCombEntries; ++j) {
+        const __m128i m = _mm_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m128i* en = reinterpret_cast<const __m128i*>(row + size_t(j) * 8);
+        acc0 = _mm_or_si128(acc0, _mm_and_si128(m, _mm_loadu_si128(en)));
+        acc1 = _mm_or_si128(acc1, _mm_and_si128(m, _mm_loadu_si128(en + 1)));
+        acc2 = _mm_or_si128(acc2, _mm_and_si128(m, _mm_loadu_si128(en + 2)));
+        acc3 = _mm_or_si128(acc3, _mm_and_si128(m, _mm_loadu_si128(en + 3)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q.x.w), acc0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q.x.w + 2), acc1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q.y.w), acc2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q.y.w + 2), acc3);
+#else
+    LvWord acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (unsigned j = 0; j < kCombEntries; ++j) {
+        const LvWord m = eqMask(j + 1, want);
+        const LvWord* en = row + size_t(j) * 8;
+        for (unsigned k = 0; k < 8; ++k) acc[k] |= en[k] & m;
+    }
+    for (unsigned k = 0; k < 4; ++k) {
+        q.x.w[k] = acc[k];
+        q.y.w[k] = acc[4 + k];
+    }
+#endif
+}
+
+// Plain Jacobian coordinates out of a Montgomery-form point.
+void storePoint(LvWord* R, unsigned stride, const Jac& p) {
+    Fe x, y, z;
+    feFromMont(x, p.X);
+    feFromMont(y, p.Y);
+    feFromMont(z, p.Z);
+    if (feIsZero(z)) {
+        x = Fe{{1, 0, 0, 0}};
+        y = x;
+    }
+    for (unsigned k = 0; k < 4; ++k) {
+        R[k] = x.w[k];
+        R[stride + k] = y.w[k];
+        R[2 * stride + k] = z.w[k];
+    }
+}
+
+void kMul(LvWord* r, const LvWord* a, const LvWord* b) {
+    Fe x, y;
+    feCopy(x, a);
+    feCopy(y, b);
+    feMul(x, x, y);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+}
+
+void kSqr(LvWord* r, const LvWord* a) {
+    Fe x;
+    feCopy(x, a);
+    feSqr(x, x);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+}
+
+void kToMont(LvWord* r, const LvWord* a) {
+    Fe x;
+    feCopy(x, a);
+    feToMont(x, x);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+}
+
+void kFromMont(LvWord* r, const LvWord* a) {
+    Fe x;
+    feCopy(x, a);
+    feFromMont(x, x);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+}
+
+void kInv(LvWord* r, const LvWord* a) {
+    Fe x;
+    feCopy(x, a);
+    feToMont(x, x);
+    feInvMont(x, x);
+    feFromMont(x, x);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+}
+
+void kAffine(LvWord* x, LvWord* y, const LvWord* P, unsigned stride) {
+    Fe X, Y, Z, zi, zi2;
+    feCopy(X, P);
+    feCopy(Y, P + stride);
+    feCopy(Z, P + 2 * stride);
+    feToMont(Z, Z);
+    feInvMont(zi, Z);
+    // Plain X times Montgomery 1/Z² is plain X/Z² (one factor R in, one out).
+    feSqr(zi2, zi);
+    feMul(X, X, zi2);
+    feMul(zi2, zi2, zi);
+    feMul(Y, Y, zi2);
+    for (unsigned k = 0; k < 4; ++k) {
+        x[k] = X.w[k];
+        y[k] = Y.w[k];
+    }
+}
+
+void kInvOrder(LvWord* r, const LvWord* a) {
+    Fe x;
+    feCopy(x, a);
+    nInv(x, x);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+    wipe(&x, 1);
+}
+
+void kComb(LvWord* R, unsigned stride, const LvWord* e, unsigned n, bool secret) {
+    const LvWord* table = combTable();
+    Jac acc;
+    jacSetInfinity(acc);
+    Aff q;
+    for (unsigned i = 0; i < lvp256k::kCombRows; ++i) {
+        LvWord neg;
+        const unsigned d = boothDigit(e, n, i, neg);
+        const LvWord* row = table + size_t(i) * kCombEntries * 8;
+        if (!secret) {
+            if (d == 0) continue;
+            const LvWord* en = row + size_t(d - 1) * 8;
+            feCopy(q.x, en);
+            feCopy(q.y, en + 4);
+            if (neg) feNeg(q.y, q.y);
+            jacAddAffine(acc, acc, q);
+            continue;
+        }
+        combSelect(q, row, d);
+        Fe ny;
+        feNeg(ny, q.y);
+        feSelect(q.y, ny, q.y, reg(neg));
+        // For d = 0 the sum with entry 1 is formed and dropped.
+        Jac s;
+        jacAddAffine(s, acc, q);
+        const LvWord keep = reg(~eqMask(d, 0));
+        feSelect(acc.X, s.X, acc.X, keep);
+        feSelect(acc.Y, s.Y, acc.Y, keep);
+        feSelect(acc.Z, s.Z, acc.Z, keep);
+    }
+    storePoint(R, stride, acc);
+}
+
+bool kWnaf(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord* P) {
+    constexpr unsigned W = 5, ODD = 1u << (W - 2);
+    while (n > 0 && e[n - 1] == 0) --n;
+    if (n > lvp256k::kWnafMaxWords) return false;
+    Jac acc;
+    jacSetInfinity(acc);
+    Fe z;
+    feCopy(z, P + 2 * stride);
+    if (n == 0 || feIsZero(z)) {
+        storePoint(R, stride, acc);
+        return true;
+    }
+    // The digits, least significant first: v odd gives d = v mod 2^W taken in
+    // (−2^(W−1), 2^(W−1)) and v −= d, then v halves.
+    LvWord v[lvp256k::kWnafMaxWords + 1];
+    for (unsigned i = 0; i < n; ++i) v[i] = e[i];
+    v[n] = 0;
+    const unsigned len = n + 1;
+    signed char digits[64 * lvp256k::kWnafMaxWords + 2];
+    unsigned count = 0;
+    for (;;) {
+        LvWord any = 0;
+        for (unsigned i = 0; i < len; ++i) any |= v[i];
+        if (!any) break;
+        int d = 0;
+        if (v[0] & 1) {
+            d = int(v[0] & ((1u << W) - 1));
+            if (d >= int(1u << (W - 1))) d -= int(1u << W);
+            if (d > 0) {
+                LvWord br = LvWord(d);
+                for (unsigned i = 0; i < len && br; ++i) {
+                    const LvWord x = v[i];
+                    v[i] = x - br;
+                    br = x < br ? 1 : 0;
+                }
+            } else {
+                LvWord cy = LvWord(-d);
+                for (unsigned i = 0; i < len && cy; ++i) {
+                    v[i] += cy;
+                    cy = v[i] < cy ? 1 : 0;
+                }
+            }
+        }
+        digits[count++] = static_cast<signed char>(d);
+        for (unsigned i = 0; i + 1 < len; ++i) v[i] = (v[i] >> 1) | (v[i + 1] << 63);
+        v[len - 1] >>= 1;
+    }
+    // The odd multiples P, 3P, …, 15P.
+    Jac table[ODD], p2;
+    Fe t;
+    feCopy(t, P);
+    feToMont(table[0].X, t);
+    feCopy(t, P + stride);
+    feToMont(table[0].Y, t);
+    feToMont(table[0].Z, z);
+    jacDouble(p2, table[0]);
+    for (unsigned j = 1; j < ODD; ++j) jacAdd(table[j], table[j - 1], p2);
+    for (unsigned i = count; i-- > 0;) {
+        jacDouble(acc, acc);
+        const int d = digits[i];
+        if (d > 0) {
+            jacAdd(acc, acc, table[d >> 1]);
+        } else if (d < 0) {
+            Jac m = table[(-d) >> 1];
+            feNeg(m.Y, m.Y);
+            jacAdd(acc, acc, m);
+        }
+    }
+    storePoint(R, stride, acc);
+    return true;
+}
+
+constexpr lvp256k::Kernel kThisKernel = {kMul, kSqr, kToMont, kFromMont, kInv, kAffine, kInvOrder, kComb, kWnaf};
+
+}  // namespace
+
+#endif
