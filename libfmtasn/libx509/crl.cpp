@@ -66,6 +66,21 @@ void setZero(ASNinteger& v)
     v = 0ULL;
 }
 
+// The identifier octet at the stream's position, which is left unchanged: -1
+// when none can be read, -2 when the position cannot be restored.
+int peekIdentifier(GenericFile* file)
+{
+    const std::int64_t at = file->get_pos();
+    if (at < 0)
+        return -1;
+    unsigned char id = 0;
+    std::uint64_t got = 0;
+    const short r = file->read(1, &id, &got);
+    if (file->set_pos(at) != 0)
+        return -2;
+    return r == 0 && got == 1 ? id : -1;
+}
+
 const char kBegin[] = "-----BEGIN X509 CRL-----";
 const char kEnd[] = "-----END X509 CRL-----";
 
@@ -299,6 +314,16 @@ bool RevokedCertificates::forEachKeptEntry(Fn fn) const
     return true;
 }
 
+bool RevokedCertificates::forEachEntry(const std::function<bool(const CRLentry&)>& fn) const
+{
+    if (unparsed)
+        return forEachKeptEntry([&fn](const CRLentry& e) { return fn(e); });
+    for (__ListPosition* p = GetHeadPosition(); p != nullptr;)
+        if (!fn(*GetNext(p)))
+            break;
+    return true;
+}
+
 int RevokedCertificates::findRevocation(const ASNinteger& serial, X509time& revocationDate,
                                         CRLReasonEnum& reason) const
 {
@@ -313,7 +338,7 @@ int RevokedCertificates::findRevocation(const ASNinteger& serial, X509time& revo
     }
     if (unparsed) {
         int found = 0;
-        forEachKeptEntry([&](const CRLentry& e) {
+        const bool decoded = forEachKeptEntry([&](const CRLentry& e) {
             if (serialKey(e.userCertificate) != key)
                 return true;
             revocationDate = e.revocationDate;
@@ -321,7 +346,9 @@ int RevokedCertificates::findRevocation(const ASNinteger& serial, X509time& revo
             found = 1;
             return false;
         });
-        return found;
+        // An entry that does not decode might be the one asked for: never
+        // answer "not listed" past it.
+        return found ? 1 : decoded ? 0 : -1;
     }
     for (__ListPosition* p = GetHeadPosition(); p != nullptr;) {
         const CRLentry* e = GetNext(p);
@@ -377,7 +404,7 @@ void RevokedCertificates::add(const CRLentry& entry)
 // ---------------------------------------------------------------- TBSCertRevList
 
 TBSCertRevList::TBSCertRevList()
-    : ASNsequenceF(0x30), version(0), signature(0x30), issuer(0x30), thisUpdate(TAG_UTCT_TIME), nextUpdatePresent(0),
+    : ASNsequenceF(0x30), keepRevokedUnparsed(false), version(0), signature(0x30), issuer(0x30), thisUpdate(TAG_UTCT_TIME), nextUpdatePresent(0),
       nextUpdate(TAG_UTCT_TIME), revokedCertificatesPresent(0), revokedCertificates(), crlExtensions(0xA0)
 {
     version = 0ULL;
@@ -468,8 +495,24 @@ long TBSCertRevList::read_contents(GenericFile* file, long length)
     // An absent list must not leave the entries of an earlier read behind.
     revokedCertificates.clean();
     const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    // Read in place, the list keeps its octets and leaves the entries unparsed.
+    const bool lazy = keepRevokedUnparsed && (flags & ASN_FLAG_CONST);
     bool seenNext = false, seenRevoked = false, seenExtensions = false;
     while (consumed < length) {
+        if (lazy && !seenRevoked) {
+            const int id = peekIdentifier(file);
+            if (id == -2)
+                return EASN_FILE;
+            if (id == 0x30) {
+                seenRevoked = true;
+                r = revokedCertificates.read(file, length - consumed, f);
+                if (r <= 0)
+                    return r;
+                consumed += r;
+                revokedCertificatesPresent = 1;
+                continue;
+            }
+        }
         ASNany element(TAG_ANY);
         r = element.read(file, length - consumed, f);
         if (r <= 0)
@@ -584,7 +627,10 @@ SignedCertRevList& SignedCertRevList::operator=(const SignedCertRevList& other)
     if (other.flags & ASN_FLAG_CONST) {
         const long n = other.getLength();
         MemFile view(const_cast<unsigned char*>(other.getEncoding().pBuf) + other.getEncodingOffset(), n, 0, 0);
-        read(&view, n, ASN_FLAG_CONST | ASN_FLAG_COPY);
+        if (other.tbsCertList.revokedCertificates.isUnparsed())
+            readLazy(&view, n);
+        else
+            read(&view, n, ASN_FLAG_CONST | ASN_FLAG_COPY);
         return *this;
     }
     flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY);
@@ -601,6 +647,26 @@ long SignedCertRevList::read(GenericFile* file, long maxLen, unsigned char readF
     if (readCallback != nullptr)
         return readCallback(this, file, maxLen, readFlags);
     return ASNobject::read(file, maxLen, readFlags);
+}
+
+long SignedCertRevList::readLazy(GenericFile* file, long maxLen)
+{
+    // Restores the caller's setting also when the read throws.
+    struct Restore {
+        bool& option;
+        const bool saved;
+        ~Restore() { option = saved; }
+    } restore{tbsCertList.keepRevokedUnparsed, tbsCertList.keepRevokedUnparsed};
+    tbsCertList.keepRevokedUnparsed = true;
+    return read(file, maxLen, ASN_FLAG_CONST | ASN_FLAG_COPY);
+}
+
+long SignedCertRevList::readFromVectorLazy(const std::vector<char>& v)
+{
+    if (v.empty())
+        return EASN_FILE;
+    MemFile m(const_cast<char*>(v.data()), static_cast<long>(v.size()), 0, 0);
+    return readLazy(&m, static_cast<long>(v.size()));
 }
 
 long SignedCertRevList::read_contents(GenericFile* file, long length)

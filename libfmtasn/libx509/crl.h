@@ -7,6 +7,7 @@
 #define LIBX509_CRL_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,8 +78,9 @@ public:
 };
 
 // revokedCertificates: an owning SEQUENCE OF CRLentry with an ordered lookup
-// map. Read by itself with the read flag that keeps the encoding, the entries
-// stay unparsed and lookups decode them one at a time from the kept octets.
+// map. Read by itself with the read flag that keeps the encoding (or as part of
+// a CRL read lazily), the entries stay unparsed: GetCount() is 0 and lookups,
+// sort() and forEachEntry() decode them one at a time from the kept octets.
 class RevokedCertificates : public ASNsequenceList<CRLentry> {
 public:
     struct SimpleCRLentry {
@@ -108,8 +110,9 @@ public:
     void digestOfBody(LvHash* hash) const override;
 
     // 1 when `serial` is listed (date and reason filled), 0 when not (both
-    // untouched). Serials are compared as integers. Before sort() the first
-    // matching entry counts, after it the last.
+    // untouched), -1 when an unparsed entry before any match does not decode.
+    // Serials are compared as integers. Before sort() the first matching entry
+    // counts, after it the last.
     int findRevocation(const ASNinteger& serial, X509time& revocationDate, CRLReasonEnum& reason) const;
     // Builds the lookup map once; an entry of kept octets that does not decode
     // leaves the map empty.
@@ -117,6 +120,11 @@ public:
     // Appends a deep copy of the entry; throws std::runtime_error for a list
     // that keeps a read encoding.
     void add(const CRLentry& entry);
+
+    // Calls fn(entry) for each entry in order, parsed or decoded from the kept
+    // octets; fn returning false stops early. False when an unparsed entry does
+    // not decode (the entries before it were passed), else true.
+    bool forEachEntry(const std::function<bool(const CRLentry&)>& fn) const;
 
     bool isUnparsed() const { return unparsed; }
     const LookupMap& getLookupMap() const { return lookup; }
@@ -153,6 +161,12 @@ public:
     // version, signature, issuer and thisUpdate only; 1 on success.
     long readMandatoryFields(GenericFile* file, long length);
 
+    // When set, a read that keeps the encoding (ASN_FLAG_CONST) leaves the
+    // entries of revokedCertificates unparsed, as when the list is read by
+    // itself; malformed entries then show only when a lookup reaches them.
+    // A read option: assignment does not copy it.
+    bool keepRevokedUnparsed;
+
     ASNinteger version;
     AlgorithmIdentifier signature;
     DistinguishedName issuer;
@@ -176,12 +190,19 @@ public:
     ~SignedCertRevList() override;
 
     // A source that keeps its read encoding is re-read from those octets
-    // (read flags 3, through the read hook); otherwise the fields are copied.
+    // (read flags 3, through the read hook; lazily when the source's revoked
+    // entries are unparsed); otherwise the fields are copied.
     SignedCertRevList& operator=(const SignedCertRevList& other);
 
     // Read flags 0 are taken as 3 (keep a private copy of the encoding); the
     // read goes to the hook when one is set.
     long read(GenericFile* file, long maxLen, unsigned char readFlags) override;
+    // As read() with flags 3, but the revoked entries stay unparsed (see
+    // TBSCertRevList::keepRevokedUnparsed) when the CRL is read from its
+    // octets; one read from Base64 text through the hook is parsed whole.
+    long readLazy(GenericFile* file, long maxLen);
+    long readFromVectorLazy(const std::vector<char>& v);
+
     long read_contents(GenericFile* file, long length) override;
     long write_contents(GenericFile* file) const override;
     long lenOfBody() const override;

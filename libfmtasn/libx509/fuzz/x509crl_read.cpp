@@ -1,8 +1,8 @@
 // CRLs from hostile input, as DER, BER or Base64 text through the read hook:
 // what reads writes back, measures consistently, re-reads to the same octets
 // and finds every listed serial before and after sort(). The first octet
-// picks the reader: a whole CRL, a revoked list kept unparsed, or the
-// mandatory header fields.
+// picks the reader: a whole CRL, a revoked list kept unparsed, the mandatory
+// header fields, or a whole CRL read lazily (checked against the eager read).
 #include <cstdint>
 #include <vector>
 
@@ -100,6 +100,39 @@ void keptList(const uint8_t* data, size_t size)
         FUZZ_CHECK(copy.GetCount() == list.GetCount());
 }
 
+// A lazily read CRL writes back its octets, and where the eager read accepts
+// the same octets both walk the same entries and answer the same lookups.
+void lazy(const uint8_t* data, size_t size)
+{
+    SignedCertRevList a;
+    const std::vector<char> bytes(data, data + size);
+    const long r = a.readFromVectorLazy(bytes);
+    if (r <= 0)
+        return;
+    FUZZ_CHECK(static_cast<size_t>(r) <= size);
+    const std::vector<unsigned char> der = written(a);
+    SignedCertRevList copy;
+    copy = a;
+    FUZZ_CHECK(written(copy) == der);
+
+    SignedCertRevList eager;
+    MemFile in(const_cast<uint8_t*>(data), static_cast<long>(size), 0, 0);
+    if (eager.read(&in, static_cast<long>(size), 0) != r)
+        return;
+    const RevokedCertificates& lazyList = a.tbsCertList.revokedCertificates;
+    const RevokedCertificates& eagerList = eager.tbsCertList.revokedCertificates;
+    std::vector<const ASNinteger*> serials;
+    for (__ListPosition* p = eagerList.GetHeadPosition(); p != nullptr;)
+        serials.push_back(&RevokedCertificates::GetNext(p)->userCertificate);
+    size_t walked = 0;
+    FUZZ_CHECK(lazyList.forEachEntry([&](const CRLentry&) {
+        ++walked;
+        return true;
+    }));
+    FUZZ_CHECK(walked == serials.size());
+    lookups(lazyList, serials);
+}
+
 void header(const uint8_t* data, size_t size)
 {
     SignedCertRevList a;
@@ -113,15 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         crl(data + 1, size - 1);
         break;
     case 1:
         keptList(data + 1, size - 1);
         break;
-    default:
+    case 2:
         header(data + 1, size - 1);
+        break;
+    default:
+        lazy(data + 1, size - 1);
         break;
     }
     return 0;

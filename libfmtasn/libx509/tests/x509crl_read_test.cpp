@@ -285,6 +285,105 @@ TEST_F(OpensslCrl, VerifiesWithTheIssuerKey)
     EXPECT_EQ(tampered.verifyRSA(key.rsaKey), -1);
 }
 
+// Read lazily the CRL answers, writes, verifies and copies as the parsed one,
+// from the kept octets of its revoked list.
+TEST_F(OpensslCrl, LazyReadMatchesTheParsedCrl)
+{
+    const std::vector<char> derBytes(der->begin(), der->end());
+    SignedCertRevList parsed;
+    ASSERT_EQ(readAll(parsed, *der), static_cast<long>(der->size()));
+    std::unique_ptr<SignedCertRevList> lazy(new SignedCertRevList());
+    ASSERT_EQ(lazy->readFromVectorLazy(derBytes), static_cast<long>(der->size()));
+    ASSERT_TRUE(lazy->tbsCertList.revokedCertificates.isUnparsed());
+    EXPECT_FALSE(parsed.tbsCertList.revokedCertificates.isUnparsed());
+    EXPECT_FALSE(lazy->tbsCertList.keepRevokedUnparsed);
+
+    // The same answers for every listed serial and for others, walked and sorted.
+    std::vector<std::string> asked;
+    for (const Revocation& r : kRevoked)
+        asked.push_back(r.serialHex);
+    for (const char* s : kNotRevoked)
+        asked.push_back(s);
+    auto sameAnswers = [&](const SignedCertRevList& crl) {
+        const RevokedCertificates& list = crl.tbsCertList.revokedCertificates;
+        for (int sorted = 0; sorted < 2; ++sorted) {
+            if (sorted) {
+                list.sort();
+                parsed.tbsCertList.revokedCertificates.sort();
+                EXPECT_EQ(list.getLookupMap().size(), sizeof kRevoked / sizeof kRevoked[0]);
+            }
+            for (const std::string& hex : asked) {
+                SCOPED_TRACE(hex + (sorted ? " sorted" : " walked"));
+                X509time d1 = timeOf("991231235959Z"), d2 = timeOf("991231235959Z");
+                CRLReasonEnum r1 = static_cast<CRLReasonEnum>(77), r2 = static_cast<CRLReasonEnum>(77);
+                const int found = parsed.tbsCertList.revokedCertificates.findRevocation(*serialOf(hex, 1), d1, r1);
+                EXPECT_EQ(list.findRevocation(*serialOf(hex, 1), d2, r2), found);
+                EXPECT_EQ(r2, r1);
+                EXPECT_TRUE(d2 == d1);
+            }
+        }
+    };
+    sameAnswers(*lazy);
+
+    // A walk sees the entries of the parsed list, in order.
+    std::vector<std::string> walked, listed;
+    EXPECT_TRUE(lazy->tbsCertList.revokedCertificates.forEachEntry([&](const CRLentry& e) {
+        walked.push_back(RevokedCertificates::serialKey(e.userCertificate));
+        return true;
+    }));
+    EXPECT_TRUE(parsed.tbsCertList.revokedCertificates.forEachEntry([&](const CRLentry& e) {
+        listed.push_back(RevokedCertificates::serialKey(e.userCertificate));
+        return true;
+    }));
+    EXPECT_EQ(walked.size(), sizeof kRevoked / sizeof kRevoked[0]);
+    EXPECT_EQ(walked, listed);
+
+    EXPECT_EQ(encode(*lazy), *der);
+    EXPECT_EQ(lazy->createVectorDataToBeSigned(LV_HASH_DHF_ALGO_SHA256), parsed.createVectorDataToBeSigned(LV_HASH_DHF_ALGO_SHA256));
+    SubPubKeyInfo key;
+    ASSERT_GT(readAll(key, readFile(dir->file("ca.spki"))), 0);
+    EXPECT_EQ(lazy->verify(key), 1);
+
+    // Copies stay unparsed, outlive their source and answer alike; a field
+    // copy of the body too.
+    SignedCertRevList copy;
+    TBSCertRevList body;
+    copy = *lazy;
+    body = lazy->tbsCertList;
+    lazy.reset();
+    EXPECT_TRUE(copy.tbsCertList.revokedCertificates.isUnparsed());
+    EXPECT_TRUE(body.revokedCertificates.isUnparsed());
+    EXPECT_EQ(encode(copy), *der);
+    EXPECT_EQ(copy.verify(key), 1);
+    sameAnswers(copy);
+    X509time d;
+    CRLReasonEnum reason = CRLR_UNSPECIFIED;
+    EXPECT_EQ(body.revokedCertificates.findRevocation(*serialOf("FF00"), d, reason), 1);
+    EXPECT_EQ(reason, CRLR_CA_COMPROMISE);
+
+    // The signature covers the list's kept octets: one changed revocation
+    // date fails, and the lookup reads the changed date.
+    Bytes bad = *der;
+    const std::string date = "240101000001Z";
+    auto it = std::search(bad.begin(), bad.end(), date.begin(), date.end());
+    ASSERT_NE(it, bad.end());
+    it[11] = '2';
+    SignedCertRevList tampered;
+    ASSERT_EQ(tampered.readFromVectorLazy(std::vector<char>(bad.begin(), bad.end())), static_cast<long>(bad.size()));
+    EXPECT_EQ(tampered.verify(key), -3);
+    ASSERT_EQ(tampered.tbsCertList.revokedCertificates.findRevocation(*serialOf("01"), d, reason), 1);
+    EXPECT_TRUE(d == timeOf("240101000002Z"));
+
+    // Base64 text is read whole; a plain read afterwards parses the list again.
+    SignedCertRevList fromPem;
+    ASSERT_GT(fromPem.readFromVectorLazy(std::vector<char>(pem->begin(), pem->end())), 0);
+    EXPECT_FALSE(fromPem.tbsCertList.revokedCertificates.isUnparsed());
+    EXPECT_EQ(encode(fromPem), *der);
+    ASSERT_EQ(copy.readFromVector(derBytes, 0), static_cast<long>(der->size()));
+    EXPECT_FALSE(copy.tbsCertList.revokedCertificates.isUnparsed());
+    EXPECT_EQ(copy.tbsCertList.revokedCertificates.GetCount(), static_cast<int>(sizeof kRevoked / sizeof kRevoked[0]));
+}
+
 TEST_F(OpensslCrl, TextAroundThePemBlock)
 {
     const std::string text(pem->begin(), pem->end());

@@ -49,6 +49,9 @@ TEST(CrlStruct, TbsShapes)
         int version;  // expected when read
         int next, revoked, extensions;
         bool sameOctets;  // parsed form writes the input back
+        // A whole CRL of this body read lazily is accepted: the fault lies
+        // inside an entry, which such a read leaves unparsed.
+        bool lazyAccepts = false;
     };
     const Case cases[] = {
         {"v1 without optional parts", tbs({kSigAlg, kIssuer, kThis}), 1, 0, 0, 0, 0, true},
@@ -70,15 +73,28 @@ TEST(CrlStruct, TbsShapes)
          tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0xA0, cat({tlv(0x30, {}), {0x05, 0x00}}))}), 0, 0, 0, 0, 0, false},
         {"entry with octets after its extensions",
          tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x30, tlv(0x30, cat({tlv(0x02, {1}), kThis, tlv(0x30, {}), {0x05, 0x00}})))}),
-         0, 0, 0, 0, 0, false},
+         0, 0, 0, 0, 0, false, true},
         {"entry date not a time", tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x30, tlv(0x30, cat({tlv(0x02, {1}), {0x05, 0x00}})))}),
-         0, 0, 0, 0, 0, false},
+         0, 0, 0, 0, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBSCertRevList t;
         const long r = readAll(t, c.der, 0);
         EXPECT_EQ(r > 0 ? 1 : r, c.result);
+
+        // Read lazily the body gets the same answer, but for faults inside entries.
+        const Bytes whole = crlOf(c.der);
+        SignedCertRevList lazy;
+        const long lr = lazy.readFromVectorLazy(std::vector<char>(whole.begin(), whole.end()));
+        if (c.result == 1 || c.lazyAccepts) {
+            ASSERT_EQ(lr, static_cast<long>(whole.size()));
+            EXPECT_EQ(lazy.tbsCertList.revokedCertificatesPresent, c.lazyAccepts ? 1 : c.revoked);
+            EXPECT_EQ(lazy.tbsCertList.revokedCertificates.isUnparsed(), lazy.tbsCertList.revokedCertificatesPresent == 1);
+            EXPECT_EQ(encode(lazy), whole);
+        } else {
+            EXPECT_LE(lr, 0);
+        }
         if (c.result != 1)
             continue;
         EXPECT_EQ(r, static_cast<long>(c.der.size()));
@@ -97,7 +113,6 @@ TEST(CrlStruct, TbsShapes)
         EXPECT_EQ(encode(again), out);
 
         // A whole CRL of this body keeps and writes back its encoding.
-        const Bytes whole = crlOf(c.der);
         SignedCertRevList crl;
         ASSERT_EQ(readAll(crl, whole), static_cast<long>(whole.size()));
         EXPECT_EQ(encode(crl), whole);
@@ -127,6 +142,9 @@ TEST(CrlStruct, TagNumbersWithOtherClassesAreRefused)
         EXPECT_LE(readAll(t, c.der, 0), 0);
         SignedCertRevList crl;
         EXPECT_LE(readAll(crl, crlOf(c.der)), 0);
+        const Bytes whole = crlOf(c.der);
+        SignedCertRevList lazy;
+        EXPECT_LE(lazy.readFromVectorLazy(std::vector<char>(whole.begin(), whole.end())), 0);
     }
 }
 
@@ -335,7 +353,7 @@ TEST(CrlStruct, ListKeptUnparsed)
     X509time d;
     CRLReasonEnum r;
     EXPECT_EQ(list.findRevocation(five, d, r), 1);
-    EXPECT_EQ(list.findRevocation(seven, d, r), 0);
+    EXPECT_EQ(list.findRevocation(seven, d, r), -1);
     list.sort();
     EXPECT_TRUE(list.getLookupMap().empty());
 
@@ -346,6 +364,63 @@ TEST(CrlStruct, ListKeptUnparsed)
     EXPECT_EQ(parsed.GetCount(), 3);
     CRLentry e;
     EXPECT_NO_THROW(parsed.add(e));
+}
+
+// A CRL read lazily holds entries that never decoded: every lookup, the map
+// and a walk that reaches a bad one say so, and the octets stay as read.
+TEST(CrlStruct, LazyCrlReportsBadEntriesWhenReached)
+{
+    const struct {
+        const char* name;
+        Bytes bad;
+    } cases[] = {
+        {"not a SEQUENCE", {0x05, 0x00}},
+        {"empty entry", tlv(0x30, {})},
+        {"serial only", tlv(0x30, tlv(0x02, {0x06}))},
+        {"date not a time", tlv(0x30, cat({tlv(0x02, {0x06}), tlv(0x04, bytesOf("231201000000Z"))}))},
+        {"octets after the extensions", tlv(0x30, cat({tlv(0x02, {0x06}), kThis, tlv(0x30, {}), {0x05, 0x00}}))},
+        {"serial not an INTEGER", tlv(0x30, cat({tlv(0x04, {0x06}), kThis}))},
+        {"length beyond the list", {0x30, 0x7F, 0x02, 0x01, 0x06}},
+        {"indefinite length", {0x30, 0x80, 0x02, 0x01, 0x06, 0x00, 0x00}},
+        {"unfinished header", {0x30}},
+    };
+    ASNinteger five, six, seven;
+    five = 5ULL;
+    six = 6ULL;
+    seven = 7ULL;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes der = crlOf(tbs({kV2, kSigAlg, kIssuer, kThis, tlv(0x30, cat({entry({0x05}), c.bad, entry({0x07})}))}));
+        SignedCertRevList eager;
+        EXPECT_LE(readAll(eager, der), 0);
+
+        SignedCertRevList crl;
+        ASSERT_EQ(crl.readFromVectorLazy(std::vector<char>(der.begin(), der.end())), static_cast<long>(der.size()));
+        EXPECT_EQ(encode(crl), der);
+        const RevokedCertificates& list = crl.tbsCertList.revokedCertificates;
+        X509time d;
+        CRLReasonEnum r = static_cast<CRLReasonEnum>(99);
+        for (int sorted = 0; sorted < 2; ++sorted) {
+            if (sorted) {
+                list.sort();
+                EXPECT_TRUE(list.getLookupMap().empty());
+            }
+            EXPECT_EQ(list.findRevocation(five, d, r), 1);
+            // Behind the bad entry, or not listed at all: unknown, never "not listed".
+            EXPECT_EQ(list.findRevocation(seven, d, r), -1);
+            EXPECT_EQ(list.findRevocation(six, d, r), -1);
+        }
+        int seen = 0;
+        EXPECT_FALSE(list.forEachEntry([&](const CRLentry&) { return ++seen, true; }));
+        EXPECT_EQ(seen, 1);
+
+        // A copy holds the same octets and reports the same.
+        SignedCertRevList copy;
+        copy = crl;
+        EXPECT_TRUE(copy.tbsCertList.revokedCertificates.isUnparsed());
+        EXPECT_EQ(encode(copy), der);
+        EXPECT_EQ(copy.tbsCertList.revokedCertificates.findRevocation(seven, d, r), -1);
+    }
 }
 
 TEST(CrlStruct, CopyOfAFieldByFieldCrl)
