@@ -68,6 +68,8 @@ LvWord montMulAdx(LvWord* t, const LvWord* x, const LvWord* y, const LvWord* m, 
                   LvWordLen n);
 // r[0..2n) = a² (r must not overlap a).
 void sqrAdx(LvWord* r, const LvWord* a, LvWordLen n);
+// r = s − top·m for top 0 or 1, without a branch on top (r may be s).
+void subTopAdx(LvWord* r, const LvWord* s, LvWord top, const LvWord* m, LvWordLen n);
 // Four words, straight-line: r[0..8) = a·b; the Montgomery reduction of t[0..8)
 // into t[4..8) (not yet below n), returning the carry out of t[7].
 void mul4Adx(LvWord* r, const LvWord* a, const LvWord* b);

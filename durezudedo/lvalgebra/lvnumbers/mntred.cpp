@@ -1,5 +1,6 @@
 // Montgomery reduction of a 2n-word value.
 #include "lvlong.h"
+#include "lvmontexp.h"
 #include "lvwordops.h"
 
 namespace {
@@ -36,4 +37,8 @@ void longMontgomeryReduction(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n)
 
 void longMontgomeryReductionRsa(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n) {
     reduceLoop(t, m, mp, n);
+}
+
+LvWord longMontgomeryReductionCarry(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n) {
+    return reduceLoop(t, m, mp, n);
 }

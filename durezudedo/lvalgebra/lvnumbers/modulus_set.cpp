@@ -108,6 +108,9 @@ void LvModulus::addExtOptions(unsigned long options) {
     rsaR = powerOfTwoMod(*this, 64 * (c + 1), c + 1);
     rsaR2 = powerOfTwoMod(*this, 128 * (c + 1), c + 1);
     rsaR3 = powerOfTwoMod(*this, 192 * (c + 1), c + 1);
+    // Exponentiation runs in the plain Montgomery form of c words.
+    montR = powerOfTwoMod(*this, 64 * c, c);
+    montR2 = powerOfTwoMod(*this, 128 * c, c);
 }
 
 void LvModulus::recordFactors(const LvN& f, int stateBits) {

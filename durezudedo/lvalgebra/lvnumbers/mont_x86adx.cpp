@@ -1,8 +1,9 @@
 // Montgomery reduction, multiplication and classical squaring for x86-64
 // processors with MULX, ADCX and ADOX, each as one loop in assembly (rounds of
 // four or eight words, a tail of single words), with fully unrolled rows for the
-// lengths of the common RSA and 2048-bit sizes. Called only when
-// lvcpu::hasMulxAdx is set, for n >= 4 words.
+// lengths of the common RSA and 2048-bit sizes, and the masked subtraction of
+// the fixed-window exponentiation. Called only when lvcpu::hasMulxAdx is set,
+// for n >= 4 words.
 #include "lvaddmul_cpu.h"
 
 #ifdef LV_HAVE_ADX_KERNEL
@@ -20,8 +21,8 @@ namespace lvcpu {
 #define LV_RED_PAIR(even, odd) \
     LV_RED_WORD(even, "%%r8", "%%r10") LV_RED_WORD(odd, "%%r10", "%%r8")
 
-// The rows of the reduction fully unrolled for rows of 16 and 32 words (the
-// 1024-bit halves of RSA-2048 in the RSA kind, and 2048-bit moduli): the same
+// The rows of the reduction fully unrolled for rows of 16, 24 and 32 words (the
+// 1024- and 1536-bit halves of RSA-2048 and RSA-3072, and 2048-bit moduli): the same
 // steps as montRedAdx without any loop inside a row.
 #define LV_RED_UNROLLED(NAME, WORDS_2_TO_END, TOP)                                      \
     __attribute__((target("bmi2,adx"))) LvWord NAME(LvWord* t, const LvWord* m, LvWord mp, \
@@ -67,14 +68,18 @@ namespace {
 #define LV_RED_16                                                                \
     LV_RED_PAIR(16, 24) LV_RED_PAIR(32, 40) LV_RED_PAIR(48, 56) LV_RED_PAIR(64, 72) \
     LV_RED_PAIR(80, 88) LV_RED_PAIR(96, 104) LV_RED_PAIR(112, 120)
+#define LV_RED_24 \
+    LV_RED_16 LV_RED_PAIR(128, 136) LV_RED_PAIR(144, 152) LV_RED_PAIR(160, 168) \
+    LV_RED_PAIR(176, 184)
 #define LV_RED_32                                                                      \
     LV_RED_16 LV_RED_PAIR(128, 136) LV_RED_PAIR(144, 152) LV_RED_PAIR(160, 168)         \
     LV_RED_PAIR(176, 184) LV_RED_PAIR(192, 200) LV_RED_PAIR(208, 216)                   \
     LV_RED_PAIR(224, 232) LV_RED_PAIR(240, 248)
 
-// Rows of 16 and 32 words; the carry out of the last row's top word is returned
+// Rows of 16, 24 and 32 words; the carry out of the last row's top word is returned
 // (the caller adds it where the row length requires).
 LV_RED_UNROLLED(redRows16, LV_RED_16, "128")
+LV_RED_UNROLLED(redRows24, LV_RED_24, "192")
 LV_RED_UNROLLED(redRows32, LV_RED_32, "256")
 
 }  // namespace
@@ -90,8 +95,10 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
     // A zero top word of m (the RSA kind's extra word) adds nothing: the rows
     // stop one word short and carry into t[i + n − 1].
     const LvWordLen len = (n > 4 && m[n - 1] == 0) ? n - 1 : n;
-    if (len == 16 || len == 32) {
-        LvWord extra = len == 16 ? redRows16(t, m, mp, n) : redRows32(t, m, mp, n);
+    if (len == 16 || len == 24 || len == 32) {
+        LvWord extra = len == 16   ? redRows16(t, m, mp, n)
+                       : len == 24 ? redRows24(t, m, mp, n)
+                                   : redRows32(t, m, mp, n);
         if (len < n) {
             LvWord* top = t + 2 * n - 1;
             *top += extra;
@@ -265,6 +272,9 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
     LV_MUL_PAIR(src, 0, 8) LV_MUL_PAIR(src, 16, 24) LV_MUL_PAIR(src, 32, 40)             \
     LV_MUL_PAIR(src, 48, 56) LV_MUL_PAIR(src, 64, 72) LV_MUL_PAIR(src, 80, 88)          \
     LV_MUL_PAIR(src, 96, 104) LV_MUL_PAIR(src, 112, 120)
+#define LV_MUL_24(src)                                                                   \
+    LV_MUL_16(src) LV_MUL_PAIR(src, 128, 136) LV_MUL_PAIR(src, 144, 152)                 \
+    LV_MUL_PAIR(src, 160, 168) LV_MUL_PAIR(src, 176, 184)
 #define LV_MUL_32(src)                                                                   \
     LV_MUL_16(src) LV_MUL_PAIR(src, 128, 136) LV_MUL_PAIR(src, 144, 152)                 \
     LV_MUL_PAIR(src, 160, 168) LV_MUL_PAIR(src, 176, 184) LV_MUL_PAIR(src, 192, 200)    \
@@ -272,7 +282,8 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
 
 // The steps of montMulAdx with both rows fully unrolled, for the row lengths of
 // the 1024-bit RSA halves (17 and 16 words in the RSA kind), of 2048-bit moduli
-// (32 and 32) and of the 2048-bit RSA halves (33 and 32). TOP_A is the byte
+// (32 and 32), of the 2048-bit RSA halves (33 and 32) and of the plain forms of
+// the 1024- and 1536-bit halves (16 and 24 words). TOP_A is the byte
 // offset of t[i + n], TOP_B that of the word after the u·m row.
 #define LV_MUL_UNROLLED(NAME, ROW_A, TOP_A, TOP_A1, ROW_B, TOP_B, TOP_B1, TOP_B2)          \
     __attribute__((target("bmi2,adx"))) void NAME(LvWord* t, const LvWord* x,              \
@@ -313,6 +324,10 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
 
 namespace {
 
+LV_MUL_UNROLLED(mulRows16x16, LV_MUL_16("%[y]"), "128", "136", LV_MUL_16("%[m]"), "128",
+                "136", "144")
+LV_MUL_UNROLLED(mulRows24x24, LV_MUL_24("%[y]"), "192", "200", LV_MUL_24("%[m]"), "192",
+                "200", "208")
 LV_MUL_UNROLLED(mulRows17x16, LV_MUL_16("%[y]") LV_MUL_ODD("%[y]", 128), "136", "144",
                 LV_MUL_16("%[m]"), "128", "136", "144")
 LV_MUL_UNROLLED(mulRows32x32, LV_MUL_32("%[y]"), "256", "264", LV_MUL_32("%[m]"), "256",
@@ -332,6 +347,14 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
                                                       const LvWord* y, const LvWord* m,
                                                       LvWord mp, LvWordLen n) {
     const unsigned long lm = m[n - 1] == 0 ? n - 1 : n;
+    if (n == 16 && lm == 16) {
+        mulRows16x16(t, x, y, m, mp, n);
+        return t[2 * n];
+    }
+    if (n == 24 && lm == 24) {
+        mulRows24x24(t, x, y, m, mp, n);
+        return t[2 * n];
+    }
     if (n == 17 && lm == 16) {
         mulRows17x16(t, x, y, m, mp, n);
         return t[2 * n];
@@ -627,10 +650,148 @@ __attribute__((target("bmi2,adx"))) LvWord montMulAdx(LvWord* t, const LvWord* x
     LV_SQ_BEGIN(112) LV_SQ_E(120, 232) LV_SQ_O(128, 240) LV_SQ_END_E(248) \
     LV_SQ_BEGIN(120) LV_SQ_E(128, 248) LV_SQ_END_O(256)
 
+// The same rows for 16 and 24 words (the 1024- and 1536-bit halves of RSA-2048
+// and RSA-3072 in the plain Montgomery form).
+#define LV_SQ_ROWS_16 \
+    LV_SQ_BEGIN(0) LV_SQ_E(8, 8) LV_SQ_O(16, 16) LV_SQ_E(24, 24) LV_SQ_O(32, 32) \
+    LV_SQ_E(40, 40) LV_SQ_O(48, 48) LV_SQ_E(56, 56) LV_SQ_O(64, 64) LV_SQ_E(72, 72) \
+    LV_SQ_O(80, 80) LV_SQ_E(88, 88) LV_SQ_O(96, 96) LV_SQ_E(104, 104) LV_SQ_O(112, 112) \
+    LV_SQ_E(120, 120) LV_SQ_END_O(128) \
+    LV_SQ_BEGIN(8) LV_SQ_E(16, 24) LV_SQ_O(24, 32) LV_SQ_E(32, 40) LV_SQ_O(40, 48) \
+    LV_SQ_E(48, 56) LV_SQ_O(56, 64) LV_SQ_E(64, 72) LV_SQ_O(72, 80) LV_SQ_E(80, 88) \
+    LV_SQ_O(88, 96) LV_SQ_E(96, 104) LV_SQ_O(104, 112) LV_SQ_E(112, 120) LV_SQ_O(120, 128) \
+    LV_SQ_END_E(136) \
+    LV_SQ_BEGIN(16) LV_SQ_E(24, 40) LV_SQ_O(32, 48) LV_SQ_E(40, 56) LV_SQ_O(48, 64) \
+    LV_SQ_E(56, 72) LV_SQ_O(64, 80) LV_SQ_E(72, 88) LV_SQ_O(80, 96) LV_SQ_E(88, 104) \
+    LV_SQ_O(96, 112) LV_SQ_E(104, 120) LV_SQ_O(112, 128) LV_SQ_E(120, 136) LV_SQ_END_O(144) \
+    LV_SQ_BEGIN(24) LV_SQ_E(32, 56) LV_SQ_O(40, 64) LV_SQ_E(48, 72) LV_SQ_O(56, 80) \
+    LV_SQ_E(64, 88) LV_SQ_O(72, 96) LV_SQ_E(80, 104) LV_SQ_O(88, 112) LV_SQ_E(96, 120) \
+    LV_SQ_O(104, 128) LV_SQ_E(112, 136) LV_SQ_O(120, 144) LV_SQ_END_E(152) \
+    LV_SQ_BEGIN(32) LV_SQ_E(40, 72) LV_SQ_O(48, 80) LV_SQ_E(56, 88) LV_SQ_O(64, 96) \
+    LV_SQ_E(72, 104) LV_SQ_O(80, 112) LV_SQ_E(88, 120) LV_SQ_O(96, 128) LV_SQ_E(104, 136) \
+    LV_SQ_O(112, 144) LV_SQ_E(120, 152) LV_SQ_END_O(160) \
+    LV_SQ_BEGIN(40) LV_SQ_E(48, 88) LV_SQ_O(56, 96) LV_SQ_E(64, 104) LV_SQ_O(72, 112) \
+    LV_SQ_E(80, 120) LV_SQ_O(88, 128) LV_SQ_E(96, 136) LV_SQ_O(104, 144) LV_SQ_E(112, 152) \
+    LV_SQ_O(120, 160) LV_SQ_END_E(168) \
+    LV_SQ_BEGIN(48) LV_SQ_E(56, 104) LV_SQ_O(64, 112) LV_SQ_E(72, 120) LV_SQ_O(80, 128) \
+    LV_SQ_E(88, 136) LV_SQ_O(96, 144) LV_SQ_E(104, 152) LV_SQ_O(112, 160) LV_SQ_E(120, 168) \
+    LV_SQ_END_O(176) \
+    LV_SQ_BEGIN(56) LV_SQ_E(64, 120) LV_SQ_O(72, 128) LV_SQ_E(80, 136) LV_SQ_O(88, 144) \
+    LV_SQ_E(96, 152) LV_SQ_O(104, 160) LV_SQ_E(112, 168) LV_SQ_O(120, 176) LV_SQ_END_E(184) \
+    LV_SQ_BEGIN(64) LV_SQ_E(72, 136) LV_SQ_O(80, 144) LV_SQ_E(88, 152) LV_SQ_O(96, 160) \
+    LV_SQ_E(104, 168) LV_SQ_O(112, 176) LV_SQ_E(120, 184) LV_SQ_END_O(192) \
+    LV_SQ_BEGIN(72) LV_SQ_E(80, 152) LV_SQ_O(88, 160) LV_SQ_E(96, 168) LV_SQ_O(104, 176) \
+    LV_SQ_E(112, 184) LV_SQ_O(120, 192) LV_SQ_END_E(200) \
+    LV_SQ_BEGIN(80) LV_SQ_E(88, 168) LV_SQ_O(96, 176) LV_SQ_E(104, 184) LV_SQ_O(112, 192) \
+    LV_SQ_E(120, 200) LV_SQ_END_O(208) \
+    LV_SQ_BEGIN(88) LV_SQ_E(96, 184) LV_SQ_O(104, 192) LV_SQ_E(112, 200) LV_SQ_O(120, 208) \
+    LV_SQ_END_E(216) \
+    LV_SQ_BEGIN(96) LV_SQ_E(104, 200) LV_SQ_O(112, 208) LV_SQ_E(120, 216) LV_SQ_END_O(224) \
+    LV_SQ_BEGIN(104) LV_SQ_E(112, 216) LV_SQ_O(120, 224) LV_SQ_END_E(232) \
+    LV_SQ_BEGIN(112) LV_SQ_E(120, 232) LV_SQ_END_O(240)
+#define LV_SQ_ROWS_24 \
+    LV_SQ_BEGIN(0) LV_SQ_E(8, 8) LV_SQ_O(16, 16) LV_SQ_E(24, 24) LV_SQ_O(32, 32) \
+    LV_SQ_E(40, 40) LV_SQ_O(48, 48) LV_SQ_E(56, 56) LV_SQ_O(64, 64) LV_SQ_E(72, 72) \
+    LV_SQ_O(80, 80) LV_SQ_E(88, 88) LV_SQ_O(96, 96) LV_SQ_E(104, 104) LV_SQ_O(112, 112) \
+    LV_SQ_E(120, 120) LV_SQ_O(128, 128) LV_SQ_E(136, 136) LV_SQ_O(144, 144) \
+    LV_SQ_E(152, 152) LV_SQ_O(160, 160) LV_SQ_E(168, 168) LV_SQ_O(176, 176) \
+    LV_SQ_E(184, 184) LV_SQ_END_O(192) \
+    LV_SQ_BEGIN(8) LV_SQ_E(16, 24) LV_SQ_O(24, 32) LV_SQ_E(32, 40) LV_SQ_O(40, 48) \
+    LV_SQ_E(48, 56) LV_SQ_O(56, 64) LV_SQ_E(64, 72) LV_SQ_O(72, 80) LV_SQ_E(80, 88) \
+    LV_SQ_O(88, 96) LV_SQ_E(96, 104) LV_SQ_O(104, 112) LV_SQ_E(112, 120) LV_SQ_O(120, 128) \
+    LV_SQ_E(128, 136) LV_SQ_O(136, 144) LV_SQ_E(144, 152) LV_SQ_O(152, 160) \
+    LV_SQ_E(160, 168) LV_SQ_O(168, 176) LV_SQ_E(176, 184) LV_SQ_O(184, 192) \
+    LV_SQ_END_E(200) \
+    LV_SQ_BEGIN(16) LV_SQ_E(24, 40) LV_SQ_O(32, 48) LV_SQ_E(40, 56) LV_SQ_O(48, 64) \
+    LV_SQ_E(56, 72) LV_SQ_O(64, 80) LV_SQ_E(72, 88) LV_SQ_O(80, 96) LV_SQ_E(88, 104) \
+    LV_SQ_O(96, 112) LV_SQ_E(104, 120) LV_SQ_O(112, 128) LV_SQ_E(120, 136) \
+    LV_SQ_O(128, 144) LV_SQ_E(136, 152) LV_SQ_O(144, 160) LV_SQ_E(152, 168) \
+    LV_SQ_O(160, 176) LV_SQ_E(168, 184) LV_SQ_O(176, 192) LV_SQ_E(184, 200) \
+    LV_SQ_END_O(208) \
+    LV_SQ_BEGIN(24) LV_SQ_E(32, 56) LV_SQ_O(40, 64) LV_SQ_E(48, 72) LV_SQ_O(56, 80) \
+    LV_SQ_E(64, 88) LV_SQ_O(72, 96) LV_SQ_E(80, 104) LV_SQ_O(88, 112) LV_SQ_E(96, 120) \
+    LV_SQ_O(104, 128) LV_SQ_E(112, 136) LV_SQ_O(120, 144) LV_SQ_E(128, 152) \
+    LV_SQ_O(136, 160) LV_SQ_E(144, 168) LV_SQ_O(152, 176) LV_SQ_E(160, 184) \
+    LV_SQ_O(168, 192) LV_SQ_E(176, 200) LV_SQ_O(184, 208) LV_SQ_END_E(216) \
+    LV_SQ_BEGIN(32) LV_SQ_E(40, 72) LV_SQ_O(48, 80) LV_SQ_E(56, 88) LV_SQ_O(64, 96) \
+    LV_SQ_E(72, 104) LV_SQ_O(80, 112) LV_SQ_E(88, 120) LV_SQ_O(96, 128) LV_SQ_E(104, 136) \
+    LV_SQ_O(112, 144) LV_SQ_E(120, 152) LV_SQ_O(128, 160) LV_SQ_E(136, 168) \
+    LV_SQ_O(144, 176) LV_SQ_E(152, 184) LV_SQ_O(160, 192) LV_SQ_E(168, 200) \
+    LV_SQ_O(176, 208) LV_SQ_E(184, 216) LV_SQ_END_O(224) \
+    LV_SQ_BEGIN(40) LV_SQ_E(48, 88) LV_SQ_O(56, 96) LV_SQ_E(64, 104) LV_SQ_O(72, 112) \
+    LV_SQ_E(80, 120) LV_SQ_O(88, 128) LV_SQ_E(96, 136) LV_SQ_O(104, 144) LV_SQ_E(112, 152) \
+    LV_SQ_O(120, 160) LV_SQ_E(128, 168) LV_SQ_O(136, 176) LV_SQ_E(144, 184) \
+    LV_SQ_O(152, 192) LV_SQ_E(160, 200) LV_SQ_O(168, 208) LV_SQ_E(176, 216) \
+    LV_SQ_O(184, 224) LV_SQ_END_E(232) \
+    LV_SQ_BEGIN(48) LV_SQ_E(56, 104) LV_SQ_O(64, 112) LV_SQ_E(72, 120) LV_SQ_O(80, 128) \
+    LV_SQ_E(88, 136) LV_SQ_O(96, 144) LV_SQ_E(104, 152) LV_SQ_O(112, 160) LV_SQ_E(120, 168) \
+    LV_SQ_O(128, 176) LV_SQ_E(136, 184) LV_SQ_O(144, 192) LV_SQ_E(152, 200) \
+    LV_SQ_O(160, 208) LV_SQ_E(168, 216) LV_SQ_O(176, 224) LV_SQ_E(184, 232) \
+    LV_SQ_END_O(240) \
+    LV_SQ_BEGIN(56) LV_SQ_E(64, 120) LV_SQ_O(72, 128) LV_SQ_E(80, 136) LV_SQ_O(88, 144) \
+    LV_SQ_E(96, 152) LV_SQ_O(104, 160) LV_SQ_E(112, 168) LV_SQ_O(120, 176) \
+    LV_SQ_E(128, 184) LV_SQ_O(136, 192) LV_SQ_E(144, 200) LV_SQ_O(152, 208) \
+    LV_SQ_E(160, 216) LV_SQ_O(168, 224) LV_SQ_E(176, 232) LV_SQ_O(184, 240) \
+    LV_SQ_END_E(248) \
+    LV_SQ_BEGIN(64) LV_SQ_E(72, 136) LV_SQ_O(80, 144) LV_SQ_E(88, 152) LV_SQ_O(96, 160) \
+    LV_SQ_E(104, 168) LV_SQ_O(112, 176) LV_SQ_E(120, 184) LV_SQ_O(128, 192) \
+    LV_SQ_E(136, 200) LV_SQ_O(144, 208) LV_SQ_E(152, 216) LV_SQ_O(160, 224) \
+    LV_SQ_E(168, 232) LV_SQ_O(176, 240) LV_SQ_E(184, 248) LV_SQ_END_O(256) \
+    LV_SQ_BEGIN(72) LV_SQ_E(80, 152) LV_SQ_O(88, 160) LV_SQ_E(96, 168) LV_SQ_O(104, 176) \
+    LV_SQ_E(112, 184) LV_SQ_O(120, 192) LV_SQ_E(128, 200) LV_SQ_O(136, 208) \
+    LV_SQ_E(144, 216) LV_SQ_O(152, 224) LV_SQ_E(160, 232) LV_SQ_O(168, 240) \
+    LV_SQ_E(176, 248) LV_SQ_O(184, 256) LV_SQ_END_E(264) \
+    LV_SQ_BEGIN(80) LV_SQ_E(88, 168) LV_SQ_O(96, 176) LV_SQ_E(104, 184) LV_SQ_O(112, 192) \
+    LV_SQ_E(120, 200) LV_SQ_O(128, 208) LV_SQ_E(136, 216) LV_SQ_O(144, 224) \
+    LV_SQ_E(152, 232) LV_SQ_O(160, 240) LV_SQ_E(168, 248) LV_SQ_O(176, 256) \
+    LV_SQ_E(184, 264) LV_SQ_END_O(272) \
+    LV_SQ_BEGIN(88) LV_SQ_E(96, 184) LV_SQ_O(104, 192) LV_SQ_E(112, 200) LV_SQ_O(120, 208) \
+    LV_SQ_E(128, 216) LV_SQ_O(136, 224) LV_SQ_E(144, 232) LV_SQ_O(152, 240) \
+    LV_SQ_E(160, 248) LV_SQ_O(168, 256) LV_SQ_E(176, 264) LV_SQ_O(184, 272) \
+    LV_SQ_END_E(280) \
+    LV_SQ_BEGIN(96) LV_SQ_E(104, 200) LV_SQ_O(112, 208) LV_SQ_E(120, 216) LV_SQ_O(128, 224) \
+    LV_SQ_E(136, 232) LV_SQ_O(144, 240) LV_SQ_E(152, 248) LV_SQ_O(160, 256) \
+    LV_SQ_E(168, 264) LV_SQ_O(176, 272) LV_SQ_E(184, 280) LV_SQ_END_O(288) \
+    LV_SQ_BEGIN(104) LV_SQ_E(112, 216) LV_SQ_O(120, 224) LV_SQ_E(128, 232) \
+    LV_SQ_O(136, 240) LV_SQ_E(144, 248) LV_SQ_O(152, 256) LV_SQ_E(160, 264) \
+    LV_SQ_O(168, 272) LV_SQ_E(176, 280) LV_SQ_O(184, 288) LV_SQ_END_E(296) \
+    LV_SQ_BEGIN(112) LV_SQ_E(120, 232) LV_SQ_O(128, 240) LV_SQ_E(136, 248) \
+    LV_SQ_O(144, 256) LV_SQ_E(152, 264) LV_SQ_O(160, 272) LV_SQ_E(168, 280) \
+    LV_SQ_O(176, 288) LV_SQ_E(184, 296) LV_SQ_END_O(304) \
+    LV_SQ_BEGIN(120) LV_SQ_E(128, 248) LV_SQ_O(136, 256) LV_SQ_E(144, 264) \
+    LV_SQ_O(152, 272) LV_SQ_E(160, 280) LV_SQ_O(168, 288) LV_SQ_E(176, 296) \
+    LV_SQ_O(184, 304) LV_SQ_END_E(312) \
+    LV_SQ_BEGIN(128) LV_SQ_E(136, 264) LV_SQ_O(144, 272) LV_SQ_E(152, 280) \
+    LV_SQ_O(160, 288) LV_SQ_E(168, 296) LV_SQ_O(176, 304) LV_SQ_E(184, 312) \
+    LV_SQ_END_O(320) \
+    LV_SQ_BEGIN(136) LV_SQ_E(144, 280) LV_SQ_O(152, 288) LV_SQ_E(160, 296) \
+    LV_SQ_O(168, 304) LV_SQ_E(176, 312) LV_SQ_O(184, 320) LV_SQ_END_E(328) \
+    LV_SQ_BEGIN(144) LV_SQ_E(152, 296) LV_SQ_O(160, 304) LV_SQ_E(168, 312) \
+    LV_SQ_O(176, 320) LV_SQ_E(184, 328) LV_SQ_END_O(336) \
+    LV_SQ_BEGIN(152) LV_SQ_E(160, 312) LV_SQ_O(168, 320) LV_SQ_E(176, 328) \
+    LV_SQ_O(184, 336) LV_SQ_END_E(344) \
+    LV_SQ_BEGIN(160) LV_SQ_E(168, 328) LV_SQ_O(176, 336) LV_SQ_E(184, 344) LV_SQ_END_O(352) \
+    LV_SQ_BEGIN(168) LV_SQ_E(176, 344) LV_SQ_O(184, 352) LV_SQ_END_E(360) \
+    LV_SQ_BEGIN(176) LV_SQ_E(184, 360) LV_SQ_END_O(368)
+
 namespace {
 
 __attribute__((target("bmi2,adx"))) void sqrRows17(LvWord* r, const LvWord* a) {
     __asm__ volatile(LV_SQ_ROWS_17
+                     :
+                     : [a] "r"(a), [r] "r"(r)
+                     : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
+}
+
+__attribute__((target("bmi2,adx"))) void sqrRows16(LvWord* r, const LvWord* a) {
+    __asm__ volatile(LV_SQ_ROWS_16
+                     :
+                     : [a] "r"(a), [r] "r"(r)
+                     : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
+}
+
+__attribute__((target("bmi2,adx"))) void sqrRows24(LvWord* r, const LvWord* a) {
+    __asm__ volatile(LV_SQ_ROWS_24
                      :
                      : [a] "r"(a), [r] "r"(r)
                      : "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
@@ -751,6 +912,47 @@ __attribute__((target("bmi2,adx"))) LvWord red4Adx(LvWord* t, const LvWord* n, L
     return extra;
 }
 
+// r = s − top·m for top 0 or 1 (n ≥ 1): the multiples top·m_i come from MULX,
+// which leaves the flags alone, so one SBB chain runs through all words and no
+// branch depends on top. Four words per round, then single words.
+#define LV_SUB_WORD(off)                              \
+    "mulx " #off "(%[m]), %[w], %[hi]\n\t"            \
+    "mov " #off "(%[s]), %[v]\n\t"                    \
+    "sbb %[w], %[v]\n\t"                              \
+    "mov %[v], " #off "(%[r])\n\t"
+__attribute__((target("bmi2,adx"))) void subTopAdx(LvWord* r, const LvWord* s, LvWord top,
+                                                   const LvWord* m, LvWordLen n) {
+    unsigned long rounds = n / 4, singles = n % 4;
+    LvWord w, v, hi;
+    __asm__ volatile(
+        "clc\n\t"
+        "jrcxz 2f\n\t"
+        "1:\n\t"
+        LV_SUB_WORD(0) LV_SUB_WORD(8) LV_SUB_WORD(16) LV_SUB_WORD(24)
+        "lea 32(%[m]), %[m]\n\t"  // LEA leaves CF alone
+        "lea 32(%[s]), %[s]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "mov %[singles], %%rcx\n\t"
+        "3:\n\t"
+        "jrcxz 4f\n\t"
+        LV_SUB_WORD(0)
+        "lea 8(%[m]), %[m]\n\t"
+        "lea 8(%[s]), %[s]\n\t"
+        "lea 8(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jmp 3b\n\t"
+        "4:\n\t"
+        : [m] "+r"(m), [s] "+r"(s), [r] "+r"(r), "+c"(rounds), [w] "=&r"(w), [v] "=&r"(v),
+          [hi] "=&r"(hi)
+        : [singles] "m"(singles), "d"(top)
+        : "cc", "memory");
+}
+#undef LV_SUB_WORD
+
 // r[0..2n) = a²: the cross products a_i·a_j (i < j) row by row, then one pass that
 // doubles them (ADCX chain) and adds the squares a_i² (ADOX chain), two words of a
 // per round. A row's round counts stay in registers.
@@ -762,7 +964,9 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
     const LvWord* mc;
     LvWord* tc;
     const unsigned long len = n - 1;  // r12: words of the current row
-    if (n == 17) sqrRows17(r, a);
+    if (n == 16) sqrRows16(r, a);
+    else if (n == 17) sqrRows17(r, a);
+    else if (n == 24) sqrRows24(r, a);
     else __asm__ volatile(
         "mov %[len], %%r12\n\t"
         "1:\n\t"
@@ -936,11 +1140,13 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
 #undef LV_RED_PAIR
 #undef LV_RED_UNROLLED
 #undef LV_RED_16
+#undef LV_RED_24
 #undef LV_RED_32
 #undef LV_MUL_WORD
 #undef LV_MUL_PAIR
 #undef LV_MUL_ODD
 #undef LV_MUL_16
+#undef LV_MUL_24
 #undef LV_MUL_32
 #undef LV_MUL_UNROLLED
 #undef LV_SQ_WORD
@@ -950,6 +1156,8 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
 #undef LV_SQ_FOLD
 #undef LV_SQ_END_E
 #undef LV_SQ_END_O
+#undef LV_SQ_ROWS_16
 #undef LV_SQ_ROWS_17
+#undef LV_SQ_ROWS_24
 
 #endif

@@ -1,6 +1,7 @@
 // LvZn: exponentiation by square-and-multiply, fixed windows and the CRT.
 #include <vector>
 
+#include "lvmontexp.h"
 #include "lvwordops.h"
 #include "lvzn.h"
 
@@ -16,6 +17,19 @@ LvZn& LvZn::operator^=(unsigned int e) {
 }
 
 LvZn& LvZn::windowExp(const LvN& e) {
+    if (representation == 2) {
+        // The RSA kind holds private values: the exponent is read in windows of a
+        // fixed count (at least the modulus length) with masked table reads.
+        const unsigned int c = n->digits();
+        const LvN x = asLvN();
+        LvWordMem xw(c), out(c);
+        longvAssign(xw.getWords(), c, x.words(), x.digits());
+        const unsigned int bits = e.bits() > n->bits() ? e.bits() : n->bits();
+        longMontExpFixed(out.getWords(), xw.getWords(), e.words(), e.digits(), bits, n->words(),
+                         n->montFactor, n->montR.getWords(), n->montR2.getWords(), c);
+        setValue(LvN(out.getWords(), c));
+        return *this;
+    }
     const unsigned int b = e.bits();
     const unsigned int t = b + b / 2;
     unsigned int w = 1;

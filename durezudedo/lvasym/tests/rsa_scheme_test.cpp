@@ -93,6 +93,32 @@ TEST(RsaSchemeOpenSsl, SignaturesBothWays) {
     }
 }
 
+// v1.5 signatures are deterministic: ours equal libcrypto's octet for octet at
+// every key size whose CRT halves take a different kernel length, with and
+// without masking.
+TEST(RsaSchemeOpenSsl, Pkcs1SignaturesEqualAtEveryKeySize) {
+    ScriptedRbg rbg;
+    for (const unsigned int bits : {1024u, 1536u, 2048u, 3072u, 4096u}) {
+        Fixture f(bits);
+        LvRsaSigPkcsV15 sig;
+        sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+        sig.setRbg(&rbg);
+        sig.setPrivateKey(&f.priv);
+        for (int i = 0; i < 3; ++i) {
+            Bytes msg(11 * i + 1);
+            rbg.fillOctets(msg.data(), (unsigned)msg.size());
+            const Bytes dg = digestOf(msg);
+            const Bytes theirs = evpSign(f.evp, false, dg);
+            for (const bool masking : {false, true}) {
+                sig.setOptions(masking ? LV_RSA_SIG_OPTION_MASKING : 0);
+                Bytes s(sig.getMaxSignatureOctets());
+                s.resize(sig.sign(dg.data(), 32, s.data(), (unsigned)s.size()));
+                EXPECT_EQ(s, theirs) << bits << " masking " << masking;
+            }
+        }
+    }
+}
+
 TEST(RsaSchemeOpenSsl, EncryptionBothWays) {
     Fixture& f = key2048();
     ScriptedRbg rbg;

@@ -1,0 +1,25 @@
+// Exponentiation in Montgomery form on words for secret exponents (not public).
+#ifndef LVALGEBRA_LVMONTEXP_H
+#define LVALGEBRA_LVMONTEXP_H
+
+#include "lvlong.h"
+
+// r = x^e mod m for odd m of n words (top word non-zero) and x < m; e has eWords
+// words and is read as a number of `bits` bits (bits ≥ its length, so that the
+// number of windows depends only on the bits asked for). one = W^n mod m and
+// rr = W^(2n) mod m. The sequence of products and of memory reads does not depend
+// on x or e. r must not overlap the inputs.
+void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWords,
+                      unsigned int bits, const LvWord* m, LvWord mp, const LvWord* one,
+                      const LvWord* rr, LvWordLen n);
+
+// r = table[d] for `size` entries of n words (n a multiple of four), reading every
+// entry, with AVX2 vectors (mont_select_avx2.cpp; only where the processor has AVX2).
+void longSelectEntryAvx2(LvWord* r, const LvWord* table, unsigned int size, LvWord d,
+                         LvWordLen n);
+
+// The Montgomery reduction of the 2n words of t into t[0..n), not yet below m;
+// returns the carry out of the top word (0 or 1).
+LvWord longMontgomeryReductionCarry(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n);
+
+#endif

@@ -1,0 +1,177 @@
+// Fixed-window exponentiation in Montgomery form for secret exponents: every
+// window squares w times and multiplies once by a table entry that is read from
+// the whole table under masks, and every product stays in n words through a
+// masked subtraction, so neither the operations nor the memory reads follow the
+// data.
+#include <cstring>
+
+#include "LvCpu.h"
+#include "LvWordMem.h"
+#include "lvmontexp.h"
+#include "lvwordops.h"
+
+namespace {
+
+// All ones when a == b, else zero, without a branch.
+inline LvWord maskEq(LvWord a, LvWord b) {
+    const LvWord x = a ^ b;
+    return ((x | (0 - x)) >> 63) - 1;
+}
+
+// r = s − top·m for top 0 or 1, without a branch on top (r may be s).
+inline void subTop(LvWord* r, const LvWord* s, LvWord top, const LvWord* m, LvWordLen n) {
+    const LvWord mask = 0 - top;
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < n; ++i) r[i] = lvw::subb(s[i], m[i] & mask, br);
+}
+
+// Products of values below W^n: a·b·W^(−n) is below W^n + m, and taking m off
+// when it reaches W^n (the carry word) leaves it below W^n again, so the values
+// stay in n words with one masked subtraction per product and no comparison.
+// Only the result is brought below m.
+struct Mont {
+    const LvWord* m;
+    LvWord mp;
+    LvWordLen n;
+    LvWord* t;  // 2n + 2 words of scratch
+    bool adx;
+
+    // r = a·b·W^(−n) mod m, below W^n; r may be a or b.
+    void mul(LvWord* r, const LvWord* a, const LvWord* b) const {
+#ifdef LV_HAVE_ADX_KERNEL
+        if (adx) {
+            std::memset(t, 0, sizeof(LvWord) * (2 * n + 2));
+            const LvWord top = lvcpu::montMulAdx(t, a, b, m, mp, n);
+            lvcpu::subTopAdx(r, t + n, top, m, n);
+            return;
+        }
+#endif
+        const LvWord top = longMontgomeryMulRsa(t, a, b, m, mp, n);
+        subTop(r, t, top, m, n);
+    }
+    void sqr(LvWord* r, const LvWord* a) const {
+#ifdef LV_HAVE_ADX_KERNEL
+        if (adx) {
+            lvcpu::sqrAdx(t, a, n);
+            const LvWord top = lvcpu::montRedAdx(t, m, mp, n);
+            lvcpu::subTopAdx(r, t + n, top, m, n);
+            return;
+        }
+#endif
+        longClassicSqr(t, a, n);
+        const LvWord top = longMontgomeryReductionCarry(t, m, mp, n);
+        subTop(r, t, top, m, n);
+    }
+};
+
+typedef LvWord Pair __attribute__((vector_size(16)));
+
+// r = table[d] for a table of `size` entries of n words, reading every entry,
+// two words at a time in vectors of the compiler's generic vector extension; N
+// words when N is not zero (the accumulators then stay in registers), else n.
+template <LvWordLen N>
+void select(LvWord* r, const LvWord* table, unsigned int size, LvWord d, LvWordLen n) {
+    const LvWordLen len = N ? N : n;
+    const LvWordLen pairs = len / 2;
+    Pair acc[N ? N / 2 : 1];
+    for (LvWordLen k = 0; k < pairs; k += (N ? pairs : 1)) {
+        const LvWordLen count = N ? pairs : 1;
+        for (LvWordLen q = 0; q < count; ++q) acc[q] = Pair{0, 0};
+        const LvWord* p = table + 2 * k;
+        for (unsigned int j = 0; j < size; ++j, p += len) {
+            const LvWord mw = maskEq(j, d);
+            const Pair mk = {mw, mw};
+            for (LvWordLen q = 0; q < count; ++q) {
+                Pair v;
+                std::memcpy(&v, p + 2 * q, sizeof v);
+                acc[q] |= v & mk;
+            }
+        }
+        std::memcpy(r + 2 * k, acc, sizeof(Pair) * count);
+    }
+    if (len % 2) {
+        LvWord a = 0;
+        for (unsigned int j = 0; j < size; ++j) a |= table[(size_t)j * len + len - 1] & maskEq(j, d);
+        r[len - 1] = a;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Chosen once: the portable switch clears the processor's features at start-up.
+const bool SELECT_AVX2 = lvcpu::features().avx2;
+#else
+const bool SELECT_AVX2 = false;
+#endif
+
+void selectEntry(LvWord* r, const LvWord* table, unsigned int size, LvWord d, LvWordLen n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (SELECT_AVX2 && n % 4 == 0) {
+        longSelectEntryAvx2(r, table, size, d, n);
+        return;
+    }
+#endif
+    switch (n) {
+        case 16: select<16>(r, table, size, d, n); break;
+        case 24: select<24>(r, table, size, d, n); break;
+        case 32: select<32>(r, table, size, d, n); break;
+        default: select<0>(r, table, size, d, n); break;
+    }
+}
+
+inline LvWord exponentBits(const LvWord* e, LvWordLen eWords, unsigned int from, unsigned int w) {
+    LvWord d = 0;
+    for (unsigned int k = w; k-- > 0;) {
+        const unsigned int bit = from + k;
+        const LvWordLen word = bit / 64;
+        const LvWord b = word < eWords ? (e[word] >> (bit % 64)) & 1 : 0;
+        d = (d << 1) | b;
+    }
+    return d;
+}
+
+}  // namespace
+
+void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWords,
+                      unsigned int bits, const LvWord* m, LvWord mp, const LvWord* one,
+                      const LvWord* rr, LvWordLen n) {
+    if (bits == 0) bits = 1;
+    // Window width: the table costs 2^w products, the windows bits/w products
+    // and 2^w·n words of masked reads each.
+    const unsigned int w = bits > 768 ? 5 : bits > 160 ? 4 : bits > 40 ? 3 : 1;
+    const unsigned int size = 1u << w;
+    LvWordMem mem((size + 2) * n + 2 * n + 2);
+    LvWord* table = mem.getWords();
+    LvWord* acc = table + (size_t)size * n;
+    LvWord* sel = acc + n;
+#ifdef LV_HAVE_ADX_KERNEL
+    const bool adx = n >= 4 && lvcpu::hasMulxAdx;
+#else
+    const bool adx = false;
+#endif
+    const Mont mont{m, mp, n, sel + n, adx};
+
+    std::memcpy(table, one, sizeof(LvWord) * n);
+    mont.mul(table + n, x, rr);
+    for (unsigned int j = 2; j < size; ++j) {
+        LvWord* entry = table + (size_t)j * n;
+        if (j % 2 == 0) mont.sqr(entry, table + (size_t)(j / 2) * n);
+        else mont.mul(entry, table + (size_t)(j - 1) * n, table + n);
+    }
+
+    const unsigned int windows = (bits + w - 1) / w;
+    selectEntry(acc, table, size, exponentBits(e, eWords, (windows - 1) * w, w), n);
+    for (unsigned int j = windows - 1; j-- > 0;) {
+        for (unsigned int k = 0; k < w; ++k) mont.sqr(acc, acc);
+        selectEntry(sel, table, size, exponentBits(e, eWords, j * w, w), n);
+        mont.mul(acc, acc, sel);
+    }
+    // Out of Montgomery form: a product with the plain 1 gives at most m (m itself
+    // when the power is 0 mod m), then one masked subtraction of m when r ≥ m.
+    std::memset(sel, 0, sizeof(LvWord) * n);
+    sel[0] = 1;
+    mont.mul(r, acc, sel);
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < n; ++i) sel[i] = lvw::subb(r[i], m[i], br);
+    const LvWord keep = 0 - (br ^ 1);  // all ones: r ≥ m, take the difference
+    for (LvWordLen i = 0; i < n; ++i) r[i] ^= (r[i] ^ sel[i]) & keep;
+}

@@ -1,0 +1,206 @@
+// Fixed-window exponentiation for secret exponents and the Montgomery products it
+// is built on, at the RSA sizes, against BIGNUM; the processor path against the
+// portable loops.
+#include <gtest/gtest.h>
+
+#include "lvnumbers/lvaddmul_cpu.h"
+#include "lvnumbers/lvmontexp.h"
+#include "mp_testutil.h"
+
+using namespace mptest;
+
+namespace {
+
+const LvWord ONES = ~(LvWord)0;
+// One and three words (the portable loops only), five and seventeen words (the
+// processor loops' single-word tails), then the RSA sizes and halves.
+const unsigned int SIZES[] = {64, 192, 320, 1088, 512, 1024, 1536, 2048, 3072, 4096};
+
+// Moduli that put the carries at their limits: every bit set, only the top and
+// the bottom bit set, and random with the top bit set.
+enum Shape { ALL_ONES, TOP_BIT, RANDOM };
+const Shape SHAPES[] = {ALL_ONES, TOP_BIT, RANDOM};
+const char* const SHAPE_NAMES[] = {"all ones", "top bit", "random"};
+
+Words modulus(Rng& rng, size_t n, Shape s) {
+    Words m(n, 0);
+    if (s == ALL_ONES) return Words(n, ONES);
+    if (s == TOP_BIT) {
+        m[0] = 1;
+        m[n - 1] |= (LvWord)1 << 63;
+        return m;
+    }
+    m = rng.words(n);
+    m[0] |= 1;
+    m[n - 1] |= (LvWord)1 << 63;
+    return m;
+}
+
+// x mod m, and W^k mod m, in n words.
+Words modOf(const Words& x, const Words& m) {
+    Ctx ctx(BN_CTX_new());
+    Bn X = toBn(x), M = toBn(m), R(BN_new());
+    BN_mod(R.get(), X.get(), M.get(), ctx.get());
+    return fromBn(R.get(), m.size());
+}
+
+Words powerOfW(unsigned int k, const Words& m) {
+    Ctx ctx(BN_CTX_new());
+    Bn R(BN_new()), M = toBn(m);
+    BN_one(R.get());
+    BN_lshift(R.get(), R.get(), (int)(64 * k));
+    BN_mod(R.get(), R.get(), M.get(), ctx.get());
+    return fromBn(R.get(), m.size());
+}
+
+Words expOf(const Words& x, const Words& e, const Words& m) {
+    Ctx ctx(BN_CTX_new());
+    Bn X = toBn(x), E = toBn(e), M = toBn(m), R(BN_new());
+    BN_mod_exp(R.get(), X.get(), E.get(), M.get(), ctx.get());
+    return fromBn(R.get(), m.size());
+}
+
+// x^e mod m by the fixed-window exponentiation, e read as `bits` bits.
+Words fixedExp(const Words& x, const Words& e, unsigned int bits, const Words& m) {
+    const LvWordLen n = (LvWordLen)m.size();
+    const Words one = powerOfW(n, m), rr = powerOfW(2 * n, m);
+    Words r(n, ONES);
+    longMontExpFixed(r.data(), x.data(), e.data(), (LvWordLen)e.size(), bits, m.data(),
+                     longMontFactor(m[0]), one.data(), rr.data(), n);
+    return r;
+}
+
+struct PowerCase {
+    const char* what;
+    Words x, e;
+    unsigned int bits;
+};
+
+// Bases 0, 1, m − 1 and random; exponents 0, 1, full length with every bit set,
+// random of the modulus length, a short one read at the modulus length, and one
+// of half the length read at its own length.
+std::vector<PowerCase> powerCases(Rng& rng, const Words& m) {
+    const size_t n = m.size();
+    const unsigned int bits = (unsigned int)(64 * n);
+    Words zero(n, 0), one(n, 0), last = m;
+    one[0] = 1;
+    last[0] -= 1;
+    const Words x = modOf(rng.words(n), m);
+    const size_t halfWords = n > 1 ? n / 2 : 1;
+    Words half = rng.words(halfWords);
+    half.back() |= (LvWord)1 << 63;  // read at exactly its own length
+    return {{"0^e", zero, rng.words(n), bits},
+            {"x^0", x, Words(1, 0), bits},
+            {"x^1", x, Words(1, 1), bits},
+            {"1^e", one, rng.words(n), bits},
+            {"(m-1)^ones", last, Words(n, ONES), bits},
+            {"x^random", x, rng.words(n), bits},
+            {"x^short", x, rng.words(n > 2 ? 2 : 1), bits},
+            {"x^half", x, half, (unsigned int)(64 * halfWords)}};
+}
+
+// The value of the n words r and the carry word top.
+Bn valueOf(const Words& r, LvWord top) {
+    Words v = r;
+    v.push_back(top);
+    return toBn(v);
+}
+
+}  // namespace
+
+TEST(MpFixedExpTest, PowersAgainstBignum) {
+    Rng rng(2048);
+    for (unsigned int size : SIZES) {
+        const size_t n = size / 64;
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, n, shape);
+            for (const PowerCase& c : powerCases(rng, m)) {
+                EXPECT_EQ(hexOf(fixedExp(c.x, c.e, c.bits, m)), hexOf(expOf(c.x, c.e, m)))
+                    << size << " " << SHAPE_NAMES[shape] << " " << c.what;
+            }
+        }
+    }
+}
+
+// What the exponentiation relies on: the Montgomery product and square of any
+// operands below W^n (not only below m) is a value V = top·W^n + r with
+// V·W^n ≡ a·b (mod m) and V < W^n + m, on both paths, equal to BIGNUM's
+// Montgomery product once reduced.
+TEST(MpFixedExpTest, ProductsOfOperandsBelowWordPower) {
+    Rng rng(64);
+    const bool saved = lvcpu::hasMulxAdx;
+    for (unsigned int size : SIZES) {
+        const size_t n = size / 64;
+        const LvWordLen N = (LvWordLen)n;
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, n, shape);
+            const LvWord mp = longMontFactor(m[0]);
+            Ctx ctx(BN_CTX_new());
+            Bn M = toBn(m);
+            BN_MONT_CTX* mont = BN_MONT_CTX_new();
+            ASSERT_EQ(BN_MONT_CTX_set(mont, M.get(), ctx.get()), 1);
+            Bn limit(BN_new());
+            BN_one(limit.get());
+            BN_lshift(limit.get(), limit.get(), (int)(64 * n));
+            BN_add(limit.get(), limit.get(), M.get());
+            const Words operands[][2] = {{Words(n, ONES), Words(n, ONES)},
+                                         {Words(n, ONES), rng.words(n)},
+                                         {rng.words(n), rng.words(n)}};
+            for (const auto& ab : operands) {
+                const Words& a = ab[0];
+                const Words& b = ab[1];
+                Bn A = toBn(modOf(a, m)), B = toBn(modOf(b, m)), Want(BN_new());
+                BN_mod_mul_montgomery(Want.get(), A.get(), B.get(), mont, ctx.get());
+                Bn WantSq(BN_new());
+                BN_mod_mul_montgomery(WantSq.get(), A.get(), A.get(), mont, ctx.get());
+                Words mul[2], sqr[2];
+                LvWord mulTop[2], sqrTop[2];
+                for (int path = 0; path < 2; ++path) {
+                    lvcpu::hasMulxAdx = path ? saved : false;
+                    mul[path].assign(n, 0);
+                    mulTop[path] = longMontgomeryMulRsa(mul[path].data(), a.data(), b.data(),
+                                                        m.data(), mp, N);
+                    sqr[path].assign(2 * n, 0);
+                    longClassicSqr(sqr[path].data(), a.data(), N);
+                    sqrTop[path] = longMontgomeryReductionCarry(sqr[path].data(), m.data(), mp, N);
+                    sqr[path].resize(n);
+                }
+                lvcpu::hasMulxAdx = saved;
+                for (int path = 0; path < 2; ++path) {
+                    EXPECT_LE(mulTop[path], 1u);
+                    EXPECT_LE(sqrTop[path], 1u);
+                    Bn V = valueOf(mul[path], mulTop[path]), S = valueOf(sqr[path], sqrTop[path]);
+                    EXPECT_LT(BN_cmp(V.get(), limit.get()), 0) << size << SHAPE_NAMES[shape];
+                    EXPECT_LT(BN_cmp(S.get(), limit.get()), 0) << size << SHAPE_NAMES[shape];
+                    BN_mod(V.get(), V.get(), M.get(), ctx.get());
+                    BN_mod(S.get(), S.get(), M.get(), ctx.get());
+                    EXPECT_EQ(hexOf(V.get()), hexOf(Want.get())) << size << SHAPE_NAMES[shape];
+                    EXPECT_EQ(hexOf(S.get()), hexOf(WantSq.get())) << size << SHAPE_NAMES[shape];
+                }
+                EXPECT_EQ(mul[0], mul[1]) << size << SHAPE_NAMES[shape];
+                EXPECT_EQ(mulTop[0], mulTop[1]) << size << SHAPE_NAMES[shape];
+                EXPECT_EQ(sqr[0], sqr[1]) << size << SHAPE_NAMES[shape];
+                EXPECT_EQ(sqrTop[0], sqrTop[1]) << size << SHAPE_NAMES[shape];
+            }
+            BN_MONT_CTX_free(mont);
+        }
+    }
+}
+
+// The processor kernels give the same powers as the portable loops, word for word.
+TEST(MpFixedExpTest, ProcessorPathMatchesPortable) {
+    if (!lvcpu::hasMulxAdx) GTEST_SKIP() << "no MULX/ADX path on this processor or it is switched off";
+    Rng rng(3072);
+    for (unsigned int size : SIZES) {
+        const size_t n = size / 64;
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, n, shape);
+            const Words x = modOf(rng.words(n), m), e = rng.words(n);
+            const Words fast = fixedExp(x, e, size, m);
+            lvcpu::hasMulxAdx = false;
+            const Words portable = fixedExp(x, e, size, m);
+            lvcpu::hasMulxAdx = true;
+            EXPECT_EQ(fast, portable) << size << " " << SHAPE_NAMES[shape];
+        }
+    }
+}
