@@ -3,13 +3,20 @@
 // run where the processor has both).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "LvCpu.h"
 
 namespace {
 
 const bool registered = [] {
     benchmark::AddCustomContext("cpu_features", lvcpu::describe());
-    benchmark::AddCustomContext("mp_path", lvcpu::features().bmi2 && lvcpu::features().adx ? "mulx-adx" : "portable");
+    const bool adx = lvcpu::features().bmi2 && lvcpu::features().adx;
+    benchmark::AddCustomContext("mp_path", adx ? "mulx-adx" : "portable");
+    benchmark::AddCustomContext("rsa_private_path",
+                                std::string(adx ? "mulx-adx unrolled 16/24-word" : "portable") +
+                                    " Montgomery CRT halves, fixed 5-bit windows, table read by masks (" +
+                                    (lvcpu::features().avx2 ? "avx2" : "generic") + " select)");
     return true;
 }();
 

@@ -7,6 +7,7 @@
 #include <openssl/obj_mac.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LvCpu.h"
@@ -15,13 +16,13 @@
 
 namespace {
 
-// The P-256 field routines the run takes (the same choice as the library's).
+// The P-256 kernel the run takes (the same choice as the library's).
 const bool kP256PathNoted = [] {
-    benchmark::AddCustomContext("p256_path", lvcpu::features().bmi2 && lvcpu::features().adx
-                                                 ? "mulx-adx product and square; secret scalars: masked comb "
-                                                   "and tables, Fermat inverse; public scalars: digit skipping"
-                                                 : "portable product and square; secret scalars: masked comb "
-                                                   "and tables, Fermat inverse; public scalars: digit skipping");
+    const bool fast = lvcpu::features().bmi2 && lvcpu::features().adx && lvcpu::features().avx2;
+    benchmark::AddCustomContext("p256_path",
+                                std::string(fast ? "mulx-adx-avx2" : "portable") +
+                                    " Montgomery kernel; secret scalars: comb read by masks, fixed-chain inverses; "
+                                    "public scalars: width-5 NAF, comb with digit skipping");
     return true;
 }();
 
