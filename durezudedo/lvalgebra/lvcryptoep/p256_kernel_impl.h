@@ -154,6 +154,68 @@ LV_P256K_INLINE void feRedc(Fe& r, LvWord* t) {
 }
 
 #if defined(LV_P256K_MULX)
+// The eight words of a·b in t0 … t7: one MULX row per word of b, the low
+// halves on the ADCX chain and the high halves on the ADOX chain (shared by the
+// products mod p and mod n).
+#define LV_P256K_MUL_ROWS \
+        "movq 0(%[b]), %%rdx\n\t" \
+        "mulxq 0(%[a]), %[t0], %[t1]\n\t" \
+        "mulxq 8(%[a]), %[x], %[t2]\n\t" \
+        "addq %[x], %[t1]\n\t" \
+        "mulxq 16(%[a]), %[x], %[t3]\n\t" \
+        "adcq %[x], %[t2]\n\t" \
+        "mulxq 24(%[a]), %[x], %[t4]\n\t" \
+        "adcq %[x], %[t3]\n\t" \
+        "adcq $0, %[t4]\n\t" \
+        "movq 8(%[b]), %%rdx\n\t" \
+        "xorl %k[y], %k[y]\n\t" \
+        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t1]\n\t" \
+        "adoxq %[y], %[t2]\n\t" \
+        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t2]\n\t" \
+        "adoxq %[y], %[t3]\n\t" \
+        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t3]\n\t" \
+        "adoxq %[y], %[t4]\n\t" \
+        "mulxq 24(%[a]), %[x], %[t5]\n\t" \
+        "adcxq %[x], %[t4]\n\t" \
+        "movl $0, %k[y]\n\t" \
+        "adoxq %[y], %[t5]\n\t" \
+        "adcxq %[y], %[t5]\n\t" \
+        "movq 16(%[b]), %%rdx\n\t" \
+        "xorl %k[y], %k[y]\n\t" \
+        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t2]\n\t" \
+        "adoxq %[y], %[t3]\n\t" \
+        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t3]\n\t" \
+        "adoxq %[y], %[t4]\n\t" \
+        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t4]\n\t" \
+        "adoxq %[y], %[t5]\n\t" \
+        "mulxq 24(%[a]), %[x], %[t6]\n\t" \
+        "adcxq %[x], %[t5]\n\t" \
+        "movl $0, %k[y]\n\t" \
+        "adoxq %[y], %[t6]\n\t" \
+        "adcxq %[y], %[t6]\n\t" \
+        "movq 24(%[b]), %%rdx\n\t" \
+        "xorl %k[y], %k[y]\n\t" \
+        "mulxq 0(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t3]\n\t" \
+        "adoxq %[y], %[t4]\n\t" \
+        "mulxq 8(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t4]\n\t" \
+        "adoxq %[y], %[t5]\n\t" \
+        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "adcxq %[x], %[t5]\n\t" \
+        "adoxq %[y], %[t6]\n\t" \
+        "mulxq 24(%[a]), %[x], %[t7]\n\t" \
+        "adcxq %[x], %[t6]\n\t" \
+        "movl $0, %k[y]\n\t" \
+        "adoxq %[y], %[t7]\n\t" \
+        "adcxq %[y], %[t7]\n\t"
+
 // The eight product words with MULX and the two carry chains of ADCX (low
 // halves) and ADOX (high halves), one row per word of b; then the four steps of
 // feRedc on the low half alone (a window of four words, each step's new top
@@ -167,63 +229,7 @@ LV_P256K_INLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
     // The addresses of the operands, then scratch and the ninth word.
     LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
     __asm__(
-        "movq 0(%[b]), %%rdx\n\t"
-        "mulxq 0(%[a]), %[t0], %[t1]\n\t"
-        "mulxq 8(%[a]), %[x], %[t2]\n\t"
-        "addq %[x], %[t1]\n\t"
-        "mulxq 16(%[a]), %[x], %[t3]\n\t"
-        "adcq %[x], %[t2]\n\t"
-        "mulxq 24(%[a]), %[x], %[t4]\n\t"
-        "adcq %[x], %[t3]\n\t"
-        "adcq $0, %[t4]\n\t"
-        "movq 8(%[b]), %%rdx\n\t"
-        "xorl %k[y], %k[y]\n\t"
-        "mulxq 0(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq 8(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t4]\n\t"
-        "mulxq 24(%[a]), %[x], %[t5]\n\t"
-        "adcxq %[x], %[t4]\n\t"
-        "movl $0, %k[y]\n\t"
-        "adoxq %[y], %[t5]\n\t"
-        "adcxq %[y], %[t5]\n\t"
-        "movq 16(%[b]), %%rdx\n\t"
-        "xorl %k[y], %k[y]\n\t"
-        "mulxq 0(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq 8(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t4]\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t4]\n\t"
-        "adoxq %[y], %[t5]\n\t"
-        "mulxq 24(%[a]), %[x], %[t6]\n\t"
-        "adcxq %[x], %[t5]\n\t"
-        "movl $0, %k[y]\n\t"
-        "adoxq %[y], %[t6]\n\t"
-        "adcxq %[y], %[t6]\n\t"
-        "movq 24(%[b]), %%rdx\n\t"
-        "xorl %k[y], %k[y]\n\t"
-        "mulxq 0(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t4]\n\t"
-        "mulxq 8(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t4]\n\t"
-        "adoxq %[y], %[t5]\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t5]\n\t"
-        "adoxq %[y], %[t6]\n\t"
-        "mulxq 24(%[a]), %[x], %[t7]\n\t"
-        "adcxq %[x], %[t6]\n\t"
-        "movl $0, %k[y]\n\t"
-        "adoxq %[y], %[t7]\n\t"
-        "adcxq %[y], %[t7]\n\t"
+        LV_P256K_MUL_ROWS
         "movq %[t0], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
         "movq %[t0], %[b]\n\t"
@@ -451,63 +457,7 @@ LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, d;
     LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
     __asm__(
-        "movq 0(%[b]), %%rdx\n\t"
-        "mulxq 0(%[a]), %[t0], %[t1]\n\t"
-        "mulxq 8(%[a]), %[x], %[t2]\n\t"
-        "addq %[x], %[t1]\n\t"
-        "mulxq 16(%[a]), %[x], %[t3]\n\t"
-        "adcq %[x], %[t2]\n\t"
-        "mulxq 24(%[a]), %[x], %[t4]\n\t"
-        "adcq %[x], %[t3]\n\t"
-        "adcq $0, %[t4]\n\t"
-        "movq 8(%[b]), %%rdx\n\t"
-        "xorl %k[y], %k[y]\n\t"
-        "mulxq 0(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq 8(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t4]\n\t"
-        "mulxq 24(%[a]), %[x], %[t5]\n\t"
-        "adcxq %[x], %[t4]\n\t"
-        "movl $0, %k[y]\n\t"
-        "adoxq %[y], %[t5]\n\t"
-        "adcxq %[y], %[t5]\n\t"
-        "movq 16(%[b]), %%rdx\n\t"
-        "xorl %k[y], %k[y]\n\t"
-        "mulxq 0(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq 8(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t4]\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t4]\n\t"
-        "adoxq %[y], %[t5]\n\t"
-        "mulxq 24(%[a]), %[x], %[t6]\n\t"
-        "adcxq %[x], %[t5]\n\t"
-        "movl $0, %k[y]\n\t"
-        "adoxq %[y], %[t6]\n\t"
-        "adcxq %[y], %[t6]\n\t"
-        "movq 24(%[b]), %%rdx\n\t"
-        "xorl %k[y], %k[y]\n\t"
-        "mulxq 0(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t4]\n\t"
-        "mulxq 8(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t4]\n\t"
-        "adoxq %[y], %[t5]\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "adcxq %[x], %[t5]\n\t"
-        "adoxq %[y], %[t6]\n\t"
-        "mulxq 24(%[a]), %[x], %[t7]\n\t"
-        "adcxq %[x], %[t6]\n\t"
-        "movl $0, %k[y]\n\t"
-        "adoxq %[y], %[t7]\n\t"
-        "adcxq %[y], %[t7]\n\t"
+        LV_P256K_MUL_ROWS
         "movq %[t0], %%rdx\n\t"
         "imulq %[n0], %%rdx\n\t"
         "xorl %k[a], %k[a]\n\t"
