@@ -15,50 +15,11 @@
 #include "asnoids.h"
 #include "seqparts.h"
 
+using seqparts::convertElement;
+using seqparts::integerSign;
+using seqparts::timeFromAny;
+
 namespace {
-
-// Result of a conversion from a raw element: 1, EASN_MEM, or EASN_NOMATCH for
-// every other failure.
-long convertResult(long r)
-{
-    if (r == 1)
-        return 1;
-    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
-}
-
-// Converts a raw element whose identifier octet the caller matched to the
-// component's own, so that the component writes the element read.
-long convertElement(const ASNany& element, ASNobject& component)
-{
-    return convertResult(component.readAny(&element));
-}
-
-// A time from a raw element: a UTCTime (23) or a GeneralizedTime (24), universal
-// and primitive.
-long timeFromAny(const ASNany& element, X509time& time)
-{
-    const int number = element.tag;
-    if (number != TAG_UTCT_TIME && number != TAG_GENERAL_TIME)
-        return EASN_NOMATCH;
-    time.setTag(static_cast<unsigned long>(number));
-    time.setType(number == TAG_UTCT_TIME ? X509time::UTC_TIME : X509time::GENERALIZED_TIME);
-    return convertElement(element, time);
-}
-
-// Sign of an INTEGER from its content octets: -1, 0 or 1, whatever its size.
-int integerSign(const ASNinteger& v)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(v.getMemory());
-    const long n = v.getContentsLength();
-    if (p == nullptr || n <= 0)
-        return 0;
-    if (p[0] & 0x80)
-        return -1;
-    for (long i = 0; i < n; ++i)
-        if (p[i] != 0)
-            return 1;
-    return 0;
-}
 
 void setZero(ASNinteger& v)
 {

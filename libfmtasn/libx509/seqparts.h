@@ -5,9 +5,50 @@
 
 #include <initializer_list>
 
+#include "asnany.h"
 #include "asnbase.h"
+#include "asnint.h"
+#include "x509time.h"
 
 namespace seqparts {
+
+// Sign of an INTEGER from its content octets: -1, 0 or 1, whatever its size.
+inline int integerSign(const ASNinteger& v)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(v.getMemory());
+    const long n = v.getContentsLength();
+    if (p == nullptr || n <= 0)
+        return 0;
+    if (p[0] & 0x80)
+        return -1;
+    for (long i = 0; i < n; ++i)
+        if (p[i] != 0)
+            return 1;
+    return 0;
+}
+
+// Converts a raw element whose identifier octet the caller matched to the
+// component's own, so that the component writes the element read: 1, EASN_MEM,
+// or EASN_NOMATCH for every other failure.
+inline long convertElement(const ASNany& element, ASNobject& component)
+{
+    const long r = component.readAny(&element);
+    if (r == 1)
+        return 1;
+    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
+}
+
+// A time from a raw element: a UTCTime (23) or a GeneralizedTime (24), kept in
+// the form read.
+inline long timeFromAny(const ASNany& element, X509time& time)
+{
+    const int number = element.tag;
+    if (number != TAG_UTCT_TIME && number != TAG_GENERAL_TIME)
+        return EASN_NOMATCH;
+    time.setTag(static_cast<unsigned long>(number));
+    time.setType(number == TAG_UTCT_TIME ? X509time::UTC_TIME : X509time::GENERALIZED_TIME);
+    return convertElement(element, time);
+}
 
 // The flags a structure passes on to the reads of its components.
 inline unsigned char readFlags(const ASNobject& o) { return static_cast<unsigned char>(o.getFlags() & 0xFF); }

@@ -8,48 +8,9 @@
 #include "crl.h"
 #include "seqparts.h"
 
-namespace {
-
-// Sign of an INTEGER from its content octets: -1, 0 or 1, whatever its size.
-int integerSign(const ASNinteger& v)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(v.getMemory());
-    const long n = v.getContentsLength();
-    if (p == nullptr || n <= 0)
-        return 0;
-    if (p[0] & 0x80)
-        return -1;
-    for (long i = 0; i < n; ++i)
-        if (p[i] != 0)
-            return 1;
-    return 0;
-}
-
-// 1, EASN_MEM, or EASN_NOMATCH for any other failure of a conversion.
-long convertResult(long r)
-{
-    if (r == 1)
-        return 1;
-    return r == EASN_MEM ? EASN_MEM : EASN_NOMATCH;
-}
-
-long convertElement(const ASNany& element, ASNobject& component)
-{
-    return convertResult(component.readAny(&element));
-}
-
-// A Time from a raw element: UTCTime or GeneralizedTime, kept in the form read.
-long timeFromAny(const ASNany& element, X509time& time)
-{
-    const int number = element.tag;
-    if (number != TAG_UTCT_TIME && number != TAG_GENERAL_TIME)
-        return EASN_NOMATCH;
-    time.setTag(static_cast<unsigned long>(number));
-    time.setType(number == TAG_UTCT_TIME ? X509time::UTC_TIME : X509time::GENERALIZED_TIME);
-    return convertElement(element, time);
-}
-
-}  // namespace
+using seqparts::convertElement;
+using seqparts::integerSign;
+using seqparts::timeFromAny;
 
 bool crlIndexIntValue(const ASNinteger& value, int& out)
 {
