@@ -114,8 +114,9 @@ void expectConsistent(const std::string& dir, const std::vector<Blob>& crls)
   // The database takes the next round whole. A CRL write that was cut between the CRL
   // file and its companion is found damaged by the next CRL insert, which restores the
   // backups and reports the failure; the insert after it goes through.
-  if (!writeRound(db.ctx, crls, kRounds))
+  if (!writeRound(db.ctx, crls, kRounds)) {
     EXPECT_TRUE(writeRound(db.ctx, crls, kRounds));
+  }
   const TestCert next = makeTestCert(kRounds);
   FileSemaphore sem(dir + "db.lck");
   DbCrtMrv store(dir.c_str(), &sem);
