@@ -21,8 +21,10 @@ namespace {
 // Which AES and GCM kernels our side runs, in the report's context.
 const bool kAesPathContext = [] {
     benchmark::AddCustomContext("aes_path", std::string(lvaes::pathName()) + " (cpu: " + lvcpu::describe() + ")");
-    benchmark::AddCustomContext("gcm_path", lvaes::gcmClmulActive() ? "aesni+pclmul, 8 blocks interleaved"
-                                                                     : "portable tables");
+    const char *gcm = lvaes::gcmVaesActive()    ? "vaes+vpclmulqdq 256-bit, 16 blocks interleaved"
+                      : lvaes::gcmClmulActive() ? "aesni+pclmul, 8 blocks interleaved"
+                                                : "portable tables";
+    benchmark::AddCustomContext("gcm_path", gcm);
     return true;
 }();
 

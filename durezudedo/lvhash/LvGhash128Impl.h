@@ -6,6 +6,11 @@
 //   words [2i, 2i+1]   H^(i+1), i < kGhashPowers, as a bit-reflected 128-bit
 //                      value in the form the carry-less multiplier takes
 //   word  2*kGhashPowers + i   the two halves of H^(i+1) xored (Karatsuba)
+// and, from word kGhashWideOffset on, the same for the 256-bit kernels, which
+// multiply two blocks at once (m = 1 .. kGhashWidePairs):
+//   words [off + 4(m-1), +4)        H^(2m) then H^(2m-1): one 256-bit pair
+//   words [off + 4(kGhashWidePairs + m-1), +4)   their Karatsuba words, each
+//                                   followed by a zero word (the same pairing)
 // The switch must not change while a hash key is set; the tests flip it only
 // between objects.
 #ifndef LV_GHASH128_IMPL_H
@@ -19,6 +24,8 @@
 namespace lvghash {
 
 constexpr unsigned int kGhashPowers = 8;
+constexpr unsigned int kGhashWidePairs = 8;  // H^1 .. H^16
+constexpr unsigned int kGhashWideOffset = 3 * kGhashPowers;
 
 // True when the PCLMULQDQ kernels run; decided once from lvcpu::features().
 bool clmulActive();

@@ -19,10 +19,18 @@ LV_CLMUL void clmulSetKey(const unsigned char *h, uint64_t *powers) {
     lo ^= mask & 1;
     const __m128i h1 = _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
     const uint64_t k1 = karatsubaKey(h1);
+    uint64_t *wide = powers + kGhashWideOffset;
     __m128i p = h1;
-    for (unsigned int i = 0; i < kGhashPowers; ++i) {
-        store(powers + 2 * i, p);
-        powers[2 * kGhashPowers + i] = karatsubaKey(p);
+    for (unsigned int i = 0; i < 2 * kGhashWidePairs; ++i) {
+        if (i < kGhashPowers) {
+            store(powers + 2 * i, p);
+            powers[2 * kGhashPowers + i] = karatsubaKey(p);
+        }
+        // H^(i+1) goes to pair m = i/2 + 1: odd powers in the high half.
+        const unsigned int at = 4 * (i / 2) + (i % 2 ? 0 : 2);
+        store(wide + at, p);
+        wide[4 * kGhashWidePairs + at] = karatsubaKey(p);
+        wide[4 * kGhashWidePairs + at + 1] = 0;
         Acc a;
         mulAdd(a, p, h1, k1, true);
         p = reduce(a);

@@ -48,6 +48,16 @@ std::atomic<bool> &aesNiFlag() {
     return flag;
 }
 
+bool cpuHasVaes() {
+    const lvcpu::Features &f = lvcpu::features();
+    return cpuHasAesNi() && f.vaes && f.vpclmul && f.avx2;
+}
+
+std::atomic<bool> &vaesFlag() {
+    static std::atomic<bool> flag(cpuHasVaes());
+    return flag;
+}
+
 // Reads the protected schedule of an AES object from outside the class.
 struct ScheduleAccess : LvAes {
     static const uint32_t *enc(const LvAes &a) { return a.*(&ScheduleAccess::encKey); }
@@ -63,7 +73,24 @@ bool aesNiSupported() { return cpuHasAesNi(); }
 bool aesNiActive() { return aesNiFlag().load(std::memory_order_relaxed); }
 void setAesNiForTest(bool on) { aesNiFlag().store(on && cpuHasAesNi(), std::memory_order_relaxed); }
 bool gcmClmulActive() { return aesNiActive() && lvghash::clmulActive(); }
-const char *pathName() { return aesNiActive() ? "aesni" : "portable"; }
+bool vaesSupported() { return cpuHasVaes(); }
+bool vaesActive() { return aesNiActive() && vaesFlag().load(std::memory_order_relaxed); }
+void setVaesForTest(bool on) { vaesFlag().store(on && cpuHasVaes(), std::memory_order_relaxed); }
+bool gcmVaesActive() { return vaesActive() && gcmClmulActive(); }
+const char *pathName() { return vaesActive() ? "vaes" : aesNiActive() ? "aesni" : "portable"; }
+
+void ctr128(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const LvOctet *in, LvOctet *out,
+            size_t blocks) {
+    (vaesActive() ? vaesCtr128 : niCtr128)(rk, rounds, counter, in, out, blocks);
+}
+
+void gcmBulk(bool encrypt, const uint32_t *rk, unsigned int rounds, LvOctet *counter, const uint64_t *powers,
+             LvOctet *xi, const LvOctet *in, LvOctet *out, size_t blocks) {
+    if (gcmVaesActive())
+        (encrypt ? gcmVaesEncrypt : gcmVaesDecrypt)(rk, rounds, counter, powers, xi, in, out, blocks);
+    else
+        (encrypt ? gcmClmulEncrypt : gcmClmulDecrypt)(rk, rounds, counter, powers, xi, in, out, blocks);
+}
 
 bool fastSchedule(LvBc *bc, bool decrypt, Schedule &s) {
     if (!bc || !aesNiActive() || bc->getId() != LV_BC_ALGO_AES) return false;

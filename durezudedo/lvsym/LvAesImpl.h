@@ -22,7 +22,15 @@ bool aesNiSupported();
 void setAesNiForTest(bool on);
 // True when GCM runs its AES-NI and PCLMULQDQ bulk loop.
 bool gcmClmulActive();
-// Which AES path runs, for reports ("aesni", "portable").
+// True when CTR runs on VAES with 256-bit vectors (implies aesNiActive()).
+bool vaesActive();
+// True when the processor offers VAES, VPCLMULQDQ and AVX2 besides AES-NI.
+bool vaesSupported();
+// Test hook: switches the 256-bit kernels off or back on (only when supported).
+void setVaesForTest(bool on);
+// True when GCM's bulk loop runs on VAES and VPCLMULQDQ (implies gcmClmulActive()).
+bool gcmVaesActive();
+// Which AES path runs, for reports ("vaes", "aesni", "portable").
 const char *pathName();
 
 // The expanded schedule of an AES cipher object, when the AES-NI path handles
@@ -47,6 +55,14 @@ void niCbcDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *iv, const Lv
 void niCtr128(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const LvOctet *in, LvOctet *out,
               size_t blocks);
 
+// The same on VAES with two blocks per 256-bit register (aes_vaes.cpp),
+// callable only when vaesActive().
+void vaesCtr128(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const LvOctet *in, LvOctet *out,
+                size_t blocks);
+// Whichever of the two runs.
+void ctr128(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const LvOctet *in, LvOctet *out,
+            size_t blocks);
+
 // GCM bulk loop (gcm_clmul.cpp): counter mode with the 32-bit increment of the
 // last counter word (counter holds the last block used and is advanced) and
 // GHASH of the ciphertext into xi (16 octets, GHASH's byte order). powers are
@@ -55,6 +71,15 @@ void gcmClmulEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *counter, 
                      LvOctet *xi, const LvOctet *in, LvOctet *out, size_t blocks);
 void gcmClmulDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const uint64_t *powers,
                      LvOctet *xi, const LvOctet *in, LvOctet *out, size_t blocks);
+// The same on VAES and VPCLMULQDQ (gcm_vaes.cpp), callable only when
+// gcmVaesActive(); it takes the 256-bit powers of the same layout.
+void gcmVaesEncrypt(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const uint64_t *powers,
+                    LvOctet *xi, const LvOctet *in, LvOctet *out, size_t blocks);
+void gcmVaesDecrypt(const uint32_t *rk, unsigned int rounds, LvOctet *counter, const uint64_t *powers,
+                    LvOctet *xi, const LvOctet *in, LvOctet *out, size_t blocks);
+// Whichever of the two bulk loops runs, callable when gcmClmulActive().
+void gcmBulk(bool encrypt, const uint32_t *rk, unsigned int rounds, LvOctet *counter, const uint64_t *powers,
+             LvOctet *xi, const LvOctet *in, LvOctet *out, size_t blocks);
 
 }  // namespace lvaes
 

@@ -463,7 +463,7 @@ unsigned int LvCtr::step(const LvOctet *in, unsigned int n, LvOctet *out) {
             missing = 16;
             --segments;
         }
-        lvaes::niCtr128(sch.rk, sch.rounds, counter, in, out + written, segments);
+        lvaes::ctr128(sch.rk, sch.rounds, counter, in, out + written, segments);
         in += 16 * segments;
         n -= 16 * segments;
         written += 16 * segments;

@@ -158,9 +158,8 @@ unsigned int LvGcm128::step(const LvOctet *in, unsigned int n, LvOctet *out) {
         }
         const unsigned int whole = n & ~15u;
         if (whole) {
-            (encrypt ? lvaes::gcmClmulEncrypt : lvaes::gcmClmulDecrypt)(
-                sch.rk, sch.rounds, counter, LvGhash128Access::powers(*ghash), LvGhash128Access::state(*ghash), in,
-                out + written, whole / 16);
+            lvaes::gcmBulk(encrypt, sch.rk, sch.rounds, counter, LvGhash128Access::powers(*ghash),
+                           LvGhash128Access::state(*ghash), in, out + written, whole / 16);
             LvGhash128Access::addDataOctets(*ghash, whole);
             written += whole;
             in += whole;
