@@ -35,3 +35,13 @@ int buildSftFilePath(const char* path, char* output, std::size_t size)
 {
   return copyOut(expandHome(path), output, size) ? 0 : 3;
 }
+
+int deleteRegValue(const char*)
+{
+  return 0;
+}
+
+bool getInstDir(std::string&)
+{
+  return false;
+}

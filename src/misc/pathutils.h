@@ -5,6 +5,7 @@
 #define MISC_PATHUTILS_H
 
 #include <cstddef>
+#include <string>
 
 // The path with "~" of a leading "~/" replaced by the home directory; other paths
 // unchanged. Copies the result with its terminator and answers 1, or answers 0
@@ -13,5 +14,12 @@ int buildDBDirectory(const char* path, char* output, std::size_t size);
 // The same expansion; answers 0, or 3 and writes nothing when the result does not
 // fit in `size` octets.
 int buildSftFilePath(const char* path, char* output, std::size_t size);
+
+// Deletes a value of the system registry. This platform keeps no registry: it
+// does nothing and answers 0.
+int deleteRegValue(const char* name);
+// The installation directory as the system registry records it. This platform
+// keeps no registry: it answers false and leaves `out` untouched.
+bool getInstDir(std::string& out);
 
 #endif

@@ -1,0 +1,235 @@
+#include "logwriter.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Makes `in[0..length)` printable on one line: control octets and DEL become
+// "\xNN", a backslash is doubled; at most `limit` input octets are taken, and a
+// cut value ends in "...(N bytes)".
+void appendPrintable(std::string& out, const char* in, std::size_t length, std::size_t limit)
+{
+  const std::size_t n = length < limit ? length : limit;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (n < length)
+    out += "...(" + std::to_string(length) + " bytes)";
+}
+
+std::string printable(const char* in, std::size_t limit = static_cast<std::size_t>(-1))
+{
+  std::string out;
+  if (in != nullptr)
+    appendPrintable(out, in, std::strlen(in), limit);
+  return out;
+}
+
+bool endsWithNoCase(const std::string& text, const char* suffix)
+{
+  const std::size_t n = std::strlen(suffix);
+  if (text.size() < n)
+    return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
+      return false;
+  return true;
+}
+
+const char kMasked[] = "***";
+
+// A raw parameter text "label: value, label: value": from the first item whose
+// label names a secret, the rest of the text is replaced by "***", since a value
+// may itself hold ", " and where it ends cannot be told.
+std::string maskRawParameters(const std::string& text)
+{
+  std::size_t itemStart = 0;
+  for (;;) {
+    const std::size_t colon = text.find(": ", itemStart);
+    if (colon == std::string::npos)
+      return text;
+    std::string label = text.substr(itemStart, colon - itemStart);
+    const std::size_t lastSep = label.rfind(", ");
+    if (lastSep != std::string::npos)
+      label.erase(0, lastSep + 2);
+    if (LogParams::isSecretName(label.c_str()))
+      return text.substr(0, colon + 2) + kMasked;
+    itemStart = colon + 2;
+  }
+}
+
+long threadId() { return static_cast<long>(::syscall(SYS_gettid)); }
+
+}  // namespace
+
+bool LogParams::isSecretName(const char* name)
+{
+  if (name == nullptr)
+    return false;
+  const std::string n(name);
+  return endsWithNoCase(n, "pass") || endsWithNoCase(n, "password") || endsWithNoCase(n, "pin") ||
+         endsWithNoCase(n, "puk");
+}
+
+void LogParams::item(const char* name, const std::string& value)
+{
+  if (!m_text.empty())
+    m_text += ", ";
+  m_text += printable(name, kMaxValue);
+  m_text += ": ";
+  m_text += value;
+}
+
+LogParams& LogParams::add(const char* name, const char* value)
+{
+  if (value == nullptr)
+    item(name, "NULL");
+  else if (isSecretName(name))
+    item(name, kMasked);
+  else
+    item(name, printable(value, kMaxValue));
+  return *this;
+}
+
+LogParams& LogParams::add(const char* name, const std::string& value)
+{
+  if (isSecretName(name)) {
+    item(name, kMasked);
+  } else {
+    std::string v;
+    appendPrintable(v, value.data(), value.size(), kMaxValue);
+    item(name, v);
+  }
+  return *this;
+}
+
+LogParams& LogParams::addNumber(const char* name, const std::string& decimal)
+{
+  item(name, isSecretName(name) ? std::string(kMasked) : decimal);
+  return *this;
+}
+
+LogParams& LogParams::add(const char* name, const LogSecret& value)
+{
+  item(name, value.present() ? kMasked : "NULL");
+  return *this;
+}
+
+LogParams& LogParams::addBytes(const char* name, const void* data, std::size_t length)
+{
+  if (data == nullptr) {
+    item(name, "NULL");
+    return *this;
+  }
+  if (isSecretName(name)) {
+    item(name, kMasked);
+    return *this;
+  }
+  static const char digits[] = "0123456789ABCDEF";
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  const std::size_t n = length < kMaxValue / 2 ? length : kMaxValue / 2;
+  std::string v;
+  v.reserve(2 * n + 24);
+  for (std::size_t i = 0; i < n; ++i) {
+    v += digits[p[i] >> 4];
+    v += digits[p[i] & 0x0F];
+  }
+  if (n < length)
+    v += "...(" + std::to_string(length) + " bytes)";
+  item(name, v);
+  return *this;
+}
+
+LogParams& LogParams::addHandle(const char* name, const void* handle)
+{
+  if (handle == nullptr) {
+    item(name, "NULL");
+  } else {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%p", handle);
+    item(name, buf);
+  }
+  return *this;
+}
+
+bool LogWriter::File::open()
+{
+  if (fileName.empty() || !save())
+    return false;
+  mode = ToFile;
+  return true;
+}
+
+LogWriter& LogWriter::Get(const char* applicationName)
+{
+  static LogWriter writer(std::getenv("MRV_API_LOG"));
+  writer.init(applicationName);
+  return writer;
+}
+
+namespace {
+std::string oldName(const char* fileName) { return fileName ? std::string(fileName) + ".old" : std::string(); }
+}  // namespace
+
+LogWriter::LogWriter(const char* fileName) : m_file(fileName, oldName(fileName).c_str())
+{
+  m_file.initLog(nullptr);
+  if (fileName != nullptr && *fileName != '\0')
+    m_file.open();
+}
+
+LogWriter::~LogWriter() = default;
+
+void LogWriter::init(const char* applicationName) { m_file.initLog(applicationName); }
+
+void LogWriter::write(int level, const char* text, const char* function, const char* parameters,
+                      const char* dataLabel, const char* data, long dataLength)
+{
+  if (!m_file.enabled())
+    return;
+  try {
+    std::string params;
+    if (parameters != nullptr)
+      params = maskRawParameters(printable(parameters));
+    if (dataLabel != nullptr && data != nullptr && dataLength > 0) {
+      LogParams d;
+      d.add(dataLabel, std::string(data, static_cast<std::size_t>(dataLength)));
+      params += (params.empty() ? "" : ", ") + d.text();
+    }
+    const bool any = parameters != nullptr || !params.empty();
+    emit(level, text, function, any ? &params : nullptr);
+  } catch (...) {
+    // A line that cannot be built is dropped; the log never fails a call.
+  }
+}
+
+void LogWriter::write(int level, const char* text, const char* function, const LogParams& parameters)
+{
+  if (!m_file.enabled())
+    return;
+  try {
+    emit(level, text, function, &parameters.text());
+  } catch (...) {
+  }
+}
+
+void LogWriter::emit(int level, const char* text, const char* function, const std::string* parameters)
+{
+  const std::string message = "tid " + std::to_string(threadId()) + ": " + printable(text);
+  m_file.writeFile(level, message.c_str(), printable(function).c_str(), parameters ? parameters->c_str() : nullptr,
+                   nullptr, nullptr, 0);
+}
