@@ -21,9 +21,10 @@ namespace lvcpu {
 #define LV_RED_PAIR(even, odd) \
     LV_RED_WORD(even, "%%r8", "%%r10") LV_RED_WORD(odd, "%%r10", "%%r8")
 
-// The rows of the reduction fully unrolled for rows of 16, 24 and 32 words (the
-// 1024- and 1536-bit halves of RSA-2048 and RSA-3072, and 2048-bit moduli): the same
-// steps as montRedAdx without any loop inside a row.
+// The rows of the reduction fully unrolled for rows of 16, 24, 32 and 48 words (the
+// 1024- and 1536-bit halves of RSA-2048 and RSA-3072, and 2048- and 3072-bit moduli
+// of the public operations): the same steps as montRedAdx without any loop inside
+// a row.
 #define LV_RED_UNROLLED(NAME, WORDS_2_TO_END, TOP)                                      \
     __attribute__((target("bmi2,adx"))) LvWord NAME(LvWord* t, const LvWord* m, LvWord mp, \
                                                     LvWordLen n) {                       \
@@ -75,12 +76,17 @@ namespace {
     LV_RED_16 LV_RED_PAIR(128, 136) LV_RED_PAIR(144, 152) LV_RED_PAIR(160, 168)         \
     LV_RED_PAIR(176, 184) LV_RED_PAIR(192, 200) LV_RED_PAIR(208, 216)                   \
     LV_RED_PAIR(224, 232) LV_RED_PAIR(240, 248)
+#define LV_RED_48                                                                      \
+    LV_RED_32 LV_RED_PAIR(256, 264) LV_RED_PAIR(272, 280) LV_RED_PAIR(288, 296)         \
+    LV_RED_PAIR(304, 312) LV_RED_PAIR(320, 328) LV_RED_PAIR(336, 344)                   \
+    LV_RED_PAIR(352, 360) LV_RED_PAIR(368, 376)
 
-// Rows of 16, 24 and 32 words; the carry out of the last row's top word is returned
+// Rows of 16, 24, 32 and 48 words; the carry out of the last row's top word is returned
 // (the caller adds it where the row length requires).
 LV_RED_UNROLLED(redRows16, LV_RED_16, "128")
 LV_RED_UNROLLED(redRows24, LV_RED_24, "192")
 LV_RED_UNROLLED(redRows32, LV_RED_32, "256")
+LV_RED_UNROLLED(redRows48, LV_RED_48, "384")
 
 }  // namespace
 
@@ -95,10 +101,11 @@ __attribute__((target("bmi2,adx"))) LvWord montRedAdx(LvWord* t, const LvWord* m
     // A zero top word of m (the RSA kind's extra word) adds nothing: the rows
     // stop one word short and carry into t[i + n − 1].
     const LvWordLen len = (n > 4 && m[n - 1] == 0) ? n - 1 : n;
-    if (len == 16 || len == 24 || len == 32) {
+    if (len == 16 || len == 24 || len == 32 || len == 48) {
         LvWord extra = len == 16   ? redRows16(t, m, mp, n)
                        : len == 24 ? redRows24(t, m, mp, n)
-                                   : redRows32(t, m, mp, n);
+                       : len == 32 ? redRows32(t, m, mp, n)
+                                   : redRows48(t, m, mp, n);
         if (len < n) {
             LvWord* top = t + 2 * n - 1;
             *top += extra;
@@ -1142,6 +1149,7 @@ __attribute__((target("bmi2,adx"))) void sqrAdx(LvWord* r, const LvWord* a, LvWo
 #undef LV_RED_16
 #undef LV_RED_24
 #undef LV_RED_32
+#undef LV_RED_48
 #undef LV_MUL_WORD
 #undef LV_MUL_PAIR
 #undef LV_MUL_ODD

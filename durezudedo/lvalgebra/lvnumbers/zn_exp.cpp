@@ -6,6 +6,27 @@
 #include "lvzn.h"
 
 LvZn& LvZn::operator^=(unsigned int e) {
+    if (representation == 1 && e != 0) {
+        // Left to right on the words (the public exponents of RSA): one squaring
+        // per bit below the top one and one product per further set bit, in the
+        // object's own scratch, with no conversion of 1 into Montgomery form.
+        const unsigned int c = wordCount;
+        scratch.reallocate(3 * c);
+        LvWord* s = scratch.getWords();
+        LvWord* b = s + 2 * c;
+        longAssign(b, vw(), c);
+        int bit = 31;
+        while (!((e >> bit) & 1u)) --bit;
+        while (bit-- > 0) {
+            n->montSqr(s, vw(), mw(), n->montFactor, c);
+            longAssign(vw(), s, c);
+            if ((e >> bit) & 1u) {
+                n->montMul(s, vw(), b, mw(), n->montFactor, c);
+                longAssign(vw(), s, c);
+            }
+        }
+        return *this;
+    }
     LvZn b(*this);
     *this = LvZn(1, n);
     while (e) {

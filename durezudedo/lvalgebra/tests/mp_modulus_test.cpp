@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LvException.h"
+#include "lvnumbers/lvaddmul_cpu.h"
 #include "lvnumbers/lvzn.h"
 #include "mp_testutil.h"
 
@@ -245,5 +246,50 @@ TEST(LvZnTest, CrtAndSquareRoots) {
         LvZn sq = x * x;
         LvZn r = sqrt(sq);
         EXPECT_TRUE((r * r).asLvN() == sq.asLvN());
+    }
+}
+
+// Exponents of one word (the RSA public ones among them) on Montgomery moduli of
+// every length the unrolled kernels cover, with all-ones, top-bit-only and random
+// moduli and bases at the edges, on the portable and the processor-specific path.
+TEST(LvZnTest, SmallExponentsAtKernelLengths) {
+    Ctx ctx(BN_CTX_new());
+    Rng rng(52);
+    const bool saved = lvcpu::hasMulxAdx;
+    const unsigned int exponents[] = {0u, 1u, 2u, 3u, 17u, 65537u, 0x80000000u, 0xFFFFFFFFu};
+    for (const size_t n : {3u, 5u, 16u, 24u, 32u, 33u, 48u, 64u}) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            Words mw = rng.words(n);
+            if (pattern == 0) mw = Words(n, ~(LvWord)0);
+            if (pattern == 1) {
+                mw = Words(n, 0);
+                mw[n - 1] = (LvWord)1 << 63;
+            }
+            mw[0] |= 1;
+            Bn M = toBn(mw), Mm1(BN_dup(M.get()));
+            BN_sub_word(Mm1.get(), 1);
+            const LvModulus m(bnToN(M.get()), LV_MODULUS_MONTGOMERY);
+            const Words xr = rng.words(n);
+            Bn X = toBn(xr);
+            BN_mod(X.get(), X.get(), M.get(), ctx.get());
+            Bn Z(BN_new());
+            BN_zero(Z.get());
+            const BIGNUM* bases[] = {X.get(), Mm1.get(), BN_value_one(), Z.get()};
+            for (const BIGNUM* B : bases) {
+                for (const unsigned int e : exponents) {
+                    Bn E(BN_new()), R(BN_new());
+                    BN_set_word(E.get(), e);
+                    BN_mod_exp(R.get(), B, E.get(), M.get(), ctx.get());
+                    for (int path = 0; path < 2; ++path) {
+                        lvcpu::hasMulxAdx = path ? saved : false;
+                        LvZn z(bnToN(B), m);
+                        z ^= e;
+                        const bool same = z.asLvN() == bnToN(R.get());
+                        lvcpu::hasMulxAdx = saved;
+                        EXPECT_TRUE(same) << n << " pattern " << pattern << " e " << e << " path " << path;
+                    }
+                }
+            }
+        }
     }
 }

@@ -426,3 +426,44 @@ TEST(MpKernelPathTest, AdxKernelsAgreeAtEveryLength) {
         }
     }
 }
+
+// Leaving Montgomery form and reducing inputs that fill every word: a up to
+// W^n − 1 (above m) for longMnt2Int, and a 2n-word t just below m·W^n for the
+// reduction, on both paths and against BIGNUM, at every length from 1 to 70.
+TEST(MpKernelPathTest, FullWidthInputsAtEveryLength) {
+    Rng rng(73);
+    const bool saved = lvcpu::hasMulxAdx;
+    for (size_t n = 1; n <= 70; ++n) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            Words m = pattern == 0 ? Words(n, ONES) : oddModulus(rng, n);
+            if (pattern == 1) {
+                m = Words(n, 0);
+                m[0] = 1;
+                m[n - 1] |= (LvWord)1 << 63;
+            }
+            const LvWord mp = longMontFactor(m[0]);
+            const LvWordLen N = (LvWordLen)n;
+            // a: all ones (above m unless m is all ones too), then random words.
+            const Words a = pattern == 2 ? rng.words(n) : Words(n, ONES);
+            // t: the top word one below m's (so t < m·W^n), all other words full.
+            Words t = rng.words(2 * n);
+            if (pattern != 2)
+                for (auto& w : t) w = ONES;
+            t[2 * n - 1] = m[n - 1] - 1;
+            Words back[2], red[2];
+            for (int path = 0; path < 2; ++path) {
+                lvcpu::hasMulxAdx = path ? saved : false;
+                back[path].assign(n, 0);
+                longMnt2Int(back[path].data(), a.data(), m.data(), N);
+                red[path] = t;
+                longMontgomeryReduction(red[path].data(), m.data(), mp, N);
+                red[path].resize(n);
+            }
+            lvcpu::hasMulxAdx = saved;
+            EXPECT_EQ(hexOf(back[1]), montRef(a, Words{1}, m)) << n << " " << pattern;
+            EXPECT_EQ(hexOf(red[1]), montRef(t, Words{1}, m)) << n << " " << pattern;
+            EXPECT_EQ(back[0], back[1]) << n << " " << pattern;
+            EXPECT_EQ(red[0], red[1]) << n << " " << pattern;
+        }
+    }
+}

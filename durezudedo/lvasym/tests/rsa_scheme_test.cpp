@@ -94,8 +94,9 @@ TEST(RsaSchemeOpenSsl, SignaturesBothWays) {
 }
 
 // v1.5 signatures are deterministic: ours equal libcrypto's octet for octet at
-// every key size whose CRT halves take a different kernel length, with and
-// without masking.
+// every key size whose CRT halves (and, for verification, whose moduli) take a
+// different kernel length, with and without masking; libcrypto's signatures
+// verify with ours, and one changed bit anywhere in them does not.
 TEST(RsaSchemeOpenSsl, Pkcs1SignaturesEqualAtEveryKeySize) {
     ScriptedRbg rbg;
     for (const unsigned int bits : {1024u, 1536u, 2048u, 3072u, 4096u}) {
@@ -115,8 +116,71 @@ TEST(RsaSchemeOpenSsl, Pkcs1SignaturesEqualAtEveryKeySize) {
                 s.resize(sig.sign(dg.data(), 32, s.data(), (unsigned)s.size()));
                 EXPECT_EQ(s, theirs) << bits << " masking " << masking;
             }
+            LvRsaSigPkcsV15 ver;
+            ver.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+            ver.setPublicKey(&f.pub);
+            EXPECT_TRUE(ver.verify(dg.data(), 32, theirs.data(), (unsigned)theirs.size())) << bits;
+            for (const size_t at : {(size_t)0, theirs.size() / 2, theirs.size() - 1}) {
+                Bytes bad = theirs;
+                bad[at] ^= 0x10;
+                EXPECT_FALSE(ver.verify(dg.data(), 32, bad.data(), (unsigned)bad.size())) << bits << " " << at;
+            }
         }
     }
+}
+
+// The raw public operation s^e mod n against BN_mod_exp for exponents of one word
+// (odd, and the ones that take the general path: 1, even, 33 bits) at every
+// modulus length with its own kernels, on random, all-ones and top-bit-only
+// moduli, for the representatives 0, 1, n − 1 and a random one.
+TEST(RsaSchemeOpenSsl, RawPublicOperationAgainstBignum) {
+    BN_CTX* ctx = BN_CTX_new();
+    const unsigned long exponents[] = {1, 3, 17, 65537, 0xFFFFFFFFul, 65536, 0x100000001ul};
+    for (const int bits : {1024, 1536, 2048, 3072, 4096}) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            BIGNUM* n = BN_new();
+            if (pattern == 0) BN_rand(n, bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+            if (pattern == 1) {
+                BN_set_bit(n, bits);
+                BN_sub_word(n, 1);
+            }
+            if (pattern == 2) {
+                BN_set_bit(n, bits - 1);
+                BN_add_word(n, 1);
+            }
+            const Bytes nb = bnBytes(n);
+            const unsigned int k = (unsigned int)nb.size();
+            std::vector<BIGNUM*> reps;
+            for (int i = 0; i < 4; ++i) reps.push_back(BN_new());
+            BN_zero(reps[0]);
+            BN_one(reps[1]);
+            BN_sub(reps[2], n, BN_value_one());
+            BN_rand_range(reps[3], n);
+            for (const unsigned long e : exponents) {
+                BIGNUM* eb = BN_new();
+                BN_set_word(eb, e);
+                const Bytes ebytes = bnBytes(eb);
+                LvRsaPublicKey pub(LvN(nb.data(), k, 0), LvN(ebytes.data(), (unsigned)ebytes.size(), 0));
+                LvRsaSig raw;
+                raw.setPublicKey(&pub);
+                for (BIGNUM* sv : reps) {
+                    BIGNUM* want = BN_new();
+                    BN_mod_exp(want, sv, eb, n, ctx);
+                    Bytes sig(k), expect(k);
+                    BN_bn2binpad(sv, sig.data(), (int)k);
+                    BN_bn2binpad(want, expect.data(), (int)k);
+                    EXPECT_TRUE(raw.verify(expect.data(), k, sig.data(), k)) << bits << " " << pattern << " e " << e;
+                    expect[k - 1] ^= 1;
+                    EXPECT_FALSE(raw.verify(expect.data(), k, sig.data(), k)) << bits << " " << pattern << " e " << e;
+                    BN_free(want);
+                }
+                BN_free(eb);
+            }
+            for (BIGNUM* r : reps) BN_free(r);
+            BN_free(n);
+        }
+    }
+    BN_CTX_free(ctx);
 }
 
 TEST(RsaSchemeOpenSsl, EncryptionBothWays) {
