@@ -173,8 +173,9 @@ bool Pkcs12Profile::loadCfgDependingOnDevType(UniversalConfMgr* store, const std
 
 void Pkcs12Profile::saveCfgDependingOnProfileType(UniversalConfMgr* store, const std::string& prefix) const
 {
-  if (!m_file.empty())
-    store->setData((prefix + "Pkcs12File").c_str(), m_file.c_str());
+  // Written also when empty: the reader requires the key, so a profile saved
+  // without it could not be read back.
+  store->setData((prefix + "Pkcs12File").c_str(), m_file.c_str());
   store->setData((prefix + "IgnoreSftFile").c_str(), m_ignoreSftFile ? 1L : 0L);
 }
 

@@ -1030,3 +1030,18 @@ TEST_F(ProfileStoreTest, CreationUndoLeavesWhatWasThere)
 }
 
 }  // namespace
+
+// A key-file profile whose path is stored empty reads; saved again it must read back
+// (the reader requires the key, so it is written also when empty).
+TEST_F(ProfileStoreTest, EmptyKeyFilePathSurvivesASave)
+{
+  writeBytes(m_file, "\\KEY\\Type[l] = 1\n\\KEY\\dbtype[s] = \"brak\"\n\\KEY\\Pkcs12File[s] = \"\"\n");
+  std::unique_ptr<MrvProfile> p = load("KEY", m_file);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(text(*p, MRVPROFILE_ATTR_PKCS12_FILE), "");
+  const std::string copy = m_file + ".copy";
+  p->saveProfile(PROFILE_MEDIA_PATH, copy.c_str());
+  std::unique_ptr<MrvProfile> back = load("KEY", copy);
+  ASSERT_TRUE(back) << readBytes(copy);
+  EXPECT_EQ(back->getType(), MRVPROFILE_TYPE_PKCS12);
+}
