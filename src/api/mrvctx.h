@@ -1,17 +1,21 @@
 #pragma once
 // The context of the core: what one session of the API works with. It holds the
-// database manager and the signing profile it works for; later work adds the
-// context's other managers.
+// database manager, the configuration manager and the signing profile it works
+// for; later work adds the context's other managers.
 // Header-only, so that every library above the database can include it without
 // linking the API.
 #include <string>
 
 #include "src/db/dbmanager.h"
+#include "src/src/cfgmgr.h"
 
 class MrvProfile;
 
 struct MRVctx {
   DbManager dbManager;
+  // The configuration of the context: its bound profile (owned there, and
+  // mirrored in `profile` below while bound), options and algorithms.
+  ConfigurationManager cfgManager;
   // The context's signing profile (not owned here) and where it is saved when it
   // changes: medium 0 the user's profile file, 1 the system-wide one, 2 the file
   // named by profilePath.

@@ -5,30 +5,98 @@
 #include "db_base.h"
 #include "dbconfig.h"
 
+namespace {
+
+DbManager::ContextConfigResolver g_contextResolver = nullptr;
+
+// Collects what a configuration writes: its type and attributes, so that two
+// configurations that connect to the same database give the same text.
+class KeyWriter : public RwCfgStrValue {
+public:
+  bool readCfgStrValue(const char*, std::string&) override { return false; }
+  void writeCfgStrValue(const char* name, const std::string& value) override
+  {
+    key += name ? name : "";
+    key += '=';
+    key += value;
+    key += '\n';
+  }
+  std::string key;
+};
+
+// Empty when the configuration has no type.
+std::string configKey(const DbConfig& config)
+{
+  if (!config.getCurrentFactory())
+    return std::string();
+  KeyWriter writer;
+  config.saveCfg(writer);
+  return writer.key;
+}
+
+}  // namespace
+
+void DbManager::setContextConfigResolver(ContextConfigResolver resolver) { g_contextResolver = resolver; }
+
+DbManager::ContextConfigResolver DbManager::getContextConfigResolver() { return g_contextResolver; }
+
 DbManager::~DbManager() { dropConnection(); }
 
-void DbManager::init(DbConfig* config) { m_config = config; }
+void DbManager::init(DbConfig* config)
+{
+  m_config = config;
+  m_ctx = nullptr;
+}
+
+void DbManager::init(MRVctx* ctx)
+{
+  m_ctx = ctx;
+  m_config = nullptr;
+}
 
 void DbManager::deinit()
 {
   dropConnection();
   m_config = nullptr;
+  m_ctx = nullptr;
 }
 
 void DbManager::dropConnection()
 {
   delete m_conn;
   m_conn = nullptr;
+  m_connKey.clear();
+}
+
+DbConfig* DbManager::currentConfig() const
+{
+  if (m_ctx)
+    return g_contextResolver ? g_contextResolver(m_ctx) : nullptr;
+  return m_config;
 }
 
 bool DbManager::connect()
 {
+  std::string key;
+  DbConfig* config = nullptr;
+  try {
+    config = currentConfig();
+    if (m_ctx && config)
+      key = configKey(*config);
+  } catch (const std::exception& e) {
+    outputDebugString(e.what());
+    config = nullptr;
+  }
+  // The context's profile may name another database by now (or none).
+  if (m_ctx && m_conn && (!config || key.empty() || key != m_connKey))
+    dropConnection();
   if (m_conn)
     return true;
-  if (!m_config)
+  if (!config)
     return false;
   try {
-    m_conn = m_config->getConnection();
+    m_conn = config->getConnection();
+    m_connKey = key;
   } catch (const std::exception& e) {
     outputDebugString(e.what());
     m_conn = nullptr;

@@ -14,6 +14,7 @@
 
 class DbBase;
 class DbConfig;
+struct MRVctx;
 
 class DbManager {
 public:
@@ -22,10 +23,22 @@ public:
   DbManager(const DbManager&) = delete;
   DbManager& operator=(const DbManager&) = delete;
 
-  // Uses this configuration (not owned) for every later connection; an existing
-  // connection is kept.
+  // Finds the database configuration of a context's current profile (null when
+  // it has none). The library that owns the context's configuration registers
+  // it once; this library cannot see that configuration.
+  using ContextConfigResolver = DbConfig* (*)(MRVctx*);
+  static void setContextConfigResolver(ContextConfigResolver resolver);
+  static ContextConfigResolver getContextConfigResolver();
+
+  // Uses this configuration (not owned) for every later connection and forgets
+  // the context; an existing connection is kept.
   void init(DbConfig* config);
-  // Deletes the connection and forgets the configuration.
+  // Uses the configuration of the context's current profile (not owned), looked
+  // up through the registered resolver at every operation, and forgets the
+  // configuration. When the profile's database differs from the one the
+  // connection was made for, the connection is replaced at the next operation.
+  void init(MRVctx* ctx);
+  // Deletes the connection and forgets the configuration and the context.
   void deinit();
 
   // 1 when a connection exists or can be made, else 0.
@@ -81,6 +94,9 @@ private:
   // Makes the connection when there is none; false when none can be made.
   bool connect();
   void dropConnection();
+  // The configuration to connect with: the context's current one, or the one
+  // given.
+  DbConfig* currentConfig() const;
   // Runs `op` on the connection; an exception goes to outputDebugString and the
   // result is `failure`, the connection is kept.
   template <class Op>
@@ -88,4 +104,8 @@ private:
 
   DbBase* m_conn = nullptr;
   DbConfig* m_config = nullptr;
+  MRVctx* m_ctx = nullptr;
+  // With a context: the type and attributes of the configuration the
+  // connection was made with.
+  std::string m_connKey;
 };

@@ -1,6 +1,8 @@
 // The database manager: result codes of every forwarded operation, the state of
 // the database with a fresh connection each time, creating and copying, failures
-// that keep or drop the connection, and configurations that give no connection.
+// that keep or drop the connection, configurations that give no connection, and
+// a manager bound to a context whose configuration is looked up at every
+// operation.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,7 @@
 #include "db_testdir.h"
 #include "dbconfig.h"
 #include "dbmanager.h"
-#include "src/api/mrvctx.h"
+#include <map>
 
 namespace {
 
@@ -82,18 +84,18 @@ TEST(DbManager, EmptyDatabaseAnswersSuccessAndFindsNothing)
 {
   DbConfig cfg;
   cfg.setAttr("dbtype", "brak");
-  MRVctx ctx;
-  ctx.dbManager.init(&cfg);
+  DbManager manager;
+  manager.init(&cfg);
   for (const Op& op : allOperations())
-    EXPECT_EQ(op.run(ctx.dbManager), op.onEmptyStore) << op.name;
+    EXPECT_EQ(op.run(manager), op.onEmptyStore) << op.name;
 
   std::list<CrtItem> found;
-  ASSERT_EQ(ctx.dbManager.findCertsBySerNumHash(found, kSerial), 1);
+  ASSERT_EQ(manager.findCertsBySerNumHash(found, kSerial), 1);
   EXPECT_TRUE(found.empty());
-  ASSERT_EQ(ctx.dbManager.findCaCerts(found), 1);
+  ASSERT_EQ(manager.findCaCerts(found), 1);
   EXPECT_TRUE(found.empty());
   int n = 8;
-  ASSERT_EQ(ctx.dbManager.getLastImportNr(SU_CRT, "srv", n), 1);
+  ASSERT_EQ(manager.getLastImportNr(SU_CRT, "srv", n), 1);
   EXPECT_EQ(n, 8);
 }
 
@@ -261,6 +263,126 @@ TEST(DbManager, MemoryDatabaseOfAProfile)
   CrlDbLock lock;
   EXPECT_EQ(b.getCrlIndex(index, lock), 1);
   EXPECT_EQ(index, kEmptyCrlIndexDer);
+}
+
+// Contexts are opaque here: the resolver maps a context to the configuration
+// its profile has now. The fixture puts the registered resolver back.
+class ContextDbManager : public ::testing::Test {
+protected:
+  ContextDbManager() : m_saved(DbManager::getContextConfigResolver())
+  {
+    DbManager::setContextConfigResolver(&resolve);
+    configs().clear();
+  }
+  ~ContextDbManager() override
+  {
+    DbManager::setContextConfigResolver(m_saved);
+    configs().clear();
+  }
+
+  static std::map<MRVctx*, DbConfig*>& configs()
+  {
+    static std::map<MRVctx*, DbConfig*> m;
+    return m;
+  }
+  static DbConfig* resolve(MRVctx* ctx)
+  {
+    ++calls;
+    auto it = configs().find(ctx);
+    return it == configs().end() ? nullptr : it->second;
+  }
+  static DbConfig memoryDb(const char* name)
+  {
+    DbConfig cfg;
+    cfg.setAttr("dbtype", "w pamieci");
+    cfg.setAttr("dbname", name);
+    return cfg;
+  }
+  static std::size_t found(DbManager& m)
+  {
+    std::list<CrtItem> out;
+    EXPECT_EQ(m.findCertsBySerNumHash(out, kSerial), 1);
+    return out.size();
+  }
+
+  static inline int calls = 0;
+  int m_token = 0;
+  MRVctx* m_ctx = reinterpret_cast<MRVctx*>(&m_token);
+  DbManager::ContextConfigResolver m_saved;
+};
+
+TEST_F(ContextDbManager, FollowsTheDatabaseTheContextNamesNow)
+{
+  DbConfig a = memoryDb("CtxManagerA");
+  DbConfig b = memoryDb("CtxManagerB");
+  DbManager m;
+  m.init(m_ctx);
+  configs()[m_ctx] = &a;
+  ASSERT_EQ(insertWithEmail(m, "a@ctx.pl"), 1);
+  EXPECT_EQ(found(m), 1u);
+
+  // Another profile with another database: the next operation uses it.
+  configs()[m_ctx] = &b;
+  EXPECT_EQ(found(m), 0u);
+  ASSERT_EQ(m.setLastImportNr(SU_CRT, "srv", 7), 1);
+
+  // The same profile's database renamed in place.
+  a.setAttr("dbname", "CtxManagerB");
+  configs()[m_ctx] = &a;
+  int n = 0;
+  EXPECT_EQ(m.getLastImportNr(SU_CRT, "srv", n), 1);
+  EXPECT_EQ(n, 7);
+  a.setAttr("dbname", "CtxManagerA");
+  EXPECT_EQ(found(m), 1u);
+
+  // A profile without a database type, or no profile: no connection.
+  DbConfig untyped;
+  EXPECT_THROW(untyped.setAttr("dbtype", "sql"), EnDb_Exception);
+  configs()[m_ctx] = &untyped;
+  std::list<CrtItem> out;
+  EXPECT_EQ(m.findCertsBySerNumHash(out, kSerial), 0);
+  configs()[m_ctx] = &b;
+  EXPECT_EQ(m.openIfNeeded(), 1);
+  configs().erase(m_ctx);
+  EXPECT_EQ(m.openIfNeeded(), 0);
+}
+
+TEST_F(ContextDbManager, LooksTheConfigurationUpAtEveryOperation)
+{
+  DbConfig none;
+  none.setAttr("dbtype", "brak");
+  configs()[m_ctx] = &none;
+  DbManager m;
+  m.init(m_ctx);
+  calls = 0;
+  EXPECT_EQ(m.top(), -1);
+  EXPECT_EQ(m.top(), -1);
+  EXPECT_EQ(m.isDbCreated(), 0);
+  EXPECT_EQ(calls, 3);
+
+  // A configuration given afterwards replaces the context, and back.
+  DbConfig other = memoryDb("CtxManagerOther");
+  m.init(&other);
+  calls = 0;
+  EXPECT_EQ(insertWithEmail(m, "o@ctx.pl"), 1);
+  EXPECT_EQ(calls, 0);
+  m.init(m_ctx);
+  EXPECT_EQ(m.top(), -1);  // the context's empty database, not the memory one
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ContextDbManager, WithoutResolverNothingConnects)
+{
+  DbConfig none;
+  none.setAttr("dbtype", "brak");
+  configs()[m_ctx] = &none;
+  DbManager::setContextConfigResolver(nullptr);
+  DbManager m;
+  m.init(m_ctx);
+  for (const Op& op : allOperations()) {
+    const int expected = std::string(op.name) == "isDbCreated" ? 2 : 0;
+    EXPECT_EQ(op.run(m), expected) << op.name;
+  }
 }
 
 }  // namespace
