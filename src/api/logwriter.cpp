@@ -1,5 +1,7 @@
 #include "logwriter.h"
 
+#include "src/src/pcfgfile.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -233,3 +235,12 @@ void LogWriter::emit(int level, const char* text, const char* function, const st
   m_file.writeFile(level, message.c_str(), printable(function).c_str(), parameters ? parameters->c_str() : nullptr,
                    nullptr, nullptr, 0);
 }
+
+namespace {
+
+// The configuration record logs through the process-wide writer.
+void cfgRecordLog(int level, const char* first, const char* second) { LogWriter::Get().write(level, first, second); }
+
+const bool kCfgRecordLogInstalled = (setCfgRecordCallLog(cfgRecordLog), true);
+
+}  // namespace

@@ -1,5 +1,8 @@
 #include "pcfgfile.h"
 
+#include <atomic>
+#include <string>
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -328,7 +331,32 @@ int MRVCfgFile::setProtMsgFmt(int format)
     return setField(OID_MRV_CONFIG_PROT_MSG_FMT, i);
 }
 
-bool MRVCfgFile::isSuchIntOpt(int id) const { return m_intOptMap.count(id) != 0; }
+namespace {
+
+std::atomic<CfgRecordCallLog>& callLog()
+{
+    static std::atomic<CfgRecordCallLog> log{nullptr};
+    return log;
+}
+
+void logLine(const char* first, const std::string& second)
+{
+    if (CfgRecordCallLog log = callLog().load())
+        log(0, first, second.c_str());
+}
+
+}  // namespace
+
+void setCfgRecordCallLog(CfgRecordCallLog log) { callLog().store(log); }
+
+bool MRVCfgFile::isSuchIntOpt(int id) const
+{
+    logLine("BEGIN", "MRVCfgFile::isSuchIntOpt: " + std::to_string(id));
+    logLine("MRVCfgFile::isSuchIntOpt", "m_intOptMap size: " + std::to_string(m_intOptMap.size()));
+    const bool known = m_intOptMap.count(id) != 0;
+    logLine("END ", known ? "MRVCfgFile::isSuchIntOpt return true" : "MRVCfgFile::isSuchIntOpt return false");
+    return known;
+}
 
 int MRVCfgFile::getIntOpt(int id) const
 {

@@ -36,6 +36,11 @@ struct IntOptItem {
     int defaultValue;
 };
 
+// The call log of the C interface as the record sees it: (level, first text,
+// second text). The interface library installs it; without it nothing is logged.
+using CfgRecordCallLog = void (*)(int level, const char* first, const char* second);
+void setCfgRecordCallLog(CfgRecordCallLog log);
+
 class MRVCfgFile : public ASNsequenceList<Attribute> {
 public:
     // An empty record with the option table filled.
@@ -78,6 +83,7 @@ public:
     int getProtMsgFmt() const;
     int setProtMsgFmt(int format);
 
+    // True when `id` is an integer option; writes three lines to the call log.
     bool isSuchIntOpt(int id) const;
     // The stored value of option `id`, or its default while it is absent. An
     // unknown id, or a stored value that is no int, throws.

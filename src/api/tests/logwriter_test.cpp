@@ -1,6 +1,7 @@
 // The call log: one whole line per entry, secrets masked, off unless MRV_API_LOG
 // names a file.
 #include "logwriter.h"
+#include "src/src/pcfgfile.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,30 @@ TEST_F(LogWriterSetting, TheSettingNamesTheLogFile)
   const std::vector<std::string> got = apitest::lines(path);
   ASSERT_EQ(1u, got.size());
   EXPECT_NE(std::string::npos, got[0].find("Funkcja: mrvInitEx. tid ")) << got[0];
+}
+
+// The configuration record's option check writes its three lines to the call log.
+TEST_F(LogWriterSetting, RecordOptionCheckIsLogged)
+{
+  const std::string path = m_dir + "/record.log";
+  EXPECT_EXIT(
+      {
+        ::setenv("MRV_API_LOG", path.c_str(), 1);
+        MRVCfgFile record;
+        ::_exit(record.isSuchIntOpt(17) && !record.isSuchIntOpt(15) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::vector<std::string> got = apitest::lines(path);
+  ASSERT_EQ(6u, got.size());
+  const char* const expected[] = {"Funkcja: MRVCfgFile::isSuchIntOpt: 17.",
+                                  "Funkcja: m_intOptMap size: ",
+                                  "Funkcja: MRVCfgFile::isSuchIntOpt return true.",
+                                  "Funkcja: MRVCfgFile::isSuchIntOpt: 15.",
+                                  "Funkcja: m_intOptMap size: ",
+                                  "Funkcja: MRVCfgFile::isSuchIntOpt return false."};
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_NE(std::string::npos, got[i].find(expected[i])) << got[i];
+  EXPECT_NE(std::string::npos, got[0].find(": BEGIN")) << got[0];
 }
 
 }  // namespace
