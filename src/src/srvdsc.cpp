@@ -24,17 +24,6 @@ std::string upper(const std::string& s)
   throw MrvApiException(EMRV_API_INV_PAR, "Niepoprawny URL: " + reason + " (" + maskUrlCredentials(url) + ")");
 }
 
-int hexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // "%XX" escapes decoded; a broken escape or an escaped zero byte is refused.
 std::string unescape(const std::string& part, const std::string& url)
 {
@@ -45,8 +34,8 @@ std::string unescape(const std::string& part, const std::string& url)
       out += part[i];
       continue;
     }
-    const int hi = i + 1 < part.size() ? hexValue(part[i + 1]) : -1;
-    const int lo = i + 2 < part.size() ? hexValue(part[i + 2]) : -1;
+    const int hi = i + 1 < part.size() ? hex2char(part[i + 1]) : -1;
+    const int lo = i + 2 < part.size() ? hex2char(part[i + 2]) : -1;
     if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
       badUrl("Niepoprawna sekwencja % w adresie", url);
     out += static_cast<char>(hi * 16 + lo);

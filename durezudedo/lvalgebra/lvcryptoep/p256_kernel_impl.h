@@ -449,6 +449,75 @@ LV_P256K_OUTLINE void feSqr(Fe& r, const Fe& a) {
 // Montgomery products modulo the order n (a·b/R mod n, in [0, n); one operand
 // below n, the other below 2^256).
 #if defined(LV_P256K_MULX)
+// The four reduction steps modulo n on the window t0 … t3 (each step's
+// multiplier u_0·(−1/n) by IMUL, its two carry chains ending in the word it
+// clears), shared by the product and the square modulo n.
+#define LV_P256K_NRED_STEPS \
+        "movq %[t0], %%rdx\n\t" \
+        "imulq %[n0], %%rdx\n\t" \
+        "xorl %k[a], %k[a]\n\t" \
+        "mulxq %[m0], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t0]\n\t" \
+        "adoxq %[y], %[t1]\n\t" \
+        "mulxq %[m1], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t1]\n\t" \
+        "adoxq %[y], %[t2]\n\t" \
+        "mulxq %[m2], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t2]\n\t" \
+        "adoxq %[y], %[t3]\n\t" \
+        "mulxq %[m3], %[x], %[t0]\n\t" \
+        "adcxq %[x], %[t3]\n\t" \
+        "adoxq %[a], %[t0]\n\t" \
+        "adcxq %[a], %[t0]\n\t" \
+        "movq %[t1], %%rdx\n\t" \
+        "imulq %[n0], %%rdx\n\t" \
+        "xorl %k[a], %k[a]\n\t" \
+        "mulxq %[m0], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t1]\n\t" \
+        "adoxq %[y], %[t2]\n\t" \
+        "mulxq %[m1], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t2]\n\t" \
+        "adoxq %[y], %[t3]\n\t" \
+        "mulxq %[m2], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t3]\n\t" \
+        "adoxq %[y], %[t0]\n\t" \
+        "mulxq %[m3], %[x], %[t1]\n\t" \
+        "adcxq %[x], %[t0]\n\t" \
+        "adoxq %[a], %[t1]\n\t" \
+        "adcxq %[a], %[t1]\n\t" \
+        "movq %[t2], %%rdx\n\t" \
+        "imulq %[n0], %%rdx\n\t" \
+        "xorl %k[a], %k[a]\n\t" \
+        "mulxq %[m0], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t2]\n\t" \
+        "adoxq %[y], %[t3]\n\t" \
+        "mulxq %[m1], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t3]\n\t" \
+        "adoxq %[y], %[t0]\n\t" \
+        "mulxq %[m2], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t0]\n\t" \
+        "adoxq %[y], %[t1]\n\t" \
+        "mulxq %[m3], %[x], %[t2]\n\t" \
+        "adcxq %[x], %[t1]\n\t" \
+        "adoxq %[a], %[t2]\n\t" \
+        "adcxq %[a], %[t2]\n\t" \
+        "movq %[t3], %%rdx\n\t" \
+        "imulq %[n0], %%rdx\n\t" \
+        "xorl %k[a], %k[a]\n\t" \
+        "mulxq %[m0], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t3]\n\t" \
+        "adoxq %[y], %[t0]\n\t" \
+        "mulxq %[m1], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t0]\n\t" \
+        "adoxq %[y], %[t1]\n\t" \
+        "mulxq %[m2], %[x], %[y]\n\t" \
+        "adcxq %[x], %[t1]\n\t" \
+        "adoxq %[y], %[t2]\n\t" \
+        "mulxq %[m3], %[x], %[t3]\n\t" \
+        "adcxq %[x], %[t2]\n\t" \
+        "adoxq %[a], %[t3]\n\t" \
+        "adcxq %[a], %[t3]\n\t"
+
 // The rows of feMul, then four steps u += (u_0·(−1/n))·n on a window of four
 // words holding the low half (the two carry chains of each step end in the
 // word its addition clears, which becomes the new top), added to the high half
@@ -458,70 +527,7 @@ LV_P256K_INLINE void nMul(Fe& r, const Fe& a, const Fe& b) {
     LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w)), zb = LvWord(reinterpret_cast<uintptr_t>(b.w));
     __asm__(
         LV_P256K_MUL_ROWS
-        "movq %[t0], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[y], %[t1]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq %[m3], %[x], %[t0]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[a], %[t0]\n\t"
-        "adcxq %[a], %[t0]\n\t"
-        "movq %[t1], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t0]\n\t"
-        "mulxq %[m3], %[x], %[t1]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[a], %[t1]\n\t"
-        "adcxq %[a], %[t1]\n\t"
-        "movq %[t2], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t0]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[y], %[t1]\n\t"
-        "mulxq %[m3], %[x], %[t2]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[a], %[t2]\n\t"
-        "adcxq %[a], %[t2]\n\t"
-        "movq %[t3], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t0]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[y], %[t1]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq %[m3], %[x], %[t3]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[a], %[t3]\n\t"
-        "adcxq %[a], %[t3]\n\t"
+        LV_P256K_NRED_STEPS
         "xorl %k[b], %k[b]\n\t"
         "addq %[t0], %[t4]\n\t"
         "adcq %[t1], %[t5]\n\t"
@@ -583,70 +589,7 @@ LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
         "mulxq %%rdx, %[x], %[y]\n\t"
         "adcq %[x], %[t6]\n\t"
         "adcq %[y], %[t7]\n\t"
-        "movq %[t0], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[y], %[t1]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq %[m3], %[x], %[t0]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[a], %[t0]\n\t"
-        "adcxq %[a], %[t0]\n\t"
-        "movq %[t1], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t0]\n\t"
-        "mulxq %[m3], %[x], %[t1]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[a], %[t1]\n\t"
-        "adcxq %[a], %[t1]\n\t"
-        "movq %[t2], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[y], %[t3]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t0]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[y], %[t1]\n\t"
-        "mulxq %[m3], %[x], %[t2]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[a], %[t2]\n\t"
-        "adcxq %[a], %[t2]\n\t"
-        "movq %[t3], %%rdx\n\t"
-        "imulq %[n0], %%rdx\n\t"
-        "xorl %k[a], %k[a]\n\t"
-        "mulxq %[m0], %[x], %[y]\n\t"
-        "adcxq %[x], %[t3]\n\t"
-        "adoxq %[y], %[t0]\n\t"
-        "mulxq %[m1], %[x], %[y]\n\t"
-        "adcxq %[x], %[t0]\n\t"
-        "adoxq %[y], %[t1]\n\t"
-        "mulxq %[m2], %[x], %[y]\n\t"
-        "adcxq %[x], %[t1]\n\t"
-        "adoxq %[y], %[t2]\n\t"
-        "mulxq %[m3], %[x], %[t3]\n\t"
-        "adcxq %[x], %[t2]\n\t"
-        "adoxq %[a], %[t3]\n\t"
-        "adcxq %[a], %[t3]\n\t"
+        LV_P256K_NRED_STEPS
         "xorl %k[z], %k[z]\n\t"
         "addq %[t0], %[t4]\n\t"
         "adcq %[t1], %[t5]\n\t"

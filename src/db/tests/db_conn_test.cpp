@@ -3,6 +3,8 @@
 // memory databases shared by name, and the empty database.
 #include <gtest/gtest.h>
 
+#include "suite_env.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -46,29 +48,7 @@ std::string readText(const std::string& path)
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Sets or clears HOME for a scope.
-class HomeScope {
-public:
-  explicit HomeScope(const char* value)
-  {
-    if (const char* old = std::getenv("HOME"))
-      m_old = old;
-    if (value)
-      ::setenv("HOME", value, 1);
-    else
-      ::unsetenv("HOME");
-  }
-  ~HomeScope()
-  {
-    if (m_old)
-      ::setenv("HOME", m_old->c_str(), 1);
-    else
-      ::unsetenv("HOME");
-  }
-
-private:
-  std::optional<std::string> m_old;
-};
+using suitetest::HomeScope;
 
 std::list<CrtItem> findBySerial(DbCrtBase& store, const std::vector<char>& hash)
 {

@@ -2,6 +2,8 @@
 // HOME missing, and the size rule with its two different answers.
 #include <gtest/gtest.h>
 
+#include "suite_env.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -11,29 +13,7 @@
 
 namespace {
 
-// Sets or clears HOME for a scope.
-class HomeScope {
-public:
-  explicit HomeScope(const char* value)
-  {
-    if (const char* old = std::getenv("HOME"))
-      m_old = old;
-    if (value)
-      ::setenv("HOME", value, 1);
-    else
-      ::unsetenv("HOME");
-  }
-  ~HomeScope()
-  {
-    if (m_old)
-      ::setenv("HOME", m_old->c_str(), 1);
-    else
-      ::unsetenv("HOME");
-  }
-
-private:
-  std::optional<std::string> m_old;
-};
+using suitetest::HomeScope;
 
 struct ExpandCase {
   const char* name;
