@@ -308,6 +308,53 @@ LV_P256K_OUTLINE void feMul(Fe& r, const Fe& a, const Fe& b) {
 #endif
 
 #if defined(LV_P256K_MULX)
+// The eight words of a² in t0 … t7: the cross products once (MULX rows with
+// ADD/ADC), doubled, then the squares of the words added (shared by the
+// squares mod p and mod n).
+#define LV_P256K_SQR_ROWS \
+        "movq 0(%[a]), %%rdx\n\t" \
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t" \
+        "mulxq 16(%[a]), %[x], %[t3]\n\t" \
+        "mulxq 24(%[a]), %[y], %[t4]\n\t" \
+        "addq %[x], %[t2]\n\t" \
+        "adcq %[y], %[t3]\n\t" \
+        "adcq $0, %[t4]\n\t" \
+        "movq 8(%[a]), %%rdx\n\t" \
+        "mulxq 16(%[a]), %[x], %[y]\n\t" \
+        "mulxq 24(%[a]), %[z], %[t5]\n\t" \
+        "addq %[x], %[t3]\n\t" \
+        "adcq %[y], %[t4]\n\t" \
+        "adcq $0, %[t5]\n\t" \
+        "addq %[z], %[t4]\n\t" \
+        "adcq $0, %[t5]\n\t" \
+        "movq 16(%[a]), %%rdx\n\t" \
+        "mulxq 24(%[a]), %[x], %[t6]\n\t" \
+        "addq %[x], %[t5]\n\t" \
+        "adcq $0, %[t6]\n\t" \
+        "xorl %k[t7], %k[t7]\n\t" \
+        "addq %[t1], %[t1]\n\t" \
+        "adcq %[t2], %[t2]\n\t" \
+        "adcq %[t3], %[t3]\n\t" \
+        "adcq %[t4], %[t4]\n\t" \
+        "adcq %[t5], %[t5]\n\t" \
+        "adcq %[t6], %[t6]\n\t" \
+        "adcq %[t7], %[t7]\n\t" \
+        "movq 0(%[a]), %%rdx\n\t" \
+        "mulxq %%rdx, %[t0], %[y]\n\t" \
+        "addq %[y], %[t1]\n\t" \
+        "movq 8(%[a]), %%rdx\n\t" \
+        "mulxq %%rdx, %[x], %[y]\n\t" \
+        "adcq %[x], %[t2]\n\t" \
+        "adcq %[y], %[t3]\n\t" \
+        "movq 16(%[a]), %%rdx\n\t" \
+        "mulxq %%rdx, %[x], %[y]\n\t" \
+        "adcq %[x], %[t4]\n\t" \
+        "adcq %[y], %[t5]\n\t" \
+        "movq 24(%[a]), %%rdx\n\t" \
+        "mulxq %%rdx, %[x], %[y]\n\t" \
+        "adcq %[x], %[t6]\n\t" \
+        "adcq %[y], %[t7]\n\t"
+
 // The cross products once (rows of MULX with ADD/ADC), doubled, the squares of
 // the words added, then the reduction as in feMul.
 LV_P256K_INLINE void feSqr(Fe& r, const Fe& a) {
@@ -315,48 +362,7 @@ LV_P256K_INLINE void feSqr(Fe& r, const Fe& a) {
     // The address of the operand, then scratch.
     LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
     __asm__(
-        "movq 0(%[a]), %%rdx\n\t"
-        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
-        "mulxq 16(%[a]), %[x], %[t3]\n\t"
-        "mulxq 24(%[a]), %[y], %[t4]\n\t"
-        "addq %[x], %[t2]\n\t"
-        "adcq %[y], %[t3]\n\t"
-        "adcq $0, %[t4]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "mulxq 24(%[a]), %[z], %[t5]\n\t"
-        "addq %[x], %[t3]\n\t"
-        "adcq %[y], %[t4]\n\t"
-        "adcq $0, %[t5]\n\t"
-        "addq %[z], %[t4]\n\t"
-        "adcq $0, %[t5]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
-        "mulxq 24(%[a]), %[x], %[t6]\n\t"
-        "addq %[x], %[t5]\n\t"
-        "adcq $0, %[t6]\n\t"
-        "xorl %k[t7], %k[t7]\n\t"
-        "addq %[t1], %[t1]\n\t"
-        "adcq %[t2], %[t2]\n\t"
-        "adcq %[t3], %[t3]\n\t"
-        "adcq %[t4], %[t4]\n\t"
-        "adcq %[t5], %[t5]\n\t"
-        "adcq %[t6], %[t6]\n\t"
-        "adcq %[t7], %[t7]\n\t"
-        "movq 0(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[t0], %[y]\n\t"
-        "addq %[y], %[t1]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[x], %[y]\n\t"
-        "adcq %[x], %[t2]\n\t"
-        "adcq %[y], %[t3]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[x], %[y]\n\t"
-        "adcq %[x], %[t4]\n\t"
-        "adcq %[y], %[t5]\n\t"
-        "movq 24(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[x], %[y]\n\t"
-        "adcq %[x], %[t6]\n\t"
-        "adcq %[y], %[t7]\n\t"
+        LV_P256K_SQR_ROWS
         "movq %[t0], %%rdx\n\t"
         "mulxq %[p3], %[x], %[y]\n\t"
         "movq %[t0], %[z]\n\t"
@@ -547,48 +553,7 @@ LV_P256K_INLINE void nSqr(Fe& r, const Fe& a) {
     LvWord t0, t1, t2, t3, t4, t5, t6, t7, x, y, z, d;
     LvWord za = LvWord(reinterpret_cast<uintptr_t>(a.w));
     __asm__(
-        "movq 0(%[a]), %%rdx\n\t"
-        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
-        "mulxq 16(%[a]), %[x], %[t3]\n\t"
-        "mulxq 24(%[a]), %[y], %[t4]\n\t"
-        "addq %[x], %[t2]\n\t"
-        "adcq %[y], %[t3]\n\t"
-        "adcq $0, %[t4]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
-        "mulxq 16(%[a]), %[x], %[y]\n\t"
-        "mulxq 24(%[a]), %[z], %[t5]\n\t"
-        "addq %[x], %[t3]\n\t"
-        "adcq %[y], %[t4]\n\t"
-        "adcq $0, %[t5]\n\t"
-        "addq %[z], %[t4]\n\t"
-        "adcq $0, %[t5]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
-        "mulxq 24(%[a]), %[x], %[t6]\n\t"
-        "addq %[x], %[t5]\n\t"
-        "adcq $0, %[t6]\n\t"
-        "xorl %k[t7], %k[t7]\n\t"
-        "addq %[t1], %[t1]\n\t"
-        "adcq %[t2], %[t2]\n\t"
-        "adcq %[t3], %[t3]\n\t"
-        "adcq %[t4], %[t4]\n\t"
-        "adcq %[t5], %[t5]\n\t"
-        "adcq %[t6], %[t6]\n\t"
-        "adcq %[t7], %[t7]\n\t"
-        "movq 0(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[t0], %[y]\n\t"
-        "addq %[y], %[t1]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[x], %[y]\n\t"
-        "adcq %[x], %[t2]\n\t"
-        "adcq %[y], %[t3]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[x], %[y]\n\t"
-        "adcq %[x], %[t4]\n\t"
-        "adcq %[y], %[t5]\n\t"
-        "movq 24(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[x], %[y]\n\t"
-        "adcq %[x], %[t6]\n\t"
-        "adcq %[y], %[t7]\n\t"
+        LV_P256K_SQR_ROWS
         LV_P256K_NRED_STEPS
         "xorl %k[z], %k[z]\n\t"
         "addq %[t0], %[t4]\n\t"
