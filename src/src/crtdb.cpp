@@ -161,12 +161,28 @@ int CrtDb::getCrtId(int& id)
 int CrtDb::setCrtId(int id) { return m_mgr->setCrtId(id); }
 int CrtDb::deleteCert() { return m_mgr->deleteCert(); }
 
+namespace {
+
+// Decodes into a fresh certificate and assigns it only on success: a read that
+// fails part-way leaves components pointing into octets the next read frees, so
+// the caller's certificate is never the one read into.
+bool decodeInto(SignedCertificate& cert, const std::vector<char>& bytes)
+{
+  SignedCertificate fresh;
+  if (fresh.readFromBuff(bytes.data(), static_cast<long>(bytes.size()), 0) <= 0)
+    return false;
+  cert = fresh;
+  return true;
+}
+
+}  // namespace
+
 int CrtDb::readCurrent(SignedCertificate& cert)
 {
   std::vector<char> bytes;
   if (m_mgr->get(bytes) != 1 || bytes.empty())
     return 0;
-  return cert.readFromBuff(bytes.data(), static_cast<long>(bytes.size()), 0) > 0 ? 1 : 0;
+  return decodeInto(cert, bytes) ? 1 : 0;
 }
 
 int CrtDb::get(SignedCertificate& cert, CertificateInfo* info)
@@ -174,7 +190,7 @@ int CrtDb::get(SignedCertificate& cert, CertificateInfo* info)
   std::vector<char> bytes;
   if (m_mgr->get(bytes) != 1 || bytes.empty())
     return 0;
-  if (cert.readFromBuff(bytes.data(), static_cast<long>(bytes.size()), 0) <= 0)
+  if (!decodeInto(cert, bytes))
     return 0;
   if (info == nullptr)
     return 1;
