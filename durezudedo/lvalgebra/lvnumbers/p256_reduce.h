@@ -1,5 +1,5 @@
 // The P-256 reduction (not public), shared by the portable product routines
-// (special_primes.cpp) and the MULX/ADX ones (p256_adx.cpp): the eight words of a
+// (fixed_primes.cpp) and the MULX/ADX ones (p256_adx.cpp): the eight words of a
 // product go to the residue in [0, p) in registers, with no memory access that
 // depends on the value (the carry correction is a product and a masked negation).
 #ifndef LVALGEBRA_P256_REDUCE_H
