@@ -7,11 +7,17 @@
 #include <string>
 
 #include "src/db/dbmanager.h"
+#include "src/src/certmgr.h"
 #include "src/src/cfgmgr.h"
+#include "src/src/revmgr.h"
 
 class MrvProfile;
 
 struct MRVctx {
+  MRVctx() { certManager.init(this); }
+  MRVctx(const MRVctx&) = delete;
+  MRVctx& operator=(const MRVctx&) = delete;
+
   DbManager dbManager;
   // The configuration of the context: its bound profile (owned there, and
   // mirrored in `profile` below while bound), options and algorithms.
@@ -22,4 +28,9 @@ struct MRVctx {
   MrvProfile* profile = nullptr;
   int profileMedia = 2;
   std::string profilePath;
+  // The certificate manager, whose certificate database front (bound to this
+  // context's database manager) the cursors and the search use.
+  CertificateManager certManager;
+  // The revocation manager that the search's status criterion asks.
+  RevocationManager revManager;
 };

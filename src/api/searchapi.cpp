@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "profileapi.h"
+#include "src/api/mrvctx.h"
 #include "src/api/mrvobject.h"
+#include "src/src/crtfind.h"
 #include "src/src/srvdsc.h"
 
 namespace {
+
+constexpr int EMRV_DB = 158;  // the database failed
 
 // The filter behind a handle when it is a live DbSearchFilter; null otherwise.
 // The registry is asked with the bare address before the pointer is converted or
@@ -53,6 +58,22 @@ int mrvSetCrtDbSearchFilterAPI(DbSearchFilter* filter, SearchFilterType type, in
     else
       f->addKeyUsageFilter(static_cast<SearchFilterCrtKeyUsage>(v));
     f->setFilterOnOff(type, true);
+    return 0;
+  });
+}
+
+int mrvGetCrtDbSearchCtxAPI(MRVctx* ctx, const DbSearchFilter* filter, DbSearchCtx** searchCtx)
+{
+  if (searchCtx == nullptr || ctx == nullptr)
+    return EMRV_API_INV_PAR;
+  const DbSearchFilter* f = nullptr;
+  if (filter != nullptr && (f = liveFilter(filter)) == nullptr)
+    return EMRV_API_INV_PAR;
+  return callWithApiGuard([&] {
+    std::unique_ptr<DbSearchCtx> search(new DbSearchCtx);
+    if (!findCertsInDb(ctx, &search->cursor(), f))
+      return EMRV_DB;
+    *searchCtx = search.release();
     return 0;
   });
 }

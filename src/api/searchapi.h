@@ -6,9 +6,25 @@
 // up in the registry of live MRVObjects and checked for its type before use, so
 // a null, released or foreign pointer answers 20 and is never read through.
 //
-// Result codes: 0 success, 20 invalid parameter; 141 and 161 from the
-// interface's exception guard.
+// A search context is a DbSearchCtx* handed out by mrvGetCrtDbSearchCtxAPI: the
+// cursor over the certificates one finished search found. It refers to its
+// context and is released with mrvDeleteObject before the context is closed.
+//
+// Result codes: 0 success, 20 invalid parameter, 158 database failure; 141 and
+// 161 from the interface's exception guard.
+#include "src/api/mrvobject.h"
 #include "src/src/dbsearchfilter.h"
+#include "src/src/dbwander.h"
+
+struct MRVctx;
+
+class DbSearchCtx : public MRVObject {
+public:
+  SearchWander& cursor() { return m_cursor; }
+
+private:
+  SearchWander m_cursor;
+};
 
 // A new filter with every criterion switched off in `*filter`; 20 when `filter`
 // is null.
@@ -21,3 +37,9 @@ int mrvGetDbSearchFilterCtxAPI(DbSearchFilter** filter);
 // another type, a missing value or another length.
 int mrvSetCrtDbSearchFilterAPI(DbSearchFilter* filter, SearchFilterType type, int onoff, const char* value,
                                long valueLen);
+
+// Runs the certificate search of `filter` (null: every certificate) over the
+// context's certificate database and hands out a new search context holding its
+// hits in `*searchCtx`; 20 for a null context or output or a filter handle that
+// is not a live filter, 158 when the search fails (nothing is handed out then).
+int mrvGetCrtDbSearchCtxAPI(MRVctx* ctx, const DbSearchFilter* filter, DbSearchCtx** searchCtx);

@@ -1,5 +1,7 @@
 #include "crtfind.h"
 
+#include "src/api/mrvctx.h"
+
 #include <memory>
 #include <string>
 
@@ -184,7 +186,7 @@ bool DbSearch::isFitToFilter(SignedCertificate& cert, bool* error, bool wildcard
 
   if (f.statusFilter.on) {
     CertificateItem item(cert);
-    if (RevocationManager::of(m_ctx).getCrtStatus(item, nullptr, nullptr, nullptr, nullptr, false) != 0) {
+    if (m_ctx->revManager.getCrtStatus(item, nullptr, nullptr, nullptr, nullptr, false) != 0) {
       *error = true;
       return false;
     }

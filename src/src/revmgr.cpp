@@ -3,17 +3,6 @@
 #include <memory>
 #include <utility>
 
-RevocationManager& RevocationManager::of(MRVctx* ctx)
-{
-  static std::mutex registryLock;
-  static std::map<MRVctx*, std::unique_ptr<RevocationManager>> registry;
-  std::lock_guard<std::mutex> guard(registryLock);
-  std::unique_ptr<RevocationManager>& slot = registry[ctx];
-  if (!slot)
-    slot = std::make_unique<RevocationManager>();
-  return *slot;
-}
-
 void RevocationManager::script(const std::vector<char>& encoding, Outcome outcome)
 {
   std::lock_guard<std::mutex> guard(m_lock);

@@ -26,9 +26,6 @@ public:
     std::uint32_t status = 0;
   };
 
-  // The manager of a context, made on first use; lives as long as the process.
-  static RevocationManager& of(MRVctx* ctx);
-
   // Sets the outcome for the certificate with this encoding, and the outcome of
   // every certificate without one of its own.
   void script(const std::vector<char>& encoding, Outcome outcome);

@@ -9,8 +9,14 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "dbconfig.h"
 #include "mrvobject.h"
+#include "signcert.h"
+#include "src/api/mrvctx.h"
+#include "suite_cli.h"
 
 namespace {
 
@@ -190,6 +196,97 @@ TEST(SearchApi, BadArgumentsLeaveTheFilterAlone)
   // Switching off needs no value.
   EXPECT_EQ(0, mrvSetCrtDbSearchFilterAPI(f, SEARCH_FILTER_KEY_USAGE, 0, nullptr, 0));
   EXPECT_FALSE(f->usageFilter.on);
+}
+
+
+
+// A search context over a memory database of two generated certificates.
+class SearchCtxApi : public ::testing::Test {
+protected:
+  SearchCtxApi()
+  {
+    static int counter = 0;
+    m_config.setAttr("dbtype", "w pamieci");
+    m_config.setAttr("dbname", ("searchctx" + std::to_string(counter++)).c_str());
+    m_ctx.dbManager.init(&m_config);
+    EXPECT_EQ(m_ctx.dbManager.createDb(), 1);
+    suitetest::writeFile(m_dir.file("d.cnf"), "[req]\ndistinguished_name=dn\n[dn]\n");
+    for (const char* cn : {"One", "Two"}) {
+      std::string out;
+      const std::string name(cn);
+      EXPECT_TRUE(suitetest::run(m_dir,
+                                 "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " +
+                                     name + ".key -config d.cnf -subj /CN=" + name + " -days 5 -outform DER -out " +
+                                     name + ".der",
+                                 out))
+          << out;
+      const auto der = suitetest::readFile<std::vector<char>>(m_dir.file(name + ".der"));
+      SignedCertificate c;
+      EXPECT_EQ(c.readFromVector(der, 0), static_cast<long>(der.size()));
+      EXPECT_EQ(m_ctx.certManager.crtDb().insert(c), 1);
+      m_der.push_back(der);
+    }
+  }
+  ~SearchCtxApi() override
+  {
+    m_ctx.revManager.reset();
+    m_ctx.dbManager.deinit();
+  }
+
+  suitetest::ScratchDir m_dir;
+  DbConfig m_config;
+  MRVctx m_ctx;
+  std::vector<std::vector<char>> m_der;
+};
+
+TEST_F(SearchCtxApi, RunsTheSearchIntoANewCursor)
+{
+  DbSearchCtx* all = nullptr;
+  ASSERT_EQ(0, mrvGetCrtDbSearchCtxAPI(&m_ctx, nullptr, &all));
+  ASSERT_NE(nullptr, all);
+  EXPECT_TRUE(MRVObject::isLiveHandle(all));
+  EXPECT_EQ(2, all->cursor().getCount());
+  SignedCertificate* c = nullptr;
+  ASSERT_EQ(1, all->cursor().getFirst(&c));
+  ASSERT_NE(nullptr, c);
+
+  // A name criterion: only the certificate of that subject.
+  FilterHandle h;
+  h.f->dnFilter.on = true;
+  h.f->dnFilter.items = {{'n', "two"}};
+  DbSearchCtx* two = nullptr;
+  ASSERT_EQ(0, mrvGetCrtDbSearchCtxAPI(&m_ctx, h.f, &two));
+  ASSERT_EQ(1, two->cursor().getCount());
+  ASSERT_EQ(1, two->cursor().getFirst(&c));
+  std::vector<char> der;
+  c->writeToVector(der);
+  EXPECT_EQ(der, m_der[1]);
+  EXPECT_EQ(0, mrvDeleteObjectAPI(two));
+  EXPECT_EQ(0, mrvDeleteObjectAPI(all));
+}
+
+TEST_F(SearchCtxApi, RefusesBadArgumentsAndReportsAFailedSearch)
+{
+  DbSearchCtx* out = nullptr;
+  EXPECT_EQ(kInvPar, mrvGetCrtDbSearchCtxAPI(&m_ctx, nullptr, nullptr));
+  EXPECT_EQ(kInvPar, mrvGetCrtDbSearchCtxAPI(nullptr, nullptr, &out));
+  DbSearchFilter* released = nullptr;
+  ASSERT_EQ(0, mrvGetDbSearchFilterCtxAPI(&released));
+  ASSERT_EQ(0, mrvDeleteObjectAPI(released));
+  EXPECT_EQ(kInvPar, mrvGetCrtDbSearchCtxAPI(&m_ctx, released, &out));
+  EXPECT_EQ(nullptr, out);
+
+  // The status criterion asks the revocation manager; a failed check fails the
+  // search, and no search context is handed out.
+  FilterHandle h;
+  ASSERT_EQ(0, set(h.f, SEARCH_FILTER_STATUS, 1, SEARCH_CRT_VALID));
+  m_ctx.revManager.scriptDefault({5, 0});
+  EXPECT_EQ(158, mrvGetCrtDbSearchCtxAPI(&m_ctx, h.f, &out));
+  EXPECT_EQ(nullptr, out);
+  m_ctx.revManager.scriptDefault({0, 1});
+  ASSERT_EQ(0, mrvGetCrtDbSearchCtxAPI(&m_ctx, h.f, &out));
+  EXPECT_EQ(2, out->cursor().getCount());
+  EXPECT_EQ(0, mrvDeleteObjectAPI(out));
 }
 
 }  // namespace

@@ -503,14 +503,22 @@ TEST_P(CrtDbTest, RemoveCert)
 TEST_P(CrtDbTest, PurgeRemovesFromTheMinuteAfterNotAfter)
 {
   insertAll();
-  auto dave = certOf(certs().der["dave"]);  // 20 days, the CAs 30
-  // Seconds since the epoch of notAfter, through openssl.
-  std::string end;
-  suitetest::writeFile(certs().dir.file("p.der"), std::string(certs().der["dave"].begin(), certs().der["dave"].end()));
-  ASSERT_TRUE(suitetest::run(certs().dir, "date -u -d \"$(openssl x509 -inform DER -in p.der -noout -enddate | cut "
-                                          "-d= -f2)\" +%s",
-                             end));
-  const long notAfter = std::stol(end);
+  // Seconds since the epoch of every leaf's notAfter, through openssl. The
+  // leaves were made one after another, so their times may differ by a second.
+  long firstEnd = 0, lastEnd = 0;
+  for (const auto& [name, der] : certs().der) {
+    if (name.rfind("CA", 0) == 0)
+      continue;  // the CAs have 30 days, the leaves 20
+    std::string end;
+    suitetest::writeFile(certs().dir.file("p.der"), std::string(der.begin(), der.end()));
+    ASSERT_TRUE(suitetest::run(certs().dir, "date -u -d \"$(openssl x509 -inform DER -in p.der -noout -enddate | "
+                                            "cut -d= -f2)\" +%s",
+                               end));
+    const long t = std::stol(end);
+    firstEnd = firstEnd == 0 ? t : std::min(firstEnd, t);
+    lastEnd = std::max(lastEnd, t);
+  }
+  const long notAfter = firstEnd;
   const size_t total = certs().der.size();
 
   int removed = -5, kept = 0;
@@ -520,7 +528,7 @@ TEST_P(CrtDbTest, PurgeRemovesFromTheMinuteAfterNotAfter)
 
   removed = -5;
   kept = 0;
-  ASSERT_EQ(m_db.removeCertsOverTime(notAfter + 60, &removed, &kept), 1);
+  ASSERT_EQ(m_db.removeCertsOverTime(lastEnd + 60, &removed, &kept), 1);
   // Every leaf has 20 days: all but the two CAs go.
   EXPECT_EQ(removed, static_cast<int>(total) - 2);
   EXPECT_EQ(kept, 2);

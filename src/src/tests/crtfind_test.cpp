@@ -151,7 +151,7 @@ protected:
     m_ctx.dbManager.deinit();
   }
 
-  RevocationManager& rev() { return RevocationManager::of(&m_ctx); }
+  RevocationManager& rev() { return m_ctx.revManager; }
 
   void script(const std::string& name, int result, std::uint32_t status)
   {
