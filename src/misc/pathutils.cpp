@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include "fileextmime.h"
 
 namespace {
 
@@ -36,12 +39,28 @@ int buildSftFilePath(const char* path, char* output, std::size_t size)
   return copyOut(expandHome(path), output, size) ? 0 : 3;
 }
 
+int buildSftRegValuePath(const char*, char*, std::size_t)
+{
+  return 3;
+}
+
 int deleteRegValue(const char*)
 {
   return 0;
 }
 
-bool getInstDir(std::string&)
+int regValueAccess(const char*, bool)
 {
-  return false;
+  return 0;
+}
+
+int getInstDir(std::string&)
+{
+  return 0;
+}
+
+bool getMimeTypeForFileExtension(std::string extension, std::string& mimeType)
+{
+  FileExtMimeTypeMap::getInstance().getMimeType(std::move(extension), mimeType);
+  return true;
 }

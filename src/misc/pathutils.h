@@ -1,6 +1,7 @@
 // Paths of the database directory and of the key files, with a leading "~/"
 // standing for the home directory of the HOME environment variable ("/" when it
-// is not set).
+// is not set); the registry hooks, which have no work on this platform; and the
+// MIME type of a file extension.
 #ifndef MISC_PATHUTILS_H
 #define MISC_PATHUTILS_H
 
@@ -15,11 +16,20 @@ int buildDBDirectory(const char* path, char* output, std::size_t size);
 // fit in `size` octets.
 int buildSftFilePath(const char* path, char* output, std::size_t size);
 
+// The registry path of a software-key configuration value. This platform keeps
+// no registry: it answers 3 and writes nothing.
+int buildSftRegValuePath(const char* name, char* output, std::size_t size);
 // Deletes a value of the system registry. This platform keeps no registry: it
 // does nothing and answers 0.
 int deleteRegValue(const char* name);
+// Grants access to a value of the system registry; does nothing and answers 0.
+int regValueAccess(const char* name, bool flag);
 // The installation directory as the system registry records it. This platform
-// keeps no registry: it answers false and leaves `out` untouched.
-bool getInstDir(std::string& out);
+// keeps no registry: it answers 0 and leaves `out` untouched.
+int getInstDir(std::string& out);
+
+// The MIME type of a file extension (without the dot) from the process-wide
+// table; "application/octet-stream" for one it does not hold. Always true.
+bool getMimeTypeForFileExtension(std::string extension, std::string& mimeType);
 
 #endif

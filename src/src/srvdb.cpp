@@ -119,7 +119,7 @@ void SrvDb::createSrvDsc(SrvDsc& out, ServerUsage usage, DistinguishedName* caNa
   ZIRIZ_ASSERT(address != nullptr);
   out.usage = usage;
   if (caName != nullptr)
-    out.setCaDn(caName);
+    out.setCaDn(*caName);
   out.name = name;
   out.type = type;
   out.address = address;

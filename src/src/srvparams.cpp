@@ -74,8 +74,11 @@ std::string ldapUrl(const SrvDsc& d)
   case 2: query = "?sub" + query; break;
   default: throw MrvApiException(EMRV_API_INV_PAR, "Niepoprawna wartość parametru ldapScope");
   }
-  if (!d.ldapAttributes.empty())
-    query = "?" + d.ldapAttributes + query;
+  std::string attributes;
+  for (size_t i = 0; i < d.ldapAttributes.size(); ++i)
+    attributes += (i ? "," : "") + d.ldapAttributes[i];
+  if (!attributes.empty())
+    query = "?" + attributes + query;
   else if (!query.empty())
     query = "?" + query;
   return url + d.ldapRootDn + query;
@@ -126,10 +129,10 @@ SrvParams& SrvParams::operator=(const SrvDsc& d)
 {
   std::string built;
   switch (d.type) {
-  case SRV_TYPE_DC:
+  case ST_DC:
     built = mkUrl(d.address, "dc://") + ":" + std::to_string(d.port);
     break;
-  case SRV_TYPE_FTP:
+  case ST_FTP:
     built = mkUrl(d.address, "ftp://");
     if (d.port != 21)
       built += ":" + std::to_string(d.port);
@@ -137,12 +140,12 @@ SrvParams& SrvParams::operator=(const SrvDsc& d)
       throw MrvApiException(EMRV_API_INV_PAR, "Ścieżka do pliku musi zaczynać się od znaku: /");
     built += d.path;
     break;
-  case SRV_TYPE_HTTP:
-  case SRV_TYPE_HTTP_TSA:
-  case SRV_TYPE_HTTPS:
+  case ST_HTTP:
+  case ST_HTTP_TS:
+  case ST_HTTPS:
     built = d.address;
     break;
-  case SRV_TYPE_LDAP:
+  case ST_LDAP:
     built = ldapUrl(d);
     break;
   default:
@@ -156,8 +159,8 @@ SrvParams& SrvParams::operator=(const SrvDsc& d)
   password = d.password;
   legacyPassword = false;
   last = d.last;
-  period = d.period;
-  winAuth = d.winAuth;
+  period = d.periodSeconds;
+  winAuth = d.windowsAuth;
   if (d.caDn.getNumFields() > 0)
     DnToXmlString(&d.caDn, caName);
   url = built;

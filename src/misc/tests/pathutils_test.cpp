@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "fileextmime.h"
+#include "hashalgo.h"
 #include "pathutils.h"
 
 namespace {
@@ -77,6 +79,85 @@ TEST(PathExpand, ResultMustFitWithItsTerminator)
   }
   EXPECT_EQ(buildDBDirectory("~/db", nullptr, 64), 0);
   EXPECT_EQ(buildSftFilePath("~/db", nullptr, 64), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The registry hooks have no work here: fixed answers, nothing written or read.
+TEST(RegistryHooks, AnswerFixedValuesAndTouchNothing)
+{
+  char out[16];
+  std::memset(out, 'x', sizeof out);
+  EXPECT_EQ(buildSftRegValuePath("KEYFILE", out, sizeof out), 3);
+  EXPECT_EQ(out[0], 'x');
+  EXPECT_EQ(deleteRegValue("ROOTS"), 0);
+  EXPECT_EQ(regValueAccess("ROOTS", true), 0);
+  EXPECT_EQ(regValueAccess(nullptr, false), 0);
+  std::string dir = "kept";
+  EXPECT_EQ(getInstDir(dir), 0);
+  EXPECT_EQ(dir, "kept");
+}
+
+TEST(MimeTypes, ExactExtensionsOfTheTable)
+{
+  const struct {
+    const char* extension;
+    const char* type;
+  } cases[] = {
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"dotx", "application/vnd.openxmlformats-officedocument.wordprocessingml.template"},
+      {"oth", "application/vnd.oasis.opendocument.text-web"},
+      {"odt", "application/vnd.oasis.opendocument.text"},
+      {"ott", "application/vnd.oasis.opendocument.text-template"},
+      {"sxg", "application/vnd.sun.xml.writer.global"},
+      {"std", "application/vnd.sun.xml.draw.template"},
+      {"xlsb", "application/vnd.ms-excel.sheet.binary.macroEnabled.12"},
+      {"ppa", "application/vnd.ms-powerpoint"},
+      {"dot", "application/msword"},
+      {"xml", "text/xml"},
+      // Exact keys only: no case folding, no dot, no PDF or plain text entry.
+      {"DOCX", "application/octet-stream"},
+      {".docx", "application/octet-stream"},
+      {"pdf", "application/octet-stream"},
+      {"txt", "application/octet-stream"},
+      {"docx ", "application/octet-stream"},
+      // No extension, no type.
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    std::string type = "stale";
+    EXPECT_TRUE(getMimeTypeForFileExtension(c.extension, type));
+    EXPECT_EQ(type, c.type);
+  }
+  // One instance for the process.
+  EXPECT_EQ(&FileExtMimeTypeMap::getInstance(), &FileExtMimeTypeMap::getInstance());
+}
+
+TEST(HashAlgoNumbers, BothDirectionsOfTheTable)
+{
+  const struct {
+    int api;  // HashAlgo
+    int lv;   // LvHashAlgo
+  } pairs[] = {
+      {1, LV_HASH_DHF_ALGO_SHA1},       {2, LV_HASH_DHF_ALGO_SHA224},     {3, LV_HASH_DHF_ALGO_SHA256},
+      {4, LV_HASH_DHF_ALGO_SHA384},     {5, LV_HASH_DHF_ALGO_SHA512},     {6, LV_HASH_DHF_ALGO_RIPEMD128},
+      {7, LV_HASH_DHF_ALGO_RIPEMD160},  {8, LV_HASH_DHF_ALGO_MD5},        {9, LV_HASH_DHF_ALGO_SHA3_224},
+      {10, LV_HASH_DHF_ALGO_SHA3_256},  {11, LV_HASH_DHF_ALGO_SHA3_384},  {12, LV_HASH_DHF_ALGO_SHA3_512},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.api);
+    EXPECT_EQ(hashAlgo2lvHashAlgo(HashAlgo(p.api)), p.lv);
+    EXPECT_EQ(lvHashAlgo2hashAlgo(LvHashAlgo(p.lv)), p.api);
+  }
+  EXPECT_EQ(hashAlgo2lvHashAlgo(HASH_ALGO_SHA3_224), 10);
+  for (int api : {-1, 0, 13, 14, 1000})
+    EXPECT_EQ(hashAlgo2lvHashAlgo(HashAlgo(api)), 0) << api;
+  // GHASH-128 has no interface number.
+  for (int lv : {-1, 0, int{LV_HASH_DHF_ALGO_GHASH128}, 14, 1000})
+    EXPECT_EQ(lvHashAlgo2hashAlgo(LvHashAlgo(lv)), 0) << lv;
 }
 
 }  // namespace

@@ -153,12 +153,12 @@ TEST_P(SrvDbTest, WalkGoesInProfileOrderAndAnswers31AtTheEnd)
   ASSERT_EQ(0, m_front.getFirst(&cursor, SU_CRL, nullptr, d));
   EXPECT_EQ("A", d.name);
   EXPECT_EQ(SU_CRL, d.usage);
-  EXPECT_EQ(SRV_TYPE_LDAP, d.type);
+  EXPECT_EQ(ST_LDAP, d.type);
   EXPECT_EQ("dir.example", d.address);
   EXPECT_EQ(1389, d.port);
   ASSERT_EQ(0, m_front.getNext(&cursor, d));
   EXPECT_EQ("B", d.name);
-  EXPECT_EQ(SRV_TYPE_HTTP, d.type);
+  EXPECT_EQ(ST_HTTP, d.type);
   ASSERT_EQ(0, m_front.getNext(&cursor, d));
   EXPECT_EQ("C", d.name);
   d.name = "untouched";
@@ -326,11 +326,11 @@ TEST(SrvDbStatic, CreateSrvDscSetsWhatIsGiven)
   d.user = "old user";
   d.password = "old pass";
   d.path = "/old";
-  SrvDb::createSrvDsc(d, SU_DAT, nullptr, "TSA", SRV_TYPE_HTTP_TSA, "http://tsa.example/ts", 8080, nullptr,
+  SrvDb::createSrvDsc(d, SU_DAT, nullptr, "TSA", ST_HTTP_TS, "http://tsa.example/ts", 8080, nullptr,
                       nullptr, nullptr, -3);
   EXPECT_EQ(SU_DAT, d.usage);
   EXPECT_EQ("TSA", d.name);
-  EXPECT_EQ(SRV_TYPE_HTTP_TSA, d.type);
+  EXPECT_EQ(ST_HTTP_TS, d.type);
   EXPECT_EQ("http://tsa.example/ts", d.address);
   EXPECT_EQ(8080, d.port);
   EXPECT_EQ("old user", d.user);
@@ -342,9 +342,9 @@ TEST(SrvDbStatic, CreateSrvDscSetsWhatIsGiven)
   DistinguishedName ca;
   XmlStringToDn("CN=CA One,O=Firma,C=PL", ca);
   SrvDsc expected;
-  expected.setCaDn(&ca);
+  expected.setCaDn(ca);
   ASSERT_FALSE(expected.caDnHash.empty());
-  SrvDb::createSrvDsc(d, SU_CRT, &ca, "FTP1", SRV_TYPE_FTP, "ftp.example", 21, "anon", "", "/pub/ca.crt",
+  SrvDb::createSrvDsc(d, SU_CRT, &ca, "FTP1", ST_FTP, "ftp.example", 21, "anon", "", "/pub/ca.crt",
                       2147483647);
   EXPECT_EQ(expected.caDnHash, d.caDnHash);
   std::string caText, expectedText;
@@ -360,12 +360,12 @@ TEST(SrvDbStatic, CreateSrvDscSetsWhatIsGiven)
 TEST(SrvDbStatic, CreateSrvDscAssertsOnMissingParts)
 {
   SrvDsc d;
-  EXPECT_THROW(SrvDb::createSrvDsc(d, SU_CRT, nullptr, nullptr, SRV_TYPE_LDAP, "h", 389, nullptr, nullptr,
+  EXPECT_THROW(SrvDb::createSrvDsc(d, SU_CRT, nullptr, nullptr, ST_LDAP, "h", 389, nullptr, nullptr,
                                    nullptr, 0),
                ZirizException);
   EXPECT_THROW(SrvDb::createSrvDsc(d, SU_CRT, nullptr, "N", SrvTypes(0), "h", 389, nullptr, nullptr, nullptr, 0),
                ZirizException);
-  EXPECT_THROW(SrvDb::createSrvDsc(d, SU_CRT, nullptr, "N", SRV_TYPE_LDAP, nullptr, 389, nullptr, nullptr,
+  EXPECT_THROW(SrvDb::createSrvDsc(d, SU_CRT, nullptr, "N", ST_LDAP, nullptr, 389, nullptr, nullptr,
                                    nullptr, 0),
                ZirizException);
 }

@@ -50,13 +50,14 @@ std::map<std::string, std::string> ldapurlFields(const std::string& url, int& st
 SrvDsc ldapDsc(const char* host, int port, const char* dn, const char* attributes, int scope, const char* filter)
 {
   SrvDsc d;
-  d.type = SRV_TYPE_LDAP;
+  d.type = ST_LDAP;
   d.usage = SU_CRL;
   d.address = host;
   d.port = port;
   d.ldapRootDn = dn;
-  d.ldapAttributes = attributes;
-  d.ldapScope = scope;
+  for (std::string rest = attributes; !rest.empty();)
+    d.ldapAttributes.push_back(getFirstText(rest, ','));
+  d.ldapScope = SrvDsc::LDAPScope(scope);
   d.ldapFilter = filter;
   return d;
 }
@@ -151,7 +152,10 @@ TEST(SrvUrl, LdapUrlsReadBackByLdapurl)
     EXPECT_EQ(f["host"], "dirhost");
     EXPECT_EQ(f["port"], std::to_string(c.dsc.port));
     EXPECT_EQ(f["dn"], c.dsc.ldapRootDn);
-    EXPECT_EQ(f["selector"], c.dsc.ldapAttributes);
+    std::string selector;
+    for (const std::string& a : c.dsc.ldapAttributes)
+      selector += (selector.empty() ? "" : ",") + a;
+    EXPECT_EQ(f["selector"], selector);
     EXPECT_EQ(f["scope"], c.scope);
     EXPECT_EQ(f["filter"], c.dsc.ldapFilter);
 
@@ -182,20 +186,20 @@ TEST(SrvUrl, OtherTransportsAndRefusedDescriptors)
     const char* url;   // null: refused
     const char* text;  // the refusal's text
   } cases[] = {
-      {dsc(SRV_TYPE_FTP, "f", 21, "/pub/a.crl"), "ftp://f/pub/a.crl", nullptr},
-      {dsc(SRV_TYPE_FTP, "f", 2121, "/pub/a.crl"), "ftp://f:2121/pub/a.crl", nullptr},
-      {dsc(SRV_TYPE_FTP, "FTP://f", 21, "/a"), "ftp://f/a", nullptr},
-      {dsc(SRV_TYPE_FTP, "f", 21, "pub/a.crl"), nullptr, "Ścieżka do pliku musi zaczynać się od znaku: /"},
-      {dsc(SRV_TYPE_FTP, "f", 21, ""), nullptr, "Ścieżka do pliku musi zaczynać się od znaku: /"},
-      {dsc(SRV_TYPE_FTP, "ftp://", 21, "/a"), nullptr, "Niepoprawny adres"},
-      {dsc(SRV_TYPE_DC, "d", 389, ""), "dc://d:389", nullptr},
-      {dsc(SRV_TYPE_DC, "DC://d", 21, ""), "dc://d:21", nullptr},
-      {dsc(SRV_TYPE_DC, "", 389, ""), nullptr, "Niepoprawny adres"},
+      {dsc(ST_FTP, "f", 21, "/pub/a.crl"), "ftp://f/pub/a.crl", nullptr},
+      {dsc(ST_FTP, "f", 2121, "/pub/a.crl"), "ftp://f:2121/pub/a.crl", nullptr},
+      {dsc(ST_FTP, "FTP://f", 21, "/a"), "ftp://f/a", nullptr},
+      {dsc(ST_FTP, "f", 21, "pub/a.crl"), nullptr, "Ścieżka do pliku musi zaczynać się od znaku: /"},
+      {dsc(ST_FTP, "f", 21, ""), nullptr, "Ścieżka do pliku musi zaczynać się od znaku: /"},
+      {dsc(ST_FTP, "ftp://", 21, "/a"), nullptr, "Niepoprawny adres"},
+      {dsc(ST_DC, "d", 389, ""), "dc://d:389", nullptr},
+      {dsc(ST_DC, "DC://d", 21, ""), "dc://d:21", nullptr},
+      {dsc(ST_DC, "", 389, ""), nullptr, "Niepoprawny adres"},
       // Another scheme in the address is kept behind the new one.
-      {dsc(SRV_TYPE_LDAP, "ftp://x", 389, ""), nullptr, "Parametr LdapRootDn nie może być pusty"},
-      {dsc(SRV_TYPE_HTTP, "http://ocsp.example/r", 80, ""), "http://ocsp.example/r", nullptr},
-      {dsc(SRV_TYPE_HTTP_TSA, "http://tsa:8080/", 8080, ""), "http://tsa:8080/", nullptr},
-      {dsc(SRV_TYPE_HTTPS, "https://tsa/", 443, ""), "https://tsa/", nullptr},
+      {dsc(ST_LDAP, "ftp://x", 389, ""), nullptr, "Parametr LdapRootDn nie może być pusty"},
+      {dsc(ST_HTTP, "http://ocsp.example/r", 80, ""), "http://ocsp.example/r", nullptr},
+      {dsc(ST_HTTP_TS, "http://tsa:8080/", 8080, ""), "http://tsa:8080/", nullptr},
+      {dsc(ST_HTTPS, "https://tsa/", 443, ""), "https://tsa/", nullptr},
       {dsc(SrvTypes(0), "h", 1, ""), nullptr, "Nieznany typ serwera"},
       {dsc(SrvTypes(7), "h", 1, ""), nullptr, "Nieznany typ serwera"},
   };
@@ -213,7 +217,7 @@ TEST(SrvUrl, OtherTransportsAndRefusedDescriptors)
   SrvDsc other = ldapDsc("ftp://x", 389, "o=X", "", 0, "");
   EXPECT_EQ(SrvParams(other).url, "ldap://ftp://x/o=X");
   std::string text;
-  other.ldapScope = 3;
+  other.ldapScope = SrvDsc::LDAPScope(3);
   EXPECT_EQ(codeOf([&] { SrvParams p(other); }, &text), 20);
   EXPECT_EQ(text, "Niepoprawna wartość parametru ldapScope");
 }
@@ -226,8 +230,8 @@ TEST(SrvUrl, DescriptorFieldsReachTheRecord)
   d.user = "jan";
   d.password = "tajne";
   d.last = 1234567890123LL;
-  d.period = 77;
-  d.winAuth = 1;
+  d.periodSeconds = 77;
+  d.windowsAuth = 1;
   SrvParams p;
   p.caName = "CN=kept";
   p.caNameUtf8 = 0;
