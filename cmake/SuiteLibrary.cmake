@@ -9,6 +9,8 @@
 #  - <folder>/fuzz/<name>.cpp each form a fuzz target <target>_fuzz_<name> with
 #    LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER it links the replay driver and
 #    CTest runs it over the seed corpus <folder>/fuzz/corpus/<name>/.
+#    <folder>/fuzz/<name>.cmake, when present, adds what that target alone links
+#    (it sees the target's name as ${ft}).
 #  - With SUITE_LIBFUZZER, every fuzz target is listed with its seed corpus in
 #    <build>/fuzz-targets.txt ("target corpus-folder" a line) for tools/fuzz.sh.
 if(SUITE_LIBFUZZER)
@@ -73,6 +75,10 @@ function(suite_library target folder)
     set(ft ${target}_fuzz_${fname})
     add_executable(${ft} ${f})
     target_link_libraries(${ft} PRIVATE ${target} ${SL_TEST_DEPS})
+    if(EXISTS ${dir}/fuzz/${fname}.cmake)
+      # What one fuzz target alone links (a reference parser, ...) lives beside it.
+      include(${dir}/fuzz/${fname}.cmake)
+    endif()
     if(SUITE_LIBFUZZER)
       target_link_options(${ft} PRIVATE -fsanitize=fuzzer)
       file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${ft} ${dir}/fuzz/corpus/${fname}\n")

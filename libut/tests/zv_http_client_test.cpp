@@ -487,6 +487,33 @@ TEST(ZvHttpClient, StallingServerTimesOut)
     EXPECT_TRUE(k.client.connected) << "a time-out leaves the connection for a later exchange";
 }
 
+TEST(ZvHttpClient, DeadlineShortensTheReadAndEndsLateRequests)
+{
+    LoopbackServer server([](int fd, int) {
+        zvtest::readRequest(fd);
+        zvtest::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        zvtest::readFor(fd, 3000, [](const std::string&) { return false; });
+    });
+    // The read time-out alone would wait 10 s.
+    Client k;
+    k.client.readTimeoutSeconds = 10;
+    const int64_t start = Http_Client::steadyNowMs();
+    k.client.deadlineMs = start + 700;
+    EXPECT_EQ(4, k.get(url(server.port)));
+    const int64_t spent = Http_Client::steadyNowMs() - start;
+    EXPECT_GE(spent, 600);
+    EXPECT_LT(spent, 2000);
+
+    // Past the deadline nothing is sent.
+    Client late;
+    late.client.deadlineMs = Http_Client::steadyNowMs() - 1;
+    const int before = server.connections();
+    EXPECT_EQ(4, late.get(url(server.port)));
+    EXPECT_EQ(before, server.connections());
+    // A client that was given no limit still has one.
+    EXPECT_EQ(64u * 1024u * 1024u, Http_Client().maxBodySize);
+}
+
 TEST(ZvHttpClient, BodyAboveMaximum)
 {
     LoopbackServer* self = nullptr;

@@ -5,6 +5,7 @@
 #include "src/db/EnDb_Exception.h"
 
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <strings.h>
@@ -16,6 +17,8 @@ namespace {
 
 const char* const ProxyAuthorization = "Proxy-Authorization";
 const unsigned MaxInterimAnswers = 16;
+// The body limit of a client that was given none.
+const uint32_t DefaultMaxBodySize = 64u * 1024u * 1024u;
 
 void wipe(std::string& s)
 {
@@ -57,7 +60,8 @@ unsigned int millis(int32_t seconds)
 } // namespace
 
 Http_Client::Http_Client()
-    : socket(nullptr), maxBodySize(0), readTimeoutSeconds(0), connectTimeoutSeconds(0), connected(false),
+    : socket(nullptr), maxBodySize(DefaultMaxBodySize), readTimeoutSeconds(0), connectTimeoutSeconds(0),
+      deadlineMs(0), connected(false),
       proxyConnected(false), port(0), proxyPort(0), path("/"), tlsAlertLevel(0), tlsAlertDescription(0),
       versionSetting(0), logger(&Logger::get())
 {
@@ -68,6 +72,27 @@ Http_Client::~Http_Client()
     wipe(httpPassword);
     wipe(proxyPassword);
     for (auto& h : headers) wipe(h.second);
+}
+
+int64_t Http_Client::steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool Http_Client::deadlinePassed() const
+{
+    return deadlineMs != 0 && steadyNowMs() >= deadlineMs;
+}
+
+bool Http_Client::budgetMs(unsigned int limit, unsigned int& budget) const
+{
+    budget = limit;
+    if (deadlineMs == 0) return true;
+    const int64_t left = deadlineMs - steadyNowMs();
+    if (left <= 0) return false;
+    if (budget == 0 || static_cast<uint64_t>(left) < budget) budget = static_cast<unsigned int>(left);
+    return true;
 }
 
 void Http_Client::set(Abs_Socket* s)
@@ -218,13 +243,15 @@ std::string Http_Client::getHttpVersionHeaderString()
 httpClientRet Http_Client::connect(const char* h, int p)
 {
     if (connected) return HTTP_CLIENT_CONNECTED;
+    unsigned int budget = 0;
+    if (!budgetMs(millis(connectTimeoutSeconds), budget)) return HTTP_CLIENT_TIMEOUT;
     try {
         if (!socket) throw abs_socket_exception("Http_Client: brak gniazda");
-        if (connectTimeoutSeconds != 0) socket->setNonBlock(true);
+        if (budget != 0) socket->setNonBlock(true);
         socketUsed = true;
         socket->connect(h, p);
-        if (connectTimeoutSeconds != 0) {
-            WaitStatus w = socket->wait(false, millis(connectTimeoutSeconds));
+        if (budget != 0) {
+            WaitStatus w = socket->wait(false, budget);
             if (w == WaitError) return HTTP_CLIENT_CONNECT_FAILED;
             if (w == WaitTimeout) return HTTP_CLIENT_TIMEOUT;
             if (w != WaitWritable) {
@@ -245,13 +272,15 @@ httpClientRet Http_Client::connect(const char* h, int p)
 httpClientRet Http_Client::connectProxy(const char* h, int p)
 {
     if (proxyConnected) return HTTP_CLIENT_CONNECTED;
+    unsigned int budget = 0;
+    if (!budgetMs(millis(connectTimeoutSeconds), budget)) return HTTP_CLIENT_TIMEOUT;
     try {
         if (!socket) throw abs_socket_exception("Http_Client: brak gniazda");
-        if (connectTimeoutSeconds != 0) socket->setNonBlock(true);
+        if (budget != 0) socket->setNonBlock(true);
         socketUsed = true;
         socket->connectProxy(h, p);
-        if (connectTimeoutSeconds != 0) {
-            WaitStatus w = socket->wait(false, millis(connectTimeoutSeconds));
+        if (budget != 0) {
+            WaitStatus w = socket->wait(false, budget);
             if (w == WaitError) return HTTP_CLIENT_CONNECT_FAILED;
             if (w == WaitTimeout) return HTTP_CLIENT_TIMEOUT;
             if (w != WaitWritable) {
@@ -367,8 +396,13 @@ void Http_Client::closeAfterAnswer()
 
 httpClientRet Http_Client::readAnswer(bool wantBody, bool skipInterim, bool getForm)
 {
-    if (maxBodySize != 0) connection.maxBodySize = maxBodySize;
+    connection.maxBodySize = maxBodySize;
     if (readTimeoutSeconds != 0) connection.readTimeout = millis(readTimeoutSeconds);
+    // The read budget is spent as data arrives, so the whole answer ends
+    // within it; the deadline shortens it.
+    unsigned int budget = 0;
+    if (!budgetMs(connection.readTimeout, budget)) budget = 0;
+    connection.readTimeout = budget;
     int st = connection.readHttp(wantBody, true);
     // Interim answers share the budget of the exchange; their number is bounded.
     for (unsigned n = 0; st == HttpOk && skipInterim && connection.statusCode == 100; ++n) {
@@ -447,6 +481,10 @@ httpClientRet Http_Client::exchange(Form form, const char* data, int dataLength,
         try {
             httpClientRet r = tunnel ? openTunnel(form == Form::SecureGet, reused) : connectForExchange(reused);
             if (r != HTTP_CLIENT_OK) return r;
+            // Writes wait for the socket at most until the deadline.
+            unsigned int writeBudget = 0;
+            if (!budgetMs(0, writeBudget)) return HTTP_CLIENT_TIMEOUT;
+            if (deadlineMs != 0) socket->waitTimeout = writeBudget;
             if (post) {
                 connection.writeSocket(request.data(), static_cast<unsigned int>(request.size()));
                 if (dataLength > 0) connection.writeSocket(data, static_cast<unsigned int>(dataLength));
@@ -485,6 +523,7 @@ httpClientRet Http_Client::exchange(Form form, const char* data, int dataLength,
         } catch (const std::exception& e) {
             lastError = e.what();
             connected = false;
+            if (deadlinePassed()) return HTTP_CLIENT_TIMEOUT;
             if (reused && attempt == 0) {
                 freshSocket();
                 continue;

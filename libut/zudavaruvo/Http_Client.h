@@ -29,6 +29,7 @@ enum httpClientRet : int32_t {
     HTTP_CLIENT_ERROR = 14,
     HTTP_CLIENT_TLS = 15,
     HTTP_CLIENT_TLS_EXPECTED = 16, // the peer answered with a TLS alert record
+    HTTP_CLIENT_CYCLIC_REDIRECT = 17, // a redirection back to an address already asked (found by the caller)
 };
 
 class Http_Client {
@@ -45,6 +46,9 @@ public:
     void addHeader(const std::string& name, const std::string& value);
     void addHeader(const char* name, const char* value, int length);
     const char* getHeader(const char* name);
+
+    // Milliseconds of a monotonic clock, the time base of deadlineMs.
+    static int64_t steadyNowMs();
 
     static void buildAuthorizationString(std::string& out, const char* scheme, const char* data, int length);
     static void buildBasicAuthorizationString(std::string& out, const char* user, const char* password);
@@ -82,6 +86,9 @@ public:
     uint32_t maxBodySize;
     int32_t readTimeoutSeconds;
     int32_t connectTimeoutSeconds;
+    // When set (steadyNowMs() time), no connect, write or read of a request
+    // runs past it: the request ends with HTTP_CLIENT_TIMEOUT. 0: none.
+    int64_t deadlineMs;
     bool connected;
     bool proxyConnected;
     std::map<std::string, std::string> headers;
@@ -113,6 +120,10 @@ private:
     // A descriptor that served an earlier connection is replaced before the
     // next one, so that a reconnect starts from a fresh socket.
     void freshSocket();
+    // The wait of a connect or a read: `limit` (0 none) shortened to what is
+    // left before the deadline; false when the deadline has passed.
+    bool budgetMs(unsigned int limit, unsigned int& budget) const;
+    bool deadlinePassed() const;
     bool socketUsed = false;
 };
 

@@ -10,13 +10,27 @@
 #include "src/src/certmgr.h"
 #include "src/src/cfgmgr.h"
 #include "src/src/revmgr.h"
+#include "libut/MemFile.h"
+#include "src/src/report/infofile.h"
+#include "src/src/netmgr.h"
+#include "src/api/mrvrbg.h"
+#include "src/src/certstore.h"
+#include "src/src/keymgr.h"
 
 class MrvProfile;
 
 struct MRVctx {
-  MRVctx() { certManager.init(this); }
+  MRVctx() { certManager.init(this); netManager.init(this); }
   MRVctx(const MRVctx&) = delete;
   MRVctx& operator=(const MRVctx&) = delete;
+
+  // The operation report: an InfoFile over the context's memory stream. Declared
+  // first so that it outlives the managers, which write to it.
+  MemFile reportMem;
+  InfoFile report{&reportMem};
+  // The net store: certificates fetched from the network or taken from OCSP
+  // responses, owned by the store.
+  ListCertificateStore netStore;
 
   DbManager dbManager;
   // The configuration of the context: its bound profile (owned there, and
@@ -33,4 +47,13 @@ struct MRVctx {
   CertificateManager certManager;
   // The revocation manager that the search's status criterion asks.
   RevocationManager revManager;
+  // The context's random generator (mrvRbgFillInt), the last error code of the
+  // hardware device and the buffer in which mrvErrorText builds its texts.
+  MrvRbg rbg;
+  unsigned long lastDevError = 0;
+  char errText[512] = {};
+  // The network manager: every network query of the context.
+  NetworkManager netManager;
+  // The key manager: the user's private-key operations and key-generation seed.
+  KeyManager keyManager;
 };

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "libut/MemFile.h"
 #include "src/src/report/infofile.h"
 #include "urifmt.h"
 
@@ -19,6 +20,9 @@ struct UriOut {
     unsigned int port = 77;
     bool ok = false;
 };
+
+// What a report over `mem` has written so far.
+std::string written(const MemFile& mem) { return std::string(reinterpret_cast<const char*>(mem.pBuf), mem.len); }
 
 UriOut split(const char* uri, InfoFile* report = nullptr)
 {
@@ -60,26 +64,31 @@ TEST(MiscAlgUri, Analyse)
         const char* uri;
         const char* host;
         const char* report;
-    } bad[] = {{"ldap://host:/x", "host:", "analyseURI: niepoprawny format URI - nieparsowalny port serwera: "},
+    } bad[] = {{"ldap://host:/x", "host:",
+                "<?xml version=\"1.0\"?><I>analyseURI: niepoprawny format URI - nieparsowalny port serwera: </I>"},
                {"ldap://host:abc", "host:abc",
-                "analyseURI: niepoprawny format URI - nieparsowalny port serwera: abc"},
+                "<?xml version=\"1.0\"?><I>analyseURI: niepoprawny format URI - nieparsowalny port serwera: </I>"
+                "<I>abc</I>"},
                {"ldap://host:99999999999999999999", "host:99999999999999999999",
-                "analyseURI: niepoprawny format URI - nieparsowalny port serwera: 99999999999999999999"}};
+                "<?xml version=\"1.0\"?><I>analyseURI: niepoprawny format URI - nieparsowalny port serwera: </I>"
+                "<I>99999999999999999999</I>"}};
     for (const Bad& x : bad) {
-        InfoFile r;
+        MemFile mem;
+        InfoFile r(&mem);
         UriOut o = split(x.uri, &r);
         EXPECT_FALSE(o.ok) << x.uri;
         EXPECT_EQ(o.host, x.host) << x.uri;
         EXPECT_TRUE(o.hasPort) << x.uri;
         EXPECT_EQ(o.port, 77u) << x.uri;
-        EXPECT_EQ(r.currentText(), x.report);
+        EXPECT_EQ(written(mem), x.report);
     }
-    InfoFile r;
+    MemFile mem;
+    InfoFile r(&mem);
     UriOut n = split("host/a", &r);
     EXPECT_FALSE(n.ok);
     EXPECT_EQ(n.scheme, "S");
     EXPECT_EQ(n.host, "H");
-    EXPECT_EQ(r.currentText(), "analyseURI: niepoprawny format URI");
+    EXPECT_EQ(written(mem), "<?xml version=\"1.0\"?><I>analyseURI: niepoprawny format URI</I>");
     EXPECT_FALSE(split("host/a").ok);
 }
 

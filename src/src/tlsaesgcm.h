@@ -1,0 +1,40 @@
+#pragma once
+// AES-GCM for the record layer: the nonce comes from the key set's iv, the
+// additional data from setAAD; output is explicit IV, ciphertext and tag.
+#include "LvGcm128.h"
+#include "tlssymmetricalgorithm.h"
+
+namespace TLSAPI {
+
+// The library's GCM with the finished tag readable in place, so that sealing a
+// record allocates nothing.
+class TLSGcmMode : public LvGcm128 {
+public:
+    const LvOctet* finishedTag() const { return tag; }
+    unsigned finishedTagLength() const { return tag.length(); }
+};
+
+class TLSAesGcm : public TLSSymmetricAlgorithm {
+public:
+    // Throws std::invalid_argument for key sizes other than 128 and 256 bits.
+    explicit TLSAesGcm(unsigned keyBits);
+    unsigned getKeyLength() const override { return keyBits / 8; }
+    unsigned getIVLength() const override { return 12; }
+    unsigned getIVFixedLength() const override { return 4; }
+    unsigned getIVExplicitLength() const override { return 8; }
+    unsigned getAuthTagLength() const override { return TAG_LENGTH; }
+    bool setAAD(const OutputBuffer& aad) override;
+    bool getAAD(OutputBuffer& out) const override;
+    IOStatus encryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output) override;
+    IOStatus decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output) override;
+
+private:
+    static constexpr unsigned TAG_LENGTH = 16;
+
+    unsigned keyBits;
+    TLSGcmMode gcm;
+    OutputBuffer aad;
+    bool aadSet = false;
+};
+
+}  // namespace TLSAPI

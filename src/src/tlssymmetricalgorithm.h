@@ -1,0 +1,83 @@
+#pragma once
+// Bulk ciphers of the record layer: they encrypt and decrypt the content of one
+// record with the keys of one direction and know nothing of MACs, padding,
+// sequence numbers or record headers.
+#include <cstddef>
+#include <cstdint>
+
+#include "LvEcbCbc.h"
+#include "LvException.h"
+#include "LvSymEnc.h"
+#include "outputbuffer.h"
+#include "tlskeyset.h"
+#include "tlstypes.h"
+
+namespace TLSAPI {
+
+enum TLSCipherType : uint8_t {
+    CIPHER_TYPE_BLOCK = 1,
+    CIPHER_TYPE_AEAD = 2,
+};
+
+class TLSSymmetricAlgorithm {
+public:
+    // The largest TLS 1.2 ciphertext fragment (2^14 + 2048).
+    static constexpr std::size_t WORK_BUFFER_SIZE = 0x4800;
+
+    TLSSymmetricAlgorithm();
+    TLSSymmetricAlgorithm(const TLSSymmetricAlgorithm&) = delete;
+    TLSSymmetricAlgorithm& operator=(const TLSSymmetricAlgorithm&) = delete;
+    virtual ~TLSSymmetricAlgorithm();
+
+    virtual unsigned getKeyLength() const = 0;
+    virtual unsigned getIVLength() const = 0;
+    virtual unsigned getIVFixedLength() const { return 0; }
+    virtual unsigned getIVExplicitLength() const { return 0; }
+    virtual unsigned getAuthTagLength() const { return 0; }
+    virtual bool setAAD(const OutputBuffer& aad);
+    virtual bool getAAD(OutputBuffer& out) const;
+    // Results are appended to `output`. 0 success, 7 internal failure, 8 the
+    // crypto library refused the data, 10 authentication failed.
+    virtual IOStatus encrypt(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
+    virtual IOStatus decrypt(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
+    virtual uint8_t getCipherType() const { return cipherType; }
+    // CBC over the whole input; the key set's iv carries the chaining residue.
+    virtual IOStatus encryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
+    virtual IOStatus decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
+
+protected:
+    uint8_t cipherType = CIPHER_TYPE_BLOCK;
+    LvBcEnc* mode = nullptr;  // the subclass's own mode object
+    // Every result passes through this buffer; it is allocated once and wiped
+    // when released, since it holds plaintext.
+    WireBytes workBuffer;
+    std::size_t workBufferSize = WORK_BUFFER_SIZE;
+};
+
+// Triple DES EDE in CBC mode without the library's padding.
+class TLS3DesEdeCbc : public TLSSymmetricAlgorithm {
+public:
+    TLS3DesEdeCbc();
+    unsigned getKeyLength() const override { return 24; }
+    unsigned getIVLength() const override { return 8; }
+
+private:
+    LvCbc cbc;
+};
+
+// Runs a constructor step that selects a block cipher or padding; a crypto
+// library error leaves it as the system's assertion exception with its text.
+// (A template: the modes hide the base's setBlockCipher with their own.)
+[[noreturn]] void tlsSymmetricSetupFailed(const char* text);
+template <typename Mode>
+void tlsSymmetricSetup(Mode& mode, LvBcAlgo cipher)
+{
+    try {
+        mode.setBlockCipher(cipher);
+        mode.setPadAlgo(LV_SYM_ENC_PAD_NONE);
+    } catch (const LvException& e) {
+        tlsSymmetricSetupFailed(e.what());
+    }
+}
+
+}  // namespace TLSAPI
