@@ -866,13 +866,14 @@ int PKCS11Device::findOne(const char* operation, CK_ATTRIBUTE* tmpl, CK_ULONG co
   return 0;
 }
 
-int PKCS11Device::getRSAPublicKeyHandle(CK_OBJECT_HANDLE& h, const char* label, const unsigned char* id, int idLen,
-                                        const unsigned char* subject, CK_ULONG subjectLen)
+int PKCS11Device::findPublicKey(const char* operation, CK_KEY_TYPE type, CK_OBJECT_HANDLE& h, const char* label,
+                                const unsigned char* id, int idLen, const unsigned char* subject,
+                                CK_ULONG subjectLen)
 {
-  if (noSession("getRSAPublicKeyHandle"))
+  if (noSession(operation))
     return E_P11D_NO_SESSION;
   CK_OBJECT_CLASS cls = CKO_PUBLIC_KEY;
-  CK_KEY_TYPE kt = CKK_RSA;
+  CK_KEY_TYPE kt = type;
   CK_ATTRIBUTE t[6];
   CK_ULONG n = 0;
   add(t, n, CKA_CLASS, &cls, sizeof cls);
@@ -881,67 +882,56 @@ int PKCS11Device::getRSAPublicKeyHandle(CK_OBJECT_HANDLE& h, const char* label, 
   add(t, n, CKA_KEY_TYPE, &kt, sizeof kt);
   addId(t, n, id, idLen);
   addBytes(t, n, CKA_SUBJECT, subject, subjectLen);
-  return findOne("getRSAPublicKeyHandle", t, n, h);
+  return findOne(operation, t, n, h);
+}
+
+int PKCS11Device::findPrivateKey(const char* operation, CK_KEY_TYPE type, CK_OBJECT_HANDLE& h, const char* label,
+                                 const unsigned char* id, CK_ULONG idLen, const unsigned char* subject,
+                                 CK_ULONG subjectLen, const unsigned char* modulus, CK_ULONG modulusLen)
+{
+  if (noSession(operation))
+    return E_P11D_NO_SESSION;
+  CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+  CK_KEY_TYPE kt = type;
+  CK_ATTRIBUTE t[8];
+  CK_ULONG n = 0;
+  add(t, n, CKA_CLASS, &cls, sizeof cls);
+  add(t, n, CKA_TOKEN, &kTrue, 1);
+  add(t, n, CKA_PRIVATE, &kTrue, 1);
+  add(t, n, CKA_KEY_TYPE, &kt, sizeof kt);
+  addLabel(t, n, label);
+  addBytes(t, n, CKA_ID, id, idLen);
+  addBytes(t, n, CKA_SUBJECT, subject, subjectLen);
+  addBytes(t, n, CKA_MODULUS, modulus, modulusLen);
+  return findOne(operation, t, n, h);
+}
+
+int PKCS11Device::getRSAPublicKeyHandle(CK_OBJECT_HANDLE& h, const char* label, const unsigned char* id, int idLen,
+                                        const unsigned char* subject, CK_ULONG subjectLen)
+{
+  return findPublicKey("getRSAPublicKeyHandle", CKK_RSA, h, label, id, idLen, subject, subjectLen);
 }
 
 int PKCS11Device::getECPublicKeyHandle(CK_OBJECT_HANDLE& h, const char* label, const unsigned char* id, int idLen,
                                        const unsigned char* subject, CK_ULONG subjectLen)
 {
-  if (noSession("getECPublicKeyHandle"))
-    return E_P11D_NO_SESSION;
-  CK_OBJECT_CLASS cls = CKO_PUBLIC_KEY;
-  CK_KEY_TYPE kt = CKK_EC;
-  CK_ATTRIBUTE t[6];
-  CK_ULONG n = 0;
-  add(t, n, CKA_CLASS, &cls, sizeof cls);
-  add(t, n, CKA_TOKEN, &kTrue, 1);
-  addLabel(t, n, label);
-  add(t, n, CKA_KEY_TYPE, &kt, sizeof kt);
-  addId(t, n, id, idLen);
-  addBytes(t, n, CKA_SUBJECT, subject, subjectLen);
-  return findOne("getECPublicKeyHandle", t, n, h);
+  return findPublicKey("getECPublicKeyHandle", CKK_EC, h, label, id, idLen, subject, subjectLen);
 }
 
 int PKCS11Device::getRSAPrivateKeyHandle(CK_OBJECT_HANDLE& h, const char* label, const unsigned char* id,
                                          CK_ULONG idLen, const unsigned char* subject, CK_ULONG subjectLen,
                                          const unsigned char* modulus, CK_ULONG modulusLen)
 {
-  if (noSession("getRSAPrivateKeyHandle"))
-    return E_P11D_NO_SESSION;
-  CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
-  CK_KEY_TYPE kt = CKK_RSA;
-  CK_ATTRIBUTE t[8];
-  CK_ULONG n = 0;
-  add(t, n, CKA_CLASS, &cls, sizeof cls);
-  add(t, n, CKA_TOKEN, &kTrue, 1);
-  add(t, n, CKA_PRIVATE, &kTrue, 1);
-  add(t, n, CKA_KEY_TYPE, &kt, sizeof kt);
-  addLabel(t, n, label);
-  addBytes(t, n, CKA_ID, id, idLen);
-  addBytes(t, n, CKA_SUBJECT, subject, subjectLen);
-  addBytes(t, n, CKA_MODULUS, modulus, modulusLen);
-  return findOne("getRSAPrivateKeyHandle", t, n, h);
+  return findPrivateKey("getRSAPrivateKeyHandle", CKK_RSA, h, label, id, idLen, subject, subjectLen, modulus,
+                        modulusLen);
 }
 
 int PKCS11Device::getECPrivateKeyHandle(CK_OBJECT_HANDLE& h, const char* label, const unsigned char* id,
                                         CK_ULONG idLen, const unsigned char* subject, CK_ULONG subjectLen,
                                         const unsigned char* modulus, CK_ULONG modulusLen)
 {
-  if (noSession("getECPrivateKeyHandle"))
-    return E_P11D_NO_SESSION;
-  CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
-  CK_KEY_TYPE kt = CKK_EC;
-  CK_ATTRIBUTE t[8];
-  CK_ULONG n = 0;
-  add(t, n, CKA_CLASS, &cls, sizeof cls);
-  add(t, n, CKA_TOKEN, &kTrue, 1);
-  add(t, n, CKA_PRIVATE, &kTrue, 1);
-  add(t, n, CKA_KEY_TYPE, &kt, sizeof kt);
-  addLabel(t, n, label);
-  addBytes(t, n, CKA_ID, id, idLen);
-  addBytes(t, n, CKA_SUBJECT, subject, subjectLen);
-  addBytes(t, n, CKA_MODULUS, modulus, modulusLen);
-  return findOne("getECPrivateKeyHandle", t, n, h);
+  return findPrivateKey("getECPrivateKeyHandle", CKK_EC, h, label, id, idLen, subject, subjectLen, modulus,
+                        modulusLen);
 }
 
 int PKCS11Device::getKeyCertHandle(CK_OBJECT_HANDLE& h, const char* label, const unsigned char* id, int idLen,

@@ -262,6 +262,13 @@ private:
   bool noSession(const char* operation);
   void closeLoadedSession();
   int findOne(const char* operation, CK_ATTRIBUTE* tmpl, CK_ULONG count, CK_OBJECT_HANDLE& h);
+  // The one token public or private key of the type that matches the values
+  // given (a null or empty value is not searched for).
+  int findPublicKey(const char* operation, CK_KEY_TYPE type, CK_OBJECT_HANDLE& h, const char* label,
+                    const unsigned char* id, int idLen, const unsigned char* subject, CK_ULONG subjectLen);
+  int findPrivateKey(const char* operation, CK_KEY_TYPE type, CK_OBJECT_HANDLE& h, const char* label,
+                     const unsigned char* id, CK_ULONG idLen, const unsigned char* subject, CK_ULONG subjectLen,
+                     const unsigned char* modulus, CK_ULONG modulusLen);
   int sign(const char* operation, CK_MECHANISM_TYPE mechanism, CK_OBJECT_HANDLE key, const unsigned char* data,
            int dataLen, unsigned char* signature, CK_ULONG& signatureLen, const unsigned char* contextPin,
            int contextPinLen);

@@ -1,0 +1,74 @@
+#pragma once
+// One TLS record: assembled from partial input and unprotected (read), framed
+// (write), fed into a MAC (updateMAC), and the cutting of outgoing data into
+// protected records (WriteTLSRecords).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "inputbuffer.h"
+#include "outputbuffer.h"
+#include "tlstypes.h"
+
+class LvHmac;
+
+namespace TLSAPI {
+
+class TLSCipherSuiteBase;
+
+// Appends bytes with one memcpy: the element-wise insert of a vector with a
+// custom allocator is several times slower on whole records.
+inline void appendRecordBytes(OutputBuffer& out, const unsigned char* bytes, std::size_t n)
+{
+    if (n == 0)
+        return;
+    out.ensure(n);
+    const std::size_t old = out.data.size();
+    out.data.resize(old + n);
+    std::memcpy(out.data.data() + old, bytes, n);
+}
+
+class TLSRecord {
+public:
+    static constexpr std::size_t HEADER_SIZE = 5;
+    static constexpr std::size_t MAX_PLAINTEXT = 16384;          // 2^14
+    static constexpr std::size_t MAX_INNER_PLAINTEXT = 17408;    // 2^14 + 1024
+    static constexpr std::size_t MAX_WIRE_FRAGMENT = 18432;      // 2^14 + 2048
+    static constexpr uint8_t TYPE_UNSET = 255;
+
+    bool complete = false;
+    TLSContentType type = TLSContentType(TYPE_UNSET);
+    uint16_t recordVersion = 0;  // legacy_record_version, host order
+    OutputBuffer fragment;
+    VarLenInt<2> version;  // the connection's protocol version
+
+    TLSRecord() = default;
+    // A complete plaintext record; a TLS 1.3 record carries 0x0303 in its header.
+    TLSRecord(TLSContentType type, const VarLenInt<2>& version, const unsigned char* data, std::size_t length);
+
+    // Reads one record from `in` and unprotects it with `suite` when one is
+    // given. 0; 1 more input (`missing` bytes at least); 3 unknown content type
+    // (record consumed); 5 a plaintext record other than change_cipher_spec 01
+    // under TLS 1.3 keys; 6 bad record version; 11 a length limit; or the
+    // suite's status.
+    IOStatus read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, InputBuffer& in, std::size_t& missing);
+    void write(OutputBuffer& out) const;
+    // Type, record version, length and fragment: the MAC input after the
+    // sequence number. A crypto-library error becomes ZirizException.
+    void updateMAC(LvHmac& mac) const;
+
+    // Null compression: `to` receives the fragment of `from`.
+    static void CompressRecord(TLSRecord& from, TLSRecord& to);
+    static void DecompressRecord(TLSRecord& from, TLSRecord& to);
+
+    // `data` as records of `type` (at most 16384 plaintext bytes each),
+    // protected with `suite` when given, appended to `out`. 0 or the first
+    // failing status of the suite.
+    static IOStatus WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>& version, TLSCipherSuiteBase* suite,
+                                    TLSContentType type, const OutputBuffer& data, OutputBuffer& out);
+
+private:
+    static void writeHeader(OutputBuffer& out, uint8_t type, uint16_t version, std::size_t length);
+};
+
+}  // namespace TLSAPI
