@@ -16,6 +16,7 @@
 #include "src/api/mrvrbg.h"
 #include "src/src/certstore.h"
 #include "src/src/keymgr.h"
+#include "libut/ZirizException.h"
 
 class MrvProfile;
 
@@ -56,4 +57,91 @@ struct MRVctx {
   NetworkManager netManager;
   // The key manager: the user's private-key operations and key-generation seed.
   KeyManager keyManager;
+
+  // PINs stored for the key manager, by kind: 1 signing token, 2 decryption
+  // token, 8 additional trusted-CA store, 16 signing key. A PIN marked external
+  // is entered outside the program (PIN pad, module). Never logged.
+  struct StoredPin {
+    KMPin value;
+    bool stored = false;
+    bool external = false;
+  };
+  StoredPin pins[4];
+  // Seconds a PIN stays remembered after use; 0: forgotten once handed out.
+  long pinRememberSeconds = 0;
+  // Marks of the key manager: keep the cached signing PIN after use (set when
+  // profile initialisation found it), user certificates present, profile ready.
+  bool keepSignPin = false;
+  bool userCertsPresent = false;
+  bool profileReady = false;
+  // The 20-byte seed of the key store.
+  unsigned char seed[20] = {};
+
+  ~MRVctx() { removePINs(); }
+
+  static int pinSlot(int kind)
+  {
+    switch (kind) {
+    case 1: return 0;
+    case 2: return 1;
+    case 8: return 2;
+    case 16: return 3;
+    default: return -1;
+    }
+  }
+  // Stores (a null pin removes) the PIN of a kind; false for an unknown kind.
+  bool setPIN(int kind, const char* pin, std::size_t length)
+  {
+    const int i = pinSlot(kind);
+    if (i < 0)
+      return false;
+    kmWipe(pins[i].value);
+    pins[i].stored = pin != nullptr;
+    if (pin != nullptr)
+      pins[i].value.assign(pin, length);
+    return true;
+  }
+  bool setPinExternal(int kind, bool external)
+  {
+    const int i = pinSlot(kind);
+    if (i < 0 || kind == 8)
+      return false;
+    pins[i].external = external;
+    return true;
+  }
+  // 0 with the stored PIN copied into `pin`, 0 with `external` set for a PIN
+  // entered outside the program, 41 when none is stored. Unless `keep` (or
+  // the signing PIN's mark, or a remembering time) holds, the stored PIN is
+  // wiped once handed out.
+  int getPIN(int kind, KMPin& pin, bool* external, bool keep)
+  {
+    const int i = pinSlot(kind);
+    if (i < 0)
+      throw ZirizException("Assertion 0 failed in src/api/mrvctx");
+    StoredPin& p = pins[i];
+    if (external != nullptr)
+      *external = false;
+    kmWipe(pin);
+    if (p.external) {
+      if (external != nullptr)
+        *external = true;
+      return 0;
+    }
+    if (!p.stored)
+      return 41;
+    pin.assign(p.value.data(), p.value.size());
+    if (!keep && pinRememberSeconds == 0 && !(kind == 1 && keepSignPin)) {
+      kmWipe(p.value);
+      p.stored = false;
+    }
+    return 0;
+  }
+  // Wipes and forgets every stored PIN.
+  void removePINs()
+  {
+    for (StoredPin& p : pins) {
+      kmWipe(p.value);
+      p.stored = false;
+    }
+  }
 };

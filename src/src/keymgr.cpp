@@ -1,27 +1,305 @@
 #include "keymgr.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 
 #include "LvException.h"
 #include "LvRbg.h"
+#include "LvSha2.h"
+#include "Logger.h"
 #include "MemFile.h"
+#include "algmap.h"
 #include "asnbase.h"
 #include "dsapukey.h"
 #include "libut/Dud.h"
 #include "libut/StrUtils.h"
 #include "libut/ZirizException.h"
 #include "pkcs8.h"
+#include "src/api/mrvctx.h"
 
 namespace {
 
 constexpr unsigned SEED_BYTES = 64;
 
+bool logOn(ILogger::Severity s)
+{
+    Logger& l = Logger::get();
+    return l.enabled && l.level >= s;
+}
+
+void kmLog(ILogger::Severity s, const std::string& text)
+{
+    if (logOn(s))
+        Logger::get().log(s, text.c_str());
+}
+
+void sha256(const unsigned char* data, std::size_t length, unsigned char out[32])
+{
+    LvSha256 h;
+    h.init();
+    if (length > 0)
+        h.step(data, static_cast<unsigned>(length));
+    h.finish();
+    h.getHash(32, out);
+}
+
+// The suite's own PKCS#11 module, told by its file name.
+bool isKarvenLib(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.find("libkarvenp11") != std::string::npos;
+}
+
 }  // namespace
+
+void kmWipe(KMPin& pin)
+{
+    // Clear the whole buffer, the bytes beyond the length included.
+    pin.resize(pin.capacity());
+    if (!pin.empty())
+        ZeroizeMemory(&pin[0], pin.size());
+    pin.clear();
+}
+
+KMPinGuard::~KMPinGuard()
+{
+    if (pin != nullptr)
+        kmWipe(*pin);
+}
+
+KMStackDataBufferGuard::~KMStackDataBufferGuard()
+{
+    if (buffer != nullptr && length != 0)
+        ZeroizeMemory(buffer, length);
+}
+
+KMPKCS11Guard::~KMPKCS11Guard()
+{
+    if (km != nullptr && !km->isPinExternal())
+        km->pkcs11Dev.closeSession();
+}
 
 KeyManager::KeyManager() = default;
 
-KeyManager::~KeyManager() = default;
+KeyManager::~KeyManager()
+{
+    // The context is being torn down around the manager: forget it first.
+    mrvCtx = nullptr;
+    deinitProfile();
+}
+
+int KeyManager::init(MRVctx* ctx)
+{
+    const char zeros[20] = {};
+    if (keyFile.bodyDigest.build(zeros, sizeof zeros) != 1)
+        return EKM_MEMORY;
+    mrvCtx = ctx;
+    if (keyFile.keyFlags.build(3) != 1)
+        return EKM_MEMORY;
+    if (ctx != nullptr) {
+        pkcs11Dev.report = &ctx->report;
+        (void)ctx->cfgManager.setDefaultSettings();
+        if (ctx->cfgManager.getDevType() != KDEV_NOT_DEF)
+            deviceType = static_cast<KDEV>(ctx->cfgManager.getDevType());
+    }
+    keyFlags |= KMF_CFG_SETTLED;
+    return EKM_OK;
+}
+
+int KeyManager::devType() const { return mrvCtx != nullptr ? mrvCtx->cfgManager.getDevType() : deviceType; }
+
+bool KeyManager::keepsSessionOpen() const
+{
+    return mrvCtx != nullptr ? mrvCtx->cfgManager.getKeepSessionOpen() : keepSessionOpen;
+}
+
+bool KeyManager::keepsTokenSession() const
+{
+    return keepsSessionOpen() && pkcs11Dev.libPath.find("IDPrimePKCS11") == std::string::npos;
+}
+
+int KeyManager::contextPin(int kind, KMPin& pin, bool* external, bool keep)
+{
+    if (mrvCtx == nullptr)
+        return 41;
+    return mrvCtx->getPIN(kind, pin, external, keep);
+}
+
+void KeyManager::reportError(const std::string& text)
+{
+    if (mrvCtx == nullptr)
+        return;
+    InfoFile w = (mrvCtx->report << static_cast<const char*>(nullptr));
+    w.msgClass = 2;
+    w.write(text.c_str());
+}
+
+long KeyManager::deviceInit()
+{
+    if (mrvCtx == nullptr)
+        return EKM_OK;
+    const int kind = mrvCtx->cfgManager.getDevType();
+    if (kind == KDEV_NOT_DEF)
+        throw ZirizException("Assertion mrvCtx->cfgManager.getDevType() != KDEV_NOT_DEF failed in src/src/keymgr");
+    deviceType = static_cast<KDEV>(kind);
+    if (kind != KDEV_PKCS11)
+        return EKM_OK;
+    ConfigurationManager& cfg = mrvCtx->cfgManager;
+    pkcs11Dev.report = &mrvCtx->report;
+    const bool osLocking = cfg.getSyncByLib();
+    const std::string path = cfg.getPkcs11Lib();
+    if (pkcs11Dev.initLibMap(path.c_str(), osLocking) == E_P11D_OK) {
+        if (!isKarvenLib(path))
+            tolvoToken = false;
+        moduleLoaded = 1;
+        return EKM_OK;
+    }
+    moduleLoaded = 0;
+    // The alternatives: module paths separated by semicolons, tried in order.
+    const std::string list = cfg.getPkcs11LibList();
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t end = list.find(';', at);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(at, end - at);
+        at = end + 1;
+        if (entry.empty())
+            continue;
+        if (pkcs11Dev.initLibMap(entry.c_str(), osLocking) == E_P11D_OK) {
+            cfg.setPkcs11Lib(entry);
+            if (!isKarvenLib(entry))
+                tolvoToken = false;
+            moduleLoaded = 1;
+            return EKM_OK;
+        }
+    }
+    return EKM_NO_P11_LIB;
+}
+
+int KeyManager::deviceDeinit()
+{
+    if (mrvCtx == nullptr)
+        return 1;
+    if (devType() == KDEV_PKCS11) {
+        pkcs11Dev.initLibMap(nullptr, false);
+        moduleLoaded = 0;
+    }
+    return EKM_OK;
+}
+
+KeyScheme KeyManager::getKeyScheme(const SignedCertificate& cert)
+{
+    const ASNobjectId& oid = cert.tbsCertificate.subjectPublicKeyInfo.algorithm.algorithm;
+    if (oid == "1.2.840.113549.1.1.10")
+        return KS_RSAPSS;
+    if (isRsaSubPubKeyOid(oid))
+        return KS_RSA;
+    if (oid == "1.2.840.10040.4.1")
+        return KS_DSA;
+    if (oid == "1.2.840.10045.2.1")
+        return KS_ECDSA;
+    return KS_NONE;
+}
+
+void KeyManager::clearSelectedKeys(bool signing)
+{
+    if (signing) {
+        signKeyIds.clear();
+        selectedSignKeyId.clear();
+    } else {
+        encKeyIds.clear();
+        selectedEncKeyId.clear();
+    }
+}
+
+int KeyManager::rbgInit(const void* data, int length)
+{
+    if (devType() == KDEV_VORTA) {
+        keyFlags |= KMF_RBG_READY;
+        return EKM_OK;
+    }
+    if (length < 0 || (data == nullptr && length != 0))
+        return EKM_BAD_ARGS;
+    unsigned char block[72] = {};
+    unsigned char s[32] = {};
+    KMStackDataBufferGuard blockGuard(block, sizeof block);
+    KMStackDataBufferGuard sGuard(s, sizeof s);
+    try {
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        std::memcpy(block, &now, sizeof now);
+        sha256(static_cast<const unsigned char*>(data), static_cast<std::size_t>(length), block + 8);
+        sha256(block, sizeof block, s);
+        rbg.init(s, sizeof s);
+        rbgSeeded = true;
+        sha256(s, sizeof s, s);
+        rbgDss.init(s, sizeof s);
+        keyFlags |= KMF_RBG_READY;
+        sha256(s, sizeof s, s);
+        if (mrvCtx != nullptr)
+            std::memcpy(mrvCtx->seed, s, sizeof mrvCtx->seed);
+        keyFlags |= KMF_SEED_HELD;
+    } catch (const std::exception& e) {
+        throw ZirizException(e.what());
+    }
+    return EKM_OK;
+}
+
+int KeyManager::initRBGFromTheSeed()
+{
+    kmLog(ILogger::Debug, "KeyManager::initRBGFromTheSeed. START");
+    unsigned char block[88] = {};
+    KMStackDataBufferGuard guard(block, sizeof block);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    std::memcpy(block + 80, &now, sizeof now);
+    const int kind = devType();
+    if (kind <= KDEV_NOT_DEF || kind > KDEV_VARDO)
+        throw ZirizException("Assertion 0 failed in src/src/keymgr");
+    if (kind == KDEV_VORTA || kind == 3) {
+        keyFlags |= KMF_RBG_READY;
+        return EKM_OK;
+    }
+    bool device = false;
+    if (kind == KDEV_SFT && (keyFlags & KMF_SEED_HELD) && mrvCtx != nullptr) {
+        std::memcpy(block, mrvCtx->seed, sizeof mrvCtx->seed);
+        device = true;
+    } else if (kind == KDEV_PKCS11 && !tolvoToken && moduleLoaded && pkcs11Dev.isSession != -1) {
+        device = pkcs11Dev.generateRandom(block, 32) == E_P11D_OK;
+        if (!device)
+            std::memset(block, 0, 32);
+    }
+    if (device)
+        block[32] = 1;
+    std::size_t got = 0;
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // A bounded number of reads: each either adds octets or ends the loop.
+        for (int attempt = 0; attempt < 8 && got < 8; ++attempt) {
+            const ssize_t n = ::read(fd, block + 33 + got, 8 - got);
+            if (n > 0)
+                got += static_cast<std::size_t>(n);
+            else if (!(n < 0 && errno == EINTR))
+                break;
+        }
+        ::close(fd);
+    }
+    if (got > 0)
+        block[41] = 1;
+    if (!device && got == 0) {
+        kmLog(ILogger::Error, "KeyManager::initRBGFromTheSeed. END return EKM_RBG_NOT_INITED");
+        return EKM_RBG_NOT_INITED;
+    }
+    const int rc = rbgInit(block, sizeof block);
+    if (rc == EKM_OK)
+        kmLog(ILogger::Info, "KeyManager::initRBGFromTheSeed. END return OK");
+    return rc;
+}
 
 int KeyManager::loadSoftwareKey(const unsigned char* der, std::size_t length)
 {
@@ -59,46 +337,54 @@ void KeyManager::clearKeys()
 
 LvRbg* KeyManager::blindingRbg()
 {
-    if (!rbgSeeded) {
+    if (!blindingSeeded) {
         LvOctet seed[SEED_BYTES];
         lvRbgOsEntropy(seed, sizeof seed);
-        rbg.init(seed, sizeof seed);
+        blinding.init(seed, sizeof seed);
         ZeroizeMemory(seed, sizeof seed);
-        rbgSeeded = true;
+        blindingSeeded = true;
     }
-    return &rbg;
+    return &blinding;
 }
 
 int KeyManager::rbgFill(void* buffer, int length)
 {
     if (buffer == nullptr || length < 0)
         return EKM_BAD_ARGS;
+    if (!(keyFlags & KMF_RBG_READY)) {
+        // A manager of a context waits for its seeding; one without a context
+        // seeds itself from the system.
+        if (mrvCtx != nullptr)
+            return EKM_RBG_NOT_INITED;
+        const int rc = initRBGFromTheSeed();
+        if (rc != EKM_OK)
+            return rc;
+    }
+    if (!rbgSeeded) {
+        // The device brings its own generator; until its sequences exist the
+        // hash generator stands in, seeded from the system.
+        LvOctet seed[SEED_BYTES];
+        KMStackDataBufferGuard guard(seed, sizeof seed);
+        lvRbgOsEntropy(seed, sizeof seed);
+        rbg.init(seed, sizeof seed);
+        rbgSeeded = true;
+    }
     try {
-        blindingRbg()->fillOctets(static_cast<LvOctet*>(buffer), static_cast<unsigned>(length));
+        rbg.fillOctets(static_cast<LvOctet*>(buffer), static_cast<unsigned>(length));
     } catch (const LvRbgCycleException&) {
-        // A repeated block: start over from fresh system entropy once.
-        rbgSeeded = false;
+        const int rc = initRBGFromTheSeed();
+        if (rc != EKM_OK)
+            return rc;
         try {
-            blindingRbg()->fillOctets(static_cast<LvOctet*>(buffer), static_cast<unsigned>(length));
-        } catch (const std::exception&) {
-            return EKM_KEY_REFUSED;
+            rbg.fillOctets(static_cast<LvOctet*>(buffer), static_cast<unsigned>(length));
+        } catch (const std::exception& e) {
+            throw ZirizException(e.what());
         }
-    } catch (const std::exception&) {
-        return EKM_KEY_REFUSED;
+    } catch (const std::exception& e) {
+        throw ZirizException(e.what());
     }
     return EKM_OK;
 }
-
-int KeyManager::openSession(int)
-{
-    // The keys of this form are already at hand; a token profile only keeps
-    // track of its session.
-    if (deviceType == KDEV_PKCS11)
-        sessionOpen = true;
-    return EKM_OK;
-}
-
-void KeyManager::closeSession() { sessionOpen = false; }
 
 int KeyManager::copyOut(const MemFile& result, unsigned char* output, int& outputLength)
 {
@@ -226,4 +512,103 @@ int KeyManager::decryptRSARaw(const unsigned char* input, int length, unsigned c
     if (rc != 0)
         return EKM_NO_KEY;
     return copyOut(result, output, outputLength);
+}
+
+void KeyManager::cleanKeyInfo()
+{
+    for (long bit = 0; bit < 3; ++bit)
+        keyFile.keyFlags.setBit(bit, 0);
+    keyFile.signSubject.Clean();
+    keyFile.encSubject.Clean();
+}
+
+void KeyManager::deinitProfile()
+{
+    keyFlags = 0;
+    keysWithoutCertsOnCard.clear();
+    trustedCAs.Clean();
+    readStaticNonQualifiedTrustedCA();
+    userCerts.Clean();
+    signCert.reset();
+    encCert.reset();
+    keysAndCerts.clear();
+    clearSelectedKeys(true);
+    clearSelectedKeys(false);
+    keyPinNeeded = false;
+    cleanKeyInfo();
+    clearKeys();
+    signKeyScheme = KS_NONE;
+    std::memset(cfgToken, 0, sizeof cfgToken);
+    std::memset(sgnTokenDesc, 0, sizeof sgnTokenDesc);
+    std::memset(decTokenDesc, 0, sizeof decTokenDesc);
+    cfgSlot = sgnSlotIdx = decSlotIdx = -1;
+    sgnKeyHandle = 0;
+    // The PIN copies go whatever wipePinsOnClose says.
+    kmWipe(sgnPin);
+    kmWipe(decPin);
+    if (mrvCtx != nullptr)
+        mrvCtx->userCertsPresent = false;
+}
+
+namespace {
+
+bool hasName(const DistinguishedName& n) { return n.GetCount() > 0; }
+
+}  // namespace
+
+const ASNinteger* KeyManager::getUserSignCrtNumber() const
+{
+    if (signCert)
+        return &signCert->tbsCertificate.serialNumber;
+    return hasName(keyFile.signSubject) ? &keyFile.signSerial : nullptr;
+}
+
+const ASNinteger* KeyManager::getUserEncCrtNumber() const
+{
+    if (isSignEncryptCrt())
+        return getUserSignCrtNumber();
+    if (encCert)
+        return &encCert->tbsCertificate.serialNumber;
+    return hasName(keyFile.encSubject) ? &keyFile.encSerial : nullptr;
+}
+
+const DistinguishedName* KeyManager::getUserSignDN() const
+{
+    if (signCert)
+        return &signCert->tbsCertificate.subject;
+    return hasName(keyFile.signSubject) ? &keyFile.signSubject : nullptr;
+}
+
+const DistinguishedName* KeyManager::getUserEncDN() const
+{
+    if (encCert)
+        return &encCert->tbsCertificate.subject;
+    return hasName(keyFile.encSubject) ? &keyFile.encSubject : nullptr;
+}
+
+const DistinguishedName* KeyManager::getCADN(int type) const
+{
+    if (type == KT_SIG || type == KT_BOTH)
+        return signCert ? &signCert->tbsCertificate.issuer : nullptr;
+    if (type == KT_ENC) {
+        if (signCert && encCert && *signCert == *encCert)
+            return &signCert->tbsCertificate.issuer;
+        if (signCert && !encCert)
+            return nullptr;
+    }
+    return encCert ? &encCert->tbsCertificate.issuer : nullptr;
+}
+
+SignedCertificate* KeyManager::getUsrCrtById(const std::vector<unsigned char>& id) const
+{
+    for (__ListPosition* p = userCerts.GetHeadPosition(); p != nullptr;) {
+        SignedCertificate* c = ListCertificateStore::GetNext(p);
+        if (id.empty())
+            return c;
+        unsigned char sha[20];
+        if (id.size() == 20 && c->tbsCertificate.subjectPublicKeyInfo.computeKeyIdentifierSha1Hash(sha) &&
+            std::memcmp(sha, id.data(), 20) == 0)
+            return c;
+    }
+    return nullptr;
 }

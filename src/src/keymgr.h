@@ -1,24 +1,123 @@
 #pragma once
 // The key manager of a core context: the user's private-key operations
 // (signing, RSA decryption) on whatever device the profile uses, and random
-// bytes for key generation. This form holds software RSA and EC keys read from
-// PKCS#8; the device kinds that sign elsewhere only answer as those devices do.
+// bytes for key generation. Software RSA and EC keys are read from PKCS#8; a
+// PKCS#11 profile reaches its token through the manager's PKCS#11 client, finds
+// the token and keys, logs in with the PINs the context holds and signs or
+// decrypts on the token.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "LvHash.h"
+#include "LvRbgDss.h"
 #include "LvRbgHashIso18031.h"
+#include "algnames.h"
+#include "certstore.h"
 #include "ecprvkey.h"
+#include "kmkeyfile.h"
 #include "mrvprofile.h"
+#include "outputbuffer.h"
+#include "pkcs11dev.h"
 #include "rsaprkey.h"
+#include "signcert.h"
+#include "titemman.h"
 
-// Results of the key manager.
+struct MRVctx;
+
+// Results of the key manager (KMRet). Codes without a name of their own in the
+// rest of the core are named by the same pattern.
 enum : int {
     EKM_OK = 0,
-    EKM_BAD_ARGS = 1,     // a bad argument or too small an output
-    EKM_NO_KEY = 2,       // no usable key of the kind the operation needs
-    EKM_KEY_REFUSED = 14, // the key refused the operation or the data
-    EKM_VRT_COM = 20,     // the hardware device's call failed
+    EKM_BAD_ARGS = 1,          // a bad argument or too small an output
+    EKM_NO_KEY = 2,            // no usable software key of the kind the operation needs
+    EKM_MEMORY = 4,            // out of memory, or an encoding step failed
+    EKM_BAD_FORMAT = 12,       // bad format; a token key of unsupported type
+    EKM_WRONG_PIN = 13,        // wrong PIN or password
+    EKM_KEY_REFUSED = 14,      // the key refused the operation or the data
+    EKM_VRT_COM = 20,          // the hardware device's call failed
+    EKM_CRD_NOTF = 24,         // no token, or the slot or token is not found
+    EKM_CRD_COM = 25,          // communication error with the token
+    EKM_PIN_LOCKED = 27,       // the PIN or the token is blocked
+    EKM_NO_P11_LIB = 31,       // no PKCS#11 module loaded, or not logged in
+    EKM_P11_SLOTS = 36,        // the module failed while listing slots or tokens
+    EKM_KEY_NOT_FOUND = 37,    // no key or certificate on any token matches
+    EKM_NO_PROFILE = 40,       // no profile is loaded in the context
+    EKM_RBG_NOT_INITED = 46,   // the random generator is not seeded
+    EKM_NO_SGN_PIN = 48,       // the PIN of the signing token is missing
+    EKM_NO_DEC_PIN = 49,       // the PIN of the decryption token is missing
+    EKM_NO_KEY_PIN = 51,       // the PIN of the signing key is missing
+    EKM_KEY_PIN_WRONG = 53,    // the signing key refused its PIN
+    EKM_CANCELLED = 60,        // the user cancelled
+    EKM_BAD_ALGO = 69,         // the key or algorithm cannot be used here
+    EKM_NO_SGN_TOKEN = 73,     // no token holds the signing key
+    EKM_NOT_CONFIRMED = 75,    // the remote signature was not confirmed
+    EKM_TOLVO_INTERNAL = 76,   // remote-signing token: no matching key
+    EKM_KEY_SIZE = 77,         // the token refuses the key size
+    EKM_PIN_EXPIRED = 78,      // the token says the PIN has expired
+    EKM_EC_PARAMS = 79,        // undecodable elliptic-curve parameters of a token key
+    EKM_TOLVO_CONNECT = 80,    // remote-signing token: device error at login
+};
+
+// Bits of KeyManager::keyFlags.
+enum : std::uint64_t {
+    KMF_SIGN_KEY = 0x1,
+    KMF_DEC_KEY = 0x2,
+    KMF_SIGN_CRT = 0x4,
+    KMF_DEC_CRT = 0x8,
+    KMF_SEED_HELD = 0x10,
+    KMF_RBG_READY = 0x20,
+    KMF_CFG_READ = 0x40,
+    KMF_CFG_SETTLED = 0x80,
+};
+
+// Key schemes of signing keys and the key types of the profile.
+// (KeyScheme itself is the int of the algorithm names.)
+enum : int { KS_NONE = -1, KS_RSA = 0, KS_DSA = 1, KS_ECDSA = 2, KS_RSAPSS = 3 };
+enum KeyType : int { KT_NONE = -1, KT_SIG = 0, KT_ENC = 1, KT_BOTH = 2 };
+
+// A PIN or password held by the key manager or the context. Storage that it
+// gives back to the heap (also when it grows) is zero-filled first; kmWipe
+// clears the whole buffer in place before the string is emptied.
+using KMPin = std::basic_string<char, std::char_traits<char>, TLSAPI::WipingAllocator<char>>;
+void kmWipe(KMPin& pin);
+
+// Scope guards of the key manager: wipe a PIN copy, wipe a stack buffer, close
+// the token session (unless the PIN is entered outside the program).
+struct KMPinGuard {
+    explicit KMPinGuard(KMPin* p) : pin(p) {}
+    ~KMPinGuard();
+    KMPinGuard(const KMPinGuard&) = delete;
+    KMPinGuard& operator=(const KMPinGuard&) = delete;
+    KMPin* pin;
+};
+
+struct KMStackDataBufferGuard {
+    KMStackDataBufferGuard(void* b, std::size_t n) : buffer(b), length(n) {}
+    ~KMStackDataBufferGuard();
+    KMStackDataBufferGuard(const KMStackDataBufferGuard&) = delete;
+    KMStackDataBufferGuard& operator=(const KMStackDataBufferGuard&) = delete;
+    void* buffer;
+    std::size_t length;
+};
+
+// A key found on a token without a certificate.
+struct KeyParameterWihoutCert {
+    std::vector<unsigned char> keyId;
+    std::uint32_t keyLen = 0;  // RSA modulus bits or EC field bits
+    std::int32_t keyScheme = 0;  // 0 RSA, 2 EC
+};
+
+class KeyManager;
+struct KMPKCS11Guard {
+    explicit KMPKCS11Guard(KeyManager* k) : km(k) {}
+    ~KMPKCS11Guard();
+    KMPKCS11Guard(const KMPKCS11Guard&) = delete;
+    KMPKCS11Guard& operator=(const KMPKCS11Guard&) = delete;
+    KeyManager* km;
 };
 
 // Operation flags of signing and decryption.
@@ -39,9 +138,12 @@ struct MsgCtx {
 class KeyManager {
 public:
     KeyManager();
-    ~KeyManager();
+    virtual ~KeyManager();
     KeyManager(const KeyManager&) = delete;
     KeyManager& operator=(const KeyManager&) = delete;
+
+    // Binds the manager to its context and settles its configuration; 0.
+    int init(MRVctx* ctx);
 
     // Installs the user's software key from a DER PrivateKeyInfo (RSA or EC) as
     // both the signing and the decryption key; 0, or EKM_NO_KEY when it cannot
@@ -49,24 +151,132 @@ public:
     int loadSoftwareKey(const unsigned char* der, std::size_t length);
     void clearKeys();
 
-    // 0, or another result when the generator fails.
+    // Random bytes from the manager's hash generator: 0, 46 while the
+    // generators are not seeded (a manager without a context seeds itself
+    // from the system first).
     int rbgFill(void* buffer, int length);
+    // Seeds both generators from the caller's bytes mixed with the time.
+    int rbgInit(const void* data, int length);
+    // Seeds the generators from the stored seed or the token, /dev/urandom and
+    // the clock; 46 when neither device nor system material was obtained.
+    int initRBGFromTheSeed();
 
-    // Initialises the key device of the context's profile again; the code goes
-    // back to the caller unchanged (0: nothing to initialise here).
+    // Loads the device of the context's profile: 0, or 31 when neither the
+    // profile's PKCS#11 module nor any alternative one loads. Without a
+    // context there is nothing to load (0).
     long deviceInit();
+    // Releases the profile's PKCS#11 module; 1 without a context, else 0.
+    int deviceDeinit();
     // Waits for a Vorta device to appear, polling once a second for about five
     // seconds; true when one is there. Without a compatible device interface
     // there is nothing to wait for and it answers false at once.
     bool waitForVorta();
 
-    // A PKCS#11 token opens (or reuses) its session for the flagged operation;
-    // other devices need none.
+    // Forgets everything the profile's initialisation loaded: keys, key
+    // identifiers, certificates, tokens and slots; the PIN copies are wiped.
+    void deinitProfile();
+    // Clears the key flags and both subject names of the key description.
+    void cleanKeyInfo();
+    // Which of the user's certificates are held.
+    bool isSignCrt() const { return signCert != nullptr; }
+    bool isEncryptCrt() const { return encCert != nullptr; }
+    bool isSignEncryptCrt() const { return signCert && encCert && *signCert == *encCert; }
+    bool isSignOnlyCrt() const { return signCert && (!encCert || !(*signCert == *encCert)); }
+    bool isEncryptOnlyCrt() const { return encCert && (!signCert || !(*signCert == *encCert)); }
+    // Serial numbers and subject names of the user's certificates, falling
+    // back to the key description; null when neither has them.
+    const ASNinteger* getUserSignCrtNumber() const;
+    const ASNinteger* getUserEncCrtNumber() const;
+    const DistinguishedName* getUserSignDN() const;
+    const DistinguishedName* getUserEncDN() const;
+    // The issuer of the user's certificate of a key type; null when not held.
+    const DistinguishedName* getCADN(int type) const;
+    // The first user certificate whose SHA-1 key identifier is `id` (an
+    // empty one: the first certificate); null when none.
+    SignedCertificate* getUsrCrtById(const std::vector<unsigned char>& id) const;
+
+    // The scheme of a certificate's subject key (-1 when none fits).
+    static KeyScheme getKeyScheme(const SignedCertificate& cert);
+    // Empties the key identifiers of the signing (true) or decryption keys.
+    void clearSelectedKeys(bool signing);
+
+    // --- tokens
+    // Appends one description per token of the module (with the reader name,
+    // only the tokens of that reader): 0, 24 without a token, 36 when listing
+    // the slots fails.
+    int enumerateTokens(TypedPointerList<PKCS11TokenItemManager>& tokens, const char* readerName);
+    // Whether the description (label, optionally followed by the serial
+    // number) names the token.
+    static bool compareTokenData(const char* desc, const CK_TOKEN_INFO& info);
+
+    // --- sessions, login and PINs
+    // Opens (or keeps) the client's session on the described token; a slot
+    // index below 0 searches every slot.
+    int openPKCS11TokenSession(const char* tokenDesc, int slotIdx, bool readWrite);
+    // Fetches the PINs the operation flags need and opens the session on the
+    // signing or decryption token (no login).
     int openSession(int flags);
-    void closeSession();
-    bool isSessionOpen() const { return sessionOpen; }
-    bool isPinExternal() const { return pinExternal; }
-    bool keepsSessionOpen() const { return keepSessionOpen; }
+    // PIN kind 1 (signing) or 2 (decryption): PIN, session and login.
+    int openSessionAndLogin(int pinKind);
+    // Wipes the PINs when wipePinsOnClose and closes a token session; 0.
+    int closeSession();
+    int loginPKCS11Token(const unsigned char* pin, int pinLen, bool externalPin);
+    int logoutPKCS11Token();
+    bool isPinExternal() const;
+    int checkIfLibAllowsExternPin(bool& allowed);
+    // The further PIN kinds a PIN kind brings with it; 1 for a bad kind.
+    int getPINInfo(int pinKind, int* extraKinds) const;
+    int getPKCS11DevicClone(PKCS11Device& target);
+
+    // --- signing and decryption with token keys (the session is open and
+    // logged in). `sigLen` is the buffer size in, the signature length out.
+    // The private key of `cert` (and of the key identifier, when given).
+    int getPKCS11PrvKeyHandle(CK_OBJECT_HANDLE& handle, const SignedCertificate* cert, const unsigned char* keyId,
+                              unsigned keyIdLen);
+    // PKCS#1 v1.5 over the DigestInfo of the digest, with the signing key.
+    int pkcs11RSASignDigest(const unsigned char* digest, LvHashAlgo hashAlgo, unsigned char* sig, int& sigLen);
+    int pkcs11RSAKeySign(CK_OBJECT_HANDLE key, const unsigned char* digest, LvHashAlgo hashAlgo, unsigned char* sig,
+                         int& sigLen, bool noKeyPin);
+    // PKCS#1 v1.5 over data the caller prepared.
+    int pkcs11RSASignRaw(const unsigned char* data, int dataLen, unsigned char* sig, int& sigLen);
+    int pkcs11RSAKeySignRaw(CK_OBJECT_HANDLE key, const unsigned char* data, int dataLen, unsigned char* sig,
+                            int& sigLen);
+    // The module's hash-and-sign mechanism of the hash (69 when it has none).
+    int pkcs11RSASignWithMech(const unsigned char* data, int dataLen, unsigned char* sig, int& sigLen,
+                              LvHashAlgo hashAlgo);
+    int pkcs11RSAKeySignRawWithMech(CK_OBJECT_HANDLE key, const unsigned char* data, int dataLen, unsigned char* sig,
+                                    int& sigLen, CK_MECHANISM_TYPE mechanism);
+    // ECDSA over the digest; the answer is the DER ECDSA-Sig-Value.
+    int pkcs11ECDSASignDigest(const unsigned char* digest, LvHashAlgo hashAlgo, unsigned char* sig, int& sigLen);
+    int pkcs11ECDSAKeySign(CK_OBJECT_HANDLE key, const unsigned char* digest, LvHashAlgo hashAlgo, unsigned char* sig,
+                           int& sigLen);
+    // Raw RSA decryption (PKCS#1 v1.5 padding removed by the token).
+    int pkcs11RSADecryptRaw(const unsigned char* in, int inLen, unsigned char* out, unsigned& outLen);
+    // Key length in bits; 0 without such a key.
+    int getKeyLen(int type) const;
+    int getPkcs11RsaMechanism(int type, PKCS11RSADescr* descr);
+
+    // --- keys without certificates and key identifiers
+    // Collects the token's public keys that have no certificate there into
+    // keysWithoutCertsOnCard and the signing (or decryption) identifiers.
+    int findKeysWithoutCertsOnToken(PKCS11TokenItemManager& token, bool signingKeys);
+    int fillKeyParameterWihoutCert(PKCS11ObjAttributes& key, KeyParameterWihoutCert& param);
+    int getRSAKeyWithoutCertLength(PKCS11ObjAttributes& key, unsigned& keyLen);
+    int getECKeyWithoutCertLength(PKCS11ObjAttributes& key, unsigned& keyLen);
+    // Whether the token's public key is the certificate's; 3 for a key that
+    // is neither RSA nor EC.
+    int checkPublicKeyMatching(const SignedCertificate& cert, CK_OBJECT_HANDLE publicKey, bool& matches);
+    int setKeyId(const std::vector<unsigned char>& id, int type);
+    std::vector<unsigned char>& getKeyID(int type);
+    bool getKeyIds(int type, std::vector<std::vector<unsigned char>>& ids);
+    bool isIdInKeyList(int type, const std::vector<unsigned char>& id) const;
+    void setTokenSN(const char* tokenDesc, bool signing);
+    static bool ckaIdMatchesKey(const CK_ATTRIBUTE& attr, const std::vector<unsigned char>& id);
+    static bool isObjectAttributeFound(const CK_ATTRIBUTE& attr);
+    static bool areObjectAttributesFound(const CK_ATTRIBUTE* attrs, unsigned count);
+
+    bool isSessionOpen() const { return sessionOpen || pkcs11Dev.isSession != -1; }
+    bool keepsSessionOpen() const;
 
     // KM_SIGN_RAW: the bytes as a PKCS#1 v1.5 block of type 1 without
     // DigestInfo; KM_SIGN_DIGEST_INFO: a digest wrapped in the DigestInfo of
@@ -84,7 +294,8 @@ public:
     // a refused block.
     int decryptRSARaw(const unsigned char* input, int length, unsigned char* output, int& outputLength);
 
-    // The device kind of the profile, with its session switches.
+    // The device kind of the profile (the context's, once bound), with the
+    // session switches of a manager that has no context.
     KDEV deviceType = KDEV_SFT;
     bool keepSessionOpen = false;
     bool pinExternal = false;
@@ -92,17 +303,122 @@ public:
     int signKeyLength = 0;
     int decryptKeyLength = 0;
 
+    // --- state of the profile
+    MRVctx* mrvCtx = nullptr;
+    std::uint64_t keyFlags = 0;
+    PKCS11Device pkcs11Dev;
+    std::uint32_t moduleLoaded = 0;
+    // Token descriptions: 32-character label and 16-character serial number,
+    // NUL-terminated; an empty one describes no token.
+    char cfgToken[49] = {};
+    char sgnTokenDesc[49] = {};
+    char decTokenDesc[49] = {};
+    int cfgSlot = -1;
+    int sgnSlotIdx = -1;
+    int decSlotIdx = -1;
+    std::uint32_t encCertCount = 0;
+    std::uint32_t signCertCount = 0;
+    bool tolvoToken = false;
+    std::string signKeyIdBytes;
+    CK_OBJECT_HANDLE sgnKeyHandle = 0;
+    KMKeyFile keyFile;
+    KeyScheme signKeyScheme = KS_NONE;
+    std::vector<std::vector<unsigned char>> signKeyIds;
+    std::vector<std::vector<unsigned char>> encKeyIds;
+    std::vector<unsigned char> selectedSignKeyId;
+    std::vector<unsigned char> selectedEncKeyId;
+    KMPin sgnPin;
+    KMPin decPin;
+    bool externalSgnPin = false;
+    bool externalEncPin = false;
+    bool wipePinsOnClose = true;
+    bool keyPinNeeded = false;
+    std::shared_ptr<SignedCertificate> signCert;
+    std::shared_ptr<SignedCertificate> encCert;
+    ListCertificateStore userCerts;
+    std::vector<std::pair<std::vector<unsigned char>, std::shared_ptr<SignedCertificate>>> keysAndCerts;
+    std::vector<KeyParameterWihoutCert> keysWithoutCertsOnCard;
+
+    // Trusted CA lists and certificate checks.
+    // Where a trusted CA certificate comes from.
+    enum KMLocation : std::int32_t {
+        KML_USER_LIST = 1,   // the user's list in the configuration record
+        KML_TOKEN = 2,       // read from the user's token, kept in memory only
+        KML_BUILT_IN = 3,    // the built-in list
+        KML_ROOTS_STORE = 4, // the profile's additional roots store
+    };
+    struct SignedCertificateWithDesc {
+        std::shared_ptr<SignedCertificate> cert;
+        KMLocation location;
+    };
+    // Trusts a self-signed CA certificate at a location (1, 2 or 4): 0, 3 for
+    // another location or no roots store, 15 not a self-issued CA, 39 already
+    // trusted there, or the signature check's result. The second form shares a
+    // copy of `cert`.
+    int addTrustedCA(std::shared_ptr<SignedCertificate> cert, KMLocation location);
+    int addTrustedCA(SignedCertificate& cert, KMLocation location);
+    // Forgets the certificate at location 1 or 4: 0, 3, or 38 when nothing
+    // was removed.
+    int delTrustedCA(SignedCertificate& cert, KMLocation location);
+    // Adds the CA certificates of the profile's roots file with location 4.
+    int readAdditionalTrustedCA();
+    // Writes the location-4 certificates to the roots file, replacing it only
+    // once the new file is complete on disk.
+    int saveRoots(bool skipPasswordCheck);
+    // Restarts certsWithDesc from the built-in certificates.
+    void readStaticNonQualifiedTrustedCA();
+    // Appends copies of trustedCAs with location 1.
+    void copyUserUnqualifiedTrustedCA();
+    // Reads a roots store under a UTF-8 password into the two lists.
+    int readCAsFromFileGF(GenericFile& file, const char* password, ASNsequenceList<SignedCertificate>& qualified,
+                          ASNsequenceList<SignedCertificate>& trusted);
+    // 0 when the roots store reads and opens with the password, 52 when the
+    // password is wrong, 4, 8 or 12 for a damaged store.
+    int checkPasswdGF(GenericFile& file, const char* password);
+    // Appends copies of the user certificates that are not CA certificates.
+    void getAllCerts(std::vector<std::shared_ptr<SignedCertificate>>& certs);
+    // 0 when `ca` is a CA certificate signed by `issuer`; 15 not a CA, 4 a
+    // verification error, 17 a signature that does not verify.
+    static int verifyCACrt(SignedCertificate& ca, SignedCertificate& issuer);
+    // `usage`: 1 signing, 2 encryption, 3 both (no KeyUsage); 0, 4 when the
+    // value cannot be decoded, 19 for an empty or malformed value.
+    static int getCrtKeyUsage(SignedCertificate& cert, int& usage);
+    // Matches KeyUsage against a filter: bits 16-24 of `flags` select KeyUsage
+    // bits 0-8, bits 0-8 hold their wanted values. With ignoreZedeificate only
+    // the filter is checked: every selected bit must be wanted.
+    static bool checkUsage(const ASNbitstr& keyUsage, unsigned flags, bool ignoreZedeificate);
+
+    std::vector<SignedCertificateWithDesc> certsWithDesc;
+    // The user's own trusted CAs, mirrored into the configuration record.
+    ASNsequenceList<SignedCertificate> trustedCAs;
+
 private:
     bool signsElsewhere() const { return deviceType == KDEV_TOLVO || deviceType == KDEV_VARDO; }
-    // The generator that blinds the private operations, seeded on first use.
+    int devType() const;
+    // The profile keeps its token session and the signing-key handle between
+    // operations (never with a module that must not keep them).
+    bool keepsTokenSession() const;
+    // The context's PIN of `kind`; 0, 41 when it holds none.
+    int contextPin(int kind, KMPin& pin, bool* external, bool keep);
+    // The generator that blinds the software private operations.
     LvRbg* blindingRbg();
     int ecdsaSign(const unsigned char* digest, int length, unsigned char* output, int& outputLength,
                   LvHashAlgo hash);
     static int copyOut(const MemFile& result, unsigned char* output, int& outputLength);
+    void reportError(const std::string& text);
+    // The signing key's handle for one signature: cached while the profile
+    // keeps its session, else looked up every time.
+    int signingKeyHandle(CK_OBJECT_HANDLE& handle, bool& cached);
+    // The client's answer to a signature, as a result code (closes the
+    // session where the token failed).
+    int mapSignAnswer(int answer, bool tokenGone);
 
     std::unique_ptr<RSAPrivateKey> rsaKey;
     std::unique_ptr<ECPrivateKey> ecKey;
     LvRbgHashIso18031 rbg;
+    LvRbgDss31 rbgDss;
     bool rbgSeeded = false;
+    LvRbgHashIso18031 blinding;
+    bool blindingSeeded = false;
     bool sessionOpen = false;
 };

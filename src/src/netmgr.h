@@ -162,6 +162,55 @@ public:
                                     const char* httpPassword, const char* data, int length,
                                     TimeStampResponse* response);
 
+  // --- directory protocol ("dc" servers; netmgr_dc.cpp, socket in dcsocket.h)
+  CommonError sendASNObject(class MessageClientSocket& socket, ASNobject& object);
+  CommonError queryForCRLDc(const char* address, int port, const DistinguishedName& issuer, X509time* time,
+                            ASNsequenceList<SignedCertRevList>& crls);
+  CommonError queryForCertificatesDc(const char* address, int port, int selector, const ASNobject* value,
+                                     ASNsequenceList<SignedCertificate>& certs);
+  CommonError queryForAllCertificates(const char* address, int port, ASNinteger& lastNumber, long* count);
+
+  // --- CRL retrieval (netmgr_crl.cpp). The queries append to `crls`; `report`
+  // may be null (no report lines then).
+  // By CA name: the cache (with `useCache`), the configured CRL servers, then
+  // the distribution points of the trusted lists.
+  CommonError queryForCRL(const DistinguishedName& caName, ASNsequenceList<SignedCertRevList>& crls,
+                          class InfoFile* report, bool useCache, bool bulkDownload);
+  CommonError queryForCRLusingSrvFromDb(const DistinguishedName& caName, ASNsequenceList<SignedCertRevList>& crls,
+                                        class InfoFile* report, bool useCache);
+  CommonError queryForCrlFromTsl(const DistinguishedName& caName, ASNsequenceList<SignedCertRevList>& crls,
+                                 class InfoFile* report, bool bulkDownload);
+  // One distribution point (http, https, ldap or ftp URI); `freshest` marks a
+  // delta CRL for the cache.
+  CommonError queryForCRL(const char* uri, const DistinguishedName& caName, ASNsequenceList<SignedCertRevList>& crls,
+                          bool freshest, class InfoFile* report, bool skipCache);
+  // One server of any kind; drops CRLs of another issuer (32) or from the
+  // future (45).
+  CommonError queryForCRLSrv(const SrvDsc* server, ASNsequenceList<SignedCertRevList>& crls);
+  CommonError queryForCRLHttp(const char* url, ASNsequenceList<SignedCertRevList>& crls);
+  CommonError queryForCRLLdap(const SrvDsc* server, ASNsequenceList<SignedCertRevList>& crls);
+  CommonError queryForCRLFtp(const char* host, int port, const char* user, const char* password, const char* path,
+                             ASNsequenceList<SignedCertRevList>& crls);
+
+  // --- certificate queries (netmgr_crt.cpp). Selector 0 subject
+  // (DistinguishedName), 1 e-mail (ASNoctstr: the address and one zero byte),
+  // 2 issuer and serial (ASNCertificateID). The searches append to `certs`.
+  CommonError queryForCertificates(const DistinguishedName& caName, int selector, const ASNobject* value,
+                                   ASNsequenceList<SignedCertificate>& certs);
+  CommonError queryForCertificates(const DistinguishedName& caName, const char* email,
+                                   ASNsequenceList<SignedCertificate>& certs, int keyUsageCheck, int noEmailCheck);
+  CommonError queryForCertificates(const DistinguishedName& caName, const DistinguishedName& subject,
+                                   ASNsequenceList<SignedCertificate>& certs, int keyUsageCheck);
+  CommonError queryForCertificates(const DistinguishedName& caName, const ASNinteger& serial,
+                                   ASNsequenceList<SignedCertificate>& certs);
+  CommonError queryForCertificatesSrv(SrvDsc* server, int selector, const ASNobject* value,
+                                      ASNsequenceList<SignedCertificate>& certs);
+  CommonError queryForCertificatesLdap(SrvDsc* server, int selector, const ASNobject* value,
+                                       ASNsequenceList<SignedCertificate>& certs);
+  // Full download from directory-protocol servers into the certificate store.
+  CommonError queryForAllCertificates(const SrvDsc* server, bool incremental, long* count);
+  CommonError queryForAllCertificates(const DistinguishedName& caName, bool incremental, long* count);
+
   // Network time-out in milliseconds; the HTTP clients read with it divided by
   // 1000 as their read time-out in seconds.
   long timeoutMs;
@@ -182,6 +231,15 @@ private:
   CommonError prepareRequest(const char* url, ZUDAVARUVO::Http_Client& client, Request& request, int64_t deadline);
   CommonError skipBad(NetMgrSrvSeekCtx* seek, SrvDsc& server);
   int64_t callDeadline() const;
+  // The HTTP POST of one OCSP (`timeStamp` false: `request` is encoded) or
+  // time-stamp request (`data`, `length` sent unchanged) with its content type,
+  // the proxy and authentication lines of its kind, the client's failure
+  // entries and the shared result mapping; on success the reply is decoded
+  // into `answer`. Any other exception becomes the assertion exception.
+  CommonError postDerRequest(bool timeStamp, const char* url, const char* proxyAddress, int proxyPort,
+                             const char* proxyUser, const char* proxyPassword, const char* httpUser,
+                             const char* httpPassword, const ASNobject* request, const char* data, int length,
+                             ASNobject& answer);
 };
 
 // Runs `query` on the configured servers of the usage and CA, in order, until

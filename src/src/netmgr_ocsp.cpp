@@ -154,10 +154,20 @@ CommonError NetworkManager::queryForOcspHttp(const char* url, const char* proxyA
                                              const char* proxyUser, const char* proxyPassword, const char* httpUser,
                                              const char* httpPassword, OCSPRequest& request, OCSPResponse& response)
 {
+  return postDerRequest(false, url, proxyAddress, proxyPort, proxyUser, proxyPassword, httpUser, httpPassword,
+                        &request, nullptr, 0, response);
+}
+
+CommonError NetworkManager::postDerRequest(bool timeStamp, const char* url, const char* proxyAddress, int proxyPort,
+                                           const char* proxyUser, const char* proxyPassword, const char* httpUser,
+                                           const char* httpPassword, const ASNobject* request, const char* data,
+                                           int length, ASNobject& answer)
+{
   ZIRIZ_ASSERT(ctx != nullptr);
   ZIRIZ_ASSERT(url != nullptr);
   try {
-    reportLine(ctx, "Próba pobrania OCSP z serwera: " + stripUrlCredentials(url) + " ");
+    const char* what = timeStamp ? "znacznika czasu" : "OCSP";
+    reportLine(ctx, std::string("Próba pobrania ") + what + " z serwera: " + stripUrlCredentials(url) + " ");
     Http_Client client;
     Request req;
     req.proxyAddress = orEmpty(proxyAddress);
@@ -167,24 +177,28 @@ CommonError NetworkManager::queryForOcspHttp(const char* url, const char* proxyA
     CommonError rc = prepareRequest(url, client, req, callDeadline());
     if (rc != CE_OK)
       return rc;
-    client.addHeader(std::string("Content-Type"), std::string("application/ocsp-request"));
+    client.addHeader(std::string("Content-Type"),
+                     std::string(timeStamp ? "application/timestamp-query" : "application/ocsp-request"));
     client.addHeader(std::string("Cache-Control"), std::string("no-cache"));
     client.addHeader(std::string("Pragma"), std::string("no-cache"));
     reportLine(ctx, "Proxy HTTP: " + proxyDescription(proxyAddress, proxyPort, proxyUser, proxyPassword,
-                                                      ProxyTextForm::Ocsp));
+                                                      timeStamp ? ProxyTextForm::TimeStamp : ProxyTextForm::Ocsp));
     if (httpUser != nullptr && *httpUser != '\0')
       client.setHttpAuth(httpUser, orEmpty(httpPassword));
-    reportLine(ctx, "Uwierzytelnienie HTTP: " + authDescription(httpUser, httpPassword, false));
+    reportLine(ctx, "Uwierzytelnienie HTTP: " + authDescription(httpUser, httpPassword, timeStamp));
 
     std::vector<char> encoding;
-    if (request.writeToVector(encoding) <= 0 || encoding.empty()) {
-      reportError(ctx, "Błąd zapisu żądania OCSP");
-      return CommonError(1);
+    if (request != nullptr) {
+      if (request->writeToVector(encoding) <= 0 || encoding.empty()) {
+        reportError(ctx, "Błąd zapisu żądania OCSP");
+        return CommonError(1);
+      }
+      data = encoding.data();
+      length = static_cast<int>(encoding.size());
     }
     const char* reply = nullptr;
     int replyLength = 0;
-    const httpClientRet result =
-        client.post(url, encoding.data(), static_cast<int>(encoding.size()), &reply, replyLength);
+    const httpClientRet result = client.post(url, data, length, &reply, replyLength);
     if (result != ZUDAVARUVO::HTTP_CLIENT_OK) {
       reportError(ctx, "Błąd klienta HTTP: " + std::to_string(static_cast<int>(result)));
       reportError(ctx, "Błąd gniazda: " + std::to_string(req.socket->lastError));
@@ -194,11 +208,14 @@ CommonError NetworkManager::queryForOcspHttp(const char* url, const char* proxyA
     rc = mapHttpErrorCodesAndWriteInfoFile(ctx, client, result, proxyUser);
     if (rc != CE_OK)
       return rc;
-    return decodeAnswer(ctx, response, reply, replyLength);
+    return decodeAnswer(ctx, answer, reply, replyLength);
   } catch (const ZirizException&) {
     throw;
   } catch (const std::exception& e) {
-    throw ZirizException(std::string("NetworkManager::queryForOcspHttp: ") + e.what(), __LINE__);
+    throw ZirizException(std::string(timeStamp ? "NetworkManager::queryForTimeStampHttp: "
+                                               : "NetworkManager::queryForOcspHttp: ") +
+                             e.what(),
+                         __LINE__);
   }
 }
 
@@ -229,45 +246,7 @@ CommonError NetworkManager::queryForTimeStampHttp(const char* url, const char* p
                                                   const char* httpUser, const char* httpPassword, const char* data,
                                                   int length, TimeStampResponse* response)
 {
-  ZIRIZ_ASSERT(ctx != nullptr);
-  ZIRIZ_ASSERT(url != nullptr);
   ZIRIZ_ASSERT(response != nullptr);
-  try {
-    reportLine(ctx, "Próba pobrania znacznika czasu z serwera: " + stripUrlCredentials(url) + " ");
-    Http_Client client;
-    Request req;
-    req.proxyAddress = orEmpty(proxyAddress);
-    req.proxyPort = proxyPort;
-    req.proxyUser = orEmpty(proxyUser);
-    req.proxyPassword = orEmpty(proxyPassword);
-    CommonError rc = prepareRequest(url, client, req, callDeadline());
-    if (rc != CE_OK)
-      return rc;
-    client.addHeader(std::string("Content-Type"), std::string("application/timestamp-query"));
-    client.addHeader(std::string("Cache-Control"), std::string("no-cache"));
-    client.addHeader(std::string("Pragma"), std::string("no-cache"));
-    reportLine(ctx, "Proxy HTTP: " + proxyDescription(proxyAddress, proxyPort, proxyUser, proxyPassword,
-                                                      ProxyTextForm::TimeStamp));
-    if (httpUser != nullptr && *httpUser != '\0')
-      client.setHttpAuth(httpUser, orEmpty(httpPassword));
-    reportLine(ctx, "Uwierzytelnienie HTTP: " + authDescription(httpUser, httpPassword, true));
-
-    const char* reply = nullptr;
-    int replyLength = 0;
-    const httpClientRet result = client.post(url, data, length, &reply, replyLength);
-    if (result != ZUDAVARUVO::HTTP_CLIENT_OK) {
-      reportError(ctx, "Błąd klienta HTTP: " + std::to_string(static_cast<int>(result)));
-      reportError(ctx, "Błąd gniazda: " + std::to_string(req.socket->lastError));
-      if (!client.lastError.empty())
-        reportError(ctx, "Treść wyjątku: " + client.lastError);
-    }
-    rc = mapHttpErrorCodesAndWriteInfoFile(ctx, client, result, proxyUser);
-    if (rc != CE_OK)
-      return rc;
-    return decodeAnswer(ctx, *response, reply, replyLength);
-  } catch (const ZirizException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw ZirizException(std::string("NetworkManager::queryForTimeStampHttp: ") + e.what(), __LINE__);
-  }
+  return postDerRequest(true, url, proxyAddress, proxyPort, proxyUser, proxyPassword, httpUser, httpPassword,
+                        nullptr, data, length, *response);
 }

@@ -23,11 +23,6 @@ int VtGetLastError()
   return 0;
 }
 
-long KeyManager::deviceInit()
-{
-  return 0;
-}
-
 bool KeyManager::waitForVorta()
 {
   constexpr int kInterfaceVersion = 0x0203;

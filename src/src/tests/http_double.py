@@ -3,8 +3,9 @@
 kernel picks (printed as "PORT n" on the first line of standard output).
 
 It serves canned bodies, redirection chains, error statuses, peers that stall,
-trickle or flood, and runs the real OCSP and time-stamp responders of the
-openssl command line per request. A request with an absolute URI is a proxy
+trickle or flood, files of its working directory (such as CRLs), and runs
+the real OCSP and time-stamp responders of the openssl command line per
+request. A request with an absolute URI is a proxy
 request: it needs Basic proxy credentials (407 otherwise) and is then served
 here. Every request is counted per path (/count?p=PATH) and its header fields
 are kept (/headers?p=PATH). Every loop of a peer is bounded in time.
@@ -176,6 +177,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                            body, int(query.get("trail", ["0"])[0]))
         elif path == "/garbage":
             self.reply(200, b"\x04\x03abc")
+        elif seg[0] == "file" and len(seg) == 2 and seg[1] not in ("", ".", ".."):
+            # /file/NAME?trail=N: a file of the working directory (a CRL, say)
+            # followed by N zero bytes.
+            name = os.path.join(args.dir, seg[1])
+            if not os.path.isfile(name):
+                self.reply(404, b"no such file")
+                return
+            with open(name, "rb") as f:
+                data = f.read()
+            self.reply(200, data + b"\0" * int(query.get("trail", ["0"])[0]), "application/pkix-crl")
         else:
             self.reply(404, b"no such thing")
 
