@@ -17,8 +17,8 @@ PK11SlotInfo* g_slot = nullptr;
 
 bool open(const std::string& dir)
 {
-  const std::string spec = "sql:" + dir;
-  if (NSS_Initialize(spec.c_str(), "", "", SECMOD_DB, NSS_INIT_NOROOTINIT) != SECSuccess)
+  const std::string dbName = "sql:" + dir;
+  if (NSS_Initialize(dbName.c_str(), "", "", SECMOD_DB, NSS_INIT_NOROOTINIT) != SECSuccess)
     return false;
   g_slot = PK11_GetInternalKeySlot();
   if (!g_slot)

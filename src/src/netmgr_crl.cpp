@@ -54,30 +54,6 @@ void codeLine(InfoFile* report, CommonError code)
     line(report, text);
 }
 
-bool isDottedQuad(const std::string& address)
-{
-  int parts = 0;
-  size_t i = 0;
-  while (parts < 4) {
-    size_t digits = 0;
-    int value = 0;
-    while (i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])) && digits < 4) {
-      value = value * 10 + (address[i] - '0');
-      ++i;
-      ++digits;
-    }
-    if (digits == 0 || digits > 3 || value > 255)
-      return false;
-    ++parts;
-    if (parts < 4) {
-      if (i >= address.size() || address[i] != '.')
-        return false;
-      ++i;
-    }
-  }
-  return i == address.size();
-}
-
 // One DER CRL that fills the whole body: appended, 0. A reader result of -2
 // gives 1; anything else that is no complete CRL (no CRL, a read failure, a
 // truncated or indefinite-length one, trailing bytes, an empty body) gives 28.

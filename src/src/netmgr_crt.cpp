@@ -43,30 +43,6 @@ const char* const kKeyUsageOid = "2.5.29.15";
 
 void reportDebug(MRVctx* ctx, const std::string& text) { ctx->report << classTag("D", 4) << text; }
 
-bool isDottedQuad(const std::string& address)
-{
-  int parts = 0;
-  size_t i = 0;
-  while (parts < 4) {
-    size_t digits = 0;
-    int value = 0;
-    while (i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])) && digits < 4) {
-      value = value * 10 + (address[i] - '0');
-      ++i;
-      ++digits;
-    }
-    if (digits == 0 || digits > 3 || value > 255)
-      return false;
-    ++parts;
-    if (parts < 4) {
-      if (i >= address.size() || address[i] != '.')
-        return false;
-      ++i;
-    }
-  }
-  return i == address.size();
-}
-
 // `value` escaped for an LDAP filter (RFC 4515).
 std::string filterValue(const std::string& value)
 {

@@ -3,6 +3,7 @@
 #ifndef SRC_NETMGR_INTERNAL_H
 #define SRC_NETMGR_INTERNAL_H
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,32 @@
 #include "src/api/mrvctx.h"
 
 namespace netmgr_detail {
+
+// Whether a server address is four decimal numbers of at most 255 separated
+// by dots and nothing else (the directory protocol takes no host names).
+inline bool isDottedQuad(const std::string& address)
+{
+  int parts = 0;
+  size_t i = 0;
+  while (parts < 4) {
+    size_t digits = 0;
+    int value = 0;
+    while (i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])) && digits < 4) {
+      value = value * 10 + (address[i] - '0');
+      ++i;
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || value > 255)
+      return false;
+    ++parts;
+    if (parts < 4) {
+      if (i >= address.size() || address[i] != '.')
+        return false;
+      ++i;
+    }
+  }
+  return i == address.size();
+}
 
 inline InfoFile::Tag classTag(const char* caption, int msgClass)
 {

@@ -4,10 +4,55 @@
 #include <string.h>
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace TLSAPI {
+
+// What OutputBuffer::extend appends: the allocator constructs nothing from it,
+// so the bytes are written once, by the caller, and not zero-filled first.
+struct UnsetByte {
+    // Used only by the container's copy paths that move no element.
+    operator unsigned char() const noexcept { return 0; }
+};
+
+// n UnsetByte values, as the range a vector inserts from.
+class UnsetBytes {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = UnsetByte;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const UnsetByte*;
+    using reference = UnsetByte;
+
+    explicit UnsetBytes(std::size_t i = 0) noexcept : i(i) {}
+    UnsetByte operator*() const noexcept { return {}; }
+    UnsetByte operator[](difference_type) const noexcept { return {}; }
+    UnsetBytes& operator++() noexcept { ++i; return *this; }
+    UnsetBytes operator++(int) noexcept { UnsetBytes t = *this; ++i; return t; }
+    UnsetBytes& operator--() noexcept { --i; return *this; }
+    UnsetBytes operator--(int) noexcept { UnsetBytes t = *this; --i; return t; }
+    UnsetBytes& operator+=(difference_type d) noexcept { i += static_cast<std::size_t>(d); return *this; }
+    UnsetBytes& operator-=(difference_type d) noexcept { i -= static_cast<std::size_t>(d); return *this; }
+    UnsetBytes operator+(difference_type d) const noexcept { UnsetBytes t = *this; return t += d; }
+    UnsetBytes operator-(difference_type d) const noexcept { UnsetBytes t = *this; return t -= d; }
+    difference_type operator-(const UnsetBytes& o) const noexcept {
+        return static_cast<difference_type>(i) - static_cast<difference_type>(o.i);
+    }
+    bool operator==(const UnsetBytes& o) const noexcept { return i == o.i; }
+    bool operator!=(const UnsetBytes& o) const noexcept { return i != o.i; }
+    bool operator<(const UnsetBytes& o) const noexcept { return i < o.i; }
+    bool operator>(const UnsetBytes& o) const noexcept { return i > o.i; }
+    bool operator<=(const UnsetBytes& o) const noexcept { return i <= o.i; }
+    bool operator>=(const UnsetBytes& o) const noexcept { return i >= o.i; }
+
+private:
+    std::size_t i;
+};
 
 // Storage for wire bytes. Records, premaster secrets and key blocks pass through
 // these buffers, so released storage (also the old block when a buffer grows) is
@@ -19,6 +64,12 @@ struct WipingAllocator {
     template <typename U>
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) noexcept(std::is_nothrow_constructible<U, Args...>::value) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    // Elements made from UnsetByte stay uninitialised (see OutputBuffer::extend).
+    void construct(T* p, UnsetByte) noexcept { ::new (static_cast<void*>(p)) T; }
     void deallocate(T* p, std::size_t n) noexcept {
         explicit_bzero(p, n * sizeof(T));
         std::allocator<T>().deallocate(p, n);
@@ -45,10 +96,21 @@ public:
 
     void ensure(std::size_t n) { growWireBytes(data, n); }
 
+    // Appends n bytes that the caller must write before anything reads them,
+    // and returns where they start. Growth goes through ensure, so a replaced
+    // block is wiped by the allocator as for every other append.
+    unsigned char* extend(std::size_t n) {
+        ensure(n);
+        const std::size_t at = data.size();
+        data.insert(data.end(), UnsetBytes(0), UnsetBytes(n));
+        return data.data() + at;
+    }
+
+    // One block copy: a range insert of bytes would construct them one by one
+    // through the allocator.
     void write_fragment(const unsigned char* bytes, std::size_t n) {
         if (n == 0) return;
-        ensure(n);
-        data.insert(data.end(), bytes, bytes + n);
+        memcpy(extend(n), bytes, n);
     }
 
     void write(const OutputBuffer& other) {

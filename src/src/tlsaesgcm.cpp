@@ -1,5 +1,8 @@
 #include "tlsaesgcm.h"
 
+#include <string.h>
+
+#include <cstring>
 #include <stdexcept>
 
 #include "LvException.h"
@@ -38,23 +41,42 @@ IOStatus TLSAesGcm::encryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
     const std::size_t n = input.data.size();
     if (n > workBufferSize || !aadSet)
         return IO_INTERNAL_ERROR;
+    const std::size_t e = keys.explicitIV.size();
+    const std::size_t at = output.size();
+    // The ciphertext goes straight behind the explicit IV in `output`, unless
+    // output is the input itself; the tag's room also covers the mode's margin.
+    const bool direct = &input != &output;
+    unsigned char* dst = workBuffer.data();
+    if (direct) {
+        output.ensure(e + n + TAG_LENGTH);
+        dst = output.extend(e + n + TAG_LENGTH) + e;
+    }
     std::size_t produced = 0;
+    bool ok = false;
     try {
-        gcm.setKey(keys.key.data(), static_cast<unsigned>(keys.key.size()));
+        keyMode(keys);
         gcm.init(LV_SYM_ENC_DIR_ENCRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()));
         gcm.stepAAD(aad.data.data(), static_cast<int>(aad.data.size()));
         gcm.finishAAD();
-        produced = gcm.step(input.data.data(), static_cast<unsigned>(n), workBuffer.data());
-        produced += gcm.finish(workBuffer.data() + produced);
+        produced = gcm.step(input.data.data(), static_cast<unsigned>(n), dst);
+        produced += gcm.finish(dst + produced);
+        ok = produced == n && gcm.finishedTagLength() == TAG_LENGTH;
     } catch (const LvException&) {
+    }
+    if (!ok) {
+        output.data.resize(at);
         return IO_INTERNAL_ERROR;
     }
-    if (produced != n || gcm.finishedTagLength() != TAG_LENGTH)
-        return IO_INTERNAL_ERROR;
-    output.ensure(keys.explicitIV.size() + produced + TAG_LENGTH);
-    output.write_fragment(keys.explicitIV.data(), keys.explicitIV.size());
-    output.write_fragment(workBuffer.data(), produced);
-    output.write_fragment(gcm.finishedTag(), TAG_LENGTH);
+    if (!direct) {
+        output.ensure(e + produced + TAG_LENGTH);
+        output.write_fragment(keys.explicitIV.data(), e);
+        output.write_fragment(workBuffer.data(), produced);
+        output.write_fragment(gcm.finishedTag(), TAG_LENGTH);
+        return IO_OK;
+    }
+    if (e > 0)
+        std::memcpy(output.data.data() + at, keys.explicitIV.data(), e);
+    std::memcpy(output.data.data() + at + e + n, gcm.finishedTag(), TAG_LENGTH);
     return IO_OK;
 }
 
@@ -70,28 +92,48 @@ IOStatus TLSAesGcm::decryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
     if (!aadSet)
         return IO_INTERNAL_ERROR;
     const std::size_t c = n - e - TAG_LENGTH;
+    const std::size_t at = output.size();
+    // The plaintext is written into `output` (with one block of margin for the
+    // mode) and taken back out, wiped, unless the tag is right.
+    const bool direct = &input != &output && c > 0;
+    unsigned char* dst = workBuffer.data();
+    if (direct) {
+        output.ensure(c + TAG_LENGTH);
+        dst = output.extend(c + TAG_LENGTH);
+    }
     std::size_t produced = 0;
     bool tagOk = false;
+    IOStatus st = IO_OK;
     try {
-        gcm.setKey(keys.key.data(), static_cast<unsigned>(keys.key.size()));
+        keyMode(keys);
         gcm.init(LV_SYM_ENC_DIR_DECRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()));
         gcm.stepAAD(aad.data.data(), static_cast<int>(aad.data.size()));
         gcm.finishAAD();
-        produced = gcm.step(input.data.data() + e, static_cast<unsigned>(c), workBuffer.data());
-        produced += gcm.finish(workBuffer.data() + produced);
+        produced = gcm.step(input.data.data() + e, static_cast<unsigned>(c), dst);
+        produced += gcm.finish(dst + produced);
         tagOk = gcm.isAuthTagCorrect(input.data.data() + e + c, TAG_LENGTH);
     } catch (const LvBadKeyLengthException&) {
-        return IO_INTERNAL_ERROR;
+        st = IO_INTERNAL_ERROR;
     } catch (const LvEncryptionDecryptionException&) {
-        return IO_DECRYPTION_FAILED;
+        st = IO_DECRYPTION_FAILED;
     } catch (const LvException&) {
-        return IO_INTERNAL_ERROR;
+        st = IO_INTERNAL_ERROR;
     }
-    if (!tagOk)
-        return IO_BAD_RECORD_MAC;
-    if (produced != c)
-        return IO_INTERNAL_ERROR;
-    output.write_fragment(workBuffer.data(), produced);
+    if (st == IO_OK && !tagOk)
+        st = IO_BAD_RECORD_MAC;
+    if (st == IO_OK && produced != c)
+        st = IO_INTERNAL_ERROR;
+    if (!direct) {
+        if (st == IO_OK)
+            output.write_fragment(workBuffer.data(), produced);
+        return st;
+    }
+    if (st != IO_OK) {
+        explicit_bzero(dst, c + TAG_LENGTH);
+        output.data.resize(at);
+        return st;
+    }
+    output.data.resize(at + c);
     return IO_OK;
 }
 

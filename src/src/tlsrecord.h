@@ -16,16 +16,10 @@ namespace TLSAPI {
 
 class TLSCipherSuiteBase;
 
-// Appends bytes with one memcpy: the element-wise insert of a vector with a
-// custom allocator is several times slower on whole records.
+// Appends bytes with one memcpy and no zero-fill first (OutputBuffer::extend).
 inline void appendRecordBytes(OutputBuffer& out, const unsigned char* bytes, std::size_t n)
 {
-    if (n == 0)
-        return;
-    out.ensure(n);
-    const std::size_t old = out.data.size();
-    out.data.resize(old + n);
-    std::memcpy(out.data.data() + old, bytes, n);
+    out.write_fragment(bytes, n);
 }
 
 class TLSRecord {

@@ -9,6 +9,24 @@ TLSSymmetricAlgorithm::TLSSymmetricAlgorithm() : workBuffer(WORK_BUFFER_SIZE) {}
 
 TLSSymmetricAlgorithm::~TLSSymmetricAlgorithm() = default;
 
+void TLSSymmetricAlgorithm::keyMode(const TLSKeySet& keys)
+{
+    // Constant-time comparison: the key bytes are secret, their length is not.
+    bool same = keyScheduled && scheduledKey.size() == keys.key.size();
+    if (same) {
+        unsigned char diff = 0;
+        for (std::size_t i = 0; i < scheduledKey.size(); ++i)
+            diff |= static_cast<unsigned char>(scheduledKey[i] ^ keys.key[i]);
+        same = diff == 0;
+    }
+    if (same)
+        return;
+    keyScheduled = false;
+    mode->setKey(keys.key.data(), static_cast<unsigned>(keys.key.size()));
+    scheduledKey.assign(keys.key.begin(), keys.key.end());
+    keyScheduled = true;
+}
+
 bool TLSSymmetricAlgorithm::setAAD(const OutputBuffer&) { return false; }
 
 bool TLSSymmetricAlgorithm::getAAD(OutputBuffer&) const { return false; }
@@ -35,7 +53,7 @@ IOStatus TLSSymmetricAlgorithm::encryptInternal(TLSKeySet& keys, const OutputBuf
     const std::size_t ivLength = getIVLength();
     std::size_t produced = 0;
     try {
-        mode->setKey(keys.key.data(), static_cast<unsigned>(keys.key.size()));
+        keyMode(keys);
         // The mode refuses an IV shorter than its block, so an empty iv ends here.
         produced = mode->process(LV_SYM_ENC_DIR_ENCRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()),
                                  input.data.data(), static_cast<unsigned>(n), workBuffer.data());
@@ -58,7 +76,7 @@ IOStatus TLSSymmetricAlgorithm::decryptInternal(TLSKeySet& keys, const OutputBuf
     const std::size_t ivLength = getIVLength();
     std::size_t produced = 0;
     try {
-        mode->setKey(keys.key.data(), static_cast<unsigned>(keys.key.size()));
+        keyMode(keys);
         // Records with explicit IVs (TLS 1.1 on) decrypt from zeros; the record
         // layer drops the first plaintext block.
         static const unsigned char zeros[16] = {};

@@ -46,10 +46,20 @@ public:
     virtual IOStatus decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
 
 protected:
+    // Schedules keys.key into the mode unless it already holds that key, so the
+    // key schedule runs once per key and not once per record. Throws what the
+    // mode's setKey throws; a failed schedule is retried on the next record.
+    void keyMode(const TLSKeySet& keys);
+
     uint8_t cipherType = CIPHER_TYPE_BLOCK;
     LvBcEnc* mode = nullptr;  // the subclass's own mode object
-    // Every result passes through this buffer; it is allocated once and wiped
-    // when released, since it holds plaintext.
+    // The key the mode is scheduled with (wiping storage; the mode's own
+    // schedule is overwritten by the next setKey and wiped with the mode).
+    SecretBytes scheduledKey;
+    bool keyScheduled = false;
+    // CBC results (and GCM results when output is the input) pass through this
+    // buffer; it is allocated once and wiped when released, since it holds
+    // plaintext.
     WireBytes workBuffer;
     std::size_t workBufferSize = WORK_BUFFER_SIZE;
 };

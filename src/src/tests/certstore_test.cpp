@@ -20,7 +20,7 @@ namespace {
 
 using Blob = std::vector<char>;
 
-struct Spec {
+struct CertSpec {
   std::string name, subject, serial, keyUsage;
 };
 
@@ -54,7 +54,7 @@ struct Certs {
     return b;
   }
 
-  void make(const Spec& s)
+  void make(const CertSpec& s)
   {
     std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + s.name +
                       ".key -out " + s.name + ".pem -subj '" + s.subject + "' -days 30 -config d.cnf -set_serial " +
@@ -77,7 +77,7 @@ struct Certs {
   Certs()
   {
     suitetest::writeFile(dir.file("d.cnf"), "[req]\ndistinguished_name=dn\n[dn]\n");
-    const Spec specs[] = {
+    const CertSpec specs[] = {
         {"alice", "/CN=Alice/emailAddress=alice@Example.com/emailAddress=al2@example.org", "0x11",
          "keyEncipherment"},
         {"bob", "/CN=Bob/emailAddress=bob@example.com", "0x22", "digitalSignature"},
@@ -89,7 +89,7 @@ struct Certs {
         {"eve", "/CN=Eve/emailAddress=eve@example.com", "0x66", "DER:05:00"},
         {"frank", "/CN=Frank/emailAddress=frank@example.com", "0x77", "DER:03:05:00"},
     };
-    for (const Spec& s : specs)
+    for (const CertSpec& s : specs)
       make(s);
   }
 

@@ -37,10 +37,10 @@ TEST_F(KeyMgrTokenDevice, LoadsTheModuleOrTheFirstAlternativeThatLoads)
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     PKCS11Device::unloadHandles();
-    ProfileSpec spec;
-    spec.lib = r.lib;
-    spec.libList = r.list;
-    MRVctx& c = makeCtx(spec);
+    ProfileSpec want;
+    want.lib = r.lib;
+    want.libList = r.list;
+    MRVctx& c = makeCtx(want);
     EXPECT_EQ(r.result, c.keyManager.deviceInit());
     EXPECT_EQ(r.result == EKM_OK ? 1u : 0u, c.keyManager.moduleLoaded);
     EXPECT_EQ(r.libAfter, c.cfgManager.getPkcs11Lib());

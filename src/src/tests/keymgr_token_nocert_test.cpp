@@ -63,9 +63,9 @@ protected:
 
   KeyManager& loaded()
   {
-    ProfileSpec spec;
-    spec.lib = kSoftHsm;
-    KeyManager& km = makeCtx(spec).keyManager;
+    ProfileSpec want;
+    want.lib = kSoftHsm;
+    KeyManager& km = makeCtx(want).keyManager;
     EXPECT_EQ(EKM_OK, km.deviceInit());
     return km;
   }

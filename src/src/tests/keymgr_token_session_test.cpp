@@ -28,9 +28,9 @@ class KeyMgrTokenSession : public kmtest::TokenTest {
 protected:
   // A loaded module with its slots listed; the signing and decryption keys
   // known on the fake's token.
-  KeyManager& ready(const ProfileSpec& spec = ProfileSpec())
+  KeyManager& ready(const ProfileSpec& want = ProfileSpec())
   {
-    MRVctx& c = makeCtx(spec);
+    MRVctx& c = makeCtx(want);
     KeyManager& km = c.keyManager;
     EXPECT_EQ(EKM_OK, km.deviceInit());
     EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.initSlots(1));
@@ -170,10 +170,10 @@ TEST_F(KeyMgrTokenSession, KeptSessionsAndModulesThatNeverKeep)
     SCOPED_TRACE(r.what);
     PKCS11Device::unloadHandles();
     fake.reset();
-    ProfileSpec spec;
-    spec.lib = r.lib;
-    spec.keepSessionOpen = r.keep;
-    KeyManager& km = ready(spec);
+    ProfileSpec want;
+    want.lib = r.lib;
+    want.keepSessionOpen = r.keep;
+    KeyManager& km = ready(want);
     ASSERT_TRUE(ctx->setPIN(1, kPin, std::strlen(kPin)));
     ASSERT_TRUE(ctx->setPIN(2, kPin, std::strlen(kPin)));
     const unsigned long before = r.lib == idprime ? copyGet("calls.C_OpenSession") : fake.calls("C_OpenSession");

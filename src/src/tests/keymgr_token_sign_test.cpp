@@ -78,10 +78,10 @@ protected:
   // signing and decryption certificate.
   KeyManager& loggedIn(const std::string& name, bool keep = false)
   {
-    ProfileSpec spec;
-    spec.lib = kSoftHsm;
-    spec.keepSessionOpen = keep;
-    KeyManager& km = makeCtx(spec).keyManager;
+    ProfileSpec want;
+    want.lib = kSoftHsm;
+    want.keepSessionOpen = keep;
+    KeyManager& km = makeCtx(want).keyManager;
     EXPECT_EQ(EKM_OK, km.deviceInit());
     EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.initSlots(1));
     std::strcpy(km.sgnTokenDesc, label32("suite").c_str());
@@ -222,9 +222,9 @@ class KeyMgrTokenSignFake : public kmtest::TokenTest {
 protected:
   KeyManager& loggedIn(bool keep)
   {
-    ProfileSpec spec;
-    spec.keepSessionOpen = keep;
-    KeyManager& km = makeCtx(spec).keyManager;
+    ProfileSpec want;
+    want.keepSessionOpen = keep;
+    KeyManager& km = makeCtx(want).keyManager;
     EXPECT_EQ(EKM_OK, km.deviceInit());
     EXPECT_EQ(E_P11D_OK, km.pkcs11Dev.initSlots(1));
     std::strcpy(km.sgnTokenDesc, label32("fake token").c_str());

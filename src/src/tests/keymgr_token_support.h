@@ -55,17 +55,17 @@ protected:
   }
 
   // A fresh context bound to a PKCS#11 profile, its key manager initialised.
-  MRVctx& makeCtx(const ProfileSpec& spec = ProfileSpec())
+  MRVctx& makeCtx(const ProfileSpec& want = ProfileSpec())
   {
     ctx.reset(new MRVctx);
     std::unique_ptr<MrvProfile> p(createProfileOfType(MRVPROFILE_TYPE_PKCS11));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("KM_TOKEN_TEST")));
-    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_LIB, spec.lib));
-    if (!spec.libList.empty()) {
-      EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_LIB_LIST, spec.libList));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_LIB, want.lib));
+    if (!want.libList.empty()) {
+      EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_LIB_LIST, want.libList));
     }
-    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, proftest::le8(spec.keepSessionOpen ? 1 : 0)));
-    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_SYNC_BY_LIB, proftest::le8(spec.syncByLib ? 1 : 0)));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, proftest::le8(want.keepSessionOpen ? 1 : 0)));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_SYNC_BY_LIB, proftest::le8(want.syncByLib ? 1 : 0)));
     ctx->cfgManager.init(ctx.get());
     EXPECT_EQ(0, ctx->cfgManager.setup(p.release(), false));
     EXPECT_EQ(0, ctx->keyManager.init(ctx.get()));

@@ -384,6 +384,142 @@ TEST_P(GcmTest, ShortRecordsAndMissingAdditionalData)
 INSTANTIATE_TEST_SUITE_P(Tls, GcmTest, ::testing::ValuesIn(kGcmCases),
                          [](const ::testing::TestParamInfo<GcmCase>& i) { return std::string(i.param.name); });
 
+// ---- one cipher object across key changes
+
+// The mode keeps its key schedule between records; every change of the key
+// set's key, in place or by another key set, must reach the schedule.
+enum class RekeyKind { Tdes, AesCbc, AesGcm };
+
+struct RekeyCase {
+    const char* name;
+    std::function<std::unique_ptr<TLSSymmetricAlgorithm>()> make;
+    RekeyKind kind;
+    unsigned keyLength;
+    unsigned otherLength;  // another key length the mode takes; 0 for none
+};
+
+const RekeyCase kRekeyCases[] = {
+    {"3DES", [] { return std::make_unique<TLS3DesEdeCbc>(); }, RekeyKind::Tdes, 24, 0},
+    {"AES128CBC", [] { return std::make_unique<TLSAesCbc>(128); }, RekeyKind::AesCbc, 16, 32},
+    {"AES256CBC", [] { return std::make_unique<TLSAesCbc>(256); }, RekeyKind::AesCbc, 32, 16},
+    {"AES128GCM", [] { return std::make_unique<TLSAesGcm>(128); }, RekeyKind::AesGcm, 16, 32},
+    {"AES256GCM", [] { return std::make_unique<TLSAesGcm>(256); }, RekeyKind::AesGcm, 32, 16},
+};
+
+class RekeyTest : public ::testing::TestWithParam<RekeyCase> {
+protected:
+    void SetUp() override
+    {
+        alg = GetParam().make();
+        ivBytes = randomBytes(alg->getIVLength());
+        plain = randomBytes(48);  // whole blocks for both block sizes
+        aad = randomBytes(13);
+        if (GetParam().kind == RekeyKind::AesGcm) {
+            ASSERT_TRUE(alg->setAAD(buf(aad)));
+        }
+    }
+    // What libcrypto makes of `plain` under `key` and the fixed IV.
+    Bytes expected(const Bytes& key) const
+    {
+        switch (GetParam().kind) {
+        case RekeyKind::Tdes:
+            return opensslCbc(EVP_des_ede3_cbc(), key, ivBytes, plain, true);
+        case RekeyKind::AesCbc:
+            return opensslCbc(key.size() == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), key, ivBytes, plain, true);
+        case RekeyKind::AesGcm:
+            break;
+        }
+        const GcmOut o = opensslGcm(key, ivBytes, aad, plain);
+        Bytes r = o.cipher;
+        r.insert(r.end(), o.tag.begin(), o.tag.end());
+        return r;
+    }
+    // Seals and opens one record with ks; the iv restarts each time.
+    IOStatus roundTrip(TLSKeySet& ks, Bytes& sealed, Bytes& opened)
+    {
+        setBytes(ks.iv, ivBytes);
+        OutputBuffer out;
+        const IOStatus st = alg->encrypt(ks, buf(plain), out);
+        sealed = bytesOf(out);
+        opened.clear();
+        if (st != IO_OK)
+            return st;
+        setBytes(ks.iv, ivBytes);
+        OutputBuffer back;
+        const IOStatus st2 = alg->decrypt(ks, out, back);
+        opened = bytesOf(back);
+        return st2;
+    }
+
+    std::unique_ptr<TLSSymmetricAlgorithm> alg;
+    Bytes ivBytes, plain, aad;
+};
+
+TEST_P(RekeyTest, EveryKeyChangeReachesTheCipher)
+{
+    const RekeyCase& c = GetParam();
+    // 3DES ignores the parity bit (bit 0) of each key byte: flip bit 1.
+    const Bytes a = randomBytes(c.keyLength);
+    Bytes lastDiffers = a, firstDiffers = a;
+    lastDiffers.back() ^= 0x02;
+    firstDiffers.front() ^= 0x02;
+    const Bytes other = randomBytes(c.otherLength);
+
+    struct Step {
+        const char* what;
+        const Bytes* key;
+        bool inPlace;  // overwrite the bytes of the same storage
+    } steps[] = {
+        {"first key", &a, false},
+        {"last byte changed in place", &lastDiffers, true},
+        {"back to the first key in place", &a, true},
+        {"first byte changed by a new assignment", &firstDiffers, false},
+        {"same key again", &firstDiffers, false},
+        {"key of another length", &other, false},
+        {"back to the first key", &a, false},
+    };
+    TLSKeySet ks;
+    Bytes sealed, opened;
+    for (const Step& s : steps) {
+        if (s.key->empty())
+            continue;
+        SCOPED_TRACE(s.what);
+        if (s.inPlace) {
+            ASSERT_EQ(s.key->size(), ks.key.size());
+            std::memcpy(ks.key.data(), s.key->data(), s.key->size());
+        } else {
+            setBytes(ks.key, *s.key);
+        }
+        ASSERT_EQ(IO_OK, roundTrip(ks, sealed, opened));
+        EXPECT_EQ(expected(*s.key), sealed);
+        EXPECT_EQ(plain, opened);
+    }
+
+    // A refused key fails every record, and the next good key works again.
+    setBytes(ks.key, randomBytes(5));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(IO_INTERNAL_ERROR, roundTrip(ks, sealed, opened));
+        EXPECT_TRUE(sealed.empty());
+    }
+    setBytes(ks.key, a);
+    ASSERT_EQ(IO_OK, roundTrip(ks, sealed, opened));
+    EXPECT_EQ(expected(a), sealed);
+
+    // Two key sets taking turns on one object.
+    TLSKeySet second;
+    setBytes(second.key, lastDiffers);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(IO_OK, roundTrip(ks, sealed, opened));
+        EXPECT_EQ(expected(a), sealed);
+        ASSERT_EQ(IO_OK, roundTrip(second, sealed, opened));
+        EXPECT_EQ(expected(lastDiffers), sealed);
+        EXPECT_EQ(plain, opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, RekeyTest, ::testing::ValuesIn(kRekeyCases),
+                         [](const ::testing::TestParamInfo<RekeyCase>& i) { return std::string(i.param.name); });
+
 TEST(TlsKeySet, GcmNonceAndCopies)
 {
     TLSKeySet ks;
