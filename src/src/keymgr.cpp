@@ -543,6 +543,7 @@ void KeyManager::deinitProfile()
     std::memset(decTokenDesc, 0, sizeof decTokenDesc);
     cfgSlot = sgnSlotIdx = decSlotIdx = -1;
     sgnKeyHandle = 0;
+    keyPresence = 0;
     // The PIN copies go whatever wipePinsOnClose says.
     kmWipe(sgnPin);
     kmWipe(decPin);

@@ -104,6 +104,10 @@ struct KMStackDataBufferGuard {
     std::size_t length;
 };
 
+// How many keys a profile names for a purpose: none, one (by identifier), or
+// any key may serve.
+enum NumberOfKeys : int { NOK_NONE = 0, NOK_ONE = 1, NOK_ANY = 2 };
+
 // A key found on a token without a certificate.
 struct KeyParameterWihoutCert {
     std::vector<unsigned char> keyId;
@@ -208,6 +212,31 @@ public:
     // Whether the description (label, optionally followed by the serial
     // number) names the token.
     static bool compareTokenData(const char* desc, const CK_TOKEN_INFO& info);
+    // The profile's token filters for the signing and the decryption key.
+    void readFilters4Card2ProfileMatching(bool& wantSign, bool& wantDecrypt, std::string& readerName,
+                                          std::vector<unsigned char>& signTokenLabel,
+                                          std::vector<unsigned char>& encTokenLabel,
+                                          std::vector<unsigned char>& signKeyId, std::vector<unsigned char>& encKeyId,
+                                          std::uint64_t& signUsage, std::uint64_t& encUsage,
+                                          std::vector<unsigned char>& profileCert, std::int64_t& filterType,
+                                          std::string& filterText);
+    // Chooses the token of the key by its certificates: 0 with `chosen` set,
+    // 37 when none matched, 25, 13 or a session or login error.
+    int findTokenByCertificates(PKCS11TokenItemManager*& chosen, TypedPointerList<PKCS11TokenItemManager>& tokens,
+                                bool signing, const std::vector<unsigned char>& tokenLabel,
+                                const std::vector<unsigned char>& keyId, std::uint64_t usageSpec,
+                                const std::vector<unsigned char>& profileCert, std::int64_t filterType,
+                                const std::string& filterText, NumberOfKeys count);
+    // Chooses the token of the key by its public keys: 0 with `chosen` set, 37
+    // nothing matched, 41 matches on two tokens, 38 a certificate unreadable,
+    // 25, 13 or a session, login or key error.
+    int findTokenByPublicKeys(PKCS11TokenItemManager*& chosen, TypedPointerList<PKCS11TokenItemManager>& tokens,
+                              bool signing, const std::vector<unsigned char>& tokenLabel,
+                              const std::vector<unsigned char>& keyId, const std::vector<unsigned char>& profileCert,
+                              NumberOfKeys count);
+    // Chooses and records the signing and decryption token and key of the
+    // profile; tells which logins the caller must perform (no login here).
+    int initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecrypt);
 
     // --- sessions, login and PINs
     // Opens (or keeps) the client's session on the described token; a slot
@@ -318,6 +347,8 @@ public:
     int decSlotIdx = -1;
     std::uint32_t encCertCount = 0;
     std::uint32_t signCertCount = 0;
+    // Bit 0 a signing key, bit 1 a decryption key, bit 2 one key for both.
+    std::uint32_t keyPresence = 0;
     bool tolvoToken = false;
     std::string signKeyIdBytes;
     CK_OBJECT_HANDLE sgnKeyHandle = 0;

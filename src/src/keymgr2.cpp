@@ -1,7 +1,9 @@
 // The key manager's PKCS#11 tokens: listing them, telling them by their
 // descriptions, and the session, login and PIN sequence every token operation
 // runs.
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,11 +11,15 @@
 
 #include "Logger.h"
 #include "algmap.h"
+#include "asnbitst.h"
+#include "asnoids.h"
+#include "dnutils.h"
 #include "dsapukey.h"
 #include "keymgr.h"
 #include "libut/ZirizException.h"
 #include "pkcs11ErrorTranslations.h"
 #include "src/api/mrvctx.h"
+#include "x509ext.h"
 
 namespace {
 
@@ -1141,4 +1147,686 @@ bool KeyManager::areObjectAttributesFound(const CK_ATTRIBUTE* attrs, unsigned co
         if (!isObjectAttributeFound(attrs[i]))
             return false;
     return true;
+}
+
+// ------------------------------------------------------ choosing the tokens
+
+namespace {
+
+// The profile's attribute as bytes: 0, 37 default value, 38 no value.
+long profileBytes(const MrvProfile* profile, long id, std::vector<unsigned char>& out)
+{
+    out.clear();
+    if (profile == nullptr)
+        return 38;
+    long size = 0;
+    long rc = profile->getAttr(id, nullptr, &size);
+    // Fixed-size values (numbers) answer the size query with "short buffer".
+    if (rc == 34)
+        size = 8;
+    else if (rc != 0)
+        return rc;
+    // Read into a real buffer also for an empty value: only then does the
+    // profile tell a default value or no value.
+    std::vector<char> raw(static_cast<std::size_t>(size) + 1);
+    long length = static_cast<long>(raw.size());
+    rc = profile->getAttr(id, raw.data(), &length);
+    if (rc == 0 && length >= 0 && static_cast<std::size_t>(length) <= raw.size())
+        out.assign(raw.begin(), raw.begin() + length);
+    return rc;
+}
+
+std::uint64_t le64(const std::vector<unsigned char>& v)
+{
+    std::uint64_t x = 0;
+    for (std::size_t i = 0; i < v.size() && i < 8; ++i)
+        x |= static_cast<std::uint64_t>(v[i]) << (8 * i);
+    return x;
+}
+
+// The label filter: empty accepts every token, else the token's 32 label
+// bytes equal the filter (blank-padded to 32).
+bool labelMatches(const PKCS11TokenItemManager& token, const std::vector<unsigned char>& label)
+{
+    if (label.empty())
+        return true;
+    if (label.size() > 32)
+        return false;
+    // A label stored shorter than 32 characters is padded with blanks.
+    unsigned char want[32];
+    std::memset(want, ' ', sizeof want);
+    std::memcpy(want, label.data(), label.size());
+    for (std::size_t i = 32; i > 0 && want[i - 1] == '\0'; --i)
+        want[i - 1] = ' ';
+    return std::memcmp(want, token.label, 32) == 0;
+}
+
+bool hasId(const std::vector<std::vector<unsigned char>>& ids, const std::vector<unsigned char>& id)
+{
+    for (const auto& x : ids)
+        if (x == id)
+            return true;
+    return false;
+}
+
+// Logs in to a token that shows its objects only after a login, with the
+// signing PIN of the context, else its decryption PIN.
+int lunaLogin(KeyManager& km)
+{
+    KMPin pin;
+    KMPinGuard guard(&pin);
+    if (km.mrvCtx != nullptr && km.mrvCtx->pins[0].stored)
+        pin.assign(km.mrvCtx->pins[0].value.data(), km.mrvCtx->pins[0].value.size());
+    else if (km.mrvCtx != nullptr && km.mrvCtx->pins[1].stored)
+        pin.assign(km.mrvCtx->pins[1].value.data(), km.mrvCtx->pins[1].value.size());
+    const int login =
+        km.loginPKCS11Token(reinterpret_cast<const unsigned char*>(pin.data()), static_cast<int>(pin.size()), false);
+    if (login != EKM_OK)
+        return km.pkcs11Dev.lastRv == 0x80000067UL ? EKM_WRONG_PIN : login;
+    return EKM_OK;
+}
+
+int openTokenSession(KeyManager& km, const PKCS11TokenItemManager& token)
+{
+    char desc[49] = {};
+    std::memcpy(desc, token.description, 48);
+    const int rc = km.openPKCS11TokenSession(desc, token.slotIndex, true);
+    return rc == EKM_OK ? rc : km.openPKCS11TokenSession(desc, token.slotIndex, false);
+}
+
+enum KeyUsageState { KUS_UNKNOWN, KUS_KNOWN, KUS_BAD };
+
+// The certificate's KeyUsage bits; unknown without the extension, bad when
+// its value does not decode.
+KeyUsageState readKeyUsage(const SignedCertificate& cert, ASNbitstr& bits)
+{
+    const Extension* ext = cert.tbsCertificate.extensions.inner.findExtension(OID_KEY_USAGE);
+    if (ext == nullptr)
+        return KUS_UNKNOWN;
+    const ASNoctstr& value = ext->extnValue;
+    if (value.lenOfBody() <= 0 || value.getMemory() == nullptr ||
+        static_cast<unsigned char>(value.getMemory()[0]) != 0x03)
+        return KUS_BAD;
+    const long r = bits.readFromOctStr(&value, 0);
+    if (r <= 0 || r != value.lenOfBody() || bits.getBitCount() == 0)
+        return KUS_BAD;
+    return KUS_KNOWN;
+}
+
+bool bitSet(const ASNbitstr& bits, long bit) { return bit < bits.getBitCount() && bits[bit] != 0; }
+
+std::string labelText(const std::vector<unsigned char>& label)
+{
+    return label.empty() ? std::string("not set, ") : std::string(label.begin(), label.end());
+}
+
+std::string idText(const std::vector<unsigned char>& id) { return id.empty() ? std::string("not set, ") : hexOf(id); }
+
+}  // namespace
+
+void KeyManager::readFilters4Card2ProfileMatching(bool& wantSign, bool& wantDecrypt, std::string& readerName,
+                                                  std::vector<unsigned char>& signTokenLabel,
+                                                  std::vector<unsigned char>& encTokenLabel,
+                                                  std::vector<unsigned char>& signKeyId,
+                                                  std::vector<unsigned char>& encKeyId, std::uint64_t& signUsage,
+                                                  std::uint64_t& encUsage, std::vector<unsigned char>& profileCert,
+                                                  std::int64_t& filterType, std::string& filterText)
+{
+    const MrvProfile* profile = mrvCtx != nullptr ? mrvCtx->cfgManager.getProfile() : nullptr;
+    auto tokenLabel = [&](long id, std::vector<unsigned char>& label) {
+        const long rc = profileBytes(profile, id, label);
+        if (rc == 37)
+            label.clear();
+        else if (rc != 0 && rc != 38)
+            internalError();
+        return rc != 38;
+    };
+    wantSign = tokenLabel(MRVPROFILE_ATTR_SKEY_TOKEN, signTokenLabel);
+    wantDecrypt = tokenLabel(MRVPROFILE_ATTR_DKEY_TOKEN, encTokenLabel);
+    std::vector<unsigned char> raw;
+    if (wantSign) {
+        (void)profileBytes(profile, MRVPROFILE_ATTR_SKEY_ID, signKeyId);
+        if (profileBytes(profile, MRVPROFILE_ATTR_SKEY_USAGE, raw) == 0)
+            signUsage = le64(raw);
+        (void)profileBytes(profile, MRVPROFILE_ATTR_SKEY_CERT, profileCert);
+        if (profileBytes(profile, MRVPROFILE_ATTR_CERT_FILTER_FIELD, raw) == 0) {
+            filterType = static_cast<std::int64_t>(le64(raw));
+            if (profileBytes(profile, MRVPROFILE_ATTR_CERT_FILTER, raw) == 0)
+                filterText.assign(raw.begin(), raw.end());
+        }
+    }
+    if (wantDecrypt) {
+        (void)profileBytes(profile, MRVPROFILE_ATTR_DKEY_ID, encKeyId);
+        if (profileBytes(profile, MRVPROFILE_ATTR_DKEY_USAGE, raw) == 0)
+            encUsage = le64(raw);
+    }
+    if (profileBytes(profile, MRVPROFILE_ATTR_READER_NAME, raw) == 0)
+        readerName.assign(raw.begin(), raw.end());
+}
+
+int KeyManager::findTokenByCertificates(PKCS11TokenItemManager*& chosen, TypedPointerList<PKCS11TokenItemManager>& tokens,
+                                        bool signing, const std::vector<unsigned char>& tokenLabel,
+                                        const std::vector<unsigned char>& keyId, std::uint64_t usageSpec,
+                                        const std::vector<unsigned char>& profileCert, std::int64_t filterType,
+                                        const std::string& filterText, NumberOfKeys count)
+{
+    static const char* const kFn = "KeyManager::findTokenByCertificates. ";
+    const long now = static_cast<long>(std::time(nullptr));
+    chosen = nullptr;
+    kmLog(ILogger::Info, std::string(kFn) + (signing ? "Sign key" : "Enc key") + ", key usage spec: " +
+                             std::to_string(usageSpec) + ", required token label: " + labelText(tokenLabel) +
+                             idText(keyId));
+    const bool allowExpired = mrvCtx != nullptr && mrvCtx->cfgManager.getIntOpt(37) == 1;
+    bool acceptedValidNow = false;
+    int position = 0;
+    for (__ListPosition* p = tokens.GetHeadPosition(); p != nullptr; ++position) {
+        PKCS11TokenItemManager& token = *TypedPointerList<PKCS11TokenItemManager>::GetNext(p);
+        if (!labelMatches(token, tokenLabel)) {
+            kmLog(ILogger::Debug, std::string(kFn) + "Skipping token: " + std::to_string(position) + ", label: '" +
+                                      std::string(token.label, 32) + "' does not match required label");
+            continue;
+        }
+        if (!token.certObjectsRead) {
+            token.certObjectsRead = 1;
+            int rc = openTokenSession(*this, token);
+            if (rc != EKM_OK && pkcs11Dev.lastRv == kRvTokenNotRecognized) {
+                // An uninitialised token holds no objects.
+                kmLog(ILogger::Debug, std::string(kFn) + "Skipping token: " + std::to_string(position) +
+                                          ", token not recognized");
+                continue;
+            }
+            if (rc != EKM_OK)
+                return rc;
+            std::vector<CK_OBJECT_HANDLE> handles;
+            if (pkcs11Dev.getAllKeyCertHandles(handles, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) !=
+                E_P11D_OK)
+                return EKM_CRD_COM;
+            kmLog(ILogger::Debug, std::string(kFn) + "PKCS#11 certificate handles count: " +
+                                      std::to_string(handles.size()));
+            if (pkcs11Dev.isLuna && !tokenLabel.empty()) {
+                rc = lunaLogin(*this);
+                if (rc != EKM_OK)
+                    return rc;
+                handles.clear();
+                if (pkcs11Dev.getAllKeyCertHandles(handles, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                                   0) != E_P11D_OK)
+                    return EKM_CRD_COM;
+                kmLog(ILogger::Debug, std::string(kFn) + "PKCS#11 certificate handles count (after logging to token): " +
+                                          std::to_string(handles.size()));
+            }
+            std::vector<unsigned char> value(32768);
+            for (CK_OBJECT_HANDLE h : handles) {
+                unsigned char id[512];
+                CK_ATTRIBUTE attrs[2] = {{CKA_VALUE, value.data(), value.size()}, {CKA_ID, id, sizeof id}};
+                if (pkcs11Dev.getObjectAttributeTab(h, attrs, 2) != E_P11D_OK)
+                    return EKM_CRD_COM;
+                if (!isObjectAttributeFound(attrs[0]) || attrs[0].ulValueLen == 0 ||
+                    attrs[0].ulValueLen > value.size())
+                    continue;
+                PKCS11ObjAttributes entry;
+                entry.handle = h;
+                entry.value.assign(value.data(), value.data() + attrs[0].ulValueLen);
+                if (isObjectAttributeFound(attrs[1]) && attrs[1].ulValueLen <= sizeof id)
+                    entry.id.assign(id, id + attrs[1].ulValueLen);
+                token.certObjects.push_back(std::move(entry));
+            }
+#if defined(SUITE_MODULE_BUILD) && SUITE_MODULE_BUILD
+            if (!keepsTokenSession())
+                pkcs11Dev.closeSession();
+#else
+            pkcs11Dev.closeSession();
+#endif
+        }
+        for (const PKCS11ObjAttributes& obj : token.certObjects) {
+            const std::string objText = std::to_string(obj.handle);
+            auto cert = std::make_shared<SignedCertificate>();
+            bool decoded = false;
+            try {
+                decoded = cert->readFromVector(std::vector<char>(obj.value.begin(), obj.value.end()), 0) ==
+                          static_cast<long>(obj.value.size());
+            } catch (const std::exception&) {
+                decoded = false;
+            }
+            if (!decoded) {
+                kmLog(ILogger::Debug, std::string(kFn) + "Skipping certificate: " + objText +
+                                          ". Certificate parsing error!");
+                continue;
+            }
+            const bool sameAsProfile = !profileCert.empty() && profileCert == obj.value;
+            if (isSelfSignedCaCert(*cert)) {
+                (void)addTrustedCA(cert, KML_TOKEN);
+                if (profileCert.empty()) {
+                    kmLog(ILogger::Debug,
+                          std::string(kFn) + "Certificate set in MRVPROFILE_ATTR_SKEY_CERT is empty");
+                    continue;
+                }
+                if (!sameAsProfile) {
+                    kmLog(ILogger::Debug, std::string(kFn) +
+                                              "Certificate set in MRVPROFILE_ATTR_SKEY_CERT does not match current "
+                                              "certificate");
+                    continue;
+                }
+            } else if (count == NOK_NONE || (count == NOK_ONE && (keyId.empty() || obj.id != keyId))) {
+                continue;
+            }
+            ASNbitstr usage;
+            const KeyUsageState state = readKeyUsage(*cert, usage);
+            const std::string skip = std::string(kFn) + "Skipping certificate: " + objText;
+            if (state == KUS_BAD) {
+                kmLog(ILogger::Debug, skip + ". Certificate key usage cannot be decoded!");
+                continue;
+            }
+            if (state == KUS_KNOWN) {
+                // keyCertSign or cRLSign alone signs no data.
+                if (signing && !bitSet(usage, 0) && !bitSet(usage, 1)) {
+                    kmLog(ILogger::Debug, skip + ". Certificate key usage is not valid for signing!");
+                    continue;
+                }
+                if (!signing && !bitSet(usage, 2) && !bitSet(usage, 3) && !bitSet(usage, 4)) {
+                    kmLog(ILogger::Debug, skip + ". Certificate key usage is not valid for encryption!");
+                    continue;
+                }
+            }
+            if (signing) {
+                keysAndCerts.emplace_back(obj.id, cert);
+                if (!profileCert.empty() && !sameAsProfile) {
+                    kmLog(ILogger::Debug, skip + ". Certificate does not match given certificate!");
+                    continue;
+                }
+            }
+            if (!keyId.empty() && keyId != obj.id) {
+                kmLog(ILogger::Debug, skip + ". Certificate key id: '" + hexOf(obj.id) + "' does not match given id!");
+                continue;
+            }
+            if (filterType == 101 && !filterText.empty()) {
+                TextStringList addresses;
+                getEmail(*cert, addresses, false);
+                bool found = false;
+                for (__ListPosition* a = addresses.GetHeadPosition(); a != nullptr && !found;)
+                    found = std::strstr(addresses.GetNext(a), filterText.c_str()) != nullptr;
+                if (!found) {
+                    kmLog(ILogger::Debug, skip + ". Certificate email does not match given email!");
+                    continue;
+                }
+            }
+            if (!checkUsage(usage, static_cast<unsigned>(usageSpec), state == KUS_UNKNOWN)) {
+                kmLog(ILogger::Debug, skip + ". Certificate key usage spec does not match given usage!");
+                continue;
+            }
+            const bool validNow = cert->tbsCertificate.timeVerify(now) == 0;
+            if (!validNow) {
+                kmLog(ILogger::Debug, std::string(kFn) + "Certificate is not valid!");
+                if (!allowExpired)
+                    continue;
+            }
+            if (acceptedValidNow) {
+                if (validNow && std::memcmp(token.description, chosen->description, 48) != 0)
+                    kmLog(ILogger::Info,
+                          std::string(kFn) + "There are more than one token with certificates matching given criteria!");
+            } else {
+                kmLog(ILogger::Debug, std::string(kFn) + "Certificate: " + objText + " matches given criteria");
+                if (chosen == nullptr)
+                    chosen = &token;
+                (signing ? chosen->hasSignMatch : chosen->hasEncMatch) = 1;
+            }
+            acceptedValidNow = acceptedValidNow || validNow;
+            if (signing) {
+                if (!chosen->idIsInKeyIdAndCertsList(TOC_SIGN, obj.id))
+                    chosen->signKeysCerts.emplace_back(obj.id, cert);
+                else if (!chosen->idIsInKeyIdAndCertsList(TOC_ENC, obj.id))
+                    chosen->encKeysCerts.emplace_back(obj.id, cert);
+            } else if (!chosen->idIsInKeyIdAndCertsList(TOC_ENC, obj.id)) {
+                chosen->encKeysCerts.emplace_back(obj.id, cert);
+            }
+            kmLog(ILogger::Debug, std::string(kFn) + "Add key and cert: " + hexOf(obj.id));
+            for (auto k = keysWithoutCertsOnCard.begin(); k != keysWithoutCertsOnCard.end(); ++k)
+                if (k->keyId == obj.id) {
+                    keysWithoutCertsOnCard.erase(k);
+                    break;
+                }
+        }
+    }
+    if (chosen == nullptr) {
+        kmLog(ILogger::Info, std::string(kFn) + "There are no certificates on tokens matching given criteria!");
+        return EKM_KEY_NOT_FOUND;
+    }
+    return EKM_OK;
+}
+
+int KeyManager::findTokenByPublicKeys(PKCS11TokenItemManager*& chosen, TypedPointerList<PKCS11TokenItemManager>& tokens,
+                                      bool signing, const std::vector<unsigned char>& tokenLabel,
+                                      const std::vector<unsigned char>& keyId,
+                                      const std::vector<unsigned char>& profileCert, NumberOfKeys count)
+{
+    static const char* const kFn = "KeyManager::findTokenByPublicKeys. ";
+    kmLog(ILogger::Info, std::string(kFn) + (signing ? "Sign key" : "Enc key") + ", required token label: " +
+                             labelText(tokenLabel) + idText(keyId));
+    auto cert = std::make_shared<SignedCertificate>();
+    if (!profileCert.empty()) {
+        bool decoded = false;
+        try {
+            decoded = cert->readFromVector(std::vector<char>(profileCert.begin(), profileCert.end()), 0) ==
+                      static_cast<long>(profileCert.size());
+        } catch (const std::exception&) {
+            decoded = false;
+        }
+        if (!decoded) {
+            kmLog(ILogger::Error, std::string(kFn) + "cert.readFromVector() error!");
+            return EKM_KEY_NOT_FOUND;
+        }
+    }
+    const TypeOfCert purpose = signing ? TOC_SIGN : TOC_ENC;
+    int position = 0;
+    for (__ListPosition* p = tokens.GetHeadPosition(); p != nullptr; ++position) {
+        PKCS11TokenItemManager& token = *TypedPointerList<PKCS11TokenItemManager>::GetNext(p);
+        if (!labelMatches(token, tokenLabel)) {
+            kmLog(ILogger::Debug, std::string(kFn) + "Skipping token: " + std::to_string(position) + ", label: '" +
+                                      std::string(token.label, 32) + "' does not match required label");
+            continue;
+        }
+        int rc = openTokenSession(*this, token);
+        if (rc != EKM_OK && pkcs11Dev.lastRv == kRvTokenNotRecognized) {
+            kmLog(ILogger::Debug, std::string(kFn) + "Skipping token: " + std::to_string(position) +
+                                      ", token not recognized");
+            continue;
+        }
+        if (rc != EKM_OK)
+            return rc;
+        if (!token.publicKeysRead) {
+            token.publicKeysRead = 1;
+            std::vector<CK_OBJECT_HANDLE> handles;
+            if (pkcs11Dev.getAllPublicKeyHandles(handles, nullptr, nullptr, 0, nullptr, 0) != E_P11D_OK)
+                return EKM_CRD_COM;
+            kmLog(ILogger::Debug, std::string(kFn) + "PKCS#11 public key handles count: " +
+                                      std::to_string(handles.size()));
+            if (pkcs11Dev.isLuna && !tokenLabel.empty()) {
+                rc = lunaLogin(*this);
+                if (rc != EKM_OK)
+                    return rc;
+                handles.clear();
+                if (pkcs11Dev.getAllPublicKeyHandles(handles, nullptr, nullptr, 0, nullptr, 0) != E_P11D_OK)
+                    return EKM_CRD_COM;
+                kmLog(ILogger::Debug, std::string(kFn) + "PKCS#11 public key handles count (after logging to token): " +
+                                          std::to_string(handles.size()));
+            }
+            for (CK_OBJECT_HANDLE h : handles) {
+                unsigned char id[512];
+                CK_ATTRIBUTE attr = {CKA_ID, id, sizeof id};
+                if (pkcs11Dev.getObjectAttributeTab(h, &attr, 1) != E_P11D_OK)
+                    return EKM_CRD_COM;
+                PKCS11ObjAttributes entry;
+                entry.handle = h;
+                if (isObjectAttributeFound(attr) && attr.ulValueLen <= sizeof id)
+                    entry.id.assign(id, id + attr.ulValueLen);
+                const bool keep = count == NOK_ANY ||
+                                  (count == NOK_ONE && entry.id.size() >= keyId.size() &&
+                                   std::equal(keyId.begin(), keyId.end(), entry.id.begin()));
+                if (keep)
+                    token.publicKeyObjects.push_back(std::move(entry));
+            }
+        }
+        for (PKCS11ObjAttributes& key : token.publicKeyObjects) {
+            kmLog(ILogger::Debug, std::string(kFn) + "Public key: " + std::to_string(key.handle) + ", key id: '" +
+                                      hexOf(key.id) + "'");
+            bool matches = false;
+            if (profileCert.empty()) {
+                matches = keyId.empty() || key.id == keyId;
+                if (!matches)
+                    kmLog(ILogger::Debug, std::string(kFn) + "Skipping public key: " + std::to_string(key.handle) +
+                                              ". Public key id: '" + hexOf(key.id) + "' does not match given id!");
+            } else {
+                rc = checkPublicKeyMatching(*cert, key.handle, matches);
+                if (rc != EKM_OK)
+                    return rc;
+            }
+            if (!matches)
+                continue;
+            if (chosen == nullptr) {
+                kmLog(ILogger::Debug, std::string(kFn) + "Public key: " + std::to_string(key.handle) +
+                                          " matches given criteria");
+                chosen = &token;
+            } else if (std::memcmp(chosen->description, token.description, 48) != 0) {
+                kmLog(ILogger::Info,
+                      std::string(kFn) + "There are more than one token with public key matching given criteria!");
+                return 41;
+            }
+            if (!profileCert.empty()) {
+                (signing ? chosen->hasSignMatch : chosen->hasEncMatch) = 1;
+                std::vector<KeyIdAndCert>& list = signing ? token.signKeysCerts : token.encKeysCerts;
+                if (!token.idIsInKeyIdAndCertsList(purpose, key.id))
+                    list.emplace_back(key.id, cert);
+                (signing ? token.signCertsFilled : token.encCertsFilled) = 1;
+            }
+            if (!token.idIsInKeyIdAndCertsList(TOC_SIGN, key.id) && !token.idIsInKeyIdAndCertsList(TOC_ENC, key.id)) {
+                bool known = false;
+                for (const KeyParameterWihoutCert& k : keysWithoutCertsOnCard)
+                    known = known || k.keyId == key.id;
+                if (!known) {
+                    KeyParameterWihoutCert param;
+                    rc = fillKeyParameterWihoutCert(key, param);
+                    if (rc == EKM_BAD_FORMAT)
+                        continue;
+                    if (rc != EKM_OK)
+                        return rc;
+                    keysWithoutCertsOnCard.push_back(param);
+                }
+                std::vector<std::vector<unsigned char>>& ids = signing ? signKeyIds : encKeyIds;
+                (signing ? chosen->hasSignMatch : chosen->hasEncMatch) = 1;
+                if (!hasId(ids, key.id))
+                    ids.push_back(key.id);
+                (signing ? token.signCertsFilled : token.encCertsFilled) = 0;
+            }
+        }
+        if (chosen == nullptr) {
+            kmLog(ILogger::Info, std::string(kFn) + "There are no public keys on tokens matching given criteria!");
+        } else if (!(signing ? chosen->signCertsFilled : chosen->encCertsFilled)) {
+            std::vector<KeyIdAndCert>& list = signing ? chosen->signKeysCerts : chosen->encKeysCerts;
+            for (KeyIdAndCert& entry : list) {
+                if (entry.first.empty())
+                    break;
+                auto found = std::make_shared<SignedCertificate>();
+                if (pkcs11Dev.getCertificate(entry.first, *found) != E_P11D_OK)
+                    return 38;
+                entry.second = found;
+            }
+            (signing ? chosen->signCertsFilled : chosen->encCertsFilled) = 1;
+        }
+        pkcs11Dev.closeSession();
+    }
+    return chosen != nullptr ? EKM_OK : EKM_KEY_NOT_FOUND;
+}
+
+namespace {
+
+// Profile attribute 7 or 8 read as bytes: a value names one key, "no value"
+// none, anything else (the default value) lets any key serve.
+NumberOfKeys keyCount(const MrvProfile* profile, long id)
+{
+    std::vector<unsigned char> v;
+    const long rc = profileBytes(profile, id, v);
+    return rc == 0 ? NOK_ONE : rc == 38 ? NOK_NONE : NOK_ANY;
+}
+
+bool sameCertIn(ListCertificateStore& store, const SignedCertificate& cert)
+{
+    for (__ListPosition* p = store.GetHeadPosition(); p != nullptr;)
+        if (*store.GetNext(p) == cert)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecrypt)
+{
+    static const char* const kFn = "KeyManager::initCardProfile. ";
+    const MrvProfile* profile = mrvCtx != nullptr ? mrvCtx->cfgManager.getProfile() : nullptr;
+    const NumberOfKeys signCount = keyCount(profile, MRVPROFILE_ATTR_SKEY_ID);
+    const NumberOfKeys encCount = keyCount(profile, MRVPROFILE_ATTR_DKEY_ID);
+    bool wantSign = false, wantDecrypt = false;
+    std::string readerName, filterText;
+    std::vector<unsigned char> signLabel, encLabel, signKeyId, encKeyId, profileCert;
+    std::uint64_t signUsage = 0, encUsage = 0;
+    std::int64_t filterType = 0;
+    readFilters4Card2ProfileMatching(wantSign, wantDecrypt, readerName, signLabel, encLabel, signKeyId, encKeyId,
+                                     signUsage, encUsage, profileCert, filterType, filterText);
+    if (!wantSign && !wantDecrypt) {
+        kmLog(ILogger::Error, std::string(kFn) +
+                                  "readFilters4Card2ProfileMatching: there are no defined keys in profile!");
+        return EKM_KEY_NOT_FOUND;
+    }
+    TypedPointerList<PKCS11TokenItemManager> tokens;
+    struct ListGuard {
+        TypedPointerList<PKCS11TokenItemManager>& list;
+        ~ListGuard()
+        {
+            for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;)
+                delete TypedPointerList<PKCS11TokenItemManager>::GetNext(p);
+            list.RemoveAll();
+        }
+    } guard{tokens};
+    int rc = enumerateTokens(tokens, readerName.empty() ? nullptr : readerName.c_str());
+    if (rc != EKM_OK)
+        return rc;
+    const bool haveTokens = tokens.GetHeadPosition() != nullptr;
+    std::vector<unsigned char> wantedSignId, wantedEncId;
+
+    if (wantSign && haveTokens) {
+        PKCS11TokenItemManager* t = nullptr;
+        rc = findTokenByCertificates(t, tokens, true, signLabel, signKeyId, signUsage, profileCert, filterType,
+                                     filterText, signCount);
+        if (rc == EKM_KEY_NOT_FOUND) {
+            const int pk = findTokenByPublicKeys(t, tokens, true, signLabel, signKeyId, profileCert, signCount);
+            if (pk != EKM_OK) {
+                kmLog(ILogger::Error, std::string(kFn) + "findTokenByPublicKeys SGN return: " + std::to_string(rc));
+                return pk;
+            }
+        } else if (rc == EKM_OK) {
+            if (signCount == NOK_ANY) {
+                rc = findKeysWithoutCertsOnToken(*t, true);
+                if (rc != EKM_OK) {
+                    kmLog(ILogger::Error,
+                          std::string(kFn) + "findKeysWithoutCertsOnToken SGN return: " + std::to_string(rc));
+                    return rc;
+                }
+            }
+        } else {
+            kmLog(ILogger::Error, std::string(kFn) + "findTokenByCertificates SGN return: " + std::to_string(rc));
+            return rc;
+        }
+        if (t != nullptr && (!t->signKeysCerts.empty() || !signKeyIds.empty())) {
+            keyFound = true;
+            signCertCount = static_cast<std::uint32_t>(t->getCountOfCerts(TOC_SIGN));
+            kmLog(ILogger::Info, std::string(kFn) + "sgnKeyAndCertsCount: " + std::to_string(signCertCount) +
+                                     ", keysWithoutCertsOnCard: " + std::to_string(keysWithoutCertsOnCard.size()));
+            std::memcpy(sgnTokenDesc, t->description, 48);
+            sgnTokenDesc[48] = '\0';
+            tolvoToken = std::strncmp(t->slotDescription, "tolvo", 5) == 0;
+            kmLog(ILogger::Info, std::string(kFn) + "signTokenIsTolvo: " + std::to_string(tolvoToken));
+            sgnSlotIdx = t->slotIndex;
+            wantedSignId = signKeyId;
+            if (wantedSignId.empty())
+                wantedSignId = !t->signKeysCerts.empty() ? t->signKeysCerts.front().first : signKeyIds.front();
+            for (const KeyIdAndCert& entry : t->signKeysCerts) {
+                if (!hasId(signKeyIds, entry.first)) {
+                    signKeyIds.push_back(entry.first);
+                    if (entry.second && !sameCertIn(userCerts, *entry.second))
+                        userCerts.AddTail(new SignedCertificate(*entry.second));
+                    if (!signCert)
+                        signCert = entry.second;
+                }
+                if (entry.first == wantedSignId && entry.second)
+                    signCert = entry.second;
+            }
+            keyPresence |= 1;
+            if (signCert) {
+                keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
+                signKeyLength = signCert->tbsCertificate.keyLen();
+                signKeyScheme = getKeyScheme(*signCert);
+            } else {
+                keyFlags |= KMF_SIGN_KEY;
+                if (!keysWithoutCertsOnCard.empty())
+                    signKeyScheme = keysWithoutCertsOnCard.front().keyScheme;
+            }
+            if (!signKeyId.empty())
+                signKeyIdBytes.assign(signKeyId.begin(), signKeyId.end());
+            const int pin = mrvCtx != nullptr ? mrvCtx->getPIN(1, sgnPin, &externalSgnPin, true) : 41;
+            if (pin == 41) {
+                loginSign = false;
+                kmLog(ILogger::Info, std::string(kFn) + "Pin not present");
+            } else if (pin == 0) {
+                loginSign = true;
+                kmLog(ILogger::Info, std::string(kFn) + "Pin ok");
+            } else {
+                internalError();
+            }
+        }
+    }
+
+    if (wantDecrypt && haveTokens) {
+        PKCS11TokenItemManager* u = nullptr;
+        const std::vector<unsigned char> noCert;
+        rc = findTokenByCertificates(u, tokens, false, encLabel, encKeyId, encUsage, noCert, filterType, filterText,
+                                     encCount);
+        if (rc == EKM_OK) {
+            if (encCount == NOK_ANY) {
+                rc = findKeysWithoutCertsOnToken(*u, false);
+                if (rc != EKM_OK) {
+                    kmLog(ILogger::Error,
+                          std::string(kFn) + "findKeysWithoutCertsOnToken ENC return: " + std::to_string(rc));
+                    return rc;
+                }
+            }
+        } else {
+            kmLog(ILogger::Error, std::string(kFn) + "findTokenByCertificates ENC return: " + std::to_string(rc));
+            if (rc != EKM_KEY_NOT_FOUND)
+                return rc;
+            rc = findTokenByPublicKeys(u, tokens, false, encLabel, encKeyId, noCert, encCount);
+            if (rc != EKM_OK) {
+                kmLog(ILogger::Error, std::string(kFn) + "findTokenByPublicKeys ENC return: " + std::to_string(rc));
+                return rc;
+            }
+        }
+        if (u != nullptr && (!u->encKeysCerts.empty() || !encKeyIds.empty())) {
+            keyFound = true;
+            encCertCount = static_cast<std::uint32_t>(u->getCountOfCerts(TOC_ENC));
+            std::memcpy(decTokenDesc, u->description, 48);
+            decTokenDesc[48] = '\0';
+            decSlotIdx = u->slotIndex;
+            wantedEncId = encKeyId;
+            if (wantedEncId.empty())
+                wantedEncId = !u->encKeysCerts.empty() ? u->encKeysCerts.front().first : encKeyIds.front();
+            for (const KeyIdAndCert& entry : u->encKeysCerts) {
+                if (!hasId(encKeyIds, entry.first)) {
+                    encKeyIds.push_back(entry.first);
+                    if (entry.second && !sameCertIn(userCerts, *entry.second))
+                        userCerts.AddTail(new SignedCertificate(*entry.second));
+                }
+                if (entry.first == wantedEncId && entry.second)
+                    encCert = entry.second;
+            }
+            keyPresence |= 2;
+            keyFlags |= KMF_DEC_KEY;
+            if (encCert) {
+                keyFlags |= KMF_DEC_CRT;
+                decryptKeyLength = encCert->tbsCertificate.keyLen();
+            }
+        }
+    }
+
+    if (wantSign && wantDecrypt) {
+        if (decSlotIdx != sgnSlotIdx) {
+            kmLog(ILogger::Error, std::string(kFn) + "sig key and enc key must be on the same pkcs#11 slot!");
+            return EKM_KEY_NOT_FOUND;
+        }
+        if (haveTokens && wantedSignId == wantedEncId) {
+            keyPresence &= ~3u;
+            keyPresence |= 4;
+        }
+    }
+    if (wantDecrypt) {
+        if (mrvCtx != nullptr && mrvCtx->getPIN(2, decPin, &externalEncPin, true) == 0)
+            loginDecrypt = true;
+    }
+    return EKM_OK;
 }
