@@ -1313,7 +1313,7 @@ int KeyManager::findTokenByCertificates(PKCS11TokenItemManager*& chosen, TypedPo
     static const char* const kFn = "KeyManager::findTokenByCertificates. ";
     const long now = static_cast<long>(std::time(nullptr));
     chosen = nullptr;
-    kmLog(ILogger::Info, std::string(kFn) + (signing ? "Sign key" : "Enc key") + ", key usage spec: " +
+    kmLog(ILogger::Info, std::string(kFn) + (signing ? "Sign key" : "Enc key") + ", key usage mask: " +
                              std::to_string(usageSpec) + ", required token label: " + labelText(tokenLabel) +
                              idText(keyId));
     const bool allowExpired = mrvCtx != nullptr && mrvCtx->cfgManager.getIntOpt(37) == 1;
@@ -1450,7 +1450,7 @@ int KeyManager::findTokenByCertificates(PKCS11TokenItemManager*& chosen, TypedPo
                 }
             }
             if (!checkUsage(usage, static_cast<unsigned>(usageSpec), state == KUS_UNKNOWN)) {
-                kmLog(ILogger::Debug, skip + ". Certificate key usage spec does not match given usage!");
+                kmLog(ILogger::Debug, skip + ". Certificate key usage does not match the given usage mask!");
                 continue;
             }
             const bool validNow = cert->tbsCertificate.timeVerify(now) == 0;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "alertmsg.h"
-#include "changecipherspec.h"
+#include "changecipher.h"
 #include "handshake.h"
 
 using namespace TLSAPI;

@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "changecipherspec.h"
+#include "changecipher.h"
 #include "encryptedextensionsmsg.h"
 #include "handshake.h"
 #include "keyupdatemsg.h"

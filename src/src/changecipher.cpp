@@ -1,4 +1,4 @@
-#include "changecipherspec.h"
+#include "changecipher.h"
 
 namespace TLSAPI {
 
