@@ -165,6 +165,16 @@ public:
     // the clock; 46 when neither device nor system material was obtained.
     int initRBGFromTheSeed();
 
+    // --- the software key store (a PKCS#12 file or the profile's own copy)
+    // Writes the key store under `pin`; 0 or a KMRet code.
+    int saveKey(const std::string& pin);
+    // Writes the key store again under `newPin` (the keys in memory stay).
+    int changePin(const std::string& oldPin, const std::string& newPin);
+    // Reads the key store with `pin` and takes its keys and certificates.
+    int loadKey(const std::string& pin);
+    // Draws a new seed and saves the key store (software profiles only).
+    int saveNewSeed();
+
     // Loads the device of the context's profile: 0, or 31 when neither the
     // profile's PKCS#11 module nor any alternative one loads. Without a
     // context there is nothing to load (0).
