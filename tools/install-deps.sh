@@ -9,7 +9,7 @@ PACKAGES=(
   libzip-dev zipcmp zipmerge ziptool gsoap libgsoap-dev libcpptoml-dev libinih-dev
   zlib1g-dev libpcsclite-dev libtomcrypt-dev libboost-dev
   openssl ca-certificates python3 python3-cryptography python3-cryptography-vectors ldap-utils
-  locales libnss3-dev libxml2-utils softhsm2 opensc gnutls-bin libp11-kit-dev sqlite3 slapd vsftpd
+  locales libnss3-dev libxml2-utils softhsm2 opensc gnutls-bin iproute2 libp11-kit-dev sqlite3 slapd vsftpd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

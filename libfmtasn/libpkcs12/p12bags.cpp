@@ -1,4 +1,4 @@
-// SafeBag and CertBag encodings and the bag attribute operations.
+// SafeBag, CertBag and SecretBag encodings and the bag attribute operations.
 #include "p12bags.h"
 
 #include <new>
@@ -202,4 +202,39 @@ void CertBag::digestOfBody(LvHash* hash) const
 {
     certId.computeDigest(hash);
     certValue.computeDigest(hash);
+}
+
+SecretBag::SecretBag() : ASNsequenceF(0), secretTypeId(0), secretValue(0xA0) {}
+
+SecretBag::~SecretBag() {}
+
+long SecretBag::read_contents(GenericFile* file, long length)
+{
+    const unsigned char f = static_cast<unsigned char>(flags & 0xFF);
+    long used = secretTypeId.read(file, length, f);
+    if (used <= 0)
+        return used;
+    if (used >= length)
+        return EASN_NOMATCH;
+    long r = secretValue.read(file, length - used, f);
+    if (r <= 0)
+        return r;
+    return used + r == length ? 1 : EASN_NOMATCH;
+}
+
+long SecretBag::write_contents(GenericFile* file) const
+{
+    long r = secretTypeId.write(file);
+    if (r <= 0)
+        return r;
+    r = secretValue.write(file);
+    return r <= 0 ? r : 1;
+}
+
+long SecretBag::lenOfBody() const { return secretTypeId.getLength() + secretValue.getLength(); }
+
+void SecretBag::digestOfBody(LvHash* hash) const
+{
+    secretTypeId.computeDigest(hash);
+    secretValue.computeDigest(hash);
 }

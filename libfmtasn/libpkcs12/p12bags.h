@@ -1,5 +1,6 @@
 // The bags of a PKCS#12 SafeContents (RFC 7292 section 4.2): SafeBag with its
-// attribute operations, and CertBag, the value of a certificate bag.
+// attribute operations, CertBag, the value of a certificate bag, and SecretBag,
+// the value of a secret bag.
 #ifndef LIBPKCS12_P12BAGS_H
 #define LIBPKCS12_P12BAGS_H
 
@@ -67,6 +68,21 @@ public:
 
     ASNobjectId certId;
     ASNexpl<ASNoctstr> certValue;
+};
+
+// SecretBag ::= SEQUENCE { secretTypeId OBJECT IDENTIFIER, secretValue [0] EXPLICIT ANY }
+class SecretBag : public ASNsequenceF {
+public:
+    SecretBag();
+    ~SecretBag() override;
+
+    long read_contents(GenericFile* file, long length) override;
+    long write_contents(GenericFile* file) const override;
+    long lenOfBody() const override;
+    void digestOfBody(LvHash* hash) const override;
+
+    ASNobjectId secretTypeId;
+    ASNexpl<ASNany> secretValue;
 };
 
 #endif

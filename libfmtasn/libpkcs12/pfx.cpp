@@ -436,17 +436,33 @@ int Pfx::addAdditionalData(PfxEncryption& encryption)
 {
     if (!additionalBags)
         return 1;
+    // Each queued bag travels as a standard secretBag (its type as the
+    // secretTypeId, its value as the secretValue, its attributes on the outer
+    // bag) in an encrypted SafeContents of its own.
     for (__ListPosition* p = additionalBags->GetHeadPosition(); p != nullptr;) {
         const SafeBag* bag = additionalBags->GetNext(p);
-        std::unique_ptr<EncryptedData> encrypted = encryption.encrypt(*bag);
-        if (!encrypted)
-            return 0;
         ASNsequenceList<SafeBag> contents;
         SafeBag* secret = asnAddNewElement<SafeBag>(contents);
         secret->bagId = OID_PKCS12_SECRET_BAG;
-        secret->bagValue.inner = *encrypted;
-        if (appendData(contents) != 1)
+        {
+            SecretBag value;
+            value.secretTypeId = bag->bagId;
+            value.secretValue.inner = bag->bagValue.inner;
+            secret->bagValue.inner = value;
+            wipeOctets(value.secretValue.inner.getMemory(), value.secretValue.inner.lenOfBody());
+        }
+        for (__ListPosition* a = bag->bagAttributes.GetHeadPosition(); a != nullptr;) {
+            *asnAddNewElement<Attribute>(secret->bagAttributes) = *bag->bagAttributes.GetNext(a);
+            secret->bagAttributesPresent = true;
+        }
+        std::unique_ptr<EncryptedData> encrypted = encryption.encrypt(contents);
+        wipeOctets(secret->bagValue.inner.getMemory(), secret->bagValue.inner.lenOfBody());
+        if (!encrypted)
             return 0;
+        ContentInfo<ASNany>* info = asnAddNewElement<ContentInfo<ASNany>>(authenticatedSafe);
+        info->contentType = OID_PKCS7_ENCRYPTED_DATA;
+        info->content.inner = *encrypted;
+        info->contentPresent = 1;
     }
     return 1;
 }

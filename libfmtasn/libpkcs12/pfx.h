@@ -32,8 +32,10 @@ std::unique_ptr<PfxEncryption> createPfxEncryptor(PfxPbeConfig config, const std
 //
 // The AuthenticatedSafe built by final: one id-encryptedData element with every
 // certificate bag (when there are certificates), then one id-data element per
-// key (a pkcs8ShroudedKeyBag) and one per additional bag (a secretBag holding an
-// EncryptedData of the DER of the queued bag).
+// key (a pkcs8ShroudedKeyBag) and one id-encryptedData element per additional
+// bag (a secretBag whose SecretBag carries the queued bag's type and value).
+// The reader also takes the earlier form of an additional bag: a secretBag
+// whose value is an EncryptedData of the DER of the queued bag.
 class Pfx : public ASNsequenceF {
 public:
     Pfx();

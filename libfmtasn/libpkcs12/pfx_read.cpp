@@ -45,6 +45,13 @@ void wipe(ASNoctstr& plain)
         ZeroizeMemory(const_cast<char*>(plain.getMemory()), static_cast<std::size_t>(n));
 }
 
+void wipe(ASNany& value)
+{
+    const long n = value.lenOfBody();
+    if (n > 0 && value.getMemory() != nullptr)
+        ZeroizeMemory(const_cast<char*>(value.getMemory()), static_cast<std::size_t>(n));
+}
+
 // Decrypts `encrypted` under `algorithm`: 1 with the plaintext in `plain`, or
 // the decryptor's code.
 int decrypt(const AlgorithmIdentifier& algorithm, const ASNoctstr& encrypted, const std::wstring& password,
@@ -472,9 +479,27 @@ int Pfx::getSafeContentsCertBag(const SafeBag& bag, Contents& out) const
 int Pfx::getSafeContentsSecretBag(const SafeBag& bag, const std::wstring& password, Contents& out) const
 {
     try {
+        // The standard form: a SecretBag, handed out as a bag of its secret
+        // type holding its value, with the outer bag's attributes.
+        SecretBag secret;
+        int r = convert(secret, bag.bagValue.inner);
+        if (r == -3)
+            return r;
+        if (r == 1) {
+            SafeBag* inner = out.others.AddNewTail();
+            inner->bagId = secret.secretTypeId;
+            inner->bagValue.inner = secret.secretValue.inner;
+            wipe(secret.secretValue.inner);
+            for (__ListPosition* p = bag.bagAttributes.GetHeadPosition(); p != nullptr;) {
+                *asnAddNewElement<Attribute>(inner->bagAttributes) = *bag.bagAttributes.GetNext(p);
+                inner->bagAttributesPresent = true;
+            }
+            return 1;
+        }
+        // The earlier form: an EncryptedData of the DER of the whole bag.
         std::unique_ptr<ASNoctstr> plain;
         PlainGuard guard{plain};
-        int r = decryptEncryptedData(bag.bagValue.inner, password, plain);
+        r = decryptEncryptedData(bag.bagValue.inner, password, plain);
         if (r != 1)
             return r;
         SafeBag* inner = out.others.AddNewTail();

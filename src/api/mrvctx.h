@@ -4,10 +4,13 @@
 // for; later work adds the context's other managers.
 // Header-only, so that every library above the database can include it without
 // linking the API.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "src/db/dbmanager.h"
 #include "src/src/certmgr.h"
+#include "src/src/pathcache.h"
 #include "src/src/cfgmgr.h"
 #include "src/src/revmgr.h"
 #include "libut/MemFile.h"
@@ -21,7 +24,7 @@
 class MrvProfile;
 
 struct MRVctx {
-  MRVctx() { certManager.init(this); netManager.init(this); }
+  MRVctx() { certManager.init(this); netManager.init(this); revManager.init(this); }
   MRVctx(const MRVctx&) = delete;
   MRVctx& operator=(const MRVctx&) = delete;
 
@@ -57,6 +60,39 @@ struct MRVctx {
   NetworkManager netManager;
   // The key manager: the user's private-key operations and key-generation seed.
   KeyManager keyManager;
+  // The state of an external PDF signature between its two calls; null unless
+  // one is under way (the signature operations set and release it).
+  struct ExternalSigCtx* extSigCtx = nullptr;
+  // The verified-path cache (used while option 23 is on).
+  CrtCache crtCache{this};
+  // Server mode: recipients taken without path checks, no path by issuer and
+  // serial number from local stores, no network download API.
+  bool serverMode = false;
+  // CRLs recorded in the net store. Held as copies: the revocation manager
+  // deletes superseded CRLs of its lists, which must not leave this list
+  // pointing at them.
+  std::vector<std::shared_ptr<SignedCertRevList>> netStoreCrls;
+
+  // With option 49 on, keeps a copy of a certificate fetched from the network
+  // unless the net store holds one with the same issuer and serial number.
+  void addCertToNetStore(SignedCertificate& cert)
+  {
+    if (cfgManager.getIntOpt(49) == 0)
+      return;
+    SignedCertificate held;
+    if (netStore.find(held, cert.tbsCertificate.issuer, cert.tbsCertificate.serialNumber) == 0)
+      return;
+    netStore.AddTail(new SignedCertificate(cert));
+  }
+  void addCRLToNetStore(const SignedCertRevList* crl)
+  {
+    for (const auto& c : netStoreCrls)
+      if (RevocationManager::compareCRL(c.get(), crl))
+        return;
+    auto copy = std::make_shared<SignedCertRevList>();
+    *copy = *crl;
+    netStoreCrls.push_back(std::move(copy));
+  }
 
   // PINs stored for the key manager, by kind: 1 signing token, 2 decryption
   // token, 8 additional trusted-CA store, 16 signing key. A PIN marked external

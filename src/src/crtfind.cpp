@@ -186,7 +186,7 @@ bool DbSearch::isFitToFilter(SignedCertificate& cert, bool* error, bool wildcard
 
   if (f.statusFilter.on) {
     CertificateItem item(cert);
-    if (m_ctx->revManager.getCrtStatus(item, nullptr, nullptr, nullptr, nullptr, false) != 0) {
+    if (m_ctx->revManager.getCrtStatus(item) != 0) {
       *error = true;
       return false;
     }
@@ -194,7 +194,7 @@ bool DbSearch::isFitToFilter(SignedCertificate& cert, bool* error, bool wildcard
     // one the search does not know passes no wanted value.
     bool admitted = false;
     for (SearchFilterCrtStatus s : f.statusFilter.statuses)
-      admitted = admitted || searchStatusAdmits(s, item.status);
+      admitted = admitted || searchStatusAdmits(s, item.certStatus);
     if (!admitted)
       return false;
   }

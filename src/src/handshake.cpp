@@ -2,9 +2,17 @@
 
 #include <memory>
 
+#include "certificatemsg13.h"
+#include "certificaterequestmsg.h"
+#include "certificaterequestmsg13.h"
+#include "certificateverifymsg.h"
+#include "clienthellomsg.h"
+#include "clientkeyexchangemsg.h"
 #include "encryptedextensionsmsg.h"
 #include "keyupdatemsg.h"
 #include "newsessionticketmsg.h"
+#include "serverhellomsg.h"
+#include "serverkeyexchangemsg.h"
 
 namespace TLSAPI {
 
@@ -134,7 +142,30 @@ IOStatus HandshakeMsg::ReadHandshakeMsg(TLSKeyExchangeAlgorithm keyExchange, LvH
     in.pos += len.value;
 
     std::unique_ptr<HandshakeMsg> msg;
-    const IOStatus made = makeMessage(type, keyExchange, hash, version == TLS_VERSION_34, msg);
+    IOStatus made = IO_OK;
+    // The hellos take the context and TLS_DISABLE_EXTENSIONS; any version may
+    // carry them.
+    if (type == HT_CLIENT_HELLO)
+        msg.reset(new ClientHelloMsg(ctx, extensionsDisabled));
+    else if (type == HT_SERVER_HELLO)
+        msg.reset(new ServerHelloMsg(ctx, extensionsDisabled));
+    else if (type == HT_CERTIFICATE && version == TLS_VERSION_34)
+        msg.reset(new CertificateMsg13(ctx));
+    else if (type == HT_CERTIFICATE)
+        msg.reset(new CertificateMsg(ctx));
+    else if (type == HT_CERTIFICATE_REQUEST && version == TLS_VERSION_34)
+        msg.reset(new CertificateRequestMsg13());
+    else if (type == HT_CERTIFICATE_REQUEST)
+        msg.reset(new CertificateRequestMsg(version));
+    else if (type == HT_CERTIFICATE_VERIFY)
+        msg.reset(new CertificateVerifyMsg(version));
+    else if ((type == HT_SERVER_KEY_EXCHANGE || type == HT_CLIENT_KEY_EXCHANGE) && version != TLS_VERSION_34 &&
+             keyExchange != KEX_NONE)
+        msg.reset(type == HT_SERVER_KEY_EXCHANGE
+                      ? static_cast<HandshakeMsg*>(new ServerKeyExchangeMsg(keyExchange, &version))
+                      : new ClientKeyExchangeMsg(keyExchange, ctx));
+    else
+        made = makeMessage(type, keyExchange, hash, version == TLS_VERSION_34, msg);
     if (made != IO_OK) return made;
 
     const IOStatus r = msg->read(body);

@@ -1,8 +1,10 @@
 #include "keymgr.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -46,14 +48,6 @@ void sha256(const unsigned char* data, std::size_t length, unsigned char out[32]
         h.step(data, static_cast<unsigned>(length));
     h.finish();
     h.getHash(32, out);
-}
-
-// The suite's own PKCS#11 module, told by its file name.
-bool isKarvenLib(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.find("libkarvenp11") != std::string::npos;
 }
 
 }  // namespace
@@ -102,6 +96,7 @@ int KeyManager::init(MRVctx* ctx)
     mrvCtx = ctx;
     if (keyFile.keyFlags.build(3) != 1)
         return EKM_MEMORY;
+    readStaticNonQualifiedTrustedCA();
     if (ctx != nullptr) {
         pkcs11Dev.report = &ctx->report;
         (void)ctx->cfgManager.setDefaultSettings();
@@ -148,6 +143,24 @@ long KeyManager::deviceInit()
     if (kind == KDEV_NOT_DEF)
         throw ZirizException("Assertion mrvCtx->cfgManager.getDevType() != KDEV_NOT_DEF failed in src/src/keymgr");
     deviceType = static_cast<KDEV>(kind);
+    if (kind == KDEV_VORTA) {
+        // Profile attribute 13 chooses the compatibility mode: 0 the TLS kind
+        // of device, anything else (or no value) the classic kind. The mode is
+        // announced every time and waited for once per process.
+        static std::atomic<bool> waitForClassicDone{false};
+        static std::atomic<bool> waitForTLSDone{false};
+        std::int64_t vortaType = 1;
+        long length = sizeof vortaType;
+        const MrvProfile* profile = mrvCtx->cfgManager.getProfile();
+        const long r = profile != nullptr
+                           ? profile->getAttr(MRVPROFILE_ATTR_VORTA_TYPE, reinterpret_cast<char*>(&vortaType), &length)
+                           : 37;
+        const bool classic = r != 0 || length != sizeof vortaType || vortaType != 0;
+        vtIsCompatible(classic ? VT_MODE_CLASSIC : VT_MODE_TLS);
+        if (!(classic ? waitForClassicDone : waitForTLSDone).exchange(true))
+            waitForVorta();
+        return EKM_OK;
+    }
     if (kind != KDEV_PKCS11)
         return EKM_OK;
     ConfigurationManager& cfg = mrvCtx->cfgManager;
@@ -276,21 +289,26 @@ int KeyManager::initRBGFromTheSeed()
     }
     if (device)
         block[32] = 1;
+    // Operating-system material: 40 octets of getrandom(2), the first 8 at
+    // bytes 33-40 and the other 32 at bytes 42-73; a short answer counts as
+    // none, so that every seeding takes at least 32 octets from the system.
+    unsigned char os[40];
+    KMStackDataBufferGuard osGuard(os, sizeof os);
     std::size_t got = 0;
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        // A bounded number of reads: each either adds octets or ends the loop.
-        for (int attempt = 0; attempt < 8 && got < 8; ++attempt) {
-            const ssize_t n = ::read(fd, block + 33 + got, 8 - got);
-            if (n > 0)
-                got += static_cast<std::size_t>(n);
-            else if (!(n < 0 && errno == EINTR))
-                break;
-        }
-        ::close(fd);
+    for (int attempt = 0; attempt < 8 && got < sizeof os; ++attempt) {
+        const ssize_t n = ::getrandom(os + got, sizeof os - got, 0);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (!(n < 0 && errno == EINTR))
+            break;
     }
-    if (got > 0)
+    if (got == sizeof os) {
+        std::memcpy(block + 33, os, 8);
+        std::memcpy(block + 42, os + 8, 32);
         block[41] = 1;
+    } else {
+        got = 0;
+    }
     if (!device && got == 0) {
         kmLog(ILogger::Error, "KeyManager::initRBGFromTheSeed. END return EKM_RBG_NOT_INITED");
         return EKM_RBG_NOT_INITED;
@@ -332,6 +350,11 @@ void KeyManager::clearKeys()
 {
     rsaKey.reset();
     ecKey.reset();
+    dsaKey.reset();
+    encRsaKey.reset();
+    encEcKey.reset();
+    keysWithoutCerts.Clean();
+    storeCaCerts.Clean();
     signKeyLength = decryptKeyLength = 0;
 }
 
@@ -359,6 +382,19 @@ int KeyManager::rbgFill(void* buffer, int length)
         const int rc = initRBGFromTheSeed();
         if (rc != EKM_OK)
             return rc;
+    }
+    if (devType() == KDEV_VORTA) {
+        // The device draws the bytes; a short delivery fails like the call.
+        VortaRbgFill fill;
+        fill.buffer = static_cast<unsigned char*>(buffer);
+        fill.size = static_cast<std::uint64_t>(length);
+        if (VtGetRBGSamples(nullptr, &vortaStatus, fill.size, rbgCallback, &fill) == 0 || fill.filled != fill.size) {
+            reportError("KeyManager::rbgFill: VtGetRBGSamples nie powiodlo sie");
+            if (mrvCtx != nullptr)
+                mrvCtx->lastDevError = VtGetLastError();
+            return EKM_VRT_COM;
+        }
+        return EKM_OK;
     }
     if (!rbgSeeded) {
         // The device brings its own generator; until its sequences exist the
@@ -494,24 +530,88 @@ int KeyManager::createMsgSignature(MsgCtx* msg, const unsigned char* digest, int
     return copyOut(result, output, outputLength);
 }
 
+namespace {
+
+// All-ones when a == b, else zero, without a branch on either value.
+inline unsigned ctEq(unsigned a, unsigned b)
+{
+    const unsigned x = a ^ b;
+    return static_cast<unsigned>(-static_cast<int>(((x | (0u - x)) >> 31) ^ 1u));
+}
+// All-ones when a < b (both below 2^31).
+inline unsigned ctLt(unsigned a, unsigned b) { return 0u - ((a - b) >> 31); }
+inline unsigned ctSelect(unsigned mask, unsigned a, unsigned b) { return (a & mask) | (b & ~mask); }
+
+// Removes PKCS#1 v1.5 encryption padding (00 02, at least eight non-zero
+// octets, 00) from the k-octet block `em` in constant time: the time does not
+// depend on where or whether the padding is wrong. The message is moved to the
+// front of `em`; the result is its length, or -1 when the padding is wrong.
+int unpadPkcs1Type2(unsigned char* em, unsigned k)
+{
+    unsigned good = ctEq(em[0], 0) & ctEq(em[1], 2);
+    unsigned found = 0, zeroAt = 0;
+    for (unsigned i = 2; i < k; ++i) {
+        const unsigned isZero = ctEq(em[i], 0);
+        zeroAt = ctSelect(isZero & ~found, i, zeroAt);
+        found |= isZero;
+    }
+    good &= found & ~ctLt(zeroAt, 10);
+    const unsigned start = ctSelect(good, zeroAt + 1, k);
+    // Shift the message to the front by `start`, one bit of the shift at a
+    // time, touching every octet in every round.
+    for (unsigned step = 1; step < k; step <<= 1) {
+        const unsigned take = 0u - ((start & step) / step);
+        for (unsigned i = 0; i < k; ++i) {
+            const unsigned from = i + step < k ? em[i + step] : 0u;
+            em[i] = static_cast<unsigned char>(ctSelect(take, from, em[i]));
+        }
+    }
+    const int length = static_cast<int>(k - start);
+    return static_cast<int>(ctSelect(good, static_cast<unsigned>(length), static_cast<unsigned>(-1)));
+}
+
+}  // namespace
+
 int KeyManager::decryptRSARaw(const unsigned char* input, int length, unsigned char* output, int& outputLength)
 {
     if (input == nullptr || length <= 0 || output == nullptr || outputLength <= 0)
         return EKM_BAD_ARGS;
-    if (!rsaKey)
+    // A key store's separate encryption key, else the one key of both uses.
+    RSAPrivateKey* key = encRsaKey ? encRsaKey.get() : rsaKey.get();
+    if (key == nullptr)
         return EKM_NO_KEY;
-    MemFile result;
+    const int k = key->keyBytes();
+    if (k < 11 || length > k)
+        return k < 11 ? EKM_NO_KEY : EKM_KEY_REFUSED;
+    // A ciphertext shorter than the modulus is taken with leading zeros.
+    std::vector<unsigned char> block(static_cast<std::size_t>(k), 0);
+    std::memcpy(block.data() + (k - length), input, static_cast<std::size_t>(length));
+    std::vector<unsigned char> em(static_cast<std::size_t>(k), 0);
     int rc;
     try {
-        rc = rsaKey->decryptRsaPkcs(input, static_cast<unsigned>(length), result);
+        rc = key->decryptRsaRaw(block.data(), static_cast<unsigned>(k), em.data());
     } catch (const std::exception&) {
+        rc = 1;
+    }
+    if (rc == 2) {
+        ZeroizeMemory(em.data(), em.size());
+        return EKM_NO_KEY;
+    }
+    if (rc != 0) {
+        ZeroizeMemory(em.data(), em.size());
         return EKM_KEY_REFUSED;
     }
-    if (rc == 1)
-        return EKM_KEY_REFUSED;
-    if (rc != 0)
-        return EKM_NO_KEY;
-    return copyOut(result, output, outputLength);
+    const int n = unpadPkcs1Type2(em.data(), static_cast<unsigned>(k));
+    int result = EKM_KEY_REFUSED;
+    if (n >= 0) {
+        result = n == 0 || n > outputLength ? EKM_BAD_ARGS : EKM_OK;
+        if (result == EKM_OK) {
+            std::memcpy(output, em.data(), static_cast<std::size_t>(n));
+            outputLength = n;
+        }
+    }
+    ZeroizeMemory(em.data(), em.size());
+    return result;
 }
 
 void KeyManager::cleanKeyInfo()

@@ -24,7 +24,9 @@
 #include "pkcs11dev.h"
 #include "rsaprkey.h"
 #include "signcert.h"
+#include "signeddata.h"
 #include "titemman.h"
+#include "vorta.h"
 
 struct MRVctx;
 
@@ -115,6 +117,67 @@ struct KeyParameterWihoutCert {
     std::int32_t keyScheme = 0;  // 0 RSA, 2 EC
 };
 
+// The key manager's record of one key (keymgr_install.cpp): a private key of
+// the key store or made in memory, an RSA public key, or a token key known
+// only by its CKA_ID. Its 20-byte identifier, the SHA-1 key identifier of the
+// matching certificate's subject public key, pairs it with certificates.
+#include "dsapukey.h"
+class KeyParameters {
+public:
+    KeyParameters();
+    KeyParameters(const KeyParameters& other);
+    KeyParameters& operator=(const KeyParameters& other);
+    ~KeyParameters();
+    // Equal flags, equal held keys, equal identifiers and CKA_ID lengths.
+    bool operator==(const KeyParameters& other) const;
+    bool operator!=(const KeyParameters& other) const { return !(*this == other); }
+
+    // Each setter copies the key, sets its own flag, clears the others and
+    // computes the identifier; false (nothing set) when it cannot be computed.
+    bool setRSAPrivateKey(const RSAPrivateKey& key);
+    bool setDSAPrivateKey(const DSAPrivateKey& key);
+    bool setECPrivateKey(const ECPrivateKey& key);
+    bool setRSAPublicKey(const RSAPublicKey& key);
+    // The first 20 octets of the CKA_ID (a shorter one zero-padded); `len` kept.
+    void setPkcs11KeyIdAndLen(const unsigned char* id, int len);
+    // The identifier, or null while no flag is set.
+    const unsigned char* getKeyId() const;
+    int getPkcs11KeyLen() const { return pkcs11Flag ? pkcs11IdLen : 0; }
+    bool holdsKey() const { return rsaFlag || dsaFlag || ecFlag || pkcs11Flag || rsaPublicFlag; }
+
+    // The 20-octet identifiers: SHA-1 of the DER RSAPublicKey, of the DER
+    // INTEGER y, or of the EC point octets.
+    static bool computeKeyId(const RSAPublicKey& key, unsigned char out[20]);
+    static bool computeKeyId(const RSAPrivateKey& key, unsigned char out[20]);
+    static bool computeKeyId(const DSAPublicKey& key, unsigned char out[20]);
+    static bool computeKeyId(const DSAPrivateKey& key, unsigned char out[20]);
+    static bool computeKeyId(const ECPublicKey& key, unsigned char out[20]);
+    static bool computeKeyId(const ECPrivateKey& key, unsigned char out[20]);
+
+    RSAPrivateKey rsaPrivateKey;
+    DSAPrivateKey dsaPrivateKey;
+    RSAPublicKey rsaPublicKey;
+    ECPrivateKey ecPrivateKey;
+    std::int32_t rsaFlag = 0;
+    std::int32_t dsaFlag = 0;
+    std::int32_t ecFlag = 0;
+    std::int32_t pkcs11Flag = 0;
+    std::int32_t rsaPublicFlag = 0;
+    unsigned char keyId[20] = {};
+    std::int32_t pkcs11IdLen = 0;
+
+private:
+    void clearFlags();
+};
+
+// An owning list of key records; assignment appends deep copies.
+class KeyParametersList : public TypedPointerList<KeyParameters> {
+public:
+    KeyParametersList() : TypedPointerList<KeyParameters>(true) {}
+    KeyParametersList(const KeyParametersList&) = delete;
+    KeyParametersList& operator=(const KeyParametersList& other);
+};
+
 class KeyManager;
 struct KMPKCS11Guard {
     explicit KMPKCS11Guard(KeyManager* k) : km(k) {}
@@ -133,11 +196,8 @@ enum : int {
     KM_SIGN_PSS = 0x400,
 };
 
-// The operation context of one message signature; the caller sets its flags.
-struct MsgCtx {
-    MsgCtx() = default;
-    int opFlags = 0;
-};
+// The state of one protected-message operation (msgctx.h).
+#include "msgctx.h"
 
 class KeyManager {
 public:
@@ -161,9 +221,29 @@ public:
     int rbgFill(void* buffer, int length);
     // Seeds both generators from the caller's bytes mixed with the time.
     int rbgInit(const void* data, int length);
-    // Seeds the generators from the stored seed or the token, /dev/urandom and
-    // the clock; 46 when neither device nor system material was obtained.
+    // Seeds the generators from the stored seed or the token, 40 octets of
+    // getrandom(2) and the clock; 46 when neither device nor system material
+    // was obtained.
     int initRBGFromTheSeed();
+
+    // --- message processing (keymgr_msg.cpp): start, session key, content in
+    // 4096-byte chunks, end. Results are KMRet codes; an unknown device kind
+    // or cipher and crypto-library failures without a code raise the
+    // assertion exception.
+    // Fixes the mode, creates the digests (`hashAlgos` may be null when the
+    // mode digests nothing) and, for decryption, keys the cipher with the
+    // installed session key.
+    int processMsgInit(MsgCtx* ctx, int processMode, const std::vector<LvHashAlgo>* hashAlgos);
+    // Draws the session key and IV of `algo` (once) and keys the cipher for
+    // encryption.
+    int generateSesKey(MsgCtx* ctx, const ASNobjectId& algo);
+    // Reads `in` (at most ctx->inputLeft bytes when that is not -1), digests
+    // and ciphers it; `out` may be null.
+    int processMsgStep(MsgCtx* ctx, GenericFile* in, GenericFile* out);
+    // Writes the cipher's last block and ends the device sequence.
+    int processMsgFinish(MsgCtx* ctx, GenericFile* out);
+    // Seconds a message step waits for the Vorta device worker (0: no bound).
+    int vortaWaitSeconds = VORTA_DEFAULT_WAIT_SECONDS;
 
     // --- the software key store (a PKCS#12 file or the profile's own copy)
     // Writes the key store under `pin`; 0 or a KMRet code.
@@ -175,16 +255,82 @@ public:
     // Draws a new seed and saves the key store (software profiles only).
     int saveNewSeed();
 
+    // --- key analysis and certificate installation (keymgr_install.cpp)
+    // Pairs the key store's keys with its certificates: which key signs, which
+    // decrypts, which certificates are CAs, which keys lack a certificate.
+    // 0, 19 an undecodable KeyUsage, 41 a second signing or encryption
+    // certificate, or the generator seeding's code.
+    int analyzeKeysAndCerts(KeyParametersList& keys, ASNsequenceList<SignedCertificate>& certs);
+    // Installs an issued user certificate (renewal or a key without one): 0,
+    // 3, 4, 16, 19, 25, 48, 49, 57, or a session or login code.
+    int installUserCrt(SignedCertificate& cert);
+    // Signs and verifies a fixed block with the EC key and the certificate's
+    // public key: true when they belong together.
+    bool ecPairwiseTest(ECPrivateKey& key, const SubPubKeyInfo& publicKey);
+    // Keys of the key store without a certificate.
+    KeyParametersList keysWithoutCerts;
+    // CA certificates read from the key store (written back by saveKey).
+    ASNsequenceList<SignedCertificate> storeCaCerts;
+    // The key store's signing DSA key and separate encryption keys (the
+    // signing RSA and EC keys are rsaKey and ecKey).
+    std::unique_ptr<DSAPrivateKey> dsaKey;
+    std::unique_ptr<RSAPrivateKey> encRsaKey;
+    std::unique_ptr<ECPrivateKey> encEcKey;
+
     // Loads the device of the context's profile: 0, or 31 when neither the
     // profile's PKCS#11 module nor any alternative one loads. Without a
     // context there is nothing to load (0).
     long deviceInit();
     // Releases the profile's PKCS#11 module; 1 without a context, else 0.
     int deviceDeinit();
-    // Waits for a Vorta device to appear, polling once a second for about five
-    // seconds; true when one is there. Without a compatible device interface
-    // there is nothing to wait for and it answers false at once.
-    bool waitForVorta();
+    // --- the Vorta device (the function set of vorta.h)
+    // Announces a compatibility mode; stores and returns the library's answer.
+    int vtIsCompatible(unsigned mode);
+    // Writes a CA certificate into the device: 0, 1 bad arguments, 3 not a
+    // Vorta profile, 20 the device failed.
+    int vtWriteCACert(const unsigned char* der, int length);
+    // The device's two CA certificates in new arrays (delete[]) that the caller
+    // owns; a missing one is null with length 0.
+    int vtGetCACertEx(unsigned char** cert1, int* length1, unsigned char** cert2, int* length2);
+    // The device clock; the outputs stay as they were on failure.
+    int getDeviceTime(long& year, long& month, long& day, long& hour, long& minute, long& second);
+    // The number of devices present (at most 256 are asked).
+    static int getNofVortas();
+    // Polls the device count once a second until it is stable (about five
+    // seconds without a device).
+    static void waitForVorta();
+    // Finds the profile's device and card: 0, 23 none, 43 two cards and the
+    // profile names none (both records zero-filled).
+    int getVortaTMRStatus(TMR_STS_T& tmr, VRT_STS_T& vrt);
+    // The user's certificate from the card (which: 2 signing, 1 encryption):
+    // 0, 4 out of memory, 21 the device failed or the certificate is bad.
+    int vortaReadUserCrt(SignedCertificate& cert, int which);
+    // Appends the device's self-signed CA certificates (no duplicates) to
+    // `list` and mirrors them into vortaCaCerts: 0, 4 or 21.
+    int vortaReadCaCerts(ASNsequenceList<SignedCertificate>& list);
+    // The size of a card file, -1 when absent: 0, or 20 the device failed.
+    int vortaGetFileSize(std::uint32_t a, const unsigned char* b, unsigned char fileId, int& size);
+    // Operation sequences on the card: 0, 1 null argument, 20 the device failed.
+    int beginVrtSequence(std::uint32_t* seqId);
+    int endVrtSequence(std::uint32_t* seqId);
+    // Opens the message context's sequence (its identifier at `mctxSeqId`)
+    // when the mode encrypts (bit 1) or decrypts (bit 8) and none is open.
+    int beginVrtSequenceIfNeededForMsgProcess(std::uint32_t* mctxSeqId, int mode);
+    // RSA signature value checked on the device against a digest: 0, 1, 17.
+    int verifySignatureRsaVorta(std::uint32_t seqId, const unsigned char* sig, int sigLen, const unsigned char* digest,
+                                int digestLen, LvHashAlgo hashAlgo);
+    // How verifyCrtOnVorta checks: against a CA key in non-volatile memory (1),
+    // in RAM (2), or as a CA self-certificate (3).
+    enum VortaVerificationType : int { VVT_CA_NV = 1, VVT_CA_RAM = 2, VVT_CA_AUTO = 3 };
+    int verifyCrtOnVorta(std::uint32_t seqId, SignedCertificate& cert, int kind);
+    // Never used; each raises the internal error.
+    void writeAliasPass();
+    void readAliasPass();
+    void cleanAliasPass();
+    VRT_STS_T vortaStatus{};
+    TMR_STS_T tmrStatus{};
+    std::int32_t vortaCompatible = 0;
+    ASNsequenceList<SignedCertificate> vortaCaCerts;
 
     // Forgets everything the profile's initialisation loaded: keys, key
     // identifiers, certificates, tokens and slots; the PIN copies are wiped.
@@ -379,6 +525,40 @@ public:
     ListCertificateStore userCerts;
     std::vector<std::pair<std::vector<unsigned char>, std::shared_ptr<SignedCertificate>>> keysAndCerts;
     std::vector<KeyParameterWihoutCert> keysWithoutCertsOnCard;
+
+    // --- profile initialisation and the signed configuration record
+    // Loads the keys and certificates of the context's profile (the token's,
+    // the key store's, the device's or the remote service's), checks the
+    // configuration record, logs in where the profile has PINs and seeds the
+    // generators: 0, 40 without a profile, 37 when a token profile found no
+    // key, or the failing step's code.
+    int initProfile(bool readAdditionalCAs);
+    // A Vorta profile's part of it: the card, the user's signing and
+    // encryption certificates and the device's CA certificates.
+    int loadVortaCertificates();
+    // Checks the signature of a configuration record in its SignedData form
+    // with the user's signing key: 0, 2 no signing key or certificate, 3 for
+    // a device that cannot check it, 17 no signer or a signature that does
+    // not verify, or a session or login error.
+    int verifySignedData(const KMPin& pin, bool externalPin, SignedData& signedData);
+    // Signs the context's configuration record with the signing key and
+    // stores it with the key: in the key store, or as a data object on the
+    // token.
+    int saveConf();
+    // Stores `record` as the data object `label` on the signing token, else on
+    // the decryption token: 0, 48/49 no PIN, 25 the token failed, 7 no token
+    // took the object, or a session or login error.
+    int writeToSftToken(MemFile& record, const std::string& label, bool remember);
+    // Appends the value of the data object `label` to `record`: 0, 56 no such
+    // object, 25, or a session error.
+    int readFromSftToken(MemFile& record, const std::string& label, bool remember);
+    // `name`, then "-" and the key identifier in upper-case hexadecimal when
+    // it is not empty; a null name leaves `label` as it is.
+    static void getPKCS11SftLabel(const char* name, const std::string& keyId, std::string& label);
+    // Whether the module path names the suite's own PKCS#11 module.
+    static bool isKarvenLib(const std::string& modulePath);
+    // The signed configuration record read from the token or key store.
+    SignedData cfgRecord;
 
     // Trusted CA lists and certificate checks.
     // Where a trusted CA certificate comes from.

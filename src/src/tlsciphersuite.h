@@ -137,6 +137,7 @@ public:
     const VarLenInt<2>& getVersion() const { return version; }
     const std::string& getName() const { return name; }
     uint16_t getSuite() const { return suiteNumber; }
+    MRVctx* context() const { return ctx; }
     bool hasSymmetricAlgorithm() const { return symmetricAlgorithm != nullptr; }
     bool hasSignatureAlgorithm() const { return asymmetricAlgorithm != nullptr; }
     bool hasKeyExchangeAlgorithm() const { return keyExchangeAlgorithm != nullptr; }

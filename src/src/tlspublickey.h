@@ -9,8 +9,10 @@
 namespace TLSAPI {
 
 // The TLS SignatureAlgorithm codes the stack uses; 8 stands for the
-// rsa_pss_rsae schemes.
-enum TLSSignatureAlgorithm : uint8_t {
+// rsa_pss_rsae schemes. The same alias as the cipher-suite table's, so that
+// both headers can be included together.
+using TLSSignatureAlgorithm = uint8_t;
+enum : uint8_t {
     SIG_ANONYMOUS = 0,
     SIG_RSA = 1,
     SIG_DSA = 2,

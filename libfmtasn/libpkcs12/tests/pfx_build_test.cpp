@@ -359,4 +359,43 @@ TEST_F(PfxBuild, AdditionalBagsComeBackAsOtherBags)
     }
 }
 
+// The additional bags are standard secret bags: openssl walks the whole file
+// and names each bag's own type and value.
+TEST_F(PfxBuild, AdditionalBagsAreSecretBagsThatOpensslReads)
+{
+    Pfx pfx;
+    ASSERT_EQ(pfx.init(), 1);
+    ASSERT_EQ(pfx.update(&rsaKey, "kid", 3), 1);
+    ASSERT_EQ(pfx.update(&rsaCert, "kid", 3), 1);
+    ASNoctstr seed(0);
+    ASSERT_EQ(seed.build("\x5a\x5a\x5a", 3), 1);
+    SafeBag* queued = pfx.update(seed, OID_MRV_SAFE_BAG_SEED);
+    ASSERT_NE(queued, nullptr);
+    ASSERT_TRUE(queued->addLocalKeyIdAttribute(reinterpret_cast<const unsigned char*>("sd"), 2));
+    ASSERT_EQ(pfx.final(LV_BC_ALGO_TDES, L"secret-pass", kSeed, 20), 1);
+    suitetest::writeFile(dir->file("secret.p12"), pfxt::der(pfx));
+    EXPECT_TRUE(suitetest::run(*dir, "openssl pkcs12 -info -noout -legacy -in secret.p12 -passin pass:secret-pass"));
+    std::string out;
+    ASSERT_TRUE(suitetest::run(*dir,
+                               "openssl pkcs12 -info -nokeys -nocerts -legacy -in secret.p12 -passin pass:secret-pass "
+                               "2>&1",
+                               out));
+    std::string seedOid;
+    OID_MRV_SAFE_BAG_SEED.convToString(seedOid);
+    EXPECT_NE(out.find("Secret bag"), std::string::npos) << out;
+    EXPECT_NE(out.find("Bag Type: " + seedOid), std::string::npos) << out;
+    EXPECT_NE(out.find("5A 5A 5A"), std::string::npos) << out;
+
+    pfxt::Read r;
+    r.from(pfx, L"secret-pass");
+    ASSERT_EQ(r.result, 1);
+    ASSERT_EQ(r.others.GetCount(), 1);
+    const SafeBag* back = r.others.GetAt(r.others.GetHeadPosition());
+    EXPECT_TRUE(back->bagId == OID_MRV_SAFE_BAG_SEED);
+    EXPECT_EQ(hex(pfxt::der(back->bagValue.inner)), "04035a5a5a");
+    std::string id;
+    ASSERT_TRUE(back->getAttributeLocalKeyId(id));
+    EXPECT_EQ(id, "sd");
+}
+
 }  // namespace

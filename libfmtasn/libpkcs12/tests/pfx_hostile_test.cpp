@@ -180,6 +180,8 @@ TEST_F(PfxHostile, ChangedContentsUnderAMatchingMac)
              appendBag(p, OID_PKCS12_SECRET_BAG_TXT, *ed);
          },
          -1},
+        {"secret bag holding neither a SecretBag nor an EncryptedData", false,
+         [&](Pfx& p) { appendBag(p, OID_PKCS12_SECRET_BAG_TXT, one); }, -1},
         {"secret bag under another password", false,
          [&](Pfx& p) {
              std::vector<char> salt(20, 's');

@@ -229,7 +229,7 @@ protected:
   }
   ~SearchCtxApi() override
   {
-    m_ctx.revManager.reset();
+    m_ctx.revManager.setStatusHook(nullptr);
     m_ctx.dbManager.deinit();
   }
 
@@ -280,10 +280,18 @@ TEST_F(SearchCtxApi, RefusesBadArgumentsAndReportsAFailedSearch)
   // search, and no search context is handed out.
   FilterHandle h;
   ASSERT_EQ(0, set(h.f, SEARCH_FILTER_STATUS, 1, SEARCH_CRT_VALID));
-  m_ctx.revManager.scriptDefault({5, 0});
+  // Every check answers with a failure (5), then with the status valid.
+  const auto answer = [this](int result, std::uint32_t status) {
+    m_ctx.revManager.setStatusHook([result, status](CertificateItem& item, int& out) {
+      out = result;
+      item.certStatus = status;
+      return true;
+    });
+  };
+  answer(5, 0);
   EXPECT_EQ(158, mrvGetCrtDbSearchCtxAPI(&m_ctx, h.f, &out));
   EXPECT_EQ(nullptr, out);
-  m_ctx.revManager.scriptDefault({0, 1});
+  answer(0, CRT_STATUS_VALID);
   ASSERT_EQ(0, mrvGetCrtDbSearchCtxAPI(&m_ctx, h.f, &out));
   EXPECT_EQ(2, out->cursor().getCount());
   EXPECT_EQ(0, mrvDeleteObjectAPI(out));

@@ -1,7 +1,8 @@
 // The certificate search over a memory database of generated certificates: each
 // walk chosen by the filter, the criteria with their edge cases (day bounds in
 // UTC, empty and malformed e-mail patterns, serial numbers with a superfluous
-// zero octet, undetermined and failed status checks), the search thread with a
+// zero octet, statuses from a real CRL, undetermined and failed status checks),
+// the search thread with a
 // progress callback that stops it, and the two entry points agreeing.
 #include <gtest/gtest.h>
 
@@ -94,7 +95,15 @@ struct Certs {
     dated("pin", "5001", "20260301080000Z", "20260331235959Z");
     dated("pstart", "5002", "20260301000000Z", "20260320000000Z");
     dated("plate", "5003", "20260302000000Z", "20260401000000Z");
+    // The CA's CRL: bob revoked, carol on hold.
+    sh("openssl ca -batch -config ca.cnf -cert CA.pem -keyfile CA.key -revoke bob.pem -crl_reason keyCompromise");
+    sh("openssl ca -batch -config ca.cnf -cert CA.pem -keyfile CA.key -revoke carol.pem -crl_hold holdInstructionNone");
+    sh("openssl ca -batch -config ca.cnf -cert CA.pem -keyfile CA.key -gencrl -crldays 30 -out crl.pem");
+    sh("openssl crl -in crl.pem -outform DER -out crl.der");
+    crl = suitetest::readFile<Blob>(dir.file("crl.der"));
   }
+
+  Blob crl;
 };
 
 Certs& certs()
@@ -143,20 +152,44 @@ protected:
       m_order.push_back(id);
     }
     EXPECT_EQ(m_order.size(), certs().der.size());
-    rev().reset();
+    // The CA's CRL is the evidence of every status check.
+    auto* crl = new SignedCertRevList();
+    EXPECT_EQ(crl->readFromVector(certs().crl, 0), static_cast<long>(certs().crl.size()));
+    EXPECT_EQ(rev().insertNonVer(crl), 1);
+    countChecks();
   }
   ~CrtFindTest() override
   {
-    rev().reset();
+    rev().setStatusHook(nullptr);
     m_ctx.dbManager.deinit();
   }
 
   RevocationManager& rev() { return m_ctx.revManager; }
 
-  void script(const std::string& name, int result, std::uint32_t status)
+  // Counts the checks; each runs against the CRL unless `answers` holds an
+  // outcome (result, status) for the certificate.
+  void countChecks(std::map<std::string, std::pair<int, std::uint32_t>> answers = {},
+                   std::function<void()> pause = nullptr)
   {
-    rev().script(certs().der.at(name), {result, status});
+    m_checks = 0;
+    std::map<Blob, std::pair<int, std::uint32_t>> byDer;
+    for (const auto& [name, outcome] : answers)
+      byDer[certs().der.at(name)] = outcome;
+    rev().setStatusHook([this, byDer, pause](CertificateItem& item, int& result) {
+      if (pause)
+        pause();
+      ++m_checks;
+      Blob der;
+      item.certificate.writeToVector(der);
+      const auto it = byDer.find(der);
+      if (it == byDer.end())
+        return false;
+      result = it->second.first;
+      item.certStatus = it->second.second;
+      return true;
+    });
   }
+  int checks() const { return m_checks.load(); }
 
   std::vector<std::string> namesOf(const std::list<long>& ids)
   {
@@ -176,6 +209,7 @@ protected:
   CrtDb m_db;
   std::map<int, std::string> m_names;
   std::vector<int> m_order;
+  std::atomic<int> m_checks{0};
 };
 
 const std::vector<std::string> kAll = {"alice", "bob", "carol", "pin", "plate", "pstart", "star"};
@@ -286,7 +320,7 @@ TEST_F(CrtFindTest, FiltersSelectWalksAndCriteria)
     EXPECT_EQ(findCertsInDb(&m_ctx, &cursor, &filter), k.ok);
     EXPECT_EQ(sorted(namesOf(cursor.ids)), k.found);
     EXPECT_EQ(cursor.context, &m_ctx);
-    EXPECT_EQ(rev().checks(), 0);
+    EXPECT_EQ(checks(), 0);
   }
 }
 
@@ -337,25 +371,18 @@ TEST_F(CrtFindTest, WildcardTestsOnlyWellFormedPatterns)
 
 TEST_F(CrtFindTest, StatusCriterion)
 {
-  // Undetermined (0) and unknown (7) statuses pass no wanted value.
-  script("alice", 0, 1);
-  script("bob", 0, 2);
-  script("carol", 0, 0);
-  script("star", 0, 7);
-  script("pin", 0, 5);
-  script("pstart", 0, 3);
-  script("plate", 0, 4);
+  // From the CA's CRL: bob revoked, carol on hold; the dated certificates
+  // ended in March.
   struct Case {
     std::set<SearchFilterCrtStatus> wanted;
     std::vector<std::string> found;
   };
   const Case cases[] = {
       {{SEARCH_CRT_REVOKED}, {"bob"}},
-      {{SEARCH_CRT_VALID}, {"alice"}},
-      {{SEARCH_CRT_SUSPENDED}, {"pin"}},
-      {{SEARCH_CRT_VALID, SEARCH_CRT_OUT_OF_PERIOD}, {"alice", "plate", "pstart"}},
-      {{SEARCH_CRT_VALID, SEARCH_CRT_REVOKED, SEARCH_CRT_SUSPENDED, SEARCH_CRT_OUT_OF_PERIOD},
-       {"alice", "bob", "pin", "plate", "pstart"}},
+      {{SEARCH_CRT_VALID}, {"alice", "star"}},
+      {{SEARCH_CRT_SUSPENDED}, {"carol"}},
+      {{SEARCH_CRT_VALID, SEARCH_CRT_OUT_OF_PERIOD}, {"alice", "pin", "plate", "pstart", "star"}},
+      {{SEARCH_CRT_VALID, SEARCH_CRT_REVOKED, SEARCH_CRT_SUSPENDED, SEARCH_CRT_OUT_OF_PERIOD}, kAll},
       {{static_cast<SearchFilterCrtStatus>(9)}, {}},
       {{}, {}},
   };
@@ -368,10 +395,18 @@ TEST_F(CrtFindTest, StatusCriterion)
     EXPECT_EQ(sorted(namesOf(cursor.ids)), k.found);
   }
 
+  // Undetermined (0) and unknown (7) statuses pass no wanted value.
+  countChecks({{"alice", {0, 0}}, {"star", {0, 7}}});
+  DbSearchFilter all;
+  all.statusFilter.on = true;
+  all.statusFilter.statuses = {SEARCH_CRT_VALID, SEARCH_CRT_REVOKED, SEARCH_CRT_SUSPENDED, SEARCH_CRT_OUT_OF_PERIOD};
+  SearchWander undetermined;
+  EXPECT_TRUE(findCertsInDb(&m_ctx, &undetermined, &all));
+  EXPECT_EQ(sorted(namesOf(undetermined.ids)), (std::vector<std::string>{"bob", "carol", "pin", "plate", "pstart"}));
+
   // The revocation check comes last: a certificate the e-mail criterion
   // rejects costs none.
-  rev().reset();
-  script("bob", 0, 2);
+  countChecks();
   DbSearchFilter f;
   f.statusFilter.on = true;
   f.statusFilter.statuses = {SEARCH_CRT_REVOKED};
@@ -380,16 +415,15 @@ TEST_F(CrtFindTest, StatusCriterion)
   SearchWander cursor;
   EXPECT_TRUE(findCertsInDb(&m_ctx, &cursor, &f));
   EXPECT_EQ(namesOf(cursor.ids), std::vector<std::string>{"bob"});
-  EXPECT_EQ(rev().checks(), 2);  // bob and star
+  EXPECT_EQ(checks(), 2);  // bob and star
 }
 
 TEST_F(CrtFindTest, FailedStatusCheckFailsTheSearch)
 {
-  rev().scriptDefault({0, 1});
-  script("pin", 1, 0);
+  countChecks({{"pin", {1, 0}}});
   DbSearchFilter f;
   f.statusFilter.on = true;
-  f.statusFilter.statuses = {SEARCH_CRT_VALID};
+  f.statusFilter.statuses = {SEARCH_CRT_VALID, SEARCH_CRT_REVOKED, SEARCH_CRT_SUSPENDED, SEARCH_CRT_OUT_OF_PERIOD};
   SearchWander cursor;
   EXPECT_FALSE(findCertsInDb(&m_ctx, &cursor, &f));
   // The certificates accepted before the failure stay; none after it is tried.
@@ -400,7 +434,7 @@ TEST_F(CrtFindTest, FailedStatusCheckFailsTheSearch)
     before.push_back(m_names[id]);
   }
   EXPECT_EQ(namesOf(cursor.ids), before);
-  EXPECT_EQ(rev().checks(), static_cast<int>(before.size()) + 1);
+  EXPECT_EQ(checks(), static_cast<int>(before.size()) + 1);
 
   // Through an index walk as well.
   f.serNumFilter.on = true;
@@ -440,8 +474,7 @@ TEST_F(CrtFindTest, ProgressCallbackStopsTheSearch)
   Gate gate;
   g_gate = &gate;
   // Every check blocks until the callback has asked the search to stop.
-  rev().scriptDefault({0, 1});
-  rev().setHook([&gate] {
+  countChecks({}, [&gate] {
     std::unique_lock<std::mutex> lock(gate.m);
     gate.entered = true;
     gate.cv.notify_all();
@@ -449,11 +482,11 @@ TEST_F(CrtFindTest, ProgressCallbackStopsTheSearch)
   });
   DbSearchFilter f;
   f.statusFilter.on = true;
-  f.statusFilter.statuses = {SEARCH_CRT_VALID};
+  f.statusFilter.statuses = {SEARCH_CRT_VALID, SEARCH_CRT_REVOKED, SEARCH_CRT_SUSPENDED, SEARCH_CRT_OUT_OF_PERIOD};
   SearchWander cursor;
   EXPECT_TRUE(findCerts(&m_ctx, &cursor, &f, stopAtFirst));
   EXPECT_EQ(cursor.ids, std::list<long>{m_order.front()});
-  EXPECT_EQ(rev().checks(), 1);
+  EXPECT_EQ(checks(), 1);
   g_gate = nullptr;
 }
 

@@ -388,35 +388,6 @@ TEST_F(KeyMgrTokenCaRootsTest, SavedAndReadBack)
     EXPECT_EQ(again.trusted(Loc::KML_ROOTS_STORE)[0], certs->der["rootB"]);
 }
 
-// One DER element at `p` (within `end`): its tag and contents; `p` moves past it.
-bool nextElement(const unsigned char*& p, const unsigned char* end, int& tag, const unsigned char*& content,
-                 long& length)
-{
-    int cls = 0;
-    const unsigned char* q = p;
-    if (end <= p || ASN1_get_object(&q, &length, &tag, &cls, end - p) & 0x80)
-        return false;
-    tag |= cls;
-    content = q;
-    p = q + length;
-    return p <= end;
-}
-
-std::string oidAt(const unsigned char* content, long length)
-{
-    if (length <= 0 || length > 127)
-        return "";
-    std::vector<unsigned char> tlv{V_ASN1_OBJECT, static_cast<unsigned char>(length)};
-    tlv.insert(tlv.end(), content, content + length);
-    const unsigned char* q = tlv.data();
-    std::unique_ptr<ASN1_OBJECT, decltype(&ASN1_OBJECT_free)> oid(
-        d2i_ASN1_OBJECT(nullptr, &q, static_cast<long>(tlv.size())), ASN1_OBJECT_free);
-    char text[80] = {};
-    if (!oid || OBJ_obj2txt(text, sizeof text, oid.get(), 1) <= 0)
-        return "";
-    return text;
-}
-
 // libcrypto opens the roots file with the password: the MAC verifies (under
 // that password only), the authenticated safe is one data element whose bag
 // decrypts to the configuration bag carrying the saved certificates. (The
@@ -425,6 +396,8 @@ std::string oidAt(const unsigned char* content, long length)
 TEST_F(KeyMgrTokenCaRootsTest, OpensslReadsTheRootsFile)
 {
     saveTwo("secret");
+    EXPECT_TRUE(suitetest::run(dir, "openssl pkcs12 -info -noout -legacy -in '" + rootsPath + "' -passin pass:secret"));
+    EXPECT_FALSE(suitetest::run(dir, "openssl pkcs12 -info -noout -legacy -in '" + rootsPath + "' -passin pass:other"));
     const Blob file = suitetest::readFile<Blob>(rootsPath);
     const unsigned char* der = reinterpret_cast<const unsigned char*>(file.data());
     std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &der, static_cast<long>(file.size())),
@@ -437,50 +410,25 @@ TEST_F(KeyMgrTokenCaRootsTest, OpensslReadsTheRootsFile)
     ASSERT_TRUE(safes);
     ASSERT_EQ(sk_PKCS7_num(safes.get()), 1);
     PKCS7* data = sk_PKCS7_value(safes.get(), 0);
-    ASSERT_EQ(OBJ_obj2nid(data->type), NID_pkcs7_data);
+    ASSERT_EQ(OBJ_obj2nid(data->type), NID_pkcs7_encrypted);
+    EXPECT_EQ(OBJ_obj2nid(data->d.encrypted->enc_data->algorithm->algorithm), NID_pbe_WithSHA1And3_Key_TripleDES_CBC);
 
-    // SafeContents { SafeBag { secretBag, [0] EncryptedData } }
-    const unsigned char* p = data->d.data->data;
-    const unsigned char* end = p + data->d.data->length;
-    int tag = 0;
-    const unsigned char* content = nullptr;
-    long length = 0;
-    ASSERT_TRUE(nextElement(p, end, tag, content, length));
-    ASSERT_EQ(tag, V_ASN1_SEQUENCE);
-    ASSERT_EQ(p, end);
-    p = content;
-    end = content + length;
-    ASSERT_TRUE(nextElement(p, end, tag, content, length));
-    ASSERT_EQ(tag, V_ASN1_SEQUENCE);
-    ASSERT_EQ(p, end);  // one bag
-    p = content;
-    end = content + length;
-    ASSERT_TRUE(nextElement(p, end, tag, content, length));
-    ASSERT_EQ(tag, V_ASN1_OBJECT);
-    EXPECT_EQ(oidAt(content, length), "1.2.840.113549.1.12.10.1.5");
-    ASSERT_TRUE(nextElement(p, end, tag, content, length));
-    ASSERT_EQ(tag, V_ASN1_CONTEXT_SPECIFIC);
-    std::unique_ptr<PKCS7_ENCRYPT, decltype(&PKCS7_ENCRYPT_free)> enc(d2i_PKCS7_ENCRYPT(nullptr, &content, length),
-                                                                      PKCS7_ENCRYPT_free);
-    ASSERT_TRUE(enc);
-    EXPECT_EQ(OBJ_obj2nid(enc->enc_data->algorithm->algorithm), NID_pbe_WithSHA1And3_Key_TripleDES_CBC);
-    unsigned char* plain = nullptr;
-    int plainLength = 0;
-    ASSERT_NE(PKCS12_pbe_crypt(enc->enc_data->algorithm, "secret", 6, enc->enc_data->enc_data->data,
-                               enc->enc_data->enc_data->length, &plain, &plainLength, 0),
-              nullptr);
-    const Blob bag(plain, plain + plainLength);
-    OPENSSL_free(plain);
-
-    // SafeBag { configuration bag type, [0] record holding both roots }
-    p = reinterpret_cast<const unsigned char*>(bag.data());
-    end = p + bag.size();
-    ASSERT_TRUE(nextElement(p, end, tag, content, length));
-    ASSERT_EQ(tag, V_ASN1_SEQUENCE);
-    p = content;
-    end = content + length;
-    ASSERT_TRUE(nextElement(p, end, tag, content, length));
-    EXPECT_EQ(oidAt(content, length), "1.3.6.1.4.1.32473.2.6.1");
+    // An encrypted SafeContents { secretBag { configuration bag type, [0] record holding both roots } }
+    std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), void (*)(STACK_OF(PKCS12_SAFEBAG)*)> bags(
+        PKCS12_unpack_p7encdata(data, "secret", 6),
+        [](STACK_OF(PKCS12_SAFEBAG)* s) { sk_PKCS12_SAFEBAG_pop_free(s, PKCS12_SAFEBAG_free); });
+    ASSERT_TRUE(bags);
+    ASSERT_EQ(sk_PKCS12_SAFEBAG_num(bags.get()), 1);
+    const PKCS12_SAFEBAG* secret = sk_PKCS12_SAFEBAG_value(bags.get(), 0);
+    ASSERT_EQ(PKCS12_SAFEBAG_get_nid(secret), NID_secretBag);
+    char type[80] = {};
+    OBJ_obj2txt(type, sizeof type, PKCS12_SAFEBAG_get0_bag_type(secret), 1);
+    EXPECT_STREQ(type, "1.3.6.1.4.1.32473.2.6.1");
+    unsigned char* valueDer = nullptr;
+    const int valueLength = i2d_ASN1_TYPE(PKCS12_SAFEBAG_get0_bag_obj(secret), &valueDer);
+    ASSERT_GT(valueLength, 0);
+    const Blob bag(valueDer, valueDer + valueLength);
+    OPENSSL_free(valueDer);
     for (const char* name : {"rootA", "rootB"}) {
         const Blob& cert = certs->der[name];
         EXPECT_NE(std::search(bag.begin(), bag.end(), cert.begin(), cert.end()), bag.end()) << name;

@@ -1,22 +1,27 @@
 // Shared pieces of the key manager's token tests: a context bound to a PKCS#11
 // profile in a scratch home and working directory (module lock files land
-// there), the scripted fake module of the client tests, and report text.
+// there), the scripted fake module of the client tests, report text, and a
+// set of SoftHSM tokens with keys and certificates made by the command line.
 #ifndef SRC_SRC_TESTS_KEYMGR_TOKEN_SUPPORT_H
 #define SRC_SRC_TESTS_KEYMGR_TOKEN_SUPPORT_H
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "mrvprofile.h"
 #include "mrvprofile_testutil.h"
 #include "src/api/mrvctx.h"
 #include "src/pkcs11/tests/pkcs11_test_support.h"
 #include "suite_cli.h"
+#include "suite_env.h"
 
 namespace kmtest {
 
@@ -107,6 +112,85 @@ private:
   }
   std::string oldCwd_, oldHome_, oldRun_;
   bool hadHome_ = false, hadRun_ = false;
+};
+
+// Two or more SoftHSM tokens in a scratch directory for a whole test suite:
+// SOFTHSM2_CONF points at it while the set lives. Commands run in the
+// directory; cert() builds the command line that certifies the token key
+// <id> under the set's CA (extensions <ext>, validity <days>, -1 for a
+// certificate that has already expired) and writes it to the token.
+class SoftHsmTokens {
+public:
+  static constexpr const char* kModule = "/usr/lib/softhsm/libsofthsm2.so";
+  static constexpr const char* kPin = "1234";
+
+  SoftHsmTokens()
+  {
+    if (mkdir(dir.file("tokens").c_str(), 0700) != 0)
+      throw std::runtime_error("cannot create the token directory");
+    suitetest::writeFile(dir.file("softhsm2.conf"), "directories.tokendir = " + dir.path() +
+                                                        "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+    conf_.reset(new suitetest::EnvScope("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str()));
+  }
+  ~SoftHsmTokens() { PKCS11Device::unloadHandles(); }
+
+  // Creates a token, and the CA with a request to certify once.
+  std::string initToken(const std::string& label) const
+  {
+    return "softhsm2-util --init-token --free --label " + label + " --so-pin 12345678 --pin " + kPin +
+           " && { test -f ca.crt || { openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "
+           "ca.key -subj /CN=ca -days 30 -out ca.crt && openssl req -new -newkey ec -pkeyopt "
+           "ec_paramgen_curve:P-256 -nodes -keyout t.key -subj /CN=u -out t.csr; } 2>/dev/null; }";
+  }
+  std::string tool(const std::string& label) const
+  {
+    return std::string("pkcs11-tool --module ") + kModule + " --login --pin " + kPin + " --token-label " + label + " ";
+  }
+  std::string keyPair(const std::string& label, const std::string& id, const std::string& type) const
+  {
+    return tool(label) + "--keypairgen --key-type " + type + " --id " + id + " --label k" + id;
+  }
+  // The certificate lands in cert<name>.der (name defaults to the id).
+  std::string cert(const std::string& label, const std::string& id, const std::string& subj, const std::string& ext,
+                   int days = 30, std::string name = std::string()) const
+  {
+    if (name.empty())
+      name = id;
+    return tool(label) + "--read-object --type pubkey --id " + id + " -o pub" + name +
+           ".der && openssl pkey -pubin -inform DER -in pub" + name + ".der -out pub" + name + ".pem && printf '" +
+           ext + "\\n' > ext" + name + ".cnf && openssl x509 -req -in t.csr -CA ca.crt -CAkey ca.key -days " +
+           std::to_string(days) + " -force_pubkey pub" + name + ".pem -subj '" + subj + "' -extfile ext" + name +
+           ".cnf -outform DER -out cert" + name + ".der 2>/dev/null && " + tool(label) + "--write-object cert" +
+           name + ".der --type cert --id " + id + " --label c" + name;
+  }
+  // Runs the commands in order; false (with the failing command and its
+  // output in `why`) at the first that fails.
+  bool setUp(const std::vector<std::string>& commands, std::string& why) const
+  {
+    for (const std::string& c : commands) {
+      std::string out;
+      if (!suitetest::run(dir, c, out)) {
+        why = c + "\n" + out;
+        return false;
+      }
+    }
+    PKCS11Device::unloadHandles();
+    return true;
+  }
+  // A certificate the set made, decoded.
+  std::shared_ptr<SignedCertificate> certificate(const std::string& name) const
+  {
+    const std::vector<char> der = suitetest::readFile<std::vector<char>>(dir.file("cert" + name + ".der"));
+    auto c = std::make_shared<SignedCertificate>();
+    if (der.empty() || c->readFromVector(der, 0) != static_cast<long>(der.size()))
+      return nullptr;
+    return c;
+  }
+
+  suitetest::ScratchDir dir;
+
+private:
+  std::unique_ptr<suitetest::EnvScope> conf_;
 };
 
 }  // namespace kmtest

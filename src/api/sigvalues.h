@@ -1,0 +1,69 @@
+#pragma once
+// Value types of the signature verification that the certificate and
+// revocation code under it uses: the signature's certificate references, the
+// certificate and revocation values of the long-term forms and one revocation
+// value (a CRL or an OCSP response). Header-only, so that src/src can use them
+// without linking the API.
+#include <list>
+#include <memory>
+#include <utility>
+
+#include "asnint.h"
+#include "crl.h"
+#include "dname.h"
+#include "signcert.h"
+
+class BasicOCSPResponse;
+
+// One revocation value: exactly one of the two is set in values made by the core.
+struct CrlOrOcspValue {
+  CrlOrOcspValue() = default;
+  explicit CrlOrOcspValue(std::shared_ptr<SignedCertRevList> crl) : m_crl(std::move(crl)) {}
+  explicit CrlOrOcspValue(std::shared_ptr<BasicOCSPResponse> ocsp) : m_ocsp(std::move(ocsp)) {}
+
+  std::shared_ptr<SignedCertRevList> m_crl;
+  std::shared_ptr<BasicOCSPResponse> m_ocsp;
+};
+
+// The certificate values of a signature: an ordered list of shared certificates.
+class SignatureCrtValues {
+public:
+  virtual ~SignatureCrtValues() = default;
+  std::list<std::shared_ptr<SignedCertificate>> certificates;
+};
+
+// The revocation values of a signature: an ordered list of shared values.
+class SignatureRevValues {
+public:
+  virtual ~SignatureRevValues() = default;
+  std::list<std::shared_ptr<CrlOrOcspValue>> values;
+};
+
+// A reference of a signature to a certificate: the issuer name and serial
+// number of the certificate it designates.
+class SignatureCrtRef {
+public:
+  DistinguishedName issuer;
+  ASNinteger serial;
+
+  // The reference designates the certificate: same issuer name and serial number.
+  bool isReferenceOf(const SignedCertificate* cert) const
+  {
+    return cert != nullptr && cert->tbsCertificate.issuer == issuer && cert->tbsCertificate.serialNumber == serial;
+  }
+};
+
+// The certificate references of a signature.
+class SignatureCrtRefs {
+public:
+  std::list<SignatureCrtRef> refs;
+
+  // Some reference designates the certificate.
+  bool designates(const SignedCertificate* cert) const
+  {
+    for (const SignatureCrtRef& r : refs)
+      if (r.isReferenceOf(cert))
+        return true;
+    return false;
+  }
+};

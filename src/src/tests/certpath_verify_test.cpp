@@ -1,0 +1,139 @@
+// Path verification of the certificate manager: the extension check made
+// while a path is built, and what verifyPath leaves in the items and the
+// long-term items.
+#include <gtest/gtest.h>
+
+#include <openssl/objects.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "certmgr.h"
+#include "certpath_support.h"
+#include "certstore.h"
+#include "src/api/mrvctx.h"
+
+using namespace certpath_test;
+
+namespace {
+
+TEST(CertPathExtensions, CriticalExtensionsThePathMayCarry)
+{
+  struct Case {
+    const char* name;
+    int nid;
+    const char* value;
+    PATH_TYPE type;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"unknown critical", 0, "1.3.6.1.4.1.32473.9.9|critical,DER:0500", PATH_TYPE_CERTIFICATE, false},
+      {"unknown non-critical", 0, "1.3.6.1.4.1.32473.9.9|DER:0500", PATH_TYPE_CERTIFICATE, true},
+      {"critical authorityInfoAccess", NID_info_access, "critical,caIssuers;URI:http://127.0.0.1/ca.der",
+       PATH_TYPE_CERTIFICATE, false},
+      {"critical timeStamping on a TSA path", NID_ext_key_usage, "critical,timeStamping", PATH_TYPE_TSA, true},
+      {"critical timeStamping elsewhere", NID_ext_key_usage, "critical,timeStamping", PATH_TYPE_CERTIFICATE, false},
+      {"critical OCSPSigning on a responder path", NID_ext_key_usage, "critical,OCSPSigning", PATH_TYPE_OCSP, true},
+      {"non-critical extKeyUsage", NID_ext_key_usage, "timeStamping", PATH_TYPE_CERTIFICATE, true},
+      {"critical CRL point with a URI", NID_crl_distribution_points, "critical,URI:http://127.0.0.1/ca.crl",
+       PATH_TYPE_CERTIFICATE, true},
+      {"critical CRL point without a URI", NID_crl_distribution_points, "critical,DNS:crl.invalid",
+       PATH_TYPE_CERTIFICATE, false},
+      {"non-critical CRL point without a URI", NID_crl_distribution_points, "DNS:crl.invalid",
+       PATH_TYPE_CERTIFICATE, true},
+      {"critical certificatePolicies", NID_certificate_policies, "critical,1.3.6.1.4.1.32473.1",
+       PATH_TYPE_CERTIFICATE, true},
+  };
+  MRVctx ctx;
+  for (const Case& c : cases) {
+    CertSpec s = plan("Extension Holder", 1, false);
+    s.extra.push_back({c.nid, c.value});
+    const auto cert = ours(makeCert(s, ecKey(), nullptr, nullptr));
+    ASSERT_NE(cert, nullptr) << c.name;
+    EXPECT_EQ(ctx.certManager.hasValidExtensions(*cert, c.type), c.accepted) << c.name;
+  }
+}
+
+// A root, one CA and an end entity with a CRL from each CA, verified offline.
+struct SmallChain {
+  explicit SmallChain(bool caRevoked = false)
+  {
+    const Key kr = ecKey(), kc = ecKey();
+    root = makeCert(plan("Verify Root", 1), kr, nullptr, nullptr);
+    ca = makeCert(plan("Verify CA", 2), kc, root, kr);
+    ee = makeCert(plan("Verify Leaf", 3, false), ecKey(), ca, kc);
+    CrlSpec rootCrl;
+    if (caRevoked)
+      rootCrl.revoked.push_back({2, 1});
+    crls = {makeCrl(rootCrl, root, kr), makeCrl(CrlSpec{}, ca, kc)};
+    ctx.cfgManager.setIntOpt(18, 1, true);
+    ctx.keyManager.certsWithDesc.push_back({ours(root), KeyManager::KML_USER_LIST});
+    store.addIfNotPresent(ours(ca));
+    for (const Crl& c : crls) {
+      SignedCertRevList* crl = oursCrl(c);
+      if (crl != nullptr && ctx.revManager.insertNonVer(crl) == 0)
+        delete crl;
+    }
+    ctx.certManager.addTmpStore(&store);
+  }
+  ~SmallChain() { ctx.certManager.removeTmpStore(&store); }
+
+  Cert root, ca, ee;
+  std::vector<Crl> crls;
+  MRVctx ctx;
+  LCertificateStore store;
+};
+
+TEST(CertPathVerify, ItemsAndArchiveAfterVerification)
+{
+  // The first certificate joins the archive only on CRL and responder paths
+  // (a signature carries its own signer certificate).
+  struct Case {
+    PATH_TYPE type;
+    std::size_t archived;
+  };
+  for (const Case& c : {Case{PATH_TYPE_CERTIFICATE, 2}, Case{PATH_TYPE_CRL, 3}}) {
+    SmallChain ch;
+    CertificatePath path;
+    SignedCertificate leaf(*ours(ch.ee));
+    ASSERT_EQ(ch.ctx.certManager.findPath(path, leaf, c.type, true, nullptr, false), 0);
+    ASSERT_EQ(path.GetCount(), 3);
+    ItemsToArchive archive;
+    EXPECT_EQ(ch.ctx.certManager.verifyPath(path, nullptr, nullptr, false, c.type, nullptr, nullptr, true, nullptr,
+                                            &ch.ctx.report, &archive),
+              0);
+    EXPECT_EQ(ch.ctx.certManager.verifyDepth, 0);
+    for (int i = 0; i < path.GetCount(); ++i) {
+      EXPECT_EQ(path.at(i)->certStatus, CRT_STATUS_VALID) << i;
+      EXPECT_EQ(path.at(i)->revocationCheck, REV_OK) << i;
+    }
+    EXPECT_EQ(archive.certificates.certificates.size(), c.archived);
+    // The CRLs used for the leaf and for the CA.
+    std::size_t crlsArchived = 0;
+    for (const auto& v : archive.revocationValues.values)
+      crlsArchived += v->m_crl != nullptr;
+    EXPECT_EQ(crlsArchived, 2u);
+  }
+}
+
+TEST(CertPathVerify, RevokedCertificateStopsTheWalk)
+{
+  // The CA is revoked on the root's CRL: the leaf passes, the CA is revoked,
+  // and the walk ends before the anchor.
+  SmallChain ch(true);
+  CertificatePath path;
+  SignedCertificate leaf(*ours(ch.ee));
+  ASSERT_EQ(ch.ctx.certManager.findPath(path, leaf, PATH_TYPE_CERTIFICATE, true, nullptr, false), 0);
+  ASSERT_EQ(path.GetCount(), 3);
+  EXPECT_EQ(ch.ctx.certManager.verifyPath(path, nullptr, nullptr, false, PATH_TYPE_CERTIFICATE, nullptr, nullptr,
+                                          true, nullptr, &ch.ctx.report, nullptr),
+            11);
+  EXPECT_EQ(path.at(0)->certStatus, CRT_STATUS_VALID);
+  EXPECT_EQ(path.at(1)->certStatus, CRT_STATUS_REVOKED);
+  EXPECT_EQ(path.at(2)->certStatus, CRT_STATUS_UNKNOWN);
+  EXPECT_EQ(path.at(2)->revocationCheck, REV_NOT_CHECKED);
+  EXPECT_EQ(ch.ctx.certManager.verifyDepth, 0);
+}
+
+}  // namespace
