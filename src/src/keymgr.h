@@ -87,6 +87,13 @@ enum KeyType : int { KT_NONE = -1, KT_SIG = 0, KT_ENC = 1, KT_BOTH = 2 };
 using KMPin = std::basic_string<char, std::char_traits<char>, TLSAPI::WipingAllocator<char>>;
 void kmWipe(KMPin& pin);
 
+class Pfx;
+// Replaces the PKCS#12 file at `path` as a whole: written beside it under a
+// fresh name (mode 0600), synced, renamed over it and the directory synced, so
+// that a failed write leaves the old file as it was. 0, 4 (memory), 6 (no
+// temporary file) or 7 (write failed).
+int kmReplacePfxFile(const std::string& path, const Pfx& pfx);
+
 // Scope guards of the key manager: wipe a PIN copy, wipe a stack buffer, close
 // the token session (unless the PIN is entered outside the program).
 struct KMPinGuard {

@@ -87,45 +87,6 @@ bool sameEntry(const KeyManager::SignedCertificateWithDesc& entry, const SignedC
            entry.cert->tbsCertificate.subject == cert.tbsCertificate.subject && *entry.cert == cert;
 }
 
-// The roots file is replaced as a whole: written beside it under a fresh name
-// (mode 0600), synced, then renamed over it, so that a failed write leaves the
-// old file as it was. 0, 4 or 7.
-int replaceFile(const std::string& path, const Pfx& pfx)
-{
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(&tmp[0]);
-    if (fd < 0)
-        return KM_CANNOT_OPEN;
-    int rc = 0;
-    {
-        File out(fd, false);
-        const long w = pfx.write(&out);
-        if (w == EASN_MEM)
-            rc = KM_MEMORY;
-        else if (w <= 0)
-            rc = KM_CANNOT_WRITE;
-        else if (::fsync(out.handle) != 0)
-            rc = KM_CANNOT_WRITE;
-        if (out.close() != 0 && rc == 0)
-            rc = KM_CANNOT_WRITE;
-    }
-    if (rc == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
-        rc = KM_CANNOT_WRITE;
-    if (rc != 0) {
-        ::unlink(tmp.c_str());
-        return rc;
-    }
-    // Make the rename itself durable; the new file is complete either way.
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
-}
-
 // Reads a PKCS#12 from the file's position to its end: 0, or 4, 8, 12.
 int readPfx(GenericFile& file, Pfx& pfx)
 {
@@ -162,6 +123,42 @@ int openPfx(const Pfx& pfx, const char* password, ASNsequenceList<SignedCertific
 }
 
 }  // namespace
+
+int kmReplacePfxFile(const std::string& path, const Pfx& pfx)
+{
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(&tmp[0]);
+    if (fd < 0)
+        return KM_CANNOT_OPEN;
+    int rc = 0;
+    {
+        File out(fd, false);
+        const long w = pfx.write(&out);
+        if (w == EASN_MEM)
+            rc = KM_MEMORY;
+        else if (w <= 0)
+            rc = KM_CANNOT_WRITE;
+        else if (::fsync(out.handle) != 0)
+            rc = KM_CANNOT_WRITE;
+        if (out.close() != 0 && rc == 0)
+            rc = KM_CANNOT_WRITE;
+    }
+    if (rc == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
+        rc = KM_CANNOT_WRITE;
+    if (rc != 0) {
+        ::unlink(tmp.c_str());
+        return rc;
+    }
+    // Make the rename itself durable; the new file is complete either way.
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    return 0;
+}
 
 int KeyManager::verifyCACrt(SignedCertificate& ca, SignedCertificate& issuer)
 {
@@ -428,7 +425,7 @@ int KeyManager::saveRoots(bool skipPasswordCheck)
         if (r != 0)
             return r;
     }
-    return replaceFile(path, pfx);
+    return kmReplacePfxFile(path, pfx);
 }
 
 void KeyManager::getAllCerts(std::vector<std::shared_ptr<SignedCertificate>>& certs)

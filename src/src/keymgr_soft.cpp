@@ -120,44 +120,6 @@ bool queuePssKey(Pfx& pfx, const RSAPrivateKey* key)
     return ok;
 }
 
-// Writes the store beside its path under a fresh name (mode 0600), syncs it
-// and renames it over the old one: a failed write leaves the old store as it
-// was. 0, 4, 6 or 7.
-int replaceStore(const std::string& path, const Pfx& pfx)
-{
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(&tmp[0]);
-    if (fd < 0)
-        return KM_NO_FILE;
-    int rc = 0;
-    {
-        File out(fd, false);
-        const long w = pfx.write(&out);
-        if (w == EASN_MEM)
-            rc = KM_MEMORY;
-        else if (w <= 0)
-            rc = KM_WRITE;
-        else if (::fsync(out.handle) != 0)
-            rc = KM_WRITE;
-        if (out.close() != 0 && rc == 0)
-            rc = KM_WRITE;
-    }
-    if (rc == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
-        rc = KM_WRITE;
-    if (rc != 0) {
-        ::unlink(tmp.c_str());
-        return rc;
-    }
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
-}
-
 }  // namespace
 
 int KeyManager::saveKey(const std::string& pin)
@@ -257,7 +219,7 @@ int KeyManager::saveKey(const std::string& pin)
         const std::string path = storePath(mrvCtx);
         if (path.empty())
             return KM_NO_FILE;
-        const int rc = replaceStore(path, pfx);
+        const int rc = kmReplacePfxFile(path, pfx);
         if (rc != 0)
             return rc;
     }
