@@ -87,21 +87,6 @@ void CertificateMsg13::clear() {
 
 bool CertificateMsg13::empty() const { return certificateList.empty(); }
 
-IOStatus CertificateMsg13::build(const CertificatePath& path) {
-    clear();
-    for (int i = 0; i < path.GetCount(); ++i) {
-        const CertificateItem* item = path.at(i);
-        MemFile der;
-        if (item == nullptr || item->certificate.write(&der) <= 0 || der.len <= 0) {
-            updateLength();
-            return IO_INTERNAL_ERROR;
-        }
-        addCertificate(der.pBuf, static_cast<std::size_t>(der.len));
-    }
-    updateLength();
-    return IO_OK;
-}
-
 void CertificateMsg13::certificateBytes(std::vector<const TLSCertificateBytes*>& out) const {
     for (const TLS13CertificateEntry& e : certificateList) out.push_back(&e.certData);
 }

@@ -26,7 +26,6 @@ public:
     IOStatus read(InputBuffer& in) override;
     void updateLength() override;
 
-    IOStatus build(const CertificatePath& path) override;
     // Removes every entry; the context is kept.
     void clear() override;
     bool empty() const override;

@@ -259,24 +259,30 @@ void ClientHelloMsg::addCompressionMethod(const VarLenInt<1>& method)
     updateLength();
 }
 
-const TlsExtension* ClientHelloMsg::getExtensionFromClientHelloExtensionList(TLSExtensionType type) const
+const TlsExtension* findExtension(const std::vector<TlsExtension>& list, TLSExtensionType type)
 {
-    if (!extensionsPresent)
-        return nullptr;
-    for (const TlsExtension& e : extensions)
+    for (const TlsExtension& e : list)
         if (e.type == type)
             return &e;
     return nullptr;
 }
 
-TlsExtension* ClientHelloMsg::getExtensionFromClientHelloExtensionList(TLSExtensionType type)
+TlsExtension* findExtension(std::vector<TlsExtension>& list, TLSExtensionType type)
 {
-    if (!extensionsPresent)
-        return nullptr;
-    for (TlsExtension& e : extensions)
+    for (TlsExtension& e : list)
         if (e.type == type)
             return &e;
     return nullptr;
+}
+
+const TlsExtension* ClientHelloMsg::getExtensionFromClientHelloExtensionList(TLSExtensionType type) const
+{
+    return extensionsPresent ? findExtension(extensions, type) : nullptr;
+}
+
+TlsExtension* ClientHelloMsg::getExtensionFromClientHelloExtensionList(TLSExtensionType type)
+{
+    return extensionsPresent ? findExtension(extensions, type) : nullptr;
 }
 
 std::vector<VarLenInt<2>> ClientHelloMsg::getSupportedProtocolVersions() const

@@ -70,6 +70,9 @@ IOStatus readExtensionBlock(InputBuffer& in, std::vector<TlsExtension>& out);
 // Writes the block: 2-byte length, then each entry as type, length, data.
 void writeExtensionBlock(OutputBuffer& out, const std::vector<TlsExtension>& list);
 std::size_t extensionBlockSize(const std::vector<TlsExtension>& list);
+// The first extension of the type in the list; null when there is none.
+const TlsExtension* findExtension(const std::vector<TlsExtension>& list, TLSExtensionType type);
+TlsExtension* findExtension(std::vector<TlsExtension>& list, TLSExtensionType type);
 // Replaces the data of the first entry of `type` in place, else appends one.
 // Data that does not fit a 2-byte length throws ZirizException.
 void replaceOrAppendExtension(std::vector<TlsExtension>& list, TLSExtensionType type, const OutputBuffer& data);

@@ -175,6 +175,9 @@ public:
 
 private:
     void clearFlags();
+    // Copies `key` into `slot` and makes `flag` the only one set.
+    template <class Key>
+    bool setKey(const Key& key, Key& slot, std::int32_t& flag);
 };
 
 // An owning list of key records; assignment appends deep copies.

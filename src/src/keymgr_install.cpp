@@ -181,53 +181,23 @@ bool KeyParameters::operator==(const KeyParameters& other) const
     return std::memcmp(keyId, other.keyId, sizeof keyId) == 0 && pkcs11IdLen == other.pkcs11IdLen;
 }
 
-bool KeyParameters::setRSAPrivateKey(const RSAPrivateKey& key)
+template <class Key>
+bool KeyParameters::setKey(const Key& key, Key& slot, std::int32_t& flag)
 {
     unsigned char id[ID_OCTETS];
     if (!computeKeyId(key, id))
         return false;
     clearFlags();
-    rsaPrivateKey = key;
-    rsaFlag = 1;
+    slot = key;
+    flag = 1;
     std::memcpy(keyId, id, sizeof keyId);
     return true;
 }
 
-bool KeyParameters::setDSAPrivateKey(const DSAPrivateKey& key)
-{
-    unsigned char id[ID_OCTETS];
-    if (!computeKeyId(key, id))
-        return false;
-    clearFlags();
-    dsaPrivateKey = key;
-    dsaFlag = 1;
-    std::memcpy(keyId, id, sizeof keyId);
-    return true;
-}
-
-bool KeyParameters::setECPrivateKey(const ECPrivateKey& key)
-{
-    unsigned char id[ID_OCTETS];
-    if (!computeKeyId(key, id))
-        return false;
-    clearFlags();
-    ecPrivateKey = key;
-    ecFlag = 1;
-    std::memcpy(keyId, id, sizeof keyId);
-    return true;
-}
-
-bool KeyParameters::setRSAPublicKey(const RSAPublicKey& key)
-{
-    unsigned char id[ID_OCTETS];
-    if (!computeKeyId(key, id))
-        return false;
-    clearFlags();
-    rsaPublicKey = key;
-    rsaPublicFlag = 1;
-    std::memcpy(keyId, id, sizeof keyId);
-    return true;
-}
+bool KeyParameters::setRSAPrivateKey(const RSAPrivateKey& key) { return setKey(key, rsaPrivateKey, rsaFlag); }
+bool KeyParameters::setDSAPrivateKey(const DSAPrivateKey& key) { return setKey(key, dsaPrivateKey, dsaFlag); }
+bool KeyParameters::setECPrivateKey(const ECPrivateKey& key) { return setKey(key, ecPrivateKey, ecFlag); }
+bool KeyParameters::setRSAPublicKey(const RSAPublicKey& key) { return setKey(key, rsaPublicKey, rsaPublicFlag); }
 
 void KeyParameters::setPkcs11KeyIdAndLen(const unsigned char* id, int len)
 {

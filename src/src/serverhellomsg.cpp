@@ -128,22 +128,12 @@ bool ServerHelloMsg::isHelloRetryRequest() const
 
 const TlsExtension* ServerHelloMsg::getExtensionFromServerHelloExtensionList(TLSExtensionType type) const
 {
-    if (!extensionsPresent)
-        return nullptr;
-    for (const TlsExtension& e : extensions)
-        if (e.type == type)
-            return &e;
-    return nullptr;
+    return extensionsPresent ? findExtension(extensions, type) : nullptr;
 }
 
 TlsExtension* ServerHelloMsg::getExtensionFromServerHelloExtensionList(TLSExtensionType type)
 {
-    if (!extensionsPresent)
-        return nullptr;
-    for (TlsExtension& e : extensions)
-        if (e.type == type)
-            return &e;
-    return nullptr;
+    return extensionsPresent ? findExtension(extensions, type) : nullptr;
 }
 
 void ServerHelloMsg::place(TLSExtensionType type, const OutputBuffer& data)
