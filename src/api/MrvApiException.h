@@ -1,16 +1,21 @@
-// MrvApiException: a failure inside the core that carries the result code the
-// C interface returns for it (89 invalid message format, 100 out of memory, ...),
-// together with an optional text.
+// MrvException, the failures of the core, and MrvApiException, a failure that
+// carries the result code the C interface returns for it (89 invalid message
+// format, 100 out of memory, ...), together with an optional text.
 #ifndef MRV_API_EXCEPTION_H
 #define MRV_API_EXCEPTION_H
 
 #include <stdexcept>
 #include <string>
 
-class MrvApiException : public std::runtime_error {
+class MrvException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class MrvApiException : public MrvException {
 public:
     explicit MrvApiException(int code, const std::string& text = std::string())
-        : std::runtime_error(text), m_code(code)
+        : MrvException(text), m_code(code)
     {
     }
 

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -168,30 +171,58 @@ LogParams& LogParams::addHandle(const char* name, const void* handle)
   return *this;
 }
 
-bool LogWriter::File::open()
+bool LogWriter::File::openAppend()
 {
-  if (fileName.empty() || !save())
+  if (fileName.empty())
     return false;
+  // O_NOFOLLOW: a link planted under the log's name must not redirect the log
+  // into another file; O_NONBLOCK keeps a FIFO of that name from blocking.
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const int fd = ::open(fileName.c_str(), flags, S_IRUSR | S_IWUSR);
+  if (fd < 0)
+    return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // The stream reopens the very file just checked through its descriptor, so
+  // the name is not looked up a second time.
+  std::unique_ptr<std::ofstream> out(
+      new std::ofstream("/proc/self/fd/" + std::to_string(fd), std::ios::out | std::ios::app));
+  ::close(fd);
+  if (!out->is_open())
+    return false;
+  output = std::move(out);
   mode = ToFile;
   return true;
 }
 
 LogWriter& LogWriter::Get(const char* applicationName)
 {
-  static LogWriter writer(std::getenv("MRV_API_LOG"));
+  static LogWriter writer{FromEnvironment{}};
   writer.init(applicationName);
   return writer;
 }
 
-namespace {
-std::string oldName(const char* fileName) { return fileName ? std::string(fileName) + ".old" : std::string(); }
-}  // namespace
+LogWriter::LogWriter(FromEnvironment) : m_file("morvelan.log", "morvelon_old.log")
+{
+  // The first initialisation leaves the log off; the setting applies after it.
+  m_file.initLog(nullptr);
+  const char* setting = std::getenv("MORVELAN_CALL_LOG");
+  if (setting == nullptr)
+    return;
+  if (std::strcmp(setting, "file") == 0)
+    m_file.openAppend();
+  else if (std::strcmp(setting, "syslog") == 0)
+    m_file.toSystemLog();
+}
 
-LogWriter::LogWriter(const char* fileName) : m_file(fileName, oldName(fileName).c_str())
+LogWriter::LogWriter(const char* fileName) : m_file(fileName, nullptr)
 {
   m_file.initLog(nullptr);
   if (fileName != nullptr && *fileName != '\0')
-    m_file.open();
+    m_file.openAppend();
 }
 
 LogWriter::~LogWriter() = default;
@@ -232,8 +263,11 @@ void LogWriter::write(int level, const char* text, const char* function, const L
 void LogWriter::emit(int level, const char* text, const char* function, const std::string* parameters)
 {
   const std::string message = "tid " + std::to_string(threadId()) + ": " + printable(text);
-  m_file.writeFile(level, message.c_str(), printable(function).c_str(), parameters ? parameters->c_str() : nullptr,
-                   nullptr, nullptr, 0);
+  const char* params = parameters ? parameters->c_str() : nullptr;
+  if (m_file.currentMode() == LogFile::ToSystemLog)
+    m_file.writeEvent(level, message.c_str(), printable(function).c_str(), params, nullptr, nullptr, 0);
+  else
+    m_file.writeFile(level, message.c_str(), printable(function).c_str(), params, nullptr, nullptr, 0);
 }
 
 namespace {

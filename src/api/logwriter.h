@@ -1,9 +1,12 @@
 #pragma once
 // The call log of the C interface. Every logged entry point hands a BEGIN and an
 // END entry to the one process-wide writer; the writer drops them unless the
-// environment variable MRV_API_LOG names a log file when the writer is first made.
-// An entry becomes one line of that file: level, time stamp, thread id, the
-// function, the text and the parameter text.
+// environment variable MORVELAN_CALL_LOG, read once when the writer is made,
+// switches it on: "file" appends to "morvelan.log" in the working directory
+// (opened without following a symbolic link, created 0600), "syslog" sends the
+// entries to the system log. Unset or any other value: nothing is written.
+// In the file an entry becomes one line: level, time stamp, the function, thread
+// id and text, and the parameter text.
 //
 // Secrets never reach the log: parameters are named, and the value of a parameter
 // whose name marks a secret (see LogParams::isSecretName), or that the caller wraps
@@ -63,12 +66,14 @@ private:
 
 class LogWriter {
 public:
-  // The process-wide writer. The first call makes it from MRV_API_LOG (unset or
-  // empty: the log stays off); the application name is not kept.
+  // The process-wide writer. The first call makes it and reads MORVELAN_CALL_LOG
+  // after the first initialisation; every call runs the initialisation step,
+  // which changes nothing after the first. The application name is not kept.
   static LogWriter& Get(const char* applicationName = nullptr);
 
-  // A writer of its own for `fileName` (null or empty: off). A file that already
-  // exists is moved to fileName + ".old" first.
+  // A writer of its own appending to `fileName` (null or empty: off). The file
+  // is opened as the process-wide log file is: a symbolic link or a file that is
+  // not a regular file leaves the writer off.
   explicit LogWriter(const char* fileName);
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
@@ -78,6 +83,8 @@ public:
   void init(const char* applicationName);
   // Callers test this before they build a parameter text.
   bool enabled() const { return m_file.enabled(); }
+  // 0 off, 2 file, 4 system log.
+  int mode() const { return m_file.currentMode(); }
 
   // One entry. `level` is a LogFile::LogLevel (0 info, 1 warning, 2 error,
   // 4 debug). A raw parameter text is masked from the first secret name in it
@@ -97,10 +104,16 @@ private:
   class File : public LogFile {
   public:
     File(const char* fileName, const char* oldFileName) : LogFile(fileName, oldFileName) {}
-    // Moves an earlier log aside, opens a fresh file and switches to file mode;
-    // false (and the mode stays off) when the file cannot be opened.
-    bool open();
+    // Opens the file for appending (O_NOFOLLOW, created 0600, regular files
+    // only) and switches to file mode; false, and the mode stays off, when it
+    // cannot be opened.
+    bool openAppend();
+    void toSystemLog() { mode = ToSystemLog; }
+    int currentMode() const { return mode; }
   };
+
+  struct FromEnvironment {};
+  explicit LogWriter(FromEnvironment);
 
   // Writes one line; `parameters` (null for none) is printable and masked.
   void emit(int level, const char* text, const char* function, const std::string* parameters);

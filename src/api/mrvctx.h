@@ -4,6 +4,8 @@
 // for; later work adds the context's other managers.
 // Header-only, so that every library above the database can include it without
 // linking the API.
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,18 +25,33 @@
 
 class MrvProfile;
 
+// The tag that marks a live context: a handle whose leading zero-terminated
+// string differs is not a context.
+inline constexpr char API_MAGIC[17] = "MRVctx:live:tag!";
+
 struct MRVctx {
-  MRVctx() { certManager.init(this); netManager.init(this); revManager.init(this); }
+  MRVctx()
+  {
+    std::memcpy(magic, API_MAGIC, sizeof magic);
+    certManager.init(this);
+    netManager.init(this);
+    revManager.init(this);
+  }
   MRVctx(const MRVctx&) = delete;
   MRVctx& operator=(const MRVctx&) = delete;
+
+  // API_MAGIC while the context lives; first, so that a handle can be tested.
+  char magic[17] = {};
 
   // The operation report: an InfoFile over the context's memory stream. Declared
   // first so that it outlives the managers, which write to it.
   MemFile reportMem;
+  MemFile& reportBuf = reportMem;
   InfoFile report{&reportMem};
   // The net store: certificates fetched from the network or taken from OCSP
   // responses, owned by the store.
   ListCertificateStore netStore;
+  ListCertificateStore& netCertStore = netStore;
 
   DbManager dbManager;
   // The configuration of the context: its bound profile (owned there, and
@@ -72,6 +89,26 @@ struct MRVctx {
   // deletes superseded CRLs of its lists, which must not leave this list
   // pointing at them.
   std::vector<std::shared_ptr<SignedCertRevList>> netStoreCrls;
+
+  // The warning mask of the current call (WARN_* bits, src/api/mrvcodes.h).
+  unsigned long warnings = 0;
+  // The user's signing certificate, owned; loaded by authentication.
+  SignedCertificate* userCert = nullptr;
+  // 1 once initialisation built the managers; 1 once authentication succeeded
+  // (operations that need keys return 22 while it is 0).
+  std::int32_t initDone = 0;
+  std::int32_t authDone = 0;
+  // What the context can do: 0x1 verify, 0x2 sign, 0x4 encrypt, 0x8 decrypt.
+  std::uint32_t funAvailable = 0;
+  // Keep a PIN read from the cache after use.
+  bool keepPins = false;
+  // Unprotecting returns without building signature information.
+  bool skipSigInfo = false;
+  // The input file's base name while a file is protected (not owned), for the
+  // attachment header; null otherwise.
+  const char* attachName = nullptr;
+  // Set while the second pass of a sign-then-encrypt protection runs.
+  bool secondPass = false;
 
   // With option 49 on, keeps a copy of a certificate fetched from the network
   // unless the net store holds one with the same issuer and serial number.
@@ -113,7 +150,13 @@ struct MRVctx {
   // The 20-byte seed of the key store.
   unsigned char seed[20] = {};
 
-  ~MRVctx() { removePINs(); }
+  ~MRVctx()
+  {
+    delete userCert;
+    userCert = nullptr;
+    removePINs();
+    std::memset(magic, 0, sizeof magic);
+  }
 
   static int pinSlot(int kind)
   {
@@ -181,3 +224,22 @@ struct MRVctx {
     }
   }
 };
+
+// 20 for a null handle, 21 when the object does not start with API_MAGIC, else
+// 0. The comparison stops at the first differing byte.
+inline int checkMRVctx(const void* ctx)
+{
+  if (ctx == nullptr)
+    return 20;
+  if (std::strncmp(static_cast<const char*>(ctx), API_MAGIC, sizeof API_MAGIC) != 0)
+    return 21;
+  return 0;
+}
+
+// The reset at the start of a call: the report emptied (its memory released)
+// and the warning mask cleared.
+inline void resetApiCtx(MRVctx* ctx)
+{
+  ctx->reportMem.free_mem();
+  ctx->warnings = 0;
+}

@@ -75,4 +75,4 @@ private:
 // through its virtual destructor and the answer is 0. mrvDeleteObject is the
 // logged entry point; it writes its BEGIN and END entries to the call log.
 int mrvDeleteObjectAPI(void* object);
-int mrvDeleteObject(void* object);
+extern "C" int mrvDeleteObject(void* object) noexcept;

@@ -48,7 +48,7 @@ void outString(char** out, const std::string& text);
 
 // Releases a buffer the interface handed out; `length` bytes (when positive) are
 // cleared first. 20 for a null buffer.
-int mrvDeleteBuffer(void* buffer, long length);
+extern "C" int mrvDeleteBuffer(void* buffer, long length) noexcept;
 
 // The answer of the C interface for a code of the profile attribute functions:
 // 0 → 0, 33 → 20, 34 → 120, 37 → 133, 38 → 134, anything else 141.
@@ -125,62 +125,68 @@ int mrvEnumerateVortaAPI(unsigned char* pos, long vortaType, long vortaSubType, 
                          const char* vortaLibPath, MrvProfile** pp);
 
 // ---------------------------------------------------------------- logged entry points
+// C linkage; none throws: the call log frame turns any escaping exception into
+// the failure answer.
+extern "C" {
 
-long mrvGetProfileCount(int commonProfile);
-int mrvGetProfileCountExt(int commonProfile, long* profileCount);
+long mrvGetProfileCount(int commonProfile) noexcept;
+int mrvGetProfileCountExt(int commonProfile, long* profileCount) noexcept;
 int mrvGetProfileIterator(int profileMedia, const char* profileFileOrRegName, long* profileCount,
-                          ProfileIterator** profileIterator);
-int mrvGetNextProfile(ProfileIterator* profileIterator, MrvProfile** profile);
-MrvProfile* mrvGetProfile(long idx, int commonProfile);
-MrvProfile* mrvReadProfile(int profileMedia, const char* profileFileName, const char* profileName);
-MrvProfile* mrvGetProfileByName(const char* profileName, int commonProfile);
-MrvProfile* mrvCreateProfile(long profType);
-MrvProfile* mrvGetProfileFromCtx(MRVctx* mrvCtx);
-int mrvDeleteProfileFromRegistry(MrvProfile* profile, int commonProfile);
-int mrvSetProfileAttr(MrvProfile* profile, long type, const char* buff, long bufflen);
-int mrvGetProfileAttr(MrvProfile* profile, long type, char* buff, long* buffLen);
-int mrvWriteProfile(MrvProfile* profile, int profileMedia, const char* profileFileName);
-int mrvRemoveProfile(int profileMedia, const char* profileFileName, const char* profileName);
+                          ProfileIterator** profileIterator) noexcept;
+int mrvGetNextProfile(ProfileIterator* profileIterator, MrvProfile** profile) noexcept;
+MrvProfile* mrvGetProfile(long idx, int commonProfile) noexcept;
+MrvProfile* mrvReadProfile(int profileMedia, const char* profileFileName, const char* profileName) noexcept;
+MrvProfile* mrvGetProfileByName(const char* profileName, int commonProfile) noexcept;
+MrvProfile* mrvCreateProfile(long profType) noexcept;
+MrvProfile* mrvGetProfileFromCtx(MRVctx* mrvCtx) noexcept;
+int mrvDeleteProfileFromRegistry(MrvProfile* profile, int commonProfile) noexcept;
+int mrvSetProfileAttr(MrvProfile* profile, long type, const char* buff, long bufflen) noexcept;
+int mrvGetProfileAttr(MrvProfile* profile, long type, char* buff, long* buffLen) noexcept;
+int mrvWriteProfile(MrvProfile* profile, int profileMedia, const char* profileFileName) noexcept;
+int mrvRemoveProfile(int profileMedia, const char* profileFileName, const char* profileName) noexcept;
 
 int mrvGetServerIterator(MrvProfile* profile, const DistinguishedName* caDn, long usage, long* count,
-                         ServerIterator** serverIterator);
-int mrvGetNextServer(ServerIterator* serverIterator, char** srvName, char** url, char** user, char** pass);
+                         ServerIterator** serverIterator) noexcept;
+int mrvGetNextServer(ServerIterator* serverIterator, char** srvName, char** url, char** user, char** pass) noexcept;
 int mrvGetNextServerDn(ServerIterator* serverIterator, DistinguishedName** caDn, char** srvName, char** url,
-                       char** user, char** pass);
-int mrvGetServerWindowsAuthentication(ServerIterator* serverIterator, long* on);
-int mrvGetServerByName(MrvProfile* profile, const char* srvName, char** url, char** user, char** pass);
+                       char** user, char** pass) noexcept;
+int mrvGetServerWindowsAuthentication(ServerIterator* serverIterator, long* on) noexcept;
+int mrvGetServerByName(MrvProfile* profile, const char* srvName, char** url, char** user, char** pass) noexcept;
 int mrvAddServer(MrvProfile* profile, long usage, const DistinguishedName* caDn, const char* srvName,
-                 const char* url, const char* user, const char* pass);
-int mrvUpdateServer(MrvProfile* profile, const char* srvName, const char* url, const char* user, const char* pass);
-int mrvSetServerPeriod(MrvProfile* profile, const char* srvName, long periodSeconds);
-int mrvGetServerPeriod(MrvProfile* profile, const char* srvName, long* periodSeconds);
-int mrvSetServerWindowsAuthentication(MrvProfile* profile, const char* srvName, long on);
-int mrvServerMoveFirst(MrvProfile* profile, const char* srvName);
-int mrvServerMoveLast(MrvProfile* profile, const char* srvName);
-int mrvDelServer(MrvProfile* profile, const char* srvName);
+                 const char* url, const char* user, const char* pass) noexcept;
+int mrvUpdateServer(MrvProfile* profile, const char* srvName, const char* url, const char* user,
+                    const char* pass) noexcept;
+int mrvSetServerPeriod(MrvProfile* profile, const char* srvName, long periodSeconds) noexcept;
+int mrvGetServerPeriod(MrvProfile* profile, const char* srvName, long* periodSeconds) noexcept;
+int mrvSetServerWindowsAuthentication(MrvProfile* profile, const char* srvName, long on) noexcept;
+int mrvServerMoveFirst(MrvProfile* profile, const char* srvName) noexcept;
+int mrvServerMoveLast(MrvProfile* profile, const char* srvName) noexcept;
+int mrvDelServer(MrvProfile* profile, const char* srvName) noexcept;
 
 int mrvAddProxy(MrvProfile* profile, const char* proxyAddr, int proxyPort, const char* proxyUser,
-                const char* proxyPass);
+                const char* proxyPass) noexcept;
 int mrvGetProxy(MrvProfile* profile, char** proxyAddr, int* proxyPort, char** proxyUser, char** proxyPass,
-                bool* useProxyFromSystemSettings);
-int mrvUseProxyForUrl(MrvProfile* profile, const char* url, bool* out);
+                bool* useProxyFromSystemSettings) noexcept;
+int mrvUseProxyForUrl(MrvProfile* profile, const char* url, bool* out) noexcept;
 int mrvGetProxyForUrl(MrvProfile* profile, const char* url, char** proxyAddr, int* proxyPort, char** proxyUser,
-                      char** proxyPass);
-int mrvSetUseSystemProxySettings(MrvProfile* profile, bool useProxyFromSystemSettings);
-int mrvDeleteProxy(MrvProfile* profile);
+                      char** proxyPass) noexcept;
+int mrvSetUseSystemProxySettings(MrvProfile* profile, bool useProxyFromSystemSettings) noexcept;
+int mrvDeleteProxy(MrvProfile* profile) noexcept;
 
-int mrvGetVardoConfiguration(MrvProfile* profile, char** vardoAddr, char** sealID, char** vardoUser);
+int mrvGetVardoConfiguration(MrvProfile* profile, char** vardoAddr, char** sealID, char** vardoUser) noexcept;
 int mrvSetVardoConfiguration(MrvProfile* profile, const char* vardoAddr, const char* sealID,
-                             const char* vardoUser);
-int mrvDeleteVardoConfiguration(MrvProfile* profile);
+                             const char* vardoUser) noexcept;
+int mrvDeleteVardoConfiguration(MrvProfile* profile) noexcept;
 
-int mrvAddAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name, const char* oidTxt);
-int mrvDelAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name);
-int mrvGetAcceptedExtendedKeyUsagesCount(MrvProfile* profile, long* count);
-int mrvGetAcceptedExtendedKeyUsage(MrvProfile* profile, int idx, char** name, char** oidTxt);
+int mrvAddAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name, const char* oidTxt) noexcept;
+int mrvDelAcceptedExtendedKeyUsage(MrvProfile* profile, const char* name) noexcept;
+int mrvGetAcceptedExtendedKeyUsagesCount(MrvProfile* profile, long* count) noexcept;
+int mrvGetAcceptedExtendedKeyUsage(MrvProfile* profile, int idx, char** name, char** oidTxt) noexcept;
 
-int mrvSetConfigPkcsLib(MRVctx* mrvCtx, const char* pkcs11LibPath);
-int mrvReloadDevice(MRVctx* mrvCtx);
+int mrvSetConfigPkcsLib(MRVctx* mrvCtx, const char* pkcs11LibPath) noexcept;
+int mrvReloadDevice(MRVctx* mrvCtx) noexcept;
 
 int mrvEnumerateVorta(unsigned char* pos, long vortaType, long vortaSubType, const char* dbPath,
-                      const char* vortaLibPath, MrvProfile** pp);
+                      const char* vortaLibPath, MrvProfile** pp) noexcept;
+
+}  // extern "C"

@@ -20,3 +20,13 @@ void ZirizTextBuffer::getZirizTxt(std::string& out) const
   std::lock_guard<std::mutex> lock(m_mutex);
   out = m_text;
 }
+
+void ZirizTextBuffer::takeZirizTxt(std::string& out)
+{
+  std::string taken;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    taken.swap(m_text);
+  }
+  out.swap(taken);
+}

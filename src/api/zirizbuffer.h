@@ -13,6 +13,8 @@ public:
   void setZirizTxt(const char* text);
   // Copies the kept text into `out`.
   void getZirizTxt(std::string& out) const;
+  // Moves the kept text into `out` and clears it, under one lock.
+  void takeZirizTxt(std::string& out);
 
   ZirizTextBuffer(const ZirizTextBuffer&) = delete;
   ZirizTextBuffer& operator=(const ZirizTextBuffer&) = delete;

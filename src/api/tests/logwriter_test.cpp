@@ -1,5 +1,6 @@
-// The call log: one whole line per entry, secrets masked, off unless MRV_API_LOG
-// names a file.
+// The call log: one whole line per entry, secrets masked, off unless
+// MORVELAN_CALL_LOG switches it on; the log file is appended to and never
+// reached through a link.
 #include "logwriter.h"
 #include "src/src/pcfgfile.h"
 
@@ -7,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -220,16 +223,61 @@ TEST(LogWriter, ConcurrentWritersProduceWholeLines)
   EXPECT_EQ(static_cast<size_t>(threads * perThread), seen.size());
 }
 
-TEST(LogWriter, EarlierLogIsMovedAside)
+TEST(LogWriter, EarlierLogIsKeptAndAppendedTo)
 {
   TempDir dir;
   const std::string path = dir.file("call.log");
   { LogWriter(path.c_str()).write(0, "FIRST", "f"); }
   { LogWriter(path.c_str()).write(0, "SECOND", "f"); }
-  const std::string now = apitest::slurp(path), old = apitest::slurp(path + ".old");
-  EXPECT_NE(std::string::npos, now.find("SECOND"));
-  EXPECT_EQ(std::string::npos, now.find("FIRST"));
-  EXPECT_NE(std::string::npos, old.find("FIRST"));
+  const std::vector<std::string> got = apitest::lines(path);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_NE(std::string::npos, got[0].find("FIRST"));
+  EXPECT_NE(std::string::npos, got[1].find("SECOND"));
+}
+
+TEST(LogWriter, NewLogFileIsPrivate)
+{
+  TempDir dir;
+  const std::string path = dir.file("call.log");
+  const mode_t old = ::umask(0);
+  { LogWriter(path.c_str()).write(0, "BEGIN", "f"); }
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
+// Something else under the log's name leaves the log off and is not touched.
+TEST(LogWriter, OnlyARegularFileIsOpened)
+{
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&, const std::string&)> plant;
+  } cases[] = {
+      {"link to a file",
+       [](const TempDir& d, const std::string& p) {
+         { std::ofstream(d.file("target")) << "keep"; }
+         ASSERT_EQ(0, ::symlink(d.file("target").c_str(), p.c_str()));
+       }},
+      {"dangling link",
+       [](const TempDir& d, const std::string& p) { ASSERT_EQ(0, ::symlink(d.file("target").c_str(), p.c_str())); }},
+      {"directory", [](const TempDir&, const std::string& p) { ASSERT_EQ(0, ::mkdir(p.c_str(), 0700)); }},
+      {"FIFO", [](const TempDir&, const std::string& p) { ASSERT_EQ(0, ::mkfifo(p.c_str(), 0600)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("call.log");
+    c.plant(dir, path);
+    LogWriter log(path.c_str());
+    EXPECT_FALSE(log.enabled());
+    log.write(0, "BEGIN", "f");
+    std::error_code ec;
+    if (std::filesystem::exists(dir.file("target"), ec))
+      EXPECT_EQ("keep", apitest::slurp(dir.file("target")));
+    else
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("target"))));
+  }
 }
 
 TEST(LogWriter, OffWritesNothing)
@@ -270,44 +318,58 @@ protected:
   std::string m_dir;
 };
 
-TEST_F(LogWriterSetting, WithoutTheSettingNoLogIsWritten)
+// Each value of the setting, read once after the first initialisation; the
+// child runs in the scratch directory, where "file" puts morvelan.log.
+TEST_F(LogWriterSetting, SettingChoosesTheMode)
 {
-  const std::string dir = m_dir;
-  EXPECT_EXIT(
-      {
-        ::unsetenv("MRV_API_LOG");
-        if (::chdir(dir.c_str()) != 0)
-          ::_exit(2);
-        LogWriter& log = LogWriter::Get(nullptr);
-        log.write(0, "BEGIN", "mrvInitEx");
-        ::_exit(log.enabled() || &LogWriter::Get("app") != &log ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
-}
-
-TEST_F(LogWriterSetting, TheSettingNamesTheLogFile)
-{
-  const std::string path = m_dir + "/api.log";
-  EXPECT_EXIT(
-      {
-        ::setenv("MRV_API_LOG", path.c_str(), 1);
-        LogWriter::Get(nullptr).write(0, "BEGIN", "mrvInitEx");
-        ::_exit(LogWriter::Get(nullptr).enabled() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  const std::vector<std::string> got = apitest::lines(path);
-  ASSERT_EQ(1u, got.size());
-  EXPECT_NE(std::string::npos, got[0].find("Funkcja: mrvInitEx. tid ")) << got[0];
+  struct Case {
+    const char* value;  // null: unset
+    int mode;
+    bool file;
+  } cases[] = {
+      {nullptr, 0, false}, {"", 0, false}, {"file", 2, true}, {"syslog", 4, false}, {"FILE", 0, false},
+      {"morvelan.log", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    const std::string sub = m_dir + "/" + std::to_string(&c - cases);
+    std::filesystem::create_directory(sub);
+    EXPECT_EXIT(
+        {
+          if (c.value)
+            ::setenv("MORVELAN_CALL_LOG", c.value, 1);
+          else
+            ::unsetenv("MORVELAN_CALL_LOG");
+          if (::chdir(sub.c_str()) != 0)
+            ::_exit(2);
+          LogWriter& log = LogWriter::Get(nullptr);
+          log.write(0, "BEGIN", "mrvInitEx");
+          // Later calls change nothing, the setting included.
+          ::setenv("MORVELAN_CALL_LOG", c.mode == 2 ? "syslog" : "file", 1);
+          const bool same = &LogWriter::Get("app") == &log && log.mode() == c.mode;
+          ::_exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (c.file) {
+      const std::vector<std::string> got = apitest::lines(sub + "/morvelan.log");
+      ASSERT_EQ(1u, got.size());
+      EXPECT_NE(std::string::npos, got[0].find("Funkcja: mrvInitEx. tid ")) << got[0];
+    } else {
+      EXPECT_TRUE(std::filesystem::is_empty(sub));
+    }
+  }
 }
 
 // The configuration record's option check writes its three lines to the call log.
 TEST_F(LogWriterSetting, RecordOptionCheckIsLogged)
 {
-  const std::string path = m_dir + "/record.log";
+  const std::string path = m_dir + "/morvelan.log";
+  const std::string dir = m_dir;
   EXPECT_EXIT(
       {
-        ::setenv("MRV_API_LOG", path.c_str(), 1);
+        ::setenv("MORVELAN_CALL_LOG", "file", 1);
+        if (::chdir(dir.c_str()) != 0)
+          ::_exit(2);
         MRVCfgFile record;
         ::_exit(record.isSuchIntOpt(17) && !record.isSuchIntOpt(15) ? 0 : 1);
       },

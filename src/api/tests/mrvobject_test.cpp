@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "api_testutil.h"
@@ -132,12 +134,14 @@ TEST(MrvDeleteObject, EntryPointLogsBeginAndResult)
     path = inherited;
   } else {
     own = std::make_unique<apitest::TempDir>();
-    path = own->file("api.log");
+    path = own->file("morvelan.log");
     ::setenv(kVar, path.c_str(), 1);
   }
   EXPECT_EXIT(
       {
-        ::setenv("MRV_API_LOG", path.c_str(), 1);
+        ::setenv("MORVELAN_CALL_LOG", "file", 1);
+        if (::chdir(std::filesystem::path(path).parent_path().c_str()) != 0)
+          ::_exit(2);
         std::atomic<int> deaths{0};
         const int a = mrvDeleteObject(nullptr);
         const int b = mrvDeleteObject(static_cast<MRVObject*>(new Probe(&deaths)));

@@ -671,7 +671,9 @@ TEST(ProfileApiVorta, EnumerationChecksArgumentsAndReportsNoDeviceInterface)
 [[noreturn]] void runLoggedCalls(const std::string& dir)
 {
   ::setenv("HOME", dir.c_str(), 1);
-  ::setenv("MRV_API_LOG", (dir + "/api.log").c_str(), 1);
+  ::setenv("MORVELAN_CALL_LOG", "file", 1);
+  if (::chdir(dir.c_str()) != 0)
+    ::_exit(99);
   setDefaultCfgFileName(PROFILE_MEDIA_USER, (dir + "/user.conf").c_str());
   MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
   // The exit code is the number of the first call that failed.
@@ -706,7 +708,7 @@ TEST(ProfileApiVorta, EnumerationChecksArgumentsAndReportsNoDeviceInterface)
   ::_exit(bad);
 }
 
-// The process-wide writer reads MRV_API_LOG once, so the logged calls run in a
+// The process-wide writer reads MORVELAN_CALL_LOG once, so the logged calls run in a
 // re-executed child whose log the parent then reads.
 TEST(ProfileApiLog, CallLogShowsNoSecrets)
 {
@@ -721,19 +723,18 @@ TEST(ProfileApiLog, CallLogShowsNoSecrets)
     dir = own->path();
     ::setenv(kDirVar, dir.c_str(), 1);
   }
-  const std::string log = dir + "/api.log";
+  const std::string log = dir + "/morvelan.log";
   EXPECT_EXIT(runLoggedCalls(dir), ::testing::ExitedWithCode(0), "");
   ::unsetenv(kDirVar);
   const std::string text = apitest::slurp(log);
   ASSERT_FALSE(text.empty());
   for (const char* secret : {"P12KeyBytes42", "RootsPathBytes", "logged.p12", "SrvSecret42", "SrvSecret43", "ProxySecret42"})
     EXPECT_EQ(std::string::npos, text.find(secret)) << secret << " in\n" << text;
-  // The entries are there, with their masked values.
+  // The entries are there; these entry points log no parameters at all.
   for (const char* entry : {"mrvSetProfileAttr", "mrvGetProfileAttr", "mrvAddServer", "mrvAddProxy",
                             "mrvGetProfileByName", "mrvGetProfileCount", "mrvGetProfile", "mrvDeleteObject"})
     EXPECT_NE(std::string::npos, text.find(entry)) << entry;
-  EXPECT_NE(std::string::npos, text.find("***"));
-  EXPECT_NE(std::string::npos, text.find("srvuser"));
+  EXPECT_EQ(std::string::npos, text.find("Parametry"));
 }
 
 }  // namespace
