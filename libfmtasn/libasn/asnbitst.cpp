@@ -248,13 +248,23 @@ int ASNbitstr::getBitFlags() const
 
 bool ASNbitstr::operator==(const ASNbitstr& other) const
 {
-    long n = getBitCount();
+    const long n = getBitCount();
     if (n != other.getBitCount())
         return false;
-    for (long i = 0; i < n; ++i)
-        if ((*this)[i] != other[i])
-            return false;
-    return true;
+    if (n <= 0)
+        return true;
+    // Whole octets at once, then the used bits of a partial last octet; the
+    // unused bits never take part.
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(getMemory()) + 1;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(other.getMemory()) + 1;
+    const long whole = n / 8;
+    if (std::memcmp(a, b, static_cast<std::size_t>(whole)) != 0)
+        return false;
+    const int rest = static_cast<int>(n % 8);
+    if (rest == 0)
+        return true;
+    const unsigned char mask = static_cast<unsigned char>(0xFF00u >> rest);
+    return ((a[whole] ^ b[whole]) & mask) == 0;
 }
 
 ASNbitstr& ASNbitstr::operator=(const ASNbitstr& other)

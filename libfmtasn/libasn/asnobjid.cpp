@@ -68,6 +68,72 @@ long smallValue(const std::string& digits)
     return std::stol(digits.substr(i));
 }
 
+// Arcs of at most 18 digits stay below 2^63: such texts (all real ones) are
+// converted in machine words, with the same checks as the general way.
+const std::size_t kShortArcDigits = 18;
+
+bool shortArcsOnly(const char* text)
+{
+    std::size_t run = 0;
+    for (const char* p = text; *p != 0; ++p) {
+        run = isDigit(*p) ? run + 1 : 0;
+        if (run > kShortArcDigits)
+            return false;
+    }
+    return true;
+}
+
+bool parseShortArc(const char* text, std::size_t& pos, std::uint64_t& arc)
+{
+    const std::size_t start = pos;
+    arc = 0;
+    while (isDigit(text[pos]))
+        arc = arc * 10 + static_cast<std::uint64_t>(text[pos++] - '0');
+    return pos != start;
+}
+
+void encodeShortArc(std::uint64_t v, std::vector<unsigned char>& out)
+{
+    unsigned char digits[10];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<unsigned char>(v & 0x7F);
+        v >>= 7;
+    } while (v != 0);
+    while (n-- > 0)
+        out.push_back(static_cast<unsigned char>(digits[n] | (n != 0 ? 0x80 : 0)));
+}
+
+std::vector<unsigned char> shortTextToBin(const char* text, const char* seps)
+{
+    std::vector<unsigned char> out;
+    std::size_t pos = 0;
+    std::uint64_t first = 0, second = 0;
+    if (!parseShortArc(text, pos, first))
+        return out;
+    const char sep = text[pos];
+    if (sep == 0 || std::strchr(seps, sep) == nullptr)
+        return out;
+    ++pos;
+    if (!parseShortArc(text, pos, second))
+        return out;
+    if (first > 2 || (first < 2 && second > 39))
+        return out;
+    std::vector<unsigned char> enc;
+    enc.reserve(std::strlen(text));
+    encodeShortArc(second + 40 * first, enc);
+    while (text[pos] != 0) {
+        if (text[pos] != sep)
+            return out;
+        ++pos;
+        std::uint64_t arc = 0;
+        if (!parseShortArc(text, pos, arc))
+            return out;
+        encodeShortArc(arc, enc);
+    }
+    return enc;
+}
+
 }  // namespace
 
 long getOidNumberCount(const unsigned char* octets, unsigned long count)
@@ -89,6 +155,8 @@ std::vector<unsigned char> ASNobjectId::convertOidTextToBin(const char* text, co
     if (text == nullptr)
         return out;
     const char* seps = separators != nullptr ? separators : "., ";
+    if (shortArcsOnly(text))
+        return shortTextToBin(text, seps);
     std::size_t pos = 0;
     LvN first, second;
     std::string d1, d2;

@@ -534,10 +534,63 @@ void DistinguishedName::makeReverse()
         PointerList::AddTail(*it);
 }
 
+namespace {
+
+// Character strings that normalising turns into UTF8String with the same octets.
+bool plainString(const ASNany& v)
+{
+    const unsigned char t = v.getTag();
+    return t == 12 || t == 19 || t == 22 || t == 26;
+}
+
+bool sameOctets(const ASNany& a, const ASNany& b)
+{
+    const long n = a.lenOfBody();
+    if (n != b.lenOfBody())
+        return false;
+    return n == 0 || (a.getMemory() != nullptr && b.getMemory() != nullptr &&
+                      std::memcmp(a.getMemory(), b.getMemory(), static_cast<std::size_t>(n)) == 0);
+}
+
+// The comparison of names of equal length without the normalised copies, where
+// it is sure: 1 equal, 0 unequal, -1 the long way decides. Names equal as
+// read are equal (normalising is a function of the value). Names whose
+// relative names hold one attribute each, all of them plain character
+// strings, normalise to the same octets under UTF8String: they are equal
+// exactly when types and octets are.
+int quickCompare(const DistinguishedName& a, const DistinguishedName& b)
+{
+    bool asRead = true;
+    bool plain = true;
+    bool octetsEqual = true;
+    for (__ListPosition *p = a.GetHeadPosition(), *q = b.GetHeadPosition(); p != nullptr && q != nullptr;) {
+        const RDname* x = DistinguishedName::GetNext(p);
+        const RDname* y = DistinguishedName::GetNext(q);
+        if (x->GetCount() != 1 || y->GetCount() != 1)
+            return -1;
+        const AttributeValue* u = RDname::GetAt(x->GetHeadPosition());
+        const AttributeValue* v = RDname::GetAt(y->GetHeadPosition());
+        const bool sameType = u->type == v->type;
+        asRead = asRead && sameType && u->value == v->value;
+        plain = plain && plainString(u->value) && plainString(v->value);
+        octetsEqual = octetsEqual && sameType && sameOctets(u->value, v->value);
+        if (!asRead && !plain)
+            return -1;
+    }
+    if (asRead)
+        return 1;
+    return octetsEqual ? 1 : 0;
+}
+
+}  // namespace
+
 bool DistinguishedName::operator==(const DistinguishedName& other) const
 {
     if (GetCount() != other.GetCount())
         return false;
+    const int quick = quickCompare(*this, other);
+    if (quick >= 0)
+        return quick == 1;
     DistinguishedName a(*this), b(other);
     a.normalize();
     b.normalize();

@@ -361,6 +361,18 @@ int CertificateManager::checkSignatureOnce(const SignedCertificate& issuer, cons
   return r;
 }
 
+int CertificateManager::rememberedCheck(std::string key, const std::function<int()>& check)
+{
+  if (outermost())
+    return check();
+  const auto it = m_signatureMemo.find(key);
+  if (it != m_signatureMemo.end())
+    return it->second;
+  const int r = check();
+  m_signatureMemo.emplace(std::move(key), r);
+  return r;
+}
+
 bool CertificateManager::isCertVerifiedBy(const SignedCertificate& ca, const SignedCertificate& crt)
 {
   if (!(crt.tbsCertificate.issuer == ca.tbsCertificate.subject))

@@ -6,6 +6,7 @@
 #define SRC_CERTMGR_H
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -176,6 +177,11 @@ public:
   // system roots list.
   static long signatureChecks() { return s_signatureChecks.load(); }
   static long systemCertLoads() { return s_systemCertLoads.load(); }
+
+  // A signature check remembered for the outermost search or verification
+  // under way: `key` holds everything the check reads (signed octets,
+  // algorithm, signature value, public key). Outside such a call it just runs.
+  int rememberedCheck(std::string key, const std::function<int()>& check);
 
   int verifyDepth = 0;
 

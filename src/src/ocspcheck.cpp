@@ -4,6 +4,8 @@
 // and the test of a responder candidate.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "LvException.h"
 #include "ZirizException.h"
@@ -282,7 +284,24 @@ int RevocationManager::checkSignature(SignedCertificate& candidate, BasicOCSPRes
     reportError("Odpowiedź OCSP ma niepoprawny format (responderID).");
     return 48;
   }
-  const int r = response.verify(candidate);
+  // Responses met again within one verification (the responder paths of the
+  // certificates above) verify once against the same key.
+  std::vector<char> tbs, algorithm, value, key;
+  int r = 0;
+  if (ctx != nullptr && response.tbsResponseData.writeToVector(tbs) > 0 &&
+      response.signatureAlgorithm.writeToVector(algorithm) > 0 &&
+      response.signature.writeToVector(value) > 0 &&
+      candidate.tbsCertificate.subjectPublicKeyInfo.writeToVector(key) > 0) {
+    std::string memoKey("ocsp");
+    for (const std::vector<char>* part : {&tbs, &algorithm, &value, &key}) {
+      const std::size_t n = part->size();
+      memoKey.append(reinterpret_cast<const char*>(&n), sizeof n);
+      memoKey.append(part->begin(), part->end());
+    }
+    r = ctx->certManager.rememberedCheck(std::move(memoKey), [&] { return response.verify(candidate); });
+  } else {
+    r = response.verify(candidate);
+  }
   if (r == 1) {
     signedBy = true;
     return 0;

@@ -430,7 +430,11 @@ int CertificateManager::verifyOneCertificate(CertificateItem* item, CertificateI
 
   SignedCertRevList* pending = nullptr;
   CRLOrOCSPwithChosenSingleResponse chosen;
-  int r = rev.getCrtStatus(*item, timemark, curTime, strictTime, ocsp.get(), issuer, &pending, offline, &chosen,
+  // The chosen evidence (a copy of the CRL or response) is only asked for when
+  // its time or the evidence itself goes back to the caller.
+  CRLOrOCSPwithChosenSingleResponse* chosenOut =
+      evidenceTimeOut != nullptr || archive != nullptr ? &chosen : nullptr;
+  int r = rev.getCrtStatus(*item, timemark, curTime, strictTime, ocsp.get(), issuer, &pending, offline, chosenOut,
                            const_cast<SignedCertRevList*>(required), refs);
   if (r != 0)
     return r;
@@ -488,7 +492,7 @@ int CertificateManager::verifyOneCertificate(CertificateItem* item, CertificateI
     }
     if (fetched) {
       chosen.clear();
-      r = rev.getCrtStatus(*item, timemark, curTime, strictTime, ocsp.get(), issuer, nullptr, offline, &chosen,
+      r = rev.getCrtStatus(*item, timemark, curTime, strictTime, ocsp.get(), issuer, nullptr, offline, chosenOut,
                            nullptr, refs);
       if (r != 0)
         return r;

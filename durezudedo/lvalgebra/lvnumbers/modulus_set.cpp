@@ -1,5 +1,6 @@
 // LvModulus: reduction data for an options word, and the factorisation.
 #include "LvException.h"
+#include "lvlong.h"
 #include "lvmodulus.h"
 
 namespace {
@@ -48,6 +49,29 @@ LvWordMem powerOfTwoMod(const LvN& n, unsigned int shift, unsigned int words) {
     return out;
 }
 
+// R^2 mod n for R = 2^(64c), from a = 2^64·R mod n (c words, below n): the
+// Montgomery product (x·y/R mod n, fully reduced) of R·2^(64i) and R·2^(64j)
+// is R·2^(64(i+j)), so the bits of c lead from a to R·2^(64c) without a long
+// division.
+LvWordMem squareOfR(const LvWord* m, LvWord mp, unsigned int c, const LvWordMem& a) {
+    LvWordMem acc(a), step(c);
+    for (int bit = 30 - __builtin_clz(c); bit >= 0; --bit) {
+        longMontgomeryMul(step.getWords(), acc.getWords(), acc.getWords(), m, mp, c);
+        if ((c >> bit) & 1u)
+            longMontgomeryMul(acc.getWords(), step.getWords(), a.getWords(), m, mp, c);
+        else
+            acc = step;
+    }
+    return acc;
+}
+
+// `v` (c words) in c + 1 words, the top one zero.
+LvWordMem widened(const LvWordMem& v, unsigned int c) {
+    LvWordMem out(c + 1);
+    longvAssign(out.getWords(), c + 1, v.getWords(), c);
+    return out;
+}
+
 }  // namespace
 
 void LvModulus::addExtOptions(unsigned long options) {
@@ -93,9 +117,11 @@ void LvModulus::addExtOptions(unsigned long options) {
             montMul = type1 ? mr.mul1 : mr.mul;
             montSqr = type1 ? mr.sqr1 : mr.sqr;
         }
+        // R^2 and R^3 (R = 2^(64c)) by Montgomery products, R^3 = R^2·R^2/R.
         montR = powerOfTwoMod(*this, 64 * c, c);
-        montR2 = powerOfTwoMod(*this, 128 * c, c);
-        montR3 = powerOfTwoMod(*this, 192 * c, c);
+        montR2 = squareOfR(words(), montFactor, c, powerOfTwoMod(*this, 64 * (c + 1), c));
+        montR3 = LvWordMem(c);
+        longMontgomeryMul(montR3.getWords(), montR2.getWords(), montR2.getWords(), words(), montFactor, c);
         return;
     }
     reductionKind = 2;
@@ -105,12 +131,22 @@ void LvModulus::addExtOptions(unsigned long options) {
     rsaMul = [](LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp,
                 LvWordLen n) { longMontgomeryMulRsa(r, a, b, m, mp, n); };
     rsaSqr = longMontgomerySqrRsa;
-    rsaR = powerOfTwoMod(*this, 64 * (c + 1), c + 1);
-    rsaR2 = powerOfTwoMod(*this, 128 * (c + 1), c + 1);
-    rsaR3 = powerOfTwoMod(*this, 192 * (c + 1), c + 1);
     // Exponentiation runs in the plain Montgomery form of c words.
+    // With R = 2^(64c) and R' = 2^(64(c+1)) = 2^64·R, the powers follow from
+    // a = R' mod n by Montgomery products of c words rather than long
+    // divisions: R^2 as above, R'^2 = (a·a/R)·R^2/R and R'^3 = R'^2·(a·R^2/R)/R.
     montR = powerOfTwoMod(*this, 64 * c, c);
-    montR2 = powerOfTwoMod(*this, 128 * c, c);
+    const LvWordMem a = powerOfTwoMod(*this, 64 * (c + 1), c);
+    const LvWord* m = words();
+    montR2 = squareOfR(m, montFactor, c, a);
+    LvWordMem aa(c), r2(c), ar(c), r3(c);
+    longMontgomeryMul(aa.getWords(), a.getWords(), a.getWords(), m, montFactor, c);
+    longMontgomeryMul(r2.getWords(), aa.getWords(), montR2.getWords(), m, montFactor, c);
+    longMontgomeryMul(ar.getWords(), a.getWords(), montR2.getWords(), m, montFactor, c);
+    longMontgomeryMul(r3.getWords(), r2.getWords(), ar.getWords(), m, montFactor, c);
+    rsaR = widened(a, c);
+    rsaR2 = widened(r2, c);
+    rsaR3 = widened(r3, c);
 }
 
 void LvModulus::recordFactors(const LvN& f, int stateBits) {

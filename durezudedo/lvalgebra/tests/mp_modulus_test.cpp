@@ -166,6 +166,8 @@ TEST(LvZnTest, RepresentationsAgreeWithBignum) {
     } mods[] = {{"plain", LvModulus(bnToN(N.get()), 0)},
                 {"montgomery", LvModulus(bnToN(N.get()), 8)},
                 {"rsa kind", LvModulus(bnToN(N.get()), 0x10)},
+                {"rsa kind, top word partly used", LvModulus(bnToN(P.get()), 0x10)},
+                {"rsa kind, one word", LvModulus(LvN("0xf1ea5eed0000003d"), 0x10)},
                 {"special P-256", LvModulus(P256, 0x29)},
                 {"montgomery 5 words", LvModulus(bnToN(P.get()), 9)},
                 {"even", LvModulus(bnToN(N.get()) * 2u, 8)}};

@@ -87,6 +87,35 @@ TEST(ASNobjectIdText, RandomIdentifiersAgreeWithOpenssl)
     }
 }
 
+TEST(ASNobjectIdText, ArcsAroundEighteenDigits)
+{
+    struct Case {
+        const char* text;
+        const char* canonical;  // null: refused
+    } cases[] = {
+        {"1.2.999999999999999999", "1.2.999999999999999999"},
+        {"1.2.1000000000000000000", "1.2.1000000000000000000"},
+        {"2.999999999999999999", "2.999999999999999999"},
+        {"2.9999999999999999999", "2.9999999999999999999"},
+        {"1.2.000000000000000007.5", "1.2.7.5"},
+        {"1.2.0000000000000000007.5", "1.2.7.5"},
+        {"1.39.18446744073709551615", "1.39.18446744073709551615"},
+        {"000000000000000001.000000000000000039", "1.39"},
+        {"0.000000000000000040", nullptr},
+        {"0.0000000000000000040", nullptr},
+        {"000000000000000003.1", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> bin = ASNobjectId::convertOidTextToBin(c.text);
+        if (c.canonical == nullptr) {
+            EXPECT_TRUE(bin.empty()) << c.text;
+            continue;
+        }
+        ASSERT_FALSE(bin.empty()) << c.text;
+        EXPECT_EQ(opensslText(bin), c.canonical) << c.text;
+    }
+}
+
 TEST(ASNobjectIdText, HugeArcsRoundTrip)
 {
     // 2^70 = 1180591620717411303424

@@ -305,6 +305,39 @@ TEST(ASNbitstrBuild, BitsNormalizeAndCompare)
     EXPECT_NE(assertionText([&] { p.build(3); }).find("Assertion ! ( flags & ASN_FLAG_CONST ) failed in libfmtasn/libasn/asnbitst"),
               std::string::npos);
 
+    // Equality looks at the used bits only, octets of long strings included.
+    struct EqCase {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const EqCase cases[] = {
+        {"03 03 00 AB CD", "03 03 00 AB CD", true},
+        {"03 03 00 AB CD", "03 03 00 AB CC", false},   // the last bit
+        {"03 03 00 2B CD", "03 03 00 AB CD", false},   // the first bit
+        {"03 03 03 AB C8", "03 03 03 AB CF", true},    // padding only
+        {"03 03 03 AB C8", "03 03 03 AB C0", false},   // the last used bit
+        {"03 02 00 AB", "03 03 00 AB 00", false},      // lengths
+        {"03 03 01 AB CC", "03 03 00 AB CC", false},   // bit counts
+        {"03 01 00", "03 01 00", true},
+    };
+    for (const EqCase& k : cases) {
+        std::vector<char> da = hexBytes(k.a), db = hexBytes(k.b);
+        ASNbitstr a(0), b(0);
+        ASSERT_GT(readHex(a, da, -1, ASN_FLAG_CONST), 0) << k.a;
+        ASSERT_GT(readHex(b, db, -1, ASN_FLAG_CONST), 0) << k.b;
+        EXPECT_EQ(a == b, k.equal) << k.a << " vs " << k.b;
+        EXPECT_EQ(b == a, k.equal) << k.b << " vs " << k.a;
+    }
+    std::string longBits(300, '\x5A');
+    ASNbitstr la(0), lb(0);
+    la.build(longBits.data(), static_cast<long>(longBits.size()), 0);
+    lb.build(longBits.data(), static_cast<long>(longBits.size()), 0);
+    EXPECT_TRUE(la == lb);
+    longBits[211] = '\x5B';
+    lb.build(longBits.data(), static_cast<long>(longBits.size()), 0);
+    EXPECT_FALSE(la == lb);
+
     // A string whose bits are an encoding.
     ASNinteger inner(0);
     inner = 5ULL;

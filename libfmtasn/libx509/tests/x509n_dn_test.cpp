@@ -295,6 +295,36 @@ TEST(DistinguishedNameText, EqualityLookupsAndCopies)
     ASSERT_NE(u8.addAttribute(5, "\xC5\x81\x62", -1), nullptr);
     EXPECT_TRUE(bmp == u8);
     EXPECT_TRUE(t61 == u8);
+    // Names equal as read, equal only once a later value is normalised, and
+    // unequal in the last value.
+    struct Eq {
+        int tag;
+        const char* org;
+        bool equal;
+    };
+    const Eq eqCases[] = {{19, "Org", true}, {12, "Org", true}, {19, "Orh", false}, {19, "Or", false}};
+    for (const Eq& k : eqCases) {
+        DistinguishedName x;
+        ASSERT_NE(x.addAttribute(0, 19, reinterpret_cast<const unsigned char*>("PL"), 2), nullptr);
+        ASSERT_NE(x.addAttribute(5, k.tag, reinterpret_cast<const unsigned char*>(k.org),
+                                 static_cast<unsigned long>(std::strlen(k.org))),
+                  nullptr);
+        EXPECT_EQ(a == x, k.equal) << k.tag << " " << k.org;
+        EXPECT_EQ(x == a, k.equal) << k.tag << " " << k.org;
+    }
+    // The same octets under another attribute type; a BMPString first makes
+    // the later values go the long way.
+    DistinguishedName title;
+    ASSERT_NE(title.addAttribute(0, 19, reinterpret_cast<const unsigned char*>("PL"), 2), nullptr);
+    ASSERT_NE(title.addAttribute(6, 19, reinterpret_cast<const unsigned char*>("Org"), 3), nullptr);
+    EXPECT_FALSE(a == title);
+    DistinguishedName bmpFirst, utfFirst;
+    ASSERT_NE(bmpFirst.addAttribute(5, 30, reinterpret_cast<const unsigned char*>("\x00\x41"), 2), nullptr);
+    ASSERT_NE(bmpFirst.addAttribute(5, 19, reinterpret_cast<const unsigned char*>("Org"), 3), nullptr);
+    ASSERT_NE(utfFirst.addAttribute(5, "A", 1), nullptr);
+    ASSERT_NE(utfFirst.addAttribute(5, "Org", 3), nullptr);
+    EXPECT_TRUE(bmpFirst == utfFirst);
+    EXPECT_TRUE(utfFirst == bmpFirst);
 
     DistinguishedName n;
     ASSERT_TRUE(n.build("CN=a,O=x,CN=b", -1, 0x800));

@@ -29,14 +29,16 @@ namespace {
 template <class Body>
 void element(InfoFile& w, const char* caption, Body body)
 {
-    w.writeOpeningTag(caption);
+    // The name is converted once for both tags.
+    const InfoFile::Tag tag(caption);
+    w.writeOpeningTag(tag);
     try {
         body();
     } catch (...) {
-        w.writeClosingTag(caption);
+        w.writeClosingTag(tag);
         throw;
     }
-    w.writeClosingTag(caption);
+    w.writeClosingTag(tag);
 }
 
 // Makes the writer bare for the duration of `body` and clears the flag at the

@@ -164,6 +164,9 @@ public:
         convertToTag(name, caption.c_str());
         return insertMarkup("</" + name + ">");
     }
+    // The same for a name converted already.
+    Position writeOpeningTag(const Tag& tag) { return insertMarkup("<" + tag.name + ">"); }
+    Position writeClosingTag(const Tag& tag) { return insertMarkup("</" + tag.name + ">"); }
     // Closes the element most recently opened by a Tag, if still open.
     void writeEndingBracket()
     {
