@@ -130,6 +130,9 @@ struct MRVctx {
     *copy = *crl;
     netStoreCrls.push_back(std::move(copy));
   }
+  // Moves the net store into the databases: 0, 100 or 158; what was not moved
+  // stays for the next attempt (defined in src/api/installapi.cpp).
+  int moveFromNetStoreToDB();
 
   // PINs stored for the key manager, by kind: 1 signing token, 2 decryption
   // token, 8 additional trusted-CA store, 16 signing key. A PIN marked external
@@ -138,8 +141,12 @@ struct MRVctx {
     KMPin value;
     bool stored = false;
     bool external = false;
+    // When the PIN was stored (seconds since the epoch), 0 when none is.
+    long long storedAt = 0;
   };
   StoredPin pins[4];
+  // When the signing PIN was first stored in this session, 0 when not.
+  long long sessionStart = 0;
   // Seconds a PIN stays remembered after use; 0: forgotten once handed out.
   long pinRememberSeconds = 0;
   // Marks of the key manager: keep the cached signing PIN after use (set when

@@ -6,6 +6,43 @@
 #include "mrventry.h"
 #include "mrvobject.h"
 #include "profileapi.h"
+#include "optapi.h"
+
+// ---------------------------------------------------------------- options and library information
+
+int mrvSetOption(MRVctx* mrvCtx, long id, long value) noexcept
+{
+  return calllog::callInteger("mrvSetOption", [&] { return mrvSetOptionAPI(mrvCtx, id, value); });
+}
+
+int mrvGetOption(MRVctx* mrvCtx, long id, long* out) noexcept
+{
+  return calllog::callInteger("mrvGetOption", [&] { return mrvGetOptionAPI(mrvCtx, id, out); });
+}
+
+const char* mrvGetTextOption(MRVctx* mrvCtx, long id) noexcept
+{
+  calllog::begin("mrvGetTextOption");
+  const char* result = calllog::guarded([&] { return mrvGetTextOptionAPI(mrvCtx, id); });
+  if (calllog::enabled())
+    calllog::endText("mrvGetTextOption", result);
+  return result;
+}
+
+int mrvSetTextOption(MRVctx* mrvCtx, long id, const char* text) noexcept
+{
+  return calllog::callInteger("mrvSetTextOption", [&] { return mrvSetTextOptionAPI(mrvCtx, id, text); });
+}
+
+int mrvSetTokenSn(MRVctx* mrvCtx, const char* ident, int first) noexcept
+{
+  return calllog::callInteger("mrvSetTokenSn", [&] { return mrvSetTokenSnAPI(mrvCtx, ident, first); });
+}
+
+int mrvLibraryInfo(char* buf, int len) noexcept
+{
+  return calllog::callInteger("mrvLibraryInfo", [&] { return mrvLibraryInfoAPI(buf, len); });
+}
 
 // ---------------------------------------------------------------- buffers and objects
 
@@ -334,4 +371,73 @@ int mrvEnumerateVorta(unsigned char* pos, long vortaType, long vortaSubType, con
   return calllog::callInteger("mrvEnumerateVorta", [&] {
     return mrvEnumerateVortaAPI(pos, vortaType, vortaSubType, dbPath, vortaLibPath, pp);
   });
+}
+
+// ---------------------------------------------------------------- contexts, PINs and authentication
+
+#include "ctxapi.h"
+#include "pinapi.h"
+
+int mrvInitEx(MRVctx** out, MrvProfile* profile) noexcept
+{
+  return calllog::callInteger("mrvInitEx", [&] { return mrvInitExAPI(out, profile); });
+}
+
+int mrvCloneCtx(MRVctx* ctx, MRVctx** out) noexcept
+{
+  return calllog::callInteger("mrvCloneCtx", [&] { return mrvCloneCtxAPI(ctx, out); });
+}
+
+int mrvDeinit(MRVctx* ctx) noexcept
+{
+  return calllog::callInteger("mrvDeinit", [&] { return mrvDeinitAPI(ctx); });
+}
+
+int mrvIsKeyDevPresent(MRVctx* ctx) noexcept
+{
+  return calllog::callInteger("mrvIsKeyDevPresent", [&] { return mrvIsKeyDevPresentAPI(ctx); });
+}
+
+int mrvStorePINUtf8(MRVctx* ctx, long type, const char* pin) noexcept
+{
+  return calllog::callInteger("mrvStorePINUtf8", [&] { return mrvStorePINUtf8API(ctx, type, pin); });
+}
+
+int mrvStorePIN(MRVctx* ctx, long type, const char* pin) noexcept
+{
+  return calllog::callInteger("mrvStorePIN", [&] { return mrvStorePINAPI(ctx, type, pin); });
+}
+
+int mrvCleanPIN(MRVctx* ctx, long mask) noexcept
+{
+  return calllog::callInteger("mrvCleanPIN", [&] { return mrvCleanPINAPI(ctx, mask); });
+}
+
+int mrvAuthenticateEx(MRVctx* ctx, int reserved) noexcept
+{
+  return calllog::callInteger("mrvAuthenticateEx", [&] { return mrvAuthenticateExAPI(ctx, reserved); });
+}
+
+// ---------------------------------------------------------------- installing certificates and CRLs
+
+#include "installapi.h"
+
+int mrvInstallMemCrt(MRVctx* ctx, const char* data, int size, int flag, long* count) noexcept
+{
+  return calllog::callInteger("mrvInstallMemCrt", [&] { return mrvInstallMemCrtAPI(ctx, data, size, flag, count); });
+}
+
+int mrvInstallFileCrt(MRVctx* ctx, const char* path, int flag, long* count) noexcept
+{
+  return calllog::callInteger("mrvInstallFileCrt", [&] { return mrvInstallFileCrtAPI(ctx, path, flag, count); });
+}
+
+int mrvInstallMemCrl(MRVctx* ctx, const char* data, int size, int flag) noexcept
+{
+  return calllog::callInteger("mrvInstallMemCrl", [&] { return mrvInstallMemCrlAPI(ctx, data, size, flag); });
+}
+
+int mrvInstallFileCrl(MRVctx* ctx, const char* path, int flag) noexcept
+{
+  return calllog::callInteger("mrvInstallFileCrl", [&] { return mrvInstallFileCrlAPI(ctx, path, flag); });
 }

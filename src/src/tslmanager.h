@@ -3,6 +3,7 @@
 #ifndef SRC_TSLMANAGER_H
 #define SRC_TSLMANAGER_H
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -18,6 +19,10 @@ public:
   void setProxy(const char* address, int port, const char* user, const char* password);
   // True until a proxy of the manager's own is set.
   bool usesSystemProxySettings() const;
+  // Trusted lists are downloaded with the external tool "wget" instead of the
+  // built-in HTTP client; process-wide, off until set.
+  void setUseWget(bool on) { m_useWget = on; }
+  bool useWget() const { return m_useWget; }
 
   TSLManager(const TSLManager&) = delete;
   TSLManager& operator=(const TSLManager&) = delete;
@@ -32,6 +37,7 @@ private:
   std::string m_user;
   std::string m_password;
   bool m_useSystemSettings = true;
+  std::atomic<bool> m_useWget{false};
 };
 
 #endif

@@ -1,0 +1,402 @@
+// Contexts end to end through the logged entry points: a SoftHSM token profile
+// and a PKCS#12 key-file profile are initialised, given PINs, authenticated,
+// probed, cloned and ended; the failures a caller meets on the way (bad
+// arguments, a wrong PIN, an absent token, a module that does not load) come
+// back as their codes.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/api/ctxapi.h"
+#include "src/api/mrventry.h"
+#include "src/api/mrvctx.h"
+#include "src/api/pinapi.h"
+#include "src/pkcs11/pkcs11dev.h"
+#include "src/src/mrvprofile.h"
+#include "suite_cli.h"
+#include "suite_env.h"
+
+namespace {
+
+constexpr const char* kModule = "/usr/lib/softhsm/libsofthsm2.so";
+constexpr const char* kPin = "1234";
+
+std::string le8(std::int64_t v)
+{
+  std::string s(8, '\0');
+  std::memcpy(&s[0], &v, 8);
+  return s;
+}
+
+std::string reportOf(const MRVctx* ctx)
+{
+  if (ctx->reportMem.pBuf == nullptr || ctx->reportMem.len <= 0)
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(ctx->reportMem.pBuf), static_cast<std::size_t>(ctx->reportMem.len));
+}
+
+// Material shared by the suite: a SoftHSM token "main" holding an EC key with
+// its certificate, and a PKCS#12 key file, both under PIN 1234.
+class Material {
+public:
+  Material()
+  {
+    suitetest::writeFile(dir.file("softhsm2.conf"), "directories.tokendir = " + dir.path() +
+                                                        "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+    conf_.reset(new suitetest::EnvScope("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str()));
+    const std::string tool =
+        std::string("pkcs11-tool --module ") + kModule + " --login --pin " + kPin + " --token-label main ";
+    const std::vector<std::string> commands = {
+        "mkdir -p tokens",
+        std::string("softhsm2-util --init-token --free --label main --so-pin 12345678 --pin ") + kPin,
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -subj /CN=ca "
+        "-days 30 -out ca.crt",
+        "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout t.key -subj /CN=u -out t.csr",
+        tool + "--keypairgen --key-type EC:prime256v1 --id 01 --label k01",
+        tool + "--read-object --type pubkey --id 01 -o pub.der",
+        "openssl pkey -pubin -inform DER -in pub.der -out pub.pem",
+        "printf 'keyUsage=digitalSignature\\n' > ext.cnf",
+        "openssl x509 -req -in t.csr -CA ca.crt -CAkey ca.key -days 30 -force_pubkey pub.pem -subj /CN=alice "
+        "-extfile ext.cnf -outform DER -out cert.der",
+        tool + "--write-object cert.der --type cert --id 01 --label c01",
+        // The key file: an RSA key certified by the same CA.
+        "openssl req -new -newkey rsa:2048 -nodes -keyout soft.key -subj /CN=bob -out soft.csr",
+        "openssl x509 -req -in soft.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out soft.pem",
+        std::string("openssl pkcs12 -export -legacy -in soft.pem -inkey soft.key -passout pass:") + kPin +
+            " -out soft.p12",
+    };
+    for (const std::string& c : commands) {
+      std::string out;
+      if (!suitetest::run(dir, c, out)) {
+        failed = c + "\n" + out;
+        break;
+      }
+    }
+    PKCS11Device::unloadHandles();
+  }
+  ~Material() { PKCS11Device::unloadHandles(); }
+
+  suitetest::ScratchDir dir;
+  std::string failed;
+
+private:
+  std::unique_ptr<suitetest::EnvScope> conf_;
+};
+
+class CoreCtx : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { material_ = new Material; }
+  static void TearDownTestSuite()
+  {
+    delete material_;
+    material_ = nullptr;
+  }
+  void SetUp() override
+  {
+    ASSERT_TRUE(material_->failed.empty()) << material_->failed;
+    home_.reset(new suitetest::EnvScope("HOME", scratch.path().c_str()));
+    run_.reset(new suitetest::EnvScope("XDG_RUNTIME_DIR", scratch.path().c_str()));
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) != nullptr)
+      oldCwd_ = buf;
+    ASSERT_EQ(0, chdir(scratch.path().c_str()));
+  }
+  void TearDown() override
+  {
+    for (MRVctx* c : live)
+      EXPECT_EQ(0, mrvDeinit(c));
+    PKCS11Device::unloadHandles();
+    if (!oldCwd_.empty())
+      (void)chdir(oldCwd_.c_str());
+  }
+
+  static MrvProfile* tokenProfile(const std::string& module, const std::string& label)
+  {
+    MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS11);
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("CORE_CTX_TOKEN")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS11_LIB, module));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(0)));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, label));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01')));
+    return p;
+  }
+  static MrvProfile* fileProfile()
+  {
+    MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("CORE_CTX_FILE")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, material_->dir.file("soft.p12")));
+    return p;
+  }
+  // mrvInitEx, expecting `want`; the context is ended by TearDown.
+  MRVctx* init(MrvProfile* p, int want)
+  {
+    MRVctx* ctx = nullptr;
+    EXPECT_EQ(want, mrvInitEx(&ctx, p));
+    if (ctx != nullptr)
+      live.push_back(ctx);
+    return ctx;
+  }
+
+  static inline Material* material_ = nullptr;
+  suitetest::ScratchDir scratch;
+  std::vector<MRVctx*> live;
+
+private:
+  std::unique_ptr<suitetest::EnvScope> home_, run_;
+  std::string oldCwd_;
+};
+
+// Both kinds of profile go the whole way; a clone carries the PINs, their
+// times and the authentication over, starts with an empty report, works on its
+// own and outlives its source.
+TEST_F(CoreCtx, ProfilesAuthenticateCloneAndEnd)
+{
+  struct Row {
+    const char* name;
+    bool token;
+    int initResult;
+  } rows[] = {
+      {"SoftHSM token", true, 2},
+      {"PKCS#12 key file", false, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MRVctx* ctx = init(r.token ? tokenProfile(kModule, "main") : fileProfile(), r.initResult);
+    ASSERT_NE(nullptr, ctx);
+    EXPECT_EQ(1, ctx->initDone);
+    EXPECT_EQ(0x5u, ctx->funAvailable);
+    // Probing the device needs authentication first.
+    EXPECT_EQ(22, mrvIsKeyDevPresent(ctx));
+
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+    EXPECT_NE(0, ctx->pins[0].storedAt);
+    EXPECT_EQ(ctx->pins[0].storedAt, ctx->sessionStart);
+    ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
+    EXPECT_EQ(1, ctx->authDone);
+    ASSERT_NE(nullptr, ctx->userCert);
+    EXPECT_NE(0u, ctx->funAvailable & 0x2) << "the certificate signs";
+    if (r.token) {
+      EXPECT_EQ(0, mrvIsKeyDevPresent(ctx));
+    }
+
+    mrvAddTextToReport(ctx, "before the clone", -1);
+    MRVctx* clone = nullptr;
+    ASSERT_EQ(0, mrvCloneCtx(ctx, &clone));
+    ASSERT_NE(nullptr, clone);
+    live.insert(live.begin(), clone);
+    EXPECT_NE(ctx, clone);
+    EXPECT_EQ(1, clone->initDone);
+    EXPECT_EQ(1, clone->authDone);
+    EXPECT_EQ(ctx->funAvailable, clone->funAvailable);
+    EXPECT_TRUE(reportOf(clone).empty());
+    ASSERT_NE(nullptr, clone->profile);
+    EXPECT_NE(ctx->profile, clone->profile) << "the clone owns a copy of the profile";
+    EXPECT_EQ(ctx->sessionStart, clone->sessionStart);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(ctx->pins[i].stored, clone->pins[i].stored) << i;
+      EXPECT_EQ(ctx->pins[i].storedAt, clone->pins[i].storedAt) << i;
+      EXPECT_EQ(std::string(ctx->pins[i].value.data(), ctx->pins[i].value.size()),
+                std::string(clone->pins[i].value.data(), clone->pins[i].value.size()))
+          << i;
+    }
+    ASSERT_NE(nullptr, clone->userCert);
+    EXPECT_NE(ctx->userCert, clone->userCert) << "a deep copy";
+    EXPECT_TRUE(*ctx->userCert == *clone->userCert);
+
+    // The clone authenticates on its own and survives its source.
+    EXPECT_EQ(0, mrvAuthenticateEx(clone, 0));
+    live.erase(live.end() - 1);
+    EXPECT_EQ(0, mrvDeinit(ctx));
+    if (r.token) {
+      EXPECT_EQ(0, mrvIsKeyDevPresent(clone));
+    }
+    live.erase(live.begin());
+    EXPECT_EQ(0, mrvDeinit(clone));
+  }
+}
+
+// The ways authentication fails: a wrong PIN (its cache wiped, so it is not
+// offered again), no token with the profile's key (the context still counts
+// as authenticated then), and for the key file a wrong password.
+TEST_F(CoreCtx, AuthenticationFailuresGiveTheirCodes)
+{
+  struct Row {
+    const char* name;
+    bool token;
+    const char* label;
+    const char* pin;
+    int result;
+    int authDone;
+  } rows[] = {
+      {"wrong token PIN", true, "main", "918273", 46, 0},
+      {"no token with the label", true, "nosuchtoken", kPin, 131, 1},
+      {"wrong key-file password", false, nullptr, "918273", 46, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MRVctx* ctx = init(r.token ? tokenProfile(kModule, r.label) : fileProfile(), r.token ? 2 : 0);
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, r.pin));
+    EXPECT_EQ(r.result, mrvAuthenticateEx(ctx, 0));
+    EXPECT_EQ(r.authDone, ctx->authDone);
+    if (r.result == 46) {
+      EXPECT_FALSE(ctx->pins[0].stored);
+      EXPECT_EQ(0, ctx->pins[0].storedAt);
+      EXPECT_EQ(0, ctx->sessionStart);
+      EXPECT_EQ(std::string::npos, reportOf(ctx).find(r.pin));
+    }
+    EXPECT_EQ(0, mrvDeinit(ctx));
+    live.pop_back();
+    PKCS11Device::unloadHandles();
+  }
+}
+
+// A token deleted after authentication: SoftHSM still lists its slot and
+// fails the token query, which the probe answers as a communication error.
+TEST_F(CoreCtx, TokenRemovedAfterAuthenticationIsAbsent)
+{
+  const std::string tool =
+      std::string("pkcs11-tool --module ") + kModule + " --login --pin " + kPin + " --token-label gone ";
+  std::string out;
+  ASSERT_TRUE(suitetest::run(material_->dir,
+                             std::string("softhsm2-util --init-token --free --label gone --so-pin 12345678 --pin ") +
+                                 kPin + " && " + tool + "--keypairgen --key-type EC:prime256v1 --id 01 --label k01 && " +
+                                 tool + "--write-object cert.der --type cert --id 01 --label c01",
+                             out))
+      << out;
+  PKCS11Device::unloadHandles();
+  MRVctx* ctx = init(tokenProfile(kModule, "gone"), 2);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
+  ASSERT_EQ(0, mrvIsKeyDevPresent(ctx));
+  ASSERT_TRUE(suitetest::run(material_->dir, "softhsm2-util --delete-token --token gone", out)) << out;
+  EXPECT_EQ(44, mrvIsKeyDevPresent(ctx));
+}
+
+// A module that shows no token at all: authentication answers 43 and leaves
+// the context authenticated.
+TEST_F(CoreCtx, NoTokenInAnySlotIsAbsent)
+{
+  const std::string module = FAKEP11_PATH;
+  void* fake = dlopen(module.c_str(), RTLD_NOW);
+  ASSERT_NE(nullptr, fake) << module;
+  auto reset = reinterpret_cast<void (*)()>(dlsym(fake, "fakep11_reset"));
+  auto set = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
+  ASSERT_TRUE(reset != nullptr && set != nullptr);
+  reset();
+  set("slots", 0);
+  MRVctx* ctx = init(tokenProfile(module, "main"), 2);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  EXPECT_EQ(43, mrvAuthenticateEx(ctx, 0));
+  EXPECT_EQ(1, ctx->authDone);
+  EXPECT_EQ(0, mrvDeinit(ctx));
+  live.clear();
+  reset();
+  PKCS11Device::unloadHandles();
+  dlclose(fake);
+}
+
+// Initialisation refuses what it cannot use and hands out no context then; the
+// profile is deleted on every path (the sanitizer's leak check sees it).
+TEST_F(CoreCtx, InitialisationFailuresHandOutNoContext)
+{
+  MRVctx* const sentinel = reinterpret_cast<MRVctx*>(0x1);
+  struct Row {
+    const char* name;
+    bool nullOut;
+    MrvProfile* profile;
+    int result;
+  } rows[] = {
+      {"no profile", false, nullptr, 20},
+      {"no output", true, fileProfile(), 20},
+      {"module that does not load", false, tokenProfile(scratch.file("missing.so"), "main"), 130},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MRVctx* out = sentinel;
+    EXPECT_EQ(r.result, mrvInitEx(r.nullOut ? nullptr : &out, r.profile));
+    EXPECT_EQ(sentinel, out);
+  }
+}
+
+// Bad arguments and foreign handles are answered before anything is touched.
+TEST_F(CoreCtx, ArgumentsAndHandlesAreChecked)
+{
+  MRVctx* ctx = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, ctx);
+  char foreign[64] = "not a context";
+  MRVctx* bogus = reinterpret_cast<MRVctx*>(foreign);
+  MRVctx* out = nullptr;
+  EXPECT_EQ(20, mrvCloneCtx(nullptr, &out));
+  EXPECT_EQ(20, mrvCloneCtx(ctx, nullptr));
+  EXPECT_EQ(21, mrvCloneCtx(bogus, &out));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(20, mrvDeinit(nullptr));
+  EXPECT_EQ(21, mrvDeinit(bogus));
+  EXPECT_EQ(21, mrvIsKeyDevPresent(bogus));
+  EXPECT_EQ(21, mrvAuthenticateEx(bogus, 0));
+  EXPECT_EQ(21, mrvStorePIN(bogus, 1, kPin));
+  EXPECT_EQ(21, mrvCleanPIN(bogus, 1));
+  EXPECT_STREQ("not a context", foreign);
+}
+
+// Which PIN types may be stored and cleaned, and what a clean leaves behind.
+TEST_F(CoreCtx, PinsAreStoredAndCleanedByType)
+{
+  MRVctx* ctx = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, ctx);
+  struct StoreRow {
+    long type;
+    const char* pin;
+    int result;
+  } stores[] = {
+      {1, "1111", 0}, {2, "2222", 0}, {8, "", 0}, {16, "1616", 0},
+      {4, "x", 20},   {64, "x", 20},  {0, "x", 20}, {1, nullptr, 20},
+  };
+  for (const StoreRow& s : stores) {
+    SCOPED_TRACE(s.type);
+    EXPECT_EQ(s.result, mrvStorePIN(ctx, s.type, s.pin));
+    EXPECT_EQ(s.result, mrvStorePINUtf8(ctx, s.type, s.pin));
+  }
+  EXPECT_TRUE(ctx->pins[2].stored) << "an empty PIN is stored empty";
+  EXPECT_EQ(0u, ctx->pins[2].value.size());
+  EXPECT_EQ(121, mrvStorePIN(ctx, 1, std::string(32768, '7').c_str()));
+  EXPECT_TRUE(ctx->pins[0].stored) << "a refused PIN leaves the old one";
+
+  EXPECT_EQ(20, mrvCleanPIN(ctx, 0x04));
+  EXPECT_TRUE(ctx->pins[0].stored);
+  EXPECT_EQ(0, mrvCleanPIN(ctx, 0x01 | 0x10 | 0x40));
+  for (int slot : {0, 3}) {
+    EXPECT_FALSE(ctx->pins[slot].stored) << slot;
+    EXPECT_EQ(0u, ctx->pins[slot].value.size()) << slot;
+    EXPECT_EQ(0, ctx->pins[slot].storedAt) << slot;
+  }
+  EXPECT_EQ(0, ctx->sessionStart);
+  EXPECT_TRUE(ctx->pins[1].stored) << "types not in the mask stay";
+  EXPECT_EQ(0, mrvCleanPIN(ctx, 0x5b));
+  for (const MRVctx::StoredPin& p : ctx->pins)
+    EXPECT_FALSE(p.stored);
+}
+
+// A reserved argument is refused inside the report level, which is closed.
+TEST_F(CoreCtx, AuthenticationRefusesReservedFlags)
+{
+  MRVctx* ctx = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, ctx);
+  EXPECT_EQ(137, mrvAuthenticateEx(ctx, 1));
+  const std::string report = reportOf(ctx);
+  EXPECT_NE(std::string::npos, report.find("<RaportInicjowaniaPakietu>")) << report;
+  EXPECT_NE(std::string::npos, report.find("</RaportInicjowaniaPakietu>")) << report;
+  EXPECT_EQ(0, ctx->authDone);
+}
+
+}  // namespace
