@@ -8,19 +8,20 @@
 #include "libut/ZirizException.h"
 #include "src/api/callframe.h"
 #include "src/api/crtapi.h"
+#include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
 #include "src/api/zirizbuffer.h"
 
 namespace {
 
-const int kOk = 0;
-const int kInvPar = 20;      // EMRV_API_INV_PAR
-const int kOpenInFile = 56;  // EMRV_OP_INFILE
-const int kInvCrtFmt = 73;   // EMRV_INV_CRT_FMT
-const int kInternal = 141;   // EMRV_INTERNAL_ERROR
-const int kUnknownExc = 161; // EMRV_UNKNOWN_EXCEPTION
-const int kMem = 100;        // EMRV_MEM
-const int kCrlNotFound = 102; // EMRV_CRL_NOT_FOUND
+using mrvrc::kOk;
+using mrvrc::kInvPar;
+using mrvrc::kOpenInFile;
+using mrvrc::kInvCrtFmt;
+constexpr int kInternal = mrvrc::kInternalError;
+constexpr int kUnknownExc = mrvrc::kUnknownException;
+using mrvrc::kMem;
+using mrvrc::kCrlNotFound;
 
 }  // namespace
 

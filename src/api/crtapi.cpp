@@ -16,6 +16,7 @@
 #include "libut/ZirizException.h"
 #include "src/api/MrvApiException.h"
 #include "src/api/callframe.h"
+#include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
 #include "src/api/zirizbuffer.h"
 #include "src/src/conv_xml.h"
@@ -23,15 +24,15 @@
 
 namespace {
 
-const int kOk = 0;
-const int kInvPar = 20;         // EMRV_API_INV_PAR
-const int kNotInited = 22;      // EMRV_API_NOT_INITED
-const int kOpenInFile = 56;     // EMRV_OP_INFILE
-const int kInvCrtFmt = 73;      // EMRV_INV_CRT_FMT
-const int kMem = 100;           // EMRV_MEM
-const int kBuffTooShort = 120;  // EMRV_BUFF_TO_SHORT
-const int kInternal = 141;      // EMRV_INTERNAL_ERROR
-const int kUnknownExc = 161;    // EMRV_UNKNOWN_EXCEPTION
+using mrvrc::kOk;
+using mrvrc::kInvPar;
+using mrvrc::kNotInited;
+using mrvrc::kOpenInFile;
+using mrvrc::kInvCrtFmt;
+using mrvrc::kMem;
+using mrvrc::kBuffTooShort;
+constexpr int kInternal = mrvrc::kInternalError;
+constexpr int kUnknownExc = mrvrc::kUnknownException;
 
 // The context-free frame: the body's own result, 141 with the assertion text
 // kept, 100 for memory exhaustion, 161 for any other exception.

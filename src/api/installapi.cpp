@@ -13,18 +13,18 @@
 
 namespace {
 
-const int kOk = 0;
-const int kNotInited = 22;       // EMRV_API_NOT_INITED
-const int kOpenInFile = 56;      // EMRV_OP_INFILE
-const int kInvCrtFmt = 73;       // EMRV_INV_CRT_FMT
-const int kOldCrl = 87;          // EMRV_OLD_CRL
-const int kInvCrlFmt = 88;       // EMRV_INV_CRL_FMT
-const int kMem = 100;            // EMRV_MEM
-const int kDb = 158;             // EMRV_DB
-const int kCrlNotValidYet = 198; // EMRV_CRL_NOT_VALID_YET
-const int kCrlInvSign = 199;     // EMRV_CRL_INV_SIGN
-const int kCrlPathBuild = 200;   // EMRV_CRL_PATH_BUILD_ERROR
-const int kCrlVerifErr = 201;    // EMRV_CRL_VERIF_ERR
+using mrvrc::kOk;
+using mrvrc::kNotInited;
+using mrvrc::kOpenInFile;
+using mrvrc::kInvCrtFmt;
+using mrvrc::kOldCrl;
+using mrvrc::kInvCrlFmt;
+using mrvrc::kMem;
+using mrvrc::kDb;
+using mrvrc::kCrlNotValidYet;
+using mrvrc::kCrlInvSign;
+using mrvrc::kCrlPathBuild;
+using mrvrc::kCrlVerifErr;
 
 [[noreturn]] void assertionFailed()
 {

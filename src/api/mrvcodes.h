@@ -376,6 +376,19 @@ constexpr int kCrdCom = 44;             // EMRV_CRD_COM
 constexpr int kInternalError = 141;     // EMRV_INTERNAL_ERROR
 constexpr int kVrtDllFncLoad = 145;     // EMRV_VRT_DLL_FNC_LOAD_ERR
 constexpr int kUnknownException = 161;  // EMRV_UNKNOWN_EXCEPTION
+constexpr int kOpenInFile = 56;          // EMRV_OP_INFILE
+constexpr int kInvCrtFmt = 73;           // EMRV_INV_CRT_FMT
+constexpr int kOldCrl = 87;              // EMRV_OLD_CRL
+constexpr int kInvCrlFmt = 88;           // EMRV_INV_CRL_FMT
+constexpr int kMem = 100;                // EMRV_MEM
+constexpr int kCrlNotFound = 102;        // EMRV_CRL_NOT_FOUND
+constexpr int kBuffTooShort = 120;       // EMRV_BUFF_TO_SHORT
+constexpr int kDb = 158;                 // EMRV_DB
+constexpr int kSigNotSupported = 159;    // EMRV_SIG_NOT_SUPPORTED
+constexpr int kCrlNotValidYet = 198;     // EMRV_CRL_NOT_VALID_YET
+constexpr int kCrlInvSign = 199;         // EMRV_CRL_INV_SIGN
+constexpr int kCrlPathBuild = 200;       // EMRV_CRL_PATH_BUILD_ERROR
+constexpr int kCrlVerifErr = 201;        // EMRV_CRL_VERIF_ERR
 }  // namespace mrvrc
 
 // ---------------------------------------------------------------- text functions
