@@ -69,7 +69,7 @@ int mrvCompareValidityTimesAPI(const SignedCertificate* a, const SignedCertifica
 
 // The sum of the values (1 << bit number) of the key-usage bits set.
 int mrvCertGetKeyUsageAPI(const SignedCertificate* cert, unsigned long* bits);
-// A specification word: per key-usage value v, bit v is the wanted state and
+// A key-usage requirement word: per key-usage value v, bit v is the wanted state and
 // bit v << 16 says it matters; states 1 required, 2 forbidden, 3 either.
 int mrvSetKeyUsageInSpecAPI(unsigned long* usageWord, long bit, int state);
 int mrvGetKeyUsageFromSpecAPI(unsigned long usageWord, long bit, int* state);
