@@ -553,35 +553,35 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
   // Trusted lists are not consulted yet: they accept nothing.
   log(0, "CertificateManager::buildPath. Certificate isn't verified by nqual TSL.");
 
-  int r = anchorOutcome(isVerifiedByRoot(path, m_ctx->keyManager.certsWithDesc, c, aki));
-  if (r == 0) {
-    log(0, "CertificateManager::buildPath. Certificate is verified by root.");
-    return CM_OK;
-  }
-  if (r == 1) {
-    log(3, "CertificateManager::buildPath. Memory error.");
-    return CM_NO_MEMORY;
-  }
-  if (r == 10) {
-    log(3, "CertificateManager::buildPath. There was a verification error.");
-    return CM_NO_PATH;
-  }
-  log(0, "CertificateManager::buildPath. Certificate isn't verified by root.");
-
-  if (includeSystemCertificates) {
-    r = anchorOutcome(isVerifiedByRoot(path, systemCertificates(), c, aki));
+  // One list of anchors: CM_OK, CM_NO_MEMORY or CM_NO_PATH ends the build,
+  // -1 goes on to the next source.
+  const auto byAnchors = [&](const std::vector<SignedCertificateWithDesc>& anchors, const char* verified) {
+    const int r = anchorOutcome(isVerifiedByRoot(path, anchors, c, aki));
     if (r == 0) {
-      log(0, "CertificateManager::buildPath. Certificate is verified by system root.");
-      return CM_OK;
+      log(0, verified);
+      return static_cast<int>(CM_OK);
     }
     if (r == 1) {
       log(3, "CertificateManager::buildPath. Memory error.");
-      return CM_NO_MEMORY;
+      return static_cast<int>(CM_NO_MEMORY);
     }
     if (r == 10) {
       log(3, "CertificateManager::buildPath. There was a verification error.");
-      return CM_NO_PATH;
+      return static_cast<int>(CM_NO_PATH);
     }
+    return -1;
+  };
+  int anchored =
+      byAnchors(m_ctx->keyManager.certsWithDesc, "CertificateManager::buildPath. Certificate is verified by root.");
+  if (anchored >= 0)
+    return anchored;
+  log(0, "CertificateManager::buildPath. Certificate isn't verified by root.");
+
+  if (includeSystemCertificates) {
+    anchored =
+        byAnchors(systemCertificates(), "CertificateManager::buildPath. Certificate is verified by system root.");
+    if (anchored >= 0)
+      return anchored;
     log(0, "CertificateManager::buildPath. Certificate isn't verified by system root.");
   }
 
