@@ -4,6 +4,7 @@
 #include "LvException.h"
 #include "LvOctMem.h"
 #include "LvRbg.h"
+#include "lvnumbers/lvmontexp.h"
 
 namespace lvrsa_detail {
 
@@ -44,6 +45,24 @@ LvZn privatePower(const LvRsaPrivateKey& key, const LvZn& x) {
     return s;
 }
 
+LvN publicPower(const LvN& x, const LvN& e, const LvModulus& n) {
+    const int kind = n.getReductionKind();
+    if ((kind == 1 || kind == 2) && e.bits() <= 64 && n.getMontR2().count() == n.digits() &&
+        x < n) {
+        const unsigned int c = n.digits();
+        LvWordMem mem(2 * c);
+        LvWord* xw = mem.getWords();
+        LvWord* r = xw + c;
+        longvAssign(xw, c, x.words(), x.digits());
+        longMontExpPublic(r, xw, e.bits() ? e.asUI() : 0, n.words(), n.getMontFactor(),
+                          n.getMontR2().getWords(), c);
+        return LvN(r, c);
+    }
+    LvZn z(x, n);
+    z ^= e;
+    return z.asLvN();
+}
+
 void checkPrivateResult(const LvRsaPrivateKey& key, const LvZn& s, const LvZn& x) {
     if (key.getE() == 0u) {
         // Without CRT data there is no factorisation to leak through a fault.
@@ -51,8 +70,7 @@ void checkPrivateResult(const LvRsaPrivateKey& key, const LvZn& s, const LvZn& x
         LV_THROW(LvNotInitException, "There is no public exponent to check the private result.",
                  "void checkPrivateResult(const LvRsaPrivateKey&, const LvZn&, const LvZn&)");
     }
-    const LvZn back = s ^ key.getE();
-    if (back.asLvN() != x.asLvN())
+    if (publicPower(s.asLvN(), key.getE(), key.getN()) != x.asLvN())
         LV_THROW(LvInvalidKeyException, "Private key operation gave a wrong result.",
                  "void checkPrivateResult(const LvRsaPrivateKey&, const LvZn&, const LvZn&)");
 }

@@ -19,6 +19,10 @@ void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b);
 // s = x^d mod n (modulo p and q separately when the key carries CRT data).
 LvZn privatePower(const LvRsaPrivateKey& key, const LvZn& x);
 
+// x^e mod n for 0 <= x < n and a public exponent e: on the words of n in its
+// Montgomery form when e fits in a word (the RSA exponents), else through LvZn.
+LvN publicPower(const LvN& x, const LvN& e, const LvModulus& n);
+
 // Checks s^e = x before a private result leaves the scheme, so that a faulty
 // key or a computation fault cannot hand out a value that reveals p or q.
 void checkPrivateResult(const LvRsaPrivateKey& key, const LvZn& s, const LvZn& x);

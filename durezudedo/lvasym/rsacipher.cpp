@@ -41,9 +41,7 @@ unsigned int rawEncrypt(const LvRsaPublicKey* key, const LvOctet* m, unsigned in
     if (cMax < k) LV_THROW(LvArgumentRangeException, "Buffer for cipher text is too short.", FN);
     const LvN mv(m, mLen, 0);
     if (mv >= key->getN()) LV_THROW(LvMessageToLongException, "Message you are trying to encrypt is too long.", FN);
-    LvZn x(mv, key->getN());
-    x ^= key->getE();
-    x.asLvN().asOctetString(c, k, true);
+    publicPower(mv, key->getE(), key->getN()).asOctetString(c, k, true);
     return k;
 }
 

@@ -2,41 +2,6 @@
 #include "LvException.h"
 #include "lvrsaprivateop.h"
 #include "lvrsasig.h"
-#include "lvnumbers/lvlong.h"
-
-namespace {
-
-// s^e mod n for an odd one-word e > 1 on a modulus in Montgomery form: the powers
-// run in Montgomery form and the last product takes s itself, so the result comes
-// out plain without a conversion.
-LvN publicPower(const LvN& s, unsigned int e, const LvModulus& n) {
-    const unsigned int c = n.digits();
-    const LvWord* m = n.words();
-    const LvWord mf = n.getMontFactor();
-    const LvMontMul mul = n.getMontMul();
-    const LvMontSqr sqr = n.getMontSqr();
-    const LvZn sm(s, n);
-    const LvWord* sr = sm.getV().getWords();
-    LvWordMem mem(4 * c);
-    LvWord* x = mem.getWords();
-    LvWord* plain = x + c;
-    LvWord* t = plain + c;
-    longAssign(x, sr, c);
-    longvAssign(plain, c, s.words(), s.digits());
-    int bit = 31;
-    while (!((e >> bit) & 1u)) --bit;
-    while (bit-- > 0) {
-        sqr(t, x, m, mf, c);
-        longAssign(x, t, c);
-        if ((e >> bit) & 1u) {
-            mul(t, x, bit ? sr : plain, m, mf, c);
-            longAssign(x, t, c);
-        }
-    }
-    return LvN(x, c);
-}
-
-}  // namespace
 
 bool LvRsaSig::publicOperation(const LvOctet* signature, unsigned int signatureLen, LvOctMem& out) const {
     if (!publicKey || !publicKey->isReady())
@@ -52,13 +17,7 @@ bool LvRsaSig::publicOperation(const LvOctet* signature, unsigned int signatureL
     if (s >= n) return false;
     const LvN& e = publicKey->getE();
     out.reallocate(k);
-    if (n.getReductionKind() == 1 && e.bits() <= 32 && e.isOdd() && e.bits() > 1) {
-        publicPower(s, (unsigned int)e.asUI(), n).asOctetString(out, k, true);
-        return true;
-    }
-    LvZn m(s, n);
-    m ^= e;
-    m.asLvN().asOctetString(out, k, true);
+    lvrsa_detail::publicPower(s, e, n).asOctetString(out, k, true);
     return true;
 }
 

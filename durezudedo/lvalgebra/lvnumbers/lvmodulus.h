@@ -43,6 +43,8 @@ public:
     bool hasRsaData() const { return (factorState & 0xE) == 0xE; }
     int getReductionKind() const { return reductionKind; }
     LvWord getMontFactor() const { return montFactor; }
+    // W^(2c) mod n for the c words of n, in both Montgomery kinds.
+    const LvWordMem& getMontR2() const { return montR2; }
     LvMontMul getMontMul() const { return montMul; }
     LvMontSqr getMontSqr() const { return montSqr; }
     LvMontMul getRsaMul() const { return rsaMul; }

@@ -1,4 +1,5 @@
-// Exponentiation in Montgomery form on words for secret exponents (not public).
+// Exponentiation in Montgomery form on words (not public): fixed windows for
+// secret exponents, left to right for one-word public exponents.
 #ifndef LVALGEBRA_LVMONTEXP_H
 #define LVALGEBRA_LVMONTEXP_H
 
@@ -12,6 +13,13 @@
 void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWords,
                       unsigned int bits, const LvWord* m, LvWord mp, const LvWord* one,
                       const LvWord* rr, LvWordLen n);
+
+// r = x^e mod m for a public one-word exponent e, m odd of n words (top word
+// non-zero), x < m and rr = W^(2n) mod m: left to right on the bits of e, with the
+// values kept in n words as in longMontExpFixed. The time follows e, not x. r must
+// not overlap x.
+void longMontExpPublic(LvWord* r, const LvWord* x, LvWord e, const LvWord* m, LvWord mp,
+                       const LvWord* rr, LvWordLen n);
 
 // r = table[d] for `size` entries of n words (n a multiple of four), reading every
 // entry, with AVX2 vectors (mont_select_avx2.cpp; only where the processor has AVX2).

@@ -160,9 +160,11 @@ void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWo
 
     const unsigned int windows = (bits + w - 1) / w;
     selectEntry(acc, table, size, exponentBits(e, eWords, (windows - 1) * w, w), n);
+    // The entry is read before the window's squarings: the vector reads of the
+    // table then overlap the integer work of the first squaring.
     for (unsigned int j = windows - 1; j-- > 0;) {
-        for (unsigned int k = 0; k < w; ++k) mont.sqr(acc, acc);
         selectEntry(sel, table, size, exponentBits(e, eWords, j * w, w), n);
+        for (unsigned int k = 0; k < w; ++k) mont.sqr(acc, acc);
         mont.mul(acc, acc, sel);
     }
     // Out of Montgomery form: a product with the plain 1 gives at most m (m itself
@@ -174,4 +176,50 @@ void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWo
     for (LvWordLen i = 0; i < n; ++i) sel[i] = lvw::subb(r[i], m[i], br);
     const LvWord keep = 0 - (br ^ 1);  // all ones: r ≥ m, take the difference
     for (LvWordLen i = 0; i < n; ++i) r[i] ^= (r[i] ^ sel[i]) & keep;
+}
+
+void longMontExpPublic(LvWord* r, const LvWord* x, LvWord e, const LvWord* m, LvWord mp,
+                       const LvWord* rr, LvWordLen n) {
+    if (e == 0) {
+        longClear(r, n);
+        r[0] = n == 1 && m[0] == 1 ? 0 : 1;
+        return;
+    }
+    LvWordMem mem(4 * n + 2);
+    LvWord* xm = mem.getWords();
+    LvWord* plain = xm + n;
+#ifdef LV_HAVE_ADX_KERNEL
+    const bool adx = n >= 4 && lvcpu::hasMulxAdx;
+#else
+    const bool adx = false;
+#endif
+    const Mont mont{m, mp, n, plain + n, adx};
+    longAssign(plain, x, n);
+    mont.mul(xm, x, rr);
+    longAssign(r, xm, n);
+    // Left to right from below the top bit; the product for bit 0 takes the plain x,
+    // which takes the power out of Montgomery form. An even e ends with a product
+    // by the plain 1 instead.
+    int bit = 63 - __builtin_clzll(e);
+    if (bit == 0) {
+        longClear(plain, n);
+        plain[0] = 1;
+        mont.mul(r, r, plain);
+    }
+    while (bit-- > 0) {
+        mont.sqr(r, r);
+        if ((e >> bit) & 1u) {
+            mont.mul(r, r, bit ? xm : plain);
+        } else if (bit == 0) {
+            longClear(plain, n);
+            plain[0] = 1;
+            mont.mul(r, r, plain);
+        }
+    }
+    // A product with a plain factor below m is below 2m: one masked subtraction of m
+    // (the base may be a secret, as in the check of a decryption).
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < n; ++i) plain[i] = lvw::subb(r[i], m[i], br);
+    const LvWord keep = 0 - (br ^ 1);
+    for (LvWordLen i = 0; i < n; ++i) r[i] ^= (r[i] ^ plain[i]) & keep;
 }

@@ -13,17 +13,22 @@ template <unsigned V>
 __attribute__((target("avx2"))) inline void selectPass(LvWord* r, const LvWord* table,
                                                        unsigned int size, LvWord d,
                                                        LvWordLen n) {
+    // The loops over the vectors are unrolled so that the accumulators stay in
+    // registers (kept in memory, every entry waited for the previous one's store).
     __m256i acc[V];
+#pragma GCC unroll 8
     for (unsigned q = 0; q < V; ++q) acc[q] = _mm256_setzero_si256();
     const __m256i want = _mm256_set1_epi64x((long long)d);
     for (unsigned int j = 0; j < size; ++j) {
         const __m256i mask = _mm256_cmpeq_epi64(_mm256_set1_epi64x((long long)j), want);
         const LvWord* entry = table + (size_t)j * n;
+#pragma GCC unroll 8
         for (unsigned q = 0; q < V; ++q) {
             const __m256i v = _mm256_loadu_si256((const __m256i*)(entry + 4 * q));
             acc[q] = _mm256_or_si256(acc[q], _mm256_and_si256(v, mask));
         }
     }
+#pragma GCC unroll 8
     for (unsigned q = 0; q < V; ++q) _mm256_storeu_si256((__m256i*)(r + 4 * q), acc[q]);
 }
 

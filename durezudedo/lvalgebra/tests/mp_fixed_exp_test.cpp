@@ -187,6 +187,41 @@ TEST(MpFixedExpTest, ProductsOfOperandsBelowWordPower) {
     }
 }
 
+// The public-exponent power against BIGNUM on both paths: bases 0, 1, 2, m − 1 and
+// random; exponents 0 and 1, the short RSA ones, an even one (its last step is
+// the product by the plain 1), every bit set and a random word.
+TEST(MpFixedExpTest, PublicPowersAgainstBignum) {
+    Rng rng(65537);
+    const bool saved = lvcpu::hasMulxAdx;
+    const LvWord exponents[] = {0, 1, 3, 17, 65537, 0x10000, ONES, rng.next()};
+    for (unsigned int size : SIZES) {
+        const size_t n = size / 64;
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, n, shape);
+            const Words rr = powerOfW(2 * (unsigned int)n, m);
+            Words zero(n, 0), one(n, 0), two(n, 0), last = m;
+            one[0] = 1;
+            two[0] = 2;
+            last[0] -= 1;
+            const Words bases[] = {zero, one, modOf(two, m), last, modOf(rng.words(n), m)};
+            for (const Words& x : bases) {
+                for (LvWord e : exponents) {
+                    const Words want = expOf(x, Words(1, e), m);
+                    for (int path = 0; path < 2; ++path) {
+                        lvcpu::hasMulxAdx = path ? saved : false;
+                        Words r(n, ONES);
+                        longMontExpPublic(r.data(), x.data(), e, m.data(), longMontFactor(m[0]),
+                                          rr.data(), (LvWordLen)n);
+                        lvcpu::hasMulxAdx = saved;
+                        EXPECT_EQ(hexOf(r), hexOf(want)) << size << " " << SHAPE_NAMES[shape]
+                                                         << " e=" << e << " path " << path;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The processor kernels give the same powers as the portable loops, word for word.
 TEST(MpFixedExpTest, ProcessorPathMatchesPortable) {
     if (!lvcpu::hasMulxAdx) GTEST_SKIP() << "no MULX/ADX path on this processor or it is switched off";
