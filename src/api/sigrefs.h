@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "LvHash.h"
+#include "algmap.h"
 #include "asngent.h"
 #include "asnint.h"
+#include "asnoids.h"
 #include "crl.h"
 #include "dname.h"
 #include "ocspresp.h"
@@ -45,18 +47,26 @@ public:
     return digestMatches(*crl, hash, digest);
   }
 
+  // The digest of the object's DER (its kept encoding when it has one) with
+  // `hash` equals the first digest-length octets of `digest`. A recorded value
+  // shorter than the algorithm's digest, or an algorithm without a known
+  // length, matches nothing: a short value would match by chance.
   static bool digestMatches(const ASNobject& o, LvHashAlgo hash, const std::vector<unsigned char>& digest)
   {
-    if (digest.empty() || digest.size() > 64)
+    int n = 0;
+    if (digestToOidAndLen(hash, nullptr, &n) == nullptr || n <= 0 || n > 64 ||
+        digest.size() < static_cast<std::size_t>(n))
       return false;
     unsigned char buf[64];
     o.computeDigest(hash, buf, sizeof buf);
-    return std::equal(digest.begin(), digest.end(), buf);
+    return std::equal(digest.begin(), digest.begin() + n, buf);
   }
 };
 
 // A reference to one OCSP response: producedAt and the responder (by name or
-// by key, as recorded), and optionally the digest of the response.
+// by key, as recorded), and optionally the digest of the response: over the
+// basic response in the basic form, over the complete response in the
+// complete form (which some XML signatures reference).
 class SignatureOcspRef {
 public:
   ASNgenTime producedAt;
@@ -84,6 +94,23 @@ public:
           !std::equal(responderKey.begin(), responderKey.end(), reinterpret_cast<const unsigned char*>(k.getMemory())))
         return false;
     }
+    return !hasDigest || SignatureCrlRef::digestMatches(*r, hash, digest);
+  }
+
+  // The complete response carries a basic response that matches producedAt
+  // and responder; the digest, when recorded, is over the complete response.
+  bool isReferenceOf(const OCSPResponse* r) const
+  {
+    if (r == nullptr || !r->responseBytesPresent || r->responseBytes.inner.responseType != OID_PKIX_OCSP_BASIC)
+      return false;
+    const ASNoctstr& octets = r->responseBytes.inner.response;
+    BasicOCSPResponse basic;
+    if (basic.readFromOctStr(&octets, 0) <= 0)
+      return false;
+    SignatureOcspRef withoutDigest(*this);
+    withoutDigest.hasDigest = false;
+    if (!withoutDigest.isReferenceOf(&basic))
+      return false;
     return !hasDigest || SignatureCrlRef::digestMatches(*r, hash, digest);
   }
 };

@@ -4,10 +4,14 @@
 // certificate and revocation values of the long-term forms and one revocation
 // value (a CRL or an OCSP response). Header-only, so that src/src can use them
 // without linking the API.
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "LvHash.h"
+#include "algmap.h"
 #include "asnint.h"
 #include "crl.h"
 #include "dname.h"
@@ -39,17 +43,33 @@ public:
   std::list<std::shared_ptr<CrlOrOcspValue>> values;
 };
 
-// A reference of a signature to a certificate: the issuer name and serial
-// number of the certificate it designates.
+// A reference of a signature to a certificate: the digest of the
+// certificate's DER and, when recorded, the issuer name and serial number of
+// the certificate it designates.
 class SignatureCrtRef {
 public:
+  LvHashAlgo hash = LV_HASH_DHF_ALGO_SHA256;
+  std::vector<unsigned char> digest;
+  bool hasIssuerSerial = false;
   DistinguishedName issuer;
   ASNinteger serial;
 
-  // The reference designates the certificate: same issuer name and serial number.
+  // The reference designates the certificate: the same issuer name and serial
+  // number when recorded, then the digest decides. A recorded value shorter
+  // than the algorithm's digest matches nothing.
   bool isReferenceOf(const SignedCertificate* cert) const
   {
-    return cert != nullptr && cert->tbsCertificate.issuer == issuer && cert->tbsCertificate.serialNumber == serial;
+    if (cert == nullptr)
+      return false;
+    if (hasIssuerSerial && !(cert->tbsCertificate.issuer == issuer && cert->tbsCertificate.serialNumber == serial))
+      return false;
+    int n = 0;
+    if (digestToOidAndLen(hash, nullptr, &n) == nullptr || n <= 0 || n > 64 ||
+        digest.size() < static_cast<std::size_t>(n))
+      return false;
+    unsigned char buf[64];
+    cert->computeDigest(hash, buf, sizeof buf);
+    return std::equal(digest.begin(), digest.begin() + n, buf);
   }
 };
 
