@@ -7,9 +7,9 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libxml2-dev libxslt1-dev libcurl4-openssl-dev libssl-dev libldap-dev
   libzip-dev zipcmp zipmerge ziptool gsoap libgsoap-dev libcpptoml-dev libinih-dev
-  zlib1g-dev libpcsclite-dev libtomcrypt-dev libboost-dev
-  openssl ca-certificates python3 python3-cryptography python3-cryptography-vectors ldap-utils
-  locales libnss3-dev libxml2-utils softhsm2 opensc gnutls-bin iproute2 libp11-kit-dev sqlite3 slapd vsftpd
+  zlib1g-dev libpcsclite-dev libtomcrypt-dev libboost-dev tinyproxy
+  openssl ca-certificates python3 python3-cryptography python3-cryptography-vectors python3-asn1crypto ldap-utils
+  locales libnss3-dev libxml2-utils softhsm2 opensc faketime gnutls-bin testssl.sh iproute2 libp11-kit-dev sqlite3 slapd vsftpd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -10,6 +10,7 @@
 #include "src/api/crtapi.h"
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
+#include "src/api/mrvobject.h"
 #include "src/api/zirizbuffer.h"
 
 namespace {
@@ -30,7 +31,7 @@ int mrvAllocateCrlFromMemAPI(const void* data, long size, SignedCertRevList** ou
   if (data == nullptr || out == nullptr || size <= 0)
     return kInvPar;
   MemFile in(const_cast<void*>(data), size, 0, 0);
-  return mrvAllocateFromGF(&in, out);
+  return mrvHandOut(mrvAllocateFromGF(&in, out), out);
 }
 
 int mrvAllocateCrlFromFileAPI(const char* path, SignedCertRevList** out)
@@ -40,7 +41,7 @@ int mrvAllocateCrlFromFileAPI(const char* path, SignedCertRevList** out)
   File f;
   if (f.open(path, "rb") != 0)
     return kOpenInFile;
-  return mrvAllocateFromGF(&f, out);
+  return mrvHandOut(mrvAllocateFromGF(&f, out), out);
 }
 
 int mrvGetCopyOfCrlIssuerDnAPI(const SignedCertRevList* crl, DistinguishedName** out)
@@ -51,7 +52,7 @@ int mrvGetCopyOfCrlIssuerDnAPI(const SignedCertRevList* crl, DistinguishedName**
     std::unique_ptr<DistinguishedName> copy(new DistinguishedName);
     *copy = crl->tbsCertList.issuer;
     *out = copy.release();
-    return kOk;
+    return mrvHandOut(kOk, out);
   } catch (const ZirizException& e) {
     ZirizTextBuffer::getInstance()->setZirizTxt(e.what());
     return kInternal;

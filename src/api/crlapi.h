@@ -20,3 +20,14 @@ class SignedCertificate;
 int mrvGetVerifiedCrlForIssuerAPI(MRVctx* ctx, const DistinguishedName* issuer, long arl, char** der, int* len);
 // The same for the issuer of `cert`, an ARL when `cert` is a CA certificate.
 int mrvGetVerifiedCrlAPI(MRVctx* ctx, const SignedCertificate* cert, char** der, int* len);
+
+// The logged entry points of the CRL calls (src/api/mrventry_install.cpp).
+extern "C" {
+int mrvAllocateCrlFromMem(const void* data, long size, SignedCertRevList** out) noexcept;
+int mrvAllocateCrlFromFile(const char* path, SignedCertRevList** out) noexcept;
+int mrvGetCopyOfCrlIssuerDn(const SignedCertRevList* crl, DistinguishedName** out) noexcept;
+int mrvGetCrlLastUpdate(const SignedCertRevList* crl, long* year, long* month, long* day, long* hour, long* minute,
+                        long* second) noexcept;
+int mrvGetVerifiedCrlForIssuer(MRVctx* ctx, const DistinguishedName* issuer, long arl, char** der, int* len) noexcept;
+int mrvGetVerifiedCrl(MRVctx* ctx, const SignedCertificate* cert, char** der, int* len) noexcept;
+}

@@ -18,7 +18,9 @@
 #include "src/api/callframe.h"
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
+#include "src/api/mrvobject.h"
 #include "src/api/zirizbuffer.h"
+#include "src/src/certmgr.h"
 #include "src/src/conv_xml.h"
 #include "src/src/dnutils.h"
 
@@ -305,7 +307,7 @@ int mrvAllocateCertFromMemAPI(const void* data, long size, SignedCertificate** o
   if (data == nullptr || out == nullptr || size <= 0)
     return kInvPar;
   MemFile in(const_cast<void*>(data), size, 0, 0);
-  return mrvAllocateFromGF(&in, out);
+  return mrvHandOut(mrvAllocateFromGF(&in, out), out);
 }
 
 int mrvAllocateCertFromFileAPI(const char* path, SignedCertificate** out)
@@ -315,7 +317,7 @@ int mrvAllocateCertFromFileAPI(const char* path, SignedCertificate** out)
   File f;
   if (openForReading(f, path) != kOk)
     return kOpenInFile;
-  return mrvAllocateFromGF(&f, out);
+  return mrvHandOut(mrvAllocateFromGF(&f, out), out);
 }
 
 int mrvAllocateDnFromMemAPI(const void* data, long size, DistinguishedName** out)
@@ -331,7 +333,7 @@ int mrvAllocateDnFromMemAPI(const void* data, long size, DistinguishedName** out
     if (r <= 0)
       return kInvCrtFmt;
     *out = dn.release();
-    return kOk;
+    return mrvHandOut(kOk, out);
   });
 }
 
@@ -340,7 +342,7 @@ int mrvAllocateCertsFromMemAPI(const void* data, long size, CertListFormat forma
   if (data == nullptr || out == nullptr || size <= 0)
     return kInvPar;
   MemFile in(const_cast<void*>(data), size, 0, 0);
-  return mrvAllocateCertsFromGF(&in, format, out);
+  return mrvHandOut(mrvAllocateCertsFromGF(&in, format, out), out);
 }
 
 int mrvAllocateCertsFromFileAPI(const char* path, CertListFormat format, CertificateList** out)
@@ -350,7 +352,7 @@ int mrvAllocateCertsFromFileAPI(const char* path, CertListFormat format, Certifi
   File f;
   if (openForReading(f, path) != kOk)
     return kOpenInFile;
-  return mrvAllocateCertsFromGF(&f, format, out);
+  return mrvHandOut(mrvAllocateCertsFromGF(&f, format, out), out);
 }
 
 int mrvNofCertsOnListAPI(const CertificateList* list, long* count)
@@ -370,7 +372,7 @@ int mrvGetCopyOfCertFromListAPI(const CertificateList* list, long index, SignedC
     if (c == nullptr)
       return kInvPar;
     *out = new SignedCertificate(*c);
-    return kOk;
+    return mrvHandOut(kOk, out);
   });
 }
 
@@ -380,7 +382,7 @@ static int copyDn(const DistinguishedName& dn, DistinguishedName** out)
     std::unique_ptr<DistinguishedName> copy(new DistinguishedName);
     *copy = dn;
     *out = copy.release();
-    return kOk;
+    return mrvHandOut(kOk, out);
   });
 }
 
@@ -429,6 +431,16 @@ int mrvAreDNsEqualAPI(const DistinguishedName* a, const DistinguishedName* b, lo
     return kInvPar;
   return guarded([&] {
     *out = *a == *b ? 1 : 0;
+    return kOk;
+  });
+}
+
+int mrvIsCertVerifiedByAPI(const SignedCertificate* issuer, const SignedCertificate* cert, long* out)
+{
+  if (issuer == nullptr || cert == nullptr || out == nullptr)
+    return kInvPar;
+  return guarded([&] {
+    *out = CertificateManager::isCertVerifiedBy(*issuer, *cert) ? 1 : 0;
     return kOk;
   });
 }
@@ -769,6 +781,7 @@ int mrvXmlStringToDnAPI(const char* text, DistinguishedName** out)
     return kInvPar;
   return guarded([&] {
     *out = new DistinguishedName;
+    mrvHandOut(kOk, out);
     XmlStringToDn(text, **out);
     return kOk;
   });

@@ -57,6 +57,10 @@ int mrvDeleteBufferAPI(void* buf, long len);
 
 int mrvAreZedesEqualAPI(const SignedCertificate* a, const SignedCertificate* b, long* out);
 int mrvAreDNsEqualAPI(const DistinguishedName* a, const DistinguishedName* b, long* out);
+// 1 when `cert` was issued by `issuer`: its issuer name is the issuer's
+// subject, its authority key identifier (when present) points to the issuer,
+// and its signature verifies with the issuer's key.
+int mrvIsCertVerifiedByAPI(const SignedCertificate* issuer, const SignedCertificate* cert, long* out);
 // 1 for a self-signed CA certificate whose signature verifies with its own key.
 int mrvIsCAAutoCertAPI(const SignedCertificate* cert, long* out);
 // -1 before notBefore, 1 after notAfter, 0 within (both ends included).
@@ -97,3 +101,37 @@ struct MRVctx;
 // is true or one certificate serves both, else for decryption. 22 before the
 // context is authenticated.
 int mrvClearSetUserCrtAndKeysAPI(MRVctx* ctx, bool signing);
+
+// The logged entry points of the certificate calls (src/api/mrventry_install.cpp).
+extern "C" {
+int mrvAllocateCertFromMem(const void* data, long size, SignedCertificate** out) noexcept;
+int mrvAllocateCertFromFile(const char* path, SignedCertificate** out) noexcept;
+int mrvAllocateDnFromMem(const void* data, long size, DistinguishedName** out) noexcept;
+int mrvAllocateCertsFromMem(const void* data, long size, CertListFormat format, CertificateList** out) noexcept;
+int mrvAllocateCertsFromFile(const char* path, CertListFormat format, CertificateList** out) noexcept;
+int mrvNofCertsOnList(const CertificateList* list, long* count) noexcept;
+int mrvGetCopyOfCertFromList(const CertificateList* list, long index, SignedCertificate** out) noexcept;
+int mrvGetCopyOfIssuerDn(const SignedCertificate* cert, DistinguishedName** out) noexcept;
+int mrvGetCopyOfSubjectDn(const SignedCertificate* cert, DistinguishedName** out) noexcept;
+int mrvAreZedesEqual(const SignedCertificate* a, const SignedCertificate* b, long* out) noexcept;
+int mrvAreDNsEqual(const DistinguishedName* a, const DistinguishedName* b, long* out) noexcept;
+int mrvIsCertVerifiedBy(const SignedCertificate* issuer, const SignedCertificate* cert, long* out) noexcept;
+int mrvIsCAAutoCert(const SignedCertificate* cert, long* out) noexcept;
+int mrvCertIsInValidityPeriod(const SignedCertificate* cert, long year, long month, long day, long hour, long minute,
+                              long second, long* out) noexcept;
+int mrvGetCertValidityTime(const SignedCertificate* cert, unsigned long which, long* year, long* month, long* day,
+                           long* hour, long* minute, long* second) noexcept;
+int mrvCompareValidityTimes(const SignedCertificate* a, const SignedCertificate* b, bool notAfter,
+                            long* out) noexcept;
+int mrvCertGetKeyUsage(const SignedCertificate* cert, unsigned long* bits) noexcept;
+int mrvSetKeyUsageInSpec(unsigned long* usageWord, long bit, int state) noexcept;
+int mrvGetKeyUsageFromSpec(unsigned long usageWord, long bit, int* state) noexcept;
+int mrvCertGetExtKeyUsageCount(const SignedCertificate* cert, unsigned long* count) noexcept;
+int mrvCertGetExtKeyUsage(const SignedCertificate* cert, long index, char* buf, long* len) noexcept;
+int mrvCertGetSubjectAltNameCount(const SignedCertificate* cert, long* count) noexcept;
+int mrvCertGetSubjectAltName(const SignedCertificate* cert, int index, GeneralNameTypes* type, char** text) noexcept;
+int mrvGetSubjKeyId(const SignedCertificate* cert, void** out, long* len) noexcept;
+int mrvDnToXmlString(DistinguishedName* dn, void** out, long* len) noexcept;
+int mrvXmlStringToDn(const char* text, DistinguishedName** out) noexcept;
+int mrvClearSetUserCrtAndKeys(MRVctx* ctx, bool signing) noexcept;
+}

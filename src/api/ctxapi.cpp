@@ -1,14 +1,26 @@
 // Making, cloning and ending contexts, and the key-device presence test.
 #include "ctxapi.h"
 
+#include <dirent.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
+#include "libut/Logger.h"
+#include "libut/no_oop.h"
 #include "src/api/callframe.h"
 #include "src/api/calllog.h"
 #include "src/api/mrvctx.h"
+#include "src/api/optapi.h"
+#include "src/api/profileapi.h"
+#include "src/db/dbconfig.h"
+#include "src/db/dbmanager.h"
 #include "src/src/mrvprofile.h"
 
 namespace {
@@ -51,13 +63,170 @@ int mapDeviceInit(long answer)
   }
 }
 
+void coreLog(ILogger::Severity severity, const std::string& text)
+{
+  Logger& l = Logger::get();
+  if (l.enabled && l.level >= severity)
+    l.log(severity, text.c_str());
+}
+
+// Whether the context's loaded PKCS#11 module is the suite's own, the one that
+// signs remotely: its library description begins with "KARVEN PKCS#11".
+bool isTolvoSupported(MRVctx* ctx)
+{
+  if (ctx->cfgManager.getDevType() != 4 || ctx->keyManager.moduleLoaded == 0)
+    return false;
+  int cMajor = 0, cMinor = 0, lMajor = 0, lMinor = 0;
+  char manufacturer[64] = {};
+  char description[64] = {};
+  ctx->keyManager.pkcs11Dev.getLibInfo(cMajor, cMinor, manufacturer, description, lMajor, lMinor);
+  static const char kOwn[] = "KARVEN PKCS#11";
+  return std::strncmp(description, kOwn, sizeof kOwn - 1) == 0;
+}
+
+// Profile attribute 57 asks for a module that signs remotely: the modules of
+// attribute 45 are loaded in turn until one does, and that one is written into
+// the profile. 2 when one was found (or none was asked for), 195 when none
+// does; the last module tried stays loaded.
+int choosePkcs11Module(MRVctx* ctx, MrvProfile* profile)
+{
+  char flag[8] = {};
+  long length = sizeof flag;
+  std::int64_t select = 0;
+  if (profile->getAttr(MRVPROFILE_ATTR_SELECT_TOLVO_LIB, flag, &length) != 0 || length != sizeof flag)
+    return 2;
+  std::memcpy(&select, flag, sizeof select);
+  if (select == 0)
+    return 2;
+  std::string list;
+  if (profile->getAttr(MRVPROFILE_ATTR_PKCS11_LIB_LIST, list) != 0)
+    list.clear();
+  for (const std::string& module : MrvProfile::splitLibs(list)) {
+    if (module.empty())
+      continue;
+    (void)mrvSetConfigPkcsLib(ctx, module.c_str());
+    // A module that does not load makes the key manager fall back on another
+    // one of the list, which is not the one asked about here.
+    if (mrvReloadDevice(ctx) != 0 || ctx->cfgManager.getPkcs11Lib() != module)
+      continue;
+    if (isTolvoSupported(ctx)) {
+      (void)mrvSetProfileAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB, module.c_str(), static_cast<long>(module.size()));
+      return 2;
+    }
+  }
+  return 195;
+}
+
+std::string withSlash(const std::string& dir)
+{
+  return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+}
+
+bool isDirectory(const std::string& path)
+{
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
+
+bool CopyDirTo(const std::string& from, const std::string& to)
+{
+  (void)createDirectoryPath(to.c_str(), true);
+  DIR* dir = ::opendir(from.c_str());
+  if (dir == nullptr)
+    return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+  // Names first, so that nothing below changes the directory while it is read.
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..")
+      names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    const std::string source = from + "/" + name;
+    const std::string target = to + "/" + name;
+    // Links are not followed: only plain files and directories are copied.
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0)
+      continue;
+    if (S_ISREG(st.st_mode))
+      (void)copyFile(source.c_str(), target.c_str());
+    else if (S_ISDIR(st.st_mode))
+      (void)CopyDirTo(source, target);
+  }
+  return true;
+}
+
+int copyTSLFromInstDir(const char* dbDir)
+{
+  std::string instDir;
+  if (dbDir == nullptr || !MrvProfile::getDefaultDbInstDir(instDir))
+    return 0;
+  const std::string source = withSlash(instDir) + "tsl";
+  const std::string target = withSlash(dbDir) + "tsl";
+  struct stat st {};
+  if (::stat((target + "/EU.xml").c_str(), &st) == 0 || !isDirectory(source) || !isDirectory(dbDir))
+    return 0;
+  if (!CopyDirTo(source, target))
+    throw MrvApiException(167, "Kopiowanie list TSL z katalogu instalacyjnego");
+  return 0;
+}
+
+int mrvCreateDBAPI(const char* dir)
+{
+  if (dir == nullptr)
+    return mrvrc::kInvPar;
+  try {
+    DbConfig config;
+    config.setAttr("dbtype", "morvelan");
+    config.setAttr("db", dir);
+    DbManager db;
+    db.init(&config);
+    switch (db.isDbCreated()) {
+    case 0: break;
+    case 47:
+      if (db.createDb() != 1)
+        return 158;
+      break;
+    case 2: return 158;
+    case 46: return 160;
+    case 49: return 167;
+    default: throw ZirizException("Assertion isDbCreated failed in src/api/ctxapi");
+    }
+    db.deinit();
+    (void)copyTSLFromInstDir(dir);
+    return 0;
+  } catch (const MrvApiException& e) {
+    coreLog(ILogger::Error, e.what());
+    return e.getCode();
+  } catch (const ZirizException& e) {
+    mrvframe::keepText(e.what());
+    return mrvrc::kInternalError;
+  } catch (...) {
+    return mrvrc::kUnknownException;
+  }
+}
 
 int mrvInitExAPI(MRVctx** out, MrvProfile* profile)
 {
-  if (profile == nullptr)
+  {
+    Logger& l = Logger::get();
+    if (l.enabled && l.level >= ILogger::Info) {
+      char info[512] = {};
+      (void)mrvLibraryInfo(info, sizeof info);
+      info[sizeof info - 1] = 0;
+      l.log(ILogger::Info, (std::string("mrvInitExAPI. ") + info).c_str());
+    }
+  }
+  (void)plStandard(nullptr);
+  if (profile == nullptr) {
+    coreLog(ILogger::Error, "MrvProfile is NULL");
     return mrvrc::kInvPar;
+  }
   if (out == nullptr) {
+    coreLog(ILogger::Error, "mrvCtx is NULL");
     delete profile;
     return mrvrc::kInvPar;
   }
@@ -84,11 +253,13 @@ int mrvInitExAPI(MRVctx** out, MrvProfile* profile)
     if (device != 0)
       return device;
     ctx->funAvailable = 0x5;
-    const int rc = initResultForDevType(ctx->cfgManager.getDevType());
+    int rc = initResultForDevType(ctx->cfgManager.getDevType());
     if (rc == 24) {
       (void)ctx->keyManager.deviceDeinit();
       return rc;
     }
+    if (ctx->cfgManager.getDevType() == 4)
+      rc = choosePkcs11Module(ctx.get(), profile);
     *out = ctx.release();
     return rc;
   });
@@ -97,6 +268,11 @@ int mrvInitExAPI(MRVctx** out, MrvProfile* profile)
 int mrvCloneCtxInt(MRVctx* src, MRVctx** out)
 {
   return mrvGuardBasic([&]() -> int {
+    // What the source fetched from the network goes to the databases first;
+    // the clone starts with empty net stores.
+    const int moved = src->moveFromNetStoreToDB();
+    if (moved > mrvrc::kWarning)
+      return moved;
     std::unique_ptr<MRVctx> ctx(new MRVctx);
     ctx->initDone = src->initDone;
     ctx->authDone = src->authDone;
@@ -117,6 +293,22 @@ int mrvCloneCtxInt(MRVctx* src, MRVctx** out)
     ctx->keepSignPin = src->keepSignPin;
     ctx->lastDevError = src->lastDevError;
     std::memcpy(ctx->errText, src->errText, sizeof ctx->errText);
+    try {
+      for (__ListPosition* p = src->caList.GetHeadPosition(); p != nullptr;) {
+        std::unique_ptr<CADescription> copy(new CADescription(*TypedPointerList<CADescription>::GetNext(p)));
+        ctx->caList.AddTail(copy.get());
+        copy.release();
+      }
+      for (__ListPosition* p = src->rootList.GetHeadPosition(); p != nullptr;) {
+        std::unique_ptr<RootDescription> copy(new RootDescription(*TypedPointerList<RootDescription>::GetNext(p)));
+        ctx->rootList.AddTail(copy.get());
+        copy.release();
+      }
+      if (src->verifyTime != nullptr)
+        ctx->verifyTime = new ASNgenTime(*src->verifyTime);
+    } catch (const std::bad_alloc&) {
+      return 100;
+    }
 
     ctx->cfgManager.init(ctx.get());
     ctx->cfgManager = src->cfgManager;
@@ -184,6 +376,11 @@ int mrvDeinitAPI(MRVctx* ctx)
     return rc;
   ctx->warnings = 0;
   return mrvGuardBasic([&]() -> int {
+    // A context whose net store cannot be saved stays alive, so that the
+    // caller may end it again.
+    const int moved = ctx->moveFromNetStoreToDB();
+    if (moved > mrvrc::kWarning)
+      return moved;
     (void)ctx->keyManager.deviceDeinit();
     delete ctx;
     return 0;

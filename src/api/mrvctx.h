@@ -22,6 +22,7 @@
 #include "src/src/certstore.h"
 #include "src/src/keymgr.h"
 #include "libut/ZirizException.h"
+#include "src/api/trustdesc.h"
 
 class MrvProfile;
 
@@ -42,6 +43,13 @@ struct MRVctx {
 
   // API_MAGIC while the context lives; first, so that a handle can be tested.
   char magic[17] = {};
+
+  // The trusted hierarchy and trusted roots of the last listing, and the time
+  // for which signatures are verified (null: now). Owned; they end last.
+  TypedPointerList<CADescription> caList{true};
+  TypedPointerList<RootDescription> rootList{true};
+  ASNgenTime* verifyTime = nullptr;
+  PointerOwner<ASNgenTime> verifyTimeOwner{verifyTime};
 
   // The operation report: an InfoFile over the context's memory stream. Declared
   // first so that it outlives the managers, which write to it.
@@ -133,6 +141,9 @@ struct MRVctx {
   // Moves the net store into the databases: 0, 100 or 158; what was not moved
   // stays for the next attempt (defined in src/api/installapi.cpp).
   int moveFromNetStoreToDB();
+  // Replaces userCert with a copy of the key manager's signing certificate:
+  // 0, or 72 when it holds none (defined in src/api/installapi.cpp).
+  int loadUserCertificate();
 
   // PINs stored for the key manager, by kind: 1 signing token, 2 decryption
   // token, 8 additional trusted-CA store, 16 signing key. A PIN marked external
@@ -196,9 +207,9 @@ struct MRVctx {
     return true;
   }
   // 0 with the stored PIN copied into `pin`, 0 with `external` set for a PIN
-  // entered outside the program, 41 when none is stored. Unless `keep` (or
-  // the signing PIN's mark, or a remembering time) holds, the stored PIN is
-  // wiped once handed out.
+  // entered outside the program, 41 when none is stored. Unless `keep`, the
+  // PIN-keeping option (5), `keepPins`, the signing PIN's mark or a
+  // remembering time holds, the stored PIN is wiped once handed out.
   int getPIN(int kind, KMPin& pin, bool* external, bool keep)
   {
     const int i = pinSlot(kind);
@@ -216,7 +227,9 @@ struct MRVctx {
     if (!p.stored)
       return 41;
     pin.assign(p.value.data(), p.value.size());
-    if (!keep && pinRememberSeconds == 0 && !(kind == 1 && keepSignPin)) {
+    const bool kept = keep || keepPins || pinRememberSeconds != 0 || cfgManager.getIntOpt(5) != 0 ||
+                      (kind == 1 && keepSignPin);
+    if (!kept) {
       kmWipe(p.value);
       p.stored = false;
     }

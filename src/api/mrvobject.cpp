@@ -9,9 +9,16 @@ const int kInvalidParameter = 20;  // EMRV_API_INV_PAR
 
 int mrvDeleteObjectAPI(void* object)
 {
-  if (object == nullptr || !MRVObject::takeHandle(object))
+  if (object == nullptr)
     return kInvalidParameter;
   // The registry no longer holds the handle, so no other release can reach it.
-  delete static_cast<MRVObject*>(object);
-  return 0;
+  if (MRVObject::takeHandle(object)) {
+    delete static_cast<MRVObject*>(object);
+    return 0;
+  }
+  if (const MRVObject::Deleter deleter = MRVObject::takeForeign(object)) {
+    deleter(object);
+    return 0;
+  }
+  return kInvalidParameter;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LvHash.h"
 #include "ZirizException.h"
@@ -81,11 +82,69 @@ int cfgResult(int rc)
   return mrvrc::kOk;
 }
 
+// An error entry (class "E") of the report.
+void reportError(MRVctx* ctx, const std::string& text)
+{
+  InfoFile::Tag error("E");
+  error.msgClass = 2;
+  ctx->report << error << text.c_str();
+}
+
+const char* hashName(LvHashAlgo algo)
+{
+  const char* n = getHashAlgoName(algo);
+  return n != nullptr ? n : "";
+}
+
+// The user's signing key as far as the key manager knows it: its scheme (-1
+// unknown) and length in bytes (0 unknown); false without a signing key.
+struct SigningKey {
+  KeyScheme scheme = -1;
+  int bytes = 0;
+  const SignedCertificate* cert = nullptr;
+};
+
+bool signingKey(const MRVctx* ctx, SigningKey& key)
+{
+  const KeyManager& km = ctx->keyManager;
+  if (km.signCert) {
+    const TBSCertificate& tbs = km.signCert->tbsCertificate;
+    key.cert = km.signCert.get();
+    key.scheme = KeyManager::getKeyScheme(*km.signCert);
+    const int len = tbs.keyLen();
+    key.bytes = tbs.subjectPublicKeyInfo.algorithm.algorithm == OID_EC_PUBLIC_KEY ? (len + 7) / 8 : len;
+    return true;
+  }
+  if ((km.keyFlags & KMF_SIGN_KEY) == 0)
+    return false;
+  key.scheme = km.signKeyScheme;
+  int bits = km.getKeyLen(KT_SIG);
+  if (bits == 0)
+    bits = km.getKeyLen(KT_ENC);
+  key.bytes = (bits + 7) / 8;
+  return true;
+}
+
+// Whether a hash may be used with the signing key's scheme; any hash without
+// a signing key.
+bool isHashAlgoSupportedWithSigKey(const MRVctx* ctx, LvHashAlgo hash)
+{
+  SigningKey key;
+  if (!signingKey(ctx, key))
+    return true;
+  return isHashAlgoSupportedForScheme(key.scheme, hash);
+}
+
 int setHash(MRVctx* ctx, long value, bool second)
 {
   const HashRow* row = settableHash(value);
   if (row == nullptr)
     return mrvrc::kInvPar;
+  if (!isHashAlgoSupportedWithSigKey(ctx, row->algo)) {
+    reportError(ctx, std::string("Funkcja skrótu ") + hashName(row->algo) +
+                         " nie jest wspierana z aktualnym schematem klucza do podpisywania");
+    return kSigNotSupported;
+  }
   return cfgResult(ctx->cfgManager.setHashAlgo(row->algo, true, second));
 }
 
@@ -112,9 +171,80 @@ int getSym(MRVctx* ctx, long* out)
 constexpr int kSchemeOfOption[] = {-1, 0, 1, 2, 3};
 constexpr long kOptionOfScheme[] = {1, 2, 3, 4};
 
-// The checks of a scheme against the signing key (its certificate or the key
-// manager's key) are not built: a context that may hold a key takes no choice.
-bool mayHoldSigningKey(const MRVctx* ctx) { return ctx->userCert != nullptr || ctx->authDone != 0; }
+constexpr int kSchemeMismatch = 166;
+constexpr KeyScheme kRsa = 0;
+constexpr KeyScheme kRsaPss = 3;
+
+// The length of the DER DigestInfo of a hash (its identifier with NULL
+// parameters and the digest); 0 for a hash without an identifier.
+long digestInfoLength(LvHashAlgo hash, unsigned int& digest)
+{
+  ASNobjectId oid;
+  digest = 0;
+  if (digestToOidAndLen(hash, &oid, &digest, nullptr) != 1)
+    return 0;
+  std::vector<char> der;
+  if (oid.writeToVector(der) <= 0)
+    return 0;
+  const long algId = 2 + static_cast<long>(der.size()) + 2;
+  return 2 + algId + 2 + static_cast<long>(digest);
+}
+
+// The RSA-PSS parameters the certificate's key is bound to, when it has any.
+bool boundPssParameters(const SignedCertificate* cert)
+{
+  if (cert == nullptr || KeyManager::getKeyScheme(*cert) != kRsaPss)
+    return false;
+  const AlgorithmIdentifier& alg = cert->tbsCertificate.subjectPublicKeyInfo.algorithm;
+  return alg.parametersPresent;
+}
+
+// The choice checked against the signing key: 0, or 159/166 with the reason
+// in the report.
+int checkSchemeAgainstKey(MRVctx* ctx, KeyScheme scheme, LvHashAlgo hash, const AlgorithmIdentifier& id)
+{
+  SigningKey key;
+  if (!signingKey(ctx, key))
+    return mrvrc::kOk;
+  if (key.bytes > 0) {
+    unsigned int digest = 0;
+    const long info = digestInfoLength(hash, digest);
+    if (scheme == kRsaPss && key.bytes < 2 * static_cast<int>(digest) + 2) {
+      reportError(ctx, std::string("Podane parametry podpisu RSA PSS ") + hashName(hash) +
+                           " są zbyt długie dla aktualnego klucza do podpisywania");
+      return kSigNotSupported;
+    }
+    if (scheme == kRsa && !(info + 10 < key.bytes)) {
+      reportError(ctx, std::string("Podane parametry podpisu RSA PKCS#1 ") + hashName(hash) +
+                           " są zbyt długie dla aktualnego klucza do podpisywania");
+      return kSigNotSupported;
+    }
+  }
+  if (key.scheme < 0)
+    return mrvrc::kOk;
+  if (key.scheme == scheme) {
+    // A key bound to RSA-PSS parameters takes no others.
+    if (scheme == kRsaPss && boundPssParameters(key.cert) &&
+        !(id == key.cert->tbsCertificate.subjectPublicKeyInfo.algorithm)) {
+      std::string chosen, bound;
+      buildSignatureAlgoDescription(chosen, id, true);
+      buildPublicKeyAlgoDescription(bound, key.cert->tbsCertificate.subjectPublicKeyInfo.algorithm, true);
+      reportError(ctx, "Podany schemat podpisu " + chosen + " jest niezgodny z algorytmem podpisu " + bound +
+                           "  wymuszonym przez certyfikat");
+      return kSchemeMismatch;
+    }
+    return mrvrc::kOk;
+  }
+  if (key.scheme == kRsa && scheme == kRsaPss)
+    return mrvrc::kOk;
+  const char* chosenName = getSignatureSchemeName(scheme);
+  const char* keyName = getSignatureSchemeName(key.scheme);
+  ctx->report << (std::string("Podany schemat podpisu ") + (chosenName ? chosenName : "") +
+                  " nie może być użyty z aktualnym kluczem do podpisywania (który jest typu " +
+                  (keyName ? keyName : "") + ")")
+                     .c_str();
+  return kSigNotSupported;
+}
 
 int setSigScheme(MRVctx* ctx, long value)
 {
@@ -128,18 +258,25 @@ int setSigScheme(MRVctx* ctx, long value)
   AlgorithmIdentifier id;
   if (getSignatureAlgoName(scheme, hash->algo) == nullptr || buildSignatureAlgorithmIdentifier(id, scheme, hash->algo) != 1)
     return kSigNotSupported;
-  if (mayHoldSigningKey(ctx))
-    return mrvrc::kInvPar;
+  const int checked = checkSchemeAgainstKey(ctx, scheme, hash->algo, id);
+  if (checked != mrvrc::kOk)
+    return checked;
   return ctx->cfgManager.setSignatureAlgorithmIdentifier(id, true, true) == 1 ? mrvrc::kOk : kNoMemory;
 }
 
 int getSigScheme(MRVctx* ctx, long* out)
 {
   AlgorithmIdentifier id;
-  // Without a configured identifier the default follows the key's scheme,
-  // which is known only with a key.
-  if (!ctx->cfgManager.getSignatureAlgorithmIdentifier(id, false))
-    return kNoMemory;
+  SigningKey key;
+  const bool haveKey = signingKey(ctx, key);
+  if (haveKey && boundPssParameters(key.cert)) {
+    // The certificate's RSA-PSS parameters decide.
+    id = key.cert->tbsCertificate.subjectPublicKeyInfo.algorithm;
+  } else if (!ctx->cfgManager.getSignatureAlgorithmIdentifier(id, false)) {
+    // Without a configured identifier, the default of the key's scheme.
+    if (!haveKey || !ConfigurationManager::getDefaultSignatureAlgorithmIdentifier(key.scheme, id))
+      return kNoMemory;
+  }
   LvHashAlgo hash = static_cast<LvHashAlgo>(0);
   const KeyScheme scheme = getSignatureAlgorithmScheme(id, &hash);
   long hashOption = 0;

@@ -1,12 +1,20 @@
 // PINs and authentication.
 #include "pinapi.h"
 
+#include <sys/random.h>
+
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "libut/Charset.h"
+#include "libut/Logger.h"
 #include "src/api/callframe.h"
 #include "src/api/mrvctx.h"
+#include "src/src/certpath.h"
+#include "src/src/mrvprofile.h"
 
 namespace {
 
@@ -24,11 +32,72 @@ void erasePin(MRVctx* ctx, int slot)
   p.storedAt = 0;
 }
 
-void eraseAllPins(MRVctx* ctx)
+void erasePinsOnly(MRVctx* ctx)
 {
   for (int i = 0; i < 4; ++i)
     erasePin(ctx, i);
+}
+
+void eraseAllPins(MRVctx* ctx)
+{
+  erasePinsOnly(ctx);
   ctx->sessionStart = 0;
+}
+
+void coreLog(ILogger::Severity severity, const std::string& text)
+{
+  Logger& l = Logger::get();
+  if (l.enabled && l.level >= severity)
+    l.log(severity, text.c_str());
+}
+
+// Overwrites a copy of a PIN before its memory goes back.
+void wipeString(std::string& s)
+{
+  if (!s.empty()) {
+    volatile char* v = &s[0];
+    for (std::size_t i = 0; i < s.size(); ++i)
+      v[i] = 0;
+  }
+  s.clear();
+}
+
+// An 8-byte flag of the profile; false when it cannot be read.
+bool profileFlag(const MrvProfile* profile, long id)
+{
+  if (profile == nullptr)
+    return false;
+  char value[8] = {};
+  long length = sizeof value;
+  if (profile->getAttr(id, value, &length) != 0 || length != sizeof value)
+    return false;
+  std::int64_t v = 0;
+  std::memcpy(&v, value, sizeof v);
+  return v != 0;
+}
+
+void setProfileFlag(MrvProfile* profile, long id, bool on)
+{
+  if (profile == nullptr)
+    return;
+  std::int64_t v = on ? 1 : 0;
+  std::string value(8, '\0');
+  std::memcpy(&value[0], &v, sizeof v);
+  (void)profile->setAttr(id, value);
+}
+
+// Blanks at both ends removed; the field ends at its first zero byte.
+std::string trimmedField(const unsigned char* field, std::size_t size)
+{
+  std::size_t n = 0;
+  while (n < size && field[n] != 0)
+    ++n;
+  std::size_t b = 0;
+  while (b < n && field[b] == ' ')
+    ++b;
+  while (n > b && field[n - 1] == ' ')
+    --n;
+  return std::string(reinterpret_cast<const char*>(field) + b, n - b);
 }
 
 // The answer of the key manager's profile initialisation as a result code;
@@ -82,6 +151,106 @@ int mapLogin(int answer)
   case 60: return 165;
   default: return 44;
   }
+}
+
+// The end of the remote-signing session that the token of `label` (profile
+// attribute 5 when null or empty) in the slot described by `slotDesc` reports
+// in its utcTime field: 0, 1 no label, 31 no module, 79 the slots cannot be
+// listed, 38 no slot, 73 no such token.
+int readSessionTime(MRVctx* ctx, const char* slotDesc, const char* label, std::string& out)
+{
+  KeyManager& km = ctx->keyManager;
+  std::string wanted;
+  if (label != nullptr && *label != 0) {
+    wanted = label;
+  } else {
+    const MrvProfile* profile = ctx->cfgManager.getProfile();
+    if (profile == nullptr || profile->getAttr(MRVPROFILE_ATTR_SKEY_TOKEN, wanted) != 0)
+      return 1;
+    if (wanted.size() > 32)
+      wanted.resize(32);
+  }
+  wanted = trimmedField(reinterpret_cast<const unsigned char*>(wanted.data()), wanted.size());
+  if (km.moduleLoaded == 0)
+    return 31;
+  if (km.pkcs11Dev.initSlots(1) != E_P11D_OK)
+    return 79;
+  if (km.pkcs11Dev.slotNum < 1)
+    return 38;
+  const std::string desc = slotDesc != nullptr ? slotDesc : "";
+  for (int i = 0; i < km.pkcs11Dev.slotNum; ++i) {
+    CK_SLOT_INFO slot;
+    CK_TOKEN_INFO token;
+    std::memset(&slot, 0, sizeof slot);
+    std::memset(&token, 0, sizeof token);
+    if (km.pkcs11Dev.getSlotInfo(i, &slot) != E_P11D_OK || km.pkcs11Dev.getTokenInfo(i, &token) != E_P11D_OK)
+      continue;
+    if (trimmedField(slot.slotDescription, sizeof slot.slotDescription) != desc ||
+        trimmedField(token.label, sizeof token.label) != wanted)
+      continue;
+    out = trimmedField(token.utcTime, sizeof token.utcTime);
+    return 0;
+  }
+  return 73;
+}
+
+// The PINs that have outlived their time are erased: all of them when PINs
+// serve one use, all of them when the remote-signing session is over, and each
+// one stored longer ago than the remembering time allows.
+void expirePins(MRVctx* ctx)
+{
+  const ConfigurationManager& cfg = ctx->cfgManager;
+  const long long rememberMinutes = cfg.getIntOpt(5);
+  const long long margin = cfg.getIntOpt(50);
+  if (rememberMinutes == 0) {
+    erasePinsOnly(ctx);
+    return;
+  }
+  const long long now = static_cast<long long>(std::time(nullptr));
+  // Whether the signing token is a remote-signing one, as found by the
+  // profile's initialisation.
+  if (ctx->keyManager.tolvoToken && ctx->sessionStart != 0 &&
+      now - ctx->sessionStart > static_cast<long long>(cfg.getIntOpt(51)) - margin) {
+    eraseAllPins(ctx);
+    return;
+  }
+  const long long limit = rememberMinutes * 60 - margin;
+  for (int i = 0; i < 4; ++i)
+    if (ctx->pins[i].storedAt != 0 && now - ctx->pins[i].storedAt > limit)
+      erasePin(ctx, i);
+}
+
+int mapChangePin(int answer)
+{
+  switch (answer) {
+  case 4: return 100;
+  case 6: return 83;
+  case 7: case 8: return 85;
+  case 13: return 46;
+  case 46: return 31;
+  case 60: return 165;
+  default: throw ZirizException("Assertion changePin failed in src/api/pinapi");
+  }
+}
+
+int mapSessionTime(int answer)
+{
+  switch (answer) {
+  case 1: return 134;
+  case 31: return 130;
+  case 38: return 67;
+  case 42: return 147;
+  case 73: return 194;
+  default: return 161;
+  }
+}
+
+// A new zero-terminated copy that the caller releases with mrvDeleteBuffer.
+char* newBuffer(const std::string& text)
+{
+  char* out = new char[text.size() + 1];
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
 }
 
 }  // namespace
@@ -210,6 +379,256 @@ int mrvAuthenticateExAPI(MRVctx* ctx, int reserved)
       if (login != 0)
         return mapLogin(login);
     }
+    return applyWarningRule(ctx, 0);
+  });
+}
+
+int mrvSetNewPINUtf8API(MRVctx* ctx, const char* newPin)
+{
+  if (newPin == nullptr || *newPin == 0)
+    return mrvrc::kInvPar;
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  if (ctx->authDone == 0)
+    return mrvrc::kNotInited;
+  // Neither the report nor the warning mask belongs to this call.
+  return mrvGuardBasic([&]() -> int {
+    if (ctx->cfgManager.getDevType() != 1)
+      return 137;
+    KMPin pin;
+    bool external = false;
+    if (ctx->getPIN(1, pin, &external, false) != 0 || external)
+      return mrvrc::kNotInited;
+    std::string current(pin.data(), pin.size());
+    kmWipe(pin);
+    std::string next(newPin);
+    int answer = 0;
+    try {
+      answer = ctx->keyManager.changePin(current, next);
+    } catch (...) {
+      wipeString(current);
+      wipeString(next);
+      throw;
+    }
+    wipeString(current);
+    wipeString(next);
+    if (answer != 0)
+      return mapChangePin(answer);
+    return mrvStorePINInt(ctx, 1, newPin, static_cast<long>(std::strlen(newPin)));
+  });
+}
+
+int mrvSetNewPINAPI(MRVctx* ctx, const char* newPin)
+{
+  if (newPin == nullptr || *newPin == 0)
+    return mrvrc::kInvPar;
+  const std::size_t len = std::strlen(newPin);
+  std::string utf8;
+  int rc = 164;
+  try {
+    if (len <= static_cast<std::size_t>(INT32_MAX) &&
+        ZUDAVARUVO::cs_systemDefault2Utf8(newPin, static_cast<int>(len), utf8))
+      rc = mrvSetNewPINUtf8API(ctx, utf8.c_str());
+  } catch (...) {
+    rc = mrvrc::kUnknownException;
+  }
+  wipeString(utf8);
+  return rc;
+}
+
+int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey)
+{
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  resetApiCtx(ctx);
+  if ((operation != 2 && operation != 4 && operation != 8 && operation != 16) || needed == nullptr ||
+      fileKey == nullptr)
+    return mrvrc::kInvPar;
+  coreLog(ILogger::Debug, "mrvGetPINInfoAPI. BEGIN ");
+  int rc = 0;
+  try {
+    rc = [&]() -> int {
+      if (!ctx->keepPins)
+        expirePins(ctx);
+      ctx->keepPins = false;
+
+      *needed = 0;
+      long fromProfile = 0;
+      const int cfg = ctx->cfgManager.getPINInfo(operation, &fromProfile, fileKey);
+      if (cfg == 39)
+        return mrvrc::kNotInited;
+      if (cfg != 0)
+        throw ZirizException("Assertion cfgManager.getPINInfo failed in src/api/pinapi");
+      KeyManager& km = ctx->keyManager;
+      int fromDevice = 0;
+      if (km.getPINInfo(operation, &fromDevice) != 0)
+        throw ZirizException("Assertion keyManager.getPINInfo failed in src/api/pinapi");
+
+      bool signExternal = false;
+      bool decryptExternal = false;
+      MrvProfile* profile = ctx->cfgManager.getProfile();
+      if (ctx->cfgManager.getDevType() == 4 && operation != 16) {
+        if (profileFlag(profile, MRVPROFILE_ATTR_AUTO_EXTERN_PINS)) {
+          signExternal = profileFlag(profile, MRVPROFILE_ATTR_EXTERN_SPIN);
+          decryptExternal = profileFlag(profile, MRVPROFILE_ATTR_EXTERN_DPIN);
+        } else {
+          bool allowed = false;
+          (void)km.checkIfLibAllowsExternPin(allowed);
+          setProfileFlag(profile, MRVPROFILE_ATTR_EXTERN_SPIN, allowed);
+          setProfileFlag(profile, MRVPROFILE_ATTR_EXTERN_DPIN, allowed);
+          signExternal = decryptExternal = allowed;
+        }
+      }
+
+      const long asked = fromProfile | static_cast<long>(fromDevice);
+      auto held = [&](int type) { return ctx->pins[MRVctx::pinSlot(type)].stored; };
+      if ((asked & 1) != 0 && !held(1) && !signExternal)
+        *needed |= 1;
+      if ((asked & 16) != 0 && !held(16) && !signExternal)
+        *needed |= 16;
+      if ((asked & 2) != 0 && !held(2) && !decryptExternal)
+        *needed |= 2;
+      if ((asked & 8) != 0 && !held(8))
+        *needed |= 8;
+      // The remote seal's password has no place in the cache: whenever the
+      // profile asks for it, the caller supplies it.
+      if ((fromProfile & 64) != 0)
+        *needed |= 64;
+      return applyWarningRule(ctx, 0);
+    }();
+  } catch (const ZirizException& e) {
+    mrvframe::keepText(e.what());
+    coreLog(ILogger::Debug, std::string("mrvGetPINInfoAPI END return EMRV_INTERNAL_ERROR: ") + e.what());
+    return mrvrc::kInternalError;
+  } catch (...) {
+    coreLog(ILogger::Debug, "mrvGetPINInfoAPI. EMRV_UNKNOWN_EXCEPTION ");
+    return mrvrc::kUnknownException;
+  }
+  if (rc == 0 || rc == mrvrc::kWarning)
+    coreLog(ILogger::Debug,
+            std::string("mrvGetPINInfoAPI END return : ") + (rc == 0 ? "MRV_OK" : "WMRV_GENERIC_WARNING"));
+  return rc;
+}
+
+int mrvLogoutDeviceAPI(MRVctx* ctx)
+{
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  // The key manager's own codes are passed on as they are.
+  return mrvGuardBasic([&]() -> int { return ctx->keyManager.logoutPKCS11Token(); });
+}
+
+int mrvGetSessionValidityAPI(MRVctx* ctx, const char* a, const char* b, char** end, bool* valid)
+{
+  if (end == nullptr || valid == nullptr)
+    return mrvrc::kInvPar;
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  return mrvGuardBasic([&]() -> int {
+    std::string serverEnd;
+    const int answer = readSessionTime(ctx, a, b, serverEnd);
+    if (answer != 0)
+      return mapSessionTime(answer);
+    const std::time_t localEnd =
+        static_cast<std::time_t>(ctx->sessionStart + static_cast<long long>(ctx->cfgManager.getIntOpt(51)));
+    std::tm tm{};
+    char text[32] = {};
+    if (gmtime_r(&localEnd, &tm) == nullptr || std::strftime(text, sizeof text, "%Y%m%d%H%M%S00", &tm) == 0)
+      throw ZirizException("Assertion gmtime_r failed in src/api/pinapi");
+    const std::string local(text);
+    // std::string compares byte-wise, then by length.
+    const bool serviceFirst = serverEnd.empty() || serverEnd < local;
+    *end = newBuffer(serviceFirst ? serverEnd : local);
+    *valid = serviceFirst;
+    return 0;
+  });
+}
+
+int mrvUserSgnCrtStatusAPI(MRVctx* ctx, long* present, long* status)
+{
+  return mrvApiCallBasic(ctx, [&]() -> int {
+    if (ctx->authDone == 0)
+      return mrvrc::kNotInited;
+    if (present == nullptr || status == nullptr)
+      return mrvrc::kInvPar;
+    if (ctx->userCert == nullptr) {
+      *present = 0;
+      return 72;
+    }
+    *present = 1;
+    InfoFile::Level level(ctx->report, "Budowa ścieżki certyfikacyjnej certyfikatu do podpisywania użytkownika.");
+    CertificatePath path;
+    const int rc = ctx->certManager.findPath(path, *ctx->userCert, PATH_TYPE_CERTIFICATE, false, nullptr,
+                                             ctx->cfgManager.getIntOpt(54) != 0);
+    switch (rc) {
+    case 0: *status = path.getSignatureTypeForFirstCertificate(); return 0;
+    case 1: return 100;
+    case 2: return 158;
+    // An issuer that is found nowhere leaves the path unbuilt as well.
+    case 10:
+    case 14: {
+      InfoFile w = (ctx->report << static_cast<const char*>(nullptr));
+      w.msgClass = 2;
+      w.write("Brak możliwości zbudowania ścieżki certyfikatów");
+      return 28;
+    }
+    default: throw ZirizException("Assertion findPath failed in src/api/pinapi");
+    }
+  });
+}
+
+int mrvRbgInitAPI(MRVctx* ctx, const void* seed, int len)
+{
+  return mrvApiCallBasic(ctx, [&]() -> int {
+    if (seed == nullptr || len <= 0)
+      return mrvrc::kInvPar;
+    // The caller's seed is joined by fresh system bytes, so that a weak or
+    // repeated seed never makes the generator predictable.
+    constexpr int kSystemBytes = 32;
+    std::vector<unsigned char> material(static_cast<std::size_t>(len) + kSystemBytes);
+    std::memcpy(material.data(), seed, static_cast<std::size_t>(len));
+    int rc = 0;
+    if (getrandom(material.data() + len, kSystemBytes, 0) != kSystemBytes)
+      rc = 31;
+    else
+      rc = ctx->keyManager.rbgInit(material.data(), static_cast<int>(material.size()));
+    volatile unsigned char* v = material.data();
+    for (std::size_t i = 0; i < material.size(); ++i)
+      v[i] = 0;
+    if (rc == 31)
+      return 31;
+    if (rc == 4)
+      return 100;
+    if (rc != 0)
+      throw ZirizException("Assertion rbgInit failed in src/api/pinapi");
+    return 0;
+  });
+}
+
+int mrvRbgFillAPI(MRVctx* ctx, char* buf, int len)
+{
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  resetApiCtx(ctx);
+  return mrvGuardBasic([&]() -> int {
+    ctx->warnings = 0;
+    if (buf == nullptr || len <= 0)
+      return mrvrc::kInvPar;
+    KeyManager& km = ctx->keyManager;
+    if ((km.keyFlags & KMF_RBG_READY) == 0)
+      return 31;
+    const int answer = km.rbgFill(buf, len);
+    if (answer == 20)
+      return 39;
+    if (answer == 46)
+      return 31;
+    if (answer != 0)
+      throw ZirizException("Assertion rbgFill failed in src/api/pinapi");
     return applyWarningRule(ctx, 0);
   });
 }

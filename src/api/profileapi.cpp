@@ -686,10 +686,7 @@ int mrvReloadDeviceAPI(MRVctx* mrvCtx)
 {
   if (mrvCtx == nullptr)
     return EMRV_API_INV_PAR;
-  return callWithApiGuard([&] {
-    KeyManager keyManager;
-    return static_cast<int>(keyManager.deviceInit());
-  });
+  return callWithApiGuard([&] { return static_cast<int>(mrvCtx->keyManager.deviceInit()); });
 }
 
 // ---------------------------------------------------------------- Vorta devices

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 // GCC 12 reports a false -Wmaybe-uninitialized inside its own <regex> at -O1.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
@@ -371,6 +372,28 @@ long MrvProfile::getAttr(long id, long& out) const
     return kNoNumber;
   out = v;
   return kOk;
+}
+
+namespace {
+std::mutex g_dbInstDirMutex;
+std::string g_dbInstDir;
+bool g_dbInstDirSet = false;
+}  // namespace
+
+bool MrvProfile::getDefaultDbInstDir(std::string& out)
+{
+  std::lock_guard<std::mutex> lock(g_dbInstDirMutex);
+  if (!g_dbInstDirSet)
+    return false;
+  out = g_dbInstDir;
+  return true;
+}
+
+void MrvProfile::setDefaultDbInstDir(const char* path)
+{
+  std::lock_guard<std::mutex> lock(g_dbInstDirMutex);
+  g_dbInstDirSet = path != nullptr;
+  g_dbInstDir = path != nullptr ? path : "";
 }
 
 std::vector<std::string> MrvProfile::splitLibs(std::string list)

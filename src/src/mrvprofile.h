@@ -176,6 +176,10 @@ public:
   // The library paths of a ';'-separated list, empty pieces included; the empty
   // list gives one empty path.
   static std::vector<std::string> splitLibs(std::string list);
+  // The directory of the database installed with the suite: the process-wide
+  // override when one is set (true), else false. A null path clears it.
+  static bool getDefaultDbInstDir(std::string& out);
+  static void setDefaultDbInstDir(const char* path);
 
   bool isValidMrvProfile() const;
 

@@ -12,9 +12,9 @@ bool PreMasterSecret::generate(std::string& error) {
     const int r = mrvRbgFillInt(ctx, reinterpret_cast<char*>(random), RANDOM_SIZE);
     if (r <= 10) return true;
     if (r == 39)
-        error = std::string("PreMasterSecret::generate. mrvRbgFill error: EMRV_VRT: ") + mrvErrorText(ctx, r);
+        error = std::string("PreMasterSecret::generate. mrvRbgFill error: EMRV_VRT: ") + mrvcodes::errorText(ctx, r);
     else
-        error = std::string("PreMasterSecret::generate. mrvRbgFill error: ") + mrvErrorText(ctx, r);
+        error = std::string("PreMasterSecret::generate. mrvRbgFill error: ") + mrvcodes::errorText(ctx, r);
     return false;
 }
 

@@ -12,13 +12,13 @@ int Random::generate(std::string& error) {
     const int r = mrvRbgFillInt(ctx, reinterpret_cast<char*>(bytes), SIZE);
     if (r <= 10) return 0;
     if (r == 31) {
-        error = std::string("Random::generate. mrvRbgFill error: EMRV_SEED_NOT_PRES: ") + mrvErrorText(ctx, 31);
+        error = std::string("Random::generate. mrvRbgFill error: EMRV_SEED_NOT_PRES: ") + mrvcodes::errorText(ctx, 31);
         return 1;
     }
     if (r == 39)
-        error = std::string("Random::generate. mrvRbgFill error: EMRV_VRT: ") + mrvErrorText(ctx, 39);
+        error = std::string("Random::generate. mrvRbgFill error: EMRV_VRT: ") + mrvcodes::errorText(ctx, 39);
     else
-        error = std::string("Random::generate. mrvRbgFill error: ") + mrvErrorText(ctx, r);
+        error = std::string("Random::generate. mrvRbgFill error: ") + mrvcodes::errorText(ctx, r);
     return 2;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "src/api/crtapi.h"
+#include "src/api/mrvobject.h"
 #include "tools/fuzz/roundtrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     long idLen = 0;
     FUZZ_CHECK(mrvGetSubjKeyIdAPI(cert, &id, &idLen) == 0 && idLen == 20);
     FUZZ_CHECK(mrvDeleteBufferAPI(id, idLen) == 0);
-    delete cert;
+    FUZZ_CHECK(mrvDeleteObjectAPI(cert) == 0);
   }
-  delete list;
+  FUZZ_CHECK(mrvDeleteObjectAPI(list) == 0);
   return 0;
 }

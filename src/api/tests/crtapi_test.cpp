@@ -489,6 +489,41 @@ TEST_F(CertFixture, SelfSignedCaAnswerMatchesOpensslVerify)
 
 // ---- key usage ----
 
+// Issued-by answers against openssl verify with the issuer as the only anchor.
+TEST_F(CertFixture, IssuedByMatchesOpensslVerify)
+{
+  Bytes tampered = der("plain");
+  tampered[tampered.size() - 3] ^= 0x01;  // inside the signature value
+  suitetest::writeFile(f("plain_tampered.der"), tampered);
+  struct Case {
+    const char* issuer;
+    const char* cert;
+    long expected;
+  } cases[] = {
+      {"ca", "plain", 1}, {"ca", "leaf", 1}, {"plain", "ca", 0}, {"v3ca", "plain", 0}, {"ca", "plain_tampered", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.issuer) + " -> " + c.cert);
+    auto issuer = ours(der(c.issuer));
+    auto cert = ours(suitetest::readFile(f(std::string(c.cert) + ".der")));
+    ASSERT_NE(nullptr, issuer);
+    ASSERT_NE(nullptr, cert);
+    long out = 99;
+    EXPECT_EQ(0, mrvIsCertVerifiedBy(issuer.get(), cert.get(), &out));
+    EXPECT_EQ(c.expected, out);
+    ASSERT_TRUE(sh("openssl x509 -inform DER -in " + std::string(c.cert) + ".der -out check.pem"));
+    std::string said;
+    const bool opensslSays = suitetest::run(
+        *dir, "openssl verify -partial_chain -no_check_time -CAfile " + std::string(c.issuer) + ".pem check.pem", said);
+    EXPECT_EQ(c.expected == 1, opensslSays);
+  }
+  long out = 5;
+  auto ca = ours(der("ca"));
+  EXPECT_EQ(20, mrvIsCertVerifiedBy(nullptr, ca.get(), &out));
+  EXPECT_EQ(20, mrvIsCertVerifiedBy(ca.get(), ca.get(), nullptr));
+  EXPECT_EQ(5, out);
+}
+
 TEST_F(CertFixture, KeyUsageBitsMatchLibcrypto)
 {
   for (const char* name : {"ca", "leaf", "v1", "v3nobc"}) {

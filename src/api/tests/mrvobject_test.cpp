@@ -15,6 +15,7 @@
 
 #include "api_testutil.h"
 #include "logwriter.h"
+#include "src/api/crtapi.h"
 
 namespace {
 
@@ -161,3 +162,33 @@ TEST(MrvDeleteObject, EntryPointLogsBeginAndResult)
 }
 
 }  // namespace
+
+// Objects of the library's own types that the interface hands out are released
+// as their own type, once; an object reached inside another one, or never
+// handed out, is no handle.
+TEST(MrvDeleteObject, HandedOutCertificatesNamesAndListsAreReleased)
+{
+  apitest::TempDir dir;
+  const std::string cmd = "cd " + dir.path() +
+                          " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem"
+                          " -subj /CN=release -days 1 -out c.pem 2>/dev/null && cat c.pem c.pem > two.pem";
+  ASSERT_EQ(0, std::system(cmd.c_str()));
+  SignedCertificate* cert = nullptr;
+  ASSERT_EQ(0, mrvAllocateCertFromFile(dir.file("c.pem").c_str(), &cert));
+  DistinguishedName* subject = nullptr;
+  ASSERT_EQ(0, mrvGetCopyOfSubjectDn(cert, &subject));
+  CertificateList* list = nullptr;
+  ASSERT_EQ(0, mrvAllocateCertsFromFile(dir.file("two.pem").c_str(), 1, &list));
+  SignedCertificate* copy = nullptr;
+  ASSERT_EQ(0, mrvGetCopyOfCertFromList(list, 1, &copy));
+  SignedCertificate notHandedOut(*cert);
+
+  // A certificate inside the list is the list's.
+  EXPECT_EQ(20, mrvDeleteObject(list->GetAt(list->GetHeadPosition())));
+  EXPECT_EQ(20, mrvDeleteObject(&notHandedOut));
+  for (void* handle : {static_cast<void*>(cert), static_cast<void*>(subject), static_cast<void*>(list),
+                       static_cast<void*>(copy)}) {
+    EXPECT_EQ(0, mrvDeleteObject(handle));
+    EXPECT_EQ(20, mrvDeleteObject(handle));
+  }
+}

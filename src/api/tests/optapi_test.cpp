@@ -147,11 +147,11 @@ TEST(CoreOptTable, SignatureSchemeSetsTheSessionHash)
   ASSERT_EQ(mrvSetOptionAPI(&ctx, 15, 4), 0);
   EXPECT_EQ(mrvGetOptionAPI(&ctx, 25, &out), 0);
   EXPECT_EQ(out, 0x0304);
-  // Checks against a signing key are not built: with one the choice is refused.
+  // Authentication without a signing key leaves nothing to check against.
   ctx.authDone = 1;
-  EXPECT_EQ(mrvSetOptionAPI(&ctx, 25, 0x0104), 20);
+  EXPECT_EQ(mrvSetOptionAPI(&ctx, 25, 0x0104), 0);
   EXPECT_EQ(mrvGetOptionAPI(&ctx, 25, &out), 0);
-  EXPECT_EQ(out, 0x0304);
+  EXPECT_EQ(out, 0x0104);
 }
 
 TEST(CoreOptTable, PassThroughValuesAreSessionOnly)

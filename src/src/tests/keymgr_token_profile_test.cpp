@@ -336,6 +336,8 @@ TEST_F(KeyMgrTokenProfile, RemoteProfilesTakeTheCertificateOfTheProfile)
     }
     ASSERT_TRUE(km.signCert != nullptr);
     EXPECT_TRUE(*km.signCert == *want);
+    EXPECT_GT(km.signKeyLength, 0);
+    EXPECT_EQ(want->tbsCertificate.keyLen(), km.signKeyLength);
     EXPECT_EQ(KMF_SIGN_KEY | KMF_SIGN_CRT, km.keyFlags & 0xF);
     EXPECT_EQ(1u, km.keyPresence & 1);
     ASSERT_TRUE(km.getUsrCrtById(Bytes()) != nullptr);

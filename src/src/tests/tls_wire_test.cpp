@@ -462,7 +462,7 @@ TEST(TlsContextLayer, ErrorTextsAndGeneratorArguments)
         {nullptr, -5, "Nieznany kod błędu -5 !!!"},
         {nullptr, 141, "Wewnętrzny błąd Morvelan !!!"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(mrvErrorText(c.ctx, c.code), c.text) << c.code;
+    for (const Case& c : cases) EXPECT_STREQ(mrvcodes::errorText(c.ctx, c.code), c.text) << c.code;
 
     char buf[4];
     EXPECT_EQ(mrvRbgFillInt(nullptr, buf, 4), 20);

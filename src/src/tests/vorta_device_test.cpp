@@ -490,4 +490,25 @@ TEST_F(VortaScripted, DeviceInitAnnouncesTheProfilesModeAndWaitsOncePerMode)
     }
 }
 
+TEST_F(VortaScripted, CardCertificatesBringTheirKeyLengths)
+{
+    useScript();
+    MRVctx& c = makeVortaCtx();
+    script().devices = {vtest::deviceRecord(3, 1)};
+    script().infoAnswers = {531};
+    script().cardAnswers = {1};
+    script().cards = {vtest::cardRecord(0x11)};
+    script().certOk = true;
+    script().userCert = certs().leaf;
+    script().caOk = true;
+    script().caBuffer.clear();
+    KeyManager& km = c.keyManager;
+    ASSERT_EQ(EKM_OK, km.loadVortaCertificates());
+    ASSERT_TRUE(km.signCert && km.encCert);
+    EXPECT_EQ(km.signCert, km.encCert);  // one certificate for both keys
+    // P-256: bits, as the certificate reports them.
+    EXPECT_EQ(256, km.signKeyLength);
+    EXPECT_EQ(256, km.decryptKeyLength);
+}
+
 }  // namespace
