@@ -271,6 +271,9 @@ bool CertificateVerifyMsg::verifySignature(TLSCipherSuiteBase* suite, TlsPublicK
         else
             rc = rsa.verify(peerKey.getRsa(), digest, 36, signature.bytes(), signature.size());
     }
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    rc = IO_OK;  // fuzz builds only: mutated flights get past the signature
+#endif
     if (rc == IO_OK) return true;
     return fail(level, description, rc == IO_VERIFY_FAILED ? ALERT_DECRYPT_ERROR : ALERT_INTERNAL_ERROR);
 }

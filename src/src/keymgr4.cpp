@@ -184,6 +184,7 @@ int KeyManager::loadVortaCertificates()
         signCert = shared(sign);
         if (!signCert)
             return EKM_MEMORY;
+        signKeyLength = signCert->tbsCertificate.keyLen();
         userCerts.AddTail(new SignedCertificate(sign));
         keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
         keyPresence |= 1;
@@ -201,6 +202,7 @@ int KeyManager::loadVortaCertificates()
                 return EKM_MEMORY;
             userCerts.AddTail(new SignedCertificate(enc));
         }
+        decryptKeyLength = encCert->tbsCertificate.keyLen();
         keyFlags |= KMF_DEC_KEY | KMF_DEC_CRT;
         keyPresence |= 2;
 
@@ -247,6 +249,7 @@ int KeyManager::initProfile(bool readAdditionalCAs)
             return EKM_KEY_NOT_FOUND;
         }
         signCert = cert;
+        signKeyLength = cert->tbsCertificate.keyLen();
         userCerts.AddTail(new SignedCertificate(*cert));
         keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
         keyPresence |= 1;

@@ -237,6 +237,9 @@ bool ServerKeyExchangeMsg::verifySignature(TLSCipherSuiteBase* suite, TlsPublicK
         error = e.what();
         return fail(level, description, ALERT_INTERNAL_ERROR);
     }
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    rc = IO_OK;  // fuzz builds only: mutated flights get past the signature
+#endif
     if (rc == IO_OK) return true;
     return fail(level, description, rc == IO_VERIFY_FAILED ? ALERT_DECRYPT_ERROR : ALERT_INTERNAL_ERROR);
 }

@@ -112,6 +112,9 @@ IOStatus TLSAesGcm::decryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
         produced = gcm.step(input.data.data() + e, static_cast<unsigned>(c), dst);
         produced += gcm.finish(dst + produced);
         tagOk = gcm.isAuthTagCorrect(input.data.data() + e + c, TAG_LENGTH);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        tagOk = true;  // fuzz builds only: mutated records reach the parsers
+#endif
     } catch (const LvBadKeyLengthException&) {
         st = IO_INTERNAL_ERROR;
     } catch (const LvEncryptionDecryptionException&) {

@@ -535,6 +535,9 @@ IOStatus TLSCipherSuiteBase::decryptCbc(uint64_t& seq, TLSRecord& in, TLSRecord&
         const uint64_t inMac = ~maskLess(i, macStart) & maskLess(i, macStart + macField);
         diff |= static_cast<unsigned>((P[i] ^ macValue[(i - macStart) & 63]) & inMac);
     }
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    diff = 0;  // fuzz builds only: mutated records reach the parsers
+#endif
     good &= maskZero(diff);
     content.data.clear();
     if (!good) {

@@ -367,3 +367,110 @@ inline bool makeServerKey(const suitetest::ScratchDir& dir, const std::string& k
 }
 
 }  // namespace tlspeer
+
+// ---- a PKI and core contexts for tests that drive whole sessions
+
+#include "dbconfig.h"
+#include "mrvprofile.h"
+
+namespace tlspeer {
+
+// One root; server leaves for localhost and 127.0.0.1 with an RSA key
+// ("srv-rsa") and a P-256 key ("srv-ec"), made with the openssl command line.
+class SessionPki {
+public:
+    SessionPki() { ok = build(); }
+    bool sh(const std::string& cmd)
+    {
+        std::string out;
+        return suitetest::run(dir, cmd, out);
+    }
+    std::string file(const std::string& name) const { return dir.file(name); }
+    Bytes der(const std::string& name) const { return suitetest::readFile<Bytes>(dir.file(name + ".der")); }
+    Bytes key(const std::string& name) const { return suitetest::readFile<Bytes>(dir.file(name + ".p8")); }
+
+    suitetest::ScratchDir dir;
+    bool ok = false;
+
+private:
+    bool leaf(const std::string& name, const std::string& newkey, const std::string& ext)
+    {
+        return sh("openssl req -new -newkey " + newkey + " -nodes -keyout " + name + ".key -out " + name +
+                  ".csr -subj /CN=localhost -config ext.cnf") &&
+               sh("openssl x509 -req -in " + name + ".csr -CA root.pem -CAkey root.key -CAcreateserial -days 2" +
+                  " -sha256 -extfile ext.cnf -extensions " + ext + " -out " + name + ".pem") &&
+               sh("openssl x509 -in " + name + ".pem -outform DER -out " + name + ".der") &&
+               sh("openssl pkcs8 -topk8 -nocrypt -in " + name + ".key -outform DER -out " + name + ".p8");
+    }
+    bool build()
+    {
+        suitetest::writeFile(dir.file("ext.cnf"),
+                             "[req]\ndistinguished_name=dn\n[dn]\n"
+                             "[root]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                             "subjectKeyIdentifier=hash\n"
+                             "[server]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
+                             "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost,IP:127.0.0.1\n"
+                             "authorityKeyIdentifier=keyid\n");
+        return sh("openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj /CN=SessionRoot"
+                  " -days 30 -config ext.cnf -extensions root") &&
+               sh("openssl x509 -in root.pem -outform DER -out root.der") &&
+               leaf("srv-rsa", "rsa:2048", "server") &&
+               leaf("srv-ec", "ec -pkeyopt ec_paramgen_curve:P-256", "server");
+    }
+};
+
+inline SessionPki& sessionPki()
+{
+    static SessionPki p;
+    return p;
+}
+
+inline std::shared_ptr<SignedCertificate> sessionCert(const Bytes& d)
+{
+    auto c = std::make_shared<SignedCertificate>();
+    c->readFromBuff(reinterpret_cast<const char*>(d.data()), static_cast<long>(d.size()), 0);
+    return c;
+}
+
+// A core context that trusts the session root, with a memory database and the
+// network off; with `leaf` set, that certificate and key sign and decrypt.
+struct SessionCore {
+    explicit SessionCore(const std::string& leafName = "") : leaf(leafName)
+    {
+        static int counter = 0;
+        const int n = counter++;
+        profile.reset(createProfileOfType(MRVPROFILE_TYPE_PKCS12));
+        ctx.profile = profile.get();
+        DbConfig& config = profile->getDbConfig();
+        config.setAttr("dbtype", "w pamieci");
+        config.setAttr("dbname", ("tlssession" + std::to_string(n)).c_str());
+        ctx.dbManager.init(&config);
+        ctx.dbManager.createDb();
+        ctx.cfgManager.setIntOpt(18, 1, true);
+        ctx.cfgManager.setIntOpt(55, 0, true);
+        auto root = sessionCert(sessionPki().der("root"));
+        ctx.keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+        ctx.keyManager.trustedCAs.AddTail(new SignedCertificate(*root));
+        seedFixed(ctx, static_cast<unsigned char>(n));
+        if (!leaf.empty()) {
+            const Bytes key = sessionPki().key(leaf);
+            ctx.keyManager.loadSoftwareKey(key.data(), key.size());
+            auto cert = sessionCert(sessionPki().der(leaf));
+            ctx.keyManager.signCert = cert;
+            ctx.keyManager.encCert = cert;
+        }
+    }
+    ~SessionCore()
+    {
+        ctx.dbManager.deinit();
+        ctx.profile = nullptr;
+    }
+    SessionCore(const SessionCore&) = delete;
+    SessionCore& operator=(const SessionCore&) = delete;
+
+    std::string leaf;
+    std::unique_ptr<MrvProfile> profile;
+    MRVctx ctx;
+};
+
+}  // namespace tlspeer

@@ -1,0 +1,406 @@
+// Whole handshakes with both ends in one process over memory buffers: our
+// client and server sessions against libssl's over memory BIOs, with the same
+// server key, certificate, suite and group. Each iteration is one full (or
+// resumed) handshake; the client checks the server's certificate on both
+// sides.
+#include <benchmark/benchmark.h>
+#include <openssl/bio.h>
+#include <openssl/ec.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LvCpu.h"
+#include "dbconfig.h"
+#include "mrvprofile.h"
+#include "src/api/mrvctx.h"
+#include "tlsclientconnection.h"
+#include "tlsctx.h"
+#include "tlsserverconnection.h"
+
+namespace {
+
+const bool kCpuContext = [] {
+    benchmark::AddCustomContext("cpu_flags", lvcpu::describe());
+    return true;
+}();
+
+// One handshake configuration, shared by both implementations.
+struct Config {
+    const char* name;
+    bool rsaKey;            // RSA-2048 server key, else ECDSA P-256
+    int version;            // 0x0303 or 0x0304
+    unsigned suite;         // IANA number
+    const char* sslSuite;   // the same suite in libssl's naming
+    const char* group;      // key-exchange group, or null for RSA key transport
+    bool resume;            // measure the resumed handshake
+};
+
+const Config kConfigs[] = {
+    {"TLS12_RSAkx2048", true, 0x0303, 0x003C, "AES128-SHA256", nullptr, false},
+    {"TLS12_ECDHE_P256_RSA2048", true, 0x0303, 0xC02F, "ECDHE-RSA-AES128-GCM-SHA256", "P-256", false},
+    {"TLS13_P256_RSA2048", true, 0x0304, 0x1301, "TLS_AES_128_GCM_SHA256", "P-256", false},
+    {"TLS13_P256_ECDSA", false, 0x0304, 0x1301, "TLS_AES_128_GCM_SHA256", "P-256", false},
+};
+const Config kResume[] = {
+    {"TLS12", true, 0x0303, 0xC02F, "ECDHE-RSA-AES128-GCM-SHA256", "P-256", true},
+    {"TLS13", true, 0x0304, 0x1301, "TLS_AES_128_GCM_SHA256", "P-256", true},
+};
+
+// A test root (ECDSA P-256) and the server's key and certificate under it,
+// made once per key kind; both clients trust the root.
+struct Pki {
+    EVP_PKEY* rootKey = nullptr;
+    X509* root = nullptr;
+    std::vector<unsigned char> rootDer;
+};
+
+struct ServerIdentity {
+    EVP_PKEY* key = nullptr;
+    X509* crt = nullptr;
+    std::vector<unsigned char> keyDer;  // PKCS#8
+    std::vector<unsigned char> crtDer;
+};
+
+std::vector<unsigned char> derOf(X509* crt)
+{
+    unsigned char* p = nullptr;
+    const int n = i2d_X509(crt, &p);
+    std::vector<unsigned char> out(p, p + n);
+    OPENSSL_free(p);
+    return out;
+}
+
+X509* makeCertificate(EVP_PKEY* key, const char* cn, long serial, X509* issuer, EVP_PKEY* issuerKey,
+                      std::initializer_list<const char*> extensions)
+{
+    X509* crt = X509_new();
+    X509_set_version(crt, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(crt), serial);
+    X509_gmtime_adj(X509_getm_notBefore(crt), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(crt), 86400L * 30);
+    X509_set_pubkey(crt, key);
+    X509_NAME* name = X509_get_subject_name(crt);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+    X509_set_issuer_name(crt, issuer ? X509_get_subject_name(issuer) : name);
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, issuer ? issuer : crt, crt, nullptr, nullptr, 0);
+    for (const char* ext : extensions) {
+        const std::string e(ext);
+        const auto eq = e.find('=');
+        X509_EXTENSION* x = X509V3_EXT_nconf(nullptr, &v3, e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
+        if (x) {
+            X509_add_ext(crt, x, -1);
+            X509_EXTENSION_free(x);
+        }
+    }
+    X509_sign(crt, issuerKey ? issuerKey : key, EVP_sha256());
+    return crt;
+}
+
+const Pki& pki()
+{
+    static Pki p = [] {
+        Pki r;
+        r.rootKey = EVP_EC_gen("P-256");
+        r.root = makeCertificate(r.rootKey, "Bench Root", 1, nullptr, nullptr,
+                                 {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign",
+                                  "subjectKeyIdentifier=hash"});
+        r.rootDer = derOf(r.root);
+        return r;
+    }();
+    return p;
+}
+
+const ServerIdentity& identity(bool rsa)
+{
+    static ServerIdentity ids[2];
+    ServerIdentity& id = ids[rsa ? 0 : 1];
+    if (id.key)
+        return id;
+    const Pki& p = pki();
+    id.key = rsa ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
+    id.crt = makeCertificate(id.key, "localhost", rsa ? 11 : 12, p.root, p.rootKey,
+                             {"subjectAltName=DNS:localhost", "basicConstraints=CA:FALSE",
+                              rsa ? "keyUsage=critical,digitalSignature,keyEncipherment"
+                                  : "keyUsage=critical,digitalSignature",
+                              "extendedKeyUsage=serverAuth", "authorityKeyIdentifier=keyid"});
+    id.crtDer = derOf(id.crt);
+    PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(id.key);
+    unsigned char* q = nullptr;
+    const int n = i2d_PKCS8_PRIV_KEY_INFO(p8, &q);
+    id.keyDer.assign(q, q + n);
+    OPENSSL_free(q);
+    PKCS8_PRIV_KEY_INFO_free(p8);
+    return id;
+}
+
+// ---- libssl over memory BIOs ----
+
+struct SslContexts {
+    SSL_CTX* cctx = nullptr;
+    SSL_CTX* sctx = nullptr;
+    explicit SslContexts(const Config& c)
+    {
+        const ServerIdentity& id = identity(c.rsaKey);
+        cctx = SSL_CTX_new(TLS_client_method());
+        sctx = SSL_CTX_new(TLS_server_method());
+        const int v = c.version == 0x0304 ? TLS1_3_VERSION : TLS1_2_VERSION;
+        for (SSL_CTX* x : {cctx, sctx}) {
+            SSL_CTX_set_min_proto_version(x, v);
+            SSL_CTX_set_max_proto_version(x, v);
+            if (c.version == 0x0304)
+                SSL_CTX_set_ciphersuites(x, c.sslSuite);
+            else
+                SSL_CTX_set_cipher_list(x, c.sslSuite);
+            if (c.group)
+                SSL_CTX_set1_groups_list(x, c.group);
+            // Session ids for TLS 1.2 resumption, as our server keeps them.
+            SSL_CTX_set_options(x, SSL_OP_NO_TICKET);
+        }
+        SSL_CTX_set_session_cache_mode(cctx, SSL_SESS_CACHE_CLIENT);
+        SSL_CTX_set_session_cache_mode(sctx, SSL_SESS_CACHE_SERVER);
+        SSL_CTX_set_num_tickets(sctx, c.resume && c.version == 0x0304 ? 1 : 0);
+        SSL_CTX_use_certificate(sctx, id.crt);
+        SSL_CTX_use_PrivateKey(sctx, id.key);
+        X509_STORE_add_cert(SSL_CTX_get_cert_store(cctx), pki().root);
+        SSL_CTX_set_verify(cctx, SSL_VERIFY_PEER, nullptr);
+    }
+    ~SslContexts()
+    {
+        SSL_CTX_free(cctx);
+        SSL_CTX_free(sctx);
+    }
+};
+
+// One handshake; returns the client's session for a later resumption.
+SSL_SESSION* sslHandshake(const SslContexts& x, SSL_SESSION* resume, bool* resumed)
+{
+    SSL* client = SSL_new(x.cctx);
+    SSL* server = SSL_new(x.sctx);
+    BIO* c2s = BIO_new(BIO_s_mem());
+    BIO* s2c = BIO_new(BIO_s_mem());
+    BIO_up_ref(c2s);
+    BIO_up_ref(s2c);
+    SSL_set_bio(client, s2c, c2s);
+    SSL_set_bio(server, c2s, s2c);
+    SSL_set_connect_state(client);
+    SSL_set_accept_state(server);
+    SSL_set_tlsext_host_name(client, "localhost");
+    if (resume)
+        SSL_set_session(client, resume);
+    bool done = false;
+    for (int i = 0; i < 20 && !done; ++i) {
+        const int a = SSL_do_handshake(client);
+        const int b = SSL_do_handshake(server);
+        done = a == 1 && b == 1;
+    }
+    SSL_SESSION* out = nullptr;
+    if (done) {
+        // A TLS 1.3 ticket arrives after the handshake: read it in.
+        unsigned char buf[1];
+        (void)SSL_read(client, buf, sizeof buf);
+        out = SSL_get1_session(client);
+        if (resumed)
+            *resumed = SSL_session_reused(client) == 1;
+    }
+    // Marked as shut down, so that libssl keeps the session resumable.
+    SSL_set_shutdown(client, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+    SSL_set_shutdown(server, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+    SSL_free(client);
+    SSL_free(server);
+    if (!done)
+        throw std::runtime_error("libssl handshake failed");
+    return out;
+}
+
+void handshakeOpenssl(benchmark::State& state, const Config& c)
+{
+    SslContexts x(c);
+    SSL_SESSION* session = c.resume ? sslHandshake(x, nullptr, nullptr) : nullptr;
+    for (auto _ : state) {
+        bool resumed = false;
+        SSL_SESSION* s = sslHandshake(x, session, &resumed);
+        if (c.resume && !resumed) {
+            state.SkipWithError("libssl did not resume");
+            SSL_SESSION_free(s);
+            break;
+        }
+        if (c.resume && c.version == 0x0304) {
+            // A TLS 1.3 ticket is used once: continue with the new one.
+            SSL_SESSION_free(session);
+            session = s;
+        } else {
+            SSL_SESSION_free(s);
+        }
+    }
+    SSL_SESSION_free(session);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// ---- ours ----
+
+std::shared_ptr<SignedCertificate> certificate(const std::vector<unsigned char>& der)
+{
+    auto c = std::make_shared<SignedCertificate>();
+    if (c->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0) !=
+        static_cast<long>(der.size()))
+        throw std::runtime_error("certificate");
+    return c;
+}
+
+void setOption(TLSAPI::TLSContext& tls, TLSAPI::TLSOption id, uint32_t value)
+{
+    const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    tls.setOption(id, b, sizeof b);
+}
+
+// One side's core context (an in-memory certificate database, trust in the
+// root) and its TLS context, set to the one version and suite measured.
+struct OurSide {
+    OurSide(const Config& c, bool client) : tls(client)
+    {
+        static int counter = 0;
+        profile.reset(createProfileOfType(MRVPROFILE_TYPE_PKCS12));
+        ctx.profile = profile.get();
+        DbConfig& config = profile->getDbConfig();
+        config.setAttr("dbtype", "w pamieci");
+        config.setAttr("dbname", ("tlsbench" + std::to_string(counter++)).c_str());
+        ctx.dbManager.init(&config);
+        if (ctx.dbManager.createDb() != 1)
+            throw std::runtime_error("database");
+        ctx.cfgManager.setIntOpt(18, 1, true);
+        ctx.cfgManager.setIntOpt(55, 0, true);
+        auto root = certificate(pki().rootDer);
+        ctx.keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+        ctx.keyManager.trustedCAs.AddTail(new SignedCertificate(*root));
+        if (!client) {
+            const ServerIdentity& id = identity(c.rsaKey);
+            if (ctx.keyManager.loadSoftwareKey(id.keyDer.data(), id.keyDer.size()) != 0)
+                throw std::runtime_error("server key");
+            auto crt = certificate(id.crtDer);
+            ctx.keyManager.signCert = crt;
+            ctx.keyManager.encCert = crt;
+            setOption(tls, TLSAPI::TLS_SESSION_LIFETIME, 3600);
+            setOption(tls, TLSAPI::TLS_SESSION_TICKET_COUNT, c.resume ? 1 : 0);
+        }
+        const TLSAPI::TLSCipherSuite suite = c.suite;
+        if (tls.setCipherSuites(&suite, 1) != 0)
+            throw std::runtime_error("suite");
+        setOption(tls, TLSAPI::TLS_USE_VERSION_10, 0);
+        setOption(tls, TLSAPI::TLS_USE_VERSION_11, 0);
+        setOption(tls, TLSAPI::TLS_USE_VERSION_12, c.version == 0x0303);
+        setOption(tls, TLSAPI::TLS_USE_VERSION_13, c.version == 0x0304);
+        // No revocation data in a benchmark; libssl checks none either.
+        setOption(tls, TLSAPI::TLS_IGNORE_CRL_CHECK, 1);
+    }
+    ~OurSide()
+    {
+        ctx.dbManager.deinit();
+        ctx.profile = nullptr;
+    }
+    TLSSession* session()
+    {
+        TLSSession* s = nullptr;
+        if (tls.createSession(&s, &ctx) != 0)
+            throw std::runtime_error("session: " + tls.errorText);
+        return s;
+    }
+
+    std::unique_ptr<MrvProfile> profile;
+    MRVctx ctx;
+    TLSAPI::TLSContext tls;
+};
+
+// Moves the bytes between the two sessions until both are connected; false
+// when either fails.
+bool pump(TLSAPI::TLSConnection& client, TLSAPI::TLSConnection& server)
+{
+    TLSAPI::OutputBuffer toServer, app;
+    static const unsigned char none = 0;
+    long n = 0;
+    if (client.unprotect(&none, &n, toServer, app) != 0)
+        return false;
+    for (int round = 0; round < 20; ++round) {
+        if (!toServer.data.empty()) {
+            TLSAPI::OutputBuffer toClient, a;
+            long m = static_cast<long>(toServer.data.size());
+            const int st = server.unprotect(toServer.data.data(), &m, toClient, a);
+            if (st > 1 && st != 10)
+                return false;
+            toServer.data.clear();
+            if (!toClient.data.empty()) {
+                long k = static_cast<long>(toClient.data.size());
+                const int ct = client.unprotect(toClient.data.data(), &k, toServer, a);
+                if (ct > 1 && ct != 10)
+                    return false;
+            }
+        }
+        if (client.getHandshakeStatus() != TLSAPI::HAND_NOT_FINISH &&
+            server.getHandshakeStatus() != TLSAPI::HAND_NOT_FINISH && toServer.data.empty())
+            return true;
+        if (toServer.data.empty())
+            return false;
+    }
+    return false;
+}
+
+void handshakeOurs(benchmark::State& state, const Config& c)
+{
+    try {
+        OurSide server(c, false), client(c, true);
+        std::vector<unsigned char> resume;
+        auto once = [&](bool offer) {
+            std::unique_ptr<TLSAPI::TLSClientConnection> cc(
+                static_cast<TLSAPI::TLSClientConnection*>(client.session()));
+            std::unique_ptr<TLSAPI::TLSServerConnection> sc(
+                static_cast<TLSAPI::TLSServerConnection*>(server.session()));
+            cc->serverName = "localhost";
+            if (offer && cc->setResumeParams(resume.data(), static_cast<long>(resume.size())) != 0)
+                throw std::runtime_error("resumption parameters refused");
+            if (!pump(*cc, *sc))
+                throw std::runtime_error("handshake failed: " + cc->errorText + sc->errorText);
+            if (offer && cc->getHandshakeStatus() != TLSAPI::HAND_ABBR_OK)
+                throw std::runtime_error("not resumed");
+            if (c.resume && (!offer || c.version == 0x0304)) {
+                // A TLS 1.3 ticket is used once: continue with the new one.
+                TLSAPI::OutputBuffer params;
+                if (cc->getResumeParams(params) != 0)
+                    throw std::runtime_error("no resumption parameters");
+                resume.assign(params.data.begin(), params.data.end());
+            }
+        };
+        if (c.resume)
+            once(false);
+        for (auto _ : state)
+            once(c.resume);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+const bool kRegistered = [] {
+    for (const Config& c : kConfigs) {
+        benchmark::RegisterBenchmark((std::string("BM_Handshake_") + c.name + "_Ours").c_str(), handshakeOurs, c);
+        benchmark::RegisterBenchmark((std::string("BM_Handshake_") + c.name + "_OpenSSL").c_str(), handshakeOpenssl,
+                                     c);
+    }
+    for (const Config& c : kResume) {
+        benchmark::RegisterBenchmark((std::string("BM_Resume_") + c.name + "_Ours").c_str(), handshakeOurs, c);
+        benchmark::RegisterBenchmark((std::string("BM_Resume_") + c.name + "_OpenSSL").c_str(), handshakeOpenssl, c);
+    }
+    return true;
+}();
+
+}  // namespace
