@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LvException.h"
+#include "lvcryptoep/lvcryptoep.h"
 #include "lvdlinternal.h"
 #include "lvgeneraldsa.h"
 
@@ -154,6 +155,10 @@ bool LvGeneralDsaPublicKey::isValid() const {
                  "virtual bool LvGeneralDsaPublicKey::isValid() const");
     if (!isPartiallyValid()) return false;
     const LvGroup* g = domain->getGroup();
+    // A curve that knows its number of points, equal to n: every member's
+    // order divides n, so n·H is the neutral element without computing it.
+    if (const LvCryptoEp* c = dynamic_cast<const LvCryptoEp*>(g))
+        if (!(c->getPoints() == 0u) && c->getPoints() == LvN(domain->getGenOrder())) return true;
     std::unique_ptr<LvGroupElem> o(g->createNew((const LvGroupElem*)nullptr));
     std::unique_ptr<LvGroupElem> m(g->createMultiplePublic(domain->getGenOrder(), H));
     return g->eq(m.get(), o.get());

@@ -1,5 +1,5 @@
 // RSA encryption schemes: raw RSAEP/RSADP, RSAES-PKCS1-v1_5 and RSAES-OAEP
-// with a label (RFC 8017). Decryption is masked with a fresh random value.
+// with a label (RFC 8017). Decryption is masked with the key's masking pair.
 #ifndef LVASYM_LVRSACIPHER_H
 #define LVASYM_LVRSACIPHER_H
 

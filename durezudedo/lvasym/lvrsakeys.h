@@ -2,10 +2,15 @@
 #ifndef LVASYM_LVRSAKEYS_H
 #define LVASYM_LVRSAKEYS_H
 
+#include <mutex>
+
 #include "LvConv.h"
 #include "lvasymbase.h"
 #include "lvnumbers/lvmodulus.h"
 #include "lvnumbers/lvn.h"
+#include "lvnumbers/lvzn.h"
+
+class LvRbg;
 
 class LvRsaPublicKey : public LvPublicKey {
 public:
@@ -37,6 +42,9 @@ public:
     LvRsaPrivateKey(const LvN& n, const LvN& d);
     // Completes the key from n, d and the first prime p.
     LvRsaPrivateKey(const LvN& n, const LvN& d, const LvN& p);
+    // Copies the numbers; the copy draws its own masking pair.
+    LvRsaPrivateKey(const LvRsaPrivateKey& other);
+    LvRsaPrivateKey& operator=(const LvRsaPrivateKey& other);
     ~LvRsaPrivateKey() override;
 
     unsigned int getKeyBits() const override;
@@ -79,7 +87,21 @@ public:
 
     operator LvConvASCII() const;
 
+    // Uses of one masking draw before a fresh one.
+    static constexpr unsigned int MASK_USES = 32;
+    // A masking pair a = r^e, b = r^-1 (mod n) for one private operation.
+    // The key holds the pair and squares it per use (r -> r^2), so that the
+    // inversion is paid once per MASK_USES operations; every caller gets a
+    // different pair. A fresh r comes from rbg (the operating system when
+    // null). Safe to call from several threads on one key.
+    void takeMask(LvRbg* rbg, LvZn& a, LvZn& b) const;
+    // Forgets the held pair; the next operation draws a fresh one. Called
+    // after a failed private operation and whenever n or e changes.
+    void dropMask() const;
+
 private:
+    void copyNumbers(const LvRsaPrivateKey& other);
+
     LvN v;
     LvModulus n;
     LvN e;
@@ -89,6 +111,13 @@ private:
     LvN dmp1;
     LvN dmq1;
     LvN iqmp;
+
+    // The held masking pair (the next one to hand out) over n, and how many
+    // pairs its draw has given; 0 when there is none. The storage wipes itself.
+    mutable std::mutex maskLock;
+    mutable LvZn maskA;
+    mutable LvZn maskB;
+    mutable unsigned int maskUses;
 };
 
 #endif

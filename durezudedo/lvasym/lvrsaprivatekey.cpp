@@ -2,10 +2,8 @@
 #include "LvException.h"
 #include "lvnumbers/lvzn.h"
 #include "lvrsakeys.h"
+#include "lvrsaprivateop.h"
 
-namespace lvrsa_detail {
-unsigned int numberOctets(const LvN& x, LvOctet* out, unsigned int outLen);
-}
 using lvrsa_detail::numberOctets;
 
 namespace {
@@ -14,7 +12,7 @@ const unsigned long PRIME_OPTIONS = LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY;
 
 LvRsaPrivateKey::LvRsaPrivateKey()
     : v(), n(LvN(), LV_MODULUS_MONTGOMERY), e(), d(), p(LvN(), PRIME_OPTIONS), q(LvN(), PRIME_OPTIONS),
-      dmp1(), dmq1(), iqmp() {}
+      dmp1(), dmq1(), iqmp(), maskA(), maskB(), maskUses(0) {}
 
 LvRsaPrivateKey::LvRsaPrivateKey(const LvN& nv, const LvN& dv) : LvRsaPrivateKey() {
     n = LvModulus(nv, LV_MODULUS_MONTGOMERY);
@@ -34,7 +32,61 @@ LvRsaPrivateKey::LvRsaPrivateKey(const LvN& nv, const LvN& dv, const LvN& pv) : 
     optimize();
 }
 
-LvRsaPrivateKey::~LvRsaPrivateKey() {}
+LvRsaPrivateKey::LvRsaPrivateKey(const LvRsaPrivateKey& o) : LvRsaPrivateKey() { copyNumbers(o); }
+
+LvRsaPrivateKey& LvRsaPrivateKey::operator=(const LvRsaPrivateKey& o) {
+    if (this != &o) {
+        copyNumbers(o);
+        dropMask();
+    }
+    return *this;
+}
+
+void LvRsaPrivateKey::copyNumbers(const LvRsaPrivateKey& o) {
+    LvPrivateKey::operator=(o);
+    v = o.v;
+    n = o.n;
+    e = o.e;
+    d = o.d;
+    p = o.p;
+    q = o.q;
+    dmp1 = o.dmp1;
+    dmq1 = o.dmq1;
+    iqmp = o.iqmp;
+}
+
+LvRsaPrivateKey::~LvRsaPrivateKey() { dropMask(); }
+
+void LvRsaPrivateKey::takeMask(LvRbg* rbg, LvZn& a, LvZn& b) const {
+    {
+        std::lock_guard<std::mutex> hold(maskLock);
+        if (maskUses != 0 && maskUses < MASK_USES) {
+            a = maskA;
+            b = maskB;
+            maskA *= maskA;
+            maskB *= maskB;
+            ++maskUses;
+            return;
+        }
+    }
+    // The draw and its inversion run outside the lock; when two threads draw
+    // at once, each uses its own pair and the later one is kept.
+    lvrsa_detail::makeMask(*this, rbg, a, b);
+    LvZn nextA(a), nextB(b);
+    nextA *= a;
+    nextB *= b;
+    std::lock_guard<std::mutex> hold(maskLock);
+    maskA = nextA;
+    maskB = nextB;
+    maskUses = 1;
+}
+
+void LvRsaPrivateKey::dropMask() const {
+    std::lock_guard<std::mutex> hold(maskLock);
+    maskUses = 0;
+    maskA = LvZn();
+    maskB = LvZn();
+}
 
 unsigned int LvRsaPrivateKey::getKeyBits() const { return n == 0u ? 0 : n.bits(); }
 unsigned int LvRsaPrivateKey::getPublicKeyBits() const { return getKeyBits(); }
@@ -49,14 +101,27 @@ void LvRsaPrivateKey::optimize() {
         LV_THROW(LvInvalidKeyException, "CRT data of the key do not belong to its modulus.",
                  "virtual void LvRsaPrivateKey::optimize()");
     n.setRsaData(p, q, iqmp);
+    dropMask();
 }
 
 void LvRsaPrivateKey::setV(const char* t) { v = LvN(t); }
 void LvRsaPrivateKey::setV(const LvOctet* o, unsigned int l) { v = LvN(o, l, 0); }
-void LvRsaPrivateKey::setN(const char* t) { n = LvModulus(t, LV_MODULUS_MONTGOMERY); }
-void LvRsaPrivateKey::setN(const LvOctet* o, unsigned int l) { n = LvModulus(o, l, 0, LV_MODULUS_MONTGOMERY); }
-void LvRsaPrivateKey::setE(const char* t) { e = LvN(t); }
-void LvRsaPrivateKey::setE(const LvOctet* o, unsigned int l) { e = LvN(o, l, 0); }
+void LvRsaPrivateKey::setN(const char* t) {
+    n = LvModulus(t, LV_MODULUS_MONTGOMERY);
+    dropMask();
+}
+void LvRsaPrivateKey::setN(const LvOctet* o, unsigned int l) {
+    n = LvModulus(o, l, 0, LV_MODULUS_MONTGOMERY);
+    dropMask();
+}
+void LvRsaPrivateKey::setE(const char* t) {
+    e = LvN(t);
+    dropMask();
+}
+void LvRsaPrivateKey::setE(const LvOctet* o, unsigned int l) {
+    e = LvN(o, l, 0);
+    dropMask();
+}
 void LvRsaPrivateKey::setD(const char* t) { d = LvN(t); }
 void LvRsaPrivateKey::setD(const LvOctet* o, unsigned int l) { d = LvN(o, l, 0); }
 void LvRsaPrivateKey::setP(const char* t) { p = LvModulus(t, PRIME_OPTIONS); }

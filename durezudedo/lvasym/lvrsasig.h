@@ -52,6 +52,8 @@ protected:
     const LvRsaPublicKey* publicKey;
     const LvRsaPrivateKey* privateKey;
     unsigned long long options;
+    // Kept for the class's shape; the masking pair now lives with the key
+    // (LvRsaPrivateKey::takeMask), shared by every scheme that uses it.
     bool maskingReady;
     LvZn maskA;
     LvZn maskB;

@@ -6,8 +6,8 @@
 namespace lvrsa_detail {
 
 // RSADP into exactly k octets of out. The ciphertext must be below n; the
-// private operation is masked with a fresh random value from the operating
-// system and its result checked against the public exponent.
+// private operation is masked with the key's masking pair (drawn from the
+// operating system) and its result checked against the public exponent.
 void rawDecrypt(const LvRsaPrivateKey* key, const LvOctet* c, unsigned int cLen, unsigned int outMax,
                 LvOctMem& out) {
     #undef FN
@@ -23,12 +23,18 @@ void rawDecrypt(const LvRsaPrivateKey* key, const LvOctet* c, unsigned int cLen,
     if (cv >= n) LV_THROW(LvMessageToLongException, "Cipher text representative out of range.", FN);
     const LvZn x(cv, n);
     LvZn a, b;
-    makeMask(*key, nullptr, a, b);
-    LvZn m = privatePower(*key, x * a);
-    m *= b;
-    checkPrivateResult(*key, m, x);
-    out.reallocate(k);
-    m.asLvN().asOctetString(out, k, true);
+    key->takeMask(nullptr, a, b);
+    try {
+        LvZn m = privatePower(*key, x * a);
+        m *= b;
+        checkPrivateResult(*key, m, x);
+        out.reallocate(k);
+        m.asLvN().asOctetString(out, k, true);
+    } catch (...) {
+        // A failed operation may come from a corrupted pair: draw a new one.
+        key->dropMask();
+        throw;
+    }
 }
 
 // RSAEP of m into exactly k octets of c.

@@ -17,27 +17,27 @@ unsigned int LvRsaSig::privateOperation(const LvOctet* m, unsigned int mLen, LvO
     LvZn y(x);
 
     const bool masking = (options & LV_RSA_SIG_OPTION_MASKING) != 0;
+    LvZn a, b;
     if (masking) {
-        if (maskingReady) {
-            maskA *= maskA;
-            maskB *= maskB;
-        } else {
-            if (!rbg)
-                LV_THROW(LvNotInitException, "There is no random bit generator and masking mode was chosen.",
-                         "unsigned int LvRsaSig::privateOperation(const LvOctet*, unsigned int, LvOctet*, unsigned int)");
-            lvrsa_detail::makeMask(*privateKey, rbg, maskA, maskB);
-            maskingReady = true;
-        }
-        y *= maskA;
+        if (!rbg)
+            LV_THROW(LvNotInitException, "There is no random bit generator and masking mode was chosen.",
+                     "unsigned int LvRsaSig::privateOperation(const LvOctet*, unsigned int, LvOctet*, unsigned int)");
+        privateKey->takeMask(rbg, a, b);
+        y *= a;
     }
-    LvZn s = lvrsa_detail::privatePower(*privateKey, y);
-    if (masking) s *= maskB;
-    lvrsa_detail::checkPrivateResult(*privateKey, s, x);
-
-    if (signatureLen < k)
-        LV_THROW(LvArgumentRangeException, "There is too small buffer to write signature.",
-                 "unsigned int LvRsaSig::privateOperation(const LvOctet*, unsigned int, LvOctet*, unsigned int)");
-    s.asLvN().asOctetString(signature, k, true);
+    try {
+        LvZn s = lvrsa_detail::privatePower(*privateKey, y);
+        if (masking) s *= b;
+        lvrsa_detail::checkPrivateResult(*privateKey, s, x);
+        if (signatureLen < k)
+            LV_THROW(LvArgumentRangeException, "There is too small buffer to write signature.",
+                     "unsigned int LvRsaSig::privateOperation(const LvOctet*, unsigned int, LvOctet*, unsigned int)");
+        s.asLvN().asOctetString(signature, k, true);
+    } catch (...) {
+        // A failed operation may come from a corrupted pair: draw a new one.
+        if (masking) privateKey->dropMask();
+        throw;
+    }
     return k;
 }
 

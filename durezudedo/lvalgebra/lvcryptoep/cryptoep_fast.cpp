@@ -379,7 +379,7 @@ void invOf(LvWord* r, const LvWord* a) {
 template <class F, void (*INV)(LvWord*, const LvWord*),
           bool (*COMB)(const LvCryptoEp&, LvWord*, const LvN&, const LvWord*, const LvWord*, bool) = nullptr>
 constexpr LvCryptoEpFast fastOf() {
-    return {Curve<F>::add, Curve<F>::dbl, Curve<F>::nafSum, Curve<F>::window, COMB, INV, Curve<F>::wnaf};
+    return {Curve<F>::add, Curve<F>::dbl, Curve<F>::nafSum, Curve<F>::window, COMB, INV, Curve<F>::wnaf, nullptr};
 }
 
 typedef Field<3, SECG_P160, mul_secg_p160, sqr_secg_p160> FSecp160;
@@ -401,6 +401,13 @@ const LvWord kP256Gy[4] = {0xCBB6406837BF51F5ull, 0x2BCE33576B315ECEull, 0x8EE7E
 const LvWord kP256B[4] = {0x3BCE3C3E27D2604Bull, 0x651D06B0CC53B0F6ull, 0xB3EBBD55769886BCull,
                           0x5AC635D8AA3A93E7ull};
 
+bool combBaseP256(const LvCryptoEp& c, const LvWord* G) {
+    typedef FP256 F;
+    typedef Curve<F> C;
+    return c.isAMinus3() && F::equal(c.getBWords(), kP256B) && F::equal(G, kP256Gx) &&
+           F::equal(G + C::S, kP256Gy) && F::isOne(G + 2 * C::S);
+}
+
 bool combP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, const LvWord* b, bool secret) {
     typedef FP256 F;
     typedef Curve<F> C;
@@ -409,6 +416,19 @@ bool combP256(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G, con
         return false;
     lvp256k::kernel().comb(R, C::S, e.words(), e.digits(), secret);
     return true;
+}
+
+// The secret multiple of any point of the standard curve by the kernel's fixed
+// window (its additions take every table entry to be finite, which holds on a
+// curve of prime order); the generic loop for other curves over the same field
+// and for longer scalars.
+void windowP256(const LvCryptoEp& c, LvWord* R, const LvN& e, unsigned a, unsigned w, LvWord* table,
+                const LvWord* G) {
+    typedef Curve<FP256> C;
+    if (c.isAMinus3() && FP256::equal(c.getBWords(), kP256B) &&
+        lvp256k::kernel().mulSecret(R, C::S, e.words(), e.digits(), G))
+        return;
+    C::window(c, R, e, a, w, table, G);
 }
 
 // The kernel's formulas take a = −3; other curves over the same field, and
@@ -425,8 +445,8 @@ const LvCryptoEpFast kFastSecp160 = fastOf<FSecp160, invOf<FSecp160, SECG_P160>>
 const LvCryptoEpFast kFastP192 = fastOf<FP192, invOf<FP192, FIPS_P192>>();
 const LvCryptoEpFast kFastP224 = fastOf<FP224, invOf<FP224, FIPS_P224>>();
 const LvCryptoEpFast kFastP256 = {Curve<FP256>::add,    Curve<FP256>::dbl, Curve<FP256>::nafSum,
-                                  Curve<FP256>::window, combP256,          invP256,
-                                  wnafP256};
+                                  windowP256,           combP256,          invP256,
+                                  wnafP256,             combBaseP256};
 const LvCryptoEpFast kFastP384 = fastOf<FP384, invOf<FP384, FIPS_P384>>();
 const LvCryptoEpFast kFastP521 = fastOf<FP521, invOf<FP521, FIPS_P521>>();
 

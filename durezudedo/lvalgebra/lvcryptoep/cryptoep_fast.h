@@ -46,6 +46,8 @@ struct LvCryptoEpFast {
     void (*inv)(LvWord* r, const LvWord* a);
     // R := e·G for a public e (variable time) by the width-5 non-adjacent form.
     void (*wnaf)(const LvCryptoEp& c, LvWord* R, const LvN& e, const LvWord* G);
+    // Whether comb takes G (and the curve c) at all; null where comb is.
+    bool (*combBase)(const LvCryptoEp& c, const LvWord* G);
 };
 
 #if defined(__GNUC__)

@@ -57,6 +57,8 @@ bool LvCryptoEp::eq(const LvGroupElem* g, const LvGroupElem* h) const {
 
 bool LvCryptoEp::isMember(const LvGroupElem* g) const { return pt(g)->getCurve() == this && pt(g)->isCorrectPoint(); }
 
+bool LvCryptoEp::hasCombFor(const LvWord* G) const { return fast && fast->combBase && fast->combBase(*this, G); }
+
 // With the multiples of g at hand, k·g is one addition or subtraction per nonzero
 // digit of the non-adjacent form of k and no doubling; for the standard P-256
 // generator, one per signed 6-bit window of the precomputed table instead. The
@@ -86,7 +88,7 @@ void LvCryptoEp::multiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g, bo
     // r may be g itself: the result is formed apart and assigned at the end.
     LvCryptoEpPoint acc(this);
     acc.publicValue = !secret;
-    if (G->multiples && fast->comb &&
+    if ((G->multiples || G->combBase) && fast->comb &&
         fast->comb(*this, acc.coordinates(), e, G->coordinates(), this->b.getWords(), secret)) {
     } else if (G->multiples && G->multipleCount >= b + 2 && b <= lvcryptoep::kNafMaxBits) {
         fast->nafSum(*this, acc.coordinates(), e, G->multiples, secret);

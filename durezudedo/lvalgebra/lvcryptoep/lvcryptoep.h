@@ -47,10 +47,13 @@ public:
     const LvCryptoEpField& getFieldFunctions() const { return field; }
     bool isAMinus3() const { return aIsMinus3; }
     const LvWord* getAWords() const { return a.getWords(); }
+    const LvWord* getBWords() const { return b.getWords(); }
     // The number of points, which pads secret scalars; set for the standard
     // curve of each prime, 0 (unknown) otherwise unless given here.
     void setPoints(const LvN& points);
     const LvN& getPoints() const { return points; }
+    // Whether G (Z = 1) is the generator of a precomputed comb for this curve.
+    bool hasCombFor(const LvWord* G) const;
 
     using LvAbelianGroup::assign;
     using LvAbelianGroup::assignMultiple;

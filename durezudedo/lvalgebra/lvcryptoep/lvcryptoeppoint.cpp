@@ -61,6 +61,7 @@ void LvCryptoEpPoint::deleteMultiples() {
     }
     multiples = nullptr;
     multipleCount = 0;
+    combBase = false;
 }
 
 bool LvCryptoEpPoint::isInfinity() const {
@@ -74,6 +75,10 @@ bool LvCryptoEpPoint::isInfinity() const {
 void LvCryptoEpPoint::asGenerator() {
     deleteMultiples();
     if (!curve) return;
+    if (curve->hasCombFor(coordinates())) {
+        combBase = true;
+        return;
+    }
     const uint32_t c = curve->getP().bits() + 3;
     multiples = new LvCryptoEpPoint*[c]();
     multipleCount = c;

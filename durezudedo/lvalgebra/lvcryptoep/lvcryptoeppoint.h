@@ -14,7 +14,9 @@ public:
     LvCryptoEpPoint& operator=(const LvCryptoEpPoint& other);
     ~LvCryptoEpPoint() override;
 
-    // Builds the multiples 2^i·P used by the multiples of this point.
+    // Builds the multiples 2^i·P used by the multiples of this point; the
+    // standard generator of a curve with a precomputed comb only marks itself,
+    // as the comb serves its multiples.
     void asGenerator() override;
     void deleteMultiples();
 
@@ -34,6 +36,8 @@ private:
     LvWordMem coords;
     LvCryptoEpPoint** multiples;
     uint32_t multipleCount;
+    // Set by asGenerator for the standard generator of a curve with a comb.
+    bool combBase = false;
     // Set by the multiples with public scalars: getAffine may then use the
     // variable-time inversion.
     bool publicValue = false;

@@ -46,6 +46,10 @@ struct Kernel {
     // P plain Jacobian with the same stride. False, R untouched, when e has more
     // than kWnafMaxWords significant words.
     bool (*wnaf)(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord* P);
+    // R := e·P for a secret e by a fixed signed window (the same steps and
+    // memory reads for every e below 2^259); P plain Jacobian with the same
+    // stride. False, R untouched, for a longer e.
+    bool (*mulSecret)(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord* P);
 };
 
 const unsigned kWnafMaxWords = 8;

@@ -1122,7 +1122,110 @@ bool kWnaf(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord
     return true;
 }
 
-constexpr lvp256k::Kernel kThisKernel = {kMul, kSqr, kToMont, kFromMont, kInv, kAffine, kInvOrder, kComb, kWnaf};
+// r := p + q for a finite q. Infinity for p is taken by mask, as in
+// jacAddAffine; equal x (met by a secret multiple only when its scalar is a
+// multiple of the order, or by a chance of about 2^-250) by a branch. r may be p.
+LV_P256K_OUTLINE void jacAddMasked(Jac& r, const Jac& p, const Jac& q) {
+    const LvWord pInf = feZeroMask(p.Z);
+    Fe z1z1, z2z2, u1, u2, s1, s2, zz, R;
+    feSqr(z1z1, p.Z);
+    feSqr(z2z2, q.Z);
+    feMul(u1, p.X, z2z2);
+    feMul(u2, q.X, z1z1);
+    feMul(s1, q.Z, z2z2);
+    feMul(s1, p.Y, s1);
+    feMul(s2, p.Z, z1z1);
+    feMul(s2, q.Y, s2);
+    feMul(zz, p.Z, q.Z);
+    Jac s;
+    if (!jacAddCore(s, u1, s1, u2, s2, zz, R)) {
+        if (pInf)
+            s = q;
+        else if (feIsZero(R))
+            jacDouble(s, p);
+        else
+            jacSetInfinity(s);
+        r = s;
+        return;
+    }
+    feSelect(r.X, q.X, s.X, pInf);
+    feSelect(r.Y, q.Y, s.Y, pInf);
+    feSelect(r.Z, q.Z, s.Z, pInf);
+}
+
+// The fixed window of the secret multiple: signed 5-bit digits over 260 bits.
+constexpr unsigned kSecretWidth = 5, kSecretWindows = 52, kSecretEntries = 1u << (kSecretWidth - 1);
+
+// The signed digit of window i (bits 5i − 1 … 5i + 4 of e): its magnitude
+// (0 … 16) and all ones in neg when it is negative.
+LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, LvWord& neg) {
+    constexpr unsigned W = kSecretWidth;
+    unsigned v = i > 0 ? bitAt(e, n, W * i - 1) : 0u;
+    for (unsigned j = 0; j < W; ++j) v |= bitAt(e, n, W * i + j) << (j + 1);
+    const unsigned top = v >> W;
+    const unsigned m = ((v >> 1) & ((1u << (W - 1)) - 1)) + (v & 1);
+    const unsigned tm = 0u - top;
+    neg = LvWord(0) - LvWord(top);
+    return (((1u << (W - 1)) - m) & tm) | (m & ~tm);
+}
+
+// R := e·P for a secret e: the multiples P … 16P, then per window five
+// doublings, the entry of the digit read by masks over the whole table, its Y
+// negated by mask, and one addition (formed and dropped for a zero digit), the
+// same steps for every e below 2^259. False, R untouched, for a longer e.
+bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord* P) {
+    for (unsigned i = 5; i < n; ++i)
+        if (e[i] != 0) return false;
+    if (n >= 5 && (e[4] >> 3) != 0) return false;
+    Jac acc;
+    jacSetInfinity(acc);
+    Fe z;
+    feCopy(z, P + 2 * stride);
+    if (feIsZero(z)) {
+        storePoint(R, stride, acc);
+        return true;
+    }
+    Jac table[kSecretEntries];
+    Fe t;
+    feCopy(t, P);
+    feToMont(table[0].X, t);
+    feCopy(t, P + stride);
+    feToMont(table[0].Y, t);
+    feToMont(table[0].Z, z);
+    jacDouble(table[1], table[0]);
+    for (unsigned j = 2; j < kSecretEntries; ++j) jacAdd(table[j], table[j - 1], table[0]);
+    Jac q, sum;
+    for (unsigned i = kSecretWindows; i-- > 0;) {
+        if (i + 1 < kSecretWindows)
+            for (unsigned j = 0; j < kSecretWidth; ++j) jacDouble(acc, acc);
+        LvWord neg;
+        const unsigned d = boothDigit5(e, n, i, neg);
+        const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
+        q = table[0];
+        for (unsigned j = 1; j < kSecretEntries; ++j) {
+            const LvWord m = reg(eqMask(j + 1, want));
+            feSelect(q.X, table[j].X, q.X, m);
+            feSelect(q.Y, table[j].Y, q.Y, m);
+            feSelect(q.Z, table[j].Z, q.Z, m);
+        }
+        Fe ny;
+        feNeg(ny, q.Y);
+        feSelect(q.Y, ny, q.Y, reg(neg));
+        jacAddMasked(sum, acc, q);
+        const LvWord keep = reg(~eqMask(d, 0));
+        feSelect(acc.X, sum.X, acc.X, keep);
+        feSelect(acc.Y, sum.Y, acc.Y, keep);
+        feSelect(acc.Z, sum.Z, acc.Z, keep);
+    }
+    storePoint(R, stride, acc);
+    wipe(&acc.X, 3);
+    wipe(&sum.X, 3);
+    wipe(&q.X, 3);
+    return true;
+}
+
+constexpr lvp256k::Kernel kThisKernel = {kMul,      kSqr,  kToMont, kFromMont, kInv,
+                                         kAffine,   kInvOrder, kComb, kWnaf,   kMulSecret};
 
 }  // namespace
 

@@ -41,7 +41,9 @@ const MontRoutines MONT_ROUTINES[] = {
     {16, mul_mont16, mul_mont16_type1, sqr_mont16, sqr_mont16_type1},
 };
 
-// 2^shift mod n in `words` words.
+// 2^shift mod n in `words` words. For the shifts used here (at most 2·64(c+1))
+// one division costs less than the chains of Montgomery products that would
+// lead to the same powers.
 LvWordMem powerOfTwoMod(const LvN& n, unsigned int shift, unsigned int words) {
     LvN r = (LvN(1, 1) << shift) % n;
     LvWordMem out(words);
@@ -49,20 +51,27 @@ LvWordMem powerOfTwoMod(const LvN& n, unsigned int shift, unsigned int words) {
     return out;
 }
 
-// R^2 mod n for R = 2^(64c), from a = 2^64·R mod n (c words, below n): the
-// Montgomery product (x·y/R mod n, fully reduced) of R·2^(64i) and R·2^(64j)
-// is R·2^(64(i+j)), so the bits of c lead from a to R·2^(64c) without a long
-// division.
-LvWordMem squareOfR(const LvWord* m, LvWord mp, unsigned int c, const LvWordMem& a) {
-    LvWordMem acc(a), step(c);
-    for (int bit = 30 - __builtin_clz(c); bit >= 0; --bit) {
-        longMontgomeryMul(step.getWords(), acc.getWords(), acc.getWords(), m, mp, c);
-        if ((c >> bit) & 1u)
-            longMontgomeryMul(acc.getWords(), step.getWords(), a.getWords(), m, mp, c);
-        else
-            acc = step;
-    }
-    return acc;
+// x·2^-64 mod m for x < m (c words), one word of Montgomery reduction: with
+// q = x0·mp (mp = -1/m mod 2^64), x + q·m is a multiple of 2^64 below 2^64·m,
+// so the quotient is already below m.
+LvWordMem dropOneWord(const LvWordMem& x, const LvWord* m, LvWord mp, unsigned int c) {
+    LvWordMem t(c + 1);
+    LvWord* w = t.getWords();
+    longAssign(w, x.getWords(), c);
+    w[c] = 0;
+    w[c] = longAddMultiple(w, m, w[0] * mp, c);
+    LvWordMem out(c);
+    longAssign(out.getWords(), w + 1, c);
+    return out;
+}
+
+// x·x/R mod m (R = 2^(64c)), fully reduced.
+LvWordMem montSquare(const LvWordMem& x, const LvWord* m, LvWord mp, unsigned int c) {
+    LvWordMem t(2 * c);
+    longMontgomerySqr(t.getWords(), x.getWords(), m, mp, c);
+    LvWordMem out(c);
+    longAssign(out.getWords(), t.getWords(), c);
+    return out;
 }
 
 // `v` (c words) in c + 1 words, the top one zero.
@@ -117,11 +126,11 @@ void LvModulus::addExtOptions(unsigned long options) {
             montMul = type1 ? mr.mul1 : mr.mul;
             montSqr = type1 ? mr.sqr1 : mr.sqr;
         }
-        // R^2 and R^3 (R = 2^(64c)) by Montgomery products, R^3 = R^2·R^2/R.
-        montR = powerOfTwoMod(*this, 64 * c, c);
-        montR2 = squareOfR(words(), montFactor, c, powerOfTwoMod(*this, 64 * (c + 1), c));
-        montR3 = LvWordMem(c);
-        longMontgomeryMul(montR3.getWords(), montR2.getWords(), montR2.getWords(), words(), montFactor, c);
+        // R = 2^(64c): R from 2^64·R by one word of reduction, R^2 by a
+        // division, R^3 = R^2·R^2/R.
+        montR = dropOneWord(powerOfTwoMod(*this, 64 * (c + 1), c), words(), montFactor, c);
+        montR2 = powerOfTwoMod(*this, 128 * c, c);
+        montR3 = montSquare(montR2, words(), montFactor, c);
         return;
     }
     reductionKind = 2;
@@ -132,18 +141,15 @@ void LvModulus::addExtOptions(unsigned long options) {
                 LvWordLen n) { longMontgomeryMulRsa(r, a, b, m, mp, n); };
     rsaSqr = longMontgomerySqrRsa;
     // Exponentiation runs in the plain Montgomery form of c words.
-    // With R = 2^(64c) and R' = 2^(64(c+1)) = 2^64·R, the powers follow from
-    // a = R' mod n by Montgomery products of c words rather than long
-    // divisions: R^2 as above, R'^2 = (a·a/R)·R^2/R and R'^3 = R'^2·(a·R^2/R)/R.
-    montR = powerOfTwoMod(*this, 64 * c, c);
-    const LvWordMem a = powerOfTwoMod(*this, 64 * (c + 1), c);
+    // With R = 2^(64c) and R' = 2^(64(c+1)) = 2^64·R: a = R' and R'^2 by
+    // divisions, R = a/2^64 and R^2 = R'^2/2^128 by single words of
+    // reduction, and R'^3 = (R'^2·R'^2/R)/2^64.
     const LvWord* m = words();
-    montR2 = squareOfR(m, montFactor, c, a);
-    LvWordMem aa(c), r2(c), ar(c), r3(c);
-    longMontgomeryMul(aa.getWords(), a.getWords(), a.getWords(), m, montFactor, c);
-    longMontgomeryMul(r2.getWords(), aa.getWords(), montR2.getWords(), m, montFactor, c);
-    longMontgomeryMul(ar.getWords(), a.getWords(), montR2.getWords(), m, montFactor, c);
-    longMontgomeryMul(r3.getWords(), r2.getWords(), ar.getWords(), m, montFactor, c);
+    const LvWordMem a = powerOfTwoMod(*this, 64 * (c + 1), c);
+    const LvWordMem r2 = powerOfTwoMod(*this, 128 * (c + 1), c);
+    montR = dropOneWord(a, m, montFactor, c);
+    montR2 = dropOneWord(dropOneWord(r2, m, montFactor, c), m, montFactor, c);
+    const LvWordMem r3 = dropOneWord(montSquare(r2, m, montFactor, c), m, montFactor, c);
     rsaR = widened(a, c);
     rsaR2 = widened(r2, c);
     rsaR3 = widened(r3, c);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "LvException.h"
 #include "ec_testutil.h"
@@ -54,7 +55,10 @@ TEST_P(CryptoEpCurve, FixedAndVariableBaseMatchLibcrypto) {
     ASSERT_TRUE(LvCryptoEp::hasImplementation(toLvN(c.dom.p.get())));
     // The standard curve knows its number of points, which pads secret scalars.
     EXPECT_EQ(c.curve->getPoints(), toLvN(c.dom.order.get()));
-    EXPECT_EQ(static_cast<LvCryptoEpPoint*>(c.G.get())->getMultipleCount(), c.curve->getP().bits() + 3);
+    // The standard P-256 generator is served by the precomputed comb and keeps
+    // no table of its own; every other generator keeps its 2^i·G.
+    const bool comb = std::string(GetParam().name) == "P256";
+    EXPECT_EQ(static_cast<LvCryptoEpPoint*>(c.G.get())->getMultipleCount(), comb ? 0u : c.curve->getP().bits() + 3);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) c.curve->setPoints(LvN(0, 1));  // unknown order: unpadded paths
         Bn k = randBelow(c.dom.order.get());

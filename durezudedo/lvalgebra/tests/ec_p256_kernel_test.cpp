@@ -195,9 +195,10 @@ TEST(P256Kernel, InversesMatchLibcrypto) {
     }
 }
 
-// e·G from the comb on both paths, and e·P by the width-5 form for P = s·G
-// given with a random Z, against libcrypto; the form also for P at infinity
-// and for a scalar longer than its digit buffer (refused, R untouched).
+// e·G from the comb on both paths, and e·P by the width-5 form and by the
+// secret fixed window for P = s·G given with a random Z, against libcrypto;
+// both also for P at infinity and for a scalar longer than they take (refused,
+// R untouched).
 TEST(P256Kernel, MultiplesMatchLibcrypto) {
     Fixture f;
     const Bn s = randBelow(f.dom.order.get()), z = randBelow(f.dom.p.get());
@@ -223,6 +224,22 @@ TEST(P256Kernel, MultiplesMatchLibcrypto) {
             Bn es(BN_new());
             BN_mod_mul(es.get(), e.get(), s.get(), f.dom.order.get(), f.ctx.get());
             f.expectPoint(*b.k, R, es.get(), name + " wnaf");
+            // The secret fixed window, also on the scalar padded by twice the
+            // order (its length then fixed at 257 bits); past 2^259 refused.
+            Bn padded(BN_dup(e.get()));
+            BN_add(padded.get(), padded.get(), f.dom.order.get());
+            BN_add(padded.get(), padded.get(), f.dom.order.get());
+            const Bn* const withPadding[] = {&e, &padded};
+            for (const Bn* k : withPadding) {
+                const Words kw = wordsOf(k->get(), 5);
+                const bool fits = BN_num_bits(k->get()) <= 259;
+                Words M(12, 0xA5);
+                ASSERT_EQ(b.k->mulSecret(M.data(), 4, kw.data(), 5, P.data()), fits) << name;
+                if (fits)
+                    f.expectPoint(*b.k, M, es.get(), name + (k == &e ? " fixed window" : " fixed window padded"));
+                else
+                    EXPECT_EQ(M, Words(12, 0xA5)) << name << ": R untouched";
+            }
         }
         // A scalar of eight full words still runs; nine are refused.
         Words big(9, ~LvWord(0)), R(12, 0xA5);
@@ -238,6 +255,9 @@ TEST(P256Kernel, MultiplesMatchLibcrypto) {
         Words inf = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, one = {5, 0, 0, 0, 0};
         ASSERT_TRUE(b.k->wnaf(R.data(), 4, one.data(), 5, inf.data()));
         EXPECT_EQ(Words(R.begin() + 8, R.end()), Words(4, 0)) << b.name << ": 5·O";
+        R.assign(12, 0xA5);
+        ASSERT_TRUE(b.k->mulSecret(R.data(), 4, one.data(), 5, inf.data()));
+        EXPECT_EQ(Words(R.begin() + 8, R.end()), Words(4, 0)) << b.name << ": 5·O, fixed window";
         // The affine form of infinity is 0, 0 (as the fixed inverse of 0 gives).
         Words ax(4, 7), ay(4, 7);
         b.k->affine(ax.data(), ay.data(), inf.data(), 4);
@@ -274,6 +294,8 @@ TEST(P256Kernel, BuildsAgreeWordForWord) {
             std::copy(y.begin(), y.end(), P.begin() + 4);
             P[8] = 1;  // not on the curve: the formulas run the same all the same
             ASSERT_TRUE(same(a, b, [&](const lvp256k::Kernel& k, LvWord* r) { k.wnaf(r, 4, n.data(), 5, P.data()); }));
+            ASSERT_TRUE(
+                same(a, b, [&](const lvp256k::Kernel& k, LvWord* r) { k.mulSecret(r, 4, n.data(), 5, P.data()); }));
         }
     }
 }

@@ -82,6 +82,60 @@ TEST(LvModulusTest, OptionWordsChooseReductionData) {
     EXPECT_NO_THROW(LvModulus((LvN(1, 1) << 16383) + 1u, 8));
 }
 
+// W^(2c) mod n, the Montgomery constant of both odd kinds, against BIGNUM for
+// the lengths where building it by doublings is easiest to get wrong: the top
+// bit at a word's end or start, all ones (a subtraction at nearly every step),
+// one word, the smallest moduli and the longest accepted.
+TEST(LvModulusTest, MontgomerySquareOfRMatchesBignum) {
+    Ctx ctx(BN_CTX_new());
+    Rng rng(77);
+    auto oddWithBits = [&](unsigned bits) {
+        Words w = rng.words((bits + 63) / 64);
+        Bn b = toBn(w);
+        BN_mask_bits(b.get(), (int)bits);
+        BN_set_bit(b.get(), (int)bits - 1);
+        BN_set_bit(b.get(), 0);
+        return LvN(("0x" + hexOf(b.get())).c_str());
+    };
+    struct Case {
+        const char* what;
+        LvN n;
+    } cases[] = {
+        {"three", LvN(3, 1)},
+        {"one word, top bit set", LvN("0xf1ea5eed0000003d")},
+        {"one word, small", LvN(0x10001, 1)},
+        {"all ones, 2048 bits", (LvN(1, 1) << 2048) - 1u},
+        {"2048 bits", oddWithBits(2048)},
+        {"2047 bits", oddWithBits(2047)},
+        {"top word holds one bit", oddWithBits(2049)},
+        {"1025 bits, all ones", (LvN(1, 1) << 1025) - 1u},
+        {"3072 bits", oddWithBits(3072)},
+        {"16383 bits", oddWithBits(16383)},
+        {"16384 bits", oddWithBits(16384)},
+    };
+    for (const Case& cs : cases) {
+        const unsigned c = cs.n.digits();
+        Bn M = nToBn(cs.n), R2(BN_new()), Rr(BN_new());
+        BN_set_bit(R2.get(), (int)(128 * c));
+        BN_mod(R2.get(), R2.get(), M.get(), ctx.get());
+        for (unsigned long options : {0x08ul, 0x10ul}) {
+            const LvModulus m(cs.n, options);
+            ASSERT_EQ(m.getMontR2().count(), c) << cs.what;
+            const Words got(m.getMontR2().getWords(), m.getMontR2().getWords() + c);
+            EXPECT_EQ(BN_cmp(toBn(got).get(), R2.get()), 0) << cs.what << " options " << options;
+            // A product through the whole kind, which also uses the R powers.
+            Words xw = rng.words(c), yw = rng.words(c);
+            LvZn x(xw.data(), c, m), y(yw.data(), c, m);
+            BN_mod_mul(Rr.get(), toBn(xw).get(), toBn(yw).get(), M.get(), ctx.get());
+            EXPECT_TRUE((x * y).asLvN() == bnToN(Rr.get())) << cs.what << " options " << options;
+            // Exponentiation runs in the plain Montgomery form, from R and R^2.
+            const Bn E = toBn(Words{0x10001});
+            BN_mod_exp(Rr.get(), toBn(xw).get(), E.get(), M.get(), ctx.get());
+            EXPECT_TRUE((x ^ LvN(0x10001, 1)).asLvN() == bnToN(Rr.get())) << cs.what << " options " << options;
+        }
+    }
+}
+
 TEST(LvModulusTest, FactorisationAndRsaData) {
     Bn P = randomPrime(256), Q = randomPrime(256), N(BN_new()), C(BN_new());
     Ctx ctx(BN_CTX_new());
