@@ -2,7 +2,8 @@
 // intermediates, end entity) with a CRL from each CA: our path building and
 // verification against libcrypto's X509_verify_cert with CRL checks over the
 // whole chain. Every iteration starts alike: the CRLs unverified, no cache
-// filled, the report written.
+// filled, the report written. The stored certificates keep the crypto form of
+// their public keys between iterations, as the peer's certificate objects do.
 #include <benchmark/benchmark.h>
 
 #include <openssl/x509_vfy.h>
@@ -61,7 +62,8 @@ void BM_PathVerify_Ours(benchmark::State& state)
   std::vector<std::unique_ptr<SignedCertRevList>> crls;  // handed to the revocation manager
   for (const Crl& c : ch.crls)
     crls.emplace_back(oursCrl(c));
-  const SignedCertificate ee(*ours(ch.ee));
+  // The certificate asked about: the search reads it and copies it into the path.
+  SignedCertificate ee(*ours(ch.ee));
   ctx.certManager.addTmpStore(&store);
   long accepted = 0;
   for (auto& c : crls)
@@ -73,8 +75,7 @@ void BM_PathVerify_Ours(benchmark::State& state)
     ctx.revManager.moveAllVerifiedToNonVerified();
     ctx.reportMem.free_mem();
     CertificatePath path;
-    SignedCertificate cert(ee);
-    int r = ctx.certManager.findPath(path, cert, PATH_TYPE_CERTIFICATE, true, nullptr, false);
+    int r = ctx.certManager.findPath(path, ee, PATH_TYPE_CERTIFICATE, true, nullptr, false);
     if (r == 0)
       r = ctx.certManager.verifyPath(path, nullptr, nullptr, false, PATH_TYPE_CERTIFICATE, nullptr, nullptr, true,
                                      nullptr, &ctx.report, nullptr);

@@ -5,7 +5,8 @@
 // OCSP_resp_find_status for each response. And the lookup of a serial number
 // in a 100,000-entry CRL, with the CRL's decoding and on a decoded CRL, against
 // d2i_X509_CRL and X509_CRL_get0_by_serial. Every iteration starts alike: the
-// caches empty, the report written.
+// caches empty, the report written (the stored certificates keep the crypto
+// form of their public keys, as the peer's certificate objects do).
 #include <benchmark/benchmark.h>
 
 #include <openssl/ocsp.h>
@@ -103,14 +104,14 @@ void BM_PathVerifyOcsp_Ours(benchmark::State& state)
     }
     ctx.revManager.insertToTmp(basic);
   }
-  const SignedCertificate ee(*ours(ch.ee));
+  // The certificate asked about: the search reads it and copies it into the path.
+  SignedCertificate ee(*ours(ch.ee));
   ctx.certManager.addTmpStore(&store);
   long accepted = 0;
   for (auto _ : state) {
     ctx.reportMem.free_mem();
     CertificatePath path;
-    SignedCertificate cert(ee);
-    int r = ctx.certManager.findPath(path, cert, PATH_TYPE_CERTIFICATE, true, nullptr, false);
+    int r = ctx.certManager.findPath(path, ee, PATH_TYPE_CERTIFICATE, true, nullptr, false);
     if (r == 0)
       r = ctx.certManager.verifyPath(path, nullptr, nullptr, false, PATH_TYPE_CERTIFICATE, nullptr, nullptr, true,
                                      nullptr, &ctx.report, nullptr);

@@ -526,11 +526,13 @@ int ECSpecifiedDomain::setLvEpDomain()
     lvDomain = nullptr;
     bool ok;
     try {
-        ok = exportDomain(epDomain);
+        if (!epDomain)
+            epDomain.reset(new LvEpDsaKeyDomain());
+        ok = exportDomain(*epDomain);
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    return setLvDomainChecked(epDomain, ok);
+    return setLvDomainChecked(*epDomain, ok);
 }
 
 int ECSpecifiedDomain::setLvE2nDomain()
@@ -538,11 +540,13 @@ int ECSpecifiedDomain::setLvE2nDomain()
     lvDomain = nullptr;
     bool ok;
     try {
-        ok = exportDomain(e2nDomain);
+        if (!e2nDomain)
+            e2nDomain.reset(new LvE2nDsaKeyDomain());
+        ok = exportDomain(*e2nDomain);
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    return setLvDomainChecked(e2nDomain, ok);
+    return setLvDomainChecked(*e2nDomain, ok);
 }
 
 bool ECSpecifiedDomain::setCommon(const unsigned char* a, unsigned int aLen, const unsigned char* b,

@@ -6,6 +6,8 @@
 #ifndef LIBX509_ECDOMAIN_H
 #define LIBX509_ECDOMAIN_H
 
+#include <memory>
+
 #include "algid.h"
 #include "asnbitst.h"
 #include "asnbool.h"
@@ -153,8 +155,10 @@ public:
     static bool compareDomains(const LvE2nDsaKeyDomain& l, const LvE2nDsaKeyDomain& r);
     static bool compareDomains(const LvGeneralDsaKeyDomain& l, const LvGeneralDsaKeyDomain& r);
 
-    LvEpDsaKeyDomain epDomain;
-    LvE2nDsaKeyDomain e2nDomain;
+    // The crypto library's form of an explicit domain, made on first export:
+    // constructing one is costly, and most keys name their curve instead.
+    std::unique_ptr<LvEpDsaKeyDomain> epDomain;
+    std::unique_ptr<LvE2nDsaKeyDomain> e2nDomain;
     const LvGeneralDsaKeyDomain* lvDomain;
 
     ASNinteger version;

@@ -19,8 +19,8 @@ const std::size_t MAX_MODULUS_OCTETS = 2048;
 }  // namespace
 
 RSAPublicKey::RSAPublicKey(unsigned char t)
-    : ASNsequenceF(t), modulus(), publicExponent(), cachedKey(), cachedKeyReady(false), dataHash(nullptr),
-      pkcs1Scheme(), rawScheme()
+    : ASNsequenceF(t), modulus(), publicExponent(), dataHash(nullptr),
+      pkcs1Scheme(), rawScheme(), kept(std::make_shared<KeptKey>())
 {
 }
 
@@ -36,12 +36,12 @@ void RSAPublicKey::clean()
     publicExponent.clean();
     modulus.flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY);
     publicExponent.flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY);
-    cachedKeyReady = false;
+    renewKeptKey();
 }
 
 long RSAPublicKey::read_contents(GenericFile* file, long length)
 {
-    cachedKeyReady = false;
+    renewKeptKey();
     ASNobject* const fields[] = {&modulus, &publicExponent};
     return readFields(*this, file, length, fields, 2);
 }
@@ -66,25 +66,25 @@ void RSAPublicKey::digestOfBody(LvHash* hash) const
 
 bool RSAPublicKey::setModulus(const ASNinteger& n)
 {
-    cachedKeyReady = false;
+    renewKeptKey();
     return copyInteger(modulus, n);
 }
 
 bool RSAPublicKey::setPublicExponent(const ASNinteger& e)
 {
-    cachedKeyReady = false;
+    renewKeptKey();
     return copyInteger(publicExponent, e);
 }
 
 bool RSAPublicKey::setModulus(const unsigned char* octets, unsigned long count)
 {
-    cachedKeyReady = false;
+    renewKeptKey();
     return modulus.buildNonNegative(octets, count) == 1;
 }
 
 bool RSAPublicKey::setPublicExponent(const unsigned char* octets, unsigned long count)
 {
-    cachedKeyReady = false;
+    renewKeptKey();
     return publicExponent.buildNonNegative(octets, count) == 1;
 }
 
@@ -101,7 +101,7 @@ bool RSAPublicKey::build(const LvRsaPublicKey& key)
         const unsigned int len = key.getKeyOctets();
         if (len < 1)
             return false;
-        cachedKeyReady = false;
+        renewKeptKey();
         LvOctMem scratch(len);
         unsigned int got = key.getN(scratch, len);
         if (got == 0 || !setModulus(scratch, got))
@@ -131,13 +131,38 @@ bool RSAPublicKey::pubExport(LvRsaPublicKey& key) const
     }
 }
 
+void RSAPublicKey::renewKeptKey() { kept = std::make_shared<KeptKey>(); }
+
 bool RSAPublicKey::cachePubKey()
 {
-    cachedKeyReady = pubExport(cachedKey);
-    return cachedKeyReady;
+    renewKeptKey();
+    return ensureKey();
 }
 
-bool RSAPublicKey::ensureKey() { return cachedKeyReady || cachePubKey(); }
+bool RSAPublicKey::ensureKey()
+{
+    if (!kept)
+        renewKeptKey();
+    KeptKey& k = *kept;
+    if (k.built.load(std::memory_order_acquire))
+        return k.usable;
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (!k.built.load(std::memory_order_relaxed)) {
+        std::unique_ptr<LvRsaPublicKey> key(new LvRsaPublicKey());
+        // An exception leaves the key unbuilt: the next use tries again.
+        k.usable = pubExport(*key);
+        k.key = std::move(key);
+        k.built.store(true, std::memory_order_release);
+    }
+    return k.usable;
+}
+
+void RSAPublicKey::shareKeptKey(const RSAPublicKey& other)
+{
+    if (this == &other || !other.kept || !(*this == other))
+        return;
+    kept = other.kept;
+}
 
 int RSAPublicKey::keyBytes() const
 {
@@ -151,9 +176,10 @@ RSAPublicKey& RSAPublicKey::operator=(const RSAPublicKey& other)
 {
     if (this == &other)
         return *this;
-    cachedKeyReady = false;
     modulus = other.modulus;
     publicExponent = other.publicExponent;
+    renewKeptKey();
+    shareKeptKey(other);
     return *this;
 }
 

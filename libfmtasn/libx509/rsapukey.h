@@ -11,6 +11,10 @@
 #ifndef LIBX509_RSAPUKEY_H
 #define LIBX509_RSAPUKEY_H
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 #include "LvHash.h"
 #include "LvHashFactory.h"
 #include "LvMgf.h"
@@ -50,7 +54,12 @@ public:
     // a malformed or over-long component).
     bool pubExport(LvRsaPublicKey& key) const;
     bool operator>>(LvRsaPublicKey& key) const { return pubExport(key); }
+    // Builds the kept crypto key again from the fields.
     bool cachePubKey();
+    // Takes over the kept crypto key of `other` (built already or still to be
+    // built) when both hold the same modulus and exponent, so that copies of
+    // one key (of one certificate) build it once between them.
+    void shareKeptKey(const RSAPublicKey& other);
 
     // Significant octets of the modulus (at least 1), and 8 times that.
     int keyBytes() const;
@@ -115,19 +124,32 @@ public:
     ASNinteger modulus;
     ASNinteger publicExponent;
 
-    LvRsaPublicKey cachedKey;
-    bool cachedKeyReady;
     LvGenericHash* dataHash;
     LvRsaSigPkcsV15 pkcs1Scheme;
     LvRsaSig rawScheme;
 
 private:
+    // The crypto library's form of the fields, built on first use under the
+    // lock; `usable` is the result of that build. Shared by copies holding
+    // the same fields, also across threads; replaced whenever a field changes.
+    struct KeptKey {
+        std::mutex lock;
+        std::atomic<bool> built{false};
+        bool usable = false;
+        std::unique_ptr<LvRsaPublicKey> key;
+    };
+    std::shared_ptr<KeptKey> kept;
+
+    // A fresh kept key for fields that were just set or read.
+    void renewKeptKey();
     // Cache check shared by the operations: false when the key cannot be converted.
     bool ensureKey();
-    // Hashes the data with dataHash; the digest stays in dataHash. Null when the
-    // crypto library fails, which the verifications report as an invalid signature.
-    const unsigned char* hashData(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash,
-                                  unsigned int* digestLen);
+    // The kept crypto key; only after ensureKey() answered true.
+    const LvRsaPublicKey& keptKey() const { return *kept->key; }
+    // Hashes the data into digest (room for 64 octets). False when the crypto
+    // library fails, which the verifications report as an invalid signature.
+    static bool hashData(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash, unsigned char* digest,
+                         unsigned int* digestLen);
     // PKCS#1 v1.5 by a v1.5 signature identifier, else PSS by its parameters;
     // `input` is a digest or the data.
     int verifyByParams(const unsigned char* input, unsigned int inputLen, const AlgorithmIdentifier& sigAlgo,

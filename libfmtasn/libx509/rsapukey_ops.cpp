@@ -1,6 +1,7 @@
 // RSAPublicKey: PKCS#1 v1.5, RSASSA-PSS and raw verification, PKCS#1 v1.5,
 // RSAES-OAEP and raw encryption, run on the kept crypto key.
 #define ASN_UNIT "libfmtasn/libx509/rsapukey"
+#include <cstring>
 #include <vector>
 
 #include "LvException.h"
@@ -34,20 +35,24 @@ const int INVALID = 1;
 
 }  // namespace
 
-const unsigned char* RSAPublicKey::hashData(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash,
-                                            unsigned int* digestLen)
+bool RSAPublicKey::hashData(const unsigned char* data, unsigned int dataLen, LvHashAlgo hash, unsigned char* digest,
+                            unsigned int* digestLen)
 {
-    const unsigned char* digest = nullptr;
+    // A hash of its own per call: one key object may verify on several threads.
+    bool done = false;
     verifyOrInvalid(INVALID, [&] {
-        if (dataHash == nullptr)
-            dataHash = new LvGenericHash();
-        dataHash->setHashAlgo(hash);
-        dataHash->selectedHash->process(data, dataLen);
-        *digestLen = dataHash->selectedHash->getHashOctets();
-        digest = dataHash->selectedHash->getHashPtr();
+        LvGenericHash hasher;
+        hasher.setHashAlgo(hash);
+        hasher.selectedHash->process(data, dataLen);
+        const unsigned int n = hasher.selectedHash->getHashOctets();
+        if (n == 0 || n > MAX_DIGEST)
+            return INVALID;
+        std::memcpy(digest, hasher.selectedHash->getHashPtr(), n);
+        *digestLen = n;
+        done = true;
         return 0;
     });
-    return digest;
+    return done;
 }
 
 int RSAPublicKey::verifySignatureDigestPkcsV15(const unsigned char* digest, unsigned int digestLen, LvHashAlgo hash,
@@ -59,11 +64,13 @@ int RSAPublicKey::verifySignatureDigestPkcsV15(const unsigned char* digest, unsi
             return 2;
         if (digestLen != digestLength(hash))
             return 3;
-        pkcs1Scheme.setPublicKey(&cachedKey);
-        pkcs1Scheme.setHashAlgo(hash);
-        if (signatureLen > cachedKey.getKeyOctets())
+        if (signatureLen > keptKey().getKeyOctets())
             return 1;
-        return pkcs1Scheme.verify(digest, digestLen, signature, signatureLen) ? 0 : 1;
+        // Scheme state per call, so that threads sharing this key never write shared members.
+        LvRsaSigPkcsV15 scheme;
+        scheme.setPublicKey(&keptKey());
+        scheme.setHashAlgo(hash);
+        return scheme.verify(digest, digestLen, signature, signatureLen) ? 0 : 1;
     });
 }
 
@@ -74,8 +81,8 @@ int RSAPublicKey::verifySignaturePkcsV15(const unsigned char* data, unsigned int
     if (dataLen == 0 || digestLength(hash) == 0)
         return 3;
     unsigned int n = 0;
-    const unsigned char* digest = hashData(data, dataLen, hash, &n);
-    if (digest == nullptr)
+    unsigned char digest[MAX_DIGEST];
+    if (!hashData(data, dataLen, hash, digest, &n))
         return INVALID;
     return verifySignatureDigestPkcsV15(digest, n, hash, signature, signatureLen);
 }
@@ -121,12 +128,12 @@ int RSAPublicKey::verifySignatureDigestPkcsPss(const unsigned char* digest, unsi
             saltLen = static_cast<long>(digestLen);
         if (saltLen < 0)
             return 3;
-        const unsigned long long k = cachedKey.getKeyOctets();
+        const unsigned long long k = keptKey().getKeyOctets();
         if (k < static_cast<unsigned long long>(digestLen) + static_cast<unsigned long long>(saltLen) + 2 ||
             k < signatureLen)
             return 1;
         LvRsaSigPkcsPss scheme(static_cast<unsigned int>(saltLen), nullptr, hash, mgf, mgfHash);
-        scheme.setPublicKey(&cachedKey);
+        scheme.setPublicKey(&keptKey());
         return scheme.verify(digest, digestLen, signature, signatureLen) ? 0 : 1;
     });
 }
@@ -139,8 +146,8 @@ int RSAPublicKey::verifySignaturePkcsPss(const unsigned char* data, unsigned int
     if (dataLen == 0 || digestLength(hash) == 0)
         return 3;
     unsigned int n = 0;
-    const unsigned char* digest = hashData(data, dataLen, hash, &n);
-    if (digest == nullptr)
+    unsigned char digest[MAX_DIGEST];
+    if (!hashData(data, dataLen, hash, digest, &n))
         return INVALID;
     return verifySignatureDigestPkcsPss(digest, n, hash, signature, signatureLen, mgf, mgfHash, saltLen);
 }
@@ -238,10 +245,11 @@ int RSAPublicKey::verifyRaw(const unsigned char* msg, unsigned int msgLen, const
             return 2;
         if (signature == nullptr || signatureLen < msgLen)
             return 3;
-        if (signatureLen > cachedKey.getKeyOctets())
+        if (signatureLen > keptKey().getKeyOctets())
             return 1;
-        rawScheme.setPublicKey(&cachedKey);
-        return rawScheme.verify(msg, msgLen, signature, signatureLen) ? 0 : 1;
+        LvRsaSig scheme;
+        scheme.setPublicKey(&keptKey());
+        return scheme.verify(msg, msgLen, signature, signatureLen) ? 0 : 1;
     });
 }
 
@@ -252,7 +260,7 @@ int RSAPublicKey::encryptWith(LvRsaCipher& cipher, const unsigned char* plain, u
                               const unsigned char* label, unsigned int labelLen)
 {
     try {
-        cipher.setPublicKey(&cachedKey);
+        cipher.setPublicKey(&keptKey());
         if (plainLen > cipher.getMaxPlainTextOctets())
             return 3;
         const unsigned int max = cipher.getMaxCipherTextOctets();
@@ -322,13 +330,13 @@ int RSAPublicKey::encryptRaw(const unsigned char* plain, unsigned int plainLen, 
     try {
         if (!ensureKey())
             return 2;
-        const unsigned int k = cachedKey.getKeyOctets();
+        const unsigned int k = keptKey().getKeyOctets();
         if (plainLen > k)
             return 3;
         if (!out.set_size(k))
             return 5;
         LvRsaCipher cipher;
-        cipher.setPublicKey(&cachedKey);
+        cipher.setPublicKey(&keptKey());
         unsigned int n = 0;
         try {
             n = cipher.encrypt(plain, plainLen, out[0], k);

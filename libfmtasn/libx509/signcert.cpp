@@ -426,6 +426,13 @@ SignedCertificate::SignedCertificate(const SignedCertificate& other) : SignedCer
 
 SignedCertificate::~SignedCertificate() {}
 
+void SignedCertificate::shareKeptKeys(const SignedCertificate& other)
+{
+    // A copy read again from the source's octets holds the same key: the
+    // crypto form the source built (or will build) serves both.
+    tbsCertificate.subjectPublicKeyInfo.rsaKey.shareKeptKey(other.tbsCertificate.subjectPublicKeyInfo.rsaKey);
+}
+
 SignedCertificate& SignedCertificate::operator=(const SignedCertificate& other)
 {
     if (this == &other)
@@ -436,11 +443,14 @@ SignedCertificate& SignedCertificate::operator=(const SignedCertificate& other)
         if (kept.pBuf != nullptr && n > 0) {
             MemFile view(kept.pBuf + other.getEncodingOffset(), n, 0, 0);
             read(&view, n, 3);
+            shareKeptKeys(other);
             return *this;
         }
     }
-    if ((flags & ASN_FLAG_CONST) && reloadFromDer(*this, other))
+    if ((flags & ASN_FLAG_CONST) && reloadFromDer(*this, other)) {
+        shareKeptKeys(other);
         return *this;
+    }
     tbsCertificate = other.tbsCertificate;
     signatureAlgorithm = other.signatureAlgorithm;
     signatureValue = other.signatureValue;

@@ -177,6 +177,9 @@ public:
     ASNbitstr signatureValue;
 
     static ReadCallback readCallback;
+
+private:
+    void shareKeptKeys(const SignedCertificate& other);
 };
 
 #endif

@@ -153,8 +153,25 @@ bool CertificateManager::optionSet(int id) const
   return m_ctx != nullptr && m_ctx->cfgManager.getIntOpt(id) != 0;
 }
 
+bool CertificateManager::logs(int level)
+{
+  const Logger& l = Logger::get();
+  const int severity = level == 0 ? ILogger::Debug : level == 1 ? ILogger::Info : level == 2 ? ILogger::Warning
+                                                                                             : ILogger::Error;
+  return l.enabled && l.level >= severity;
+}
+
+void CertificateManager::log(int level, const char* text) const
+{
+  // Literal lines: no string is built for a line the logger would drop.
+  if (logs(level))
+    log(level, std::string(text));
+}
+
 void CertificateManager::log(int level, const std::string& text) const
 {
+  if (!logs(level))
+    return;
   Logger& l = Logger::get();
   switch (level) {
   case 0: l.debug(text.c_str(), kModule); break;
@@ -357,8 +374,17 @@ int CertificateManager::checkSignatureOnce(const SignedCertificate& issuer, cons
   if (it != m_signatureMemo.end())
     return it->second;
   const int r = checkSignature(issuer, crt);
-  m_signatureMemo.emplace(std::move(key), r);
+  remember(std::move(key), r);
   return r;
+}
+
+void CertificateManager::remember(std::string key, int result)
+{
+  // Verifications without a search in between keep adding: the memo is
+  // bounded.
+  if (m_signatureMemo.size() >= kMaxRemembered)
+    m_signatureMemo.clear();
+  m_signatureMemo.emplace(std::move(key), result);
 }
 
 int CertificateManager::rememberedCheck(std::string key, const std::function<int()>& check)
@@ -369,7 +395,7 @@ int CertificateManager::rememberedCheck(std::string key, const std::function<int
   if (it != m_signatureMemo.end())
     return it->second;
   const int r = check();
-  m_signatureMemo.emplace(std::move(key), r);
+  remember(std::move(key), r);
   return r;
 }
 
@@ -517,9 +543,10 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
 {
   path.add(item);
   const SignedCertificate& c = item->certificate;
-  log(0, std::string("Run CertificateManager::buildPath (includeSystemCertificates=") +
-             (includeSystemCertificates ? "true" : "false") + ")\ncert.subject: " + subjectText(c) +
-             "\nPathType: " + std::to_string(static_cast<int>(type)));
+  if (logs(0))
+    log(0, std::string("Run CertificateManager::buildPath (includeSystemCertificates=") +
+               (includeSystemCertificates ? "true" : "false") + ")\ncert.subject: " + subjectText(c) +
+               "\nPathType: " + std::to_string(static_cast<int>(type)));
   if (optionSet(37))
     return CM_OK;
   if (!hasValidExtensions(c, type)) {
@@ -627,8 +654,9 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
     }
   }
 done:
-  log(0, result == CM_OK ? std::string("CertificateManager::buildPath. Return OK")
-                         : "CertificateManager::buildPath. Return " + std::to_string(result));
+  if (logs(0))
+    log(0, result == CM_OK ? std::string("CertificateManager::buildPath. Return OK")
+                           : "CertificateManager::buildPath. Return " + std::to_string(result));
   return result;
 }
 
@@ -638,9 +666,10 @@ int CertificateManager::buildPath(CertificatePath& path, ASNsequenceList<SignedC
                                   ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
                                   const SignatureCrtRefs* refs, bool includeSystemCertificates)
 {
-  log(0, std::string("Run CertificateManager::buildPath (includeSystemCertificates=") +
-             (includeSystemCertificates ? "true" : "false") + ")\nPathType: " +
-             std::to_string(static_cast<int>(type)));
+  if (logs(0))
+    log(0, std::string("Run CertificateManager::buildPath (includeSystemCertificates=") +
+               (includeSystemCertificates ? "true" : "false") + ")\nPathType: " +
+               std::to_string(static_cast<int>(type)));
   ZIRIZ_ASSERT(path.GetCount() > 0);
   const SignedCertificate& x = path.last()->certificate;
   // A private view of the branch (not owning: the certificates live in the

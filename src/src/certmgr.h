@@ -178,9 +178,10 @@ public:
   static long signatureChecks() { return s_signatureChecks.load(); }
   static long systemCertLoads() { return s_systemCertLoads.load(); }
 
-  // A signature check remembered for the outermost search or verification
-  // under way: `key` holds everything the check reads (signed octets,
-  // algorithm, signature value, public key). Outside such a call it just runs.
+  // A signature check remembered from the start of the last outermost path
+  // search (the verification of the path found reuses it): `key` holds
+  // everything the check reads (signed octets, algorithm, signature value,
+  // public key). Outside a search or verification it just runs.
   int rememberedCheck(std::string key, const std::function<int()>& check);
 
   int verifyDepth = 0;
@@ -193,6 +194,9 @@ private:
   int findInStores(CertificateStore* const* stores, int count, ASNsequenceList<SignedCertificate>& out,
                    int (*ask)(CertificateStore&, ASNsequenceList<SignedCertificate>&, const void*), const void* arg);
   bool optionSet(int id) const;
+  // Level 0 debug, 1 information, 2 warning, 3 error.
+  static bool logs(int level);
+  void log(int level, const char* text) const;
   void log(int level, const std::string& text) const;
   // Signature check of `crt` with the key of `issuer`, counted.
   static int checkSignature(const SignedCertificate& issuer, const SignedCertificate& crt);
@@ -212,8 +216,11 @@ private:
   int m_findDepth = 0;
   int m_aiaDownloads = 0;
   // Results of signature checks: the signed certificate's encoding followed
-  // by the issuer's public key.
+  // by the issuer's public key. Emptied by every outermost path search, and
+  // when it reaches kMaxRemembered entries.
   std::map<std::string, int> m_signatureMemo;
+  static constexpr std::size_t kMaxRemembered = 512;
+  void remember(std::string key, int result);
 
   static std::atomic<long> s_signatureChecks;
   static std::atomic<long> s_systemCertLoads;

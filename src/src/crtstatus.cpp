@@ -74,12 +74,17 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
   const X509time now = utcTimeOf(currentTime);
   const X509time checkTime = timemark != nullptr ? utcTimeOf(timemark) : now;
 
-  ctx->report << InfoFile::Tag("Sprawdzanie statusu certyfikatu") << cert;
-  ctx->report << InfoFile::Tag("Czas aktualny (UTC)") << now;
+  // The element names of every status check, converted once.
+  static const InfoFile::Tag checking("Sprawdzanie statusu certyfikatu");
+  static const InfoFile::Tag current("Czas aktualny (UTC)");
+  static const InfoFile::Tag timemarkTag("Timemark (UTC)");
+  static const InfoFile::Tag usedCrl("Użyta lista CRL");
+  ctx->report << checking << cert;
+  ctx->report << current << now;
   if (timemark != nullptr)
-    ctx->report << InfoFile::Tag("Timemark (UTC)") << checkTime;
+    ctx->report << timemarkTag << checkTime;
   else
-    ctx->report << InfoFile::Tag("Timemark (UTC)") << "brak";
+    ctx->report << timemarkTag << "brak";
 
   if (chosenEvidence != nullptr)
     chosenEvidence->clear();
@@ -208,7 +213,7 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
     hasN = crl->tbsCertList.nextUpdatePresent != 0;
     if (hasN)
       N = crl->tbsCertList.nextUpdate;
-    ctx->report << InfoFile::Tag("Użyta lista CRL") << *crl;
+    ctx->report << usedCrl << *crl;
   } else {
     T = utcTimeOf(single->thisUpdate);
     hasN = single->nextUpdatePresent;

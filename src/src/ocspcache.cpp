@@ -271,6 +271,30 @@ int RevocationManager::verifyOcspResponse(SignedCertificate& cert, SignedCertifi
   return 0;
 }
 
+bool RevocationManager::verifiedResponseKey(BasicOCSPResponse& response, SignedCertificate& cert,
+                                            SignedCertificate* certIssuerCert, const ASNgenTime& time,
+                                            bool embeddedOnly, std::string& key)
+{
+  std::vector<char> der;
+  key.clear();
+  const auto part = [&](const ASNobject& o) {
+    der.clear();
+    if (o.writeToVector(der) <= 0)
+      return false;
+    const std::size_t n = der.size();
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    key.append(der.begin(), der.end());
+    return true;
+  };
+  if (!part(response) || !part(cert) || (certIssuerCert != nullptr && !part(*certIssuerCert)))
+    return false;
+  const long long seconds = utcTimeOf(time).exportTime(true);
+  key.append(reinterpret_cast<const char*>(&seconds), sizeof seconds);
+  key += certIssuerCert != nullptr ? 'i' : '-';
+  key += embeddedOnly ? 'e' : 'n';
+  return true;
+}
+
 bool RevocationManager::postDownloadOcspVerification(BasicOCSPResponse& response, SignedCertificate& cert,
                                                      SignedCertificate* certIssuerCert,
                                                      const ASNgenTime* verificationTime, bool requireLaterEvidence,
@@ -297,13 +321,35 @@ bool RevocationManager::postDownloadOcspVerification(BasicOCSPResponse& response
   }
   if (ocspInProgress != nullptr)
     for (BasicOCSPResponse* r : *ocspInProgress)
-      if (r != nullptr && sameResponse(*r, response))
+      if (r != nullptr && sameResponse(*r, response)) {
+        noteAssumption();
         return true;
+      }
+  // A response verified already in this verification, for the same
+  // certificate and time, is not verified again (the responder path above the
+  // certificate meets the responses of the certificates above it). Only
+  // without archiving: the archive collects what a verification used.
+  std::string memoKey;
+  const bool memoable = archive == nullptr && verifiedResponseKey(response, cert, certIssuerCert, *verificationTime,
+                                                                   embeddedOnly, memoKey);
   int r = 0;
-  {
-    InfoFile::Level level(ctx->report, "Weryfikacja odpowiedzi OCSP");
-    r = verifyOcspResponse(cert, certIssuerCert, response, verificationTime, crlsInProgress, ocspInProgress,
-                           embeddedOnly, archive);
+  if (!memoable || verifiedResponses.count(memoKey) == 0) {
+    const long assumptions = m_assumptions;
+    {
+      InfoFile::Level level(ctx->report, "Weryfikacja odpowiedzi OCSP");
+      r = verifyOcspResponse(cert, certIssuerCert, response, verificationTime, crlsInProgress, ocspInProgress,
+                             embeddedOnly, archive);
+    }
+    if (r == 0 && memoable && m_assumptions == assumptions) {
+      if (verifiedResponses.size() >= kMaxVerifiedResponses)
+        verifiedResponses.clear();
+      // The verification may have added the responder's path to the
+      // response's certificates: both forms are remembered.
+      std::string grown;
+      if (verifiedResponseKey(response, cert, certIssuerCert, *verificationTime, embeddedOnly, grown))
+        verifiedResponses.insert(std::move(grown));
+      verifiedResponses.insert(std::move(memoKey));
+    }
   }
   if (r != 0) {
     reportError("Weryfikacja odpowiedzi OCSP nie powiodła się");
@@ -316,6 +362,18 @@ bool RevocationManager::postDownloadOcspVerification(BasicOCSPResponse& response
 }
 
 BasicOCSPResponse* RevocationManager::getValidAndVerifiedOcspResponse(
+    SignedCertificate& cert, SignedCertificate* certIssuerCert, bool ignoreBadList, bool requireLaterEvidence,
+    const ASNgenTime* verificationTime, std::set<const SignedCertRevList*>* crlsInProgress,
+    std::set<BasicOCSPResponse*>* ocspInProgress, bool embeddedOnly, const SignatureCrlOrOcspRefs* revRefs,
+    ItemsToArchive* archive)
+{
+  const std::shared_ptr<BasicOCSPResponse> r =
+      validAndVerifiedOcspResponse(cert, certIssuerCert, ignoreBadList, requireLaterEvidence, verificationTime,
+                                   crlsInProgress, ocspInProgress, embeddedOnly, revRefs, archive);
+  return r ? new BasicOCSPResponse(*r) : nullptr;
+}
+
+std::shared_ptr<BasicOCSPResponse> RevocationManager::validAndVerifiedOcspResponse(
     SignedCertificate& cert, SignedCertificate* certIssuerCert, bool ignoreBadList, bool requireLaterEvidence,
     const ASNgenTime* verificationTime, std::set<const SignedCertRevList*>* crlsInProgress,
     std::set<BasicOCSPResponse*>* ocspInProgress, bool embeddedOnly, const SignatureCrlOrOcspRefs* revRefs,
@@ -340,7 +398,7 @@ BasicOCSPResponse* RevocationManager::getValidAndVerifiedOcspResponse(
     if (postDownloadOcspVerification(*member, cert, certIssuerCert, &t, requireLaterEvidence, crlsInProgress,
                                      ocspInProgress, embeddedOnly, retryLater, 0, archive)) {
       report("Znaleziono odpowiedź OCSP w podpisie archiwalnym.");
-      return new BasicOCSPResponse(*member);
+      return member;
     }
   }
   if (embeddedOnly)
@@ -352,7 +410,7 @@ BasicOCSPResponse* RevocationManager::getValidAndVerifiedOcspResponse(
     bool unused = false;
     if (checkIfOcspValidForCertificate(t, requireLaterEvidence, cert, certIssuerCert, *copy, nullptr, unused, 0)) {
       report("Znaleziono ważną odpowiedź OCSP w cache zweryfikowanych odpowiedzi");
-      return copy.release();
+      return std::shared_ptr<BasicOCSPResponse>(copy.release());
     }
   }
 
@@ -397,7 +455,7 @@ BasicOCSPResponse* RevocationManager::getValidAndVerifiedOcspResponse(
         [&](OCSPResponse& answer) { return static_cast<int>(ctx->netManager.queryForOcsp(caName, ignoreBadList, *request, answer)); },
         stop);
     if (got != nullptr || stop)
-      return got;
+      return std::shared_ptr<BasicOCSPResponse>(got);
   }
 
   const Extension* aiaExt = cert.tbsCertificate.extensions.inner.findExtension(kOidAia);
@@ -426,7 +484,7 @@ BasicOCSPResponse* RevocationManager::getValidAndVerifiedOcspResponse(
         },
         stop);
     if (got != nullptr || stop)
-      return got;
+      return std::shared_ptr<BasicOCSPResponse>(got);
   }
   return nullptr;
 }

@@ -359,6 +359,7 @@ int CertificateManager::processCRLRelatedExtensions(CertificateItem* item, const
   if (usedCrls != nullptr)
     for (const SignedCertRevList* u : *usedCrls)
       if (RevocationManager::compareCRL(u, crl.get())) {
+        rev.noteAssumption();
         crlOut = u;
         return CM_OK;
       }
@@ -410,12 +411,13 @@ int CertificateManager::verifyOneCertificate(CertificateItem* item, CertificateI
   if (evidenceTimeOut != nullptr)
     *evidenceTimeOut = nullptr;
 
-  std::unique_ptr<BasicOCSPResponse> ocsp;
+  // Read only here: a response the signature carries is not copied.
+  std::shared_ptr<BasicOCSPResponse> ocsp;
   if (ca || type != PATH_TYPE_OCSP) {
     ItemsToArchive privateItems;
-    ocsp.reset(rev.getValidAndVerifiedOcspResponse(cert, issuer, false, strictTime,
-                                                   timemark != nullptr ? timemark : curTime, usedCrls, usedOcsp,
-                                                   offline, refs, archive != nullptr ? &privateItems : nullptr));
+    ocsp = rev.validAndVerifiedOcspResponse(cert, issuer, false, strictTime, timemark != nullptr ? timemark : curTime,
+                                            usedCrls, usedOcsp, offline, refs,
+                                            archive != nullptr ? &privateItems : nullptr);
     if (ocsp != nullptr && archive != nullptr)
       archive->additional.moveFrom(privateItems);
   }
@@ -504,6 +506,8 @@ int CertificateManager::verifyOneCertificate(CertificateItem* item, CertificateI
     if (usedCrls != nullptr)
       for (const SignedCertRevList* u : *usedCrls)
         inProgress = inProgress || RevocationManager::compareCRL(u, pending);
+    if (inProgress)
+      rev.noteAssumption();
     if (!inProgress) {
       report << "Weryfikacja listy CRL";
       ItemsToArchive privateItems;
@@ -552,10 +556,10 @@ int CertificateManager::verifyPath(CertificatePath& path, const ASNgenTime* time
                                    const SignatureCrlOrOcspRefs* refs, InfoFile* netReport, ItemsToArchive* archive)
 {
   const bool outer = verifyDepth == 0;
-  if (outer && m_findDepth == 0) {
+  // The signature checks remembered by the search that built the path stay:
+  // the searches for CRL and responder issuers meet the same pairs again.
+  if (outer && m_findDepth == 0)
     m_aiaDownloads = 0;
-    m_signatureMemo.clear();
-  }
   VerifyDepthGuard depth(verifyDepth);
   if (outer) {
     if (path.GetCount() == 1 && path.hasTslInfo) {

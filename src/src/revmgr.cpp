@@ -585,4 +585,5 @@ void RevocationManager::eraseVerifiedOCSPResponsesCache()
   for (auto& e : verifiedOcspCache)
     delete e.second;
   verifiedOcspCache.clear();
+  verifiedResponses.clear();
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "LvHash.h"
@@ -152,6 +153,13 @@ public:
                                                      std::set<const SignedCertRevList*>* crlsInProgress,
                                                      std::set<BasicOCSPResponse*>* ocspInProgress, bool embeddedOnly,
                                                      const SignatureCrlOrOcspRefs* revRefs, ItemsToArchive* archive);
+  // The same, shared: a response the signature carries is handed out itself
+  // (the caller only reads it), any other is new.
+  std::shared_ptr<BasicOCSPResponse> validAndVerifiedOcspResponse(
+      SignedCertificate& cert, SignedCertificate* certIssuerCert, bool ignoreBadList, bool requireLaterEvidence,
+      const ASNgenTime* verificationTime, std::set<const SignedCertRevList*>* crlsInProgress,
+      std::set<BasicOCSPResponse*>* ocspInProgress, bool embeddedOnly, const SignatureCrlOrOcspRefs* revRefs,
+      ItemsToArchive* archive);
   bool postDownloadOcspVerification(BasicOCSPResponse& response, SignedCertificate& cert,
                                     SignedCertificate* certIssuerCert, const ASNgenTime* verificationTime,
                                     bool requireLaterEvidence, std::set<const SignedCertRevList*>* crlsInProgress,
@@ -184,6 +192,11 @@ public:
   using StatusHook = std::function<bool(CertificateItem& item, int& result)>;
   void setStatusHook(StatusHook hook);
 
+  // Counts a decision taken on the assumption that a CRL or OCSP response
+  // whose verification is under way higher up the call chain succeeds. A
+  // verification that took no such decision stands on its own.
+  void noteAssumption() { ++m_assumptions; }
+
   MRVctx* ctx = nullptr;
 
 private:
@@ -194,6 +207,17 @@ private:
   std::list<SignedCertRevList*> verifiedCrls;
   std::list<SignedCertRevList*> nonVerifiedCrls;
   std::map<std::vector<char>, BasicOCSPResponse*> verifiedOcspCache;
+  // OCSP responses verified for a certificate since the verified-response
+  // cache was last emptied, by everything the verification reads (the whole
+  // response, the certificate and its issuer, the time, the offline switch);
+  // only verifications that stood on their own.
+  std::set<std::string> verifiedResponses;
+  static constexpr std::size_t kMaxVerifiedResponses = 256;
+  long m_assumptions = 0;
+  // The key of `verifiedResponses`; false when a part does not encode.
+  static bool verifiedResponseKey(BasicOCSPResponse& response, SignedCertificate& cert,
+                                  SignedCertificate* certIssuerCert, const ASNgenTime& time, bool embeddedOnly,
+                                  std::string& key);
   std::list<std::shared_ptr<SignedCertRevList>> tmpCrls;
   std::list<std::shared_ptr<BasicOCSPResponse>> tmpOcspResponses;
   std::function<void(long)> m_sleeper;

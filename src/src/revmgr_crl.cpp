@@ -79,8 +79,10 @@ int RevocationManager::verifyCrlInt(const SignedCertRevList* crl, const ASNgenTi
   // signer's path needs it) is decided there.
   if (crlsInProgress != nullptr)
     for (const SignedCertRevList* c : *crlsInProgress)
-      if (compareCRL(c, crl))
+      if (compareCRL(c, crl)) {
+        noteAssumption();
         return 0;
+      }
 
   AuthorityKeyIdentifier akiValue;
   const AuthorityKeyIdentifier* aki = nullptr;

@@ -13,15 +13,18 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Dud.h"
 #include "MemFile.h"
 #include "ZirizException.h"
+#include "algmap.h"
 #include "asnoids.h"
 #include "keys_testutil.h"
 #include "signcert.h"
@@ -514,6 +517,168 @@ TEST(X509cCertificate, VerifiesCertificatesSignedByLibcrypto)
     EXPECT_EQ(oca.verifyECDSA(k.ecKey, k.ecParams), 1);
     // The wrong verification form for the algorithm.
     EXPECT_EQ(oca.verifyRSA(opss.tbsCertificate.subjectPublicKeyInfo.rsaKey), -3);
+}
+
+TEST(X509cCertificate, CopiesShareTheBuiltKeyUntilOneChanges)
+{
+    Pkey caKey = genKey("RSA", nullptr, 2048);
+    Pkey otherKey = genKey("RSA", nullptr, 2048);
+    ASSERT_TRUE(caKey && otherKey);
+    auto make = [](EVP_PKEY* subjectKey, EVP_PKEY* signer, const char* cn) {
+        X509* x = X509_new();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 5);
+        X509_gmtime_adj(X509_getm_notBefore(x), 0);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+        X509_NAME* n = X509_get_subject_name(x);
+        X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+        X509_set_issuer_name(x, n);
+        X509_set_pubkey(x, subjectKey);
+        X509_sign(x, signer, EVP_sha256());
+        return X509Ptr(x);
+    };
+    const X509Ptr ca = make(caKey.get(), caKey.get(), "ca");
+    const X509Ptr leaf = make(otherKey.get(), caKey.get(), "leaf");
+    const X509Ptr other = make(otherKey.get(), otherKey.get(), "other");
+    SignedCertificate oca, oleaf, oother;
+    const Bytes dca = x509c::i2dVec(ca.get(), i2d_X509);
+    const Bytes dleaf = x509c::i2dVec(leaf.get(), i2d_X509);
+    const Bytes dother = x509c::i2dVec(other.get(), i2d_X509);
+    ASSERT_GT(readCert(oca, dca.data(), dca.size()), 0);
+    ASSERT_GT(readCert(oleaf, dleaf.data(), dleaf.size()), 0);
+    ASSERT_GT(readCert(oother, dother.data(), dother.size()), 0);
+
+    // A copy builds the key for both; the source verifies with it afterwards.
+    SignedCertificate copy(oca);
+    EXPECT_EQ(oleaf.verify(copy), 1);
+    EXPECT_EQ(oleaf.verify(oca), 1);
+
+    // A copy whose key is replaced verifies with the new key only, and the
+    // source keeps its own.
+    SignedCertificate changed(oca);
+    EXPECT_EQ(oleaf.verify(changed), 1);
+    changed.tbsCertificate.subjectPublicKeyInfo.rsaKey = oother.tbsCertificate.subjectPublicKeyInfo.rsaKey;
+    EXPECT_NE(oleaf.verify(changed), 1);
+    EXPECT_EQ(oother.verify(changed), 1);
+    EXPECT_EQ(oleaf.verify(oca), 1);
+    RSAPublicKey& key = changed.tbsCertificate.subjectPublicKeyInfo.rsaKey;
+    const RSAPublicKey& caRsa = oca.tbsCertificate.subjectPublicKeyInfo.rsaKey;
+    ASSERT_TRUE(key.setModulus(caRsa.modulus));
+    EXPECT_EQ(oleaf.verify(changed), 1);
+    EXPECT_NE(oother.verify(changed), 1);
+    EXPECT_EQ(oother.autoVerify(), 1);
+
+    // Copies of one certificate used at once from several threads.
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                SignedCertificate mine(oca);
+                good += oleaf.verify(mine) == 1;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(good.load(), 20);
+}
+
+// One issuer object, never copied, verifies for several threads at once: each
+// verification keeps its scheme and hash state to itself, so a good signature
+// stays good and a bad one bad whatever the other threads are doing.
+TEST(X509cCertificate, OneSharedIssuerVerifiesOnManyThreadsAtOnce)
+{
+    Pkey caKey = genKey("RSA", nullptr, 2048);
+    Pkey otherKey = genKey("RSA", nullptr, 2048);
+    ASSERT_TRUE(caKey && otherKey);
+    auto make = [](EVP_PKEY* subjectKey, EVP_PKEY* signer, const EVP_MD* md, const char* cn) {
+        X509* x = X509_new();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 9);
+        X509_gmtime_adj(X509_getm_notBefore(x), 0);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+        X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(X509_get_issuer_name(x), "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("ca"), -1, -1, 0);
+        X509_set_pubkey(x, subjectKey);
+        X509_sign(x, signer, md);
+        return X509Ptr(x);
+    };
+    SignedCertificate ca;
+    const Bytes dca = x509c::i2dVec(make(caKey.get(), caKey.get(), EVP_sha256(), "ca").get(), i2d_X509);
+    ASSERT_GT(readCert(ca, dca.data(), dca.size()), 0);
+
+    // Subjects with different digests, so that racing hash or scheme state
+    // would show as a wrong answer; the forged ones carry the issuer's name
+    // but another key's signature.
+    struct Case {
+        const char* name;
+        EVP_PKEY* signer;
+        const EVP_MD* md;
+        bool good;
+    };
+    const Case cases[] = {
+        {"sha256 leaf", caKey.get(), EVP_sha256(), true},
+        {"sha384 leaf", caKey.get(), EVP_sha384(), true},
+        {"sha1 leaf", caKey.get(), EVP_sha1(), true},
+        {"sha512 leaf", caKey.get(), EVP_sha512(), true},
+        {"forged sha256", otherKey.get(), EVP_sha256(), false},
+        {"forged sha512", otherKey.get(), EVP_sha512(), false},
+    };
+    struct Subject {
+        SignedCertificate cert;
+        Bytes tbs;
+        Bytes sig;
+        LvHashAlgo hash = static_cast<LvHashAlgo>(0);
+        bool good = false;
+    };
+    std::vector<std::unique_ptr<Subject>> subjects;
+    for (const Case& c : cases) {
+        auto s = std::make_unique<Subject>();
+        const X509Ptr x = make(otherKey.get(), c.signer, c.md, c.name);
+        const Bytes d = x509c::i2dVec(x.get(), i2d_X509);
+        ASSERT_GT(readCert(s->cert, d.data(), d.size()), 0) << c.name;
+        const int tbsLen = i2d_re_X509_tbs(x.get(), nullptr);
+        ASSERT_GT(tbsLen, 0);
+        s->tbs.resize(static_cast<std::size_t>(tbsLen));
+        unsigned char* tp = reinterpret_cast<unsigned char*>(s->tbs.data());
+        ASSERT_EQ(i2d_re_X509_tbs(x.get(), &tp), tbsLen);
+        const ASN1_BIT_STRING* sig = nullptr;
+        X509_get0_signature(&sig, nullptr, x.get());
+        s->sig.assign(sig->data, sig->data + sig->length);
+        int digestLen = 0;
+        ASSERT_TRUE(rsaPkcsV15SigAndDigOidToDigestParameters(s->cert.signatureAlgorithm.algorithm, &digestLen,
+                                                             &s->hash))
+            << c.name;
+        s->good = c.good;
+        // Single-threaded answers first: the oracle for the threads below.
+        ASSERT_EQ(s->cert.verify(ca) == 1, c.good) << c.name;
+        subjects.push_back(std::move(s));
+    }
+
+    RSAPublicKey& shared = ca.tbsCertificate.subjectPublicKeyInfo.rsaKey;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                for (std::size_t i = 0; i < subjects.size(); ++i) {
+                    const Subject& s = *subjects[(i + static_cast<std::size_t>(t)) % subjects.size()];
+                    // The certificate path and the key's own data path (which hashes).
+                    const bool viaCert = s.cert.verify(ca) == 1;
+                    const bool viaKey =
+                        shared.verifySignaturePkcsV15(reinterpret_cast<const unsigned char*>(s.tbs.data()),
+                                                      static_cast<unsigned int>(s.tbs.size()), s.hash,
+                                                      reinterpret_cast<const unsigned char*>(s.sig.data()),
+                                                      static_cast<unsigned int>(s.sig.size())) == 0;
+                    wrong += (viaCert != s.good) + (viaKey != s.good);
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // ---------------------------------------------------------------------------

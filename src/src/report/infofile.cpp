@@ -56,11 +56,118 @@ void bareWhile(InfoFile& w, Body body)
     w.bare = false;
 }
 
+void formatTime(char (&text)[96], int year, int month, int day, int hour, int minute, int second)
+{
+    const int two[] = {month, day, hour, minute, second};
+    bool plain = year >= 1000 && year <= 9999;
+    for (int v : two)
+        plain = plain && v >= 0 && v <= 99;
+    if (!plain) {
+        std::snprintf(text, sizeof text, "%d.%2.2d.%2.2d %2.2d:%2.2d:%2.2d", year, month, day, hour, minute,
+                      second);
+        return;
+    }
+    // The common case without the formatter: "YYYY.MM.DD hh:mm:ss".
+    char* p = text;
+    *p++ = static_cast<char>('0' + year / 1000);
+    *p++ = static_cast<char>('0' + year / 100 % 10);
+    *p++ = static_cast<char>('0' + year / 10 % 10);
+    *p++ = static_cast<char>('0' + year % 10);
+    const char separators[] = {'.', '.', ' ', ':', ':'};
+    for (int i = 0; i < 5; ++i) {
+        *p++ = separators[i];
+        *p++ = static_cast<char>('0' + two[i] / 10);
+        *p++ = static_cast<char>('0' + two[i] % 10);
+    }
+    *p = '\0';
+}
+
 void writeTime(InfoFile& w, int year, int month, int day, int hour, int minute, int second)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%d.%2.2d.%2.2d %2.2d:%2.2d:%2.2d", year, month, day, hour, minute, second);
+    formatTime(text, year, month, day, hour, minute, second);
     w.write(text);
+}
+
+// The writers below build a whole certificate, CRL or name as one piece of
+// markup and hand it to the report at once: the same text as element by
+// element, without a piece (and its tag conversions) per field.
+void openTag(std::string& s, const InfoFile::Tag& t)
+{
+    s += '<';
+    s += t.name;
+    s += '>';
+}
+
+void closeTag(std::string& s, const InfoFile::Tag& t)
+{
+    s += "</";
+    s += t.name;
+    s += '>';
+}
+
+// The bare text of a value (the writer of a whole element is bare).
+void appendText(std::string& s, const char* text, std::size_t n) { report_xml::appendXmlText(s, text, n); }
+
+void appendTime(std::string& s, const X509time& t)
+{
+    char text[96];
+    formatTime(text, t.year, t.month, t.day, t.hour, t.minute, t.second);
+    appendText(s, text, std::strlen(text));
+}
+
+void appendInteger(std::string& s, const ASNinteger& v)
+{
+    const long length = v.getContentsLength();
+    std::size_t rest = 0;
+    const unsigned char* p = NormalizeInt(reinterpret_cast<const unsigned char*>(v.getMemory()),
+                                          length > 0 ? static_cast<std::size_t>(length) : 0, &rest);
+    if (rest <= 4) {
+        const unsigned long value = static_cast<unsigned long>(rest == 0 ? 0 : Bytes2Dword(p, static_cast<int>(rest)));
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%lu (HEX: %04lX)", value, value);
+        appendText(s, buffer, std::strlen(buffer));
+    } else {
+        std::string hex;
+        ZUDAVARUVO::cs_Bin2Hex(p, static_cast<int>(rest), "", hex);
+        const std::string text = "HEX: " + hex;
+        appendText(s, text.data(), text.size());
+    }
+}
+
+void appendName(std::string& s, const DistinguishedName& name)
+{
+    const unsigned long count = name.getNumFields();
+    for (unsigned long i = 0; i < count; ++i) {
+        const AttributeValue* attr = name.getAttributeAtIndex(i);
+        if (attr == nullptr)
+            continue;
+        char buffer[512];
+        unsigned long length = sizeof buffer;
+        long code = 0;
+        const int r = attrValueToUtf8(*attr, &code, buffer, &length, nullptr);
+
+        std::string tag;
+        const char* caption = code != 0 ? charTypeToDescr(static_cast<char>(code)) : nullptr;
+        if (caption != nullptr) {
+            InfoFile::convertToTag(tag, caption);
+        } else {
+            std::string dotted;
+            attr->type.convToString(dotted, nullptr);
+            InfoFile::convertToTag(tag, dotted.c_str());
+        }
+
+        s += '<';
+        s += tag;
+        s += '>';
+        if (r == 0 && length <= sizeof buffer)
+            report_xml::appendXmlText(s, buffer, length);
+        else
+            s += "Error encoding DN field string to UTF-8";
+        s += "</";
+        s += tag;
+        s += '>';
+    }
 }
 
 }  // namespace
@@ -71,22 +178,9 @@ void InfoFile::write(const ASNgenTime& t) { writeTime(*this, t.year, t.month, t.
 
 void InfoFile::write(const ASNinteger& v)
 {
-    const long length = v.getContentsLength();
-    std::size_t rest = 0;
-    const unsigned char* p = NormalizeInt(reinterpret_cast<const unsigned char*>(v.getMemory()),
-                                          length > 0 ? static_cast<std::size_t>(length) : 0, &rest);
     std::string text;
-    if (rest <= 4) {
-        const unsigned long value = static_cast<unsigned long>(rest == 0 ? 0 : Bytes2Dword(p, static_cast<int>(rest)));
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%lu (HEX: %04lX)", value, value);
-        text = buffer;
-    } else {
-        std::string hex;
-        ZUDAVARUVO::cs_Bin2Hex(p, static_cast<int>(rest), "", hex);
-        text = "HEX: " + hex;
-    }
-    insertText(text.data(), text.size());
+    appendInteger(text, v);
+    insertMarkup(std::move(text));
 }
 
 void InfoFile::write(const SubPubKeyInfo& key)
@@ -113,88 +207,118 @@ void InfoFile::write(const SubPubKeyInfo& key)
 
 void InfoFile::write(const DistinguishedName& name)
 {
-    const unsigned long count = name.getNumFields();
-    for (unsigned long i = 0; i < count; ++i) {
-        const AttributeValue* attr = name.getAttributeAtIndex(i);
-        if (attr == nullptr)
-            continue;
-        char buffer[512];
-        unsigned long length = sizeof buffer;
-        long code = 0;
-        const int r = attrValueToUtf8(*attr, &code, buffer, &length, nullptr);
-
-        std::string tag;
-        const char* caption = code != 0 ? charTypeToDescr(static_cast<char>(code)) : nullptr;
-        if (caption != nullptr) {
-            convertToTag(tag, caption);
-        } else {
-            std::string dotted;
-            attr->type.convToString(dotted, nullptr);
-            convertToTag(tag, dotted.c_str());
-        }
-
-        std::string piece = "<" + tag + ">";
-        if (r == 0 && length <= sizeof buffer)
-            report_xml::appendXmlText(piece, buffer, length);
-        else
-            piece += "Error encoding DN field string to UTF-8";
-        piece += "</" + tag + ">";
+    std::string piece;
+    appendName(piece, name);
+    if (!piece.empty())
         insertMarkup(std::move(piece));
-    }
 }
+
+namespace {
+
+struct CertNames {
+    InfoFile::Tag cert{"Certyfikat"}, version{"Wersja"}, serial{"Numer seryjny"},
+        issuer{"Identyfikator wyróżniający wystawcy certyfikatu"},
+        subject{"Identyfikator wyróżniający właściciela certyfikatu"}, notBefore{"Ważny od"}, notAfter{"Ważny do"},
+        key{"Klucz publiczny"}, algorithm{"Algorytm podpisu"};
+};
+
+struct CrlNames {
+    InfoFile::Tag crl{"ListaCRL"}, issuer{"Wystawca"}, thisUpdate{"Ostatnia aktualizacja (UTC)"},
+        nextUpdate{"Następna aktualizacja (UTC)"}, scope{"Zawartość"}, number{"Numer listy"};
+};
+
+}  // namespace
 
 void InfoFile::write(const SignedCertificate& cert)
 {
+    static const CertNames names;
     const TBSCertificate& tbs = cert.tbsCertificate;
-    bareWhile(*this, [&] {
-        element(*this, "Certyfikat", [&] {
-            element(*this, "Wersja", [&] { write(static_cast<long>(tbs.getVersion() + 1)); });
-            element(*this, "Numer seryjny", [&] { write(tbs.serialNumber); });
-            element(*this, "Identyfikator wyróżniający wystawcy certyfikatu", [&] { write(tbs.issuer); });
-            element(*this, "Identyfikator wyróżniający właściciela certyfikatu", [&] { write(tbs.subject); });
-            element(*this, "Ważny od", [&] { write(tbs.validity.notBefore); });
-            element(*this, "Ważny do", [&] { write(tbs.validity.notAfter); });
-            if (debugEnabled)
-                element(*this, "Klucz publiczny", [&] { write(tbs.subjectPublicKeyInfo); });
-            std::string algorithm;
-            if (buildSignatureAlgoDescription(algorithm, cert.signatureAlgorithm, true) && !algorithm.empty())
-                element(*this, "Algorytm podpisu", [&] { write(algorithm); });
-        });
-    });
+    std::string s;
+    s.reserve(1024);
+    openTag(s, names.cert);
+    openTag(s, names.version);
+    s += std::to_string(static_cast<long>(tbs.getVersion() + 1));
+    closeTag(s, names.version);
+    openTag(s, names.serial);
+    appendInteger(s, tbs.serialNumber);
+    closeTag(s, names.serial);
+    openTag(s, names.issuer);
+    appendName(s, tbs.issuer);
+    closeTag(s, names.issuer);
+    openTag(s, names.subject);
+    appendName(s, tbs.subject);
+    closeTag(s, names.subject);
+    openTag(s, names.notBefore);
+    appendTime(s, tbs.validity.notBefore);
+    closeTag(s, names.notBefore);
+    openTag(s, names.notAfter);
+    appendTime(s, tbs.validity.notAfter);
+    closeTag(s, names.notAfter);
+    if (debugEnabled) {
+        insertMarkup(std::move(s));
+        s.clear();
+        bareWhile(*this, [&] { element(*this, "Klucz publiczny", [&] { write(tbs.subjectPublicKeyInfo); }); });
+    }
+    std::string algorithm;
+    if (buildSignatureAlgoDescription(algorithm, cert.signatureAlgorithm, true) && !algorithm.empty()) {
+        openTag(s, names.algorithm);
+        appendText(s, algorithm.data(), algorithm.size());
+        closeTag(s, names.algorithm);
+    }
+    closeTag(s, names.cert);
+    insertMarkup(std::move(s));
 }
 
 void InfoFile::write(const SignedCertRevList& crl)
 {
+    static const CrlNames names;
     const TBSCertRevList& tbs = crl.tbsCertList;
-    bareWhile(*this, [&] {
-        element(*this, "ListaCRL", [&] {
-            element(*this, "Wystawca", [&] { write(tbs.issuer); });
-            element(*this, "Ostatnia aktualizacja (UTC)", [&] { write(tbs.thisUpdate); });
-            if (tbs.nextUpdatePresent)
-                element(*this, "Następna aktualizacja (UTC)", [&] { write(tbs.nextUpdate); });
-            element(*this, "Zawartość", [&] {
-                switch (getCrlScope(tbs.crlExtensions.inner)) {
-                case 0:
-                    write("Unieważnienia wszystkich certyfikatów");
-                    break;
-                case 1:
-                    write("Unieważnienia tylko certyfikatów urzędów");
-                    break;
-                case 2:
-                    write("Unieważnienia tylko certyfikatów użytkowników");
-                    break;
-                default:
-                    break;
-                }
-            });
-            const Extension* number = tbs.crlExtensions.inner.findExtension(OID_CRL_NUMBER);
-            if (number != nullptr) {
-                ASNinteger value;
-                if (value.readFromOctStr(&number->extnValue, 0) > 0)
-                    element(*this, "Numer listy", [&] { write(value); });
-            }
-        });
-    });
+    std::string s;
+    s.reserve(512);
+    openTag(s, names.crl);
+    openTag(s, names.issuer);
+    appendName(s, tbs.issuer);
+    closeTag(s, names.issuer);
+    openTag(s, names.thisUpdate);
+    appendTime(s, tbs.thisUpdate);
+    closeTag(s, names.thisUpdate);
+    if (tbs.nextUpdatePresent) {
+        openTag(s, names.nextUpdate);
+        appendTime(s, tbs.nextUpdate);
+        closeTag(s, names.nextUpdate);
+    }
+    openTag(s, names.scope);
+    int scope = -1;
+    try {
+        scope = getCrlScope(tbs.crlExtensions.inner);
+    } catch (...) {
+        // What was written stays, its elements closed; the failure passes on.
+        closeTag(s, names.scope);
+        closeTag(s, names.crl);
+        insertMarkup(std::move(s));
+        throw;
+    }
+    const char* text = nullptr;
+    switch (scope) {
+    case 0: text = "Unieważnienia wszystkich certyfikatów"; break;
+    case 1: text = "Unieważnienia tylko certyfikatów urzędów"; break;
+    case 2: text = "Unieważnienia tylko certyfikatów użytkowników"; break;
+    default: break;
+    }
+    if (text != nullptr)
+        appendText(s, text, std::strlen(text));
+    closeTag(s, names.scope);
+    const Extension* number = tbs.crlExtensions.inner.findExtension(OID_CRL_NUMBER);
+    if (number != nullptr) {
+        ASNinteger value;
+        if (value.readFromOctStr(&number->extnValue, 0) > 0) {
+            openTag(s, names.number);
+            appendInteger(s, value);
+            closeTag(s, names.number);
+        }
+    }
+    closeTag(s, names.crl);
+    insertMarkup(std::move(s));
 }
 
 void InfoFile::write(const BasicOCSPResponse& response)

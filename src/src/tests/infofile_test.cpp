@@ -260,6 +260,14 @@ TEST_F(ReportTest, AppendChainsGiveTheElementsOfTheirStatements)
              r << ASNgenTime(2024, 12, 31, 23, 59, 58, 0, 0);
          },
          "<T>2024.01.05 07:03:09</T><I>2024.12.31 23:59:58</I>"},
+        {"times outside four-digit years and two-digit fields keep their digits",
+         [](InfoFile& r) {
+             r << InfoFile::Tag("A") << x509time(999, 1, 2, 3, 4, 5) << InfoFile::Tag("B")
+               << x509time(10000, 12, 31, 0, 0, 0) << InfoFile::Tag("C") << x509time(1000, 100, 0, 9, 59, 60)
+               << InfoFile::Tag("D") << x509time(2024, -1, 5, 7, 3, 9);
+         },
+         "<A>999.01.02 03:04:05</A><B>10000.12.31 00:00:00</B><C>1000.100.00 09:59:60</C>"
+         "<D>2024.-01.05 07:03:09</D>"},
         {"a string is one piece, never wrapped", [](InfoFile& r) { r << InfoFile::Tag("S") << std::string(" a ") << "b"; },
          "<S> a <I>b</I></S>"},
         {"markup characters in texts become references",
