@@ -1,18 +1,38 @@
 // The key manager's message processing over 256 MiB of content: AES-256-CBC
 // encryption and SHA-256 digests through processMsgStep and processMsgFinish,
 // against libcrypto's EVP fed the same 4096-byte chunks from the same stream
-// into the same sink.
+// into the same sink. Also the verification of a detached CAdES-BES signature
+// (RSA-2048, SHA-256) over a content file read in chunks, against CMS_verify
+// with the content as a file BIO, with the growth of the resident set.
 #include <benchmark/benchmark.h>
+#include <openssl/cms.h>
 #include <openssl/evp.h>
+#include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "File.h"
 #include "LvCpu.h"
 #include "MemFile.h"
 #include "asnoids.h"
 #include "keymgr.h"
+#include "src/api/mrvctx.h"
+#include "src/api/siginfo.h"
+#include "src/api/signaturepropertiespkcs7.h"
+#include "src/api/signatureverifier.h"
+#include "src/src/tests/certpath_support.h"
+
 
 namespace {
 
@@ -179,9 +199,221 @@ void BM_MsgCtxDigestSha256_OpenSSL(benchmark::State& state)
     bytes(state);
 }
 
+// ---- CAdES-BES detached verification ----
+
+using namespace certpath_test;
+
+// Resident set in KiB: current (VmRSS) or peak (VmHWM).
+long rssKiB(const char* field)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr)
+        return 0;
+    char line[256];
+    long v = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+            v = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+    return v;
+}
+
+// Starts the peak of the resident set again from the current size.
+void resetPeakRss()
+{
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f != nullptr) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// A root, an intermediate CA and an RSA-2048 signer with CRLs of both CAs, a
+// content file of the given size and its detached signature, made once per
+// size and removed at exit.
+struct Detached {
+    explicit Detached(std::size_t size)
+    {
+        rootKey = ecKey();
+        caKey = ecKey();
+        signerKey = rsaKey(2048);
+        CertSpec r = plan("Bench Root", 1), c = plan("Bench CA", 2), s = plan("Bench Signer", 3, false);
+        r.extra = c.extra = {{NID_key_usage, "critical,keyCertSign,cRLSign"}};
+        s.extra = {{NID_key_usage, "critical,digitalSignature,nonRepudiation"}};
+        root = makeCert(r, rootKey, nullptr, nullptr);
+        ca = makeCert(c, caKey, root, rootKey);
+        signer = makeCert(s, signerKey, ca, caKey);
+        crls = {makeCrl(CrlSpec{}, root, rootKey), makeCrl(CrlSpec{}, ca, caKey)};
+
+        path = dir.path + "/content.bin";
+        {
+            std::ofstream out(path, std::ios::binary);
+            std::vector<char> block(std::size_t(1) << 20);
+            for (std::size_t done = 0; done < size && out; done += block.size()) {
+                for (std::size_t i = 0; i < block.size(); ++i)
+                    block[i] = static_cast<char>((done + i) * 7 + ((done + i) >> 12));
+                out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
+            }
+            ok = static_cast<bool>(out);
+        }
+        BIO* in = BIO_new_file(path.c_str(), "rb");
+        STACK_OF(X509)* extra = sk_X509_new_null();
+        sk_X509_push(extra, ca.get());
+        const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_CADES;
+        CMS_ContentInfo* cms = in != nullptr ? CMS_sign(nullptr, nullptr, extra, nullptr, flags | CMS_PARTIAL) : nullptr;
+        // SHA-256 is named, not left to the library's default.
+        ok = ok && cms != nullptr &&
+             CMS_add1_signer(cms, signer.get(), signerKey.get(), EVP_sha256(), flags) != nullptr &&
+             CMS_final(cms, in, nullptr, flags) == 1;
+        unsigned char* p = nullptr;
+        const int n = cms != nullptr ? i2d_CMS_ContentInfo(cms, &p) : 0;
+        if (n > 0)
+            signature.assign(reinterpret_cast<char*>(p), reinterpret_cast<char*>(p) + n);
+        OPENSSL_free(p);
+        CMS_ContentInfo_free(cms);
+        sk_X509_free(extra);
+        BIO_free(in);
+        ok = ok && !signature.empty();
+    }
+
+    TempDir dir;
+    Key rootKey, caKey, signerKey;
+    Cert root, ca, signer;
+    std::vector<Crl> crls;
+    std::string path;
+    std::vector<char> signature;
+    bool ok = false;
+};
+
+Detached& detached(std::size_t size)
+{
+    static std::map<std::size_t, std::unique_ptr<Detached>> made;
+    auto& d = made[size];
+    if (!d)
+        d = std::make_unique<Detached>(size);
+    return *d;
+}
+
+// The verification context: the root as the user's trusted CA, the CRLs
+// waiting in the revocation manager, the network off.
+struct OurContext {
+    explicit OurContext(const Detached& d)
+    {
+        ctx.keyManager.deviceType = KDEV_SFT;
+        ctx.cfgManager.setIntOpt(18, 1, true);
+        ctx.keyManager.certsWithDesc.push_back({ours(d.root), KeyManager::KML_USER_LIST});
+        for (const Crl& crl : d.crls) {
+            SignedCertRevList* c = oursCrl(crl);
+            if (c != nullptr && ctx.revManager.insertNonVer(c) == 0)
+                delete c;
+        }
+    }
+    MRVctx ctx;
+};
+
+// One verification: the content digested through the message context from
+// the file, then the signature analysed and verified. The status, 4 when valid.
+long long verifyOurs(MRVctx& ctx, const Detached& d)
+{
+    const std::vector<LvHashAlgo> sha256{LV_HASH_DHF_ALGO_SHA256};
+    MsgCtx msg;
+    File in;
+    if (in.open(d.path.c_str(), "rb") != 0 || ctx.keyManager.processMsgInit(&msg, MSG_VER_SIGN, &sha256) != 0 ||
+        ctx.keyManager.processMsgStep(&msg, &in, nullptr) != 0 || ctx.keyManager.processMsgFinish(&msg, nullptr) != 0)
+        return -1;
+    ContentInfo<SignedData> ci;
+    if (ci.readFromVector(d.signature, 0) != static_cast<long>(d.signature.size()))
+        return -2;
+    SignedData& sd = ci.content.inner;
+    __ListPosition* pos = sd.signerInfos.GetHeadPosition();
+    if (pos == nullptr)
+        return -3;
+    SignerInfo* si = sd.signerInfos.GetNext(pos);
+    SignaturePropertiesPkcs7 props(&ctx, &msg, &sd, si, false, false);
+    SignatureVerifier v(&ctx);
+    v.localPathOnly = true;
+    SigInfo r;
+    // Verified for a time before the CRLs were issued.
+    ASNgenTime mark;
+    X509time t;
+    t.build(static_cast<long>(std::time(nullptr) - 2 * 86400L), true);
+    mark.assign(t);
+    v.verifySignatureETSI(&r, &props, &mark, nullptr);
+    return r.status;
+}
+
+bool verifyOpenssl(X509_STORE* store, const Detached& d)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(d.signature.data());
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(d.signature.size()));
+    BIO* in = BIO_new_file(d.path.c_str(), "rb");
+    const bool ok = cms != nullptr && in != nullptr && CMS_verify(cms, nullptr, store, in, nullptr, CMS_BINARY) == 1;
+    BIO_free(in);
+    CMS_ContentInfo_free(cms);
+    return ok;
+}
+
+void cadesCounters(benchmark::State& state, std::size_t size, long baseKiB)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    const long grown = rssKiB("VmHWM") - baseKiB;
+    state.counters["peak_rss_growth_MiB"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
+}
+
+void BM_CadesVerifyDetached_Ours(benchmark::State& state)
+{
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    Detached& d = detached(size);
+    if (!d.ok) {
+        state.SkipWithError("fixture failed");
+        return;
+    }
+    OurContext c(d);
+    if (verifyOurs(c.ctx, d) != 4) {
+        state.SkipWithError("the signature does not verify");
+        return;
+    }
+    resetPeakRss();
+    const long base = rssKiB("VmRSS");
+    for (auto _ : state)
+        if (verifyOurs(c.ctx, d) != 4)
+            state.SkipWithError("the signature does not verify");
+    cadesCounters(state, size, base);
+}
+
+void BM_CadesVerifyDetached_OpenSSL(benchmark::State& state)
+{
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    Detached& d = detached(size);
+    if (!d.ok) {
+        state.SkipWithError("fixture failed");
+        return;
+    }
+    X509_STORE* store = X509_STORE_new();
+    X509_STORE_add_cert(store, d.root.get());
+    for (const Crl& crl : d.crls)
+        X509_STORE_add_crl(store, crl.get());
+    X509_STORE_set_flags(store, X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
+    if (!verifyOpenssl(store, d)) {
+        X509_STORE_free(store);
+        state.SkipWithError("the signature does not verify");
+        return;
+    }
+    resetPeakRss();
+    const long base = rssKiB("VmRSS");
+    for (auto _ : state)
+        if (!verifyOpenssl(store, d))
+            state.SkipWithError("the signature does not verify");
+    X509_STORE_free(store);
+    cadesCounters(state, size, base);
+}
+
 BENCHMARK(BM_MsgCtxEncryptAes256Cbc_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxEncryptAes256Cbc_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxDigestSha256_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxDigestSha256_OpenSSL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CadesVerifyDetached_Ours)->Arg(int64_t(64) << 20)->Arg(int64_t(1) << 30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CadesVerifyDetached_OpenSSL)->Arg(int64_t(64) << 20)->Arg(int64_t(1) << 30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

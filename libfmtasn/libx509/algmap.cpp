@@ -33,10 +33,32 @@ const SigRow kRsaRows[] = {
     {&OID_RIPEMD160_WITH_RSA_ENC, LV_HASH_DHF_ALGO_RIPEMD160, 20},
 };
 
+// DSA with the SHA-2 and SHA-3 digests (the NIST signature arc), kept out of
+// the shared identifier table like the KDF scheme below.
+const ASNobjectId kDsaWithSha224("2.16.840.1.101.3.4.3.1");
+const ASNobjectId kDsaWithSha256("2.16.840.1.101.3.4.3.2");
+const ASNobjectId kDsaWithSha384("2.16.840.1.101.3.4.3.3");
+const ASNobjectId kDsaWithSha512("2.16.840.1.101.3.4.3.4");
+const ASNobjectId kDsaWithSha3_224("2.16.840.1.101.3.4.3.5");
+const ASNobjectId kDsaWithSha3_256("2.16.840.1.101.3.4.3.6");
+const ASNobjectId kDsaWithSha3_384("2.16.840.1.101.3.4.3.7");
+const ASNobjectId kDsaWithSha3_512("2.16.840.1.101.3.4.3.8");
+
+// Only the first kDsaWritableRows rows are chosen when signing; the others are
+// recognised on reading, so that the signatures of other senders verify.
 const SigRow kDsaRows[] = {
     {&OID_DSA_WITH_SHA1, LV_HASH_DHF_ALGO_SHA1, 20},
     {&OID_DSA_WITH_RIPEMD160, LV_HASH_DHF_ALGO_RIPEMD160, 20},
+    {&kDsaWithSha224, LV_HASH_DHF_ALGO_SHA224, 28},
+    {&kDsaWithSha256, LV_HASH_DHF_ALGO_SHA256, 32},
+    {&kDsaWithSha384, LV_HASH_DHF_ALGO_SHA384, 48},
+    {&kDsaWithSha512, LV_HASH_DHF_ALGO_SHA512, 64},
+    {&kDsaWithSha3_224, LV_HASH_DHF_ALGO_SHA3_224, 28},
+    {&kDsaWithSha3_256, LV_HASH_DHF_ALGO_SHA3_256, 32},
+    {&kDsaWithSha3_384, LV_HASH_DHF_ALGO_SHA3_384, 48},
+    {&kDsaWithSha3_512, LV_HASH_DHF_ALGO_SHA3_512, 64},
 };
+constexpr std::size_t kDsaWritableRows = 2;
 
 const SigRow kEcdsaRows[] = {
     {&OID_ECDSA_WITH_SHA1, LV_HASH_DHF_ALGO_SHA1, 20},
@@ -173,7 +195,10 @@ bool dsaSigAndDigOidToDigestParameters(const ASNobjectId& oid, int* digestLength
 
 bool digestToDsaSigAndDigOidAndLen(LvHashAlgo hash, ASNobjectId* oid, int* digestLength)
 {
-    return digestToSig(findByHash(kDsaRows, hash), oid, digestLength);
+    const SigRow* row = findByHash(kDsaRows, hash);
+    if (row != nullptr && row >= kDsaRows + kDsaWritableRows)
+        row = nullptr;
+    return digestToSig(row, oid, digestLength);
 }
 
 bool ecDsaSigAndDigOidToDigestParameters(const ASNobjectId& oid, int* digestLength, LvHashAlgo* hash)

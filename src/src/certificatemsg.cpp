@@ -8,7 +8,8 @@
 #include "sessionparameters.h"
 #include "src/api/MrvApiException.h"
 #include "src/api/certinfo.h"
-#include "src/api/sigverifier.h"
+#include "src/api/mrvctx.h"
+#include "src/api/signatureverifier.h"
 
 namespace TLSAPI {
 
@@ -184,8 +185,8 @@ int CertificateMsg::judge(uint64_t ignoreCrlCheck, TLSConnectionEnd localSide, i
     std::unique_ptr<CertInfo> info(new CertInfo());
     try {
         SignatureVerifier verifier(ctx);
-        verifier.useSystemCertificates = ctx->cfgManager.getIntOpt(55) != 0;
-        verifier.tlsMode = 1;
+        verifier.includeSystemCerts = ctx->cfgManager.getIntOpt(55) != 0;
+        verifier.ignoreRevocationTime = true;
         verifier.verifyCrtStatus(info.get(), ee, nullptr, nullptr);
     } catch (const MrvApiException& e) {
         return e.getCode() == 73 ? PEER_CRT_BAD : PEER_CRT_INTERNAL;

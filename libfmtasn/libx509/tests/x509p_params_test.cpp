@@ -209,6 +209,37 @@ TEST(X509pAlgorithmMappings, SignatureAndDigestTables)
     EXPECT_TRUE(isECDsaSigAndDigOid(OID_ECDSA_WITH_SHA3_512));
     EXPECT_TRUE(isDsaSigAndDigOid(OID_DSA_WITH_RIPEMD160));
 
+    // DSA with SHA-2 and SHA-3 is read, but never chosen for signing.
+    const struct {
+        const char* oid;
+        LvHashAlgo hash;
+        int length;
+    } dsaRead[] = {{"2.16.840.1.101.3.4.3.1", LV_HASH_DHF_ALGO_SHA224, 28},
+                   {"2.16.840.1.101.3.4.3.2", LV_HASH_DHF_ALGO_SHA256, 32},
+                   {"2.16.840.1.101.3.4.3.4", LV_HASH_DHF_ALGO_SHA512, 64},
+                   {"2.16.840.1.101.3.4.3.8", LV_HASH_DHF_ALGO_SHA3_512, 64}};
+    for (const auto& c : dsaRead) {
+        SCOPED_TRACE(c.oid);
+        const ASNobjectId id(c.oid);
+        EXPECT_TRUE(isDsaSigAndDigOid(id));
+        EXPECT_FALSE(isECDsaSigAndDigOid(id));
+        len = 0;
+        EXPECT_TRUE(dsaSigAndDigOidToDigestParameters(id, &len, &h));
+        EXPECT_EQ(h, c.hash);
+        EXPECT_EQ(len, c.length);
+        AlgorithmIdentifier algo;
+        algo.algorithm = id;
+        unsigned int ulen = 0;
+        EXPECT_TRUE(signatureAlgoIdToDigestParameters(algo, &h, &ulen));
+        EXPECT_EQ(ulen, static_cast<unsigned int>(c.length));
+        EXPECT_FALSE(digestToDsaSigAndDigOidAndLen(c.hash, &oid, &len));
+    }
+    // The next arc values are ECDSA with SHA-3 and RSA with SHA-3, not DSA.
+    EXPECT_FALSE(isDsaSigAndDigOid(ASNobjectId("2.16.840.1.101.3.4.3.9")));
+    EXPECT_FALSE(isDsaSigAndDigOid(ASNobjectId("2.16.840.1.101.3.4.3.13")));
+    EXPECT_TRUE(digestToDsaSigAndDigOidAndLen(LV_HASH_DHF_ALGO_SHA1, &oid, &len));
+    EXPECT_TRUE(oid == OID_DSA_WITH_SHA1);
+
     // Every digest row maps back to itself.
     const LvHashAlgo all[] = {LV_HASH_DHF_ALGO_SHA1,     LV_HASH_DHF_ALGO_SHA224,   LV_HASH_DHF_ALGO_SHA256,
                               LV_HASH_DHF_ALGO_SHA384,   LV_HASH_DHF_ALGO_SHA512,   LV_HASH_DHF_ALGO_RIPEMD160,

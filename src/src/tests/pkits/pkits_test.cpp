@@ -20,11 +20,12 @@
 #include "certmgr.h"
 #include "certstore.h"
 #include "crl.h"
+#include "pkits_support.h"
 #include "src/api/mrvctx.h"
 
-namespace {
+using namespace pkits_test;
 
-const std::string kPkits = "/usr/lib/python3/dist-packages/cryptography_vectors/x509/PKITS_data/";
+namespace {
 
 struct PkitsRow {
   const char* ee;
@@ -279,27 +280,6 @@ const std::vector<PkitsRow> kRows = {
     {"ValidrequireExplicitPolicyTest4EE", true, nullptr},
     {"inhibitAnyPolicyTest3EE", true, nullptr},
 };
-
-std::vector<char> readAll(const std::string& path)
-{
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> filesOf(const std::string& dir, const std::string& suffix)
-{
-  std::vector<std::string> out;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr)
-    return out;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-      out.push_back(n);
-  }
-  closedir(d);
-  return out;
-}
 
 class Pkits : public ::testing::Test {
 protected:
