@@ -1,4 +1,5 @@
 // Making, cloning and ending contexts, and the key-device presence test.
+#include "src/api/netprefetch.h"
 #include "ctxapi.h"
 
 #include <dirent.h>
@@ -381,6 +382,7 @@ int mrvDeinitAPI(MRVctx* ctx)
     const int moved = ctx->moveFromNetStoreToDB();
     if (moved > mrvrc::kWarning)
       return moved;
+    cache2Db(ctx);
     (void)ctx->keyManager.deviceDeinit();
     delete ctx;
     return 0;

@@ -5,6 +5,7 @@
 
 #include "libut/ZirizException.h"
 #include "reporttext.h"
+#include "src/api/errtextapi.h"
 #include "src/api/mrvctx.h"
 #include "src/src/mrvprofile.h"
 #include "src/pkcs11/pkcs11ErrorTranslations.h"
@@ -213,7 +214,9 @@ void logErr(MRVctx* ctx, int code) noexcept
   try {
     InfoFile::Tag error("E");
     error.msgClass = 2;
-    ctx->report << error << mrvErrorTextAPI(ctx, code);
+    // Through the logged entry point, so that the call log records it.
+    const char* text = mrvErrorText(ctx, code);
+    ctx->report << error << (text != nullptr ? text : "");
   } catch (const ZirizException& e) {
     keepText(e.what());
   } catch (...) {

@@ -146,8 +146,9 @@ struct MRVctx {
   int loadUserCertificate();
 
   // PINs stored for the key manager, by kind: 1 signing token, 2 decryption
-  // token, 8 additional trusted-CA store, 16 signing key. A PIN marked external
-  // is entered outside the program (PIN pad, module). Never logged.
+  // token, 8 additional trusted-CA store, 16 signing key, 64 remote-seal
+  // password. A PIN marked external is entered outside the program (PIN pad,
+  // module). Never logged.
   struct StoredPin {
     KMPin value;
     bool stored = false;
@@ -155,7 +156,7 @@ struct MRVctx {
     // When the PIN was stored (seconds since the epoch), 0 when none is.
     long long storedAt = 0;
   };
-  StoredPin pins[4];
+  StoredPin pins[5];
   // When the signing PIN was first stored in this session, 0 when not.
   long long sessionStart = 0;
   // Seconds a PIN stays remembered after use; 0: forgotten once handed out.
@@ -183,6 +184,7 @@ struct MRVctx {
     case 2: return 1;
     case 8: return 2;
     case 16: return 3;
+    case 64: return 4;
     default: return -1;
     }
   }
@@ -206,10 +208,12 @@ struct MRVctx {
     pins[i].external = external;
     return true;
   }
-  // 0 with the stored PIN copied into `pin`, 0 with `external` set for a PIN
-  // entered outside the program, 41 when none is stored. Unless `keep`, the
-  // PIN-keeping option (5), `keepPins`, the signing PIN's mark or a
-  // remembering time holds, the stored PIN is wiped once handed out.
+  // 0 with the stored PIN copied into `pin`; 0 with `external` set and `pin`
+  // untouched for a PIN that the device asks for itself (the profile's PIN-pad
+  // flag 21 or 22 while flag 29 leaves them to the module, or a PIN marked
+  // external); 41 when none is stored. Unless `keep`, option 5, `keepPins` or
+  // the signing PIN's mark holds, the PIN is erased once handed out, so that a
+  // PIN entered for one use serves exactly one use.
   int getPIN(int kind, KMPin& pin, bool* external, bool keep)
   {
     const int i = pinSlot(kind);
@@ -218,22 +222,51 @@ struct MRVctx {
     StoredPin& p = pins[i];
     if (external != nullptr)
       *external = false;
-    kmWipe(pin);
-    if (p.external) {
-      if (external != nullptr)
-        *external = true;
-      return 0;
+    if (kind == 1 || kind == 2 || kind == 16) {
+      if (p.external || pinPadByProfile(kind == 2 ? 22 : 21)) {
+        if (external != nullptr)
+          *external = true;
+        return 0;
+      }
     }
     if (!p.stored)
       return 41;
+    kmWipe(pin);
     pin.assign(p.value.data(), p.value.size());
     const bool kept = keep || keepPins || pinRememberSeconds != 0 || cfgManager.getIntOpt(5) != 0 ||
                       (kind == 1 && keepSignPin);
     if (!kept) {
       kmWipe(p.value);
       p.stored = false;
+      p.storedAt = 0;
     }
     return 0;
+  }
+  // Whether the profile says that the device takes the PIN of flag `flagId`
+  // (21 signing, 22 decryption) on its own PIN pad: only while flag 29 leaves
+  // the two flags to the module. A flag not 8 bytes long is a fault.
+  bool pinPadByProfile(long flagId) const
+  {
+    const MrvProfile* profile = cfgManager.getProfile();
+    if (profile == nullptr)
+      return false;
+    auto flag = [profile](long id, bool& on) {
+      char v[8] = {};
+      long length = sizeof v;
+      if (profile->getAttr(id, v, &length) != 0)
+        return false;
+      if (length != static_cast<long>(sizeof v))
+        throw ZirizException("Assertion valLen == sizeof(externPinL) failed in src/api/mrvctx");
+      std::int64_t x = 0;
+      std::memcpy(&x, v, sizeof x);
+      on = x != 0;
+      return true;
+    };
+    bool configured = false;
+    if (flag(29, configured) && configured)
+      return false;
+    bool pad = false;
+    return flag(flagId, pad) && pad;
   }
   // Wipes and forgets every stored PIN.
   void removePINs()
@@ -241,7 +274,9 @@ struct MRVctx {
     for (StoredPin& p : pins) {
       kmWipe(p.value);
       p.stored = false;
+      p.storedAt = 0;
     }
+    sessionStart = 0;
   }
 };
 

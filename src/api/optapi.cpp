@@ -373,6 +373,18 @@ int mrvSetCtxOption(MRVctx* ctx, long id, long value)
   return mrvSetOptionInt(ctx, id, value);
 }
 
+int checkHashWithSigningKey(MRVctx* ctx)
+{
+  const LvHashAlgo hash = ctx->cfgManager.getHashAlgo(false, true, false);
+  if (isHashAlgoSupportedWithSigKey(ctx, hash))
+    return mrvrc::kOk;
+  const char* name = getHashAlgoName(hash);
+  if (name != nullptr)
+    reportError(ctx, std::string("Funkcja skrótu ") + name +
+                         " nie jest wspierana z aktualnym schematem klucza do podpisywania");
+  return kSigNotSupported;
+}
+
 int mrvSetOptionAPI(MRVctx* ctx, long id, long value)
 {
   if (isGlobalOption(id))

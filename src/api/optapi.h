@@ -32,6 +32,10 @@ int mrvSetTokenSnAPI(MRVctx* ctx, const char* ident, int first);
 // Writes the zero-terminated library information string into buf.
 int mrvLibraryInfoAPI(char* buf, int len);
 
+// Whether the hash algorithm in force suits the signing key: 0, or 159 with an
+// error entry in the report naming the hash.
+int checkHashWithSigningKey(MRVctx* ctx);
+
 extern "C" {
 int mrvSetOption(MRVctx* mrvCtx, long id, long value) noexcept;
 int mrvGetOption(MRVctx* mrvCtx, long id, long* out) noexcept;

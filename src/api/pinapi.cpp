@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "libut/Charset.h"
 #include "libut/Logger.h"
 #include "src/api/callframe.h"
+#include "src/api/crtapi.h"
+#include "src/api/netprefetch.h"
+#include "src/api/optapi.h"
+#include "src/db/FileSemaphore.h"
 #include "src/api/mrvctx.h"
 #include "src/src/certpath.h"
 #include "src/src/mrvprofile.h"
@@ -20,7 +25,10 @@ namespace {
 
 constexpr long kMaxPinLength = 32768;
 
-bool isStorableType(long type) { return type == 1 || type == 2 || type == 8 || type == 16; }
+// The PIN types of the cache; the system code-page form refuses the
+// remote-seal password (64).
+bool isStorableType(long type) { return type == 1 || type == 2 || type == 8 || type == 16 || type == 64; }
+bool isCodePageType(long type) { return type != 64 && isStorableType(type); }
 
 // Erases a cached PIN: its bytes zeroed, the string emptied, flag and time
 // cleared.
@@ -34,7 +42,7 @@ void erasePin(MRVctx* ctx, int slot)
 
 void erasePinsOnly(MRVctx* ctx)
 {
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 5; ++i)
     erasePin(ctx, i);
 }
 
@@ -215,7 +223,7 @@ void expirePins(MRVctx* ctx)
     return;
   }
   const long long limit = rememberMinutes * 60 - margin;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 5; ++i)
     if (ctx->pins[i].storedAt != 0 && now - ctx->pins[i].storedAt > limit)
       erasePin(ctx, i);
 }
@@ -290,7 +298,7 @@ int mrvStorePINAPI(MRVctx* ctx, long type, const char* pin)
   const int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
-  if (!isStorableType(type) || pin == nullptr)
+  if (!isCodePageType(type) || pin == nullptr)
     return mrvrc::kInvPar;
   return mrvRunBasic(ctx, [&]() {
     const std::size_t len = std::strlen(pin);
@@ -316,7 +324,7 @@ int mrvCleanPINAPI(MRVctx* ctx, long mask)
   return mrvApiCallBasic(ctx, [&]() {
     if ((mask & ~static_cast<long>(1 | 2 | 8 | 16 | 64)) != 0)
       return mrvrc::kInvPar;
-    for (int type : {1, 2, 8, 16}) {
+    for (int type : {1, 2, 8, 16, 64}) {
       if ((mask & type) == 0)
         continue;
       erasePin(ctx, MRVctx::pinSlot(type));
@@ -327,60 +335,163 @@ int mrvCleanPINAPI(MRVctx* ctx, long mask)
   });
 }
 
+namespace {
+
+// The database state at authentication as a result code: 0, or -1 for a
+// state that has no meaning here.
+int mapDbState(int state)
+{
+  switch (state) {
+  case 0: return 0;
+  case 2: case 47: return 158;
+  case 46: return 160;
+  case 49: return 167;
+  default: return -1;
+  }
+}
+
+// The key identifiers of a token profile (attributes 7 signing, 8 decryption)
+// handed to the key manager; an unreadable or empty one is skipped.
+void setProfileKeyIds(MRVctx* ctx)
+{
+  const MrvProfile* profile = ctx->cfgManager.getProfile();
+  if (profile == nullptr)
+    return;
+  const long ids[2] = {7, 8};
+  for (int type = 0; type < 2; ++type) {
+    std::vector<char> raw;
+    if (profile->getAttr(ids[type], raw) != 0 || raw.empty() || raw.size() > 255)
+      continue;
+    ctx->keyManager.setKeyId(std::vector<unsigned char>(raw.begin(), raw.end()), type);
+  }
+}
+
+int authenticate(MRVctx* ctx, int reserved)
+{
+  resetApiCtx(ctx);
+  InfoFile::Level level(ctx->report, "RaportInicjowaniaPakietu");
+  if (reserved != 0)
+    return 137;
+  ctx->warnings = 0;
+  KeyManager& km = ctx->keyManager;
+  ConfigurationManager& cfg = ctx->cfgManager;
+  const int devType = cfg.getDevType();
+
+  // Authentication against one database is serialised across processes for
+  // key files and hardware devices; the lock ends with this scope at the
+  // latest.
+  const bool lockless = devType >= 4 && devType <= 8;
+  std::unique_ptr<FileSemaphore> lock(new FileSemaphore(lockless ? std::string() : cfg.getName(0), lockless ? 1 : 0));
+  if (lock->p(1) == 0)
+    return 99;
+  auto release = [&]() -> bool {
+    const bool ok = lockless || lock->v() == 1;
+    lock.reset();
+    return ok;
+  };
+
+  const int db = mapDbState(ctx->dbManager.isDbCreated());
+  if (db < 0)
+    throw ZirizException("Assertion isDbCreated failed in src/api/pinapi");
+  if (db != 0)
+    return db;
+
+  int remembered = 0;
+  const int answer = km.initProfile(false);
+  if (answer == 0) {
+    if (!release())
+      return 99;
+    const int loaded = ctx->loadUserCertificate();
+    if (loaded != 0 && loaded != 72)
+      return loaded;
+  } else if (answer == 24 || answer == 37) {
+    if (!release())
+      return 99;
+    remembered = answer == 24 ? 43 : 131;
+  } else {
+    const int rc = mapInitProfile(answer);
+    if (rc < 0)
+      throw ZirizException("Assertion initProfile failed in src/api/pinapi");
+    // A PIN the token rejected or blocked is not offered again.
+    if (answer == 13 || answer == 52 || answer == 75)
+      eraseAllPins(ctx);
+    return release() ? rc : 99;
+  }
+
+  if (devType == 4)
+    setProfileKeyIds(ctx);
+
+  ctx->funAvailable = 0x5;
+  if (km.isSignEncryptCrt())
+    ctx->funAvailable |= 0x2 | 0x8;
+  else if (km.isEncryptOnlyCrt())
+    ctx->funAvailable |= 0x8;
+  else if (km.isSignOnlyCrt())
+    ctx->funAvailable |= 0x2;
+  // A signing certificate whose key usage allows digital signatures signs,
+  // whatever its other bits.
+  if (km.signCert) {
+    unsigned long usage = 0;
+    if (mrvCertGetKeyUsageAPI(km.signCert.get(), &usage) == 0 && (usage & 1) != 0)
+      ctx->funAvailable |= 0x2;
+  }
+  ctx->authDone = 1;
+  if ((km.keyFlags & (KMF_CFG_READ | KMF_CFG_SETTLED)) == 0)
+    return 32;
+  if (devType != 7 && devType != 8) {
+    const int hash = checkHashWithSigningKey(ctx);
+    if (hash != 0)
+      return hash;
+  }
+
+  const int moved = ctx->moveFromNetStoreToDB();
+  if (moved > 10)
+    return moved;
+  cache2Db(ctx);
+  if (cfg.getIntOpt(41) != 0)
+    runNetThreadsForProfile(cfg.getProfile(), ctx);
+
+  if (remembered != 0)
+    return remembered;
+  if (devType == 4 && cfg.getIntOpt(46) != 0) {
+    const int login = km.openSessionAndLogin(1);
+    if (login != 0) {
+      coreLog(ILogger::Debug, "openSessionAndLogin returned error " + std::to_string(login));
+      return mapLogin(login);
+    }
+  }
+  coreLog(ILogger::Debug, std::string("mrvAuthenticateExAPI END return:") +
+                              (ctx->warnings != 0 ? "WMRV_GENERIC_WARNING" : "0"));
+  return applyWarningRule(ctx, 0);
+}
+
+}  // namespace
+
 int mrvAuthenticateExAPI(MRVctx* ctx, int reserved)
 {
+  coreLog(ILogger::Debug, "mrvAuthenticateExAPI START");
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
     return checked;
   if (ctx->initDone == 0)
     return mrvrc::kNotInited;
-  return mrvGuardBasic([&]() -> int {
-    resetApiCtx(ctx);
-    InfoFile::Level level(ctx->report, "RaportInicjowaniaPakietu");
-    if (reserved != 0)
-      return 137;
-    ctx->warnings = 0;
-    KeyManager& km = ctx->keyManager;
-    int remembered = 0;
-    const int answer = km.initProfile(false);
-    if (answer == 0) {
-      // The user's certificate: the signing one, else the encryption one.
-      const std::shared_ptr<SignedCertificate>& cert = km.signCert ? km.signCert : km.encCert;
-      delete ctx->userCert;
-      ctx->userCert = cert ? new SignedCertificate(*cert) : nullptr;
-    } else if (answer == 24) {
-      remembered = 43;
-    } else if (answer == 37) {
-      remembered = 131;
-    } else {
-      const int rc = mapInitProfile(answer);
-      if (rc < 0)
-        throw ZirizException("Assertion initProfile failed in src/api/pinapi");
-      // A PIN the token rejected or blocked is not offered again.
-      if (answer == 13 || answer == 52 || answer == 75)
-        eraseAllPins(ctx);
-      return rc;
+  try {
+    return authenticate(ctx, reserved);
+  } catch (const ZirizException& e) {
+    mrvframe::keepText(e.what());
+    return mrvrc::kInternalError;
+  } catch (const MrvApiException& e) {
+    // The lock's name that cannot be made.
+    return e.getCode() == 99 ? 99 : mrvrc::kUnknownException;
+  } catch (const std::exception& e) {
+    try {
+      coreLog(ILogger::Debug, std::string("mrvAuthenticateExAPI exception: ") + e.what());
+    } catch (...) {
     }
-
-    ctx->funAvailable = 0x5;
-    if (km.isSignEncryptCrt())
-      ctx->funAvailable |= 0x2 | 0x8;
-    else if (km.isEncryptOnlyCrt())
-      ctx->funAvailable |= 0x8;
-    else if (km.isSignOnlyCrt())
-      ctx->funAvailable |= 0x2;
-    ctx->authDone = 1;
-    if ((km.keyFlags & (KMF_CFG_READ | KMF_CFG_SETTLED)) == 0)
-      return 32;
-    if (remembered != 0)
-      return remembered;
-    if (ctx->cfgManager.getDevType() == 4 && ctx->cfgManager.getIntOpt(46) != 0) {
-      const int login = km.openSessionAndLogin(1);
-      if (login != 0)
-        return mapLogin(login);
-    }
-    return applyWarningRule(ctx, 0);
-  });
+    return mrvrc::kUnknownException;
+  } catch (...) {
+    return mrvrc::kUnknownException;
+  }
 }
 
 int mrvSetNewPINUtf8API(MRVctx* ctx, const char* newPin)
@@ -452,7 +563,10 @@ int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey)
     rc = [&]() -> int {
       if (!ctx->keepPins)
         expirePins(ctx);
+      // The marks that kept PINs over the profile's initialisation end with
+      // the next query.
       ctx->keepPins = false;
+      ctx->keepSignPin = false;
 
       *needed = 0;
       long fromProfile = 0;
@@ -492,9 +606,7 @@ int mrvGetPINInfoAPI(MRVctx* ctx, int operation, long* needed, long* fileKey)
         *needed |= 2;
       if ((asked & 8) != 0 && !held(8))
         *needed |= 8;
-      // The remote seal's password has no place in the cache: whenever the
-      // profile asks for it, the caller supplies it.
-      if ((fromProfile & 64) != 0)
+      if ((fromProfile & 64) != 0 && !held(64))
         *needed |= 64;
       return applyWarningRule(ctx, 0);
     }();

@@ -4,6 +4,7 @@
 #include "libut/ZirizException.h"
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
+#include "src/api/netprefetch.h"
 
 namespace {
 
@@ -43,3 +44,7 @@ int MRVctx::moveFromNetStoreToDB()
   netStoreCrls.clear();
   return mrvrc::kOk;
 }
+
+void cache2Db(MRVctx*) {}
+
+void runNetThreadsForProfile(const MrvProfile*, MRVctx*) {}

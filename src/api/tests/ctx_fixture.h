@@ -125,6 +125,7 @@ protected:
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(0)));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, label));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01')));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
     return p;
   }
   static MrvProfile* fileProfile()
@@ -132,6 +133,7 @@ protected:
     MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("CORE_CTX_FILE")));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, material_->dir.file("soft.p12")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
     return p;
   }
   // mrvInitEx, expecting `want`; the context is ended by TearDown.

@@ -126,6 +126,7 @@ TEST_F(CoreCtx, NetStoreIsSavedBeforeCloneAndEnd)
   const std::string dbDir = scratch.file("db");
   ASSERT_EQ(0, ::mkdir(dbDir.c_str(), 0700));
   MrvProfile* p = fileProfile();
+  ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("morvelan")));
   ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB, dbDir));
   MRVctx* ctx = init(p, 0);
   ASSERT_NE(nullptr, ctx);

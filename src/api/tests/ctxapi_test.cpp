@@ -17,6 +17,7 @@
 #include "src/api/ctxapi.h"
 #include "src/api/mrventry.h"
 #include "src/api/mrvctx.h"
+#include "src/api/optapi.h"
 #include "src/api/pinapi.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "src/src/mrvprofile.h"
@@ -233,19 +234,23 @@ TEST_F(CoreCtx, PinsAreStoredAndCleanedByType)
 {
   MRVctx* ctx = init(fileProfile(), 0);
   ASSERT_NE(nullptr, ctx);
+  // The remote-seal password (64) is stored in UTF-8 only.
   struct StoreRow {
     long type;
     const char* pin;
-    int result;
+    int codePage;
+    int utf8;
   } stores[] = {
-      {1, "1111", 0}, {2, "2222", 0}, {8, "", 0}, {16, "1616", 0},
-      {4, "x", 20},   {64, "x", 20},  {0, "x", 20}, {1, nullptr, 20},
+      {1, "1111", 0, 0},   {2, "2222", 0, 0}, {8, "", 0, 0},   {16, "1616", 0, 0},
+      {64, "6464", 20, 0}, {4, "x", 20, 20},  {0, "x", 20, 20}, {1, nullptr, 20, 20},
   };
   for (const StoreRow& s : stores) {
     SCOPED_TRACE(s.type);
-    EXPECT_EQ(s.result, mrvStorePIN(ctx, s.type, s.pin));
-    EXPECT_EQ(s.result, mrvStorePINUtf8(ctx, s.type, s.pin));
+    EXPECT_EQ(s.codePage, mrvStorePIN(ctx, s.type, s.pin));
+    EXPECT_EQ(s.utf8, mrvStorePINUtf8(ctx, s.type, s.pin));
   }
+  EXPECT_TRUE(ctx->pins[4].stored);
+  EXPECT_EQ("6464", std::string(ctx->pins[4].value.data(), ctx->pins[4].value.size()));
   EXPECT_TRUE(ctx->pins[2].stored) << "an empty PIN is stored empty";
   EXPECT_EQ(0u, ctx->pins[2].value.size());
   EXPECT_EQ(121, mrvStorePIN(ctx, 1, std::string(32768, '7').c_str()));
@@ -261,6 +266,8 @@ TEST_F(CoreCtx, PinsAreStoredAndCleanedByType)
   }
   EXPECT_EQ(0, ctx->sessionStart);
   EXPECT_TRUE(ctx->pins[1].stored) << "types not in the mask stay";
+  EXPECT_FALSE(ctx->pins[4].stored) << "the seal password was in the mask";
+  EXPECT_EQ(0u, ctx->pins[4].value.size());
   EXPECT_EQ(0, mrvCleanPIN(ctx, 0x5b));
   for (const MRVctx::StoredPin& p : ctx->pins)
     EXPECT_FALSE(p.stored);
@@ -276,6 +283,114 @@ TEST_F(CoreCtx, AuthenticationRefusesReservedFlags)
   EXPECT_NE(std::string::npos, report.find("<RaportInicjowaniaPakietu>")) << report;
   EXPECT_NE(std::string::npos, report.find("</RaportInicjowaniaPakietu>")) << report;
   EXPECT_EQ(0, ctx->authDone);
+}
+
+// What authentication checks besides the keys: the profile's database must
+// exist (a missing one fails before the keys are looked at), and the hash in
+// force must suit the signing key (the context is authenticated then, but the
+// call fails and names the hash in the report). The key identifier of the
+// profile selects the token's key.
+TEST_F(CoreCtx, AuthenticationChecksTheDatabaseAndTheHash)
+{
+  struct Row {
+    const char* name;
+    bool token;
+    bool missingDb;
+    long hashOption;  // option 15 before authentication, 0 to leave it
+    int result;
+    int authDone;
+    const char* reportHas;
+  } rows[] = {
+      {"key file, database missing", false, true, 0, 158, 0, nullptr},
+      {"token, database missing", true, true, 0, 158, 0, nullptr},
+      {"token, RIPEMD-160 with an EC key", true, false, 8, 159, 1,
+       " nie jest wspierana z aktualnym schematem klucza do podpisywania"},
+      {"token, SHA-384 with an EC key", true, false, 5, 0, 1, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MrvProfile* p = r.token ? tokenProfile(kModule, "main") : fileProfile();
+    if (r.missingDb) {
+      ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("morvelan")));
+      ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB, scratch.file("no-such-db")));
+    }
+    MRVctx* ctx = init(p, r.token ? 2 : 0);
+    ASSERT_NE(nullptr, ctx);
+    if (r.hashOption != 0) {
+      ASSERT_EQ(0, mrvSetOption(ctx, 15, r.hashOption));
+    }
+    ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+    EXPECT_EQ(r.result, mrvAuthenticateEx(ctx, 0));
+    EXPECT_EQ(r.authDone, ctx->authDone);
+    const std::string report = reportOf(ctx);
+    if (r.reportHas != nullptr) {
+      EXPECT_NE(std::string::npos, report.find("Funkcja skrótu RIPEMD-160")) << report;
+      EXPECT_NE(std::string::npos, report.find(r.reportHas)) << report;
+    }
+    if (r.missingDb) {
+      EXPECT_EQ(nullptr, ctx->userCert) << "the keys were not looked at";
+    }
+    if (r.token && r.authDone == 1) {
+      EXPECT_EQ(std::vector<unsigned char>{0x01}, ctx->keyManager.selectedSignKeyId);
+    }
+    EXPECT_EQ(0, mrvDeinit(ctx));
+    live.pop_back();
+    PKCS11Device::unloadHandles();
+  }
+}
+
+// The cache's delivery rules: with option 5 at 0 a PIN serves one request
+// (the next answers 41) unless the caller or the context keeps it; with option
+// 5 set it stays. A PIN-pad flag of the profile makes the device ask instead,
+// only while flag 29 leaves the flags to the module.
+TEST_F(CoreCtx, CachedPinServesOneUseUnlessKept)
+{
+  struct Row {
+    const char* name;
+    long rememberMinutes;
+    bool keepArg;
+    bool keepPins;
+    std::int64_t pinPad;  // profile flag 21, -1 unset
+    std::int64_t configured;  // profile flag 29, -1 unset
+    bool external;
+    int second;  // the answer of a second request
+  } rows[] = {
+      {"one use", 0, false, false, -1, -1, false, 41},
+      {"kept by the caller", 0, true, false, -1, -1, false, 0},
+      {"kept by the context", 0, false, true, -1, -1, false, 0},
+      {"remembered", 10, false, false, -1, -1, false, 0},
+      {"PIN pad of the module", 0, false, false, 1, 0, true, 0},
+      {"PIN pad flag while configured", 0, false, false, 1, 1, false, 41},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MrvProfile* p = tokenProfile(kModule, "main");
+    if (r.pinPad >= 0) {
+      ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_EXTERN_SPIN, ctxtest::le8(r.pinPad)));
+    }
+    if (r.configured >= 0) {
+      ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_AUTO_EXTERN_PINS, ctxtest::le8(r.configured)));
+    }
+    MRVctx* ctx = init(p, 2);
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_EQ(0, mrvSetOption(ctx, 5, r.rememberMinutes));
+    ASSERT_EQ(0, mrvStorePINUtf8(ctx, 1, kPin));
+    ctx->keepPins = r.keepPins;
+    KMPin pin;
+    bool external = !r.external;
+    EXPECT_EQ(0, ctx->getPIN(1, pin, &external, r.keepArg));
+    EXPECT_EQ(r.external, external);
+    EXPECT_EQ(r.external ? std::string() : std::string(kPin), std::string(pin.data(), pin.size()));
+    KMPin again;
+    EXPECT_EQ(r.second, ctx->getPIN(1, again, &external, false));
+    if (r.second == 41) {
+      EXPECT_FALSE(ctx->pins[0].stored);
+      EXPECT_EQ(0u, ctx->pins[0].value.size());
+    }
+    EXPECT_EQ(0, mrvDeinit(ctx));
+    live.pop_back();
+    PKCS11Device::unloadHandles();
+  }
 }
 
 }  // namespace

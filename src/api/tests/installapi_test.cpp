@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "dbconfig.h"
 #include "mrvprofile.h"
 #include "signcert.h"
+#include "src/api/crtapi.h"
 #include "src/api/mrvctx.h"
+#include "src/api/mrvobject.h"
 #include "suite_cli.h"
 
 namespace {
@@ -158,6 +162,41 @@ TEST_F(CoreInstall, CertificatesFromMemoryAndFiles)
   EXPECT_EQ(0, mrvInstallMemCrtAPI(&ctx, junk, sizeof junk - 1, 1, &count));
   EXPECT_EQ(0, count);
   EXPECT_EQ(0, mrvInstallMemCrtAPI(&ctx, ca.data(), static_cast<int>(ca.size()), 1, nullptr));
+}
+
+// The system bundle installs one certificate per begin line (a certificate
+// the bundle lists twice counts twice, the database keeps one), and each of
+// them is found in the database afterwards.
+TEST_F(CoreInstall, SystemBundleInstallsEveryBlock)
+{
+  const std::string path = "/etc/ssl/certs/ca-certificates.crt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    GTEST_SKIP() << "no system bundle";
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  long begins = 0;
+  for (std::size_t at = text.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+       at = text.find("-----BEGIN CERTIFICATE-----", at + 1))
+    ++begins;
+  ASSERT_GT(begins, 10);
+  long count = -1;
+  EXPECT_EQ(0, mrvInstallFileCrtAPI(&ctx, path.c_str(), 1, &count));
+  EXPECT_EQ(begins, count);
+
+  CertificateList* list = nullptr;
+  ASSERT_EQ(0, mrvAllocateCertsFromFileAPI(path.c_str(), 1, &list));
+  long listed = 0;
+  ASSERT_EQ(0, mrvNofCertsOnListAPI(list, &listed));
+  EXPECT_EQ(begins, listed);
+  for (long i = 0; i < listed; ++i) {
+    SignedCertificate* cert = nullptr;
+    ASSERT_EQ(0, mrvGetCopyOfCertFromListAPI(list, i, &cert));
+    SignedCertificate found;
+    EXPECT_EQ(0, ctx.certManager.find(found, cert->tbsCertificate.issuer, cert->tbsCertificate.serialNumber, false))
+        << "certificate " << i;
+    EXPECT_EQ(0, mrvDeleteObjectAPI(cert));
+  }
+  EXPECT_EQ(0, mrvDeleteObjectAPI(list));
 }
 
 TEST_F(CoreInstall, RefusedCallsReadNothing)

@@ -131,6 +131,7 @@ protected:
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(0)));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, token));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01')));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
     MRVctx* ctx = nullptr;
     EXPECT_EQ(2, mrvInitEx(&ctx, p));
     if (ctx == nullptr)

@@ -20,6 +20,8 @@
 
 #include "ctx_fixture.h"
 #include "src/api/crtapi.h"
+#include "src/api/errtextapi.h"
+#include "src/api/mrvcodes.h"
 #include "src/api/ctxapi.h"
 #include "src/api/mrvobject.h"
 #include "src/api/optapi.h"
@@ -179,6 +181,7 @@ protected:
     MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("PIN_SESSION_FILE")));
     EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, path));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
     return p;
   }
   // An authenticated context of the key file at `path`.
@@ -239,6 +242,7 @@ TEST_F(PinSession, NewPinReencryptsTheKeyFile)
 
     MrvProfile* again = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
     ASSERT_EQ(0, again->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, path));
+    ASSERT_EQ(0, again->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
     MRVctx* fresh = init(again, 0);
     ASSERT_NE(nullptr, fresh);
     ASSERT_EQ(0, mrvStorePIN(fresh, 1, kPin));
@@ -310,6 +314,7 @@ TEST_F(PinSession, PinInfoNamesTheMissingPins)
       {"token, signing", true, 2, 0, 0, false, -1, 1, 0, false},
       {"token, signing PIN remembered", true, 2, 1, 10, false, -1, 0, 0, true},
       {"token, sealing", true, 16, 0, 0, false, -1, 64, 0, false},
+      {"token, sealing password remembered", true, 16, 64, 10, false, -1, 0, 0, false},
       {"token, configured PIN pad", true, 2, 0, 0, false, 1, 0, 0, false},
       {"token, configured without PIN pad", true, 2, 0, 0, false, 0, 1, 0, false},
   };
@@ -324,7 +329,8 @@ TEST_F(PinSession, PinInfoNamesTheMissingPins)
     ASSERT_NE(nullptr, ctx);
     ASSERT_EQ(0, mrvSetOption(ctx, 5, r.rememberMinutes));
     if (r.storeType != 0) {
-      ASSERT_EQ(0, mrvStorePIN(ctx, r.storeType, kPin));
+      // The seal's password is taken in UTF-8 only.
+      ASSERT_EQ(0, r.storeType == 64 ? mrvStorePINUtf8(ctx, r.storeType, kPin) : mrvStorePIN(ctx, r.storeType, kPin));
     }
     ctx->keepPins = r.keepPins;
     long needed = -1, fileKey = -1;
@@ -505,13 +511,15 @@ TEST_F(PinSession, UserCertificateStatus)
   const std::string dbDir = scratch.file("db");
   ASSERT_EQ(0, ::mkdir(dbDir.c_str(), 0700));
   MrvProfile* p = tokenProfile(kModule, "main");
+  ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("morvelan")));
   ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB, dbDir));
   MRVctx* ctx = init(p, 2);
   ASSERT_NE(nullptr, ctx);
   ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
-  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
-  EXPECT_EQ(158, mrvUserSgnCrtStatus(ctx, &present, &status)) << "the profile's database is not created yet";
+  EXPECT_EQ(158, mrvAuthenticateEx(ctx, 0)) << "the profile's database is not created yet";
+  EXPECT_EQ(22, mrvUserSgnCrtStatus(ctx, &present, &status));
   ASSERT_EQ(0, mrvCreateDB(dbDir.c_str()));
+  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
   EXPECT_EQ(20, mrvUserSgnCrtStatus(ctx, nullptr, &status));
   EXPECT_EQ(20, mrvUserSgnCrtStatus(ctx, &present, nullptr));
   EXPECT_EQ(28, mrvUserSgnCrtStatus(ctx, &present, &status)) << "the CA is not installed";
@@ -700,6 +708,61 @@ TEST_F(PinSession, EntryPointsAreLogged)
   EXPECT_EQ(0, mrvRbgFill(ctx, buf, sizeof buf));
   char foreign[64] = "not a context";
   EXPECT_EQ(21, mrvLogoutDevice(reinterpret_cast<MRVctx*>(foreign)));
+  EXPECT_EQ(0, mrvDeinit(ctx));
+}
+
+// A SoftHSM profile authenticated through the entry points with the call log
+// on: every call writes its BEGIN and END entries in order, the error text
+// that logErr puts into the report is fetched through its logged entry point,
+// and the PIN never reaches the log.
+TEST_F(PinSession, AuthenticationIsLoggedCallByCall)
+{
+  const char* logDir = std::getenv(kLogDirVar);
+  if (logDir == nullptr) {
+    suitetest::ScratchDir dir;
+    rerunInChild({{"MORVELAN_CALL_LOG", "file"}, {kLogDirVar, dir.path()}});
+    const std::vector<std::string> expected = {
+        "INFO. Funkcja: mrvInitEx. BEGIN. ",
+        "INFO. Funkcja: mrvInitEx. END. Wynik: 2. ",
+        "INFO. Funkcja: mrvStorePIN. BEGIN. ",
+        "INFO. Funkcja: mrvStorePIN. END. Wynik: 0. ",
+        "INFO. Funkcja: mrvAuthenticateEx. BEGIN. ",
+        "INFO. Funkcja: mrvAuthenticateEx. END. Wynik: 0. ",
+        "INFO. Funkcja: mrvIsKeyDevPresent. BEGIN. ",
+        "INFO. Funkcja: mrvIsKeyDevPresent. END. Wynik: 0. ",
+        "INFO. Funkcja: mrvErrorText. BEGIN. kod: 43. ",
+        "INFO. Funkcja: mrvErrorText. END. Wynik: != NULL. ",
+        "INFO. Funkcja: mrvCloneCtx. BEGIN. ",
+        "INFO. Funkcja: mrvCloneCtx. END. Wynik: 0. ",
+        "INFO. Funkcja: mrvDeinit. BEGIN. ",
+        "INFO. Funkcja: mrvDeinit. END. Wynik: 0. ",
+        "INFO. Funkcja: mrvAuthenticateEx. BEGIN. ",
+        "ERROR. Funkcja: mrvAuthenticateEx. END. Wynik: 137. ",
+        "INFO. Funkcja: mrvDeinit. BEGIN. ",
+        "INFO. Funkcja: mrvDeinit. END. Wynik: 0. ",
+    };
+    const std::string path = dir.file("morvelan.log");
+    std::vector<std::string> got;
+    for (const std::string& line : lines(path))
+      got.push_back(unstamped(line));
+    for (std::size_t i = 0; i < expected.size() || i < got.size(); ++i)
+      EXPECT_EQ(i < expected.size() ? expected[i] : "(none)", i < got.size() ? got[i] : "(none)") << "entry " << i;
+    EXPECT_EQ(std::string::npos, suitetest::readFile<std::string>(path).find(kPin));
+    return;
+  }
+
+  ASSERT_EQ(0, ::chdir(logDir));
+  MRVctx* ctx = nullptr;
+  ASSERT_EQ(2, mrvInitEx(&ctx, tokenProfile(kModule, "main")));
+  ASSERT_EQ(0, mrvStorePIN(ctx, 1, kPin));
+  ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
+  EXPECT_EQ(0, mrvIsKeyDevPresent(ctx));
+  logErr(ctx, 43);
+  EXPECT_NE(std::string::npos, reportOf(ctx).find(mrvcodes::errorText(nullptr, 43))) << reportOf(ctx);
+  MRVctx* clone = nullptr;
+  ASSERT_EQ(0, mrvCloneCtx(ctx, &clone));
+  EXPECT_EQ(0, mrvDeinit(clone));
+  EXPECT_EQ(137, mrvAuthenticateEx(ctx, 1));
   EXPECT_EQ(0, mrvDeinit(ctx));
 }
 

@@ -299,6 +299,7 @@ TEST_F(CoreUserCrt, KeyFileTakesTheRenewedCertificate)
   MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
   ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("CORE_USER_CRT_FILE")));
   ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, file));
+  ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
   MRVctx* ctx = nullptr;
   ASSERT_EQ(0, mrvInitEx(&ctx, p));
   live.push_back(ctx);
