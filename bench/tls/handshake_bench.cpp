@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "LvCpu.h"
 #include "dbconfig.h"
 #include "mrvprofile.h"
 #include "src/api/mrvctx.h"
@@ -28,10 +27,7 @@
 
 namespace {
 
-const bool kCpuContext = [] {
-    benchmark::AddCustomContext("cpu_flags", lvcpu::describe());
-    return true;
-}();
+// The processor flags reach the output's context through tls_bench.cpp.
 
 // One handshake configuration, shared by both implementations.
 struct Config {

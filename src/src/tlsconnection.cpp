@@ -85,6 +85,8 @@ int TLSConnection::init()
     initRehandshake();
     signingPath.clear();
     decryptionPath.clear();
+    sharedSigningPath.reset();
+    sharedDecryptionPath.reset();
     signingKeyScheme = -1;
     decryptionKeyScheme = -1;
     handshakeInput.data.clear();
@@ -243,12 +245,14 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
         appData.write(record->fragment);
         return 0;
     }
-    if (type != CT_ALERT && type != CT_HANDSHAKE && type != CT_CHANGE_CIPHER_SPEC) {
-        errorText = "TLSConnection::processRecord. unknown content type " + std::to_string(type);
-        return fatal(ALERT_INTERNAL_ERROR);
-    }
+    // An unknown content type (under TLS 1.3 the inner one of a protected
+    // record) means the peer speaks something else.
+    if (type != CT_ALERT && type != CT_HANDSHAKE && type != CT_CHANGE_CIPHER_SPEC) return fatal(ALERT_UNEXPECTED_MESSAGE);
     // Zero-length handshake, alert and change_cipher_spec fragments are not allowed.
     if (record->fragment.empty()) return fatal(ALERT_UNEXPECTED_MESSAGE);
+    // TLS 1.3 tolerates the compatibility change_cipher_spec only in plaintext;
+    // one that came out of a protected record is refused.
+    if (type == CT_CHANGE_CIPHER_SPEC && isTLS13() && record->wasProtected) return fatal(ALERT_UNEXPECTED_MESSAGE);
 
     handshakeInput.add(record->fragment);
     pendingContentType = type;
@@ -632,9 +636,13 @@ int TLSConnection::setUserCrtPath()
 
     auto build = [&](CertificatePath& path, SignedCertificate& cert, const char* noPath) -> int {
         path.clear();
-        const int r = ctx->certManager.findPath(path, cert, PATH_TYPE_CERTIFICATE, false, nullptr, true);
+        std::shared_ptr<const CertificatePath>& shared = &path == &signingPath ? sharedSigningPath : sharedDecryptionPath;
+        shared.reset();
+        const int r = ownPaths ? ownPaths->find(*ctx, cert, shared)
+                               : ctx->certManager.findPath(path, cert, PATH_TYPE_CERTIFICATE, false, nullptr, true);
         if (r == 0) return 0;
         path.clear();
+        shared.reset();
         // 14: an issuer on the way is nowhere to be found, which is no path too.
         if (r == 10 || r == 14) {
             errorText = noPath;
@@ -686,9 +694,9 @@ const CertificatePath& TLSConnection::getLocalCertsPath() const
 {
     // Only an RSA key exchange uses the decryption certificate; every other
     // key exchange (and TLS 1.3) signs.
-    if (isClient() || singleCertificate) return signingPath;
-    if (keyExchange == KEX_RSA || keyExchange == KEX_NONE) return decryptionPath;
-    return signingPath;
+    if (isClient() || singleCertificate) return ownSigningPath();
+    if (keyExchange == KEX_RSA || keyExchange == KEX_NONE) return ownDecryptionPath();
+    return ownSigningPath();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // KeyUpdate and the certificates of both ends.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ public:
     bool abbreviated = false;
     bool established = false;
     MRVctx* ctx;  // not owned
+    OwnPathCache* ownPaths = nullptr;  // the context's, when made by one
     std::vector<TLSRecord*> records;  // owned
     InputBuffer recordInput;
     InputBuffer handshakeInput;
@@ -144,6 +146,14 @@ public:
     bool peerCertificateVerifySeen = false;
     CertificatePath signingPath;
     CertificatePath decryptionPath;
+    // The context's shared paths, when it keeps them; they take the place of
+    // the two above (read them through ownSigningPath / ownDecryptionPath).
+    std::shared_ptr<const CertificatePath> sharedSigningPath, sharedDecryptionPath;
+    const CertificatePath& ownSigningPath() const { return sharedSigningPath ? *sharedSigningPath : signingPath; }
+    const CertificatePath& ownDecryptionPath() const
+    {
+        return sharedDecryptionPath ? *sharedDecryptionPath : decryptionPath;
+    }
     int32_t signingKeyScheme = -1;
     int32_t decryptionKeyScheme = -1;
     bool singleCertificate = false;

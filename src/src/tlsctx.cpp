@@ -1,8 +1,11 @@
 #include "tlsctx.h"
 
+#include <chrono>
 #include <memory>
 
+#include "certpath.h"
 #include "sessioncache.h"
+#include "src/api/mrvctx.h"
 #include "tlsclientconnection.h"
 #include "tlsserverconnection.h"
 
@@ -55,6 +58,62 @@ private:
 };
 
 }  // namespace
+
+struct OwnPathCache::Entry {
+    const MRVctx* ctx;
+    std::vector<char> der;  // the certificate the path is for
+    std::chrono::steady_clock::time_point until;
+    std::shared_ptr<const CertificatePath> path;
+};
+
+OwnPathCache::OwnPathCache() = default;
+
+OwnPathCache::~OwnPathCache() { clear(); }
+
+void OwnPathCache::clear()
+{
+    MutexLock lock(mutex);
+    for (Entry* e : entries) delete e;
+    entries.clear();
+}
+
+int OwnPathCache::find(MRVctx& ctx, SignedCertificate& cert, std::shared_ptr<const CertificatePath>& path)
+{
+    path.reset();
+    std::vector<char> der;
+    if (cert.writeToVector(der) <= 0) der.clear();
+    const auto now = std::chrono::steady_clock::now();
+    if (!der.empty()) {
+        MutexLock lock(mutex);
+        for (std::size_t i = 0; i < entries.size();) {
+            Entry* e = entries[i];
+            if (e->until <= now) {
+                delete e;
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (e->ctx == &ctx && e->der == der) {
+                path = e->path;
+                return 0;
+            }
+            ++i;
+        }
+    }
+    // Found without the lock held: finding may fetch issuers from the network.
+    auto found = std::make_shared<CertificatePath>();
+    const int r = ctx.certManager.findPath(*found, cert, PATH_TYPE_CERTIFICATE, false, nullptr, true);
+    if (r != 0) return r;
+    path = found;
+    if (der.empty()) return 0;
+    std::unique_ptr<Entry> e(new Entry{&ctx, std::move(der), now + std::chrono::seconds(kLifetimeSeconds), found});
+    MutexLock lock(mutex);
+    if (entries.size() >= kMaxEntries) {
+        delete entries.front();
+        entries.erase(entries.begin());
+    }
+    entries.push_back(e.release());
+    return 0;
+}
 
 int TLSOptions::getOption(TLSOption id, unsigned long& value) const
 {
@@ -127,8 +186,10 @@ int TLSContext::getCipherSuites(TLSCipherSuite* out, long* count) const
 
 TLSConnection* TLSContext::makeSession(MRVctx* ctx)
 {
-    if (isClient) return new TLSClientConnection(ctx, cipherSuites, options, *this);
-    return new TLSServerConnection(ctx, cipherSuites, options, sessionCache);
+    TLSConnection* s = isClient ? static_cast<TLSConnection*>(new TLSClientConnection(ctx, cipherSuites, options, *this))
+                                : new TLSServerConnection(ctx, cipherSuites, options, sessionCache);
+    s->ownPaths = &ownPaths;
+    return s;
 }
 
 int TLSContext::createSession(TLSSession** out, MRVctx* ctx)

@@ -2,8 +2,10 @@
 // The configuration shared by all sessions of one side and the factory of
 // those sessions: numbered options with defaults, the enabled cipher suites in
 // preference order and, for a server, the session cache.
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,39 @@
 #include "tlsciphersuite.h"
 
 struct MRVctx;
+class CertificatePath;
+class SignedCertificate;
 
 namespace TLSAPI {
 
 class SessionCache;
+
+// The own certificate paths of a context's sessions: the path of one
+// certificate in one core context is built once and shared, read only, by
+// every session that presents it, instead of being found (and its signatures
+// checked) per session. An entry is dropped after kLifetimeSeconds so that
+// changes to the certificate store reach new sessions; failures are never
+// kept.
+class OwnPathCache {
+public:
+    static constexpr long kLifetimeSeconds = 60;
+    static constexpr std::size_t kMaxEntries = 8;
+
+    OwnPathCache();
+    ~OwnPathCache();
+    OwnPathCache(const OwnPathCache&) = delete;
+    OwnPathCache& operator=(const OwnPathCache&) = delete;
+
+    // findPath's status for `cert` in `ctx`, with `path` the stored path or
+    // the one found now (null on failure).
+    int find(MRVctx& ctx, SignedCertificate& cert, std::shared_ptr<const CertificatePath>& path);
+    void clear();
+
+private:
+    struct Entry;
+    ZUDAVARUVO::Abs_Mutex mutex;
+    std::vector<Entry*> entries;  // owned, oldest first
+};
 
 enum TLSOption : int32_t {
     TLS_REQUIRE_CLIENT_AUTH = 0,
@@ -87,6 +118,7 @@ public:
     ZUDAVARUVO::Abs_Mutex mutex;
     TLSOptions options;
     SessionCache* sessionCache = nullptr;  // owned; null in a client context
+    OwnPathCache ownPaths;
     std::vector<TLSCipherSuite> cipherSuites;
     bool isClient;
     mutable std::string errorText;

@@ -106,6 +106,7 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, In
         appendRecordBytes(fragment, body, length);
         recordVersion = rv.value;
         type = ct;
+        wasProtected = false;
         complete = true;
         return IO_OK;
     }
@@ -141,6 +142,7 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, In
         return IO_RECORD_OVERFLOW;
     recordVersion = rv.value;
     type = realType;
+    wasProtected = true;
     // The plaintext takes the place of the old fragment, which goes back
     // (wiped) to the suite.
     fragment.data.swap(output.fragment.data);

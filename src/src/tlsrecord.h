@@ -33,6 +33,7 @@ public:
     bool complete = false;
     TLSContentType type = TLSContentType(TYPE_UNSET);
     uint16_t recordVersion = 0;  // legacy_record_version, host order
+    bool wasProtected = false;   // read: the fragment came out of the suite's decryption
     OutputBuffer fragment;
     VarLenInt<2> version;  // the connection's protocol version
 

@@ -683,7 +683,7 @@ int TLSServerConnection::sendServerFlight12(ClientHelloMsg& hello, ServerHelloMs
             curve = has[0] ? EC_SECP256R1 : has[1] ? EC_SECP384R1 : EC_SECP521R1;
         }
         CertificateMsg certificate(ctx);
-        if (certificate.build(signingPath) != 0 || certificate.empty()) {
+        if (certificate.build(ownSigningPath()) != 0 || certificate.empty()) {
             slog(std::string(kSrv) + "nie można zbudować ścieżki certyfikacji");
             return fatal(ALERT_INTERNAL_ERROR);
         }
@@ -808,7 +808,7 @@ int TLSServerConnection::processClientHelloTLS13(ClientHelloMsg& hello, ServerHe
         slog(std::string(kSrv) + "brak rozszerzenia z algorytmami podpisu");
         return fatal(ALERT_MISSING_EXTENSION);
     }
-    const CertificateItem* own = signingPath.first();
+    const CertificateItem* own = ownSigningPath().first();
     if (own == nullptr) {
         slog(std::string(kSrv) + "Brak zainstalowanego certyfikatu serwera w profilu MORVELAN!");
         return fatal(ALERT_HANDSHAKE_FAILURE);
@@ -1095,7 +1095,7 @@ int TLSServerConnection::processClientHelloExTLS13(ClientHelloMsg*, OutputBuffer
                 return status;
         }
         CertificateMsg13 certificate(ctx);
-        if (certificate.build(signingPath) != 0 || certificate.empty()) {
+        if (certificate.build(ownSigningPath()) != 0 || certificate.empty()) {
             slog(std::string(kSrv) + "nie można zbudować ścieżki certyfikacyjnej");
             errorText = "TLSServerConnection::processClientHelloExTLS13. cert.build error";
             return fatal(ALERT_INTERNAL_ERROR);

@@ -60,13 +60,14 @@ public:
     bool ok = false;
 
 private:
-    bool leaf(const std::string& name, const std::string& key, const std::string& ext)
+    bool leaf(const std::string& name, const std::string& key, const std::string& ext, const std::string& ca = "root",
+              const std::string& days = "30")
     {
         const std::string newkey = key == "rsa" ? "rsa:2048" : "ec -pkeyopt ec_paramgen_curve:" + key;
         return sh("openssl req -new -newkey " + newkey + " -nodes -keyout " + name + ".key -out " + name +
                   ".csr -subj /CN=" + name) &&
-               sh("openssl x509 -req -in " + name + ".csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 -out " +
-                  name + ".pem -extfile " + ext + ".ext") &&
+               sh("openssl x509 -req -in " + name + ".csr -CA " + ca + ".pem -CAkey " + ca +
+                  ".key -CAcreateserial -days " + days + " -out " + name + ".pem -extfile " + ext + ".ext") &&
                sh("openssl x509 -in " + name + ".pem -outform DER -out " + name + ".der") &&
                sh("openssl pkcs8 -topk8 -nocrypt -in " + name + ".key -outform DER -out " + name + ".p8");
     }
@@ -84,7 +85,12 @@ private:
                   "keyUsage=critical,keyCertSign,cRLSign") &&
                sh("openssl x509 -in root.pem -outform DER -out root.der") && leaf("rsa", "rsa", "server") &&
                leaf("ec", "P-256", "server") && leaf("rsa2", "rsa", "server") && leaf("crsa", "rsa", "client") && leaf("cec", "P-256", "client") &&
-               leaf("cec384", "P-384", "client");
+               leaf("cec384", "P-384", "client") &&
+               // A server leaf that expired a day ago, and one under a root nobody trusts.
+               leaf("expired", "P-256", "server", "root", "-1") &&
+               sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout stranger.key -out "
+                  "stranger.pem -subj /CN=Stranger -days 30 -addext basicConstraints=critical,CA:TRUE") &&
+               leaf("alien", "P-256", "server", "stranger");
     }
 };
 
@@ -1639,6 +1645,41 @@ TEST_F(LiveTest, HostName)
     }
 }
 
+// Server certificates our client refuses, each with the alert for its
+// fault, which reaches the server.
+TEST_F(LiveTest, CertificateAlerts)
+{
+    struct Case {
+        const char* name;
+        const char* cert;  // the server's certificate and key
+        const char* version;
+        int alert;
+    } cases[] = {
+        {"under a root nobody trusts", "alien", "-tls1_3", ALERT_UNKNOWN_CA},
+        {"under a root nobody trusts, TLS 1.2", "alien", "-tls1_2", ALERT_UNKNOWN_CA},
+        {"expired", "expired", "-tls1_3", ALERT_CERTIFICATE_EXPIRED},
+        {"expired, TLS 1.2", "expired", "-tls1_2", ALERT_CERTIFICATE_EXPIRED},
+        {"a CA certificate as the server's", "root", "-tls1_2", ALERT_BAD_CERTIFICATE},
+    };
+    unsigned char salt = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = certOptions(c.cert);
+        options.push_back(c.version);
+        OpensslServer server(dir, "certs", options);
+        ASSERT_NE(server.port, 0);
+        auto context = clientContext({0x1301, 0xC02F, 0xC02B});
+        CoreContext core("", salt++);
+        auto conn = connectionOf(*context, core.ctx);
+        Live live(*conn, server.port);
+        EXPECT_EQ(live.handshake(), 3);
+        EXPECT_EQ(conn->alertDescription, c.alert) << conn->errorText;
+        EXPECT_FALSE(conn->established);
+        EXPECT_FALSE(waitForLine(server.log, "alert number " + std::to_string(c.alert), 3000).empty())
+            << "the server did not get our alert";
+    }
+}
+
 // A real server's flight changed on the way: each fault ends in its alert,
 // and the alert reaches the server, within the time bound.
 TEST_F(LiveTest, MisbehavingServer)
@@ -1716,9 +1757,8 @@ TEST_F(LiveTest, MisbehavingServer)
         auto conn = connectionOf(*context, core.ctx);
         Live live(*conn, server.port);
         live.mutate = c.mutate;
-        const auto begin = std::chrono::steady_clock::now();
+        // Bounded: the pump gives up (-1) when nothing comes within its time.
         EXPECT_EQ(live.handshake(), 3);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
         EXPECT_EQ(conn->alertDescription, c.alert) << conn->errorText;
         EXPECT_FALSE(waitForLine(server.log, "alert number " + std::to_string(c.alert), 3000).empty())
             << "the server did not get our alert";

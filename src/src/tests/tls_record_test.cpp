@@ -161,6 +161,17 @@ TEST_F(Tls13Pair, OnlyTheCompatibilityChangeCipherSpecIsPlaintext)
     EXPECT_EQ(CT_CHANGE_CIPHER_SPEC, ccs.type);
     EXPECT_EQ(Bytes({1}), bytesOf(ccs.fragment));
     EXPECT_EQ(0u, rseq);
+    EXPECT_FALSE(ccs.wasProtected);
+    // A sealed one reads as change_cipher_spec too, marked as protected so
+    // that the engine can refuse it.
+    TLSRecord sealed;
+    ASSERT_EQ(IO_OK, readWith(sealInner({0x01, 0x14}), sealed));
+    EXPECT_EQ(CT_CHANGE_CIPHER_SPEC, sealed.type);
+    EXPECT_EQ(Bytes({1}), bytesOf(sealed.fragment));
+    EXPECT_TRUE(sealed.wasProtected);
+    // The same record object read again in plaintext loses the mark.
+    ASSERT_EQ(IO_OK, readWith({0x14, 0x03, 0x03, 0x00, 0x01, 0x01}, sealed));
+    EXPECT_FALSE(sealed.wasProtected);
 
     const Bytes refused[] = {
         {0x14, 0x03, 0x03, 0x00, 0x01, 0x02},

@@ -386,6 +386,7 @@ TEST_F(ServerHelloTest, VersionSuiteAndDowngradeMarker)
         unsigned version;  // 0: refused with protocol_version
         unsigned suite;
         Bytes marker;  // the last 8 bytes of the server random, empty: no marker
+        bool tls12On = true;
     } cases[] = {
         {"no supported_versions: legacy_version", Hello(), true, 0x0303, 0xC02F, tls12Marker},
         {"legacy_version above 1.2 caps at 1.2", [] { Hello h; h.version = 0x0305; return h; }(), true, 0x0303, 0xC02F,
@@ -407,14 +408,18 @@ TEST_F(ServerHelloTest, VersionSuiteAndDowngradeMarker)
          0x0304, 0x1302, {}},
         {"ECDHE skipped without a NIST curve",
          [] { Hello h; h.suites = {0xC02F, 0x0033}; h.groups({29}); return h; }(), true, 0x0303, 0x0033, tls12Marker},
+        {"no supported_versions, 1.2 off: the highest enabled version below legacy_version",
+         [] { Hello h; h.suites = {0xC02F, 0xC013}; return h; }(), true, 0x0302, 0xC013, tls11Marker, false},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerSide& side = rsa();
         setOpt(side.tls, TLS_USE_VERSION_13, c.tls13On ? 1 : 0);
+        setOpt(side.tls, TLS_USE_VERSION_12, c.tls12On ? 1 : 0);
         auto conn = side.session();
         const Answer a = feed(*conn, c.hello.record());
         setOpt(side.tls, TLS_USE_VERSION_13, 1);
+        setOpt(side.tls, TLS_USE_VERSION_12, 1);
         if (c.version == 0) {
             EXPECT_EQ(a.status, 3);
             EXPECT_EQ(a.alert(), ALERT_PROTOCOL_VERSION);
@@ -806,6 +811,62 @@ TEST_F(ServerHelloTest, ClientFlightOutOfPlace)
         }
         EXPECT_EQ(a.status, 3);
         EXPECT_EQ(a.alert(), c.alert);
+    }
+}
+
+// The CertificateRequest of a TLS 1.0-1.2 server asks for RSA and ECDSA
+// certificates whatever the suite, lists the trusted CA, and under TLS 1.2
+// the signature schemes in their fixed order.
+TEST_F(ServerHelloTest, CertificateRequestNamesBothKeyTypes)
+{
+    struct Case {
+        const char* name;
+        unsigned version;
+        std::vector<unsigned> suites;
+        bool schemes;
+    } cases[] = {
+        {"TLS 1.2, ECDHE-RSA", 0x0303, {0xC02F}, true},
+        {"TLS 1.2, RSA key exchange", 0x0303, {0x002F}, true},
+        {"TLS 1.1", 0x0302, {0xC013}, false},
+        {"TLS 1.0", 0x0301, {0x0033}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerSide& side = rsa();
+        setOpt(side.tls, TLS_REQUIRE_CLIENT_AUTH, 1);
+        auto conn = side.session();
+        setOpt(side.tls, TLS_REQUIRE_CLIENT_AUTH, 0);
+        Hello h;
+        h.version = c.version;
+        h.suites = c.suites;
+        const Answer a = feed(*conn, h.record());
+        ASSERT_EQ(a.status, 0);
+        Bytes request;
+        for (const Bytes& m : a.plainHandshake())
+            if (m[0] == 13) request.assign(m.begin() + 4, m.end());
+        ASSERT_FALSE(request.empty()) << "no CertificateRequest";
+        std::size_t p = 0;
+        ASSERT_EQ(request[p], 2);
+        EXPECT_EQ(request[p + 1], 1);   // rsa_sign
+        EXPECT_EQ(request[p + 2], 64);  // ecdsa_sign
+        p += 3;
+        if (c.schemes) {
+            const std::size_t n = std::size_t(request[p]) << 8 | request[p + 1];
+            const Bytes schemes(request.begin() + static_cast<long>(p + 2),
+                                request.begin() + static_cast<long>(p + 2 + n));
+            EXPECT_EQ(toHex(schemes), "040105010601080408050806040305030603");
+            p += 2 + n;
+        }
+        // certificate_authorities: the one trusted root's DER name (CN=root)
+        // fills the rest.
+        ASSERT_LE(p + 4, request.size());
+        const std::size_t names = std::size_t(request[p]) << 8 | request[p + 1];
+        const std::size_t first = std::size_t(request[p + 2]) << 8 | request[p + 3];
+        EXPECT_EQ(p + 2 + names, request.size());
+        EXPECT_EQ(first + 2, names);
+        const std::string name(request.begin() + static_cast<long>(p + 4), request.end());
+        EXPECT_EQ(name[0], 0x30);
+        EXPECT_NE(name.find("root"), std::string::npos);
     }
 }
 
