@@ -404,7 +404,8 @@ TEST(ZvHttpClient, TunnelThroughConnectProxy)
     EXPECT_EQ("<absent>", fieldOf(connectReq, "Authorization"));
 
     std::string inner = target.requests().at(0);
-    EXPECT_EQ("GET https://127.0.0.1:" + std::to_string(target.port) + "/ocsp HTTP/1.0", firstLine(inner));
+    // Through the tunnel the origin server gets origin form, as on a direct connection.
+    EXPECT_EQ("GET /ocsp HTTP/1.0", firstLine(inner));
     EXPECT_EQ(basic("suser", "spass"), fieldOf(inner, "Authorization"));
     EXPECT_EQ("<absent>", fieldOf(inner, "Proxy-Authorization")) << "proxy credentials reached the server";
 
@@ -416,7 +417,7 @@ TEST(ZvHttpClient, TunnelThroughConnectProxy)
     poster.setProxy("127.0.0.1", proxy.server.port, "puser", "ppass");
     EXPECT_EQ(0, poster.post(u.c_str(), "data", 4, &body, length)) << poster.lastError;
     inner = target.requests().at(1);
-    EXPECT_EQ("POST https://127.0.0.1:" + std::to_string(target.port) + "/ocsp HTTP/1.0", firstLine(inner));
+    EXPECT_EQ("POST /ocsp HTTP/1.0", firstLine(inner));
     EXPECT_EQ("4", fieldOf(inner, "Content-Length"));
 }
 

@@ -67,7 +67,9 @@ public:
     void hardClose();
     int shutdown(int how);
 
-    WaitStatus wait(bool forRead, unsigned int milliseconds);
+    // Virtual: a socket that keeps received bytes of its own (TLS) is
+    // readable while it holds some, whatever the descriptor says.
+    virtual WaitStatus wait(bool forRead, unsigned int milliseconds);
     WaitStatus waitWithPoll(bool forRead, unsigned int milliseconds);
     int availableReadBytes();
     void setNonBlock(bool on);

@@ -360,10 +360,9 @@ std::string Http_Client::buildRequest(Form form, bool viaProxy, bool tunnel, int
     const bool post = form == Form::PlainPost || form == Form::SecurePost;
     std::ostringstream r;
     r << (post ? "POST " : "GET ");
-    if (tunnel)
-        r << "https://" << host << ":" << port;
-    else if (viaProxy)
-        r << "http://" << host << ":" << port;
+    // Only a plain request to a proxy names the target in absolute form; through
+    // a tunnel the origin server gets the path alone, as on a direct connection.
+    if (viaProxy && !tunnel) r << "http://" << host << ":" << port;
     r << path << getHttpVersionHeaderString();
     if (post) r << "Content-Length: " << dataLength << "\r\n";
     // Proxy credentials go to a proxy only, and never through a tunnel.

@@ -6,13 +6,16 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "StrUtils.h"
 #include "ZirizException.h"
 #include "mrvprofile.h"
 #include "netmgr_internal.h"
 #include "srvparams.h"
+#include "tls_socket.h"
 #include "zudavaruvo/Abs_Socket.h"
 
 using namespace netmgr_detail;
@@ -91,8 +94,7 @@ NetworkManager::NetworkManager()
 
 NetworkManager::~NetworkManager()
 {
-  // The TLS socket factory does not exist in this build, so none is ever
-  // made; the pointer stays null.
+  delete httpsFactory;
   httpsFactory = nullptr;
 }
 
@@ -252,9 +254,31 @@ ZUDAVARUVO::Abs_Socket* NetworkManager::getSocketForUrl(ProtocolType type)
   if (type == PROTOCOL_HTTP)
     return new ZUDAVARUVO::Abs_Socket(SOCK_STREAM);
   if (type == PROTOCOL_HTTPS)
-    return nullptr;  // no TLS socket in this build
+    return httpsSocketFactory()->getSocket();
   ZIRIZ_ASSERT(type == PROTOCOL_HTTP || type == PROTOCOL_HTTPS);
   return nullptr;
+}
+
+ZUDAVARUVO::Tls_Socket_Factory* NetworkManager::httpsSocketFactory()
+{
+  // One factory for every HTTPS connection of the manager, so that its
+  // sockets share the session cache; made on first use by any thread.
+  static std::mutex creation;
+  std::lock_guard<std::mutex> lock(creation);
+  if (httpsFactory == nullptr) {
+    const std::vector<TLSCipherSuiteC> suites(kHttpsCipherSuites, kHttpsCipherSuites + kHttpsCipherSuiteCount);
+    auto* f = new ZUDAVARUVO::Tls_Socket_Factory(ctx, ZUDAVARUVO::Tls_Socket_Factory::TLS_SIDE_CLIENT, suites.data(),
+                                                 static_cast<int>(suites.size()), false);
+    try {
+      f->setProtocolVersion(kHttpsProtocolVersions.tls10, kHttpsProtocolVersions.tls11,
+                            kHttpsProtocolVersions.tls12, kHttpsProtocolVersions.tls13);
+    } catch (...) {
+      delete f;
+      throw;
+    }
+    httpsFactory = f;
+  }
+  return httpsFactory;
 }
 
 // ----------------------------------------------------------------- credentials

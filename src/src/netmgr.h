@@ -129,10 +129,13 @@ public:
   // --- protocol and transport
   // Throws std::runtime_error for a URL without "://" or with another scheme.
   static ProtocolType GetProtocolTypeFromUrl(const char* url);
-  // A new unconnected socket for HTTP (the caller owns it). HTTPS needs the
-  // TLS socket, which this build does not have: null. Other types fail the
-  // core's assertion.
+  // A new unconnected socket for HTTP, or a TLS socket of the manager's
+  // factory for HTTPS (the caller owns it). Other types fail the core's
+  // assertion. Throws when the TLS socket cannot be made.
   ZUDAVARUVO::Abs_Socket* getSocketForUrl(ProtocolType type);
+  // The client factory of every HTTPS socket (the suites and versions above),
+  // made on first use; owned by the manager.
+  ZUDAVARUVO::Tls_Socket_Factory* httpsSocketFactory();
 
   // --- profile values
   // The profile's CA name; empty without a profile or when it cannot be read.

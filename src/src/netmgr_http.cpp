@@ -1,6 +1,7 @@
 // HTTP GET and POST of the network manager, and the one mapping of the HTTP
 // client's results to result codes and report entries.
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "ZirizException.h"
@@ -52,7 +53,13 @@ CommonError NetworkManager::prepareRequest(const char* url, Http_Client& client,
     reportError(ctx, getErrDesc(CommonError(52)));
     return CommonError(52);
   }
-  request.socket.reset(getSocketForUrl(type));
+  try {
+    request.socket.reset(getSocketForUrl(type));
+  } catch (const std::exception& e) {
+    // The TLS socket could not be made (its context or session).
+    reportError(ctx, std::string("Błąd protokołu TLS: ") + e.what());
+    return CommonError(25);
+  }
   if (!request.socket) {
     reportError(ctx, std::string("Połączenia HTTPS nie są obsługiwane: ") + stripUrlCredentials(url));
     return CommonError(53);

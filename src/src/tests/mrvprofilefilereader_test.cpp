@@ -22,6 +22,9 @@ protected:
   void SetUp() override
   {
     KeyFileTest::SetUp();
+    // The reader keeps its own report text here, also where the API layer
+    // linked into this binary has connected its sink.
+    setProfileFileReaderReportSink(nullptr);
     if (const char* home = std::getenv("HOME"))
       m_oldHome = home;
     ::setenv("HOME", m_dir.path().c_str(), 1);

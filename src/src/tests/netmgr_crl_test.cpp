@@ -18,6 +18,7 @@
 #include "netmgr.h"
 #include "netmgr_double.h"
 #include "signcert.h"
+#include "tls_front.h"
 
 namespace {
 
@@ -127,6 +128,27 @@ TEST_F(NetMgrCrlTest, ByUriOverHttpReadsTheCrlAndAnswersAgainFromTheCache)
   EXPECT_EQ(count("/file/crl.der"), before + 2);
   EXPECT_EQ(c.ctx.netManager.queryForCRL(uri.c_str(), m_ca, crls, false, nullptr, true), 0);
   EXPECT_EQ(count("/file/crl.der"), before + 3);
+}
+
+// An https:// distribution point is read over the TLS socket, from a TLS
+// front of the same double.
+TEST_F(NetMgrCrlTest, ByUriOverHttps)
+{
+  ASSERT_TRUE(tlspeer::sessionPki().ok);
+  tlsfront::TlsFront front(s_double->port());
+  ASSERT_NE(front.port(), 0);
+  tlsfront::CoreClones clones;  // outlives the manager's factory
+  NetContext c;
+  clones.install(*c.ctx.netManager.httpsSocketFactory());
+  const std::string uri = front.url("/file/crl.der");
+  const int before = count("/file/crl.der");
+  ASNsequenceList<SignedCertRevList> crls;
+  ASSERT_EQ(c.ctx.netManager.queryForCRL(uri.c_str(), m_ca, crls, false, &c.ctx.report, false), 0)
+      << c.report() << front.error();
+  ASSERT_EQ(crls.GetCount(), 1);
+  EXPECT_EQ(der(*crls.GetAt(crls.GetHeadPosition())), readBytes(file("crl.der")));
+  EXPECT_EQ(count("/file/crl.der"), before + 1);
+  EXPECT_EQ(front.requests(), std::vector<std::string>{"GET /file/crl.der HTTP/1.0"});
 }
 
 TEST_F(NetMgrCrlTest, ByNameFromTheCacheMakesNoRequest)

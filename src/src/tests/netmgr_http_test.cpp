@@ -297,13 +297,16 @@ TEST_F(NetMgrHttpTest, PostEchoesAndReportsSuccess)
   EXPECT_EQ(text(untouched), "u");
 }
 
-TEST_F(NetMgrHttpTest, HttpsIsRefusedClearly)
+TEST_F(NetMgrHttpTest, HttpsToAPlainServerIsATlsFailure)
 {
   NetContext c;
   std::vector<char> body;
   const std::string https = "https://127.0.0.1:" + std::to_string(peer().port()) + "/hello";
-  EXPECT_EQ(static_cast<int>(c.ctx.netManager.httpGet(https.c_str(), body)), 53);
-  EXPECT_TRUE(contains(c.report(), "<E>Połączenia HTTPS nie są obsługiwane: " + https + "</E>")) << c.report();
+  // The plain peer cannot answer the TLS socket: the client's result 15, kept
+  // with its alert.
+  EXPECT_EQ(static_cast<int>(c.ctx.netManager.httpGet(https.c_str(), body)), 25);
+  EXPECT_TRUE(contains(c.report(), "<E>Błąd klienta HTTP: 15</E>")) << c.report();
+  EXPECT_TRUE(contains(c.report(), "<E>Błąd protokołu TLS: alert ")) << c.report();
 
   // Inside the check of a TLS peer no HTTPS request starts; HTTP still does.
   {

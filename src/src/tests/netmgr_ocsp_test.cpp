@@ -14,6 +14,7 @@
 #include "netmgr_double.h"
 #include "ocspreq.h"
 #include "ocspresp.h"
+#include "tls_front.h"
 #include "tsp.h"
 
 namespace {
@@ -251,7 +252,10 @@ TEST_F(NetMgrOcspTest, OcspByUriCredentialsAndBadList)
       // Without a port an https URI is listed under 443.
       {"https default port", "https://ocsp.example.test/x", 17,
        "<E>Pobieranie odpowiedzi OCSP: serwer na liście niedostępnych serwerów sieciowych: "},
-      {"https with its own port", "https://ocsp.example.test:8443/x", 53, "<E>Połączenia HTTPS nie są obsługiwane"},
+      // Listed under 443, so its own port is asked, and the name does not resolve.
+      {"https with its own port", "https://ocsp.example.test:8443/x", 17,
+       "<E>Pobieranie odpowiedzi OCSP: pobranie odpowiedzi z serwera sieciowego (https://ocsp.example.test:8443/x) "
+       "nie powiodło się"},
   };
   NetworkManager::cacheMgr.addToBadConnectionList("https://ocsp.example.test/x", 443);
   NetworkManager::cacheMgr.addToBadConnectionList("https://ocsp.example.test:8443/x", 443);
@@ -370,7 +374,7 @@ TEST_F(NetMgrOcspTest, TimeStampRefusalsAndBadAnswers)
       {"network off", ST_HTTP_TS, "/tsa", 1, 31},
       {"trailing byte", ST_HTTP_TS, "/tsa?trail=1", 0, 28},
       {"not an answer", ST_HTTP_TS, "/garbage", 0, 28},
-      {"https", ST_HTTPS, "", 0, 53},
+      {"https to the plain server", ST_HTTPS, "", 0, 25},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -393,6 +397,54 @@ TEST_F(NetMgrOcspTest, TimeStampRefusalsAndBadAnswers)
       EXPECT_TRUE(contains(c.report(), "<W>Praca sieciowa jest wyłączona</W>")) << c.report();
     }
   }
+}
+
+// https:// requests run over the TLS socket, to a TLS front of the same
+// responders: each answer is the one the responder wrote, byte for byte.
+TEST_F(NetMgrOcspTest, OcspAndTimeStampOverHttps)
+{
+  ASSERT_TRUE(tlspeer::sessionPki().ok);
+  tlsfront::TlsFront front(s_double->port());
+  ASSERT_NE(front.port(), 0);
+  const std::string query = readBytes(file("tq.der"));
+  struct Row {
+    const char* name;
+    const char* path;
+    const char* answer;
+  };
+  const Row rows[] = {
+      {"OCSP", "/ocsp", "last_ocsp.der"},
+      {"time stamp", "/tsa", "last_tsa.der"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tlsfront::CoreClones clones;  // outlives the manager's factory
+    NetContext c;
+    clones.install(*c.ctx.netManager.httpsSocketFactory());
+    const int before = s_double->count(r.path);
+    const std::string u = front.url(r.path);
+    int rc = -1;
+    std::string got;
+    if (std::string(r.path) == "/ocsp") {
+      OCSPResponse response;
+      rc = static_cast<int>(ocspHttp(c, u, response));
+      got = der(response);
+    } else {
+      SrvDsc server;
+      server.type = ST_HTTPS;
+      server.address = u;
+      TimeStampResponse response;
+      rc = static_cast<int>(c.ctx.netManager.queryForTimeStamp(query.data(), static_cast<int>(query.size()),
+                                                               &response, server, "", ""));
+      got = der(response);
+    }
+    EXPECT_EQ(rc, 0) << c.report() << front.error();
+    EXPECT_EQ(got, readBytes(file(r.answer)));
+    EXPECT_EQ(s_double->count(r.path), before + 1);
+  }
+  // The responders got origin-form POSTs, decrypted by the front.
+  EXPECT_EQ(front.requests(), (std::vector<std::string>{"POST /ocsp HTTP/1.0", "POST /tsa HTTP/1.0"}));
+  EXPECT_EQ(front.error(), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ZirizException.h"
 #include "netmgr.h"
 #include "netmgr_double.h"
+#include "tls_front.h"
 
 namespace {
 
@@ -238,8 +239,15 @@ TEST(NetMgrProtocol, SocketsByType)
   std::unique_ptr<ZUDAVARUVO::Abs_Socket> plain(m.getSocketForUrl(PROTOCOL_HTTP));
   ASSERT_NE(plain, nullptr);
   EXPECT_NE(plain->fd, -1);
-  // No TLS socket in this build.
-  EXPECT_EQ(m.getSocketForUrl(PROTOCOL_HTTPS), nullptr);
+  // Without a core context to clone no TLS socket is made; with one, the
+  // manager's factory makes it.
+  EXPECT_THROW(delete m.getSocketForUrl(PROTOCOL_HTTPS), ZUDAVARUVO::abs_tls_exception);
+  tlsfront::CoreClones clones;
+  NetworkManager withCore;
+  clones.install(*withCore.httpsSocketFactory());
+  std::unique_ptr<ZUDAVARUVO::Abs_Socket> tls(withCore.getSocketForUrl(PROTOCOL_HTTPS));
+  ASSERT_NE(dynamic_cast<ZUDAVARUVO::Tls_Socket*>(tls.get()), nullptr);
+  EXPECT_EQ(withCore.httpsSocketFactory(), withCore.httpsSocketFactory());
   EXPECT_THROW(m.getSocketForUrl(PROTOCOL_FTP), ZirizException);
   EXPECT_THROW(m.getSocketForUrl(PROTOCOL_LDAP), ZirizException);
 }

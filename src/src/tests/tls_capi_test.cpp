@@ -1,0 +1,625 @@
+// The C interface of the TLS stack: argument checks and statuses, the buffers
+// it hands out, and whole sessions driven only through the tls* functions:
+// our client against our server in memory, and over loopback against
+// `openssl s_server` and `openssl s_client`.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asnseql.h"
+#include "src/api/mrvctx.h"
+#include "suite_cli.h"
+#include "tls_peer.h"
+#include "tlsapi.h"
+#include "tlsconnection.h"
+#include "tlsctx.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CAPI_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CAPI_TEST_ASAN 1
+#endif
+#endif
+#ifdef CAPI_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+using namespace TLSAPI;
+using namespace tlspeer;
+
+namespace {
+
+void option(TLSCtx* c, TLSOption id, unsigned long v)
+{
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<unsigned char>(v >> (8 * i));
+    ASSERT_EQ(0, tlsSetOption(c, id, b, 8));
+}
+
+struct CtxHolder {
+    TLSCtx* ctx = nullptr;
+    ~CtxHolder() { tlsFreeContext(ctx); }
+};
+struct SessionHolder {
+    TLSSession* s = nullptr;
+    ~SessionHolder() { tlsFreeSession(s); }
+};
+
+const TLSCipherSuiteC kSuites[] = {0xC02F, 0xC030, 0xC02B, 0x002F, 0x1301, 0x1302};
+
+// A client or server context with the suites above; TLS 1.3 as asked. A
+// server keeps sessions for five minutes (tickets carry that lifetime).
+void makeContext(CtxHolder& h, bool client, bool tls13, unsigned long tickets = 0)
+{
+    ASSERT_EQ(0, client ? tlsInitClient(&h.ctx) : tlsInitServer(&h.ctx));
+    ASSERT_EQ(0, tlsSetCipherSuites(h.ctx, kSuites, sizeof kSuites / sizeof kSuites[0]));
+    option(h.ctx, TLS_USE_VERSION_13, tls13 ? 1 : 0);
+    option(h.ctx, TLS_IGNORE_CRL_CHECK, 1);
+    if (!client)
+        option(h.ctx, TLS_SESSION_LIFETIME, 300);
+    if (tickets != 0)
+        option(h.ctx, TLS_SESSION_TICKET_COUNT, tickets);
+}
+
+// One tlsUnprotect call with its outputs as vectors.
+struct Step {
+    int status = -1;
+    TLSHandshakeStatus hs = HAND_NOT_FINISH;
+    Bytes toSend, app;
+};
+
+Step unprotect(TLSSession* s, const Bytes& in)
+{
+    Step r;
+    long len = static_cast<long>(in.size());
+    unsigned char *out = nullptr, *app = nullptr;
+    long outLen = -1, appLen = -1;
+    r.status = tlsUnprotect(s, in.empty() ? nullptr : in.data(), &len, &out, &outLen, &app, &appLen, &r.hs);
+    if (outLen > 0)
+        r.toSend.assign(out, out + outLen);
+    if (appLen > 0)
+        r.app.assign(app, app + appLen);
+    tlsFreeBuffer(out, outLen);
+    tlsFreeBuffer(app, appLen);
+    return r;
+}
+
+Bytes protect(TLSSession* s, const std::string& text)
+{
+    unsigned char* out = nullptr;
+    long n = 0;
+    EXPECT_EQ(0, tlsProtect(s, reinterpret_cast<const unsigned char*>(text.data()), static_cast<long>(text.size()),
+                            &out, &n));
+    Bytes b(out, out + n);
+    tlsFreeBuffer(out, n);
+    return b;
+}
+
+// The records of a byte stream, each whole.
+std::vector<Bytes> records(const Bytes& stream)
+{
+    std::vector<Bytes> out;
+    std::size_t p = 0;
+    while (p + 5 <= stream.size()) {
+        const std::size_t n = std::size_t(stream[p + 3]) << 8 | stream[p + 4];
+        out.emplace_back(stream.begin() + p, stream.begin() + p + 5 + std::min(n, stream.size() - p - 5));
+        p += 5 + n;
+    }
+    return out;
+}
+
+// Runs the handshake between a client and a server session in memory; every
+// record is handed over on its own, and the client's statuses are collected.
+struct Pair {
+    SessionCore clientCore{""};
+    SessionCore serverCore;
+    CtxHolder clientCtx, serverCtx;
+    SessionHolder client, server;
+    std::vector<int> clientStatuses;
+    Bytes pendingForClient;
+
+    Pair(bool tls13, const std::string& leaf = "srv-rsa", unsigned long tickets = 0) : serverCore(leaf)
+    {
+        makeContext(clientCtx, true, tls13);
+        makeContext(serverCtx, false, tls13, tickets);
+    }
+
+    void open(const Bytes* resume = nullptr)
+    {
+        tlsFreeSession(client.s);
+        tlsFreeSession(server.s);
+        client.s = server.s = nullptr;
+        ASSERT_EQ(0, tlsCreateSession(clientCtx.ctx, &clientCore.ctx, &client.s));
+        ASSERT_EQ(0, tlsCreateSession(serverCtx.ctx, &serverCore.ctx, &server.s)) << serverCtx.ctx->errorText;
+        ASSERT_EQ(0, tlsSetServerNameIndication(client.s, "localhost"));
+        if (resume != nullptr) {
+            ASSERT_EQ(0, tlsSetResumeParams(client.s, resume->data(), static_cast<long>(resume->size())));
+        }
+    }
+
+    // Until both sides report a finished handshake; false on a failure.
+    bool handshake(TLSHandshakeStatus& clientHs, TLSHandshakeStatus& serverHs)
+    {
+        Step c = unprotect(client.s, Bytes());
+        if (c.status != 0)
+            return false;
+        Bytes toServer = c.toSend;
+        clientHs = serverHs = HAND_NOT_FINISH;
+        for (int round = 0; round < 10 && (clientHs == HAND_NOT_FINISH || serverHs == HAND_NOT_FINISH); ++round) {
+            Bytes toClient;
+            for (const Bytes& r : records(toServer)) {
+                Step s = unprotect(server.s, r);
+                if (s.status != 0 && s.status != 1)
+                    return false;
+                serverHs = s.hs;
+                toClient.insert(toClient.end(), s.toSend.begin(), s.toSend.end());
+            }
+            toServer.clear();
+            for (const Bytes& r : records(toClient)) {
+                if (clientHs != HAND_NOT_FINISH) {
+                    pendingForClient.insert(pendingForClient.end(), r.begin(), r.end());
+                    continue;
+                }
+                Step cs = unprotect(client.s, r);
+                clientStatuses.push_back(cs.status);
+                if (cs.status != 0 && cs.status != 1 && cs.status != 10)
+                    return false;
+                clientHs = cs.hs;
+                toServer.insert(toServer.end(), cs.toSend.begin(), cs.toSend.end());
+            }
+        }
+        return clientHs != HAND_NOT_FINISH && serverHs != HAND_NOT_FINISH;
+    }
+};
+
+// ---- argument checks and statuses
+
+TEST(TlsCApi, ArgumentChecksAndStatuses)
+{
+    CtxHolder client, server, empty;
+    makeContext(client, true, true);
+    makeContext(server, false, true);
+    ASSERT_EQ(0, tlsInitClient(&empty.ctx));
+    SessionCore core;
+    SessionHolder fresh, srv;
+    ASSERT_EQ(0, tlsCreateSession(client.ctx, &core.ctx, &fresh.s));
+    SessionCore serverCore("srv-rsa");
+    ASSERT_EQ(0, tlsCreateSession(server.ctx, &serverCore.ctx, &srv.s));
+
+    const unsigned char one = 1, data[4] = {1, 2, 3, 4};
+    TLSCipherSuiteC suites[32];
+    long n = 0, m = 0;
+    unsigned char* buf = nullptr;
+    long len = 0;
+    char* text = nullptr;
+    static unsigned char marker;
+    TLSSession* const sentinel = reinterpret_cast<TLSSession*>(&marker);
+    TLSSession* untouched = sentinel;
+    int level = 0, description = 0;
+    TLSHandshakeStatus hs = HAND_NOT_FINISH;
+    long negative = -1;
+    ASNsequenceList<SignedCertificate>* list = nullptr;
+
+    struct Case {
+        const char* name;
+        int expected;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"tlsInitClient(null)", 2, [] { return tlsInitClient(nullptr); }},
+        {"tlsInitServer(null)", 2, [] { return tlsInitServer(nullptr); }},
+        {"tlsSetOption length 0", 2, [&] { return tlsSetOption(client.ctx, TLS_DEBUG, &one, 0); }},
+        {"tlsSetOption null value", 2, [&] { return tlsSetOption(client.ctx, TLS_DEBUG, nullptr, 1); }},
+        {"tlsSetOption null ctx", 2, [&] { return tlsSetOption(nullptr, TLS_DEBUG, &one, 1); }},
+        {"tlsSetCipherSuites count 0", 2, [&] { return tlsSetCipherSuites(client.ctx, kSuites, 0); }},
+        {"tlsSetCipherSuites null", 2, [&] { return tlsSetCipherSuites(client.ctx, nullptr, 1); }},
+        {"tlsSetCipherSuites unknown suite", 2,
+         [&] {
+             const TLSCipherSuiteC bad[] = {0xC02F, 0x1234};
+             return tlsSetCipherSuites(client.ctx, bad, 2);
+         }},
+        {"tlsGetCipherSuites null count", 2, [&] { return tlsGetCipherSuites(client.ctx, suites, nullptr); }},
+        {"tlsGetCipherSuites count too small", 2,
+         [&] {
+             n = 3;
+             return tlsGetCipherSuites(client.ctx, suites, &n);
+         }},
+        {"tlsFreeExpiredSessions client", 2, [&] { return tlsFreeExpiredSessions(client.ctx); }},
+        {"tlsFreeExpiredSessions server", 0, [&] { return tlsFreeExpiredSessions(server.ctx); }},
+        {"tlsGetSessionCount client", 2, [&] { return tlsGetSessionCount(client.ctx, &n, &m); }},
+        {"tlsGetSessionCount null", 2, [&] { return tlsGetSessionCount(server.ctx, nullptr, &m); }},
+        {"tlsCreateSession no suites", 2, [&] { return tlsCreateSession(empty.ctx, &core.ctx, &untouched); }},
+        {"tlsCreateSession null core", 2, [&] { return tlsCreateSession(client.ctx, nullptr, &untouched); }},
+        {"tlsCreateSessionBegin no suites", 2, [&] { return tlsCreateSessionBegin(empty.ctx, &untouched); }},
+        {"tlsCreateSessionEnd null core", 2, [&] { return tlsCreateSessionEnd(fresh.s, nullptr); }},
+        {"tlsSetServerNameIndication null", 2, [&] { return tlsSetServerNameIndication(fresh.s, nullptr); }},
+        {"tlsGetServerNameIndication null", 2, [&] { return tlsGetServerNameIndication(nullptr, &text); }},
+        {"tlsSetResumeParams length 0", 2, [&] { return tlsSetResumeParams(fresh.s, data, 0); }},
+        {"tlsSetResumeParams server", 6, [&] { return tlsSetResumeParams(srv.s, data, 4); }},
+        {"tlsSetResumeParams garbage", 6, [&] { return tlsSetResumeParams(fresh.s, data, 4); }},
+        {"tlsGetResumeParams server", 6, [&] { return tlsGetResumeParams(srv.s, &buf, &len); }},
+        {"tlsGetResumeParams no handshake", 6, [&] { return tlsGetResumeParams(fresh.s, &buf, &len); }},
+        {"tlsProtect length 0", 2, [&] { return tlsProtect(fresh.s, data, 0, &buf, &len); }},
+        {"tlsProtect before handshake", 2, [&] { return tlsProtect(fresh.s, data, 4, &buf, &len); }},
+        {"tlsUnprotect negative length", 2,
+         [&] { return tlsUnprotect(fresh.s, data, &negative, &buf, &len, &buf, &len, &hs); }},
+        {"tlsUnprotect null data with length", 2,
+         [&] {
+             long four = 4;
+             return tlsUnprotect(fresh.s, nullptr, &four, &buf, &len, &buf, &len, &hs);
+         }},
+        {"tlsUnprotect null status", 2,
+         [&] {
+             long zero = 0;
+             return tlsUnprotect(fresh.s, nullptr, &zero, &buf, &len, &buf, &len, nullptr);
+         }},
+        {"tlsGetMessage other type", 2, [&] { return tlsGetMessage(fresh.s, TLSMessageType(7), &buf, &len); }},
+        {"tlsGetMessage null", 2, [&] { return tlsGetMessage(fresh.s, CLOSE_NOTIFY, nullptr, &len); }},
+        {"tlsGetAlert none", 2, [&] { return tlsGetAlert(fresh.s, &level, &description); }},
+        {"tlsGetAlert null", 2, [&] { return tlsGetAlert(fresh.s, nullptr, &description); }},
+        {"tlsGetSessionId before handshake", 2, [&] { return tlsGetSessionId(fresh.s, &buf, &len); }},
+        {"tlsGetCipherSuite before handshake", 2,
+         [&] {
+             TLSCipherSuiteC s = 0;
+             return tlsGetCipherSuite(fresh.s, &s);
+         }},
+        {"tlsGetPeerCertificates before handshake", 2, [&] { return tlsGetPeerCertificates(fresh.s, &list); }},
+        {"tlsGetLocalCertificates client without user certificate", 7,
+         [&] { return tlsGetLocalCertificates(fresh.s, &list); }},
+        {"tlsGetLocalCertificates null", 2, [&] { return tlsGetLocalCertificates(srv.s, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        buf = nullptr;
+        len = 0;
+        EXPECT_EQ(c.expected, c.call()) << c.name;
+        EXPECT_EQ(nullptr, buf) << c.name;
+        EXPECT_EQ(0, len) << c.name;
+    }
+    EXPECT_EQ(sentinel, untouched);
+    EXPECT_EQ(nullptr, list);
+
+    // Null handles of the release functions do nothing.
+    tlsFreeContext(nullptr);
+    tlsFreeSession(nullptr);
+    tlsFreeBuffer(nullptr, 5);
+
+    // The suite list is the implemented TLS 1.0-1.2 table, whatever is enabled.
+    n = 0;
+    ASSERT_EQ(0, tlsGetCipherSuites(client.ctx, nullptr, &n));
+    EXPECT_EQ(21, n);
+    ASSERT_EQ(0, tlsGetCipherSuites(client.ctx, suites, &n));
+    EXPECT_EQ(21, n);
+
+    ASSERT_EQ(0, tlsGetSessionCount(server.ctx, &n, &m));
+    EXPECT_EQ(0, n);
+}
+
+TEST(TlsCApi, ErrorTextsAndNames)
+{
+    char* text = nullptr;
+    long len = -1;
+    tlsGetIntErrorDesc(nullptr, &text, &len);
+    ASSERT_EQ(40, len);
+    EXPECT_EQ("tlsGetIntErrorDesc. (TLSSession == NULL)", std::string(text, 40));
+    tlsFreeBuffer(text, len);
+    tlsGetIntErrorDesc2(nullptr, &text, &len);
+    ASSERT_EQ(36, len);
+    EXPECT_EQ("tlsGetIntErrorDesc. (TLSCtx == NULL)", std::string(text, 36));
+    tlsFreeBuffer(text, len);
+    tlsGetIntErrorDesc(nullptr, nullptr, &len);  // nothing happens
+
+    CtxHolder c;
+    makeContext(c, true, false);
+    text = reinterpret_cast<char*>(&len);
+    tlsGetIntErrorDesc2(c.ctx, &text, &len);
+    EXPECT_EQ(nullptr, text);
+    EXPECT_EQ(0, len);
+
+    // A name never set: one zero byte.
+    SessionCore core;
+    SessionHolder s;
+    ASSERT_EQ(0, tlsCreateSession(c.ctx, &core.ctx, &s.s));
+    ASSERT_EQ(0, tlsGetServerNameIndication(s.s, &text));
+    EXPECT_EQ(0, text[0]);
+    tlsFreeBuffer(text, 1);
+    ASSERT_EQ(0, tlsSetServerNameIndication(s.s, "example.org"));
+    ASSERT_EQ(0, tlsGetServerNameIndication(s.s, &text));
+    EXPECT_STREQ("example.org", text);
+    tlsFreeBuffer(text, 12);
+
+    // Alert texts come from the alert table, without a terminating zero.
+    tlsGetAlertText(2, 42, &text, &len);
+    ASSERT_EQ(42, len);
+    EXPECT_EQ("Level: FATAL, Description: BAD CERTIFICATE", std::string(text, static_cast<std::size_t>(len)));
+    tlsFreeBuffer(text, len);
+    tlsGetAlertText(2, 42, nullptr, &len);  // nothing happens
+}
+
+TEST(TlsCApi, FreeBufferZeroesBeforeRelease)
+{
+#ifndef CAPI_TEST_ASAN
+    GTEST_SKIP() << "needs AddressSanitizer's quarantine to look at released memory";
+#else
+    // Freed memory stays in the sanitizer's quarantine; its allocator keeps
+    // its own bookkeeping in the first 16 bytes, the rest is ours to look at.
+    unsigned char* p = nullptr;
+    long n = 0;
+    tlsGetAlertText(2, 40, reinterpret_cast<char**>(&p), &n);
+    ASSERT_GT(n, 32);
+    tlsFreeBuffer(p, 0);  // frees nothing: still readable and unchanged
+    EXPECT_NE(0, p[20]);
+    tlsFreeBuffer(p, n);
+    __asan_unpoison_memory_region(p, static_cast<std::size_t>(n));
+    const Bytes after(p + 16, p + n);
+    __asan_poison_memory_region(p, static_cast<std::size_t>(n));
+    EXPECT_EQ(Bytes(static_cast<std::size_t>(n) - 16, 0), after);
+#endif
+}
+
+// ---- sessions in memory
+
+TEST(TlsCApi, FirstStepsOfAClient)
+{
+    CtxHolder c;
+    makeContext(c, true, false);
+    SessionCore core;
+    SessionHolder s;
+    ASSERT_EQ(0, tlsCreateSessionBegin(c.ctx, &s.s));
+    ASSERT_EQ(0, tlsCreateSessionEnd(s.s, &core.ctx));
+    ASSERT_EQ(0, tlsSetServerNameIndication(s.s, "localhost"));
+
+    const Step hello = unprotect(s.s, Bytes());
+    EXPECT_EQ(0, hello.status);
+    EXPECT_EQ(HAND_NOT_FINISH, hello.hs);
+    ASSERT_GT(hello.toSend.size(), 5u);
+    EXPECT_EQ(22, hello.toSend[0]);
+    EXPECT_TRUE(hello.app.empty());
+
+    // Half a record: 1, no output, pointers untouched, the missing count back.
+    const Bytes half = {22, 3, 3, 0, 40, 2, 0, 0};
+    long len = static_cast<long>(half.size());
+    unsigned char *out = nullptr, *app = nullptr;
+    long outLen = -1, appLen = -1;
+    TLSHandshakeStatus hs = HAND_FULL_OK;
+    EXPECT_EQ(1, tlsUnprotect(s.s, half.data(), &len, &out, &outLen, &app, &appLen, &hs));
+    EXPECT_EQ(0, outLen);
+    EXPECT_EQ(0, appLen);
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(nullptr, app);
+    EXPECT_EQ(HAND_NOT_FINISH, hs);
+    EXPECT_EQ(37, len);
+}
+
+class TlsCApiPair : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TlsCApiPair, HandshakeDataResumptionAndClose)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    Pair p(tls13, "srv-rsa", 1);
+    p.open();
+    TLSHandshakeStatus ch, sh;
+    ASSERT_TRUE(p.handshake(ch, sh)) << p.serverCtx.ctx->errorText;
+    EXPECT_EQ(HAND_FULL_OK, ch);
+    EXPECT_EQ(HAND_FULL_OK, sh);
+
+    // Both ends name the same suite, one of the version's that were enabled.
+    TLSCipherSuiteC suite = 0, serverSuite = 1;
+    ASSERT_EQ(0, tlsGetCipherSuite(p.client.s, &suite));
+    ASSERT_EQ(0, tlsGetCipherSuite(p.server.s, &serverSuite));
+    EXPECT_EQ(serverSuite, suite);
+    if (tls13)
+        EXPECT_TRUE(suite == 0x1301u || suite == 0x1302u) << suite;
+    else
+        EXPECT_TRUE(suite == 0xC02Fu || suite == 0xC030u || suite == 0x002Fu) << suite;
+
+    // The client sees the server's leaf; the server lists its own path.
+    ASNsequenceList<SignedCertificate>* peer = nullptr;
+    ASSERT_EQ(0, tlsGetPeerCertificates(p.client.s, &peer));
+    ASSERT_NE(nullptr, peer);
+    EXPECT_GE(peer->GetCount(), 1);
+    delete peer;
+    ASNsequenceList<SignedCertificate>* local = nullptr;
+    ASSERT_EQ(0, tlsGetLocalCertificates(p.server.s, &local));
+    ASSERT_NE(nullptr, local);
+    EXPECT_GE(local->GetCount(), 1);
+    delete local;
+
+    // Application data both ways (the tickets a TLS 1.3 server sent go first).
+    for (const Bytes& r : records(p.pendingForClient))
+        EXPECT_EQ(tls13 ? 10 : 0, unprotect(p.client.s, r).status);
+    Step got = unprotect(p.server.s, protect(p.client.s, "GET / HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("GET / HTTP/1.0\r\n\r\n", std::string(got.app.begin(), got.app.end()));
+    got = unprotect(p.client.s, protect(p.server.s, "HTTP/1.0 200 OK\r\n\r\n"));
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\n", std::string(got.app.begin(), got.app.end()));
+
+    unsigned char* id = nullptr;
+    long idLen = 0;
+    const int idStatus = tlsGetSessionId(p.client.s, &id, &idLen);
+    if (!tls13) {
+        EXPECT_EQ(0, idStatus);
+        EXPECT_EQ(32, idLen);
+    }
+    tlsFreeBuffer(id, idLen);
+
+    unsigned char* blob = nullptr;
+    long blobLen = 0;
+    ASSERT_EQ(0, tlsGetResumeParams(p.client.s, &blob, &blobLen));
+    const Bytes params(blob, blob + blobLen);
+    tlsFreeBuffer(blob, blobLen);
+
+    // close_notify: the peer answers 4 with a warning-level description 0.
+    unsigned char* rec = nullptr;
+    long recLen = 0;
+    ASSERT_EQ(0, tlsGetMessage(p.client.s, CLOSE_NOTIFY, &rec, &recLen));
+    const Bytes closeRecord(rec, rec + recLen);
+    tlsFreeBuffer(rec, recLen);
+    EXPECT_EQ(4, unprotect(p.server.s, closeRecord).status);
+    int level = 0, description = -1;
+    ASSERT_EQ(0, tlsGetAlert(p.server.s, &level, &description));
+    EXPECT_EQ(1, level);
+    EXPECT_EQ(0, description);
+
+    // A new session with the stored parameters is abbreviated.
+    p.open(&params);
+    ASSERT_TRUE(p.handshake(ch, sh));
+    EXPECT_EQ(HAND_ABBR_OK, ch);
+    EXPECT_EQ(HAND_ABBR_OK, sh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsCApiPair, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Tls13" : "Tls12"; });
+
+TEST(TlsCApi, StatusTenOncePerTicket)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    Pair p(true, "srv-ec", 3);
+    p.open();
+    TLSHandshakeStatus ch, sh;
+    ASSERT_TRUE(p.handshake(ch, sh));
+    // The tickets may ride with the server's last flight or come later.
+    int tens = 0;
+    for (int s : p.clientStatuses)
+        tens += s == 10;
+    for (const Bytes& r : records(p.pendingForClient)) {
+        const int s = unprotect(p.client.s, r).status;
+        EXPECT_TRUE(s == 0 || s == 10) << s;
+        tens += s == 10;
+    }
+    EXPECT_EQ(3, tens);
+    // Data after the tickets: plain 0.
+    EXPECT_EQ(0, unprotect(p.client.s, protect(p.server.s, "x")).status);
+}
+
+TEST(TlsCApi, ServerAlertReachesTheClient)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    Pair p(false);
+    p.open();
+    Step hello = unprotect(p.client.s, Bytes());
+    ASSERT_EQ(0, hello.status);
+    // A ClientHello cut short inside its body ends in a fatal decode alert.
+    Bytes broken = hello.toSend;
+    broken[3] = 0;
+    broken[4] = 8;
+    broken.resize(13);
+    broken[5 + 3] = 4;  // handshake length 4 inside the record
+    Step s = unprotect(p.server.s, broken);
+    ASSERT_EQ(3, s.status);
+    ASSERT_EQ(7u, s.toSend.size());
+    EXPECT_EQ(21, s.toSend[0]);
+    Step c = unprotect(p.client.s, s.toSend);
+    EXPECT_EQ(4, c.status);
+    int level = 0, description = 0;
+    ASSERT_EQ(0, tlsGetAlert(p.client.s, &level, &description));
+    EXPECT_EQ(2, level);
+    EXPECT_EQ(s.toSend[6], description);
+}
+
+// ---- over loopback against openssl
+
+// Drives `session` over `sock` until the handshake completes; false on failure.
+bool drive(TLSSession* session, const Socket& sock, Bytes first, Bytes& appData)
+{
+    Bytes in = std::move(first);
+    for (int i = 0; i < 50; ++i) {
+        Step s = unprotect(session, in);
+        if (s.status != 0 && s.status != 1 && s.status != 10)
+            return false;
+        if (!s.toSend.empty() && !sock.send(s.toSend))
+            return false;
+        appData.insert(appData.end(), s.app.begin(), s.app.end());
+        if (s.hs != HAND_NOT_FINISH)
+            return true;
+        Record r;
+        if (!readRecord(sock, r))
+            return false;
+        in = r.wire();
+    }
+    return false;
+}
+
+class TlsCApiOpenssl : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TlsCApiOpenssl, ClientAgainstSServer)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    OpensslServer server(sessionPki().dir, "capi-s", {"-cert", sessionPki().file("srv-rsa.pem"), "-key",
+                                                       sessionPki().file("srv-rsa.key"), tls13 ? "-tls1_3" : "-tls1_2",
+                                                       "-rev"});
+    ASSERT_NE(0, server.port);
+    CtxHolder c;
+    makeContext(c, true, tls13);
+    SessionCore core;
+    SessionHolder s;
+    ASSERT_EQ(0, tlsCreateSession(c.ctx, &core.ctx, &s.s));
+    ASSERT_EQ(0, tlsSetServerNameIndication(s.s, "localhost"));
+    Socket sock = Socket::connectLoopback(server.port);
+    ASSERT_TRUE(sock.ok());
+    Bytes app;
+    ASSERT_TRUE(drive(s.s, sock, Bytes(), app));
+    // -rev answers each line reversed.
+    ASSERT_TRUE(sock.send(protect(s.s, "abcdef\n")));
+    std::string answer;
+    for (int i = 0; i < 20 && answer.find("fedcba") == std::string::npos; ++i) {
+        Record r;
+        ASSERT_TRUE(readRecord(sock, r));
+        Step st = unprotect(s.s, r.wire());
+        ASSERT_TRUE(st.status == 0 || st.status == 10) << st.status;
+        answer.append(st.app.begin(), st.app.end());
+    }
+    EXPECT_NE(std::string::npos, answer.find("fedcba"));
+}
+
+TEST_P(TlsCApiOpenssl, ServerAgainstSClient)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    CtxHolder c;
+    makeContext(c, false, tls13);
+    SessionCore core("srv-rsa");
+    SessionHolder s;
+    ASSERT_EQ(0, tlsCreateSession(c.ctx, &core.ctx, &s.s));
+    uint16_t port = 0;
+    Socket listener = Socket::listenLoopback(port);
+    ASSERT_TRUE(listener.ok());
+    const std::string out = sessionPki().file(std::string("capi-c") + (tls13 ? "13" : "12") + ".out");
+    Process client({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile",
+                    sessionPki().file("root.pem"), "-verify_return_error", "-servername", "localhost",
+                    tls13 ? "-tls1_3" : "-tls1_2", "-quiet"},
+                   out);
+    Socket sock = listener.accept(5000);
+    ASSERT_TRUE(sock.ok());
+    Record first;
+    ASSERT_TRUE(readRecord(sock, first));
+    Bytes app;
+    ASSERT_TRUE(drive(s.s, sock, first.wire(), app)) << s.s->errorText;
+    ASSERT_TRUE(sock.send(protect(s.s, "hello from our server\n")));
+    EXPECT_NE("", waitForLine(out, "hello from our server"));
+    // What the client types reaches us as application data.
+    const std::string line = "typed by s_client\n";
+    ASSERT_EQ(static_cast<ssize_t>(line.size()), ::write(client.input, line.data(), line.size()));
+    std::string got(app.begin(), app.end());
+    for (int i = 0; i < 20 && got.find("typed by") == std::string::npos; ++i) {
+        Record r;
+        ASSERT_TRUE(readRecord(sock, r));
+        Step st = unprotect(s.s, r.wire());
+        ASSERT_EQ(0, st.status);
+        got.append(st.app.begin(), st.app.end());
+    }
+    EXPECT_NE(std::string::npos, got.find("typed by s_client"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsCApiOpenssl, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Tls13" : "Tls12"; });
+
+}  // namespace
