@@ -506,6 +506,25 @@ int KeyManager::createMsgSignature(MsgCtx* msg, const unsigned char* digest, int
         outputLength = 0;
         return EKM_OK;
     }
+    if (devType() == KDEV_PKCS11 && !rsaKey && !ecKey) {
+        // A token key: the signing token's session, logged in with the
+        // context's signing PIN, for this signature.
+        int rc = openSessionAndLogin(1);
+        if (rc != EKM_OK)
+            return rc;
+        int produced = outputLength;
+        if (signKeyScheme == KS_ECDSA)
+            rc = pkcs11ECDSASignDigest(digest, hash, output, produced);
+        else if (signKeyScheme == KS_RSA && (msg->opFlags & KM_SIGN_DIGEST_INFO))
+            rc = pkcs11RSASignDigest(digest, hash, output, produced);
+        else
+            rc = EKM_BAD_ARGS;
+        if (!keepsSessionOpen())
+            (void)closeSession();
+        if (rc == EKM_OK)
+            outputLength = produced;
+        return rc;
+    }
     if (ecKey && !rsaKey)
         return ecdsaSign(digest, length, output, outputLength, hash);
     if (!rsaKey)

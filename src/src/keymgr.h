@@ -286,6 +286,9 @@ public:
     std::unique_ptr<DSAPrivateKey> dsaKey;
     std::unique_ptr<RSAPrivateKey> encRsaKey;
     std::unique_ptr<ECPrivateKey> encEcKey;
+    // The software EC key that decrypts (the key store's separate one, else
+    // the one key of both uses); null when there is none.
+    ECPrivateKey* softDecryptionEcKey() const { return encEcKey ? encEcKey.get() : ecKey.get(); }
 
     // Loads the device of the context's profile: 0, or 31 when neither the
     // profile's PKCS#11 module nor any alternative one loads. Without a

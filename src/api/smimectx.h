@@ -1,0 +1,178 @@
+#pragma once
+// SMIMEctx: the message context of the CMS and S/MIME engine. One object
+// carries one message operation from its start to its end: it owns the CMS
+// structures of the message being built, the two streaming layers that encode
+// one CMS layer each, and the writer of the S/MIME headers. The signed layer
+// (signer information, CAdES signed attributes, the signature) is built in
+// smimesign.cpp; the layers and the header writer are in smimepipe.*.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LvHash.h"
+#include "MemFile.h"
+#include "asnocstr.h"
+#include "asnseql.h"
+#include "continfo/continfo.h"
+#include "envdata.h"
+#include "signeddata.h"
+#include "src/api/mrvobject.h"
+#include "src/api/smimearchivehash.h"
+#include "src/api/smimepipe.h"
+#include "src/src/msgctx.h"
+#include "x509time.h"
+
+struct MRVctx;
+class InfoFile;
+class MimeMessageReader;
+class KeyManager;
+class CertificatePath;
+
+// Flags of a message operation that the key manager does not read itself.
+enum : std::uint32_t {
+  MSG_ENCAPS = 0x10,
+  MSG_SIGN_RAW = 0x200,
+  MSG_COUNTER_SIGN = 0x8000,
+};
+
+// The tag that a live message context carries in ctxTag.
+inline constexpr char SMIME_MSG_CTX_MAGIC[17] = "SMIME:msgctx:tag";
+
+class SMIMEctx : public MRVObject {
+public:
+  // `decryptOnly` and `report` belong to the reader of incoming messages.
+  SMIMEctx(bool decryptOnly, InfoFile* report);
+  ~SMIMEctx() override;
+  SMIMEctx(const SMIMEctx&) = delete;
+  SMIMEctx& operator=(const SMIMEctx&) = delete;
+
+  // 0 when `handle` is a live message context, else 20.
+  static int checkHandle(const void* handle);
+
+  // --- streaming (smimectx.cpp). Results: 0, or an interface error code.
+  // The signed layer's and the enveloped layer's key-manager context.
+  MsgCtx* getSignEnvMsgCtx();
+  MsgCtx* getEncEnvMsgCtx();
+  int processMsgInit(std::uint32_t flags, GenericFile* out);
+  // Reads `in` to its end and passes it through the message.
+  int processMsgStep(GenericFile* in, GenericFile* out);
+  int processMsgStepExecutivePart(const unsigned char* chunk, std::uint32_t length, GenericFile* out);
+  int processMsgFinish(GenericFile* out);
+  // Output folder of split messages; 0, 57 or 58.
+  int Setoutdir(const char* path);
+  // Writes `n` bytes at `position` of `stream`.
+  static void writeInGF(GenericFile* stream, std::int64_t position, const unsigned char* bytes, std::uint32_t n);
+
+  // --- the signed layer (smimesign.cpp)
+  int initSignedData(SignedData& sd);
+  int addDigestAlgorithmToSignedData(SignedData& sd, LvHashAlgo hash);
+  static int addDigestAlgorithmToSignedDataStatic(SignedData& sd, LvHashAlgo hash);
+  int newSignerInfo(SignerInfo& si, LvHashAlgo hash, int scheme, const DistinguishedName& issuer,
+                    const ASNinteger& serial, const unsigned char* certDigest, int certDigestLen,
+                    const SignedCertificate* cert);
+  int addSignature(SignedData& sd);
+  int createSignature(SignedData& sd, SignerInfo& si, LvHashAlgo hash, const AlgorithmIdentifier* sigParams);
+  int createRawSignature(LvHashAlgo hash);
+  // The key manager's result of a signature as an interface code (-1: none
+  // fits, an internal error); 13 makes the owner context forget its PINs.
+  int signResultToApi(int kmResult, bool rawSignature);
+
+  // --- the archive digest of the encapsulated content info, fed to the
+  // inner layer's second digest list while the output streams
+  // (smimearchivehash.cpp). A false start means the digest cannot be made
+  // (156 for the operation).
+  bool initArchiveHash(MemFile& block, std::int32_t contentInfoStart, std::int32_t& contentStart,
+                       std::int32_t& eocExpected, std::int32_t& segmentLength);
+  bool updateArchiveHash(MemFile& block, SmimeArchiveHash::State& state, std::int32_t start,
+                         bool* malformed = nullptr);
+  void finishArchiveHash(const SmimeArchiveHash::State& state);
+  static int readAsnObjLen(GenericFile& file, std::int32_t& len) { return SmimeArchiveHash::readAsnObjLen(file, len); }
+
+  // Writes the certification-path section of the report (smimecrtpath.cpp).
+  static void reportCrtPath(MRVctx* ctx, const CertificatePath& path);
+
+  // --- the enveloped layer (smimeenv.cpp)
+  // Finds the recipient entry of the user, decrypts the session key and
+  // installs it with the IV in the enveloped layer's context.
+  int decryptSessionKey(EnvelopedData* env);
+  // Fills the recipient entries of `env` for `recipients` under the session
+  // key of the enveloped layer (made here when it has none): key transport
+  // for RSA certificates, ECDH with a fresh ephemeral key per recipient for
+  // EC ones. 0, or 20, 31, 81, 91, 113.
+  int encryptSessionKey(EnvelopedData* env);
+  // Recipient certificates of a message being encrypted.
+  std::vector<std::shared_ptr<SignedCertificate>> recipients;
+  // Opening an enveloped message, bare CMS or S/MIME (the MIME body is
+  // decoded on the way): the input is collected by the step calls and
+  // decrypted into `out` at the finish.
+  int unprotectMsgInit(std::uint32_t flags);
+  int unprotectMsgStep(GenericFile* in, GenericFile* out);
+  int unprotectMsgFinish(GenericFile* out);
+  // The enveloped message is read whole; inputs above this size are refused.
+  static constexpr std::int64_t kMaxHeldMessage = 256LL << 20;
+
+  // The hash list of a new message: the configured hash, or the hash of the
+  // user's RSASSA-PSS certificate parameters.
+  std::vector<LvHashAlgo> messageHashes() const;
+  bool signedAndEnveloped() const { return (msgFlags & MSG_SIGN) && (msgFlags & MSG_ENCRYPT); }
+  bool base64AttachMode() const;
+  SignedData& signedData() { return signedContentInfo.content.inner; }
+  EnvelopedData& envelopedData() { return envelopedContentInfo.content.inner; }
+
+  char ctxTag[17];
+  MRVctx* mrvCtx = nullptr;
+  MRVctx* tsaCtx = nullptr;
+  struct CounterSigTarget {
+    std::int32_t targetDepth = 0;
+    unsigned char targetDigest[20] = {};
+    std::string targetId;
+  } counterSigTarget;
+  std::uint32_t msgFlags = 0;
+  bool streamMode = false;
+  bool detachedContentInfo = false;
+  bool pkcs7Only = false;
+  bool mimeMultipart = false;
+  bool keepMimeSinglePart = false;
+  bool mimeAttach = true;
+  bool base64Body = false;
+  bool readerReprocess = false;
+  std::int32_t mimeNestingLevel = 1;
+  bool decryptOnly = false;
+  InfoFile* readerReport = nullptr;
+  GenericFile* reprocessOutput = nullptr;
+  std::vector<std::unique_ptr<char[]>> texts;
+  char defaultAttachName[256] = {};
+  SMIMEHeaderWriter headerWriter;
+  MemFile encapContent;
+  std::vector<unsigned char> storedDigest;
+  LvHashAlgo storedDigestAlgo = static_cast<LvHashAlgo>(0);
+  ContentInfo<SignedData> signedContentInfo;
+  ContentInfo<EnvelopedData> envelopedContentInfo;
+  ContentInfo<SignedData> reprocessedContentInfo;
+  std::vector<unsigned char> rawSignature;
+  ProtectMessagePipe innerPipe;
+  ProtectMessagePipe outerPipe;
+  char* outputDir = nullptr;
+  ASNsequenceList<ASNoctstr> deviceEncryptedKeys;
+  Base64LineEncoder base64Encoder;
+  MemFile unprotectInput;
+  // The signed layer's output of a signed-then-enveloped message, on its way
+  // into the enveloped layer.
+  MemFile layerBuffer;
+  // Reads the MIME framing of an S/MIME enveloped message being opened.
+  std::unique_ptr<MimeMessageReader> envelopeReader;
+
+private:
+  void reportError(const std::string& text);
+  // Feeds what the signed layer wrote into layerBuffer through the enveloped
+  // layer, then empties the buffer.
+  int passThroughOuter(GenericFile* out);
+  // Signing hash and key scheme of addSignature; 0 or an interface code.
+  int chooseSchemeAndHash(int keyScheme, const SignedCertificate* cert, LvHashAlgo& hash, int& scheme,
+                          const AlgorithmIdentifier*& sigParams);
+};
+
+// Signing time as CMS wants it: UTCTime for 1950 to 2049, GeneralizedTime
+// from 2050 on.
+void smimeSigningTime(long long secondsSinceEpoch, X509time& out);
