@@ -237,6 +237,27 @@ void copyPath(const CertificatePath& from, CertificatePath& to)
   from.copyTo(to);
 }
 
+// A path search that did not find a path: false with its report entry where
+// no path exists, otherwise the error code.
+bool refusedPath(MRVctx* ctx, int r, bool isTimeStamp)
+{
+  switch (r) {
+  case CertificateManager::CM_NO_MEMORY:
+    throw MrvApiException(100);
+  case CertificateManager::CM_DB_ERROR:
+    throw MrvApiException(158);
+  case CertificateManager::CM_NO_PATH:
+  case CertificateManager::CM_NOT_FOUND:
+    reportError(ctx, std::string(prefixFor(isTimeStamp)) + kNoPathText);
+    return false;
+  default: {
+    InfoFile::Level w(ctx->report, "W");
+    reportError(ctx, "Błąd budowania ścieżki");
+  }
+    throw MrvApiException(141);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -348,19 +369,8 @@ bool SignatureVerifier::buildPathInt(const DistinguishedName& issuer, const ASNi
     reportSignatureType(type, isTimeStamp);
     return true;
   }
-  case CertificateManager::CM_NO_MEMORY:
-    throw MrvApiException(100);
-  case CertificateManager::CM_DB_ERROR:
-    throw MrvApiException(158);
-  case CertificateManager::CM_NO_PATH:
-  case CertificateManager::CM_NOT_FOUND:
-    reportError(ctx, std::string(prefixFor(isTimeStamp)) + kNoPathText);
-    return false;
-  default: {
-    InfoFile::Level w(ctx->report, "W");
-    reportError(ctx, "Błąd budowania ścieżki");
-  }
-    throw MrvApiException(141);
+  default:
+    return refusedPath(ctx, r, isTimeStamp);
   }
 }
 
@@ -390,19 +400,8 @@ bool SignatureVerifier::buildPathInt(SignedCertificate& cert, bool isTimeStamp, 
     signatureChecked = true;
     return true;
   }
-  case CertificateManager::CM_NO_MEMORY:
-    throw MrvApiException(100);
-  case CertificateManager::CM_DB_ERROR:
-    throw MrvApiException(158);
-  case CertificateManager::CM_NO_PATH:
-  case CertificateManager::CM_NOT_FOUND:
-    reportError(ctx, std::string(prefixFor(isTimeStamp)) + kNoPathText);
-    return false;
-  default: {
-    InfoFile::Level w(ctx->report, "W");
-    reportError(ctx, "Błąd budowania ścieżki");
-  }
-    throw MrvApiException(141);
+  default:
+    return refusedPath(ctx, r, isTimeStamp);
   }
 }
 
