@@ -18,6 +18,30 @@ long cadestagged::decodeContents(const ASNany& element, ASNobject& target)
   return r > 0 && r == n ? 1 : EASN_NOMATCH;
 }
 
+namespace {
+
+// The optional last component: absent when the sequence is used up, else it
+// must carry the tag number given and end the sequence.
+long readOptionalLast(GenericFile* file, long length, long& used, int tagNumber, ASNobject& target,
+                      std::int32_t& present)
+{
+  if (used == length)
+    return 1;
+  ASNany element(TAG_ANY);
+  long r = readNext(element, file, length, used, 0);
+  if (r <= 0)
+    return r;
+  if ((element.tag & 0x1F) != tagNumber)
+    return EASN_NOMATCH;
+  r = seqparts::convert(target, element);
+  if (r != 1)
+    return r;
+  present = 1;
+  return used == length ? 1 : EASN_NOMATCH;
+}
+
+}  // namespace
+
 // --- CrlIdentifier -----------------------------------------------------------------
 
 CrlIdentifier::CrlIdentifier()
@@ -37,19 +61,7 @@ long CrlIdentifier::read_contents(GenericFile* file, long length)
   r = readNext(crlIssuedTime, file, length, used, f);
   if (r <= 0)
     return r;
-  if (used == length)
-    return 1;
-  ASNany element(TAG_ANY);
-  r = readNext(element, file, length, used, 0);
-  if (r <= 0)
-    return r;
-  if ((element.tag & 0x1F) != 2)
-    return EASN_NOMATCH;
-  r = seqparts::convert(crlNumber, element);
-  if (r != 1)
-    return r;
-  crlNumberPresent = 1;
-  return used == length ? 1 : EASN_NOMATCH;
+  return readOptionalLast(file, length, used, 2, crlNumber, crlNumberPresent);
 }
 
 long CrlIdentifier::write_contents(GenericFile* file) const
@@ -85,19 +97,7 @@ long CrlValidatedID::read_contents(GenericFile* file, long length)
   long r = otherhash::read(file, length, used, crlHashSha1, crlHashOther, crlHashChoice);
   if (r <= 0)
     return r;
-  if (used == length)
-    return 1;
-  ASNany element(TAG_ANY);
-  r = readNext(element, file, length, used, 0);
-  if (r <= 0)
-    return r;
-  if ((element.tag & 0x1F) != 16)
-    return EASN_NOMATCH;
-  r = seqparts::convert(crlIdentifier, element);
-  if (r != 1)
-    return r;
-  crlIdentifierPresent = 1;
-  return used == length ? 1 : EASN_NOMATCH;
+  return readOptionalLast(file, length, used, 16, crlIdentifier, crlIdentifierPresent);
 }
 
 long CrlValidatedID::write_contents(GenericFile* file) const
