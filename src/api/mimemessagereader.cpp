@@ -279,6 +279,7 @@ void MimeMessageReader::clean()
   multipartState_ = 0;
   signedState_ = 0;
   buf_.clear();
+  bufAtLineStart_ = true;
   contentHeaderBytes_.clear();
   contentHeaderDone_ = false;
   signatureHeaderBytes_.clear();
@@ -442,7 +443,7 @@ long MimeMessageReader::findDelimiter(std::size_t from, std::size_t& lineEnd, bo
   incomplete = false;
   for (std::size_t at = buf_.find(delim, from); at != std::string::npos; at = buf_.find(delim, at + 1)) {
     // A delimiter starts a line.
-    if (at != 0 && buf_[at - 1] != '\n')
+    if (at == 0 ? !bufAtLineStart_ : buf_[at - 1] != '\n')
       continue;
     std::size_t k = at + delim.size();
     if (k + 2 > buf_.size()) {
@@ -504,6 +505,7 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
         hashing_ = true;
       }
       buf_.erase(0, lineEnd);
+      bufAtLineStart_ = true;
       signedState_ = 3;
       continue;
     }
@@ -519,6 +521,7 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
                                : processMultipartSignature(buf_.data(), safe, false);
         if (rc > 10)
           return rc;
+        bufAtLineStart_ = buf_[safe - 1] == '\n';
         buf_.erase(0, safe);
       }
       return 0;
@@ -559,6 +562,7 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
       signedState_ = 7;
     }
     buf_.erase(0, lineEnd);
+    bufAtLineStart_ = true;
   }
 }
 

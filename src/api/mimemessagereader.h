@@ -114,6 +114,9 @@ private:
   int multipartState_ = 0;
   int signedState_ = 0;
   std::string buf_;
+  // Whether buf_ starts a line of the message: text handed on may have ended
+  // mid-line, and a delimiter counts only at the start of a line.
+  bool bufAtLineStart_ = true;
   std::string contentHeaderBytes_;
   bool contentHeaderDone_ = false;
   std::string signatureHeaderBytes_;
