@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_certs.h"
 #include "dbconfig.h"
 #include "mrvprofile.h"
 #include "src/api/mrvctx.h"
@@ -32,43 +33,6 @@ namespace {
 const std::size_t kBody = 1u << 20;
 
 // ---- a root and an RSA-2048 server identity for localhost, made once
-
-X509* makeCertificate(EVP_PKEY* key, const char* cn, long serial, X509* issuer, EVP_PKEY* issuerKey,
-                      std::initializer_list<const char*> extensions)
-{
-    X509* crt = X509_new();
-    X509_set_version(crt, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(crt), serial);
-    X509_gmtime_adj(X509_getm_notBefore(crt), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(crt), 86400L * 30);
-    X509_set_pubkey(crt, key);
-    X509_NAME* name = X509_get_subject_name(crt);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
-    X509_set_issuer_name(crt, issuer ? X509_get_subject_name(issuer) : name);
-    X509V3_CTX v3;
-    X509V3_set_ctx_nodb(&v3);
-    X509V3_set_ctx(&v3, issuer ? issuer : crt, crt, nullptr, nullptr, 0);
-    for (const char* ext : extensions) {
-        const std::string e(ext);
-        const auto eq = e.find('=');
-        X509_EXTENSION* x = X509V3_EXT_nconf(nullptr, &v3, e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
-        if (x) {
-            X509_add_ext(crt, x, -1);
-            X509_EXTENSION_free(x);
-        }
-    }
-    X509_sign(crt, issuerKey ? issuerKey : key, EVP_sha256());
-    return crt;
-}
-
-std::vector<unsigned char> derOf(X509* crt)
-{
-    unsigned char* p = nullptr;
-    const int n = i2d_X509(crt, &p);
-    std::vector<unsigned char> out(p, p + n);
-    OPENSSL_free(p);
-    return out;
-}
 
 struct Identity {
     EVP_PKEY* rootKey = nullptr;

@@ -34,6 +34,8 @@ bool isCodePageType(long type) { return type != 64 && isStorableType(type); }
 // cleared.
 void erasePin(MRVctx* ctx, int slot)
 {
+  if (slot < 0)
+    return;
   MRVctx::StoredPin& p = ctx->pins[slot];
   kmWipe(p.value);
   p.stored = false;

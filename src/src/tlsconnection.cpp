@@ -312,7 +312,7 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
                      ".");
             status = processMessage(hs, toSend);
         } else {
-            logDebug("Received CHANGE CIPHER SPEC message.");
+            logDebug("Received ChangeCipherSpec message.");
             status = processChangeCipherSpec(static_cast<const ChangeCipherSpecMsg*>(message.get())->value);
             if (status == 0) {
                 if (!isTLS13()) {
@@ -379,7 +379,7 @@ int TLSConnection::createRecord(const TLSMsg* message, OutputBuffer& out)
 
     switch (message->contentType) {
     case CT_CHANGE_CIPHER_SPEC:
-        logDebug("Sending CHANGE CIPHER SPEC message.");
+        logDebug("Sending ChangeCipherSpec message.");
         break;
     case CT_ALERT: {
         const AlertMsg* a = static_cast<const AlertMsg*>(message);

@@ -1147,8 +1147,10 @@ int TLSServerConnection::emitNewSessionTicketTLS13(OutputBuffer& toSend)
     SecretBytes psk;
     securityParameters.computePSK(hashAlgo, nonce, sizeof nonce, psk);
     if (message.ticketLifetime.value != 0 && sessionCache != nullptr) {
-        CacheKey key = {static_cast<unsigned char>(TICKET_LENGTH >> 8), static_cast<unsigned char>(TICKET_LENGTH)};
-        key.insert(key.end(), ticket, ticket + sizeof ticket);
+        CacheKey key(2 + sizeof ticket);
+        key[0] = static_cast<unsigned char>(TICKET_LENGTH >> 8);
+        key[1] = static_cast<unsigned char>(TICKET_LENGTH);
+        std::copy(ticket, ticket + sizeof ticket, key.begin() + 2);
         std::vector<unsigned char> pskCopy(psk.begin(), psk.end());
         sessionCache->add(key, pskCopy, message.ticketAgeAdd, securityParameters.session);
         explicit_bzero(pskCopy.data(), pskCopy.size());
