@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_certs.h"
+#include "bench_core.h"
 #include "dbconfig.h"
 #include "mrvprofile.h"
 #include "src/api/mrvctx.h"
@@ -209,15 +210,6 @@ void handshakeOpenssl(benchmark::State& state, const Config& c)
 
 // ---- ours ----
 
-std::shared_ptr<SignedCertificate> certificate(const std::vector<unsigned char>& der)
-{
-    auto c = std::make_shared<SignedCertificate>();
-    if (c->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0) !=
-        static_cast<long>(der.size()))
-        throw std::runtime_error("certificate");
-    return c;
-}
-
 void setOption(TLSAPI::TLSContext& tls, TLSAPI::TLSOption id, uint32_t value)
 {
     const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
@@ -227,30 +219,13 @@ void setOption(TLSAPI::TLSContext& tls, TLSAPI::TLSOption id, uint32_t value)
 
 // One side's core context (an in-memory certificate database, trust in the
 // root) and its TLS context, set to the one version and suite measured.
-struct OurSide {
-    OurSide(const Config& c, bool client) : tls(client)
+struct OurSide : BenchCore {
+    OurSide(const Config& c, bool client)
+        : BenchCore("tlsbench", pki().rootDer, client ? nullptr : &identity(c.rsaKey).keyDer,
+                    client ? nullptr : &identity(c.rsaKey).crtDer),
+          tls(client)
     {
-        static int counter = 0;
-        profile.reset(createProfileOfType(MRVPROFILE_TYPE_PKCS12));
-        ctx.profile = profile.get();
-        DbConfig& config = profile->getDbConfig();
-        config.setAttr("dbtype", "w pamieci");
-        config.setAttr("dbname", ("tlsbench" + std::to_string(counter++)).c_str());
-        ctx.dbManager.init(&config);
-        if (ctx.dbManager.createDb() != 1)
-            throw std::runtime_error("database");
-        ctx.cfgManager.setIntOpt(18, 1, true);
-        ctx.cfgManager.setIntOpt(55, 0, true);
-        auto root = certificate(pki().rootDer);
-        ctx.keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
-        ctx.keyManager.trustedCAs.AddTail(new SignedCertificate(*root));
         if (!client) {
-            const ServerIdentity& id = identity(c.rsaKey);
-            if (ctx.keyManager.loadSoftwareKey(id.keyDer.data(), id.keyDer.size()) != 0)
-                throw std::runtime_error("server key");
-            auto crt = certificate(id.crtDer);
-            ctx.keyManager.signCert = crt;
-            ctx.keyManager.encCert = crt;
             setOption(tls, TLSAPI::TLS_SESSION_LIFETIME, 3600);
             setOption(tls, TLSAPI::TLS_SESSION_TICKET_COUNT, c.resume ? 1 : 0);
         }
@@ -264,11 +239,6 @@ struct OurSide {
         // No revocation data in a benchmark; libssl checks none either.
         setOption(tls, TLSAPI::TLS_IGNORE_CRL_CHECK, 1);
     }
-    ~OurSide()
-    {
-        ctx.dbManager.deinit();
-        ctx.profile = nullptr;
-    }
     TLSSession* session()
     {
         TLSSession* s = nullptr;
@@ -277,8 +247,6 @@ struct OurSide {
         return s;
     }
 
-    std::unique_ptr<MrvProfile> profile;
-    MRVctx ctx;
     TLSAPI::TLSContext tls;
 };
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_certs.h"
+#include "bench_core.h"
 #include "dbconfig.h"
 #include "mrvprofile.h"
 #include "src/api/mrvctx.h"
@@ -87,50 +88,14 @@ std::string answerHead() { return "HTTP/1.1 200 OK\r\nContent-Length: " + std::t
 
 // ---- ours
 
-std::shared_ptr<SignedCertificate> certificate(const std::vector<unsigned char>& der)
-{
-    auto c = std::make_shared<SignedCertificate>();
-    if (c->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0) !=
-        static_cast<long>(der.size()))
-        throw std::runtime_error("certificate");
-    return c;
-}
-
 // A core context over an in-memory database that trusts the root; the
 // server's also holds the key and certificate.
-struct Core {
+struct Core : BenchCore {
     explicit Core(bool server)
+        : BenchCore("httpsbench", identity().rootDer, server ? &identity().keyDer : nullptr,
+                    server ? &identity().crtDer : nullptr)
     {
-        static int counter = 0;
-        const Identity& id = identity();
-        profile.reset(createProfileOfType(MRVPROFILE_TYPE_PKCS12));
-        ctx.profile = profile.get();
-        DbConfig& config = profile->getDbConfig();
-        config.setAttr("dbtype", "w pamieci");
-        config.setAttr("dbname", ("httpsbench" + std::to_string(counter++)).c_str());
-        ctx.dbManager.init(&config);
-        if (ctx.dbManager.createDb() != 1)
-            throw std::runtime_error("database");
-        ctx.cfgManager.setIntOpt(18, 1, true);
-        ctx.cfgManager.setIntOpt(55, 0, true);
-        auto root = certificate(id.rootDer);
-        ctx.keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
-        ctx.keyManager.trustedCAs.AddTail(new SignedCertificate(*root));
-        if (server) {
-            if (ctx.keyManager.loadSoftwareKey(id.keyDer.data(), id.keyDer.size()) != 0)
-                throw std::runtime_error("server key");
-            auto crt = certificate(id.crtDer);
-            ctx.keyManager.signCert = crt;
-            ctx.keyManager.encCert = crt;
-        }
     }
-    ~Core()
-    {
-        ctx.dbManager.deinit();
-        ctx.profile = nullptr;
-    }
-    std::unique_ptr<MrvProfile> profile;
-    MRVctx ctx;
 };
 
 // A factory of one side with TLS 1.3 and AES-128-GCM alone, whose sockets
