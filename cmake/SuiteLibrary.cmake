@@ -7,8 +7,10 @@
 #    tests link libcrypto as an independent oracle and get SUITE_SOURCE_DIR and
 #    SUITE_TESTDATA_DIR (<folder>/tests/data) as definitions.
 #  - <folder>/fuzz/<name>.cpp each form a fuzz target <target>_fuzz_<name> with
-#    LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER it links the replay driver and
-#    CTest runs it over the seed corpus <folder>/fuzz/corpus/<name>/.
+#    LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER the target is an object library
+#    linked into the one replay driver <target>_fuzz_replay, and the CTest test
+#    <target>_fuzz_<name> runs "<target>_fuzz_replay <name>" over the seed corpus
+#    <folder>/fuzz/corpus/<name>/.
 #    <folder>/fuzz/<name>.cmake, when present, adds what that target alone links
 #    (it sees the target's name as ${ft}).
 #  - With SUITE_LIBFUZZER, every fuzz target is listed with its seed corpus in
@@ -70,22 +72,55 @@ function(suite_library target folder)
   endif()
 
   file(GLOB fsrcs CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)
+  if(NOT fsrcs)
+    return()
+  endif()
+  if(NOT SUITE_LIBFUZZER)
+    # Without libFuzzer the targets of one library share one replay executable:
+    # each target's entry point is renamed and listed in a table the driver picks
+    # from by name, so the sanitizer build links a library once, not once a target.
+    set(replay ${target}_fuzz_replay)
+    set(table ${CMAKE_BINARY_DIR}/fuzz/${target}_fuzz_table.cpp)
+    set(decls "")
+    set(rows "")
+    add_executable(${replay} ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp ${table})
+    target_include_directories(${replay} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz)
+  endif()
   foreach(f ${fsrcs})
     get_filename_component(fname ${f} NAME_WE)
     set(ft ${target}_fuzz_${fname})
-    add_executable(${ft} ${f})
+    if(SUITE_LIBFUZZER)
+      add_executable(${ft} ${f})
+      target_link_options(${ft} PRIVATE -fsanitize=fuzzer)
+      file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${ft} ${dir}/fuzz/corpus/${fname}\n")
+    else()
+      string(MAKE_C_IDENTIFIER "suite_fuzz_${fname}" entry)
+      add_library(${ft} OBJECT ${f})
+      target_compile_definitions(${ft} PRIVATE LLVMFuzzerTestOneInput=${entry})
+      string(APPEND decls "extern \"C\" int ${entry}(const uint8_t*, size_t);\n")
+      string(APPEND rows "  {\"${fname}\", &${entry}},\n")
+      add_test(NAME ${ft} COMMAND ${replay} ${fname} ${dir}/fuzz/corpus/${fname})
+      set_tests_properties(${ft} PROPERTIES TIMEOUT 600)
+    endif()
     target_link_libraries(${ft} PRIVATE ${target} ${SL_TEST_DEPS})
     if(EXISTS ${dir}/fuzz/${fname}.cmake)
       # What one fuzz target alone links (a reference parser, ...) lives beside it.
       include(${dir}/fuzz/${fname}.cmake)
     endif()
-    if(SUITE_LIBFUZZER)
-      target_link_options(${ft} PRIVATE -fsanitize=fuzzer)
-      file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${ft} ${dir}/fuzz/corpus/${fname}\n")
-    else()
-      target_sources(${ft} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
-      add_test(NAME ${ft} COMMAND ${ft} ${dir}/fuzz/corpus/${fname})
-      set_tests_properties(${ft} PROPERTIES TIMEOUT 600)
+    if(NOT SUITE_LIBFUZZER)
+      target_link_libraries(${replay} PRIVATE ${ft})
     endif()
   endforeach()
+  if(NOT SUITE_LIBFUZZER)
+    file(CONFIGURE OUTPUT ${table} CONTENT
+"// Generated: the fuzz targets of ${target} by name.
+#include <cstddef>
+#include <cstdint>
+#include \"fuzz_table.h\"
+${decls}
+const FuzzTarget kFuzzTargets[] = {
+${rows}};
+const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
+" @ONLY)
+  endif()
 endfunction()
