@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -287,6 +288,10 @@ bool ECPrivateKey::restorePublicKey(const ECDomainParameters* params)
 
 bool ECPrivateKey::resolveDomain()
 {
+    // One key may sign for several threads at once (a server key, many
+    // connections): its crypto form is built once, under the lock.
+    static std::mutex building;
+    std::lock_guard<std::mutex> hold(building);
     if (lvDomain == nullptr && hasParameters)
         lvDomain = parameters.inner.getLvDomain();
     if (lvDomain == nullptr)
@@ -322,8 +327,16 @@ int ECPrivateKey::createSignature(const unsigned char* digest, int len, LvRbg* r
             return -4;
         if (!lvKey.isReadyToPrivate())
             return -3;
-        if (rbg != nullptr)
-            signer.setRbg(rbg);
+        // With the caller's generator the scheme lives per call, so that
+        // concurrent signers never swap generators; without one the key's
+        // own scheme keeps the generator it was last given.
+        LvGeneralDsaSig own;
+        LvGeneralDsaSig* scheme = &signer;
+        if (rbg != nullptr) {
+            own.setPrivateKey(&lvKey);
+            own.setRbg(rbg);
+            scheme = &own;
+        }
         const unsigned int cap = 2 * static_cast<const LvN&>(lvDomain->getGenOrder()).octets() + 16;
         std::vector<unsigned char> buf;
         try {
@@ -333,7 +346,7 @@ int ECPrivateKey::createSignature(const unsigned char* digest, int len, LvRbg* r
         }
         // Without a generator the library refuses to sign: a nonce is never
         // made up from predictable data.
-        const unsigned int n = signer.sign(digest, static_cast<unsigned int>(len), buf.data(), cap);
+        const unsigned int n = scheme->sign(digest, static_cast<unsigned int>(len), buf.data(), cap);
         return sig.build(buf.data(), n) ? 1 : 0;
     } catch (const LvException&) {
         return -3;

@@ -2,6 +2,7 @@
 #include "ecpubkey.h"
 
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -203,20 +204,30 @@ int ECPublicKey::verifySignatureDigest(const unsigned char* digest, int len, con
     if (len < 0)
         return -3;
     return keyfields::verifyOrInvalid(INVALID, [&] {
-        if (!keyLoaded) {
-            if (lvDomain == nullptr)
-                return -4;
-            lvKey.setDomain(lvDomain);
-            const int r = pubExport(lvKey);
-            if (r == 1)
-                return 0;
-            if (r == 2)
-                return -3;
-            verifier.setPublicKey(&lvKey);
-            keyLoaded = true;
+        {
+            // One key may verify for several threads at once (a shared issuer
+            // certificate): its crypto form is built once, under the lock.
+            static std::mutex building;
+            std::lock_guard<std::mutex> hold(building);
+            if (!keyLoaded) {
+                if (lvDomain == nullptr)
+                    return -4;
+                lvKey.setDomain(lvDomain);
+                const int r = pubExport(lvKey);
+                if (r == 1)
+                    return 0;
+                if (r == 2)
+                    return -3;
+                verifier.setPublicKey(&lvKey);
+                keyLoaded = true;
+            }
         }
-        const bool ok = verifier.verify(digest, static_cast<unsigned int>(len), octetsOf(sig.r), countOf(sig.r),
-                                        octetsOf(sig.s), countOf(sig.s));
+        // The scheme lives per call, so that concurrent verifications share
+        // only the finished key.
+        LvGeneralDsaSig scheme;
+        scheme.setPublicKey(&lvKey);
+        const bool ok = scheme.verify(digest, static_cast<unsigned int>(len), octetsOf(sig.r), countOf(sig.r),
+                                      octetsOf(sig.s), countOf(sig.s));
         return ok ? 1 : -1;
     });
 }

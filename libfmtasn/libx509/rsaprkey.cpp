@@ -3,6 +3,7 @@
 #define ASN_UNIT "libfmtasn/libx509/rsaprkey"
 #include "rsaprkey.h"
 
+#include <mutex>
 #include <new>
 
 #include "LvOctMem.h"
@@ -68,7 +69,7 @@ bool exponentsMatch(const LvN& e, const LvN& d, const LvN& p, const LvN& q)
 
 RSAPrivateKey::RSAPrivateKey(unsigned char t)
     : ASNsequenceF(t), version(), modulus(), publicExponent(), privateExponent(), prime1(), prime2(), exponent1(),
-      exponent2(), coefficient(), cachedKey(), cachedKeyReady(false), rawScheme(), pkcs1Scheme()
+      exponent2(), coefficient(), cachedKey(), cachedKeyReady(false)
 {
 }
 
@@ -181,7 +182,14 @@ bool RSAPrivateKey::cachePrvKey()
     return cachedKeyReady;
 }
 
-bool RSAPrivateKey::ensureKey() { return cachedKeyReady || cachePrvKey(); }
+bool RSAPrivateKey::ensureKey()
+{
+    // One key may serve several threads at once (a server key, many
+    // connections): its crypto form is built once, under the lock.
+    static std::mutex building;
+    std::lock_guard<std::mutex> hold(building);
+    return cachedKeyReady || cachePrvKey();
+}
 
 int RSAPrivateKey::keyBytes() const
 {

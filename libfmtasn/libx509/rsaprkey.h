@@ -90,8 +90,6 @@ public:
 
     LvRsaPrivateKey cachedKey;
     bool cachedKeyReady;
-    LvRsaSig rawScheme;
-    LvRsaSigPkcsV15 pkcs1Scheme;
 
 private:
     bool ensureKey();

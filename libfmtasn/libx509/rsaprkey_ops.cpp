@@ -46,8 +46,10 @@ int RSAPrivateKey::signRsaPkcs(const unsigned char* digest, unsigned int digestL
             return 2;
         if (digestLen != digestLength(hash))
             return 3;
-        pkcs1Scheme.setHashAlgo(hash);
-        return signWith(pkcs1Scheme, digest, digestLen, rbg, out);
+        // Schemes live per call: the key object may be shared between threads.
+        LvRsaSigPkcsV15 scheme;
+        scheme.setHashAlgo(hash);
+        return signWith(scheme, digest, digestLen, rbg, out);
     } catch (const LvRbgCycleException&) {
         return 6;
     } catch (const LvException& e) {
@@ -88,10 +90,11 @@ int RSAPrivateKey::signRsaRaw(const unsigned char* block, unsigned int blockLen,
     try {
         if (!ensureKey())
             return 2;
-        rawScheme.setPrivateKey(&cachedKey);
-        if (blockLen > rawScheme.getMaxSignatureOctets())
+        LvRsaSig scheme;
+        scheme.setPrivateKey(&cachedKey);
+        if (blockLen > scheme.getMaxSignatureOctets())
             return 3;
-        return signWith(rawScheme, block, blockLen, rbg, out);
+        return signWith(scheme, block, blockLen, rbg, out);
     } catch (const LvRbgCycleException&) {
         return 6;
     } catch (const LvException& e) {

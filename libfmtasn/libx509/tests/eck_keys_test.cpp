@@ -4,7 +4,10 @@
 
 #include <openssl/sha.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ZirizException.h"
 #include "asnoids.h"
@@ -254,6 +257,59 @@ TEST_F(EckPrivateKey, SigningResults)
     } catch (const ZirizException& e) {
         EXPECT_NE(std::string(e.what()).find("Assertion digest != NULL failed in libfmtasn/libx509/ecprvkey"),
                   std::string::npos);
+    }
+}
+
+// One private and one public key object, neither used before, serve six
+// threads at once, each with its own generator: every signature made verifies
+// here and with libcrypto, every altered digest fails, whatever the other
+// threads are doing with the same key objects.
+TEST(EckKeysThreads, OneKeyPairSignsAndVerifiesOnManyThreadsAtOnce)
+{
+    Pkey k = genEcKey("P-256", false);
+    ASSERT_TRUE(k);
+    ECPrivateKey prv;
+    const Bytes der = privateDer(k.get());
+    ASSERT_EQ(readAll(prv, der), static_cast<long>(der.size()));
+    ECPublicKey pub;
+    ASNoctstr point;
+    const Bytes pt = pointOf(k.get());
+    ASSERT_GT(point.build(reinterpret_cast<const char*>(pt.data()), pt.size()), 0);
+    ASSERT_TRUE(pub.buildEC(point, &prv.parameters.inner));
+
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 6;
+    struct Made {
+        Bytes digest;
+        Bytes sig;
+    };
+    std::vector<std::vector<Made>> made(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            TestRbg rbg;
+            for (int round = 0; round < kRounds; ++round) {
+                const Bytes digest = sha256("thread " + std::to_string(t) + " round " + std::to_string(round));
+                DSASignature sig;
+                if (prv.createSignature(digest.data(), static_cast<int>(digest.size()), &rbg, sig) != 1) {
+                    ++wrong;
+                    continue;
+                }
+                Bytes other = digest;
+                other[31] ^= 0x80;
+                wrong += pub.verifySignatureDigest(digest.data(), static_cast<int>(digest.size()), sig) != 1;
+                wrong += pub.verifySignatureDigest(other.data(), static_cast<int>(other.size()), sig) != -1;
+                made[static_cast<std::size_t>(t)].push_back({digest, sigDer(sig)});
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (const auto& list : made) {
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(kRounds));
+        for (const Made& m : list)
+            EXPECT_TRUE(osslVerifyDigest(k.get(), m.digest, m.sig));
     }
 }
 
