@@ -8,7 +8,8 @@ the real OCSP and time-stamp responders of the openssl command line per
 request. A request with an absolute URI is a proxy
 request: it needs Basic proxy credentials (407 otherwise) and is then served
 here. Every request is counted per path (/count?p=PATH) and its header fields
-are kept (/headers?p=PATH). Every loop of a peer is bounded in time.
+are kept (/headers?p=PATH), and so is the body of the last POST to a path,
+as hexadecimal text (/body?p=PATH). Every loop of a peer is bounded in time.
 """
 
 import argparse
@@ -26,6 +27,7 @@ LIMIT_SECONDS = 30  # no peer loop runs longer than this
 
 counts = {}
 headers_seen = {}
+bodies_seen = {}
 lock = threading.Lock()
 args = None
 
@@ -104,6 +106,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             counts[path] = counts.get(path, 0) + 1
             headers_seen[path] = str(self.headers)
         body = self.read_body() if self.command == "POST" else b""
+        if self.command == "POST":
+            with lock:
+                bodies_seen[path] = body
         seg = path.strip("/").split("/")
 
         if path == "/count":
@@ -114,6 +119,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with lock:
                 h = headers_seen.get(query.get("p", [""])[0], "")
             self.reply(200, h.encode())
+        elif path == "/body":
+            with lock:
+                b = bodies_seen.get(query.get("p", [""])[0], b"")
+            self.reply(200, b.hex().encode())
         elif path == "/hello":
             self.reply(200, b"hello world")
         elif path == "/echo":

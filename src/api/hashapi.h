@@ -1,0 +1,11 @@
+#pragma once
+// Digests of memory buffers for the interface and the core. The digest
+// numbers are this function's own: 1 SHA-1, 2 MD5, 3 SHA-224, 4 SHA-256,
+// 5 SHA-384, 6 SHA-512, 7 RIPEMD-128, 8 RIPEMD-160, 9 to 12 SHA3-224 to
+// SHA3-512.
+
+// Hashes `length` bytes of `data` into `out`, whose size `*outLength` gives on
+// entry and which receives the digest size. 0 on success; 20 for a null
+// argument, an empty buffer, a size of 0 or less or an unknown digest; 120
+// when `out` is too small; 141 when the crypto library fails.
+extern "C" int mrvHashMem(const void* data, long length, long algorithm, void* out, long* outLength) noexcept;
