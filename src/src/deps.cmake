@@ -19,3 +19,7 @@ set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/src/tests/soap/soap.cmake)
 endif()
+# libcurl carries the e-seal REST and remote-signing JSON clients; their
+# headers name libcurl's types, so the tests see them too.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+target_link_libraries(${target} PUBLIC PkgConfig::CURL)

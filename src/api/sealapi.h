@@ -1,0 +1,23 @@
+#pragma once
+// The electronic-seal operations of the C interface: each reads the remote-seal
+// configuration of the context's profile (service address, key identifier,
+// user) and the seal password (PIN type 64), builds one e-seal client for the
+// call and returns its result. They write nothing into the report and leave
+// the warning mask as it is.
+//
+// Result codes of their own: 20 (bad argument or profile), 21 (foreign
+// handle), 35 (no seal password for the test, time-stamp and certificate),
+// 214 (no service address configured), 216 (no seal password for the seal);
+// the client's codes pass through.
+class PdfSigAppCtx;
+class SignedCertificate;
+struct MRVctx;
+
+// With rememberPin the password stays in the context after this use.
+int mrvTestVardoConnectionAPI(MRVctx* ctx, bool rememberPin) noexcept;
+int mrvTimestampSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFileName) noexcept;
+int mrvGetSealCertificateAPI(MRVctx* ctx, bool rememberPin, SignedCertificate* cert) noexcept;
+// The seal is invisible: a visible seal needs an appearance context, which
+// this build cannot read yet, so a given one is refused with 20.
+int mrvSignSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFileName, const char* signatureFormat,
+                   const char* signatureType, const char* signatureForm, const PdfSigAppCtx* pdfSigAppCtx) noexcept;
