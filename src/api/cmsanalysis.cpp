@@ -11,7 +11,6 @@
 #include "essattr.h"
 #include "seqparts.h"
 #include "x509time.h"
-#include "src/api/MrvApiException.h"
 #include "src/api/mrvctx.h"
 #include "src/api/optapi.h"
 #include "src/api/siginfo.h"
@@ -548,25 +547,6 @@ void SignaturePropertiesPkcs7::insertArchiveTimeStamp(std::shared_ptr<TimeStampT
     ++it;
   m_archiveTimeStamps.insert(it, std::move(token));
 }
-
-void SignaturePropertiesPkcs7::addSignatureTimeStampToken(std::shared_ptr<TimeStampToken> token)
-{
-  if (token)
-    m_signatureTimeStamps.push_back(std::move(token));
-}
-
-void SignaturePropertiesPkcs7::addArchiveTimeStampToken(std::shared_ptr<TimeStampToken> token)
-{
-  if (token)
-    insertArchiveTimeStamp(std::move(token));
-}
-
-// Writing the long, reference and archive forms into the signer belongs to the
-// form writer, which is not part of this build.
-void SignaturePropertiesPkcs7::replaceTimeStampToken(const TimeStampToken*, TimeStampType) { throw MrvApiException(137); }
-void SignaturePropertiesPkcs7::addArchiveForm(MRVctx*) { throw MrvApiException(137); }
-void SignaturePropertiesPkcs7::addRefForm(const ItemsToArchive*) { throw MrvApiException(137); }
-void SignaturePropertiesPkcs7::addLongForm(const ItemsToArchive*) { throw MrvApiException(137); }
 
 // --- option guard ---------------------------------------------------------------------
 

@@ -97,6 +97,9 @@ public:
   }
   void addSignatureTimeStampToken(std::shared_ptr<TimeStampToken> token) override;
   void addArchiveTimeStampToken(std::shared_ptr<TimeStampToken> token) override;
+  // The forms (cmsforms.cpp): references (C), values (X-L) and an archive
+  // time stamp (A) written into the signer's unsigned attributes; references
+  // and values the signer already holds are replaced.
   void addArchiveForm(MRVctx* tsaCtx) override;
   void addRefForm(const ItemsToArchive* items) override;
   void addLongForm(const ItemsToArchive* items) override;
@@ -121,6 +124,19 @@ public:
   const SignedCertificate* findCarriedSignerCertificate() const;
   // The digest list in use: the message context's, else the object's own.
   MessageDigestCtxList* getMessageDigest() const;
+
+  // Counter-signatures (cmscountersign.cpp). Two signers are the same
+  // counter-signer when their encodings without unsigned attributes have the
+  // same SHA-1 digest. The replacements rewrite the counterSignature attribute
+  // of `attrs` that holds the same counter-signer as `csSignerInfo`: with the
+  // stored one extended by `newAttrs` (a nested counter-signer given anew
+  // there replaces the stored one), or with `csSignerInfo` as it is now. A
+  // counterSignature attribute that is not one decodable SignerInfo is an
+  // internal error.
+  static bool hasAttributeTheSameSignerInfo(SignerInfo* a, SignerInfo* b);
+  static void replaceCounterSignature(const ASNsetList<Attribute>& newAttrs, ASNsetList<Attribute>& attrs,
+                                      SignerInfo* csSignerInfo);
+  static void replaceCounterSignature(SignerInfo* csSignerInfo, ASNsetList<Attribute>& attrs);
 
   MsgCtx* m_msgCtx;
   SignedData* m_signedData;
