@@ -1,0 +1,131 @@
+#pragma once
+// ProtectMessagePipe: one streaming CMS layer of a message context. It turns
+// a stream of data chunks into one CMS structure, or a CMS structure back
+// into its content, without holding the whole message; every job is a
+// start, any number of steps (one per chunk) and a finish:
+//  - generate: a SignedData or an EnvelopedData around the data;
+//  - unprotect: a SignedData or an EnvelopedData read, its content handed on
+//    (digested for verification, or decrypted);
+//  - reprocess: an existing SignedData read and written anew with the same
+//    content, the context adding a signature or another addition at the end.
+// In structured mode (`streamMode`) the pipe reads and writes the CMS
+// structure itself, with indefinite lengths; in raw mode it only drives the
+// key manager over the data and the context assembles the structure.
+// Results are API result codes (10 or less is success).
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "Base64.h"
+#include "GenericFile.h"
+#include "LvHash.h"
+#include "continfo/continfo.h"
+#include "envdata.h"
+#include "signeddata.h"
+#include "src/src/msgctx.h"
+
+class SMIMEctx;
+class ASNobject;
+
+// A signature made outside the key manager (an external PDF signature): the
+// pipe never starts the key manager's message context for it.
+constexpr int MSG_EXTERNAL_SIGNATURE = 0x10000;
+
+class ProtectMessagePipe {
+public:
+  ProtectMessagePipe();
+  ~ProtectMessagePipe();
+  ProtectMessagePipe(const ProtectMessagePipe&) = delete;
+  ProtectMessagePipe& operator=(const ProtectMessagePipe&) = delete;
+
+  // --- generate. `structure` is the ContentInfo written (SignedData, or
+  // EnvelopedData with MSG_ENCRYPT); it and `out` are null in raw mode.
+  int startGenerateMsg(SMIMEctx* ctx, int flags, ASNobject* structure, GenericFile* out);
+  int stepGenerateMsg(GenericFile* in, GenericFile* out);
+  int finishGenerateMsg(GenericFile* out);
+  // Forms the context already calls.
+  int startGenerateEnveloped(SMIMEctx* ctx, ContentInfo<EnvelopedData>* target, GenericFile* out)
+  {
+    return startGenerateMsg(ctx, MSG_ENCRYPT, target, out);
+  }
+  int stepGenerateMsg(GenericFile& in, GenericFile* out) { return stepGenerateMsg(&in, out); }
+
+  // --- unprotect: `structure` is the ContentInfo to be read (EnvelopedData
+  // with MSG_DECRYPT, else SignedData); null reads into one of the pipe's
+  // own (see readStructure). Each step reads the chunk from its position to
+  // its end and writes the content it yields to `out`; input after the end
+  // of the structure is ignored.
+  int startUnprotectMsg(SMIMEctx* ctx, int flags, ASNobject* structure);
+  int stepUnprotectMsg(GenericFile* in, GenericFile* out, bool lastChunk);
+  int finishUnprotectMsg(GenericFile* out);
+
+  // --- reprocess: `structure` is the existing ContentInfo<SignedData>,
+  // `rewritten` the new one. A non-zero `restart` marks the first chunk of
+  // a structure.
+  int startReprocessMsg(SMIMEctx* ctx, int flags, ASNobject* structure, ASNobject* rewritten);
+  int stepReprocessMsg(GenericFile* in, GenericFile* out, int restart);
+  int finishReprocessMsg(GenericFile* out);
+
+  // The structure an unprotect or reprocess job reads (the caller's or the
+  // pipe's own); null before a job.
+  ContentInfo<SignedData>* readSignedData() const { return signedIn_; }
+  ContentInfo<EnvelopedData>* readEnvelopedData() const { return envIn_; }
+
+  // The digests of a verification made from a SignedData's digest list
+  // (digest identifiers, sha1WithRSAEncryption for SHA-1, then SHA-1), or
+  // the default list when none of them names a usable digest.
+  static std::vector<LvHashAlgo> verificationDigests(const SignedData& sd);
+  static const std::vector<LvHashAlgo>& defaultDigests();
+
+  SMIMEctx* ctx = nullptr;
+  MsgCtx msgCtx;
+  ASNobject* structure = nullptr;
+  ASNobject* rewritten = nullptr;
+  std::int32_t flags = 0;
+  // Positions of the output when the structure started and after it ended
+  // (0 without output); the context patches the layer in place between them.
+  std::int64_t startPosition = 0;
+  std::int64_t endPosition = 0;
+  EncodeBase64 encoder;
+  // Structured mode; the context copies its own switch before a job starts.
+  bool streamMode = false;
+  bool sessionKeyReady = false;
+  bool digestsReady = false;
+  bool initialAttributesCopied = false;
+  bool structureComplete = false;
+  // The micalg list of the message header read by the context's MIME reader;
+  // reprocessing of a long or archive form digests with it. The context
+  // fills it from the reader's header.
+  std::list<LvHashAlgo> micalgs;
+
+private:
+  enum class Place { None, Wrapped, Raw, Cipher };
+  int writeCms(GenericFile* out, const void* data, std::size_t n);
+  int writeSignedPrefix(GenericFile* out);
+  int writeEnvelopedPrefix(GenericFile* out);
+  int writeRewritten(GenericFile& content, bool final, GenericFile* out);
+  // Reads one chunk of the structure being unprotected or reprocessed into
+  // `content`: the reader's result.
+  long readStructure(GenericFile* in, GenericFile& content);
+  bool readTypeIsRight() const;
+  int initDigests(const std::vector<LvHashAlgo>& list, int row);
+
+  ContentInfo<SignedData>* signedOut_ = nullptr;
+  ContentInfo<EnvelopedData>* envOut_ = nullptr;
+  ContentInfo<SignedData>* signedIn_ = nullptr;
+  ContentInfo<EnvelopedData>* envIn_ = nullptr;
+  ContentInfo<SignedData>* rewrittenOut_ = nullptr;
+  std::unique_ptr<ContentInfo<SignedData>> ownSigned_;
+  std::unique_ptr<ContentInfo<EnvelopedData>> ownEnveloped_;
+  Place place_ = Place::None;
+  bool writing_ = false;
+  bool cmsBase64_ = false;
+  bool prefixWritten_ = false;
+};
+
+// DER identifier and length octets of a primitive OCTET STRING of `n`
+// bytes, into `out` (room for 10 octets; 6 do for any n below 2^32); their
+// number.
+std::size_t smimeOctetHeader(std::size_t n, unsigned char out[10]);
