@@ -116,7 +116,7 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
   msgFlags = flags;
   innerPipe.streamMode = streamMode;
   outerPipe.streamMode = streamMode;
-  headerWriter.reset();
+  headerWriter.clean();
   layerBuffer.free_mem();
   // Enveloped messages are produced streamed only.
   if ((flags & MSG_ENCRYPT) && !streamMode)
@@ -137,17 +137,17 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
       return 20;
     if (!pkcs7Only) {
       if (flags & MSG_ENCRYPT)
-        rc = headerWriter.writeEnvelopedHeader(*out, base64Body);
+        rc = headerWriter.writeEncMIMEHeader(out, base64Body);
       else
-        rc = mimeMultipart ? headerWriter.writeMultipartHeader(*out, hashes)
-                           : headerWriter.writeSignedHeader(*out, base64Body);
+        rc = mimeMultipart ? headerWriter.writeSignMultiPartMIMEHeader(out, {hashes.begin(), hashes.end()})
+                           : headerWriter.writeSignSinglePartMIMEHeader(out, base64Body);
       if (rc > 10)
         return rc;
     }
     if (signedAndEnveloped()) {
       if (!pkcs7Only) {
-        rc = mimeMultipart ? headerWriter.writeMultipartHeader(layerBuffer, hashes)
-                           : headerWriter.writeSignedHeader(layerBuffer, base64Body);
+        rc = mimeMultipart ? headerWriter.writeSignMultiPartMIMEHeader(&layerBuffer, {hashes.begin(), hashes.end()})
+                           : headerWriter.writeSignSinglePartMIMEHeader(&layerBuffer, base64Body);
         if (rc > 10)
           return rc;
       }
@@ -177,18 +177,20 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
   for (;;) {
     std::uint32_t header = 0;
     const bool finished = mrvCtx->secondPass;
-    const bool skipInner = headerWriter.innerHeaderWritten() || pkcs7Only || finished ||
+    const bool skipInner = headerWriter.innerHeaderWritten || pkcs7Only || finished ||
                            (mrvCtx->cfgManager.getIntOpt(20) != 0 && (msgFlags & 3) == MSG_ENCRYPT) ||
                            (mrvCtx->cfgManager.getIntOpt(24) != 0 && (msgFlags & MSG_SIGN));
     if (!skipInner) {
-      header = sizeof chunk;
+      int size = static_cast<int>(sizeof chunk);
+      char* text = reinterpret_cast<char*>(chunk);
       const int rc = mimeAttach
-                         ? headerWriter.writeAttachmentHeader(
-                               chunk, header, base64Body,
+                         ? headerWriter.writeMIMEAttachHeader(
+                               text, size, base64Body,
                                mrvCtx->attachName != nullptr ? mrvCtx->attachName : defaultAttachName)
-                         : headerWriter.writeTextNoteHeader(chunk, header);
+                         : headerWriter.writeMIMENoteHeader(text, size);
       if (rc > 10)
         return rc;
+      header = static_cast<std::uint32_t>(size);
     }
     const std::uint32_t room = sizeof chunk - header;
     std::uint64_t got = 0;
@@ -274,11 +276,11 @@ int SMIMEctx::processMsgFinish(GenericFile* out)
       return 20;
     const bool parts = (msgFlags & MSG_SIGN) && mimeMultipart && !pkcs7Only;
     GenericFile* signedOut = signedAndEnveloped() ? static_cast<GenericFile*>(&layerBuffer) : out;
-    if (parts && (rc = headerWriter.writeSignaturePartHeader(*signedOut, true)) > 10)
+    if (parts && (rc = headerWriter.writeSignMIMESignature(signedOut, true)) > 10)
       return rc;
     if ((rc = innerPipe.finishGenerateMsg(signedOut)) > 10)
       return rc;
-    if (parts && (rc = headerWriter.writeClosingBoundary(*signedOut)) > 10)
+    if (parts && (rc = headerWriter.writeSignMIMEendboundary(signedOut)) > 10)
       return rc;
     if (signedAndEnveloped()) {
       if ((rc = passThroughOuter(out)) > 10)

@@ -4,7 +4,8 @@
 // structures of the message being built, the two streaming layers that encode
 // one CMS layer each, and the writer of the S/MIME headers. The signed layer
 // (signer information, CAdES signed attributes, the signature) is built in
-// smimesign.cpp; the layers and the header writer are in smimepipe.*.
+// smimesign.cpp; the layers and the header writer are in src/mime
+// (protmsgpipe, writesmimeheader).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,9 @@
 #include "signeddata.h"
 #include "src/api/mrvobject.h"
 #include "src/api/smimearchivehash.h"
-#include "src/api/smimepipe.h"
+#include "src/mime/base64lines.h"
+#include "src/mime/protmsgpipe.h"
+#include "src/mime/writesmimeheader.h"
 #include "src/src/msgctx.h"
 #include "x509time.h"
 
@@ -88,6 +91,51 @@ public:
                          bool* malformed = nullptr);
   void finishArchiveHash(const SmimeArchiveHash::State& state);
   static int readAsnObjLen(GenericFile& file, std::int32_t& len) { return SmimeArchiveHash::readAsnObjLen(file, len); }
+
+  // --- counter-signatures (smimecounter.cpp)
+  // Counter-signs the target of counterSigTarget within `signedData`: every
+  // signature of the tree (depth 0), the signer whose SignerInfo digest is
+  // targetDigest (depth 1), or the counter-signature at that depth whose
+  // digest matches and, when targetId is set, whose identifier is targetId
+  // (a signer is "1", "2", ...; its counter-signatures "1.1", "1.2", ...).
+  // A target found nowhere changes nothing and gives 0. With
+  // MSG_ADD_TIME_STAMP each new counter-signature is time-stamped.
+  // 0, 67 no user certificate, 89 unreadable signed output or
+  // counter-signatures nested deeper than 32 levels, 125 no time-stamp
+  // server, or the code of the signing or time-stamp step.
+  int addCounterSignature(SignedData* signedData);
+  // One counter-signature over `signatureValue`, appended to `attributes`
+  // as a counterSignature attribute; the signer's certificate joins the
+  // certificates of the SignedData being counter-signed. Option 7 has its
+  // old value again on every way out.
+  int counterSign(MRVctx* ctx, const std::uint8_t* signatureValue, unsigned length,
+                  ASNsetList<Attribute>& attributes);
+  // SHA-1 of the DER encoding of a SignerInfo: how a counter-signing target
+  // is named.
+  static void signerInfoDigest(const SignerInfo& si, unsigned char out[20]);
+  // One signature time-stamp per response of the time-stamp servers on
+  // `signer`'s signature value (smimetimestamp.cpp).
+  int addTimeStamp(SignerInfo& signer);
+
+  // Time-stamps every signer of `sd`; 125 without a time-stamp server.
+  int addTimeStamps(SignedData* sd);
+
+  // --- re-processing of a signed bare CMS message (smimereprocess.cpp):
+  // the old message streams from the step's input to its output, and the
+  // finish makes the change that the flags ask for: MSG_SIGN a new signer,
+  // MSG_COUNTER_SIGN a counter-signature (counterSigTarget), MSG_ADD_TIME_STAMP
+  // time-stamps on every signer. streamMode and one of these flags are
+  // required (else 20); S/MIME input and the long and archive forms give 113.
+  // 89 for an old message that is not a complete SignedData.
+  int reprocessMsgInit(std::uint32_t flags, GenericFile* out);
+  int reprocessMsgStep(GenericFile* in, GenericFile* out);
+  int reprocessMsgFinish(GenericFile* out);
+  // The digest algorithms (without their parameters) and version of the old
+  // message, before the content passes; its certificates, revocation
+  // information and signers after it. 0.
+  int copyInitialAttributes(SignedData& target, const SignedData& source);
+  int copyFinalAttributes(SignedData& target, const SignedData& source);
+  SignedData& reprocessedData() { return reprocessedContentInfo.content.inner; }
 
   // Writes the certification-path section of the report (smimecrtpath.cpp).
   static void reportCrtPath(MRVctx* ctx, const CertificatePath& path);
@@ -165,6 +213,21 @@ public:
 
 private:
   void reportError(const std::string& text);
+  // Counter-signing helpers (smimecounter.cpp).
+  int counterSignSigner(SignerInfo& si);
+  int counterSignTree(SignerInfo& si, std::int32_t depth);
+  int counterSignTarget(SignerInfo& si, std::int32_t depth, const std::string& id, bool& found);
+  template <class Fn>
+  int forEachCounterSignature(SignerInfo& si, Fn fn);
+  SignedData* counterSignedData_ = nullptr;
+  // Re-processing helpers and state (smimereprocess.cpp).
+  int writeReprocessHead(GenericFile* out, bool withContent);
+  int reprocessContent(MemFile& piece, GenericFile* out);
+  struct ReprocessState {
+    bool headWritten = false;
+    bool contentOpen = false;
+    bool complete = false;
+  } reprocessState_;
   // Feeds what the signed layer wrote into layerBuffer through the enveloped
   // layer, then empties the buffer.
   int passThroughOuter(GenericFile* out);

@@ -169,16 +169,20 @@ int SMIMEctx::newSignerInfo(SignerInfo& si, LvHashAlgo hash, int scheme, const D
   if (commitment < 0 || commitment > 6)
     internalError("commitmentType <= 6");
 
-  // 1. content type
+  // 1. content type; a counter-signature has none, since what it signs is a
+  // signature value and not content.
+  const bool counterSigner = (msgFlags & MSG_COUNTER_SIGN) != 0;
   ASNobjectId contentType;
   const char* type36 = mrvCtx->cfgManager.getStringOpt(36);
-  if (msgFlags & MSG_IS_TIME_STAMP)
+  if (reprocessState_.complete)
+    contentType = signedData().encapContentInfo.contentType;  // a signer joining an existing message
+  else if (msgFlags & MSG_IS_TIME_STAMP)
     contentType = OID_CT_TSTInfo;
   else if (type36 != nullptr && *type36 != '\0')
     contentType.build(type36);
   else
     contentType = OID_PKCS7_DATA;
-  bool ok = addAttribute(si.signedAttrs, OID_PKCS9_CONTENT_TYPE, contentType, true);
+  bool ok = counterSigner || addAttribute(si.signedAttrs, OID_PKCS9_CONTENT_TYPE, contentType, true);
 
   // 2. signing certificate, by the hash
   if (ok && isSha2(hash)) {
@@ -354,9 +358,12 @@ int SMIMEctx::addSignature(SignedData& sd)
 
   rc = createSignature(sd, *si, hash, sigParams);
   if (rc == 0 && (msgFlags & MSG_ADD_TIME_STAMP) && !(msgFlags & MSG_TIME_STAMP_REQ)) {
-    // Time-stamping a new signature is not available in this engine yet.
-    reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
-    rc = 125;
+    if (mrvCtx->profile == nullptr || !mrvCtx->netManager.isAvailable(SU_DAT, nullptr)) {
+      reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+      rc = 125;
+    } else {
+      rc = addTimeStamp(*si);
+    }
   }
   if (rc > 10) {
     if (certAdded)

@@ -8,6 +8,7 @@
 
 #include "asnoids.h"
 #include "smime_testutil.h"
+#include "src/api/protectgf.h"
 
 using namespace smimetest;
 
@@ -172,7 +173,7 @@ TEST_F(SmimeSign, SmimeFormsVerifyWithOpenssl)
     const std::string msg = out.text();
     EXPECT_EQ(0u, msg.find("MIME-Version: 1.0\r\n"));
     if (multipart) {
-      EXPECT_NE(std::string::npos, msg.find("micalg=\"sha-256\""));
+      EXPECT_NE(std::string::npos, msg.find("micalg=sha256;"));
     }
     // Only one inner header although the content came in two steps.
     EXPECT_EQ(msg.find("Content-Type: text/plain"), msg.rfind("Content-Type: text/plain"));
@@ -430,4 +431,45 @@ TEST_F(SmimeSign, EmptyInputAndNoInnerHeader)
                         log))
       << log;
   EXPECT_TRUE(suitetest::readFile<std::string>(scratch.file("got.txt")).empty());
+}
+
+// The whole-stream entry takes its framing from the options: bare CMS
+// (option 7) verifies with openssl cms, multipart/signed (option 10) with
+// openssl smime; arguments it does not serve are refused before anything is
+// written.
+TEST_F(SmimeSign, ProtectMessageGFFollowsTheOptions)
+{
+  const std::string data = content(7000);
+  struct Case {
+    const char* name;
+    int pkcs7Only, multipart;
+    const char* verify;
+  } cases[] = {
+      {"bare CMS", 1, 0, "openssl cms -verify -binary -inform DER -in m.out -out got.txt"},
+      {"multipart/signed", 0, 1, "openssl smime -verify -in m.out -out got.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyCtx k(*material_, "rsa");
+    k.ctx.cfgManager.setIntOpt(7, c.pkcs7Only, true);
+    k.ctx.cfgManager.setIntOpt(8, 0, true);
+    k.ctx.cfgManager.setIntOpt(9, 0, true);
+    k.ctx.cfgManager.setIntOpt(10, c.multipart, true);
+    MemFile in(const_cast<char*>(data.data()), static_cast<long>(data.size()), 0, 0);
+    MemOut out;
+    ASSERT_EQ(0, mrvProtectMessageGF(&k.ctx, nullptr, &in, &out, MSG_SIGN)) << reportOf(k.ctx);
+    save("m.out", out.bytes());
+    std::string log;
+    EXPECT_TRUE(opensslOk(std::string(c.verify) + " -CAfile " + file("ca.crt"), log)) << log;
+    const std::string got = suitetest::readFile<std::string>(scratch.file("got.txt"));
+    EXPECT_NE(std::string::npos, got.find(data.substr(0, 100))) << got.substr(0, 200);
+  }
+  KeyCtx k(*material_, "rsa");
+  MemFile in(const_cast<char*>(data.data()), static_cast<long>(data.size()), 0, 0);
+  MemOut out;
+  EXPECT_EQ(113, mrvProtectMessageGF(&k.ctx, "someone@example.org", &in, &out, MSG_SIGN));
+  EXPECT_EQ(113, mrvProtectMessageGF(&k.ctx, nullptr, &in, &out, MSG_SIGN | MSG_ENCRYPT));
+  EXPECT_EQ(20, mrvProtectMessageGF(&k.ctx, nullptr, &in, &out, MSG_VER_SIGN));
+  EXPECT_EQ(20, mrvProtectMessageGF(&k.ctx, nullptr, nullptr, &out, MSG_SIGN));
+  EXPECT_EQ(0, out.len);
 }

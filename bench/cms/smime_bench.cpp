@@ -1,0 +1,280 @@
+// Message-engine benchmarks over 1 GiB of content, streamed: signing with
+// the content detached and attached (RSA-2048, SHA-256, CAdES attributes)
+// and encrypting for one RSA recipient (AES-256-CBC), through the message
+// context against libcrypto run as `openssl cms -sign|-encrypt -stream
+// -binary` runs it (CMS_STREAM, then i2d_CMS_bio_stream). Both sides read
+// the same generated content in 4096-byte pieces and write into a sink that
+// keeps nothing; rss_mib is the growth of the peak resident set.
+#include <benchmark/benchmark.h>
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "GenericFile.h"
+#include "asnoids.h"
+#include "src/api/mrvctx.h"
+#include "src/api/smimectx.h"
+#include "src/src/tests/certpath_support.h"
+
+namespace {
+
+constexpr std::int64_t kGiB = std::int64_t(1) << 30;
+constexpr std::size_t kPiece = 4096;
+
+unsigned char patternByte(std::uint64_t i) { return static_cast<unsigned char>(i * 7 + (i >> 12)); }
+
+// The content, generated as it is read: `size` bytes, at most 4096 a read.
+class PatternSource : public GenericFile {
+public:
+  explicit PatternSource(std::uint64_t size) : size_(size) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* n = nullptr) override
+  {
+    std::uint64_t k = std::min<std::uint64_t>({count, kPiece, size_ - pos_});
+    auto* p = static_cast<unsigned char*>(buff);
+    for (std::uint64_t i = 0; i < k; ++i)
+      p[i] = patternByte(pos_ + i);
+    pos_ += k;
+    if (n != nullptr)
+      *n = k;
+    return 0;
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t p) override
+  {
+    pos_ = static_cast<std::uint64_t>(p);
+    return 0;
+  }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t length() const override { return static_cast<std::int64_t>(size_); }
+
+private:
+  std::uint64_t size_;
+  std::uint64_t pos_ = 0;
+};
+
+class Sink : public GenericFile {
+public:
+  short read(std::uint64_t, void*, std::uint64_t* n = nullptr) override
+  {
+    if (n != nullptr)
+      *n = 0;
+    return -1;
+  }
+  short write(std::uint64_t count, const void* buff) override
+  {
+    benchmark::DoNotOptimize(buff);
+    written += count;
+    return 0;
+  }
+  short set_pos(std::int64_t) override { return -1; }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(written); }
+  std::int64_t length() const override { return static_cast<std::int64_t>(written); }
+  std::uint64_t written = 0;
+};
+
+// The same content as a libcrypto source BIO, 4096 bytes a read at most.
+struct PatternBio {
+  std::uint64_t size = 0;
+  std::uint64_t pos = 0;
+};
+
+int patternRead(BIO* b, char* out, int len)
+{
+  auto* s = static_cast<PatternBio*>(BIO_get_data(b));
+  const std::uint64_t k = std::min<std::uint64_t>({static_cast<std::uint64_t>(len), kPiece, s->size - s->pos});
+  for (std::uint64_t i = 0; i < k; ++i)
+    out[i] = static_cast<char>(patternByte(s->pos + i));
+  s->pos += k;
+  return static_cast<int>(k);
+}
+
+long patternCtrl(BIO* b, int cmd, long, void*)
+{
+  auto* s = static_cast<PatternBio*>(BIO_get_data(b));
+  switch (cmd) {
+  case BIO_CTRL_EOF: return s->pos >= s->size ? 1 : 0;
+  case BIO_CTRL_FLUSH: return 1;
+  default: return 0;
+  }
+}
+
+BIO* patternBio(PatternBio* state)
+{
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "pattern");
+    BIO_meth_set_read(m, patternRead);
+    BIO_meth_set_ctrl(m, patternCtrl);
+    BIO_meth_set_create(m, [](BIO* b) {
+      BIO_set_init(b, 1);
+      return 1;
+    });
+    return m;
+  }();
+  BIO* b = BIO_new(method);
+  BIO_set_data(b, state);
+  return b;
+}
+
+long rssKiB(const char* field)
+{
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr)
+    return 0;
+  char line[256];
+  long v = 0;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+      v = std::strtol(line + n + 1, nullptr, 10);
+  std::fclose(f);
+  return v;
+}
+
+void resetPeakRss()
+{
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (f != nullptr) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// An RSA-2048 user with a self-signed certificate, in both libraries.
+struct User {
+  User()
+  {
+    key = certpath_test::rsaKey(2048);
+    certpath_test::CertSpec s = certpath_test::plan("Bench Message User", 7, false);
+    s.extra = {{NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment"}};
+    cert = certpath_test::makeCert(s, key, nullptr, nullptr);
+    ours = certpath_test::ours(cert);
+    PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(key.get());
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS8_PRIV_KEY_INFO(p8, &der);
+    pkcs8.assign(der, der + (n > 0 ? n : 0));
+    OPENSSL_free(der);
+    PKCS8_PRIV_KEY_INFO_free(p8);
+  }
+  certpath_test::Key key;
+  certpath_test::Cert cert;
+  std::shared_ptr<SignedCertificate> ours;
+  std::vector<unsigned char> pkcs8;
+};
+
+const User& user()
+{
+  static const User u;
+  return u;
+}
+
+// A core context holding the user's key as a software key.
+std::unique_ptr<MRVctx> context()
+{
+  auto ctx = std::make_unique<MRVctx>();
+  const User& u = user();
+  if (ctx->keyManager.loadSoftwareKey(u.pkcs8.data(), u.pkcs8.size()) != 0)
+    return nullptr;
+  ctx->keyManager.signCert = u.ours;
+  ctx->keyManager.signKeyScheme = KeyManager::getKeyScheme(*u.ours);
+  ctx->cfgManager.setIntOpt(52, 1, true);
+  ctx->cfgManager.setIntOpt(2, 1, true);
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+  if (ctx->cfgManager.getCfgFile().setSymAlgo(ASNobjectId("2.16.840.1.101.3.4.1.42")) != 1)
+    return nullptr;
+  return ctx;
+}
+
+void finish(benchmark::State& state, long baseKiB)
+{
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+  const long grown = rssKiB("VmHWM") - baseKiB;
+  state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
+}
+
+// Ours: one message per iteration through init, step and finish.
+void ours(benchmark::State& state, std::uint32_t flags, bool detached)
+{
+  std::unique_ptr<MRVctx> ctx = context();
+  if (ctx == nullptr) {
+    state.SkipWithError("key set-up failed");
+    return;
+  }
+  resetPeakRss();
+  const long base = rssKiB("VmRSS");
+  for (auto _ : state) {
+    SMIMEctx s(false, &ctx->report);
+    s.mrvCtx = ctx.get();
+    s.streamMode = true;
+    s.pkcs7Only = true;
+    s.detachedContentInfo = detached;
+    if (flags & MSG_ENCRYPT)
+      s.recipients.push_back(user().ours);
+    PatternSource in(static_cast<std::uint64_t>(state.range(0)));
+    Sink out;
+    if (s.processMsgInit(flags, &out) != 0 || s.processMsgStep(&in, &out) != 0 || s.processMsgFinish(&out) != 0) {
+      state.SkipWithError("message failed");
+      return;
+    }
+    ctx->reportMem.free_mem();
+    benchmark::DoNotOptimize(out.written);
+  }
+  finish(state, base);
+}
+
+// libcrypto: CMS_sign or CMS_encrypt with CMS_STREAM, written by
+// i2d_CMS_bio_stream into a null BIO.
+void theirs(benchmark::State& state, bool encrypt, bool detached)
+{
+  const User& u = user();
+  resetPeakRss();
+  const long base = rssKiB("VmRSS");
+  for (auto _ : state) {
+    PatternBio content{static_cast<std::uint64_t>(state.range(0)), 0};
+    BIO* in = patternBio(&content);
+    BIO* out = BIO_new(BIO_s_null());
+    int flags = CMS_STREAM | CMS_BINARY;
+    CMS_ContentInfo* cms = nullptr;
+    if (encrypt) {
+      STACK_OF(X509)* to = sk_X509_new_null();
+      sk_X509_push(to, u.cert.get());
+      cms = CMS_encrypt(to, in, EVP_aes_256_cbc(), flags);
+      sk_X509_free(to);
+    } else {
+      flags |= CMS_CADES | (detached ? CMS_DETACHED : 0);
+      cms = CMS_sign(u.cert.get(), u.key.get(), nullptr, in, flags);
+    }
+    const bool ok = cms != nullptr && i2d_CMS_bio_stream(out, cms, in, flags) == 1;
+    CMS_ContentInfo_free(cms);
+    BIO_free(out);
+    BIO_free(in);
+    if (!ok || content.pos != content.size) {
+      state.SkipWithError("libcrypto failed");
+      return;
+    }
+  }
+  finish(state, base);
+}
+
+void BM_CmsSignDetached_Ours(benchmark::State& state) { ours(state, MSG_SIGN, true); }
+void BM_CmsSignDetached_OpenSSL(benchmark::State& state) { theirs(state, false, true); }
+void BM_CmsSignAttached_Ours(benchmark::State& state) { ours(state, MSG_SIGN, false); }
+void BM_CmsSignAttached_OpenSSL(benchmark::State& state) { theirs(state, false, false); }
+void BM_CmsEncrypt_Ours(benchmark::State& state) { ours(state, MSG_ENCRYPT, false); }
+void BM_CmsEncrypt_OpenSSL(benchmark::State& state) { theirs(state, true, false); }
+
+}  // namespace
+
+BENCHMARK(BM_CmsSignDetached_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsSignDetached_OpenSSL)->Arg(kGiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsSignAttached_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsSignAttached_OpenSSL)->Arg(kGiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsEncrypt_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsEncrypt_OpenSSL)->Arg(kGiB)->Unit(benchmark::kMillisecond);
