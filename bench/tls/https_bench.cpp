@@ -5,6 +5,7 @@
 // The handshake runs once, before the measured loop.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -193,6 +194,14 @@ void httpsGetOurs(benchmark::State& state)
 
 // ---- libssl
 
+// Our socket sends records without waiting on Nagle; the libssl ends do the
+// same, as HTTPS clients commonly set it, so that both runs see one TCP pattern.
+void noDelay(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 SSL_CTX* sslContext(bool server)
 {
     const Identity& id = identity();
@@ -230,6 +239,7 @@ void httpsGetOpenssl(benchmark::State& state)
     const int listener = listenLoopback(port);
     std::thread server([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
+        noDelay(fd);
         SSL* s = SSL_new(sctx);
         SSL_set_fd(s, fd);
         if (SSL_accept(s) == 1) {
@@ -259,6 +269,7 @@ void httpsGetOpenssl(benchmark::State& state)
     SSL* c = SSL_new(cctx);
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     if (ok) {
+        noDelay(fd);
         SSL_set_fd(c, fd);
         SSL_set_tlsext_host_name(c, "localhost");
         SSL_set1_host(c, "localhost");

@@ -19,6 +19,8 @@ const char* const ProxyAuthorization = "Proxy-Authorization";
 const unsigned MaxInterimAnswers = 16;
 // The body limit of a client that was given none.
 const uint32_t DefaultMaxBodySize = 64u * 1024u * 1024u;
+// A POST body up to this size leaves in the same write as the request head.
+const unsigned int CoalescedBodyLimit = 64u * 1024u;
 
 void wipe(std::string& s)
 {
@@ -484,7 +486,19 @@ httpClientRet Http_Client::exchange(Form form, const char* data, int dataLength,
             unsigned int writeBudget = 0;
             if (!budgetMs(0, writeBudget)) return HTTP_CLIENT_TIMEOUT;
             if (deadlineMs != 0) socket->waitTimeout = writeBudget;
-            if (post) {
+            if (post && dataLength > 0 && static_cast<unsigned int>(dataLength) <= CoalescedBodyLimit) {
+                // Head and body in one write: as two, the body would wait behind
+                // the head for the server's (delayed) acknowledgement, and over
+                // TLS they would take two records where one may do.
+                std::string whole;
+                whole.reserve(request.size() + static_cast<size_t>(dataLength));
+                whole.append(request).append(data, static_cast<size_t>(dataLength));
+                struct WipeWhole {
+                    std::string& s;
+                    ~WipeWhole() { wipe(s); }
+                } wipeWhole{whole};
+                connection.writeSocket(whole.data(), static_cast<unsigned int>(whole.size()));
+            } else if (post) {
                 connection.writeSocket(request.data(), static_cast<unsigned int>(request.size()));
                 if (dataLength > 0) connection.writeSocket(data, static_cast<unsigned int>(dataLength));
             } else {

@@ -6,7 +6,11 @@ void InputBuffer::add(const unsigned char* bytes, std::size_t n) {
     if (n == 0) return;
     reorganize(n);
     ensure(n);
-    data.insert(data.end(), bytes, bytes + n);
+    // Room without a zero-fill, then one block copy: a range insert of bytes
+    // would construct them one by one through the allocator.
+    const std::size_t at = data.size();
+    data.insert(data.end(), UnsetBytes(0), UnsetBytes(n));
+    std::memcpy(data.data() + at, bytes, n);
 }
 
 void InputBuffer::add(const OutputBuffer& other) {

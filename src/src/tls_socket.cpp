@@ -4,6 +4,9 @@
 // connect the bytes pass unchanged, for the HTTP CONNECT exchange.
 #include "tls_socket.h"
 
+#include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <string.h>
 #include <sys/socket.h>
 
@@ -15,6 +18,7 @@
 #include "Logger.h"
 #include "src/api/ctxapi.h"
 #include "src/api/errtextapi.h"
+#include "tlsapi_stream.h"
 #include "tlsctx.h"
 
 using namespace TLSAPI;
@@ -24,6 +28,14 @@ namespace ZUDAVARUVO {
 namespace {
 
 constexpr unsigned int kReceiveArea = 24576;
+// Plaintext protected and sent at once by write: four full records, so that
+// a large write goes out in few system calls while the socket holds no more
+// than these records of it.
+constexpr unsigned int kWriteSlice = 4 * 16384;
+// Passes a read makes, once it has data for the caller, on bytes that are
+// already waiting: the caller's buffer is filled without blocking, and a peer
+// that sends only records without application data cannot keep it.
+constexpr int kReadAheadPasses = 16;
 
 struct AlertName {
     int description;
@@ -110,30 +122,6 @@ std::string unprotectTrace(const char* where, int status, int hs, long outLen, l
       << ", tlsOutLen : " << outLen << ", appOutLen : " << appLen;
     return s.str();
 }
-
-// The engine's output buffers of one pass, released on every exit.
-struct EngineOutput {
-    unsigned char* toSend = nullptr;
-    long toSendLength = 0;
-    unsigned char* appData = nullptr;
-    long appDataLength = 0;
-    ~EngineOutput() { clear(); }
-    void clear()
-    {
-        tlsFreeBuffer(toSend, toSendLength);
-        tlsFreeBuffer(appData, appDataLength);
-        toSend = appData = nullptr;
-        toSendLength = appDataLength = 0;
-    }
-};
-
-// The receive area of one pass, zeroed again when the pass ends: it held
-// decrypted-to-be records.
-struct ReceiveArea {
-    unsigned char bytes[kReceiveArea];
-    ReceiveArea() { std::memset(bytes, 0, sizeof bytes); }
-    ~ReceiveArea() { explicit_bzero(bytes, sizeof bytes); }
-};
 
 Tls_Socket_Factory::CloneContext& defaultClone()
 {
@@ -434,6 +422,7 @@ Tls_Socket::Tls_Socket(Tls_Socket_Factory* f, int descriptor)
         release();
         throw;
     }
+    setNoDelay();
 }
 
 Tls_Socket::~Tls_Socket() { release(); }
@@ -449,9 +438,19 @@ void Tls_Socket::release() noexcept
         }
     }
     ctx = nullptr;
-    if (!buffer.empty())
-        explicit_bzero(buffer.data(), buffer.size());
-    buffer.clear();
+    dropBuffered();
+    wipeBuffer(appData);
+}
+
+// Records leave whole, a write's worth at a time: holding a short segment
+// back until the peer acknowledges the last one (Nagle) only adds a round
+// trip, or the peer's delayed acknowledgement, to every exchange.
+void Tls_Socket::setNoDelay() noexcept
+{
+    if (fd < 0)
+        return;
+    const int on = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void Tls_Socket::THROW_TLS_EXCEPTION(const char* what, TLSStatus status)
@@ -470,17 +469,18 @@ void Tls_Socket::connect(const char* host, int port)
         THROW_TLS_EXCEPTION("tlsSetServerNameIndication.", rc);
     if (!factory->noResumption)
         resumeSession(host);
-    if (!proxy)
+    if (!proxy) {
         Abs_Socket::connect(host, port);
+        setNoDelay();
+    }
     proxy = false;
-    if (!buffer.empty())
-        explicit_bzero(buffer.data(), buffer.size());
-    buffer.clear();
+    dropBuffered();
 }
 
 void Tls_Socket::connectProxy(const char* host, int port)
 {
     Abs_Socket::connect(host, port);
+    setNoDelay();
     proxy = true;
 }
 
@@ -492,17 +492,26 @@ void Tls_Socket::handshake()
         doClientHandshake();
 }
 
+// The area holds records as they came off the wire (or, in proxy mode, the
+// proxy's plain answer), never decrypted data, so it is neither cleared
+// before a read nor wiped after one.
+int Tls_Socket::readArea()
+{
+    if (area.size() != kReceiveArea)
+        area.resize(kReceiveArea);
+    return Abs_Socket::read(area.data(), kReceiveArea);
+}
+
 void Tls_Socket::doClientHandshake()
 {
-    ReceiveArea area;
     long inLen = 0;
     for (;;) {
-        EngineOutput out;
         TLSHandshakeStatus hs = HAND_NOT_FINISH;
-        const int status = tlsUnprotect(session, area.bytes, &inLen, &out.toSend, &out.toSendLength, &out.appData,
-                                        &out.appDataLength, &hs);
-        trace(unprotectTrace("Tls_Socket::doClientHandshake.", status, hs, out.toSendLength, out.appDataLength));
+        const int status = tlsUnprotectInto(session, area.data(), &inLen, engineOut, appData, &hs);
+        trace(unprotectTrace("Tls_Socket::doClientHandshake.", status, hs, static_cast<long>(engineOut.size()),
+                             static_cast<long>(appData.size())));
         if (status == TLS_ALERT_SENT || status == TLS_ALERT_RECEIVED) {
+            wipeBuffer(appData);
             int level = 0, description = 0;
             tlsGetAlert(session, &level, &description);
             std::ostringstream line;
@@ -511,24 +520,23 @@ void Tls_Socket::doClientHandshake()
                  << " podczas uzgadniania połączenia TLS (" << level << ":" << description << ")"
                  << " - " << getAlertText(level, description);
             logError(line.str());
-            if (status == TLS_ALERT_SENT && out.toSendLength > 0)
-                Abs_Socket::write(out.toSend, static_cast<unsigned int>(out.toSendLength));
+            if (status == TLS_ALERT_SENT && !engineOut.empty())
+                Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
             THROW_TLS_EXCEPTION("handshake.", status);
         }
         if (status == TLS_OK_NEW_RESUME_PARAMS)
             copySession();
         else if (status != TLS_OK && status != TLS_MORE_INPUT)
             THROW_TLS_EXCEPTION("handshake.", status);
-        if (out.toSendLength > 0)
-            Abs_Socket::write(out.toSend, static_cast<unsigned int>(out.toSendLength));
+        if (!engineOut.empty())
+            Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
         if (hs != HAND_NOT_FINISH) {
-            if (!buffer.empty())
-                explicit_bzero(buffer.data(), buffer.size());
-            buffer.assign(out.appData, out.appData + out.appDataLength);
+            dropBuffered();
+            keep(appData.data.data(), appData.size());
+            wipeBuffer(appData);
             break;
         }
-        explicit_bzero(area.bytes, sizeof area.bytes);
-        const int n = Abs_Socket::read(area.bytes, kReceiveArea);
+        const int n = readArea();
         if (n == -2)
             throw abs_tls_exception("doClientHandshake. Timeout podczas odczytu danych z sieci.");
         if (n < 0)
@@ -543,10 +551,8 @@ void Tls_Socket::doClientHandshake()
 
 void Tls_Socket::doServerHandshake()
 {
-    ReceiveArea area;
     for (;;) {
-        explicit_bzero(area.bytes, sizeof area.bytes);
-        const int n = Abs_Socket::read(area.bytes, kReceiveArea);
+        const int n = readArea();
         if (n == -2)
             throw abs_tls_exception("doServerHandshake. Timeout podczas odczytu danych z sieci.");
         if (n < 0)
@@ -554,15 +560,15 @@ void Tls_Socket::doServerHandshake()
         if (n == 0)
             throw abs_tls_exception("doServerHandshake. Serwer zamknął połączenie.");
         long inLen = n;
-        EngineOutput out;
         TLSHandshakeStatus hs = HAND_NOT_FINISH;
-        const int status = tlsUnprotect(session, area.bytes, &inLen, &out.toSend, &out.toSendLength, &out.appData,
-                                        &out.appDataLength, &hs);
+        const int status = tlsUnprotectInto(session, area.data(), &inLen, engineOut, appData, &hs);
+        if (status != TLS_OK && status != TLS_MORE_INPUT)
+            wipeBuffer(appData);
         if (status == TLS_BAD_ARGUMENT)
             THROW_TLS_EXCEPTION("Niepoprawny parametr: ", status);
         if (status == TLS_ALERT_SENT) {
-            if (out.toSendLength > 0)
-                Abs_Socket::write(out.toSend, static_cast<unsigned int>(out.toSendLength));
+            if (!engineOut.empty())
+                Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
             THROW_TLS_EXCEPTION("tlsUnprotect", status);
         }
         if (status == TLS_ALERT_RECEIVED)
@@ -571,17 +577,29 @@ void Tls_Socket::doServerHandshake()
             throw std::runtime_error("tlsUnprotect: Internal error: " + internalErrorText(ctx, session));
         if (status > TLS_MORE_INPUT)
             THROW_TLS_EXCEPTION("tlsUnprotect", status);
-        if (out.toSendLength > 0)
-            Abs_Socket::write(out.toSend, static_cast<unsigned int>(out.toSendLength));
+        if (!engineOut.empty())
+            Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
         if (hs != HAND_NOT_FINISH) {
-            buffer.insert(buffer.end(), out.appData, out.appData + out.appDataLength);
+            keep(appData.data.data(), appData.size());
+            wipeBuffer(appData);
             return;
         }
+        wipeBuffer(appData);
+    }
+}
+
+void Tls_Socket::raisePending()
+{
+    if (pendingFailure) {
+        std::exception_ptr failure = pendingFailure;
+        pendingFailure = nullptr;
+        std::rethrow_exception(failure);
     }
 }
 
 void Tls_Socket::write(const unsigned char* data, unsigned int len)
 {
+    raisePending();
     if (proxy) {
         Abs_Socket::write(data, len);
         return;
@@ -590,21 +608,44 @@ void Tls_Socket::write(const unsigned char* data, unsigned int len)
         handshake();
         needHandshake = false;
     }
-    if (len == 0)
-        return;
-    unsigned char* out = nullptr;
-    long outLen = 0;
-    const int rc = tlsProtect(session, data, static_cast<long>(len), &out, &outLen);
-    if (rc != 0)
-        THROW_TLS_EXCEPTION("tlsProtect.", rc);
-    try {
-        if (outLen > 0)
-            Abs_Socket::write(out, static_cast<unsigned int>(outLen));
-    } catch (...) {
-        tlsFreeBuffer(out, outLen);
-        throw;
+    // Protected a slice at a time into the socket's own buffer, which holds
+    // only records (no plaintext) and keeps its storage for the next write.
+    for (unsigned int off = 0; off < len;) {
+        const unsigned int n = std::min(len - off, kWriteSlice);
+        records.data.clear();
+        const int rc = tlsProtectAppend(session, data + off, static_cast<long>(n), records);
+        if (rc != 0)
+            THROW_TLS_EXCEPTION("tlsProtect.", rc);
+        if (!records.empty())
+            Abs_Socket::write(records.data.data(), static_cast<unsigned int>(records.size()));
+        off += n;
     }
-    tlsFreeBuffer(out, outLen);
+}
+
+void Tls_Socket::keep(const unsigned char* data, std::size_t n)
+{
+    if (n == 0)
+        return;
+    if (bufferPos == buffer.size())
+        dropBuffered();
+    const std::size_t need = buffer.size() + n;
+    if (need > buffer.capacity()) {
+        // Grown into new storage, so that the old one is wiped, not left behind.
+        std::vector<unsigned char> grown;
+        grown.reserve(std::max(need, buffer.capacity() * 2));
+        grown.insert(grown.end(), buffer.begin() + static_cast<std::ptrdiff_t>(bufferPos), buffer.end());
+        dropBuffered();
+        buffer.swap(grown);
+    }
+    buffer.insert(buffer.end(), data, data + n);
+}
+
+void Tls_Socket::dropBuffered() noexcept
+{
+    if (!buffer.empty())
+        explicit_bzero(buffer.data(), buffer.size());
+    buffer.clear();
+    bufferPos = 0;
 }
 
 int Tls_Socket::deliver(const unsigned char* data, std::size_t n, unsigned char* buf, unsigned int len)
@@ -612,118 +653,140 @@ int Tls_Socket::deliver(const unsigned char* data, std::size_t n, unsigned char*
     const std::size_t copied = std::min<std::size_t>(n, len);
     if (copied > 0)
         std::memcpy(buf, data, copied);
-    if (copied < n) {
-        // Grown into new storage, so that the old one is wiped, not left behind.
-        std::vector<unsigned char> grown;
-        grown.reserve(buffer.size() + (n - copied));
-        grown.insert(grown.end(), buffer.begin(), buffer.end());
-        grown.insert(grown.end(), data + copied, data + n);
-        if (!buffer.empty())
-            explicit_bzero(buffer.data(), buffer.size());
-        buffer.swap(grown);
-    }
+    keep(data + copied, n - copied);
     return static_cast<int>(copied);
 }
 
 int Tls_Socket::deliverBuffered(unsigned char* buf, unsigned int len)
 {
-    const std::size_t copied = std::min<std::size_t>(buffer.size(), len);
-    std::memcpy(buf, buffer.data(), copied);
-    explicit_bzero(buffer.data(), copied);
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(copied));
+    const std::size_t copied = std::min<std::size_t>(buffered(), len);
+    std::memcpy(buf, buffer.data() + bufferPos, copied);
+    explicit_bzero(buffer.data() + bufferPos, copied);
+    bufferPos += copied;
+    if (bufferPos == buffer.size()) {
+        buffer.clear();
+        bufferPos = 0;
+    }
     return static_cast<int>(copied);
+}
+
+int Tls_Socket::readPass(int e, unsigned char* buf, unsigned int len)
+{
+    long inLen = e;
+    TLSHandshakeStatus hs = HAND_NOT_FINISH;
+    const int status = tlsUnprotectInto(session, area.data(), &inLen, engineOut, appData, &hs);
+    trace(unprotectTrace("Tls_Socket::read.", status, hs, static_cast<long>(engineOut.size()),
+                         static_cast<long>(appData.size())));
+    // Wiped on every exit: the pass's decrypted data go to buf or buffer.
+    struct WipeApp {
+        TLSAPI::OutputBuffer& b;
+        ~WipeApp() { wipeBuffer(b); }
+    } wipeApp{appData};
+    if (!engineOut.empty())
+        Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
+    if (status == TLS_OK || status == TLS_MORE_INPUT || status == TLS_OK_NEW_RESUME_PARAMS) {
+        if (hs == HAND_NOT_FINISH)
+            needHandshake = true;
+        if (status == TLS_OK_NEW_RESUME_PARAMS)
+            copySession();
+        if (!appData.empty())
+            return deliver(appData.data.data(), appData.size(), buf, len);
+        return -1;
+    }
+    if (status == TLS_BAD_ARGUMENT)
+        THROW_TLS_EXCEPTION("tlsUnprotect.", status);
+    if (status == TLS_ALERT_SENT || status == TLS_ALERT_RECEIVED) {
+        int level = 0, description = 0;
+        tlsGetAlert(session, &level, &description);
+        if (status == TLS_ALERT_RECEIVED && description == 0) {
+            logInfo("Tls_Socket::read. Serwer poprawnie zamknął połączenie TLS");
+            closed = true;
+            // A ticket that came in the same input as the close_notify.
+            if (side == Tls_Socket_Factory::TLS_SIDE_CLIENT && tlsTakeResumeUpdate(session))
+                copySession();
+            return deliver(appData.data.data(), appData.size(), buf, len);
+        }
+        std::ostringstream line;
+        line << "Tls_Socket::read. " << (status == TLS_ALERT_SENT ? "Błąd klienta" : "Błąd serwera")
+             << " podczas uzgadniania połączenia TLS (" << level << ":" << description << ")"
+             << " - " << getAlertText(level, description);
+        logError(line.str());
+        THROW_TLS_EXCEPTION("tlsUnprotect.", status);
+    }
+    if (status == TLS_INTERNAL_ERROR)
+        throw abs_tls_exception("tlsUnprotect. Internal error: " + internalErrorText(ctx, session));
+    throw abs_tls_exception("Nieznany błąd w funkcji tlsUnprotect");
 }
 
 int Tls_Socket::read(unsigned char* buf, unsigned int len)
 {
     if (traceOn()) {
         std::ostringstream s;
-        s << "Tls_Socket::read. outLen: " << len << ", buffer.size: " << buffer.size()
+        s << "Tls_Socket::read. outLen: " << len << ", buffer.size: " << buffered()
           << ", needHandshake: " << (needHandshake ? 1 : 0) << " proxy: " << (proxy ? 1 : 0);
         trace(s.str());
     }
-    if (!buffer.empty())
+    if (buffered() > 0)
         return deliverBuffered(buf, len);
+    raisePending();
+    if (pendingRead != 0) {
+        const int r = pendingRead;
+        pendingRead = 0;
+        return r;
+    }
     if (closed)
         return 0;
     for (;;) {
         if (!proxy && needHandshake) {
             handshake();
             needHandshake = false;
-            if (!buffer.empty())
+            if (buffered() > 0)
                 return deliverBuffered(buf, len);
         }
-        ReceiveArea area;
-        const int e = Abs_Socket::read(area.bytes, kReceiveArea);
+        const int e = readArea();
         trace("Tls_Socket::read. raw socket read len: " + std::to_string(e));
-        if (e < 1) {
-            if (e == 0 && !proxy)
-                storeSessionQuietly();
+        if (e < 1)
             return e;
-        }
         if (proxy)
-            return deliver(area.bytes, static_cast<std::size_t>(e), buf, len);
-        long inLen = e;
-        EngineOutput out;
-        TLSHandshakeStatus hs = HAND_NOT_FINISH;
-        const int status = tlsUnprotect(session, area.bytes, &inLen, &out.toSend, &out.toSendLength, &out.appData,
-                                        &out.appDataLength, &hs);
-        trace(unprotectTrace("Tls_Socket::read.", status, hs, out.toSendLength, out.appDataLength));
-        if (out.toSendLength > 0)
-            Abs_Socket::write(out.toSend, static_cast<unsigned int>(out.toSendLength));
-        if (status == TLS_OK || status == TLS_MORE_INPUT || status == TLS_OK_NEW_RESUME_PARAMS) {
-            if (hs == HAND_NOT_FINISH)
-                needHandshake = true;
-            if (status == TLS_OK_NEW_RESUME_PARAMS)
-                copySession();
-            if (out.appDataLength > 0)
-                return deliver(out.appData, static_cast<std::size_t>(out.appDataLength), buf, len);
+            return deliver(area.data(), static_cast<std::size_t>(e), buf, len);
+        int got = readPass(e, buf, len);
+        if (got < 0)
             continue;
-        }
-        if (status == TLS_BAD_ARGUMENT)
-            THROW_TLS_EXCEPTION("tlsUnprotect.", status);
-        if (status == TLS_ALERT_SENT || status == TLS_ALERT_RECEIVED) {
-            int level = 0, description = 0;
-            tlsGetAlert(session, &level, &description);
-            if (status == TLS_ALERT_RECEIVED && description == 0) {
-                logInfo("Tls_Socket::read. Serwer poprawnie zamknął połączenie TLS");
-                closed = true;
-                storeSessionQuietly();
-                if (out.appDataLength > 0)
-                    return deliver(out.appData, static_cast<std::size_t>(out.appDataLength), buf, len);
-                return 0;
+        // Records that are already waiting fill the rest of the caller's
+        // buffer: one read takes several records, not one per call. What goes
+        // wrong now is raised by the next call, after these data.
+        for (int pass = 0; pass < kReadAheadPasses && !closed && !needHandshake && buffered() == 0 &&
+                           static_cast<unsigned int>(got) < len;
+             ++pass) {
+            const ssize_t more = ::recv(fd, area.data(), area.size(), MSG_DONTWAIT);
+            if (more == 0)
+                break;  // the next read sees the end of the stream again
+            if (more < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    lastError = errno;
+                    pendingRead = -1;
+                }
+                break;
             }
-            std::ostringstream line;
-            line << "Tls_Socket::read. " << (status == TLS_ALERT_SENT ? "Błąd klienta" : "Błąd serwera")
-                 << " podczas uzgadniania połączenia TLS (" << level << ":" << description << ")"
-                 << " - " << getAlertText(level, description);
-            logError(line.str());
-            THROW_TLS_EXCEPTION("tlsUnprotect.", status);
+            trace("Tls_Socket::read. raw socket read len: " + std::to_string(more));
+            try {
+                const int n = readPass(static_cast<int>(more), buf + got, len - static_cast<unsigned int>(got));
+                if (n > 0)
+                    got += n;
+            } catch (...) {
+                pendingFailure = std::current_exception();
+                break;
+            }
         }
-        if (status == TLS_INTERNAL_ERROR)
-            throw abs_tls_exception("tlsUnprotect. Internal error: " + internalErrorText(ctx, session));
-        throw abs_tls_exception("Nieznany błąd w funkcji tlsUnprotect");
+        return got;
     }
 }
 
 WaitStatus Tls_Socket::wait(bool forRead, unsigned int milliseconds)
 {
-    if (forRead && (!buffer.empty() || closed))
+    if (forRead && (buffered() > 0 || closed || pendingFailure || pendingRead != 0))
         return WaitReadable;
     return waitWithPoll(forRead, milliseconds);
-}
-
-// Tickets that came in the same read as a partial record never surface as
-// status 10, so the session is stored once more when the stream ends. A
-// failure here only costs the next connection its resumption.
-void Tls_Socket::storeSessionQuietly() noexcept
-{
-    if (side != Tls_Socket_Factory::TLS_SIDE_CLIENT || needHandshake)
-        return;
-    try {
-        copySession();
-    } catch (...) {
-    }
 }
 
 void Tls_Socket::copySession()

@@ -6,6 +6,7 @@
 // run over TLS unchanged. Every failure is an exception: abs_tls_exception,
 // or the plain socket's abs_socket_exception unchanged.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "libut/zudavaruvo/Abs_Socket.h"
+#include "outputbuffer.h"
 #include "tlsapi.h"
 
 struct MRVctx;
@@ -126,9 +128,15 @@ public:
     void resumeSession(const char* name);
     [[noreturn]] void THROW_TLS_EXCEPTION(const char* what, TLSAPI::TLSStatus status);
 
+    // Decrypted bytes not yet handed to the caller.
+    std::size_t buffered() const { return buffer.size() - bufferPos; }
+
     MRVctx* ctx = nullptr;          // owned clone
     TLSSession* session = nullptr;  // owned
+    // Decrypted data that arrived but has not been handed to the caller yet:
+    // the bytes from bufferPos on.
     std::vector<unsigned char> buffer;
+    std::size_t bufferPos = 0;
     Tls_Socket_Factory* factory;    // not owned
     bool needHandshake = true;
     bool closed = false;
@@ -139,11 +147,31 @@ private:
     void doClientHandshake();
     void doServerHandshake();
     void handshake();
-    // Copies up to `len` bytes of `data` to `buf`, appends the rest to buffer.
+    // One TCP read into the receive area.
+    int readArea();
+    // Up to `len` bytes of `data` to `buf`, the rest kept in `buffer`.
     int deliver(const unsigned char* data, std::size_t n, unsigned char* buf, unsigned int len);
     int deliverBuffered(unsigned char* buf, unsigned int len);
+    void keep(const unsigned char* data, std::size_t n);
+    void dropBuffered() noexcept;
+    // One tlsUnprotect pass of read on `n` received bytes: bytes delivered
+    // to `buf`, or -1 when the pass brought no application data.
+    int readPass(int n, unsigned char* buf, unsigned int len);
+    void raisePending();
+    void setNoDelay() noexcept;
     void release() noexcept;
-    void storeSessionQuietly() noexcept;
+
+    // The receive area, the engine's output of a pass and the records of a
+    // write, kept for the socket's life: they carry records off and onto the
+    // wire. appData holds decrypted data and is wiped after every pass.
+    std::vector<unsigned char> area;
+    TLSAPI::OutputBuffer engineOut;
+    TLSAPI::OutputBuffer appData;
+    TLSAPI::OutputBuffer records;
+    // A failure met while reading on after data had been delivered: raised by
+    // the next call, once those data have reached the caller.
+    std::exception_ptr pendingFailure;
+    int pendingRead = 0;
 };
 
 Tls_Socket_Factory* createTlsSocketFactory(MRVctx* ctx, Tls_Socket_Factory::TlsSide side,

@@ -3,6 +3,7 @@
 // one place where exceptions become statuses (7 for the stack's own, 8 for any
 // other), so that nothing crosses into the caller.
 #include "tlsapi.h"
+#include "tlsapi_stream.h"
 
 #include <string.h>
 
@@ -305,10 +306,16 @@ extern "C" int tlsProtect(TLSSession* session, const unsigned char* data, long l
     });
 }
 
-int tlsUnprotectInt(TLSSession* session, const unsigned char* data, long* length, unsigned char** toSend,
-                    long* toSendLength, unsigned char** appData, long* appDataLength, TLSHandshakeStatus* status)
+namespace {
+
+// The engine's input step into `out` and `app`, with the result tlsUnprotect
+// gives. `handOut` is set when the outputs are to be handed to the caller
+// (results 0, 1, 3, 4 and 10).
+int unprotectStep(TLSSession* session, const unsigned char* data, long* length, OutputBuffer& out,
+                  OutputBuffer& app, TLSHandshakeStatus* status, bool& handOut)
 {
-    OutputBuffer out, app;
+    handOut = false;
+    const long given = *length;
     int rc = session->unprotect(data, length, out, app);
     *status = session->getHandshakeStatus();
     if (rc == TLS_INTERNAL_ERROR)
@@ -316,6 +323,30 @@ int tlsUnprotectInt(TLSSession* session, const unsigned char* data, long* length
     if (*status == HAND_NOT_FINISH && session->ctx != nullptr && session->updateMorvelanDB() != 0)
         return TLS_INTERNAL_ERROR;
     if (rc == TLS_BAD_ARGUMENT || rc > TLS_ALERT_RECEIVED)
+        return rc;
+    handOut = true;
+    // A ticket is reported by the call that completed it, also when the same
+    // input ended in part of a further record: reported later, it could be
+    // overtaken by the peer's close_notify and never be stored. The partial
+    // record stays buffered; the length comes back as given, as after any
+    // success.
+    if ((rc == TLS_OK || rc == TLS_MORE_INPUT) && session->resumptionUpdated) {
+        session->resumptionUpdated = false;
+        *length = given;
+        rc = TLS_OK_NEW_RESUME_PARAMS;
+    }
+    return rc;
+}
+
+}  // namespace
+
+int tlsUnprotectInt(TLSSession* session, const unsigned char* data, long* length, unsigned char** toSend,
+                    long* toSendLength, unsigned char** appData, long* appDataLength, TLSHandshakeStatus* status)
+{
+    OutputBuffer out, app;
+    bool handOut = false;
+    const int rc = unprotectStep(session, data, length, out, app, status, handOut);
+    if (!handOut)
         return rc;
     // Both arrays are made before either is handed out, so that a failed
     // allocation leaves no output set.
@@ -330,10 +361,6 @@ int tlsUnprotectInt(TLSSession* session, const unsigned char* data, long* length
     *appDataLength = static_cast<long>(app.size());
     if (b)
         *appData = b.release();
-    if (rc == TLS_OK && session->resumptionUpdated) {
-        session->resumptionUpdated = false;
-        rc = TLS_OK_NEW_RESUME_PARAMS;
-    }
     return rc;
 }
 
@@ -349,6 +376,52 @@ extern "C" int tlsUnprotect(TLSSession* session, const unsigned char* data, long
         resetCore(session->ctx);
         return tlsUnprotectInt(session, data, length, toSend, toSendLength, appData, appDataLength, status);
     });
+}
+
+// ---------------------------------------------------------------- reused buffers
+
+int tlsProtectAppend(TLSSession* session, const unsigned char* data, long length, OutputBuffer& records)
+{
+    if (session == nullptr || data == nullptr || length < 1)
+        return TLS_BAD_ARGUMENT;
+    return guarded(&session->errorText, [&] {
+        resetCore(session->ctx);
+        const std::size_t before = records.size();
+        const int rc = session->protect(data, length, records);
+        if (rc != 0)
+            records.data.resize(before);
+        return rc;
+    });
+}
+
+int tlsUnprotectInto(TLSSession* session, const unsigned char* data, long* length, OutputBuffer& toSend,
+                     OutputBuffer& appData, TLSHandshakeStatus* status)
+{
+    if (session == nullptr || length == nullptr || status == nullptr || *length < 0 ||
+        (data == nullptr && *length != 0))
+        return TLS_BAD_ARGUMENT;
+    toSend.data.clear();
+    wipeBuffer(appData);
+    return guarded(&session->errorText, [&] {
+        resetCore(session->ctx);
+        bool handOut = false;
+        return unprotectStep(session, data, length, toSend, appData, status, handOut);
+    });
+}
+
+void wipeBuffer(OutputBuffer& buffer) noexcept
+{
+    if (!buffer.data.empty())
+        explicit_bzero(buffer.data.data(), buffer.data.size());
+    buffer.data.clear();
+}
+
+bool tlsTakeResumeUpdate(TLSSession* session) noexcept
+{
+    if (session == nullptr || !session->resumptionUpdated)
+        return false;
+    session->resumptionUpdated = false;
+    return true;
 }
 
 extern "C" int tlsGetMessage(TLSSession* session, TLSMessageType type, unsigned char** records, long* recordsLength)

@@ -131,6 +131,20 @@ void TLSConnection::deinit()
     wipe(peerVerifyData);
 }
 
+void TLSConnection::recycleFragment(TLSRecord* record)
+{
+    // A decrypted fragment's storage goes back, wiped, to the suite that
+    // decrypts the next record: a new record would otherwise take fresh
+    // storage for every record (and wipe and free it again).
+    if (!record->wasProtected || readSuite == nullptr) return;
+    OutputBuffer& scratch = readSuite->recordScratch[1];
+    if (record->fragment.data.capacity() <= scratch.data.capacity()) return;
+    if (!record->fragment.data.empty())
+        explicit_bzero(record->fragment.data.data(), record->fragment.data.size());
+    record->fragment.data.clear();
+    scratch.data.swap(record->fragment.data);
+}
+
 void TLSConnection::eraseCompleteRecord(TLSRecord* record)
 {
     const auto it = std::find(records.begin(), records.end(), record);
@@ -198,6 +212,7 @@ int TLSConnection::processData(const unsigned char* data, long* length, OutputBu
         switch (st) {
         case IO_OK:
             result = processRecord(record, toSend, appData);
+            recycleFragment(record);
             eraseCompleteRecord(record);
             if (result > 1) return result;
             break;
@@ -359,10 +374,9 @@ int TLSConnection::protect(const unsigned char* data, long length, OutputBuffer&
     if (currentStep != HS_CONNECTED || !established) return 2;
     if (length < 0 || (length > 0 && !data)) return 2;
     alertAvailable = false;
-    OutputBuffer plain;
-    plain.write_fragment(data, static_cast<std::size_t>(length));
-    const IOStatus st =
-        TLSRecord::WriteTLSRecords(writeSequenceNumber, version(), writeSuite, CT_APPLICATION_DATA, plain, out);
+    // The records are sealed straight from the caller's bytes.
+    const IOStatus st = TLSRecord::WriteTLSRecords(writeSequenceNumber, version(), writeSuite, CT_APPLICATION_DATA,
+                                                   data, static_cast<std::size_t>(length), out);
     if (st != IO_OK) {
         errorText = "TLSConnection::protect. TLSRecord::WriteTLSRecords error: " + ioStatusText(st);
         fatal(ALERT_INTERNAL_ERROR);

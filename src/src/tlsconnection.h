@@ -88,6 +88,7 @@ public:
     // A HelloRequest or a close_notify as records: 0, 2 another type, 7.
     int getMessage(TLSMessageType type, OutputBuffer& out);
     void eraseCompleteRecord(TLSRecord* record);
+    void recycleFragment(TLSRecord* record);
 
     void setCurrentStep(HandshakeStep step);
     HandshakeStep getCurrentStep() const { return currentStep; }

@@ -190,12 +190,16 @@ void TLSRecord::DecompressRecord(TLSRecord& from, TLSRecord& to) { from.fragment
 IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>& version, TLSCipherSuiteBase* suite,
                                     TLSContentType type, const OutputBuffer& data, OutputBuffer& out)
 {
-    const std::size_t total = data.size();
+    return WriteTLSRecords(sequenceNumber, version, suite, type, data.data.data(), data.size(), out);
+}
+
+IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>& version, TLSCipherSuiteBase* suite,
+                                    TLSContentType type, const unsigned char* p, std::size_t total, OutputBuffer& out)
+{
     if (total == 0)
         return IO_OK;
     const bool tls13 = version == TLS_VERSION_34;
     const uint16_t rv = wireVersion(version);
-    const unsigned char* p = data.data.data();
 
     if (suite == nullptr || (tls13 && type == CT_CHANGE_CIPHER_SPEC)) {
         for (std::size_t off = 0; off < total; off += MAX_PLAINTEXT) {
@@ -211,6 +215,14 @@ IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>
     // carries the bulk of the data is not known before the peer sees it.
     const bool split = version == TLS_VERSION_31 && type == CT_APPLICATION_DATA && suite->hasSymmetricAlgorithm() &&
                        suite->getSymmetricCipherType() == CIPHER_TYPE_BLOCK;
+
+    // Room for every record at once, with the most any suite adds to one
+    // (sealOne's margin): growing `out` by doubling would copy, and wipe,
+    // the records sealed so far at every step.
+    const std::size_t records = (total + MAX_PLAINTEXT - 1) / MAX_PLAINTEXT * (split ? 2 : 1);
+    const std::size_t room = out.size() + total + records * (HEADER_SIZE + 320) + 321;
+    if (room > out.data.capacity())
+        out.data.reserve(room);
 
     TLSRecord plain;
     Borrowed plainBuf(suite->recordScratch[0], plain);

@@ -61,6 +61,10 @@ public:
     // failing status of the suite.
     static IOStatus WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>& version, TLSCipherSuiteBase* suite,
                                     TLSContentType type, const OutputBuffer& data, OutputBuffer& out);
+    // The same for `total` bytes at `data`, read in place.
+    static IOStatus WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>& version, TLSCipherSuiteBase* suite,
+                                    TLSContentType type, const unsigned char* data, std::size_t total,
+                                    OutputBuffer& out);
 
 private:
     static void writeHeader(OutputBuffer& out, uint8_t type, uint16_t version, std::size_t length);

@@ -499,6 +499,42 @@ TEST(TlsCApi, StatusTenOncePerTicket)
     EXPECT_EQ(0, unprotect(p.client.s, protect(p.server.s, "x")).status);
 }
 
+// A ticket is reported by the call that completed it, also when that input
+// ends inside the next record: the call says 10, not 1, and the length comes
+// back as given; the call that completes the record then says 0.
+TEST(TlsCApi, StatusTenWithTheInputThatCompletedTheTicket)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    Pair p(true, "srv-ec", 1);
+    p.open();
+    TLSHandshakeStatus ch, sh;
+    ASSERT_TRUE(p.handshake(ch, sh));
+    const std::vector<Bytes> tickets = records(p.pendingForClient);
+    ASSERT_EQ(1u, tickets.size());
+    const Bytes data = protect(p.server.s, "after the ticket");
+    const std::size_t half = data.size() / 2;
+    Bytes first = tickets[0];
+    first.insert(first.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(half));
+
+    long len = static_cast<long>(first.size());
+    unsigned char *out = nullptr, *app = nullptr;
+    long outLen = -1, appLen = -1;
+    TLSHandshakeStatus hs = HAND_NOT_FINISH;
+    EXPECT_EQ(10, tlsUnprotect(p.client.s, first.data(), &len, &out, &outLen, &app, &appLen, &hs));
+    EXPECT_EQ(static_cast<long>(first.size()), len);
+    EXPECT_EQ(0, outLen);
+    EXPECT_EQ(0, appLen);
+    unsigned char* params = nullptr;
+    long paramsLen = 0;
+    EXPECT_EQ(0, tlsGetResumeParams(p.client.s, &params, &paramsLen));
+    EXPECT_GT(paramsLen, 0);
+    tlsFreeBuffer(params, paramsLen);
+
+    const Step rest = unprotect(p.client.s, Bytes(data.begin() + static_cast<std::ptrdiff_t>(half), data.end()));
+    EXPECT_EQ(0, rest.status);
+    EXPECT_EQ("after the ticket", std::string(rest.app.begin(), rest.app.end()));
+}
+
 TEST(TlsCApi, ServerAlertReachesTheClient)
 {
     ASSERT_TRUE(sessionPki().ok);

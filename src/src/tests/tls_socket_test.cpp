@@ -213,11 +213,9 @@ TEST_P(TlsSocketHttps, GetAndResumption)
         EXPECT_EQ(body, std::string(data, static_cast<std::size_t>(length)));
         // The second socket of the factory resumes what the first stored.
         EXPECT_EQ(round == 0 ? 1 : 2, handshakeOf(socket.get())) << round;
-        // TLS 1.3 parameters come with tickets, whose arrival s_server
-        // times on its own; the resumption above shows that they were kept.
-        if (!tls13) {
-            EXPECT_FALSE(factory->cachedSession("localhost").empty()) << round;
-        }
+        // Under TLS 1.3 the parameters are the tickets that came with the
+        // answer; they are kept whatever else shared their reads.
+        EXPECT_FALSE(factory->cachedSession("localhost").empty()) << round;
     }
 
     // A factory that offers nothing still stores what it gets.
@@ -329,6 +327,16 @@ std::string readRequest(Tls_Socket& s, std::size_t body)
 void writeText(Tls_Socket& s, const std::string& t)
 {
     s.write(reinterpret_cast<const unsigned char*>(t.data()), static_cast<unsigned>(t.size()));
+}
+
+// The bytes of `b` freed with tlsFreeBuffer.
+Bytes taken(unsigned char* b, long n)
+{
+    Bytes out;
+    if (n > 0)
+        out.assign(b, b + n);
+    tlsFreeBuffer(b, n);
+    return out;
 }
 
 // The raw records of a close_notify of `s`.
@@ -542,6 +550,187 @@ TEST(TlsSocketLocal, TcpEndWithoutCloseNotify)
         FAIL();
     } catch (const abs_tls_exception& e) {
         EXPECT_STREQ("doClientHandshake. Serwer zamknął połączenie.", e.what());
+    }
+}
+
+// Records that are already waiting fill one read, and a bad record among
+// them does not take the good ones before it: their data come first, the
+// failure with the next call.
+TEST(TlsSocketLocal, DataBeforeABadRecordReachTheCaller)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string answer = content(40000);  // three records
+    LocalServer server([&](Tls_Socket& s) {
+        readRequest(s, 0);
+        unsigned char* rec = nullptr;
+        long len = 0;
+        ASSERT_EQ(0, tlsProtect(s.session, reinterpret_cast<const unsigned char*>(answer.data()),
+                                static_cast<long>(answer.size()), &rec, &len));
+        Bytes all = taken(rec, len);
+        all.back() ^= 0x01;  // the last record's tag
+        s.Abs_Socket::write(all.data(), static_cast<unsigned>(all.size()));
+    });
+    Clones clones;
+    auto factory = clientFactory(clones, true);
+    std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+    socket->waitTimeout = 10000;
+    socket->connect("localhost", server.port);
+    writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+    std::string got;
+    std::vector<unsigned char> b(65536);
+    int description = -1;
+    for (int i = 0; i < 10 && description < 0; ++i) {
+        try {
+            const int n = socket->read(b.data(), static_cast<unsigned>(b.size()));
+            if (n <= 0)
+                break;
+            got.append(reinterpret_cast<char*>(b.data()), static_cast<std::size_t>(n));
+        } catch (const abs_tls_exception& e) {
+            description = e.alertDescription;
+            EXPECT_EQ(2, e.alertLevel);
+            EXPECT_EQ(0u, std::string(e.what()).find("tlsUnprotect. Wysłano komunikat z błędem: ")) << e.what();
+        }
+    }
+    EXPECT_EQ(20, description);  // bad_record_mac
+    EXPECT_GE(got.size(), 16384u);
+    EXPECT_EQ(0u, answer.compare(0, got.size(), got));
+    EXPECT_LT(got.size(), answer.size());
+    server.thread.join();
+    EXPECT_EQ("", server.error);
+}
+
+// ---- a TLS 1.3 ticket and what travels with it
+
+// The first connection is served through the C functions on the server
+// factory's context, so that the test decides which TCP write carries the
+// ticket: with the answer and the close_notify sent later (the ticket was
+// already reported and stored, and the end of the stream must not drop it),
+// or all three in one write (the close_notify ends the input that completed
+// the ticket). A second connection must then resume.
+TEST(TlsSocketLocal, TicketKeptWhateverArrivesWithIt)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    struct Case {
+        const char* name;
+        bool oneWrite;
+    };
+    const Case cases[] = {{"ticket and answer, close_notify later", false},
+                          {"ticket, answer and close_notify in one write", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clones clones("srv-rsa");
+        auto sf = serverFactory(clones);
+        sf->setSessionTicketCount(1);
+        uint16_t port = 0;
+        Socket listener = Socket::listenLoopback(port);
+        ASSERT_TRUE(listener.ok());
+        const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nticketed answer";
+        std::atomic<bool> answerRead{false};
+        std::string serverError;
+        std::thread server([&] {
+            Socket s = listener.accept(10000);
+            SessionCore core("srv-rsa");
+            TLSSession* session = nullptr;
+            if (!s.ok() || tlsCreateSession(sf->tlsCtx, &core.ctx, &session) != 0) {
+                serverError = "no first connection";
+                return;
+            }
+            Bytes ticket;
+            std::string request;
+            for (int i = 0; i < 50 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+                Record r;
+                if (!readRecord(s, r, 10000))
+                    break;
+                Bytes in = r.wire();
+                long len = static_cast<long>(in.size());
+                unsigned char *out = nullptr, *app = nullptr;
+                long outLen = 0, appLen = 0;
+                TLSAPI::TLSHandshakeStatus hs = TLSAPI::HAND_NOT_FINISH;
+                const int st = tlsUnprotect(session, in.data(), &len, &out, &outLen, &app, &appLen, &hs);
+                const Bytes toSend = taken(out, outLen), data = taken(app, appLen);
+                request.append(data.begin(), data.end());
+                if (st != 0 && st != 1) {
+                    serverError = "server status " + std::to_string(st);
+                    break;
+                }
+                // The flight that ends the handshake carries the ticket: held back.
+                if (hs == TLSAPI::HAND_NOT_FINISH)
+                    s.send(toSend);
+                else
+                    ticket.insert(ticket.end(), toSend.begin(), toSend.end());
+            }
+            unsigned char* rec = nullptr;
+            long recLen = 0;
+            tlsProtect(session, reinterpret_cast<const unsigned char*>(answer.data()),
+                       static_cast<long>(answer.size()), &rec, &recLen);
+            Bytes write = ticket;
+            const Bytes protectedAnswer = taken(rec, recLen);
+            write.insert(write.end(), protectedAnswer.begin(), protectedAnswer.end());
+            tlsGetMessage(session, TLSAPI::CLOSE_NOTIFY, &rec, &recLen);
+            const Bytes closing = taken(rec, recLen);
+            if (c.oneWrite) {
+                write.insert(write.end(), closing.begin(), closing.end());
+                s.send(write);
+            } else {
+                s.send(write);
+                for (int i = 0; i < 1000 && !answerRead; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                s.send(closing);
+            }
+            tlsFreeSession(session);
+            if (ticket.empty())
+                serverError = "no ticket";
+
+            // The second connection, through a server socket of the factory.
+            Socket again = listener.accept(10000);
+            if (!again.ok())
+                return;
+            try {
+                Tls_Socket socket(sf.get(), again.fd);
+                again.fd = -1;
+                socket.waitTimeout = 10000;
+                readRequest(socket, 0);
+                writeText(socket, answer);
+                const Bytes cn = closeNotify(socket);
+                socket.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+            } catch (const std::exception& e) {
+                serverError = e.what();
+            }
+        });
+
+        auto factory = clientFactory(clones, true);
+        {
+            std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+            socket->waitTimeout = 10000;
+            socket->connect("localhost", port);
+            writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+            std::string got;
+            unsigned char b[4096];
+            for (int i = 0; i < 50 && got.size() < answer.size(); ++i) {
+                const int n = socket->read(b, sizeof b);
+                if (n <= 0)
+                    break;
+                got.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+            }
+            EXPECT_EQ(answer, got);
+            answerRead = true;
+            EXPECT_EQ(0, socket->read(b, sizeof b));
+            EXPECT_TRUE(socket->closed);
+            EXPECT_FALSE(factory->cachedSession("localhost").empty());
+        }
+        {
+            std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+            Http_Client client;
+            client.set(socket.get());
+            client.readTimeoutSeconds = 10;
+            const char* data = nullptr;
+            int length = 0;
+            const std::string url = "https://localhost:" + std::to_string(port) + "/";
+            EXPECT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+            EXPECT_EQ(2, handshakeOf(socket.get()));
+        }
+        server.join();
+        EXPECT_EQ("", serverError);
     }
 }
 
