@@ -126,7 +126,9 @@ unsigned int lvSymEncUnpad(LvSymEncPadAlgo algo, const LvOctet *buf, unsigned in
         case LV_SYM_ENC_PAD_PKCS7: {
             if (octets == 0) badPadding();
             const unsigned int n = buf[octets - 1];
-            if (n > octets) badPadding();
+            // A pad octet of 0 is no padding at all: such a segment is damaged,
+            // never what any padding method writes.
+            if (n == 0 || n > octets) badPadding();
             // Checked over the whole segment without an early exit, so the time
             // does not tell where the padding went wrong.
             unsigned int bad = 0;

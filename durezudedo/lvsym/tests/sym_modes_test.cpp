@@ -85,7 +85,7 @@ TEST(LvSymEncPadding, PadAndUnpadTable) {
     } cases[] = {
         {LV_SYM_ENC_PAD_PKCS7, "aaaaaaaaaaaaaaaaaaaaaaaa04040404", 12},
         {LV_SYM_ENC_PAD_PKCS7, "aaaaaaaaaaaaaaaaaaaaaaaa03040404", -1},
-        {LV_SYM_ENC_PAD_PKCS7, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa00", 16},
+        {LV_SYM_ENC_PAD_PKCS7, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa00", -1},
         {LV_SYM_ENC_PAD_PKCS7, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa11", -1},
         {LV_SYM_ENC_PAD_PKCS7, "10101010101010101010101010101010", 0},
         {LV_SYM_ENC_PAD_PKCS7, "0f101010101010101010101010101010", -1},
