@@ -45,6 +45,5 @@ int MRVctx::moveFromNetStoreToDB()
   return mrvrc::kOk;
 }
 
-void cache2Db(MRVctx*) {}
-
-void runNetThreadsForProfile(const MrvProfile*, MRVctx*) {}
+// cache2Db and runNetThreadsForProfile live with the background downloads
+// (netthreads.cpp).
