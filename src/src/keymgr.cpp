@@ -161,6 +161,8 @@ long KeyManager::deviceInit()
             waitForVorta();
         return EKM_OK;
     }
+    if (kind == KDEV_TOLVO)
+        return initTolvo();
     if (kind != KDEV_PKCS11)
         return EKM_OK;
     ConfigurationManager& cfg = mrvCtx->cfgManager;
@@ -502,6 +504,8 @@ int KeyManager::createMsgSignature(MsgCtx* msg, const unsigned char* digest, int
 {
     if (msg == nullptr || digest == nullptr || length <= 0 || output == nullptr || outputLength <= 0)
         return EKM_BAD_ARGS;
+    if (devType() == KDEV_TOLVO)
+        return tolvoSign(digest, length, output, outputLength, hash);
     if (signsElsewhere()) {
         outputLength = 0;
         return EKM_OK;

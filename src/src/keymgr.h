@@ -26,6 +26,7 @@
 #include "signcert.h"
 #include "signeddata.h"
 #include "titemman.h"
+#include "tolvoclient.h"
 #include "vorta.h"
 
 struct MRVctx;
@@ -519,6 +520,10 @@ public:
     // Bit 0 a signing key, bit 1 a decryption key, bit 2 one key for both.
     std::uint32_t keyPresence = 0;
     bool tolvoToken = false;
+    // The remote-signing service's client, owned for the key manager's whole
+    // life, and the session its digests are signed in (profile attribute 53).
+    std::unique_ptr<TolvoClient> tolvoClient{new TolvoClient};
+    std::string tolvoSessionId;
     std::string signKeyIdBytes;
     CK_OBJECT_HANDLE sgnKeyHandle = 0;
     KMKeyFile keyFile;
@@ -628,6 +633,12 @@ public:
 
 private:
     bool signsElsewhere() const { return deviceType == KDEV_TOLVO || deviceType == KDEV_VARDO; }
+    // Remote signing (keymgr_tolvo.cpp): the client set up from the profile's
+    // service address and session (31 when either is missing), and a digest
+    // signed by the service.
+    int initTolvo();
+    int tolvoSign(const unsigned char* digest, int length, unsigned char* output, int& outputLength,
+                  LvHashAlgo hash);
     int devType() const;
     // The profile keeps its token session and the signing-key handle between
     // operations (never with a module that must not keep them).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Logger.h"
+#include "keymgr_digest.h"
 #include "algmap.h"
 #include "asnbitst.h"
 #include "asnoids.h"
@@ -448,49 +449,39 @@ std::vector<unsigned char> certModulus(const SignedCertificate* cert)
     return m;
 }
 
-// The DER DigestInfo of a digest: SEQUENCE { SEQUENCE { OID, NULL }, OCTET STRING }.
-bool digestInfo(LvHashAlgo hash, const unsigned char* digest, std::vector<unsigned char>& out)
+}  // namespace
+
+int keymgr_digest::digestLength(LvHashAlgo hash, ASNobjectId* oid)
 {
-    ASNobjectId oid;
+    ASNobjectId scratch;
     int length = 0;
     try {
-        if (digestToOidAndLen(hash, &oid, &length) == nullptr || length <= 0 || length > 64)
-            return false;
+        if (digestToOidAndLen(hash, oid != nullptr ? oid : &scratch, &length) == nullptr)
+            return 0;
     } catch (const std::exception&) {
-        return false;
+        return 0;
     }
+    return length > 0 && length <= 64 ? length : 0;
+}
+
+bool keymgr_digest::digestInfo(LvHashAlgo hash, const unsigned char* digest, std::vector<unsigned char>& out)
+{
+    ASNobjectId oid;
+    const int length = digestLength(hash, &oid);
+    if (length == 0)
+        return false;
     std::vector<char> oidDer;
     if (oid.writeToVector(oidDer) <= 0 || oidDer.size() > 100)
         return false;
     const std::size_t algLen = oidDer.size() + 2;
     const std::size_t bodyLen = 2 + algLen + 2 + static_cast<std::size_t>(length);
-    out.clear();
-    out.push_back(0x30);
-    out.push_back(static_cast<unsigned char>(bodyLen));
-    out.push_back(0x30);
-    out.push_back(static_cast<unsigned char>(algLen));
+    out = {0x30, static_cast<unsigned char>(bodyLen), 0x30, static_cast<unsigned char>(algLen)};
     out.insert(out.end(), oidDer.begin(), oidDer.end());
-    out.push_back(0x05);
-    out.push_back(0x00);
-    out.push_back(0x04);
-    out.push_back(static_cast<unsigned char>(length));
+    out.insert(out.end(), {0x05, 0x00, 0x04, static_cast<unsigned char>(length)});
     out.insert(out.end(), digest, digest + length);
     return true;
 }
 
-int hashLength(LvHashAlgo hash)
-{
-    ASNobjectId oid;
-    int length = 0;
-    try {
-        digestToOidAndLen(hash, &oid, &length);
-    } catch (const std::exception&) {
-        return 0;
-    }
-    return length;
-}
-
-}  // namespace
 
 int KeyManager::getPKCS11PrvKeyHandle(CK_OBJECT_HANDLE& handle, const SignedCertificate* cert,
                                       const unsigned char* keyId, unsigned keyIdLen)
@@ -606,7 +597,7 @@ int KeyManager::pkcs11RSAKeySign(CK_OBJECT_HANDLE key, const unsigned char* dige
         return EKM_BAD_ARGS;
     }
     std::vector<unsigned char> info;
-    if (!digestInfo(hashAlgo, digest, info))
+    if (!keymgr_digest::digestInfo(hashAlgo, digest, info))
         return EKM_MEMORY;
     CK_ULONG n = static_cast<CK_ULONG>(sigLen);
     const int answer =
@@ -647,7 +638,7 @@ int KeyManager::pkcs11ECDSAKeySign(CK_OBJECT_HANDLE key, const unsigned char* di
 {
     if (sig == nullptr || sigLen <= 0 || digest == nullptr)
         return EKM_BAD_ARGS;
-    const int digestLen = hashLength(hashAlgo);
+    const int digestLen = keymgr_digest::digestLength(hashAlgo);
     if (digestLen <= 0)
         return EKM_BAD_ARGS;
     CK_ULONG n = static_cast<CK_ULONG>(sigLen);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "zudavaruvo/Http_Client.h"
 
 struct MRVctx;
+class ASNinteger;
 class DistinguishedName;
+class RSAPrivateKey;
 class OCSPRequest;
 class OCSPResponse;
 class TimeStampResponse;
@@ -213,6 +216,16 @@ public:
   // Full download from directory-protocol servers into the certificate store.
   CommonError queryForAllCertificates(const SrvDsc* server, bool incremental, long* count);
   CommonError queryForAllCertificates(const DistinguishedName& caName, bool incremental, long* count);
+
+  // --- key archive (keyarchive.cpp). The CA forms walk the CA's archive
+  // servers (SU_ARCH); the URL forms ask one HTTPS service.
+  CommonError queryForArchivedKey(const DistinguishedName& caName, const ASNinteger& serial, bool getCert,
+                                  RSAPrivateKey& key, SignedCertificate* cert);
+  CommonError queryForArchivedKeyCerts(const DistinguishedName& caName, ASNsequenceList<SignedCertificate>& certs);
+  CommonError queryForArchivedKey(const char* url, const ASNinteger& serial, bool getCert, RSAPrivateKey& key,
+                                  SignedCertificate* cert);
+  CommonError queryForArchivedKeyCerts(const char* url, ASNsequenceList<SignedCertificate>& certs);
+  CommonError queryForArchivedKeyCertsIds(const char* url, std::list<std::string>& ids);
 
   // Network time-out in milliseconds; the HTTP clients read with it divided by
   // 1000 as their read time-out in seconds.

@@ -313,8 +313,9 @@ TEST_F(SigTest, SigningLengthChecksAndTexts)
 
 TEST_F(SigTest, RemoteSigningDevicesGiveNoSignature)
 {
-    // The remote services answer 0 without a signature; no caller may take the
-    // buffer for one.
+    // The remote seal device answers 0 without a signature, and the remote
+    // signing client refuses digests before its service is set up (98); no
+    // caller may take the buffer for a signature.
     load(rsaKey);
     for (KDEV dev : {KDEV_TOLVO, KDEV_VARDO}) {
         ctx.keyManager.deviceType = dev;
@@ -341,7 +342,11 @@ TEST_F(SigTest, RemoteSigningDevicesGiveNoSignature)
         for (const Row& r : rows) {
             std::size_t len = sig.size();
             EXPECT_EQ(IO_INTERNAL_ERROR, r.call(len));
-            EXPECT_EQ(r.text, error);
+            std::string expected = r.text;
+            // The digests signed as a DigestInfo go to the remote-signing client.
+            if (dev == KDEV_TOLVO && &r != &rows[0])
+                expected = expected.substr(0, expected.find("KMRet: ")) + "KMRet: 98";
+            EXPECT_EQ(expected, error);
             EXPECT_EQ(256u, len);
         }
     }
