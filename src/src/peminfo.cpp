@@ -1,0 +1,5 @@
+#include "peminfo.h"
+
+PEMinfo::PEMinfo() : procType(0), bodyStart(0), bodyLength(0) {}
+
+PEMinfo::~PEMinfo() = default;
