@@ -1,10 +1,10 @@
 // The streaming MIME reader: header, single-part bodies, multipart
-// pass-through and multipart/signed messages.
+// pass-through and multipart/signed messages. Header blocks go through the
+// MIME header model; this file only decides where each block starts.
 #include "src/api/mimemessagereader.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "Base64.h"
 #include "libut/ZirizException.h"
@@ -13,117 +13,43 @@
 
 namespace {
 
-std::string mimeLower(std::string s)
-{
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using mime::MIMEHeader;
 
-std::string mimeTrim(const std::string& s)
-{
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t'))
-    ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
-    --b;
-  return s.substr(a, b - a);
-}
-
-// Splits "value; name=param; ..." into the value and its parameters.
-void splitParams(const std::string& field, std::string& value, std::vector<std::pair<std::string, std::string>>& params)
-{
-  std::vector<std::string> parts;
-  std::string cur;
-  bool quoted = false;
-  for (char c : field) {
-    if (c == '"')
-      quoted = !quoted;
-    if (c == ';' && !quoted) {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  parts.push_back(cur);
-  value = mimeLower(mimeTrim(parts[0]));
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    const std::size_t eq = parts[i].find('=');
-    if (eq == std::string::npos)
-      continue;
-    std::string v = mimeTrim(parts[i].substr(eq + 1));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
-      v = v.substr(1, v.size() - 2);
-    params.emplace_back(mimeLower(mimeTrim(parts[i].substr(0, eq))), v);
-  }
-}
-
-LvHashAlgo micalgHash(const std::string& name)
-{
-  const std::string n = mimeLower(mimeTrim(name));
-  if (n == "sha-1" || n == "sha1")
-    return LV_HASH_DHF_ALGO_SHA1;
-  if (n == "sha-224" || n == "sha224")
-    return LV_HASH_DHF_ALGO_SHA224;
-  if (n == "sha-256" || n == "sha256")
-    return LV_HASH_DHF_ALGO_SHA256;
-  if (n == "sha-384" || n == "sha384")
-    return LV_HASH_DHF_ALGO_SHA384;
-  if (n == "sha-512" || n == "sha512")
-    return LV_HASH_DHF_ALGO_SHA512;
-  if (n == "md5")
-    return LV_HASH_DHF_ALGO_MD5;
-  return static_cast<LvHashAlgo>(0);
-}
-
-int hexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
-// The end of a header: the offset after its blank line and the length of
-// the header text, or npos.
-std::size_t headerEnd(const std::string& s, std::size_t& textLength)
-{
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\n')
-      continue;
-    // An empty first line: no fields at all.
-    const bool first = i == 0 || (i == 1 && s[0] == '\r');
-    if (first) {
-      textLength = 0;
-      return i + 1;
-    }
-    if (i + 1 < s.size() && s[i + 1] == '\n') {
-      textLength = i;
-      return i + 2;
-    }
-    if (i + 2 < s.size() && s[i + 1] == '\r' && s[i + 2] == '\n') {
-      textLength = i;
-      return i + 3;
-    }
-  }
-  return std::string::npos;
-}
-
-// Whether the bytes start like a header field ("Name:").
-bool looksLikeField(const std::string& s)
+// Whether the bytes start like a header field ("Name:"): 1 yes, -1 no, 0
+// undecided (no colon yet).
+int fieldStart(const std::string& s)
 {
   for (char c : s) {
     if (c == ':')
-      return true;
+      return 1;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) < 0x21 ||
         static_cast<unsigned char>(c) > 0x7E)
-      return false;
+      return -1;
   }
-  return true;  // undecided: no colon yet
+  return 0;
+}
+
+// Whether the header named any MIME field.
+bool recognised(const MIMEHeader& h)
+{
+  return h.versionSeen || h.contentTypeSeen || h.transferEncodingSeen || h.dispositionSeen;
+}
+
+int headerError(int code)
+{
+  int kind = 0;
+  const int rc = mime::mimeErrToMrvErr(kind, code);
+  return rc != 0 ? rc : 89;
+}
+
+bool isSinglepart(const MIMEHeader& h)
+{
+  return h.mediaType >= MIMEHeader::MEDIA_TEXT && h.mediaType <= MIMEHeader::MEDIA_MESSAGE;
+}
+
+bool isSignedMultipart(const MIMEHeader& h)
+{
+  return h.mediaType == MIMEHeader::MEDIA_MULTIPART && h.subtype == MIMEHeader::SUB_SIGNED;
 }
 
 class StringFile : public MemFile {
@@ -134,128 +60,58 @@ public:
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Header
+// Header blocks and quoted-printable bodies
 
-void MIMEHeader::clean() { *this = MIMEHeader(); }
-
-int MIMEHeader::parse(const std::string& text)
+int MimeMessageReader::feedPartHeader(MIMEHeader& h, PartHeaderFeed& f, const char* p, std::size_t n,
+                                      std::size_t& used)
 {
-  clean();
-  std::vector<std::string> fields;
-  std::size_t p = 0;
-  while (p < text.size()) {
-    std::size_t e = text.find('\n', p);
-    if (e == std::string::npos)
-      e = text.size();
-    std::string line = text.substr(p, e - p);
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !fields.empty())
-      fields.back() += " " + mimeTrim(line);
-    else
-      fields.push_back(line);
-    p = e + 1;
-  }
-  for (const std::string& f : fields) {
-    const std::size_t colon = f.find(':');
-    if (colon == std::string::npos)
-      continue;
-    const std::string name = mimeLower(mimeTrim(f.substr(0, colon)));
-    std::string value;
-    std::vector<std::pair<std::string, std::string>> params;
-    splitParams(f.substr(colon + 1), value, params);
-    if (name == "content-type") {
-      recognised = true;
-      const std::size_t slash = value.find('/');
-      const std::string type = value.substr(0, slash);
-      subtype = slash == std::string::npos ? std::string() : value.substr(slash + 1);
-      static const char* kinds[] = {"text", "image", "audio", "video", "application", "message", "multipart"};
-      kind = NONE;
-      for (int i = 0; i < 7; ++i)
-        if (type == kinds[i])
-          kind = i + 1;
-      for (const auto& pr : params) {
-        if (pr.first == "boundary") {
-          if (pr.second.empty() || pr.second.size() > 100)
-            return 89;
-          boundary = pr.second;
-        } else if (pr.first == "micalg") {
-          std::size_t a = 0;
-          while (a <= pr.second.size()) {
-            std::size_t b = pr.second.find(',', a);
-            if (b == std::string::npos)
-              b = pr.second.size();
-            const LvHashAlgo h = micalgHash(pr.second.substr(a, b - a));
-            if (h != 0 && std::find(micalg.begin(), micalg.end(), h) == micalg.end())
-              micalg.push_back(h);
-            a = b + 1;
-          }
-        } else if (pr.first == "name" && fileName.empty()) {
-          fileName = pr.second;
-        }
-      }
-    } else if (name == "content-transfer-encoding") {
-      recognised = true;
-      if (value == "7bit")
-        encoding = ENC_7BIT;
-      else if (value == "8bit")
-        encoding = ENC_8BIT;
-      else if (value == "binary")
-        encoding = ENC_BINARY;
-      else if (value == "quoted-printable")
-        encoding = ENC_QP;
-      else if (value == "base64")
-        encoding = ENC_BASE64;
-      else if (value.compare(0, 2, "x-") == 0)
-        encoding = ENC_X;
-      else
-        encoding = ENC_IETF;
-    } else if (name == "content-disposition") {
-      recognised = true;
-      disposition = value == "attachment" ? DISP_ATTACHMENT : value == "inline" ? DISP_INLINE : DISP_NONE;
-      for (const auto& pr : params)
-        if (pr.first == "filename")
-          fileName = pr.second;
-    } else if (name == "mime-version") {
-      recognised = true;
+  used = 0;
+  // A part may start with its empty line: it has no fields at all.
+  while (!f.started && used < n) {
+    const char c = p[used];
+    if (f.cr) {
+      if (c != '\n')
+        return mime::MIME_ERR_SYNTAX;  // a CR that does not end a line
+      ++used;
+      return mime::MIME_OK;
     }
+    if (c == '\n') {
+      ++used;
+      return mime::MIME_OK;
+    }
+    if (c != '\r') {
+      f.started = true;
+      break;
+    }
+    f.cr = true;
+    ++used;
   }
-  if (kind == MULTIPART && boundary.empty())
-    return 89;
-  return 0;
+  if (!f.started)
+    return mime::MIME_NEED_MORE;
+  MemFile in(const_cast<char*>(p + used), static_cast<long>(n - used), 0, 0);
+  const int rc = h.doData(in);
+  used += static_cast<std::size_t>(in.get_pos());
+  return rc;
 }
 
-int QuotedPrintableDecoder::decode(const char* data, std::size_t n, bool last, std::string& out)
+int MimeMessageReader::decodeQp(QpStream& qp, const char* p, std::size_t n, bool last, std::string& out)
 {
-  std::string in = held_ + std::string(data, n);
-  held_.clear();
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const char c = in[i];
-    if (c != '=') {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    if (in.size() - i < 3 && !last) {
-      held_ = in.substr(i);
-      return 0;
-    }
-    if (i + 1 < in.size() && in[i + 1] == '\n') {  // soft break, bare LF
-      i += 2;
-      continue;
-    }
-    if (i + 2 < in.size() && in[i + 1] == '\r' && in[i + 2] == '\n') {
-      i += 3;
-      continue;
-    }
-    const int hi = i + 1 < in.size() ? hexValue(in[i + 1]) : -1;
-    const int lo = i + 2 < in.size() ? hexValue(in[i + 2]) : -1;
-    if (hi < 0 || lo < 0)
-      return 89;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 3;
+  std::string canonical;
+  canonical.reserve(n + n / 16 + 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (c == '\n' && !qp.lastCr)
+      canonical.push_back('\r');
+    canonical.push_back(c);
+    qp.lastCr = c == '\r';
   }
+  MemFile in(canonical.empty() ? nullptr : &canonical[0], static_cast<long>(canonical.size()), 0, 0);
+  MemFile o;
+  const int rc = qp.decoder.doData(in, last, o);
+  if (rc != mime::MIME_OK && rc != mime::MIME_NEED_MORE)
+    return rc == mime::MIME_ERR_READ || rc == mime::MIME_ERR_WRITE ? 100 : 89;
+  if (o.len > 0)
+    out.append(reinterpret_cast<const char*>(o.pBuf), static_cast<std::size_t>(o.len));
   return 0;
 }
 
@@ -280,9 +136,12 @@ void MimeMessageReader::clean()
   signedState_ = 0;
   buf_.clear();
   bufAtLineStart_ = true;
-  contentHeaderBytes_.clear();
+  headerFed_ = 0;
+  headerIsFields_ = false;
+  boundary_.clear();
+  contentFeed_ = PartHeaderFeed();
   contentHeaderDone_ = false;
-  signatureHeaderBytes_.clear();
+  signatureFeed_ = PartHeaderFeed();
   signatureHeaderDone_ = false;
   signatureAnalysed_ = false;
   hashing_ = false;
@@ -321,37 +180,41 @@ int MimeMessageReader::stepAnalyzeMsg(GenericFile& in)
     return processBody(piece.data(), piece.size());
 
   headerBytes_ += piece;
-  std::size_t textLength = 0;
-  const std::size_t end = headerEnd(headerBytes_, textLength);
-  const bool noHeader = !looksLikeField(headerBytes_);
-  if (end == std::string::npos && !noHeader) {
-    if (headerBytes_.size() > kMaxHeader)
-      return 89;
-    return 0;
-  }
-  if (end != std::string::npos && textLength > kMaxHeader)
-    return 89;
-  headerDone_ = true;
   int rc = 0;
-  std::string rest;
-  if (!noHeader) {
-    rc = header.parse(headerBytes_.substr(0, textLength));
-    if (rc > 10)
-      return rc;
-    rest = headerBytes_.substr(end);
+  if (!headerIsFields_) {
+    const int start = fieldStart(headerBytes_);
+    if (start == 0)
+      return headerBytes_.size() > kMaxHeader ? 89 : 0;
+    headerIsFields_ = start > 0;
   }
-  if (noHeader || !header.recognised)
-    header.kind = MIMEHeader::NONE;
+  std::string rest;
+  if (headerIsFields_) {
+    MemFile text(&headerBytes_[headerFed_], static_cast<long>(headerBytes_.size() - headerFed_), 0, 0);
+    rc = header.doData(text);
+    headerFed_ += static_cast<std::size_t>(text.get_pos());
+    if (rc == mime::MIME_NEED_MORE)
+      return 0;
+    if (rc != mime::MIME_OK)
+      return headerError(rc);
+    if (header.mediaType == MIMEHeader::MEDIA_MULTIPART && header.boundaryLength == 0)
+      return 89;
+    rest = headerBytes_.substr(headerFed_);
+  }
+  headerDone_ = true;
+  boundary_.assign(header.boundary, static_cast<std::size_t>(header.boundaryLength));
+  // Without MIME fields the message is content from its first byte.
+  if (!headerIsFields_ || !recognised(header))
+    header.mediaType = MIMEHeader::MEDIA_NONE;
   if ((rc = OnHeaderReaded(header)) > 10)
     return rc;
-  if (header.kind >= MIMEHeader::TEXT && header.kind <= MIMEHeader::MESSAGE) {
+  if (isSinglepart(header)) {
     headerBytes_.clear();
     if ((rc = startSinglepart()) > 10)
       return rc;
     return processBody(rest.data(), rest.size());
   }
-  if (header.kind == MIMEHeader::MULTIPART) {
-    if (header.subtype == "signed") {
+  if (header.mediaType == MIMEHeader::MEDIA_MULTIPART) {
+    if (isSignedMultipart(header)) {
       headerBytes_.clear();
       if ((rc = OnStartReadingSignedMultipart()) > 10)
         return rc;
@@ -378,13 +241,13 @@ int MimeMessageReader::startSinglepart()
 {
   b64_.reset();
   qp_.clean();
-  switch (header.encoding) {
-  case MIMEHeader::ENC_NONE:
-  case MIMEHeader::ENC_7BIT:
-  case MIMEHeader::ENC_8BIT:
-  case MIMEHeader::ENC_BINARY: break;
-  case MIMEHeader::ENC_QP: break;
-  case MIMEHeader::ENC_BASE64: b64_.reset(new DecodeBase64()); break;
+  switch (header.transferEncoding) {
+  case MIMEHeader::TE_NONE:
+  case MIMEHeader::TE_7BIT:
+  case MIMEHeader::TE_8BIT:
+  case MIMEHeader::TE_BINARY: break;
+  case MIMEHeader::TE_QUOTED_PRINTABLE: break;
+  case MIMEHeader::TE_BASE64: b64_.reset(new DecodeBase64()); break;
   default: return 89;
   }
   return header.disposition != MIMEHeader::DISP_NONE ? OnStartReadingAttachment(header) : OnStartReadingNote();
@@ -393,12 +256,12 @@ int MimeMessageReader::startSinglepart()
 int MimeMessageReader::decodePiece(int encoding, const char* p, std::size_t n, bool last, std::string& out, bool part)
 {
   switch (encoding) {
-  case MIMEHeader::ENC_NONE:
-  case MIMEHeader::ENC_7BIT:
-  case MIMEHeader::ENC_8BIT:
-  case MIMEHeader::ENC_BINARY: out.append(p, n); return 0;
-  case MIMEHeader::ENC_QP: return (part ? partQp_ : qp_).decode(p, n, last, out) == 0 ? 0 : 89;
-  case MIMEHeader::ENC_BASE64: {
+  case MIMEHeader::TE_NONE:
+  case MIMEHeader::TE_7BIT:
+  case MIMEHeader::TE_8BIT:
+  case MIMEHeader::TE_BINARY: out.append(p, n); return 0;
+  case MIMEHeader::TE_QUOTED_PRINTABLE: return decodeQp(part ? partQp_ : qp_, p, n, last, out);
+  case MIMEHeader::TE_BASE64: {
     std::unique_ptr<DecodeBase64>& d = part ? partB64_ : b64_;
     if (!d)
       return 98;
@@ -417,17 +280,17 @@ int MimeMessageReader::decodePiece(int encoding, const char* p, std::size_t n, b
 
 int MimeMessageReader::processBody(const char* p, std::size_t n)
 {
-  if (header.kind >= MIMEHeader::TEXT && header.kind <= MIMEHeader::MESSAGE) {
+  if (isSinglepart(header)) {
     if (n == 0)
       return 0;
     std::string out;
-    int rc = keepEncoded ? (out.assign(p, n), 0) : decodePiece(header.encoding, p, n, false, out, false);
+    int rc = keepEncoded ? (out.assign(p, n), 0) : decodePiece(header.transferEncoding, p, n, false, out, false);
     if (rc > 10)
       return rc;
     return deliver(header.disposition != MIMEHeader::DISP_NONE, out);
   }
-  if (header.kind == MIMEHeader::MULTIPART) {
-    if (header.subtype == "signed")
+  if (header.mediaType == MIMEHeader::MEDIA_MULTIPART) {
+    if (isSignedMultipart(header))
       return stepSigned(p, n);
     GenericFile* out = owner != nullptr ? owner->reprocessOutput : nullptr;
     if (out != nullptr && n > 0 && out->write(n, p) != 0)
@@ -439,7 +302,7 @@ int MimeMessageReader::processBody(const char* p, std::size_t n)
 
 long MimeMessageReader::findDelimiter(std::size_t from, std::size_t& lineEnd, bool& closing, bool& incomplete) const
 {
-  const std::string delim = "--" + header.boundary;
+  const std::string delim = "--" + boundary_;
   incomplete = false;
   for (std::size_t at = buf_.find(delim, from); at != std::string::npos; at = buf_.find(delim, at + 1)) {
     // A delimiter starts a line.
@@ -475,7 +338,7 @@ long MimeMessageReader::findDelimiter(std::size_t from, std::size_t& lineEnd, bo
 int MimeMessageReader::stepSigned(const char* p, std::size_t n)
 {
   buf_.append(p, n);
-  const std::size_t keep = header.boundary.size() + 6;
+  const std::size_t keep = boundary_.size() + 6;
   for (;;) {
     if (signedState_ == 7) {
       for (char c : buf_)
@@ -495,11 +358,12 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
       }
       if (closing || static_cast<std::size_t>(at) > kMaxHeader)
         return 89;
-      if (header.micalg.empty())
+      if (header.micalgs.empty())
         return 89;
       if (owner != nullptr && owner->mrvCtx != nullptr && !owner->readerReprocess) {
+        const std::vector<LvHashAlgo> micalgs(header.micalgs.begin(), header.micalgs.end());
         const int rc = owner->mrvCtx->keyManager.processMsgInit(owner->getSignEnvMsgCtx(), MSG_VER_SIGN,
-                                                                &header.micalg);
+                                                                &micalgs);
         if (rc != 0)
           return rc == 1 ? 20 : 113;
         hashing_ = true;
@@ -590,25 +454,20 @@ int MimeMessageReader::processMultipartNote(const char* p, std::size_t n, bool l
   const char* body = p;
   std::size_t bodyLen = n;
   if (!contentHeaderDone_) {
-    contentHeaderBytes_.append(p, n);
-    std::size_t textLength = 0;
-    const std::size_t end = headerEnd(contentHeaderBytes_, textLength);
-    if (end == std::string::npos) {
-      if (contentHeaderBytes_.size() > kMaxHeader || last)
-        return 89;
-      return 0;
-    }
-    if (textLength > kMaxHeader || contentHeader.parse(contentHeaderBytes_.substr(0, textLength)) != 0)
-      return 89;
+    std::size_t used = 0;
+    const int hr = feedPartHeader(contentHeader, contentFeed_, p, n, used);
+    if (hr == mime::MIME_NEED_MORE)
+      return last ? 89 : 0;
+    if (hr != mime::MIME_OK)
+      return headerError(hr);
     contentHeaderDone_ = true;
-    partB64_.reset(contentHeader.encoding == MIMEHeader::ENC_BASE64 ? new DecodeBase64() : nullptr);
+    partB64_.reset(contentHeader.transferEncoding == MIMEHeader::TE_BASE64 ? new DecodeBase64() : nullptr);
     partQp_.clean();
-    const std::size_t used = end - (contentHeaderBytes_.size() - n);
     body = p + used;
     bodyLen = n - used;
   }
   std::string out;
-  const int rc = decodePiece(contentHeader.encoding, body, bodyLen, last, out, true);
+  const int rc = decodePiece(contentHeader.transferEncoding, body, bodyLen, last, out, true);
   if (rc > 10)
     return rc;
   return deliver(false, out);
@@ -619,23 +478,17 @@ int MimeMessageReader::processMultipartSignature(const char* p, std::size_t n, b
   const char* body = p;
   std::size_t bodyLen = n;
   if (!signatureHeaderDone_) {
-    signatureHeaderBytes_.append(p, n);
-    std::size_t textLength = 0;
-    const std::size_t end = headerEnd(signatureHeaderBytes_, textLength);
-    if (end == std::string::npos) {
-      if (signatureHeaderBytes_.size() > kMaxHeader || last)
-        return 89;
-      return 0;
-    }
-    if (textLength > kMaxHeader || signatureHeader.parse(signatureHeaderBytes_.substr(0, textLength)) != 0)
-      return 89;
+    std::size_t used = 0;
+    const int hr = feedPartHeader(signatureHeader, signatureFeed_, p, n, used);
+    if (hr == mime::MIME_NEED_MORE)
+      return last ? 89 : 0;
+    if (hr != mime::MIME_OK)
+      return headerError(hr);
     signatureHeaderDone_ = true;
-    partB64_.reset(signatureHeader.encoding == MIMEHeader::ENC_BASE64 ? new DecodeBase64() : nullptr);
+    partB64_.reset(signatureHeader.transferEncoding == MIMEHeader::TE_BASE64 ? new DecodeBase64() : nullptr);
     partQp_.clean();
-    const std::size_t used = end - (signatureHeaderBytes_.size() - n);
     body = p + used;
     bodyLen = n - used;
-    signatureHeaderBytes_.clear();
     const int rc = OnMultipartSignatureHeaderReaded(signatureHeader);
     if (rc > 10)
       return rc;
@@ -643,7 +496,7 @@ int MimeMessageReader::processMultipartSignature(const char* p, std::size_t n, b
   if (signatureAnalysed_)
     return 0;
   std::string out;
-  const int rc = decodePiece(signatureHeader.encoding, body, bodyLen, last, out, true);
+  const int rc = decodePiece(signatureHeader.transferEncoding, body, bodyLen, last, out, true);
   if (rc > 10)
     return rc;
   if (out.empty() && !last)
@@ -656,10 +509,10 @@ int MimeMessageReader::finishAnalyzeMsg()
 {
   if (!headerDone_)
     return 89;
-  if (header.kind >= MIMEHeader::TEXT && header.kind <= MIMEHeader::MESSAGE) {
+  if (isSinglepart(header)) {
     std::string out;
     if (!keepEncoded) {
-      const int rc = decodePiece(header.encoding, "", 0, true, out, false);
+      const int rc = decodePiece(header.transferEncoding, "", 0, true, out, false);
       if (rc > 10)
         return rc;
     }
@@ -668,8 +521,8 @@ int MimeMessageReader::finishAnalyzeMsg()
     const int rc = header.disposition != MIMEHeader::DISP_NONE ? OnFinishReadingAttachment(f) : OnFinishReadingNote(f);
     return rc > 10 ? rc : 0;
   }
-  if (header.kind == MIMEHeader::MULTIPART) {
-    if (header.subtype == "signed") {
+  if (header.mediaType == MIMEHeader::MEDIA_MULTIPART) {
+    if (isSignedMultipart(header)) {
       // A closing delimiter at the very end of the input, without a line end.
       if (signedState_ == 5 && !buf_.empty()) {
         buf_ += "\r\n";

@@ -73,22 +73,23 @@ public:
   bool enveloped = false;
 
 protected:
-  int OnHeaderReaded(MIMEHeader& h) override
+  int OnHeaderReaded(mime::MIMEHeader& h) override
   {
-    enveloped = h.kind == MIMEHeader::APPLICATION && (h.subtype == "pkcs7-mime" || h.subtype == "x-pkcs7-mime");
+    // x-pkcs7-mime reads as pkcs7-mime.
+    enveloped = h.mediaType == mime::MIMEHeader::MEDIA_APPLICATION && h.subtype == mime::MIMEHeader::SUB_PKCS7_MIME;
     return enveloped ? 0 : 89;
   }
   int OnStartReadingSignedMultipart() override { return 89; }
   int OnStartReadingNote() override { return 0; }
   int OnStepReadingNote(GenericFile& d) override { return take(d); }
   int OnFinishReadingNote(GenericFile& d) override { return take(d); }
-  int OnStartReadingAttachment(MIMEHeader&) override { return 0; }
+  int OnStartReadingAttachment(mime::MIMEHeader&) override { return 0; }
   int OnStepReadingAttachment(GenericFile& d) override { return take(d); }
   int OnFinishReadingAttachment(GenericFile& d) override { return take(d); }
-  int OnStartReadingMultipart(MIMEHeader&) override { return 89; }
+  int OnStartReadingMultipart(mime::MIMEHeader&) override { return 89; }
   int OnStepReadingMultipart(GenericFile&) override { return 89; }
   int OnFinishReadingMultipart(GenericFile&) override { return 89; }
-  int OnMultipartSignatureHeaderReaded(MIMEHeader&) override { return 89; }
+  int OnMultipartSignatureHeaderReaded(mime::MIMEHeader&) override { return 89; }
   int OnAnalyzeMultipartSignature(GenericFile&, bool, bool&) override { return 89; }
 
 private:

@@ -6,9 +6,8 @@
 // Keywords compare without regard to case. A line may end in CR LF or in a
 // bare LF (messages saved on Unix systems); both read alike.
 //
-// The classes of the MIME header model live in namespace mime: the message
-// reader of the API library still carries a smaller header class of the same
-// name.
+// The classes of the MIME header model live in namespace mime; the message
+// reader of the API library reads its header blocks through this class.
 #include <cstdint>
 #include <list>
 #include <memory>

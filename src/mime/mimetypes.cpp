@@ -105,3 +105,9 @@ void FileExtMimeTypeMap::getMimeType(std::string extension, std::string& mimeTyp
 }
 
 }  // namespace mime
+
+bool getMimeTypeForFileExtension(std::string extension, std::string& mimeType)
+{
+  mime::FileExtMimeTypeMap::getInstance().getMimeType(std::move(extension), mimeType);
+  return true;
+}

@@ -26,3 +26,7 @@ private:
 };
 
 }  // namespace mime
+
+// The MIME type of a file extension (without the dot) from the process-wide
+// table; "application/octet-stream" for one it does not hold. Always true.
+bool getMimeTypeForFileExtension(std::string extension, std::string& mimeType);

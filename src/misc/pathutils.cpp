@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "fileextmime.h"
 
 namespace {
 
@@ -59,8 +58,3 @@ int getInstDir(std::string&)
   return 0;
 }
 
-bool getMimeTypeForFileExtension(std::string extension, std::string& mimeType)
-{
-  FileExtMimeTypeMap::getInstance().getMimeType(std::move(extension), mimeType);
-  return true;
-}

@@ -28,8 +28,4 @@ int regValueAccess(const char* name, bool flag);
 // keeps no registry: it answers 0 and leaves `out` untouched.
 int getInstDir(std::string& out);
 
-// The MIME type of a file extension (without the dot) from the process-wide
-// table; "application/octet-stream" for one it does not hold. Always true.
-bool getMimeTypeForFileExtension(std::string extension, std::string& mimeType);
-
 #endif

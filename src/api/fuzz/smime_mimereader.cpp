@@ -16,18 +16,18 @@ public:
   std::string seen;
 
 protected:
-  int OnHeaderReaded(MIMEHeader&) override { return 0; }
+  int OnHeaderReaded(mime::MIMEHeader&) override { return 0; }
   int OnStartReadingSignedMultipart() override { return 0; }
   int OnStartReadingNote() override { return 0; }
   int OnStepReadingNote(GenericFile& d) override { return take(d); }
   int OnFinishReadingNote(GenericFile& d) override { return take(d); }
-  int OnStartReadingAttachment(MIMEHeader&) override { return 0; }
+  int OnStartReadingAttachment(mime::MIMEHeader&) override { return 0; }
   int OnStepReadingAttachment(GenericFile& d) override { return take(d); }
   int OnFinishReadingAttachment(GenericFile& d) override { return take(d); }
-  int OnStartReadingMultipart(MIMEHeader&) override { return 0; }
+  int OnStartReadingMultipart(mime::MIMEHeader&) override { return 0; }
   int OnStepReadingMultipart(GenericFile& d) override { return take(d); }
   int OnFinishReadingMultipart(GenericFile& d) override { return take(d); }
-  int OnMultipartSignatureHeaderReaded(MIMEHeader&) override { return 0; }
+  int OnMultipartSignatureHeaderReaded(mime::MIMEHeader&) override { return 0; }
   int OnAnalyzeMultipartSignature(GenericFile& d, bool last, bool& analysed) override
   {
     take(d);

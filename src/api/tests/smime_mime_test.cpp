@@ -36,23 +36,23 @@ public:
   int kind = -1;
 
 protected:
-  int OnHeaderReaded(MIMEHeader& h) override
+  int OnHeaderReaded(mime::MIMEHeader& h) override
   {
     ++headers;
-    kind = h.kind;
+    kind = h.mediaType;
     return 0;
   }
   int OnStartReadingSignedMultipart() override { return ++signedStarts, 0; }
   int OnStartReadingNote() override { return ++starts, 0; }
   int OnStepReadingNote(GenericFile& d) override { return note += textOf(d), 0; }
   int OnFinishReadingNote(GenericFile& d) override { return note += textOf(d), ++finishes, 0; }
-  int OnStartReadingAttachment(MIMEHeader&) override { return ++starts, 0; }
+  int OnStartReadingAttachment(mime::MIMEHeader&) override { return ++starts, 0; }
   int OnStepReadingAttachment(GenericFile& d) override { return attachment += textOf(d), 0; }
   int OnFinishReadingAttachment(GenericFile& d) override { return attachment += textOf(d), ++finishes, 0; }
-  int OnStartReadingMultipart(MIMEHeader&) override { return 0; }
+  int OnStartReadingMultipart(mime::MIMEHeader&) override { return 0; }
   int OnStepReadingMultipart(GenericFile&) override { return 0; }
   int OnFinishReadingMultipart(GenericFile&) override { return 0; }
-  int OnMultipartSignatureHeaderReaded(MIMEHeader&) override { return 0; }
+  int OnMultipartSignatureHeaderReaded(mime::MIMEHeader&) override { return 0; }
   int OnAnalyzeMultipartSignature(GenericFile& d, bool last, bool& analysed) override
   {
     signature += textOf(d);
@@ -197,7 +197,7 @@ TEST_F(SmimeMime, SinglePartBodies)
     const char* attachment;
   } cases[] = {
       {"Content-Type: text/plain\r\n\r\nplain text\r\n", "plain text\r\n", ""},
-      {"Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nz=C5=BC=\nx=3D1\n", "z\xC5\xBCx=1\n",
+      {"Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nz=C5=BC=\nx=3D1\n", "z\xC5\xBCx=1\r\n",
        ""},
       {"Content-Type: application/octet-stream\r\nContent-Disposition: inline\r\nContent-Transfer-Encoding: base64\r\n"
        "\r\naGVs\r\nbG8g\r\nd29y\r\nbGQ=\r\n",
@@ -220,6 +220,13 @@ TEST_F(SmimeMime, SinglePartBodies)
 // Malformed and unusual messages.
 TEST_F(SmimeMime, MalformedMessages)
 {
+  // `n` times sha-256 joined with commas: 8 n - 1 characters.
+  const auto micalgList = [](int n) {
+    std::string l = "sha-256";
+    for (int i = 1; i < n; ++i)
+      l += ",sha-256";
+    return l;
+  };
   const std::string body = "\r\n--B\r\nContent-Type: text/plain\r\n\r\nhi\r\n--B\r\nContent-Type: "
                            "application/pkcs7-signature\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n--B--\r\n";
   struct Case {
@@ -237,6 +244,21 @@ TEST_F(SmimeMime, MalformedMessages)
       {"just some text\r\nwithout a header\r\n", 89},
       {"Content-Type: multipart/mixed; boundary=\"" + std::string(101, 'b') + "\"\r\n\r\n", 89},
       {"", 89},
+      // Header values the header model refuses.
+      {"Content-Type: multipart/signed; micalg=\"sha-256; boundary=B\r\n" + body, 89},
+      {"Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\n", 89},
+      // A joined micalg list of 103 characters is the longest.
+      {"Content-Type: multipart/signed; boundary=B; micalg=" + micalgList(13) + "\r\n" + body, 0},
+      {"Content-Type: multipart/signed; boundary=B; micalg=" + micalgList(14) + "\r\n" + body, 89},
+      // A multipart without a boundary cannot be cut.
+      {"Content-Type: multipart/mixed\r\n\r\n--X--\r\n", 89},
+      // Part headers: an unclosed quoted string, a CR that ends no line.
+      {"Content-Type: multipart/signed; micalg=sha-256; boundary=B\r\n\r\n--B\r\nContent-Type: text/plain; "
+       "charset=\"x\r\n\r\nhi\r\n--B--\r\n",
+       89},
+      {"Content-Type: multipart/signed; micalg=sha-256; boundary=B\r\n\r\n--B\r\n\rhi\r\n--B--\r\n", 89},
+      // Quoted-printable escapes are upper-case hexadecimal.
+      {"Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nz=c5\r\n", 89},
   };
   for (const Case& c : cases) {
     for (std::size_t piece : {std::size_t(0), std::size_t(3)}) {
@@ -249,6 +271,36 @@ TEST_F(SmimeMime, MalformedMessages)
   EXPECT_EQ(89, readAll(r, "just some text\r\nwithout a header\r\n", 4));
   EXPECT_EQ("just some text\r\nwithout a header\r\n", r.note);
   EXPECT_EQ(0, r.finishes);
+}
+
+// The parts of a multipart/signed message: a part may have no fields at all
+// (it starts with its empty line), any header or delimiter line may end in a
+// bare LF, and the signed part's own encoding is undone for the note.
+TEST_F(SmimeMime, SignedPartHeaders)
+{
+  struct Case {
+    const char* part;
+    const char* note;
+  } cases[] = {
+      {"\r\nhi there", "hi there"},
+      {"\nhi there", "hi there"},
+      {"Content-Type: text/plain;\r\n\tcharset=us-ascii\r\n\r\nfolded", "folded"},
+      {"Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\na=3Db=\n c\nd", "a=b c\r\nd"},
+  };
+  for (const Case& c : cases) {
+    const std::string msg = std::string("Content-Type: multipart/signed; micalg=sha-256; boundary=B\n\n--B\n") +
+                            c.part +
+                            "\n--B\nContent-Type: application/pkcs7-signature\nContent-Transfer-Encoding: "
+                            "base64\n\nAAAA\n--B--\n";
+    for (std::size_t piece : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3)}) {
+      SCOPED_TRACE(std::string(c.part) + " / " + std::to_string(piece));
+      Collector r;
+      ASSERT_EQ(0, readAll(r, msg, piece));
+      EXPECT_EQ(c.note, r.note);
+      EXPECT_EQ(std::string(3, '\0'), r.signature);
+      EXPECT_EQ(1, r.lastCalls);
+    }
+  }
 }
 
 // A multipart/mixed message passes through to the output unchanged.

@@ -40,18 +40,18 @@ public:
   int signedStarts = 0;
 
 protected:
-  int OnHeaderReaded(MIMEHeader&) override { return 0; }
+  int OnHeaderReaded(mime::MIMEHeader&) override { return 0; }
   int OnStartReadingSignedMultipart() override { return ++signedStarts, 0; }
   int OnStartReadingNote() override { return 0; }
   int OnStepReadingNote(GenericFile& d) override { return drain(d), 0; }
   int OnFinishReadingNote(GenericFile& d) override { return drain(d), 0; }
-  int OnStartReadingAttachment(MIMEHeader&) override { return 0; }
+  int OnStartReadingAttachment(mime::MIMEHeader&) override { return 0; }
   int OnStepReadingAttachment(GenericFile& d) override { return drain(d), 0; }
   int OnFinishReadingAttachment(GenericFile& d) override { return drain(d), 0; }
-  int OnStartReadingMultipart(MIMEHeader&) override { return 0; }
+  int OnStartReadingMultipart(mime::MIMEHeader&) override { return 0; }
   int OnStepReadingMultipart(GenericFile&) override { return 0; }
   int OnFinishReadingMultipart(GenericFile&) override { return 0; }
-  int OnMultipartSignatureHeaderReaded(MIMEHeader&) override { return 0; }
+  int OnMultipartSignatureHeaderReaded(mime::MIMEHeader&) override { return 0; }
   int OnAnalyzeMultipartSignature(GenericFile& d, bool last, bool& analysed) override
   {
     signature += drain(d);

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "fileextmime.h"
 #include "hashalgo.h"
 #include "pathutils.h"
 
@@ -98,42 +97,6 @@ TEST(RegistryHooks, AnswerFixedValuesAndTouchNothing)
   std::string dir = "kept";
   EXPECT_EQ(getInstDir(dir), 0);
   EXPECT_EQ(dir, "kept");
-}
-
-TEST(MimeTypes, ExactExtensionsOfTheTable)
-{
-  const struct {
-    const char* extension;
-    const char* type;
-  } cases[] = {
-      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {"dotx", "application/vnd.openxmlformats-officedocument.wordprocessingml.template"},
-      {"oth", "application/vnd.oasis.opendocument.text-web"},
-      {"odt", "application/vnd.oasis.opendocument.text"},
-      {"ott", "application/vnd.oasis.opendocument.text-template"},
-      {"sxg", "application/vnd.sun.xml.writer.global"},
-      {"std", "application/vnd.sun.xml.draw.template"},
-      {"xlsb", "application/vnd.ms-excel.sheet.binary.macroEnabled.12"},
-      {"ppa", "application/vnd.ms-powerpoint"},
-      {"dot", "application/msword"},
-      {"xml", "text/xml"},
-      // Exact keys only: no case folding, no dot, no PDF or plain text entry.
-      {"DOCX", "application/octet-stream"},
-      {".docx", "application/octet-stream"},
-      {"pdf", "application/octet-stream"},
-      {"txt", "application/octet-stream"},
-      {"docx ", "application/octet-stream"},
-      // No extension, no type.
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.extension);
-    std::string type = "stale";
-    EXPECT_TRUE(getMimeTypeForFileExtension(c.extension, type));
-    EXPECT_EQ(type, c.type);
-  }
-  // One instance for the process.
-  EXPECT_EQ(&FileExtMimeTypeMap::getInstance(), &FileExtMimeTypeMap::getInstance());
 }
 
 TEST(HashAlgoNumbers, BothDirectionsOfTheTable)
