@@ -550,16 +550,23 @@ void SignaturePropertiesPkcs7::insertArchiveTimeStamp(std::shared_ptr<TimeStampT
 
 // --- option guard ---------------------------------------------------------------------
 
+// The option calls start a call of their own and clear the context's warnings;
+// a guard inside an operation keeps the warnings that operation gathered.
 MrvOptionGuard::MrvOptionGuard(MRVctx* ctx, long id, long value) : m_ctx(ctx), m_id(id), m_saved(0)
 {
   if (m_ctx == nullptr)
     return;
+  const auto warnings = m_ctx->warnings;
   mrvGetOptionInt(m_ctx, m_id, &m_saved);
   mrvSetOptionInt(m_ctx, m_id, value);
+  m_ctx->warnings = warnings;
 }
 
 MrvOptionGuard::~MrvOptionGuard()
 {
-  if (m_ctx != nullptr)
-    mrvSetOptionInt(m_ctx, m_id, m_saved);
+  if (m_ctx == nullptr)
+    return;
+  const auto warnings = m_ctx->warnings;
+  mrvSetOptionInt(m_ctx, m_id, m_saved);
+  m_ctx->warnings = warnings;
 }

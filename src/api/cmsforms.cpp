@@ -56,17 +56,26 @@ void removeAll(ASNsetList<Attribute>& attrs, const char* type)
   }
 }
 
-// Appends an attribute of `type` with `value` as its single value to the
-// signer's unsigned attributes and marks them present.
-void addUnsigned(SignerInfo& si, const char* type, const ASNobject& value)
+std::unique_ptr<Attribute> attributeOf(const char* type, const ASNobject& value)
 {
   std::unique_ptr<Attribute> a(new Attribute());
   if (!a->build(type, value))
     throw MrvApiException(100);
+  return a;
+}
+
+// Appends the attribute to the signer's unsigned attributes and marks them present.
+void addUnsigned(SignerInfo& si, std::unique_ptr<Attribute> a)
+{
   if (si.unsignedAttrs.Add(a.get()) != 1)
     throw MrvApiException(100);
   a.release();
   si.unsignedAttrsPresent = 1;
+}
+
+void addUnsigned(SignerInfo& si, const char* type, const ASNobject& value)
+{
+  addUnsigned(si, attributeOf(type, value));
 }
 
 // The hash in force and its identifier and length; internal error for a hash
@@ -185,14 +194,16 @@ void SignaturePropertiesPkcs7::replaceTimeStampToken(const TimeStampToken* token
       internal("SignatureVerifier::checkTimeStamp( token )");
     if (!TimeStampToken::compareTimeStampTokens(&held, token))
       continue;
-    // An archive time stamp keeps the identifier it was found under.
+    // An archive time stamp keeps the identifier it was found under. The new
+    // attribute is made before the old one goes.
     std::string attrType = kOidTimeStamp;
     if (type == 5)
       a->attrType.convToString(attrType);
+    std::unique_ptr<Attribute> fresh = attributeOf(attrType.c_str(), token->contentInfo);
     si.unsignedAttrs.RemoveAt(here);
     delete a;
     si.unsignedAttrs.keepReadOrder = false;
-    addUnsigned(si, attrType.c_str(), token->contentInfo);
+    addUnsigned(si, std::move(fresh));
     return;
   }
 }

@@ -1,8 +1,6 @@
 // The CMS message pipe: generate, unprotect and reprocess jobs of one layer.
 #include "src/mime/protmsgpipe.h"
 
-#include <cstring>
-
 #include "MemFile.h"
 #include "algmap.h"
 #include "asnoids.h"
@@ -516,59 +514,8 @@ int ProtectMessagePipe::finishUnprotectMsg(GenericFile* out)
 
 namespace {
 
-// The context's copy and addition steps of a reprocessing. The context's own
-// operation is taken where it has one; the fallbacks do what it would.
-template <class C>
-auto copyInitial(C* c, SignedData& target, SignedData& source, int) -> decltype(c->copyInitialAttributes(target, source))
-{
-  return c->copyInitialAttributes(target, source);
-}
-
-template <class C>
-int copyInitial(C*, SignedData& target, SignedData& source, long)
-{
-  // Version, and every digest algorithm the target lacks as { OID, NULL }.
-  target.version = source.version;
-  for (__ListPosition* p = source.digestAlgorithms.GetHeadPosition(); p != nullptr;) {
-    const AlgorithmIdentifier* a = source.digestAlgorithms.GetNext(p);
-    if (a == nullptr)
-      continue;
-    bool present = false;
-    for (__ListPosition* q = target.digestAlgorithms.GetHeadPosition(); q != nullptr && !present;) {
-      const AlgorithmIdentifier* b = target.digestAlgorithms.GetNext(q);
-      present = b != nullptr && b->algorithm == a->algorithm;
-    }
-    if (present)
-      continue;
-    std::unique_ptr<AlgorithmIdentifier> copy(new AlgorithmIdentifier());
-    if (!copy->build(a->algorithm, nullptr))
-      return 100;
-    copy->setNullParameters();
-    if (target.digestAlgorithms.Add(copy.get()) != 1)
-      return 100;
-    copy.release();
-  }
-  return 0;
-}
-
-template <class C>
-auto copyFinal(C* c, SignedData& target, SignedData& source, int) -> decltype(c->copyFinalAttributes(target, source))
-{
-  return c->copyFinalAttributes(target, source);
-}
-
-template <class C>
-int copyFinal(C*, SignedData& target, SignedData& source, long)
-{
-  target.encapContentInfo.contentPresent = source.encapContentInfo.contentPresent;
-  target.certificates = source.certificates;
-  target.certificatesPresent = source.certificatesPresent;
-  target.crls = source.crls;
-  target.crlsPresent = source.crlsPresent;
-  target.signerInfos = source.signerInfos;
-  return 0;
-}
-
+// The long and archive forms are the context's to add; a context without
+// that step refuses them as not supported.
 template <class C>
 auto addArchive(C* c, int flags, int) -> decltype(c->addArchiveForm(flags))
 {
@@ -577,18 +524,6 @@ auto addArchive(C* c, int flags, int) -> decltype(c->addArchiveForm(flags))
 
 template <class C>
 int addArchive(C*, int, long)
-{
-  return 137;
-}
-
-template <class C>
-auto addStamps(C* c, SignedData& sd, int) -> decltype(c->addTimeStamps(&sd))
-{
-  return c->addTimeStamps(&sd);
-}
-
-template <class C>
-int addStamps(C*, SignedData&, long)
 {
   return 137;
 }
@@ -716,7 +651,7 @@ int ProtectMessagePipe::stepReprocessMsg(GenericFile* in, GenericFile* out, int 
   SignedData& target = rewrittenOut_->content.inner;
   int rc = 0;
   if (!initialAttributesCopied) {
-    if ((rc = copyInitial(ctx, target, existing, 0)) > 10)
+    if ((rc = ctx->copyInitialAttributes(target, existing)) > 10)
       return rc;
     initialAttributesCopied = true;
   }
@@ -751,11 +686,11 @@ int ProtectMessagePipe::finishReprocessMsg(GenericFile* out)
   SignedData& target = rewrittenOut_->content.inner;
   int rc = 0;
   if (!initialAttributesCopied) {
-    if ((rc = copyInitial(ctx, target, existing, 0)) > 10)
+    if ((rc = ctx->copyInitialAttributes(target, existing)) > 10)
       return rc;
     initialAttributesCopied = true;
   }
-  if ((rc = copyFinal(ctx, target, existing, 0)) > 10)
+  if ((rc = ctx->copyFinalAttributes(target, existing)) > 10)
     return rc;
   if (holds(flags, MSG_SIGN | MSG_ADD_LONG | MSG_ADD_ARCHIVE) &&
       (rc = kmResult(ctx->mrvCtx->keyManager.processMsgFinish(&msgCtx, nullptr), FINISH)) != 0)
@@ -767,7 +702,7 @@ int ProtectMessagePipe::finishReprocessMsg(GenericFile* out)
   else if (flags & MSG_COUNTER_SIGN)
     rc = ctx->addCounterSignature(&target);
   else if (flags & MSG_ADD_TIME_STAMP)
-    rc = addStamps(ctx, target, 0);
+    rc = ctx->addTimeStamps(&target);
   if (rc > 10)
     return rc;
   MemFile none;

@@ -27,7 +27,6 @@
 #include "src/src/msgctx.h"
 
 class SMIMEctx;
-class ASNobject;
 
 // A signature made outside the key manager (an external PDF signature): the
 // pipe never starts the key manager's message context for it.

@@ -2,7 +2,9 @@
 #include "src/mime/writesmimeheader.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "libut/ZirizException.h"
 

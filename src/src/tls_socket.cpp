@@ -28,10 +28,9 @@ namespace ZUDAVARUVO {
 namespace {
 
 constexpr unsigned int kReceiveArea = 24576;
-// Plaintext protected and sent at once by write: four full records, so that
-// a large write goes out in few system calls while the socket holds no more
-// than these records of it.
-constexpr unsigned int kWriteSlice = 4 * 16384;
+// Plaintext protected and sent at once by write: one full record, so that
+// the socket never holds more than one record of what it sends.
+constexpr unsigned int kWriteSlice = 16384;
 // Passes a read makes, once it has data for the caller, on bytes that are
 // already waiting: the caller's buffer is filled without blocking, and a peer
 // that sends only records without application data cannot keep it.

@@ -684,4 +684,18 @@ TEST(CmsOptionGuard, SetsTheOptionForItsScopeOnly)
   MrvOptionGuard none(nullptr, 33, 4);
 }
 
+// A guard inside an operation leaves the warnings that operation gathered,
+// though the option calls themselves start with none.
+TEST(CmsOptionGuard, KeepsTheWarningsGatheredSoFar)
+{
+  MRVctx ctx;
+  ctx.warnings = 0x40;
+  {
+    MrvOptionGuard guard(&ctx, 33, 4);
+    EXPECT_EQ(ctx.warnings, 0x40u);
+    ctx.warnings |= 0x200;
+  }
+  EXPECT_EQ(ctx.warnings, 0x240u);
+}
+
 }  // namespace

@@ -99,7 +99,8 @@ bool verifiesOver(const Pki& pki, const std::string& signer, const SignerInfo& c
     return false;
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   const std::string sig = octetsOf(child.signature);
-  const bool ok = ctx != nullptr && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(cert)) == 1 &&
+  const bool ok = ctx != nullptr &&
+                  EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(cert)) == 1 &&
                   EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
                                    reinterpret_cast<const unsigned char*>(signedDer.data()), signedDer.size()) == 1;
   EVP_MD_CTX_free(ctx);

@@ -36,7 +36,8 @@ inline std::string derOf(const ASNobject& o)
 template <class T>
 bool readDer(T& o, const std::string& der)
 {
-  return !der.empty() && o.readFromVector(std::vector<char>(der.begin(), der.end()), 0) == static_cast<long>(der.size());
+  return !der.empty() &&
+         o.readFromVector(std::vector<char>(der.begin(), der.end()), 0) == static_cast<long>(der.size());
 }
 
 inline std::string hexOf(const std::string& s)

@@ -72,8 +72,9 @@ struct Pki {
 
 Pki& pki()
 {
-  static Pki* p = new Pki();
-  return *p;
+  // Destroyed at exit, so that its scratch directory goes with it.
+  static Pki p;
+  return p;
 }
 
 nettest::HttpDouble& http()

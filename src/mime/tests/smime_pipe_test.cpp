@@ -357,6 +357,9 @@ TEST_F(SmimePipe, OursReadBackByOpensslAndThePipe)
     EXPECT_NE(std::string::npos, inner.find(data.substr(0, 200)));
     if (!c.pkcs7Only)
       continue;
+    ASSERT_TRUE(opensslOk("openssl cms -cmsout -print -inform DER -in m.bin > p.txt"));
+    EXPECT_NE(std::string::npos, suitetest::readFile<std::string>(scratch.file("p.txt"))
+                                     .find(c.flags & MSG_SIGN ? "pkcs7-signedData" : "pkcs7-envelopedData"));
     // The bare forms back through the pipe.
     for (unsigned seed : {0u, 11u}) {
       std::string got, md;
