@@ -26,6 +26,7 @@
 #include "LvCpu.h"
 #include "MemFile.h"
 #include "asnoids.h"
+#include "bench/cms/cms_bench_support.h"
 #include "keymgr.h"
 #include "src/api/mrvctx.h"
 #include "src/api/siginfo.h"
@@ -35,6 +36,10 @@
 
 
 namespace {
+
+using cmsbench::Sink;
+using cmsbench::resetPeakRss;
+using cmsbench::rssKiB;
 
 constexpr std::size_t CONTENT = std::size_t(256) << 20;
 constexpr std::size_t CHUNK = 4096;
@@ -55,27 +60,6 @@ const std::vector<unsigned char>& content()
     return data;
 }
 
-// Counts what is written and keeps nothing, so that neither side pays for a
-// growing output.
-class Sink : public GenericFile {
-public:
-    short read(std::uint64_t, void*, std::uint64_t* n = nullptr) override
-    {
-        if (n != nullptr)
-            *n = 0;
-        return -1;
-    }
-    short write(std::uint64_t count, const void* buff) override
-    {
-        benchmark::DoNotOptimize(buff);
-        written += count;
-        return 0;
-    }
-    short set_pos(std::int64_t) override { return -1; }
-    std::int64_t get_pos() const override { return static_cast<std::int64_t>(written); }
-    std::int64_t length() const override { return static_cast<std::int64_t>(written); }
-    std::uint64_t written = 0;
-};
 
 std::unique_ptr<MemFile> source()
 {
@@ -203,31 +187,7 @@ void BM_MsgCtxDigestSha256_OpenSSL(benchmark::State& state)
 
 using namespace certpath_test;
 
-// Resident set in KiB: current (VmRSS) or peak (VmHWM).
-long rssKiB(const char* field)
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr)
-        return 0;
-    char line[256];
-    long v = 0;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-            v = std::strtol(line + n + 1, nullptr, 10);
-    std::fclose(f);
-    return v;
-}
 
-// Starts the peak of the resident set again from the current size.
-void resetPeakRss()
-{
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (f != nullptr) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // A root, an intermediate CA and an RSA-2048 signer with CRLs of both CAs, a
 // content file of the given size and its detached signature, made once per

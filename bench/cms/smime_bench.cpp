@@ -19,12 +19,17 @@
 #include <vector>
 
 #include "GenericFile.h"
+#include "bench/cms/cms_bench_support.h"
 #include "asnoids.h"
 #include "src/api/mrvctx.h"
 #include "src/api/smimectx.h"
 #include "src/src/tests/certpath_support.h"
 
 namespace {
+
+using cmsbench::Sink;
+using cmsbench::resetPeakRss;
+using cmsbench::rssKiB;
 
 constexpr std::int64_t kGiB = std::int64_t(1) << 30;
 constexpr std::size_t kPiece = 4096;
@@ -60,25 +65,6 @@ private:
   std::uint64_t pos_ = 0;
 };
 
-class Sink : public GenericFile {
-public:
-  short read(std::uint64_t, void*, std::uint64_t* n = nullptr) override
-  {
-    if (n != nullptr)
-      *n = 0;
-    return -1;
-  }
-  short write(std::uint64_t count, const void* buff) override
-  {
-    benchmark::DoNotOptimize(buff);
-    written += count;
-    return 0;
-  }
-  short set_pos(std::int64_t) override { return -1; }
-  std::int64_t get_pos() const override { return static_cast<std::int64_t>(written); }
-  std::int64_t length() const override { return static_cast<std::int64_t>(written); }
-  std::uint64_t written = 0;
-};
 
 // The same content as a libcrypto source BIO, 4096 bytes a read at most.
 struct PatternBio {
@@ -123,29 +109,7 @@ BIO* patternBio(PatternBio* state)
   return b;
 }
 
-long rssKiB(const char* field)
-{
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr)
-    return 0;
-  char line[256];
-  long v = 0;
-  const std::size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-      v = std::strtol(line + n + 1, nullptr, 10);
-  std::fclose(f);
-  return v;
-}
 
-void resetPeakRss()
-{
-  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (f != nullptr) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
 
 // An RSA-2048 user with a self-signed certificate, in both libraries.
 struct User {
