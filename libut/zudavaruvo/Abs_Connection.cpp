@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <ctime>
 #include <sys/times.h>
 #include <unistd.h>
 
@@ -196,20 +197,14 @@ bool Abs_Connection::isServerConnected()
 
 long Abs_Connection::GetClockTick()
 {
-    // The elapsed real time: the read budget is spent by waiting, not by CPU.
-    tms t;
-    clock_t c = times(&t);
-    if (c == static_cast<clock_t>(-1)) throw std::runtime_error("Abs_Connection::GetClock(): clock() == -1");
-    return static_cast<long>(c);
+    // The elapsed real time in milliseconds: the read budget is spent by
+    // waiting, not by CPU. The monotonic clock needs no system call per read.
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+        throw std::runtime_error("Abs_Connection::GetClockTick(): clock_gettime failed");
+    return static_cast<long>(ts.tv_sec) * 1000L + static_cast<long>(ts.tv_nsec / 1000000L);
 }
 
-long Abs_Connection::GetClockDiff(const long& start)
-{
-    tms t;
-    clock_t c = times(&t);
-    if (c == static_cast<clock_t>(-1)) throw std::runtime_error("Abs_Connection::GetClock(): times() == -1");
-    double ticks = ClockTicks > 0 ? ClockTicks : 100;
-    return static_cast<long>(static_cast<double>(static_cast<long>(c) - start) / ticks * 1000.0);
-}
+long Abs_Connection::GetClockDiff(const long& start) { return GetClockTick() - start; }
 
 } // namespace ZUDAVARUVO

@@ -115,11 +115,18 @@ void Abs_Socket::connectProxy(const char*, int)
     throw abs_socket_exception("Abs_Socket::connectProxy: niedozwolone wywolanie");
 }
 
-void Abs_Socket::write(const unsigned char* data, unsigned int length)
+void Abs_Socket::write(const unsigned char* data, unsigned int length) { writeMore(data, length, false); }
+
+void Abs_Socket::writeMore(const unsigned char* data, unsigned int length, bool more)
 {
+    // MSG_NOSIGNAL: a peer that has gone away must give an error, not SIGPIPE.
+    const int flags = MSG_NOSIGNAL | (more ? MSG_MORE : 0);
     unsigned int sent = 0;
     while (sent < length) {
-        if (waitTimeout != 0) {
+        // Sent at once while the socket has room; the wait (and its timeout)
+        // comes only when it has none.
+        ssize_t n = ::send(fd, data + sent, length - sent, flags | (waitTimeout != 0 ? MSG_DONTWAIT : 0));
+        if (n < 0 && waitTimeout != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             WaitStatus st = wait(false, waitTimeout);
             if (st != WaitWritable) {
                 std::string why = st == WaitTimeout
@@ -127,9 +134,10 @@ void Abs_Socket::write(const unsigned char* data, unsigned int length)
                                       : "Błąd gniazda: " + std::to_string(lastError) + ", " + strError(lastError);
                 throw abs_socket_exception("Gniazdo: " + hexText(fd) + ". Błąd czekania na zapis: " + why);
             }
+            continue;
         }
-        // MSG_NOSIGNAL: a peer that has gone away must give an error, not SIGPIPE.
-        ssize_t n = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             lastError = sockError();
             throw abs_socket_exception("Gniazdo: " + hexText(fd) + ". Błąd zapisu " + std::to_string(length)

@@ -60,6 +60,9 @@ public:
     virtual void connect(const char* host, int port);
     virtual void connectProxy(const char* host, int port);
     virtual void write(const unsigned char* data, unsigned int length);
+    // write with a hint that more data follow at once: the kernel may hold the
+    // bytes back to fill whole segments (the last piece of a write goes without it).
+    void writeMore(const unsigned char* data, unsigned int length, bool more);
     // Count read, 0 when the peer closed, -1 on error, -2 when waitTimeout ran out.
     virtual int read(unsigned char* buffer, unsigned int size);
 

@@ -615,9 +615,9 @@ void Tls_Socket::write(const unsigned char* data, unsigned int len)
         const int rc = tlsProtectAppend(session, data + off, static_cast<long>(n), records);
         if (rc != 0)
             THROW_TLS_EXCEPTION("tlsProtect.", rc);
-        if (!records.empty())
-            Abs_Socket::write(records.data.data(), static_cast<unsigned int>(records.size()));
         off += n;
+        if (!records.empty())
+            Abs_Socket::writeMore(records.data.data(), static_cast<unsigned int>(records.size()), off < len);
     }
 }
 
@@ -753,11 +753,14 @@ int Tls_Socket::read(unsigned char* buf, unsigned int len)
             continue;
         // Records that are already waiting fill the rest of the caller's
         // buffer: one read takes several records, not one per call. What goes
-        // wrong now is raised by the next call, after these data.
-        for (int pass = 0; pass < kReadAheadPasses && !closed && !needHandshake && buffered() == 0 &&
+        // wrong now is raised by the next call, after these data. A receive
+        // that did not fill the area found the queue empty: no further one.
+        bool filled = static_cast<std::size_t>(e) == area.size();
+        for (int pass = 0; pass < kReadAheadPasses && filled && !closed && !needHandshake && buffered() == 0 &&
                            static_cast<unsigned int>(got) < len;
              ++pass) {
             const ssize_t more = ::recv(fd, area.data(), area.size(), MSG_DONTWAIT);
+            filled = more > 0 && static_cast<std::size_t>(more) == area.size();
             if (more == 0)
                 break;  // the next read sees the end of the stream again
             if (more < 0) {

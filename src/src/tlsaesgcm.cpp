@@ -82,7 +82,23 @@ IOStatus TLSAesGcm::encryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
 
 IOStatus TLSAesGcm::decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output)
 {
-    const std::size_t n = input.data.size();
+    return decryptBytes(keys, input.data.data(), input.data.size(), output, &input != &output);
+}
+
+IOStatus TLSAesGcm::decryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                OutputBuffer& output)
+{
+    if (mode == nullptr)
+        return IO_INTERNAL_ERROR;
+    // The input must not lie inside the output's storage.
+    const unsigned char* lo = output.data.data();
+    const bool inside = lo != nullptr && input >= lo && input < lo + output.data.capacity();
+    return decryptBytes(keys, input, length, output, !inside);
+}
+
+IOStatus TLSAesGcm::decryptBytes(TLSKeySet& keys, const unsigned char* input, std::size_t n, OutputBuffer& output,
+                                 bool separate)
+{
     if (n > workBufferSize)
         return IO_INTERNAL_ERROR;
     const std::size_t e = keys.explicitIV.size();
@@ -95,7 +111,7 @@ IOStatus TLSAesGcm::decryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
     const std::size_t at = output.size();
     // The plaintext is written into `output` (with one block of margin for the
     // mode) and taken back out, wiped, unless the tag is right.
-    const bool direct = &input != &output && c > 0;
+    const bool direct = separate && c > 0;
     unsigned char* dst = workBuffer.data();
     if (direct) {
         output.ensure(c + TAG_LENGTH);
@@ -109,9 +125,9 @@ IOStatus TLSAesGcm::decryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
         gcm.init(LV_SYM_ENC_DIR_DECRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()));
         gcm.stepAAD(aad.data.data(), static_cast<int>(aad.data.size()));
         gcm.finishAAD();
-        produced = gcm.step(input.data.data() + e, static_cast<unsigned>(c), dst);
+        produced = gcm.step(input + e, static_cast<unsigned>(c), dst);
         produced += gcm.finish(dst + produced);
-        tagOk = gcm.isAuthTagCorrect(input.data.data() + e + c, TAG_LENGTH);
+        tagOk = gcm.isAuthTagCorrect(input + e + c, TAG_LENGTH);
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         tagOk = true;  // fuzz builds only: mutated records reach the parsers
 #endif

@@ -27,8 +27,13 @@ public:
     bool getAAD(OutputBuffer& out) const override;
     IOStatus encryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output) override;
     IOStatus decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output) override;
+    IOStatus decryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                         OutputBuffer& output) override;
 
 private:
+    IOStatus decryptBytes(TLSKeySet& keys, const unsigned char* input, std::size_t n, OutputBuffer& output,
+                          bool direct);
+
     static constexpr unsigned TAG_LENGTH = 16;
 
     unsigned keyBits;

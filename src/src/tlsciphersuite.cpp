@@ -643,11 +643,22 @@ IOStatus TLSCipherSuiteBase::encryptTLS13(uint64_t& seq, TLSRecord& in, TLSRecor
 
 IOStatus TLSCipherSuiteBase::decryptTLS13(uint64_t& seq, TLSRecord& in, TLSRecord& out)
 {
+    return decryptTLS13Bytes(seq, &in.fragment, in.fragment.data.data(), in.fragment.size(), out);
+}
+
+IOStatus TLSCipherSuiteBase::decryptTLS13From(uint64_t& seq, const unsigned char* body, std::size_t len,
+                                              TLSRecord& out)
+{
+    return decryptTLS13Bytes(seq, nullptr, body, len, out);
+}
+
+IOStatus TLSCipherSuiteBase::decryptTLS13Bytes(uint64_t& seq, const OutputBuffer* in, const unsigned char* body,
+                                               std::size_t len, TLSRecord& out)
+{
     if (!symmetricAlgorithm)
         fail("TLSCipherSuiteBase::decryptTLS13: symmetric algorithm not set");
     if (symmetricAlgorithm->getCipherType() != CIPHER_TYPE_AEAD)
         fail("TLSCipherSuiteBase::decryptTLS13: invalid symmetric algorithm; only AEAD algorithms are allowed");
-    const std::size_t len = in.fragment.size();
     const unsigned char header[5] = {CT_APPLICATION_DATA, 0x03, 0x03, static_cast<unsigned char>(len >> 8),
                                      static_cast<unsigned char>(len)};
     aad.data.clear();
@@ -657,7 +668,8 @@ IOStatus TLSCipherSuiteBase::decryptTLS13(uint64_t& seq, TLSRecord& in, TLSRecor
         return IO_INTERNAL_ERROR;
     out.fragment.data.clear();
     out.fragment.ensure(len);
-    const IOStatus st = symmetricAlgorithm->decrypt(keySet, in.fragment, out.fragment);
+    const IOStatus st = in != nullptr ? symmetricAlgorithm->decrypt(keySet, *in, out.fragment)
+                                      : symmetricAlgorithm->decryptFrom(keySet, body, len, out.fragment);
     xorSequence(keySet.iv, seq);
     if (st != IO_OK) {
         out.fragment.data.clear();

@@ -130,6 +130,9 @@ public:
     IOStatus decryptTLS11(uint64_t& sequenceNumber, TLSRecord& in, TLSRecord& out);
     IOStatus encryptTLS13(uint64_t& sequenceNumber, TLSRecord& in, TLSRecord& out);
     IOStatus decryptTLS13(uint64_t& sequenceNumber, TLSRecord& in, TLSRecord& out);
+    // decryptTLS13 over a received fragment where it lies (no copy of the ciphertext).
+    IOStatus decryptTLS13From(uint64_t& sequenceNumber, const unsigned char* body, std::size_t length,
+                              TLSRecord& out);
 
     LvHashAlgo getHash() const { return hash; }
     std::size_t getMacLength() const { return macLength; }
@@ -159,6 +162,8 @@ private:
                         const char* opName);
     IOStatus decryptCbc(uint64_t& sequenceNumber, TLSRecord& in, TLSRecord& out, bool explicitIV);
     void keyMac();
+    IOStatus decryptTLS13Bytes(uint64_t& sequenceNumber, const OutputBuffer* in, const unsigned char* body,
+                               std::size_t length, TLSRecord& out);
 
     LvHashAlgo hash;
     std::size_t macLength = 0;

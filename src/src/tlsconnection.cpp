@@ -257,7 +257,11 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
     if (type == CT_APPLICATION_DATA) {
         if (!established) return fatal(ALERT_UNEXPECTED_MESSAGE);
         logDebug("Received APPLICATION DATA message. Length: " + std::to_string(record->fragment.size()));
-        appData.write(record->fragment);
+        // The first record of a pass hands over its storage instead of being copied.
+        if (appData.data.empty())
+            appData.data.swap(record->fragment.data);
+        else
+            appData.write(record->fragment);
         return 0;
     }
     // An unknown content type (under TLS 1.3 the inner one of a protected

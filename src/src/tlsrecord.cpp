@@ -111,19 +111,25 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, In
         return IO_OK;
     }
 
-    TLSRecord input;
     TLSRecord output;
-    Borrowed inBuf(suite->recordScratch[0], input);
     Borrowed outBuf(suite->recordScratch[1], output);
-    input.type = ct;
-    input.recordVersion = rv.value;
-    input.version = version;
-    input.fragment.data.clear();
-    appendRecordBytes(input.fragment, body, length);
     output.type = ct;
     output.recordVersion = rv.value;
     output.version = rv;
-    const IOStatus st = suite->decrypt(sequenceNumber, input, output);
+    IOStatus st;
+    if (tls13 && suite->getVersion() == TLS_VERSION_34) {
+        // Opened where it lies in the input: the ciphertext is not copied.
+        st = suite->decryptTLS13From(sequenceNumber, body, length, output);
+    } else {
+        TLSRecord input;
+        Borrowed inBuf(suite->recordScratch[0], input);
+        input.type = ct;
+        input.recordVersion = rv.value;
+        input.version = version;
+        input.fragment.data.clear();
+        appendRecordBytes(input.fragment, body, length);
+        st = suite->decrypt(sequenceNumber, input, output);
+    }
     if (st != IO_OK)
         return st;
     if (output.fragment.size() > MAX_INNER_PLAINTEXT)

@@ -45,6 +45,18 @@ IOStatus TLSSymmetricAlgorithm::decrypt(TLSKeySet& keys, const OutputBuffer& inp
     return decryptInternal(keys, input, output);
 }
 
+IOStatus TLSSymmetricAlgorithm::decryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                            OutputBuffer& output)
+{
+    fromCopy.data.clear();
+    fromCopy.write_fragment(input, length);
+    const IOStatus st = decrypt(keys, fromCopy, output);
+    if (!fromCopy.data.empty())
+        explicit_bzero(fromCopy.data.data(), fromCopy.data.size());
+    fromCopy.data.clear();
+    return st;
+}
+
 IOStatus TLSSymmetricAlgorithm::encryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output)
 {
     const std::size_t n = input.data.size();

@@ -40,6 +40,10 @@ public:
     // crypto library refused the data, 10 authentication failed.
     virtual IOStatus encrypt(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
     virtual IOStatus decrypt(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
+    // decrypt over bytes the caller holds (a received record in place); the
+    // default copies them into a buffer of its own first.
+    virtual IOStatus decryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                 OutputBuffer& output);
     virtual uint8_t getCipherType() const { return cipherType; }
     // CBC over the whole input; the key set's iv carries the chaining residue.
     virtual IOStatus encryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
@@ -52,6 +56,7 @@ protected:
     void keyMode(const TLSKeySet& keys);
 
     uint8_t cipherType = CIPHER_TYPE_BLOCK;
+    OutputBuffer fromCopy;  // decryptFrom's copy of the input (wiped after use)
     LvBcEnc* mode = nullptr;  // the subclass's own mode object
     // The key the mode is scheduled with (wiping storage; the mode's own
     // schedule is overwritten by the next setKey and wiped with the mode).
