@@ -75,6 +75,20 @@ unsigned int hashOctets(LvHashAlgo hash)
     }
 }
 
+// The octets a value kept from its read (what it writes), when it kept them.
+bool keptOctets(const ASNobject& c, const char*& octets, long& length)
+{
+    if ((c.getFlags() & ASN_FLAG_CONST) == 0)
+        return false;
+    const MemFile& kept = c.getEncoding();
+    length = c.getLength();
+    if (kept.pBuf == nullptr || length <= 0 || c.getEncodingOffset() < 0 ||
+        static_cast<long long>(c.getEncodingOffset()) + length > static_cast<long long>(kept.len))
+        return false;
+    octets = reinterpret_cast<const char*>(kept.pBuf) + c.getEncodingOffset();
+    return true;
+}
+
 const char kBegin[] = "-----BEGIN CERTIFICATE-----";
 const char kEnd[] = "-----END CERTIFICATE-----";
 
@@ -461,6 +475,14 @@ bool SignedCertificate::operator==(const SignedCertificate& other) const
 {
     if (!(signatureValue == other.signatureValue) || !(signatureAlgorithm == other.signatureAlgorithm))
         return false;
+    // Bodies that kept their read octets write exactly those: compare them in
+    // place instead of writing both out.
+    const char* mine = nullptr;
+    const char* theirs = nullptr;
+    long n = 0;
+    long m = 0;
+    if (keptOctets(tbsCertificate, mine, n) && keptOctets(other.tbsCertificate, theirs, m))
+        return n == m && std::memcmp(mine, theirs, static_cast<std::size_t>(n)) == 0;
     MemFile a;
     MemFile b;
     try {

@@ -1,9 +1,14 @@
-// A certificate under examination in a path: a copy of it and what the
-// revocation check stores about it.
+// A certificate under examination in a path and what the revocation check
+// stores about it. The item holds its certificate through a shared handle: an
+// item made from a certificate (or copied from another item) holds its own
+// copy, while an item made from a handle shares that certificate with its other
+// holders (a shared store, the anchor list) without parsing it again. A shared
+// certificate is only read along the path.
 #ifndef SRC_CERTITEM_H
 #define SRC_CERTITEM_H
 
 #include <cstdint>
+#include <memory>
 
 #include "signcert.h"
 #include "x509time.h"
@@ -29,10 +34,47 @@ enum REV_CHECK : int {
 
 class CertificateItem {
 public:
-  CertificateItem() = default;
-  explicit CertificateItem(const SignedCertificate& cert) { certificate = cert; }
+  CertificateItem() : m_certificate(std::make_shared<SignedCertificate>()), certificate(*m_certificate) {}
+  explicit CertificateItem(const SignedCertificate& cert)
+      : m_certificate(std::make_shared<SignedCertificate>(cert)), certificate(*m_certificate)
+  {
+  }
+  // Shares `cert`; a null handle gives an empty certificate of the item's own.
+  explicit CertificateItem(std::shared_ptr<SignedCertificate> cert)
+      : m_certificate(cert != nullptr ? std::move(cert) : std::make_shared<SignedCertificate>()),
+        certificate(*m_certificate)
+  {
+  }
+  // A copy holds a certificate of its own.
+  CertificateItem(const CertificateItem& other)
+      : m_certificate(std::make_shared<SignedCertificate>(other.certificate)), certificate(*m_certificate)
+  {
+    copyStatus(other);
+  }
+  // The certificate is bound for the item's life: status fields are copied
+  // one by one where needed.
+  CertificateItem& operator=(const CertificateItem&) = delete;
 
-  SignedCertificate certificate;
+  // The handle of the certificate, for holders that share it further.
+  const std::shared_ptr<SignedCertificate>& shared() const { return m_certificate; }
+
+private:
+  void copyStatus(const CertificateItem& other)
+  {
+    certStatus = other.certStatus;
+    revocationCheck = other.revocationCheck;
+    evidenceKind = other.evidenceKind;
+    fetchNewerCrl = other.fetchNewerCrl;
+    revocationReason = other.revocationReason;
+    revocationDate = other.revocationDate;
+    evidenceTime = other.evidenceTime;
+  }
+
+  // Declared before the reference bound to it.
+  std::shared_ptr<SignedCertificate> m_certificate;
+
+public:
+  SignedCertificate& certificate;
   // CRT_STATUS_* value.
   std::uint32_t certStatus = 0;
   // REV_* value.

@@ -305,6 +305,52 @@ int CertificateManager::find(SignedCertificate& out, const DistinguishedName& is
   return CM_DB_ERROR;
 }
 
+namespace {
+
+// Moves every certificate of `list` to the end of `out` as handles.
+void takeAll(ASNsequenceList<SignedCertificate>& list, std::vector<std::shared_ptr<SignedCertificate>>& out)
+{
+  while (list.GetCount() > 0) {
+    std::unique_ptr<SignedCertificate> c(static_cast<SignedCertificate*>(list.RemoveHead()));
+    out.push_back(std::shared_ptr<SignedCertificate>(std::move(c)));
+  }
+}
+
+int findSharedInStores(CertificateStore* const* stores, int count,
+                       std::vector<std::shared_ptr<SignedCertificate>>& out, const DistinguishedName& subject)
+{
+  for (int i = 0; i < count; ++i) {
+    const int r = static_cast<int>(stores[i]->findShared(out, subject, 0));
+    if (r != 0 && r != 14)
+      return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CertificateManager::findShared(std::vector<std::shared_ptr<SignedCertificate>>& out,
+                                   const DistinguishedName& subject, bool tmpOnly)
+{
+  const std::size_t before = out.size();
+  int r = findSharedInStores(m_tmpStores, m_tmpCount, out, subject);
+  if (r != 0)
+    return r;
+  if (!tmpOnly) {
+    ASNsequenceList<SignedCertificate> fromDb;
+    const int d = m_crtDb.find(fromDb, nullptr, subject, 0);
+    if (d == 0)
+      return CM_DB_ERROR;
+    if (d != 1 && d != 3)
+      internalError("0", __LINE__);
+    takeAll(fromDb, out);
+    r = findSharedInStores(m_extraStores, m_extraCount, out, subject);
+    if (r != 0)
+      return r;
+  }
+  return out.size() > before ? CM_OK : CM_NOT_FOUND;
+}
+
 int CertificateManager::findCaCerts(ASNsequenceList<SignedCertificate>& out)
 {
   const int d = m_crtDb.findCaCerts(out);
@@ -475,13 +521,25 @@ int CertificateManager::isVerifiedByRootCrt(CertificatePath& path, const SignedC
   return r;
 }
 
+int CertificateManager::isVerifiedByRootCrt(CertificatePath& path, const std::shared_ptr<SignedCertificate>& root,
+                                            const SignedCertificate& crt, AuthorityKeyIdentifier* aki)
+{
+  ZIRIZ_ASSERT(root != nullptr);
+  if (!(crt.tbsCertificate.issuer == root->tbsCertificate.subject) || (aki != nullptr && !isPointedBy(root.get(), aki)))
+    return -3;
+  const int r = checkSignatureOnce(*root, crt);
+  if (r == 1)
+    addRootCertificateToPath(path, root);
+  return r;
+}
+
 int CertificateManager::isVerifiedByRoot(CertificatePath& path, const std::vector<SignedCertificateWithDesc>& roots,
                                          const SignedCertificate& crt, AuthorityKeyIdentifier* aki)
 {
   for (const SignedCertificateWithDesc& d : roots) {
     if (d.cert == nullptr)
       continue;
-    const int r = isVerifiedByRootCrt(path, *d.cert, crt, aki);
+    const int r = isVerifiedByRootCrt(path, d.cert, crt, aki);
     if (r != -3)
       return r;
   }
@@ -490,10 +548,16 @@ int CertificateManager::isVerifiedByRoot(CertificatePath& path, const std::vecto
 
 void CertificateManager::addRootCertificateToPath(CertificatePath& path, const SignedCertificate& root)
 {
-  path.add(new CertificateItem(root));
+  addRootCertificateToPath(path, std::make_shared<SignedCertificate>(root));
+}
+
+void CertificateManager::addRootCertificateToPath(CertificatePath& path, const std::shared_ptr<SignedCertificate>& root)
+{
+  ZIRIZ_ASSERT(root != nullptr);
+  const CertificateItem* item = path.add(new CertificateItem(root));
   if (m_ctx != nullptr) {
     InfoFile::Level level(m_ctx->report, "Certyfikat został zweryfikowany przez punkt zaufania");
-    m_ctx->report << root;
+    m_ctx->report << item->certificate;
   }
 }
 
@@ -614,8 +678,8 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
 
   int result = CM_NOT_FOUND;
   {
-    ASNsequenceList<SignedCertificate> candidates;
-    const int f = find(candidates, c.tbsCertificate.issuer, nullptr, 0, tmpOnly);
+    std::vector<std::shared_ptr<SignedCertificate>> candidates;
+    const int f = findShared(candidates, c.tbsCertificate.issuer, tmpOnly);
     if (f == CM_OK) {
       result = buildPath(path, candidates, aki, false, onBranch, rejected, type, tmpOnly, refs,
                          includeSystemCertificates);
@@ -666,6 +730,19 @@ int CertificateManager::buildPath(CertificatePath& path, ASNsequenceList<SignedC
                                   ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
                                   const SignatureCrtRefs* refs, bool includeSystemCertificates)
 {
+  std::vector<std::shared_ptr<SignedCertificate>> shared;
+  shared.reserve(static_cast<std::size_t>(candidates.GetCount()));
+  takeAll(candidates, shared);
+  return buildPath(path, shared, aki, fromNetwork, onBranch, rejected, type, tmpOnly, refs,
+                   includeSystemCertificates);
+}
+
+int CertificateManager::buildPath(CertificatePath& path, std::vector<std::shared_ptr<SignedCertificate>>& candidates,
+                                  AuthorityKeyIdentifier* aki, bool fromNetwork,
+                                  TypedPointerList<SignedCertificate>& onBranch,
+                                  ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
+                                  const SignatureCrtRefs* refs, bool includeSystemCertificates)
+{
   if (logs(0))
     log(0, std::string("Run CertificateManager::buildPath (includeSystemCertificates=") +
                (includeSystemCertificates ? "true" : "false") + ")\nPathType: " +
@@ -679,8 +756,10 @@ int CertificateManager::buildPath(CertificatePath& path, ASNsequenceList<SignedC
     branch.AddTail(TypedPointerList<SignedCertificate>::GetNext(p));
 
   int result = CM_NO_PATH;
-  for (__ListPosition* p = candidates.GetHeadPosition(); p != nullptr;) {
-    SignedCertificate* cand = candidates.GetNext(p);
+  for (const std::shared_ptr<SignedCertificate>& held : candidates) {
+    SignedCertificate* cand = held.get();
+    if (cand == nullptr)
+      continue;
     bool skip = false;
     for (__ListPosition* q = rejected.GetHeadPosition(); q != nullptr && !skip;)
       skip = *rejected.GetNext(q) == *cand;
@@ -704,7 +783,7 @@ int CertificateManager::buildPath(CertificatePath& path, ASNsequenceList<SignedC
       }
       continue;
     }
-    auto* item = new CertificateItem(*cand);
+    auto* item = new CertificateItem(held);
     branch.AddTail(cand);
     if (fromNetwork)
       m_ctx->addCertToNetStore(*cand);
@@ -831,24 +910,26 @@ int CertificateManager::findPath(CertificatePath& path, const DistinguishedName&
   }
   if (aki.issuerAndSerialPresent)
     m_ctx->report << InfoFile::Tag("Numer seryjny certyfikatu") << aki.authorityCertSerialNumber;
-  ASNsequenceList<SignedCertificate> list;
+  std::vector<std::shared_ptr<SignedCertificate>> list;
   bool fromNetwork = false;
-  const int f = find(list, issuer, nullptr, 0, tmpOnly);
+  const int f = findShared(list, issuer, tmpOnly);
   if (f == CM_OK) {
     found = true;
-    m_ctx->report << tagOf("I", 1) << "Znaleziono " << static_cast<long>(list.GetCount())
+    m_ctx->report << tagOf("I", 1) << "Znaleziono " << static_cast<long>(list.size())
                   << " certyfikatów w lokalnej bazie danych";
   } else if (f == CM_NOT_FOUND) {
     m_ctx->report << "Lokalna baza danych nie zawiera szukanego certyfikatu.";
     if (tmpOnly)
       return CM_NO_PATH;
     InfoFile::Level net(m_ctx->report, "Pobieram certyfikat z sieci");
+    ASNsequenceList<SignedCertificate> fetched;
     if (!m_ctx->netManager.isAvailable(SU_CRT, &issuer) ||
-        m_ctx->netManager.queryForCertificates(issuer, issuer, list, 0) != 0) {
+        m_ctx->netManager.queryForCertificates(issuer, issuer, fetched, 0) != 0) {
       m_ctx->report << "Nieznaleziono certyfikatu na serwerze sieciowym";
       return CM_NO_PATH;
     }
-    m_ctx->report << tagOf("I", 1) << "Znaleziono " << static_cast<long>(list.GetCount())
+    takeAll(fetched, list);
+    m_ctx->report << tagOf("I", 1) << "Znaleziono " << static_cast<long>(list.size())
                   << " certyfikatów na serwerach sieciowych";
     found = true;
     fromNetwork = true;
@@ -858,15 +939,17 @@ int CertificateManager::findPath(CertificatePath& path, const DistinguishedName&
     return CM_NO_PATH;
   }
   ASNsequenceList<SignedCertificate> rejected;
-  for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;) {
-    SignedCertificate* cand = list.GetNext(p);
+  for (const std::shared_ptr<SignedCertificate>& held : list) {
+    SignedCertificate* cand = held.get();
+    if (cand == nullptr)
+      continue;
     InfoFile::Level one(m_ctx->report, "Budowa ścieżki dla certyfikatu");
     m_ctx->report << *cand;
     if (!isPointedBy(cand, &aki))
       continue;
     if (fromNetwork)
       m_ctx->addCertToNetStore(*cand);
-    auto* item = new CertificateItem(*cand);
+    auto* item = new CertificateItem(held);
     TypedPointerList<SignedCertificate> branch(false, 8);
     branch.AddTail(&item->certificate);
     CertificatePath sub;

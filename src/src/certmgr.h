@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -94,6 +95,10 @@ public:
   int find(ASNsequenceList<SignedCertificate>& out, const DistinguishedName& subject, const ASNoctstr& keyId,
            int usage, bool tmpOnly);
   int find(SignedCertificate& out, const DistinguishedName& issuer, const ASNinteger& serial, bool tmpOnly);
+  // The subject find as handles, in the same order: certificates of a sharing
+  // store come without a copy.
+  int findShared(std::vector<std::shared_ptr<SignedCertificate>>& out, const DistinguishedName& subject,
+                 bool tmpOnly);
   int findCaCerts(ASNsequenceList<SignedCertificate>& out);
 
   // ---- issuer tests
@@ -112,9 +117,13 @@ public:
                                  AuthorityKeyIdentifier* aki);
   int isVerifiedByRootCrt(CertificatePath& path, const SignedCertificate& root, const SignedCertificate& crt,
                           AuthorityKeyIdentifier* aki);
+  // The anchor shared with the path instead of copied into it.
+  int isVerifiedByRootCrt(CertificatePath& path, const std::shared_ptr<SignedCertificate>& root,
+                          const SignedCertificate& crt, AuthorityKeyIdentifier* aki);
   int isVerifiedByRoot(CertificatePath& path, const std::vector<SignedCertificateWithDesc>& roots,
                        const SignedCertificate& crt, AuthorityKeyIdentifier* aki);
   void addRootCertificateToPath(CertificatePath& path, const SignedCertificate& root);
+  void addRootCertificateToPath(CertificatePath& path, const std::shared_ptr<SignedCertificate>& root);
 
   // ---- paths: 0 built, 10 no path, 1 out of memory, 2 database error, 14 not found
   int findPath(CertificatePath& path, SignedCertificate& crt, PATH_TYPE type, bool tmpOnly,
@@ -129,6 +138,11 @@ public:
                 const SignatureCrtRefs* refs, bool includeSystemCertificates);
   int buildPath(CertificatePath& path, ASNsequenceList<SignedCertificate>& candidates, AuthorityKeyIdentifier* aki,
                 bool fromNetwork, TypedPointerList<SignedCertificate>& onBranch,
+                ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
+                const SignatureCrtRefs* refs, bool includeSystemCertificates);
+  // The candidates are shared with the items made from them.
+  int buildPath(CertificatePath& path, std::vector<std::shared_ptr<SignedCertificate>>& candidates,
+                AuthorityKeyIdentifier* aki, bool fromNetwork, TypedPointerList<SignedCertificate>& onBranch,
                 ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
                 const SignatureCrtRefs* refs, bool includeSystemCertificates);
   static void addCertificatesToPath(CertificatePath& to, CertificatePath& from);

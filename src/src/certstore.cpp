@@ -223,6 +223,22 @@ CommonError CertificateStore::issuerDnFilter(SignedCertificate* certificate, con
   return nameFilterKeyUsage(*certificate, keyUsageCheck);
 }
 
+CommonError CertificateStore::findShared(std::vector<std::shared_ptr<SignedCertificate>>& found,
+                                         const DistinguishedName& subject, int keyUsageCheck)
+{
+  ASNsequenceList<SignedCertificate> copies;
+  const CommonError r = find(copies, subject, keyUsageCheck);
+  try {
+    while (copies.GetCount() > 0) {
+      std::unique_ptr<SignedCertificate> c(static_cast<SignedCertificate*>(copies.RemoveHead()));
+      found.push_back(std::shared_ptr<SignedCertificate>(std::move(c)));
+    }
+  } catch (const std::bad_alloc&) {
+    return CE_MEM;
+  }
+  return r;
+}
+
 // ---- ListCertificateStore ----
 
 namespace {
@@ -320,4 +336,27 @@ CommonError LCertificateStore::find(ASNsequenceList<SignedCertificate>& found, c
                                     const ASNoctstr& keyId, int keyUsageCheck)
 {
   return findByKeyId(sharedWalk(certificates), found, issuer, keyId, keyUsageCheck);
+}
+
+CommonError LCertificateStore::findShared(std::vector<std::shared_ptr<SignedCertificate>>& found,
+                                          const DistinguishedName& subject, int keyUsageCheck)
+{
+  CommonError result = CE_CRT_NOT_FOUND;
+  for (const std::shared_ptr<SignedCertificate>& c : certificates) {
+    if (c == nullptr)
+      continue;
+    const CommonError r = usrDnFilter(c.get(), subject, keyUsageCheck);
+    if (r == CE_CRT_NOT_FOUND)
+      continue;
+    if (r == CE_MEM)
+      return CE_MEM;
+    ZIRIZ_ASSERT(r == CE_FOUND);
+    try {
+      found.push_back(c);
+    } catch (const std::bad_alloc&) {
+      return CE_MEM;
+    }
+    result = CE_FOUND;
+  }
+  return result;
 }

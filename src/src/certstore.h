@@ -8,6 +8,7 @@
 // A store belongs to one context or one verification and is not locked.
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "asnint.h"
 #include "asnocstr.h"
@@ -37,6 +38,12 @@ public:
   // identifier `keyId` (RFC 5280 key identifier method 1).
   virtual CommonError find(ASNsequenceList<SignedCertificate>& found, const DistinguishedName& issuer,
                            const ASNoctstr& keyId, int keyUsageCheck) = 0;
+
+  // Certificates of a subject name as handles, appended to `found` in store
+  // order. This one hands out handles to copies; a store that shares its
+  // certificates hands out its own, which the receiver only reads.
+  virtual CommonError findShared(std::vector<std::shared_ptr<SignedCertificate>>& found,
+                                 const DistinguishedName& subject, int keyUsageCheck);
 
   // Acceptance filters: 0 accept, 14 reject, 1 out of memory.
   // The subject holds an emailAddress attribute equal to the whole of `email`,
@@ -81,6 +88,8 @@ public:
   CommonError find(SignedCertificate& found, const DistinguishedName& issuer, const ASNinteger& serial) override;
   CommonError find(ASNsequenceList<SignedCertificate>& found, const DistinguishedName& issuer,
                    const ASNoctstr& keyId, int keyUsageCheck) override;
+  CommonError findShared(std::vector<std::shared_ptr<SignedCertificate>>& found, const DistinguishedName& subject,
+                         int keyUsageCheck) override;
 
   std::list<std::shared_ptr<SignedCertificate>> certificates;
 };
