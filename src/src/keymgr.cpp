@@ -86,6 +86,9 @@ KeyManager::~KeyManager()
     // The context is being torn down around the manager: forget it first.
     mrvCtx = nullptr;
     deinitProfile();
+    // The seal connector works over the TLS context: it goes first.
+    vardoConnector.reset();
+    releaseTlsCtx();
 }
 
 int KeyManager::init(MRVctx* ctx)
@@ -161,8 +164,8 @@ long KeyManager::deviceInit()
             waitForVorta();
         return EKM_OK;
     }
-    if (kind == KDEV_TOLVO)
-        return initTolvo();
+    if (kind == KDEV_TOLVO || kind == KDEV_VARDO)
+        return initTolvoOrVardo(kind == KDEV_TOLVO);
     if (kind != KDEV_PKCS11)
         return EKM_OK;
     ConfigurationManager& cfg = mrvCtx->cfgManager;
@@ -206,6 +209,9 @@ int KeyManager::deviceDeinit()
         pkcs11Dev.initLibMap(nullptr, false);
         moduleLoaded = 0;
     }
+    // The seal connector works over the TLS context: it goes first.
+    vardoConnector.reset();
+    releaseTlsCtx();
     return EKM_OK;
 }
 
@@ -424,135 +430,6 @@ int KeyManager::rbgFill(void* buffer, int length)
     return EKM_OK;
 }
 
-int KeyManager::copyOut(const MemFile& result, unsigned char* output, int& outputLength)
-{
-    const std::int64_t n = result.len;
-    if (n <= 0 || n > outputLength)
-        return EKM_BAD_ARGS;
-    std::memcpy(output, result.pBuf, static_cast<std::size_t>(n));
-    outputLength = static_cast<int>(n);
-    return EKM_OK;
-}
-
-int KeyManager::createRSARawSignature(int flags, const unsigned char* data, int length, unsigned char* output,
-                                      int& outputLength, LvHashAlgo hash)
-{
-    if (data == nullptr || length <= 0 || output == nullptr || outputLength <= 0)
-        return EKM_BAD_ARGS;
-    if (signsElsewhere()) {
-        // The remote services sign on their side; nothing comes back here.
-        outputLength = 0;
-        return EKM_OK;
-    }
-    if (!rsaKey)
-        return EKM_NO_KEY;
-    const int modulusBytes = rsaKey->keyBytes();
-    if (outputLength < modulusBytes)
-        return EKM_BAD_ARGS;
-    MemFile result;
-    int rc;
-    try {
-        if (flags & KM_SIGN_RAW) {
-            std::unique_ptr<unsigned char[]> block(new unsigned char[static_cast<std::size_t>(modulusBytes)]);
-            if (mic_pad(block.get(), modulusBytes, data, length) != 1)
-                return EKM_BAD_ARGS;
-            rc = rsaKey->signRsaRaw(block.get(), static_cast<unsigned>(modulusBytes), *blindingRbg(), result);
-            ZeroizeMemory(block.get(), static_cast<std::size_t>(modulusBytes));
-        } else if (flags & KM_SIGN_DIGEST_INFO) {
-            rc = rsaKey->signRsaPkcs(data, static_cast<unsigned>(length), hash, *blindingRbg(), result);
-        } else {
-            return EKM_BAD_ARGS;
-        }
-    } catch (const std::exception&) {
-        return EKM_KEY_REFUSED;
-    }
-    if (rc != 0)
-        return EKM_KEY_REFUSED;
-    return copyOut(result, output, outputLength);
-}
-
-int KeyManager::ecdsaSign(const unsigned char* digest, int length, unsigned char* output, int& outputLength,
-                          LvHashAlgo hash)
-{
-    if (!ecKey)
-        return EKM_NO_KEY;
-    DSASignature sig;
-    try {
-        if (ecKey->createSignature(digest, length, hash, blindingRbg(), sig) != 1)
-            return EKM_KEY_REFUSED;
-    } catch (const std::exception&) {
-        return EKM_KEY_REFUSED;
-    }
-    MemFile der;
-    if (sig.write(&der) <= 0)
-        return EKM_KEY_REFUSED;
-    return copyOut(der, output, outputLength);
-}
-
-int KeyManager::createECDSARawSignature(int, const unsigned char* digest, int length, unsigned char* output,
-                                        int& outputLength, LvHashAlgo hash)
-{
-    if (deviceType != KDEV_SFT && deviceType != KDEV_PKCS11 && deviceType != KDEV_MEMORY)
-        throw ZirizException("KeyManager::createECDSARawSignature. Device type not supported.");
-    if (digest == nullptr || length <= 0 || output == nullptr || outputLength <= 0)
-        return EKM_BAD_ARGS;
-    return ecdsaSign(digest, length, output, outputLength, hash);
-}
-
-int KeyManager::createMsgSignature(MsgCtx* msg, const unsigned char* digest, int length, unsigned char* output,
-                                   int& outputLength, LvHashAlgo hash, const void*)
-{
-    if (msg == nullptr || digest == nullptr || length <= 0 || output == nullptr || outputLength <= 0)
-        return EKM_BAD_ARGS;
-    if (devType() == KDEV_TOLVO)
-        return tolvoSign(digest, length, output, outputLength, hash);
-    if (signsElsewhere()) {
-        outputLength = 0;
-        return EKM_OK;
-    }
-    if (devType() == KDEV_PKCS11 && !rsaKey && !ecKey) {
-        // A token key: the signing token's session, logged in with the
-        // context's signing PIN, for this signature.
-        int rc = openSessionAndLogin(1);
-        if (rc != EKM_OK)
-            return rc;
-        int produced = outputLength;
-        if (signKeyScheme == KS_ECDSA)
-            rc = pkcs11ECDSASignDigest(digest, hash, output, produced);
-        else if (signKeyScheme == KS_RSA && (msg->opFlags & KM_SIGN_DIGEST_INFO))
-            rc = pkcs11RSASignDigest(digest, hash, output, produced);
-        else
-            rc = EKM_BAD_ARGS;
-        if (!keepsSessionOpen())
-            (void)closeSession();
-        if (rc == EKM_OK)
-            outputLength = produced;
-        return rc;
-    }
-    if (ecKey && !rsaKey)
-        return ecdsaSign(digest, length, output, outputLength, hash);
-    if (!rsaKey)
-        return EKM_NO_KEY;
-    if (outputLength < rsaKey->keyBytes())
-        return EKM_BAD_ARGS;
-    MemFile result;
-    int rc;
-    try {
-        if (msg->opFlags & KM_SIGN_PSS)
-            rc = rsaKey->signRsaPss(digest, static_cast<unsigned>(length), hash, *blindingRbg(), result,
-                                    LV_MGF_ALGO_MGF1, hash, 0);
-        else if (msg->opFlags & KM_SIGN_DIGEST_INFO)
-            rc = rsaKey->signRsaPkcs(digest, static_cast<unsigned>(length), hash, *blindingRbg(), result);
-        else
-            return EKM_BAD_ARGS;
-    } catch (const std::exception&) {
-        return EKM_KEY_REFUSED;
-    }
-    if (rc != 0)
-        return EKM_KEY_REFUSED;
-    return copyOut(result, output, outputLength);
-}
-
 namespace {
 
 // All-ones when a == b, else zero, without a branch on either value.
@@ -672,6 +549,8 @@ void KeyManager::deinitProfile()
     kmWipe(decPin);
     if (mrvCtx != nullptr)
         mrvCtx->userCertsPresent = false;
+    // The TLS context of the remote services stays until device
+    // de-initialisation: the seal connector works over it.
 }
 
 namespace {

@@ -7,6 +7,8 @@
 // decrypts on the token.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,10 +25,12 @@
 #include "outputbuffer.h"
 #include "pkcs11dev.h"
 #include "rsaprkey.h"
+#include "seskeydata.h"
 #include "signcert.h"
 #include "signeddata.h"
 #include "titemman.h"
 #include "tolvoclient.h"
+#include "vardoconnector.h"
 #include "vorta.h"
 
 struct MRVctx;
@@ -63,6 +67,26 @@ enum : int {
     EKM_PIN_EXPIRED = 78,      // the token says the PIN has expired
     EKM_EC_PARAMS = 79,        // undecodable elliptic-curve parameters of a token key
     EKM_TOLVO_CONNECT = 80,    // remote-signing token: device error at login
+};
+
+// Codes of the signature checks and of the session-key work.
+enum : int {
+    EKM_NO_DEVICE_OP = 3,       // the device kind does not offer the operation
+    EKM_SIG_INVALID = 17,       // the signature does not verify
+    EKM_BAD_SES_KEY = 18,       // the decrypted session key is unusable
+    EKM_NOT_PSS = 19,           // the algorithm is not RSA-PSS
+    EKM_NO_ENC_CRT = 38,        // no encryption certificate
+    EKM_EC_KEY_UNUSABLE = 68,   // an EC key that cannot be used, or no shared info
+    EKM_NO_DEC_CTX_CRT = 70,    // the context was not authenticated for decryption
+    EKM_NO_DEC_CTX_KEY = 71,    // the key manager holds no decryption key
+    EKM_KEY_KIND = 72,          // a recipient key of an unknown kind
+};
+
+// A certificate with its RSA private key, held for the profile's lifetime:
+// keys fetched from the key archive.
+struct TmpPrivKey {
+    std::shared_ptr<SignedCertificate> cert;
+    RSAPrivateKey key;
 };
 
 // Bits of KeyManager::keyFlags.
@@ -209,6 +233,19 @@ enum : int {
 
 // The state of one protected-message operation (msgctx.h).
 #include "msgctx.h"
+
+// The remote-seal service as the key manager uses it (kind 8): set up once
+// per device initialisation with the TLS context and the service address,
+// then asked to seal one DER DigestInfo with the seal identifier. The SOAP
+// client implements it.
+class VardoSealConnector {
+public:
+    virtual ~VardoSealConnector() = default;
+    virtual int init(MRVctx* tlsCtx, const std::string& address) = 0;
+    // The service's signature into `signature`; the result is the
+    // connector's VardoServerError number.
+    virtual int sign(std::string& signature, std::string sealId, const std::vector<unsigned char>& digestInfo) = 0;
+};
 
 class KeyManager {
 public:
@@ -485,10 +522,48 @@ public:
     // The ECDSA signature of a digest as a DER Dss-Sig-Value.
     int createECDSARawSignature(int flags, const unsigned char* digest, int length, unsigned char* output,
                                 int& outputLength, LvHashAlgo hash);
-    // PKCS#1 v1.5 (KM_SIGN_DIGEST_INFO) or RSA-PSS with MGF1 over the same hash
-    // and a salt as long as the digest (KM_SIGN_PSS), by the context's flags.
+    // The digest signed with the user's key on the profile's device (software
+    // key, token, Vorta device, remote signing or remote seal). RSA keys sign
+    // PKCS#1 v1.5, or RSA-PSS for a PSS certificate, KM_SIGN_PSS or a
+    // processMode of exactly 0x400: MGF1, the salt the larger of the digest's
+    // length and the certificate's, whose hash must be `hash` (else 59). DSA
+    // and ECDSA give DER; the remote services' signatures count only when
+    // signCert's key verifies them (else 82).
     int createMsgSignature(MsgCtx* msg, const unsigned char* digest, int length, unsigned char* output,
-                           int& outputLength, LvHashAlgo hash, const void* algorithm);
+                           int& outputLength, LvHashAlgo hash, const AlgorithmIdentifier* certKeyAlgo);
+    // The signature scheme of the signing key: signCert's key algorithm, else
+    // the scheme recorded for the software key (-1 none).
+    int getSignAlgo() const;
+    // The scheme of a certificate's key algorithm code; -1 for null.
+    static int getSignAlgo(const SignedCertificate* cert);
+    // Whether the hash may be used with the signing key (true without one).
+    bool isHashAlgoSupportedWithSigKey(LvHashAlgo hash) const;
+    int getMaxCountOfCertsAndKeys() const;
+
+    // --- remote signing and remote seal (keymgr_remote.cpp)
+    // Sets up the remote-signing client (true) or the remote-seal connector
+    // over a TLS context of its own: 0, or 31 when a step fails.
+    int initTolvoOrVardo(bool tolvo);
+    // A PKCS#11 profile whose module is the suite's own.
+    bool isTolvoSupported();
+    bool signTokenIsTolvoToken() const { return tolvoToken; }
+    // The end of the remote-signing session that the token of the described
+    // slot and label publishes: 0, 1 no label, 31 no module, 79 slots cannot
+    // be listed, 38 no slot, 73 no such token.
+    int getSessionTime(const char* slotDescription, const char* tokenLabel, std::string& sessionTime);
+    int getTolvoSessionTime(std::string& sessionTime);
+    // Remote-seal connector results and the KMRet they become.
+    static const std::map<int, int> vardoErrorCodesMap;
+    // The remote-seal connector (the SOAP client, made by the set-up unless
+    // one was installed before), the seal identifier (profile attribute 55)
+    // and the context that carries TLS to the services (owned; ended by
+    // device de-initialisation).
+    std::unique_ptr<VardoSealConnector> vardoConnector;
+    std::string vardoSealId;
+    MRVctx* tlsCtx = nullptr;
+    // Ends tlsCtx.
+    void releaseTlsCtx();
+
     // RSA decryption with the PKCS#1 v1.5 padding removed; EKM_KEY_REFUSED for
     // a refused block.
     int decryptRSARaw(const unsigned char* input, int length, unsigned char* output, int& outputLength);
@@ -631,14 +706,108 @@ public:
     // The user's own trusted CAs, mirrored into the configuration record.
     ASNsequenceList<SignedCertificate> trustedCAs;
 
+    // --- signature checks with certificate keys (keymgr_verify.cpp). The
+    // signature comes first, then the digest: 0 valid, 1 a missing argument
+    // or a length of 0, 4 memory, 14 a key or PSS parameters that cannot be
+    // used, 17 the signature does not verify, 19 not an RSA-PSS identifier.
+    // RSA signatures are the raw RSA output; DSA and ECDSA ones DER.
+    static int verifySignatureRsa(RSAPublicKey* key, const unsigned char* sig, int sigLen,
+                                  const unsigned char* digest, int digestLen, LvHashAlgo hashAlgo);
+    static int verifySignatureRsaPss(RSAPublicKey* key, const unsigned char* sig, int sigLen,
+                                     const unsigned char* digest, int digestLen, LvHashAlgo hashAlgo, LvMgfAlgo mgf,
+                                     LvHashAlgo mgfHash, unsigned saltLen);
+    static int verifySignatureRsaPss(RSAPublicKey* key, const unsigned char* sig, int sigLen,
+                                     const unsigned char* digest, int digestLen, const AlgorithmIdentifier& sigAlgo);
+    static int verifySignatureDsa(DSAPublicKey* key, DSAParameters* params, const unsigned char* sig, int sigLen,
+                                  const unsigned char* digest, int digestLen, LvHashAlgo hashAlgo);
+    static int verifySignatureECdsa(ECPublicKey* key, const unsigned char* sig, int sigLen,
+                                    const unsigned char* digest, int digestLen, LvHashAlgo hashAlgo);
+
+    // --- session keys for recipients (keymgr_seskey.cpp)
+    // Protects the context's session key for the recipient key in the
+    // context (typeOfKey 0 rsaKey, 1 ecKey) into keyData.
+    int encryptSesKey(MsgCtx* ctx, unsigned char* ivOut, int ivLen, bool deviceKeyOrder, SessionKeyData& keyData);
+    int encryptRSA(MsgCtx* ctx, const unsigned char* key, std::vector<unsigned char>& encryptedKey,
+                   unsigned char* ivOut, int ivLen);
+    // EC agreement (RFC 5753): a fresh ephemeral key on the recipient's
+    // curve, the X9.63 derivation over Z and the DER shared info, and the
+    // session key wrapped with AES key wrap. Every device kind that can
+    // encrypt runs it in software: the ephemeral key needs no user key.
+    int encryptEC(ECPublicKey& recipientKey, MsgCtx* ctx, const unsigned char* key, SessionKeyData& keyData);
+    int encryptCryptoCard(ECPublicKey& recipientKey, MsgCtx* ctx, const unsigned char* key, SessionKeyData& keyData);
+    int encryptDisk(ECPublicKey& recipientKey, MsgCtx* ctx, const unsigned char* key, SessionKeyData& keyData);
+    // The sender's key of one message: a fresh key pair on keyData.curveOid,
+    // its point stored in keyData. Throws std::runtime_error.
+    LvGeneralDsaPrivateKey createEncryptKey(SessionKeyData& keyData);
+    // The ECC-CMS-SharedInfo of a content cipher: the AES key wrap of its
+    // size (AES-256 wrap for every cipher but AES-128 and AES-192) with NULL
+    // parameters. Throws std::invalid_argument.
+    static std::shared_ptr<SharedInfo> generateKeyEncSharedInfo(const ASNobjectId& contentAlgorithm,
+                                                                LvHashAlgo hashAlgo);
+    // A key pair on the registry curve of curveOid; returns a copy of the
+    // private key. Throws std::runtime_error for an unknown curve.
+    LvGeneralDsaPrivateKey generateEphemeralKey(LvGeneralDsaPrivateKey& priv, LvGeneralDsaPublicKey& pub,
+                                                const ASNobjectId& curveOid);
+    // The key-encryption key of an agreement: `variant` over Z (0 Z itself,
+    // 1 MGF1, 2 the X9.63 KDF, 3 HKDF without info) with the DER shared
+    // info; false for an unknown variant or hash.
+    static bool deriveKek(int variant, LvHashAlgo hash, const unsigned char* z, unsigned zLen,
+                          const unsigned char* sharedInfo, unsigned sharedInfoLen, unsigned char* out,
+                          unsigned outLen);
+
+    // --- session-key decryption (keymgr_seskey.cpp)
+    // The certificate whose key decrypts the entry of (issuer, serial): the
+    // encryption certificate, another user certificate on a token, a
+    // temporary key, or (useArchive) a key fetched from the key archive.
+    const SignedCertificate* findDecryptKey(const ASNinteger& serial, const DistinguishedName& issuer,
+                                            bool useArchive);
+    bool canDecrypt(const ASNinteger& serial, const DistinguishedName& issuer, bool useArchive);
+    TmpPrivKey* getTmpKey(const ASNinteger& serial, const DistinguishedName& issuer);
+    // Installs the session key of the entry in ctx: 0, or a KMRet code.
+    int decryptSesKey(const DistinguishedName& issuer, const ASNinteger& serial, MsgCtx* ctx,
+                      SessionKeyData& keyData);
+    int decryptSesKeyWithUserKey(MsgCtx* ctx, SessionKeyData& keyData);
+    int decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData);
+    int decrSesKeyCryptoCardECDSA(ECPublicKey& originatorKey, MsgCtx* ctx, SessionKeyData& keyData);
+    // Opens the decryption token's session and logs in with the decryption
+    // PIN (kind 2).
+    int createSessionAndLogin(MsgCtx* ctx);
+    // Software EC agreement: `key` receives keyBits / 8 octets.
+    int decryptSesKeyECIES(int keyBits, std::vector<unsigned char>& key, SessionKeyData& keyData);
+    // The X9.63 secret with a peer's SubjectPublicKeyInfo for the interface.
+    int generateSecretECIES(const unsigned char* peerKey, int peerKeyLen, int keyBits, unsigned char* out,
+                            int& outLen);
+    // The originator's public key of the key-agreement entry being opened.
+    std::shared_ptr<ECPublicKey> originatorEcKey;
+    // Keys fetched from the key archive, with their certificates.
+    std::vector<std::unique_ptr<TmpPrivKey>> tmpPrivKeys;
+    // Where archived keys come from: by default the context's network
+    // manager; a client of its own may be set instead. 0 when found.
+    std::function<int(const DistinguishedName& issuer, const ASNinteger& serial, RSAPrivateKey& key,
+                      SignedCertificate& cert)>
+        archivedKeySource;
+
 private:
     bool signsElsewhere() const { return deviceType == KDEV_TOLVO || deviceType == KDEV_VARDO; }
     // Remote signing (keymgr_tolvo.cpp): the client set up from the profile's
     // service address and session (31 when either is missing), and a digest
     // signed by the service.
-    int initTolvo();
     int tolvoSign(const unsigned char* digest, int length, unsigned char* output, int& outputLength,
                   LvHashAlgo hash);
+    int vardoSign(const unsigned char* digest, unsigned char* output, int& outputLength, LvHashAlgo hash);
+    // A remote signature counts only when signCert's key verifies it over the
+    // digest (PKCS#1 v1.5, or a DER ECDSA signature).
+    bool remoteSignatureVerifies(const unsigned char* digest, int length, LvHashAlgo hash,
+                                 const unsigned char* sig, int sigLen) const;
+    // The software key's and the token's part of createMsgSignature.
+    int softMsgSignature(int scheme, const unsigned char* digest, int length, unsigned char* output,
+                         int& outputLength, LvHashAlgo hash, const AlgorithmIdentifier* certKeyAlgo);
+    int tokenMsgSignature(MsgCtx* msg, int scheme, const unsigned char* digest, unsigned char* output,
+                          int& outputLength, LvHashAlgo hash);
+    int vortaMsgSignature(MsgCtx* msg, unsigned char* output, int& outputLength, LvHashAlgo hash);
+    // Runs a software private-key operation; a cycled generator reseeds the
+    // generators and runs it once more.
+    int withReseed(const std::function<int()>& op, int& reseedResult);
     int devType() const;
     // The profile keeps its token session and the signing-key handle between
     // operations (never with a module that must not keep them).
@@ -649,7 +818,6 @@ private:
     LvRbg* blindingRbg();
     int ecdsaSign(const unsigned char* digest, int length, unsigned char* output, int& outputLength,
                   LvHashAlgo hash);
-    static int copyOut(const MemFile& result, unsigned char* output, int& outputLength);
     void reportError(const std::string& text);
     // The signing key's handle for one signature: cached while the profile
     // keeps its session, else looked up every time.
@@ -667,3 +835,10 @@ private:
     bool blindingSeeded = false;
     bool sessionOpen = false;
 };
+
+// RSA key transport with a software key: the session key of `keyData` is
+// installed in ctx. A padding or length that is wrong does not show: the
+// context then holds a random key of the cipher's length (RFC 3218, 2.3), and
+// the content fails to decrypt. 0, 1 an unknown cipher, 14 an unusable key,
+// 18 a ciphertext longer than the modulus.
+int decrSesKey(RSAPrivateKey& key, MsgCtx* ctx, SessionKeyData& keyData);

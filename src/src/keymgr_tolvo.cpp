@@ -1,39 +1,42 @@
-// The key manager's remote-signing device: the client of the remote-signing
-// service is set up from the profile at device initialisation, and a message
-// digest is signed by sending its DER DigestInfo in Base64 within the
-// profile's session.
+// The key manager's remote-signing device: a message digest is signed by
+// sending its DER DigestInfo in Base64 within the profile's session (the
+// client is set up in keymgr_remote.cpp). The signature the service returns
+// counts only when the signing certificate's key verifies it.
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "Base64.h"
-#include "algmap.h"
-#include "asnobjid.h"
 #include "keymgr.h"
 #include "keymgr_digest.h"
-#include "libut/StrUtils.h"
+#include "src/api/base64api.h"
 #include "src/api/mrvctx.h"
+#include "src/api/profileapi.h"
 
 namespace {
 
-// The service answered success but its signature is missing or not Base64.
+// The service answered success but its signature is missing, unusable or
+// not made by the user's key.
 constexpr int kSignServiceError = 82;
 
-}  // namespace
+// Holds a buffer the C interface handed out and releases it with
+// mrvDeleteBuffer when the scope ends (or at once, through executeNow).
+struct BufferGuard {
+    BufferGuard(void** b, long* n) : buffer(b), length(n) {}
+    ~BufferGuard() { executeNow(); }
+    BufferGuard(const BufferGuard&) = delete;
+    BufferGuard& operator=(const BufferGuard&) = delete;
+    void executeNow()
+    {
+        if (*buffer != nullptr)
+            (void)mrvDeleteBuffer(*buffer, *length > 0 ? *length : 0);
+        *buffer = nullptr;
+        *length = 0;
+    }
+    void** buffer;
+    long* length;
+};
 
-int KeyManager::initTolvo()
-{
-    const MrvProfile* profile = mrvCtx != nullptr ? mrvCtx->cfgManager.getProfile() : nullptr;
-    std::string url;
-    std::string session;
-    if (profile == nullptr || profile->getAttr(MRVPROFILE_ATTR_TOLVO_URL, url) != 0 || url.empty() ||
-        profile->getAttr(MRVPROFILE_ATTR_TOLVO_PARAM, session) != 0 || session.empty())
-        return EKM_NO_P11_LIB;
-    tolvoSessionId = session;
-    tolvoClient->init(url.c_str());
-    return EKM_OK;
-}
+}  // namespace
 
 int KeyManager::tolvoSign(const unsigned char* digest, int length, unsigned char* output, int& outputLength,
                           LvHashAlgo hash)
@@ -48,26 +51,35 @@ int KeyManager::tolvoSign(const unsigned char* digest, int length, unsigned char
     std::vector<unsigned char> info;
     if (!keymgr_digest::digestInfo(hash, digest, info))
         return EKM_MEMORY;
-    std::string text(4 * ((info.size() + 2) / 3), '\0');
-    const long n = base64_encode_buffer(info.data(), static_cast<long>(info.size()), &text[0]);
-    if (n <= 0)
+    char* text = nullptr;
+    long textLength = 0;
+    BufferGuard textGuard(reinterpret_cast<void**>(&text), &textLength);
+    if (mrvBase64EncodeMem(info.data(), static_cast<long>(info.size()), &text, &textLength, 0) != 0 ||
+        text == nullptr)
         return EKM_MEMORY;
-    text.resize(static_cast<std::size_t>(n));
 
-    TolvoResult result = tolvoClient->sign(text.c_str(), text.size(), tolvoSessionId);
+    const TolvoResult result = tolvoClient->sign(text, static_cast<std::size_t>(textLength), tolvoSessionId);
+    textGuard.executeNow();
     if (result.code != 0)
         return result.code;
-    // Success needs a signature: an empty or undecodable one is the service's fault.
+    // Success needs a signature that decodes, fits and is the user's.
     const std::string& b64 = result.signData;
-    if (b64.empty() || b64.size() % 4 != 0)
+    if (b64.empty())
         return kSignServiceError;
-    std::vector<unsigned char> sig(b64.size() / 4 * 3);
-    const long got = base64_decode_buffer(b64.data(), static_cast<long>(b64.size()), sig.data());
-    if (got <= 0)
+    void* sig = nullptr;
+    long sigLength = 0;
+    BufferGuard sigGuard(&sig, &sigLength);
+    if (mrvBase64DecodeMem(b64.data(), static_cast<long>(b64.size()), &sig, &sigLength) != 0 || sig == nullptr ||
+        sigLength <= 0)
         return kSignServiceError;
-    if (got > outputLength)
+    // An over-long signature never verifies; a valid one too long for the
+    // caller's buffer is the caller's.
+    const unsigned char* bytes = static_cast<const unsigned char*>(sig);
+    if (sigLength > 0xFFFF || !remoteSignatureVerifies(digest, length, hash, bytes, static_cast<int>(sigLength)))
+        return kSignServiceError;
+    if (sigLength > outputLength)
         return EKM_BAD_ARGS;
-    std::memcpy(output, sig.data(), static_cast<std::size_t>(got));
-    outputLength = static_cast<int>(got);
+    std::memcpy(output, bytes, static_cast<std::size_t>(sigLength));
+    outputLength = static_cast<int>(sigLength);
     return EKM_OK;
 }

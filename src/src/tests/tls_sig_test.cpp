@@ -313,9 +313,8 @@ TEST_F(SigTest, SigningLengthChecksAndTexts)
 
 TEST_F(SigTest, RemoteSigningDevicesGiveNoSignature)
 {
-    // The remote seal device answers 0 without a signature, and the remote
-    // signing client refuses digests before its service is set up (98); no
-    // caller may take the buffer for a signature.
+    // Neither remote device gives a signature here, whatever the manager
+    // holds in software; no caller may take the buffer for a signature.
     load(rsaKey);
     for (KDEV dev : {KDEV_TOLVO, KDEV_VARDO}) {
         ctx.keyManager.deviceType = dev;
@@ -326,15 +325,17 @@ TEST_F(SigTest, RemoteSigningDevicesGiveNoSignature)
             const char* text;
             std::function<IOStatus(std::size_t&)> call;
         } rows[] = {
-            {"TLSRsa::sign. keyManager.createRawSignature. KMRet: 0. No valid signature returned.",
+            // Raw blocks are not offered by the remote services (3); digests
+            // need the remote key's certificate, which this manager lacks (38).
+            {"TLSRsa::sign. keyManager.createRawSignature. KMRet: 3",
              [&](std::size_t& len) {
                  return rsa.sign(digest.data(), 32, LV_HASH_DHF_ALGO_SHA1, sig.data(), len, error);
              }},
-            {"TLSRsa::sign. keyManager.createRawSignature. KMRet: 0. No valid signature returned.",
+            {"TLSRsa::sign. keyManager.createRawSignature. KMRet: 38",
              [&](std::size_t& len) {
                  return rsa.signPkcs1(LV_HASH_DHF_ALGO_SHA256, digest.data(), 32, sig.data(), len, error);
              }},
-            {"TLSRsa::signPss. keyManager.createRawSignature. KMRet: 0. No valid signature returned.",
+            {"TLSRsa::signPss. keyManager.createRawSignature. KMRet: 38",
              [&](std::size_t& len) {
                  return rsa.signPss(LV_HASH_DHF_ALGO_SHA256, digest.data(), 32, sig.data(), len, error);
              }},
@@ -342,11 +343,7 @@ TEST_F(SigTest, RemoteSigningDevicesGiveNoSignature)
         for (const Row& r : rows) {
             std::size_t len = sig.size();
             EXPECT_EQ(IO_INTERNAL_ERROR, r.call(len));
-            std::string expected = r.text;
-            // The digests signed as a DigestInfo go to the remote-signing client.
-            if (dev == KDEV_TOLVO && &r != &rows[0])
-                expected = expected.substr(0, expected.find("KMRet: ")) + "KMRet: 98";
-            EXPECT_EQ(expected, error);
+            EXPECT_EQ(r.text, error);
             EXPECT_EQ(256u, len);
         }
     }
