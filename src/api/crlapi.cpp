@@ -1,4 +1,5 @@
 #include "crlapi.h"
+#include "src/api/netprefetch.h"
 
 #include <memory>
 #include <new>
@@ -85,6 +86,8 @@ static int verifiedCrl(MRVctx* ctx, const DistinguishedName& issuer, bool arl, c
 {
   resetApiCtx(ctx);
   return mrvGuardBasic([&] {
+    // What the background downloads brought in counts for this check.
+    cache2Db(ctx);
     char* out = nullptr;
     int n = 0;
     if (ctx->revManager.getVerifiedCrl(issuer, arl, &out, &n) != 0) {

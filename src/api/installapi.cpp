@@ -1,4 +1,5 @@
 #include "installapi.h"
+#include "src/api/netprefetch.h"
 
 #include <cstring>
 #include <ctime>
@@ -560,6 +561,7 @@ int mrvVerifyCrlAPI(MRVctx* ctx, const SignedCertRevList* crl, long* verified, b
   return mrvRunBasic(
       ctx,
       [&]() -> int {
+        cache2Db(ctx);
         const int vr = ctx->revManager.verifyCrl(crl, nullptr, nullptr, expired, nullptr, nullptr, false, nullptr);
         switch (vr) {
         case 0: *verified = 1; return kOk;

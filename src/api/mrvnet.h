@@ -36,3 +36,11 @@ int mrvNetLdapClientFindCerts(LdapClient& client, const SrvDsc& server, const ch
 int mrvNetGetAllCertsFromLdapForAllUniqueCaDn(MRVctx* ctx, LdapClient* client, const char* filter,
                                               ASNsequenceList<SignedCertificate>* certs, long* serverCount,
                                               int* timeLimit);
+
+// The logged entry points of the three downloads above.
+int mrvNetGetAllCRLs(MRVctx* ctx, long* crlCount, long timeoutMs) noexcept;
+int mrvNetGetCertificatesFromAllDCs(MRVctx* ctx, int incremental, long* certCount, long* serverCount,
+                                    long timeoutMs) noexcept;
+int mrvNetGetAllCertificatesFromLdap(MRVctx* ctx, const char* serverName, const char* filter,
+                                     CertificateList** certs, long* certCount, long* serverCount,
+                                     int* timeLimit) noexcept;

@@ -674,6 +674,7 @@ int mrvUserSgnCrtStatusAPI(MRVctx* ctx, long* present, long* status)
       return 72;
     }
     *present = 1;
+    cache2Db(ctx);
     InfoFile::Level level(ctx->report, "Budowa ścieżki certyfikacyjnej certyfikatu do podpisywania użytkownika.");
     CertificatePath path;
     const int rc = ctx->certManager.findPath(path, *ctx->userCert, PATH_TYPE_CERTIFICATE, false, nullptr,

@@ -1,5 +1,6 @@
 // Whole-stream protection: one message context from init to finish.
 #include "src/api/protectgf.h"
+#include "src/api/netprefetch.h"
 
 #include "src/api/mrvctx.h"
 #include "src/api/smimectx.h"
@@ -11,6 +12,7 @@ int mrvProtectMessageGF(MRVctx* ctx, const char* addressList, GenericFile* in, G
     return 20;
   if ((addressList != nullptr && *addressList != '\0') || (msgFlags & MSG_ENCRYPT))
     return 113;
+  cache2Db(ctx);
   SMIMEctx s(false, &ctx->report);
   s.mrvCtx = ctx;
   s.streamMode = true;

@@ -1,4 +1,5 @@
 #include "src/api/sealapi.h"
+#include "src/api/netprefetch.h"
 
 #include <memory>
 #include <string>
@@ -67,6 +68,7 @@ int mrvTimestampSealAPI(MRVctx* ctx, const char* inputFileName, const char* outp
   return sealCall(ctx, [&]() {
     if (inputFileName == nullptr || outputFileName == nullptr)
       return mrvrc::kInvPar;
+    cache2Db(ctx);
     std::unique_ptr<MrvSealClient> client;
     const int rc = sealClient(ctx, kNoSignPin, false, client);
     return rc != 0 ? rc : client->timestamp(inputFileName, outputFileName).code;
@@ -94,6 +96,7 @@ int mrvSignSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFil
     if (inputFileName == nullptr || outputFileName == nullptr || signatureFormat == nullptr ||
         signatureType == nullptr || signatureForm == nullptr || pdfSigAppCtx != nullptr)
       return mrvrc::kInvPar;
+    cache2Db(ctx);
     std::unique_ptr<MrvSealClient> client;
     int rc = sealClient(ctx, kNoSealPin, true, client);
     if (rc != 0)

@@ -21,3 +21,10 @@ int mrvGetSealCertificateAPI(MRVctx* ctx, bool rememberPin, SignedCertificate* c
 // this build cannot read yet, so a given one is refused with 20.
 int mrvSignSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFileName, const char* signatureFormat,
                    const char* signatureType, const char* signatureForm, const PdfSigAppCtx* pdfSigAppCtx) noexcept;
+
+// The logged entry points of the four operations above.
+int mrvTestVardoConnection(MRVctx* ctx, bool rememberPin) noexcept;
+int mrvTimestampSeal(MRVctx* ctx, const char* inputFileName, const char* outputFileName) noexcept;
+int mrvGetSealCertificate(MRVctx* ctx, bool rememberPin, SignedCertificate* cert) noexcept;
+int mrvSignSeal(MRVctx* ctx, const char* inputFileName, const char* outputFileName, const char* signatureFormat,
+                const char* signatureType, const char* signatureForm, const PdfSigAppCtx* pdfSigAppCtx) noexcept;

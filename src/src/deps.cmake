@@ -3,12 +3,13 @@ pkg_check_modules(LDAP REQUIRED IMPORTED_TARGET ldap lber)
 target_link_libraries(${target} PUBLIC PkgConfig::LDAP)
 # The SOAP transport works on the fields of gSOAP's runtime context (built
 # with the runtime's own definitions, so that the layout matches) and on
-# libxml2 trees. It calls no runtime function: the SOAP clients link the
-# runtime with their namespace tables.
+# libxml2 trees. The remote-seal client and the process's SOAP fault
+# serializers are generated beside it (soap/soapgen.cmake).
 pkg_check_modules(GSOAPPP REQUIRED IMPORTED_TARGET gsoap++)
 pkg_check_modules(LIBXML2PC REQUIRED IMPORTED_TARGET libxml-2.0)
 target_compile_options(${target} PRIVATE ${GSOAPPP_CFLAGS})
 target_link_libraries(${target} PRIVATE PkgConfig::LIBXML2PC)
+include(${CMAKE_SOURCE_DIR}/src/src/soap/soapgen.cmake)
 # The TLS transports clone and end core contexts, keep error texts and read
 # warnings through the core's context interface; the two static libraries
 # refer to each other, which the linker resolves by repeating them.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -329,14 +330,22 @@ CommonError parseArchivedKeyReply(const char* reply, size_t length, bool getCert
   const CommonError rc = openReply(reply, length, doc, response);
   if (rc != kOk)
     return rc;
+  // Read into temporaries: a reply that fails half-way leaves the caller's
+  // key and certificate as they were.
+  RSAPrivateKey readKey;
   xmlNode* keyNode = findChild(response->children, "privKeyB64");
-  if (keyNode == nullptr || !readBase64Der(keyNode, key))
+  if (keyNode == nullptr || !readBase64Der(keyNode, readKey))
     return kBadData;
+  std::unique_ptr<SignedCertificate> readCert;
   if (getCert && cert != nullptr) {
+    readCert = std::make_unique<SignedCertificate>();
     xmlNode* certNode = findChild(response->children, "certB64");
-    if (certNode == nullptr || !readBase64Der(certNode, *cert))
+    if (certNode == nullptr || !readBase64Der(certNode, *readCert))
       return kBadData;
   }
+  key = readKey;
+  if (readCert)
+    *cert = *readCert;
   return kOk;
 }
 

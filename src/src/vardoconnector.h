@@ -1,14 +1,24 @@
-// What the remote-seal SOAP client needs without the SOAP runtime:
-// the connector's result values, the table from the service's error code
-// numbers to them, and the normalisation of the service address (TLS is done
-// by the suite's transport, so an https address becomes http with TLS on and
-// an explicit port).
+// The remote-seal SOAP client: it asks the seal service to sign a digest
+// (CSSignDigest) and classifies the service's refusals. The SOAP runtime
+// stays behind this header: the connector holds its context, the generated
+// proxy and the TLS transport (SoapCryptCtx) by pointer.
 #ifndef SRC_VARDOCONNECTOR_H
 #define SRC_VARDOCONNECTOR_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+struct soap;
+struct Namespace;
+struct MRVctx;
+class SoapCryptCtx;
+namespace SealService {
+class SignServiceSoapBindingProxy;
+}
 
 extern const char* const HTTP_PREFIX;   // "http://"
 extern const char* const HTTPS_PREFIX;  // "https://"
@@ -51,5 +61,81 @@ VardoServerError vardoErrorFromCode(int code);
 // the host. Such an address without a path raises std::runtime_error
 // "invalid address". Any other address stays as it is and `tls` is off.
 std::string vardoNormalizeUrl(const std::string& url, bool& tls);
+
+// HTTP proxy settings of a context, copied by the connector.
+struct CtxProxyParam {
+  std::string host;
+  std::int32_t port = 0;
+  std::string user;
+  std::string password;
+  bool useSystem = false;
+};
+
+class VardoServiceConnector {
+ public:
+  VardoServiceConnector();
+  ~VardoServiceConnector();
+  VardoServiceConnector(const VardoServiceConnector&) = delete;
+  VardoServiceConnector& operator=(const VardoServiceConnector&) = delete;
+
+  // The service's error code numbers to results (the typed-fault path).
+  static const std::map<int, VardoServerError>& errorCodesMap;
+
+  // Prepares the client for `url` (normalised as vardoNormalizeUrl does)
+  // over the TLS of `ctx`. Throws std::runtime_error "invalid address", or
+  // the transport's error; a failed init leaves the connector unusable until
+  // the next init succeeds.
+  void init(MRVctx* ctx, const char* url, const CtxProxyParam& proxy);
+
+  // Signs `data` (the DER DigestInfo) with the seal of `sessionId`. On 0 the
+  // signature bytes are in `signature`; otherwise `signature` is untouched.
+  VardoServerError sign(std::string& signature, const char* sessionId, const unsigned char* data,
+                        std::size_t length);
+
+  // Classification of a failed call with SOAP error code `code`.
+  VardoServerError processFault(SealService::SignServiceSoapBindingProxy* proxy, int code);
+  // Decodes a raw fault detail: a WSSignException element of any namespace
+  // whose code n is below 19 gives n + 1, anything else 7.
+  static VardoServerError parseError(const char* detail);
+
+  // A text for the user about the last call (logs what it finds).
+  std::string normalizeErrorText(const std::string& unused) const;
+  std::string getErrorString() const { return std::string(); }
+  bool canDecodeString(const char* a, const char* b, std::string& out) const;
+
+  // Configuration: the service namespace (ns1; taken by the next init) and
+  // the help line named in error texts.
+  void setServiceNamespace(const std::string& uri) { m_serviceNs = uri; }
+  const std::string& serviceNamespace() const { return m_serviceNs; }
+  void setHelpLine(const std::string& phone, const std::string& mail)
+  {
+    m_helpPhone = phone;
+    m_helpMail = mail;
+  }
+
+  // State after init, for the key manager and the tests.
+  const std::string& endpoint() const { return m_url; }
+  bool tlsOn() const { return m_tls; }
+  const SoapCryptCtx& transport() const { return *m_crypt; }
+
+ private:
+  void installNamespaces();
+
+  soap* m_soap = nullptr;
+  std::unique_ptr<SoapCryptCtx> m_crypt;
+  SealService::SignServiceSoapBindingProxy* m_proxy = nullptr;
+  std::string m_proxyHost;
+  std::int32_t m_proxyPort = 0;
+  std::string m_proxyUser;
+  std::string m_proxyPassword;
+  std::string m_url;
+  bool m_tls = false;
+  std::string m_serviceNs;
+  // The runtime keeps a pointer to the namespace table: it lives here.
+  std::unique_ptr<Namespace[]> m_namespaces;
+  std::string m_activeNs;
+  std::string m_helpPhone;
+  std::string m_helpMail;
+};
 
 #endif

@@ -25,10 +25,12 @@
 #include "src/api/installapi.h"
 #include "src/api/mrvctx.h"
 #include "src/api/mrventry.h"
+#include "src/api/mrvnet.h"
 #include "src/api/mrvobject.h"
 #include "src/api/optapi.h"
 #include "src/api/pinapi.h"
 #include "src/api/profileapi.h"
+#include "src/api/sealapi.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ MRVctx* ctxOut = nullptr;
 DistinguishedName* dnOut = nullptr;
 CertificateList* listOut = nullptr;
 SignedCertificate* certOut = nullptr;
+SignedCertificate sealCert;
 SignedCertRevList* crlOut = nullptr;
 MrvProfile* profOut = nullptr;
 ServerIterator* srvIt = nullptr;
@@ -159,6 +162,14 @@ const std::vector<Row>& rows()
       CTX(mrvGetVerifiedCrlForIssuer, c, reinterpret_cast<DistinguishedName*>(buf), 0, &cp, &iv),
       CTX(mrvGetVerifiedCrl, c, reinterpret_cast<SignedCertificate*>(buf), &cp, &iv),
       CTX(mrvClearSetUserCrtAndKeys, c, true),
+      // Bulk downloads and the electronic seal.
+      CTX(mrvNetGetAllCRLs, c, &lv, 1000),
+      CTX(mrvNetGetCertificatesFromAllDCs, c, 0, &lv, &lv2, 1000),
+      CTX(mrvNetGetAllCertificatesFromLdap, c, kText, kText, &listOut, &lv, &lv2, &iv),
+      CTX(mrvTestVardoConnection, c, false),
+      CTX(mrvTimestampSeal, c, kText, kText),
+      CTX(mrvGetSealCertificate, c, false, &sealCert),
+      CTX(mrvSignSeal, c, kText, kText, kText, kText, kText, nullptr),
       // Profiles and their servers, proxies and settings.
       {"mrvInitEx", [](void* h) -> long long { return mrvInitEx(&ctxOut, static_cast<MrvProfile*>(h)); }, 20,
        kNotChecked},

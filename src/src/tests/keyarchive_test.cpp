@@ -307,3 +307,40 @@ TEST(KeyArchiveQuery, RefusedBeforeConnecting)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyArchiveReply, AFailedReplyLeavesKeyAndCertificateAsTheyWere)
+{
+  const Material& m = material();
+  const std::string key = b64(m.keyDer), cert = b64(m.certDer);
+  // The caller's objects hold values of their own, unlike those replied.
+  Key own = rsaKey(1024);
+  unsigned char* p = nullptr;
+  const int n = i2d_PrivateKey(own.get(), &p);
+  const std::vector<char> ownDer(reinterpret_cast<char*>(p), reinterpret_cast<char*>(p) + n);
+  OPENSSL_free(p);
+  RSAPrivateKey k;
+  ASSERT_EQ(static_cast<long>(ownDer.size()), k.readFromBuff(ownDer.data(), static_cast<long>(ownDer.size()), 0));
+  SignedCertificate c;
+  ASSERT_EQ(static_cast<long>(m.cert2Der.size()),
+            c.readFromBuff(m.cert2Der.data(), static_cast<long>(m.cert2Der.size()), 0));
+  const std::vector<char> keyBefore = bytesOf(k), certBefore = bytesOf(c);
+  struct Case {
+    const char* what;
+    std::string reply;
+  } cases[] = {
+      {"key read, certificate not DER",
+       keyResponse("<status>0</status><privKeyB64>" + key + "</privKeyB64><certB64>AAAA</certB64>")},
+      {"key read, certificate missing", keyResponse("<status>0</status><privKeyB64>" + key + "</privKeyB64>")},
+      {"key cut short", keyResponse("<status>0</status><privKeyB64>" + key.substr(0, key.size() / 2) +
+                                    "</privKeyB64><certB64>" + cert + "</certB64>")},
+  };
+  for (const Case& r : cases) {
+    EXPECT_EQ(28, static_cast<int>(parseArchivedKeyReply(r.reply.data(), r.reply.size(), true, k, &c))) << r.what;
+    EXPECT_EQ(keyBefore, bytesOf(k)) << r.what;
+    EXPECT_EQ(certBefore, bytesOf(c)) << r.what;
+  }
+}
+
+}  // namespace

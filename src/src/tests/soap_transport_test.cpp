@@ -31,7 +31,7 @@
 
 #ifdef SUITE_SOAP_SERVICE
 #include "echo.nsmap"
-#include "soapH.h"
+#include "EchoH.h"
 #endif
 
 using namespace tlspeer;
@@ -320,7 +320,7 @@ public:
                         srv->frecv = serverRecv;
                         srv->fsend = serverSend;
                         srv->fclose = serverClose;
-                        soap_serve(srv);
+                        Echo::soap_serve(srv);
                         soap_destroy(srv);
                         soap_end(srv);
                         soap_free(srv);
@@ -377,7 +377,7 @@ struct EchoClient {
     int echo(uint16_t port, const std::string& text, std::string& result)
     {
         endpoint = "http://localhost:" + std::to_string(port) + "/echo";
-        return soap_call_ns__echo(s, endpoint.c_str(), nullptr, text, &result);
+        return Echo::soap_call_ns__echo(s, endpoint.c_str(), nullptr, text, &result);
     }
     SessionCore core;
     SoapCryptCtx crypt;
@@ -403,7 +403,7 @@ TEST(SoapTransport, EchoBehindOurServerResumesAndCarriesLargeAnswers)
     // An answer larger than the runtime's buffer passes through `pending`.
     std::string big;
     const std::string endpoint = "http://localhost:" + std::to_string(server.port) + "/echo";
-    ASSERT_EQ(SOAP_OK, soap_call_ns__blob(client.s, endpoint.c_str(), nullptr, 200000, &big))
+    ASSERT_EQ(SOAP_OK, Echo::soap_call_ns__blob(client.s, endpoint.c_str(), nullptr, 200000, &big))
         << client.crypt.errorText();
     EXPECT_EQ(std::string(200000, 'b'), big);
     EXPECT_TRUE(client.crypt.pending.empty());
@@ -603,6 +603,7 @@ TEST(SoapTransport, EchoBehindTheRuntimesOpensslServer)
 
 #ifdef SUITE_SOAP_SERVICE
 // The service's operations, for the server inside the tests.
+namespace Echo {
 int ns__echo(struct soap*, std::string text, std::string* result)
 {
     *result = text;
@@ -616,4 +617,5 @@ int ns__blob(struct soap* soap, int size, std::string* result)
     result->assign(static_cast<std::size_t>(size), 'b');
     return SOAP_OK;
 }
+}  // namespace Echo
 #endif

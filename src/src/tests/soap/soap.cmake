@@ -13,11 +13,12 @@ if(NOT SOAPCPP2 OR NOT GSOAPSSLPP_FOUND)
   return()
 endif()
 set(soapgen ${CMAKE_BINARY_DIR}/soapgen)
-set(soapsrc ${soapgen}/soapC.cpp ${soapgen}/soapClient.cpp ${soapgen}/soapServer.cpp)
+# In the C++ namespace Echo: the process-wide fault serializers are the core's.
+set(soapsrc ${soapgen}/EchoC.cpp ${soapgen}/EchoClient.cpp ${soapgen}/EchoServer.cpp)
 add_custom_command(
-  OUTPUT ${soapsrc} ${soapgen}/soapH.h ${soapgen}/soapStub.h ${soapgen}/echo.nsmap
+  OUTPUT ${soapsrc} ${soapgen}/EchoH.h ${soapgen}/EchoStub.h ${soapgen}/echo.nsmap
   COMMAND ${CMAKE_COMMAND} -E make_directory ${soapgen}
-  COMMAND ${SOAPCPP2} -L -x -d ${soapgen} ${CMAKE_SOURCE_DIR}/src/src/tests/soap/echo_service.h
+  COMMAND ${SOAPCPP2} -L -x -qEcho -d ${soapgen} ${CMAKE_SOURCE_DIR}/src/src/tests/soap/echo_service.h
   DEPENDS ${CMAKE_SOURCE_DIR}/src/src/tests/soap/echo_service.h
   COMMENT "soapcpp2 echo_service.h")
 set_source_files_properties(${soapsrc} PROPERTIES COMPILE_OPTIONS "-w")
@@ -28,8 +29,12 @@ target_link_libraries(mrvsrc_tests PRIVATE PkgConfig::GSOAPPP)
 target_compile_definitions(mrvsrc_tests PRIVATE SUITE_SOAP_SERVICE=1)
 
 add_executable(soap_ssl_server ${CMAKE_SOURCE_DIR}/src/src/tests/soap/soap_ssl_server.cpp
-  ${soapgen}/soapC.cpp ${soapgen}/soapServer.cpp)
-target_include_directories(soap_ssl_server PRIVATE ${soapgen})
+  ${soapgen}/EchoC.cpp ${soapgen}/EchoServer.cpp ${CMAKE_BINARY_DIR}/soapgen_env/envC.cpp)
+set_source_files_properties(${CMAKE_BINARY_DIR}/soapgen_env/envC.cpp PROPERTIES COMPILE_OPTIONS "-w" GENERATED TRUE)
+target_include_directories(soap_ssl_server PRIVATE ${soapgen} ${CMAKE_BINARY_DIR}/soapgen_env)
 target_link_libraries(soap_ssl_server PRIVATE PkgConfig::GSOAPSSLPP OpenSSL::SSL OpenSSL::Crypto)
 add_dependencies(mrvsrc_tests soap_ssl_server)
 target_compile_definitions(mrvsrc_tests PRIVATE SOAP_SSL_SERVER="$<TARGET_FILE:soap_ssl_server>")
+
+# The remote-seal service double (its own process, see its source).
+include(${CMAKE_SOURCE_DIR}/src/src/tests/soap/vardo_server.cmake)

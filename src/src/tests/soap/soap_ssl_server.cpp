@@ -10,8 +10,9 @@
 #include <string>
 
 #include "echo.nsmap"
-#include "soapH.h"
+#include "EchoH.h"
 
+namespace Echo {
 int ns__echo(struct soap*, std::string text, std::string* result)
 {
     *result = text;
@@ -25,6 +26,7 @@ int ns__blob(struct soap* soap, int size, std::string* result)
     result->assign(static_cast<std::size_t>(size), 'b');
     return SOAP_OK;
 }
+}  // namespace Echo
 
 int main(int argc, char** argv)
 {
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
         if (soap_ssl_accept(soap) == SOAP_OK) {
             std::printf("CONNECTION reused=%d\n", SSL_session_reused(soap->ssl) ? 1 : 0);
             std::fflush(stdout);
-            soap_serve(soap);
+            Echo::soap_serve(soap);
         }
         soap_destroy(soap);
         soap_end(soap);
