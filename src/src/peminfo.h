@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "GenericFile.h"
 #include "envdata.h"
 #include "signeddata.h"
 
@@ -25,6 +26,16 @@ public:
   PEMinfo(const PEMinfo&) = delete;
   PEMinfo& operator=(const PEMinfo&) = delete;
 
+  // Writes the opening boundary and every header field, ending with the empty
+  // line (pemwriter.cpp). `length` is the plaintext length, used for type 83
+  // only. 0, or 62 when an originator's certificate or name cannot be
+  // encoded; a cipher, digest or signature algorithm the format cannot name
+  // raises the assertion exception. Write errors of `out` show when the
+  // caller flushes and closes it.
+  int writePEMheader(GenericFile* out, long length);
+  // CR LF and the closing boundary line with its CR LF; 0.
+  int writePEMtrailer(GenericFile* out);
+
   SignedData signedData;
   EnvelopedData envelopedData;
   // 0 while not yet known.
@@ -35,5 +46,9 @@ public:
   // bodyStart to the end of the last Base64 word of the body.
   std::int64_t bodyLength;
 };
+
+// The first certificate of the set with the serial number and issuer of
+// `id`; null when none has them.
+SignedCertificate* findCertificate(ASNsetList<SignedCertificate>& certificates, const IssuerAndSerialNumber& id);
 
 #endif
