@@ -3,7 +3,10 @@
 // against libcrypto's EVP fed the same 4096-byte chunks from the same stream
 // into the same sink. Also the verification of a detached CAdES-BES signature
 // (RSA-2048, SHA-256) over a content file read in chunks, against CMS_verify
-// with the content as a file BIO, with the growth of the resident set.
+// with the content as a file BIO, with the growth of the resident set. And
+// whole 1 GiB messages opened through the message context (a detached and an
+// attached signature verified, an enveloped message decrypted) against
+// libcrypto run as `openssl cms -verify|-decrypt -binary` runs it.
 #include <benchmark/benchmark.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>
@@ -32,6 +35,7 @@
 #include "src/api/siginfo.h"
 #include "src/api/signaturepropertiespkcs7.h"
 #include "src/api/signatureverifier.h"
+#include "src/api/smimectx.h"
 #include "src/src/tests/certpath_support.h"
 
 
@@ -235,13 +239,15 @@ struct Detached {
         sk_X509_free(extra);
         BIO_free(in);
         ok = ok && !signature.empty();
+        sigPath = dir.path + "/detached.p7s";
+        std::ofstream(sigPath, std::ios::binary).write(signature.data(), static_cast<std::streamsize>(signature.size()));
     }
 
     TempDir dir;
     Key rootKey, caKey, signerKey;
     Cert root, ca, signer;
     std::vector<Crl> crls;
-    std::string path;
+    std::string path, sigPath;
     std::vector<char> signature;
     bool ok = false;
 };
@@ -369,11 +375,207 @@ void BM_CadesVerifyDetached_OpenSSL(benchmark::State& state)
     cadesCounters(state, size, base);
 }
 
+// ---- whole messages opened: signed (detached, attached) and enveloped ----
+
+// 1 GiB of content, its detached and attached SignedData (RSA-2048, SHA-256,
+// CAdES attributes, the attached one streamed as `openssl cms -sign -stream`
+// writes it) and its EnvelopedData for the signer (AES-256-CBC), made once
+// by libcrypto into files that are removed at exit.
+struct Opened {
+    Opened()
+    {
+        Detached& d = detached(std::size_t(1) << 30);
+        pki = &d;
+        ok = d.ok;
+        signedPath = d.dir.path + "/attached.p7m";
+        envelopedPath = d.dir.path + "/enveloped.p7m";
+        BIO* in = BIO_new_file(d.path.c_str(), "rb");
+        BIO* out = BIO_new_file(signedPath.c_str(), "wb");
+        STACK_OF(X509)* extra = sk_X509_new_null();
+        sk_X509_push(extra, d.ca.get());
+        unsigned flags = CMS_BINARY | CMS_CADES | CMS_STREAM | CMS_PARTIAL;
+        CMS_ContentInfo* cms = ok ? CMS_sign(nullptr, nullptr, extra, nullptr, flags) : nullptr;
+        ok = cms != nullptr && CMS_add1_signer(cms, d.signer.get(), d.signerKey.get(), EVP_sha256(), flags) != nullptr &&
+             i2d_CMS_bio_stream(out, cms, in, flags) == 1;
+        CMS_ContentInfo_free(cms);
+        sk_X509_free(extra);
+        BIO_free(out);
+        BIO_free(in);
+
+        in = BIO_new_file(d.path.c_str(), "rb");
+        out = BIO_new_file(envelopedPath.c_str(), "wb");
+        STACK_OF(X509)* to = sk_X509_new_null();
+        sk_X509_push(to, d.signer.get());
+        flags = CMS_BINARY | CMS_STREAM;
+        cms = ok ? CMS_encrypt(to, in, EVP_aes_256_cbc(), flags) : nullptr;
+        ok = cms != nullptr && i2d_CMS_bio_stream(out, cms, in, flags) == 1;
+        CMS_ContentInfo_free(cms);
+        sk_X509_free(to);
+        BIO_free(out);
+        BIO_free(in);
+
+        PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(d.signerKey.get());
+        unsigned char* der = nullptr;
+        const int n = i2d_PKCS8_PRIV_KEY_INFO(p8, &der);
+        pkcs8.assign(der, der + (n > 0 ? n : 0));
+        OPENSSL_free(der);
+        PKCS8_PRIV_KEY_INFO_free(p8);
+        ok = ok && !pkcs8.empty();
+    }
+    ~Opened()
+    {
+        std::remove(signedPath.c_str());
+        std::remove(envelopedPath.c_str());
+    }
+    Detached* pki = nullptr;
+    std::string signedPath, envelopedPath;
+    std::vector<unsigned char> pkcs8;
+    bool ok = false;
+};
+
+Opened& opened()
+{
+    static Opened o;
+    return o;
+}
+
+constexpr std::size_t kOpenedSize = std::size_t(1) << 30;
+
+// Our opening of one message through the message context, bare CMS, read in
+// 64 KiB pieces; the content goes to a sink. For a signed message the
+// status of its signer (4 when valid), for an enveloped one 4 on success.
+long long openOurs(OurContext& c, const Opened& o, std::uint32_t flags, bool detachedSig)
+{
+    SMIMEctx s(false, &c.ctx.report);
+    s.mrvCtx = &c.ctx;
+    s.streamMode = true;
+    s.pkcs7Only = true;
+    // As the detached CAdES benchmark verifies: local paths, for a time
+    // before the CRLs were issued.
+    s.localPathOnly = true;
+    ASNgenTime mark;
+    X509time t;
+    t.build(static_cast<long>(std::time(nullptr) - 2 * 86400L), true);
+    mark.assign(t);
+    s.timemark = &mark;
+    File content;
+    if (detachedSig) {
+        if (content.open(o.pki->path.c_str(), "rb") != 0)
+            return -1;
+        s.detachedContent = &content;
+    }
+    File in;
+    const std::string& path = (flags & MSG_DECRYPT) ? o.envelopedPath : detachedSig ? o.pki->sigPath : o.signedPath;
+    Sink out;
+    if (in.open(path.c_str(), "rb") != 0 || s.unprotectMsgInit(flags) != 0 || s.unprotectMsgStep(&in, &out) != 0 ||
+        s.unprotectMsgFinish(&out) != 0)
+        return -2;
+    c.ctx.reportMem.free_mem();
+    if (flags & MSG_DECRYPT)
+        return out.written == kOpenedSize ? 4 : -3;
+    if (!detachedSig && out.written != kOpenedSize)
+        return -3;
+    return s.signatureResults.size() == 1 ? s.signatureResults.front()->status : -4;
+}
+
+// libcrypto as `openssl cms -verify|-decrypt -binary` runs it: the message
+// read by d2i_CMS_bio (the attached content with it), then CMS_verify or
+// CMS_decrypt into a null BIO.
+bool openOpenssl(X509_STORE* store, const Opened& o, bool decrypt, bool detachedSig)
+{
+    const std::string& path = decrypt ? o.envelopedPath : detachedSig ? o.pki->sigPath : o.signedPath;
+    BIO* in = BIO_new_file(path.c_str(), "rb");
+    CMS_ContentInfo* cms = in != nullptr ? d2i_CMS_bio(in, nullptr) : nullptr;
+    BIO* content = detachedSig ? BIO_new_file(o.pki->path.c_str(), "rb") : nullptr;
+    BIO* out = BIO_new(BIO_s_null());
+    bool ok = cms != nullptr;
+    if (ok && decrypt)
+        ok = CMS_decrypt(cms, o.pki->signerKey.get(), o.pki->signer.get(), nullptr, out, CMS_BINARY) == 1;
+    else if (ok)
+        ok = CMS_verify(cms, nullptr, store, content, out, CMS_BINARY) == 1;
+    BIO_free(out);
+    BIO_free(content);
+    CMS_ContentInfo_free(cms);
+    BIO_free(in);
+    return ok;
+}
+
+void openCounters(benchmark::State& state, long baseKiB)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kOpenedSize));
+    const long grown = rssKiB("VmHWM") - baseKiB;
+    state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
+}
+
+void openBenchOurs(benchmark::State& state, std::uint32_t flags, bool detachedSig)
+{
+    Opened& o = opened();
+    if (!o.ok) {
+        state.SkipWithError("fixture failed");
+        return;
+    }
+    OurContext c(*o.pki);
+    if (flags & MSG_DECRYPT) {
+        if (c.ctx.keyManager.loadSoftwareKey(o.pkcs8.data(), o.pkcs8.size()) != 0) {
+            state.SkipWithError("key set-up failed");
+            return;
+        }
+        c.ctx.keyManager.signCert = ours(o.pki->signer);
+        c.ctx.keyManager.encCert = c.ctx.keyManager.signCert;
+    }
+    resetPeakRss();
+    const long base = rssKiB("VmRSS");
+    for (auto _ : state) {
+        const long long r = openOurs(c, o, flags, detachedSig);
+        if (r != 4) {
+            state.SkipWithError(("the message does not open: " + std::to_string(r)).c_str());
+            return;
+        }
+    }
+    openCounters(state, base);
+}
+
+void openBenchOpenssl(benchmark::State& state, bool decrypt, bool detachedSig)
+{
+    Opened& o = opened();
+    if (!o.ok) {
+        state.SkipWithError("fixture failed");
+        return;
+    }
+    X509_STORE* store = X509_STORE_new();
+    X509_STORE_add_cert(store, o.pki->root.get());
+    for (const Crl& crl : o.pki->crls)
+        X509_STORE_add_crl(store, crl.get());
+    X509_STORE_set_flags(store, X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
+    resetPeakRss();
+    const long base = rssKiB("VmRSS");
+    for (auto _ : state)
+        if (!openOpenssl(store, o, decrypt, detachedSig)) {
+            state.SkipWithError("the message does not open");
+            break;
+        }
+    X509_STORE_free(store);
+    openCounters(state, base);
+}
+
+void BM_CmsVerifyDetached_Ours(benchmark::State& state) { openBenchOurs(state, MSG_VER_SIGN, true); }
+void BM_CmsVerifyDetached_OpenSSL(benchmark::State& state) { openBenchOpenssl(state, false, true); }
+void BM_CmsVerifyAttached_Ours(benchmark::State& state) { openBenchOurs(state, MSG_VER_SIGN, false); }
+void BM_CmsVerifyAttached_OpenSSL(benchmark::State& state) { openBenchOpenssl(state, false, false); }
+void BM_CmsDecrypt_Ours(benchmark::State& state) { openBenchOurs(state, MSG_DECRYPT, false); }
+void BM_CmsDecrypt_OpenSSL(benchmark::State& state) { openBenchOpenssl(state, true, false); }
+
 BENCHMARK(BM_MsgCtxEncryptAes256Cbc_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxEncryptAes256Cbc_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxDigestSha256_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxDigestSha256_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CadesVerifyDetached_Ours)->Arg(int64_t(64) << 20)->Arg(int64_t(1) << 30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CadesVerifyDetached_OpenSSL)->Arg(int64_t(64) << 20)->Arg(int64_t(1) << 30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsVerifyDetached_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsVerifyDetached_OpenSSL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsVerifyAttached_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsVerifyAttached_OpenSSL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsDecrypt_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmsDecrypt_OpenSSL)->Unit(benchmark::kMillisecond);
 
 }  // namespace

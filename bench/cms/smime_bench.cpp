@@ -11,11 +11,13 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GenericFile.h"
@@ -23,6 +25,7 @@
 #include "asnoids.h"
 #include "src/api/mrvctx.h"
 #include "src/api/smimectx.h"
+#include "src/mime/smimemessagereader.h"
 #include "src/src/tests/certpath_support.h"
 
 namespace {
@@ -234,8 +237,275 @@ void BM_CmsSignAttached_OpenSSL(benchmark::State& state) { theirs(state, false, 
 void BM_CmsEncrypt_Ours(benchmark::State& state) { ours(state, MSG_ENCRYPT, false); }
 void BM_CmsEncrypt_OpenSSL(benchmark::State& state) { theirs(state, true, false); }
 
+// --- S/MIME multipart/signed over 256 MiB of text lines (CR LF), RSA-2048
+// and SHA-256. Signing: the message context writes the header, the signed
+// part and the signature into the sink; libcrypto runs CMS_sign with
+// CMS_STREAM | CMS_DETACHED and SMIME_write_CMS as `openssl cms -sign
+// -stream` does. Verifying: the same message, made once by libcrypto and
+// held in memory, is read by the S/MIME reader in 64 KiB pieces (digest of
+// the signed part, signature value checked against it), and by
+// SMIME_read_CMS and CMS_verify.
+
+constexpr std::int64_t kSmimeBytes = std::int64_t(256) << 20;
+
+char textByte(std::uint64_t i)
+{
+  // 64-byte lines: 62 letters and CR LF.
+  const std::uint64_t col = i % 64;
+  if (col == 62)
+    return '\r';
+  if (col == 63)
+    return '\n';
+  return static_cast<char>('a' + (i / 64 + col) % 26);
+}
+
+// The text repeats every 26 lines; it is copied from one period so that
+// making it costs next to nothing beside what is measured.
+constexpr std::uint64_t kTextPeriod = 26 * 64;
+
+void fillText(std::uint64_t pos, char* out, std::uint64_t k)
+{
+  static const std::string period = [] {
+    std::string t(kTextPeriod, '\0');
+    for (std::uint64_t i = 0; i < kTextPeriod; ++i)
+      t[i] = textByte(i);
+    return t;
+  }();
+  while (k > 0) {
+    const std::uint64_t at = pos % kTextPeriod;
+    const std::uint64_t n = std::min(k, kTextPeriod - at);
+    std::memcpy(out, period.data() + at, n);
+    out += n;
+    pos += n;
+    k -= n;
+  }
+}
+
+class TextSource : public GenericFile {
+public:
+  explicit TextSource(std::uint64_t size) : size_(size) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* n = nullptr) override
+  {
+    const std::uint64_t k = std::min<std::uint64_t>({count, kPiece, size_ - pos_});
+    fillText(pos_, static_cast<char*>(buff), k);
+    pos_ += k;
+    if (n != nullptr)
+      *n = k;
+    return 0;
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t p) override
+  {
+    pos_ = static_cast<std::uint64_t>(p);
+    return 0;
+  }
+  std::int64_t get_pos() const override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t length() const override { return static_cast<std::int64_t>(size_); }
+
+private:
+  std::uint64_t size_;
+  std::uint64_t pos_ = 0;
+};
+
+int textRead(BIO* b, char* out, int len)
+{
+  auto* s = static_cast<PatternBio*>(BIO_get_data(b));
+  const std::uint64_t k = std::min<std::uint64_t>({static_cast<std::uint64_t>(len), kPiece, s->size - s->pos});
+  fillText(s->pos, out, k);
+  s->pos += k;
+  return static_cast<int>(k);
+}
+
+BIO* textBio(PatternBio* state)
+{
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "text");
+    BIO_meth_set_read(m, textRead);
+    BIO_meth_set_ctrl(m, patternCtrl);
+    BIO_meth_set_create(m, [](BIO* b) {
+      BIO_set_init(b, 1);
+      return 1;
+    });
+    return m;
+  }();
+  BIO* b = BIO_new(method);
+  BIO_set_data(b, state);
+  return b;
+}
+
+// The content of the messages: a MIME entity around the text lines.
+const char kEntityHeader[] = "Content-Type: text/plain\r\n\r\n";
+
+void BM_SmimeSign_Ours(benchmark::State& state)
+{
+  std::unique_ptr<MRVctx> ctx = context();
+  if (ctx == nullptr) {
+    state.SkipWithError("key set-up failed");
+    return;
+  }
+  resetPeakRss();
+  const long base = rssKiB("VmRSS");
+  for (auto _ : state) {
+    SMIMEctx s(false, &ctx->report);
+    s.mrvCtx = ctx.get();
+    s.streamMode = true;
+    s.mimeMultipart = true;
+    s.mimeAttach = false;
+    TextSource in(static_cast<std::uint64_t>(state.range(0)));
+    Sink out;
+    if (s.processMsgInit(MSG_SIGN, &out) != 0 || s.processMsgStep(&in, &out) != 0 || s.processMsgFinish(&out) != 0) {
+      state.SkipWithError("message failed");
+      return;
+    }
+    ctx->reportMem.free_mem();
+    benchmark::DoNotOptimize(out.written);
+  }
+  finish(state, base);
+}
+
+void BM_SmimeSign_OpenSSL(benchmark::State& state)
+{
+  const User& u = user();
+  resetPeakRss();
+  const long base = rssKiB("VmRSS");
+  for (auto _ : state) {
+    PatternBio content{static_cast<std::uint64_t>(state.range(0)), 0};
+    BIO* in = textBio(&content);
+    BIO* out = BIO_new(BIO_s_null());
+    const int flags = CMS_STREAM | CMS_DETACHED | CMS_BINARY | CMS_CADES;
+    CMS_ContentInfo* cms = CMS_sign(u.cert.get(), u.key.get(), nullptr, in, flags);
+    const bool ok = cms != nullptr && SMIME_write_CMS(out, cms, in, flags) == 1;
+    CMS_ContentInfo_free(cms);
+    BIO_free(out);
+    BIO_free(in);
+    if (!ok || content.pos != content.size) {
+      state.SkipWithError("libcrypto failed");
+      return;
+    }
+  }
+  finish(state, base);
+}
+
+// The multipart/signed message both verifiers read, made once.
+const std::string& signedMessage(std::int64_t size)
+{
+  static std::string msg;
+  static std::int64_t made = -1;
+  if (made == size)
+    return msg;
+  msg.clear();
+  const User& u = user();
+  PatternBio content{static_cast<std::uint64_t>(size), 0};
+  BIO* entity = BIO_new(BIO_s_mem());
+  BIO_write(entity, kEntityHeader, static_cast<int>(sizeof kEntityHeader - 1));
+  {
+    BIO* text = textBio(&content);
+    char buf[65536];
+    int n = 0;
+    while ((n = BIO_read(text, buf, sizeof buf)) > 0)
+      BIO_write(entity, buf, n);
+    BIO_free(text);
+  }
+  const int flags = CMS_STREAM | CMS_DETACHED | CMS_BINARY;
+  CMS_ContentInfo* cms = CMS_sign(u.cert.get(), u.key.get(), nullptr, entity, flags);
+  BIO* out = BIO_new(BIO_s_mem());
+  if (cms != nullptr && SMIME_write_CMS(out, cms, entity, flags) == 1) {
+    char* p = nullptr;
+    const long n = BIO_get_mem_data(out, &p);
+    msg.assign(p, static_cast<std::size_t>(n));
+    made = size;
+  }
+  CMS_ContentInfo_free(cms);
+  BIO_free(out);
+  BIO_free(entity);
+  return msg;
+}
+
+void BM_SmimeVerify_Ours(benchmark::State& state)
+{
+  std::unique_ptr<MRVctx> ctx = context();
+  const std::string& msg = signedMessage(state.range(0));
+  if (ctx == nullptr || msg.empty()) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  resetPeakRss();
+  const long base = rssKiB("VmRSS");
+  for (auto _ : state) {
+    SMIMEctx s(false, &ctx->report);
+    s.mrvCtx = ctx.get();
+    s.streamMode = true;
+    Sink out;
+    s.reprocessOutput = &out;
+    SMimeMessageReader r(false, &ctx->report);
+    r.owner = &s;
+    int rc = r.startAnalyzeMsg();
+    constexpr std::size_t kRead = 65536;
+    for (std::size_t at = 0; rc <= 10 && at < msg.size(); at += kRead) {
+      const std::size_t n = std::min(kRead, msg.size() - at);
+      MemFile in(const_cast<char*>(msg.data() + at), static_cast<long>(n), 0, 0);
+      rc = r.stepAnalyzeMsg(in);
+    }
+    if (rc <= 10)
+      rc = r.finishAnalyzeMsg();
+    std::string md, ours;
+    MessageDigestCtx* d = s.outerPipe.msgCtx.digests.getHashCtx(LV_HASH_DHF_ALGO_SHA256);
+    // -5: the signed attributes verify; the content is detached.
+    const int v = rc > 10 ? 0 : s.signedData().verify(user().ours.get(), md);
+    if (d == nullptr || !(v == 1 || (v == -5 && !md.empty()))) {
+      state.SkipWithError("verification failed");
+      return;
+    }
+    if (!d->isFinished())
+      d->finish();
+    d->getHash(ours);
+    if (ours != md) {
+      state.SkipWithError("digest differs");
+      return;
+    }
+    ctx->reportMem.free_mem();
+  }
+  finish(state, base);
+}
+
+void BM_SmimeVerify_OpenSSL(benchmark::State& state)
+{
+  const std::string& msg = signedMessage(state.range(0));
+  if (msg.empty()) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  const User& u = user();
+  resetPeakRss();
+  const long base = rssKiB("VmRSS");
+  for (auto _ : state) {
+    BIO* in = BIO_new_mem_buf(msg.data(), static_cast<int>(msg.size()));
+    BIO* content = nullptr;
+    CMS_ContentInfo* cms = SMIME_read_CMS(in, &content);
+    STACK_OF(X509)* certs = sk_X509_new_null();
+    sk_X509_push(certs, u.cert.get());
+    BIO* out = BIO_new(BIO_s_null());
+    const bool ok = cms != nullptr && CMS_verify(cms, certs, nullptr, content, out,
+                                                 CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) == 1;
+    sk_X509_free(certs);
+    BIO_free(out);
+    BIO_free(content);
+    CMS_ContentInfo_free(cms);
+    BIO_free(in);
+    if (!ok) {
+      state.SkipWithError("libcrypto failed");
+      return;
+    }
+  }
+  finish(state, base);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SmimeSign_Ours)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmimeSign_OpenSSL)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmimeVerify_Ours)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmimeVerify_OpenSSL)->Arg(kSmimeBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmsSignDetached_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmsSignDetached_OpenSSL)->Arg(kGiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmsSignAttached_Ours)->Arg(kGiB)->Unit(benchmark::kMillisecond);

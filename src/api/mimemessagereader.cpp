@@ -3,6 +3,7 @@
 // MIME header model; this file only decides where each block starts.
 #include "src/api/mimemessagereader.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,8 @@ void MimeMessageReader::clean()
   header.clean();
   contentHeader.clean();
   signatureHeader.clean();
+  headerText.clear();
+  signatureHeaderText.clear();
   headerBytes_.clear();
   headerDone_ = false;
   b64_.reset();
@@ -145,6 +148,7 @@ void MimeMessageReader::clean()
   signatureHeaderDone_ = false;
   signatureAnalysed_ = false;
   hashing_ = false;
+  hashLastCr_ = false;
 }
 
 int MimeMessageReader::startAnalyzeMsg()
@@ -201,6 +205,7 @@ int MimeMessageReader::stepAnalyzeMsg(GenericFile& in)
     rest = headerBytes_.substr(headerFed_);
   }
   headerDone_ = true;
+  headerText.assign(headerBytes_, 0, headerIsFields_ ? headerFed_ : 0);
   boundary_.assign(header.boundary, static_cast<std::size_t>(header.boundaryLength));
   // Without MIME fields the message is content from its first byte.
   if (!headerIsFields_ || !recognised(header))
@@ -360,12 +365,23 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
         return 89;
       if (header.micalgs.empty())
         return 89;
-      if (owner != nullptr && owner->mrvCtx != nullptr && !owner->readerReprocess) {
-        const std::vector<LvHashAlgo> micalgs(header.micalgs.begin(), header.micalgs.end());
-        const int rc = owner->mrvCtx->keyManager.processMsgInit(owner->getSignEnvMsgCtx(), MSG_VER_SIGN,
-                                                                &micalgs);
-        if (rc != 0)
-          return rc == 1 ? 20 : 113;
+      if (owner != nullptr && owner->mrvCtx != nullptr) {
+        // When reprocessing, the signing layer's job has started the digests
+        // of the new signer and finishes them; the signed part feeds them.
+        if (!owner->readerReprocess) {
+          // Only the digests the key manager makes; a header naming none of
+          // them is refused like one without a micalg list.
+          std::vector<LvHashAlgo> micalgs;
+          for (LvHashAlgo a : header.micalgs)
+            if (a >= LV_HASH_DHF_ALGO_SHA1 && a <= LV_HASH_DHF_ALGO_MD5)
+              micalgs.push_back(a);
+          if (micalgs.empty())
+            return 89;
+          const int rc = owner->mrvCtx->keyManager.processMsgInit(owner->getSignEnvMsgCtx(), MSG_VER_SIGN,
+                                                                  &micalgs);
+          if (rc != 0)
+            return rc == 1 ? 20 : 113;
+        }
         hashing_ = true;
       }
       buf_.erase(0, lineEnd);
@@ -402,7 +418,7 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
       int rc = processMultipartNote(buf_.data(), bodyEnd, true);
       if (rc > 10)
         return rc;
-      if (hashing_) {
+      if (hashing_ && !owner->readerReprocess) {
         rc = owner->mrvCtx->keyManager.processMsgFinish(owner->getSignEnvMsgCtx(), nullptr);
         switch (rc) {
         case 0: break;
@@ -433,7 +449,25 @@ int MimeMessageReader::stepSigned(const char* p, std::size_t n)
 int MimeMessageReader::processMultipartNote(const char* p, std::size_t n, bool last)
 {
   if (hashing_ && n > 0) {
-    MemFile in(const_cast<char*>(p), static_cast<long>(n), 0, 0);
+    // Copied only when a bare LF is there to be completed.
+    std::string canonical;
+    std::size_t from = 0;
+    for (const char* nl = static_cast<const char*>(std::memchr(p, '\n', n)); nl != nullptr;
+         nl = static_cast<const char*>(std::memchr(nl + 1, '\n', n - static_cast<std::size_t>(nl + 1 - p)))) {
+      const std::size_t at = static_cast<std::size_t>(nl - p);
+      if (at > 0 ? p[at - 1] == '\r' : hashLastCr_)
+        continue;
+      if (canonical.empty())
+        canonical.reserve(n + n / 32 + 2);
+      canonical.append(p + from, at - from);
+      canonical.push_back('\r');
+      from = at;
+    }
+    if (from > 0 || !canonical.empty())
+      canonical.append(p + from, n - from);
+    hashLastCr_ = p[n - 1] == '\r';
+    const bool copied = !canonical.empty();
+    MemFile in(copied ? &canonical[0] : const_cast<char*>(p), static_cast<long>(copied ? canonical.size() : n), 0, 0);
     const int rc = owner->mrvCtx->keyManager.processMsgStep(owner->getSignEnvMsgCtx(), &in, nullptr);
     switch (rc) {
     case 0: break;
@@ -451,6 +485,9 @@ int MimeMessageReader::processMultipartNote(const char* p, std::size_t n, bool l
       return 62;
     return 0;
   }
+  // The signed part as it was signed, its header included.
+  if (keepEncoded)
+    return deliver(false, std::string(p, n));
   const char* body = p;
   std::size_t bodyLen = n;
   if (!contentHeaderDone_) {
@@ -480,6 +517,9 @@ int MimeMessageReader::processMultipartSignature(const char* p, std::size_t n, b
   if (!signatureHeaderDone_) {
     std::size_t used = 0;
     const int hr = feedPartHeader(signatureHeader, signatureFeed_, p, n, used);
+    if (signatureHeaderText.size() + used > kMaxHeader)
+      return 89;
+    signatureHeaderText.append(p, used);
     if (hr == mime::MIME_NEED_MORE)
       return last ? 89 : 0;
     if (hr != mime::MIME_OK)

@@ -36,7 +36,8 @@ public:
   // The context whose key manager hashes the signed content and whose
   // switches the reader reads; may be null when nothing is hashed.
   SMIMEctx* owner = nullptr;
-  // Set by a start callback: single-part bodies are delivered encoded.
+  // Set by a start callback: single-part bodies are delivered encoded, and
+  // the signed part of a multipart/signed message whole, header included.
   bool keepEncoded = false;
   // Everything held of one message is bounded: longer headers fail (89);
   // the header model itself stops at its block limit.
@@ -60,6 +61,11 @@ protected:
   mime::MIMEHeader header;
   mime::MIMEHeader contentHeader;
   mime::MIMEHeader signatureHeader;
+  // The raw octets of the message header and of the signature part's
+  // header, as read (set before OnHeaderReaded and
+  // OnMultipartSignatureHeaderReaded), for readers that copy them on.
+  std::string headerText;
+  std::string signatureHeaderText;
 
 private:
   // Where the header block of a part stands: an empty first line (no
@@ -116,4 +122,7 @@ private:
   bool signatureHeaderDone_ = false;
   bool signatureAnalysed_ = false;
   bool hashing_ = false;
+  // The signed part is digested in its canonical form: a bare LF counts as
+  // CR LF. Whether the last octet digested was a CR.
+  bool hashLastCr_ = false;
 };

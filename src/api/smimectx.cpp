@@ -118,9 +118,8 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
   outerPipe.streamMode = streamMode;
   headerWriter.clean();
   layerBuffer.free_mem();
-  // Enveloped messages are produced streamed only.
   if ((flags & MSG_ENCRYPT) && !streamMode)
-    return 113;
+    return startEnvelopedInMemory();
 
   if ((streamMode || detachedContentInfo) && (flags & MSG_SIGN)) {
     signedContentInfo.contentType = OID_PKCS7_SIGNED_DATA;
@@ -244,6 +243,8 @@ int SMIMEctx::processMsgStepExecutivePart(const unsigned char* chunk, std::uint3
     rc = innerPipe.stepGenerateMsg(in, out);
     return rc > 10 ? rc : 0;
   }
+  if (msgFlags & MSG_ENCRYPT)
+    return stepEnvelopedInMemory(in, out);
   rc = innerPipe.stepGenerateMsg(in, out);
   if (rc > 10)
     return rc;
@@ -290,6 +291,8 @@ int SMIMEctx::processMsgFinish(GenericFile* out)
     }
     return 0;
   }
+  if (msgFlags & MSG_ENCRYPT)
+    return finishEnvelopedInMemory(out);
   if ((rc = innerPipe.finishGenerateMsg(out)) > 10)
     return rc;
   if (!(msgFlags & MSG_ENCAPS))

@@ -19,6 +19,7 @@
 #include "envdata.h"
 #include "signeddata.h"
 #include "src/api/mrvobject.h"
+#include "src/api/siginfo.h"
 #include "src/api/smimearchivehash.h"
 #include "src/mime/base64lines.h"
 #include "src/mime/protmsgpipe.h"
@@ -120,13 +121,42 @@ public:
   // Time-stamps every signer of `sd`; 125 without a time-stamp server.
   int addTimeStamps(SignedData* sd);
 
-  // --- re-processing of a signed bare CMS message (smimereprocess.cpp):
+  // --- a signature made outside the engine, in two calls (smimeprepare.cpp)
+  // First call: a new signer over the Base64 document digest `digest`
+  // (`digestLen` characters) is appended to `sd` with an empty signature
+  // value, `cert` joins the certificates, and the DER DigestInfo of the
+  // signed attributes' digest is written to `out` for the outside party to
+  // sign. 0, 20 bad arguments or a digest that is not one of `hash`, 67 no
+  // issuer, 72 no certificate, 113 zero serial, unknown hash or failed write,
+  // or the code of the signer information.
+  int prepareSignedData(SignedData* sd, const char* digest, long digestLen, LvHashAlgo hash,
+                        const SignedCertificate* cert, GenericFile* out);
+  // Second call: the Base64 signature value becomes the signature of
+  // `signer`; with `timeStamp` one signature time-stamp per answer of the
+  // owner context's time-stamp servers is added over it (digested with
+  // `hash`). 0, 20 bad arguments or a value that decodes to nothing, 125 no
+  // time-stamp server, or the time-stamp request's code.
+  int addSignAndTimeStampToSignerInfo(SignerInfo* signer, const char* sig, long sigLen, LvHashAlgo hash,
+                                      bool timeStamp);
+
+  // --- the long (MSG_ADD_LONG) and archive (MSG_ADD_ARCHIVE) forms of every
+  // signer of reprocessedData(), after a positive verification of each
+  // (smimetimestamp.cpp). The archive time-stamp covers the archive digests
+  // the re-processing fed while the message streamed. 0, 156 a signer that
+  // does not verify, or the code of the verification or the time-stamp.
+  int addArchiveForm(int form);
+
+  // --- re-processing of a signed message, bare CMS (pkcs7Only) or S/MIME
+  // (pkcs7-mime or multipart/signed, rewritten under the engine's headers;
+  // the long and archive forms only for bare CMS and pkcs7-mime, else 113)
+  // (smimereprocess.cpp):
   // the old message streams from the step's input to its output, and the
   // finish makes the change that the flags ask for: MSG_SIGN a new signer,
-  // MSG_COUNTER_SIGN a counter-signature (counterSigTarget), MSG_ADD_TIME_STAMP
-  // time-stamps on every signer. streamMode and one of these flags are
-  // required (else 20); S/MIME input and the long and archive forms give 113.
-  // 89 for an old message that is not a complete SignedData.
+  // MSG_ADD_LONG or MSG_ADD_ARCHIVE the long or archive form of every signer
+  // (addArchiveForm), MSG_COUNTER_SIGN a counter-signature (counterSigTarget),
+  // MSG_ADD_TIME_STAMP time-stamps on every signer. streamMode and one of
+  // these flags are required (else 20). 89 for an old message that is not a
+  // complete SignedData.
   int reprocessMsgInit(std::uint32_t flags, GenericFile* out);
   int reprocessMsgStep(GenericFile* in, GenericFile* out);
   int reprocessMsgFinish(GenericFile* out);
@@ -152,13 +182,51 @@ public:
   // Recipient certificates of a message being encrypted.
   std::vector<std::shared_ptr<SignedCertificate>> recipients;
   // Opening an enveloped message, bare CMS or S/MIME (the MIME body is
-  // decoded on the way): the input is collected by the step calls and
-  // decrypted into `out` at the finish.
+  // decoded on the way), streamed: the enveloped layer reads the structure
+  // as it comes and decrypts the cipher text into `out` piece by piece. With
+  // MSG_VER_SIGN alone they open a signed message instead (verifyMsgInit and
+  // the calls below).
   int unprotectMsgInit(std::uint32_t flags);
   int unprotectMsgStep(GenericFile* in, GenericFile* out);
   int unprotectMsgFinish(GenericFile* out);
-  // The enveloped message is read whole; inputs above this size are refused.
-  static constexpr std::int64_t kMaxHeldMessage = 256LL << 20;
+
+  // An enveloped message made without streamMode (smimeenv.cpp): the init
+  // makes the session key and the recipient entries of envelopedContentInfo,
+  // the steps encrypt the content into `out`, or with MSG_ENCAPS into
+  // encapContent, which the finish puts into the structure; the caller then
+  // writes envelopedContentInfo (definite lengths). 0 or an interface code.
+  int startEnvelopedInMemory();
+  int stepEnvelopedInMemory(MemFile& in, GenericFile* out);
+  int finishEnvelopedInMemory(GenericFile* out);
+
+  // --- opening a signed message (smimeverify.cpp), reached through the
+  // unprotect calls with MSG_VER_SIGN: the message streams through the signed
+  // layer (the content goes to `out`, digested on the way) and the finish
+  // judges every signer into signatureResults and the report. 0 once the
+  // signers are judged, whatever their status; 89 for a message that is not
+  // a complete SignedData or has no signer, or the code of a failed step.
+  int verifyMsgInit(std::uint32_t flags);
+  int verifyMsgStep(GenericFile* in, GenericFile* out);
+  int verifyMsgFinish(GenericFile* out);
+  // The content of a detached signature of a bare CMS message, digested at
+  // the finish when the message carries no content of its own; not owned.
+  GenericFile* detachedContent = nullptr;
+  // A content digest that differs from the signed one is not held against
+  // the signature.
+  bool ignoreDigestMismatch = false;
+  // Signers' paths are built from the certificates the context holds and
+  // the message carries, without the database or the network.
+  bool localPathOnly = false;
+  // A time at which the signatures are known to have existed (a trusted
+  // timemark); null when none. Not owned. The verification time is the
+  // owner context's verifyTime (null: now).
+  const ASNgenTime* timemark = nullptr;
+  // One result per signer of the message opened, in the message's order.
+  // They refer to signedContentInfo and the layer's digests: valid until
+  // the next init or the end of the context.
+  std::vector<std::unique_ptr<SigInfo>> signatureResults;
+  // The layer that verifies: the signed layer's pipe (getSignEnvMsgCtx).
+  ProtectMessagePipe& verifyingPipe();
 
   // The hash list of a new message: the configured hash, or the hash of the
   // user's RSASSA-PSS certificate parameters.
@@ -204,15 +272,21 @@ public:
   char* outputDir = nullptr;
   ASNsequenceList<ASNoctstr> deviceEncryptedKeys;
   Base64LineEncoder base64Encoder;
-  MemFile unprotectInput;
   // The signed layer's output of a signed-then-enveloped message, on its way
   // into the enveloped layer.
   MemFile layerBuffer;
   // Reads the MIME framing of an S/MIME enveloped message being opened.
   std::unique_ptr<MimeMessageReader> envelopeReader;
+  // Reads the MIME framing of an S/MIME signed message being opened.
+  std::unique_ptr<MimeMessageReader> signedReader;
 
 private:
   void reportError(const std::string& text);
+  // Judges every signer of `sd` over the digests of `layer`.
+  int judgeSigners(SignedData& sd, MsgCtx& layer);
+  // Digests detachedContent into the verifying layer; 0 or an interface code.
+  int digestDetachedContent(ProtectMessagePipe& pipe);
+  bool verifying_ = false;
   // Counter-signing helpers (smimecounter.cpp).
   int counterSignSigner(SignerInfo& si);
   int counterSignTree(SignerInfo& si, std::int32_t depth);
@@ -222,12 +296,32 @@ private:
   SignedData* counterSignedData_ = nullptr;
   // Re-processing helpers and state (smimereprocess.cpp).
   int writeReprocessHead(GenericFile* out, bool withContent);
+  // The long or archive form is asked for (and no new signer).
+  bool formsWanted() const { return !(msgFlags & MSG_SIGN) && (msgFlags & (MSG_ADD_LONG | MSG_ADD_ARCHIVE)); }
+  int startFormDigests();
+  // Feeds octets of the written encapsulated content info to the archive
+  // digests while a form is wanted.
+  void feedContentInfo(const void* p, std::size_t n);
   int reprocessContent(MemFile& piece, GenericFile* out);
   struct ReprocessState {
     bool headWritten = false;
     bool contentOpen = false;
     bool complete = false;
+    // The content of a detached message was digested outside it (the first
+    // part of a multipart/signed message).
+    bool externalContent = false;
   } reprocessState_;
+  // One chunk of a bare CMS message through re-processing, and its finish.
+  int reprocessBare(const unsigned char* p, std::size_t n, GenericFile* out);
+  int finishBare(GenericFile* out);
+  // S/MIME framing around re-processing (pkcs7-mime and multipart/signed).
+  int reframeStep(const char* p, std::size_t n, GenericFile* out);
+  int reframeFinish(GenericFile* out);
+  int reframeHeader(GenericFile* out);
+  int reframeBody(const char* p, std::size_t n, GenericFile* out);
+  int reframeCms(const unsigned char* p, std::size_t n, GenericFile* out);
+  int reframeFlushCms(GenericFile* out, bool final);
+  std::shared_ptr<struct SmimeReframe> reframe_;
   // Feeds what the signed layer wrote into layerBuffer through the enveloped
   // layer, then empties the buffer.
   int passThroughOuter(GenericFile* out);

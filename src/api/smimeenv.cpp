@@ -1,6 +1,7 @@
 // The enveloped layer of the message context: finding the user's recipient
 // entry, decrypting the session key (RSA key transport, ephemeral-static
-// ECDH with AES key wrap) and opening a bare CMS enveloped message.
+// ECDH with AES key wrap), opening an enveloped message streamed (bare CMS
+// or S/MIME) and making one in memory.
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -66,26 +67,27 @@ std::vector<char> octets(const ASNoctstr& o)
   return m != nullptr && n > 0 ? std::vector<char>(m, m + n) : std::vector<char>();
 }
 
-// Collects the decoded body of an S/MIME enveloped message.
+// The MIME framing of an S/MIME enveloped message: the decoded body goes
+// through the enveloped layer, which writes the clear content.
 class EnvelopeBodyReader : public MimeMessageReader {
 public:
-  explicit EnvelopeBodyReader(MemFile& sink) : sink_(sink) {}
-  bool enveloped = false;
+  EnvelopeBodyReader(SMIMEctx& ctx, ProtectMessagePipe& pipe) : ctx_(ctx), pipe_(pipe) {}
 
 protected:
   int OnHeaderReaded(mime::MIMEHeader& h) override
   {
     // x-pkcs7-mime reads as pkcs7-mime.
-    enveloped = h.mediaType == mime::MIMEHeader::MEDIA_APPLICATION && h.subtype == mime::MIMEHeader::SUB_PKCS7_MIME;
+    const bool enveloped =
+        h.mediaType == mime::MIMEHeader::MEDIA_APPLICATION && h.subtype == mime::MIMEHeader::SUB_PKCS7_MIME;
     return enveloped ? 0 : 89;
   }
   int OnStartReadingSignedMultipart() override { return 89; }
   int OnStartReadingNote() override { return 0; }
-  int OnStepReadingNote(GenericFile& d) override { return take(d); }
-  int OnFinishReadingNote(GenericFile& d) override { return take(d); }
+  int OnStepReadingNote(GenericFile& d) override { return take(d, false); }
+  int OnFinishReadingNote(GenericFile& d) override { return take(d, true); }
   int OnStartReadingAttachment(mime::MIMEHeader&) override { return 0; }
-  int OnStepReadingAttachment(GenericFile& d) override { return take(d); }
-  int OnFinishReadingAttachment(GenericFile& d) override { return take(d); }
+  int OnStepReadingAttachment(GenericFile& d) override { return take(d, false); }
+  int OnFinishReadingAttachment(GenericFile& d) override { return take(d, true); }
   int OnStartReadingMultipart(mime::MIMEHeader&) override { return 89; }
   int OnStepReadingMultipart(GenericFile&) override { return 89; }
   int OnFinishReadingMultipart(GenericFile&) override { return 89; }
@@ -93,22 +95,13 @@ protected:
   int OnAnalyzeMultipartSignature(GenericFile&, bool, bool&) override { return 89; }
 
 private:
-  int take(GenericFile& d)
+  int take(GenericFile& d, bool last)
   {
-    unsigned char b[4096];
-    for (;;) {
-      std::uint64_t got = 0;
-      if (d.read(sizeof b, b, &got) != 0)
-        return 59;
-      if (got == 0)
-        return 0;
-      if (sink_.len + static_cast<std::int64_t>(got) > SMIMEctx::kMaxHeldMessage)
-        return 100;
-      if (sink_.write(got, b) != 0)
-        return 100;
-    }
+    const int rc = pipe_.stepUnprotectMsg(&d, ctx_.reprocessOutput, last);
+    return rc > 10 ? rc : 0;
   }
-  MemFile& sink_;
+  SMIMEctx& ctx_;
+  ProtectMessagePipe& pipe_;
 };
 
 InfoFile::Tag tag(const char* caption, int msgClass)
@@ -258,30 +251,44 @@ int SMIMEctx::unprotectMsgInit(std::uint32_t flags)
   msgFlags = flags;
   innerPipe.streamMode = streamMode;
   outerPipe.streamMode = streamMode;
-  unprotectInput.free_mem();
   envelopeReader.reset();
-  // Only enveloped messages are opened by this engine yet.
+  verifying_ = false;
+  // A signed message, or an enveloped one; not both in one pass yet.
+  if ((flags & MSG_VER_SIGN) && !(flags & MSG_DECRYPT))
+    return verifyMsgInit(flags);
   if (!(flags & MSG_DECRYPT) || (flags & MSG_VER_SIGN))
     return 113;
+  // The enveloped layer is read structure by structure: the cipher text
+  // passes through in pieces and is never held whole.
+  streamMode = true;
+  innerPipe.streamMode = true;
+  envelopedContentInfo.clean();
+  int rc = innerPipe.startUnprotectMsg(this, MSG_DECRYPT, &envelopedContentInfo);
+  if (rc > 10)
+    return rc;
   if (!pkcs7Only) {
-    envelopeReader.reset(new EnvelopeBodyReader(unprotectInput));
-    return envelopeReader->startAnalyzeMsg();
+    envelopeReader.reset(new EnvelopeBodyReader(*this, innerPipe));
+    rc = envelopeReader->startAnalyzeMsg();
   }
-  return 0;
+  return rc > 10 ? rc : 0;
 }
 
 int SMIMEctx::unprotectMsgStep(GenericFile* in, GenericFile* out)
 {
   if (in == nullptr)
     return 20;
+  if (verifying_)
+    return verifyMsgStep(in, out);
+  if (innerPipe.structure == nullptr)
+    return 113;
   if (envelopeReader) {
     reprocessOutput = out;
     return envelopeReader->stepAnalyzeMsg(*in);
   }
-  unsigned char chunk[65536];
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[65536]);
   for (;;) {
     std::uint64_t got = 0;
-    const short r = in->read(sizeof chunk, chunk, &got);
+    const short r = in->read(65536, chunk.get(), &got);
     if (r == -1)
       return 59;
     if (r == -2)
@@ -290,57 +297,39 @@ int SMIMEctx::unprotectMsgStep(GenericFile* in, GenericFile* out)
       internalError("read result");
     if (got == 0)
       return 0;
-    if (unprotectInput.len + static_cast<std::int64_t>(got) > kMaxHeldMessage)
-      return 100;
-    if (unprotectInput.write(got, chunk) != 0)
-      return 100;
+    // The message must fill the input: no octets may trail it.
+    if (innerPipe.structureComplete)
+      return 89;
+    MemFile piece(chunk.get(), static_cast<long>(got), 0, 0);
+    const int rc = innerPipe.stepUnprotectMsg(&piece, out, false);
+    if (rc > 10)
+      return rc;
+    if (innerPipe.structureComplete && piece.get_pos() < piece.length())
+      return 89;
   }
 }
 
 int SMIMEctx::unprotectMsgFinish(GenericFile* out)
 {
+  if (verifying_)
+    return verifyMsgFinish(out);
   if (out == nullptr || mrvCtx == nullptr)
     return 20;
+  if (innerPipe.structure == nullptr)
+    return 113;
   if (envelopeReader) {
+    reprocessOutput = out;
     const int rc = envelopeReader->finishAnalyzeMsg();
     envelopeReader.reset();
     if (rc > 10)
       return rc;
   }
-  envelopedContentInfo.clean();
-  (void)unprotectInput.set_pos(0);
-  const long r = envelopedContentInfo.read(&unprotectInput, static_cast<long>(unprotectInput.len), 0);
-  // The message must fill the input: no octets may trail it.
-  if (r <= 0 || unprotectInput.get_pos() != unprotectInput.len ||
-      !(envelopedContentInfo.contentType == OID_PKCS7_ENVELOPED_DATA) || !envelopedContentInfo.contentPresent)
+  // A message that ended early is refused by the layer (89).
+  const int rc = innerPipe.finishUnprotectMsg(out);
+  // The last block's padding is wrong: the message is damaged.
+  if (rc == 78)
     return 89;
-  EnvelopedData& env = envelopedData();
-  if (!env.encryptedContentInfo.encryptedContentPresent)
-    return 89;
-  int rc = decryptSessionKey(&env);
-  if (rc != 0)
-    return rc;
-  KeyManager& km = mrvCtx->keyManager;
-  MsgCtx& layer = innerPipe.msgCtx;
-  auto mapped = [](int k) {
-    switch (k) {
-    case 0: return 0;
-    case 1: return 20;
-    case 2: return 113;
-    case 9: return 59;
-    case 10: return 89;  // the padding of the last block is wrong
-    case 11: return 62;
-    case 18: return 77;
-    default: return 141;
-    }
-  };
-  if ((rc = mapped(km.processMsgInit(&layer, MSG_DECRYPT, nullptr))) != 0)
-    return rc;
-  const ASNoctstr& ct = env.encryptedContentInfo.encryptedContent;
-  MemFile cin(const_cast<char*>(ct.getMemory()), ct.getContentsLength(), 0, 0);
-  if ((rc = mapped(km.processMsgStep(&layer, &cin, out))) != 0)
-    return rc;
-  return mapped(km.processMsgFinish(&layer, out));
+  return rc > 10 ? rc : 0;
 }
 
 namespace {
@@ -499,5 +488,67 @@ int SMIMEctx::encryptSessionKey(EnvelopedData* env)
   env->version = agreement ? 2ULL : 0ULL;
   if (env->recipientInfos.GetCount() == 0)
     return 91;
+  return 0;
+}
+
+int SMIMEctx::startEnvelopedInMemory()
+{
+  // Signed-then-enveloped messages are made streamed only.
+  if (msgFlags & MSG_SIGN)
+    return 113;
+  envelopedContentInfo.clean();
+  envelopedContentInfo.contentType = OID_PKCS7_ENVELOPED_DATA;
+  envelopedContentInfo.contentPresent = 1;
+  int rc = innerPipe.startGenerateMsg(this, static_cast<int>(msgFlags), nullptr, nullptr);
+  if (rc > 10)
+    return rc;
+  // The session key must stand before the first chunk is encrypted; the
+  // recipient entries are made with it.
+  EnvelopedData& env = envelopedData();
+  env.clean();
+  rc = encryptSessionKey(&env);
+  return rc > 10 ? rc : 0;
+}
+
+int SMIMEctx::stepEnvelopedInMemory(MemFile& in, GenericFile* out)
+{
+  if (!(msgFlags & MSG_ENCAPS)) {
+    const int rc = innerPipe.stepGenerateMsg(in, out);
+    return rc > 10 ? rc : 0;
+  }
+  // The cipher text of the chunk joins the content the structure carries.
+  MemFile ct;
+  const int rc = innerPipe.stepGenerateMsg(in, &ct);
+  if (rc > 10)
+    return rc;
+  return ct.len > 0 && encapContent.write(static_cast<std::uint64_t>(ct.len), ct.pBuf) != 0 ? 100 : 0;
+}
+
+int SMIMEctx::finishEnvelopedInMemory(GenericFile* out)
+{
+  // The last, padded block. It is taken here: the layer's own finish of a
+  // job without structure does not hand the key manager an output.
+  MemFile last;
+  switch (mrvCtx->keyManager.processMsgFinish(&innerPipe.msgCtx, &last)) {
+  case 0: break;
+  case 2: return 113;
+  case 10: return 78;
+  case 11: return 62;
+  case 18: return 77;
+  case 20: return 39;
+  default: internalError("processMsgFinish result");
+  }
+  if (last.len > 0) {
+    GenericFile* target = (msgFlags & MSG_ENCAPS) ? &encapContent : out;
+    if (target == nullptr || target->write(static_cast<std::uint64_t>(last.len), last.pBuf) != 0)
+      return (msgFlags & MSG_ENCAPS) ? 100 : 62;
+  }
+  if (!(msgFlags & MSG_ENCAPS))
+    return 0;
+  EncryptedContentInfo& eci = envelopedData().encryptedContentInfo;
+  if (eci.encryptedContent.build(reinterpret_cast<const char*>(encapContent.pBuf),
+                                 static_cast<unsigned long>(encapContent.len)) <= 0)
+    return 100;
+  eci.encryptedContentPresent = true;
   return 0;
 }

@@ -1,14 +1,20 @@
 // Signature time-stamps on the signers of a message: the digest of a
 // signer's signature value goes to the time-stamp servers of the profile,
 // and each token that comes back becomes one signatureTimeStampToken
-// attribute of the signer.
+// attribute of the signer. The long and archive forms of a re-processed
+// message verify each signer first and then extend it.
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "LvHashFactory.h"
 #include "libut/ZirizException.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
+#include "src/api/siginfo.h"
+#include "src/api/signaturepropertiespkcs7.h"
+#include "src/api/signatureverifier.h"
 #include "src/api/smimectx.h"
 #include "src/src/tsclient.h"
 
@@ -86,6 +92,80 @@ int SMIMEctx::addTimeStamps(SignedData* sd)
     const int rc = addTimeStamp(*ASNsetList<SignerInfo>::GetNext(p));
     if (rc > 10)
       return rc;
+  }
+  return 0;
+}
+
+// --- the long and archive forms -------------------------------------------------------
+
+namespace {
+
+const char kArchiveCreation[] = "Błąd podczas tworzenia postaci archiwalnej: ";
+
+// A signer's verification and its properties, kept until the archive
+// time-stamps are added after the last signer.
+struct VerifiedSigner {
+  std::unique_ptr<SignaturePropertiesPkcs7> props;
+  std::unique_ptr<SignatureVerifier> verifier;
+};
+
+}  // namespace
+
+int SMIMEctx::addArchiveForm(int form)
+{
+  if (mrvCtx == nullptr)
+    internalError("mrvCtx != NULL");
+  if (form != MSG_ADD_LONG && form != MSG_ADD_ARCHIVE)
+    form = (form & MSG_ADD_ARCHIVE) ? MSG_ADD_ARCHIVE : MSG_ADD_LONG;
+  SignedData& sd = reprocessedData();
+  MsgCtx* layer = &innerPipe.msgCtx;
+  // The CRL needed for the archive form may be older than the signature only
+  // when option 35 allows it.
+  const bool newCrlNeeded = mrvCtx->cfgManager.getIntOpt(35) != 0;
+  std::vector<VerifiedSigner> kept;
+  try {
+    for (__ListPosition* p = sd.signerInfos.GetHeadPosition(); p != nullptr;) {
+      SignerInfo* si = ASNsetList<SignerInfo>::GetNext(p);
+      VerifiedSigner v;
+      v.props.reset(new SignaturePropertiesPkcs7(mrvCtx, layer, &sd, si, false, false));
+      v.verifier.reset(new SignatureVerifier(mrvCtx));
+      v.verifier->collectArchiveItems = true;
+      SigInfo result;
+      v.verifier->verifySignatureETSI(&result, v.props.get(), nullptr, mrvCtx->verifyTime);
+      const bool accepted = result.status == 4 || (result.status == 3 && !newCrlNeeded && result.reason == 11);
+      if (!accepted) {
+        const char* statusText = nullptr;
+        bool warning = false;
+        switch (result.status) {
+        case 2: statusText = "Podpis negatywnie zweryfikowany"; break;
+        case 3:
+          statusText = "Podpis niekompletnie zweryfikowany";
+          warning = true;
+          break;
+        case 1: statusText = "Brak możliwości przystąpienia do weryfikacji podpisu"; break;
+        default: internalError("verification status 1 to 4");
+        }
+        reportError(kArchiveCreation);
+        if (warning) {
+          InfoFile::Tag t("W");
+          t.msgClass = 3;
+          mrvCtx->report << t << statusText;
+        } else {
+          reportError(statusText);
+        }
+        const char* reasonText = mrvReasonTextAPI(static_cast<int>(result.reason));
+        reportError(std::string("Powód: ") + (reasonText != nullptr ? reasonText : ""));
+        return 156;
+      }
+      if (v.props->form <= 8)
+        v.verifier->addLongForm(v.props.get());
+      if (form == MSG_ADD_ARCHIVE)
+        kept.push_back(std::move(v));
+    }
+    for (VerifiedSigner& v : kept)
+      v.verifier->addArchiveForm(v.props.get(), tsaCtx != nullptr ? tsaCtx : mrvCtx);
+  } catch (const MrvApiException& e) {
+    return e.getCode();
   }
   return 0;
 }

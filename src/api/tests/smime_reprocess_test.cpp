@@ -172,7 +172,8 @@ TEST_F(SmimeReprocess, RefusalsAndDamagedInput)
       {"only MSG_ENCRYPT", MSG_ENCRYPT, true, &good, 20},
       {"only MSG_VER_SIGN", MSG_VER_SIGN, true, &good, 20},
       {"stream mode off", MSG_SIGN, false, &good, 20},
-      {"long form", MSG_ADD_LONG, true, &good, 113},
+      // The verifier fails in a context without a certificate store.
+      {"long form in a context without a store", MSG_ADD_LONG, true, &good, 158},
       {"time-stamps without a server", MSG_ADD_TIME_STAMP, true, &good, 125},
       {"truncated message", MSG_SIGN, true, &truncated, 89},
       // The content is not at hand to be digested for a new signer.
