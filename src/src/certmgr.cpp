@@ -838,6 +838,25 @@ int CertificateManager::findPath(CertificatePath& path, SignedCertificate& crt, 
   return buildPath(path, item, branch, rejected, type, tmpOnly, refs, includeSystemCertificates);
 }
 
+int CertificateManager::findPath(CertificatePath& path, const std::shared_ptr<SignedCertificate>& crt, PATH_TYPE type,
+                                 bool tmpOnly, const SignatureCrtRefs* refs, bool includeSystemCertificates)
+{
+  if (!crt)
+    return CM_NO_PATH;
+  if (outermost()) {
+    m_aiaDownloads = 0;
+    m_signatureMemo.clear();
+  }
+  DepthGuard depth(m_findDepth);
+  InfoFile::Level level(m_ctx->report, "Budowanie ścieżki dla zadanego certyfikatu");
+  m_ctx->report << *crt;
+  auto* item = new CertificateItem(crt);
+  TypedPointerList<SignedCertificate> branch(false, 8);
+  branch.AddTail(&item->certificate);
+  ASNsequenceList<SignedCertificate> rejected;
+  return buildPath(path, item, branch, rejected, type, tmpOnly, refs, includeSystemCertificates);
+}
+
 int CertificateManager::findPath(CertificatePath& path, const DistinguishedName& issuer, const ASNinteger& serial,
                                  PATH_TYPE type, bool tmpOnly, const SignatureCrtRefs* refs, bool& found)
 {

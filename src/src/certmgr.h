@@ -128,6 +128,10 @@ public:
   // ---- paths: 0 built, 10 no path, 1 out of memory, 2 database error, 14 not found
   int findPath(CertificatePath& path, SignedCertificate& crt, PATH_TYPE type, bool tmpOnly,
                const SignatureCrtRefs* refs, bool includeSystemCertificates);
+  // The same, the path's first item sharing `crt` instead of copying it; a
+  // null handle gives 10.
+  int findPath(CertificatePath& path, const std::shared_ptr<SignedCertificate>& crt, PATH_TYPE type, bool tmpOnly,
+               const SignatureCrtRefs* refs, bool includeSystemCertificates);
   int findPath(CertificatePath& path, const DistinguishedName& issuer, const ASNinteger& serial, PATH_TYPE type,
                bool tmpOnly, const SignatureCrtRefs* refs, bool& found);
   int findPath(CertificatePath& path, const DistinguishedName& issuer, AuthorityKeyIdentifier& aki, PATH_TYPE type,

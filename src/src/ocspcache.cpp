@@ -231,6 +231,7 @@ int RevocationManager::verifyOcspResponse(SignedCertificate& cert, SignedCertifi
   }
 
   const bool noCheck = delegated && hasNoCheck(*responder);
+  const bool carriedByResponse = responder == candidate;
 
   if (!trustedDirectly) {
     if (responder->tbsCertificate.subject == cert.tbsCertificate.subject) {
@@ -239,9 +240,19 @@ int RevocationManager::verifyOcspResponse(SignedCertificate& cert, SignedCertifi
       reportWarning("Zakłada się, że odpowiedź została negatywnie zweryfikowana");
       return 10;
     }
+    // A responder carried by a response of the temporary list is shared with
+    // the path, the response keeping it alive; any other is copied into it.
+    std::shared_ptr<SignedCertificate> shared;
+    if (carriedByResponse)
+      for (const auto& member : tmpOcspResponses)
+        if (member.get() == &response) {
+          shared = std::shared_ptr<SignedCertificate>(member, responder);
+          break;
+        }
     CertificatePath path;
-    int r = cm.findPath(path, *responder, PATH_TYPE_OCSP, embeddedOnly, nullptr,
-                        ctx->cfgManager.getIntOpt(kOptUseSystemCerts) != 0);
+    const bool useSystem = ctx->cfgManager.getIntOpt(kOptUseSystemCerts) != 0;
+    int r = shared ? cm.findPath(path, shared, PATH_TYPE_OCSP, embeddedOnly, nullptr, useSystem)
+                   : cm.findPath(path, *responder, PATH_TYPE_OCSP, embeddedOnly, nullptr, useSystem);
     if (r != 0)
       return r;
     if (path.empty())
@@ -275,18 +286,19 @@ bool RevocationManager::verifiedResponseKey(BasicOCSPResponse& response, SignedC
                                             SignedCertificate* certIssuerCert, const ASNgenTime& time,
                                             bool embeddedOnly, std::string& key)
 {
-  std::vector<char> der;
-  key.clear();
-  const auto part = [&](const ASNobject& o) {
-    der.clear();
-    if (o.writeToVector(der) <= 0)
+  // SHA-256 of each encoding stands for the encoding itself: the key stays
+  // small and nothing is written out to build it.
+  constexpr std::size_t kDigest = 32;
+  key.assign(3 * kDigest, '\0');
+  const auto part = [&](const ASNobject& o, std::size_t at) {
+    try {
+      return o.computeDigest(LV_HASH_DHF_ALGO_SHA256, reinterpret_cast<unsigned char*>(&key[at]),
+                             static_cast<long>(kDigest)) == 1;
+    } catch (const std::exception&) {
       return false;
-    const std::size_t n = der.size();
-    key.append(reinterpret_cast<const char*>(&n), sizeof n);
-    key.append(der.begin(), der.end());
-    return true;
+    }
   };
-  if (!part(response) || !part(cert) || (certIssuerCert != nullptr && !part(*certIssuerCert)))
+  if (!part(response, 0) || !part(cert, kDigest) || (certIssuerCert != nullptr && !part(*certIssuerCert, 2 * kDigest)))
     return false;
   const long long seconds = utcTimeOf(time).exportTime(true);
   key.append(reinterpret_cast<const char*>(&seconds), sizeof seconds);
@@ -404,13 +416,12 @@ std::shared_ptr<BasicOCSPResponse> RevocationManager::validAndVerifiedOcspRespon
   if (embeddedOnly)
     return nullptr;
 
-  BasicOCSPResponse* cached = nullptr;
-  if (checkIfInVerifiedOCSPResponsesCache(cert, &cached)) {
-    std::unique_ptr<BasicOCSPResponse> copy(cached);
+  // The cached response is handed out shared: the caller only reads it.
+  if (const std::shared_ptr<BasicOCSPResponse> cached = verifiedCacheEntry(cert)) {
     bool unused = false;
-    if (checkIfOcspValidForCertificate(t, requireLaterEvidence, cert, certIssuerCert, *copy, nullptr, unused, 0)) {
+    if (checkIfOcspValidForCertificate(t, requireLaterEvidence, cert, certIssuerCert, *cached, nullptr, unused, 0)) {
       report("Znaleziono ważną odpowiedź OCSP w cache zweryfikowanych odpowiedzi");
-      return std::shared_ptr<BasicOCSPResponse>(copy.release());
+      return cached;
     }
   }
 

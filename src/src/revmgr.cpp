@@ -178,7 +178,7 @@ RevocationManager& RevocationManager::operator=(const RevocationManager& other)
   for (const auto& e : other.verifiedOcspCache) {
     if (verifiedOcspCache.count(e.first) != 0)
       continue;
-    verifiedOcspCache[e.first] = new BasicOCSPResponse(*e.second);
+    verifiedOcspCache[e.first] = std::make_shared<BasicOCSPResponse>(*e.second);
   }
   return *this;
 }
@@ -558,32 +558,43 @@ void RevocationManager::insertToVerifiedOCSPResponsesCache(SignedCertificate& ce
   std::vector<char> key;
   if (cert.writeToVector(key) <= 0)
     return;
-  std::unique_ptr<BasicOCSPResponse> copy(new BasicOCSPResponse(response));
+  // A response the signature carries is shared with the temporary list; any
+  // other is copied, since the caller's object may change or go away.
+  std::shared_ptr<BasicOCSPResponse> entry;
+  for (const auto& member : tmpOcspResponses)
+    if (member.get() == &response) {
+      entry = member;
+      break;
+    }
+  if (!entry)
+    entry = std::make_shared<BasicOCSPResponse>(response);
+  verifiedOcspCache[std::move(key)] = std::move(entry);
+}
+
+std::shared_ptr<BasicOCSPResponse> RevocationManager::verifiedCacheEntry(SignedCertificate& cert) const
+{
+  if (verifiedOcspCache.empty())
+    return nullptr;
+  std::vector<char> key;
+  if (cert.writeToVector(key) <= 0)
+    return nullptr;
   auto it = verifiedOcspCache.find(key);
-  if (it != verifiedOcspCache.end()) {
-    delete it->second;
-    it->second = copy.release();
-  } else {
-    verifiedOcspCache[key] = copy.release();
-  }
+  return it != verifiedOcspCache.end() ? it->second : nullptr;
 }
 
 bool RevocationManager::checkIfInVerifiedOCSPResponsesCache(SignedCertificate& cert, BasicOCSPResponse** out)
 {
-  std::vector<char> key;
-  if (out == nullptr || cert.writeToVector(key) <= 0)
+  if (out == nullptr)
     return false;
-  auto it = verifiedOcspCache.find(key);
-  if (it == verifiedOcspCache.end())
+  const std::shared_ptr<BasicOCSPResponse> found = verifiedCacheEntry(cert);
+  if (!found)
     return false;
-  *out = new BasicOCSPResponse(*it->second);
+  *out = new BasicOCSPResponse(*found);
   return true;
 }
 
 void RevocationManager::eraseVerifiedOCSPResponsesCache()
 {
-  for (auto& e : verifiedOcspCache)
-    delete e.second;
   verifiedOcspCache.clear();
   verifiedResponses.clear();
 }

@@ -206,7 +206,10 @@ private:
 
   std::list<SignedCertRevList*> verifiedCrls;
   std::list<SignedCertRevList*> nonVerifiedCrls;
-  std::map<std::vector<char>, BasicOCSPResponse*> verifiedOcspCache;
+  // Verified responses by the certificate's encoding; an entry taken from the
+  // temporary list is shared with it.
+  std::map<std::vector<char>, std::shared_ptr<BasicOCSPResponse>> verifiedOcspCache;
+  std::shared_ptr<BasicOCSPResponse> verifiedCacheEntry(SignedCertificate& cert) const;
   // OCSP responses verified for a certificate since the verified-response
   // cache was last emptied, by everything the verification reads (the whole
   // response, the certificate and its issuer, the time, the offline switch);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "algnames.h"
 #include "asnint.h"
@@ -135,6 +137,25 @@ void appendInteger(std::string& s, const ASNinteger& v)
     }
 }
 
+// The element name for each one-letter type code; null where the code has
+// no caption.
+const std::string* captionTag(char code)
+{
+    static const std::vector<std::pair<bool, std::string>> tags = [] {
+        std::vector<std::pair<bool, std::string>> t(256);
+        for (int c = 1; c < 256; ++c) {
+            const char* caption = charTypeToDescr(static_cast<char>(c));
+            if (caption != nullptr) {
+                t[static_cast<std::size_t>(c)].first = true;
+                InfoFile::convertToTag(t[static_cast<std::size_t>(c)].second, caption);
+            }
+        }
+        return t;
+    }();
+    const auto& e = tags[static_cast<unsigned char>(code)];
+    return e.first ? &e.second : nullptr;
+}
+
 void appendName(std::string& s, const DistinguishedName& name)
 {
     const unsigned long count = name.getNumFields();
@@ -147,15 +168,17 @@ void appendName(std::string& s, const DistinguishedName& name)
         long code = 0;
         const int r = attrValueToUtf8(*attr, &code, buffer, &length, nullptr);
 
-        std::string tag;
-        const char* caption = code != 0 ? charTypeToDescr(static_cast<char>(code)) : nullptr;
-        if (caption != nullptr) {
-            InfoFile::convertToTag(tag, caption);
-        } else {
+        // The element name of a known type comes from a table built once;
+        // an unknown type is named by its dotted identifier.
+        const std::string* known = code != 0 ? captionTag(static_cast<char>(code)) : nullptr;
+        std::string own;
+        if (known == nullptr) {
             std::string dotted;
             attr->type.convToString(dotted, nullptr);
-            InfoFile::convertToTag(tag, dotted.c_str());
+            InfoFile::convertToTag(own, dotted.c_str());
+            known = &own;
         }
+        const std::string& tag = *known;
 
         s += '<';
         s += tag;
