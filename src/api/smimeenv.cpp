@@ -1,20 +1,18 @@
 // The enveloped layer of the message context: finding the user's recipient
-// entry, decrypting the session key (RSA key transport, ephemeral-static
-// ECDH with AES key wrap), opening an enveloped message streamed (bare CMS
-// or S/MIME) and making one in memory.
+// entry, having the key manager decrypt the session key (RSA key transport,
+// ephemeral-static ECDH with AES key wrap) or protect it for each recipient,
+// opening an enveloped message streamed (bare CMS or S/MIME) and making one
+// in memory.
 #include <cstring>
-#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "algmap.h"
+#include "LvMgf.h"
 #include "asnoids.h"
-#include "LvRbgHashIso18031.h"
 #include "ecdomain.h"
-#include "ecprvkey.h"
 #include "keytrans.h"
-#include "lvgeneraldsa.h"
 #include "ecpubkey.h"
-#include "keyiface.h"
 #include "libut/ZirizException.h"
 #include "pbe2par.h"
 #include "src/api/mimemessagereader.h"
@@ -28,20 +26,6 @@ namespace {
 {
   throw ZirizException((std::string("Assertion ") + expr + " failed in src/api/smimeenv").c_str());
 }
-
-// The key manager's software EC key as the key-agreement code takes it.
-class KeyManagerEcKey : public IECDSAPrivateKey {
-public:
-  explicit KeyManagerEcKey(ECPrivateKey* key) : key_(key) {}
-  std::vector<char> sign(LvHashAlgo, const std::vector<char>&) const override
-  {
-    throw std::runtime_error("KeyManagerEcKey::sign");
-  }
-  ECPrivateKey* getKey() const override { return key_; }
-
-private:
-  ECPrivateKey* key_;
-};
 
 // The hash of the X9.63 derivation named by a key-agreement algorithm,
 // 0 when none: the standard schemes and the SHA-1 scheme of X9.63.
@@ -60,11 +44,11 @@ LvHashAlgo kdfHashOf(const ASNobjectId& oid)
   return static_cast<LvHashAlgo>(0);
 }
 
-std::vector<char> octets(const ASNoctstr& o)
+std::vector<unsigned char> octets(const ASNoctstr& o)
 {
-  const char* m = o.getMemory();
+  const unsigned char* m = reinterpret_cast<const unsigned char*>(o.getMemory());
   const long n = o.getContentsLength();
-  return m != nullptr && n > 0 ? std::vector<char>(m, m + n) : std::vector<char>();
+  return m != nullptr && n > 0 ? std::vector<unsigned char>(m, m + n) : std::vector<unsigned char>();
 }
 
 // The MIME framing of an S/MIME enveloped message: the decoded body goes
@@ -142,33 +126,45 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
   std::memcpy(layer.iv, iv.getMemory(), static_cast<std::size_t>(block));
 
   mrvCtx->report.write("Poszukiwanie zaszyfrowanego klucza sesyjnego");
-  SignedCertificate* own = km.encCert ? km.encCert.get() : km.signCert.get();
-  if (own == nullptr)
-    return 131;
-  std::map<SignedCertificate*, IRSAPrivateKey*> rsaMap{{own, nullptr}};
-  KeyManagerEcKey ecKey(km.softDecryptionEcKey());
-  std::map<SignedCertificate*, IECDSAPrivateKey*> ecMap{{own, &ecKey}};
 
+  // The key manager decides which entries it holds a key for: first among
+  // its own keys, with report elements; then, silently, also through the key
+  // archive.
   RecipientInfo* chosen = nullptr;
   RecipientEncryptedKey* chosenKey = nullptr;
-  long number = 0;
-  for (__ListPosition* p = env->recipientInfos.GetHeadPosition(); p != nullptr && chosen == nullptr;) {
-    RecipientInfo* ri = env->recipientInfos.GetNext(p);
-    ++number;
-    mrvCtx->report << tag("I", 1) << ("Certyfikat adresata" + std::to_string(number));
-    if (ri->getChosen() == &ri->kari) {
-      std::pair<SignedCertificate*, IECDSAPrivateKey*> found(nullptr, nullptr);
-      RecipientEncryptedKey* rek = env->canDecryptEC(&ri->kari, ecMap, found);
-      if (rek != nullptr) {
-        chosen = ri;
-        chosenKey = rek;
+  for (int pass = 0; pass < 2 && chosen == nullptr; ++pass) {
+    const bool useArchive = pass == 1;
+    long number = 0;
+    for (__ListPosition* p = env->recipientInfos.GetHeadPosition(); p != nullptr && chosen == nullptr;) {
+      RecipientInfo* ri = env->recipientInfos.GetNext(p);
+      ++number;
+      if (!useArchive)
+        mrvCtx->report << tag("I", 1) << ("Certyfikat adresata" + std::to_string(number));
+      if (ri->getChosen() == &ri->kari) {
+        for (__ListPosition* q = ri->kari.recipientEncryptedKeys.GetHeadPosition(); q != nullptr;) {
+          RecipientEncryptedKey* rek = ri->kari.recipientEncryptedKeys.GetNext(q);
+          // Entries named by a key identifier are not ours to match.
+          if (rek == nullptr || rek->rid.getChosen() != &rek->rid.issuerAndSerialNumber)
+            continue;
+          const IssuerAndSerialNumber& id = rek->rid.issuerAndSerialNumber;
+          if (!km.canDecrypt(id.serialNumber, id.issuer, useArchive))
+            continue;
+          if (!useArchive) {
+            mrvCtx->report << tag("Wystawiony przez", 1) << id.issuer;
+            mrvCtx->report << tag("Numer seryjny: ", 1) << id.serialNumber;
+          }
+          chosen = ri;
+          chosenKey = rek;
+          break;
+        }
+      } else if (ri->getChosen() == &ri->ktri) {
+        if (!useArchive) {
+          mrvCtx->report << tag("Wystawiony przez", 1) << ri->ktri.rid.issuer;
+          mrvCtx->report << tag("Numer seryjny: ", 1) << ri->ktri.rid.serialNumber;
+        }
+        if (km.canDecrypt(ri->ktri.rid.serialNumber, ri->ktri.rid.issuer, useArchive))
+          chosen = ri;
       }
-    } else if (ri->getChosen() == &ri->ktri) {
-      mrvCtx->report << tag("Wystawiony przez", 1) << ri->ktri.rid.issuer;
-      mrvCtx->report << tag("Numer seryjny: ", 1) << ri->ktri.rid.serialNumber;
-      std::pair<SignedCertificate*, IRSAPrivateKey*> found(nullptr, nullptr);
-      if (env->findRecipientRsa(ri->ktri.rid.serialNumber, ri->ktri.rid.issuer, rsaMap, found))
-        chosen = ri;
     }
   }
   if (chosen == nullptr) {
@@ -177,50 +173,54 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
   }
   mrvCtx->report.write("Certyfikat adresata odpowiada aktualnemu certyfikatowi użytkownika");
 
-  std::vector<unsigned char> key(512);
-  WipeOnExit wipe(key);
-  int keyLen = static_cast<int>(key.size());
-  int km_rc = 0;
+  SessionKeyData keyData;
+  keyData.contentAlgorithm = algo.algorithm;
+  SharedInfo sharedInfo(0);
+  const DistinguishedName* issuer = nullptr;
+  const ASNinteger* serial = nullptr;
   if (chosenKey == nullptr) {
     layer.typeOfKey = 0;
-    const std::vector<char> enc = octets(chosen->ktri.encryptedKey);
-    if (!(chosen->ktri.keyEncryptionAlgorithm.algorithm == OID_rsaEncryption) || enc.empty())
-      km_rc = 1;
-    else
-      km_rc = km.decryptRSARaw(reinterpret_cast<const unsigned char*>(enc.data()), static_cast<int>(enc.size()),
-                               key.data(), keyLen);
+    // Only RSA transports keys; the result of any other entry looks like a
+    // failed RSA decryption.
+    if (!(chosen->ktri.keyEncryptionAlgorithm.algorithm == OID_rsaEncryption))
+      return 80;
+    keyData.encryptedKey = octets(chosen->ktri.encryptedKey);
+    issuer = &chosen->ktri.rid.issuer;
+    serial = &chosen->ktri.rid.serialNumber;
   } else {
     layer.typeOfKey = 1;
     KeyAgreeRecipientInfo& ka = chosen->kari;
     OriginatorIdentifierOrKey& oik = ka.originator.inner;
-    const LvHashAlgo kdfHash = kdfHashOf(ka.keyEncryptionAlgorithm.algorithm);
-    AlgorithmIdentifier wrap(0x30);
-    if (oik.getChosen() != &oik.originatorKey || kdfHash == 0 || !ka.keyEncryptionAlgorithm.parametersPresent ||
-        wrap.readAny(&ka.keyEncryptionAlgorithm.parameters) != 1)
+    keyData.kdfHash = kdfHashOf(ka.keyEncryptionAlgorithm.algorithm);
+    if (oik.getChosen() != &oik.originatorKey || keyData.kdfHash == 0 ||
+        !ka.keyEncryptionAlgorithm.parametersPresent ||
+        sharedInfo.keyInfo.readAny(&ka.keyEncryptionAlgorithm.parameters) != 1 ||
+        !sharedInfo.setSuppPubInfo(sharedInfo.keyInfo.algorithm))
       return 20;
-    if (ecKey.getKey() == nullptr) {
-      km_rc = 2;
-    } else {
-      try {
-        ECPublicKey originator;
-        originator = oik.originatorKey.publicKey;
-        std::pair<SignedCertificate*, IECDSAPrivateKey*> pair(own, &ecKey);
-        std::vector<char> sk = env->decryptEC(octets(chosenKey->encryptedKey), kdfHash, &originator, pair, &wrap,
-                                              ka.ukm != nullptr ? &ka.ukm->inner : nullptr);
-        if (sk.empty() || sk.size() > key.size()) {
-          km_rc = 14;
-        } else {
-          std::memcpy(key.data(), sk.data(), sk.size());
-          keyLen = static_cast<int>(sk.size());
-        }
-        smimeWipe(sk.data(), sk.size());
-      } catch (const std::exception&) {
-        km_rc = 14;
-      }
+    // The sender's user keying material joins the derivation as entityUInfo.
+    if (ka.ukm != nullptr) {
+      sharedInfo.entityUInfo = new ASNexpl<ASNoctstr>(0xA0);
+      sharedInfo.entityUInfo->inner = ka.ukm->inner;
+    }
+    keyData.kdfVariant = LV_MGF_ALGO_KDF2;
+    keyData.sharedInfo = &sharedInfo;
+    keyData.encryptedKey = octets(chosenKey->encryptedKey);
+    auto originator = std::make_shared<ECPublicKey>();
+    *originator = oik.originatorKey.publicKey;
+    km.originatorEcKey = originator;
+    issuer = &chosenKey->rid.issuerAndSerialNumber.issuer;
+    serial = &chosenKey->rid.issuerAndSerialNumber.serialNumber;
+  }
+  int km_rc = 0;
+  if (keyData.encryptedKey.empty()) {
+    km_rc = layer.typeOfKey == 0 ? EKM_BAD_SES_KEY : EKM_EC_KEY_UNUSABLE;
+  } else {
+    try {
+      km_rc = km.decryptSesKey(*issuer, *serial, &layer, keyData);
+    } catch (const std::invalid_argument&) {
+      km_rc = EKM_BAD_ARGS;
     }
   }
-  if (km_rc == 0 && !layer.installSesKey(key.data(), keyLen, &algo.algorithm))
-    km_rc = 1;
   if (km_rc == 0) {
     mrvCtx->report << tag("I", 1) << "Klucz sesyjny został poprawnie odszyfrowany";
     return 0;
@@ -229,6 +229,7 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
   switch (km_rc) {
   case 1: return 20;
   case 2: return 113;
+  case 3: return 113;
   case 4: return 100;
   case 13:
     mrvCtx->removePINs();
@@ -238,8 +239,14 @@ int SMIMEctx::decryptSessionKey(EnvelopedData* env)
   case 25: return 44;
   case 27: return 45;
   case 37: return 131;
+  case 38: return 131;
   case 49: return 36;
   case 60: return 165;
+  // A key-agreement entry whose originator key or wrapped key cannot be
+  // used: the message is damaged or not for this key.
+  case 68: return 80;
+  case 69: return 80;
+  case 71: return 131;
   default: internalError("decryptSesKey result");
   }
 }
@@ -346,30 +353,6 @@ const ASNobjectId* kdfSchemeOf(LvHashAlgo hash)
   }
 }
 
-// A fresh key pair on the curve of `params`, from a generator seeded by the
-// system for this key alone.
-bool ephemeralKey(const ECDomainParameters& params, ECPrivateKey& out)
-{
-  const LvGeneralDsaKeyDomain* domain = params.getLvDomain();
-  if (domain == nullptr)
-    return false;
-  unsigned char seed[48];
-  lvRbgOsEntropy(seed, sizeof seed);
-  LvRbgHashIso18031 rbg;
-  rbg.init(seed, sizeof seed);
-  smimeWipe(seed, sizeof seed);
-  LvGeneralDsaPublicKey pub;
-  LvGeneralDsaPrivateKey priv;
-  pub.setDomain(domain);
-  priv.setDomain(domain);
-  generateKeyPair(pub, priv, domain, &rbg);
-  if (!out.build(priv))
-    return false;
-  out.parameters.inner = params;
-  out.hasParameters = true;
-  return true;
-}
-
 }  // namespace
 
 int SMIMEctx::encryptSessionKey(EnvelopedData* env)
@@ -402,12 +385,6 @@ int SMIMEctx::encryptSessionKey(EnvelopedData* env)
   eci.encryptedContentPresent = false;
 
   const LvHashAlgo hash = mrvCtx->cfgManager.getHashAlgo(false, true, false);
-  std::vector<char> sessionKey(reinterpret_cast<const char*>(layer.sesKey),
-                               reinterpret_cast<const char*>(layer.sesKey) + layer.sesKeyLen);
-  struct Wipe {
-    std::vector<char>& v;
-    ~Wipe() { smimeWipe(v.data(), v.size()); }
-  } wipeKey{sessionKey};
   bool agreement = false;
   for (const auto& cert : recipients) {
     if (!cert)
@@ -423,12 +400,51 @@ int SMIMEctx::encryptSessionKey(EnvelopedData* env)
     }
     std::unique_ptr<RecipientInfo> ri(new RecipientInfo(0));
     try {
+      SessionKeyData keyData;
+      keyData.contentAlgorithm = layer.bcAlgo;
+      // The wrap algorithm goes without parameters, in the entry as in the
+      // shared info the derivation runs over.
+      SharedInfo si(0);
+      AlgorithmIdentifier wrap(0x30);
+      const ASNobjectId* scheme = nullptr;
       if (!ec) {
         layer.typeOfKey = 0;
-        RSAPublicKey rsa;
-        if (!tbs.subjectPublicKeyInfo.getRSA(rsa, nullptr))
+        if (!tbs.subjectPublicKeyInfo.getRSA(layer.rsaKey, nullptr))
           return 81;
-        const std::vector<char> enc = env->encryptSesKeyRSA(hash, sessionKey, &rsa);
+      } else {
+        layer.typeOfKey = 1;
+        scheme = kdfSchemeOf(hash);
+        if (scheme == nullptr)
+          return 20;
+        // A fresh ephemeral key on the recipient's named curve is made by the
+        // key manager for this message.
+        ECDomainParameters params;
+        if (!tbs.subjectPublicKeyInfo.getEC(layer.ecKey, &params) || params.getType() != 2 ||
+            !layer.ecKey.setKeyDomain(params))
+          return 81;
+        keyData.curveOid = params.namedCurve;
+        if (!wrap.build(OID_AES256_WRAP, nullptr) || !si.keyInfo.build(OID_AES256_WRAP, nullptr) ||
+            !si.setSuppPubInfo(wrap.algorithm))
+          return 20;
+        keyData.sharedInfo = &si;
+        keyData.kdfHash = hash;
+        keyData.kdfVariant = LV_MGF_ALGO_KDF2;
+      }
+      unsigned char ivCopy[32];
+      switch (km.encryptSesKey(&layer, ivCopy, static_cast<int>(sizeof ivCopy), false, keyData)) {
+      case 0: break;
+      case 1: return 20;
+      case 4: return 100;
+      case 14:
+      case 37:
+      case 68: return 81;
+      case 20: return 39;
+      case 25: return 44;
+      case 46: return 31;
+      default: internalError("encryptSesKey result");
+      }
+      const std::vector<char> enc(keyData.encryptedKey.begin(), keyData.encryptedKey.end());
+      if (!ec) {
         KeyTransRecipientInfo& kt = ri->ktri;
         ri->setChosen(&kt);
         kt.version = 0ULL;
@@ -438,33 +454,18 @@ int SMIMEctx::encryptSessionKey(EnvelopedData* env)
           return 100;
         kt.keyEncryptionAlgorithm.setNullParameters();
       } else {
-        layer.typeOfKey = 1;
-        const ASNobjectId* scheme = kdfSchemeOf(hash);
-        if (scheme == nullptr)
-          return 20;
-        ECPublicKey peer;
-        ECDomainParameters params;
-        ECPrivateKey eph;
-        if (!tbs.subjectPublicKeyInfo.getEC(peer, &params) || !ephemeralKey(params, eph))
-          return 81;
-        // The wrap algorithm goes without parameters.
-        AlgorithmIdentifier wrap(0x30);
-        if (!wrap.build(OID_AES256_WRAP, nullptr))
-          return 20;
-        SharedInfo si(0);
-        if (!si.keyInfo.build(OID_AES256_WRAP, nullptr) || !si.setSuppPubInfo(wrap.algorithm))
-          return 20;
-        MemFile shared;
-        if (si.write(&shared) <= 0)
-          return 20;
-        const std::vector<char> wrapped = env->encryptSesKeyEC(&shared, hash, sessionKey, &eph, &peer);
         KeyAgreeRecipientInfo& ka = ri->kari;
         ri->setChosen(&ka);
         ka.version = 3ULL;
         OriginatorIdentifierOrKey& oik = ka.originator.inner;
         oik.setChosen(&oik.originatorKey);
+        // The originator key is the ephemeral point the key manager made.
+        ASNoctstr point;
         ECPublicKey own;
-        if (!oik.originatorKey.algorithm.build(OID_EC_PUBLIC_KEY, nullptr) || !eph.pubExport(own, nullptr))
+        if (keyData.ephemeralPoint.empty() ||
+            point.build(reinterpret_cast<const char*>(keyData.ephemeralPoint.data()),
+                        static_cast<unsigned long>(keyData.ephemeralPoint.size())) <= 0 ||
+            !own.buildEC(point, nullptr) || !oik.originatorKey.algorithm.build(OID_EC_PUBLIC_KEY, nullptr))
           return 81;
         oik.originatorKey.publicKey = own;
         if (!ka.keyEncryptionAlgorithm.build(*scheme, &wrap))
@@ -473,12 +474,15 @@ int SMIMEctx::encryptSessionKey(EnvelopedData* env)
         rek->rid.setChosen(&rek->rid.issuerAndSerialNumber);
         rek->rid.issuerAndSerialNumber.issuer = tbs.issuer;
         rek->rid.issuerAndSerialNumber.serialNumber = tbs.serialNumber;
-        if (rek->encryptedKey.build(wrapped.data(), wrapped.size()) != 1)
+        if (rek->encryptedKey.build(enc.data(), enc.size()) != 1)
           return 100;
         ka.recipientEncryptedKeys.AddTail(rek.release());
         agreement = true;
       }
+    } catch (const ZirizException&) {
+      throw;
     } catch (const std::runtime_error&) {
+      // No ephemeral key on the recipient's curve.
       return 81;
     }
     if (env->recipientInfos.Add(ri.get()) != 1)
