@@ -282,7 +282,10 @@ int ProtectMessagePipe::stepGenerateMsg(GenericFile* in, GenericFile* out)
       break;
     MemFile view(chunk, static_cast<long>(got), 0, 0);
     if (place_ == Place::Cipher) {
-      MemFile ct;
+      // Cipher text is no secret: one buffer, kept, serves every chunk.
+      MemFile& ct = cipherChunk_;
+      (void)ct.set_size(0);
+      (void)ct.set_pos(0);
       int rc = kmResult(km.processMsgStep(&msgCtx, &view, &ct), STEP);
       if (rc != 0)
         return rc;
@@ -514,21 +517,44 @@ int ProtectMessagePipe::finishUnprotectMsg(GenericFile* out)
 
 namespace {
 
-// The long and archive forms are the context's to add; a context without
-// that step refuses them as not supported.
-template <class C>
-auto addArchive(C* c, int flags, int) -> decltype(c->addArchiveForm(flags))
-{
-  return c->addArchiveForm(flags);
-}
-
-template <class C>
-int addArchive(C*, int, long)
-{
-  return 137;
-}
+// The key manager digests the content for a long or archive form only when
+// started in exactly one of these two modes.
+int formMode(int flags) { return (flags & MSG_ADD_ARCHIVE) ? MSG_ADD_ARCHIVE : MSG_ADD_LONG; }
 
 }  // namespace
+
+bool ProtectMessagePipe::addsForm() const
+{
+  return !(flags & MSG_SIGN) && holds(flags, MSG_ADD_LONG | MSG_ADD_ARCHIVE);
+}
+
+void ProtectMessagePipe::feedContentInfo(const void* p, std::size_t n)
+{
+  if (addsForm() && n > 0)
+    msgCtx.detachedDigests.step(static_cast<const unsigned char*>(p), static_cast<unsigned long>(n), "eContentInfo");
+}
+
+int ProtectMessagePipe::startFormDigests()
+{
+  // The configured hash (for the new time-stamps) and every hash of the
+  // existing message (for its signers' verification).
+  std::vector<LvHashAlgo> list = ctx->messageHashes();
+  for (__ListPosition* p = signedIn_->content.inner.digestAlgorithms.GetHeadPosition(); p != nullptr;) {
+    const AlgorithmIdentifier* a = signedIn_->content.inner.digestAlgorithms.GetNext(p);
+    LvHashAlgo h{};
+    if (a != nullptr && digestOf(a->algorithm, h))
+      addOnce(list, h);
+  }
+  const int rc = kmResult(ctx->mrvCtx->keyManager.processMsgInit(&msgCtx, formMode(flags), &list), INIT_STEP);
+  if (rc != 0)
+    return rc;
+  // Nothing has been digested yet: the content and the content info start
+  // with the first content chunk.
+  msgCtx.digests.init();
+  msgCtx.detachedDigests.init();
+  digestsReady = true;
+  return 0;
+}
 
 int ProtectMessagePipe::writeRewritten(GenericFile& content, bool final, GenericFile* out)
 {
@@ -546,6 +572,20 @@ int ProtectMessagePipe::writeRewritten(GenericFile& content, bool final, Generic
     signedOut_ = keep;
     if (rc != 0)
       return rc;
+    // The encapsulated content info, as written, is what an archive
+    // time-stamp covers: from its header through the content type and the
+    // content's wrappers.
+    if (addsForm()) {
+      MemFile type;
+      if (writeDer(rewrittenOut_->content.inner.encapContentInfo.contentType, &type) != 0)
+        return 100;
+      feedContentInfo(kOpen, sizeof kOpen);
+      feedContentInfo(type.pBuf, static_cast<std::size_t>(type.len));
+      if (place_ == Place::Wrapped) {
+        const unsigned char wrap[] = {0xA0, 0x80, 0x24, 0x80};
+        feedContentInfo(wrap, sizeof wrap);
+      }
+    }
   }
   const std::int64_t n = content.length() - content.get_pos();
   if (n > 0) {
@@ -562,6 +602,8 @@ int ProtectMessagePipe::writeRewritten(GenericFile& content, bool final, Generic
       const std::size_t hn = octetHeader(got, h);
       if ((rc = writeCms(out, h, hn)) != 0 || (rc = writeCms(out, chunk, got)) != 0)
         return rc;
+      feedContentInfo(h, hn);
+      feedContentInfo(chunk, got);
     }
   }
   if (!final)
@@ -619,7 +661,7 @@ int ProtectMessagePipe::startReprocessMsg(SMIMEctx* context, int jobFlags, ASNob
   if (!holds(flags, MSG_ADD_LONG | MSG_ADD_ARCHIVE))
     return 0;
   const std::vector<LvHashAlgo> list(micalgs.begin(), micalgs.end());
-  return initDigests(list, INIT_START);
+  return kmResult(ctx->mrvCtx->keyManager.processMsgInit(&msgCtx, formMode(flags), &list), INIT_START);
 }
 
 int ProtectMessagePipe::stepReprocessMsg(GenericFile* in, GenericFile* out, int restart)
@@ -656,24 +698,33 @@ int ProtectMessagePipe::stepReprocessMsg(GenericFile* in, GenericFile* out, int 
     initialAttributesCopied = true;
   }
   KeyManager& km = ctx->mrvCtx->keyManager;
-  if (holds(flags, MSG_ADD_LONG | MSG_ADD_ARCHIVE) && !digestsReady) {
-    std::vector<LvHashAlgo> list = ctx->messageHashes();
-    for (__ListPosition* p = existing.digestAlgorithms.GetHeadPosition(); p != nullptr;) {
-      const AlgorithmIdentifier* a = existing.digestAlgorithms.GetNext(p);
-      LvHashAlgo h{};
-      if (a != nullptr && digestOf(a->algorithm, h))
-        addOnce(list, h);
-    }
-    if ((rc = initDigests(list, INIT_STEP)) != 0)
-      return rc;
-    digestsReady = true;
-  }
+  if (holds(flags, MSG_ADD_LONG | MSG_ADD_ARCHIVE) && !digestsReady && (rc = startFormDigests()) != 0)
+    return rc;
   if (holds(flags, MSG_SIGN | MSG_ADD_LONG | MSG_ADD_ARCHIVE)) {
     if ((rc = kmResult(km.processMsgStep(&msgCtx, &content, ctx->mimeMultipart ? out : nullptr), STEP)) != 0)
       return rc;
     (void)content.set_pos(0);
   }
   return writeRewritten(content, false, out);
+}
+
+int ProtectMessagePipe::addArchiveForm(SignedData& target)
+{
+  // The context extends the signers of its own re-processed SignedData; a
+  // caller's other target is lent to it for the addition.
+  SignedData& own = ctx->reprocessedData();
+  if (&own == &target)
+    return ctx->addArchiveForm(flags & (MSG_ADD_LONG | MSG_ADD_ARCHIVE));
+  own.clean();
+  int rc = ctx->copyInitialAttributes(own, target);
+  own.encapContentInfo.contentType = target.encapContentInfo.contentType;
+  if (rc <= 10)
+    rc = ctx->copyFinalAttributes(own, target);
+  if (rc <= 10)
+    rc = ctx->addArchiveForm(flags & (MSG_ADD_LONG | MSG_ADD_ARCHIVE));
+  if (rc <= 10)
+    rc = ctx->copyFinalAttributes(target, own);
+  return rc;
 }
 
 int ProtectMessagePipe::finishReprocessMsg(GenericFile* out)
@@ -692,13 +743,25 @@ int ProtectMessagePipe::finishReprocessMsg(GenericFile* out)
   }
   if ((rc = ctx->copyFinalAttributes(target, existing)) > 10)
     return rc;
+  if (addsForm()) {
+    // A message without content: its content info is no less covered.
+    if (!digestsReady && (rc = startFormDigests()) != 0)
+      return rc;
+    MemFile none;
+    if (!prefixWritten_ && (rc = writeRewritten(none, false, out)) != 0)
+      return rc;
+    // The content info ends with the end-of-contents octets the final
+    // write below puts out (content segments and wrapper, then its own).
+    const unsigned char eoc[] = {0, 0, 0, 0, 0, 0};
+    feedContentInfo(eoc, place_ == Place::Wrapped ? 6 : 2);
+  }
   if (holds(flags, MSG_SIGN | MSG_ADD_LONG | MSG_ADD_ARCHIVE) &&
       (rc = kmResult(ctx->mrvCtx->keyManager.processMsgFinish(&msgCtx, nullptr), FINISH)) != 0)
     return rc;
   if (flags & MSG_SIGN)
     rc = ctx->addSignature(target);
   else if (holds(flags, MSG_ADD_LONG | MSG_ADD_ARCHIVE))
-    rc = addArchive(ctx, flags, 0);
+    rc = addArchiveForm(target);
   else if (flags & MSG_COUNTER_SIGN)
     rc = ctx->addCounterSignature(&target);
   else if (flags & MSG_ADD_TIME_STAMP)

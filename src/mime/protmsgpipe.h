@@ -20,6 +20,7 @@
 
 #include "Base64.h"
 #include "GenericFile.h"
+#include "MemFile.h"
 #include "LvHash.h"
 #include "continfo/continfo.h"
 #include "envdata.h"
@@ -110,6 +111,14 @@ private:
   long readStructure(GenericFile* in, GenericFile& content);
   bool readTypeIsRight() const;
   int initDigests(const std::vector<LvHashAlgo>& list, int row);
+  // Reprocessing that adds the long or archive form: the key manager's
+  // digests over the content and, under "eContentInfo", over the
+  // encapsulated content info exactly as written (raw CMS octets, also with
+  // Base64 output); the digests stay open for the context's addition.
+  bool addsForm() const;
+  void feedContentInfo(const void* p, std::size_t n);
+  int startFormDigests();
+  int addArchiveForm(SignedData& target);
 
   ContentInfo<SignedData>* signedOut_ = nullptr;
   ContentInfo<EnvelopedData>* envOut_ = nullptr;
@@ -122,6 +131,8 @@ private:
   bool writing_ = false;
   bool cmsBase64_ = false;
   bool prefixWritten_ = false;
+  // The cipher text of one chunk while generating (not wiped: it is public).
+  MemFile cipherChunk_{static_cast<long>(MSG_CHUNK + 64), 0};
 };
 
 // DER identifier and length octets of a primitive OCTET STRING of `n`

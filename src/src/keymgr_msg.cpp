@@ -291,30 +291,44 @@ int KeyManager::processMsgStep(MsgCtx* ctx, GenericFile* in, GenericFile* out)
 
     unsigned char chunk[MSG_CHUNK];
     unsigned char plain[MSG_CHUNK + 32];
-    KMStackDataBufferGuard chunkGuard(chunk, sizeof chunk);
-    KMStackDataBufferGuard plainGuard(plain, sizeof plain);
+    // Only what held clear text of a ciphered message is wiped, and only as
+    // far as it was used: content that is merely digested is no secret here.
+    KMStackDataBufferGuard chunkGuard(chunk, 0);
+    KMStackDataBufferGuard plainGuard(plain, 0);
     for (;;) {
         std::uint64_t want = MSG_CHUNK;
         if (ctx->inputLeft != -1)
             want = ctx->inputLeft > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(ctx->inputLeft), want) : 0;
         std::uint64_t got = 0;
-        if (want > 0 && (in->read(want, chunk, &got) != 0 || got > want))
+        // Input already in memory is worked on where it lies: no copy, and
+        // nothing of it left on the stack to wipe.
+        const unsigned char* data = chunk;
+        MemFile* mem = dynamic_cast<MemFile*>(in);
+        if (mem != nullptr && !mem->bUnknLen && mem->pBuf != nullptr && mem->pos >= 0 && mem->pos <= mem->len) {
+            got = std::min<std::uint64_t>(want, static_cast<std::uint64_t>(mem->len - mem->pos));
+            data = mem->pBuf + mem->pos;
+            if (mem->set_pos(mem->pos + static_cast<std::int64_t>(got)) != 0)
+                return 9;
+        } else if (want > 0 && (in->read(want, chunk, &got) != 0 || got > want)) {
             return 9;
+        }
         if (ctx->inputLeft != -1)
             ctx->inputLeft -= static_cast<std::int64_t>(got);
         if (ctx->progressCallback != nullptr)
             ctx->progressCallback(ctx->progressArg);
         if (got == 0)
             return EKM_OK;
+        if ((mode & MSG_ENCRYPT) && data == chunk && got > chunkGuard.length)
+            chunkGuard.length = static_cast<std::size_t>(got);
 
         if (digestsInput(mode))
-            ctx->digests.step(chunk, got, "content");
+            ctx->digests.step(data, got, "content");
         if (!ciphers(mode)) {
-            if (out != nullptr && out->write(got, chunk) != 0)
+            if (out != nullptr && out->write(got, data) != 0)
                 return 11;
         } else if (device) {
             Discard discard;
-            const int rc = ctx->vortaBuffer->processByVorta(chunk, static_cast<int>(got),
+            const int rc = ctx->vortaBuffer->processByVorta(data, static_cast<int>(got),
                                                             out != nullptr ? *out : discard, false,
                                                             reportOf(mrvCtx));
             if (rc != EKM_OK)
@@ -322,10 +336,12 @@ int KeyManager::processMsgStep(MsgCtx* ctx, GenericFile* in, GenericFile* out)
         } else {
             unsigned int n = 0;
             try {
-                n = ctx->cipher.step(chunk, static_cast<unsigned>(got), plain);
+                n = ctx->cipher.step(data, static_cast<unsigned>(got), plain);
             } catch (const LvException& e) {
                 return cipherFailure(e);
             }
+            if ((mode & MSG_DECRYPT) && n > plainGuard.length)
+                plainGuard.length = n;
             if (n > 0) {
                 if (mode & MSG_VER_SIGN)
                     ctx->digests.step(plain, n, "content");
