@@ -158,7 +158,9 @@ TEST_F(CadesCounterReplace, IdentityIgnoresUnsignedAttributes)
   addCounter(extended, cs4);
   addTo(extended.unsignedAttrs, otherAttribute());
   changed = cs3;
-  changed.signature = std::string(octetsOf(cs3.signature)).replace(0, 1, 1, '\x01');
+  std::string flipped = octetsOf(cs3.signature);
+  flipped[0] = static_cast<char>(flipped[0] ^ 0x01);  // always differs (a fixed byte can equal the old one)
+  changed.signature = flipped;
   struct Case {
     const char* name;
     SignerInfo* a;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "asnint.h"
+#include "ctxapi.h"
 #include "keyarchive.h"
 #include "netmgr.h"
 #include "rsaprkey.h"
 #include "signcert.h"
 #include "suite_cli.h"
+#include "tls_socket.h"
 #include "tls_peer.h"
 
 namespace {
@@ -113,15 +115,36 @@ public:
     int port = 0;
 };
 
-// A context whose user certificate and key are the archive client's.
+// A context whose user certificate and key are the archive client's. The TLS
+// session works on a clone of the context, which takes its generator's seed
+// from the source and its keys from the key device. The fixture has neither a
+// started core nor a device, so the generator is seeded as start-up seeds it
+// (an unseeded one cannot make the ClientHello's key share), and the clone is
+// given the software key and certificate the device would have loaded.
 struct ArchiveClient {
     ArchiveClient() : core("cli-archive")
     {
+        static const char seed[] = "seed of the key-archive client..";
+        ready = core.ctx.keyManager.rbgInit(seed, 32) == 0;
+        const std::vector<unsigned char> key = sessionPki().key("cli-archive");
+        auto cert = core.ctx.keyManager.signCert;
+        core.ctx.netManager.httpsSocketFactory()->setContextFunctions(
+            [key, cert](MRVctx* src, MRVctx** out) {
+                const int rc = mrvCloneCtx(src, out);
+                if (rc != 0)
+                    return rc;
+                (*out)->keyManager.loadSoftwareKey(key.data(), key.size());
+                (*out)->keyManager.signCert = cert;
+                (*out)->keyManager.encCert = cert;
+                return 0;
+            },
+            [](MRVctx* c) { (void)mrvDeinit(c); });
         core.ctx.userCert = new SignedCertificate(*core.ctx.keyManager.signCert);
         core.ctx.netManager.timeoutMs = 10000;
         core.ctx.cfgManager.setIntOpt(17, 10, true);
     }
     tlspeer::SessionCore core;
+    bool ready = false;
 };
 
 class KeyArchiveHttps : public ::testing::Test {
@@ -129,9 +152,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(archivePki().ok); }
 };
 
-// Fenced until our HTTPS client completes a handshake with an OpenSSL
-// server: today the server ends it with unexpected_message, with and without
-// a certificate request, so no request arrives.
+// Fenced: the handshake now runs up to the server's certificate request, but
+// the socket's clone of the context cannot build the client's certification
+// path (findPath answers CE_DB: the clone does not reach the fixture's
+// in-memory database), so our client ends it with internal_error.
 TEST_F(KeyArchiveHttps, DISABLED_KeyFoundWithTheClientCertificate)
 {
     const ArchivePki& m = archivePki();
@@ -140,6 +164,7 @@ TEST_F(KeyArchiveHttps, DISABLED_KeyFoundWithTheClientCertificate)
     server.answer("found", keyReply("<status>0</status><privKeyB64>" + b64(m.archivedKey) + "</privKeyB64><certB64>" +
                                     b64(m.userCert) + "</certB64>"));
     ArchiveClient client;
+    ASSERT_TRUE(client.ready);
     ASNinteger serial;
     serial = 0x1a2bull;
     RSAPrivateKey key;
@@ -156,7 +181,7 @@ TEST_F(KeyArchiveHttps, DISABLED_KeyFoundWithTheClientCertificate)
     EXPECT_NE(std::string::npos, sent.find("<getCert>1</getCert>")) << sent;
 }
 
-// Fenced for the same handshake.
+// Fenced for the same client path.
 TEST_F(KeyArchiveHttps, DISABLED_FailedQueriesChangeNothing)
 {
     const ArchivePki& m = archivePki();
@@ -166,6 +191,7 @@ TEST_F(KeyArchiveHttps, DISABLED_FailedQueriesChangeNothing)
     server.answer("refused", keyReply("<status>3</status><privKeyB64>" + key64 + "</privKeyB64>"));
     server.answer("halfway", keyReply("<status>0</status><privKeyB64>" + key64 + "</privKeyB64><certB64>AAAA</certB64>"));
     ArchiveClient client;
+    ASSERT_TRUE(client.ready);
     ASNinteger serial;
     serial = 7ull;
     // The caller's key and certificate hold values of their own beforehand.
@@ -196,6 +222,7 @@ TEST_F(KeyArchiveHttps, ServerOutsideOurTrustIsRefused)
     ASSERT_NE(0, server.port);
     server.answer("found", keyReply("<status>0</status><privKeyB64>" + b64(m.archivedKey) + "</privKeyB64>"));
     ArchiveClient client;
+    ASSERT_TRUE(client.ready);
     ASNinteger serial;
     serial = 7ull;
     RSAPrivateKey key;
