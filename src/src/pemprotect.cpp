@@ -161,31 +161,6 @@ int addRecipient(EnvelopedData& env, const MsgCtx& msg, const SignedCertificate&
   return 0;
 }
 
-// The MIC-ONLY copy: the same originators and MIC over the Base64 content.
-int writeSignedCopy(PEMinfo& info, GenericFile* in, GenericFile* out2)
-{
-  const std::int32_t type = info.procType;
-  info.procType = PEMinfo::PROC_MIC_ONLY;
-  struct Restore {
-    PEMinfo& i;
-    std::int32_t t;
-    ~Restore() { i.procType = t; }
-  } restore{info, type};
-  if (in->set_pos(0) != 0)
-    return 59;
-  int r = info.writePEMheader(out2, 0);
-  if (r != 0)
-    return r;
-  Base64File b64(out2, 64, 0);
-  const short c = in->copyTo(b64);
-  if (c == -2)
-    return 62;
-  if (c != 0)
-    return 59;
-  if (b64.flush() != 0)
-    return 62;
-  return info.writePEMtrailer(out2);
-}
 
 }  // namespace
 
@@ -385,7 +360,7 @@ int protect(GenericFile* out, GenericFile* out2, GenericFile* in, RecipientPaths
   if ((r = pemRewriteHeader(out, start, headerEnd - start, end, header)) != 0)
     return r;
 
-  if (out2 != nullptr && (r = writeSignedCopy(info, in, out2)) != 0)
+  if (out2 != nullptr && (r = pemWriteMicOnlyCopy(info, in, 0, out2, 59)) != 0)
     return r;
   return 0;
 }

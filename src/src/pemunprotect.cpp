@@ -12,6 +12,7 @@
 #include "algnames.h"
 #include "asnoids.h"
 #include "pemstream.h"
+#include "pemwriter.h"
 #include "src/api/mrvctx.h"
 #include "src/api/msginfo.h"
 #include "src/api/signaturepropertiespkcs7.h"
@@ -83,32 +84,6 @@ int unwrapSessionKey(KeyManager& km, const KeyTransRecipientInfo& kt, const ASNo
   return installed ? 0 : 77;
 }
 
-// The MIC-ONLY form of the message: the same originators over the Base64 of
-// the plaintext in `plain` from `plainStart` on.
-int writeSignedCopy(PEMinfo& info, GenericFile* plain, std::int64_t plainStart, GenericFile* out2)
-{
-  const std::int32_t type = info.procType;
-  info.procType = PEMinfo::PROC_MIC_ONLY;
-  struct Restore {
-    PEMinfo& i;
-    std::int32_t t;
-    ~Restore() { i.procType = t; }
-  } restore{info, type};
-  if (plain->set_pos(plainStart) != 0)
-    return 62;
-  int r = info.writePEMheader(out2, 0);
-  if (r != 0)
-    return r;
-  Base64File b64(out2, 64, 0);
-  const short c = plain->copyTo(b64);
-  if (c == -2)
-    return 62;
-  if (c != 0)
-    return 59;
-  if (b64.flush() != 0)
-    return 62;
-  return info.writePEMtrailer(out2);
-}
 
 }  // namespace
 
@@ -235,7 +210,7 @@ int unprotect(GenericFile* out, GenericFile* out2, PEMinfo* info, GenericFile* i
 
   // 7: the signed-only copy.
   if (out2 != nullptr) {
-    const int r = writeSignedCopy(*info, out, outStart, out2);
+    const int r = pemWriteMicOnlyCopy(*info, out, outStart, out2, 62);
     if (r != 0)
       return r;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Base64.h"
+#include "Base64File.h"
 #include "MemFile.h"
 #include "ZirizException.h"
 #include "algmap.h"
@@ -225,4 +226,29 @@ int PEMinfo::writePEMtrailer(GenericFile* out)
 {
   put(out, kEndLine);
   return 0;
+}
+
+int pemWriteMicOnlyCopy(PEMinfo& info, GenericFile* src, std::int64_t start, GenericFile* out2, int positionError)
+{
+  const std::int32_t type = info.procType;
+  info.procType = PEMinfo::PROC_MIC_ONLY;
+  struct Restore {
+    PEMinfo& i;
+    std::int32_t t;
+    ~Restore() { i.procType = t; }
+  } restore{info, type};
+  if (src->set_pos(start) != 0)
+    return positionError;
+  int r = info.writePEMheader(out2, 0);
+  if (r != 0)
+    return r;
+  Base64File b64(out2, 64, 0);
+  const short c = src->copyTo(b64);
+  if (c == -2)
+    return 62;
+  if (c != 0)
+    return 59;
+  if (b64.flush() != 0)
+    return 62;
+  return info.writePEMtrailer(out2);
 }
