@@ -26,5 +26,6 @@ target_sources(${target} PRIVATE ${sealsrc} ${envgen}/envH.h ${sealgen}/SealServ
 target_include_directories(${target} PRIVATE ${envgen} ${sealgen})
 target_link_libraries(${target} PUBLIC PkgConfig::GSOAPPP)
 # The runtime calls the environment's serializers by name from a shared
-# library: every program that links the core takes them in.
-target_link_options(${target} INTERFACE "LINKER:--undefined=soap_getfault")
+# library: every program that links the core takes them in (the C++ name
+# of soap_getfault(soap*), which pulls in the whole generated unit).
+target_link_options(${target} INTERFACE "LINKER:--undefined=_Z13soap_getfaultP4soap")
