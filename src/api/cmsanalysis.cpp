@@ -298,7 +298,8 @@ int SignaturePropertiesPkcs7::analyze(ml::Lang lang)
 
   // 1-3: the document digest and the digest of the signature value.
   LvHashAlgo docHash = static_cast<LvHashAlgo>(0);
-  if (digestOidToParameters(si.digestAlgorithm.algorithm, nullptr, &docHash) == nullptr) {
+  if (digestOidToParameters(si.digestAlgorithm.algorithm, nullptr, &docHash) == nullptr ||
+      !MessageDigestCtx::canDigest(docHash)) {
     reportAnalysis(std::string(text(kUnknownDigest, lang)) + dotted(si.digestAlgorithm.algorithm));
     return 92;
   }

@@ -33,6 +33,8 @@ void guarded(F f)
 
 }  // namespace
 
+bool MessageDigestCtx::canDigest(LvHashAlgo algo) { return supported(algo); }
+
 MessageDigestCtx::MessageDigestCtx(LvHashAlgo algo)
     : algorithm(algo), hash(nullptr), finished(0), digestLength(0), byteCount(0)
 {

@@ -23,6 +23,9 @@ public:
     MessageDigestCtx& operator=(const MessageDigestCtx&) = delete;
     ~MessageDigestCtx();
 
+    // Whether the constructor accepts `algo`.
+    static bool canDigest(LvHashAlgo algo);
+
     void init();
     // Same algorithm and hash state and count; not finished, no digest.
     MessageDigestCtx* clone() const;

@@ -133,8 +133,15 @@ TEST(LvDsaSigEdges, LengthsAndRefusals) {
     s.setHashAlgo(LV_HASH_DHF_ALGO_SHA1);
     EXPECT_THROW(s.sign(d21.data(), 21, sig.data(), 54), LvMessageToLongException);
     const unsigned n = s.sign(d20.data(), 20, sig.data(), 54);
-    EXPECT_GE(n, 44u);
+    // Two DER INTEGERs r and s below q, one after the other: their lengths vary
+    // with the leading octets of the values.
     EXPECT_LE(n, 46u);
+    ASSERT_GE(n, 6u);
+    EXPECT_EQ(0x02, sig[0]);
+    const unsigned rLen = sig[1];
+    ASSERT_LT(rLen + 3, n);
+    EXPECT_EQ(0x02, sig[2 + rLen]);
+    EXPECT_EQ(n, 4 + rLen + sig[3 + rLen]);
     Bytes other(54);
     const unsigned n2 = s.sign(d20.data(), 20, other.data(), 54);
     EXPECT_NE(Bytes(sig.begin(), sig.begin() + n), Bytes(other.begin(), other.begin() + n2));
