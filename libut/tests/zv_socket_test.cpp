@@ -229,12 +229,34 @@ TEST(ZvAbsConnection, TlsAlertRecordIsRecognisedOnlyWhole)
         {std::string("\x15\x03\x01\x00\x02\x02\x28", 7), 0},
         {std::string("abcdefg"), 0},
     };
-    for (const Case& c : cases) {
-        Pair p;
-        zvtest::sendAll(p.peer, c.bytes);
-        EXPECT_EQ(c.status, p.conn.read2Buffer());
-        EXPECT_EQ(c.status == 0 ? 7u : 0u, p.conn.buffer.size());
+    // Through the chunk, and straight into the buffer for expected bytes.
+    for (unsigned int expected : {0u, 7u, 100u}) {
+        for (const Case& c : cases) {
+            Pair p;
+            zvtest::sendAll(p.peer, c.bytes);
+            EXPECT_EQ(c.status, p.conn.read2Buffer(expected)) << expected;
+            EXPECT_EQ(c.status == 0 ? 7u : 0u, p.conn.buffer.size()) << expected;
+        }
     }
+}
+
+// Expected bytes are read behind what the buffer holds, never more than
+// expected, and a read that brings nothing leaves the buffer as it was.
+TEST(ZvAbsConnection, ExpectedBytesGoStraightIntoTheBuffer)
+{
+    Pair p;
+    p.conn.buffer = "head";
+    zvtest::sendAll(p.peer, "0123456789");
+    ASSERT_EQ(0, p.conn.read2Buffer(4));
+    EXPECT_EQ("head0123", p.conn.buffer);
+    EXPECT_EQ(4, p.conn.bytesRead);
+    ASSERT_EQ(0, p.conn.read2Buffer(100));
+    EXPECT_EQ("head0123456789", p.conn.buffer);
+    EXPECT_EQ(10, p.conn.bytesRead);
+    p.closePeer();
+    EXPECT_EQ(64, p.conn.read2Buffer(10));
+    EXPECT_EQ("head0123456789", p.conn.buffer);
+    EXPECT_EQ(10, p.conn.bytesRead);
 }
 
 TEST(ZvAbsConnection, LineLengthLimit)

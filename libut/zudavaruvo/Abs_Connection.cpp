@@ -60,13 +60,38 @@ void Abs_Connection::spendBudget(long start)
                                                                     : readTimeout - static_cast<unsigned int>(elapsed);
 }
 
-int Abs_Connection::read2Buffer()
+int Abs_Connection::read2Buffer(unsigned int expected)
 {
     if (readTimeout == 0) return ReadTimeout;
     if (!socket) return ReadError;
     WaitStatus st = socket->wait(true, readTimeout);
     if (st == WaitTimeout) return ReadTimeout;
     if (st != WaitReadable) return ReadError;
+    if (expected != 0) {
+        // The buffer grows by what is expected (set once here, then written
+        // by the read) and keeps only what arrived.
+        const size_t at = buffer.size();
+        const unsigned int want = expected < ChunkSize ? expected : ChunkSize;
+        buffer.resize(at + want);
+        int n = 0;
+        try {
+            n = socket->read(reinterpret_cast<unsigned char*>(&buffer[at]), want);
+        } catch (...) {
+            buffer.resize(at);
+            throw;
+        }
+        if (n <= 0 || static_cast<unsigned int>(n) > want) {
+            buffer.resize(at);
+            return n == 0 ? ReadPeerClosed : ReadError;
+        }
+        if (n == 7 && std::memcmp(&buffer[at], tlsAlertProtocolVersion, 7) == 0) {
+            buffer.resize(at);
+            return ReadTlsAlert;
+        }
+        buffer.resize(at + static_cast<size_t>(n));
+        bytesRead += n;
+        return ReadOk;
+    }
     int n = socket->read(chunk, ChunkSize);
     if (n < 0) return ReadError;
     if (n == 0) return ReadPeerClosed;

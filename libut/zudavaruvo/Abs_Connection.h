@@ -39,7 +39,11 @@ public:
     void initBuffer(unsigned int reserve, bool reset);
     void writeSocket(const char* data, unsigned int length);
 
-    int read2Buffer();
+    // One read appended to `buffer`. With `expected` (bytes the caller knows
+    // belong to what it reads, such as the rest of a declared body) the read
+    // goes straight into the buffer's end and takes at most that many, and
+    // at most ChunkSize; without, it passes through `chunk`.
+    int read2Buffer(unsigned int expected = 0);
     // endedByCrLf is set for a CR LF line end; a lone LF or CR also ends a
     // line (one byte), with endedByCrLf clear.
     int readLineFromBuffer(std::string& line, bool& endedByCrLf);

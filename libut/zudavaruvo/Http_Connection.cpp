@@ -252,7 +252,9 @@ int Abs_Http_Connection::readDeclaredLength()
     if (buffer.size() - start > bodyLength) return ContentMismatch;
     while (buffer.size() - start < bodyLength) {
         long t = GetClockTick();
-        int st = read2Buffer();
+        // The rest of the body is read straight into the buffer.
+        const uint64_t rest = static_cast<uint64_t>(bodyLength) - (buffer.size() - start);
+        int st = read2Buffer(rest < ChunkSize ? static_cast<unsigned int>(rest) : ChunkSize);
         spendBudget(t);
         if (st != ReadOk) return st;
         if (buffer.size() - start > bodyLength) return ContentMismatch;

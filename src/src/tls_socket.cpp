@@ -20,6 +20,7 @@
 #include "src/api/errtextapi.h"
 #include "tlsapi_stream.h"
 #include "tlsctx.h"
+#include "tlsrecord.h"
 
 using namespace TLSAPI;
 
@@ -100,6 +101,15 @@ void trace(const std::string& text)
 {
     if (traceOn())
         Logger::get().info(text.c_str(), "tlssocket");
+}
+
+// The text of a trace line is made only when tracing is on: a read makes
+// several passes per record.
+template <typename MakeText>
+void traceLazy(MakeText&& make)
+{
+    if (traceOn())
+        Logger::get().info(make().c_str(), "tlssocket");
 }
 
 void logError(const std::string& text)
@@ -474,6 +484,7 @@ void Tls_Socket::connect(const char* host, int port)
     }
     proxy = false;
     dropBuffered();
+    areaBegin = areaEnd = 0;
 }
 
 void Tls_Socket::connectProxy(const char* host, int port)
@@ -493,22 +504,113 @@ void Tls_Socket::handshake()
 
 // The area holds records as they came off the wire (or, in proxy mode, the
 // proxy's plain answer), never decrypted data, so it is neither cleared
-// before a read nor wiped after one.
-int Tls_Socket::readArea()
+// before a read nor wiped after one. A read asks for the rest of the record
+// whose header is known and the next header: on a busy stream every record
+// then arrives whole where it is opened, and only a header's bytes move.
+int Tls_Socket::receive(bool nonBlocking, std::size_t* asked)
 {
     if (area.size() != kReceiveArea)
         area.resize(kReceiveArea);
-    return Abs_Socket::read(area.data(), kReceiveArea);
+    const std::size_t pending = areaEnd - areaBegin;
+    if (pending == 0)
+        areaBegin = areaEnd = 0;
+    const std::size_t need =
+        pending >= TLSRecord::HEADER_SIZE ? TLSRecord::shortfall(area.data() + areaBegin, pending) : 0;
+    std::size_t want = need > 0 ? need + TLSRecord::HEADER_SIZE : kReceiveArea - pending;
+    if (areaEnd + want > kReceiveArea && areaBegin > 0) {
+        std::memmove(area.data(), area.data() + areaBegin, pending);
+        areaBegin = 0;
+        areaEnd = pending;
+    }
+    want = std::min<std::size_t>(want, kReceiveArea - areaEnd);
+    if (asked != nullptr)
+        *asked = want;
+    // Only whole records waiting to be read could fill the area; a receive
+    // of nothing would look like the end of the stream.
+    if (want == 0)
+        return nonBlocking ? -3 : -1;
+    int n;
+    if (nonBlocking) {
+        const ssize_t r = ::recv(fd, area.data() + areaEnd, want, MSG_DONTWAIT);
+        if (r < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return -3;
+            lastError = errno;
+            return -1;
+        }
+        n = static_cast<int>(r);
+    } else {
+        n = Abs_Socket::read(area.data() + areaEnd, static_cast<unsigned int>(want));
+    }
+    if (n > 0)
+        areaEnd += static_cast<std::size_t>(n);
+    return n;
+}
+
+std::size_t Tls_Socket::wholeRecords(std::size_t room) const
+{
+    const unsigned char* p = area.data() + areaBegin;
+    const std::size_t n = areaEnd - areaBegin;
+    std::size_t off = 0;
+    while (n - off >= 3) {
+        // A header the engine refuses goes to it at once, for its alert.
+        const unsigned v = (unsigned(p[off + 1]) << 8) | p[off + 2];
+        if (v != 0x0301 && v != 0x0302 && v != 0x0303)
+            return n;
+        if (n - off < TLSRecord::HEADER_SIZE)
+            break;
+        const std::size_t length = (std::size_t(p[off + 3]) << 8) | p[off + 4];
+        if (length > TLSRecord::MAX_WIRE_FRAGMENT)
+            return n;
+        if (n - off < TLSRecord::HEADER_SIZE + length || length > room)
+            break;
+        room -= length;
+        off += TLSRecord::HEADER_SIZE + length;
+    }
+    return off;
+}
+
+void Tls_Socket::consumeArea(std::size_t n) noexcept
+{
+    areaBegin += n;
+    if (areaBegin >= areaEnd)
+        areaBegin = areaEnd = 0;
+}
+
+void Tls_Socket::receiveForHandshake(const char* where)
+{
+    const int n = receive(false);
+    if (n == -2)
+        throw abs_tls_exception(std::string(where) + " Timeout podczas odczytu danych z sieci.");
+    if (n < 0)
+        throw abs_tls_exception(std::string(where) + " Błąd operacji sieciowych.");
+    if (n == 0)
+        throw abs_tls_exception(std::string(where) + " Serwer zamknął połączenie.");
+    traceLazy([&] { return std::string("Tls_Socket::") + where + " raw socket read len: " + std::to_string(n); });
 }
 
 void Tls_Socket::doClientHandshake()
 {
-    long inLen = 0;
+    // The first pass has no input: it makes the ClientHello.
+    bool first = true;
     for (;;) {
+        std::size_t whole = 0;
+        if (!first) {
+            whole = wholeRecords();
+            if (whole == 0) {
+                receiveForHandshake("doClientHandshake.");
+                continue;
+            }
+        }
+        first = false;
+        long inLen = static_cast<long>(whole);
         TLSHandshakeStatus hs = HAND_NOT_FINISH;
-        const int status = tlsUnprotectInto(session, area.data(), &inLen, engineOut, appData, &hs);
-        trace(unprotectTrace("Tls_Socket::doClientHandshake.", status, hs, static_cast<long>(engineOut.size()),
-                             static_cast<long>(appData.size())));
+        const int status = tlsUnprotectInto(session, area.data() + areaBegin, &inLen, engineOut, appData, &hs);
+        consumeArea(whole);
+        traceLazy([&] {
+            return unprotectTrace("Tls_Socket::doClientHandshake.", status, hs, static_cast<long>(engineOut.size()),
+                                  static_cast<long>(appData.size()));
+        });
         if (status == TLS_ALERT_SENT || status == TLS_ALERT_RECEIVED) {
             wipeBuffer(appData);
             int level = 0, description = 0;
@@ -535,15 +637,7 @@ void Tls_Socket::doClientHandshake()
             wipeBuffer(appData);
             break;
         }
-        const int n = readArea();
-        if (n == -2)
-            throw abs_tls_exception("doClientHandshake. Timeout podczas odczytu danych z sieci.");
-        if (n < 0)
-            throw abs_tls_exception("doClientHandshake. Błąd operacji sieciowych.");
-        if (n == 0)
-            throw abs_tls_exception("doClientHandshake. Serwer zamknął połączenie.");
-        inLen = n;
-        trace("Tls_Socket::doClientHandshake. raw socket read len: " + std::to_string(n));
+        receiveForHandshake("doClientHandshake.");
     }
     copySession();
 }
@@ -551,16 +645,15 @@ void Tls_Socket::doClientHandshake()
 void Tls_Socket::doServerHandshake()
 {
     for (;;) {
-        const int n = readArea();
-        if (n == -2)
-            throw abs_tls_exception("doServerHandshake. Timeout podczas odczytu danych z sieci.");
-        if (n < 0)
-            throw abs_tls_exception("doServerHandshake. Błąd operacji sieciowych.");
-        if (n == 0)
-            throw abs_tls_exception("doServerHandshake. Serwer zamknął połączenie.");
-        long inLen = n;
+        const std::size_t whole = wholeRecords();
+        if (whole == 0) {
+            receiveForHandshake("doServerHandshake.");
+            continue;
+        }
+        long inLen = static_cast<long>(whole);
         TLSHandshakeStatus hs = HAND_NOT_FINISH;
-        const int status = tlsUnprotectInto(session, area.data(), &inLen, engineOut, appData, &hs);
+        const int status = tlsUnprotectInto(session, area.data() + areaBegin, &inLen, engineOut, appData, &hs);
+        consumeArea(whole);
         if (status != TLS_OK && status != TLS_MORE_INPUT)
             wipeBuffer(appData);
         if (status == TLS_BAD_ARGUMENT)
@@ -669,31 +762,66 @@ int Tls_Socket::deliverBuffered(unsigned char* buf, unsigned int len)
     return static_cast<int>(copied);
 }
 
-int Tls_Socket::readPass(int e, unsigned char* buf, unsigned int len)
+int Tls_Socket::readPass(unsigned char* buf, unsigned int len, bool fitOnly)
 {
-    long inLen = e;
+    // A record's data are never longer than its protected fragment, so the
+    // records whose fragments fit `len` together open straight into `buf`.
+    const std::size_t whole = wholeRecords(fitOnly ? len : SIZE_MAX);
+    if (whole == 0)
+        return fitOnly && wholeRecords() > 0 ? -2 : -1;
+    long inLen = static_cast<long>(whole);
     TLSHandshakeStatus hs = HAND_NOT_FINISH;
-    const int status = tlsUnprotectInto(session, area.data(), &inLen, engineOut, appData, &hs);
-    trace(unprotectTrace("Tls_Socket::read.", status, hs, static_cast<long>(engineOut.size()),
-                         static_cast<long>(appData.size())));
+    // Records open straight into the caller's buffer while they fit; what
+    // does not fit comes in appData behind them. Earlier data still waiting
+    // in `buffer` go first, so then the caller's buffer is not offered.
+    const bool direct = buffered() == 0;
+    std::size_t filled = 0;
+    const int status = tlsUnprotectTo(session, area.data() + areaBegin, &inLen, engineOut, direct ? buf : nullptr,
+                                      direct ? len : 0, &filled, appData, &hs);
+    consumeArea(whole);
+    traceLazy([&] {
+        return unprotectTrace("Tls_Socket::read.", status, hs, static_cast<long>(engineOut.size()),
+                              static_cast<long>(filled + appData.size()));
+    });
     // Wiped on every exit: the pass's decrypted data go to buf or buffer.
     struct WipeApp {
         TLSAPI::OutputBuffer& b;
         ~WipeApp() { wipeBuffer(b); }
     } wipeApp{appData};
-    if (!engineOut.empty())
-        Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
+    // Data that reached the caller's buffer in a pass that fails are taken
+    // back out.
+    auto dropFilled = [&] {
+        if (filled > 0)
+            explicit_bzero(buf, filled);
+        filled = 0;
+    };
+    auto handOver = [&] {
+        return static_cast<int>(filled) +
+               deliver(appData.data.data(), appData.size(), buf + filled, len - static_cast<unsigned int>(filled));
+    };
+    if (!engineOut.empty()) {
+        try {
+            Abs_Socket::write(engineOut.data.data(), static_cast<unsigned int>(engineOut.size()));
+        } catch (...) {
+            dropFilled();
+            throw;
+        }
+    }
     if (status == TLS_OK || status == TLS_MORE_INPUT || status == TLS_OK_NEW_RESUME_PARAMS) {
         if (hs == HAND_NOT_FINISH)
             needHandshake = true;
-        if (status == TLS_OK_NEW_RESUME_PARAMS)
-            copySession();
-        if (!appData.empty())
-            return deliver(appData.data.data(), appData.size(), buf, len);
+        if (status == TLS_OK_NEW_RESUME_PARAMS) {
+            try {
+                copySession();
+            } catch (...) {
+                dropFilled();
+                throw;
+            }
+        }
+        if (filled > 0 || !appData.empty())
+            return handOver();
         return -1;
     }
-    if (status == TLS_BAD_ARGUMENT)
-        THROW_TLS_EXCEPTION("tlsUnprotect.", status);
     if (status == TLS_ALERT_SENT || status == TLS_ALERT_RECEIVED) {
         int level = 0, description = 0;
         tlsGetAlert(session, &level, &description);
@@ -703,8 +831,9 @@ int Tls_Socket::readPass(int e, unsigned char* buf, unsigned int len)
             // A ticket that came in the same input as the close_notify.
             if (side == Tls_Socket_Factory::TLS_SIDE_CLIENT && tlsTakeResumeUpdate(session))
                 copySession();
-            return deliver(appData.data.data(), appData.size(), buf, len);
+            return handOver();
         }
+        dropFilled();
         std::ostringstream line;
         line << "Tls_Socket::read. " << (status == TLS_ALERT_SENT ? "Błąd klienta" : "Błąd serwera")
              << " podczas uzgadniania połączenia TLS (" << level << ":" << description << ")"
@@ -712,6 +841,9 @@ int Tls_Socket::readPass(int e, unsigned char* buf, unsigned int len)
         logError(line.str());
         THROW_TLS_EXCEPTION("tlsUnprotect.", status);
     }
+    dropFilled();
+    if (status == TLS_BAD_ARGUMENT)
+        THROW_TLS_EXCEPTION("tlsUnprotect.", status);
     if (status == TLS_INTERNAL_ERROR)
         throw abs_tls_exception("tlsUnprotect. Internal error: " + internalErrorText(ctx, session));
     throw abs_tls_exception("Nieznany błąd w funkcji tlsUnprotect");
@@ -742,39 +874,53 @@ int Tls_Socket::read(unsigned char* buf, unsigned int len)
             if (buffered() > 0)
                 return deliverBuffered(buf, len);
         }
-        const int e = readArea();
-        trace("Tls_Socket::read. raw socket read len: " + std::to_string(e));
-        if (e < 1)
-            return e;
-        if (proxy)
-            return deliver(area.data(), static_cast<std::size_t>(e), buf, len);
-        int got = readPass(e, buf, len);
-        if (got < 0)
-            continue;
+        // Records a former read left in the area come first.
+        int got = proxy ? -1 : readPass(buf, len);
+        std::size_t asked = 0;
+        int e = 0;
+        if (got < 0) {
+            e = receive(false, &asked);
+            traceLazy([&] { return "Tls_Socket::read. raw socket read len: " + std::to_string(e); });
+            if (e < 1)
+                return e;
+            if (proxy) {
+                const std::size_t n = areaEnd - areaBegin;
+                const int r = deliver(area.data() + areaBegin, n, buf, len);
+                consumeArea(n);
+                return r;
+            }
+            got = readPass(buf, len);
+            if (got < 0)
+                continue;
+        }
         // Records that are already waiting fill the rest of the caller's
         // buffer: one read takes several records, not one per call. What goes
         // wrong now is raised by the next call, after these data. A receive
-        // that did not fill the area found the queue empty: no further one.
-        bool filled = static_cast<std::size_t>(e) == area.size();
+        // that did not fill what it asked for found the queue empty: no
+        // further one; after records left by a former read, one is tried.
+        bool filled = e == 0 || static_cast<std::size_t>(e) == asked;
         for (int pass = 0; pass < kReadAheadPasses && filled && !closed && !needHandshake && buffered() == 0 &&
                            static_cast<unsigned int>(got) < len;
              ++pass) {
-            const ssize_t more = ::recv(fd, area.data(), area.size(), MSG_DONTWAIT);
-            filled = more > 0 && static_cast<std::size_t>(more) == area.size();
+            const int more = receive(true, &asked);
+            filled = more > 0 && static_cast<std::size_t>(more) == asked;
             if (more == 0)
                 break;  // the next read sees the end of the stream again
             if (more < 0) {
-                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                    lastError = errno;
+                if (more == -1)
                     pendingRead = -1;
-                }
                 break;
             }
-            trace("Tls_Socket::read. raw socket read len: " + std::to_string(more));
+            traceLazy([&] { return "Tls_Socket::read. raw socket read len: " + std::to_string(more); });
             try {
-                const int n = readPass(static_cast<int>(more), buf + got, len - static_cast<unsigned int>(got));
+                // A record that does not fit waits, whole, for the next read.
+                const int n = readPass(buf + got, len - static_cast<unsigned int>(got), true);
+                if (n == -2)
+                    break;
                 if (n > 0)
                     got += n;
+                if (wholeRecords() > 0)
+                    break;
             } catch (...) {
                 pendingFailure = std::current_exception();
                 break;
@@ -786,7 +932,7 @@ int Tls_Socket::read(unsigned char* buf, unsigned int len)
 
 WaitStatus Tls_Socket::wait(bool forRead, unsigned int milliseconds)
 {
-    if (forRead && (buffered() > 0 || closed || pendingFailure || pendingRead != 0))
+    if (forRead && (buffered() > 0 || closed || pendingFailure || pendingRead != 0 || wholeRecords() > 0))
         return WaitReadable;
     return waitWithPoll(forRead, milliseconds);
 }

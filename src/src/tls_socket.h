@@ -5,6 +5,7 @@
 // one TCP connection, so that the HTTP client and the buffered connections
 // run over TLS unchanged. Every failure is an exception: abs_tls_exception,
 // or the plain socket's abs_socket_exception unchanged.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -118,8 +119,9 @@ public:
     // Bytes delivered, 0 at the end of the stream, -1 on a network error, -2
     // on a time-out of the underlying socket.
     int read(unsigned char* buf, unsigned int len) override;
-    // Readable at once while decrypted data wait in `buffer` or after the
-    // peer's close_notify; otherwise the descriptor decides.
+    // Readable at once while decrypted data wait in `buffer`, whole records
+    // in the receive area, or after the peer's close_notify; otherwise the
+    // descriptor decides.
     WaitStatus wait(bool forRead, unsigned int milliseconds) override;
 
     // The TCP socket directly, without TLS.
@@ -147,16 +149,30 @@ private:
     void doClientHandshake();
     void doServerHandshake();
     void handshake();
-    // One TCP read into the receive area.
-    int readArea();
+    // One TCP read into the receive area behind the bytes kept there: the
+    // byte count, 0 at the end of the stream, -1 on an error, -2 on a
+    // time-out, and with `nonBlocking` -3 when nothing is waiting. `asked`
+    // receives the size of the read.
+    int receive(bool nonBlocking, std::size_t* asked = nullptr);
+    // The bytes at the start of the kept ones that form whole records (all of
+    // them when a header the engine refuses at once shows), only as many
+    // records as have at most `room` protected bytes together.
+    std::size_t wholeRecords(std::size_t room = SIZE_MAX) const;
+    // Drops `n` bytes from the start of the kept ones.
+    void consumeArea(std::size_t n) noexcept;
+    // The receive area as the handshake needs it: a receive, any failure
+    // thrown with `where` in front.
+    void receiveForHandshake(const char* where);
     // Up to `len` bytes of `data` to `buf`, the rest kept in `buffer`.
     int deliver(const unsigned char* data, std::size_t n, unsigned char* buf, unsigned int len);
     int deliverBuffered(unsigned char* buf, unsigned int len);
     void keep(const unsigned char* data, std::size_t n);
     void dropBuffered() noexcept;
-    // One tlsUnprotect pass of read on `n` received bytes: bytes delivered
-    // to `buf`, or -1 when the pass brought no application data.
-    int readPass(int n, unsigned char* buf, unsigned int len);
+    // One tlsUnprotect pass of read on the whole records in the area: bytes
+    // delivered to `buf`, or -1 when the pass brought no application data.
+    // With `fitOnly` it takes only the records whose data surely fit `len`
+    // and returns -2, leaving them all in the area, when the first does not.
+    int readPass(unsigned char* buf, unsigned int len, bool fitOnly = false);
     void raisePending();
     void setNoDelay() noexcept;
     void release() noexcept;
@@ -164,7 +180,13 @@ private:
     // The receive area, the engine's output of a pass and the records of a
     // write, kept for the socket's life: they carry records off and onto the
     // wire. appData holds decrypted data and is wiped after every pass.
+    // The area keeps the received bytes not yet opened, from areaBegin to
+    // areaEnd: whole records that did not fit the caller's last buffer (read
+    // first by the next call) and at most one unfinished record. Records are
+    // opened where they arrived.
     std::vector<unsigned char> area;
+    std::size_t areaBegin = 0;
+    std::size_t areaEnd = 0;
     TLSAPI::OutputBuffer engineOut;
     TLSAPI::OutputBuffer appData;
     TLSAPI::OutputBuffer records;

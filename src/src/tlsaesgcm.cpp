@@ -80,6 +80,105 @@ IOStatus TLSAesGcm::encryptInternal(TLSKeySet& keys, const OutputBuffer& input, 
     return IO_OK;
 }
 
+IOStatus TLSAesGcm::encryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                const unsigned char* trailer, std::size_t trailerLength, OutputBuffer& output)
+{
+    if (mode == nullptr)
+        return IO_INTERNAL_ERROR;
+    const std::size_t n = length + trailerLength;
+    if (n > workBufferSize || !aadSet)
+        return IO_INTERNAL_ERROR;
+    // Explicit IV, ciphertext and tag go straight into `output`; the
+    // plaintext is read where the caller holds it, the trailer after it.
+    const unsigned char* lo = output.data.data();
+    if (lo != nullptr && input < lo + output.data.capacity() && lo < input + length)
+        return IO_INTERNAL_ERROR;
+    const std::size_t e = keys.explicitIV.size();
+    const std::size_t at = output.size();
+    unsigned char* dst = output.extend(e + n + TAG_LENGTH);
+    std::size_t produced = 0;
+    bool ok = false;
+    try {
+        keyMode(keys);
+        gcm.init(LV_SYM_ENC_DIR_ENCRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()));
+        gcm.stepAAD(aad.data.data(), static_cast<int>(aad.data.size()));
+        gcm.finishAAD();
+        unsigned char* c = dst + e;
+        produced = gcm.step(input, static_cast<unsigned>(length), c);
+        if (trailerLength > 0)
+            produced += gcm.step(trailer, static_cast<unsigned>(trailerLength), c + produced);
+        produced += gcm.finish(c + produced);
+        ok = produced == n && gcm.finishedTagLength() == TAG_LENGTH;
+    } catch (const LvException&) {
+    }
+    if (!ok) {
+        output.data.resize(at);
+        return IO_INTERNAL_ERROR;
+    }
+    if (e > 0)
+        std::memcpy(dst, keys.explicitIV.data(), e);
+    std::memcpy(dst + e + n, gcm.finishedTag(), TAG_LENGTH);
+    return IO_OK;
+}
+
+IOStatus TLSAesGcm::decryptFromTo(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                  unsigned char* out, std::size_t& produced)
+{
+    produced = 0;
+    if (mode == nullptr)
+        return IO_INTERNAL_ERROR;
+    const std::size_t e = keys.explicitIV.size();
+    if (e + TAG_LENGTH > length)
+        return IO_BAD_RECORD_MAC;
+    const std::size_t c = length - e - TAG_LENGTH;
+    // The mode refuses overlapping buffers; the caller's room is disjoint
+    // from the record it came in.
+    if (c > 0 && out < input + length && input < out + c)
+        return IO_INTERNAL_ERROR;
+    const IOStatus st = openInto(keys, input, length, out);
+    if (st == IO_OK)
+        produced = c;
+    return st;
+}
+
+IOStatus TLSAesGcm::openInto(TLSKeySet& keys, const unsigned char* input, std::size_t n, unsigned char* dst)
+{
+    if (n > workBufferSize)
+        return IO_INTERNAL_ERROR;
+    if (!aadSet)
+        return IO_INTERNAL_ERROR;
+    const std::size_t e = keys.explicitIV.size();
+    const std::size_t c = n - e - TAG_LENGTH;
+    std::size_t produced = 0;
+    bool tagOk = false;
+    IOStatus st = IO_OK;
+    try {
+        keyMode(keys);
+        gcm.init(LV_SYM_ENC_DIR_DECRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()));
+        gcm.stepAAD(aad.data.data(), static_cast<int>(aad.data.size()));
+        gcm.finishAAD();
+        produced = gcm.step(input + e, static_cast<unsigned>(c), dst);
+        produced += gcm.finish(dst + produced);
+        tagOk = gcm.isAuthTagCorrect(input + e + c, TAG_LENGTH);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        tagOk = true;  // fuzz builds only: mutated records reach the parsers
+#endif
+    } catch (const LvBadKeyLengthException&) {
+        st = IO_INTERNAL_ERROR;
+    } catch (const LvEncryptionDecryptionException&) {
+        st = IO_DECRYPTION_FAILED;
+    } catch (const LvException&) {
+        st = IO_INTERNAL_ERROR;
+    }
+    if (st == IO_OK && !tagOk)
+        st = IO_BAD_RECORD_MAC;
+    if (st == IO_OK && produced != c)
+        st = IO_INTERNAL_ERROR;
+    if (st != IO_OK && c > 0)
+        explicit_bzero(dst, c);
+    return st;
+}
+
 IOStatus TLSAesGcm::decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output)
 {
     return decryptBytes(keys, input.data.data(), input.data.size(), output, &input != &output);
@@ -117,43 +216,14 @@ IOStatus TLSAesGcm::decryptBytes(TLSKeySet& keys, const unsigned char* input, st
         output.ensure(c + TAG_LENGTH);
         dst = output.extend(c + TAG_LENGTH);
     }
-    std::size_t produced = 0;
-    bool tagOk = false;
-    IOStatus st = IO_OK;
-    try {
-        keyMode(keys);
-        gcm.init(LV_SYM_ENC_DIR_DECRYPT, keys.iv.data(), static_cast<unsigned>(keys.iv.size()));
-        gcm.stepAAD(aad.data.data(), static_cast<int>(aad.data.size()));
-        gcm.finishAAD();
-        produced = gcm.step(input + e, static_cast<unsigned>(c), dst);
-        produced += gcm.finish(dst + produced);
-        tagOk = gcm.isAuthTagCorrect(input + e + c, TAG_LENGTH);
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-        tagOk = true;  // fuzz builds only: mutated records reach the parsers
-#endif
-    } catch (const LvBadKeyLengthException&) {
-        st = IO_INTERNAL_ERROR;
-    } catch (const LvEncryptionDecryptionException&) {
-        st = IO_DECRYPTION_FAILED;
-    } catch (const LvException&) {
-        st = IO_INTERNAL_ERROR;
-    }
-    if (st == IO_OK && !tagOk)
-        st = IO_BAD_RECORD_MAC;
-    if (st == IO_OK && produced != c)
-        st = IO_INTERNAL_ERROR;
+    const IOStatus st = openInto(keys, input, n, dst);
     if (!direct) {
         if (st == IO_OK)
-            output.write_fragment(workBuffer.data(), produced);
+            output.write_fragment(workBuffer.data(), c);
         return st;
     }
-    if (st != IO_OK) {
-        explicit_bzero(dst, c + TAG_LENGTH);
-        output.data.resize(at);
-        return st;
-    }
-    output.data.resize(at + c);
-    return IO_OK;
+    output.data.resize(st == IO_OK ? at + c : at);
+    return st;
 }
 
 }  // namespace TLSAPI

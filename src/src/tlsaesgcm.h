@@ -29,10 +29,18 @@ public:
     IOStatus decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output) override;
     IOStatus decryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
                          OutputBuffer& output) override;
+    IOStatus encryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                         const unsigned char* trailer, std::size_t trailerLength, OutputBuffer& output) override;
+    IOStatus decryptFromTo(TLSKeySet& keys, const unsigned char* input, std::size_t length, unsigned char* out,
+                           std::size_t& produced) override;
 
 private:
     IOStatus decryptBytes(TLSKeySet& keys, const unsigned char* input, std::size_t n, OutputBuffer& output,
                           bool direct);
+    // Opens the c = n - explicit IV - tag ciphertext bytes of `input` into dst
+    // (room for c bytes, not overlapping the input); dst is wiped unless the
+    // tag is right.
+    IOStatus openInto(TLSKeySet& keys, const unsigned char* input, std::size_t n, unsigned char* dst);
 
     static constexpr unsigned TAG_LENGTH = 16;
 

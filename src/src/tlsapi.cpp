@@ -409,6 +409,35 @@ int tlsUnprotectInto(TLSSession* session, const unsigned char* data, long* lengt
     });
 }
 
+int tlsUnprotectTo(TLSSession* session, const unsigned char* data, long* length, OutputBuffer& toSend,
+                   unsigned char* plain, std::size_t room, std::size_t* plainLength, OutputBuffer& appData,
+                   TLSHandshakeStatus* status)
+{
+    if (session == nullptr || length == nullptr || status == nullptr || plainLength == nullptr || *length < 0 ||
+        (data == nullptr && *length != 0) || (plain == nullptr && room != 0))
+        return TLS_BAD_ARGUMENT;
+    *plainLength = 0;
+    toSend.data.clear();
+    wipeBuffer(appData);
+    // The sink is the caller's only for this call, also when it throws.
+    struct SinkScope {
+        TLSSession* s;
+        ~SinkScope() { s->setPlainSink(nullptr, 0); }
+    } scope{session};
+    session->setPlainSink(plain, room);
+    bool handOut = false;
+    const int rc = guarded(&session->errorText, [&] {
+        resetCore(session->ctx);
+        return unprotectStep(session, data, length, toSend, appData, status, handOut);
+    });
+    const std::size_t filled = session->plainSinkLength();
+    if (handOut)
+        *plainLength = filled;
+    else if (filled > 0)
+        explicit_bzero(plain, filled);
+    return rc;
+}
+
 void wipeBuffer(OutputBuffer& buffer) noexcept
 {
     if (!buffer.data.empty())

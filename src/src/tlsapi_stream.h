@@ -4,6 +4,8 @@
 // caller keeps from call to call, instead of new arrays per call, so that a
 // connection moving megabytes allocates, copies and wipes nothing per record.
 // Arguments, statuses and exception handling are those of the C functions.
+#include <cstddef>
+
 #include "outputbuffer.h"
 #include "tlsapi.h"
 
@@ -17,6 +19,16 @@ int tlsProtectAppend(TLSSession* session, const unsigned char* data, long length
 // it has taken the data (wipeBuffer).
 int tlsUnprotectInto(TLSSession* session, const unsigned char* data, long* length, TLSAPI::OutputBuffer& toSend,
                      TLSAPI::OutputBuffer& appData, TLSAPI::TLSHandshakeStatus* status);
+
+// tlsUnprotectInto whose application data fill `room` bytes at `plain`
+// first, TLS 1.3 records opened straight into them, and only then `appData`
+// (the order of the data is plain, then appData); `*plainLength` tells how
+// many bytes of `plain` were filled. They count where appData would; after
+// any other result they are wiped and `*plainLength` is 0. The engine keeps
+// no pointer to `plain` after the call.
+int tlsUnprotectTo(TLSSession* session, const unsigned char* data, long* length, TLSAPI::OutputBuffer& toSend,
+                   unsigned char* plain, std::size_t room, std::size_t* plainLength, TLSAPI::OutputBuffer& appData,
+                   TLSAPI::TLSHandshakeStatus* status);
 
 // Zeroes the bytes of `buffer` and empties it; its storage stays for reuse.
 void wipeBuffer(TLSAPI::OutputBuffer& buffer) noexcept;

@@ -641,6 +641,55 @@ IOStatus TLSCipherSuiteBase::encryptTLS13(uint64_t& seq, TLSRecord& in, TLSRecor
     return IO_OK;
 }
 
+IOStatus TLSCipherSuiteBase::encryptTLS13From(uint64_t& seq, const unsigned char* data, std::size_t length,
+                                              uint8_t innerType, OutputBuffer& out)
+{
+    if (!symmetricAlgorithm)
+        fail("TLSCipherSuiteBase::encryptTLS13: symmetric algorithm not set");
+    if (symmetricAlgorithm->getCipherType() != CIPHER_TYPE_AEAD)
+        fail("TLSCipherSuiteBase::encryptTLS13: invalid symmetric algorithm; only AEAD algorithms are allowed");
+    const std::size_t len = length + 1 + GCM_TAG_LENGTH;
+    const unsigned char header[5] = {CT_APPLICATION_DATA, 0x03, 0x03, static_cast<unsigned char>(len >> 8),
+                                     static_cast<unsigned char>(len)};
+    aad.data.clear();
+    aad.write_fragment(header, sizeof header);
+    symmetricAlgorithm->setAAD(aad);
+    if (!xorSequence(keySet.iv, seq))
+        return IO_INTERNAL_ERROR;
+    out.ensure(len);
+    const IOStatus st = symmetricAlgorithm->encryptFrom(keySet, data, length, &innerType, 1, out);
+    xorSequence(keySet.iv, seq);
+    if (st != IO_OK)
+        return st == IO_DECRYPTION_FAILED ? IO_BAD_RECORD_MAC : IO_INTERNAL_ERROR;
+    ++seq;
+    return IO_OK;
+}
+
+IOStatus TLSCipherSuiteBase::decryptTLS13To(uint64_t& seq, const unsigned char* body, std::size_t len,
+                                            unsigned char* dst, std::size_t& produced)
+{
+    produced = 0;
+    if (!symmetricAlgorithm)
+        fail("TLSCipherSuiteBase::decryptTLS13: symmetric algorithm not set");
+    if (symmetricAlgorithm->getCipherType() != CIPHER_TYPE_AEAD)
+        fail("TLSCipherSuiteBase::decryptTLS13: invalid symmetric algorithm; only AEAD algorithms are allowed");
+    const unsigned char header[5] = {CT_APPLICATION_DATA, 0x03, 0x03, static_cast<unsigned char>(len >> 8),
+                                     static_cast<unsigned char>(len)};
+    aad.data.clear();
+    aad.write_fragment(header, sizeof header);
+    symmetricAlgorithm->setAAD(aad);
+    if (!xorSequence(keySet.iv, seq))
+        return IO_INTERNAL_ERROR;
+    const IOStatus st = symmetricAlgorithm->decryptFromTo(keySet, body, len, dst, produced);
+    xorSequence(keySet.iv, seq);
+    if (st != IO_OK) {
+        produced = 0;
+        return st == IO_DECRYPTION_FAILED ? IO_BAD_RECORD_MAC : st;
+    }
+    ++seq;
+    return IO_OK;
+}
+
 IOStatus TLSCipherSuiteBase::decryptTLS13(uint64_t& seq, TLSRecord& in, TLSRecord& out)
 {
     return decryptTLS13Bytes(seq, &in.fragment, in.fragment.data.data(), in.fragment.size(), out);

@@ -133,6 +133,15 @@ public:
     // decryptTLS13 over a received fragment where it lies (no copy of the ciphertext).
     IOStatus decryptTLS13From(uint64_t& sequenceNumber, const unsigned char* body, std::size_t length,
                               TLSRecord& out);
+    // encryptTLS13 of `length` bytes at `data` with the inner content type
+    // `innerType`, read in place: the protected fragment is appended to `out`.
+    IOStatus encryptTLS13From(uint64_t& sequenceNumber, const unsigned char* data, std::size_t length,
+                              uint8_t innerType, OutputBuffer& out);
+    // decryptTLS13From into caller memory with room for `length` bytes: the
+    // inner plaintext (content, type, padding) fills `produced` bytes of
+    // `dst`; on a failure nothing in `dst` counts and it is wiped.
+    IOStatus decryptTLS13To(uint64_t& sequenceNumber, const unsigned char* body, std::size_t length,
+                            unsigned char* dst, std::size_t& produced);
 
     LvHashAlgo getHash() const { return hash; }
     std::size_t getMacLength() const { return macLength; }

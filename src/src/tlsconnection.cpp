@@ -181,6 +181,63 @@ int TLSConnection::fatal(TLSAlertDescription description)
 
 // ---- input
 
+int TLSConnection::readStatusToAlert(IOStatus st)
+{
+    switch (st) {
+    case IO_ALERT_RECORDED:
+        // An unknown content type: the peer speaks something else.
+        return fatal(ALERT_UNEXPECTED_MESSAGE);
+    case IO_OUT_OF_BOUNDS:
+        return fatal(ALERT_ILLEGAL_PARAMETER);
+    case IO_UNEXPECTED_MESSAGE:
+        return fatal(ALERT_UNEXPECTED_MESSAGE);
+    case IO_NO_SESSION:
+        return fatal(ALERT_PROTOCOL_VERSION);
+    case IO_DECRYPTION_FAILED:
+        return fatal(ALERT_DECRYPTION_FAILED);
+    case IO_BAD_RECORD_MAC:
+        return fatal(ALERT_BAD_RECORD_MAC);
+    case IO_RECORD_OVERFLOW:
+        return fatal(ALERT_RECORD_OVERFLOW);
+    case IO_INTERNAL_ERROR:
+        errorText = "TLSConnection::processData. record->read error: IOStatus: IO_INTERNAL_ERROR";
+        return fatal(ALERT_INTERNAL_ERROR);
+    default:
+        errorText = "TLSConnection::processData. record->read error: " + ioStatusText(st);
+        return fatal(ALERT_INTERNAL_ERROR);
+    }
+}
+
+int TLSConnection::takeRecord(const unsigned char* p, std::size_t n, std::size_t& consumed, std::size_t& missing,
+                              OutputBuffer& toSend, OutputBuffer& appData)
+{
+    TLSRecord record;
+    record.recordVersion = 0x0301;
+    record.version = version();
+    // Application data go to the caller's sink while the records fit; the
+    // first that does not closes it for this call, so that the data keep
+    // their order (sink first, then appData).
+    PlainSink* sink = nullptr;
+    if (plainSinkStart != nullptr && plainSinkOpen) {
+        sink = &plainSink;
+        sink->at = plainSinkStart + plainSinkUsed;
+        sink->room = plainSinkRoom - plainSinkUsed;
+        sink->length = 0;
+    }
+    const IOStatus st = record.read(readSequenceNumber, readSuite, p, n, consumed, missing, sink);
+    if (st == IO_MORE_INPUT)
+        return -1;
+    if (st != IO_OK)
+        return readStatusToAlert(st);
+    if (sink != nullptr && !record.inSink && record.type == CT_APPLICATION_DATA)
+        plainSinkOpen = false;
+    const int result = processRecord(&record, toSend, appData);
+    // Data left in the sink by a refused record do not stay behind.
+    if (record.inSink && result != 0) explicit_bzero(plainSink.at, plainSink.length);
+    recycleFragment(&record);
+    return result;
+}
+
 int TLSConnection::processData(const unsigned char* data, long* length, OutputBuffer& toSend, OutputBuffer& appData)
 {
     if (!length) return 2;
@@ -189,60 +246,44 @@ int TLSConnection::processData(const unsigned char* data, long* length, OutputBu
         return 1;
     }
     if (*length < 0 || !data) return 2;
-    recordInput.add(data, static_cast<std::size_t>(*length));
+    const unsigned char* p = data;
+    std::size_t n = static_cast<std::size_t>(*length);
+    plainSinkOpen = plainSinkStart != nullptr;
 
     int result = 3;
-    while (recordInput.remaining() > 0) {
-        TLSRecord* record = nullptr;
-        for (auto it = records.rbegin(); it != records.rend(); ++it)
-            if (!(*it)->complete) {
-                record = *it;
-                break;
-            }
-        if (!record) {
-            record = new TLSRecord();
-            record->recordVersion = 0x0301;
-            records.push_back(record);
+    // A record begun by an earlier call takes just the bytes that complete
+    // it (header first, then the body); the records after it are opened
+    // where they lie in `data`.
+    if (recordInput.remaining() > 0) {
+        for (int round = 0; round < 2 && n > 0; ++round) {
+            const std::size_t take = std::min(n, TLSRecord::shortfall(recordInput.current(), recordInput.remaining()));
+            if (take == 0) break;
+            recordInput.add(p, take);
+            p += take;
+            n -= take;
         }
-        record->version = version();
-
-        const std::size_t start = recordInput.pos;
-        std::size_t missing = 0;
-        const IOStatus st = record->read(readSequenceNumber, readSuite, recordInput, missing);
-        switch (st) {
-        case IO_OK:
-            result = processRecord(record, toSend, appData);
-            recycleFragment(record);
-            eraseCompleteRecord(record);
-            if (result > 1) return result;
-            break;
-        case IO_MORE_INPUT:
-            recordInput.pos = start;
+        std::size_t consumed = 0, missing = 0;
+        result = takeRecord(recordInput.current(), recordInput.remaining(), consumed, missing, toSend, appData);
+        if (result < 0) {
             *length = static_cast<long>(missing);
             return 1;
-        case IO_ALERT_RECORDED:
-            // An unknown content type: the peer speaks something else.
-            eraseCompleteRecord(record);
-            return fatal(ALERT_UNEXPECTED_MESSAGE);
-        case IO_OUT_OF_BOUNDS:
-            return fatal(ALERT_ILLEGAL_PARAMETER);
-        case IO_UNEXPECTED_MESSAGE:
-            return fatal(ALERT_UNEXPECTED_MESSAGE);
-        case IO_NO_SESSION:
-            return fatal(ALERT_PROTOCOL_VERSION);
-        case IO_DECRYPTION_FAILED:
-            return fatal(ALERT_DECRYPTION_FAILED);
-        case IO_BAD_RECORD_MAC:
-            return fatal(ALERT_BAD_RECORD_MAC);
-        case IO_RECORD_OVERFLOW:
-            return fatal(ALERT_RECORD_OVERFLOW);
-        case IO_INTERNAL_ERROR:
-            errorText = "TLSConnection::processData. record->read error: IOStatus: IO_INTERNAL_ERROR";
-            return fatal(ALERT_INTERNAL_ERROR);
-        default:
-            errorText = "TLSConnection::processData. record->read error: " + ioStatusText(st);
-            return fatal(ALERT_INTERNAL_ERROR);
         }
+        recordInput.data.clear();
+        recordInput.pos = 0;
+        if (result > 1) return result;
+    }
+    while (n > 0) {
+        std::size_t consumed = 0, missing = 0;
+        result = takeRecord(p, n, consumed, missing, toSend, appData);
+        if (result < 0) {
+            // Only the unfinished record is kept for the next call.
+            recordInput.add(p, n);
+            *length = static_cast<long>(missing);
+            return 1;
+        }
+        p += consumed;
+        n -= consumed;
+        if (result > 1) return result;
     }
     return result;
 }
@@ -254,9 +295,15 @@ int TLSConnection::processRecord(TLSRecord* record, OutputBuffer& toSend, Output
     // handshake (or alert) message waits for the rest.
     if (handshakeInput.remaining() > 0 && pendingContentType != type) return fatal(ALERT_UNEXPECTED_MESSAGE);
 
+    if (type == CT_APPLICATION_DATA && record->inSink) {
+        if (!established) return fatal(ALERT_UNEXPECTED_MESSAGE);
+        if (logOn()) logDebug("Received APPLICATION DATA message. Length: " + std::to_string(plainSink.length));
+        plainSinkUsed += plainSink.length;
+        return 0;
+    }
     if (type == CT_APPLICATION_DATA) {
         if (!established) return fatal(ALERT_UNEXPECTED_MESSAGE);
-        logDebug("Received APPLICATION DATA message. Length: " + std::to_string(record->fragment.size()));
+        if (logOn()) logDebug("Received APPLICATION DATA message. Length: " + std::to_string(record->fragment.size()));
         // The first record of a pass hands over its storage instead of being copied.
         if (appData.data.empty())
             appData.data.swap(record->fragment.data);

@@ -80,6 +80,24 @@ public:
     int protect(const unsigned char* data, long length, OutputBuffer& out);
     // One complete record.
     int processRecord(TLSRecord* record, OutputBuffer& toSend, OutputBuffer& appData);
+    // Reads and processes the record at the start of the `n` bytes at `p`:
+    // processRecord's status, -1 when the record is incomplete (`missing`
+    // bytes at least), or 3 with the alert recorded; `consumed` its size.
+    int takeRecord(const unsigned char* p, std::size_t n, std::size_t& consumed, std::size_t& missing,
+                   OutputBuffer& toSend, OutputBuffer& appData);
+    // Records the alert for a failed record read: 3.
+    int readStatusToAlert(IOStatus st);
+    // Lets the next unprotect calls open TLS 1.3 application data straight
+    // into `room` bytes at `at` (null: none), ahead of appData; used counts
+    // what arrived there. The memory must stay valid until it is cleared.
+    void setPlainSink(unsigned char* at, std::size_t room)
+    {
+        plainSinkStart = at;
+        plainSinkRoom = at != nullptr ? room : 0;
+        plainSinkUsed = 0;
+        plainSink = PlainSink();
+    }
+    std::size_t plainSinkLength() const { return plainSinkUsed; }
     // A protocol message as records; handshake messages other than
     // HelloRequest and Finished enter the transcript. 0 or 7.
     int createRecord(const TLSMsg* message, OutputBuffer& out);
@@ -180,6 +198,15 @@ public:
     TLSAlertLevel alertLevel = ALERT_LEVEL_FATAL;
     TLSAlertDescription alertDescription = ALERT_INTERNAL_ERROR;
     std::string serverName;
+
+    // The caller's memory for application data (setPlainSink): start, room,
+    // bytes filled, whether this call still fills it, and the part offered
+    // to the record being read.
+    unsigned char* plainSinkStart = nullptr;
+    std::size_t plainSinkRoom = 0;
+    std::size_t plainSinkUsed = 0;
+    bool plainSinkOpen = false;
+    PlainSink plainSink;
 
     // The content type of the bytes waiting in handshakeInput (255: none);
     // records of another type may not arrive while a message is incomplete.

@@ -59,33 +59,50 @@ TLSRecord::TLSRecord(TLSContentType t, const VarLenInt<2>& v, const unsigned cha
 
 IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, InputBuffer& in, std::size_t& missing)
 {
-    unsigned char t = 0;
-    if (in.read_opaque(&t) != 0) {
-        missing = HEADER_SIZE;
+    std::size_t consumed = 0;
+    const IOStatus st = read(sequenceNumber, suite, in.current(), in.remaining(), consumed, missing);
+    in.pos += consumed;
+    return st;
+}
+
+std::size_t TLSRecord::shortfall(const unsigned char* p, std::size_t n)
+{
+    if (n < HEADER_SIZE)
+        return HEADER_SIZE - n;
+    const std::size_t length = (std::size_t(p[3]) << 8) | p[4];
+    if (length > MAX_WIRE_FRAGMENT)
+        return 0;
+    return n >= HEADER_SIZE + length ? 0 : HEADER_SIZE + length - n;
+}
+
+IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, const unsigned char* p,
+                         std::size_t available, std::size_t& consumed, std::size_t& missing, PlainSink* sink)
+{
+    consumed = 0;
+    inSink = false;
+    if (available < HEADER_SIZE) {
+        missing = HEADER_SIZE - available;
+        // A wrong record version is refused as soon as it shows.
+        if (available >= 3) {
+            const uint16_t v = static_cast<uint16_t>((p[1] << 8) | p[2]);
+            if (v != 0x0301 && v != 0x0302 && v != 0x0303)
+                return IO_NO_SESSION;
+        }
         return IO_MORE_INPUT;
     }
-    VarLenInt<2> rv;
-    std::size_t short_ = 0;
-    if (rv.read(in, &short_) != 0) {
-        missing = short_ + 2;
-        return IO_MORE_INPUT;
-    }
-    if (rv.value != 0x0301 && rv.value != 0x0302 && rv.value != 0x0303)
+    const unsigned char t = p[0];
+    const uint16_t rv = static_cast<uint16_t>((p[1] << 8) | p[2]);
+    if (rv != 0x0301 && rv != 0x0302 && rv != 0x0303)
         return IO_NO_SESSION;
-    VarLenInt<2> len;
-    if (len.read(in, &short_) != 0) {
-        missing = short_;
-        return IO_MORE_INPUT;
-    }
-    const std::size_t length = len.value;
+    const std::size_t length = (std::size_t(p[3]) << 8) | p[4];
     if (length > MAX_WIRE_FRAGMENT)
         return IO_RECORD_OVERFLOW;
-    if (in.remaining() < length) {
-        missing = length - in.remaining();
+    if (available - HEADER_SIZE < length) {
+        missing = length - (available - HEADER_SIZE);
         return IO_MORE_INPUT;
     }
-    const unsigned char* body = in.current();
-    in.pos += length;
+    const unsigned char* body = p + HEADER_SIZE;
+    consumed = HEADER_SIZE + length;
     if (t < CT_CHANGE_CIPHER_SPEC || t > CT_APPLICATION_DATA) {
         complete = true;
         return IO_ALERT_RECORDED;
@@ -104,18 +121,56 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, In
             return IO_RECORD_OVERFLOW;
         fragment.data.clear();
         appendRecordBytes(fragment, body, length);
-        recordVersion = rv.value;
+        recordVersion = rv;
         type = ct;
         wasProtected = false;
         complete = true;
         return IO_OK;
     }
 
+    if (sink != nullptr && tls13 && suite->getVersion() == TLS_VERSION_34 && length <= sink->room) {
+        // Opened where the caller reads it; the fragment is not used.
+        std::size_t produced = 0;
+        const IOStatus st = suite->decryptTLS13To(sequenceNumber, body, length, sink->at, produced);
+        if (st != IO_OK)
+            return st;
+        IOStatus bad = IO_OK;
+        std::size_t n = produced;
+        if (produced > MAX_INNER_PLAINTEXT)
+            bad = IO_RECORD_OVERFLOW;
+        while (bad == IO_OK && n > 0 && sink->at[n - 1] == 0)
+            --n;
+        if (bad == IO_OK && n == 0)
+            bad = IO_RECORD_OVERFLOW;
+        if (bad == IO_OK && n - 1 > MAX_PLAINTEXT)
+            bad = IO_RECORD_OVERFLOW;
+        if (bad != IO_OK) {
+            explicit_bzero(sink->at, produced);
+            return bad;
+        }
+        const TLSContentType realType = static_cast<TLSContentType>(sink->at[n - 1]);
+        recordVersion = rv;
+        type = realType;
+        wasProtected = true;
+        complete = true;
+        fragment.data.clear();
+        if (realType == CT_APPLICATION_DATA) {
+            inSink = true;
+            sink->length = n - 1;
+        } else {
+            // Handshake messages and alerts go the usual way.
+            appendRecordBytes(fragment, sink->at, n - 1);
+            explicit_bzero(sink->at, produced);
+            sink->length = 0;
+        }
+        return IO_OK;
+    }
+
     TLSRecord output;
     Borrowed outBuf(suite->recordScratch[1], output);
     output.type = ct;
-    output.recordVersion = rv.value;
-    output.version = rv;
+    output.recordVersion = rv;
+    output.version = VarLenInt<2>(rv);
     IOStatus st;
     if (tls13 && suite->getVersion() == TLS_VERSION_34) {
         // Opened where it lies in the input: the ciphertext is not copied.
@@ -124,7 +179,7 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, In
         TLSRecord input;
         Borrowed inBuf(suite->recordScratch[0], input);
         input.type = ct;
-        input.recordVersion = rv.value;
+        input.recordVersion = rv;
         input.version = version;
         input.fragment.data.clear();
         appendRecordBytes(input.fragment, body, length);
@@ -146,7 +201,7 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, In
     }
     if (output.fragment.size() > MAX_PLAINTEXT)
         return IO_RECORD_OVERFLOW;
-    recordVersion = rv.value;
+    recordVersion = rv;
     type = realType;
     wasProtected = true;
     // The plaintext takes the place of the old fragment, which goes back
@@ -244,18 +299,24 @@ IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>
     prot.recordVersion = rv;
     prot.version = version;
 
+    // TLS 1.3 keys seal straight from the caller's bytes, the inner content
+    // type fed behind them: no plaintext copy.
+    const bool inPlace = tls13 && suite->getVersion() == TLS_VERSION_34;
+
     auto sealOne = [&](const unsigned char* chunk, std::size_t n) -> IOStatus {
-        plain.fragment.data.clear();
-        // Room for the TLS 1.3 type byte, or the MAC and padding CBC appends.
-        plain.fragment.ensure(n + 320);
-        appendRecordBytes(plain.fragment, chunk, n);
-        if (tls13)
-            plain.fragment.data.push_back(type);
         const std::size_t at = out.size();
         writeHeader(out, prot.type, rv, 0);
         out.ensure(n + 320);
         IOStatus st;
-        {
+        if (inPlace) {
+            st = suite->encryptTLS13From(sequenceNumber, chunk, n, type, out);
+        } else {
+            plain.fragment.data.clear();
+            // Room for the TLS 1.3 type byte, or the MAC and padding CBC appends.
+            plain.fragment.ensure(n + 320);
+            appendRecordBytes(plain.fragment, chunk, n);
+            if (tls13)
+                plain.fragment.data.push_back(type);
             // Swapped back also when the suite throws, so `out` keeps its bytes.
             Lent lent(out.data, prot.fragment.data);
             st = suite->encrypt(sequenceNumber, plain, prot);

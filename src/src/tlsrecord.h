@@ -22,6 +22,15 @@ inline void appendRecordBytes(OutputBuffer& out, const unsigned char* bytes, std
     out.write_fragment(bytes, n);
 }
 
+// Caller memory that the application data of a TLS 1.3 record are opened
+// into where they will be read, instead of into the record's fragment.
+// `room` bytes at `at`; after a read that used it, `length` content bytes.
+struct PlainSink {
+    unsigned char* at = nullptr;
+    std::size_t room = 0;
+    std::size_t length = 0;
+};
+
 class TLSRecord {
 public:
     static constexpr std::size_t HEADER_SIZE = 5;
@@ -34,6 +43,7 @@ public:
     TLSContentType type = TLSContentType(TYPE_UNSET);
     uint16_t recordVersion = 0;  // legacy_record_version, host order
     bool wasProtected = false;   // read: the fragment came out of the suite's decryption
+    bool inSink = false;         // read: the content lies in the caller's sink
     OutputBuffer fragment;
     VarLenInt<2> version;  // the connection's protocol version
 
@@ -47,6 +57,18 @@ public:
     // under TLS 1.3 keys; 6 bad record version; 11 a length limit; or the
     // suite's status.
     IOStatus read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, InputBuffer& in, std::size_t& missing);
+    // The same over `available` bytes at `bytes`, read in place: `consumed`
+    // is the record's size on the wire when one was taken. With a `sink`
+    // whose room holds the whole protected fragment, the application data of
+    // a TLS 1.3 record are opened into it: then `inSink` is set, the fragment
+    // stays empty and sink->length tells the content length. A record of
+    // another inner type comes out in the fragment as usual (and the sink is
+    // wiped).
+    IOStatus read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, const unsigned char* bytes,
+                  std::size_t available, std::size_t& consumed, std::size_t& missing, PlainSink* sink = nullptr);
+    // The bytes still needed to complete the record whose first `available`
+    // bytes are at `bytes`: 0 when it is complete or its header is refused.
+    static std::size_t shortfall(const unsigned char* bytes, std::size_t available);
     void write(OutputBuffer& out) const;
     // Type, record version, length and fragment: the MAC input after the
     // sequence number. A crypto-library error becomes ZirizException.

@@ -1,5 +1,9 @@
 #include "tlssymmetricalgorithm.h"
 
+#include <string.h>
+
+#include <cstring>
+
 #include "LvException.h"
 #include "libut/ZirizException.h"
 
@@ -54,6 +58,39 @@ IOStatus TLSSymmetricAlgorithm::decryptFrom(TLSKeySet& keys, const unsigned char
     if (!fromCopy.data.empty())
         explicit_bzero(fromCopy.data.data(), fromCopy.data.size());
     fromCopy.data.clear();
+    return st;
+}
+
+IOStatus TLSSymmetricAlgorithm::encryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                            const unsigned char* trailer, std::size_t trailerLength,
+                                            OutputBuffer& output)
+{
+    fromCopy.data.clear();
+    fromCopy.ensure(length + trailerLength);
+    fromCopy.write_fragment(input, length);
+    fromCopy.write_fragment(trailer, trailerLength);
+    const IOStatus st = encrypt(keys, fromCopy, output);
+    if (!fromCopy.data.empty())
+        explicit_bzero(fromCopy.data.data(), fromCopy.data.size());
+    fromCopy.data.clear();
+    return st;
+}
+
+IOStatus TLSSymmetricAlgorithm::decryptFromTo(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                              unsigned char* out, std::size_t& produced)
+{
+    produced = 0;
+    toCopy.data.clear();
+    IOStatus st = decryptFrom(keys, input, length, toCopy);
+    if (st == IO_OK && toCopy.size() > length)
+        st = IO_INTERNAL_ERROR;
+    if (st == IO_OK && !toCopy.data.empty()) {
+        std::memcpy(out, toCopy.data.data(), toCopy.size());
+        produced = toCopy.size();
+    }
+    if (!toCopy.data.empty())
+        explicit_bzero(toCopy.data.data(), toCopy.data.size());
+    toCopy.data.clear();
     return st;
 }
 

@@ -44,6 +44,17 @@ public:
     // default copies them into a buffer of its own first.
     virtual IOStatus decryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
                                  OutputBuffer& output);
+    // encrypt of `length` bytes at `input` followed by `trailerLength` bytes
+    // at `trailer` (the TLS 1.3 inner content type), read where they lie; the
+    // default joins them in a buffer of its own first.
+    virtual IOStatus encryptFrom(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                 const unsigned char* trailer, std::size_t trailerLength, OutputBuffer& output);
+    // decryptFrom straight into `out`, which has room for `length` bytes: the
+    // plaintext length in `produced`. Bytes written to `out` count only on
+    // success; on a failure they are wiped. The default decrypts into its own
+    // buffer and copies.
+    virtual IOStatus decryptFromTo(TLSKeySet& keys, const unsigned char* input, std::size_t length,
+                                   unsigned char* out, std::size_t& produced);
     virtual uint8_t getCipherType() const { return cipherType; }
     // CBC over the whole input; the key set's iv carries the chaining residue.
     virtual IOStatus encryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output);
@@ -57,6 +68,7 @@ protected:
 
     uint8_t cipherType = CIPHER_TYPE_BLOCK;
     OutputBuffer fromCopy;  // decryptFrom's copy of the input (wiped after use)
+    OutputBuffer toCopy;    // decryptFromTo's plaintext on the default path (wiped after use)
     LvBcEnc* mode = nullptr;  // the subclass's own mode object
     // The key the mode is scheduled with (wiping storage; the mode's own
     // schedule is overwritten by the next setKey and wiped with the mode).

@@ -2,7 +2,9 @@
 // fixed-key suites. The first byte chooses the suite and protocol version (low
 // three bits); the rest is the input stream. Records are read until the input
 // is used up or a read fails; with a suite, the same bytes are also written as
-// protected records and must read back unchanged.
+// protected records and must read back unchanged. Each record is also read
+// in place into caller memory (the stream transports' path) by a second
+// reader, which must come to the same status, type and content.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,15 +69,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.suite != 0)
         reader = keyed(c);
 
+    std::unique_ptr<TLSCipherSuiteBase> sinkReader;
+    if (c.suite != 0)
+        sinkReader = keyed(c);
+    static unsigned char memory[TLSRecord::MAX_WIRE_FRAGMENT];
+
     InputBuffer in(data + 1, size - 1);
-    uint64_t seq = 0;
+    uint64_t seq = 0, sinkSeq = 0;
     while (in.remaining() > 0) {
         const std::size_t before = in.pos;
         TLSRecord rec;
         rec.version = version;
         std::size_t missing = 0;
+        TLSRecord other;
+        other.version = version;
+        PlainSink sink;
+        sink.at = memory;
+        sink.room = sizeof memory;
+        std::size_t consumed = 0, otherMissing = 0;
+        const IOStatus otherSt =
+            other.read(sinkSeq, sinkReader.get(), in.current(), in.remaining(), consumed, otherMissing, &sink);
         const IOStatus st = rec.read(seq, reader.get(), in, missing);
-        if (st == IO_MORE_INPUT && (missing == 0 || in.pos < before))
+        if (st != otherSt || seq != sinkSeq)
+            std::abort();
+        if (st == IO_OK) {
+            const unsigned char* content = other.inSink ? memory : other.fragment.data.data();
+            const std::size_t length = other.inSink ? sink.length : other.fragment.size();
+            if (other.type != rec.type || consumed != in.pos - before || length != rec.fragment.size() ||
+                (length && std::memcmp(content, rec.fragment.data.data(), length)))
+                std::abort();
+        }
+        if (st == IO_MORE_INPUT && (missing == 0 || in.pos < before || missing != otherMissing))
             std::abort();
         if (st == IO_OK && (!rec.complete || rec.fragment.size() > TLSRecord::MAX_PLAINTEXT))
             std::abort();

@@ -4,6 +4,7 @@
 // `openssl s_server` and `openssl s_client`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "suite_cli.h"
 #include "tls_peer.h"
 #include "tlsapi.h"
+#include "tlsapi_stream.h"
 #include "tlsconnection.h"
 #include "tlsctx.h"
 
@@ -533,6 +535,138 @@ TEST(TlsCApi, StatusTenWithTheInputThatCompletedTheTicket)
     const Step rest = unprotect(p.client.s, Bytes(data.begin() + static_cast<std::ptrdiff_t>(half), data.end()));
     EXPECT_EQ(0, rest.status);
     EXPECT_EQ("after the ticket", std::string(rest.app.begin(), rest.app.end()));
+}
+
+// ---- the stream transports' unprotect into caller memory
+
+// What one tlsUnprotectTo pass gave: the data in caller memory, then appData.
+struct ToStep {
+    int status = -1;
+    std::size_t plainLength = 0;
+    Bytes plain, app, memory;
+};
+
+ToStep unprotectTo(TLSSession* s, const Bytes& in, std::size_t room)
+{
+    ToStep r;
+    r.memory.assign(room, 0xEE);
+    long len = static_cast<long>(in.size());
+    OutputBuffer toSend, app;
+    TLSHandshakeStatus hs = HAND_NOT_FINISH;
+    r.status = tlsUnprotectTo(s, in.empty() ? nullptr : in.data(), &len, toSend, room ? r.memory.data() : nullptr,
+                              room, &r.plainLength, app, &hs);
+    r.plain.assign(r.memory.begin(), r.memory.begin() + static_cast<long>(std::min(r.plainLength, room)));
+    r.app = bytesOf(app);
+    wipeBuffer(app);
+    return r;
+}
+
+// Three records (16384, 16384 and 7232 bytes) fed whole or cut anywhere,
+// into rooms that hold all, some or none of them: the data arrive once and
+// in order, caller memory first; a record goes there only when it fits.
+TEST(TlsCApi, UnprotectToFillsCallerMemoryFirstInOrder)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    Pair p(true, "srv-ec");
+    p.open();
+    TLSHandshakeStatus ch, sh;
+    ASSERT_TRUE(p.handshake(ch, sh));
+    for (const Bytes& r : records(p.pendingForClient))
+        ASSERT_EQ(0, unprotect(p.client.s, r).status);
+    const std::size_t wire = 16384 + 22;  // one full record on the wire
+    struct Case {
+        const char* name;
+        std::size_t room;
+        std::size_t piece;  // 0: the whole input at once
+        std::size_t firstPlain;  // caller-memory bytes of the first call
+    };
+    const Case cases[] = {
+        {"room for everything", 65536, 0, 40000},
+        {"room for the first record", 20000, 0, 16384},
+        {"room for exactly one fragment", wire - 5, 0, 16384},
+        {"one byte too few for any", wire - 6, 0, 0},
+        // The third record would fit behind the first, but the second went
+        // to appData: the third must follow it there.
+        {"room for the first and the last", (wire - 5) + (7232 + 17), 0, 16384},
+        {"no room", 0, 0, 0},
+        {"one byte at a time", 17000, 1, 0},
+        {"header pieces", 65536, 3, 0},
+        {"cut inside every record", 65536, 1000, 0},
+        {"a record and a byte", 65536, wire + 1, 16384},
+        {"a record less a byte", 65536, wire - 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(40000, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>((i * 131 + c.room + c.piece) % 251);
+        const Bytes in = protect(p.server.s, text);
+        ASSERT_EQ(3u, records(in).size());
+        const std::size_t piece = c.piece ? c.piece : in.size();
+        std::string got;
+        for (std::size_t off = 0, call = 0; off < in.size(); off += piece, ++call) {
+            const Bytes part(in.begin() + static_cast<long>(off),
+                             in.begin() + static_cast<long>(std::min(in.size(), off + piece)));
+            const ToStep r = unprotectTo(p.client.s, part, c.room);
+            ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status;
+            if (call == 0) {
+                EXPECT_EQ(c.firstPlain, r.plainLength);
+            }
+            got.append(r.plain.begin(), r.plain.end());
+            got.append(r.app.begin(), r.app.end());
+            // Beyond what was filled, the memory holds no data: as it was,
+            // wiped, or the inner type byte behind the last record.
+            if (c.piece == 0) {
+                for (std::size_t i = r.plainLength; i < r.memory.size(); ++i)
+                    ASSERT_TRUE(r.memory[i] == 0xEE || r.memory[i] == 0 || r.memory[i] == 23) << i;
+            }
+        }
+        EXPECT_TRUE(got == text);
+    }
+}
+
+// Records that are not application data pass through the same memory (a
+// ticket ahead of the data), and a record that fails leaves the data before
+// it counted and its own plaintext wiped.
+TEST(TlsCApi, UnprotectToWithTicketsAndABadRecord)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    Pair p(true, "srv-ec", 1);
+    p.open();
+    TLSHandshakeStatus ch, sh;
+    ASSERT_TRUE(p.handshake(ch, sh));
+    Bytes in = p.pendingForClient;
+    const std::string text(20000, 'd');
+    const Bytes data = protect(p.server.s, text);
+    in.insert(in.end(), data.begin(), data.end());
+    bool ticketSeen = p.clientStatuses.end() != std::find(p.clientStatuses.begin(), p.clientStatuses.end(), 10);
+    ToStep r = unprotectTo(p.client.s, in, 65536);
+    ticketSeen = ticketSeen || r.status == 10;
+    EXPECT_TRUE(r.status == 0 || r.status == 10) << r.status;
+    EXPECT_TRUE(ticketSeen);
+    EXPECT_EQ(text, std::string(r.plain.begin(), r.plain.end()));
+    EXPECT_TRUE(r.app.empty());
+
+    Bytes bad = protect(p.server.s, std::string(40000, 'e'));
+    bad.back() ^= 1;  // the third record's tag
+    r = unprotectTo(p.client.s, bad, 65536);
+    EXPECT_EQ(3, r.status);
+    EXPECT_EQ(32768u, r.plainLength);
+    EXPECT_EQ(std::string(32768, 'e'), std::string(r.plain.begin(), r.plain.end()));
+    for (std::size_t i = 32768; i < 32768 + 7232; ++i)
+        ASSERT_NE('e', r.memory[i]) << i;
+    int level = 0, description = 0;
+    ASSERT_EQ(0, tlsGetAlert(p.client.s, &level, &description));
+    EXPECT_EQ(20, description);
+
+    // Arguments: room without memory, no length out.
+    long len = 1;
+    OutputBuffer toSend, app;
+    std::size_t filled = 7;
+    unsigned char byte = 0;
+    TLSHandshakeStatus hs;
+    EXPECT_EQ(2, tlsUnprotectTo(p.client.s, &byte, &len, toSend, nullptr, 10, &filled, app, &hs));
+    EXPECT_EQ(2, tlsUnprotectTo(p.client.s, &byte, &len, toSend, &byte, 1, nullptr, app, &hs));
 }
 
 TEST(TlsCApi, ServerAlertReachesTheClient)

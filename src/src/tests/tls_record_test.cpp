@@ -212,6 +212,104 @@ TEST_F(Tls13Pair, WritesOuterApplicationDataAndPlainChangeCipherSpec)
     EXPECT_EQ(1u, seq);
 }
 
+// Application data are sealed from the caller's bytes with the inner type
+// fed behind them: every record must still be what libcrypto seals, across
+// the GCM block and the record boundaries.
+TEST_F(Tls13Pair, SealedFromTheCallersBytesAsTheOracleSeals)
+{
+    for (std::size_t n : {std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(16383),
+                          std::size_t(16384), std::size_t(16385), std::size_t(40000)}) {
+        SCOPED_TRACE(n);
+        const Bytes msg = pattern(n, static_cast<unsigned>(n));
+        OutputBuffer out;
+        out.write_fragment(reinterpret_cast<const unsigned char*>("kept"), 4);  // sealing appends
+        uint64_t seq = wseq;
+        ASSERT_EQ(IO_OK, TLSRecord::WriteTLSRecords(seq, TLS_VERSION_34, w.suite.get(), CT_APPLICATION_DATA,
+                                                    msg.data(), msg.size(), out));
+        Bytes expected = {'k', 'e', 'p', 't'};
+        for (std::size_t off = 0; off < n; off += 16384) {
+            Bytes inner(msg.begin() + static_cast<long>(off),
+                        msg.begin() + static_cast<long>(std::min(n, off + 16384)));
+            inner.push_back(23);
+            const Bytes rec = sealInner(inner);
+            expected.insert(expected.end(), rec.begin(), rec.end());
+        }
+        EXPECT_EQ(expected, bytesOf(out));
+        EXPECT_EQ(wseq, seq);
+    }
+}
+
+// A record's application data opened straight into caller memory when its
+// protected fragment fits there; anything else leaves the memory as it was,
+// or wiped where plaintext had reached it.
+TEST_F(Tls13Pair, ApplicationDataOpenIntoTheSinkWhenTheyFit)
+{
+    const Bytes content = pattern(100);
+    Bytes app = content;
+    app.push_back(23);
+    Bytes padded = app;
+    padded.insert(padded.end(), 7, 0);
+    Bytes handshake = content;
+    handshake.push_back(22);
+    struct Case {
+        const char* name;
+        Bytes inner;
+        std::size_t roomLess;  // room = fragment length - roomLess
+        bool tamper;
+        IOStatus status;
+        bool inSink;
+        const char* memory;    // "content", "untouched" or "wiped"
+    };
+    const Case cases[] = {
+        {"room of the fragment exactly", app, 0, false, IO_OK, true, "content"},
+        {"one byte short: the fragment is used", app, 1, false, IO_OK, false, "untouched"},
+        {"padding after the type", padded, 0, false, IO_OK, true, "content"},
+        {"a handshake record goes to the fragment", handshake, 0, false, IO_OK, false, "wiped"},
+        {"padding alone", Bytes(20, 0), 0, false, IO_RECORD_OVERFLOW, false, "wiped"},
+        {"a wrong tag", app, 0, true, IO_BAD_RECORD_MAC, false, "wiped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes wire = sealInner(c.inner);
+        if (c.tamper)
+            wire.back() ^= 1;
+        const std::size_t fragment = wire.size() - 5;
+        Bytes memory(fragment, 0xEE);
+        PlainSink sink;
+        sink.at = memory.data();
+        sink.room = fragment - c.roomLess;
+        TLSRecord rec;
+        rec.version = TLS_VERSION_34;
+        std::size_t consumed = 0, missing = 0;
+        const uint64_t before = rseq;
+        EXPECT_EQ(c.status, rec.read(rseq, r.suite.get(), wire.data(), wire.size(), consumed, missing, &sink));
+        EXPECT_EQ(c.inSink, rec.inSink);
+        if (c.status != IO_OK) {
+            EXPECT_EQ(before + (c.tamper ? 0 : 1), rseq);
+            rseq = before + 1;
+        }
+        const std::size_t plain = c.inner.size();
+        if (std::string(c.memory) == "content") {
+            EXPECT_EQ(content.size(), sink.length);
+            EXPECT_EQ(content, Bytes(memory.begin(), memory.begin() + static_cast<long>(content.size())));
+            EXPECT_TRUE(rec.fragment.empty());
+            EXPECT_EQ(CT_APPLICATION_DATA, rec.type);
+        } else if (std::string(c.memory) == "untouched") {
+            EXPECT_EQ(Bytes(fragment, 0xEE), memory);
+            EXPECT_EQ(content, bytesOf(rec.fragment));
+        } else {
+            EXPECT_EQ(Bytes(plain, 0), Bytes(memory.begin(), memory.begin() + static_cast<long>(plain)));
+        }
+        if (c.status == IO_OK && !c.inSink && std::string(c.memory) == "wiped") {
+            EXPECT_EQ(CT_HANDSHAKE, rec.type);
+            EXPECT_EQ(content, bytesOf(rec.fragment));
+        }
+        if (c.status == IO_OK) {
+            EXPECT_EQ(wire.size(), consumed);
+        }
+    }
+}
+
 TEST(TlsRecordWrite, CutsIntoFullRecordsAndWritesNothingForNothing)
 {
     OutputBuffer data, out;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -597,6 +598,137 @@ TEST(TlsSocketLocal, DataBeforeABadRecordReachTheCaller)
     EXPECT_LT(got.size(), answer.size());
     server.thread.join();
     EXPECT_EQ("", server.error);
+}
+
+// Many records in one answer, sent at once or cut into TCP pieces that split
+// headers and bodies, read with buffers smaller than a record, of one
+// record's data, of one protected fragment, between records and larger than
+// all: every byte arrives once and in order, up to the close_notify.
+TEST(TlsSocketLocal, ReadSizesAcrossRecordsAndPieces)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string answer = content(70000);  // five records
+    struct Case {
+        unsigned readSize;
+        std::size_t piece;  // 0: one TCP write
+    };
+    const Case cases[] = {{1000, 0},  {16384, 0}, {16401, 0},     {20000, 0},
+                          {70000, 0}, {100000, 0}, {20000, 5000}, {65536, 16407}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("read " + std::to_string(c.readSize) + ", piece " + std::to_string(c.piece));
+        LocalServer server([&](Tls_Socket& s) {
+            readRequest(s, 0);
+            unsigned char* rec = nullptr;
+            long len = 0;
+            ASSERT_EQ(0, tlsProtect(s.session, reinterpret_cast<const unsigned char*>(answer.data()),
+                                    static_cast<long>(answer.size()), &rec, &len));
+            Bytes all = taken(rec, len);
+            const Bytes cn = closeNotify(s);
+            all.insert(all.end(), cn.begin(), cn.end());
+            const std::size_t piece = c.piece ? c.piece : all.size();
+            for (std::size_t off = 0; off < all.size(); off += piece)
+                s.Abs_Socket::write(all.data() + off, static_cast<unsigned>(std::min(piece, all.size() - off)));
+        });
+        Clones clones;
+        auto factory = clientFactory(clones, true);
+        std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+        socket->waitTimeout = 10000;
+        socket->connect("localhost", server.port);
+        writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+        std::vector<unsigned char> b(c.readSize);
+        std::string got;
+        for (int i = 0, n; i < 1000 && (n = socket->read(b.data(), c.readSize)) > 0; ++i) {
+            ASSERT_LE(static_cast<unsigned>(n), c.readSize);
+            got.append(reinterpret_cast<char*>(b.data()), static_cast<std::size_t>(n));
+        }
+        EXPECT_TRUE(got == answer) << got.size();
+        EXPECT_TRUE(socket->closed);
+        EXPECT_EQ(0u, socket->buffered());
+        server.thread.join();
+        EXPECT_EQ("", server.error);
+    }
+}
+
+// A declared body of several of the HTTP reader's chunks is read straight
+// into its buffer, under TLS 1.3 (records opened into it) and TLS 1.2.
+TEST(TlsSocketLocal, DeclaredBodyOfSeveralChunks)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string body = content(300000);
+    for (bool tls13 : {true, false}) {
+        SCOPED_TRACE(tls13 ? "TLS 1.3" : "TLS 1.2");
+        LocalServer server([&](Tls_Socket& s) {
+            readRequest(s, 0);
+            writeText(s, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            const Bytes cn = closeNotify(s);
+            s.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+        });
+        Clones clones;
+        auto factory = clientFactory(clones, tls13);
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        const std::string url = "https://localhost:" + std::to_string(server.port) + "/big";
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+        EXPECT_TRUE(body == std::string(data, static_cast<std::size_t>(length))) << length;
+        server.thread.join();
+        EXPECT_EQ("", server.error);
+    }
+}
+
+// A peer whose first bytes cannot start a record is answered at once with
+// the engine's alert; the socket does not wait for a record that a header
+// of a wrong version or of an impossible length would promise.
+TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    struct Case {
+        const char* name;
+        Bytes answer;
+        int description;
+    };
+    const std::string http = "HTTP/1.1 400 Bad Request\r\n\r\n";
+    const Case cases[] = {
+        {"plain HTTP", Bytes(http.begin(), http.end()), 70},
+        {"three bytes of a wrong version", {0x16, 0x03, 0x09}, 70},
+        {"a record longer than any", {0x16, 0x03, 0x03, 0x48, 0x01}, 22},
+    };
+    Clones clones;
+    auto factory = clientFactory(clones, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t port = 0;
+        Socket listener = Socket::listenLoopback(port);
+        ASSERT_TRUE(listener.ok());
+        std::atomic<bool> done{false};
+        std::thread peer([&] {
+            Socket s = listener.accept(10000);
+            Record hello;
+            if (!s.ok() || !readRecord(s, hello, 10000))
+                return;
+            s.send(c.answer);
+            // Open until the client is through, so that waiting would time out.
+            for (int i = 0; i < 1000 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+        socket->waitTimeout = 5000;
+        socket->connect("localhost", port);
+        int description = -1;
+        std::string what;
+        try {
+            writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+        } catch (const abs_tls_exception& e) {
+            description = e.alertDescription;
+            what = e.what();
+        }
+        done = true;
+        peer.join();
+        EXPECT_EQ(c.description, description) << what;
+    }
 }
 
 // ---- a TLS 1.3 ticket and what travels with it
