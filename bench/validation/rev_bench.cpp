@@ -213,20 +213,23 @@ void BM_CrlLookup_Ours(benchmark::State& state)
     serials.emplace_back(new ASNinteger());
     *serials.back() = static_cast<unsigned long long>(askedSerial(k));
   }
+  // The ordered lookup answers with the stored entry, as the peer answers
+  // with its revoked-entry object.
   long i = 0, listed = 0;
   for (auto _ : state) {
     const ASNinteger& serial = *serials[static_cast<size_t>(i++ % kAsked)];
-    X509time date;
-    CRLReasonEnum reason = CRLR_UNSPECIFIED;
+    const RevokedCertificates::SimpleCRLentry* found = nullptr;
     if (decode) {
       SignedCertRevList crl;
       if (crl.readFromVectorLazy(c.encoding) <= 0)
         break;
       crl.tbsCertList.revokedCertificates.sort();
-      listed += crl.tbsCertList.revokedCertificates.findRevocation(serial, date, reason) == 1;
+      found = crl.tbsCertList.revokedCertificates.findSorted(serial);
     } else {
-      listed += decoded.tbsCertList.revokedCertificates.findRevocation(serial, date, reason) == 1;
+      found = decoded.tbsCertList.revokedCertificates.findSorted(serial);
     }
+    benchmark::DoNotOptimize(found);
+    listed += found != nullptr;
   }
   if (listed != (static_cast<long>(state.iterations()) + 1) / 2)
     state.SkipWithError("wrong lookups");

@@ -149,16 +149,197 @@ CRLReasonEnum CRLentry::getReason() const
 
 // ---------------------------------------------------------------- RevokedCertificates
 
-bool RevokedCertificates::SerialLess::operator()(const std::string& a, const std::string& b) const
+namespace {
+
+// Signed octet order, a proper prefix first.
+int compareKeys(const char* a, std::size_t an, const char* b, std::size_t bn)
 {
-    const std::size_t n = std::min(a.size(), b.size());
+    const std::size_t n = std::min(an, bn);
     for (std::size_t i = 0; i < n; ++i) {
         const signed char x = static_cast<signed char>(a[i]);
         const signed char y = static_cast<signed char>(b[i]);
         if (x != y)
-            return x < y;
+            return x < y ? -1 : 1;
     }
-    return a.size() < b.size();
+    return an < bn ? -1 : an > bn ? 1 : 0;
+}
+
+// The first eight octets of a key, each flipped into unsigned order, padded
+// with zeros. Different heads order as their keys do; equal heads say
+// nothing (a padding zero equals a flipped 0x80).
+std::uint64_t headOf(const char* key, std::size_t length)
+{
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        h = (h << 8) | (i < length ? static_cast<std::uint64_t>(static_cast<unsigned char>(key[i]) ^ 0x80u) : 0u);
+    return h;
+}
+
+// The first index in [from, from + n) whose head is not below `h`.
+std::size_t lowerBound(const std::uint64_t* heads, std::size_t from, std::size_t n, std::uint64_t h)
+{
+    if (n == 0)
+        return from;
+    const std::uint64_t* base = heads + from;
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half - 1] < h ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::size_t>(base - heads) + (*base < h ? 1 : 0);
+}
+
+// The serial's content octets without redundant sign octets.
+void normalisedSerial(const ASNinteger& serial, const char*& key, std::size_t& length)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(serial.getMemory());
+    long n = serial.getContentsLength();
+    if (p == nullptr || n <= 0) {
+        key = nullptr;
+        length = 0;
+        return;
+    }
+    while (n > 1 && ((p[0] == 0x00 && !(p[1] & 0x80)) || (p[0] == 0xFF && (p[1] & 0x80)))) {
+        ++p;
+        --n;
+    }
+    key = reinterpret_cast<const char*>(p);
+    length = static_cast<std::size_t>(n);
+}
+
+// The number of entries in kept list contents, from their headers alone; it
+// stops at a header that does not fit or at an entry too short to hold a
+// serial and a date, which would not decode.
+std::size_t countKeptEntries(const char* contents, long length)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(contents);
+    if (p == nullptr || length <= 0)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(length);
+    std::size_t at = 0, count = 0;
+    while (n - at >= 2 && p[at] == 0x30) {
+        std::size_t len = p[at + 1];
+        std::size_t header = 2;
+        if (len & 0x80) {
+            const std::size_t octets = len & 0x7F;
+            if (octets == 0 || octets > 4 || n - at - 2 < octets)
+                break;
+            len = 0;
+            for (std::size_t k = 0; k < octets; ++k)
+                len = (len << 8) | p[at + 2 + k];
+            header += octets;
+        }
+        if (len < 16 || len > n - at - header)
+            break;
+        at += header + len;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+bool RevokedCertificates::SerialLess::operator()(const std::string& a, const std::string& b) const
+{
+    return compareKeys(a.data(), a.size(), b.data(), b.size()) < 0;
+}
+
+void RevokedCertificates::Lookup::clear()
+{
+    heads.clear();
+    slots.clear();
+    keys.clear();
+    values.clear();
+}
+
+void RevokedCertificates::Lookup::reserve(std::size_t n)
+{
+    heads.reserve(n);
+    slots.reserve(n);
+    values.reserve(n);
+}
+
+void RevokedCertificates::Lookup::append(const char* key, std::size_t length, const X509time& date,
+                                         CRLReasonEnum reason)
+{
+    // Offsets are 32-bit: a list beyond them gets no lookup (the caller
+    // treats this as lack of memory and keeps walking the entries).
+    if (length > 0xFFFFFFFFu - keys.size() || values.size() >= 0xFFFFFFFFu)
+        throw std::bad_alloc();
+    const Slot s = {static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(length),
+                    static_cast<std::uint32_t>(values.size())};
+    if (length != 0)
+        keys.append(key, length);
+    values.emplace_back();
+    values.back().revocationDate = date;
+    values.back().reason = reason;
+    slots.push_back(s);
+    heads.push_back(headOf(key, length));
+}
+
+void RevokedCertificates::Lookup::finish()
+{
+    struct Staged {
+        std::uint64_t head;
+        Slot slot;
+    };
+    std::vector<Staged> staged(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        staged[i] = {heads[i], slots[i]};
+    // Equal keys end up in entry order, so the last of a run is the last entry.
+    // Most lists come in order already.
+    auto less = [this](const Staged& a, const Staged& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = compareKeys(keyOf(a.slot), a.slot.keyLength, keyOf(b.slot), b.slot.keyLength);
+        return c != 0 ? c < 0 : a.slot.value < b.slot.value;
+    };
+    if (!std::is_sorted(staged.begin(), staged.end(), less))
+        std::sort(staged.begin(), staged.end(), less);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        const Staged& s = staged[i];
+        if (i + 1 < staged.size() && staged[i + 1].head == s.head &&
+            compareKeys(keyOf(s.slot), s.slot.keyLength, keyOf(staged[i + 1].slot), staged[i + 1].slot.keyLength) == 0)
+            continue;
+        heads[kept] = s.head;
+        slots[kept] = s.slot;
+        ++kept;
+    }
+    heads.resize(kept);
+    slots.resize(kept);
+}
+
+const RevokedCertificates::SimpleCRLentry* RevokedCertificates::Lookup::find(const char* key,
+                                                                             std::size_t length) const
+{
+    const std::size_t n = heads.size();
+    const std::uint64_t h = headOf(key, length);
+    std::size_t i = lowerBound(heads.data(), 0, n, h);
+    if (i == n || heads[i] != h)
+        return nullptr;
+    if (i + 1 < n && heads[i + 1] == h) {
+        // Keys that share their head: a binary search on whole keys over them.
+        std::size_t count = lowerBound(heads.data(), i, n - i, h + 1) - i;
+        if (h == UINT64_MAX)
+            count = n - i;
+        while (count > 0) {
+            const std::size_t half = count / 2;
+            const Slot& s = slots[i + half];
+            if (compareKeys(keyOf(s), s.keyLength, key, length) < 0) {
+                i += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        if (i == n || heads[i] != h)
+            return nullptr;
+    }
+    const Slot& s = slots[i];
+    if (s.keyLength != length || (length != 0 && std::memcmp(keyOf(s), key, length) != 0))
+        return nullptr;
+    return &values[s.value];
 }
 
 RevokedCertificates::RevokedCertificates() : ASNsequenceList<CRLentry>(0x30), unparsed(false) {}
@@ -167,16 +348,10 @@ RevokedCertificates::~RevokedCertificates() {}
 
 std::string RevokedCertificates::serialKey(const ASNinteger& serial)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(serial.getMemory());
-    long n = serial.getContentsLength();
-    if (p == nullptr || n <= 0)
-        return std::string();
-    // Redundant sign octets do not change the value.
-    while (n > 1 && ((p[0] == 0x00 && !(p[1] & 0x80)) || (p[0] == 0xFF && (p[1] & 0x80)))) {
-        ++p;
-        --n;
-    }
-    return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+    const char* key = nullptr;
+    std::size_t length = 0;
+    normalisedSerial(serial, key, length);
+    return length == 0 ? std::string() : std::string(key, length);
 }
 
 RevokedCertificates& RevokedCertificates::operator=(const RevokedCertificates& other)
@@ -288,15 +463,15 @@ bool RevokedCertificates::forEachEntry(const std::function<bool(const CRLentry&)
 int RevokedCertificates::findRevocation(const ASNinteger& serial, X509time& revocationDate,
                                         CRLReasonEnum& reason) const
 {
-    const std::string key = serialKey(serial);
     if (!lookup.empty()) {
-        LookupMap::const_iterator it = lookup.find(key);
-        if (it == lookup.end())
+        const SimpleCRLentry* s = findSorted(serial);
+        if (s == nullptr)
             return 0;
-        revocationDate = it->second.revocationDate;
-        reason = it->second.reason;
+        revocationDate = s->revocationDate;
+        reason = s->reason;
         return 1;
     }
+    const std::string key = serialKey(serial);
     if (unparsed) {
         int found = 0;
         const bool decoded = forEachKeptEntry([&](const CRLentry& e) {
@@ -322,26 +497,43 @@ int RevokedCertificates::findRevocation(const ASNinteger& serial, X509time& revo
     return 0;
 }
 
+const RevokedCertificates::SimpleCRLentry* RevokedCertificates::findSorted(const ASNinteger& serial) const
+{
+    if (lookup.empty())
+        return nullptr;
+    const char* key = nullptr;
+    std::size_t length = 0;
+    normalisedSerial(serial, key, length);
+    return lookup.find(key, length);
+}
+
 void RevokedCertificates::sort() const
 {
     if (!lookup.empty())
         return;
     try {
-        auto insert = [this](const CRLentry& e) {
-            SimpleCRLentry& s = lookup[serialKey(e.userCertificate)];
-            s.revocationDate = e.revocationDate;
-            s.reason = e.getReason();
+        Lookup built;
+        auto insert = [&built](const CRLentry& e) {
+            const char* key = nullptr;
+            std::size_t length = 0;
+            normalisedSerial(e.userCertificate, key, length);
+            built.append(key, length, e.revocationDate, e.getReason());
             return true;
         };
         if (unparsed) {
+            built.reserve(countKeptEntries(keptContents(), contentLength));
+            // An entry that does not decode leaves the lookup empty.
             if (!forEachKeptEntry(insert))
-                lookup.clear();
-            return;
+                return;
+        } else {
+            built.reserve(static_cast<std::size_t>(GetCount()));
+            for (__ListPosition* p = GetHeadPosition(); p != nullptr;)
+                insert(*GetNext(p));
         }
-        for (__ListPosition* p = GetHeadPosition(); p != nullptr;)
-            insert(*GetNext(p));
+        built.finish();
+        lookup = std::move(built);
     } catch (const std::bad_alloc&) {
-        // Without memory for the map lookups keep walking the entries.
+        // Without memory for the lookup, lookups keep walking the entries.
         lookup.clear();
     }
 }

@@ -77,9 +77,9 @@ public:
     Extensions crlEntryExtensions;
 };
 
-// revokedCertificates: an owning SEQUENCE OF CRLentry with an ordered lookup
-// map. Read by itself with the read flag that keeps the encoding (or as part of
-// a CRL read lazily), the entries stay unparsed: GetCount() is 0 and lookups,
+// revokedCertificates: an owning SEQUENCE OF CRLentry with an ordered lookup.
+// Read by itself with the read flag that keeps the encoding (or as part of a
+// CRL read lazily), the entries stay unparsed: GetCount() is 0 and lookups,
 // sort() and forEachEntry() decode them one at a time from the kept octets.
 class RevokedCertificates : public ASNsequenceList<CRLentry> {
 public:
@@ -88,11 +88,48 @@ public:
         CRLReasonEnum reason = CRLR_UNSPECIFIED;
     };
 
-    // Map key order: octet by octet as signed 8-bit values, a proper prefix first.
+    // Key order: octet by octet as signed 8-bit values, a proper prefix first.
     struct SerialLess {
         bool operator()(const std::string& a, const std::string& b) const;
     };
-    typedef std::map<std::string, SimpleCRLentry, SerialLess> LookupMap;
+
+    // The ordered lookup that sort() builds: the serials' keys (serialKey) in
+    // SerialLess order in one contiguous array, each with the date and reason
+    // of the last entry that lists it. A search is a binary search over an
+    // 8-octet head of every key that keeps that order; whole keys are compared
+    // only where heads are equal.
+    class Lookup {
+    public:
+        std::size_t size() const { return heads.size(); }
+        bool empty() const { return heads.empty(); }
+        // 1 when the key is listed, else 0.
+        std::size_t count(const std::string& key) const { return find(key.data(), key.size()) != nullptr ? 1 : 0; }
+        // The stored date and reason of the key, or null when it is not listed.
+        const SimpleCRLentry* find(const std::string& key) const { return find(key.data(), key.size()); }
+        const SimpleCRLentry* find(const char* key, std::size_t length) const;
+        void clear();
+
+    private:
+        friend class RevokedCertificates;
+        struct Slot {
+            std::uint32_t keyOffset;
+            std::uint32_t keyLength;
+            std::uint32_t value;
+        };
+        // Room for n entries, so that the dates are not copied as they grow.
+        void reserve(std::size_t n);
+        // Adds one entry while the lookup is being built; finish() orders them.
+        void append(const char* key, std::size_t length, const X509time& date, CRLReasonEnum reason);
+        // Sorts the appended entries; of equal keys the one appended last stays.
+        void finish();
+        const char* keyOf(const Slot& s) const { return keys.data() + s.keyOffset; }
+
+        std::vector<std::uint64_t> heads;  // sorted, one per listed key
+        std::vector<Slot> slots;           // parallel to heads
+        std::string keys;                  // every key's octets, back to back
+        std::vector<SimpleCRLentry> values;  // in entry order
+    };
+    typedef Lookup LookupMap;
 
     RevokedCertificates();
     ~RevokedCertificates() override;
@@ -114,8 +151,12 @@ public:
     // Serials are compared as integers. Before sort() the first matching entry
     // counts, after it the last.
     int findRevocation(const ASNinteger& serial, X509time& revocationDate, CRLReasonEnum& reason) const;
-    // Builds the lookup map once; an entry of kept octets that does not decode
-    // leaves the map empty.
+    // The date and reason stored for `serial` by sort(), without a copy; null
+    // when the serial is not listed or no lookup is built (findRevocation then
+    // walks the entries). Valid until the list changes or is assigned.
+    const SimpleCRLentry* findSorted(const ASNinteger& serial) const;
+    // Builds the lookup once; an entry of kept octets that does not decode
+    // leaves it empty.
     void sort() const;
     // Appends a deep copy of the entry; throws std::runtime_error for a list
     // that keeps a read encoding.
@@ -130,7 +171,7 @@ public:
     const LookupMap& getLookupMap() const { return lookup; }
 
     // The serial's content octets in minimal two's-complement form, the key of
-    // the lookup map.
+    // the lookup.
     static std::string serialKey(const ASNinteger& serial);
 
 private:
