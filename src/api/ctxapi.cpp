@@ -349,7 +349,7 @@ int mrvCloneCtxInt(MRVctx* src, MRVctx** out)
     ctx->revManager.init(ctx.get());
     ctx->revManager = src->revManager;
     ctx->revManager.init(ctx.get());
-    ctx->dbManager.init(ctx.get());
+    ctx->dbManager.initForClone(src->dbManager, ctx.get());
     ctx->certManager.init(ctx.get());
     ctx->certManager.clone(ctx.get());
     if (ctx->netManager.init(ctx.get()) != 0)

@@ -1,6 +1,7 @@
 #include "dbmanager.h"
 
 #include <exception>
+#include <map>
 
 #include "db_base.h"
 #include "dbconfig.h"
@@ -24,6 +25,21 @@ public:
   std::string key;
 };
 
+// Carries a configuration's type and attributes over to another one.
+class AttrCopy : public RwCfgStrValue {
+public:
+  bool readCfgStrValue(const char* name, std::string& value) override
+  {
+    const auto it = values.find(name ? name : "");
+    if (it == values.end())
+      return false;
+    value = it->second;
+    return true;
+  }
+  void writeCfgStrValue(const char* name, const std::string& value) override { values[name ? name : ""] = value; }
+  std::map<std::string, std::string> values;
+};
+
 // Empty when the configuration has no type.
 std::string configKey(const DbConfig& config)
 {
@@ -45,6 +61,7 @@ DbManager::~DbManager() { dropConnection(); }
 void DbManager::init(DbConfig* config)
 {
   m_config = config;
+  m_ownConfig.reset();
   m_ctx = nullptr;
 }
 
@@ -52,12 +69,40 @@ void DbManager::init(MRVctx* ctx)
 {
   m_ctx = ctx;
   m_config = nullptr;
+  m_ownConfig.reset();
+}
+
+void DbManager::initForClone(const DbManager& source, MRVctx* ctx)
+{
+  if (source.m_ctx != nullptr || source.m_config == nullptr) {
+    init(ctx);
+    return;
+  }
+  // The source's configuration belongs to its owner, who may end before the
+  // clone does: the clone keeps a copy with the same types, the same current
+  // one and its attributes (a plain copy of a configuration leaves some of
+  // them out). A source without a type connects nowhere, nor does the clone.
+  std::unique_ptr<DbConfig> copy(new DbConfig(*source.m_config));
+  if (source.m_config->getCurrentFactory() != nullptr) {
+    try {
+      AttrCopy attrs;
+      source.m_config->saveCfg(attrs);
+      copy->loadCfg(attrs);
+    } catch (const std::exception& e) {
+      outputDebugString(e.what());
+    }
+  }
+  dropConnection();
+  m_ctx = nullptr;
+  m_ownConfig = std::move(copy);
+  m_config = m_ownConfig.get();
 }
 
 void DbManager::deinit()
 {
   dropConnection();
   m_config = nullptr;
+  m_ownConfig.reset();
   m_ctx = nullptr;
 }
 

@@ -5,6 +5,7 @@
 // the database leaves it.
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ public:
   // configuration. When the profile's database differs from the one the
   // connection was made for, the connection is replaced at the next operation.
   void init(MRVctx* ctx);
+  // Binds the manager of a clone of the context that owns `source`, so that the
+  // clone reaches the same databases: through the clone's context `ctx` (whose
+  // profile is a copy of the source's) when `source` follows its context, else
+  // through a copy, owned here, of the configuration `source` was given.
+  void initForClone(const DbManager& source, MRVctx* ctx);
   // Deletes the connection and forgets the configuration and the context.
   void deinit();
 
@@ -104,6 +110,8 @@ private:
 
   DbBase* m_conn = nullptr;
   DbConfig* m_config = nullptr;
+  // The copy a clone's manager owns; m_config points to it then.
+  std::unique_ptr<DbConfig> m_ownConfig;
   MRVctx* m_ctx = nullptr;
   // With a context: the type and attributes of the configuration the
   // connection was made with.

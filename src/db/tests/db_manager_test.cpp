@@ -371,6 +371,40 @@ TEST_F(ContextDbManager, LooksTheConfigurationUpAtEveryOperation)
   EXPECT_EQ(calls, 1);
 }
 
+// A clone's manager reaches its source's database: through the clone's own
+// context when the source follows its context, else through its own copy of the
+// source's configuration, which outlives the source's.
+TEST_F(ContextDbManager, CloneReachesTheDatabaseOfItsSource)
+{
+  int cloneToken = 0;
+  MRVctx* cloneCtx = reinterpret_cast<MRVctx*>(&cloneToken);
+  DbManager clone;
+  {
+    DbConfig given = memoryDb("CloneManagerGiven");
+    DbManager source;
+    source.init(&given);
+    ASSERT_EQ(insertWithEmail(source, "given@clone.pl"), 1);
+    clone.initForClone(source, cloneCtx);
+  }
+  calls = 0;
+  EXPECT_EQ(found(clone), 1u);
+  EXPECT_EQ(calls, 0);  // not through the clone's context
+
+  DbConfig followed = memoryDb("CloneManagerFollowed");
+  DbConfig cloneProfile = memoryDb("CloneManagerFollowed");
+  configs()[m_ctx] = &followed;
+  configs()[cloneCtx] = &cloneProfile;
+  DbManager source;
+  source.init(m_ctx);
+  ASSERT_EQ(insertWithEmail(source, "followed@clone.pl"), 1);
+  clone.initForClone(source, cloneCtx);
+  EXPECT_EQ(found(clone), 1u);
+  // The clone follows its own context from now on, not the source's.
+  cloneProfile.setAttr("dbname", "CloneManagerElsewhere");
+  EXPECT_EQ(found(clone), 0u);
+  EXPECT_EQ(found(source), 1u);
+}
+
 TEST_F(ContextDbManager, WithoutResolverNothingConnects)
 {
   DbConfig none;

@@ -12,6 +12,7 @@
 #include "asnint.h"
 #include "ctxapi.h"
 #include "keyarchive.h"
+#include "mrvprofile.h"
 #include "netmgr.h"
 #include "rsaprkey.h"
 #include "signcert.h"
@@ -36,6 +37,14 @@ std::string keyReply(const std::string& inner)
     return "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
            "<ns:keySrvGetArchivedKeyResponse xmlns:ns=\"urn:k\">" +
            inner + "</ns:keySrvGetArchivedKeyResponse></soap:Body></soap:Envelope>";
+}
+
+// The context's operation report, shown when a query fails.
+std::string reportOf(const MRVctx& ctx)
+{
+    if (ctx.reportMem.pBuf == nullptr || ctx.reportMem.len <= 0)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), static_cast<size_t>(ctx.reportMem.len));
 }
 
 std::vector<unsigned char> bytesOf(const ASNobject& o)
@@ -117,10 +126,12 @@ public:
 
 // A context whose user certificate and key are the archive client's. The TLS
 // session works on a clone of the context, which takes its generator's seed
-// from the source and its keys from the key device. The fixture has neither a
-// started core nor a device, so the generator is seeded as start-up seeds it
-// (an unseeded one cannot make the ClientHello's key share), and the clone is
-// given the software key and certificate the device would have loaded.
+// from the source and its keys and trusted roots from the key device. The
+// fixture has neither a started core nor a device, so the generator is seeded
+// as start-up seeds it (an unseeded one cannot make the ClientHello's key
+// share), and the clone is given the software key, certificate and roots the
+// device would have loaded, with the software-key profile a started context
+// would have bound.
 struct ArchiveClient {
     ArchiveClient() : core("cli-archive")
     {
@@ -133,9 +144,16 @@ struct ArchiveClient {
                 const int rc = mrvCloneCtx(src, out);
                 if (rc != 0)
                     return rc;
-                (*out)->keyManager.loadSoftwareKey(key.data(), key.size());
-                (*out)->keyManager.signCert = cert;
-                (*out)->keyManager.encCert = cert;
+                // A software-key profile, as a context made from one holds.
+                if ((*out)->cfgManager.setup(createProfileOfType(MRVPROFILE_TYPE_PKCS12), false) != 0)
+                    return 40;
+                KeyManager& km = (*out)->keyManager;
+                km.loadSoftwareKey(key.data(), key.size());
+                km.signCert = cert;
+                km.encCert = cert;
+                km.certsWithDesc = src->keyManager.certsWithDesc;
+                for (__ListPosition* p = src->keyManager.trustedCAs.GetHeadPosition(); p != nullptr;)
+                    km.trustedCAs.AddTail(new SignedCertificate(*ASNsequenceList<SignedCertificate>::GetNext(p)));
                 return 0;
             },
             [](MRVctx* c) { (void)mrvDeinit(c); });
@@ -152,11 +170,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(archivePki().ok); }
 };
 
-// Fenced: the handshake now runs up to the server's certificate request, but
-// the socket's clone of the context cannot build the client's certification
-// path (findPath answers CE_DB: the clone does not reach the fixture's
-// in-memory database), so our client ends it with internal_error.
-TEST_F(KeyArchiveHttps, DISABLED_KeyFoundWithTheClientCertificate)
+// The socket's clone of the context builds the client's certification path
+// from the fixture's in-memory database, which the clone reaches as its source
+// does.
+TEST_F(KeyArchiveHttps, KeyFoundWithTheClientCertificate)
 {
     const ArchivePki& m = archivePki();
     ArchiveServer server(sessionPki().file("srv-rsa.pem"), sessionPki().file("srv-rsa.key"));
@@ -171,7 +188,7 @@ TEST_F(KeyArchiveHttps, DISABLED_KeyFoundWithTheClientCertificate)
     SignedCertificate cert;
     ASSERT_EQ(0, static_cast<int>(
                      client.core.ctx.netManager.queryForArchivedKey(server.url("found").c_str(), serial, true, key, &cert)))
-        << suitetest::readFile<std::string>(server.log);
+        << suitetest::readFile<std::string>(server.log) << reportOf(client.core.ctx);
     EXPECT_EQ(m.archivedKey, bytesOf(key));
     EXPECT_EQ(m.userCert, bytesOf(cert));
     // The server saw our certificate and the envelope asking for 1A2B.
@@ -181,8 +198,9 @@ TEST_F(KeyArchiveHttps, DISABLED_KeyFoundWithTheClientCertificate)
     EXPECT_NE(std::string::npos, sent.find("<getCert>1</getCert>")) << sent;
 }
 
-// Fenced for the same client path.
-TEST_F(KeyArchiveHttps, DISABLED_FailedQueriesChangeNothing)
+// A refused key, a reply whose certificate does not decode and a 404: the
+// caller's key and certificate keep their values.
+TEST_F(KeyArchiveHttps, FailedQueriesChangeNothing)
 {
     const ArchivePki& m = archivePki();
     ArchiveServer server(sessionPki().file("srv-rsa.pem"), sessionPki().file("srv-rsa.key"));
