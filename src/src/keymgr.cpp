@@ -544,6 +544,7 @@ void KeyManager::deinitProfile()
     cfgSlot = sgnSlotIdx = decSlotIdx = -1;
     sgnKeyHandle = 0;
     keyPresence = 0;
+    newKeyType = KT_NONE;
     // The PIN copies go whatever wipePinsOnClose says.
     kmWipe(sgnPin);
     kmWipe(decPin);

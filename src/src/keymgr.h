@@ -20,6 +20,7 @@
 #include "algnames.h"
 #include "certstore.h"
 #include "ecprvkey.h"
+#include "ecstdtab.h"
 #include "kmkeyfile.h"
 #include "mrvprofile.h"
 #include "outputbuffer.h"
@@ -327,6 +328,45 @@ public:
     // The software EC key that decrypts (the key store's separate one, else
     // the one key of both uses); null when there is none.
     ECPrivateKey* softDecryptionEcKey() const { return encEcKey ? encEcKey.get() : ecKey.get(); }
+
+    // --- user key generation (keymgr_keygen.cpp). The new key is recorded as
+    // the role's key (lengths, identifier lists, key flags, key description)
+    // until its certificate is installed or deleteNewGeneratedKey drops it.
+    // A wrong scheme for the role, a second key for a role, a device kind
+    // without key generation, a DSA size other than 1024 bits, an RSA size
+    // outside 1024-16384 bits and crypto-library failures without a code
+    // raise the assertion exception.
+    // RSA in software (device kind 1) or on the profile's token (kind 4);
+    // `exponent` is the crypto library's public-exponent code (9: 65537, the
+    // only one a token takes). 0, 4, and on a token 5 (generation refused),
+    // 13, 25, 31, 33, 48, 49 or a session or login code.
+    int generateRsaUserKey(KeyType keyType, int exponent, int bits, KeyScheme keyScheme);
+    // A software DSA signing key on fresh 1024/160-bit domain parameters.
+    int generateDsaUserKey(int keyBits);
+    // A software EC key on a registry curve, with the curve's OID or (no OID,
+    // or explicitParams) its explicit domain: 0, 4, or 5 for a curve without
+    // a domain.
+    int generateECDsaUserKey(KeyType keyType, StdECId curve, bool explicitParams);
+    // Forgets the key of the last generation and, on a token, deletes its
+    // objects (31 without a token session, 25 when the token fails); 0.
+    int deleteNewGeneratedKey();
+    // The KeyType of the last generation not yet installed; KT_NONE.
+    std::int32_t newKeyType = KT_NONE;
+
+    // --- certificate requests (keymgr_req.cpp)
+    enum ReqType : int { RT_NONE = 0, RT_PKCS10 = 1, RT_OTHER = 2 };
+    // A PKCS#10 request for the signing (KT_SIG, KT_BOTH) or encryption key,
+    // carrying the role's KeyUsage as an extension request and signed with
+    // the key itself. `*request` receives a new CertificationRequest that the
+    // caller owns; it is written only on success. `subject` may be null;
+    // `scheme` -1 takes the signing key's kind; `pssParams` puts RSASSA-PSS
+    // parameters into an RSA-PSS key's SubjectPublicKeyInfo. 0 (request type
+    // 0: nothing built), 3 request or device type not supported, or a key
+    // the request cannot carry, 4, 14, 25, 37, 48, 49, 59, 69 a PSS key
+    // asked to sign otherwise, or a seeding, session, login or token-signing
+    // code.
+    int prepareCrtRequest(KeyType keyType, int reqType, ASNobject** request, const DistinguishedName* subject,
+                          LvHashAlgo hash, KeyScheme scheme, bool pssParams);
 
     // Loads the device of the context's profile: 0, or 31 when neither the
     // profile's PKCS#11 module nor any alternative one loads. Without a
