@@ -235,3 +235,22 @@ int SMIMEctx::addCounterSignature(SignedData* sd)
   }
   return 0;
 }
+
+int SMIMEctx::addCounterSignatureTimeStamps(SignerInfo& signer) { return stampCounterSignatures(signer, 1); }
+
+int SMIMEctx::stampCounterSignatures(SignerInfo& signer, std::int32_t depth)
+{
+  if (depth > kMaxCounterDepth)
+    return 89;
+  // Each counter-signature is stamped below first, then on itself, and
+  // written back into its attribute value; attributes with several values
+  // and values that do not decode stay as they are.
+  return forEachCounterSignature(signer, [this, depth](SignerInfo& child, int, bool& changed) {
+    int rc = stampCounterSignatures(child, depth + 1);
+    if (rc <= 10)
+      rc = addTimeStamp(child);
+    // What was added before a failure is kept, as for the signers.
+    changed = true;
+    return rc > 10 ? rc : 0;
+  });
+}

@@ -106,6 +106,7 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
 {
   if (mrvCtx == nullptr)
     return 20;
+  detachedMirrorsDigests = false;
   if (flags & MSG_TIME_STAMP_REQ) {
     base64Body = false;
     mimeMultipart = false;
@@ -118,6 +119,15 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
   outerPipe.streamMode = streamMode;
   headerWriter.clean();
   layerBuffer.free_mem();
+  newSignerForms_ = (flags & MSG_SIGN) && (flags & (MSG_ADD_LONG | MSG_ADD_ARCHIVE)) && !(flags & MSG_TIME_STAMP_REQ);
+  // The archive time-stamp of a new signer covers the content info with the
+  // content in it: a detached signature, or one whose structure the caller
+  // writes, has no written content info to cover.
+  if (newSignerForms_ && (flags & MSG_ADD_ARCHIVE) &&
+      (!streamMode || detachedContentInfo || (mimeMultipart && !pkcs7Only))) {
+    reportError("Postać archiwalna nowego podpisu wymaga treści zawartej w wiadomości");
+    return 113;
+  }
   if ((flags & MSG_ENCRYPT) && !streamMode)
     return startEnvelopedInMemory();
 
@@ -248,8 +258,10 @@ int SMIMEctx::processMsgStepExecutivePart(const unsigned char* chunk, std::uint3
   rc = innerPipe.stepGenerateMsg(in, out);
   if (rc > 10)
     return rc;
-  if (msgFlags & (MSG_ADD_ARCHIVE | MSG_VER_SIGN))
+  if (msgFlags & MSG_ADD_ARCHIVE)
     innerPipe.msgCtx.detachedDigests.step(chunk, length, "detachedData");
+  else if (msgFlags & MSG_VER_SIGN)
+    detachedMirrorsDigests = true;  // same octets as the content digests: copied at the finish
   if ((msgFlags & MSG_ENCAPS) && encapContent.write(length, chunk) != 0)
     return 100;
   return 0;
@@ -295,6 +307,14 @@ int SMIMEctx::processMsgFinish(GenericFile* out)
     return finishEnvelopedInMemory(out);
   if ((rc = innerPipe.finishGenerateMsg(out)) > 10)
     return rc;
+  if (detachedMirrorsDigests) {
+    // Verification digests the detached content once; the digests of the
+    // external data are the same values.
+    MsgCtx& layer = innerPipe.msgCtx;
+    layer.detachedDigests.clear();
+    layer.detachedDigests.appendCopies(layer.digests);
+    detachedMirrorsDigests = false;
+  }
   if (!(msgFlags & MSG_ENCAPS))
     return 0;
   ASNoctstr& content = signedData().encapContentInfo.content.inner;

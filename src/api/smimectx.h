@@ -32,6 +32,8 @@ class InfoFile;
 class MimeMessageReader;
 class KeyManager;
 class CertificatePath;
+class SignaturePropertiesPkcs7;
+class SignatureVerifier;
 
 // Flags of a message operation that the key manager does not read itself.
 enum : std::uint32_t {
@@ -118,8 +120,13 @@ public:
   // `signer`'s signature value (smimetimestamp.cpp).
   int addTimeStamp(SignerInfo& signer);
 
-  // Time-stamps every signer of `sd`; 125 without a time-stamp server.
+  // Time-stamps every signer of `sd` and, before it, every counter-signature
+  // of its tree (smimecounter.cpp walks the tree); 125 without a time-stamp
+  // server, 89 for counter-signatures nested deeper than 32 levels.
   int addTimeStamps(SignedData* sd);
+  // Time-stamps the counter-signatures below `signer`, each subtree
+  // bottom-up, and writes them back into their attributes.
+  int addCounterSignatureTimeStamps(SignerInfo& signer);
 
   // --- a signature made outside the engine, in two calls (smimeprepare.cpp)
   // First call: a new signer over the Base64 document digest `digest`
@@ -145,6 +152,13 @@ public:
   // the re-processing fed while the message streamed. 0, 156 a signer that
   // does not verify, or the code of the verification or the time-stamp.
   int addArchiveForm(int form);
+  // The same for the new signer of a message being signed with MSG_ADD_LONG
+  // or MSG_ADD_ARCHIVE (streamMode, content carried in the message for the
+  // archive form): `si`, already time-stamped and in `sd`, is verified and
+  // extended; the archive time-stamp covers the content info the signed
+  // layer fed while writing. 0, 156, or the verification's or the
+  // time-stamp's code.
+  int addFormsToNewSigner(SignedData& sd, SignerInfo& si);
 
   // --- re-processing of a signed message, bare CMS (pkcs7Only) or S/MIME
   // (pkcs7-mime or multipart/signed, rewritten under the engine's headers;
@@ -186,9 +200,18 @@ public:
   // as it comes and decrypts the cipher text into `out` piece by piece. With
   // MSG_VER_SIGN alone they open a signed message instead (verifyMsgInit and
   // the calls below).
+  // With MSG_VER_SIGN and MSG_DECRYPT together a signed-then-enveloped
+  // message opens in one pass: the decrypted clear text streams straight
+  // into the signed layer, and the finish judges its signers as the opening
+  // of a signed message does. Bare CMS inside bare CMS, or S/MIME inside
+  // S/MIME (pkcs7Only says which).
   int unprotectMsgInit(std::uint32_t flags);
   int unprotectMsgStep(GenericFile* in, GenericFile* out);
   int unprotectMsgFinish(GenericFile* out);
+  bool openingSignedAndEnveloped() const { return openingBoth_; }
+  // Decrypted clear text of a signed-then-enveloped message into the signed
+  // layer; 0 or an interface code.
+  int passToSignedLayer(MemFile& clear, GenericFile* out);
 
   // An enveloped message made without streamMode (smimeenv.cpp): the init
   // makes the session key and the recipient entries of envelopedContentInfo,
@@ -245,6 +268,9 @@ public:
     std::string targetId;
   } counterSigTarget;
   std::uint32_t msgFlags = 0;
+  // MSG_VER_SIGN steps only the content digests; the external-data digests
+  // are copied from them at the finish.
+  bool detachedMirrorsDigests = false;
   bool streamMode = false;
   bool detachedContentInfo = false;
   bool pkcs7Only = false;
@@ -287,10 +313,18 @@ private:
   // Digests detachedContent into the verifying layer; 0 or an interface code.
   int digestDetachedContent(ProtectMessagePipe& pipe);
   bool verifying_ = false;
+  bool openingBoth_ = false;
   // Counter-signing helpers (smimecounter.cpp).
   int counterSignSigner(SignerInfo& si);
   int counterSignTree(SignerInfo& si, std::int32_t depth);
   int counterSignTarget(SignerInfo& si, std::int32_t depth, const std::string& id, bool& found);
+  int stampCounterSignatures(SignerInfo& signer, std::int32_t depth);
+  // Verifies `si` before a form is added to it: 0 when the verification
+  // allows the form, else 156 with the report's explanation.
+  int verifyForForm(SignedData& sd, SignerInfo& si, MsgCtx* layer, std::unique_ptr<SignaturePropertiesPkcs7>& props,
+                    std::unique_ptr<SignatureVerifier>& verifier);
+  // processMsgInit asked for the long or archive form of the new signer.
+  bool newSignerForms_ = false;
   template <class Fn>
   int forEachCounterSignature(SignerInfo& si, Fn fn);
   SignedData* counterSignedData_ = nullptr;

@@ -81,7 +81,16 @@ protected:
 private:
   int take(GenericFile& d, bool last)
   {
-    const int rc = pipe_.stepUnprotectMsg(&d, ctx_.reprocessOutput, last);
+    if (!ctx_.openingSignedAndEnveloped()) {
+      const int rc = pipe_.stepUnprotectMsg(&d, ctx_.reprocessOutput, last);
+      return rc > 10 ? rc : 0;
+    }
+    // The clear text is the signed message: on into the signed layer.
+    MemFile clear;
+    int rc = pipe_.stepUnprotectMsg(&d, &clear, last);
+    if (rc > 10)
+      return rc;
+    rc = ctx_.passToSignedLayer(clear, ctx_.reprocessOutput);
     return rc > 10 ? rc : 0;
   }
   SMIMEctx& ctx_;
@@ -260,17 +269,27 @@ int SMIMEctx::unprotectMsgInit(std::uint32_t flags)
   outerPipe.streamMode = streamMode;
   envelopeReader.reset();
   verifying_ = false;
-  // A signed message, or an enveloped one; not both in one pass yet.
+  openingBoth_ = false;
   if ((flags & MSG_VER_SIGN) && !(flags & MSG_DECRYPT))
     return verifyMsgInit(flags);
-  if (!(flags & MSG_DECRYPT) || (flags & MSG_VER_SIGN))
+  if (!(flags & MSG_DECRYPT))
     return 113;
+  int rc = 0;
+  if (flags & MSG_VER_SIGN) {
+    // A signed-then-enveloped message in one pass: the inner layer decrypts,
+    // and its clear text streams on into the outer layer, which verifies
+    // (verifyingPipe, by the flags). Both are S/MIME or both bare CMS.
+    if ((rc = verifyMsgInit(flags)) > 10)
+      return rc;
+    verifying_ = false;
+    openingBoth_ = true;
+  }
   // The enveloped layer is read structure by structure: the cipher text
   // passes through in pieces and is never held whole.
   streamMode = true;
   innerPipe.streamMode = true;
   envelopedContentInfo.clean();
-  int rc = innerPipe.startUnprotectMsg(this, MSG_DECRYPT, &envelopedContentInfo);
+  rc = innerPipe.startUnprotectMsg(this, MSG_DECRYPT, &envelopedContentInfo);
   if (rc > 10)
     return rc;
   if (!pkcs7Only) {
@@ -308,12 +327,39 @@ int SMIMEctx::unprotectMsgStep(GenericFile* in, GenericFile* out)
     if (innerPipe.structureComplete)
       return 89;
     MemFile piece(chunk.get(), static_cast<long>(got), 0, 0);
-    const int rc = innerPipe.stepUnprotectMsg(&piece, out, false);
+    MemFile clear;
+    int rc = innerPipe.stepUnprotectMsg(&piece, openingBoth_ ? &clear : out, false);
     if (rc > 10)
       return rc;
     if (innerPipe.structureComplete && piece.get_pos() < piece.length())
       return 89;
+    if (openingBoth_ && (rc = passToSignedLayer(clear, out)) > 10)
+      return rc;
   }
+}
+
+int SMIMEctx::passToSignedLayer(MemFile& clear, GenericFile* out)
+{
+  if (!openingBoth_)
+    internalError("openingBoth_");
+  if (clear.len <= 0)
+    return 0;
+  (void)clear.set_pos(0);
+  if (signedReader) {
+    reprocessOutput = out;
+    const int rc = signedReader->stepAnalyzeMsg(clear);
+    return rc > 10 ? rc : 0;
+  }
+  // The clear text must be one SignedData and nothing after it.
+  ProtectMessagePipe& pipe = verifyingPipe();
+  if (pipe.structureComplete)
+    return 89;
+  const int rc = pipe.stepUnprotectMsg(&clear, out, false);
+  if (rc > 10)
+    return rc;
+  if (pipe.structureComplete && clear.get_pos() < clear.length())
+    return 89;
+  return 0;
 }
 
 int SMIMEctx::unprotectMsgFinish(GenericFile* out)
@@ -332,11 +378,17 @@ int SMIMEctx::unprotectMsgFinish(GenericFile* out)
       return rc;
   }
   // A message that ended early is refused by the layer (89).
-  const int rc = innerPipe.finishUnprotectMsg(out);
+  MemFile clear;
+  int rc = innerPipe.finishUnprotectMsg(openingBoth_ ? &clear : out);
   // The last block's padding is wrong: the message is damaged.
   if (rc == 78)
     return 89;
-  return rc > 10 ? rc : 0;
+  if (rc > 10 || !openingBoth_)
+    return rc > 10 ? rc : 0;
+  if ((rc = passToSignedLayer(clear, out)) > 10)
+    return rc;
+  // The signed layer ends and its signers are judged.
+  return verifyMsgFinish(out);
 }
 
 namespace {

@@ -357,7 +357,9 @@ int SMIMEctx::addSignature(SignedData& sd)
   }
 
   rc = createSignature(sd, *si, hash, sigParams);
-  if (rc == 0 && (msgFlags & MSG_ADD_TIME_STAMP) && !(msgFlags & MSG_TIME_STAMP_REQ)) {
+  // The long and archive forms build on the signature time-stamp.
+  const bool forms = newSignerForms_;
+  if (rc == 0 && ((msgFlags & MSG_ADD_TIME_STAMP) || forms) && !(msgFlags & MSG_TIME_STAMP_REQ)) {
     if (mrvCtx->profile == nullptr || !mrvCtx->netManager.isAvailable(SU_DAT, nullptr)) {
       reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
       rc = 125;
@@ -370,9 +372,38 @@ int SMIMEctx::addSignature(SignedData& sd)
       sd.certificates.DeleteTail();
     return rc;
   }
-  if (sd.signerInfos.Add(si.get()) != 1)
+  if (sd.signerInfos.Add(si.get()) != 1) {
+    if (certAdded)
+      sd.certificates.DeleteTail();
     return 100;
-  si.release();
+  }
+  SignerInfo* added = si.release();
+  if (!forms)
+    return 0;
+  // The new signer is verified and extended where it stands in the message;
+  // one that cannot be is taken out again.
+  rc = addFormsToNewSigner(sd, *added);
+  if (rc > 10) {
+    for (__ListPosition* p = sd.signerInfos.GetTailPosition(); p != nullptr;) {
+      __ListPosition* here = p;
+      if (ASNsetList<SignerInfo>::GetPrev(p) == added) {
+        sd.signerInfos.RemoveAt(here);
+        delete added;
+        break;
+      }
+    }
+    // The archive digest sorts the certificates: the copy is found by value.
+    for (__ListPosition* p = sd.certificates.GetHeadPosition(); certAdded && p != nullptr;) {
+      __ListPosition* here = p;
+      SignedCertificate* c = ASNsetList<SignedCertificate>::GetNext(p);
+      if (*c == *cert) {
+        sd.certificates.RemoveAt(here);
+        delete c;
+        certAdded = false;
+      }
+    }
+    return rc;
+  }
   return 0;
 }
 

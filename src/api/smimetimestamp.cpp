@@ -88,9 +88,13 @@ int SMIMEctx::addTimeStamps(SignedData* sd)
     reportError("Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
     return 125;
   }
+  // Counter-signatures first, each subtree bottom-up, then the signer.
   for (__ListPosition* p = sd->signerInfos.GetHeadPosition(); p != nullptr;) {
-    const int rc = addTimeStamp(*ASNsetList<SignerInfo>::GetNext(p));
+    SignerInfo& si = *ASNsetList<SignerInfo>::GetNext(p);
+    int rc = addCounterSignatureTimeStamps(si);
     if (rc > 10)
+      return rc;
+    if ((rc = addTimeStamp(si)) > 10)
       return rc;
   }
   return 0;
@@ -111,6 +115,44 @@ struct VerifiedSigner {
 
 }  // namespace
 
+int SMIMEctx::verifyForForm(SignedData& sd, SignerInfo& si, MsgCtx* layer,
+                            std::unique_ptr<SignaturePropertiesPkcs7>& props,
+                            std::unique_ptr<SignatureVerifier>& verifier)
+{
+  // The CRL needed for the form may be older than the signature only when
+  // option 35 allows it.
+  const bool newCrlNeeded = mrvCtx->cfgManager.getIntOpt(35) != 0;
+  props.reset(new SignaturePropertiesPkcs7(mrvCtx, layer, &sd, &si, false, false));
+  verifier.reset(new SignatureVerifier(mrvCtx));
+  verifier->collectArchiveItems = true;
+  SigInfo result;
+  verifier->verifySignatureETSI(&result, props.get(), nullptr, mrvCtx->verifyTime);
+  if (result.status == 4 || (result.status == 3 && !newCrlNeeded && result.reason == 11))
+    return 0;
+  const char* statusText = nullptr;
+  bool warning = false;
+  switch (result.status) {
+  case 2: statusText = "Podpis negatywnie zweryfikowany"; break;
+  case 3:
+    statusText = "Podpis niekompletnie zweryfikowany";
+    warning = true;
+    break;
+  case 1: statusText = "Brak możliwości przystąpienia do weryfikacji podpisu"; break;
+  default: internalError("verification status 1 to 4");
+  }
+  reportError(kArchiveCreation);
+  if (warning) {
+    InfoFile::Tag t("W");
+    t.msgClass = 3;
+    mrvCtx->report << t << statusText;
+  } else {
+    reportError(statusText);
+  }
+  const char* reasonText = mrvReasonTextAPI(static_cast<int>(result.reason));
+  reportError(std::string("Powód: ") + (reasonText != nullptr ? reasonText : ""));
+  return 156;
+}
+
 int SMIMEctx::addArchiveForm(int form)
 {
   if (mrvCtx == nullptr)
@@ -119,50 +161,39 @@ int SMIMEctx::addArchiveForm(int form)
     form = (form & MSG_ADD_ARCHIVE) ? MSG_ADD_ARCHIVE : MSG_ADD_LONG;
   SignedData& sd = reprocessedData();
   MsgCtx* layer = &innerPipe.msgCtx;
-  // The CRL needed for the archive form may be older than the signature only
-  // when option 35 allows it.
-  const bool newCrlNeeded = mrvCtx->cfgManager.getIntOpt(35) != 0;
   std::vector<VerifiedSigner> kept;
   try {
     for (__ListPosition* p = sd.signerInfos.GetHeadPosition(); p != nullptr;) {
       SignerInfo* si = ASNsetList<SignerInfo>::GetNext(p);
       VerifiedSigner v;
-      v.props.reset(new SignaturePropertiesPkcs7(mrvCtx, layer, &sd, si, false, false));
-      v.verifier.reset(new SignatureVerifier(mrvCtx));
-      v.verifier->collectArchiveItems = true;
-      SigInfo result;
-      v.verifier->verifySignatureETSI(&result, v.props.get(), nullptr, mrvCtx->verifyTime);
-      const bool accepted = result.status == 4 || (result.status == 3 && !newCrlNeeded && result.reason == 11);
-      if (!accepted) {
-        const char* statusText = nullptr;
-        bool warning = false;
-        switch (result.status) {
-        case 2: statusText = "Podpis negatywnie zweryfikowany"; break;
-        case 3:
-          statusText = "Podpis niekompletnie zweryfikowany";
-          warning = true;
-          break;
-        case 1: statusText = "Brak możliwości przystąpienia do weryfikacji podpisu"; break;
-        default: internalError("verification status 1 to 4");
-        }
-        reportError(kArchiveCreation);
-        if (warning) {
-          InfoFile::Tag t("W");
-          t.msgClass = 3;
-          mrvCtx->report << t << statusText;
-        } else {
-          reportError(statusText);
-        }
-        const char* reasonText = mrvReasonTextAPI(static_cast<int>(result.reason));
-        reportError(std::string("Powód: ") + (reasonText != nullptr ? reasonText : ""));
-        return 156;
-      }
+      const int rc = verifyForForm(sd, *si, layer, v.props, v.verifier);
+      if (rc != 0)
+        return rc;
       if (v.props->form <= 8)
         v.verifier->addLongForm(v.props.get());
       if (form == MSG_ADD_ARCHIVE)
         kept.push_back(std::move(v));
     }
     for (VerifiedSigner& v : kept)
+      v.verifier->addArchiveForm(v.props.get(), tsaCtx != nullptr ? tsaCtx : mrvCtx);
+  } catch (const MrvApiException& e) {
+    return e.getCode();
+  }
+  return 0;
+}
+
+int SMIMEctx::addFormsToNewSigner(SignedData& sd, SignerInfo& si)
+{
+  if (mrvCtx == nullptr)
+    internalError("mrvCtx != NULL");
+  try {
+    VerifiedSigner v;
+    const int rc = verifyForForm(sd, si, getSignEnvMsgCtx(), v.props, v.verifier);
+    if (rc != 0)
+      return rc;
+    if (v.props->form <= 8)
+      v.verifier->addLongForm(v.props.get());
+    if (msgFlags & MSG_ADD_ARCHIVE)
       v.verifier->addArchiveForm(v.props.get(), tsaCtx != nullptr ? tsaCtx : mrvCtx);
   } catch (const MrvApiException& e) {
     return e.getCode();

@@ -258,6 +258,19 @@ int ProtectMessagePipe::startGenerateMsg(SMIMEctx* context, int jobFlags, ASNobj
     place_ = Place::Wrapped;
   // The signature part of a multipart/signed message is always Base64 text.
   cmsBase64_ = !ctx->pkcs7Only && (ctx->base64Body || place_ == Place::Raw);
+  // A new signer that gets the long or archive form: the archive digests
+  // cover the encapsulated content info as written, from its header on.
+  if (signsWithForm()) {
+    MemFile type;
+    if (writeDer(signedOut_->content.inner.encapContentInfo.contentType, &type) != 0)
+      return 100;
+    feedSignedContentInfo(kOpen, sizeof kOpen);
+    feedSignedContentInfo(type.pBuf, static_cast<std::size_t>(type.len));
+    if (place_ == Place::Wrapped) {
+      const unsigned char wrap[] = {0xA0, 0x80, 0x24, 0x80};
+      feedSignedContentInfo(wrap, sizeof wrap);
+    }
+  }
   // The detached forms write their SignedData at the finish, when the
   // signer information is known.
   return place_ == Place::Wrapped ? writeSignedPrefix(out) : 0;
@@ -305,6 +318,8 @@ int ProtectMessagePipe::stepGenerateMsg(GenericFile* in, GenericFile* out)
         const std::size_t hn = octetHeader(got, h);
         if ((rc = writeCms(out, h, hn)) != 0 || (rc = writeCms(out, chunk, got)) != 0)
           return rc;
+        feedSignedContentInfo(h, hn);
+        feedSignedContentInfo(chunk, got);
       }
     }
     if (got < sizeof chunk)
@@ -336,6 +351,11 @@ int ProtectMessagePipe::finishGenerateMsg(GenericFile* out)
   } else {
     if (!(flags & MSG_EXTERNAL_SIGNATURE) && (rc = kmResult(km.processMsgFinish(&msgCtx, nullptr), FINISH)) != 0)
       return rc;
+    if (signsWithForm()) {
+      // The end-of-contents octets the tail below closes the content info with.
+      const unsigned char eoc[] = {0, 0, 0, 0, 0, 0};
+      feedSignedContentInfo(eoc, place_ == Place::Wrapped ? 6 : 2);
+    }
     if (writing_ || (flags & MSG_SIGN)) {
       SignedData& sd = signedOut_ != nullptr ? signedOut_->content.inner : ctx->signedData();
       if ((rc = ctx->addSignature(sd)) > 10)
@@ -377,6 +397,17 @@ int ProtectMessagePipe::finishGenerateMsg(GenericFile* out)
   }
   endPosition = positionOf(out);
   return 0;
+}
+
+bool ProtectMessagePipe::signsWithForm() const
+{
+  return writing_ && signedOut_ != nullptr && (flags & MSG_SIGN) && holds(flags, MSG_ADD_LONG | MSG_ADD_ARCHIVE);
+}
+
+void ProtectMessagePipe::feedSignedContentInfo(const void* p, std::size_t n)
+{
+  if (signsWithForm() && n > 0)
+    msgCtx.detachedDigests.step(static_cast<const unsigned char*>(p), static_cast<unsigned long>(n), "eContentInfo");
 }
 
 // ---------------------------------------------------------------------------

@@ -116,6 +116,10 @@ private:
   // encapsulated content info exactly as written (raw CMS octets, also with
   // Base64 output); the digests stay open for the context's addition.
   bool addsForm() const;
+  // Generating a SignedData whose new signer gets the long or archive form:
+  // the written encapsulated content info is fed to the archive digests.
+  bool signsWithForm() const;
+  void feedSignedContentInfo(const void* p, std::size_t n);
   void feedContentInfo(const void* p, std::size_t n);
   int startFormDigests();
   int addArchiveForm(SignedData& target);
