@@ -9,7 +9,8 @@ PACKAGES=(
   libzip-dev zipcmp zipmerge ziptool gsoap libgsoap-dev libcpptoml-dev libinih-dev
   zlib1g-dev libpcsclite-dev libtomcrypt-dev libboost-dev tinyproxy
   openssl ca-certificates python3 python3-cryptography python3-cryptography-vectors python3-asn1crypto ldap-utils
-  locales libnss3-dev libxml2-utils softhsm2 opensc faketime gnutls-bin testssl.sh iproute2 libp11-kit-dev sqlite3 slapd vsftpd
+  locales libnss3-dev libxml2-utils xmlsec1 xsltproc libxmlsec1-dev softhsm2 opensc faketime gnutls-bin testssl.sh iproute2 libp11-kit-dev sqlite3 slapd vsftpd
+  qpdf libqpdf-dev mupdf-tools python3-pikepdf ghostscript poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

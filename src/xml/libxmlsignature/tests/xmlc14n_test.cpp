@@ -1,0 +1,233 @@
+// Canonicalisation against xmllint (--c14n, --exc-c14n) on the
+// Recommendations' examples and a small corpus, document subsets against the
+// octets the Recommendations give, and the Base64 and node-content transforms.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "File.h"
+#include "xmlb64transform.h"
+#include "xmlc14transform.h"
+#include "xmltest_util.h"
+
+using xmltest::LoadedDoc;
+
+namespace {
+
+const std::string kDir = std::string(SUITE_TESTDATA_DIR) + "/c14n";
+
+std::vector<std::string> corpus()
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(kDir.c_str());
+    if (d == nullptr)
+        return names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".xml") == 0)
+            names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string canonicalFile(const std::string& path, bool comments, bool exclusive)
+{
+    File* f = new File();
+    EXPECT_EQ(f->open(path.c_str(), "rb"), 0) << path;
+    MVxmlDoc doc(nullptr, XML_DOC_XML, f, true, false, path.c_str());
+    XmlC14FileTransform t(comments, exclusive);
+    t.execute(&doc);
+    return xmltest::octets(t.getOutputData(), t.getOutputDataLen());
+}
+
+std::string xmllint(const std::string& option, const std::string& path)
+{
+    int status = -1;
+    std::string out = suitetest::runCommand("cd '" + kDir + "' && xmllint " + option + " '" + path + "' 2>/dev/null", &status);
+    EXPECT_EQ(status, 0) << option << " " << path;
+    return out;
+}
+
+std::string canonicalSubtree(xmlNode* node, bool exclusive, const std::list<std::string>& prefixes = {})
+{
+    XmlC14DocTransform t;
+    t.exclusive = exclusive;
+    t.prefixes = prefixes;
+    t.execute(node);
+    return xmltest::octets(t.getOutputData(), t.getOutputDataLen());
+}
+
+}  // namespace
+
+TEST(XmlC14N, WholeDocumentsEqualXmllint)
+{
+    std::vector<std::string> names = corpus();
+    ASSERT_GE(names.size(), 10u);
+    for (const std::string& name : names) {
+        const std::string path = kDir + "/" + name;
+        EXPECT_EQ(canonicalFile(path, true, false), xmllint("--c14n", path)) << name;
+        EXPECT_EQ(canonicalFile(path, true, true), xmllint("--exc-c14n", path)) << name;
+    }
+}
+
+TEST(XmlC14N, WithoutCommentsAsTheRecommendationGives)
+{
+    EXPECT_EQ(canonicalFile(kDir + "/pi-comments-outside.xml", false, false),
+              "<?xml-stylesheet href=\"doc.xsl\"\n   type=\"text/xsl\"   ?>\n<doc>Hello, world!</doc>\n"
+              "<?pi-without-data?>");
+    EXPECT_EQ(canonicalFile(kDir + "/pi-comments-outside.xml", true, false),
+              "<?xml-stylesheet href=\"doc.xsl\"\n   type=\"text/xsl\"   ?>\n<doc>Hello, world!<!-- Comment 1 --></doc>\n"
+              "<?pi-without-data?>\n<!-- Comment 2 -->\n<!-- Comment 3 -->");
+}
+
+TEST(XmlC14N, SubtreesInclusiveAndExclusive)
+{
+    // The Exclusive Canonicalization Recommendation's pair: the same element
+    // in two contexts. Inclusive output carries what the context declares,
+    // exclusive output only what the subtree uses.
+    suitetest::Bytes one = suitetest::readFile(kDir + "/exc-example1.xml");
+    suitetest::Bytes two = suitetest::readFile(kDir + "/exc-example2.xml");
+    LoadedDoc d1(std::string(one.begin(), one.end()));
+    LoadedDoc d2(std::string(two.begin(), two.end()));
+    xmlNode* e1 = xmltest::findElement(d1.root(), "elem2");
+    xmlNode* e2 = xmltest::findElement(d2.root(), "elem2");
+    EXPECT_EQ(canonicalSubtree(e1, false),
+              "<n1:elem2 xmlns:n0=\"foo:bar\" xmlns:n1=\"http://example.net\" xmlns:n3=\"ftp://example.org\" "
+              "xml:lang=\"en\">\n    <n3:stuff></n3:stuff>\n  </n1:elem2>");
+    EXPECT_EQ(canonicalSubtree(e2, false),
+              "<n1:elem2 xmlns:n1=\"http://example.net\" xmlns:n2=\"http://foo.example\" xml:lang=\"en\" "
+              "xml:space=\"retain\">\n    <n3:stuff xmlns:n3=\"ftp://example.org\"></n3:stuff>\n  </n1:elem2>");
+    const std::string exclusive =
+        "<n1:elem2 xmlns:n1=\"http://example.net\" xml:lang=\"en\">\n    <n3:stuff "
+        "xmlns:n3=\"ftp://example.org\"></n3:stuff>\n  </n1:elem2>";
+    EXPECT_EQ(canonicalSubtree(e1, true), exclusive);
+    EXPECT_EQ(canonicalSubtree(e2, true), exclusive);
+    // An inclusive prefix is rendered where it is first visible.
+    EXPECT_EQ(canonicalSubtree(e1, true, {"n0"}),
+              "<n1:elem2 xmlns:n0=\"foo:bar\" xmlns:n1=\"http://example.net\" xml:lang=\"en\">\n    <n3:stuff "
+              "xmlns:n3=\"ftp://example.org\"></n3:stuff>\n  </n1:elem2>");
+}
+
+TEST(XmlC14N, OutsideListedSubtreeWithProcessingInstructions)
+{
+    LoadedDoc d("<?pi a?><r><?in b?><keep/><sig><x/><?deep c?></sig><!--c--></r>");
+    XmlC14DocTransform t;
+    t.inside = false;
+    t.keepProcessingInstructions = true;
+    t.withComments = true;
+    t.visibility.push_back(xmltest::findElement(d.root(), "sig"));
+    t.execute(d.root());
+    EXPECT_EQ(xmltest::octets(t.getOutputData(), t.getOutputDataLen()),
+              "<?pi a?>\n<r><?in b?><keep></keep><?deep c?><!--c--></r>");
+    XmlC14DocTransform plain;
+    plain.inside = false;
+    plain.visibility.push_back(xmltest::findElement(d.root(), "sig"));
+    plain.execute(d.root());
+    // Outside the listed subtree everything stays; inside it the flag keeps PIs.
+    EXPECT_EQ(xmltest::octets(plain.getOutputData(), plain.getOutputDataLen()),
+              "<?pi a?>\n<r><?in b?><keep></keep></r>");
+    // Comments inside a visible subtree follow the comments flag.
+    XmlC14DocTransform inner;
+    inner.execute(d.root());
+    EXPECT_EQ(xmltest::octets(inner.getOutputData(), inner.getOutputDataLen()),
+              "<r><?in b?><keep></keep><sig><x></x><?deep c?></sig></r>");
+}
+
+TEST(XmlC14N, Failures)
+{
+    XmlC14DocTransform t;
+    EXPECT_THROW(t.execute(static_cast<xmlNode*>(nullptr)), ZirizException);
+    XmlC14FileTransform f;
+    EXPECT_THROW(f.execute(static_cast<MVxmlDoc*>(nullptr)), ZirizException);
+    // Not well-formed: the reader's code; no source at all: a read failure.
+    auto source = xmltest::memFile("<a><b></a>");
+    MVxmlDoc broken(nullptr, XML_DOC_XML, source.release(), true, true, "broken.xml");
+    try {
+        f.execute(&broken);
+        ADD_FAILURE();
+    } catch (const MrvApiException& e) {
+        EXPECT_EQ(e.getCode(), 89);
+    }
+    LoadedDoc d("<r/>");
+    XmlC14NodeSetTransform nodes(d.doc());
+    try {
+        nodes.execute(static_cast<xmlNodeSet*>(nullptr));  // never the whole document instead
+        ADD_FAILURE();
+    } catch (const MrvApiException& e) {
+        EXPECT_EQ(e.getCode(), 140);
+    }
+}
+
+TEST(XmlBase64, DecodeEncodeTable)
+{
+    const std::string plain = std::string("\x00\x01\xfe\xff", 4) + "The quick brown fox jumps over the lazy dog";
+    const std::string b64 = "AAH+/1RoZSBxdWljayBicm93biBmb3gganVtcHMgb3ZlciB0aGUgbGF6eSBkb2c=";
+    std::string broken;
+    for (std::size_t i = 0; i < b64.size(); i += 16)
+        broken += b64.substr(i, 16) + "\r\n";
+    struct Case {
+        const char* what;
+        bool decode;
+        std::string input;
+        int code;
+        std::string output;
+    } cases[] = {
+        {"decode", true, b64, 0, plain},
+        {"decode with CR LF lines", true, broken, 0, plain},
+        {"decode with spaces and tabs", true, " " + b64.substr(0, 8) + "\t" + b64.substr(8) + " ", 0, plain},
+        {"form feed inside", true, b64.substr(0, 8) + "\f" + b64.substr(8), 140, ""},
+        {"length not a multiple of 4", true, b64.substr(1), 140, ""},
+        {"foreign character", true, "AAH*", 140, ""},
+        {"white space only", true, " \r\n", 140, ""},
+        {"encode", false, plain, 0, b64},
+    };
+    for (const Case& c : cases) {
+        XmlB64MemoryTransform t(c.decode);
+        int code = 0;
+        try {
+            t.execute(reinterpret_cast<const unsigned char*>(c.input.data()), c.input.size());
+        } catch (const MrvApiException& e) {
+            code = e.getCode();
+        }
+        EXPECT_EQ(code, c.code) << c.what;
+        if (c.code == 0) {
+            EXPECT_EQ(t.output(), c.output) << c.what;
+        }
+    }
+    // A length of 0 reads NUL-terminated text; encoding nothing fails.
+    XmlB64MemoryTransform text(true);
+    text.execute(reinterpret_cast<const unsigned char*>("QUJD"), 0);
+    EXPECT_EQ(text.output(), "ABC");
+    XmlB64MemoryTransform empty(false);
+    EXPECT_THROW(empty.execute(reinterpret_cast<const unsigned char*>(""), 0), MrvApiException);
+    EXPECT_THROW(empty.execute(nullptr, 3), ZirizException);
+}
+
+TEST(XmlBase64, NodeContentThenDecode)
+{
+    LoadedDoc d("<r><v>QU<!--c-->J<x>D</x>\n</v><e/></r>");
+    XmlTransforms chain;
+    chain.add(new XmlNodeContToMemTransform());
+    chain.add(new XmlB64MemoryTransform(true));
+    chain.execute(xmltest::findElement(d.root(), "v"));
+    EXPECT_EQ(xmltest::octets(chain.getOutputData(), chain.getOutputDataLen()), "ABC");
+    // An empty element gives empty content, which the decoding refuses.
+    XmlNodeContToMemTransform content;
+    content.execute(xmltest::findElement(d.root(), "e"));
+    EXPECT_EQ(content.getOutputDataLen(), 0u);
+    XmlTransforms empty;
+    empty.add(new XmlNodeContToMemTransform());
+    empty.add(new XmlB64MemoryTransform(true));
+    try {
+        empty.execute(xmltest::findElement(d.root(), "e"));
+        ADD_FAILURE();
+    } catch (const MrvApiException& e) {
+        EXPECT_EQ(e.getCode(), 140);
+    }
+}

@@ -1,0 +1,346 @@
+// The XML reader: chunked loading, the XML test, the hostile-input table
+// (external entities and DTDs, entity amplification) and identifier
+// resolution of same-document references.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "xmlmisc.h"
+#include "xmltest_util.h"
+
+using xmltest::LoadedDoc;
+using xmltest::memFile;
+
+namespace {
+
+// Serves `good` octets, then fails every read.
+class FailingFile : public GenericFile {
+public:
+    explicit FailingFile(std::string data, std::size_t good) : m_data(std::move(data)), m_good(good) {}
+    short read(std::uint64_t count, void* buff, std::uint64_t* readCount) override
+    {
+        if (m_pos >= m_good)
+            return -1;
+        std::uint64_t n = std::min<std::uint64_t>(count, m_good - m_pos);
+        std::memcpy(buff, m_data.data() + m_pos, n);
+        m_pos += n;
+        if (readCount != nullptr)
+            *readCount = n;
+        return 0;
+    }
+    short write(std::uint64_t, const void*) override { return -1; }
+    short set_pos(std::int64_t pos) override
+    {
+        m_pos = static_cast<std::size_t>(pos);
+        return 0;
+    }
+    std::int64_t get_pos() const override { return static_cast<std::int64_t>(m_pos); }
+    std::int64_t length() const override { return -1; }
+
+private:
+    std::string m_data;
+    std::size_t m_good;
+    std::size_t m_pos = 0;
+};
+
+std::string billionLaughs(bool inAttribute)
+{
+    std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+    std::string prev = "lol";
+    for (int i = 1; i <= 9; ++i) {
+        std::string name = "lol" + std::to_string(i);
+        doc += "<!ENTITY " + name + " \"";
+        for (int k = 0; k < 10; ++k)
+            doc += "&" + prev + ";";
+        doc += "\">\n";
+        prev = name;
+    }
+    doc += "]>\n";
+    doc += inAttribute ? "<lolz a=\"&lol9;\"/>" : "<lolz>&lol9;</lolz>";
+    return doc;
+}
+
+}  // namespace
+
+TEST(XmlReader, LoadsInPiecesAndKeepsRoot)
+{
+    std::string big = "<root>";
+    for (int i = 0; i < 3000; ++i)
+        big += "<item n=\"" + std::to_string(i) + "\">text</item>";
+    big += "</root>";
+    LoadedDoc d(big);
+    ASSERT_NE(d.root(), nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(d.root()->name), "root");
+    EXPECT_EQ(xmlChildElementCount(d.root()), 3000u);
+}
+
+TEST(XmlReader, ShortAndBrokenInput)
+{
+    {
+        XmlReader r;
+        auto f = memFile("<a/>");
+        EXPECT_EQ(r.loadXml(f.get(), nullptr), 0);  // exactly four octets load
+        r.freeDoc();
+        f->set_pos(0);
+        EXPECT_FALSE(XmlReader::isXml(f.get()));
+    }
+    {
+        XmlReader r;
+        auto f = memFile("<a>");
+        EXPECT_EQ(r.loadXml(f.get(), nullptr), 59);
+    }
+    {
+        XmlReader r;
+        auto f = memFile("<?xml version=\"1.0\"?>");
+        EXPECT_EQ(r.loadXml(f.get(), nullptr), 89);  // no root element
+        EXPECT_EQ(r.getDoc(), nullptr);
+    }
+    XmlReader r;
+    EXPECT_EQ(r.loadXml(nullptr, 0u), 20);
+    EXPECT_EQ(r.loadXml("<a/>", 0u), 20);
+    EXPECT_EQ(r.loadXml("<a><b/></a>", 11u), 0);
+    r.freeDoc();
+    EXPECT_EQ(r.loadXml("<a><b></a>", 10u), 89);
+    EXPECT_EQ(r.loadXml("/nonexistent/dir/file.xml"), 56);
+}
+
+TEST(XmlReader, ErrorInSecondPieceIsReportedAndLeavesReaderEmpty)
+{
+    std::string text = "<root>" + std::string(5000, 'x') + "<broken></root>";
+    MRVctx ctx;
+    XmlReader r;
+    auto f = memFile(text);
+    EXPECT_EQ(r.loadXml(f.get(), &ctx), 89);
+    EXPECT_EQ(r.getDoc(), nullptr);
+    EXPECT_EQ(r.getRoot(), nullptr);
+    std::string report = xmltest::reportOf(ctx);
+    EXPECT_NE(report.find("<E>xmlParseChunk zwrócił błąd 76</E>"), std::string::npos) << report;
+    EXPECT_NE(report.find("<I>"), std::string::npos) << report;
+}
+
+TEST(XmlReader, ReadFailureIsReported)
+{
+    std::string text = "<root>" + std::string(9000, 'x') + "</root>";
+    FailingFile f(text, 5000);
+    MRVctx ctx;
+    XmlReader r;
+    EXPECT_EQ(r.loadXml(&f, &ctx), 59);
+    EXPECT_EQ(r.getDoc(), nullptr);
+    EXPECT_NE(xmltest::reportOf(ctx).find("<E>Błąd czytania z pliku XML</E>"), std::string::npos);
+}
+
+TEST(XmlReader, IsXmlLooksAtTheStartOnlyAndRestoresPosition)
+{
+    struct Case {
+        const char* what;
+        std::string data;
+        bool xml;
+    } cases[] = {
+        {"document", "<?xml version=\"1.0\"?><r><a/></r>", true},
+        {"broken after the first 260 octets", "<r>" + std::string(400, 'a') + "</x>", true},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+        {"text", "hello world, not xml at all", false},
+        {"four octets", "<a/>", false},
+    };
+    for (const Case& c : cases) {
+        auto f = memFile(c.data);
+        f->set_pos(0);
+        EXPECT_EQ(XmlReader::isXml(f.get()), c.xml) << c.what;
+        EXPECT_EQ(f->get_pos(), 0) << c.what;
+    }
+}
+
+// Hostile documents: nothing outside the document is read, and entity
+// expansion is bounded. Each must fail (or load without the outside data)
+// quickly and without reading the planted file.
+TEST(XmlReader, HostileInputTable)
+{
+    suitetest::ScratchDir dir;
+    const std::string secret = dir.file("secret.txt");
+    suitetest::writeFile(secret, std::string("TOPSECRET"));
+    const std::string dtd = dir.file("ext.dtd");
+    suitetest::writeFile(dtd, std::string("<!ATTLIST r leak CDATA \"FROMDTD\"><!ENTITY e \"FROMDTD\">"));
+    struct Case {
+        const char* what;
+        std::string doc;
+        int rc;
+    } cases[] = {
+        {"SYSTEM entity in content",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>&x;</r>", 89},
+        {"SYSTEM entity by relative path",
+         "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secret + "\">]><r>&x;</r>", 89},
+        {"external parameter entity",
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]><r/>", 89},
+        {"http entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"http://127.0.0.1:1/x\">]><r>&x;</r>", 89},
+        {"external DTD is not fetched", "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r/>", 0},
+        {"network DTD is not fetched", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>", 0},
+        {"entity of an unfetched DTD", "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r>&e;</r>", 89},
+        {"billion laughs in content", billionLaughs(false), 89},
+        {"billion laughs in an attribute", billionLaughs(true), 89},
+        {"entity loop", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r>&a;</r>", 89},
+    };
+    for (const Case& c : cases) {
+        for (bool memory : {false, true}) {
+            XmlReader r;
+            int rc = 0;
+            if (memory) {
+                rc = r.loadXml(c.doc.data(), static_cast<unsigned>(c.doc.size()));
+            } else {
+                auto f = memFile(c.doc);
+                rc = r.loadXml(f.get(), nullptr);
+            }
+            EXPECT_EQ(rc, c.rc) << c.what << (memory ? " (memory)" : " (stream)");
+            if (rc == 0) {
+                std::string all;
+                xmlChar* text = nullptr;
+                int len = 0;
+                xmlDocDumpMemory(r.getDoc(), &text, &len);
+                all.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(len));
+                xmlFree(text);
+                EXPECT_EQ(all.find("TOPSECRET"), std::string::npos) << c.what;
+                EXPECT_EQ(all.find("FROMDTD"), std::string::npos) << c.what;
+            }
+            r.freeDoc();
+        }
+    }
+}
+
+TEST(XmlReader, ExternalEntityRefusalIsReported)
+{
+    MRVctx ctx;
+    XmlReader r;
+    auto f = memFile("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>");
+    EXPECT_EQ(r.loadXml(f.get(), &ctx), 89);
+    std::string report = xmltest::reportOf(ctx);
+    EXPECT_NE(report.find("xmlParseChunk zwrócił błąd"), std::string::npos) << report;
+    EXPECT_NE(report.find("zewnętrznej encji"), std::string::npos) << report;
+    EXPECT_EQ(report.find("root:"), std::string::npos);
+}
+
+TEST(XmlReader, ModestInternalEntitiesStillExpand)
+{
+    // 2000 references to a 100-octet entity: 200 kB of output from 10 kB of
+    // input, below the one-mebibyte floor.
+    std::string doc = "<!DOCTYPE r [<!ENTITY t \"" + std::string(100, 'q') + "\">]><r>";
+    for (int i = 0; i < 2000; ++i)
+        doc += "&t;";
+    doc += "</r>";
+    LoadedDoc d(doc);
+    ASSERT_NE(d.root(), nullptr);
+    xmlChar* content = xmlNodeGetContent(d.root());
+    EXPECT_EQ(xmlStrlen(content), 200000);
+    xmlFree(content);
+}
+
+TEST(XmlReader, AmplificationBoundGrowsWithInput)
+{
+    // 3 MB of entity output from about 400 kB of input: above the floor, below
+    // ten times the input.
+    std::string doc = "<!DOCTYPE r [<!ENTITY t \"" + std::string(1000, 'q') + "\">]><r>";
+    for (int i = 0; i < 3000; ++i)
+        doc += "&t;";
+    for (int i = 0; i < 100000; ++i)
+        doc += "<p/>";
+    doc += "</r>";
+    LoadedDoc d(doc);
+    EXPECT_NE(d.root(), nullptr);
+
+    // The same expansion from a small input fails.
+    std::string small = "<!DOCTYPE r [<!ENTITY t \"" + std::string(1000, 'q') + "\">]><r>";
+    for (int i = 0; i < 3000; ++i)
+        small += "&t;";
+    small += "</r>";
+    XmlReader r;
+    auto f = memFile(small);
+    EXPECT_EQ(r.loadXml(f.get(), nullptr), 89);
+}
+
+TEST(XmlReader, FindNodesAndGetNode)
+{
+    LoadedDoc d("<r xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:Signature/><a/><ds:Signature/></r>");
+    std::vector<xmlNode*> out;
+    EXPECT_EQ(XmlReader::findNodes(d.root(), "xpointer(/*/ds:Signature)", out), 0);
+    EXPECT_EQ(out.size(), 2u);
+    // No match leaves the vector as it was.
+    EXPECT_EQ(XmlReader::findNodes(d.root(), "xpointer(/*/nothing)", out), 0);
+    EXPECT_EQ(out.size(), 2u);
+    // Declared through an xmlns part.
+    EXPECT_EQ(XmlReader::findNodes(d.root(), "xmlns(x=http://www.w3.org/2000/09/xmldsig#) xpointer(//x:Signature)", out), 0);
+    EXPECT_EQ(out.size(), 2u);
+    xmlNode* node = nullptr;
+    EXPECT_FALSE(XmlReader::getNode(d.root(), "xpointer(/*/ds:Signature)", &node));  // two
+    EXPECT_EQ(node, nullptr);
+    EXPECT_TRUE(XmlReader::getNode(d.root(), "xpointer(/*/a)", &node));
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(node->name), "a");
+    EXPECT_FALSE(XmlReader::getNode(d.root(), "xpointer(count(//a))", &node));
+    EXPECT_THROW(XmlReader::getNode(d.root(), "", &node), ZirizException);
+}
+
+TEST(XmlSignatureFindIdNode, FormsAndIdentifierAttributes)
+{
+    LoadedDoc d(
+        "<r><a Id=\"one\"/><b id=\"two\"/><c ID=\"three\"/><d Id=\"dup\"/><e id=\"dup\"/>"
+        "<f Id=\"x1\" id=\"x2\"/><g Id=\"same\" id=\"same\"/><h xml:id=\"xid\"/></r>");
+    struct Case {
+        const char* id;
+        const char* element;  // null: fails with `code`
+        int code;
+    } cases[] = {
+        {"one", "a", 0},
+        {"two", "b", 0},
+        {"three", "c", 0},
+        {"x1", "f", 0},
+        {"x2", "f", 0},
+        {"same", "g", 0},  // one element carrying the value twice
+        {"xid", "h", 0},
+        {"xpointer(id('one'))", "a", 0},
+        {"xpointer(id(\"two\"))", "b", 0},
+        {"xpointer(/)", "r", 0},
+        {"dup", nullptr, 89},
+        {"nope", nullptr, 139},
+        {"xpointer(id('nope'))", nullptr, 139},
+        {"one' or '1'='1", nullptr, 137},
+        {"one\"]|//*[@Id=\"one", nullptr, 137},
+        {"xpointer(//*)", nullptr, 137},
+        {"xpointer(id('one'))x", nullptr, 137},
+        {"xpointer(id('one\"))", nullptr, 137},
+        {"xpointer(id(one))", nullptr, 137},
+        {"a b", nullptr, 137},
+        {"", nullptr, 137},
+    };
+    for (const Case& c : cases) {
+        xmlNode* out = nullptr;
+        if (c.element != nullptr) {
+            ASSERT_NO_THROW(XmlSignature::findIdNode(d.root(), c.id, &out)) << c.id;
+            ASSERT_NE(out, nullptr) << c.id;
+            EXPECT_STREQ(reinterpret_cast<const char*>(out->name), c.element) << c.id;
+        } else {
+            try {
+                XmlSignature::findIdNode(d.root(), c.id, &out);
+                ADD_FAILURE() << c.id << " resolved";
+            } catch (const MrvApiException& e) {
+                EXPECT_EQ(e.getCode(), c.code) << c.id;
+            }
+            EXPECT_EQ(out, nullptr) << c.id;
+        }
+    }
+}
+
+TEST(XmlSignatureFindIdNode, SignedElementMovedIntoObjectIsAmbiguous)
+{
+    // The signed element copied into a ds:Object under the same Id: the
+    // reference names no element at all.
+    LoadedDoc d(
+        "<doc><data Id=\"pay\">100</data><ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">"
+        "<ds:Object><data Id=\"pay\">1</data></ds:Object></ds:Signature></doc>");
+    XmlAddIDs(d.root(), XML_SIGNATURE_IDS);
+    xmlNode* out = nullptr;
+    try {
+        XmlSignature::findIdNode(d.root(), "pay", &out);
+        ADD_FAILURE() << "resolved";
+    } catch (const MrvApiException& e) {
+        EXPECT_EQ(e.getCode(), 89);
+    }
+}

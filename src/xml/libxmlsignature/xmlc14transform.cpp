@@ -1,0 +1,121 @@
+#include "xmlc14transform.h"
+
+#include <cstring>
+
+#include "ZirizException.h"
+#include "src/api/MrvApiException.h"
+#include "xmlmisc.h"
+#include "xmlsignature.h"
+
+namespace {
+
+// The prefix list as the null-ended array libxml2 takes; the strings stay
+// owned by the list.
+std::vector<xmlChar*> prefixArray(const std::list<std::string>& prefixes)
+{
+    std::vector<xmlChar*> array;
+    array.reserve(prefixes.size() + 1);
+    for (const std::string& p : prefixes)
+        array.push_back(reinterpret_cast<xmlChar*>(const_cast<char*>(p.c_str())));
+    array.push_back(nullptr);
+    return array;
+}
+
+xmlOutputBuffer* newBuffer()
+{
+    xmlOutputBuffer* buffer = xmlAllocOutputBuffer(nullptr);
+    if (buffer == nullptr)
+        throw MrvApiException(xmlcode::kMem);
+    return buffer;
+}
+
+int mode(bool exclusive) { return exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0; }
+
+}  // namespace
+
+void XmlC14Output::reset()
+{
+    if (text != nullptr)
+        xmlFree(text);
+    text = nullptr;
+    if (buffer != nullptr)
+        xmlOutputBufferClose(buffer);
+    buffer = nullptr;
+}
+
+const unsigned char* XmlC14Output::data() const
+{
+    if (buffer != nullptr)
+        return xmlOutputBufferGetContent(buffer);
+    return text;
+}
+
+unsigned long XmlC14Output::length() const
+{
+    if (text != nullptr)
+        return static_cast<unsigned long>(std::strlen(reinterpret_cast<const char*>(text)));
+    if (buffer != nullptr)
+        return static_cast<unsigned long>(xmlOutputBufferGetSize(buffer));
+    return 0;
+}
+
+XmlC14DocTransform::~XmlC14DocTransform() = default;
+
+void XmlC14DocTransform::execute(xmlNode* idNode)
+{
+    ZIRIZ_ASSERT(idNode != NULL);
+    m_out.reset();
+    m_out.buffer = newBuffer();
+    std::vector<xmlChar*> inclusive = prefixArray(prefixes);
+    if (visibility.empty())
+        visibility.push_back(idNode);
+    xmlC14NIsVisibleCallback callback;
+    if (inside)
+        callback = keepProcessingInstructions ? XmlIsNodeVisibleWithPI : XmlIsNodeVisible;
+    else
+        callback = keepProcessingInstructions ? XmlIsNodeNotVisibleWithPI : XmlIsNodeNotVisible;
+    int rc = xmlC14NExecute(idNode->doc, callback, &visibility, mode(exclusive), inclusive.data(),
+                            withComments ? 1 : 0, m_out.buffer);
+    if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0) {
+        m_out.reset();
+        throw MrvApiException(xmlcode::kTransformFailed);
+    }
+}
+
+XmlC14NodeSetTransform::~XmlC14NodeSetTransform() = default;
+
+void XmlC14NodeSetTransform::execute(xmlNodeSet* nodes)
+{
+    m_out.reset();
+    if (nodes == nullptr || document == nullptr)
+        throw MrvApiException(xmlcode::kTransformFailed);
+    std::vector<xmlChar*> inclusive = prefixArray(prefixes);
+    xmlChar* text = nullptr;
+    int n = xmlC14NDocDumpMemory(document, nodes, mode(exclusive), inclusive.data(), withComments ? 1 : 0, &text);
+    if (n <= 0) {
+        if (text != nullptr)
+            xmlFree(text);
+        throw MrvApiException(xmlcode::kTransformFailed);
+    }
+    m_out.text = text;
+}
+
+XmlC14FileTransform::~XmlC14FileTransform() = default;
+
+void XmlC14FileTransform::execute(MVxmlDoc* detachedDoc)
+{
+    ZIRIZ_ASSERT(detachedDoc != NULL);
+    int rc = detachedDoc->ensureParsed(nullptr);
+    if (rc != 0)
+        throw MrvApiException(rc);
+    xmlDoc* doc = detachedDoc->tree->getDoc();
+    if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr)
+        throw MrvApiException(xmlcode::kTransformFailed);
+    m_out.reset();
+    m_out.buffer = newBuffer();
+    rc = xmlC14NExecute(doc, nullptr, nullptr, mode(exclusive), nullptr, withComments ? 1 : 0, m_out.buffer);
+    if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0) {
+        m_out.reset();
+        throw MrvApiException(xmlcode::kTransformFailed);
+    }
+}

@@ -1,0 +1,475 @@
+// XmlReader: bytes to a libxml2 tree through the push parser, under the
+// engine's parse guard, and the node searches by XPointer.
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "File.h"
+#include "GenericFile.h"
+#include "MemFile.h"
+#include "ZirizException.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/mrvctx.h"
+#include "xmlsignature.h"
+#include "xmlxpathtransform.h"
+
+namespace {
+
+// Entity output may grow to this multiple of the input, and at least to
+// kEntityFloor octets.
+constexpr std::uint64_t kEntityFactor = 10;
+constexpr std::uint64_t kEntityFloor = 1024 * 1024;
+constexpr std::uint64_t kSaturated = ~std::uint64_t(0) / 4;
+constexpr int kEntityNesting = 64;
+
+// The state of one guarded parse, found by the callbacks through a
+// thread-local pointer (the parser context's _private belongs to others).
+struct ParseGuard {
+    xmlParserCtxt* ctxt = nullptr;
+    std::uint64_t inputSeen = 0;
+    std::uint64_t inputTotal = 0;
+    std::uint64_t expanded = 0;
+    bool externalRefused = false;
+    bool tooLarge = false;
+    // A reference to an entity nobody declared (its declaration may sit in an
+    // external DTD that is never fetched): the content would silently differ.
+    bool undeclared = false;
+
+    bool failed() const { return externalRefused || tooLarge || undeclared; }
+    std::map<const xmlEntity*, std::uint64_t> sizes;
+    std::set<const xmlEntity*> inProgress;
+
+    std::uint64_t bound() const
+    {
+        std::uint64_t input = inputTotal > inputSeen ? inputTotal : inputSeen;
+        std::uint64_t b = input > kSaturated / kEntityFactor ? kSaturated : input * kEntityFactor;
+        return b > kEntityFloor ? b : kEntityFloor;
+    }
+};
+
+thread_local ParseGuard* t_guard = nullptr;
+
+ParseGuard* guardOf(void* ctx)
+{
+    return t_guard != nullptr && t_guard->ctxt == static_cast<xmlParserCtxt*>(ctx) ? t_guard : nullptr;
+}
+
+std::uint64_t addSat(std::uint64_t a, std::uint64_t b) { return a > kSaturated - b ? kSaturated : a + b; }
+
+// The octets an internal entity turns into when fully expanded, computed from
+// the declarations (memoised): what the tree receives however libxml2 copies.
+std::uint64_t expandedSize(ParseGuard& g, xmlDoc* doc, const xmlEntity* ent, int depth)
+{
+    if (ent == nullptr)
+        return 0;
+    auto known = g.sizes.find(ent);
+    if (known != g.sizes.end())
+        return known->second;
+    if (ent->etype != XML_INTERNAL_GENERAL_ENTITY && ent->etype != XML_INTERNAL_PREDEFINED_ENTITY)
+        return 0;
+    if (depth > kEntityNesting || g.inProgress.count(ent) != 0)
+        return kSaturated;
+    g.inProgress.insert(ent);
+    std::uint64_t total = 0;
+    const xmlChar* p = ent->content;
+    const xmlChar* end = p != nullptr ? p + (ent->length > 0 ? ent->length : xmlStrlen(p)) : nullptr;
+    while (p != nullptr && p < end) {
+        if (*p != '&') {
+            ++total;
+            ++p;
+            continue;
+        }
+        const xmlChar* semi = p + 1;
+        while (semi < end && *semi != ';')
+            ++semi;
+        if (semi >= end) {
+            total = addSat(total, static_cast<std::uint64_t>(end - p));
+            break;
+        }
+        if (p[1] == '#') {
+            total = addSat(total, 4);
+        } else {
+            std::string name(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(semi - p - 1));
+            const xmlEntity* inner = xmlGetPredefinedEntity(reinterpret_cast<const xmlChar*>(name.c_str()));
+            if (inner == nullptr && doc != nullptr)
+                inner = xmlGetDocEntity(doc, reinterpret_cast<const xmlChar*>(name.c_str()));
+            total = addSat(total, inner != nullptr ? expandedSize(g, doc, inner, depth + 1) : 0);
+        }
+        p = semi + 1;
+    }
+    g.inProgress.erase(ent);
+    g.sizes[ent] = total;
+    return total;
+}
+
+void stopParse(xmlParserCtxt* ctxt) { xmlStopParser(ctxt); }
+
+xmlEntity* guardedGetEntity(void* ctx, const xmlChar* name)
+{
+    xmlEntity* ent = xmlSAX2GetEntity(ctx, name);
+    ParseGuard* g = guardOf(ctx);
+    if (g == nullptr)
+        return ent;
+    xmlParserCtxt* ctxt = static_cast<xmlParserCtxt*>(ctx);
+    if (ent == nullptr) {
+        g->undeclared = true;
+        stopParse(ctxt);
+        return nullptr;
+    }
+    if (ent->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY || ent->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY) {
+        // A document never pulls outside data in: not a file, not the network.
+        if (ent->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY) {
+            g->externalRefused = true;
+            stopParse(ctxt);
+            return nullptr;
+        }
+        return ent;
+    }
+    g->expanded = addSat(g->expanded, expandedSize(*g, ctxt->myDoc, ent, 0));
+    if (g->expanded > g->bound()) {
+        g->tooLarge = true;
+        stopParse(ctxt);
+        return nullptr;
+    }
+    return ent;
+}
+
+xmlEntity* guardedGetParameterEntity(void* ctx, const xmlChar* name)
+{
+    xmlEntity* ent = xmlSAX2GetParameterEntity(ctx, name);
+    ParseGuard* g = guardOf(ctx);
+    if (g != nullptr && ent != nullptr && ent->etype == XML_EXTERNAL_PARAMETER_ENTITY) {
+        g->externalRefused = true;
+        stopParse(static_cast<xmlParserCtxt*>(ctx));
+        return nullptr;
+    }
+    return ent;
+}
+
+// The external DTD subset is never fetched.
+void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+xmlParserInput* refusingLoader(const char*, const char*, xmlParserCtxt* ctxt)
+{
+    if (ParseGuard* g = guardOf(ctxt))
+        g->externalRefused = true;
+    return nullptr;
+}
+
+// Installs the guard on a fresh push parser and makes it current for this thread.
+class GuardScope {
+public:
+    GuardScope(ParseGuard& guard, xmlParserCtxt* ctxt) : m_previous(t_guard)
+    {
+        guard.ctxt = ctxt;
+        xmlCtxtUseOptions(ctxt, xmlEngineParseOptions());
+        ctxt->loadsubset |= XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+        if (ctxt->sax != nullptr) {
+            ctxt->sax->getEntity = guardedGetEntity;
+            ctxt->sax->getParameterEntity = guardedGetParameterEntity;
+            ctxt->sax->externalSubset = ignoreExternalSubset;
+        }
+        t_guard = &guard;
+    }
+    ~GuardScope() { t_guard = m_previous; }
+    GuardScope(const GuardScope&) = delete;
+    GuardScope& operator=(const GuardScope&) = delete;
+
+private:
+    ParseGuard* m_previous;
+};
+
+void freeParser(xmlParserCtxt* ctxt)
+{
+    if (ctxt == nullptr)
+        return;
+    if (ctxt->myDoc != nullptr) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
+    xmlFreeParserCtxt(ctxt);
+}
+
+void reportError(MRVctx* ctx, const char* text)
+{
+    if (ctx == nullptr)
+        return;
+    InfoFile::Tag tag("E");
+    tag.msgClass = 2;
+    ctx->report << tag << text;
+}
+
+void reportInfo(MRVctx* ctx, const char* text)
+{
+    if (ctx == nullptr || text == nullptr || *text == '\0')
+        return;
+    InfoFile::Tag tag("I");
+    tag.msgClass = 1;
+    ctx->report << tag << text;
+}
+
+void reportParseFailure(MRVctx* ctx, xmlParserCtxt* parser, int code, const ParseGuard& guard)
+{
+    if (ctx == nullptr)
+        return;
+    reportError(ctx, ("xmlParseChunk zwrócił błąd " + std::to_string(code)).c_str());
+    if (guard.externalRefused) {
+        reportInfo(ctx, "odwołanie do zewnętrznej encji lub DTD zostało odrzucone");
+    } else if (guard.tooLarge) {
+        reportInfo(ctx, "rozwinięcie encji przekracza dopuszczalny rozmiar dokumentu");
+    } else if (guard.undeclared) {
+        reportInfo(ctx, "odwołanie do niezadeklarowanej encji");
+    } else {
+        const xmlError* err = parser != nullptr ? &parser->lastError : nullptr;
+        if (err == nullptr || err->message == nullptr)
+            err = xmlGetLastError();
+        if (err != nullptr && err->message != nullptr) {
+            std::string message(err->message);
+            while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+                message.pop_back();
+            reportInfo(ctx, message.c_str());
+        }
+    }
+}
+
+constexpr std::size_t kPiece = 4096;
+
+}  // namespace
+
+void xmlEngineInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refusingLoader);
+    });
+}
+
+int xmlEngineParseOptions()
+{
+    return XML_PARSE_HUGE | XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET;
+}
+
+void XmlReader::setDoc(xmlDoc* doc)
+{
+    m_doc = doc;
+    m_root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+}
+
+void XmlReader::freeDoc()
+{
+    if (m_doc != nullptr)
+        xmlFreeDoc(m_doc);
+    m_doc = nullptr;
+    m_root = nullptr;
+}
+
+int XmlReader::loadXmlChunk(GenericFile* input, size_t& count, xmlParserCtxt* parser, char* buffer,
+                            MRVctx* reportContext)
+{
+    std::uint64_t got = 0;
+    short status = input->read(kPiece, buffer, &got);
+    if (status == -1) {
+        freeParser(parser);
+        reportError(reportContext, "Błąd czytania z pliku XML");
+        return xmlcode::kReadInFile;
+    }
+    if (status != 0) {
+        freeParser(parser);
+        ZIRIZ_ASSERT(0);
+    }
+    count = static_cast<size_t>(got);
+    ParseGuard* g = guardOf(parser);
+    if (g != nullptr)
+        g->inputSeen += got;
+    int rc = count > 0 ? xmlParseChunk(parser, buffer, static_cast<int>(count), 0)
+                       : xmlParseChunk(parser, nullptr, 0, 1);
+    bool guardFailed = g != nullptr && g->failed();
+    if (rc != 0 || guardFailed || (count == 0 && !parser->wellFormed)) {
+        if (rc == 0)
+            rc = parser->errNo != 0 ? parser->errNo : XML_ERR_USER_STOP;
+        if (g != nullptr)
+            reportParseFailure(reportContext, parser, rc, *g);
+        freeParser(parser);
+        return xmlcode::kInvMsg;
+    }
+    return 0;
+}
+
+int XmlReader::loadXml(GenericFile* input, MRVctx* reportContext)
+{
+    xmlEngineInit();
+    freeDoc();
+    if (input == nullptr)
+        return xmlcode::kReadInFile;
+    char buffer[kPiece];
+    std::memset(buffer, 0, sizeof buffer);
+    std::uint64_t got = 0;
+    if (input->read(4, buffer, &got) != 0 || got < 4)
+        return xmlcode::kReadInFile;
+    xmlParserCtxt* parser = xmlCreatePushParserCtxt(nullptr, nullptr, buffer, 4, nullptr);
+    if (parser == nullptr)
+        return xmlcode::kInvMsg;
+    ParseGuard guard;
+    guard.inputSeen = 4;
+    std::int64_t total = input->length();
+    std::int64_t pos = input->get_pos();
+    if (total >= 0 && pos >= 4 && total >= pos - 4)
+        guard.inputTotal = static_cast<std::uint64_t>(total - (pos - 4));
+    GuardScope scope(guard, parser);
+    for (;;) {
+        size_t count = 0;
+        int rc = loadXmlChunk(input, count, parser, buffer, reportContext);
+        if (rc != 0)
+            return rc;
+        if (count == 0)
+            break;
+    }
+    xmlDoc* doc = parser->myDoc;
+    parser->myDoc = nullptr;
+    xmlFreeParserCtxt(parser);
+    if (doc == nullptr)
+        return xmlcode::kInvMsg;
+    if (xmlDocGetRootElement(doc) == nullptr) {
+        xmlFreeDoc(doc);
+        return xmlcode::kInvMsg;
+    }
+    setDoc(doc);
+    return 0;
+}
+
+int XmlReader::loadXml(const char* data, unsigned length)
+{
+    if (data == nullptr || length == 0)
+        return xmlcode::kInvPar;
+    xmlEngineInit();
+    freeDoc();
+    const int head = length < 4 ? static_cast<int>(length) : 4;
+    xmlParserCtxt* parser = xmlCreatePushParserCtxt(nullptr, nullptr, data, head, nullptr);
+    if (parser == nullptr)
+        return xmlcode::kInvMsg;
+    ParseGuard guard;
+    guard.inputSeen = length;
+    guard.inputTotal = length;
+    GuardScope scope(guard, parser);
+    // The rest in bounded pieces: the parser's chunk length is an int.
+    unsigned offset = static_cast<unsigned>(head);
+    int rc = 0;
+    while (rc == 0 && offset < length) {
+        unsigned piece = length - offset > (1u << 30) ? (1u << 30) : length - offset;
+        rc = xmlParseChunk(parser, data + offset, static_cast<int>(piece), 0);
+        offset += piece;
+        if (guard.failed())
+            break;
+    }
+    if (rc == 0 && !guard.failed())
+        rc = xmlParseChunk(parser, nullptr, 0, 1);
+    if (rc != 0 || guard.failed() || !parser->wellFormed) {
+        freeParser(parser);
+        return xmlcode::kInvMsg;
+    }
+    xmlDoc* doc = parser->myDoc;
+    parser->myDoc = nullptr;
+    xmlFreeParserCtxt(parser);
+    if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {
+        if (doc != nullptr)
+            xmlFreeDoc(doc);
+        return xmlcode::kInvMsg;
+    }
+    setDoc(doc);
+    return 0;
+}
+
+int XmlReader::loadXml(const char* path)
+{
+    File file;
+    if (path == nullptr || file.open(path, "rb") != 0)
+        return xmlcode::kOpenInFile;
+    return loadXml(&file, nullptr);
+}
+
+bool XmlReader::isXml(GenericFile* input)
+{
+    if (input == nullptr)
+        return false;
+    xmlEngineInit();
+    const std::int64_t position = input->get_pos();
+    char buffer[256];
+    std::memset(buffer, 0, sizeof buffer);
+    std::uint64_t got = 0;
+    if (input->read(4, buffer, &got) != 0 || got < 4) {
+        input->set_pos(position);
+        return false;
+    }
+    xmlParserCtxt* parser = xmlCreatePushParserCtxt(nullptr, nullptr, buffer, 4, nullptr);
+    if (parser == nullptr) {
+        input->set_pos(position);
+        return false;
+    }
+    ParseGuard guard;
+    GuardScope scope(guard, parser);
+    got = 0;
+    short status = input->read(sizeof buffer, buffer, &got);
+    input->set_pos(position);
+    bool answer = false;
+    if (status == 0 && got > 0) {
+        guard.inputSeen = got + 4;
+        int rc = xmlParseChunk(parser, buffer, static_cast<int>(got), 0);
+        answer = rc == 0 && !guard.failed();
+    }
+    freeParser(parser);
+    return answer;
+}
+
+int XmlReader::findNodes(xmlNode* context, const char* expression, std::vector<xmlNode*>& out)
+{
+    XmlXPointerTransform transform(context, expression != nullptr ? expression : "");
+    try {
+        transform.execute();
+    } catch (const MrvApiException& e) {
+        if (e.getCode() == xmlcode::kEmptyTransform)
+            return 0;
+        if (e.getCode() == xmlcode::kTransformFailed)
+            return xmlcode::kInvMsg;
+        return e.getCode();
+    }
+    xmlNodeSet* nodes = transform.getOutputNodes();
+    out.clear();
+    for (int i = 0; i < nodes->nodeNr; ++i)
+        out.push_back(nodes->nodeTab[i]);
+    xmlXPathFreeNodeSet(nodes);
+    return 0;
+}
+
+int XmlReader::findNodes(const char* expression, std::vector<xmlNode*>& out)
+{
+    ZIRIZ_ASSERT(m_root != NULL);
+    return findNodes(m_root, expression, out);
+}
+
+bool XmlReader::getNode(xmlNode* context, const char* expression, xmlNode** out)
+{
+    if (context == nullptr || expression == nullptr || out == nullptr || *expression == '\0')
+        ZIRIZ_ASSERT(0);
+    XmlXPointerTransform transform(context, expression);
+    try {
+        transform.execute();
+    } catch (const MrvApiException& e) {
+        if (e.getCode() == xmlcode::kEmptyTransform || e.getCode() == xmlcode::kTransformFailed)
+            return false;
+        throw;
+    }
+    xmlNodeSet* nodes = transform.getOutputNodes();
+    bool one = nodes->nodeNr == 1;
+    if (one)
+        *out = nodes->nodeTab[0];
+    xmlXPathFreeNodeSet(nodes);
+    return one;
+}

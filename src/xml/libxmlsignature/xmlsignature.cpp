@@ -1,0 +1,266 @@
+#include "xmlsignature.h"
+
+#include <libxml/tree.h>
+
+#include <cstring>
+
+#include "GenericFile.h"
+#include "ZirizException.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/mrvctx.h"
+#include "xmlmisc.h"
+
+// ---- Identifier resolution.
+
+namespace {
+
+// The identifier a same-document fragment names, or false for a form that is
+// not accepted. "xpointer(/)" is reported through `wholeDocument`.
+bool identifierOf(const std::string& fragment, std::string& name, bool& wholeDocument)
+{
+    wholeDocument = false;
+    if (fragment == "xpointer(/)") {
+        wholeDocument = true;
+        return true;
+    }
+    static const char head[] = "xpointer(id(";
+    static const char tail[] = "))";
+    const std::size_t headLen = sizeof head - 1;
+    const std::size_t tailLen = sizeof tail - 1;
+    std::string candidate = fragment;
+    if (fragment.compare(0, headLen, head) == 0) {
+        if (fragment.size() < headLen + tailLen + 2 ||
+            fragment.compare(fragment.size() - tailLen, tailLen, tail) != 0)
+            return false;
+        std::string quoted = fragment.substr(headLen, fragment.size() - headLen - tailLen);
+        char q = quoted.front();
+        if ((q != '\'' && q != '"') || quoted.back() != q)
+            return false;
+        candidate = quoted.substr(1, quoted.size() - 2);
+    }
+    // An identifier is an XML name without colon: no quote, bracket, slash or
+    // space can reach any expression through it.
+    if (candidate.empty() || xmlValidateNCName(reinterpret_cast<const xmlChar*>(candidate.c_str()), 0) != 0)
+        return false;
+    name = candidate;
+    return true;
+}
+
+bool carriesIdentifier(xmlNode* element, const std::string& name)
+{
+    for (xmlAttr* attr = element->properties; attr != nullptr; attr = attr->next) {
+        bool idName = false;
+        for (const char* const* n = XML_SIGNATURE_IDS; *n != nullptr; ++n)
+            if (attr->ns == nullptr && xmlStrEqual(attr->name, reinterpret_cast<const xmlChar*>(*n)))
+                idName = true;
+        if (!idName && attr->atype != XML_ATTRIBUTE_ID)
+            continue;
+        xmlChar* value = xmlNodeListGetString(element->doc, attr->children, 1);
+        bool equal = value != nullptr && name == reinterpret_cast<const char*>(value);
+        if (value != nullptr)
+            xmlFree(value);
+        if (equal)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void XmlSignature::findIdNode(xmlNode* root, const char* id, xmlNode** out)
+{
+    ZIRIZ_ASSERT(root != NULL && out != NULL);
+    std::string name;
+    bool whole = false;
+    if (id == nullptr || !identifierOf(id, name, whole))
+        throw MrvApiException(xmlcode::kNotImpl);
+    if (whole) {
+        xmlNode* element = root->doc != nullptr ? xmlDocGetRootElement(root->doc) : root;
+        if (element == nullptr)
+            throw MrvApiException(xmlcode::kEmptyTransform);
+        *out = element;
+        return;
+    }
+    // Every element of the subtree is looked at: an identifier that two
+    // elements carry names no element, whichever was registered first.
+    xmlNode* found = nullptr;
+    xmlNode* cur = root;
+    while (cur != nullptr) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            if (carriesIdentifier(cur, name)) {
+                if (found != nullptr)
+                    throw MrvApiException(xmlcode::kInvMsg);
+                found = cur;
+            }
+            if (cur->children != nullptr) {
+                cur = cur->children;
+                continue;
+            }
+        }
+        while (cur != nullptr && cur != root && cur->next == nullptr)
+            cur = cur->parent;
+        if (cur == nullptr || cur == root)
+            break;
+        cur = cur->next;
+    }
+    if (found == nullptr)
+        throw MrvApiException(xmlcode::kEmptyTransform);
+    *out = found;
+}
+
+// ---- ec:InclusiveNamespaces.
+
+void XmlSigParser::processInclusiveNamespaces(MRVctx* ctx, xmlNode* node, std::list<std::string>& prefixes)
+{
+    auto fail = [ctx](const char* detail) {
+        if (ctx != nullptr) {
+            InfoFile::Tag tag("E");
+            tag.msgClass = 2;
+            ctx->report << tag << (std::string("Błąd podczas weryfikacji podpisu: ") + detail);
+        }
+        throw MrvApiException(xmlcode::kInvMsg);
+    };
+    if (node == nullptr || !XmlCheckNodeName(node, XML_NODE_INCLUSIVENAMESPACES, XML_NS_EXC_C14N))
+        fail("błędny format podpisu XML (element ec:InclusiveNamespaces)");
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(XML_ATTR_PREFIXLIST));
+    if (value == nullptr)
+        fail("błędny format podpisu XML (element ec:InclusiveNamespaces brak atrybutu PrefixList)");
+    std::string list(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    if (list.empty())
+        return;
+    std::list<std::string> tokens;
+    std::size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && std::strchr(" \t\n\r\v\f", list[i]) != nullptr)
+            ++i;
+        std::size_t start = i;
+        while (i < list.size() && std::strchr(" \t\n\r\v\f", list[i]) == nullptr)
+            ++i;
+        if (i > start)
+            tokens.push_back(list.substr(start, i - start));
+    }
+    prefixes = std::move(tokens);
+}
+
+// ---- Documents and references.
+
+MVxmlRef::MVxmlRef(MVxmlDoc* doc, const char* uriText, bool isEnveloped, const char* typeText) : document(doc)
+{
+    if (uriText != nullptr)
+        uri = uriText;
+    enveloped = isEnveloped;
+    if (typeText != nullptr)
+        refType = typeText;
+}
+
+MVxmlRef::~MVxmlRef() { delete dataObjectFormat; }
+
+int MVxmlRef::addTransform(XmlTransformType type, const void* data, long length)
+{
+    XmlTransformParameter parameter;
+    parameter.type = type;
+    const char* text = static_cast<const char*>(data);
+    const bool xmlDocument = document != nullptr && document->type == XML_DOC_XML;
+    switch (type) {
+    case XML_TRANSFORM_XSLT: {
+        if (!xmlDocument || text == nullptr || length < 1)
+            return xmlcode::kInvPar;
+        std::string path(text, static_cast<std::size_t>(length));
+        std::size_t slash = path.find_last_of('/');
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.empty())
+            return xmlcode::kInvPar;
+        parameter.text = name;
+        break;
+    }
+    case XML_TRANSFORM_C14N:
+    case XML_TRANSFORM_C14N_WC:
+        if (!xmlDocument)
+            return xmlcode::kInvPar;
+        break;
+    case XML_TRANSFORM_EXC_C14N:
+    case XML_TRANSFORM_EXC_C14N_WC:
+        if (text != nullptr && length > 0) {
+            std::string words(text, static_cast<std::size_t>(length));
+            std::size_t i = 0;
+            while (i < words.size()) {
+                while (i < words.size() && std::strchr(" \t\n\r\v\f", words[i]) != nullptr)
+                    ++i;
+                std::size_t start = i;
+                while (i < words.size() && std::strchr(" \t\n\r\v\f", words[i]) == nullptr)
+                    ++i;
+                if (i > start)
+                    parameter.prefixes.push_back(words.substr(start, i - start));
+            }
+        }
+        break;
+    case XML_TRANSFORM_XPATH:
+        if (text != nullptr && length > 0)
+            parameter.text.assign(text, static_cast<std::size_t>(length));
+        break;
+    case XML_TRANSFORM_ENVELOPED_XPATH:
+        parameter.text = XML_ENVELOPED_XPATH;
+        break;
+    default:
+        return xmlcode::kNotImpl;
+    }
+    transforms.push_back(std::move(parameter));
+    return 0;
+}
+
+void MVxmlRef::setDetachedReferenceHash(LvHashAlgo algo, const char* digest, const char* uriText)
+{
+    digestAlgo = algo;
+    digestValue = digest != nullptr ? digest : "";
+    externalDigest = true;
+    if (uriText != nullptr)
+        uri = uriText;
+}
+
+DataObjectFormat* MVxmlRef::getDataObjectFormat()
+{
+    if (dataObjectFormat == nullptr)
+        dataObjectFormat = new DataObjectFormat();
+    return dataObjectFormat;
+}
+
+MVxmlDoc::MVxmlDoc(XmlDocType docType) : type(docType)
+{
+    if (type == XML_DOC_XML)
+        tree = new XmlReader();
+}
+
+MVxmlDoc::MVxmlDoc(MVxmlCtx* ctx, XmlDocType docType, GenericFile* dataSource, bool owns, bool memory,
+                   const char* path)
+    : type(docType), source(dataSource), ownsSource(owns), inMemory(memory), tree(new XmlReader()), context(ctx)
+{
+    ZIRIZ_ASSERT(docType != XML_DOC_DETECT);
+    if (path != nullptr) {
+        std::string p(path);
+        std::size_t slash = p.find_last_of('/');
+        name = slash == std::string::npos ? p : p.substr(slash + 1);
+    }
+}
+
+MVxmlDoc::~MVxmlDoc()
+{
+    references.Clean();
+    if (tree != nullptr) {
+        tree->freeDoc();
+        delete tree;
+    }
+    if (ownsSource)
+        delete source;
+}
+
+int MVxmlDoc::ensureParsed(MRVctx* reportContext)
+{
+    if (tree == nullptr)
+        tree = new XmlReader();
+    if (tree->getDoc() != nullptr)
+        return 0;
+    if (source == nullptr || source->set_pos(0) != 0)
+        return xmlcode::kReadInFile;
+    return tree->loadXml(source, reportContext);
+}

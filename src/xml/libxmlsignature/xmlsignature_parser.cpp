@@ -1,0 +1,286 @@
+// XmlSigParser: reading ds:SignedInfo and every reference of it, with the
+// digests of what the references point at, and the canonical SignedInfo.
+#include <cstring>
+
+#include "ZirizException.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/mrvctx.h"
+#include "xmlb64transform.h"
+#include "xmlc14transform.h"
+#include "xmlmisc.h"
+#include "xmlsha1transform.h"
+#include "xmlsignature.h"
+
+namespace {
+
+const char kMalformed[] = "błędny format podpisu XML ";
+
+void report(MRVctx* ctx, const std::string& detail)
+{
+    if (ctx == nullptr)
+        return;
+    InfoFile::Tag tag("E");
+    tag.msgClass = 2;
+    ctx->report << tag << (std::string("Błąd podczas weryfikacji podpisu: ") + detail);
+}
+
+[[noreturn]] void fail(MRVctx* ctx, const std::string& detail, int code)
+{
+    report(ctx, detail);
+    throw MrvApiException(code);
+}
+
+bool attribute(xmlNode* node, const char* name, std::string& value)
+{
+    xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (v == nullptr)
+        return false;
+    value.assign(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return true;
+}
+
+bool onlyCanonicalisations(const std::vector<XmlTransformParameter>& parameters)
+{
+    for (const XmlTransformParameter& p : parameters)
+        if (p.type != XML_TRANSFORM_C14N && p.type != XML_TRANSFORM_C14N_WC)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+XmlSigParser::XmlSigParser(MVxmlCtx* ctx, xmlNode* rootNode, MVxmlDocs& docs, bool digest, bool skip)
+    : context(ctx), documents(docs), root(rootNode), digestReferences(digest), skipDetached(skip)
+{
+}
+
+XmlSigParser::~XmlSigParser() = default;
+
+void XmlSigParser::addDigestAlgorithm(LvHashAlgo algo)
+{
+    for (LvHashAlgo a : digestAlgorithms)
+        if (a == algo)
+            return;
+    digestAlgorithms.push_back(algo);
+}
+
+void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxmlDocs& docs)
+{
+    ZIRIZ_ASSERT(signedInfo != NULL);
+    signedInfoNode = signedInfo;
+    if (signature == nullptr)
+        signature = signedInfo->parent;
+    // 1. The canonicalisation method.
+    xmlNode* child = XmlGetNextElementNode(signedInfo->children);
+    std::string algorithm;
+    XmlTransformType c14n = XML_TRANSFORM_C14N;
+    if (child == nullptr || !XmlCheckNodeName(child, XML_NODE_CANONICALIZATIONMETHOD, XML_NS_DSIG) ||
+        !attribute(child, XML_ATTR_ALGORITHM, algorithm) || XmlTransform::GetTransformType(algorithm, c14n) != 0 ||
+        !(c14n == XML_TRANSFORM_C14N || c14n == XML_TRANSFORM_C14N_WC || c14n == XML_TRANSFORM_EXC_C14N ||
+          c14n == XML_TRANSFORM_EXC_C14N_WC) ||
+        xmlHashToLv(algorithm, nullptr))
+        fail(ctx, std::string(kMalformed) + "(element ds:CanonicalizationMethod)", xmlcode::kInvMsg);
+    signedInfoC14n = c14n;
+    if (c14n == XML_TRANSFORM_EXC_C14N || c14n == XML_TRANSFORM_EXC_C14N_WC) {
+        xmlNode* inclusive = XmlGetNextElementNode(child->children);
+        if (inclusive != nullptr)
+            processInclusiveNamespaces(ctx, inclusive, signedInfoPrefixes);
+    }
+    // 2. The signature method.
+    child = XmlGetNextElementNode(child->next);
+    algorithm.clear();
+    const XmlSignatureAlgo* method = nullptr;
+    if (child == nullptr || !XmlCheckNodeName(child, XML_NODE_SIGNATUREMETHOD, XML_NS_DSIG) ||
+        !attribute(child, XML_ATTR_ALGORITHM, algorithm) ||
+        (method = xmlFindSignatureAlgo(algorithm.c_str())) == nullptr)
+        fail(ctx, std::string(kMalformed) + "(element ds:SignatureMethod)", xmlcode::kInvMsg);
+    signatureMethod = algorithm;
+    scheme = method->scheme;
+    signatureHash = method->hash;
+    // 3. The combined digests: every algorithm the properties need, and the profile's.
+    for (LvHashAlgo a : digestAlgorithms)
+        combinedDigests.addIfNotPresent(a);
+    if (profileHash != 0)
+        combinedDigests.addIfNotPresent(profileHash);
+    const bool combined = !digestAlgorithms.empty() || profileHash != 0;
+    if (combined)
+        combinedDigests.init();
+    // 4.-13. The references.
+    bool applicationData = false;
+    for (child = XmlGetNextElementNode(child->next); child != nullptr; child = XmlGetNextElementNode(child->next)) {
+        if (!XmlCheckNodeName(child, XML_NODE_REFERENCE, XML_NS_DSIG)) {
+            if (applicationData)
+                fail(ctx, std::string(kMalformed) + "(element spoza schematu XML Signature)", xmlcode::kInvMsg);
+            break;
+        }
+        XmlRef record;
+        xmlNode* transforms = nullptr;
+        std::string digest;
+        processReference(ctx, child, record.digestAlgo, &transforms, record.uri, record.refType, digest);
+        record.digestValue = digest;
+        if (record.refType.empty()) {
+            record.type = 0;
+        } else if (record.refType == XML_REFERENCE_OBJECT) {
+            record.type = 1;
+        } else if (record.refType == XML_ETSI_SIGNED_PROP_V132 || record.refType == XML_ETSI_SIGNED_PROP_V111) {
+            record.type = 3;
+        } else if (record.refType == XML_ETSI_COUNTERSIGNATURE) {
+            record.type = 4;
+        } else if (record.refType == XML_REFERENCE_MANIFEST) {
+            fail(ctx, "funkcjonalność niezaimplementowana (element ds:Manifest)", xmlcode::kNotImpl);
+        } else {
+            report(ctx, "Nierozpoznana wartość atrybutu Type elementu ds:Reference!");
+            record.type = 0;
+        }
+        std::vector<std::string> supplied;
+        for (MVxmlDoc* d : docs)
+            for (MVxmlRef* r : d->references)
+                if (r->externalDigest)
+                    supplied.push_back(r->uri);
+        std::string target;
+        record.uriType = classifyReferenceUri(ctx, record.uri, supplied, target);
+        if (record.type != 0 && record.uriType != 1)
+            fail(ctx, std::string(kMalformed) + "(element ds:Reference atrybut URI)", xmlcode::kInvMsg);
+        auto refDigest = std::make_unique<MessageDigestXml>();
+        refDigest->algo = record.digestAlgo;
+        refDigest->expected = digest;
+        refDigest->digests->addIfNotPresent(record.digestAlgo);
+        refDigest->digests->init();
+        std::vector<XmlTransformParameter> parameters;
+        // The element a same-document reference digests.
+        xmlNode* digested = nullptr;
+        if (record.uriType == 0 || record.uriType == 1) {
+            bool enveloped = false;
+            if (transforms != nullptr)
+                processTransforms(ctx, transforms, parameters, &enveloped);
+            if (enveloped)
+                record.uriType = 0;
+            XmlTransforms chain;
+            xmlNode* start = nullptr;
+            buildSameDocumentChain(root, signature, transforms, record.uriType, target, parameters, chain, &start);
+            if (record.uriType == 1)
+                digested = start;
+            if (digestReferences) {
+                try {
+                    chain.execute(start, nullptr);
+                } catch (const MrvApiException&) {
+                    report(ctx, "błąd wykonania transformacji dla elementu wskazanego w ds:Reference");
+                    throw;
+                }
+                const unsigned char* data = chain.getOutputData();
+                unsigned long length = chain.getOutputDataLen();
+                if (data == nullptr || length == 0)
+                    throw MrvApiException(xmlcode::kTransformFailed);
+                refDigest->digests->step(data, length, "reference");
+                if (combined)
+                    combinedDigests.step(data, length, "reference");
+            }
+        } else if (digestReferences) {
+            // Detached data: a caller-supplied digest, a document named like
+            // the target, or the one document that holds no signature.
+            MVxmlDoc* selected = nullptr;
+            bool done = false;
+            for (MVxmlDoc* d : docs) {
+                for (MVxmlRef* r : d->references) {
+                    if (!r->externalDigest || r->uri != record.uri)
+                        continue;
+                    XmlB64MemoryTransform b64(true);
+                    b64.execute(reinterpret_cast<const unsigned char*>(r->digestValue.c_str()), 0);
+                    if (b64.output().size() <= 64) {
+                        std::string value = b64.output();
+                        refDigest->digests->setHash(record.digestAlgo,
+                                                    reinterpret_cast<unsigned char*>(&value[0]),
+                                                    static_cast<unsigned int>(value.size()));
+                    }
+                    refDigest->supplied = true;
+                    done = true;
+                    break;
+                }
+                if (done)
+                    break;
+                if (!d->name.empty() && d->name == target) {
+                    selected = d;
+                    break;
+                }
+            }
+            if (!done) {
+                if (selected == nullptr) {
+                    int candidates = 0;
+                    for (MVxmlDoc* d : docs)
+                        if (!d->signedDocument) {
+                            selected = d;
+                            ++candidates;
+                        }
+                    if (candidates > 1)
+                        fail(ctx, "błąd otwarcia odłączonego pliku", xmlcode::kDetachedMissing);
+                    if (candidates == 0 && !skipDetached)
+                        fail(ctx, "błąd otwarcia odłączonego pliku: " + target, xmlcode::kInvMsg);
+                }
+                if (transforms != nullptr)
+                    processTransforms(ctx, transforms, parameters, nullptr);
+                if (skipDetached || selected == nullptr) {
+                    // Never counted as matching its DigestValue.
+                    record.notDigested = true;
+                } else {
+                    XmlTransforms chain;
+                    processDetachedReference(ctx, selected, refDigest->digests.get(),
+                                             combined ? &combinedDigests : nullptr, parameters, &chain);
+                }
+            }
+        } else {
+            record.notDigested = true;
+        }
+        if (!digestReferences)
+            record.notDigested = true;
+        if (!refDigest->supplied)
+            refDigest->digests->finish();
+        referenceDigests.push_back(std::move(refDigest));
+        // 12. The role of the reference.
+        if (record.type == 3) {
+            if (signedPropertiesSigned)
+                fail(ctx, std::string(kMalformed) +
+                              "(element etsi:SignedProperties może być podpisany tylko raz)",
+                     xmlcode::kInvMsg);
+            // The reference signs the properties only when it digests the very
+            // element the properties were read from, not another one that
+            // carries the same identifier.
+            const bool signsProperties = signedPropertiesNode != nullptr
+                                             ? digested == signedPropertiesNode
+                                             : !signedPropertiesId.empty() && target == signedPropertiesId;
+            if (signsProperties) {
+                if (!onlyCanonicalisations(parameters))
+                    fail(ctx, std::string(kMalformed) + "(niedozwolona transformacja dla elementu etsi:SignedProperties)",
+                         xmlcode::kInvMsg);
+                signedPropertiesSigned = true;
+            }
+        } else if (record.type == 1 || record.type == 4) {
+            applicationData = true;
+        } else if (record.uriType == 1 && (keyInfoNode != nullptr ? digested == keyInfoNode
+                                                                   : !keyInfoId.empty() && target == keyInfoId)) {
+            if (keyInfoSigned)
+                fail(ctx, std::string(kMalformed) + "(element ds:KeyInfo może być podpisany tylko raz)", xmlcode::kInvMsg);
+            if (!onlyCanonicalisations(parameters))
+                fail(ctx, std::string(kMalformed) + "(niedozwolona transformacja dla elementu ds:KeyInfo)",
+                     xmlcode::kInvMsg);
+            keyInfoSigned = true;
+        } else {
+            applicationData = true;
+        }
+        references.push_back(std::move(record));
+    }
+    if (!applicationData)
+        fail(ctx, std::string(kMalformed) + "(brak elementów ds:Reference dla danych aplikacji)", xmlcode::kInvMsg);
+}
+
+void XmlSigParser::canonicaliseSignedInfo()
+{
+    ZIRIZ_ASSERT(signedInfoNode != NULL);
+    XmlC14DocTransform c(signedInfoC14n == XML_TRANSFORM_C14N_WC ? XML_TRANSFORM_C14N_WC : XML_TRANSFORM_C14N);
+    c.withComments = signedInfoC14n == XML_TRANSFORM_C14N_WC || signedInfoC14n == XML_TRANSFORM_EXC_C14N_WC;
+    c.exclusive = signedInfoC14n == XML_TRANSFORM_EXC_C14N || signedInfoC14n == XML_TRANSFORM_EXC_C14N_WC;
+    if (c.exclusive)
+        c.prefixes = signedInfoPrefixes;
+    c.execute(signedInfoNode);
+    canonicalSignedInfo.assign(reinterpret_cast<const char*>(c.getOutputData()), c.getOutputDataLen());
+}
