@@ -1,16 +1,43 @@
+// Interface benchmarks.
+//
 // The system bundle /etc/ssl/certs/ca-certificates.crt read whole into
 // certificates: mrvAllocateCertsFromFileAPI against a PEM_read_bio_X509 loop
 // over a file BIO. Both open the file and parse every certificate each round;
 // items are certificates, bytes the file's size.
+//
+// The message context signing and verifying 1 GiB of detached content
+// against libcrypto's CMS streaming (further below).
 #include <benchmark/benchmark.h>
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "signcert.h"
+#include "src/api/cmssigapi.h"
 #include "src/api/crtapi.h"
+#include "src/api/ctxapi.h"
+#include "src/api/msgctxapi.h"
+#include "src/api/msginfo.h"
+#include "src/api/mrvctx.h"
+#include "src/api/mrvobject.h"
+#include "src/api/optapi.h"
+#include "src/api/pinapi.h"
+#include "src/src/mrvprofile.h"
+#include "src/src/msgctx.h"
 
 namespace {
 
@@ -71,5 +98,450 @@ void BM_LoadCertBundle_OpenSSL(benchmark::State& state)
 
 BENCHMARK(BM_LoadCertBundle_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCertBundle_OpenSSL)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The streaming message context over 1 GiB of detached content: a signature
+// (RSA-2048 key file, SHA-256) made through mrvProcessMsgInit / Step / Finish
+// and mrvCreateMsgSignature, and the same signature verified through
+// mrvSetDigestAlgoFromMsgSignature, the MSG_VER_SIGN stream and
+// mrvVerifyMsgSignatureExt. The peer is libcrypto as `openssl cms -sign
+// -binary -stream` and `cms -verify -binary` run it: a streaming CMS BIO fed
+// the content, then CMS_verify over a content BIO. Every side takes the content
+// in 64 KiB pieces from one generated block; rss_mib is the growth of the
+// peak resident set over the run.
+
+namespace {
+
+constexpr std::int64_t kMsgBytes = std::int64_t(1) << 30;
+constexpr std::size_t kStep = 64 * 1024;
+constexpr const char* kKeyPin = "1234";
+
+// One 64 KiB block, every byte value included; the content is this block
+// repeated up to 1 GiB.
+const std::vector<unsigned char>& contentBlock()
+{
+  static const std::vector<unsigned char> block = [] {
+    std::vector<unsigned char> b(kStep);
+    std::uint32_t x = 0x9e3779b9u;
+    for (auto& c : b) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<unsigned char>(x);
+    }
+    return b;
+  }();
+  return block;
+}
+
+long statusKiB(const char* field)
+{
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr)
+    return 0;
+  char line[256];
+  long v = 0;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+      v = std::strtol(line + n + 1, nullptr, 10);
+  std::fclose(f);
+  return v;
+}
+
+// Lowers the peak resident set to the current one, so that each benchmark
+// measures its own growth.
+void resetPeak()
+{
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (f != nullptr) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+void finishMsgBench(benchmark::State& state, long baseKiB)
+{
+  state.SetBytesProcessed(state.iterations() * kMsgBytes);
+  const long grown = statusKiB("VmHWM") - baseKiB;
+  state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
+}
+
+std::vector<unsigned char> readAll(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The key material, made once with the openssl command line in a temporary
+// directory that also serves as HOME and the runtime directory of the
+// interface: a CA, an RSA-2048 signer certified by it, the signer as a
+// PKCS#12 key file, and a detached libcrypto signature over the content that
+// both verification benchmarks check.
+struct MsgMaterial {
+  MsgMaterial()
+  {
+    char tmpl[] = "/tmp/api_bench_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+      failed = "no temporary directory";
+      return;
+    }
+    dir = tmpl;
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    const std::string script =
+        "cd '" + dir + "' && "
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=bench-ca -days 30 -out ca.crt && "
+        "openssl x509 -in ca.crt -outform DER -out ca.der && "
+        "printf 'keyUsage=digitalSignature\\n' > ext.cnf && "
+        "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj /CN=bench-signer -out signer.csr && "
+        "openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out signer.pem && "
+        "openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -passout pass:" +
+        std::string(kKeyPin) + " -out signer.p12";
+    const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
+    if (std::system(quiet.c_str()) != 0) {
+      failed = "openssl could not make the key material";
+      return;
+    }
+    caDer = readAll(dir + "/ca.der");
+    BIO* cb = BIO_new_file((dir + "/signer.pem").c_str(), "r");
+    BIO* kb = BIO_new_file((dir + "/signer.key").c_str(), "r");
+    BIO* ab = BIO_new_file((dir + "/ca.crt").c_str(), "r");
+    if (cb != nullptr)
+      cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+    if (kb != nullptr)
+      key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+    if (ab != nullptr)
+      ca = PEM_read_bio_X509(ab, nullptr, nullptr, nullptr);
+    BIO_free(cb);
+    BIO_free(kb);
+    BIO_free(ab);
+    if (cert == nullptr || key == nullptr || ca == nullptr || caDer.empty())
+      failed = "key material not read";
+  }
+  ~MsgMaterial()
+  {
+    X509_free(cert);
+    X509_free(ca);
+    EVP_PKEY_free(key);
+    if (!dir.empty()) {
+      const std::string rm = "rm -rf '" + dir + "'";
+      (void)std::system(rm.c_str());
+    }
+  }
+  std::string dir;
+  std::string failed;
+  std::vector<unsigned char> caDer;
+  X509* cert = nullptr;
+  X509* ca = nullptr;
+  EVP_PKEY* key = nullptr;
+  std::vector<unsigned char> signature;  // detached, DER, over the 1 GiB content
+};
+
+MsgMaterial& msgMaterial()
+{
+  static MsgMaterial m;
+  return m;
+}
+
+// libcrypto's streamed detached signature over the content, as `openssl cms
+// -sign -binary -stream` makes it: the content written through the data BIO
+// of CMS_dataInit (digesting on its way to a sink that keeps nothing, the
+// content being detached), then CMS_dataFinal and the DER signature; empty on
+// failure.
+std::vector<unsigned char> opensslSign(const MsgMaterial& mm)
+{
+  std::vector<unsigned char> out;
+  const int flags = CMS_DETACHED | CMS_BINARY | CMS_STREAM | CMS_PARTIAL;
+  CMS_ContentInfo* cms = CMS_sign(nullptr, nullptr, nullptr, nullptr, flags);
+  if (cms == nullptr)
+    return out;
+  BIO* sink = BIO_new(BIO_s_null());
+  BIO* in = nullptr;
+  if (CMS_add1_signer(cms, mm.cert, mm.key, EVP_sha256(), flags) != nullptr && sink != nullptr)
+    in = CMS_dataInit(cms, sink);
+  if (in != nullptr) {
+    const std::vector<unsigned char>& block = contentBlock();
+    bool ok = true;
+    for (std::int64_t done = 0; ok && done < kMsgBytes; done += kStep)
+      ok = BIO_write(in, block.data(), static_cast<int>(kStep)) == static_cast<int>(kStep);
+    if (ok && BIO_flush(in) == 1 && CMS_dataFinal(cms, in) == 1) {
+      unsigned char* der = nullptr;
+      const int n = i2d_CMS_ContentInfo(cms, &der);
+      if (n > 0)
+        out.assign(der, der + n);
+      OPENSSL_free(der);
+    }
+    // Frees the digest chain down to, not including, the sink.
+    while (in != nullptr && in != sink) {
+      BIO* next = BIO_pop(in);
+      BIO_free(in);
+      in = next;
+    }
+  }
+  BIO_free(sink);
+  CMS_ContentInfo_free(cms);
+  return out;
+}
+
+const std::vector<unsigned char>& referenceSignature()
+{
+  MsgMaterial& mm = msgMaterial();
+  if (mm.failed.empty() && mm.signature.empty())
+    mm.signature = opensslSign(mm);
+  return mm.signature;
+}
+
+// An authenticated context of the key file, signing with SHA-256, trusting
+// the CA and kept off the network; null on failure.
+MRVctx* keyFileContext(const MsgMaterial& mm)
+{
+  MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
+  if (p == nullptr)
+    return nullptr;
+  p->setAttr(MRVPROFILE_ATTR_NAME, std::string("API_BENCH_FILE"));
+  p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, mm.dir + "/signer.p12");
+  p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci"));
+  MRVctx* ctx = nullptr;
+  if (mrvInitEx(&ctx, p) > 10 || ctx == nullptr) {
+    if (ctx != nullptr)
+      mrvDeinit(ctx);
+    return nullptr;
+  }
+  mrvStorePIN(ctx, 1, kKeyPin);
+  mrvStorePIN(ctx, 2, kKeyPin);
+  int rc = mrvAuthenticateEx(ctx, 0);
+  if (rc == 158 && ctx->dbManager.createDb() == 1) {
+    mrvStorePIN(ctx, 1, kKeyPin);
+    mrvStorePIN(ctx, 2, kKeyPin);
+    rc = mrvAuthenticateEx(ctx, 0);
+  }
+  if (rc != 0) {
+    mrvDeinit(ctx);
+    return nullptr;
+  }
+  mrvSetOptionInt(ctx, 14, 1);
+  ctx->cfgManager.setIntOpt(18, 1, true);
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+  auto root = std::make_shared<SignedCertificate>();
+  if (root->readFromBuff(reinterpret_cast<const char*>(mm.caDer.data()), static_cast<long>(mm.caDer.size()), 0) <= 0) {
+    mrvDeinit(ctx);
+    return nullptr;
+  }
+  ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+  return ctx;
+}
+
+// Start, 64 KiB steps over the content and finish of a message context;
+// nothing is expected back from the steps of a detached operation.
+bool streamContent(SMIMEctx* m, int mode)
+{
+  if (mrvProcessMsgInit(m, mode) > 10)
+    return false;
+  const std::vector<unsigned char>& block = contentBlock();
+  void* in = const_cast<unsigned char*>(block.data());
+  for (std::int64_t done = 0; done < kMsgBytes; done += kStep) {
+    void* ob = nullptr;
+    long ol = 0;
+    const int rc = mrvProcessMsgStep(m, in, static_cast<long>(kStep), &ob, &ol);
+    BufferGuard guard(ob, ol);
+    if (rc > 10)
+      return false;
+  }
+  void* ob = nullptr;
+  long ol = 0;
+  const int rc = mrvProcessMsgFinish(m, &ob, &ol);
+  BufferGuard guard(ob, ol);
+  return rc <= 10;
+}
+
+void BM_MsgCtxSignDetached_Ours(benchmark::State& state)
+{
+  MsgMaterial& mm = msgMaterial();
+  if (!mm.failed.empty()) {
+    state.SkipWithError(mm.failed.c_str());
+    return;
+  }
+  MRVctx* ctx = keyFileContext(mm);
+  if (ctx == nullptr) {
+    state.SkipWithError("key file context not set up");
+    return;
+  }
+  resetPeak();
+  const long base = statusKiB("VmHWM");
+  for (auto _ : state) {
+    SMIMEctx* m = nullptr;
+    if (mrvCreateMsgCtx(&m, ctx) != 0 || m == nullptr) {
+      state.SkipWithError("no message context");
+      break;
+    }
+    bool ok = streamContent(m, MSG_SIGN);
+    void* sb = nullptr;
+    long sl = 0;
+    ok = ok && mrvCreateMsgSignature(m, &sb, &sl) == 0 && sl > 0;
+    benchmark::DoNotOptimize(sb);
+    {
+      BufferGuard guard(sb, sl);
+    }
+    mrvDeleteObject(m);
+    if (!ok) {
+      state.SkipWithError("signing failed");
+      break;
+    }
+  }
+  finishMsgBench(state, base);
+  mrvDeinit(ctx);
+}
+
+void BM_MsgCtxSignDetached_OpenSSL(benchmark::State& state)
+{
+  MsgMaterial& mm = msgMaterial();
+  if (!mm.failed.empty()) {
+    state.SkipWithError(mm.failed.c_str());
+    return;
+  }
+  resetPeak();
+  const long base = statusKiB("VmHWM");
+  for (auto _ : state) {
+    const std::vector<unsigned char> sig = opensslSign(mm);
+    if (sig.empty()) {
+      state.SkipWithError("signing failed");
+      break;
+    }
+    benchmark::DoNotOptimize(sig.data());
+  }
+  finishMsgBench(state, base);
+}
+
+void BM_MsgCtxVerifyDetached_Ours(benchmark::State& state)
+{
+  MsgMaterial& mm = msgMaterial();
+  const std::vector<unsigned char>& ref = referenceSignature();
+  if (!mm.failed.empty() || ref.empty()) {
+    state.SkipWithError(mm.failed.empty() ? "no reference signature" : mm.failed.c_str());
+    return;
+  }
+  MRVctx* ctx = keyFileContext(mm);
+  if (ctx == nullptr) {
+    state.SkipWithError("key file context not set up");
+    return;
+  }
+  std::vector<unsigned char> sig = ref;
+  resetPeak();
+  const long base = statusKiB("VmHWM");
+  for (auto _ : state) {
+    SMIMEctx* m = nullptr;
+    if (mrvCreateMsgCtx(&m, ctx) != 0 || m == nullptr) {
+      state.SkipWithError("no message context");
+      break;
+    }
+    bool ok = mrvSetDigestAlgoFromMsgSignature(m, sig.data(), static_cast<long>(sig.size())) <= 10 &&
+              streamContent(m, MSG_VER_SIGN);
+    MsgInfo* info = nullptr;
+    ok = ok && mrvVerifyMsgSignatureExt(m, sig.data(), static_cast<long>(sig.size()), &info) == 0 && info != nullptr;
+    // Status 2 is a negative verdict: a wrong digest over the content.
+    ok = ok && info->status != 2;
+    if (info != nullptr)
+      mrvDeleteObject(info);
+    mrvDeleteObject(m);
+    if (!ok) {
+      state.SkipWithError("verification failed");
+      break;
+    }
+  }
+  finishMsgBench(state, base);
+  mrvDeinit(ctx);
+}
+
+// The content as a read-only source BIO: the 64 KiB block repeated up to
+// 1 GiB, handed out in reads of at most 64 KiB.
+struct ContentSource {
+  std::int64_t pos = 0;
+};
+
+int contentRead(BIO* b, char* out, int len)
+{
+  auto* src = static_cast<ContentSource*>(BIO_get_data(b));
+  if (src == nullptr || len <= 0)
+    return 0;
+  const std::vector<unsigned char>& block = contentBlock();
+  const std::int64_t left = kMsgBytes - src->pos;
+  if (left <= 0)
+    return 0;
+  std::size_t at = static_cast<std::size_t>(src->pos % static_cast<std::int64_t>(kStep));
+  std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(len), kStep - at, static_cast<std::size_t>(left)});
+  std::memcpy(out, block.data() + at, n);
+  src->pos += static_cast<std::int64_t>(n);
+  return static_cast<int>(n);
+}
+
+long contentCtrl(BIO* b, int cmd, long, void*)
+{
+  auto* src = static_cast<ContentSource*>(BIO_get_data(b));
+  switch (cmd) {
+  case BIO_CTRL_EOF:
+    return src == nullptr || src->pos >= kMsgBytes ? 1 : 0;
+  case BIO_CTRL_RESET:
+    if (src != nullptr)
+      src->pos = 0;
+    return 1;
+  case BIO_CTRL_FLUSH:
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+BIO_METHOD* contentMethod()
+{
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "generated content");
+    BIO_meth_set_read(m, contentRead);
+    BIO_meth_set_ctrl(m, contentCtrl);
+    return m;
+  }();
+  return method;
+}
+
+void BM_MsgCtxVerifyDetached_OpenSSL(benchmark::State& state)
+{
+  MsgMaterial& mm = msgMaterial();
+  const std::vector<unsigned char>& ref = referenceSignature();
+  if (!mm.failed.empty() || ref.empty()) {
+    state.SkipWithError(mm.failed.empty() ? "no reference signature" : mm.failed.c_str());
+    return;
+  }
+  X509_STORE* store = X509_STORE_new();
+  X509_STORE_add_cert(store, mm.ca);
+  resetPeak();
+  const long base = statusKiB("VmHWM");
+  for (auto _ : state) {
+    const unsigned char* p = ref.data();
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(ref.size()));
+    ContentSource src;
+    BIO* content = BIO_new(contentMethod());
+    bool ok = cms != nullptr && content != nullptr;
+    if (ok) {
+      BIO_set_data(content, &src);
+      BIO_set_init(content, 1);
+      ok = CMS_verify(cms, nullptr, store, content, nullptr, CMS_BINARY) == 1;
+    }
+    BIO_free(content);
+    CMS_ContentInfo_free(cms);
+    if (!ok) {
+      state.SkipWithError("verification failed");
+      break;
+    }
+  }
+  finishMsgBench(state, base);
+  X509_STORE_free(store);
+}
+
+BENCHMARK(BM_MsgCtxSignDetached_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MsgCtxSignDetached_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MsgCtxVerifyDetached_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MsgCtxVerifyDetached_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

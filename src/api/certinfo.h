@@ -1,10 +1,13 @@
 #pragma once
 // The result of a certificate verification: status, reason, the signature type
 // the trusted lists give the certificate, and the certification path that was
-// verified. Header-only, so that the TLS code under the API can fill one.
+// verified. A handle of the interface (released with mrvDeleteObject); it does
+// not refer to the context that made it. Header-only, so that the TLS code
+// under the API can fill one.
+#include "src/api/mrvobject.h"
 #include "src/src/certpath.h"
 
-class CertInfo {
+class CertInfo : public MRVObject {
 public:
   // Statuses: 1 verification not possible, 2 negative, 3 incomplete, 4 positive.
   enum : int {
@@ -30,9 +33,12 @@ public:
   CertInfo() = default;
   CertInfo(const CertInfo&) = delete;
   CertInfo& operator=(const CertInfo&) = delete;
+  ~CertInfo() override = default;
 
+  // 0 before verification.
   int status = 0;
   int reason = REASON_NONE;
+  // CertificatePath::getSignatureTypeForFirstCertificate of the path.
   long signatureType = 0;
   CertificatePath path;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ struct MRVctx {
   TypedPointerList<RootDescription> rootList{true};
   ASNgenTime* verifyTime = nullptr;
   PointerOwner<ASNgenTime> verifyTimeOwner{verifyTime};
+  // The moment of validation that stands in for the system clock (null:
+  // now); owned.
+  ASNgenTime* currentTime = nullptr;
+  PointerOwner<ASNgenTime> currentTimeOwner{currentTime};
+  // Registered XSLT stylesheets this context may run in signature transforms.
+  std::set<std::string> allowedXslt;
 
   // The operation report: an InfoFile over the context's memory stream. Declared
   // first so that it outlives the managers, which write to it.

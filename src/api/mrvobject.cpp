@@ -12,8 +12,8 @@ int mrvDeleteObjectAPI(void* object)
   if (object == nullptr)
     return kInvalidParameter;
   // The registry no longer holds the handle, so no other release can reach it.
-  if (MRVObject::takeHandle(object)) {
-    delete static_cast<MRVObject*>(object);
+  if (MRVObject* o = MRVObject::takeObject(object)) {
+    delete o;
     return 0;
   }
   if (const MRVObject::Deleter deleter = MRVObject::takeForeign(object)) {

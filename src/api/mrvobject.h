@@ -7,7 +7,8 @@
 // Every live MRVObject is entered in a process-wide registry of handles, so that
 // mrvDeleteObject recognises a pointer the interface never handed out (or one
 // already released) by looking it up, without reading through it. Handles are the
-// addresses of their MRVObject base.
+// addresses of their MRVObject base, or of the whole object for the classes
+// that derive from MRVObject second (MsgInfo, ReferenceList).
 //
 // Header-only: the libraries below the interface derive their handle classes from
 // it without linking the interface library.
@@ -19,7 +20,7 @@ class MRVObject {
 public:
   MRVObject() { enter(this); }
   // A copy is a handle of its own; assignment changes no handle.
-  MRVObject(const MRVObject&) { enter(this); }
+  MRVObject(const MRVObject&) : m_alias(nullptr) { enter(this); }
   MRVObject& operator=(const MRVObject&) { return *this; }
   virtual ~MRVObject() { leave(this); }
 
@@ -35,11 +36,40 @@ public:
   // Removes `handle` from the registry when it is a live one and answers whether
   // it was. Of several threads that release the same handle at once exactly one
   // is told true, and only that one may delete the object.
-  static bool takeHandle(const void* handle)
+  static bool takeHandle(const void* handle) { return takeObject(handle) != nullptr; }
+
+  // The object behind a live handle (its own address, or the address of the
+  // whole object where MRVObject is not its first base); null for anything
+  // else. `handle` is never dereferenced.
+  static MRVObject* liveObject(const void* handle)
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    return r.live.erase(handle) != 0;
+    if (r.live.count(handle) != 0)
+      return static_cast<MRVObject*>(const_cast<void*>(handle));
+    const auto it = r.aliases.find(handle);
+    return it != r.aliases.end() ? it->second : nullptr;
+  }
+
+  // As takeHandle, answering the object: the handle and its alias leave the
+  // registry together, so only one release can reach the object.
+  static MRVObject* takeObject(const void* handle)
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    MRVObject* o = nullptr;
+    if (r.live.count(handle) != 0) {
+      o = static_cast<MRVObject*>(const_cast<void*>(handle));
+    } else {
+      const auto it = r.aliases.find(handle);
+      if (it == r.aliases.end())
+        return nullptr;
+      o = it->second;
+    }
+    r.live.erase(o);
+    if (o->m_alias != nullptr)
+      r.aliases.erase(o->m_alias);
+    return o;
   }
 
   // Objects of the library's own types that the interface hands out
@@ -69,12 +99,33 @@ public:
     return d;
   }
 
+protected:
+  // Called by the constructor of a class whose MRVObject base is not its first
+  // base: callers hold such an object by the address of the whole object
+  // (`outer`), which then names this handle as well.
+  void enterAlias(const void* outer)
+  {
+    if (outer == static_cast<const void*>(this))
+      return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (m_alias != nullptr)
+      r.aliases.erase(m_alias);
+    m_alias = outer;
+    r.aliases[outer] = this;
+    r.foreign.erase(outer);
+  }
+
 private:
   struct Registry {
     std::mutex mutex;
     std::unordered_set<const void*> live;
+    // Address of a whole object -> its MRVObject base.
+    std::unordered_map<const void*, MRVObject*> aliases;
     std::unordered_map<const void*, Deleter> foreign;
   };
+
+  const void* m_alias = nullptr;
 
   // Never destroyed, so that objects with static storage may still be released
   // during process exit.
@@ -98,6 +149,11 @@ private:
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.live.erase(o);
+    if (o->m_alias != nullptr) {
+      const auto it = r.aliases.find(o->m_alias);
+      if (it != r.aliases.end() && it->second == o)
+        r.aliases.erase(it);
+    }
   }
 };
 

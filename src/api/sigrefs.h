@@ -16,6 +16,7 @@
 #include "crl.h"
 #include "dname.h"
 #include "ocspresp.h"
+#include "src/api/sigvalues.h"
 
 // A reference to one CRL: its identifier (issuer, thisUpdate, optional cRLNumber)
 // when recorded, and the digest of the CRL's DER with the recorded hash.
@@ -35,31 +36,22 @@ public:
       return false;
     if (hasIdentifier) {
       const TBSCertRevList& t = crl->tbsCertList;
-      if (!(t.issuer == issuer) || t.thisUpdate.exportTime(true) != issuedTime.exportTime(true))
+      if (!(t.issuer == issuer) || !(t.thisUpdate == issuedTime))
         return false;
       if (hasNumber) {
         ASNinteger n;
         const Extension* e = t.crlExtensions.inner.findExtension("2.5.29.20");
-        if (e == nullptr || n.readFromOctStr(&e->extnValue, 0) <= 0 || !(n == number))
+        if (e == nullptr || n.readFromOctStr(&e->extnValue, 0) != e->extnValue.lenOfBody() || !(n == number))
           return false;
       }
     }
     return digestMatches(*crl, hash, digest);
   }
 
-  // The digest of the object's DER (its kept encoding when it has one) with
-  // `hash` equals the first digest-length octets of `digest`. A recorded value
-  // shorter than the algorithm's digest, or an algorithm without a known
-  // length, matches nothing: a short value would match by chance.
+  // The digest test shared by the references (referenceDigestMatches).
   static bool digestMatches(const ASNobject& o, LvHashAlgo hash, const std::vector<unsigned char>& digest)
   {
-    int n = 0;
-    if (digestToOidAndLen(hash, nullptr, &n) == nullptr || n <= 0 || n > 64 ||
-        digest.size() < static_cast<std::size_t>(n))
-      return false;
-    unsigned char buf[64];
-    o.computeDigest(hash, buf, sizeof buf);
-    return std::equal(digest.begin(), digest.begin() + n, buf);
+    return referenceDigestMatches(o, hash, digest);
   }
 };
 
@@ -104,8 +96,10 @@ public:
     if (r == nullptr || !r->responseBytesPresent || r->responseBytes.inner.responseType != OID_PKIX_OCSP_BASIC)
       return false;
     const ASNoctstr& octets = r->responseBytes.inner.response;
+    // The response bytes must hold exactly one basic response.
     BasicOCSPResponse basic;
-    if (basic.readFromOctStr(&octets, 0) <= 0)
+    const long read = basic.readFromOctStr(&octets, 0);
+    if (read <= 0 || read != octets.lenOfBody())
       return false;
     SignatureOcspRef withoutDigest(*this);
     withoutDigest.hasDigest = false;

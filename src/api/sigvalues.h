@@ -29,6 +29,30 @@ struct CrlOrOcspValue {
   std::shared_ptr<BasicOCSPResponse> m_ocsp;
 };
 
+// The digest test of the references: the digest of the object's DER (its
+// kept encoding when it has one) with `hash` equals the first digest-length
+// octets of `digest`. An algorithm this build cannot compute, or a recorded
+// value shorter than the algorithm's digest, matches nothing: a short value
+// would match by chance, and an unknown algorithm proves nothing.
+inline bool referenceDigestMatches(const ASNobject& o, LvHashAlgo hash, const std::vector<unsigned char>& digest)
+{
+  if (digestToOidAndLen(hash, nullptr, nullptr) == nullptr)
+    return false;
+  unsigned char buf[64];
+  try {
+    int n = 0;
+    digestToOidAndLen(hash, nullptr, &n);
+    if (n <= 0 || n > static_cast<int>(sizeof buf) || digest.size() < static_cast<std::size_t>(n))
+      return false;
+    if (o.computeDigest(hash, buf, sizeof buf) != 1)
+      return false;
+    return std::equal(digest.begin(), digest.begin() + n, buf);
+  } catch (...) {
+    // The object cannot be encoded or the hash is not available: no match.
+    return false;
+  }
+}
+
 // The certificate values of a signature: an ordered list of shared certificates.
 class SignatureCrtValues {
 public:
@@ -63,13 +87,7 @@ public:
       return false;
     if (hasIssuerSerial && !(cert->tbsCertificate.issuer == issuer && cert->tbsCertificate.serialNumber == serial))
       return false;
-    int n = 0;
-    if (digestToOidAndLen(hash, nullptr, &n) == nullptr || n <= 0 || n > 64 ||
-        digest.size() < static_cast<std::size_t>(n))
-      return false;
-    unsigned char buf[64];
-    cert->computeDigest(hash, buf, sizeof buf);
-    return std::equal(digest.begin(), digest.begin() + n, buf);
+    return referenceDigestMatches(*cert, hash, digest);
   }
 };
 

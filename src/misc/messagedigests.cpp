@@ -166,6 +166,19 @@ void MessageDigestCtxList::step(const ASNobject* object)
         c->step(object, nullptr);
 }
 
+void MessageDigestCtxList::appendCopies(const MessageDigestCtxList& other)
+{
+    for (const auto& c : other.m_ptrList) {
+        std::unique_ptr<MessageDigestCtx> copy(c->clone());
+        if (c->isFinished()) {
+            std::string value;
+            (void)c->getHash(value);
+            (void)copy->setHash(reinterpret_cast<unsigned char*>(&value[0]), static_cast<unsigned>(value.size()));
+        }
+        m_ptrList.push_back(std::move(copy));
+    }
+}
+
 void MessageDigestCtxList::finish()
 {
     for (auto& c : m_ptrList)

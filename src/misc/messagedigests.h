@@ -4,6 +4,7 @@
 #ifndef MISC_MESSAGEDIGESTS_H
 #define MISC_MESSAGEDIGESTS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -56,6 +57,9 @@ public:
     virtual ~MessageDigestCtxList();
 
     void addIfNotPresent(LvHashAlgo algo);
+    // Appends a copy of every context of `other`: an open one in the same
+    // state, a finished one with its digest.
+    void appendCopies(const MessageDigestCtxList& other);
     void init();
     void step(const unsigned char* data, unsigned long length, const char* label);
     void step(const ASNobject* object);
@@ -65,6 +69,8 @@ public:
     const MessageDigestCtx* getHashCtx(LvHashAlgo algo) const;
     int getHash(LvHashAlgo algo, std::string& out) const;
     LvHashAlgo getHashAlgo(int index) const;
+    std::size_t size() const { return m_ptrList.size(); }
+    void clear() { m_ptrList.clear(); }
 
 private:
     std::list<std::unique_ptr<MessageDigestCtx>> m_ptrList;

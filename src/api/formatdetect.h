@@ -1,0 +1,30 @@
+#pragma once
+// Telling the input formats of the verifying cores apart: S/MIME, CMS
+// (ContentInfo in DER or Base64), RFC 1421 messages, PDF, XML and zip
+// (ASiC) containers.
+#include <cstdint>
+
+#include "libut/GenericFile.h"
+
+// The format a detection reports (and a message's information records).
+enum SignatureFileFormat : std::int32_t {
+  SIG_UNKNOWN = -1,
+  SIG_SMIME = 0,
+  SIG_PKCS7_ENVELOPED_DATA = 1,
+  SIG_PKCS7_SIGNED_DATA = 2,
+  SIG_XML = 4,
+  SIG_DUD = 5,
+  SIG_PDF = 6,
+  SIG_ASIC = 7,
+};
+
+// The number of leading bytes the detection reads of its own.
+inline constexpr unsigned kFormatProbeBytes = 102;
+
+// Detects the format of a readable, seekable stream from its current
+// position P: 0 with `*format` set, 59 when a seek (or a read of the first
+// pass) fails, 89 for no recognised format or a ContentInfo of another content
+// type, or the code of a recogniser. `isBase64` is true when the input is
+// Base64 text of the format found; the caller then reads it through a
+// Base64File of line width 64. The stream is back at P in every case.
+int getSignatureFormat(GenericFile* in, SignatureFileFormat* format, bool& isBase64);
