@@ -699,10 +699,10 @@ void expectAgreement(const Bytes& b)
   }
 }
 
-Bytes generate(const std::string& spec)
+Bytes generate(const std::string& conf)
 {
-  ASN1_TYPE* t = ASN1_generate_nconf(spec.c_str(), nullptr);
-  EXPECT_NE(t, nullptr) << spec;
+  ASN1_TYPE* t = ASN1_generate_nconf(conf.c_str(), nullptr);
+  EXPECT_NE(t, nullptr) << conf;
   if (!t) return {};
   unsigned char* der = nullptr;
   const int n = i2d_ASN1_TYPE(t, &der);
