@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_rss.h"
 #include "signcert.h"
 #include "src/api/cmssigapi.h"
 #include "src/api/crtapi.h"
@@ -136,36 +137,10 @@ const std::vector<unsigned char>& contentBlock()
   return block;
 }
 
-long statusKiB(const char* field)
-{
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr)
-    return 0;
-  char line[256];
-  long v = 0;
-  const std::size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-      v = std::strtol(line + n + 1, nullptr, 10);
-  std::fclose(f);
-  return v;
-}
-
-// Lowers the peak resident set to the current one, so that each benchmark
-// measures its own growth.
-void resetPeak()
-{
-  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (f != nullptr) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
 void finishMsgBench(benchmark::State& state, long baseKiB)
 {
   state.SetBytesProcessed(state.iterations() * kMsgBytes);
-  const long grown = statusKiB("VmHWM") - baseKiB;
+  const long grown = benchrss::rssKiB("VmHWM") - baseKiB;
   state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
 }
 
@@ -369,8 +344,8 @@ void BM_MsgCtxSignDetached_Ours(benchmark::State& state)
     state.SkipWithError("key file context not set up");
     return;
   }
-  resetPeak();
-  const long base = statusKiB("VmHWM");
+  benchrss::resetPeakRss();
+  const long base = benchrss::rssKiB("VmHWM");
   for (auto _ : state) {
     SMIMEctx* m = nullptr;
     if (mrvCreateMsgCtx(&m, ctx) != 0 || m == nullptr) {
@@ -402,8 +377,8 @@ void BM_MsgCtxSignDetached_OpenSSL(benchmark::State& state)
     state.SkipWithError(mm.failed.c_str());
     return;
   }
-  resetPeak();
-  const long base = statusKiB("VmHWM");
+  benchrss::resetPeakRss();
+  const long base = benchrss::rssKiB("VmHWM");
   for (auto _ : state) {
     const std::vector<unsigned char> sig = opensslSign(mm);
     if (sig.empty()) {
@@ -429,8 +404,8 @@ void BM_MsgCtxVerifyDetached_Ours(benchmark::State& state)
     return;
   }
   std::vector<unsigned char> sig = ref;
-  resetPeak();
-  const long base = statusKiB("VmHWM");
+  benchrss::resetPeakRss();
+  const long base = benchrss::rssKiB("VmHWM");
   for (auto _ : state) {
     SMIMEctx* m = nullptr;
     if (mrvCreateMsgCtx(&m, ctx) != 0 || m == nullptr) {
@@ -515,8 +490,8 @@ void BM_MsgCtxVerifyDetached_OpenSSL(benchmark::State& state)
   }
   X509_STORE* store = X509_STORE_new();
   X509_STORE_add_cert(store, mm.ca);
-  resetPeak();
-  const long base = statusKiB("VmHWM");
+  benchrss::resetPeakRss();
+  const long base = benchrss::rssKiB("VmHWM");
   for (auto _ : state) {
     const unsigned char* p = ref.data();
     CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(ref.size()));

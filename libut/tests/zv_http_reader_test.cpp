@@ -6,6 +6,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+
 using namespace ZUDAVARUVO;
 
 namespace {
@@ -180,6 +184,42 @@ TEST(ZvHttpReader, HugeDeclaredLengthReservesBoundedMemory)
     Served s("HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\n\r\nonly a little");
     EXPECT_EQ(8, s.conn.readHttp(true, true));
     EXPECT_LT(s.conn.buffer.capacity(), 4u << 20);
+}
+
+// A declared body longer than the up-front reservation, arriving in pieces
+// of every size, is kept whole and in order.
+TEST(ZvHttpReader, LongDeclaredBodyGrowsItsStorage)
+{
+    for (const uint32_t limit : {0u, 8u << 20}) {
+        SCOPED_TRACE(limit);
+        std::string payload(3 * 1024 * 1024 + 5, '\0');
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<char>(i * 7 + (i >> 12));
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n";
+        int fds[2];
+        ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        std::thread server([&] {
+            // Head and the first bytes together, then pieces of growing size.
+            zvtest::sendAll(fds[1], head + payload.substr(0, 1000));
+            size_t at = 1000;
+            for (size_t piece = 1; at < payload.size(); piece = piece * 3 + 1) {
+                const size_t n = std::min(piece, payload.size() - at);
+                zvtest::sendAll(fds[1], payload.substr(at, n));
+                at += n;
+            }
+            ::close(fds[1]);
+        });
+        Abs_Socket socket(SOCK_STREAM, fds[0]);
+        Http_Client_Connection conn;
+        conn.attach(&socket);
+        conn.readTimeout = 10000;
+        conn.maxBodySize = limit;
+        EXPECT_EQ(0, conn.readHttp(true, true));
+        server.join();
+        ASSERT_NE(nullptr, conn.body);
+        ASSERT_EQ(payload.size(), conn.bodyLength);
+        EXPECT_TRUE(std::equal(payload.begin(), payload.end(), reinterpret_cast<const char*>(conn.body)));
+    }
 }
 
 TEST(ZvHttpReader, StallingServerRunsOutOfTime)

@@ -60,45 +60,43 @@ void Abs_Connection::spendBudget(long start)
                                                                     : readTimeout - static_cast<unsigned int>(elapsed);
 }
 
-int Abs_Connection::read2Buffer(unsigned int expected)
+int Abs_Connection::readInto(unsigned char* into, unsigned int want)
 {
     if (readTimeout == 0) return ReadTimeout;
     if (!socket) return ReadError;
     WaitStatus st = socket->wait(true, readTimeout);
     if (st == WaitTimeout) return ReadTimeout;
     if (st != WaitReadable) return ReadError;
+    const int n = socket->read(into, want);
+    if (n < 0 || static_cast<unsigned int>(n) > want) return ReadError;
+    if (n == 0) return ReadPeerClosed;
+    if (n == 7 && std::memcmp(into, tlsAlertProtocolVersion, 7) == 0) return ReadTlsAlert;
+    bytesRead += n;
+    lastRead = static_cast<unsigned int>(n);
+    return ReadOk;
+}
+
+int Abs_Connection::read2Buffer(unsigned int expected)
+{
     if (expected != 0) {
         // The buffer grows by what is expected (set once here, then written
         // by the read) and keeps only what arrived.
         const size_t at = buffer.size();
         const unsigned int want = expected < ChunkSize ? expected : ChunkSize;
         buffer.resize(at + want);
-        int n = 0;
+        int st = ReadError;
         try {
-            n = socket->read(reinterpret_cast<unsigned char*>(&buffer[at]), want);
+            st = readInto(reinterpret_cast<unsigned char*>(&buffer[at]), want);
         } catch (...) {
             buffer.resize(at);
             throw;
         }
-        if (n <= 0 || static_cast<unsigned int>(n) > want) {
-            buffer.resize(at);
-            return n == 0 ? ReadPeerClosed : ReadError;
-        }
-        if (n == 7 && std::memcmp(&buffer[at], tlsAlertProtocolVersion, 7) == 0) {
-            buffer.resize(at);
-            return ReadTlsAlert;
-        }
-        buffer.resize(at + static_cast<size_t>(n));
-        bytesRead += n;
-        return ReadOk;
+        buffer.resize(st == ReadOk ? at + lastRead : at);
+        return st;
     }
-    int n = socket->read(chunk, ChunkSize);
-    if (n < 0) return ReadError;
-    if (n == 0) return ReadPeerClosed;
-    if (n == 7 && std::memcmp(chunk, tlsAlertProtocolVersion, 7) == 0) return ReadTlsAlert;
-    bytesRead += n;
-    buffer.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
-    return ReadOk;
+    const int st = readInto(chunk, ChunkSize);
+    if (st == ReadOk) buffer.append(reinterpret_cast<const char*>(chunk), lastRead);
+    return st;
 }
 
 int Abs_Connection::readLineFromBuffer(std::string& line, bool& endedByCrLf)

@@ -44,6 +44,10 @@ public:
     // goes straight into the buffer's end and takes at most that many, and
     // at most ChunkSize; without, it passes through `chunk`.
     int read2Buffer(unsigned int expected = 0);
+    // One read of at most `want` bytes into `into` (a timeout, error, closed
+    // peer or the TLS alert as read2Buffer gives them); lastRead holds the
+    // count on ReadOk.
+    int readInto(unsigned char* into, unsigned int want);
     // endedByCrLf is set for a CR LF line end; a lone LF or CR also ends a
     // line (one byte), with endedByCrLf clear.
     int readLineFromBuffer(std::string& line, bool& endedByCrLf);
@@ -64,6 +68,7 @@ public:
     uint64_t linePos;
     std::string buffer;
     uint64_t readPos;
+    unsigned int lastRead = 0;
     int32_t bytesRead;
     int32_t bytesWritten;
     Abs_Socket* socket;

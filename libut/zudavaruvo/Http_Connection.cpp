@@ -244,23 +244,33 @@ int Abs_Http_Connection::readDeclaredLength()
     if (maxBodySize != 0 && bodyLength > maxBodySize) return ContentTooLong;
     const size_t start = headerBytes;
     if (start > buffer.size()) return ReadError;
-    if (buffer.capacity() < bodyLength) {
-        uint64_t want = static_cast<uint64_t>(bodyLength) + bodyLength / 2;
-        if (maxBodySize == 0) want = std::min(want, MaxUnboundedReserve);
-        if (want > buffer.capacity()) buffer.reserve(static_cast<size_t>(want) + start);
-    }
-    if (buffer.size() - start > bodyLength) return ContentMismatch;
-    while (buffer.size() - start < bodyLength) {
+    const size_t have = buffer.size() - start;
+    if (have > bodyLength) return ContentMismatch;
+    if (bodyLength == 0) return ContentMismatch;
+    // The body gets storage of its own that the reads fill without clearing
+    // it first. Without a limit a declared length reserves at most
+    // MaxUnboundedReserve up front; the rest grows as the data arrive.
+    uint64_t cap = bodyLength;
+    if (maxBodySize == 0) cap = std::min<uint64_t>(cap, std::max<uint64_t>(MaxUnboundedReserve, have));
+    declaredBody.reset(new unsigned char[static_cast<size_t>(cap)]);
+    if (have != 0) std::memcpy(declaredBody.get(), &buffer[start], have);
+    size_t filled = have;
+    while (filled < bodyLength) {
+        if (filled == cap) {
+            const uint64_t grown = std::min<uint64_t>(bodyLength, cap * 2);
+            std::unique_ptr<unsigned char[]> bigger(new unsigned char[static_cast<size_t>(grown)]);
+            std::memcpy(bigger.get(), declaredBody.get(), filled);
+            declaredBody = std::move(bigger);
+            cap = grown;
+        }
         long t = GetClockTick();
-        // The rest of the body is read straight into the buffer.
-        const uint64_t rest = static_cast<uint64_t>(bodyLength) - (buffer.size() - start);
-        int st = read2Buffer(rest < ChunkSize ? static_cast<unsigned int>(rest) : ChunkSize);
+        const uint64_t room = std::min<uint64_t>(cap - filled, static_cast<uint64_t>(bodyLength) - filled);
+        int st = readInto(declaredBody.get() + filled, room < ChunkSize ? static_cast<unsigned int>(room) : ChunkSize);
         spendBudget(t);
         if (st != ReadOk) return st;
-        if (buffer.size() - start > bodyLength) return ContentMismatch;
+        filled += lastRead;
     }
-    if (bodyLength == 0) return ContentMismatch;
-    body = reinterpret_cast<unsigned char*>(&buffer[start]);
+    body = declaredBody.get();
     return ReadOk;
 }
 

@@ -7,6 +7,7 @@
 #include "zudavaruvo/Abs_Connection.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ZUDAVARUVO {
@@ -56,6 +57,8 @@ public:
     uint32_t bodyLength;
     bool contentLengthKnown;
     std::string decodedBody;
+    // Storage of a body of declared length.
+    std::unique_ptr<unsigned char[]> declaredBody;
     std::string contentType;
     std::string contentEncoding;
     float httpVersion;

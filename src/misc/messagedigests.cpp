@@ -1,8 +1,22 @@
 // Running digests over content fed in pieces, one or several algorithms at once.
 #include "messagedigests.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "LvException.h"
 #include "LvHashFactory.h"
@@ -132,12 +146,209 @@ int MessageDigestCtx::getHash(std::string& out) const
 
 // ---------------------------------------------------------------------------
 
+// A list of two or more hashes digests every hash but the first on a worker
+// thread once a message proves long: the caller copies each step's octets
+// into a ring of slots (far cheaper than a hash) and goes on with the first
+// hash, the worker digests the slots behind it, and every call that reads or
+// changes the hashes first waits until the worker has caught up. Messages
+// come in 4096-octet chunks, so slots gather several steps before they are
+// handed over.
+namespace {
+
+const std::uint64_t kParallelAfter = 256 * 1024;  // octets stepped before the worker starts
+const std::size_t kSlotBytes = 64 * 1024;
+const std::size_t kSlots = 16;
+
+using Clock = std::chrono::steady_clock;
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until `ready` holds or `budget` has passed; true when it holds.
+template <class F>
+bool spinFor(F ready, std::chrono::microseconds budget)
+{
+    const Clock::time_point end = Clock::now() + budget;
+    for (unsigned n = 1;; ++n) {
+        if (ready())
+            return true;
+        cpuRelax();
+        if ((n & 63) == 0 && Clock::now() >= end)
+            return false;
+    }
+}
+
+}  // namespace
+
+class MessageDigestCtxList::Helper {
+public:
+    // `contexts` are the hashes the worker digests; they must not be touched
+    // by anyone else until drain() has returned.
+    explicit Helper(std::vector<MessageDigestCtx*> contexts)
+        : jobs(std::move(contexts)), ring(new unsigned char[kSlots * kSlotBytes]), worker([this] { run(); })
+    {
+    }
+    ~Helper()
+    {
+        quit.store(true);
+        {
+            std::lock_guard<std::mutex> lock(m);
+        }
+        wake.notify_one();
+        worker.join();
+        // Decrypted content passes through the ring too.
+        ZeroizeMemory(ring.get(), kSlots * kSlotBytes);
+    }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+    const std::vector<MessageDigestCtx*>& contexts() const { return jobs; }
+
+    // Queues a copy of the octets for the worker's hashes.
+    void push(const unsigned char* data, unsigned long length)
+    {
+        while (length > 0) {
+            if (filling == kSlotBytes) {
+                publish();
+                waitFor([this] { return head.load() - tail.load() < kSlots; });
+            }
+            const std::size_t n = std::min<std::size_t>(length, kSlotBytes - filling);
+            std::memcpy(slot(head.load(std::memory_order_relaxed)) + filling, data, n);
+            filling += n;
+            data += n;
+            length -= n;
+        }
+    }
+
+    // Waits until the worker has digested everything queued, then passes on
+    // what it threw.
+    void drain()
+    {
+        publish();
+        const std::uint64_t want = head.load(std::memory_order_relaxed);
+        waitFor([&] { return tail.load() == want; });
+        if (error) {
+            std::exception_ptr e = error;
+            error = nullptr;
+            std::rethrow_exception(e);
+        }
+    }
+
+private:
+    unsigned char* slot(std::uint64_t index) { return ring.get() + (index % kSlots) * kSlotBytes; }
+
+    void publish()
+    {
+        if (filling == 0)
+            return;
+        lengths[head.load(std::memory_order_relaxed) % kSlots] = filling;
+        filling = 0;
+        head.store(head.load(std::memory_order_relaxed) + 1);
+        if (workerAsleep.load()) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+            }
+            wake.notify_one();
+        }
+    }
+
+    template <class F>
+    void waitFor(F ready)
+    {
+        if (spinFor(ready, std::chrono::microseconds(200)))
+            return;
+        std::unique_lock<std::mutex> lock(m);
+        callerAsleep.store(true);
+        while (!ready())
+            done.wait(lock);
+        callerAsleep.store(false);
+    }
+
+    void run()
+    {
+        for (;;) {
+            auto hasWork = [&] { return quit.load() || head.load() != tail.load(std::memory_order_relaxed); };
+            if (!spinFor(hasWork, std::chrono::microseconds(200))) {
+                std::unique_lock<std::mutex> lock(m);
+                workerAsleep.store(true);
+                while (!hasWork())
+                    wake.wait(lock);
+                workerAsleep.store(false);
+            }
+            if (quit.load())
+                return;
+            const std::uint64_t t = tail.load(std::memory_order_relaxed);
+            if (!error) {
+                try {
+                    for (MessageDigestCtx* c : jobs)
+                        c->step(slot(t), lengths[t % kSlots], nullptr);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            tail.store(t + 1);
+            if (callerAsleep.load()) {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                }
+                done.notify_one();
+            }
+        }
+    }
+
+    const std::vector<MessageDigestCtx*> jobs;
+    std::unique_ptr<unsigned char[]> ring;
+    // Slot lengths are written before `head` is raised; `error` before
+    // `tail` is raised.
+    std::size_t lengths[kSlots] = {};
+    std::size_t filling = 0;  // octets in the slot at `head`, not yet handed over
+    std::exception_ptr error;
+    std::atomic<std::uint64_t> head{0};
+    std::atomic<std::uint64_t> tail{0};
+    std::atomic<bool> quit{false};
+    std::atomic<bool> workerAsleep{false};
+    std::atomic<bool> callerAsleep{false};
+    std::mutex m;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::thread worker;
+};
+
+void MessageDigestCtxList::sync() const
+{
+    if (m_helper)
+        m_helper->drain();
+}
+
+void MessageDigestCtxList::stopHelper()
+{
+    if (!m_helper)
+        return;
+    std::unique_ptr<Helper> h(std::move(m_helper));
+    h->drain();
+}
+
 MessageDigestCtxList::MessageDigestCtxList() {}
 
-MessageDigestCtxList::~MessageDigestCtxList() {}
+// The worker stops before the hashes it digests go.
+MessageDigestCtxList::~MessageDigestCtxList() { m_helper.reset(); }
+
+void MessageDigestCtxList::clear()
+{
+    m_helper.reset();
+    m_ptrList.clear();
+    m_stepped = 0;
+}
 
 void MessageDigestCtxList::addIfNotPresent(LvHashAlgo algo)
 {
+    stopHelper();
     if (getHashCtx(algo) != nullptr)
         return;
     std::unique_ptr<MessageDigestCtx> c(new MessageDigestCtx(algo));
@@ -146,6 +357,8 @@ void MessageDigestCtxList::addIfNotPresent(LvHashAlgo algo)
 
 void MessageDigestCtxList::init()
 {
+    stopHelper();
+    m_stepped = 0;
     for (auto& c : m_ptrList)
         c->init();
 }
@@ -154,20 +367,45 @@ void MessageDigestCtxList::step(const unsigned char* data, unsigned long length,
 {
     if (m_ptrList.size() == 0)
         failed("m_ptrList.size() != 0", 346);
+    m_stepped += length;
+    if (!m_helper && (m_ptrList.size() < 2 || m_stepped < kParallelAfter)) {
+        for (auto& c : m_ptrList)
+            c->step(data, length, label);
+        return;
+    }
+    bool anyFinished = false;
     for (auto& c : m_ptrList)
-        c->step(data, length, label);
+        anyFinished = anyFinished || c->isFinished();
+    if (anyFinished) {
+        // Fails where it stands, as the one-thread path does.
+        stopHelper();
+        for (auto& c : m_ptrList)
+            c->step(data, length, label);
+        return;
+    }
+    if (!m_helper) {
+        std::vector<MessageDigestCtx*> others;
+        for (auto it = std::next(m_ptrList.begin()); it != m_ptrList.end(); ++it)
+            others.push_back(it->get());
+        m_helper.reset(new Helper(std::move(others)));
+    }
+    m_helper->push(data, length);
+    m_ptrList.front()->step(data, length, label);
 }
 
 void MessageDigestCtxList::step(const ASNobject* object)
 {
     if (m_ptrList.size() == 0)
         failed("m_ptrList.size() != 0", 359);
+    sync();
     for (auto& c : m_ptrList)
         c->step(object, nullptr);
 }
 
 void MessageDigestCtxList::appendCopies(const MessageDigestCtxList& other)
 {
+    other.sync();
+    stopHelper();
     for (const auto& c : other.m_ptrList) {
         std::unique_ptr<MessageDigestCtx> copy(c->clone());
         if (c->isFinished()) {
@@ -181,6 +419,7 @@ void MessageDigestCtxList::appendCopies(const MessageDigestCtxList& other)
 
 void MessageDigestCtxList::finish()
 {
+    stopHelper();
     for (auto& c : m_ptrList)
         if (!c->isFinished())
             c->finish();
@@ -196,6 +435,7 @@ int MessageDigestCtxList::setHash(LvHashAlgo algo, unsigned char* value, unsigne
 
 MessageDigestCtx* MessageDigestCtxList::getHashCtx(LvHashAlgo algo)
 {
+    sync();
     for (auto& c : m_ptrList)
         if (c->getAlgorithm() == algo)
             return c.get();
@@ -204,6 +444,7 @@ MessageDigestCtx* MessageDigestCtxList::getHashCtx(LvHashAlgo algo)
 
 const MessageDigestCtx* MessageDigestCtxList::getHashCtx(LvHashAlgo algo) const
 {
+    sync();
     for (const auto& c : m_ptrList)
         if (c->getAlgorithm() == algo)
             return c.get();

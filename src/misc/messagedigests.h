@@ -70,10 +70,20 @@ public:
     int getHash(LvHashAlgo algo, std::string& out) const;
     LvHashAlgo getHashAlgo(int index) const;
     std::size_t size() const { return m_ptrList.size(); }
-    void clear() { m_ptrList.clear(); }
+    void clear();
 
 private:
+    // Worker thread that digests every hash but the first of a long message,
+    // so that two hashes cost about the time of one.
+    class Helper;
+    // Waits until the worker has caught up (and passes on its error).
+    void sync() const;
+    // Waits for the worker and ends it, so the hashes may change.
+    void stopHelper();
+
     std::list<std::unique_ptr<MessageDigestCtx>> m_ptrList;
+    std::uint64_t m_stepped = 0;
+    std::unique_ptr<Helper> m_helper;
 };
 
 #endif

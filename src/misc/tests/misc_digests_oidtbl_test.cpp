@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ZirizException.h"
@@ -56,6 +57,51 @@ TEST(MiscMessageDigest, ListFeedsEveryEntry)
     list.init();
     EXPECT_EQ(list.getHash(LV_HASH_DHF_ALGO_SHA256, out), 0);
     EXPECT_EQ(list.getHashCtx(LV_HASH_DHF_ALGO_SHA256)->getByteCount(), 0u);
+}
+
+// Large steps are shared with a worker thread: every digest must equal the
+// one-pass digest whatever the mix of small, empty and large steps, and an
+// error raised on the worker reaches the caller.
+TEST(MiscMessageDigest, LargeStepsGiveTheSameDigests)
+{
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::size_t steps[] = {0, 1, 32 * 1024 - 1, 32 * 1024, 0, 65536, 1000003, 7, 1 << 20};
+    struct Algo {
+        LvHashAlgo algo;
+        const char* name;
+    } const algos[] = {{LV_HASH_DHF_ALGO_SHA256, "SHA256"},
+                       {LV_HASH_DHF_ALGO_SHA1, "SHA1"},
+                       {LV_HASH_DHF_ALGO_SHA512, "SHA512"},
+                       {LV_HASH_DHF_ALGO_MD5, "MD5"}};
+    for (std::size_t count = 1; count <= 4; ++count) {
+        SCOPED_TRACE(count);
+        MessageDigestCtxList list;
+        for (std::size_t a = 0; a < count; ++a)
+            list.addIfNotPresent(algos[a].algo);
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < data.size(); k = (k + 1) % (sizeof steps / sizeof steps[0])) {
+            const std::size_t n = std::min(steps[k], data.size() - at);
+            list.step(bytes(data) + at, n, "content");
+            at += n;
+        }
+        list.finish();
+        for (std::size_t a = 0; a < count; ++a) {
+            std::string out;
+            ASSERT_EQ(list.getHash(algos[a].algo, out), 1);
+            EXPECT_EQ(out, opensslDigest(algos[a].name, data)) << algos[a].name;
+            EXPECT_EQ(list.getHashCtx(algos[a].algo)->getByteCount(), data.size());
+        }
+        // Feeding finished hashes fails on both threads; the list stays usable.
+        EXPECT_THROW(list.step(bytes(data), 1 << 20, nullptr), ZirizException);
+        list.init();
+        list.step(bytes(data), 1 << 20, nullptr);
+        list.finish();
+        std::string out;
+        list.getHash(algos[count - 1].algo, out);
+        EXPECT_EQ(out, opensslDigest(algos[count - 1].name, data.substr(0, 1 << 20)));
+    }
 }
 
 TEST(MiscMessageDigest, EmptyListAndUnsupportedAlgorithm)
