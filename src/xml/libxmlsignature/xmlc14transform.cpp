@@ -61,21 +61,67 @@ unsigned long XmlC14Output::length() const
 
 XmlC14DocTransform::~XmlC14DocTransform() = default;
 
+xmlC14NIsVisibleCallback XmlC14DocTransform::visibilityCallback() const
+{
+    if (inside && visibility.size() == 1 && visibility.front()->doc != nullptr) {
+        // The document element alone, with nothing but a DTD beside it: every
+        // node of the document is visible, and libxml2 needs no callback.
+        xmlDoc* doc = visibility.front()->doc;
+        bool alone = xmlDocGetRootElement(doc) == visibility.front();
+        for (xmlNode* n = doc->children; alone && n != nullptr; n = n->next)
+            alone = n == visibility.front() || n->type == XML_DTD_NODE;
+        if (alone)
+            return nullptr;
+    }
+    if (inside)
+        return keepProcessingInstructions ? XmlIsNodeVisibleWithPI : XmlIsNodeVisible;
+    return keepProcessingInstructions ? XmlIsNodeNotVisibleWithPI : XmlIsNodeNotVisible;
+}
+
+int XmlC14DocTransform::sinkWrite(void* self, const char* buffer, int length)
+{
+    auto* t = static_cast<XmlC14DocTransform*>(self);
+    if (length <= 0)
+        return 0;
+    try {
+        t->sink(reinterpret_cast<const unsigned char*>(buffer), static_cast<unsigned long>(length));
+    } catch (...) {
+        // libxml2 is C: the failure is carried out by the flag.
+        t->m_sinkFailed = true;
+        return -1;
+    }
+    t->m_sunk += static_cast<unsigned long long>(length);
+    return length;
+}
+
 void XmlC14DocTransform::execute(xmlNode* idNode)
 {
     ZIRIZ_ASSERT(idNode != NULL);
     m_out.reset();
+    if (sink) {
+        m_sunk = 0;
+        m_sinkFailed = false;
+        xmlOutputBuffer* out = xmlOutputBufferCreateIO(sinkWrite, nullptr, this, nullptr);
+        if (out == nullptr)
+            throw MrvApiException(xmlcode::kMem);
+        std::vector<xmlChar*> inclusive = prefixArray(prefixes);
+        if (visibility.empty())
+            visibility.push_back(idNode);
+        xmlC14NIsVisibleCallback callback = visibilityCallback();
+        const int rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr,
+                                      mode(exclusive), inclusive.data(), withComments ? 1 : 0, out);
+        const int closed = xmlOutputBufferClose(out);
+        if (rc < 0 || closed < 0 || m_sinkFailed || m_sunk == 0)
+            throw MrvApiException(xmlcode::kTransformFailed);
+        return;
+    }
     m_out.buffer = newBuffer();
     std::vector<xmlChar*> inclusive = prefixArray(prefixes);
     if (visibility.empty())
         visibility.push_back(idNode);
-    xmlC14NIsVisibleCallback callback;
-    if (inside)
-        callback = keepProcessingInstructions ? XmlIsNodeVisibleWithPI : XmlIsNodeVisible;
-    else
-        callback = keepProcessingInstructions ? XmlIsNodeNotVisibleWithPI : XmlIsNodeNotVisible;
-    int rc = xmlC14NExecute(idNode->doc, callback, &visibility, mode(exclusive), inclusive.data(),
-                            withComments ? 1 : 0, m_out.buffer);
+    xmlC14NIsVisibleCallback callback = visibilityCallback();
+    int rc = xmlC14NExecute(idNode->doc, callback, callback != nullptr ? &visibility : nullptr, mode(exclusive),
+                            inclusive.data(), withComments ? 1 : 0, m_out.buffer);
     if (rc < 0 || xmlOutputBufferGetSize(m_out.buffer) == 0) {
         m_out.reset();
         throw MrvApiException(xmlcode::kTransformFailed);

@@ -7,6 +7,7 @@
 #include <libxml/c14n.h>
 #include <libxml/xmlIO.h>
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ public:
     const unsigned char* getOutputData() override { return m_out.data(); }
     unsigned long getOutputDataLen() override { return m_out.length(); }
 
+    // When set, the canonical octets are handed to the sink as they are
+    // made and not kept (getOutputData then gives nothing); a sink that
+    // throws fails the transform. sunkLength() counts what it received.
+    std::function<void(const unsigned char*, unsigned long)> sink;
+    unsigned long long sunkLength() const { return m_sunk; }
+
     std::vector<xmlNode*> visibility;
     std::list<std::string> prefixes;
     bool withComments = false;
@@ -52,7 +59,13 @@ public:
     bool keepProcessingInstructions = false;
 
 private:
+    static int sinkWrite(void* self, const char* buffer, int length);
+    // The visibility test of the listed subtrees; null when every node of the
+    // document is visible anyway.
+    xmlC14NIsVisibleCallback visibilityCallback() const;
     XmlC14Output m_out;
+    unsigned long long m_sunk = 0;
+    bool m_sinkFailed = false;
 };
 
 // Canonicalises exactly the nodes of a node set.

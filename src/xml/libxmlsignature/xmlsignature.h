@@ -245,8 +245,10 @@ public:
     // 1 valid; 0 the value does not verify; -1 no certificate of the signer
     // in KeyInfo or its key does not fit the method; -2 a reference does not
     // match (or was left undigested); -3 nothing parsed; -4 a method this
-    // check does not carry out (RSA-PSS).
+    // check does not carry out.
     int verifySignatureValue();
+    // The RSA-PSS branch of verifySignatureValue, same answers.
+    int verifyPssValue(SubPubKeyInfo& key);
 
     // Reads an ec:InclusiveNamespaces element into a prefix list; 89 with a
     // report entry when it is not one or has no PrefixList.

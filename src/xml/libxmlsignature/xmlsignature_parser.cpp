@@ -162,19 +162,32 @@ void XmlSigParser::processSignedInfoNode(MRVctx* ctx, xmlNode* signedInfo, MVxml
             if (record.uriType == 1)
                 digested = start;
             if (digestReferences) {
+                // A canonicalisation that ends the chain feeds the digests as
+                // it goes: the canonical form is never held whole.
+                auto* last = dynamic_cast<XmlC14DocTransform*>(chain.list().GetTail());
+                MessageDigestCtxList* own = refDigest->digests.get();
+                if (last != nullptr) {
+                    last->sink = [&](const unsigned char* data, unsigned long length) {
+                        own->step(data, length, "reference");
+                        if (combined)
+                            combinedDigests.step(data, length, "reference");
+                    };
+                }
                 try {
                     chain.execute(start, nullptr);
                 } catch (const MrvApiException&) {
                     report(ctx, "błąd wykonania transformacji dla elementu wskazanego w ds:Reference");
                     throw;
                 }
-                const unsigned char* data = chain.getOutputData();
-                unsigned long length = chain.getOutputDataLen();
-                if (data == nullptr || length == 0)
-                    throw MrvApiException(xmlcode::kTransformFailed);
-                refDigest->digests->step(data, length, "reference");
-                if (combined)
-                    combinedDigests.step(data, length, "reference");
+                if (last == nullptr) {
+                    const unsigned char* data = chain.getOutputData();
+                    unsigned long length = chain.getOutputDataLen();
+                    if (data == nullptr || length == 0)
+                        throw MrvApiException(xmlcode::kTransformFailed);
+                    own->step(data, length, "reference");
+                    if (combined)
+                        combinedDigests.step(data, length, "reference");
+                }
             }
         } else if (digestReferences) {
             // Detached data: a caller-supplied digest, a document named like

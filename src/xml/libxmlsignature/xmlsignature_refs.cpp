@@ -242,6 +242,9 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
         return;
     }
     enum { OUT_NONE, OUT_OCTETS, OUT_C14N, OUT_NODE, OUT_NODESET } out = OUT_NONE;
+    // The canonicalisation standing in for the enveloped XPath: a
+    // canonicalisation right after it chooses its kind.
+    XmlC14DocTransform* shortcut = nullptr;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const XmlTransformParameter& p = parameters[i];
         const bool first = i == 0;
@@ -269,6 +272,7 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
                 c->visibility = signatures.empty() ? std::vector<xmlNode*>{signature} : signatures;
                 chain.add(c);
                 *start = signature;
+                shortcut = c;
                 out = OUT_C14N;
             } else {
                 ZIRIZ_ASSERT(transformsNode != NULL);
@@ -318,9 +322,14 @@ void XmlSignature::buildSameDocumentChain(xmlNode* root, xmlNode* signature, xml
                     c->prefixes = p.prefixes;
                 }
                 chain.add(c);
+            } else if (shortcut != nullptr) {
+                // The node set of the XPath (no comments) in this kind.
+                shortcut->exclusive = isExclusive(p.type);
+                shortcut->prefixes = p.prefixes;
             } else if (out != OUT_C14N) {
                 refuse();
             }
+            shortcut = nullptr;
             out = OUT_C14N;
             break;
         default:

@@ -11,6 +11,7 @@
 #include "xmlc14transform.h"
 #include "xmlmisc.h"
 #include "xmlsignature.h"
+#include "rsapukey.h"
 
 namespace {
 
@@ -163,6 +164,35 @@ bool readSerial(const std::string& text, ASNinteger& serial)
     return serial.buildNonNegative(value.data(), static_cast<unsigned long>(value.size())) >= 0;
 }
 
+// Whether a reference of the signature evaluates XPath or XPointer: an
+// xpointer() URI, or an XPath, XPath Filter 2.0 or XSLT transform.
+bool usesIdFunctions(xmlNode* signatureNode)
+{
+    xmlNode* signedInfo = XmlGetNextElementNode(signatureNode->children);
+    if (signedInfo == nullptr)
+        return false;
+    for (xmlNode* ref = XmlGetNextElementNode(signedInfo->children); ref != nullptr;
+         ref = XmlGetNextElementNode(ref->next)) {
+        std::string uri;
+        if (attribute(ref, XML_ATTR_URI, uri) && uri.find("xpointer(") != std::string::npos)
+            return true;
+        xmlNode* transforms = XmlGetNextElementNode(ref->children);
+        if (transforms == nullptr || !XmlCheckNodeName(transforms, XML_NODE_TRANSFORMS, XML_NS_DSIG))
+            continue;
+        for (xmlNode* t = XmlGetNextElementNode(transforms->children); t != nullptr;
+             t = XmlGetNextElementNode(t->next)) {
+            std::string algorithm;
+            XmlTransformType type = XML_TRANSFORM_BASE64;
+            if (!attribute(t, XML_ATTR_ALGORITHM, algorithm) || XmlTransform::GetTransformType(algorithm, type) != 0)
+                continue;
+            if (type == XML_TRANSFORM_XPATH || type == XML_TRANSFORM_XPATH_FILTER2 || type == XML_TRANSFORM_XSLT ||
+                type == XML_TRANSFORM_XPOINTER)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int XmlSigParser::processSignature(MRVctx* ctx, xmlNode* signatureNode)
@@ -171,7 +201,12 @@ int XmlSigParser::processSignature(MRVctx* ctx, xmlNode* signatureNode)
         return xmlcode::kInvPar;
     signature = signatureNode;
     try {
-        XmlAddIDs(root != nullptr ? root : signatureNode, XML_SIGNATURE_IDS);
+        // The document's identifier table serves XPath and XPointer only
+        // (id()); identifiers of references are compared directly.
+        // Registering every identifier of a large document costs more than
+        // digesting it, so it is done only for a signature that needs it.
+        if (usesIdFunctions(signatureNode))
+            XmlAddIDs(root != nullptr ? root : signatureNode, XML_SIGNATURE_IDS);
         processSignatureNode(ctx, signatureNode, documents);
     } catch (const MrvApiException& e) {
         return e.getCode();
@@ -396,6 +431,28 @@ bool XmlSigParser::referenceMatches(std::size_t i) const
     return !computed.empty() && computed == d.expected;
 }
 
+// The xmldsig-more RSA-PSS methods carry no parameters: MGF1 over the
+// signature's own hash, a salt as long as that hash, trailer 0xBC. A key
+// certificate of either rsaEncryption or id-RSASSA-PSS may sign them.
+int XmlSigParser::verifyPssValue(SubPubKeyInfo& key)
+{
+    if (!key.isRsaKey())
+        return -1;
+    RSAPublicKey rsa;
+    if (!key.getRSA(rsa, nullptr) && !key.getRSAPss(rsa, nullptr))
+        return -1;
+    const int r = rsa.verifySignaturePkcsPss(reinterpret_cast<const unsigned char*>(canonicalSignedInfo.data()),
+                                             static_cast<unsigned int>(canonicalSignedInfo.size()), signatureHash,
+                                             reinterpret_cast<const unsigned char*>(signatureValue.data()),
+                                             static_cast<unsigned int>(signatureValue.size()), LV_MGF_ALGO_MGF1,
+                                             signatureHash, -1);
+    if (r == 0)
+        return 1;
+    if (r == 2)
+        return -1;
+    return 0;
+}
+
 int XmlSigParser::verifySignatureValue()
 {
     if (signer == nullptr || canonicalSignedInfo.empty() || signatureValue.empty() || references.empty())
@@ -405,6 +462,9 @@ int XmlSigParser::verifySignatureValue()
             return -2;
     if (signerCertificate == nullptr)
         return -1;
+    SubPubKeyInfo& key = signerCertificate->tbsCertificate.subjectPublicKeyInfo;
+    if (scheme == KEY_SCHEME_RSA_PSS)
+        return verifyPssValue(key);
     AlgorithmIdentifier algorithm;
     bool built = false;
     switch (scheme) {
@@ -412,7 +472,14 @@ int XmlSigParser::verifySignatureValue()
         built = algorithm.buildRsaPkcsV15SignAlgoId(signatureHash);
         break;
     case KEY_SCHEME_DSA:
-        built = algorithm.buildDsaSignAlgoId(signatureHash);
+        // The writer's table holds dsa-with-sha1 only; dsa-with-sha256 is
+        // named by its identifier for reading.
+        if (signatureHash == LV_HASH_DHF_ALGO_SHA256) {
+            ASNobjectId oid;
+            built = oid.build("2.16.840.1.101.3.4.3.2") > 0 && algorithm.build(oid, nullptr);
+        } else {
+            built = algorithm.buildDsaSignAlgoId(signatureHash);
+        }
         break;
     case KEY_SCHEME_ECDSA:
         built = algorithm.buildEcdsaSignAlgoId(signatureHash);
@@ -422,7 +489,6 @@ int XmlSigParser::verifySignatureValue()
     }
     if (!built)
         return -4;
-    SubPubKeyInfo& key = signerCertificate->tbsCertificate.subjectPublicKeyInfo;
     const bool fits = scheme == KEY_SCHEME_RSA ? key.isRsaKey() : scheme == KEY_SCHEME_ECDSA ? key.isEcKey() : key.isDsaKey();
     if (!fits)
         return -1;

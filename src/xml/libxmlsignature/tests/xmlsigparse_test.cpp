@@ -338,6 +338,82 @@ TEST_F(XmlSigParse, ValueChecksTheSignersOwnKey)
     EXPECT_EQ(o.verdict, 1) << o.report;
 }
 
+// RSA-PSS values made by openssl pkeyutl over our canonical SignedInfo: the
+// xmldsig-more MGF1 methods mean MGF1 over the same hash and a salt as long
+// as the hash. Another salt length, an EC signer or a changed octet fails.
+TEST_F(XmlSigParse, RsaPssValuesFromOpensslVerify)
+{
+    ASSERT_TRUE(s_ok);
+    struct PssCase {
+        const char* method;
+        const char* digest;
+        int saltLen;
+        const char* key;
+        int verdict;
+    };
+    const char* more = "http://www.w3.org/2007/05/xmldsig-more#";
+    const PssCase cases[] = {
+        {"sha256-rsa-MGF1", "sha256", 32, "rsa", 1},
+        {"sha1-rsa-MGF1", "sha1", 20, "rsa", 1},
+        {"sha384-rsa-MGF1", "sha384", 48, "rsa", 1},
+        {"sha512-rsa-MGF1", "sha512", 64, "rsa", 1},
+        {"sha256-rsa-MGF1", "sha256", 20, "rsa", 0},  // salt of another length
+        {"sha256-rsa-MGF1", "sha256", 0, "rsa", 0},
+        {"sha256-rsa-MGF1", "sha256", 32, "p256", -1},  // key not RSA
+    };
+    // An xmlsec1 rsa-sha256 signature gives references whose digests hold;
+    // the method is then rewritten and the value made anew by openssl.
+    const std::string base = sign(kKeys[0], kEnveloping);
+    ASSERT_FALSE(base.empty());
+    for (const PssCase& c : cases) {
+        const std::string what = std::string(c.method) + " salt " + std::to_string(c.saltLen) + " " + c.key;
+        std::string text = base;
+        const std::string old = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+        const std::size_t at = text.find(old);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, old.size(), std::string(more) + c.method);
+        if (std::string(c.key) != "rsa") {
+            // The first certificate of X509Data is the signer's.
+            const std::size_t b = text.find("X509Certificate>");
+            ASSERT_NE(b, std::string::npos);
+            const std::size_t s0 = b + std::strlen("X509Certificate>");
+            const std::size_t e0 = text.find('<', s0);
+            text.replace(s0, e0 - s0, certBase64(c.key));
+        }
+        Outcome first = parse(text);
+        ASSERT_EQ(first.code, 0) << what << ": " << first.report;
+        ASSERT_TRUE(allMatch(first)) << what;
+        suitetest::writeFile(s_dir->file("pss-si.bin"), first.canonical);
+        // The RSA key signs even for the EC case: the certificate decides.
+        ASSERT_TRUE(suitetest::run(*s_dir, std::string("openssl dgst -") + c.digest +
+                                               " -binary pss-si.bin > pss-md.bin && openssl pkeyutl -sign -inkey rsa.key"
+                                               " -in pss-md.bin -out pss-sig.bin -pkeyopt digest:" +
+                                               c.digest + " -pkeyopt rsa_padding_mode:pss -pkeyopt rsa_pss_saltlen:" +
+                                               std::to_string(c.saltLen) + " && base64 -w0 pss-sig.bin > pss-sig.b64"))
+            << what;
+        suitetest::Bytes b64 = suitetest::readFile(s_dir->file("pss-sig.b64"));
+        const std::string value(b64.begin(), b64.end());
+        const std::size_t vs = text.find("SignatureValue>") + std::strlen("SignatureValue>");
+        const std::size_t ve = text.find('<', vs);
+        text.replace(vs, ve - vs, value);
+        Outcome o = parse(text);
+        ASSERT_EQ(o.code, 0) << what << ": " << o.report;
+        EXPECT_EQ(o.verdict, c.verdict) << what;
+        if (c.verdict != 1)
+            continue;
+        // One changed octet of the value, and of the signed data.
+        std::string bad = text;
+        bad[vs + 10] = bad[vs + 10] == 'A' ? 'B' : 'A';
+        EXPECT_EQ(parse(bad).verdict, 0) << what;
+        bad = text;
+        const std::size_t d = bad.find(">hello<");
+        ASSERT_NE(d, std::string::npos);
+        bad[d + 1] = 'j';
+        Outcome od = parse(bad);
+        EXPECT_NE(od.verdict, 1) << what;
+    }
+}
+
 TEST_F(XmlSigParse, UndigestedReferencesNeverMatch)
 {
     ASSERT_TRUE(s_ok);

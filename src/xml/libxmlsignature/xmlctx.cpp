@@ -1,0 +1,391 @@
+#include "xmlctx.h"
+
+#include <libxml/xmlsave.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <new>
+
+#include "GenericFile.h"
+#include "ZirizException.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/mrvctx.h"
+#include "src/mime/mimetypes.h"
+#include "xmlb64transform.h"
+#include "xmlmisc.h"
+#include "xmlsigcreator.h"
+
+namespace {
+
+const char kVerifyError[] = "Błąd podczas weryfikacji podpisu: ";
+
+void report(MRVctx* ctx, const std::string& text)
+{
+    if (ctx == nullptr)
+        return;
+    InfoFile::Tag tag("E");
+    tag.msgClass = 2;
+    ctx->report << tag << text;
+}
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+template <class F>
+int guarded(F&& f)
+{
+    try {
+        return f();
+    } catch (const MrvApiException& e) {
+        return e.getCode();
+    } catch (const std::bad_alloc&) {
+        return xmlcode::kMem;
+    }
+}
+
+bool writeAll(GenericFile* out, const void* data, std::size_t length)
+{
+    return length == 0 || out->write(length, data) == 0;
+}
+
+}  // namespace
+
+MVxmlCtx::MVxmlCtx() : m_creator(new XmlSigCreator(this)) {}
+
+MVxmlCtx::~MVxmlCtx() = default;
+
+void MVxmlCtx::getNewId(const char* prefix, std::string& out)
+{
+    struct timeval tv {};
+    gettimeofday(&tv, nullptr);
+    out = prefix != nullptr ? prefix : "";
+    out += std::to_string(static_cast<long long>(tv.tv_sec));
+    out += std::to_string(static_cast<long long>(tv.tv_usec));
+    out += '_';
+    out += std::to_string(m_idCounter);
+    ++m_idCounter;
+}
+
+int MVxmlCtx::setSignedInfoCanonMethod(XmlTransformType type, const char* prefixes)
+{
+    return m_creator->setSignedInfoCanonMethod(type, prefixes);
+}
+
+int MVxmlCtx::sign(MRVctx* ctx, bool timeStamp)
+{
+    return guarded([&] {
+        return m_creator->sign(ctx, &resultNode, signatureParent, static_cast<int>(signatureType), asicTemplate,
+                               static_cast<int>(keyInfoFlags), timeStamp);
+    });
+}
+
+int MVxmlCtx::addSign(MRVctx* ctx, MVxmlDoc* signedDocument, bool timeStamp)
+{
+    if (ctx == nullptr || signedDocument == nullptr)
+        return xmlcode::kInvPar;
+    return guarded([&] {
+        const int parsed = signedDocument->ensureParsed(ctx);
+        if (parsed != 0)
+            return parsed;
+        signedDocument->signedDocument = true;
+        xmlNode* root = signedDocument->tree->getRoot();
+        xmlNode* signature = root;
+        const bool list = root != nullptr && root->name != nullptr &&
+                          std::strcmp(reinterpret_cast<const char*>(root->name), XML_NODE_SIGNATURES) == 0;
+        if (list) {
+            signature = XmlGetNextElementNode(root->children);
+            if (signature == nullptr || !XmlCheckNodeName(signature, XML_NODE_SIGNATURE, XML_NS_DSIG)) {
+                report(ctx, std::string(kVerifyError) + "błędny format podpisu XML (brak elementu ds:Signature)");
+                return xmlcode::kInvMsg;
+            }
+        } else if (root == nullptr || !XmlCheckNodeName(root, XML_NODE_SIGNATURE, XML_NS_DSIG)) {
+            return xmlcode::kInvMsg;
+        }
+
+        // The existing signature as the parser reads it, nothing digested.
+        XmlSigParser parser(this, root, documents, false, false);
+        const int analysed = parser.processSignature(ctx, signature);
+        if (analysed > 10)
+            return analysed;
+
+        std::vector<MVxmlRef*> made;
+        for (const XmlRef& r : parser.references) {
+            if (r.type != 0 && r.type != 1)
+                continue;
+            MVxmlRef* ref = nullptr;
+            if (r.uriType == 1) {
+                ref = new MVxmlRef(signedDocument, r.uri.c_str(), false, r.type == 1 ? XML_REFERENCE_OBJECT : nullptr);
+                signedDocument->references.AddTail(ref);
+            } else if (r.uriType == 2) {
+                MVxmlDoc* bound = nullptr;
+                for (MVxmlDoc* d : documents)
+                    if (d->name == r.uri)
+                        bound = d;
+                if (bound == nullptr) {
+                    int others = 0;
+                    for (MVxmlDoc* d : documents) {
+                        if (d != signedDocument) {
+                            bound = d;
+                            ++others;
+                        }
+                    }
+                    if (others > 1) {
+                        report(ctx, std::string(kVerifyError) + "błąd otwarcia odłączonego pliku");
+                        return xmlcode::kInvMsg;
+                    }
+                    if (others == 0) {
+                        report(ctx, std::string(kVerifyError) + "błąd otwarcia odłączonego pliku: " + r.uri);
+                        return xmlcode::kInvMsg;
+                    }
+                }
+                ref = new MVxmlRef(bound, r.uri.c_str(), false, nullptr);
+                const std::size_t dot = r.uri.find_last_of('.');
+                std::string mime;
+                if (dot != std::string::npos && getMimeTypeForFileExtension(r.uri.substr(dot + 1), mime)) {
+                    DataObjectFormat* f = ref->getDataObjectFormat();
+                    f->hasMimeType = true;
+                    f->mimeType = mime;
+                }
+                bound->references.AddTail(ref);
+            } else {
+                return xmlcode::kInvMsg;
+            }
+            made.push_back(ref);
+        }
+        for (MVxmlRef* ref : made)
+            m_creator->addReference(ref);
+
+        if (list) {
+            resultNode = root;
+            signatureParent = root;
+        } else {
+            auto* holder = new MVxmlDoc(XML_DOC_XML);
+            documents.AddTail(holder);
+            xmlDoc* doc = xmlNewDoc(X("1.0"));
+            if (doc == nullptr)
+                return xmlcode::kMem;
+            holder->tree->setDoc(doc);
+            xmlNode* top = xmlNewDocNode(doc, nullptr, X(XML_NODE_SIGNATURES), nullptr);
+            if (top == nullptr)
+                return xmlcode::kMem;
+            xmlDocSetRootElement(doc, top);
+            holder->tree->setDoc(doc);
+            xmlNode* copy = xmlDocCopyNode(signature, doc, 1);
+            if (copy == nullptr || xmlAddChild(top, copy) == nullptr) {
+                xmlFreeNode(copy);
+                return xmlcode::kMem;
+            }
+            resultNode = top;
+            signatureParent = top;
+        }
+        // The engine carries no XAdES writer yet: a context set to plain
+        // signatures adds a plain one.
+        const int type = signatureType == XML_SIG_PLAIN ? XML_SIG_PLAIN : XML_SIG_XADES;
+        return m_creator->sign(ctx, &resultNode, signatureParent, type, false,
+                               XML_KI_CERTIFICATE | XML_KI_ISSUERSERIAL, timeStamp);
+    });
+}
+
+int MVxmlCtx::countersign(MRVctx* ctx, xmlNode* signature, bool timeStamp)
+{
+    if (ctx == nullptr || resultNode == nullptr || signature == nullptr || currentDocument == nullptr ||
+        !XmlCheckNodeName(signature, XML_NODE_SIGNATURE, XML_NS_DSIG))
+        return xmlcode::kInvPar;
+    return guarded([&] {
+        xmlNode* value = XmlGetChild(signature->children, XML_NODE_SIGNATUREVALUE, XML_NS_DSIG);
+        if (value == nullptr)
+            return xmlcode::kInvMsg;
+        std::string valueId;
+        if (xmlChar* id = xmlGetProp(value, X(XML_ATTR_ID))) {
+            valueId = reinterpret_cast<const char*>(id);
+            xmlFree(id);
+        }
+        if (valueId.empty()) {
+            getNewId("SgnVal_", valueId);
+            if (xmlSetProp(value, X(XML_ATTR_ID), X(valueId.c_str())) == nullptr)
+                return xmlcode::kMem;
+        }
+
+        // xades:UnsignedSignatureProperties of the signature, made when it
+        // has none (in its QualifyingProperties, or in a new ds:Object).
+        xmlNode* qualifying = nullptr;
+        for (xmlNode* o = XmlGetNextElementNode(signature->children); o != nullptr;
+             o = XmlGetNextElementNode(o->next)) {
+            if (!XmlCheckNodeName(o, XML_NODE_OBJECT, XML_NS_DSIG))
+                continue;
+            xmlNode* first = XmlGetNextElementNode(o->children);
+            if (first != nullptr && (XmlCheckNodeName(first, XML_NODE_ETSI_QUALIFYINGPROPERTIES, XML_NS_ETSI_V132) ||
+                                     XmlCheckNodeName(first, XML_NODE_ETSI_QUALIFYINGPROPERTIES, XML_NS_ETSI_V111))) {
+                qualifying = first;
+                break;
+            }
+        }
+        if (qualifying == nullptr) {
+            std::string signatureId;
+            if (xmlChar* id = xmlGetProp(signature, X(XML_ATTR_ID))) {
+                signatureId = reinterpret_cast<const char*>(id);
+                xmlFree(id);
+            }
+            if (signatureId.empty()) {
+                getNewId("Sgn_", signatureId);
+                if (xmlSetProp(signature, X(XML_ATTR_ID), X(signatureId.c_str())) == nullptr)
+                    return xmlcode::kMem;
+            }
+            xmlNode* object = XmlAddChild(signature, XML_NODE_OBJECT, XML_NS_DSIG_PREFIX);
+            qualifying = XmlAddChild(object, XML_NODE_ETSI_QUALIFYINGPROPERTIES, XML_NS_ETSI_PREFIX);
+            if (xmlSetProp(qualifying, X(XML_ATTR_TARGET), X(("#" + signatureId).c_str())) == nullptr)
+                return xmlcode::kMem;
+        }
+        const char* ns = XmlGetNodeNsHref(qualifying);
+        xmlNode* unsignedProps = XmlGetChild(qualifying->children, XML_NODE_ETSI_UNSIGNEDPROPERTIES, ns);
+        if (unsignedProps == nullptr)
+            unsignedProps = XmlAddChild(qualifying, XML_NODE_ETSI_UNSIGNEDPROPERTIES, nullptr);
+        xmlNode* usp = XmlGetChild(unsignedProps->children, XML_NODE_ETSI_UNSIGNEDSIGNATUREPROPERTIES, ns);
+        if (usp == nullptr)
+            usp = XmlAddChild(unsignedProps, XML_NODE_ETSI_UNSIGNEDSIGNATUREPROPERTIES, nullptr);
+        xmlNode* holder = XmlAddChild(usp, XML_NODE_ETSI_COUNTERSIGNATURE, nullptr);
+
+        auto* ref = new MVxmlRef(currentDocument, ("#" + valueId).c_str(), false, XML_ETSI_COUNTERSIGNATURE);
+        currentDocument->references.AddTail(ref);
+        m_creator->addReference(ref);
+        xmlNode* result = resultNode;
+        const int rc = m_creator->sign(ctx, &result, holder, static_cast<int>(signatureType), false,
+                                       static_cast<int>(keyInfoFlags), timeStamp);
+        if (rc != 0) {
+            xmlUnlinkNode(holder);
+            xmlFreeNode(holder);
+        }
+        return rc;
+    });
+}
+
+int MVxmlCtx::timestamp(MRVctx* ctx, MRVctx* tsaContext)
+{
+    (void)tsaContext;
+    if (resultNode == nullptr)
+        return xmlcode::kInvPar;
+    if (selectedSignatures.empty())
+        return 0;
+    report(ctx, "Błąd znakowania czasem: funkcjonalność niezaimplementowana");
+    return xmlcode::kNotImpl;
+}
+
+int MVxmlCtx::archive(MRVctx* ctx, int form, MRVctx* tsaContext)
+{
+    (void)tsaContext;
+    if (resultNode == nullptr || (form != 8192 && form != 16384))
+        return xmlcode::kInvPar;
+    if (selectedSignatures.empty())
+        return 0;
+    report(ctx, "Błąd podczas tworzenia postaci archiwalnej: funkcjonalność niezaimplementowana");
+    return xmlcode::kNotImpl;
+}
+
+int MVxmlCtx::encrypt(MRVctx* ctx, const char* recipients)
+{
+    (void)ctx;
+    (void)recipients;
+    return xmlcode::kNotImpl;
+}
+
+int MVxmlCtx::decrypt(MRVctx* ctx)
+{
+    if (ctx == nullptr)
+        return xmlcode::kInvPar;
+    if ((ctx->keyManager.keyFlags & KMF_DEC_KEY) == 0)
+        return 25;
+    if (selectedEncryptedData.empty())
+        return 0;
+    return xmlcode::kNotImpl;
+}
+
+int MVxmlCtx::save(GenericFile* out, xmlNode* node, bool formatted)
+{
+    if (out == nullptr || node == nullptr || node->doc == nullptr)
+        return xmlcode::kInvPar;
+    xmlSaveCtxt* save = xmlSaveToIO(XmlOutputWriteCallback, XmlOutputCloseCallback, out, "UTF-8",
+                                    formatted ? XML_SAVE_FORMAT : 0);
+    if (save == nullptr)
+        return 62;
+    const long written = xmlSaveDoc(save, node->doc);
+    const int flushed = xmlSaveFlush(save);
+    const int closed = xmlSaveClose(save);
+    return written < 0 || flushed < 0 || closed < 0 ? 62 : 0;
+}
+
+namespace {
+
+bool isObject(const XmlRef& r) { return (r.type == 0 || r.type == 1) && r.uriType == 1; }
+
+}  // namespace
+
+int MVxmlCtx::getObjCount(const XmlSigParser* signature, long* count)
+{
+    if (signature == nullptr || count == nullptr)
+        return xmlcode::kInvPar;
+    for (const XmlRef& r : signature->references)
+        if (isObject(r))
+            ++*count;
+    return 0;
+}
+
+int MVxmlCtx::saveObjGF(const XmlSigParser* signature, long index, GenericFile* out)
+{
+    if (signature == nullptr || out == nullptr || index < 0)
+        return xmlcode::kInvPar;
+    const XmlRef* object = nullptr;
+    long n = 0;
+    for (const XmlRef& r : signature->references) {
+        if (!isObject(r))
+            continue;
+        if (n++ == index) {
+            object = &r;
+            break;
+        }
+    }
+    if (object == nullptr)
+        return xmlcode::kInvPar;
+    ZIRIZ_ASSERT(currentDocument != NULL && currentDocument->tree != NULL);
+    xmlNode* root = currentDocument->tree->getRoot();
+    ZIRIZ_ASSERT(root != NULL && object->uri.size() > 1);
+    xmlNode* element = nullptr;
+    try {
+        XmlSignature::findIdNode(root, object->uri.c_str() + 1, &element);
+    } catch (const MrvApiException&) {
+        throw ZirizException(std::string("the signed object's element"), __LINE__);
+    }
+    xmlChar* content = xmlNodeGetContent(element);
+    ZIRIZ_ASSERT(content != NULL);
+    std::string text(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    std::string compact;
+    XmlB64MemoryTransform::removeWhiteSpaces(reinterpret_cast<const unsigned char*>(text.data()),
+                                             static_cast<unsigned long>(text.size()), compact);
+    if (!compact.empty()) {
+        XmlB64MemoryTransform b64(true);
+        bool decoded = true;
+        try {
+            b64.execute(reinterpret_cast<const unsigned char*>(compact.data()),
+                        static_cast<unsigned long>(compact.size()));
+        } catch (const MrvApiException&) {
+            decoded = false;
+        }
+        if (decoded && !b64.output().empty())
+            return writeAll(out, b64.output().data(), b64.output().size()) ? 0 : 62;
+    }
+    xmlNode* child = XmlGetNextElementNode(element->children);
+    if (child == nullptr)
+        return 0;
+    xmlBuffer* buffer = xmlBufferCreate();
+    if (buffer == nullptr)
+        return xmlcode::kMem;
+    const int length = xmlNodeDump(buffer, child->doc, child, 0, 0);
+    int rc = 0;
+    if (length > 0) {
+        const char* data = reinterpret_cast<const char*>(xmlBufferContent(buffer));
+        if (!writeAll(out, XML_HEADER, std::strlen(XML_HEADER)) ||
+            !writeAll(out, data, static_cast<std::size_t>(xmlBufferLength(buffer))))
+            rc = 62;
+    }
+    xmlBufferFree(buffer);
+    return rc;
+}

@@ -1,0 +1,95 @@
+// The state behind one handle of the XML signature interface: the loaded
+// documents, the signature creator, the selections, the node that is saved
+// and the handle's options; and the operations on them (signing, parallel and
+// counter-signatures, saving documents and signed objects, identifiers).
+#ifndef XMLSIGNATURE_XMLCTX_H
+#define XMLSIGNATURE_XMLCTX_H
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LvHash.h"
+#include "xmlconst.h"
+#include "xmlsignature.h"
+
+class GenericFile;
+struct MRVctx;
+class XmlSigCreator;
+
+class MVxmlCtx {
+public:
+    MVxmlCtx();
+    MVxmlCtx(const MVxmlCtx&) = delete;
+    MVxmlCtx& operator=(const MVxmlCtx&) = delete;
+    ~MVxmlCtx();
+
+    // out = prefix, the seconds and microseconds of the clock, "_" and the
+    // context's counter (which then advances).
+    void getNewId(const char* prefix, std::string& out);
+    int setSignedInfoCanonMethod(XmlTransformType type, const char* prefixes);
+
+    // Signs with the creator: the result node receives the signature (or
+    // keeps the node it had when a parent is set). 0 or a result code.
+    int sign(MRVctx* ctx, bool timeStamp);
+    // Adds a signature beside the one in `signedDocument` (a bare ds:Signature
+    // or a "Signatures" element): the result node becomes the "Signatures"
+    // element holding both. 0, 89 (wrong form, detached data not found) or
+    // the code of the parts called.
+    int addSign(MRVctx* ctx, MVxmlDoc* signedDocument, bool timeStamp);
+    // Countersigns the ds:Signature element `signature` of the current
+    // document: the new signature signs its SignatureValue and is placed in
+    // xades:CounterSignature among its unsigned properties. 0, 20 or a code.
+    int countersign(MRVctx* ctx, xmlNode* signature, bool timeStamp);
+    // Time stamps, long and archive forms and XML Encryption are carried by
+    // layers not built into this engine: after their argument checks they
+    // give 137.
+    int timestamp(MRVctx* ctx, MRVctx* tsaContext);
+    int archive(MRVctx* ctx, int form, MRVctx* tsaContext);
+    int encrypt(MRVctx* ctx, const char* recipients);
+    int decrypt(MRVctx* ctx);
+
+    // Writes the whole document holding `node` in UTF-8: 0, 20 or 62.
+    static int save(GenericFile* out, xmlNode* node, bool formatted);
+    // The signed objects of a parsed signature: its references of type 0 or 1
+    // naming one element of the signature's document.
+    static int getObjCount(const XmlSigParser* signature, long* count);
+    // Writes object `index`: its Base64 content decoded, else its first child
+    // element after the XML declaration. 0, 20, 62 or 100.
+    int saveObjGF(const XmlSigParser* signature, long index, GenericFile* out);
+
+    // The documents own their trees; the context owns the documents.
+    MVxmlDocs documents{true};
+    MVxmlDoc* currentDocument = nullptr;
+    std::vector<xmlNode*> selectedSignatures;
+    std::vector<xmlNode*> selectedEncryptedData;
+    xmlNode* signatureParent = nullptr;
+    xmlNode* resultNode = nullptr;
+
+    // Options: 0 signature type, 6 ASiC template, 1 KeyInfo flags, 2 the
+    // encryption KeyInfo flags, 3 commitment, the signature policy, 4 and 5.
+    std::uint32_t signatureType = 1;
+    bool asicTemplate = false;
+    std::uint32_t keyInfoFlags = 4;
+    std::uint32_t encryptionKeyInfoFlags = 2;
+    bool commitmentSet = false;
+    std::uint32_t commitmentType = 0;
+    bool policySet = false;
+    std::string policyId;
+    LvHashAlgo policyHashAlgo = static_cast<LvHashAlgo>(0);
+    std::string policyHash;
+    std::string policyQualifier;
+    bool option4 = false;
+    bool option5 = true;
+
+    XmlSigCreator& creator() { return *m_creator; }
+
+private:
+    std::unique_ptr<XmlSigCreator> m_creator;
+    std::uint32_t m_idCounter = 0;
+};
+
+#endif

@@ -1,0 +1,82 @@
+// The creator of one ds:Signature: references with their transforms and
+// digests, SignedInfo with its canonicalisation and signature methods,
+// SignatureValue (made by the context's key manager) and KeyInfo.
+#ifndef XMLSIGNATURE_XMLSIGCREATOR_H
+#define XMLSIGNATURE_XMLSIGCREATOR_H
+
+#include <libxml/tree.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LvHash.h"
+#include "xmlconst.h"
+#include "xmlsignature.h"
+
+struct MRVctx;
+class MVxmlCtx;
+
+// Signature types (the context's option 0).
+enum : int { XML_SIG_PLAIN = 0, XML_SIG_XADES = 1, XML_SIG_SIGNED_KEYINFO = 2 };
+// KeyInfo flags (the context's option 1); 0 writes no ds:KeyInfo.
+enum : int { XML_KI_KEYVALUE = 1, XML_KI_ISSUERSERIAL = 2, XML_KI_CERTIFICATE = 4, XML_KI_WSSE = 8 };
+
+class XmlSigCreator : public XmlSignature {
+public:
+    explicit XmlSigCreator(MVxmlCtx* ctx);
+    XmlSigCreator(const XmlSigCreator&) = delete;
+    XmlSigCreator& operator=(const XmlSigCreator&) = delete;
+    virtual ~XmlSigCreator();
+
+    // 20 for a null reference, else 0. The creator does not own it.
+    int addReference(MVxmlRef* reference);
+    // 1, 2, 8, 9; any other type 20. For 8 and 9 a given text replaces the
+    // prefix list by its white-space separated words.
+    int setSignedInfoCanonMethod(XmlTransformType type, const char* prefixes);
+
+    // Builds and signs one signature. `result` receives the new ds:Signature
+    // when it holds no node or no parent is given; with a parent the
+    // signature becomes its last child. Returns 0, 20, 30, 89, 100 or 113
+    // for the cases of the steps and raises MrvApiException with the codes of
+    // the steps that fail later (a partly built signature is taken out of the
+    // parent again).
+    int sign(MRVctx* ctx, xmlNode** result, xmlNode* parent, int signatureType, bool asicTemplate, int keyInfoFlags,
+             bool timeStamp);
+
+    void processReferences(MRVctx* ctx, xmlNode* signature, LvHashAlgo algo, MVxmlRefs* references);
+    void createKeyInfo(MRVctx* ctx, xmlNode* signature, int flags);
+    void createSignatureValue(MRVctx* ctx, xmlNode* signature, LvHashAlgo algo);
+
+    MVxmlRefs& references() { return m_references; }
+    const std::string& canonicalSignedInfo() const { return m_canonicalSignedInfo; }
+    const std::string& signatureId() const { return m_signatureId; }
+    const std::string& keyInfoId() const { return m_keyInfoId; }
+    XmlTransformType signedInfoCanonMethod() const { return m_c14n; }
+    const std::list<std::string>& inclusivePrefixes() const { return m_prefixes; }
+
+    // The DSA or ECDSA r||s half width for the signer's key: the octets of
+    // the group order (q for DSA, n for ECDSA); 0 when it cannot be told.
+    static unsigned signatureHalfLength(const SignedCertificate& cert, KeyScheme scheme);
+
+private:
+    void processReference(MRVctx* ctx, xmlNode* signature, xmlNode* signedInfo, LvHashAlgo algo, MVxmlRef* ref);
+    std::string newId(const char* prefix);
+
+    MVxmlCtx* m_context;
+    // Every signature document made by sign, kept so that nodes handed out
+    // stay valid until the creator ends.
+    std::vector<std::unique_ptr<MVxmlDoc>> m_documents;
+    std::string m_canonicalSignedInfo;
+    std::string m_signatureId;
+    std::string m_signedPropertiesId;
+    std::string m_keyInfoId;
+    MVxmlRefs m_references{false};
+    XmlTransformType m_c14n = XML_TRANSFORM_C14N;
+    std::list<std::string> m_prefixes;
+    // The signer's certificate of the sign under way.
+    const SignedCertificate* m_cert = nullptr;
+};
+
+#endif
