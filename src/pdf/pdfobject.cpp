@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 std::string PdfObject::EndOfLineMarker("\n");
@@ -32,6 +33,27 @@ std::int64_t position(GenericFile* out)
 {
   if (out == nullptr) throw PdfWriteException();
   return out->get_pos();
+}
+
+// A name's written form: the slash, then every byte that cannot stand for
+// itself (outside 0x21-0x7E, delimiters and the escape mark) as #xx, so that
+// the text reads back as the same name.
+void putName(GenericFile* out, const std::string& value)
+{
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text("/");
+  text.reserve(value.size() + 1);
+  for (std::size_t i = (!value.empty() && value[0] == '/') ? 1 : 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c < 0x21 || c > 0x7E || std::strchr("()<>[]{}/%#", c) != nullptr) {
+      text.push_back('#');
+      text.push_back(kHex[c >> 4]);
+      text.push_back(kHex[c & 15]);
+    } else {
+      text.push_back(static_cast<char>(c));
+    }
+  }
+  put(out, text);
 }
 
 std::shared_ptr<PdfObject> cloneShared(const std::shared_ptr<PdfObject>& o)
@@ -78,7 +100,7 @@ PdfObject* PdfName::clone() const
 
 void PdfName::write(GenericFile* out)
 {
-  put(out, value);
+  putName(out, value);
 }
 
 PdfObject* PdfString::clone() const
@@ -243,7 +265,7 @@ void PdfDictionary::write(GenericFile* out)
   }
   put(out, "<<", 2);
   for (const auto& e : entries) {
-    put(out, e.first);
+    putName(out, e.first);
     put(out, " ", 1);
     putValue(out, e.second);
   }

@@ -99,6 +99,8 @@ public:
   std::int64_t endOffset = 0;
 };
 
+// A name: the value is the slash followed by the name's bytes with their #xx
+// escapes undone; writing escapes whatever cannot stand for itself.
 class PdfName : public PdfValue {
 public:
   explicit PdfName(const std::string& text) : PdfValue(PDF_TYPE_NAME, text) {}

@@ -86,6 +86,32 @@ Numbers referenceNumbers(const std::string& token)
   return Numbers{static_cast<int>(object), static_cast<int>(generation)};
 }
 
+int hexValue(char c)
+{
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A name token with its #xx escapes undone; a '#' without two hexadecimal
+// digits behind it stands for itself.
+std::string decodeName(const std::string& token)
+{
+  if (token.find('#') == std::string::npos) return token;
+  std::string out;
+  out.reserve(token.size());
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (token[i] == '#' && i + 2 < token.size() && hexValue(token[i + 1]) >= 0 && hexValue(token[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexValue(token[i + 1]) * 16 + hexValue(token[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(token[i]);
+    }
+  }
+  return out;
+}
+
 bool isMarker(const PdfObject& o)
 {
   return o.type == PDF_TYPE_KEYWORD && o.keyword != "null";
@@ -560,7 +586,7 @@ std::shared_ptr<PdfObject> PdfParser::parseObject(int depth)
       if (!isHexDigit(t[i]) && !isBlank(t[i])) throw PdfFmtException("Bad character in PDF hex string");
     return std::make_shared<PdfString>(t);
   }
-  if (t[0] == '/') return std::make_shared<PdfName>(t);
+  if (t[0] == '/') return std::make_shared<PdfName>(decodeName(t));
   if (t == "]" || t == ">>" || t == "endobj") return std::make_shared<PdfObject>(t);
   if (stringStartsWith(t, "stream ")) return std::make_shared<PdfStream>(t.data() + 7, t.size() - 7);
   if (t == "[") return parseArray(depth + 1);
@@ -645,6 +671,12 @@ std::shared_ptr<PdfIndirectObject> PdfParser::parseIndirect(const std::string& t
     const auto len = static_cast<const PdfDictionary&>(*contents).get("/Length");
     if (len && len->type == PDF_TYPE_INTEGER && static_cast<const PdfInteger&>(*len).value >= 0)
       hint = static_cast<const PdfInteger&>(*len).value;
+    if (len && len->type == PDF_TYPE_INDIRECT_REFERENCE && resolveLength) {
+      const auto& ref = static_cast<const PdfIndirectReference&>(*len);
+      const std::int64_t at = file->get_pos();
+      hint = resolveLength(ref.objectNumber, ref.generation);
+      if (file->set_pos(at) != 0) throw PdfReadException();
+    }
   }
   struct HintScope {
     std::int64_t& slot;

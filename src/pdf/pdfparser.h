@@ -8,6 +8,8 @@
 
 #include "pdfobject.h"
 
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -56,6 +58,9 @@ public:
 
   GenericFile* file;
   std::list<std::string> tokens;
+  // Resolves an indirect /Length (object number, generation) to the length of
+  // a stream's data, -1 when unknown; the file position is restored after.
+  std::function<std::int64_t(int, int)> resolveLength;
 
 private:
   enum class Eol { None, Cr, Lf };

@@ -55,6 +55,53 @@ TEST(PdfParser, ObjectsOfEveryKindWriteBackByteForByte)
   }
 }
 
+// Names carry their bytes with the #xx escapes undone, and are written so
+// that they read back as the same name: bytes outside 0x21-0x7E, delimiters
+// and '#' escaped, an empty name left as a lone slash.
+TEST(PdfParser, NamesReadBackAsTheSameName)
+{
+  struct Case {
+    std::string text;      // as read
+    std::string value;     // the name's bytes
+    std::string writtenAs;
+  };
+  const Case cases[] = {
+      {"/Type", "/Type", "/Type"},
+      {"/A#20B", "/A B", "/A#20B"},
+      {"/A#2f#2FB", "/A//B", "/A#2F#2FB"},
+      {"/#41#42", "/AB", "/AB"},
+      {"/a#23b", "/a#b", "/a#23b"},
+      {"/a#zz", "/a#zz", "/a#23zz"},
+      {"/a#4", "/a#4", "/a#234"},
+      {lit("/\xc4\xff"), lit("/\xc4\xff"), "/#C4#FF"},
+      {"/o>", "/o>", "/o#3E"},
+      {"/A)", "/A)", "/A#29"},
+      {"/", "/", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto o = parsed(c.text);
+    ASSERT_EQ(o->type, PDF_TYPE_NAME);
+    EXPECT_EQ(static_cast<PdfName&>(*o).value, c.value);
+    EXPECT_EQ(written(*o), c.writtenAs);
+    EXPECT_EQ(static_cast<PdfName&>(*parsed(written(*o))).value, c.value);
+  }
+  // The dictionaries the fuzzer found: empty names, high bytes, a '>' and a
+  // NUL inside; keys are escaped like values, so the text reads back the same.
+  const std::string dicts[] = {
+      lit("<</Le//t-//\xc4\xff\xff\xff/o>\x00>>"),
+      lit("<<//s\xf4" "D///A\x82\x82)\x82\x82\x82\x82/\x01@\x03\xe4`\xd0\xe1>\x00>>"),
+  };
+  for (const std::string& text : dicts) {
+    auto d = parsed(text);
+    const std::string once = written(*d);
+    auto back = parsed(once);
+    EXPECT_EQ(written(*back), once);
+    EXPECT_EQ(static_cast<PdfDictionary&>(*back).getKeys(), static_cast<PdfDictionary&>(*d).getKeys());
+  }
+  EXPECT_EQ(written(*parsed(lit("<</Le//t-//\xc4\xff\xff\xff/o>\x00>>"))), "<</Le //t- //#C4#FF#FF#FF /o#3E>>");
+}
+
 TEST(PdfParser, KindsAndValues)
 {
   auto d = parsed("<< /Type /Catalog /Pages 2 0 R >>");
