@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZirizException.h"
+#include "sc_card.h"
 #include "sc_reader_backends.h"
 
 const char* const kSCReaderNotInited = "Czytnik musi być wcześniej zainicjowany !!!";
@@ -37,7 +38,9 @@ SCDriverEntry g_defaultEntries[1] = {
 
 SCDriverList g_drivers = {g_defaultEntries, 1};
 
-SCCardFactory g_cardFactory = nullptr;
+// Connected cards get their card object from the card factory; until card
+// recognition installs its own, that is the generic card.
+SCCardFactory g_cardFactory = &SCCard::CreateCard;
 
 // Reader lists start here and grow only when a back end asks for more.
 constexpr unsigned int kListStart = 4096;

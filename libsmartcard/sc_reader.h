@@ -59,6 +59,14 @@ public:
   virtual long OnDisconnect(unsigned long flags);
   virtual long OnLock(unsigned int level);
   virtual long OnUnlock(unsigned int level);
+  // The APDU trace of the commands the reader sends by itself (GET RESPONSE):
+  // the reader calls the log hooks only while IsApduLogEnabled is true.
+  virtual bool IsApduLogEnabled() const;
+  virtual void logCommand(unsigned char cla, unsigned char ins, unsigned char p1, unsigned char p2,
+                          const unsigned char* data, unsigned short lc, unsigned short* responseLength,
+                          const char* prefix);
+  virtual void logResponse(unsigned short sw, const unsigned char* data, unsigned short* length, const char* prefix);
+  virtual void logError(long code, const char* prefix);
 };
 
 // Makes the card object for a connected reader. `genericOnly`: a generic card
@@ -183,6 +191,27 @@ public:
   unsigned long GetFlags() const { return m_flags; }
   unsigned int GetLockCount() const { return m_lockCount; }
   SCReaderCardLink* GetCard() const { return m_pCard; }
+  // Binding of a card object that attaches itself (SCCard::AttachToReader).
+  void SetCard(SCReaderCardLink* card) { m_pCard = card; }
+  void SetCardNotOwned(bool notOwned)
+  {
+    m_flags = notOwned ? (m_flags | SC_RF_CARD_NOT_OWNED) : (m_flags & ~SC_RF_CARD_NOT_OWNED);
+  }
+  void SetAutoGetResponse(bool on) { m_bAutoGetResponse = on; }
+  bool GetAutoGetResponse() const { return m_bAutoGetResponse; }
+
+  // ---- APDU transmission ----------------------------------------------------
+  // One command APDU, short or extended as the active protocol allows, with the
+  // rest of a long T=0 answer collected by GET RESPONSE. `respLen`: capacity of
+  // `resp` (and Le) on entry, data bytes received on return; the status word
+  // stays in m_lastSw. No allocation once the buffers have grown.
+  long SendCommand(unsigned char cla, unsigned char ins, unsigned char p1, unsigned char p2,
+                   unsigned char const* data, unsigned short dataLen, unsigned char* resp, unsigned short* respLen);
+  long TransmitAPDU(unsigned char const* cmd, unsigned int cmdLen, unsigned char* resp, unsigned int* respLen);
+  long HandleSwAutoGetResponse(unsigned char* dst, unsigned short capacity);
+  bool IncreaseBuffersIfNeeded(unsigned short dataLen, unsigned short expectedLen);
+  unsigned short GetMaxApduSendBytes() const;
+  unsigned short GetMaxApduRecvBytes() const;
   std::uint16_t GetLastSw() const { return m_lastSw; }
   Params& GetParams() { return m_params; }
 

@@ -1,13 +1,19 @@
-// Placeholders for the built-in back ends until their own units provide them:
-// they list no reader and make no reader object.
+// The registry's entry points of the two built-in back ends.
 #include "sc_reader_backends.h"
 
-#include "sc_errors.h"
+#include "sc_pcsc.h"
+#include "sc_sim.h"
 
-long scPcscGetReaderList(char*, unsigned int*, unsigned int) { return SC_E_NO_READER_SUBSYSTEM; }
-SCReader* scPcscCreateReader(char const*) { return nullptr; }
-void scPcscUnload() {}
+long scPcscGetReaderList(char* buffer, unsigned int* size, unsigned int scope)
+{
+  return SCReaderPcsc::GetReaderList(buffer, size, scope);
+}
+SCReader* scPcscCreateReader(char const* readerName) { return SCReaderPcsc::CreateReaderClass(readerName); }
+void scPcscUnload() { SCReaderPcsc::UnloadPcscFunctions(); }
 
-long scNolbexGetReaderList(char*, unsigned int*, unsigned int) { return SC_E_NO_READER_SUBSYSTEM; }
-SCReader* scNolbexCreateReader(char const*) { return nullptr; }
-void scNolbexUnload() {}
+long scNolbexGetReaderList(char* buffer, unsigned int* size, unsigned int scope)
+{
+  return SCReaderNolbex::GetReaderList(buffer, size, scope);
+}
+SCReader* scNolbexCreateReader(char const* readerName) { return SCReaderNolbex::CreateReaderClass(readerName); }
+void scNolbexUnload() { SCReaderNolbex::UnloadNolbexFunctions(); }

@@ -24,6 +24,17 @@ __attribute__((noinline)) void* operator new[](std::size_t n)
 {
   return operator new(n);
 }
+// The nothrow forms too, or the library's nothrow allocations would be neither
+// counted nor released by the allocator that made them.
+__attribute__((noinline)) void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+  g_news.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+__attribute__((noinline)) void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept
+{
+  return operator new(n, t);
+}
 __attribute__((noinline)) void operator delete(void* p) noexcept
 {
   std::free(p);
@@ -81,3 +92,6 @@ TEST(BerTlvAllocation, NoneOnAnyPath)
 }
 
 }  // namespace
+
+// The count of heap allocations so far, for the other allocation tests of this binary.
+long scTestAllocationCount() { return g_news.load(); }

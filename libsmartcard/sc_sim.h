@@ -1,0 +1,71 @@
+// The simulated reader back end ("VORTA-SECK" in the reader registry).
+//
+// It drives a separate simulated reader library ("libnolbex.so" by default)
+// that exports PC/SC-style functions under names with a configurable prefix.
+// It works like the PC/SC back end, with a smaller symbol set, no reader probe,
+// no connect retry and its own status translation.
+#ifndef LIBSMARTCARD_SC_SIM_H
+#define LIBSMARTCARD_SC_SIM_H
+
+#include "sc_pcsc.h"
+
+class SCReaderNolbex : public SCReader {
+public:
+  using CardContext = SCARDCONTEXT;
+  enum FuncDir { FUNC_START = 0, FUNC_COMPLETE = 1 };
+
+  explicit SCReaderNolbex(char const* readerName);
+  ~SCReaderNolbex() override;
+
+  static long GetReaderList(char* buffer, unsigned int* size, unsigned int scope);
+  static SCReader* CreateReaderClass(char const* readerName);
+  // `path` null or empty: "libnolbex.so"; `prefix` null: no prefix (at most 60
+  // characters).
+  static long LoadNolbexFunctions(char const* path, char const* prefix);
+  static void UnloadNolbexFunctions();
+  static char const* GetLoadErrorDescription();
+  static bool IsLibraryLoaded();
+  static char const* GetFunctionPrefix();
+
+  static void EnableLogging(bool on);
+  static bool IsLoggingEnabled();
+  static char const* GetSymbolicErrorCode(long code);
+  static char const* GetErrorDescription(long code);
+  static long TranslateNolbexError(long code);
+  static void LogEntry(char const* function, FuncDir direction, long code, char const* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+  static char const* const subsystemName;
+
+  long GetStatusChange(unsigned int lastState, unsigned int* newState, unsigned int timeoutMs);
+  using SCReader::CheckCardState;
+  long CheckCardState(unsigned char* atr, unsigned int* atrLen);
+  long ConvertChangeFlags(unsigned int state, bool withChange) const;
+  bool IsValidContext(CardContext* context) const;
+
+protected:
+  long _Init(unsigned long* flags) override;
+  long _Release() override;
+  long _WaitForChange(unsigned int timeoutMs, bool remember) override;
+  long _Connect(unsigned long* flags) override;
+  long _Disconnect(unsigned long* flags) override;
+  long _CardState(unsigned char* atr, unsigned int* atrLen) override;
+  long _Lock() override;
+  long _Unlock() override;
+  long _TransmitAPDU(unsigned char const* cmd, unsigned int cmdLen, unsigned char* resp,
+                     unsigned int* respLen) override;
+
+private:
+  bool CheckContext(char const* function, char const* what);
+
+  CardContext m_hContext = 0;
+  SCARDHANDLE m_hCard = 0;
+  std::uint32_t m_rememberedState = 0;
+  bool m_haveRemembered = false;
+
+  static bool m_bEnableLog;
+};
+
+extern SCPcscLibrary nolbexLibrary;
+
+#endif

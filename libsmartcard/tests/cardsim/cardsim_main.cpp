@@ -1,0 +1,68 @@
+// cardsim: the test card simulators on standard input and output, one request
+// a line, one answer a line (hexadecimal upper case):
+//   ATR            -> the ATR
+//   RESET          -> the ATR, after a warm reset
+//   POWERON, POWEROFF -> OK
+//   APDU <hex>     -> the response with SW1 SW2
+//   QUIT or end of input ends the program; anything else answers ERR.
+// Usage: cardsim [iso7816 [t0]]; with t0 the card offers T=0 alone and answers
+// a case-4 command sent without Le with 61xx, keeping the data for GET RESPONSE.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cardsim_card.h"
+
+int main(int argc, char** argv)
+{
+  if (argc > 1 && std::string(argv[1]) != "iso7816") {
+    std::fprintf(stderr, "cardsim: unknown card %s\n", argv[1]);
+    return 2;
+  }
+  cardsim::Card card;
+  if (argc > 2 && std::string(argv[2]) == "t0") {
+    card.SetAtr({0x3B, 0x02, 0x80, 0x31});  // no TD1: T=0 only
+    card.SetT0(true);
+  } else if (argc > 2) {
+    std::fprintf(stderr, "cardsim: unknown option %s\n", argv[2]);
+    return 2;
+  }
+  // An extended APDU is at most 65544 bytes; a longer line is not a request
+  // and is skipped to its end without being kept.
+  constexpr std::size_t kMaxLine = 2 * 65544 + 16;
+  while (true) {
+    std::string line;
+    bool tooLong = false;
+    int c = 0;
+    while ((c = std::cin.get()) != EOF && c != '\n') {
+      if (line.size() < kMaxLine)
+        line += static_cast<char>(c);
+      else
+        tooLong = true;
+    }
+    if (c == EOF && line.empty())
+      break;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::string out = "ERR";
+    if (tooLong) {
+      out = "ERR";
+    } else if (line == "ATR") {
+      out = cardsim::toHex(card.Atr());
+    } else if (line == "RESET") {
+      card.Reset();
+      out = cardsim::toHex(card.Atr());
+    } else if (line == "POWERON" || line == "POWEROFF") {
+      card.Reset();
+      out = "OK";
+    } else if (line.compare(0, 5, "APDU ") == 0) {
+      cardsim::Bytes apdu;
+      if (cardsim::fromHex(line.substr(5), &apdu))
+        out = cardsim::toHex(card.Process(apdu));
+    } else if (line == "QUIT") {
+      break;
+    }
+    std::cout << out << '\n' << std::flush;
+  }
+  return 0;
+}

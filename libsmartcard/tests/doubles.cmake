@@ -1,0 +1,49 @@
+# Test doubles of libsmartcard, included once every target of the suite exists:
+#  - fakepcsc*: PC/SC-style libraries scripted through functions they export,
+#    one per symbol set the back ends must cope with;
+#  - cardsim: the card simulators on standard input and output, the card behind
+#    the virtual reader of the pcscd smoke test;
+#  - pcscd_vpcd_smoke: the back end against a real pcscd with a virtual reader.
+set(_sc ${CMAKE_SOURCE_DIR}/libsmartcard/tests)
+add_library(sc_cardsim_core STATIC ${_sc}/cardsim/cardsim_card.cpp)
+target_include_directories(sc_cardsim_core PUBLIC ${_sc}/cardsim)
+
+function(_sc_fake name)
+  add_library(${name} SHARED ${_sc}/doubles/fakepcsc.cpp)
+  target_link_libraries(${name} PRIVATE sc_cardsim_core)
+  target_include_directories(${name} PRIVATE ${SC_PCSCLITE_INCLUDE_DIRS})
+  target_compile_definitions(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+endfunction()
+# The full set, as pcsc-lite exports it.
+_sc_fake(fakepcsc FAKE_PREFIX=)
+# Only the names with "A" appended, and no pcsc_stringify_error.
+_sc_fake(fakepcsc_a FAKE_PREFIX= FAKE_A_NAMES=1 FAKE_NO_STRINGIFY=1)
+# Without the raw protocol record: not loadable.
+_sc_fake(fakepcsc_noraw FAKE_PREFIX= FAKE_NO_RAW_PCI=1)
+# The simulated reader library with the prefix Sim.
+_sc_fake(nolbex FAKE_PREFIX=Sim FAKE_A_NAMES=1 FAKE_NO_STRINGIFY=1)
+set_target_properties(nolbex PROPERTIES OUTPUT_NAME nolbex)
+
+add_executable(cardsim ${_sc}/cardsim/cardsim_main.cpp)
+target_link_libraries(cardsim PRIVATE sc_cardsim_core)
+
+if(TARGET libsmartcard_tests)
+  add_dependencies(libsmartcard_tests fakepcsc fakepcsc_a fakepcsc_noraw nolbex)
+  target_link_libraries(libsmartcard_tests PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(libsmartcard_tests PRIVATE
+    FAKEPCSC_PATH="$<TARGET_FILE:fakepcsc>" FAKEPCSC_A_PATH="$<TARGET_FILE:fakepcsc_a>"
+    FAKEPCSC_NORAW_PATH="$<TARGET_FILE:fakepcsc_noraw>" NOLBEX_PATH="$<TARGET_FILE:nolbex>")
+  target_include_directories(libsmartcard_tests PRIVATE ${_sc}/doubles ${_sc}/cardsim)
+  target_link_libraries(libsmartcard_tests PRIVATE sc_cardsim_core)
+endif()
+
+add_executable(pcscd_vpcd_smoke ${_sc}/smoke/pcscd_vpcd_smoke.cpp)
+target_link_libraries(pcscd_vpcd_smoke PRIVATE libsmartcard sc_cardsim_core GTest::gtest GTest::gtest_main Threads::Threads)
+add_dependencies(pcscd_vpcd_smoke cardsim)
+target_compile_definitions(pcscd_vpcd_smoke PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+  SMOKE_DIR="${_sc}/smoke")
+add_test(NAME pcscd_vpcd_smoke COMMAND pcscd_vpcd_smoke)
+# pcscd's socket is one per machine.
+set_tests_properties(pcscd_vpcd_smoke PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
