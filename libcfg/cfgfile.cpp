@@ -1,6 +1,8 @@
 #include "cfgfile.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -813,20 +815,38 @@ bool CfgFile::Flush()
 
 int CfgFile::EnumSection(const char* parent, void*& cursor, std::string& name)
 {
-  if (cursor == &g_cursorEnd) {
+  // The names of the next level below `parent`, each once, in file order:
+  // 'A\B\C' names B below A even when the file has no section A\B of its own.
+  const bool ignoreCase = !(m_parseFlags & SectionCaseSensitive);
+  std::string key = parent ? parent : "";
+  if (ignoreCase)
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!cursor) {
+    std::vector<std::string> levels;
+    std::unordered_set<std::string> seen;
+    for (__ListPosition* p = m_sections.GetHeadPosition(); p;) {
+      const char* full = CfgSectionList::GetNext(p)->GetName();
+      if (!CfgSectionList::IsDescendant(full, parent, ignoreCase)) continue;
+      const char* rest = parent && *parent ? full + std::strlen(parent) + 1 : full;
+      const char* stop = std::strchr(rest, '\\');
+      std::string level(rest, stop ? static_cast<std::size_t>(stop - rest) : std::strlen(rest));
+      if (level.empty()) continue;
+      std::string folded = level;
+      if (ignoreCase)
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (seen.insert(folded).second) levels.push_back(level);
+    }
+    m_enumLevels[key] = std::move(levels);
+  }
+  auto it = m_enumLevels.find(key);
+  const std::size_t index = reinterpret_cast<std::uintptr_t>(cursor);
+  if (it == m_enumLevels.end() || index >= it->second.size()) {
     cursor = nullptr;
+    if (it != m_enumLevels.end()) m_enumLevels.erase(it);
     return 1;
   }
-  __ListPosition* position = static_cast<__ListPosition*>(cursor);
-  if (!position) position = m_sections.GetHeadPosition();
-  const CfgSection* s =
-      position ? m_sections.GetNextSubsection(position, parent, !(m_parseFlags & SectionCaseSensitive)) : nullptr;
-  if (!s) {
-    cursor = nullptr;
-    return 1;
-  }
-  name = s->GetBaseName();
-  cursor = position ? static_cast<void*>(position) : &g_cursorEnd;
+  name = it->second[index];
+  cursor = reinterpret_cast<void*>(static_cast<std::uintptr_t>(index + 1));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ protected:
   std::uint64_t m_parseFlags = 0;
   int m_readState = -1;
   bool m_nameHadLevel = false;  // the last parsed option name held a level separator
+  // Section enumerations in progress, by parent name.
+  std::map<std::string, std::vector<std::string>> m_enumLevels;
 };
 
 class CfgIniFile : public CfgFile {
