@@ -9,6 +9,7 @@
 #include "libfmtasn/libasn/asnany.h"
 #include "libfmtasn/libasn/asnassert.h"
 #include "libfmtasn/libasn/asnbase.h"
+#include "libfmtasn/libasn/asnchoice.h"
 #include "libfmtasn/libasn/asnseql.h"
 
 // Setters refuse a value kept as received from the card.
@@ -61,6 +62,22 @@ struct Pkcs15Optional {
 // elements, each selecting a member by tag in definition order. 1 when the
 // contents are used up exactly, 0 on a mismatch, or a negative read result.
 long pkcs15ReadOptionals(Pkcs15Cursor& cur, Pkcs15Optional* members, int count, int maxElements);
+
+// Card data is DER: whether a value read keeps no indefinite or non-minimal
+// length anywhere inside (constructed strings and opaque elements keep the
+// form they came in, which a copy or a rebuilt value would not reproduce).
+bool pkcs15KeepsDerForm(const ASNobject& m);
+
+// Reads a CHOICE strictly: only an element whose tag names an alternative is
+// tried, and the value read must be in DER. The CHOICE's read result.
+long pkcs15ReadChoice(ASNchoice& choice, GenericFile* file, long maxLen, unsigned char readFlags);
+
+// Whether the next identifier octet names an alternative of an untagged
+// CHOICE (constructed bit ignored), without consuming it. The CHOICE base
+// otherwise tries every alternative on an unknown tag, and a context-tagged
+// alternative would take an element of another tag number. A tagged CHOICE
+// answers true: its outer header is checked by the base.
+bool pkcs15ChoicePeekMatches(const ASNchoice& choice, GenericFile* file);
 
 // Copies a value through its encoding, so that a value read from a card keeps
 // its received octets (a BIT STRING's padding bits, say) in the copy;

@@ -1,5 +1,6 @@
-// AODF entry parts from hostile DER: PIN attributes and the common
-// authentication attributes, chosen by a leading byte. Each value is
+// AODF entries and their parts from hostile DER: whole entries, PIN
+// attributes and the common authentication attributes, chosen by a leading
+// byte. Each value is
 // read, written, read back from its own encoding and written again: the two
 // encodings must be equal, and a copy must write the same octets.
 #include <cstddef>
@@ -11,9 +12,13 @@
 #include "MemFile.h"
 #include "ZirizException.h"
 #include "libpkcs15/asnpkcs15commonauthenticationobjectattributes.h"
+#include "libpkcs15/asnpkcs15object.h"
 #include "libpkcs15/asnpkcs15pinattributes.h"
+#include "libfmtasn/libasn/asnbool.h"
 
 namespace {
+
+typedef ASNPkcs15Object<ASNPkcs15CommonAuthObjectAttributes, ASNnull, ASNPkcs15PinAttributes> PinEntry;
 
 bool encodeTo(const ASNobject& v, std::vector<char>& out)
 {
@@ -54,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     try {
-        if (data[0] & 1)
+        if (data[0] % 3 == 1)
             roundTrip<ASNPkcs15CommonAuthObjectAttributes>(data + 1, size - 1);
+        else if (data[0] % 3 == 2)
+            roundTrip<PinEntry>(data + 1, size - 1);
         else
             roundTrip<ASNPkcs15PinAttributes>(data + 1, size - 1);
     } catch (const std::bad_alloc&) {

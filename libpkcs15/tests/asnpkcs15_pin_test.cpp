@@ -76,6 +76,9 @@ TEST(Pkcs15PinAttributes, ReadTable)
         {"storedLength missing", "30 0A 03 02 07 80 0A 01 01 02 01 04", false},
         {"pinType missing", "30 0A 03 02 07 80 02 01 04 02 01 08", false},
         {"odd path inside", seq("30 03 04 01 3F"), false},
+        {"path of indefinite length", seq("30 80 04 02 3F 00 00 00"), false},
+        {"path octets with an indefinite segment", seq("30 0A 24 08 24 80 04 02 3F 00 00 00"), false},
+        {"path octets constructed, definite", seq("30 08 24 06 04 04 3F 00 50 15"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

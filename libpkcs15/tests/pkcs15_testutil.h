@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "ZirizException.h"
+
 #include "suite_asn.h"
 #include "suite_cli.h"
 
@@ -49,6 +53,46 @@ inline bool opensslParses(const Bytes& der)
         return false;
     // A value that leaves octets over is reported as an error too.
     return out.find("error") == std::string::npos;
+}
+
+// One row of a strict reading table: the input and whether it reads.
+struct Row {
+    const char* name;
+    std::string der;
+    bool ok;
+};
+
+// Every accepted row writes back byte for byte, and so does a copy made
+// with operator=; every refused row reads as 0 or less.
+template <class T>
+void readTable(const Row* rows, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        T v;
+        long r = readHex(v, rows[i].der);
+        if (rows[i].ok) {
+            ASSERT_GT(r, 0);
+            EXPECT_EQ(hexOut(v), norm(rows[i].der));
+            T c;
+            c = v;
+            EXPECT_EQ(hexOut(c), norm(rows[i].der));
+        } else {
+            EXPECT_LE(r, 0);
+        }
+    }
+}
+
+// The text of the ZirizException that f raises, or "(no exception)".
+template <class F>
+std::string zirizText(F f)
+{
+    try {
+        f();
+    } catch (const ZirizException& e) {
+        return e.what();
+    }
+    return "(no exception)";
 }
 
 } // namespace p15test
