@@ -22,6 +22,17 @@ public:
         LV_SECURITY_LEVEL_256 = 256
     };
     enum OperationStatus { LV_OPERATION_STATUS_OK = 0, LV_OPERATION_STATUS_FAILED = 1 };
+#if defined(SUITE_MODULE_BUILD)
+    // NIST security categories; the ML-DSA parameter sets are 2, 3 and 5.
+    enum NISTSecurityLevel : int32_t {
+        LV_NIST_SECURITY_LEVEL_NONE = 0,
+        LV_NIST_SECURITY_LEVEL_1 = 1,
+        LV_NIST_SECURITY_LEVEL_2 = 2,
+        LV_NIST_SECURITY_LEVEL_3 = 3,
+        LV_NIST_SECURITY_LEVEL_4 = 4,
+        LV_NIST_SECURITY_LEVEL_5 = 5
+    };
+#endif
 
     LvCryptoMech(int standards, int securityOptions, SecurityLevel level);
     virtual ~LvCryptoMech();

@@ -20,6 +20,11 @@ enum LvHashAlgo : int {
     LV_HASH_DHF_ALGO_SHA3_256 = 11,
     LV_HASH_DHF_ALGO_SHA3_384 = 12,
     LV_HASH_DHF_ALGO_SHA3_512 = 13
+#if defined(SUITE_MODULE_BUILD)
+    ,
+    LV_HASH_DHF_ALGO_SHAKE128 = 14,
+    LV_HASH_DHF_ALGO_SHAKE256 = 15
+#endif
 };
 
 // The one hash scheme every class reports.

@@ -17,13 +17,25 @@ LvHash *lvHashCreateObject(LvHashAlgo id) {
         case LV_HASH_DHF_ALGO_SHA3_256: return new LvSha3(256);
         case LV_HASH_DHF_ALGO_SHA3_384: return new LvSha3(384);
         case LV_HASH_DHF_ALGO_SHA3_512: return new LvSha3(512);
+#if defined(SUITE_MODULE_BUILD)
+        case LV_HASH_DHF_ALGO_SHAKE128: return new LvShake(LV_HASH_DHF_ALGO_SHAKE128, 128);
+        case LV_HASH_DHF_ALGO_SHAKE256: return new LvShake(LV_HASH_DHF_ALGO_SHAKE256, 256);
+#endif
     }
     LV_THROW(LvArgumentRangeException, "Nieznany identyfikator algorytmu.", "lvHashCreateObject");
 }
 
-LvGenericHash::LvGenericHash() : sha3(256), selectedHash(nullptr) { setHashAlgo(LV_HASH_DHF_ALGO_SHA256); }
+#if defined(SUITE_MODULE_BUILD)
+#define LV_GENERIC_SHAKE_INIT , shake128(LV_HASH_DHF_ALGO_SHAKE128, 128), shake256(LV_HASH_DHF_ALGO_SHAKE256, 256)
+#else
+#define LV_GENERIC_SHAKE_INIT
+#endif
 
-LvGenericHash::LvGenericHash(LvHashAlgo id) : sha3(256), selectedHash(nullptr) { setHashAlgo(id); }
+LvGenericHash::LvGenericHash() : sha3(256) LV_GENERIC_SHAKE_INIT, selectedHash(nullptr) {
+    setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+}
+
+LvGenericHash::LvGenericHash(LvHashAlgo id) : sha3(256) LV_GENERIC_SHAKE_INIT, selectedHash(nullptr) { setHashAlgo(id); }
 
 void LvGenericHash::setHashAlgo(LvHashAlgo id) {
     LvHash *next = nullptr;
@@ -41,6 +53,10 @@ void LvGenericHash::setHashAlgo(LvHashAlgo id) {
         case LV_HASH_DHF_ALGO_SHA3_256: sha3.setHashBits(256); next = &sha3; break;
         case LV_HASH_DHF_ALGO_SHA3_384: sha3.setHashBits(384); next = &sha3; break;
         case LV_HASH_DHF_ALGO_SHA3_512: sha3.setHashBits(512); next = &sha3; break;
+#if defined(SUITE_MODULE_BUILD)
+        case LV_HASH_DHF_ALGO_SHAKE128: next = &shake128; break;
+        case LV_HASH_DHF_ALGO_SHAKE256: next = &shake256; break;
+#endif
     }
     if (!next) LV_THROW(LvArgumentRangeException, "Nieznany identyfikator algorytmu.", "LvGenericHash::setHashAlgo");
     selectedHash = next;
@@ -48,9 +64,14 @@ void LvGenericHash::setHashAlgo(LvHashAlgo id) {
 }
 
 unsigned int LvGenericHash::getGenericHashOctets(LvHashAlgo id) {
+#if defined(SUITE_MODULE_BUILD)
+    static const unsigned int octets[16] = {0, 20, 28, 32, 48, 64, 16, 20, 16, 16, 28, 32, 48, 64, 16, 32};
+#else
     static const unsigned int octets[14] = {0, 20, 28, 32, 48, 64, 16, 20, 16, 16, 28, 32, 48, 64};
+#endif
+    const unsigned int last = sizeof octets / sizeof octets[0] - 1;
     unsigned int i = static_cast<unsigned int>(id);
-    if (i == 0 || i > 13)
+    if (i == 0 || i > last)
         LV_THROW(LvArgumentRangeException, "Nieznany identyfikator algorytmu.", "LvGenericHash::getGenericHashOctets");
     return octets[i];
 }

@@ -9,6 +9,7 @@
 #include "LvSha1.h"
 #include "LvSha2.h"
 #include "LvSha3.h"
+#include "LvShake.h"
 
 // A new, uninitialised hash owned by the caller; LvArgumentRangeException for
 // an unknown identifier.
@@ -38,6 +39,10 @@ private:
     LvSha512 sha512;
     LvSha3 sha3;
     LvGhash128 ghash128;
+#if defined(SUITE_MODULE_BUILD)
+    LvShake shake128;
+    LvShake shake256;
+#endif
 
 public:
     LvHash *selectedHash;  // one of the members above, never owned

@@ -1,5 +1,8 @@
 #include "LvSha3.h"
 
+#include "LvCpu.h"
+#include "LvKeccakRounds.h"
+
 #include <cstring>
 #include <memory>
 
@@ -38,11 +41,21 @@ int variant(unsigned int octets) {
     }
 }
 
+void keccakPortable(uint64_t *lanes, const uint64_t *rc) { lvKeccakRounds(lanes, rc); }
+
+typedef void (*KeccakFn)(uint64_t *, const uint64_t *);
+
+// Chosen once: the BMI2 unit when the processor has BMI1/BMI2.
+KeccakFn keccakImpl() {
+    static const KeccakFn fn = lvcpu::features().bmi2 ? lvKeccakF1600Bmi2 : keccakPortable;
+    return fn;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- sponge
 
-Keccakp1600::Keccakp1600() : absorbeLimit(0), absorbeLen(0), outputOctets(0) {
+Keccakp1600::Keccakp1600() : absorbeLimit(0), absorbeLen(0), outputOctets(0), padByte(0x06), squeezeOffset(0) {
     std::memcpy(roundConstants, RC, sizeof roundConstants);
     clear();
 }
@@ -53,12 +66,14 @@ void Keccakp1600::clear() {
     lvSecureZero(lanes, sizeof lanes);
     lvSecureZero(absorbeBuf, sizeof absorbeBuf);
     absorbeLen = 0;
+    squeezeOffset = 0;
 }
 
 void Keccakp1600::set(unsigned int octets, int rateLanes) {
     clear();
     outputOctets = octets;
     absorbeLimit = rateLanes;
+    padByte = 0x06;
 }
 
 void Keccakp1600::setSha3_224() { set(28, 18); }
@@ -102,13 +117,44 @@ void Keccakp1600::processAbsorbeBuf() {
     f();
 }
 
-void Keccakp1600::sha3pad() {
+void Keccakp1600::addpadding() {
     const int r = absorbeLimit * 8;
     const int n = absorbeLen;
-    absorbeBuf[n] = 0x06;
+    absorbeBuf[n] = padByte;
     std::memset(absorbeBuf + n + 1, 0, r - n - 1);
+    // When the domain byte is the last of the block it takes the 0x80 as well.
     absorbeBuf[r - 1] ^= 0x80;
     processAbsorbeBuf();
+    squeezeOffset = 0;
+}
+
+void Keccakp1600::sha3pad() { addpadding(); }
+
+void Keccakp1600::squeezeNext(unsigned char *out, size_t length) {
+    const int r = absorbeLimit * 8;
+    if (r <= 0) return;
+    while (length > 0) {
+        if (squeezeOffset == r) {
+            f();
+            squeezeOffset = 0;
+        }
+        size_t take = static_cast<size_t>(r - squeezeOffset);
+        if (take > length) take = length;
+        // Lanes are little-endian: octet i of the block is byte i % 8 of lane i / 8.
+        for (size_t i = 0; i < take;) {
+            const int pos = squeezeOffset + static_cast<int>(i);
+            if ((pos & 7) == 0 && take - i >= 8) {
+                lvStore64le(out + i, lanes[pos >> 3]);
+                i += 8;
+            } else {
+                out[i] = static_cast<unsigned char>(lanes[pos >> 3] >> (8 * (pos & 7)));
+                ++i;
+            }
+        }
+        out += take;
+        length -= take;
+        squeezeOffset += static_cast<int>(take);
+    }
 }
 
 void Keccakp1600::squieze(unsigned char *out, int length) {
@@ -173,100 +219,8 @@ void Keccakp1600::rnd(int round) {
     iota(round);
 }
 
-// The 24 rounds with the five step mappings fused, lane by lane.
-void Keccakp1600::f() {
-    uint64_t c0, c1, c2, c3, c4, d0, d1, d2, d3, d4;
-    uint64_t b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17, b18, b19, b20, b21, b22, b23, b24;
-    uint64_t a0 = lanes[0], a1 = lanes[1], a2 = lanes[2], a3 = lanes[3], a4 = lanes[4], a5 = lanes[5], a6 = lanes[6], a7 = lanes[7], a8 = lanes[8], a9 = lanes[9], a10 = lanes[10], a11 = lanes[11], a12 = lanes[12], a13 = lanes[13], a14 = lanes[14], a15 = lanes[15], a16 = lanes[16], a17 = lanes[17], a18 = lanes[18], a19 = lanes[19], a20 = lanes[20], a21 = lanes[21], a22 = lanes[22], a23 = lanes[23], a24 = lanes[24];
-    for (int round = 0; round < 24; ++round) {
-        c0 = a0 ^ a5 ^ a10 ^ a15 ^ a20;
-        c1 = a1 ^ a6 ^ a11 ^ a16 ^ a21;
-        c2 = a2 ^ a7 ^ a12 ^ a17 ^ a22;
-        c3 = a3 ^ a8 ^ a13 ^ a18 ^ a23;
-        c4 = a4 ^ a9 ^ a14 ^ a19 ^ a24;
-        d0 = c4 ^ lvRotl64(c1, 1);
-        d1 = c0 ^ lvRotl64(c2, 1);
-        d2 = c1 ^ lvRotl64(c3, 1);
-        d3 = c2 ^ lvRotl64(c4, 1);
-        d4 = c3 ^ lvRotl64(c0, 1);
-        b0 = a0 ^ d0;
-        b10 = lvRotl64(a1 ^ d1, 1);
-        b20 = lvRotl64(a2 ^ d2, 62);
-        b5 = lvRotl64(a3 ^ d3, 28);
-        b15 = lvRotl64(a4 ^ d4, 27);
-        b16 = lvRotl64(a5 ^ d0, 36);
-        b1 = lvRotl64(a6 ^ d1, 44);
-        b11 = lvRotl64(a7 ^ d2, 6);
-        b21 = lvRotl64(a8 ^ d3, 55);
-        b6 = lvRotl64(a9 ^ d4, 20);
-        b7 = lvRotl64(a10 ^ d0, 3);
-        b17 = lvRotl64(a11 ^ d1, 10);
-        b2 = lvRotl64(a12 ^ d2, 43);
-        b12 = lvRotl64(a13 ^ d3, 25);
-        b22 = lvRotl64(a14 ^ d4, 39);
-        b23 = lvRotl64(a15 ^ d0, 41);
-        b8 = lvRotl64(a16 ^ d1, 45);
-        b18 = lvRotl64(a17 ^ d2, 15);
-        b3 = lvRotl64(a18 ^ d3, 21);
-        b13 = lvRotl64(a19 ^ d4, 8);
-        b14 = lvRotl64(a20 ^ d0, 18);
-        b24 = lvRotl64(a21 ^ d1, 2);
-        b9 = lvRotl64(a22 ^ d2, 61);
-        b19 = lvRotl64(a23 ^ d3, 56);
-        b4 = lvRotl64(a24 ^ d4, 14);
-        a0 = b0 ^ (~b1 & b2);
-        a1 = b1 ^ (~b2 & b3);
-        a2 = b2 ^ (~b3 & b4);
-        a3 = b3 ^ (~b4 & b0);
-        a4 = b4 ^ (~b0 & b1);
-        a5 = b5 ^ (~b6 & b7);
-        a6 = b6 ^ (~b7 & b8);
-        a7 = b7 ^ (~b8 & b9);
-        a8 = b8 ^ (~b9 & b5);
-        a9 = b9 ^ (~b5 & b6);
-        a10 = b10 ^ (~b11 & b12);
-        a11 = b11 ^ (~b12 & b13);
-        a12 = b12 ^ (~b13 & b14);
-        a13 = b13 ^ (~b14 & b10);
-        a14 = b14 ^ (~b10 & b11);
-        a15 = b15 ^ (~b16 & b17);
-        a16 = b16 ^ (~b17 & b18);
-        a17 = b17 ^ (~b18 & b19);
-        a18 = b18 ^ (~b19 & b15);
-        a19 = b19 ^ (~b15 & b16);
-        a20 = b20 ^ (~b21 & b22);
-        a21 = b21 ^ (~b22 & b23);
-        a22 = b22 ^ (~b23 & b24);
-        a23 = b23 ^ (~b24 & b20);
-        a24 = b24 ^ (~b20 & b21);
-        a0 ^= roundConstants[round];
-    }
-    lanes[0] = a0;
-    lanes[1] = a1;
-    lanes[2] = a2;
-    lanes[3] = a3;
-    lanes[4] = a4;
-    lanes[5] = a5;
-    lanes[6] = a6;
-    lanes[7] = a7;
-    lanes[8] = a8;
-    lanes[9] = a9;
-    lanes[10] = a10;
-    lanes[11] = a11;
-    lanes[12] = a12;
-    lanes[13] = a13;
-    lanes[14] = a14;
-    lanes[15] = a15;
-    lanes[16] = a16;
-    lanes[17] = a17;
-    lanes[18] = a18;
-    lanes[19] = a19;
-    lanes[20] = a20;
-    lanes[21] = a21;
-    lanes[22] = a22;
-    lanes[23] = a23;
-    lanes[24] = a24;
-}
+// The 24 rounds; the BMI2 build of the same code where the processor has it.
+void Keccakp1600::f() { keccakImpl()(lanes, roundConstants); }
 
 // ---------------------------------------------------------------- LvSha3
 

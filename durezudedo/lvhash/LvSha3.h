@@ -4,6 +4,10 @@
 
 #include "LvHash.h"
 
+// The permutation compiled for BMI1/BMI2 (keccak_bmi2.cpp); only called when
+// the processor has them.
+void lvKeccakF1600Bmi2(uint64_t *lanes, const uint64_t *roundConstants);
+
 class Keccakp1600 {
 public:
     Keccakp1600();
@@ -20,8 +24,19 @@ public:
     void setAbsorbeLimit(int lanes);
 
     void absorbe(const unsigned char *data, int length);
+    // The domain byte written after the message: 0x06 for SHA-3, 0x1F for SHAKE.
+    void setPaddingByte(unsigned char b) { padByte = b; }
+    unsigned char getPaddingByte() const { return padByte; }
+    void setOutputOctets(unsigned int n) { outputOctets = n; }
+    // Domain byte, zeros and the final 0x80 up to the rate, then the last block.
+    void addpadding();
     void sha3pad();
+    // From the start of the squeezed stream: the first `length` output octets.
     void squieze(unsigned char *out, int length);
+    // Continues the output stream where the previous call left it (after
+    // addpadding), permuting whenever a rate block is used up.
+    void squeezeNext(unsigned char *out, size_t length);
+    int rateOctets() const { return absorbeLimit * 8; }
     void processAbsorbeBuf();
 
     void fromBytes(const unsigned char *in);
@@ -47,6 +62,8 @@ private:
     unsigned char absorbeBuf[200];
     int32_t absorbeLen;
     uint32_t outputOctets;
+    unsigned char padByte;
+    int32_t squeezeOffset;  // octets of the current output block already handed out
 };
 
 class LvSha3 : public LvHash {

@@ -9,6 +9,7 @@
 #include "LvSha1.h"
 #include "LvSha2.h"
 #include "LvSha3.h"
+#include "LvShake.h"
 #include "LvGhash128.h"
 #include "LvHashFactory.h"
 

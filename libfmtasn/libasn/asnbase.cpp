@@ -5,11 +5,16 @@
 #include "asnbase.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "LvException.h"
 #include "LvHashFactory.h"
 #include "StrUtils.h"
+#if defined(SUITE_MODULE_BUILD)
+#include "Base64.h"
+#include "asnbitst.h"
+#endif
 #include "asnany.h"
 #include "asnassert.h"
 #include "asnocstr.h"
@@ -776,6 +781,39 @@ long ASNobject::writeToOctStr(ASNoctstr* oct) const
     return write(&m);
 }
 
+#if defined(SUITE_MODULE_BUILD)
+long ASNobject::readFromBitStr(const ASNbitstr& bits, unsigned char readFlags)
+{
+    long n = bits.getContentsLength() - 1;
+    if (n <= 0 || bits.getMemory() == nullptr)
+        return EASN_FILE;
+    MemFile m(const_cast<char*>(bits.getMemory()) + 1, n, 0, 0);
+    return read(&m, n, readFlags);
+}
+
+long ASNobject::writeToBitStr(ASNbitstr& bits) const
+{
+    std::vector<char> der;
+    long n = writeToVector(der);
+    if (n <= 0)
+        return n;
+    if (bits.build(der.data(), n, 0) != 1)
+        return EASN_MEM;
+    return n;
+}
+
+std::string ASNobject::dumpB64() const
+{
+    std::vector<char> der;
+    if (getLength() <= 0 || writeToVector(der) <= 0)
+        return std::string();
+    std::string text(4 * ((der.size() + 2) / 3), '\0');
+    long n = base64_encode_buffer(der.data(), static_cast<long>(der.size()), &text[0]);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Digests
 
@@ -850,6 +888,23 @@ int ASNobject::computeDigest(LvHashAlgo algo, unsigned char* digestBuff, long di
     }
     return 1;
 }
+
+#if defined(SUITE_MODULE_BUILD)
+void ASNobject::computeDigest(LvHashAlgo algo, std::vector<char>& out) const
+{
+    std::unique_ptr<LvHash> h(createHashCtx(algo));
+    try {
+        out.resize(h->getHashOctets());
+        h->init();
+        computeDigest(h.get());
+        h->finish();
+        if (!out.empty())
+            h->getHash(static_cast<unsigned int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
+    } catch (const LvException& e) {
+        throw ZirizException(e.what());
+    }
+}
+#endif
 
 void ASNobject::safe_free(char* buf, unsigned long len)
 {

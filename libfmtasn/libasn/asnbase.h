@@ -39,6 +39,7 @@
 #define ASN_MAX_DEFINITE_LENGTH 0x7FFFFFFFL
 
 class ASNany;
+class ASNbitstr;
 class ASNoctstr;
 
 // Per-value state of a streamed read or write. Counters are 64-bit so that
@@ -83,6 +84,10 @@ public:
     virtual long write(GenericFile* file) const;
     virtual void computeDigest(LvHash* hash) const;
     virtual int computeDigest(LvHashAlgo algo, unsigned char* buf, long bufLen) const;
+#if defined(SUITE_MODULE_BUILD)
+    // Digest of the encoding under `algo`; `out` takes the digest's size.
+    virtual void computeDigest(LvHashAlgo algo, std::vector<char>& out) const;
+#endif
     // Total encoded length (64-bit: contents above 2 GiB are measured exactly).
     virtual long getLength() const;
     virtual int readAny(const ASNany* any);
@@ -122,6 +127,17 @@ public:
     long readFromVector(const std::vector<char>& v, unsigned char readFlags);
     long writeToVector(std::vector<char>& v) const;
     long writeToOctStr(ASNoctstr* oct) const;
+#if defined(SUITE_MODULE_BUILD)
+    // Reads this value from the bit octets of `bits` (after the unused-bits
+    // octet, which is not checked); the result is that of read().
+    long readFromBitStr(const ASNbitstr& bits, unsigned char readFlags);
+    // Sets `bits` to this value's encoding with 0 unused bits; returns the
+    // number of encoded octets, or the failing write result.
+    long writeToBitStr(ASNbitstr& bits) const;
+    // The encoding in Base64 on one line, for diagnostics; empty when the
+    // value does not encode.
+    std::string dumpB64() const;
+#endif
 
     // Indefinite lengths.
     int isNdefEnd(GenericFile* file) const;

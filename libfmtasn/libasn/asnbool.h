@@ -19,6 +19,11 @@ public:
     operator int() const { return value; }
     bool operator==(const ASNbool& other) const { return value == other.value; }
     bool operator==(int v) const { return value == v; }
+#if defined(SUITE_MODULE_BUILD)
+    bool operator!=(const ASNbool& other) const { return !(*this == other); }
+    // A TRUE built here holds -1, so "is true" is `!= 0`, not `!= 1`.
+    bool operator!=(int v) const { return value != v; }
+#endif
     ASNbool& operator=(int v);
     ASNbool& operator=(const ASNbool& other);
 

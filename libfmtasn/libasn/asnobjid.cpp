@@ -398,6 +398,15 @@ bool ASNobjectId::operator==(const ASNobjectId& other) const
     return length == 0 || std::memcmp(getMemory(), other.getMemory(), length) == 0;
 }
 
+#if defined(SUITE_MODULE_BUILD)
+bool ASNobjectId::operator<(const ASNobjectId& other) const
+{
+    if (length != other.length)
+        return length < other.length;
+    return length != 0 && std::memcmp(getMemory(), other.getMemory(), length) < 0;
+}
+#endif
+
 bool ASNobjectId::operator==(const char* text) const
 {
     if (text == nullptr)

@@ -36,6 +36,11 @@ public:
     bool operator!=(const ASNobjectId& other) const { return !(*this == other); }
     bool operator==(const char* text) const;
     bool operator!=(const char* text) const;
+#if defined(SUITE_MODULE_BUILD)
+    // Ordering for map keys: shorter encodings first, then octet by octet.
+    // It follows the encoding, not the numeric value of the arcs.
+    bool operator<(const ASNobjectId& other) const;
+#endif
 
     long getNumberCount() const;
     long convToString(char* out, long size, bool withNul, const char* separators = nullptr) const;

@@ -293,6 +293,17 @@ ASNoctstr& ASNoctstr::operator=(const std::string& s)
     return *this;
 }
 
+#if defined(SUITE_MODULE_BUILD)
+ASNoctstr& ASNoctstr::operator=(const std::vector<char>& bytes)
+{
+    // A string type whose build() refuses the octets (a character set it does
+    // not hold) must not silently keep its old contents.
+    if (build(bytes.data(), static_cast<unsigned long>(bytes.size())) <= 0)
+        throw ASNexception("ASNoctstr::operator=: contents refused");
+    return *this;
+}
+#endif
+
 ASNoctstr& ASNoctstr::operator=(const ASNoctstr& other)
 {
     if (this == &other)

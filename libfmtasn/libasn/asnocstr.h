@@ -60,6 +60,11 @@ public:
 
     ASNoctstr& operator=(const std::string& s);
     ASNoctstr& operator=(const ASNoctstr& other);
+#if defined(SUITE_MODULE_BUILD)
+    // Contents = the bytes, through the virtual build(); throws ASNexception
+    // when build() refuses them.
+    ASNoctstr& operator=(const std::vector<char>& bytes);
+#endif
     bool operator==(const ASNoctstr& other) const;
     bool operator!=(const ASNoctstr& other) const { return !(*this == other); }
     int compare(const ASNoctstr& other) const;

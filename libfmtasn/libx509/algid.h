@@ -53,6 +53,11 @@ public:
 
     // Sets NULL parameters (05 00), marked present.
     void setNullParameters();
+#if defined(SUITE_MODULE_BUILD)
+    // The pure ML-DSA signature identifier of a level, parameters absent; any
+    // hash other than 0 throws (HashML-DSA identifiers are not built).
+    bool buildMLDSASigAlgoOID(LvCryptoMech::NISTSecurityLevel level, LvHashAlgo hash);
+#endif
 
     ASNobjectId algorithm;
     ASNany parameters;

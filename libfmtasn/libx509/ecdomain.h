@@ -55,6 +55,9 @@ public:
 
     ECBasisPentanomial& operator=(const ECBasisPentanomial& other);
     bool operator==(const ECBasisPentanomial& other) const;
+#if defined(SUITE_MODULE_BUILD)
+    bool operator!=(const ECBasisPentanomial& other) const { return !(*this == other); }
+#endif
 
     ASNinteger k1;
     ASNinteger k2;
@@ -71,6 +74,9 @@ public:
 
     ECE2NFileldParameters& operator=(const ECE2NFileldParameters& other);
     bool operator==(const ECE2NFileldParameters& other) const;
+#if defined(SUITE_MODULE_BUILD)
+    bool operator!=(const ECE2NFileldParameters& other) const { return !(*this == other); }
+#endif
 
     ASNnull normalBasis;
     ASNinteger trinomialBasis;
@@ -94,6 +100,9 @@ public:
 
     ECE2NFileld& operator=(const ECE2NFileld& other);
     bool operator==(const ECE2NFileld& other) const;
+#if defined(SUITE_MODULE_BUILD)
+    bool operator!=(const ECE2NFileld& other) const { return !(*this == other); }
+#endif
 
     ASNinteger m;
     ASNobjectId basis;

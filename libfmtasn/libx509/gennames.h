@@ -17,6 +17,9 @@ public:
     ~OtherName() override;
     OtherName& operator=(const OtherName& other);
     bool operator==(const OtherName& other) const;
+#if defined(SUITE_MODULE_BUILD)
+    bool operator!=(const OtherName& other) const { return !(*this == other); }
+#endif
 
     long read_contents(GenericFile* file, long length) override;
     long write_contents(GenericFile* file) const override;

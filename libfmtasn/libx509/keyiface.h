@@ -9,10 +9,20 @@
 
 #include "LvHash.h"
 #include "LvMgf.h"
+#include "iprivkey.h"
 
 class ECPrivateKey;
 
-class IRSAPrivateKey {
+#if defined(SUITE_MODULE_BUILD)
+// In the module's build both refinements are IPrivateKey as well. Their
+// default sign hashes the data and signs the digest (RSA: PKCS#1 v1.5), so a
+// key that only signs digests still signs through IPrivateKey.
+#define LV_KEYIFACE_BASE : public IPrivateKey
+#else
+#define LV_KEYIFACE_BASE
+#endif
+
+class IRSAPrivateKey LV_KEYIFACE_BASE {
 public:
     virtual ~IRSAPrivateKey() {}
 
@@ -27,9 +37,14 @@ public:
     virtual long getKeyLength() const = 0;
     // RSAES-PKCS1-v1_5 decryption (RFC 8017, 7.2.2) of `length` octets.
     virtual std::vector<char> decrypt(const unsigned char* data, int length) const = 0;
+#if defined(SUITE_MODULE_BUILD)
+    using IPrivateKey::sign;
+    std::vector<char> sign(LvHashAlgo hash, const std::vector<char>& data, const std::vector<char>& context) override;
+    void getAlgorithmIdentifier(LvHashAlgo hash, AlgorithmIdentifier& out) const override;
+#endif
 };
 
-class IECDSAPrivateKey {
+class IECDSAPrivateKey LV_KEYIFACE_BASE {
 public:
     virtual ~IECDSAPrivateKey() {}
 
@@ -39,6 +54,13 @@ public:
     // The key, from which key agreement takes the private scalar and the curve
     // domain; owned by the implementer.
     virtual ECPrivateKey* getKey() const = 0;
+#if defined(SUITE_MODULE_BUILD)
+    using IPrivateKey::sign;
+    std::vector<char> sign(LvHashAlgo hash, const std::vector<char>& data, const std::vector<char>& context) override;
+    void getAlgorithmIdentifier(LvHashAlgo hash, AlgorithmIdentifier& out) const override;
+#endif
 };
+
+#undef LV_KEYIFACE_BASE
 
 #endif

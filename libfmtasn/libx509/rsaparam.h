@@ -91,6 +91,10 @@ public:
     // null text equals an empty digest.
     bool operator==(const unsigned char* text) const;
     using DigestInfo::operator==;
+#if defined(SUITE_MODULE_BUILD)
+    bool operator!=(const unsigned char* text) const { return !(*this == text); }
+    using DigestInfo::operator!=;
+#endif
 };
 
 #endif

@@ -208,7 +208,12 @@ TEST(LvHashIdentity, NamesSizesAndOids) {
 }
 
 TEST(LvHashFactoryTest, UnknownIdentifiersAndGenericHolder) {
-    for (int bad : {0, 14, -1, 1000}) {
+#if defined(SUITE_MODULE_BUILD)
+    const int firstUnknown = 16;  // 14 and 15 are SHAKE in the module's build
+#else
+    const int firstUnknown = 14;
+#endif
+    for (int bad : {0, firstUnknown, -1, 1000}) {
         EXPECT_EQ("Nieznany identyfikator algorytmu.",
                   failure([&] { delete lvHashCreateObject(static_cast<LvHashAlgo>(bad)); }));
         EXPECT_THROW(LvGenericHash::getGenericHashOctets(static_cast<LvHashAlgo>(bad)), LvArgumentRangeException);
