@@ -1,5 +1,7 @@
 #include "fileforms.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 void reportFormError(MRVctx* ctx, const std::string& text)
@@ -7,6 +9,15 @@ void reportFormError(MRVctx* ctx, const std::string& text)
   InfoFile::Tag tag("E");
   tag.msgClass = 2;
   ctx->report << tag << text;
+}
+
+bool sameFilePaths(const char* a, const char* b)
+{
+  struct stat sa;
+  struct stat sb;
+  if (a == nullptr || b == nullptr || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int openFormInput(MRVctx* ctx, File& file, const char* path)

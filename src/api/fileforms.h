@@ -30,6 +30,9 @@ int openFormInput(MRVctx* ctx, File& file, const char* path);
 // that may hold decrypted content): 0, or 57 after reporting the path. A
 // path the call could not open is never removed.
 int openFormOutput(MRVctx* ctx, SafeFile& file, const char* path, const char* mode);
+// Whether two paths name the same existing file (same device and inode):
+// an output must never be opened over an input of the same call.
+bool sameFilePaths(const char* a, const char* b);
 // Keeps an output file: its guard no longer removes it.
 inline void keepFormOutput(SafeFile& file) { file.removeMode = 0; }
 

@@ -248,6 +248,8 @@ public:
   // They refer to signedContentInfo and the layer's digests: valid until
   // the next init or the end of the context.
   std::vector<std::unique_ptr<SigInfo>> signatureResults;
+  // Set when a complete signed message was read that holds no signer.
+  bool noSignerFound = false;
   // The layer that verifies: the signed layer's pipe (getSignEnvMsgCtx).
   ProtectMessagePipe& verifyingPipe();
 

@@ -255,6 +255,7 @@ int SMIMEctx::verifyMsgFinish(GenericFile* out)
 int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
 {
   signatureResults.clear();
+  noSignerFound = false;
   long number = 0;
   for (__ListPosition* p = sd.signerInfos.GetHeadPosition(); p != nullptr;) {
     SignerInfo* si = sd.signerInfos.GetNext(p);
@@ -280,6 +281,7 @@ int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
     InfoFile::Tag t("E");
     t.msgClass = 2;
     mrvCtx->report << t << "Wiadomość nie zawiera podpisu";
+    noSignerFound = true;
     return 89;
   }
   return 0;

@@ -1,4 +1,5 @@
 #include "certmgr.h"
+#include "tslmanager.h"
 
 #include <cstring>
 
@@ -641,7 +642,30 @@ int CertificateManager::buildPath(CertificatePath& path, CertificateItem* item,
       return CM_NO_PATH;
     }
   }
-  // Trusted lists are not consulted yet: they accept nothing.
+  {
+    // The trusted lists: time-stamping and OCSP certificates listed
+    // themselves, then an issuer under a qualified, then any listed CA.
+    TSLManager* tsl = TSLManager::getInstance();
+    const int days = m_ctx->cfgManager.getIntOpt(39);
+    const unsigned maxAge = days > 0 ? static_cast<unsigned>(days) : 0u;
+    const char* direct = type == PATH_TYPE_TSA ? TSL::tslQSrvType_TSA
+                         : type == PATH_TYPE_OCSP ? TSL::tslQSrvType_OCSP
+                                                  : nullptr;
+    if (direct != nullptr && path.GetCount() == 1 &&
+        tsl->isVerifiedByTsl(c, aki, direct, maxAge, path, &m_ctx->report, m_ctx)) {
+      log(0, "CertificateManager::buildPath. Certificate is on TSL.");
+      return CM_OK;
+    }
+    if (tsl->isVerifiedByTsl(c, aki, TSL::tslQSrvType_CA, maxAge, path, &m_ctx->report, m_ctx)) {
+      log(0, "CertificateManager::buildPath. Certificate is verified by qual TSL.");
+      return CM_OK;
+    }
+    log(0, "CertificateManager::buildPath. Certificate isn't verified by qual TSL.");
+    if (tsl->isVerifiedByTsl(c, aki, TSL::tslNQSrvType_CA, maxAge, path, &m_ctx->report, m_ctx)) {
+      log(0, "CertificateManager::buildPath. Certificate is verified by nqual TSL.");
+      return CM_OK;
+    }
+  }
   log(0, "CertificateManager::buildPath. Certificate isn't verified by nqual TSL.");
 
   // One list of anchors: CM_OK, CM_NO_MEMORY or CM_NO_PATH ends the build,

@@ -13,12 +13,18 @@ void CertificatePath::clear()
   policyStatus = 0;
 }
 
-void CertificatePath::setTslInfo(const TSL::TSPService*)
+void CertificatePath::setTslInfo(const TSL::TSPService* service)
 {
-  // Trusted lists carry no services yet: the marks say "listed, not qualified".
   hasTslInfo = true;
+  qualifiers.assign(TSL::kQualifierFlags, false);
   qualifiedService = false;
-  qualifiers.assign(7, false);
+  if (service == nullptr)
+    return;
+  const std::string& t = service->serviceType;
+  qualifiedService = t == TSL::tslQSrvType_CA || t == TSL::tslQSrvType_TSA || t == TSL::tslNQSrvType_TSA_TSS_QC ||
+                     t == TSL::tslNQSrvType_TSA_TSS_AdESQCandQES || t == TSL::tslQSrvType_OCSP;
+  if (!items.empty())
+    service->getQualifiers(qualifiers, items.front()->certificate);
 }
 
 long CertificatePath::getSignatureTypeForFirstCertificate() const

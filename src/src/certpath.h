@@ -11,6 +11,7 @@
 #include "certitem.h"
 #include "keymgr.h"
 #include "signcert.h"
+#include "tsl.h"
 
 // The purpose of a path.
 enum PATH_TYPE : int {
@@ -26,10 +27,6 @@ enum EXTENSION_PRESENCE : int { EXT_ABSENT = 0, EXT_NONCRITICAL = 1, EXT_CRITICA
 // A trusted certificate with the place it comes from: the key manager's record.
 using SignedCertificateWithDesc = KeyManager::SignedCertificateWithDesc;
 using KMLocation = KeyManager::KMLocation;
-
-namespace TSL {
-class TSPService;
-}
 
 class CertificatePath {
 public:

@@ -14,6 +14,7 @@
 #include "ZirizException.h"
 #include "mrvprofile.h"
 #include "netmgr_internal.h"
+#include "tslmanager.h"
 #include "srvparams.h"
 #include "tls_socket.h"
 #include "zudavaruvo/Abs_Socket.h"
@@ -218,11 +219,9 @@ bool NetworkManager::isAvailable(ServerUsage usage, const DistinguishedName* caN
   return false;
 }
 
-bool NetworkManager::isAvailableSrvInTsl(ServerUsage, const DistinguishedName&) const
+bool NetworkManager::isAvailableSrvInTsl(ServerUsage usage, const DistinguishedName& caName) const
 {
-  // The trusted-list manager keeps no service lists yet; once it does, this
-  // asks it whether a trusted list names a server of the usage for the CA.
-  return false;
+  return TSLManager::getInstance()->isAvailableSrvInTsl(usage, caName);
 }
 
 // ----------------------------------------------------------------- protocol

@@ -13,6 +13,7 @@
 #include "ldapclient.h"
 #include "netmgr.h"
 #include "netmgr_internal.h"
+#include "tslmanager.h"
 #include "urifmt.h"
 #include "x509time.h"
 
@@ -194,9 +195,13 @@ CommonError ftpStepError(int step, int rc)
   }
 }
 
-// The distribution points that the trusted lists give for a CA. The
-// trusted-list manager keeps no service lists yet, so there are none.
-std::vector<std::string> crlUrlsFromTrustedLists(const DistinguishedName&) { return {}; }
+// The distribution points that the trusted lists give for a CA.
+std::vector<std::string> crlUrlsFromTrustedLists(const DistinguishedName& caName)
+{
+  std::vector<std::string> urls;
+  TSLManager::getInstance()->getCrlUrlsForCa(caName, urls);
+  return urls;
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "netmgr.h"
 #include "ocspcheck.h"
 #include "revmgr.h"
+#include "tslmanager.h"
 #include "src/api/mrvctx.h"
 
 using namespace revmgr;
@@ -89,8 +90,15 @@ int RevocationManager::verifyCrlInt(const SignedCertRevList* crl, const ASNgenTi
   if (findExtension(tbs.crlExtensions.inner, ASNobjectId(kOidAki), akiValue) == 1)
     aki = &akiValue;
 
-  // Trusted lists give no decision in this build. Trust anchors: the key
-  // manager's trusted CA certificates.
+  // A qualified CA of the issuer's country listed on a trusted list, then
+  // the key manager's trusted CA certificates.
+  const int byTsl = TSLManager::getInstance()->isCrlVerifiedByRootFromAnyTsl(*crl, aki, &ctx->report);
+  if (byTsl == 1) {
+    moveToVerified(crl);
+    return 0;
+  }
+  if (byTsl == -1)
+    return 7;
   const int byRoot = isCrlVerifiedByRoot(*crl, aki, ctx->keyManager.certsWithDesc, &ctx->report);
   if (byRoot == 1) {
     moveToVerified(crl);

@@ -1,0 +1,283 @@
+// Counter-signing CMS and S/MIME signatures through the message engine, with
+// the file and memory forms.
+#include "src/api/countersignapi.h"
+
+#include <memory>
+#include <string>
+
+#include "libut/File.h"
+#include "libut/MemFile.h"
+#include "src/api/calllog.h"
+#include "src/api/cmsreaders.h"
+#include "src/api/fileforms.h"
+#include "src/api/formatdetect.h"
+#include "src/api/msgctxapi.h"
+#include "src/api/mrvcodes.h"
+#include "src/api/signaturepropertiespkcs7.h"
+#include "src/api/smimectx.h"
+
+namespace {
+
+constexpr int kAddTimeStamp = 0x40;
+constexpr int kNotSignedForCounterSign = 172;
+constexpr int kNotImplFormat = 203;
+
+// The engine's target: the designated signature's level and SignerInfo
+// digest, or level 0 (everything) without one. False when the designation
+// is no CMS signature.
+bool designate(const SigInfo* signature, SMIMEctx& s)
+{
+  s.counterSigTarget = SMIMEctx::CounterSigTarget();
+  if (signature == nullptr)
+    return true;
+  const auto* props = dynamic_cast<const SignaturePropertiesPkcs7*>(signature->properties);
+  if (props == nullptr || props->m_signerInfo == nullptr || props->nestingLevel < 1)
+    return false;
+  s.counterSigTarget.targetDepth = props->nestingLevel;
+  SMIMEctx::signerInfoDigest(*props->m_signerInfo, s.counterSigTarget.targetDigest);
+  return true;
+}
+
+int checkSigner(MRVctx* ctx)
+{
+  if (ctx->authDone == 0)
+    return mrvrc::kNotInited;
+  if (ctx->funAvailable == 0)
+    return 25;
+  return 0;
+}
+
+void reportProfile(MRVctx* ctx)
+{
+  InfoFile::Level level(ctx->report, "UżytyProfil");
+  ctx->report.write(ctx->profile != nullptr ? ctx->profile->getName().c_str() : "");
+}
+
+}  // namespace
+
+int mrvCounterSignSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
+                              int withTimeStamp)
+{
+  int rc = checkMRVctx(ctx);
+  if (rc != 0)
+    return rc;
+  if ((rc = checkSigner(ctx)) != 0)
+    return rc;
+  if (in == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  KeyManager& km = ctx->keyManager;
+  std::unique_ptr<SessionGuard> guard;
+  if (!km.keepsSessionOpen())
+    guard.reset(new SessionGuard(km));
+  if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
+    return 59;
+  SignatureFileFormat fmt = SIG_UNKNOWN;
+  bool base64 = false;
+  if ((rc = getSignatureFormat(in, &fmt, base64)) != 0)
+    return rc;
+  if (fmt == SIG_XML)
+    return 113;
+  if (fmt != SIG_SMIME && fmt != SIG_PKCS7_ENVELOPED_DATA && fmt != SIG_PKCS7_SIGNED_DATA)
+    return kNotImplFormat;
+  if (fmt == SIG_PKCS7_ENVELOPED_DATA)
+    return kNotSignedForCounterSign;
+  if (base64)
+    // A message in Base64 text is re-encoded by the detached core's reader.
+    return mrvCounterSignDetachedSignatureGF(ctx, signature, in, out, withTimeStamp);
+  SMIMEctx s(false, &ctx->report);
+  s.mrvCtx = ctx;
+  s.streamMode = true;
+  s.pkcs7Only = fmt == SIG_PKCS7_SIGNED_DATA;
+  if (!designate(signature, s))
+    return mrvrc::kInvPar;
+  if (fmt == SIG_PKCS7_SIGNED_DATA) {
+    if (ctx->initDone == 0)
+      return 32;
+    if (!km.isSignCrt())
+      return 30;
+  }
+  if ((rc = mapOpenSession(ctx, km.openSession(MSG_SIGN))) != 0)
+    return rc;
+  const std::uint32_t flags = MSG_COUNTER_SIGN | (withTimeStamp ? kAddTimeStamp : 0);
+  if ((rc = s.reprocessMsgInit(flags, out)) > 10)
+    return rc;
+  if ((rc = s.reprocessMsgStep(in, out)) > 10)
+    return rc;
+  rc = s.reprocessMsgFinish(out);
+  return rc > 10 ? rc : 0;
+}
+
+int mrvCounterSignDetachedSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
+                                      int withTimeStamp)
+{
+  int rc = checkMRVctx(ctx);
+  if (rc != 0)
+    return rc;
+  if ((rc = checkSigner(ctx)) != 0)
+    return rc;
+  if (in == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
+    return 59;
+  SignatureFileFormat fmt = SIG_UNKNOWN;
+  bool base64 = false;
+  if ((rc = getSignatureFormat(in, &fmt, base64)) != 0)
+    return rc;
+  if (fmt == SIG_XML)
+    return 113;
+  if (fmt == SIG_PKCS7_ENVELOPED_DATA)
+    return kNotSignedForCounterSign;
+  if (fmt != SIG_PKCS7_SIGNED_DATA)
+    return kNotImplFormat;
+  if (ctx->initDone == 0)
+    return 32;
+  if (!ctx->keyManager.isSignCrt())
+    return 30;
+  if (in->set_pos(0) != 0)
+    return 59;
+  SignedDataReader reader;
+  bool readBase64 = false;
+  if ((rc = readCmsWithBase64Retry(reader, *in, &readBase64)) > 10)
+    return rc;
+  SMIMEctx s(false, &ctx->report);
+  s.mrvCtx = ctx;
+  s.msgFlags = MSG_COUNTER_SIGN | (withTimeStamp ? kAddTimeStamp : 0);
+  if (!designate(signature, s))
+    return mrvrc::kInvPar;
+  if ((rc = s.addCounterSignature(reader.current)) > 10)
+    return rc;
+  if (out->set_pos(0) != 0)
+    return 62;
+  return writeCmsInForm(reader, *out, readBase64);
+}
+
+// ---------------------------------------------------------------- forms
+
+namespace {
+
+template <class Core>
+int fileForm(MRVctx* ctx, const char* inFile, const char* outFile, int removeMode, Core&& core)
+{
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  if (inFile == nullptr || outFile == nullptr)
+    return mrvrc::kInvPar;
+  File in;
+  SafeFile out(removeMode);
+  return mrvRunForm(
+      ctx, kRootProtect,
+      [&]() -> int {
+        reportProfile(ctx);
+        int rc = openFormInput(ctx, in, inFile);
+        if (rc != 0)
+          return rc;
+        if (sameFilePaths(inFile, outFile)) {
+          reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
+          return 57;
+        }
+        if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
+          return rc;
+        rc = core(&in, &out);
+        if (rc <= 10 && out.fclose() != 1)
+          rc = 62;
+        return rc;
+      },
+      [&] { keepFormOutput(out); });
+}
+
+template <class Core>
+int memForm(MRVctx* ctx, const SigInfo* signature, const void* inMem, long inLength, void** outMem, long* outLength,
+            Core&& core)
+{
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  if (signature == nullptr || inMem == nullptr || inLength < 0 || outMem == nullptr || outLength == nullptr)
+    return mrvrc::kInvPar;
+  MemFile in(const_cast<void*>(inMem), inLength, 0);
+  MemFile out;
+  return mrvRunForm(
+      ctx, kRootProtect,
+      [&] {
+        reportProfile(ctx);
+        return core(&in, &out);
+      },
+      [&] { (void)msgctx::handOut(out, outMem, outLength); }, true);
+}
+
+}  // namespace
+
+int mrvCounterSignSignatureFileAPI(MRVctx* ctx, const SigInfo* signature, const char* inFile, const char* outFile,
+                                   int withTimeStamp) noexcept
+{
+  return fileForm(ctx, inFile, outFile, 1, [&](GenericFile* in, GenericFile* out) {
+    return mrvCounterSignSignatureGF(ctx, signature, in, out, withTimeStamp);
+  });
+}
+
+int mrvCounterSignSignatureMemAPI(MRVctx* ctx, const SigInfo* signature, const void* in, long inLength, void** out,
+                                  long* outLength, int withTimeStamp) noexcept
+{
+  return memForm(ctx, signature, in, inLength, out, outLength, [&](GenericFile* i, GenericFile* o) {
+    return mrvCounterSignSignatureGF(ctx, signature, i, o, withTimeStamp);
+  });
+}
+
+int mrvCounterSignDetachedSignatureFileAPI(MRVctx* ctx, const SigInfo* signature, const char* inFile,
+                                           const char* outFile, int withTimeStamp) noexcept
+{
+  return fileForm(ctx, inFile, outFile, 2, [&](GenericFile* in, GenericFile* out) {
+    return mrvCounterSignDetachedSignatureGF(ctx, signature, in, out, withTimeStamp);
+  });
+}
+
+int mrvCounterSignDetachedSignatureMemAPI(MRVctx* ctx, const SigInfo* signature, const void* in, long inLength,
+                                          void** out, long* outLength, int withTimeStamp) noexcept
+{
+  return memForm(ctx, signature, in, inLength, out, outLength, [&](GenericFile* i, GenericFile* o) {
+    return mrvCounterSignDetachedSignatureGF(ctx, signature, i, o, withTimeStamp);
+  });
+}
+
+int mrvCounterSignSignatureFile(MRVctx* ctx, const SigInfo* signature, const char* inFile, const char* outFile,
+                                int withTimeStamp) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvCounterSignSignatureFile",
+      [&] {
+        calllog::Params p;
+        p.file("inFile", inFile).file("outFile", outFile);
+        return p;
+      },
+      [&] { return mrvCounterSignSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); });
+}
+
+int mrvCounterSignSignatureMem(MRVctx* ctx, const SigInfo* signature, const void* in, long inLength, void** out,
+                               long* outLength, int withTimeStamp) noexcept
+{
+  return calllog::callInteger("mrvCounterSignSignatureMem", [&] {
+    return mrvCounterSignSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
+  });
+}
+
+int mrvCounterSignDetachedSignatureFile(MRVctx* ctx, const SigInfo* signature, const char* inFile,
+                                        const char* outFile, int withTimeStamp) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvCounterSignDetachedSignatureFile",
+      [&] {
+        calllog::Params p;
+        p.file("inFile", inFile).file("outFile", outFile);
+        return p;
+      },
+      [&] { return mrvCounterSignDetachedSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); });
+}
+
+int mrvCounterSignDetachedSignatureMem(MRVctx* ctx, const SigInfo* signature, const void* in, long inLength,
+                                       void** out, long* outLength, int withTimeStamp) noexcept
+{
+  return calllog::callInteger("mrvCounterSignDetachedSignatureMem", [&] {
+    return mrvCounterSignDetachedSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
+  });
+}

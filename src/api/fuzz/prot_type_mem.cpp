@@ -1,0 +1,34 @@
+// Protection-format detection over hostile bytes: the result is 0 with a
+// format and a reference list of that format's shape, or an error with no
+// list made.
+#include <cstdint>
+#include <vector>
+
+#include "src/api/protdetect.h"
+#include "tools/fuzz/roundtrip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size == 0 || size > (1u << 16))
+    return 0;
+  std::vector<char> bytes(data, data + size);
+  SignatureFileFormat format = SIG_UNKNOWN;
+  int kind = -5;
+  int base64 = -5;
+  ReferenceList* list = nullptr;
+  const int rc = mrvGetMessageProtTypeMem(nullptr, bytes.data(), static_cast<long>(bytes.size()), &format, &kind,
+                                          &base64, &list);
+  FUZZ_CHECK(base64 == 0 || base64 == 1);
+  if (rc == 0) {
+    FUZZ_CHECK(format == SIG_SMIME || format == SIG_PKCS7_ENVELOPED_DATA || format == SIG_PKCS7_SIGNED_DATA ||
+               format == SIG_ASIC);
+    FUZZ_CHECK(list != nullptr);
+    if (format != SIG_ASIC)
+      FUZZ_CHECK(list->GetCount() == 1);
+  } else {
+    FUZZ_CHECK(rc == 59 || rc == 89);
+    FUZZ_CHECK(list == nullptr);
+  }
+  delete list;
+  return 0;
+}

@@ -1,0 +1,340 @@
+// Long-term and archive forms of existing signatures over the message
+// engine, with their memory and file forms.
+#include "src/api/longformapi.h"
+
+#include <memory>
+#include <string>
+
+#include "libut/File.h"
+#include "libut/MemFile.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/calllog.h"
+#include "src/api/cmssigapi.h"
+#include "src/api/fileforms.h"
+#include "src/api/formatdetect.h"
+#include "src/api/msgctxapi.h"
+#include "src/api/mrvcodes.h"
+#include "src/api/mrvobject.h"
+#include "src/api/smimectx.h"
+
+namespace {
+
+constexpr int kAddLong = 0x2000;
+constexpr int kAddArchive = 0x4000;
+constexpr int kOptCertCache = 23;
+constexpr int kOptDetachedInfo = 14;
+
+struct MsgCtxRelease {
+  void operator()(SMIMEctx* m) const { (void)mrvDeleteObjectAPI(m); }
+};
+
+// An integer option set for the life of the guard, its old value back
+// afterwards.
+class OptionScope {
+public:
+  OptionScope(MRVctx* ctx, int id, int value) : ctx_(ctx), id_(id), old_(ctx->cfgManager.getIntOpt(id))
+  {
+    (void)ctx_->cfgManager.setIntOpt(id_, value, true);
+  }
+  ~OptionScope() { (void)ctx_->cfgManager.setIntOpt(id_, old_, true); }
+  OptionScope(const OptionScope&) = delete;
+  OptionScope& operator=(const OptionScope&) = delete;
+
+private:
+  MRVctx* ctx_;
+  int id_;
+  int old_;
+};
+
+void reportProfile(MRVctx* ctx)
+{
+  InfoFile::Level level(ctx->report, "UżytyProfil");
+  ctx->report.write(ctx->profile != nullptr ? ctx->profile->getName().c_str() : "");
+}
+
+}  // namespace
+
+int mrvAddArchiveFormGF(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRVctx* mrvTstCtx)
+{
+  if (type != kAddLong && type != kAddArchive)
+    return mrvrc::kInvPar;
+  if (in == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
+    return 59;
+  SignatureFileFormat fmt = SIG_UNKNOWN;
+  bool base64 = false;
+  int rc = getSignatureFormat(in, &fmt, base64);
+  if (rc != 0)
+    return rc;
+  switch (fmt) {
+  case SIG_SMIME:
+  case SIG_PKCS7_ENVELOPED_DATA:
+  case SIG_PKCS7_SIGNED_DATA: {
+    KeyManager& km = ctx->keyManager;
+    std::unique_ptr<SessionGuard> guard;
+    if (!km.keepsSessionOpen())
+      guard.reset(new SessionGuard(km));
+    if (ctx->initDone == 0)
+      return 32;
+    if (type == kAddArchive && mrvTstCtx == nullptr) {
+      if (!(ctx->funAvailable & FUNA_SGN))
+        return 25;
+      if (!km.isSignCrt())
+        return 30;
+    }
+    if (fmt == SIG_PKCS7_ENVELOPED_DATA)
+      return 89;
+    if (fmt == SIG_PKCS7_SIGNED_DATA) {
+      if (type == kAddArchive && mrvTstCtx == nullptr && (rc = mapOpenSession(ctx, km.openSession(kAddArchive))) != 0)
+        return rc;
+      // The whole signature is read and written in its own encoding.
+      SMIMEctx* raw = nullptr;
+      if ((rc = mrvCreateMsgCtxInt(&raw, ctx)) > 10)
+        return rc;
+      std::unique_ptr<SMIMEctx, MsgCtxRelease> m(raw);
+      rc = mrvAddArchiveFormMsgSignatureGF(m.get(), type, in, out, mrvTstCtx, false);
+      return rc > 10 ? rc : 0;
+    }
+    SMIMEctx s(false, &ctx->report);
+    s.mrvCtx = ctx;
+    s.tsaCtx = mrvTstCtx;
+    s.streamMode = true;
+    s.pkcs7Only = false;
+    try {
+      if ((rc = s.reprocessMsgInit(static_cast<std::uint32_t>(type), out)) > 10)
+        return rc;
+      if ((rc = s.reprocessMsgStep(in, out)) > 10)
+        return rc;
+      rc = s.reprocessMsgFinish(out);
+    } catch (const MrvApiException& e) {
+      return e.getCode();
+    }
+    return rc > 10 ? rc : 0;
+  }
+  case SIG_XML:
+  case SIG_PDF:
+    return 113;
+  default:
+    return 137;
+  }
+}
+
+int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, GenericFile* signatureIn,
+                                GenericFile* signatureOut, MRVctx* mrvTstCtx)
+{
+  if (data == nullptr || signatureIn == nullptr || signatureOut == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(ctx);
+  if (rc != 0)
+    return rc;
+  if (type != kAddLong && type != kAddArchive)
+    return 113;
+  if (ctx->initDone == 0)
+    return 32;
+  if (data->set_pos(0) != 0 || signatureIn->set_pos(0) != 0 || signatureOut->set_pos(0) != 0)
+    return 59;
+  SignatureFileFormat fmt = SIG_UNKNOWN;
+  bool base64 = false;
+  if ((rc = getSignatureFormat(signatureIn, &fmt, base64)) != 0)
+    return rc;
+  if (fmt == SIG_XML)
+    return 113;
+  if (fmt != SIG_PKCS7_SIGNED_DATA)
+    return 89;
+  OptionScope detached(ctx, kOptDetachedInfo, 1);
+  SMIMEctx* raw = nullptr;
+  if ((rc = mrvCreateMsgCtxInt(&raw, ctx)) > 10)
+    return rc;
+  std::unique_ptr<SMIMEctx, MsgCtxRelease> m(raw);
+  if ((rc = mrvSetDigestAlgoFromMsgSignatureGF(m.get(), signatureIn)) > 10)
+    return rc;
+  if (signatureIn->set_pos(0) != 0)
+    return 59;
+  if ((rc = mrvProcessMsgInitInt(m.get(), MSG_VER_SIGN)) > 10)
+    return rc;
+  ZeroFile sink;
+  if ((rc = mrvProcessMsgStepGF(m.get(), data, &sink)) > 10)
+    return rc;
+  if ((rc = mrvProcessMsgFinishGF(m.get(), &sink)) > 10)
+    return rc;
+  // Every signer is verified over the data's digest held by the context,
+  // then extended; one that may not be extended ends it with 156.
+  rc = mrvAddArchiveFormMsgSignatureGF(m.get(), type, signatureIn, signatureOut, mrvTstCtx, false);
+  return rc > 10 ? rc : 0;
+}
+
+// ---------------------------------------------------------------- forms
+
+namespace {
+
+int attachedMem(MRVctx* ctx, int type, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                MRVctx* tst)
+{
+  if (inMem == nullptr || inMemLen < 0 || outMem == nullptr || outMemLen == nullptr)
+    return mrvrc::kInvPar;
+  MemFile in(const_cast<void*>(inMem), inMemLen, 0);
+  MemFile out;
+  return mrvRunForm(
+      ctx, kRootProtect,
+      [&] {
+        reportProfile(ctx);
+        OptionScope cache(ctx, kOptCertCache, 0);
+        return mrvAddArchiveFormGF(ctx, type, &in, &out, tst);
+      },
+      [&] { (void)msgctx::handOut(out, outMem, outMemLen); }, true);
+}
+
+int attachedFile(MRVctx* ctx, int type, const char* inFile, const char* outFile, MRVctx* tst)
+{
+  if (inFile == nullptr || outFile == nullptr)
+    return mrvrc::kInvPar;
+  File in;
+  SafeFile out(1);
+  return mrvRunForm(
+      ctx, kRootProtect,
+      [&]() -> int {
+        reportProfile(ctx);
+        int rc = openFormInput(ctx, in, inFile);
+        if (rc != 0)
+          return rc;
+        if (sameFilePaths(inFile, outFile)) {
+          reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
+          return 57;
+        }
+        if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
+          return rc;
+        OptionScope cache(ctx, kOptCertCache, 0);
+        rc = mrvAddArchiveFormGF(ctx, type, &in, &out, tst);
+        if (rc <= 10 && out.fclose() != 1)
+          rc = 62;
+        return rc;
+      },
+      [&] { keepFormOutput(out); });
+}
+
+int detachedFile(MRVctx* ctx, int type, const char* inFile, const char* sigFile, const char* outFile, MRVctx* tst)
+{
+  if (inFile == nullptr || sigFile == nullptr || outFile == nullptr)
+    return mrvrc::kInvPar;
+  File data;
+  File sig;
+  SafeFile out(1);
+  return mrvRunForm(
+      ctx, kRootProcess,
+      [&]() -> int {
+        reportProfile(ctx);
+        int rc = openFormInput(ctx, data, inFile);
+        if (rc != 0)
+          return rc;
+        if ((rc = openFormInput(ctx, sig, sigFile)) != 0)
+          return rc;
+        if (sameFilePaths(inFile, outFile) || sameFilePaths(sigFile, outFile)) {
+          reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
+          return 57;
+        }
+        if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
+          return rc;
+        rc = mrvAddDetachedArchiveFormGF(ctx, type, &data, &sig, &out, tst);
+        if (rc <= 10 && out.fclose() != 1)
+          rc = 62;
+        return rc;
+      },
+      [&] { keepFormOutput(out); });
+}
+
+calllog::Params files(const char* a, const char* av, const char* b, const char* bv)
+{
+  calllog::Params p;
+  p.file(a, av).file(b, bv);
+  return p;
+}
+
+}  // namespace
+
+int mrvAddArchiveFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                            MRVctx* mrvTstCtx) noexcept
+{
+  return attachedMem(ctx, kAddArchive, inMem, inMemLen, outMem, outMemLen, mrvTstCtx);
+}
+
+int mrvAddArchiveFormFileAPI(MRVctx* ctx, const char* inFile, const char* outFile, MRVctx* mrvTstCtx) noexcept
+{
+  return attachedFile(ctx, kAddArchive, inFile, outFile, mrvTstCtx);
+}
+
+int mrvAddLongFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen) noexcept
+{
+  return attachedMem(ctx, kAddLong, inMem, inMemLen, outMem, outMemLen, nullptr);
+}
+
+int mrvAddLongFormFileAPI(MRVctx* ctx, const char* inFile, const char* outFile) noexcept
+{
+  return attachedFile(ctx, kAddLong, inFile, outFile, nullptr);
+}
+
+int mrvAddDetachedArchiveFormFileAPI(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
+                                     const char* outFile, MRVctx* mrvTstCtx) noexcept
+{
+  return detachedFile(ctx, kAddArchive, inFile, inDetachedSignatureFile, outFile, mrvTstCtx);
+}
+
+int mrvAddDetachedLongFormFileAPI(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
+                                  const char* outFile) noexcept
+{
+  return detachedFile(ctx, kAddLong, inFile, inDetachedSignatureFile, outFile, nullptr);
+}
+
+int mrvAddArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                         MRVctx* mrvTstCtx) noexcept
+{
+  return calllog::callInteger("mrvAddArchiveFormMem", [&] {
+    return mrvAddArchiveFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen, mrvTstCtx);
+  });
+}
+
+int mrvAddArchiveFormFile(MRVctx* ctx, const char* inFile, const char* outFile, MRVctx* mrvTstCtx) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvAddArchiveFormFile", [&] { return files("inFile", inFile, "outFile", outFile); },
+      [&] { return mrvAddArchiveFormFileAPI(ctx, inFile, outFile, mrvTstCtx); });
+}
+
+int mrvAddLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen) noexcept
+{
+  return calllog::callInteger("mrvAddLongFormMem",
+                              [&] { return mrvAddLongFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen); });
+}
+
+int mrvAddLongFormFile(MRVctx* ctx, const char* inFile, const char* outFile) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvAddLongFormFile", [&] { return files("inFile", inFile, "outFile", outFile); },
+      [&] { return mrvAddLongFormFileAPI(ctx, inFile, outFile); });
+}
+
+int mrvAddDetachedArchiveFormFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
+                                  const char* outFile, MRVctx* mrvTstCtx) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvAddDetachedArchiveFormFile",
+      [&] {
+        calllog::Params p;
+        p.file("inFile", inFile).file("inDetachedSignatureFile", inDetachedSignatureFile).file("outFile", outFile);
+        return p;
+      },
+      [&] { return mrvAddDetachedArchiveFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, mrvTstCtx); });
+}
+
+int mrvAddDetachedLongFormFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
+                               const char* outFile) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvAddDetachedLongFormFile",
+      [&] {
+        calllog::Params p;
+        p.file("inFile", inFile).file("inDetachedSignatureFile", inDetachedSignatureFile).file("outFile", outFile);
+        return p;
+      },
+      [&] { return mrvAddDetachedLongFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile); });
+}

@@ -1,0 +1,650 @@
+// Protecting and unprotecting messages: the protect core over the message
+// engine with recipient lookup, the unprotect core dispatching on the
+// detected format, and their file and memory forms.
+#include "src/api/protectapi.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libut/Base64File.h"
+#include "libut/File.h"
+#include "libut/MemFile.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/calllog.h"
+#include "src/api/errtextapi.h"
+#include "src/api/fileforms.h"
+#include "src/api/formatdetect.h"
+#include "src/api/msgctxapi.h"
+#include "src/api/mrvcodes.h"
+#include "src/api/smimectx.h"
+#include "src/mime/smimemessagereader.h"
+#include "src/misc/algnames.h"
+#include "src/src/pemanalyzer.h"
+#include "src/src/peminfo.h"
+#include "src/src/pemunprotect.h"
+#include "src/src/recipients.h"
+
+namespace {
+
+constexpr int kSignSigOnly = 0x100;
+constexpr int kAddTimeStamp = 0x40;
+constexpr int kTimeStampReq = 0x80;
+constexpr int kNotBuilt = 113;  // a format or mode this build does not handle
+constexpr int kBadFormat = 89;
+
+void reportElement(MRVctx* ctx, const char* name, const std::string& text)
+{
+  InfoFile::Level level(ctx->report, name);
+  ctx->report.write(text.c_str());
+}
+
+void reportProfile(MRVctx* ctx)
+{
+  reportElement(ctx, "UżytyProfil", ctx->profile != nullptr ? ctx->profile->getName() : std::string());
+}
+
+// A temporary file of its own (created, never reused, 0600) that is
+// overwritten and removed when it goes: it holds the signed plaintext.
+class PrivateTemp {
+public:
+  // The first free name "<base>.<n>" for n = 0 .. 999; false when none.
+  bool create(const std::string& base)
+  {
+    for (int n = 0; n < 1000; ++n) {
+      const std::string name = base + "." + std::to_string(n);
+      const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        file.reset(new File(fd, false));
+        path = name;
+        return true;
+      }
+      if (errno != EEXIST)
+        return false;
+    }
+    return false;
+  }
+  ~PrivateTemp()
+  {
+    if (file) {
+      (void)file->close();
+      file.reset();
+      (void)secure_remove(path.c_str());
+    }
+  }
+  std::unique_ptr<File> file;
+  std::string path;
+};
+
+// The recipient certificates of `adr` for the engine: 0, 91 when nobody is
+// named, or the lookup's code.
+int resolveRecipients(MRVctx* ctx, const char* adr, SMIMEctx& s)
+{
+  if (adr == nullptr)
+    return 91;
+  RecipientPaths paths(true);
+  const int rc = prepareRecipientsList(paths, adr, ctx);
+  if (rc > 10)
+    return rc;
+  s.recipients.clear();
+  for (__ListPosition* p = paths.GetHeadPosition(); p != nullptr;) {
+    CertificatePath* path = paths.GetNext(p);
+    if (path != nullptr && !path->empty())
+      s.recipients.push_back(std::make_shared<SignedCertificate>(path->first()->certificate));
+  }
+  return s.recipients.empty() ? 91 : 0;
+}
+
+// Argument checks shared by the protect forms.
+int checkProtectArgs(const char* adr, int type)
+{
+  if (!(type & (MSG_SIGN | MSG_ENCRYPT)))
+    return mrvrc::kInvPar;
+  if ((type & (kTimeStampReq | kAddTimeStamp)) && !(type & MSG_SIGN))
+    return mrvrc::kInvPar;
+  if (adr == nullptr && !(type & MSG_SIGN))
+    return mrvrc::kInvPar;
+  return 0;
+}
+
+bool isVorta(MRVctx* ctx) { return ctx->cfgManager.getDevType() == KDEV_VORTA; }
+bool twoPasses(MRVctx* ctx, int type) { return isVorta(ctx) && (type & MSG_SIGN) && (type & MSG_ENCRYPT); }
+
+// Sign into a temporary, then encrypt the signed result, with the inner MIME
+// header suppressed in the second pass.
+int protectTwoPasses(MRVctx* ctx, const char* adr, GenericFile* in, GenericFile* temp, GenericFile* out, int type)
+{
+  int rc = mrvProtectMessageFullGF(ctx, nullptr, in, temp, type & ~MSG_ENCRYPT);
+  ctx->secondPass = true;
+  if (rc <= 10)
+    rc = mrvProtectMessageFullGF(ctx, adr, temp, out, MSG_ENCRYPT);
+  ctx->secondPass = false;
+  return rc;
+}
+
+// Runs the message engine through a whole opening; 0 or its code.
+int runOpening(SMIMEctx& s, std::uint32_t mode, GenericFile* in, GenericFile* out)
+{
+  int rc = s.unprotectMsgInit(mode);
+  if (rc > 10)
+    return rc;
+  if ((rc = s.unprotectMsgStep(in, out)) > 10)
+    return rc;
+  rc = s.unprotectMsgFinish(out);
+  return rc > 10 ? rc : 0;
+}
+
+std::shared_ptr<SMIMEctx> newOpener(MRVctx* ctx, bool bare, bool doNotCheckHash)
+{
+  auto s = std::make_shared<SMIMEctx>(ctx->cfgManager.getIntOpt(19) != 0, &ctx->report);
+  s->mrvCtx = ctx;
+  s->streamMode = true;
+  s->pkcs7Only = bare;
+  s->keepMimeSinglePart = ctx->cfgManager.getIntOpt(11) != 0;
+  s->ignoreDigestMismatch = doNotCheckHash;
+  return s;
+}
+
+// CMS and S/MIME: decrypt and/or verify through the message engine.
+int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
+                 bool doNotCheckHash)
+{
+  const bool decryptOnly = ctx->cfgManager.getIntOpt(19) != 0;
+  std::unique_ptr<SessionGuard> decryptSession;
+  std::uint32_t mode = 0;
+  bool mayHoldSigned = false;
+  if (fmt == SIG_SMIME) {
+    int kind = -1;
+    if (in->set_pos(0) != 0 || !SMimeMessageReader::IsSmimeMsg(*in, &kind) || kind == 0)
+      return kBadFormat;
+    if (kind == 2) {
+      mode = MSG_VER_SIGN;
+    } else {
+      mode = decryptOnly ? MSG_DECRYPT : (MSG_DECRYPT | MSG_VER_SIGN);
+      mayHoldSigned = !decryptOnly;
+    }
+  } else if (fmt == SIG_PKCS7_ENVELOPED_DATA) {
+    if (ctx->initDone == 0)
+      return 32;
+    if (!ctx->keyManager.isEncryptCrt())
+      return 29;
+    if (decryptOnly) {
+      const int rc = openKeySession(ctx, MSG_DECRYPT, decryptSession, true);
+      if (rc != 0)
+        return rc;
+      mode = MSG_DECRYPT;
+    } else {
+      mode = MSG_DECRYPT | MSG_VER_SIGN;
+      mayHoldSigned = true;
+    }
+  } else {
+    if (decryptOnly) {
+      reportFormError(ctx, "Aktywna jest opcja 'TYLKO DESZYFRUJ' podczas gdy wiadomość nie jest zaszyfrowana");
+      return 113;
+    }
+    if (ctx->initDone == 0)
+      return 32;
+    mode = MSG_VER_SIGN;
+  }
+
+  const bool bare = fmt != SIG_SMIME;
+  std::shared_ptr<SMIMEctx> s = newOpener(ctx, bare, doNotCheckHash);
+  if (in->set_pos(0) != 0)
+    return 59;
+  int rc = runOpening(*s, mode, in, out);
+  if (rc > 10 && mayHoldSigned && out->get_pos() == 0) {
+    // The enveloped content was no signed message: it is opened for its
+    // content alone.
+    s = newOpener(ctx, bare, doNotCheckHash);
+    mode = MSG_DECRYPT;
+    if (in->set_pos(0) != 0)
+      return 59;
+    rc = runOpening(*s, mode, in, out);
+  }
+  // A signed message whose structure holds no signer: no signature was
+  // checked, so the message is a negative one, never a verified one.
+  const bool noSigner = rc == kBadFormat && s->noSignerFound;
+  if (rc > 10 && !noSigner)
+    return rc;
+  if (ctx->skipSigInfo)
+    return 0;
+  std::unique_ptr<MsgInfoPkcs7> info(new MsgInfoPkcs7);
+  info->status = 4;
+  info->fileFormat = fmt;
+  info->messageType = mode;
+  info->msgCtx = s;
+  for (std::unique_ptr<SigInfo>& sig : s->signatureResults) {
+    if (!info->addSignature(sig.get()))
+      return mrvrc::kMem;
+    (void)sig.release();
+  }
+  s->signatureResults.clear();
+  if (noSigner)
+    info->status = 2;
+  *msgInfo = info.release();
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- RFC 1421
+
+int mrvUnprotectMsgGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, GenericFile* out2, MsgInfo** msgInfo)
+{
+  if (in == nullptr || out == nullptr || msgInfo == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mrvCtx);
+  if (rc != 0)
+    return rc;
+  PEManalyzer pem;
+  rc = pem.init(in);
+  if (rc != 0)
+    return rc == PEManalyzer::PEM_READ ? 90 : mrvrc::kInternalError;
+  PEMinfo header;
+  switch (pem.start_analize(&header)) {
+  case 0: break;
+  case 1: return kBadFormat;
+  case 2: return mrvrc::kMem;
+  case 3: return 98;
+  case 4: return 93;
+  case 5: return 92;
+  default: return mrvrc::kInternalError;
+  }
+  const bool encrypted = header.procType == PEMinfo::PROC_ENCRYPTED || header.procType == PEMinfo::PROC_ENCRYPTED_BIN;
+  std::unique_ptr<SessionGuard> guard;
+  if ((rc = openKeySession(mrvCtx, encrypted ? (MSG_DECRYPT | MSG_VER_SIGN) : MSG_VER_SIGN, guard)) != 0)
+    return rc;
+  return unprotect(out, out2, &header, in, mrvCtx, msgInfo);
+}
+
+// ---------------------------------------------------------------- cores
+
+int mrvProtectMessageFullGF(MRVctx* mrvCtx, const char* adr, GenericFile* in, GenericFile* out, int type)
+{
+  if (in == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mrvCtx);
+  if (rc != 0)
+    return rc;
+  MRVctx* ctx = mrvCtx;
+  if (ctx->authDone == 0)
+    return mrvrc::kNotInited;
+  if (ctx->funAvailable == 0)
+    return 25;
+  if ((type & kSignSigOnly) || twoPasses(ctx, type))
+    return mrvrc::kInvPar;
+  KeyManager& km = ctx->keyManager;
+  if (ctx->initDone == 0)
+    return 32;
+  if ((type & MSG_SIGN) && !km.isSignCrt())
+    return 30;
+  if ((type & kAddTimeStamp) && ctx->cfgManager.getIntOpt(3) != 0 && !km.isSignCrt())
+    return 30;
+  if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
+    return 59;
+
+  SMIMEctx s(false, &ctx->report);
+  s.mrvCtx = ctx;
+  s.streamMode = true;
+  const bool bare = ctx->cfgManager.getIntOpt(7) != 0;
+  if ((type & (MSG_SIGN | MSG_ENCRYPT)) == MSG_ENCRYPT && ctx->cfgManager.getIntOpt(20) != 0) {
+    if (bare)
+      return mrvrc::kInvPar;
+    int kind = -1;
+    const bool smime = SMimeMessageReader::IsSmimeMsg(*in, &kind);
+    if (in->set_pos(0) != 0)
+      return 59;
+    if (!smime || kind != 2)
+      return kBadFormat;
+  }
+  s.pkcs7Only = bare;
+  s.base64Body = !bare && ctx->cfgManager.getIntOpt(8) != 0;
+  s.mimeAttach = !bare && ctx->cfgManager.getIntOpt(9) != 0;
+  s.mimeMultipart = ctx->cfgManager.getIntOpt(10) != 0;
+
+  std::unique_ptr<SessionGuard> guard;
+  if (!(type & kTimeStampReq) && !km.keepsSessionOpen())
+    guard.reset(new SessionGuard(km));
+  if ((rc = mapOpenSession(ctx, km.openSession(type))) != 0)
+    return rc;
+
+  const LvHashAlgo hash = ctx->cfgManager.getHashAlgo(false, true, false);
+  const char* hashName = getHashAlgoName(hash);
+  reportElement(ctx, "Algorytm skrotu:", hashName != nullptr ? hashName : "");
+  {
+    std::string cipherName;
+    unsigned int block = 0;
+    LvBcAlgo algo{};
+    bool device = false;
+    int keyLength = 0;
+    (void)bcOidToParameters(ctx->cfgManager.getCfgFile().getSymAlgo(isVorta(ctx)), &block, &algo, &device,
+                            &cipherName, &keyLength);
+    reportElement(ctx, "Algorytm szyfrowania:", cipherName);
+  }
+
+  if ((type & MSG_ENCRYPT) && (rc = resolveRecipients(ctx, adr, s)) > 10)
+    return rc;
+  if ((rc = s.processMsgInit(static_cast<std::uint32_t>(type), out)) > 10)
+    return rc;
+  if ((rc = s.processMsgStep(in, out)) > 10)
+    return rc;
+  rc = s.processMsgFinish(out);
+  return rc > 10 ? rc : 0;
+}
+
+int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
+                          bool doNotCheckHash)
+{
+  if (msgInfo == nullptr || in == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  *msgInfo = nullptr;
+  int rc = checkMRVctx(mrvCtx);
+  if (rc != 0)
+    return rc;
+  if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
+    return 59;
+  SignatureFileFormat fmt = SIG_UNKNOWN;
+  bool isBase64 = false;
+  if ((rc = getSignatureFormat(in, &fmt, isBase64)) != 0)
+    return rc;
+  std::unique_ptr<Base64File> text;
+  GenericFile* source = in;
+  if (isBase64) {
+    text.reset(new Base64File(in, 64, 0));
+    source = text.get();
+  }
+  KeyManager& km = mrvCtx->keyManager;
+  std::unique_ptr<SessionGuard> guard;
+  if (!km.keepsSessionOpen())
+    guard.reset(new SessionGuard(km));
+  switch (fmt) {
+  case SIG_SMIME:
+  case SIG_PKCS7_ENVELOPED_DATA:
+  case SIG_PKCS7_SIGNED_DATA:
+    return unprotectCms(mrvCtx, fmt, source, out, msgInfo, doNotCheckHash);
+  case SIG_DUD:
+    return mrvUnprotectMsgGF(mrvCtx, source, out, nullptr, msgInfo);
+  case SIG_XML:
+  case SIG_PDF:
+  case SIG_ASIC:
+    // Read by the XML signature, PDF and container layers, which this
+    // build does not include.
+    return kNotBuilt;
+  default:
+    return mrvrc::kInternalError;
+  }
+}
+
+// ---------------------------------------------------------------- protect forms
+
+int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile, const char* outFile,
+                             int type) noexcept
+{
+  if (inFile == nullptr || outFile == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkProtectArgs(adr, type);
+  if (rc != 0)
+    return rc;
+  File input;
+  SafeFile output(2);
+  PrivateTemp temp;
+  return mrvRunForm(
+      mrvCtx, kRootProtect,
+      [&]() -> int {
+        reportProfile(mrvCtx);
+        if ((rc = openFormInput(mrvCtx, input, inFile)) != 0)
+          return rc;
+        // Writing over the input would destroy it before it is read.
+        if (sameFilePaths(inFile, outFile)) {
+          reportFormError(mrvCtx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
+          return 57;
+        }
+        if ((rc = openFormOutput(mrvCtx, output, outFile, "wb+")) != 0)
+          return rc;
+        const char* slash = std::strrchr(inFile, '/');
+        mrvCtx->attachName = slash != nullptr ? slash + 1 : nullptr;
+        struct AttachReset {
+          MRVctx* c;
+          ~AttachReset() { c->attachName = nullptr; }
+        } reset{mrvCtx};
+        if (twoPasses(mrvCtx, type)) {
+          if (!temp.create(outFile))
+            return 57;
+          rc = protectTwoPasses(mrvCtx, adr, &input, temp.file.get(), &output, type);
+        } else {
+          rc = mrvProtectMessageFullGF(mrvCtx, adr, &input, &output, type);
+        }
+        {
+          InfoFile::Level level(mrvCtx->report, "Wynik");
+          mrvCtx->report.write(std::to_string(rc).c_str());
+        }
+        if (rc != 0)
+          reportElement(mrvCtx, "Blad", mrvErrorTextAPI(mrvCtx, rc));
+        if (rc <= 10 && output.fclose() != 1)
+          rc = 62;
+        return rc;
+      },
+      [&] { keepFormOutput(output); });
+}
+
+int mrvProtectMessageMemAPI(MRVctx* mrvCtx, const char* adr, const void* inMem, long inMemLen, void** outMem,
+                            long* outMemLen, int type) noexcept
+{
+  if (inMem == nullptr || inMemLen < 0 || outMem == nullptr || outMemLen == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkProtectArgs(adr, type);
+  if (rc != 0)
+    return rc;
+  MemFile input(const_cast<void*>(inMem), inMemLen, 0);
+  MemFile output;
+  return mrvRunForm(
+      mrvCtx, kRootProtect,
+      [&]() -> int {
+        reportProfile(mrvCtx);
+        if (twoPasses(mrvCtx, type)) {
+          MemFile temp;
+          return protectTwoPasses(mrvCtx, adr, &input, &temp, &output, type);
+        }
+        return mrvProtectMessageFullGF(mrvCtx, adr, &input, &output, type);
+      },
+      [&] { (void)msgctx::handOut(output, outMem, outMemLen); }, true);
+}
+
+// ---------------------------------------------------------------- unprotect forms
+
+namespace {
+
+int unprotectFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo, bool doNotCheckHash)
+{
+  if (inFile == nullptr || msgInfo == nullptr)
+    return mrvrc::kInvPar;
+  File input;
+  SafeFile output(1);
+  ZeroFile sink;
+  MsgInfo* result = nullptr;
+  const int rc = mrvRunForm(
+      mrvCtx, kRootUnprotect,
+      [&]() -> int {
+        int r = openFormInput(mrvCtx, input, inFile);
+        if (r != 0)
+          return r;
+        GenericFile* out = &sink;
+        if (outFile != nullptr) {
+          if (sameFilePaths(inFile, outFile)) {
+            reportFormError(mrvCtx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
+            return 57;
+          }
+          if ((r = openFormOutput(mrvCtx, output, outFile, "wb+")) != 0)
+            return r;
+          out = &output;
+        }
+        r = mrvUnprotectMessageGF(mrvCtx, &input, out, &result, doNotCheckHash);
+        if (r <= 10 && outFile != nullptr && output.fclose() != 1)
+          r = 62;
+        return r;
+      },
+      [&] {
+        keepFormOutput(output);
+        *msgInfo = result;
+        result = nullptr;
+      });
+  delete result;
+  return rc;
+}
+
+int unprotectMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                 MsgInfo** msgInfo, bool doNotCheckHash)
+{
+  if (inMem == nullptr || inMemLen <= 0 || msgInfo == nullptr || (outMem != nullptr && outMemLen == nullptr))
+    return mrvrc::kInvPar;
+  MemFile input(const_cast<void*>(inMem), inMemLen, 0);
+  // Decrypted content is cleared when the buffer is given up.
+  MemFile output;
+  ZeroFile sink;
+  MsgInfo* result = nullptr;
+  const int rc = mrvRunForm(
+      mrvCtx, kRootUnprotect,
+      [&]() -> int {
+        if (outMem != nullptr)
+          output.reserve(inMemLen);
+        return mrvUnprotectMessageGF(mrvCtx, &input, outMem != nullptr ? static_cast<GenericFile*>(&output) : &sink,
+                                     &result, doNotCheckHash);
+      },
+      [&] {
+        if (outMem != nullptr)
+          (void)msgctx::handOut(output, outMem, outMemLen);
+        *msgInfo = result;
+        result = nullptr;
+      },
+      true);
+  delete result;
+  return rc;
+}
+
+}  // namespace
+
+int mrvUnprotectMessageFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) noexcept
+{
+  return unprotectFile(mrvCtx, inFile, outFile, msgInfo, false);
+}
+
+int mrvUnprotectMessageMemAPI(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                              MsgInfo** msgInfo) noexcept
+{
+  return unprotectMem(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo, false);
+}
+
+int mrvUnprotectMessageDoNotCheckHashFile(MRVctx* mrvCtx, const char* inFile, MsgInfo** msgInfo) noexcept
+{
+  return unprotectFile(mrvCtx, inFile, nullptr, msgInfo, true);
+}
+
+int mrvUnprotectMessageDoNotCheckHashMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, MsgInfo** msgInfo) noexcept
+{
+  return unprotectMem(mrvCtx, inMem, inMemLen, nullptr, nullptr, msgInfo, true);
+}
+
+// ---------------------------------------------------------------- recipients
+
+int mrvCheckRecipientAPI(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept
+{
+  if (address == nullptr || outMem == nullptr || outMemLen == nullptr)
+    return mrvrc::kInvPar;
+  const int checked = checkMRVctx(mrvCtx);
+  if (checked != 0)
+    return checked;
+  return mrvGuardBasic([&]() -> int {
+    std::string failed;
+    bool any = false;
+    const char* p = address;
+    for (;;) {
+      const char* end = std::strchr(p, ',');
+      const std::size_t n = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+      std::string item;
+      for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != '\t')
+          item.push_back(p[i]);
+      if (!item.empty()) {
+        // An item that does not fit the lookup's 256-byte buffer cannot be
+        // resolved.
+        bool resolved = false;
+        if (item.size() <= 255) {
+          RecipientPaths paths(true);
+          resolved = addRecipient(paths, item.c_str(), mrvCtx, nullptr) <= 10;
+        }
+        if (!resolved) {
+          if (any)
+            failed.push_back(',');
+          failed += item;
+          any = true;
+        }
+      }
+      if (end == nullptr)
+        break;
+      p = end + 1;
+    }
+    *outMem = nullptr;
+    *outMemLen = 0;
+    if (!any)
+      return 0;
+    MemFile produced;
+    if (produced.write(failed.size() + 1, failed.c_str()) != 0)
+      return mrvrc::kMem;
+    return msgctx::handOut(produced, outMem, outMemLen);
+  });
+}
+
+// ---------------------------------------------------------------- logged entry points
+
+int mrvProtectMessageFile(MRVctx* mrvCtx, const char* adr, const char* inFile, const char* outFile, int type) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvProtectMessageFile",
+      [&] {
+        calllog::Params params;
+        params.file("inFile", inFile).file("outFile", outFile).type(type);
+        return params;
+      },
+      [&] { return mrvProtectMessageFileAPI(mrvCtx, adr, inFile, outFile, type); });
+}
+
+int mrvProtectMessageMem(MRVctx* mrvCtx, const char* adr, const void* inMem, long inMemLen, void** outMem,
+                         long* outMemLen, int type) noexcept
+{
+  return calllog::callInteger("mrvProtectMessageMem", [&] {
+    return mrvProtectMessageMemAPI(mrvCtx, adr, inMem, inMemLen, outMem, outMemLen, type);
+  });
+}
+
+int mrvUnprotectMessageFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvUnprotectMessageFile",
+      [&] {
+        calllog::Params params;
+        params.file("inFile", inFile).file("outFile", outFile);
+        return params;
+      },
+      [&] { return mrvUnprotectMessageFileAPI(mrvCtx, inFile, outFile, msgInfo); });
+}
+
+int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                           MsgInfo** msgInfo) noexcept
+{
+  return calllog::callInteger("mrvUnprotectMessageMem", [&] {
+    return mrvUnprotectMessageMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo);
+  });
+}
+
+int mrvCheckRecipient(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept
+{
+  return calllog::callInteger("mrvCheckRecipient",
+                              [&] { return mrvCheckRecipientAPI(mrvCtx, address, outMem, outMemLen); });
+}

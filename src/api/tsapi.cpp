@@ -1,0 +1,161 @@
+// Time-stamping signed documents: the stream core over the message engine
+// and its memory and file forms.
+#include "src/api/tsapi.h"
+
+#include <memory>
+#include <string>
+
+#include "libut/File.h"
+#include "libut/MemFile.h"
+#include "src/api/calllog.h"
+#include "src/api/cmssigapi.h"
+#include "src/api/fileforms.h"
+#include "src/api/formatdetect.h"
+#include "src/api/msgctxapi.h"
+#include "src/api/mrvcodes.h"
+#include "src/api/mrvobject.h"
+#include "src/api/smimectx.h"
+
+namespace {
+
+constexpr int kAddTimeStamp = 0x40;
+constexpr int kOptSignTsRequests = 3;
+constexpr int kNotImplFormat = 203;
+constexpr int kNotBuilt = 113;
+
+struct MsgCtxRelease {
+  void operator()(SMIMEctx* m) const { (void)mrvDeleteObjectAPI(m); }
+};
+
+void reportProfile(MRVctx* ctx)
+{
+  InfoFile::Level level(ctx->report, "UżytyProfil");
+  ctx->report.write(ctx->profile != nullptr ? ctx->profile->getName().c_str() : "");
+}
+
+int stampSmime(MRVctx* ctx, MRVctx* tst, GenericFile* in, GenericFile* out)
+{
+  SMIMEctx s(false, &ctx->report);
+  s.mrvCtx = ctx;
+  s.tsaCtx = tst;
+  s.streamMode = true;
+  s.pkcs7Only = false;
+  int rc = s.reprocessMsgInit(kAddTimeStamp, out);
+  if (rc > 10)
+    return rc;
+  if ((rc = s.reprocessMsgStep(in, out)) > 10)
+    return rc;
+  rc = s.reprocessMsgFinish(out);
+  return rc > 10 ? rc : 0;
+}
+
+}  // namespace
+
+int mrvTimeStampMessageGF(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out)
+{
+  int rc = checkMRVctx(mrvCtx);
+  if (rc != 0)
+    return rc;
+  if (mrvCtx->authDone == 0)
+    return mrvrc::kNotInited;
+  if (in == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  KeyManager& km = mrvCtx->keyManager;
+  std::unique_ptr<SessionGuard> guard;
+  if (!km.keepsSessionOpen())
+    guard.reset(new SessionGuard(km));
+  if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
+    return 59;
+  SignatureFileFormat fmt = SIG_UNKNOWN;
+  bool base64 = false;
+  if ((rc = getSignatureFormat(in, &fmt, base64)) != 0)
+    return rc;
+  switch (fmt) {
+  case SIG_PKCS7_ENVELOPED_DATA:
+    return 89;
+  case SIG_PKCS7_SIGNED_DATA: {
+    if (mrvCtx->initDone == 0)
+      return 32;
+    if (mrvTstCtx == nullptr && mrvCtx->cfgManager.getIntOpt(kOptSignTsRequests) != 0) {
+      if (!km.isSignCrt())
+        return 30;
+      if ((rc = mapOpenSession(mrvCtx, km.openSession(kAddTimeStamp))) != 0)
+        return rc;
+    }
+    SMIMEctx* raw = nullptr;
+    if ((rc = mrvCreateMsgCtxInt(&raw, mrvCtx)) > 10)
+      return rc;
+    std::unique_ptr<SMIMEctx, MsgCtxRelease> m(raw);
+    // The whole signature is read and written in its own encoding: Base64
+    // text in gives Base64 text out.
+    rc = mrvTimeStampMsgSignaturesGF(m.get(), mrvTstCtx, in, out);
+    return rc > 10 ? rc : 0;
+  }
+  case SIG_SMIME:
+    return stampSmime(mrvCtx, mrvTstCtx, in, out);
+  case SIG_XML:
+  case SIG_PDF:
+    return kNotBuilt;
+  default:
+    return kNotImplFormat;
+  }
+}
+
+int mrvTimeStampMessageMemAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem, long inMemLen, void** outMem,
+                              long* outMemLen) noexcept
+{
+  if (mrvCtx == nullptr || inMem == nullptr || outMem == nullptr || outMemLen == nullptr || inMemLen < 0)
+    return mrvrc::kInvPar;
+  MemFile in(const_cast<void*>(inMem), inMemLen, 0);
+  MemFile out;
+  return mrvRunForm(
+      mrvCtx, kRootProtect,
+      [&] {
+        reportProfile(mrvCtx);
+        return mrvTimeStampMessageGF(mrvCtx, mrvTstCtx, &in, &out);
+      },
+      [&] { (void)msgctx::handOut(out, outMem, outMemLen); }, true);
+}
+
+int mrvTimeStampMessageFileAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* inFile, const char* outFile) noexcept
+{
+  if (mrvCtx == nullptr || inFile == nullptr || outFile == nullptr)
+    return mrvrc::kInvPar;
+  File in;
+  SafeFile out(1);
+  return mrvRunForm(
+      mrvCtx, kRootProtect,
+      [&]() -> int {
+        reportProfile(mrvCtx);
+        if (in.open(inFile, "rb") != 0)
+          return mrvrc::kOpenInFile;
+        if (sameFilePaths(inFile, outFile) || out.fopen(outFile, "wb+") != 1)
+          return 57;
+        int rc = mrvTimeStampMessageGF(mrvCtx, mrvTstCtx, &in, &out);
+        (void)in.close();
+        if (out.fclose() != 1 && rc <= 10)
+          rc = 62;
+        return rc;
+      },
+      [&] { keepFormOutput(out); });
+}
+
+int mrvTimeStampMessageMem(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem, long inMemLen, void** outMem,
+                           long* outMemLen) noexcept
+{
+  return calllog::callInteger("mrvTimeStampMessageMem", [&] {
+    return mrvTimeStampMessageMemAPI(mrvCtx, mrvTstCtx, inMem, inMemLen, outMem, outMemLen);
+  });
+}
+
+int mrvTimeStampMessageFile(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* inFile, const char* outFile) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvTimeStampMessageFile",
+      [&] {
+        calllog::Params p;
+        p.file("inFile", inFile).file("outFile", outFile);
+        return p;
+      },
+      [&] { return mrvTimeStampMessageFileAPI(mrvCtx, mrvTstCtx, inFile, outFile); });
+}

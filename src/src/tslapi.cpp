@@ -1,0 +1,151 @@
+#include "tslapi.h"
+
+#include <cstring>
+
+#include "src/api/callframe.h"
+#include "src/api/calllog.h"
+#include "tslmanager.h"
+
+namespace {
+
+int invalid(const char* text)
+{
+  mrvframe::keepText(text);
+  return 20;
+}
+
+}  // namespace
+
+int mrvInitTSLManagerAPI(const void* seed, long seedLength, const char* dbDir)
+{
+  if (seedLength < 0)
+    return 20;
+  return mrvGuardPrepared([&]() {
+    TSLManager* m = TSLManager::getInstance();
+    m->initSeed(seed, static_cast<std::size_t>(seedLength));
+    m->setMrvDbDir(dbDir);
+    return 0;
+  });
+}
+
+int mrvGetTSLFilenameAPI(const char* countryCode, char* filename)
+{
+  if (countryCode == nullptr)
+    return invalid("countryCode == NULL");
+  if (filename == nullptr)
+    return invalid("filename == NULL");
+  return mrvGuardPrepared([&]() {
+    const std::string path = TSLManager::getInstance()->storagePathOf(countryCode);
+    std::memcpy(filename, path.c_str(), path.size() + 1);
+    return 0;
+  });
+}
+
+int mrvEnumerateTSLAPI(const char** countryCode, const char** url, int* state, long* age)
+{
+  if (countryCode == nullptr)
+    return invalid("countryCode == NULL");
+  return mrvGuardPrepared([&]() {
+    TSLManager::getInstance()->enumerateTSL(countryCode, url, state, age);
+    return 0;
+  });
+}
+
+int mrvRemoveTSLAPI(const char* countryCode)
+{
+  if (countryCode == nullptr)
+    return invalid("countryCode == NULL");
+  return mrvGuardPrepared([&]() {
+    TSLManager::getInstance()->removeTSL(countryCode);
+    return 0;
+  });
+}
+
+int mrvLoadAllTSLAPI()
+{
+  return mrvGuardPrepared([&]() {
+    const int flags = TSLManager::getInstance()->loadAllTSL();
+    if (flags & 0x20000)
+      return 189;
+    if (flags & 0x40000)
+      return 191;
+    return 0;
+  });
+}
+
+int mrvInstallTSLAPI(const char* path)
+{
+  if (path == nullptr)
+    return invalid("path == NULL");
+  return mrvGuardPrepared([&]() {
+    TSLManager::getInstance()->installTSL(std::string(path));
+    return 0;
+  });
+}
+
+int mrvNetGetTSLAPI(const char* countryCode)
+{
+  if (countryCode == nullptr)
+    return invalid("countryCode == NULL");
+  return mrvGuardPrepared([&]() { return TSLManager::getInstance()->downloadTSL(countryCode); });
+}
+
+int mrvDownloadTSLAPI()
+{
+  return mrvGuardPrepared([&]() {
+    TSLManager* m = TSLManager::getInstance();
+    m->downloadEUAndPLTsl();
+    if (!m->isLoaded(TSL::euTerritoryCode))
+      return 189;
+    if (!m->isLoaded(TSL::plTerritoryCode))
+      return 191;
+    return 0;
+  });
+}
+
+int mrvStopDownloadingTSLAPI() { return 0; }
+
+int mrvInitTSLManager(const void* seed, long seedLength, const char* dbDir) noexcept
+{
+  return calllog::callInteger("mrvInitTSLManager", [&] { return mrvInitTSLManagerAPI(seed, seedLength, dbDir); });
+}
+
+int mrvGetTSLFilename(const char* countryCode, char* filename) noexcept
+{
+  return calllog::callInteger("mrvGetTSLFilename", [&] { return mrvGetTSLFilenameAPI(countryCode, filename); });
+}
+
+int mrvEnumerateTSL(const char** countryCode, const char** url, int* state, long* age) noexcept
+{
+  return calllog::callInteger("mrvEnumerateTSL", [&] { return mrvEnumerateTSLAPI(countryCode, url, state, age); });
+}
+
+int mrvRemoveTSL(const char* countryCode) noexcept
+{
+  return calllog::callInteger("mrvRemoveTSL", [&] { return mrvRemoveTSLAPI(countryCode); });
+}
+
+int mrvLoadAllTSL() noexcept
+{
+  return calllog::callInteger("mrvLoadAllTSL", [&] { return mrvLoadAllTSLAPI(); });
+}
+
+int mrvInstallTSL(const char* path) noexcept
+{
+  return calllog::callInteger("mrvInstallTSL", [&] { return mrvInstallTSLAPI(path); });
+}
+
+int mrvNetGetTSL(const char* countryCode) noexcept
+{
+  return calllog::callInteger("mrvNetGetTSL", [&] { return mrvNetGetTSLAPI(countryCode); });
+}
+
+int mrvDownloadTSL() noexcept
+{
+  return calllog::callInteger("mrvDownloadTSL", [&] { return mrvDownloadTSLAPI(); });
+}
+
+int mrvStopDownloadingTSL() noexcept
+{
+  return calllog::callInteger("mrvStopDownloadingTSL", [&] { return mrvStopDownloadingTSLAPI(); });
+}
