@@ -13,6 +13,8 @@
 #    <folder>/fuzz/corpus/<name>/.
 #    <folder>/fuzz/<name>.cmake, when present, adds what that target alone links
 #    (it sees the target's name as ${ft}).
+#  - With SUITE_TEST_SCOPE (a list of library targets) only those libraries get
+#    tests and fuzz replays; every test executable joins the target suite_tests.
 #  - With SUITE_LIBFUZZER, every fuzz target is listed with its seed corpus in
 #    <build>/fuzz-targets.txt ("target corpus-folder" a line) for tools/fuzz.sh.
 if(SUITE_LIBFUZZER)
@@ -21,6 +23,10 @@ endif()
 
 function(suite_library target folder)
   cmake_parse_arguments(SL "" "" "DEPS;TEST_DEPS" ${ARGN})
+  if(SUITE_TEST_SCOPE AND NOT target IN_LIST SUITE_TEST_SCOPE)
+    # Seen by the library's deps.cmake too: no tests of its own here.
+    set(SUITE_TESTS OFF)
+  endif()
   set(dir ${CMAKE_SOURCE_DIR}/${folder})
   if(NOT EXISTS ${dir})
     return()
@@ -55,6 +61,7 @@ function(suite_library target folder)
   if(tsrcs)
     find_package(OpenSSL REQUIRED)
     add_executable(${target}_tests ${tsrcs})
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ${target}_tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${SL_TEST_DEPS}
       GTest::gtest GTest::gmock GTest::gtest_main OpenSSL::Crypto Threads::Threads)
     target_include_directories(${target}_tests PRIVATE ${dir}/tests ${CMAKE_SOURCE_DIR}/tools/testsupport)
@@ -84,6 +91,7 @@ function(suite_library target folder)
     set(decls "")
     set(rows "")
     add_executable(${replay} ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp ${table})
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS ${replay})
     target_include_directories(${replay} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz)
   endif()
   foreach(f ${fsrcs})

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Configures and builds one of the build trees: build.sh test | release | fuzz
+# Configures and builds one of the build trees: build.sh test | module | release | fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-kind=${1:?usage: build.sh test|release|fuzz}
+kind=${1:?usage: build.sh test|module|release|fuzz}
 shift || true
 jobs=$(nproc)
+targets=()
 case "$kind" in
   test)
     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF) ;;
+  module)
+    # The PKCS#11 module's build of the suite, with the test flags: the tests of
+    # the libraries the module compiles differently, and of its own libraries.
+    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON
+          "-DSUITE_TEST_SCOPE=lvbasic;lvhash;lvsym;lvrbg;lvalgebra;lvasym;libasn;libx509;libpkix;misc;libsmartcard;libcfg;libpkcs11obj;pkcs11impl;libpkcs15")
+    targets=(--target suite_tests) ;;
   release)
     args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON) ;;
   fuzz)
@@ -15,4 +22,4 @@ case "$kind" in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${args[@]}" "$@"
-cmake --build "$root/build/$kind" -j "$jobs"
+cmake --build "$root/build/$kind" -j "$jobs" "${targets[@]}"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer test tree and runs every test.
+# Installs what is missing, builds the sanitizer test trees (the suite, then the
+# PKCS#11 module's build of it) and runs the tests of both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
@@ -7,4 +8,7 @@ bash "$root/tools/build.sh" test
 cd "$root/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --output-on-failure -j "$(nproc)" --timeout 900
+bash "$root/tools/build.sh" module
+cd "$root/build/module"
 ctest --output-on-failure -j "$(nproc)" --timeout 900
