@@ -44,6 +44,10 @@ add_dependencies(pcscd_vpcd_smoke cardsim)
 target_compile_definitions(pcscd_vpcd_smoke PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
   SMOKE_DIR="${_sc}/smoke")
 add_test(NAME pcscd_vpcd_smoke COMMAND pcscd_vpcd_smoke)
+if(TARGET suite_tests)
+  # Read after the list of test programs was taken: join it here.
+  add_dependencies(suite_tests pcscd_vpcd_smoke)
+endif()
 # pcscd's socket is one per machine.
 set_tests_properties(pcscd_vpcd_smoke PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
