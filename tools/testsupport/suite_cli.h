@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace suitetest {
@@ -62,6 +63,17 @@ public:
 private:
     std::string path_;
 };
+
+// Octets free to an unprivileged writer on the file system holding `path`;
+// 0 when that cannot be read. Tests that write large scratch files skip
+// below a margin, so that a small disk does not starve the tests beside them.
+inline uint64_t freeBytes(const std::string& path)
+{
+    struct statvfs fs {};
+    if (statvfs(path.c_str(), &fs) != 0)
+        return 0;
+    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
 
 // Runs a shell command line inside `dir` with its output silenced; true when
 // it exits with 0.

@@ -112,6 +112,9 @@ TEST(PemBulk, OneGibibyteEncryptedInBoundedMemory)
   UserCtx u(k.rsa2048);
   suitetest::ScratchDir dir;
   const std::string path = dir.file("bulk.pem");
+  // The Base64 message takes about 1.4 GiB of scratch space.
+  if (suitetest::freeBytes(dir.path()) < (3ull << 30))
+    GTEST_SKIP() << "less than 3 GiB free for the 1.4 GiB message";
   // Start the measurement from what the set-up left resident.
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   const long before = peakKiB();

@@ -6,7 +6,6 @@
 // documents and signed objects, and refuses what it cannot make.
 #include <gtest/gtest.h>
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -706,9 +705,7 @@ bool resetPeakRss()
 // and verifying it grow the peak resident set by far less than the file.
 TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
 {
-    struct statvfs fs {};
-    ASSERT_EQ(0, statvfs(s_dir->file("").c_str(), &fs));
-    if (static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < (2ull << 30))
+    if (suitetest::freeBytes(s_dir->path()) < (2ull << 30))
         GTEST_SKIP() << "less than 2 GiB free for the 1 GiB file";
     const std::string path = file("big.bin");
     struct Remove {
