@@ -163,13 +163,17 @@ void trimString(std::string& s)
 
 std::string removeWhiteChars(const std::string& text)
 {
-  std::string out;
-  out.reserve(text.size() + 3);
+  // Written through a pointer into a buffer of the full size: lists carry
+  // thousands of certificates, and a character-wise append dominated reading.
+  std::string out(text.size() + 3, '\0');
+  char* w = &out[0];
   for (char c : text)
     if (!isBlank(c) && c != '=')
-      out += c;
-  while (out.size() % 4 != 0)
-    out += '=';
+      *w++ = c;
+  std::size_t n = static_cast<std::size_t>(w - out.data());
+  while (n % 4 != 0)
+    out[n++] = '=';
+  out.resize(n);
   return out;
 }
 

@@ -87,13 +87,12 @@ bool coversWholeDocument(xmlNode* reference, const std::string& rootId)
 // The shape a list's signature must have before its value is worth checking:
 // one ds:Signature in the whole document, a child of the root element, with a
 // reference over the whole document.
-void checkSignatureShape(const std::vector<char>& bytes)
+// Checked on the tree the verification itself uses, so the document is
+// parsed once for both.
+void checkSignatureShape(xmlNode* root)
 {
-  DocGuard doc{xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR)};
-  if (doc.doc == nullptr)
+  if (root == nullptr)
     throw MrvApiException(170, "Plik wejściowy nie jest dokumentem XML");
-  xmlNode* root = xmlDocGetRootElement(doc.doc);
   std::vector<xmlNode*> signatures;
   mvXmlFindSignatures(root, signatures);
   if (signatures.size() != 1)
@@ -158,14 +157,17 @@ void TSL::readDataFromFile(const std::string& path, std::vector<char>& out)
 
 std::unique_ptr<SignedCertificate> TSL::verifySignature(MRVctx* ctx, const std::vector<char>& bytes)
 {
-  checkSignatureShape(bytes);
   // The internal context's report holds only the current check.
   resetApiCtx(ctx);
   MrvOptionGuard mathOnly(ctx, 37, 1);
   XmlCtxGuard xc;
   check(mvXmlCreateCtx(&xc.p), "mvXmlCreateCtx()");
   MVxmlDoc* doc = nullptr;
-  check(mvXmlLoadDocMem(xc.p, bytes.data(), static_cast<long>(bytes.size()), nullptr, 0, &doc), "mvXmlLoadDocMem()");
+  if (bytes.empty() ||
+      mvXmlLoadDocMem(xc.p, bytes.data(), static_cast<long>(bytes.size()), nullptr, XML_DOC_XML, &doc) != 0 ||
+      doc == nullptr || doc->ensureParsed(ctx) != 0 || doc->tree == nullptr)
+    throw MrvApiException(170, "Plik wejściowy nie jest dokumentem XML");
+  checkSignatureShape(doc->tree->getRoot());
   MsgInfoGuard info;
   check(mvXmlVerifyInt(ctx, xc.p, doc, nullptr, &info.p, false), "mvXmlVerify()");
   long type = 0, count = 0;
