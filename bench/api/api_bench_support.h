@@ -1,0 +1,178 @@
+// Material shared by the interface benchmarks: the generated 1 GiB content,
+// the key material made once with the openssl command line, and an
+// authenticated context of the key file.
+#ifndef BENCH_API_API_BENCH_SUPPORT_H
+#define BENCH_API_API_BENCH_SUPPORT_H
+
+#include <benchmark/benchmark.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../bench_rss.h"
+#include "signcert.h"
+#include "src/api/ctxapi.h"
+#include "src/api/mrvctx.h"
+#include "src/api/optapi.h"
+#include "src/api/pinapi.h"
+#include "src/src/mrvprofile.h"
+
+namespace apibench {
+
+constexpr std::int64_t kMsgBytes = std::int64_t(1) << 30;
+constexpr std::size_t kStep = 64 * 1024;
+constexpr const char* kKeyPin = "1234";
+
+// One 64 KiB block, every byte value included; the content is this block
+// repeated up to 1 GiB.
+inline const std::vector<unsigned char>& contentBlock()
+{
+  static const std::vector<unsigned char> block = [] {
+    std::vector<unsigned char> b(kStep);
+    std::uint32_t x = 0x9e3779b9u;
+    for (auto& c : b) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<unsigned char>(x);
+    }
+    return b;
+  }();
+  return block;
+}
+
+inline void finishMsgBench(benchmark::State& state, long baseKiB)
+{
+  state.SetBytesProcessed(state.iterations() * kMsgBytes);
+  const long grown = benchrss::rssKiB("VmHWM") - baseKiB;
+  state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
+}
+
+inline std::vector<unsigned char> readAll(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The key material, made once with the openssl command line in a temporary
+// directory that also serves as HOME and the runtime directory of the
+// interface: a CA, an RSA-2048 signer certified by it, the signer as a
+// PKCS#12 key file, and a detached libcrypto signature over the content that
+// both verification benchmarks check.
+struct MsgMaterial {
+  MsgMaterial()
+  {
+    char tmpl[] = "/tmp/api_bench_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+      failed = "no temporary directory";
+      return;
+    }
+    dir = tmpl;
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    const std::string script =
+        "cd '" + dir + "' && "
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=bench-ca -days 30 -out ca.crt && "
+        "openssl x509 -in ca.crt -outform DER -out ca.der && "
+        "printf 'keyUsage=digitalSignature\\n' > ext.cnf && "
+        "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj /CN=bench-signer -out signer.csr && "
+        "openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out signer.pem && "
+        "openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -passout pass:" +
+        std::string(kKeyPin) + " -out signer.p12";
+    const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
+    if (std::system(quiet.c_str()) != 0) {
+      failed = "openssl could not make the key material";
+      return;
+    }
+    caDer = readAll(dir + "/ca.der");
+    BIO* cb = BIO_new_file((dir + "/signer.pem").c_str(), "r");
+    BIO* kb = BIO_new_file((dir + "/signer.key").c_str(), "r");
+    BIO* ab = BIO_new_file((dir + "/ca.crt").c_str(), "r");
+    if (cb != nullptr)
+      cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+    if (kb != nullptr)
+      key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+    if (ab != nullptr)
+      ca = PEM_read_bio_X509(ab, nullptr, nullptr, nullptr);
+    BIO_free(cb);
+    BIO_free(kb);
+    BIO_free(ab);
+    if (cert == nullptr || key == nullptr || ca == nullptr || caDer.empty())
+      failed = "key material not read";
+  }
+  ~MsgMaterial()
+  {
+    X509_free(cert);
+    X509_free(ca);
+    EVP_PKEY_free(key);
+    if (!dir.empty()) {
+      const std::string rm = "rm -rf '" + dir + "'";
+      (void)std::system(rm.c_str());
+    }
+  }
+  std::string dir;
+  std::string failed;
+  std::vector<unsigned char> caDer;
+  X509* cert = nullptr;
+  X509* ca = nullptr;
+  EVP_PKEY* key = nullptr;
+  std::vector<unsigned char> signature;  // detached, DER, over the 1 GiB content
+};
+
+inline MsgMaterial& msgMaterial()
+{
+  static MsgMaterial m;
+  return m;
+}
+
+// An authenticated context of the key file, signing with SHA-256, trusting
+// the CA and kept off the network; null on failure.
+inline MRVctx* keyFileContext(const MsgMaterial& mm)
+{
+  MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
+  if (p == nullptr)
+    return nullptr;
+  p->setAttr(MRVPROFILE_ATTR_NAME, std::string("API_BENCH_FILE"));
+  p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, mm.dir + "/signer.p12");
+  p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci"));
+  MRVctx* ctx = nullptr;
+  if (mrvInitEx(&ctx, p) > 10 || ctx == nullptr) {
+    if (ctx != nullptr)
+      mrvDeinit(ctx);
+    return nullptr;
+  }
+  mrvStorePIN(ctx, 1, kKeyPin);
+  mrvStorePIN(ctx, 2, kKeyPin);
+  int rc = mrvAuthenticateEx(ctx, 0);
+  if (rc == 158 && ctx->dbManager.createDb() == 1) {
+    mrvStorePIN(ctx, 1, kKeyPin);
+    mrvStorePIN(ctx, 2, kKeyPin);
+    rc = mrvAuthenticateEx(ctx, 0);
+  }
+  if (rc != 0) {
+    mrvDeinit(ctx);
+    return nullptr;
+  }
+  mrvSetOptionInt(ctx, 14, 1);
+  ctx->cfgManager.setIntOpt(18, 1, true);
+  ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+  auto root = std::make_shared<SignedCertificate>();
+  if (root->readFromBuff(reinterpret_cast<const char*>(mm.caDer.data()), static_cast<long>(mm.caDer.size()), 0) <= 0) {
+    mrvDeinit(ctx);
+    return nullptr;
+  }
+  ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+  return ctx;
+}
+
+}  // namespace apibench
+
+#endif
