@@ -13,6 +13,9 @@
 #include "src/api/formatdetect.h"
 #include "src/api/msgctxapi.h"
 #include "src/api/mrvcodes.h"
+#include "src/api/msginfo.h"
+#include "src/api/resultapi.h"
+#include "src/api/signatureverifier.h"
 #include "src/api/signaturepropertiespkcs7.h"
 #include "src/api/smimectx.h"
 
@@ -280,4 +283,241 @@ int mrvCounterSignDetachedSignatureMem(MRVctx* ctx, const SigInfo* signature, co
   return calllog::callInteger("mrvCounterSignDetachedSignatureMem", [&] {
     return mrvCounterSignDetachedSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
   });
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+// Only signatures with signed attributes carry counter-signatures here: the
+// forms from BES on, and a plain CMS signer whose signed attributes lack a
+// signing-certificate attribute, which the analysis leaves at the simple form.
+constexpr SignatureForm kSimpleForm = 3;
+
+bool carriesCounterSignatures(const SigInfo& s)
+{
+  if (s.properties == nullptr || s.form < kSimpleForm)
+    return false;
+  if (s.form > kSimpleForm)
+    return true;
+  SignedAttributes* attributes = s.properties->getSignedAttributes();
+  return attributes != nullptr && attributes->getAttributesCount() > 0;
+}
+
+}  // namespace
+
+int mrvGetCounterSignatureCountAPI(const SigInfo* signature, long* count) noexcept
+{
+  if (signature == nullptr || count == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGuardBasic([&] {
+    *count = carriesCounterSignatures(*signature)
+                 ? static_cast<long>(signature->properties->getCounterSignatureCount())
+                 : 0;
+    return mrvrc::kOk;
+  });
+}
+
+int mrvGetCounterSignatureAPI(const SigInfo* signature, long index, SigInfo** counterSignature) noexcept
+{
+  if (signature == nullptr || counterSignature == nullptr || !carriesCounterSignatures(*signature))
+    return mrvrc::kInvPar;
+  return mrvGuardBasic([&] {
+    // The index is read as an unsigned 32-bit number: a negative one is past
+    // any list.
+    const auto at = static_cast<std::uint32_t>(index);
+    if (index < 0 || at >= signature->properties->getCounterSignatureCount())
+      return mrvrc::kInvPar;
+    SigInfo* found = signature->properties->getCounterSignature(at);
+    if (found == nullptr)
+      return mrvrc::kInvPar;
+    *counterSignature = found;
+    return mrvrc::kOk;
+  });
+}
+
+int mrvVerifyCounterSignatureAPI(MRVctx* ctx, SigInfo* counterSignature) noexcept
+{
+  if (ctx == nullptr || counterSignature == nullptr)
+    return mrvrc::kInvPar;
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  return mrvGuardBasic([&] {
+    resetApiCtx(ctx);
+    InfoFile::Level level(ctx->report, kRootUnprotect);
+    reportProfile(ctx);
+    if (counterSignature->properties == nullptr)
+      return mrvrc::kInvPar;
+    try {
+      SignatureVerifier verifier(ctx);
+      verifier.verifySignatureETSI(counterSignature, counterSignature->properties, nullptr, ctx->verifyTime);
+    } catch (const MrvApiException& e) {
+      return e.getCode();
+    }
+    return mrvrc::kOk;
+  });
+}
+
+// ---------------------------------------------------------------- everything
+
+namespace {
+
+using Core = int (*)(MRVctx*, const SigInfo*, GenericFile*, GenericFile*, int);
+
+int signBelow(MRVctx* ctx, SigInfo* signature, GenericFile* in, int withTimeStamp, Core core)
+{
+  long count = 0;
+  int rc = mrvGetCounterSignatureCount(signature, &count);
+  if (rc != 0)
+    return rc;
+  for (long i = 0; i < count; ++i) {
+    SigInfo* below = nullptr;
+    if ((rc = mrvGetCounterSignature(signature, i, &below)) != 0)
+      return rc;
+    if (in->set_pos(0) != 0)
+      return 59;
+    ZeroFile discard;
+    if ((rc = core(ctx, below, in, &discard, withTimeStamp)) > mrvrc::kWarning)
+      return rc;
+    if ((rc = signBelow(ctx, below, in, withTimeStamp, core)) > mrvrc::kWarning)
+      return rc;
+  }
+  return mrvrc::kOk;
+}
+
+// The run of both all-signature forms over `core`.
+int counterSignAll(MRVctx* ctx, MsgInfo* message, const char* inFile, const char* outFile, int withTimeStamp,
+                   Core core)
+{
+  if (ctx == nullptr || message == nullptr || inFile == nullptr || outFile == nullptr)
+    return mrvrc::kInvPar;
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  KeyManager& keys = ctx->keyManager;
+  try {
+    resetApiCtx(ctx);
+    InfoFile::Level level(ctx->report, kRootProcess);
+    reportProfile(ctx);
+    File in;
+    int rc = openFormInput(ctx, in, inFile);
+    if (rc != 0)
+      return rc;
+    if (sameFilePaths(inFile, outFile)) {
+      reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
+      return 57;
+    }
+    SafeFile out(2);
+    if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
+      return rc;
+    // One PIN for the whole run: the key manager keeps its copies while the
+    // cores close their sessions, and wipes them when the run ends.
+    struct PinScope {
+      KeyManager& keys;
+      ~PinScope()
+      {
+        keys.wipePinsOnClose = true;
+        keys.closeSession();
+      }
+    } pins{keys};
+    keys.wipePinsOnClose = false;
+    if (dynamic_cast<MsgInfoXml*>(message) != nullptr) {
+      long count = 0;
+      if ((rc = mrvGetMessageSignatureCount(message, &count)) != 0)
+        return rc;
+      for (long i = 0; i < count; ++i) {
+        SigInfo* signature = nullptr;
+        if ((rc = mrvGetMessageSignature(message, i, &signature)) != 0)
+          return rc;
+        if ((rc = signBelow(ctx, signature, &in, withTimeStamp, core)) > mrvrc::kWarning)
+          return rc;
+        if (in.set_pos(0) != 0)
+          return 59;
+        ZeroFile discard;
+        GenericFile* target = i + 1 == count ? static_cast<GenericFile*>(&out) : &discard;
+        if ((rc = core(ctx, signature, &in, target, withTimeStamp)) > mrvrc::kWarning)
+          return rc;
+      }
+    } else if ((rc = core(ctx, nullptr, &in, &out, withTimeStamp)) > mrvrc::kWarning) {
+      return rc;
+    }
+    if (out.fclose() != 1)
+      return 62;
+    keepFormOutput(out);
+    return rc;
+  } catch (const ZirizException& e) {
+    mrvframe::keepText(e.what());
+    return mrvrc::kInternalError;
+  } catch (...) {
+    return mrvrc::kUnknownException;
+  }
+}
+
+}  // namespace
+
+int signCounterSignatures(MRVctx* ctx, SigInfo* signature, GenericFile* in, int withTimeStamp)
+{
+  return signBelow(ctx, signature, in, withTimeStamp, &mrvCounterSignSignatureGF);
+}
+
+int signDetachedCounterSignatures(MRVctx* ctx, SigInfo* signature, GenericFile* in, int withTimeStamp)
+{
+  return signBelow(ctx, signature, in, withTimeStamp, &mrvCounterSignDetachedSignatureGF);
+}
+
+int mrvCounterSignAllSignaturesFileAPI(MRVctx* ctx, MsgInfo* message, const char* inFile, const char* outFile,
+                                       int withTimeStamp) noexcept
+{
+  return counterSignAll(ctx, message, inFile, outFile, withTimeStamp, &mrvCounterSignSignatureGF);
+}
+
+int mrvCounterSignAllDetachedSignaturesFileAPI(MRVctx* ctx, MsgInfo* message, const char* inFile,
+                                               const char* outFile, int withTimeStamp) noexcept
+{
+  return counterSignAll(ctx, message, inFile, outFile, withTimeStamp, &mrvCounterSignDetachedSignatureGF);
+}
+
+int mrvGetCounterSignatureCount(const SigInfo* signature, long* count) noexcept
+{
+  return calllog::callInteger("mrvGetCounterSignatureCount",
+                              [&] { return mrvGetCounterSignatureCountAPI(signature, count); });
+}
+
+int mrvGetCounterSignature(const SigInfo* signature, long index, SigInfo** counterSignature) noexcept
+{
+  return calllog::callInteger("mrvGetCounterSignature",
+                              [&] { return mrvGetCounterSignatureAPI(signature, index, counterSignature); });
+}
+
+int mrvVerifyCounterSignature(MRVctx* ctx, SigInfo* counterSignature) noexcept
+{
+  return calllog::callInteger("mrvVerifyCounterSignature",
+                              [&] { return mrvVerifyCounterSignatureAPI(ctx, counterSignature); });
+}
+
+int mrvCounterSignAllSignaturesFile(MRVctx* ctx, MsgInfo* message, const char* inFile, const char* outFile,
+                                    int withTimeStamp) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvCounterSignAllSignaturesFile",
+      [&] {
+        calllog::Params p;
+        p.file("inFile", inFile).file("outFile", outFile);
+        return p;
+      },
+      [&] { return mrvCounterSignAllSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); });
+}
+
+int mrvCounterSignAllDetachedSignaturesFile(MRVctx* ctx, MsgInfo* message, const char* inFile, const char* outFile,
+                                            int withTimeStamp) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvCounterSignAllDetachedSignaturesFile",
+      [&] {
+        calllog::Params p;
+        p.file("inFile", inFile).file("outFile", outFile);
+        return p;
+      },
+      [&] { return mrvCounterSignAllDetachedSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); });
 }

@@ -10,6 +10,7 @@
 
 #include "protect_testutil.h"
 #include "src/api/countersignapi.h"
+#include "src/api/detachedapi.h"
 #include "src/api/msginfo.h"
 #include "src/api/mrvobject.h"
 #include "src/api/protectapi.h"
@@ -136,6 +137,94 @@ TEST_F(CounterSign, Refusals)
   EXPECT_EQ(20, mrvCounterSignSignatureMem(ctx, nullptr, e.data(), static_cast<long>(e.size()), &out, &outLen, 0));
   EXPECT_EQ(57, mrvCounterSignSignatureFile(ctx, nullptr, path("e.p7").c_str(), path("e.p7").c_str(), 0));
   EXPECT_EQ(e, suitetest::readFile(path("e.p7")));
+}
+
+// Reading back: after every signer of a two-signer message is counter-signed,
+// each verified signer lists one counter-signature, which verifies; the
+// lists' bounds answer 20. Counter-signing everything then gives each signer
+// and each existing counter-signature one more, also for the detached form.
+TEST_F(CounterSign, CountGetVerifyAndEverything)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  std::string log;
+  ASSERT_TRUE(sh("head -c 3000 /dev/urandom > c.bin && openssl cms -sign -binary -nodetach -in c.bin -signer " +
+                     materialFile("enc.pem") + " -inkey " + materialFile("enc.key") + " -signer " +
+                     materialFile("soft.pem") + " -inkey " + materialFile("soft.key") +
+                     " -outform DER -out two.p7 && openssl cms -sign -binary -in c.bin -signer " +
+                     materialFile("enc.pem") + " -inkey " + materialFile("enc.key") +
+                     " -outform DER -out det.p7 && openssl cms -sign -binary -noattr -nodetach -in c.bin -signer " +
+                     materialFile("enc.pem") + " -inkey " + materialFile("enc.key") + " -outform DER -out bare.p7",
+                 log))
+      << log;
+  ASSERT_EQ(0, mrvCounterSignSignatureFile(ctx, nullptr, path("two.p7").c_str(), path("cs.p7").c_str(), 0) % 10);
+  ASSERT_EQ(2u, counterSignatures("cs.p7").size());
+
+  MsgInfo* info = nullptr;
+  int rc = mrvUnprotectMessageFile(ctx, path("cs.p7").c_str(), path("got.bin").c_str(), &info);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  ASSERT_NE(nullptr, info);
+  ASSERT_EQ(2, info->GetCount());
+  for (__ListPosition* p = info->GetHeadPosition(); p != nullptr;) {
+    SigInfo* signer = MsgInfo::GetNext(p);
+    long count = -1;
+    ASSERT_EQ(0, mrvGetCounterSignatureCount(signer, &count));
+    EXPECT_EQ(1, count);
+    SigInfo* cs = nullptr;
+    ASSERT_EQ(0, mrvGetCounterSignature(signer, 0, &cs));
+    ASSERT_NE(nullptr, cs);
+    EXPECT_EQ(20, mrvGetCounterSignature(signer, 1, &cs));
+    EXPECT_EQ(20, mrvGetCounterSignature(signer, -1, &cs));
+    ASSERT_EQ(0, mrvGetCounterSignature(signer, 0, &cs));
+    cs->status = 0;
+    EXPECT_EQ(0, mrvVerifyCounterSignature(ctx, cs)) << ctxtest::reportOf(ctx);
+    EXPECT_GE(cs->status, 3) << ctxtest::reportOf(ctx);
+    long below = -1;
+    EXPECT_EQ(0, mrvGetCounterSignatureCount(cs, &below));
+    EXPECT_EQ(0, below);
+  }
+  EXPECT_EQ(20, mrvGetCounterSignatureCount(nullptr, nullptr));
+  EXPECT_EQ(20, mrvVerifyCounterSignature(ctx, nullptr));
+
+  rc = mrvCounterSignAllSignaturesFile(ctx, info, path("cs.p7").c_str(), path("all.p7").c_str(), 0);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  EXPECT_EQ(6u, counterSignatures("all.p7").size());
+  EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in all.p7 -CAfile " + caFile() + " -out o.bin && cmp "
+                 "o.bin c.bin",
+                 log))
+      << log;
+  EXPECT_EQ(20, mrvCounterSignAllSignaturesFile(ctx, nullptr, path("cs.p7").c_str(), path("x.p7").c_str(), 0));
+  EXPECT_EQ(57, mrvCounterSignAllSignaturesFile(ctx, info, path("cs.p7").c_str(), path("cs.p7").c_str(), 0));
+  EXPECT_EQ(0, mrvDeleteObject(info));
+
+  // The detached form: a one-signer detached signature gets one.
+  info = nullptr;
+  rc = mrvVerifyDetachedSignatureFile(ctx, path("c.bin").c_str(), path("det.p7").c_str(), &info);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc;
+  ASSERT_NE(nullptr, info);
+  rc = mrvCounterSignAllDetachedSignaturesFile(ctx, info, path("det.p7").c_str(), path("det-all.p7").c_str(), 0);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  EXPECT_EQ(1u, counterSignatures("det-all.p7").size());
+  EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in det-all.p7 -content c.bin -CAfile " + caFile() +
+                     " -out /dev/null",
+                 log))
+      << log;
+  EXPECT_EQ(0, mrvDeleteObject(info));
+
+  // A signature without signed attributes carries none.
+  info = nullptr;
+  rc = mrvUnprotectMessageFile(ctx, path("bare.p7").c_str(), path("bare.bin").c_str(), &info);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc;
+  ASSERT_NE(nullptr, info);
+  SigInfo* bare = MsgInfo::GetAt(info->GetHeadPosition());
+  ASSERT_NE(nullptr, bare);
+  EXPECT_LE(bare->form, 3);
+  long count = -1;
+  EXPECT_EQ(0, mrvGetCounterSignatureCount(bare, &count));
+  EXPECT_EQ(0, count);
+  SigInfo* none = nullptr;
+  EXPECT_EQ(20, mrvGetCounterSignature(bare, 0, &none));
+  EXPECT_EQ(0, mrvDeleteObject(info));
 }
 
 }  // namespace
