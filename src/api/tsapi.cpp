@@ -14,7 +14,15 @@
 #include "src/api/msgctxapi.h"
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvobject.h"
+#include "src/api/netprefetch.h"
+#include "src/api/signaturepropertiespkcs7.h"
+#include "src/api/signatureverifier.h"
+#include "src/api/siginfo.h"
 #include "src/api/smimectx.h"
+#include "src/db/ServerUsage.h"
+#include "src/src/srvdb.h"
+#include "src/src/srvdsc.h"
+#include "src/src/timestamptoken.h"
 
 namespace {
 
@@ -158,4 +166,165 @@ int mrvTimeStampMessageFile(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* inFil
         return p;
       },
       [&] { return mrvTimeStampMessageFileAPI(mrvCtx, mrvTstCtx, inFile, outFile); });
+}
+
+// ---------------------------------------------------------------- tokens
+
+namespace {
+
+constexpr int kNoAuthorityCertificate = 122;  // EMRV_NO_SENDR_CRT
+constexpr int kNoName = 123;                  // EMRV_DN_NOT_PRESENT
+// A walk over a profile's servers ends here at the latest.
+constexpr unsigned long kMaxServers = 100000;
+
+}  // namespace
+
+int mrvVerifyTimeStampAPI(MRVctx* mrvCtx, TimeStampToken* timeStampToken) noexcept
+{
+  if (timeStampToken == nullptr)
+    return mrvrc::kInvPar;
+  const int checked = checkMRVctx(mrvCtx);
+  if (checked != 0)
+    return checked;
+  return mrvGuardBasic([&] {
+    resetApiCtx(mrvCtx);
+    cache2Db(mrvCtx);
+    mrvCtx->warnings = 0;
+    if (mrvCtx->authDone == 0)
+      return mrvrc::kNotInited;
+    SignedData& sd = timeStampToken->contentInfo.content.inner;
+    __ListPosition* first = sd.signerInfos.GetHeadPosition();
+    SignerInfo* signer = first != nullptr ? ASNsetList<SignerInfo>::GetAt(first) : nullptr;
+    if (signer == nullptr)
+      return 89;
+    SigInfo result;
+    auto* props = new SignaturePropertiesPkcs7(mrvCtx, nullptr, &sd, signer, true, false);
+    result.properties = props;
+    try {
+      SignatureVerifier verifier(mrvCtx);
+      verifier.verifySignatureETSI(&result, props, nullptr, mrvCtx->verifyTime);
+    } catch (const MrvApiException& e) {
+      return e.getCode();
+    }
+    timeStampToken->verified = true;
+    timeStampToken->reason = static_cast<unsigned long long>(result.reason);
+    timeStampToken->statusFlag = static_cast<unsigned char>(result.signatureType & 1);
+    timeStampToken->status = static_cast<unsigned long long>(result.status);
+    const int moved = mrvCtx->moveFromNetStoreToDB();
+    if (moved > mrvrc::kWarning)
+      return moved;
+    return mrvCtx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
+  });
+}
+
+int mrvTimeStampStatusAPI(const TimeStampToken* timeStampToken, long* wasVerified, long* status, long* qual,
+                          long* reason) noexcept
+{
+  if (timeStampToken == nullptr || wasVerified == nullptr || status == nullptr || qual == nullptr ||
+      reason == nullptr)
+    return mrvrc::kInvPar;
+  *wasVerified = timeStampToken->verified ? 1 : 0;
+  *status = static_cast<long>(timeStampToken->status);
+  *qual = timeStampToken->statusFlag != 0 ? 1 : 0;
+  *reason = static_cast<long>(timeStampToken->reason);
+  return mrvrc::kOk;
+}
+
+int mrvTimeStampTimeAPI(const TimeStampToken* timeStampToken, long* yyyy, long* mm, long* dd, long* hh, long* m,
+                        long* s) noexcept
+{
+  if (timeStampToken == nullptr || yyyy == nullptr || mm == nullptr || dd == nullptr || hh == nullptr ||
+      m == nullptr || s == nullptr)
+    return mrvrc::kInvPar;
+  timeStampToken->getTime(yyyy, mm, dd, hh, m, s);
+  return mrvrc::kOk;
+}
+
+int mrvGetTimeStampCertificateAPI(const TimeStampToken* timeStampToken, SignedCertificate** crt) noexcept
+{
+  if (timeStampToken == nullptr || crt == nullptr)
+    return mrvrc::kInvPar;
+  timeStampToken->getSigningCertificate(crt);
+  return *crt != nullptr ? mrvrc::kOk : kNoAuthorityCertificate;
+}
+
+int mrvGetTimeStampIssuerDNAPI(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
+{
+  if (timeStampToken == nullptr || dn == nullptr)
+    return mrvrc::kInvPar;
+  timeStampToken->getDn(dn);
+  return *dn != nullptr ? mrvrc::kOk : kNoName;
+}
+
+int mrvGetTimeStampSubjectDNAPI(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
+{
+  if (timeStampToken == nullptr || dn == nullptr)
+    return mrvrc::kInvPar;
+  timeStampToken->getSubjectDn(dn);
+  return *dn != nullptr ? mrvrc::kOk : kNoName;
+}
+
+int mrvGetTimeStampServersCountAPI(MRVctx* mrvCtx, unsigned long* serversCount) noexcept
+{
+  const int checked = checkMRVctx(mrvCtx);
+  if (checked != 0)
+    return checked;
+  if (mrvCtx->authDone == 0)
+    return mrvrc::kNotInited;
+  if (serversCount == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGuardBasic([&] {
+    resetApiCtx(mrvCtx);
+    SrvSeekCtx cursor;
+    SrvDsc server;
+    unsigned long count = 0;
+    for (int rc = mrvCtx->cfgManager.getFirstSrv(&cursor, SU_DAT, nullptr, server); rc == 0 && count < kMaxServers;
+         rc = mrvCtx->cfgManager.getNextSrv(&cursor, server))
+      ++count;
+    *serversCount = count;
+    return mrvrc::kOk;
+  });
+}
+
+int mrvVerifyTimeStamp(MRVctx* mrvCtx, TimeStampToken* timeStampToken) noexcept
+{
+  return calllog::callInteger("mrvVerifyTimeStamp", [&] { return mrvVerifyTimeStampAPI(mrvCtx, timeStampToken); });
+}
+
+int mrvTimeStampStatus(const TimeStampToken* timeStampToken, long* wasVerified, long* status, long* qual,
+                       long* reason) noexcept
+{
+  return calllog::callInteger("mrvTimeStampStatus", [&] {
+    return mrvTimeStampStatusAPI(timeStampToken, wasVerified, status, qual, reason);
+  });
+}
+
+int mrvTimeStampTime(const TimeStampToken* timeStampToken, long* yyyy, long* mm, long* dd, long* hh, long* m,
+                     long* s) noexcept
+{
+  return calllog::callInteger("mrvTimeStampTime",
+                              [&] { return mrvTimeStampTimeAPI(timeStampToken, yyyy, mm, dd, hh, m, s); });
+}
+
+int mrvGetTimeStampCertificate(const TimeStampToken* timeStampToken, SignedCertificate** crt) noexcept
+{
+  return calllog::callInteger("mrvGetTimeStampCertificate",
+                              [&] { return mrvGetTimeStampCertificateAPI(timeStampToken, crt); });
+}
+
+int mrvGetTimeStampIssuerDN(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
+{
+  return calllog::callInteger("mrvGetTimeStampIssuerDN", [&] { return mrvGetTimeStampIssuerDNAPI(timeStampToken, dn); });
+}
+
+int mrvGetTimeStampSubjectDN(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
+{
+  return calllog::callInteger("mrvGetTimeStampSubjectDN",
+                              [&] { return mrvGetTimeStampSubjectDNAPI(timeStampToken, dn); });
+}
+
+int mrvGetTimeStampServersCount(MRVctx* mrvCtx, unsigned long* serversCount) noexcept
+{
+  return calllog::callInteger("mrvGetTimeStampServersCount",
+                              [&] { return mrvGetTimeStampServersCountAPI(mrvCtx, serversCount); });
 }

@@ -4,6 +4,7 @@
 // `openssl ts -verify` accepts over their signature values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "src/api/longformapi.h"
 #include "src/api/msginfo.h"
 #include "src/api/mrvobject.h"
+#include "src/api/protectapi.h"
+#include "src/api/resultapi.h"
 #include "src/api/tsapi.h"
 #include "src/src/tests/tsclient_support.h"
 
@@ -269,6 +272,99 @@ TEST_F(DetachedStamp, NoServerLeavesNoOutput)
   EXPECT_EQ(125, rc);
   std::string log;
   EXPECT_FALSE(sh("test -e st.p7", log));
+}
+
+// The token of a stamped message read back from its verification result: the
+// generation time is the one openssl prints, a fresh verification marks the
+// token verified with a verdict; the getters of a token no verifier has seen
+// give 122 and 123; the profile's time-stamp servers are counted.
+TEST_F(DetachedStamp, TokensReadBackAndVerify)
+{
+  unsigned long servers = 99;
+  ASSERT_EQ(0, mrvGetTimeStampServersCount(&net->ctx, &servers));
+  EXPECT_EQ(0u, servers);
+  net->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
+  ASSERT_EQ(0, mrvGetTimeStampServersCount(&net->ctx, &servers));
+  EXPECT_EQ(1u, servers);
+  EXPECT_EQ(20, mrvGetTimeStampServersCount(&net->ctx, nullptr));
+
+  net->ctx.initDone = 1;
+  std::string log;
+  // A CAdES signer (signing-certificate attribute), so that the stamped
+  // signature is read as a T form with its token.
+  ASSERT_TRUE(sh("openssl cms -sign -cades -binary -nodetach -in c.bin -signer c.pem -inkey k.pem -outform DER "
+                 "-out att.p7",
+                 log))
+      << log;
+  int rc = mrvTimeStampMessageFile(&net->ctx, nullptr, scratch.file("att.p7").c_str(), scratch.file("st.p7").c_str());
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(&net->ctx);
+  ASSERT_TRUE(sh("rm -rf cut && mkdir cut && " + kStampTool + " stamps st.p7 cut", log)) << log;
+  ASSERT_TRUE(sh("for t in cut/*.tst*; do openssl ts -reply -token_in -in $t -text 2>/dev/null | sed -n 's/^Time stamp: //p'; "
+                 "done",
+                 log))
+      << log;
+  const std::string opensslTime = log.substr(0, log.find('\n'));
+
+  // Verification stores what it fetched: the context gets a database in
+  // memory.
+  net->ctx.profile->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci"));
+  net->ctx.dbManager.init(&net->ctx);
+  if (net->ctx.dbManager.isDbCreated() != 0) {
+    ASSERT_EQ(1, net->ctx.dbManager.createDb());
+  }
+  // The signer and the authority's root are trusted.
+  ASSERT_TRUE(sh("openssl x509 -in c.pem -outform DER -out c.der && openssl x509 -in " +
+                     tstest::TsaWorld::get().file("root.pem") + " -outform DER -out root.der",
+                 log))
+      << log;
+  for (const char* der : {"c.der", "root.der"}) {
+    const Bytes b = suitetest::readFile(scratch.file(der));
+    auto root = std::make_shared<SignedCertificate>();
+    ASSERT_GT(root->readFromBuff(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()), 0), 0);
+    net->ctx.keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+  }
+  MsgInfo* info = nullptr;
+  rc = mrvUnprotectMessageFile(&net->ctx, scratch.file("st.p7").c_str(), scratch.file("plain").c_str(), &info);
+  ASSERT_LE(rc, 10) << ctxtest::reportOf(&net->ctx);
+  ASSERT_NE(nullptr, info);
+  SigInfo* signer = MsgInfo::GetAt(info->GetHeadPosition());
+  ASSERT_NE(nullptr, signer);
+  TimeStampToken* token = nullptr;
+  ASSERT_EQ(0, mrvGetSignatureTimeStamp(signer, 0, &token));
+  ASSERT_NE(nullptr, token);
+
+  long y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  ASSERT_EQ(0, mrvTimeStampTime(token, &y, &mo, &d, &h, &mi, &se));
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  ASSERT_TRUE(mo >= 1 && mo <= 12) << mo;
+  char ours[64];
+  std::snprintf(ours, sizeof ours, "%s %2ld %02ld:%02ld:%02ld %ld GMT", kMonths[mo - 1], d, h, mi, se, y);
+  EXPECT_EQ(opensslTime, ours);
+
+  token->verified = false;
+  token->status = 0;
+  rc = mrvVerifyTimeStamp(&net->ctx, token);
+  EXPECT_LE(rc, 10) << ctxtest::reportOf(&net->ctx);
+  long verified = 0, status = 0, qual = -1, reason = -1;
+  ASSERT_EQ(0, mrvTimeStampStatus(token, &verified, &status, &qual, &reason));
+  EXPECT_EQ(1, verified);
+  EXPECT_GE(status, 1);
+  EXPECT_LE(status, 4);
+  EXPECT_EQ(0, qual);
+  EXPECT_EQ(20, mrvTimeStampStatus(token, nullptr, &status, &qual, &reason));
+  EXPECT_EQ(20, mrvVerifyTimeStamp(&net->ctx, nullptr));
+  EXPECT_EQ(0, mrvDeleteObject(info));
+
+  TimeStampToken fresh;
+  SignedCertificate* crt = nullptr;
+  DistinguishedName* dn = nullptr;
+  EXPECT_EQ(122, mrvGetTimeStampCertificate(&fresh, &crt));
+  EXPECT_EQ(123, mrvGetTimeStampIssuerDN(&fresh, &dn));
+  EXPECT_EQ(123, mrvGetTimeStampSubjectDN(&fresh, &dn));
+  EXPECT_EQ(20, mrvGetTimeStampCertificate(nullptr, &crt));
+  ASSERT_EQ(0, mrvTimeStampStatus(&fresh, &verified, &status, &qual, &reason));
+  EXPECT_EQ(0, verified);
 }
 
 }  // namespace
