@@ -82,7 +82,7 @@ struct MsgMaterial {
         "cd '" + dir + "' && "
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=bench-ca -days 30 -out ca.crt && "
         "openssl x509 -in ca.crt -outform DER -out ca.der && "
-        "printf 'keyUsage=digitalSignature\\n' > ext.cnf && "
+        "printf 'keyUsage=digitalSignature,keyEncipherment\\n' > ext.cnf && "
         "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj /CN=bench-signer -out signer.csr && "
         "openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out signer.pem && "
         "openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -passout pass:" +

@@ -1,6 +1,7 @@
 // File forms of the interface over a 1 GiB file on disk, RSA-2048 key file,
-// SHA-256: a detached signature made and verified, and an attached CMS
-// signature (option 7) made and opened, each against libcrypto as `openssl
+// SHA-256: a detached signature made and verified, an attached CMS signature
+// (option 7) made and opened, and an AES-256-CBC enveloped message made for
+// the key file's certificate and opened, each against libcrypto as `openssl
 // cms -sign|-verify -binary` runs it over file BIOs (attached signing
 // streamed). Verification and
 // opening take libcrypto's files on both sides. rss_mib is the growth of the
@@ -45,12 +46,14 @@ struct FileMaterial {
       ok = std::fclose(f) == 0 && ok;
     detached = mm.dir + "/ref-detached.p7s";
     attached = mm.dir + "/ref-attached.p7m";
-    if (!ok || !opensslSignFile(mm, content, detached, true) || !opensslSignFile(mm, content, attached, false))
-      failed = "the content file or the reference signatures could not be written";
+    enveloped = mm.dir + "/ref-enveloped.p7m";
+    if (!ok || !opensslSignFile(mm, content, detached, true) || !opensslSignFile(mm, content, attached, false) ||
+        !opensslEncryptFile(mm, content, enveloped))
+      failed = "the content file or the reference messages could not be written";
   }
   ~FileMaterial()
   {
-    for (const std::string& p : {content, detached, attached})
+    for (const std::string& p : {content, detached, attached, enveloped})
       if (!p.empty())
         std::remove(p.c_str());
   }
@@ -72,7 +75,26 @@ struct FileMaterial {
     return ok;
   }
 
-  std::string failed, content, detached, attached;
+  // libcrypto's streamed AES-256-CBC enveloped message of `in` for the key
+  // file's certificate, as `openssl cms -encrypt -binary -aes256` makes it.
+  static bool opensslEncryptFile(const MsgMaterial& mm, const std::string& in, const std::string& out)
+  {
+    const int flags = CMS_BINARY | CMS_STREAM;
+    STACK_OF(X509)* recipients = sk_X509_new_null();
+    BIO* data = BIO_new_file(in.c_str(), "rb");
+    BIO* sink = BIO_new_file(out.c_str(), "wb");
+    CMS_ContentInfo* cms = nullptr;
+    if (recipients != nullptr && sk_X509_push(recipients, mm.cert) > 0 && data != nullptr)
+      cms = CMS_encrypt(recipients, data, EVP_aes_256_cbc(), flags);
+    const bool ok = cms != nullptr && sink != nullptr && i2d_CMS_bio_stream(sink, cms, data, flags) == 1;
+    CMS_ContentInfo_free(cms);
+    sk_X509_free(recipients);
+    BIO_free(data);
+    BIO_free(sink);
+    return ok;
+  }
+
+  std::string failed, content, detached, attached, enveloped;
 };
 
 FileMaterial& fileMaterial()
@@ -266,6 +288,92 @@ void BM_UnprotectSignedFile_OpenSSL(benchmark::State& state)
   std::remove(out.c_str());
 }
 
+// A kind-4 address list naming the key file's own certificate.
+std::string selfAsRecipient()
+{
+  X509* cert = msgMaterial().cert;
+  unsigned char* der = nullptr;
+  const int n = cert != nullptr ? i2d_X509(cert, &der) : 0;
+  std::string list("\0\4", 2);
+  for (int i = 0; i < 8; ++i)
+    list.push_back(static_cast<char>((static_cast<std::uint64_t>(n > 0 ? n : 0) >> (8 * i)) & 0xFF));
+  if (n > 0)
+    list.append(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n));
+  OPENSSL_free(der);
+  list.append("\0\0", 2);
+  return list;
+}
+
+void BM_ProtectEncryptedFile_Ours(benchmark::State& state)
+{
+  FileMaterial* fm = ready(state);
+  MRVctx* ctx = fm != nullptr ? ourContext(state) : nullptr;
+  if (ctx == nullptr)
+    return;
+  const std::string list = selfAsRecipient();
+  const std::string out = msgMaterial().dir + "/ours.env";
+  measure(state, [&](std::string& why) {
+    const int rc = mrvProtectMessageFile(ctx, list.data(), fm->content.c_str(), out.c_str(), MSG_ENCRYPT);
+    why = "encryption failed: " + std::to_string(rc);
+    return rc == 0 || rc == 10;
+  });
+  std::remove(out.c_str());
+  mrvDeinit(ctx);
+}
+
+void BM_ProtectEncryptedFile_OpenSSL(benchmark::State& state)
+{
+  FileMaterial* fm = ready(state);
+  if (fm == nullptr)
+    return;
+  const std::string out = msgMaterial().dir + "/openssl.env";
+  measure(state, [&](std::string& why) {
+    why = "encryption failed";
+    return FileMaterial::opensslEncryptFile(msgMaterial(), fm->content, out);
+  });
+  std::remove(out.c_str());
+}
+
+void BM_UnprotectEncryptedFile_Ours(benchmark::State& state)
+{
+  FileMaterial* fm = ready(state);
+  MRVctx* ctx = fm != nullptr ? ourContext(state) : nullptr;
+  if (ctx == nullptr)
+    return;
+  const std::string out = msgMaterial().dir + "/ours.dec";
+  measure(state, [&](std::string& why) {
+    MsgInfo* info = nullptr;
+    const int rc = mrvUnprotectMessageFile(ctx, fm->enveloped.c_str(), out.c_str(), &info);
+    if (info != nullptr)
+      mrvDeleteObject(info);
+    why = "decryption failed: " + std::to_string(rc);
+    return rc == 0 || rc == 10;
+  });
+  std::remove(out.c_str());
+  mrvDeinit(ctx);
+}
+
+void BM_UnprotectEncryptedFile_OpenSSL(benchmark::State& state)
+{
+  FileMaterial* fm = ready(state);
+  if (fm == nullptr)
+    return;
+  const std::string out = msgMaterial().dir + "/openssl.dec";
+  measure(state, [&](std::string& why) {
+    MsgMaterial& mm = msgMaterial();
+    BIO* in = BIO_new_file(fm->enveloped.c_str(), "rb");
+    BIO* sink = BIO_new_file(out.c_str(), "wb");
+    CMS_ContentInfo* cms = in != nullptr ? d2i_CMS_bio(in, nullptr) : nullptr;
+    const bool ok = cms != nullptr && sink != nullptr && CMS_decrypt(cms, mm.key, mm.cert, nullptr, sink, CMS_BINARY) == 1;
+    CMS_ContentInfo_free(cms);
+    BIO_free(in);
+    BIO_free(sink);
+    why = "decryption failed";
+    return ok;
+  });
+  std::remove(out.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_DetachedSignFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -276,3 +384,7 @@ BENCHMARK(BM_ProtectSignedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_ProtectSignedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnprotectSignedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnprotectSignedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProtectEncryptedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProtectEncryptedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnprotectEncryptedFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnprotectEncryptedFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
