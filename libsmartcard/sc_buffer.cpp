@@ -88,7 +88,7 @@ void SCSecurityObjectInfo::cleanRefs()
        {&soPinRef, &userPinRef, &otpPinRef, &soPukRef, &userPukRef, &otpPukRef, &extAuthKeyRef, &intAuthKeyRef,
         &libAuthKeyRef, &cryptKeyRef, &extAuthMacKeyRef, &extAuthEncKeyRef, &admObjectRef, &userOrAdmObjectRef,
         &userOrSoPinRef, &userOrSysObjectRef, &soPinOrUserPukObjectRef, &userPinAndOtpPinObjectRef,
-        &userPinChangeObjectRef, &soPinChangeObjectRef, &defaultSecurityEnvironment})
+        &userPinChangeObjectRef, &soPinChangeObjectRef, &defaultSecurityEnvironment, &admSecEnvRef})
     *r = SC_REF_NONE;
 }
 

@@ -68,6 +68,9 @@ struct SCSecurityObjectInfo {
   unsigned char soPinChangeObjectRef = SC_REF_NONE;
   unsigned char defaultSecurityEnvironment = SC_REF_NONE;
   unsigned char smDhParamsRef = SC_REF_NONE;
+  // The SE number that the IAS-ECC rule writers use for the system-key row in
+  // place of the system key's own SE (SC_REF_NONE: unused).
+  unsigned char admSecEnvRef = SC_REF_NONE;
   SCDssParams smDhParams;
   SCHashAlgo smDhHashAlgo = SC_HASH_ALGO_NONE;
   bool contactInterfaceAllowed = true;

@@ -130,7 +130,11 @@ bool SCCard::CheckCardWasUnlockedAndClearMark()
   return mark;
 }
 
-bool SCCard::IsSmActive() const { return smContext != nullptr && smContext->IsInitiated() && smContext->IsActive(); }
+bool SCCard::IsSmActive() const
+{
+  return smContext != nullptr && smContext->IsInitiated() && smContext->IsActive() &&
+         smContext->GetSecurityLevel() != 0;
+}
 
 // ---- reader hooks ----------------------------------------------------------------------
 
@@ -211,9 +215,49 @@ long SCCard::SendCommand(unsigned char cla, unsigned char ins, unsigned char p1,
   SCTransactionGuard guard(*this, true);
   if (!IsSmActive())
     return SendCommand_noSM(cla, ins, p1, p2, data, lc, response, responseLength);
-  // Re-establishing a lost channel arrives with the session set-up; until then
-  // the protected exchange is tried once.
-  return SendCommand_SM(cla, ins, p1, p2, data, lc, response, responseLength);
+  // With automatic SM a lost channel is set up again and the command repeated once.
+  const unsigned short capacity = responseLength != nullptr ? *responseLength : 0;
+  long r = SC_OK;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCSmCtx* ctx = smContext;
+    if (ctx == nullptr || !ctx->IsInitiated() || !ctx->IsActive())
+      return SendCommand_noSM(cla, ins, p1, p2, data, lc, response, responseLength);
+    if (ctx->IsAutoSmEnabled() && ctx->IsReSetupSmRequired()) {
+      if ((logFlags & LOG_APDU_PLAIN) != 0)
+        logData("%s", "SM active!! SM status is consifered lost, Re-Setup SM again");
+      const long rs = ReSetupSM(SCSmCtx::level_keep, SCSmCtx::mode_default, SCSmCtx::impl_default, nullptr, 0);
+      if (rs < 0) {
+        if ((logFlags & LOG_APDU_PLAIN) != 0)
+          logError(rs, "SM active!! Failed to Re-Setup SM: ");
+        return rs;
+      }
+      ctx = smContext;
+      if (ctx == nullptr)
+        return SC_E_BAD_USAGE;
+      ctx->SetAutoSmEnabled(true);
+      ctx->SetReSetupSmRequired(false);
+    }
+    if (responseLength != nullptr)
+      *responseLength = capacity;
+    r = SendCommand_SM(cla, ins, p1, p2, data, lc, response, responseLength);
+    ctx = smContext;
+    const bool autoSm = ctx != nullptr && ctx->IsAutoSmEnabled();
+    bool lost = false;
+    if (r == SC_E_SECURE_CHANNEL_CLOSED && autoSm) {
+      lost = true;
+    } else if (r < 0) {
+      return r;
+    } else if (autoSm) {
+      const std::int32_t mode = ctx->GetMode();
+      const bool gp = mode == SCSmCtx::mode_gp_scp01 || mode == SCSmCtx::mode_gp_scp02 ||
+                      mode == SCSmCtx::mode_gp_scp03;
+      lost = lastSW == 0x6987 || lastSW == 0x6988 || (!gp && lastSmSW == 0);
+    }
+    if (!lost)
+      return r;
+    ctx->SetReSetupSmRequired(true);
+  }
+  return r;
 }
 
 namespace {
@@ -672,50 +716,4 @@ long SCCard::GetCardSerialNumber(unsigned char* buffer, unsigned int length)
 
 // ---- secure-messaging slots --------------------------------------------------------------------
 
-bool SCCard::CreateSMContext(SCSmCtx::SMMode mode, SCSmCtx::SMModeImpl impl)
-{
-  if (smContext != nullptr && smContext->GetMode() == mode && smContext->GetModeImpl() == impl)
-    return true;
-  SCSmCtx* fresh = new (std::nothrow) SCSmCtx(mode, impl);
-  if (fresh == nullptr)
-    return false;
-  delete smContext;
-  smContext = fresh;
-  return true;
-}
-
-void SCCard::DestroySMContext()
-{
-  delete smContext;
-  smContext = nullptr;
-}
-
-long SCCard::SetupSM(unsigned char, unsigned char, const unsigned char*, unsigned int, const unsigned char*,
-                     unsigned int, const unsigned char*, unsigned int, const unsigned char*, unsigned int,
-                     SCSmCtx::SecLevel, SCSmCtx::SMMode, SCSmCtx::SMModeImpl, SCBcAlgo, SCMacAlgo, SCBcAlgo,
-                     SCPadAlgo, SCEncAlgo, SCBcAlgo, SCPadAlgo)
-{
-  return SC_E_UNIMPLEMENTED_FEATURE;
-}
-long SCCard::SetupIso7816SM(unsigned char, SCBcAlgo, const unsigned char*, unsigned int, const unsigned char*,
-                            unsigned int, SCSmCtx::SecLevel, SCSmCtx::SMMode, SCSmCtx::SMModeImpl, SCMacAlgo,
-                            SCBcAlgo, SCPadAlgo, SCEncAlgo, SCBcAlgo, SCPadAlgo)
-{
-  return SC_E_UNIMPLEMENTED_FEATURE;
-}
-long SCCard::SetupDhIso7816SM(const SCDssParams&, unsigned char, SCHashAlgo, LvRbg*, SCSmCtx::SecLevel,
-                              SCSmCtx::SMMode, SCSmCtx::SMModeImpl, SCMacAlgo, SCBcAlgo, SCPadAlgo, SCEncAlgo,
-                              SCBcAlgo, SCPadAlgo, const unsigned char*, unsigned int)
-{
-  return SC_E_UNIMPLEMENTED_FEATURE;
-}
-long SCCard::SetupDhIso7816SM(const SCDssParams&, const SCBigNum&, const SCBigNum&, unsigned char, SCHashAlgo,
-                              SCSmCtx::SecLevel, SCSmCtx::SMMode, SCSmCtx::SMModeImpl, SCMacAlgo, SCBcAlgo,
-                              SCPadAlgo, SCEncAlgo, SCBcAlgo, SCPadAlgo, const unsigned char*, unsigned int)
-{
-  return SC_E_UNIMPLEMENTED_FEATURE;
-}
-long SCCard::ReSetupSM(SCSmCtx::SecLevel, SCSmCtx::SMMode, SCSmCtx::SMModeImpl, const unsigned char*, unsigned int)
-{
-  return SC_E_UNIMPLEMENTED_FEATURE;
-}
+// CreateSMContext, DestroySMContext and the set-ups live in sc_card_auth.cpp.

@@ -299,6 +299,17 @@ public:
   void SetLogFlags(std::uint32_t flags) { logFlags = flags; }
   std::uint32_t GetSelectSupport() const { return selectSupport; }
   SCSmCtx* GetSMContext() const { return smContext; }
+  // Secure-messaging defaults (sc_card_auth.cpp): a suite descriptor from the
+  // MAC and encryption triples (-1 when none fits), and the completion of
+  // level, mode, variant and triples for ISO secure messaging.
+  static SCAlgorithm BuildSmSetupAlgorithm(SCMacAlgo mac, SCBcAlgo macBc, SCPadAlgo macPad, SCEncAlgo enc,
+                                           SCBcAlgo encBc, SCPadAlgo encPad);
+  static long UpdateDefaultIso7816SMParams(SCAlgorithm algo, SCCardType_t cardType, int version, std::int32_t& level,
+                                           std::int32_t& mode, std::int32_t& impl, SCMacAlgo& mac, SCBcAlgo& macBc,
+                                           SCPadAlgo& macPad, SCEncAlgo& enc, SCBcAlgo& encBc, SCPadAlgo& encPad);
+  long UpdateDefaultIso7816SMParams(std::int32_t& level, std::int32_t& mode, std::int32_t& impl, SCMacAlgo& mac,
+                                    SCBcAlgo& macBc, SCPadAlgo& macPad, SCEncAlgo& enc, SCBcAlgo& encBc,
+                                    SCPadAlgo& encPad) const;
   bool IsSmActive() const;
   long IsCardPresent();
   long ResetCard();

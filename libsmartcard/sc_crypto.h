@@ -64,6 +64,9 @@ enum SCPadAlgo : std::int32_t {
 // 0 the default, -1 none).
 typedef std::int32_t SCAlgorithm;
 
+// The longest symmetric key the card library derives or stores.
+constexpr unsigned int SC_MAX_SYM_KEY_LENGTH = 128;
+
 // ---- Functions over the vocabulary (sc_crypto.cpp) ----
 // Plain functions; boolean results are true on success. No exception of the
 // crypto library passes through any of them.

@@ -4,7 +4,9 @@
 #include <new>
 #include <vector>
 
+#include "ZirizException.h"
 #include "bertlv.h"
+#include "sc_buffer.h"
 #include "sc_errors.h"
 
 namespace {
@@ -582,6 +584,10 @@ bool SCFileHeader_IAS::SetSdoDataObject(unsigned int container, unsigned int tag
   }
   const size_t cStart = place + at;
   const size_t value = cStart + c.header;
+  // Behind a broken child the new object could turn into part of the broken
+  // one's value: a container whose objects do not parse is not edited.
+  if (!wellFormed(m_data + value, c.value))
+    return false;
   size_t childAt = 0;
   Object child;
   if (findChild(m_data + value, c.value, tag, &childAt, &child))
@@ -709,4 +715,606 @@ unsigned int SCFileHeader_IAS::asnBerTlvWriteExtendedHeaderList(unsigned char* b
   at += n;
   buffer[at++] = 0x80;
   return static_cast<unsigned int>(at);
+}
+
+// ---- security environments ---------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned int kSeClass = 0xBFFB00;
+constexpr size_t kSeBody = 26;
+
+bool isSeTag(unsigned int tag) { return tag >= kSeClass && tag <= (kSeClass | 0x7F); }
+
+// An SE number that fits a three-byte SDO tag, or 0xFF for no wrapper.
+bool validSe(unsigned char se) { return se <= 0x7F || se == SC_PD_UNUSED; }
+
+[[noreturn]] void assertionFailed(const char* expression, int line)
+{
+  throw ZirizException(std::string("Assertion ") + expression + " failed in libsmartcard/sc_fileheader_ias", line);
+}
+
+unsigned int writeSeHeader(unsigned char* buf, unsigned char se, unsigned char length)
+{
+  if (buf != nullptr) {
+    buf[0] = 0xBF;
+    buf[1] = 0xFB;
+    buf[2] = se;
+    buf[3] = length;
+  }
+  return 4;
+}
+
+// The A4 authentication templates of an SE header's usage part, in order; the
+// callback answers true to stop.
+template <typename F> void forEachAuthTemplate(const SCFileHeader* header, F&& visit)
+{
+  const SCFileHeader_IAS* se = dynamic_cast<const SCFileHeader_IAS*>(header);
+  if (se == nullptr)
+    return;
+  unsigned int n = 0;
+  const unsigned char* doup = se->GetSdoDoupData(&n);
+  if (doup == nullptr || n == 0)
+    return;
+  size_t at = 0;
+  while (at < n) {
+    Object o;
+    if (!readObject(doup + at, n - at, &o))
+      return;
+    if (o.tag == 0xA4) {
+      const unsigned char* v = doup + at + o.header;
+      size_t refAt = 0, uqAt = 0;
+      Object ref, uq;
+      const bool hasRef = findChild(v, o.value, 0x83, &refAt, &ref);
+      const bool hasUq = findChild(v, o.value, 0x95, &uqAt, &uq);
+      unsigned long refValue = SCFileHeader_IAS::asnBerTlvGetObjectValue(v, o.value, 0x83);
+      unsigned long uqValue = SCFileHeader_IAS::asnBerTlvGetObjectValue(v, o.value, 0x95);
+      if (hasRef && hasUq && visit(refValue, uqValue))
+        return;
+    }
+    at += o.total();
+  }
+}
+
+unsigned int seTagOf(const SCFileHeader* header)
+{
+  const SCFileHeader_IAS* se = dynamic_cast<const SCFileHeader_IAS*>(header);
+  return se != nullptr ? se->GetHeaderObjectTag() : 0;
+}
+
+bool isKeyUsage(unsigned long uq) { return uq == 0x80 || uq == 0xC0; }
+
+// A condition as the SCB of one group; false when it cannot be written.
+bool scbOf(unsigned short cond, unsigned char* scb)
+{
+  if (cond == 0) {
+    *scb = 0x00;
+    return true;
+  }
+  if (cond == 0xFFFF) {
+    *scb = 0xFF;
+    return true;
+  }
+  if ((cond & 0x7F) > 14)
+    return false;
+  if (cond >= 0x8000 && cond <= 0x9FFF)
+    *scb = static_cast<unsigned char>(0x20 | (cond & 0x0F));
+  else if ((cond & 0xE000) == 0x4000)
+    *scb = static_cast<unsigned char>(0x40 | (cond & 0x0F));
+  else
+    *scb = static_cast<unsigned char>(0x10 | (cond & 0x0F));
+  return true;
+}
+
+unsigned int executeBits(unsigned int cls)
+{
+  switch (cls) {
+  case 0xBF8A00:
+  case 0xBF8B00: return 0x28;
+  case 0xBF9000: return 0x78;
+  case 0xBF9200: return 0x58;
+  case 0xBFA000: return 0x68;
+  case 0xBFA200: return 0x48;
+  case kSeClass: return 0x04;
+  default: return 0;
+  }
+}
+
+// The low byte of an SE lookup: the SE number, or 0xFF for none.
+unsigned char seNumber(int found) { return static_cast<unsigned char>(found < 0 ? 0xFF : (found & 0xFF)); }
+
+// The SEs of the user PIN, the SO PIN and the system key of a profile.
+struct RuleSes {
+  unsigned char user, so, sys;
+};
+RuleSes ruleSes(const SCSecurityObjectInfo& info)
+{
+  const SCFileHeaderList& list = info.objects;
+  return {seNumber(SCFileHeader_IAS::GetSSERefFromSDORef(0xC000 | info.getUserPinRef(), list)),
+          seNumber(SCFileHeader_IAS::GetSSERefFromSDORef(0xC000 | info.getSoPinRef(), list)),
+          seNumber(SCFileHeader_IAS::GetSSERefFromSDORef(0x8000 | info.getSysKeyRef(), list))};
+}
+
+}  // namespace
+
+unsigned int SCFileHeader_IAS::BuildSdoSseAtDataDocp(unsigned char* buf, unsigned char s1, unsigned char s2,
+                                                     unsigned char se)
+{
+  if (!validSe(se))
+    return 0;
+  const unsigned char docp[13] = {0xA0, 0x0B, 0x80, 0x02, 0x00, 0x01, 0xA1, 0x05, 0x8C, 0x03, 0x85, s1, s2};
+  unsigned int at = se != SC_PD_UNUSED ? writeSeHeader(buf, se, sizeof docp) : 0;
+  if (buf != nullptr)
+    std::memcpy(buf + at, docp, sizeof docp);
+  return at + static_cast<unsigned int>(sizeof docp);
+}
+
+unsigned int SCFileHeader_IAS::BuildSdoSseAtDataDoup(unsigned char* buf, unsigned char ref, unsigned char uq,
+                                                     unsigned char alg, unsigned char se)
+{
+  if (!validSe(se))
+    return 0;
+  const unsigned char doup[13] = {0x7B, 0x0B, 0xA4, 0x09, 0x80, 0x01, alg, 0x83, 0x01, ref, 0x95, 0x01, uq};
+  unsigned int at = se != SC_PD_UNUSED ? writeSeHeader(buf, se, sizeof doup) : 0;
+  if (buf != nullptr)
+    std::memcpy(buf + at, doup, sizeof doup);
+  return at + static_cast<unsigned int>(sizeof doup);
+}
+
+unsigned int SCFileHeader_IAS::BuildSdoSseAtData(unsigned char* buf, unsigned char ref, unsigned char uq,
+                                                 unsigned char alg, unsigned char se, unsigned char s1,
+                                                 unsigned char s2)
+{
+  if (!validSe(se))
+    return 0;
+  unsigned int at = se != SC_PD_UNUSED ? writeSeHeader(buf, se, kSeBody) : 0;
+  at += BuildSdoSseAtDataDocp(buf != nullptr ? buf + at : nullptr, s1, s2, SC_PD_UNUSED);
+  at += BuildSdoSseAtDataDoup(buf != nullptr ? buf + at : nullptr, ref, uq, alg, SC_PD_UNUSED);
+  return at;
+}
+
+bool SCFileHeader_IAS::SetSdoSseAtData(unsigned char ref, unsigned char uq, unsigned char alg, unsigned char s1,
+                                       unsigned char s2, unsigned char se)
+{
+  if (!validSe(se))
+    return false;
+  unsigned char body[kSeBody];
+  BuildSdoSseAtData(body, ref, uq, alg, SC_PD_UNUSED, s1, s2);
+  if (se != SC_PD_UNUSED)
+    return SetHeaderType(kSeClass | se) && SetHeaderData(body, sizeof body);
+  if (isSeTag(GetHeaderType()))
+    return SetHeaderData(body, sizeof body);
+  const unsigned int tag = GetHeaderObjectTag();
+  if (!isSeTag(tag))
+    return false;
+  // A wrapped SE: the value of the SE object inside the wrapper(s) is replaced.
+  size_t value = 0, n = 0;
+  unsigned int found = 0;
+  if (!LocateSdo(&value, &n, &found))
+    return false;
+  size_t start = 0;
+  if (GetHeaderType() == 0x4D) {
+    Object wrap;
+    if (!readObject(m_data, m_length, &wrap))
+      return false;
+    start = wrap.header;
+  }
+  Object se0;
+  if (!readObject(m_data + start, m_length - start, &se0))
+    return false;
+  return Edit(start, static_cast<unsigned int>(se0.total()), found, body, sizeof body);
+}
+
+bool SCFileHeader_IAS::SetSdoSseAtDataPin(unsigned char ref, unsigned char s1, unsigned char s2, unsigned char se)
+{
+  return SetSdoSseAtData(ref, 0x08, 0, s1, s2, se);
+}
+
+bool SCFileHeader_IAS::AddToSecEnvList(SCFileHeaderList& list, unsigned char se, unsigned char ref, unsigned char uq,
+                                       unsigned char alg, unsigned char s1, unsigned char s2)
+{
+  if (se > 0x7F)
+    return false;
+  SCFileHeader_IAS* header = new (std::nothrow) SCFileHeader_IAS(kSeClass | se);
+  if (header == nullptr)
+    return false;
+  if (!header->SetSdoSseAtData(ref, uq, alg, s1, s2, se) || list.AddTail(header) == nullptr) {
+    delete header;
+    return false;
+  }
+  return true;
+}
+
+bool SCFileHeader_IAS::AddPinToSecEnvList(SCFileHeaderList& list, unsigned char se, unsigned char ref,
+                                          unsigned char s1, unsigned char s2)
+{
+  return AddToSecEnvList(list, se, ref, 0x08, 0, s1, s2);
+}
+
+int SCFileHeader_IAS::GetSSERefFromSDORef(unsigned short ref, const SCFileHeaderList& list)
+{
+  if (ref == 0)
+    return 0;
+  // A reference byte of 0xFF is an unused reference, whatever its kind.
+  if ((ref & 0xFF) == 0xFF)
+    return -1;
+  const unsigned short kind = ref & 0xE000;
+  if (kind != 0xC000 && kind != 0x8000)
+    return -1;
+  const unsigned long refByte = ref & 0xFF;
+  const bool fromTail = (ref & 0x80) != 0;
+  __ListPosition* pos = fromTail ? list.GetTailPosition() : list.GetHeadPosition();
+  while (pos != nullptr) {
+    const SCFileHeader* h = fromTail ? SCFileHeaderList::GetPrev(pos) : SCFileHeaderList::GetNext(pos);
+    const unsigned int tag = seTagOf(h);
+    if (!isSeTag(tag))
+      continue;
+    bool match = false;
+    forEachAuthTemplate(h, [&](unsigned long r, unsigned long uq) {
+      match = r == refByte && (kind == 0xC000 ? uq == 0x08 : isKeyUsage(uq));
+      return match;
+    });
+    if (match)
+      return static_cast<int>(tag);
+  }
+  return -1;
+}
+
+unsigned short SCFileHeader_IAS::GetAccessCondRefFromScb(unsigned char scb, const SCFileHeaderList& list)
+{
+  if (scb == 0x00)
+    return 0;
+  if (scb == 0xFF)
+    return 0xFFFF;
+  if (list.IsEmpty())
+    return scb;
+  const bool user = (scb & 0x10) != 0, key = (scb & 0x20) != 0;
+  for (__ListPosition* pos = list.GetHeadPosition(); pos != nullptr;) {
+    const SCFileHeader* h = SCFileHeaderList::GetNext(pos);
+    const unsigned int tag = seTagOf(h);
+    if (!isSeTag(tag) || (tag & 0x7F) != (scb & 0x0Fu))
+      continue;
+    unsigned short cond = 0xFFFF;
+    forEachAuthTemplate(h, [&](unsigned long r, unsigned long uq) {
+      const bool pin = uq == 0x08;
+      if ((user && pin) || (key && isKeyUsage(uq))) {
+        cond = static_cast<unsigned short>((pin ? 0xC000 : 0x8000) | (r & 0xFF));
+        return true;
+      }
+      return false;
+    });
+    if (cond != 0xFFFF)
+      return cond;
+  }
+  return scb;
+}
+
+// ---- compact access rules ------------------------------------------------------------------------
+
+unsigned int SCFileHeader_IAS::getOneBitCount(unsigned char am)
+{
+  unsigned int n = 0;
+  for (unsigned char bit = 0x01; bit <= 0x40; bit <<= 1)
+    n += (am & bit) != 0 ? 1 : 0;
+  return n;
+}
+
+unsigned int SCFileHeader_IAS::writePermission(unsigned char* out, unsigned int space, unsigned char am,
+                                               unsigned char scb)
+{
+  const unsigned int n = getOneBitCount(am) + 1;
+  if (out != nullptr && n <= space) {
+    out[0] = am;
+    std::memset(out + 1, scb, n - 1);
+  }
+  return n;
+}
+
+unsigned int SCFileHeader_IAS::writePermissionEF(unsigned char* out, unsigned int space, PermType perm,
+                                                 unsigned short cond)
+{
+  unsigned char am = 0;
+  if ((perm & PERM_DELETE) != 0)
+    am |= 0x40;
+  if ((perm & PERM_READ) != 0)
+    am |= 0x01;
+  if ((perm & PERM_UPDATE) != 0)
+    am |= 0x02;
+  unsigned char scb = 0;
+  if (am == 0 || !scbOf(cond, &scb))
+    return 0;
+  return writePermission(out, space, am, scb);
+}
+
+unsigned int SCFileHeader_IAS::writePermissionSDO(unsigned int sdoTag, unsigned char* out, unsigned int space,
+                                                  PermType perm, unsigned short cond)
+{
+  const unsigned int cls = sdoTag & 0xFFFF80u;
+  const bool read = (perm & PERM_READ) != 0, update = (perm & PERM_UPDATE) != 0, exec = (perm & PERM_EXEC) != 0;
+  unsigned char am = 0;
+  if (cls == 0xBF8100) {
+    if (exec)
+      am = 0x20;
+    else if (read && update)
+      am = 0xC1;
+    else if (read)
+      am = 0x81;
+    else if (update)
+      am = 0xC0;
+  } else {
+    am = 0x80;
+    if (read)
+      am |= 0x01;
+    if (update)
+      am |= 0x02;
+    if (exec)
+      am |= static_cast<unsigned char>(executeBits(cls));
+  }
+  unsigned char scb = 0;
+  if ((am & 0x7F) == 0 || !scbOf(cond, &scb))
+    return 0;
+  return writePermission(out, space, am, scb);
+}
+
+unsigned int SCFileHeader_IAS::mergePermissions(unsigned char* dst, unsigned int dstLength, const unsigned char* src,
+                                                unsigned int srcLength)
+{
+  if (dst != nullptr && src != nullptr && srcLength <= dstLength && dst != src)
+    std::memmove(dst, src, srcLength);
+  return srcLength;
+}
+
+long SCFileHeader_IAS::SetRowRules(unsigned long long templ, const SCSecurityObjectInfo& info, bool sdo)
+{
+  if ((templ & SC_AC_TEMPLATE) != 0)
+    return SC_E_UNKNOWN_AC_TEMPLATE;
+  const RuleSes ses = ruleSes(info);
+  const unsigned char user = ses.user, so = ses.so;
+  const unsigned char sys = info.admSecEnvRef != SC_PD_UNUSED ? info.admSecEnvRef : ses.sys;
+  const unsigned int sdoTag = GetHeaderObjectTag();
+  struct Row {
+    unsigned int shift;
+    unsigned char se;
+    unsigned short cond;
+  };
+  const Row rows[] = {
+    {0, 0, 0},
+    {4, user, static_cast<unsigned short>(0xC000 | user)},
+    {8, so, static_cast<unsigned short>(0xC000 | so)},
+    {12, sys, static_cast<unsigned short>(0x8000 | sys)},
+  };
+  Bytes rules;
+  for (int half = 0; half < 2; ++half) {
+    const unsigned long long bits = half == 0 ? (templ & 0xFFFFFFFFull) : (templ >> 32);
+    if (bits == 0)
+      continue;
+    // Four rows of at most eight bytes each.
+    unsigned char groups[32];
+    unsigned int used = 0;
+    for (const Row& r : rows) {
+      if (r.shift != 0 && r.se == SC_PD_UNUSED)
+        continue;
+      const PermType perm = static_cast<PermType>((bits >> r.shift) & 0xF);
+      const unsigned int space = static_cast<unsigned int>(sizeof groups) - used;
+      used += sdo ? writePermissionSDO(sdoTag, groups + used, space, perm, r.cond)
+                  : writePermissionEF(groups + used, space, perm, r.cond);
+    }
+    mergePermissions(groups, sizeof groups, groups, used);
+    if (!putObject(rules, half == 0 ? 0x8C : 0x9C, groups, used))
+      return SC_E_NO_MEMORY;
+  }
+  return StoreRules(rules);
+}
+
+long SCFileHeader_IAS::StoreRules(const std::vector<unsigned char>& rules)
+{
+  if (rules.size() > 0xFFFF ||
+      !SetAccessConditions(rules.empty() ? nullptr : rules.data(), static_cast<unsigned short>(rules.size())))
+    return SC_E_NO_MEMORY;
+  return 0;
+}
+
+long SCFileHeader_IAS::SetAccessConditionsForSDO(unsigned long long templ, const SCSecurityObjectInfo& info)
+{
+  return SetRowRules(templ, info, true);
+}
+
+long SCFileHeader_IAS::SetAccessConditionsForBinaryFile(unsigned long long templ, const SCSecurityObjectInfo& info)
+{
+  return SetRowRules(templ, info, false);
+}
+
+long SCFileHeader_IAS::SetAccessConditionsForDir(unsigned long long templ, const SCSecurityObjectInfo& info)
+{
+  const RuleSes ses = ruleSes(info);
+  const unsigned char user = ses.user, so = ses.so, sys = ses.sys;
+  const unsigned char adm = info.admSecEnvRef;
+  Bytes rules;
+  for (int half = 0; half < 2; ++half) {
+    const unsigned long long bits = half == 0 ? (templ & 0xFFFFFFFFull) : (templ >> 32);
+    if (bits == 0)
+      continue;
+    Bytes groups;
+    // One group of `am` with the SCB kind | se; an SE that is unused or does
+    // not fit the SCB's four bits leaves the group out.
+    auto group = [&groups](unsigned char am, unsigned char kind, unsigned char se) {
+      if (se > 14)
+        return;
+      unsigned char g[8];
+      groups.insert(groups.end(), g, g + writePermission(g, sizeof g, am, static_cast<unsigned char>(kind | se)));
+    };
+    switch (bits) {
+    case 0x80000010:
+    case 0x80000020: {
+      const unsigned char open[6] = {0x5E, 0, 0, 0, 0, 0};
+      groups.assign(open, open + sizeof open);
+      break;
+    }
+    case 0x80000011:
+    case 0x80000012:
+    case 0x80000013:
+    case 0x80000014:
+      group(0x07, 0x10, so);
+      group(0x07, 0x20, sys);
+      break;
+    case 0x8000001A:
+      group(0x07, 0x20, sys);
+      group(0x07, 0x10, so);
+      break;
+    case 0x80000021:
+    case 0x80000022:
+      group(0x07, 0x10, user);
+      group(0x47, 0x10, so);
+      group(0x47, 0x20, sys);
+      break;
+    case 0x80000025:
+      group(0x07, 0x10, user);
+      group(0x40, 0x10, so);
+      group(0x40, 0x20, sys);
+      break;
+    case 0x80000077:
+      group(0x47, 0x20, adm);
+      break;
+    case 0x80000023:
+    case 0x80000024:
+      assertionFailed("(char*)\"Nie ma możliwości tworzenia profilu kwalifikowanego\" == NULL", __LINE__);
+    default:
+      return SC_E_UNKNOWN_AC_TEMPLATE;
+    }
+    if (!putObject(rules, half == 0 ? 0x8C : 0x9C, groups.data(), groups.size()))
+      return SC_E_NO_MEMORY;
+  }
+  return StoreRules(rules);
+}
+
+long SCFileHeader_IAS::SetAccessConditions(unsigned long long templ, const SCSecurityObjectInfo& info)
+{
+  switch (GetType()) {
+  case SC_FT_DF: return SetAccessConditionsForDir(templ, info);
+  case SC_FT_TRANSPARENT: return SetAccessConditionsForBinaryFile(templ, info);
+  default: return SC_E_INVALID_FILE_TYPE;
+  }
+}
+
+bool SCFileHeader_IAS::parseAcCondition(unsigned char mode, std::basic_string<unsigned char>& scbs,
+                                        const unsigned char* rules, unsigned short length)
+{
+  // One mode bit among 0x40..0x01.
+  if (mode == 0 || mode > 0x40 || (mode & (mode - 1)) != 0)
+    return false;
+  size_t at = 0;
+  while (at < length) {
+    const unsigned char am = rules[at];
+    const size_t n = getOneBitCount(am);
+    if (n + 1 > length - at)
+      return false;
+    if ((am & mode) != 0) {
+      unsigned int above = 0;
+      for (unsigned char bit = 0x40; bit > mode; bit >>= 1)
+        above += (am & bit) != 0 ? 1 : 0;
+      const unsigned char scb = rules[at + 1 + above];
+      if (scbs.find(scb) == std::basic_string<unsigned char>::npos)
+        scbs.push_back(scb);
+    }
+    at += n + 1;
+  }
+  return true;
+}
+
+long SCFileHeader_IAS::AnalyseAccessConditions(SCAccessInfo& access, const SCSecurityObjectInfo* info) const
+{
+  access.SetConditionNever();
+  const unsigned short type = GetType();
+  const std::uint32_t kind = access.operation;
+  if (type == SC_FT_UNKNOWN || kind > SC_AK_DECIPHER)
+    return 0;
+  unsigned char mode = 0;
+  if (type == SC_FT_TRANSPARENT) {
+    switch (kind) {
+    case SC_AK_READ: mode = 0x01; break;
+    case SC_AK_UPDATE:
+    case SC_AK_RESIZE: mode = 0x02; break;
+    case SC_AK_DELETE: mode = 0x40; break;
+    default: break;
+    }
+  } else if (type == SC_FT_DF) {
+    switch (kind) {
+    case SC_AK_READ: return access.SetConditionAlways() ? 0 : SC_E_NO_MEMORY;
+    case SC_AK_CREATE_EF: mode = 0x02; break;
+    case SC_AK_CREATE_KEY: mode = 0x01; break;
+    case SC_AK_CREATE_DF: mode = 0x04; break;
+    case SC_AK_DELETE: mode = 0x40; break;
+    default: break;
+    }
+  } else {
+    const unsigned int cls = GetHeaderObjectTag() & 0xFFFF80u;
+    const bool sym = cls == 0xBF8A00 || cls == 0xBF8B00;
+    const bool priv = cls == 0xBF9000 || cls == 0xBF9200;
+    const bool pub = cls == 0xBFA000 || cls == 0xBFA200;
+    switch (kind) {
+    case SC_AK_READ: mode = 0x01; break;
+    case SC_AK_UPDATE: mode = 0x02; break;
+    case SC_AK_WRITE_KEY: mode = priv || pub ? 0x08 : 0; break;
+    case SC_AK_SIGN: mode = sym ? 0x08 : priv ? 0x40 : 0; break;
+    case SC_AK_VERIFY: mode = sym ? 0x20 : pub ? 0x40 : 0; break;
+    case SC_AK_ENCIPHER: mode = sym ? 0x20 : 0; break;
+    case SC_AK_DECIPHER: mode = priv ? 0x10 : 0; break;
+    default: break;
+    }
+  }
+  if (mode == 0)
+    return 0;
+  unsigned short length = 0;
+  const unsigned char* value = GetAccessConditions(&length);
+  if (value == nullptr || length < 2)
+    return 0;
+  // One 0x8C object; or 0x8C followed by 0x9C, analysed from the 0x8C; or a
+  // first object other than 0x8C, analysed from the second, which ends the value.
+  Object first;
+  if (!readObject(value, length, &first))
+    return SC_W_INVALID_FILEHDR_FORMAT;
+  const unsigned char* chosen = nullptr;
+  size_t chosenLength = 0;
+  const size_t rest = length - first.total();
+  Object second;
+  const bool secondSpans = rest != 0 && readObject(value + first.total(), rest, &second) && second.total() == rest;
+  if (first.tag == 0x8C && (rest == 0 || (secondSpans && second.tag == 0x9C))) {
+    chosen = value + first.header;
+    chosenLength = first.value;
+  } else if (first.tag != 0x8C && secondSpans) {
+    chosen = value + first.total() + second.header;
+    chosenLength = second.value;
+  } else {
+    return SC_W_INVALID_FILEHDR_FORMAT;
+  }
+  std::basic_string<unsigned char> scbs;
+  if (chosenLength > 0xFFFF || !parseAcCondition(mode, scbs, chosen, static_cast<unsigned short>(chosenLength)))
+    return SC_W_INVALID_FILEHDR_FORMAT;
+  static const SCFileHeaderList kNoEnvironments;
+  const SCFileHeaderList& list = info != nullptr ? info->objects : kNoEnvironments;
+  for (unsigned char scb : scbs) {
+    if (scb == 0xFF)
+      continue;
+    const unsigned short cond = scb == 0x00 ? 0 : GetAccessCondRefFromScb(scb, list);
+    if (cond != 0xFFFF && !access.AddCondition(cond))
+      return SC_E_NO_MEMORY;
+  }
+  return 0;
+}
+
+long SCFileHeader_IAS::LookupSmIasAlgorithm(SCAlgorithm alg, unsigned int keyLength)
+{
+  if (alg == 101)
+    return 0x0C;
+  if (alg == 102)
+    return 0x8C;
+  if (alg >= 201 && alg <= 203)
+    return keyLength == 16 ? 0xFF401059L : -1;
+  if (alg >= 211 && alg <= 213)
+    return keyLength == 16 ? 0xFF401049L : -1;
+  if (alg >= 221 && alg <= 223 && (keyLength == 32 || keyLength == 24 || keyLength == 16))
+    return keyLength == 32 ? 0xFF40109CL : keyLength == 24 ? 0xFF40107CL : 0xFF40105CL;
+  if (alg >= 231 && alg <= 233 && (keyLength == 32 || keyLength == 24 || keyLength == 16))
+    return keyLength == 32 ? 0xFF40108CL : keyLength == 24 ? 0xFF40106CL : 0xFF40104CL;
+  return -1;
 }

@@ -1013,17 +1013,6 @@ SC_BASE_ANSWER(DeletePin(unsigned char), SC_E_UNSUPPORTED_FEATURE)
 SC_BASE_ANSWER(ForgetPin(unsigned char), SC_E_UNSUPPORTED_FEATURE)
 SC_BASE_ANSWER(InitializeAuthKey(unsigned char, const unsigned char*, unsigned short, unsigned int),
                SC_E_UNSUPPORTED_FEATURE)
-SC_BASE_ANSWER(InitializeAuthenticationData(SCCard*, const unsigned char*, unsigned short, const unsigned char*,
-                                            unsigned short),
-               SC_E_UNIMPLEMENTED_FEATURE)
-SC_BASE_ANSWER(PerformAuthentication(SCCard*), SC_E_UNIMPLEMENTED_FEATURE)
-SC_BASE_ANSWER(InternalAuthenticate(unsigned char, const unsigned char*, unsigned short, unsigned char*,
-                                    unsigned short),
-               SC_E_UNIMPLEMENTED_FEATURE)
-SC_BASE_ANSWER(ExternalAuthenticate(unsigned char, const unsigned char*, unsigned short), SC_E_UNIMPLEMENTED_FEATURE)
-SC_BASE_ANSWER(MutualAuthenticate(unsigned char, const unsigned char*, unsigned short, unsigned char*,
-                                  unsigned short),
-               SC_E_UNIMPLEMENTED_FEATURE)
 SC_BASE_ANSWER(ForgetAuthStatus(unsigned char), SC_E_UNSUPPORTED_FEATURE)
 SC_BASE_ANSWER(RsaGeneratePublicKeyPair(int, unsigned short, unsigned short, unsigned char, unsigned char, int,
                                         const unsigned char*, MemFile*, MemFile*),

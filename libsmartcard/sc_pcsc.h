@@ -13,6 +13,7 @@
 
 #include <winscard.h>
 
+#include "sc_pcsc_style.h"
 #include "sc_reader.h"
 
 // One bound PC/SC library: entry points, handle, load state and the loader's
@@ -84,9 +85,8 @@ struct SCPcscErrorRow {
   const char* text;
 };
 
-class SCReaderPcsc : public SCReader {
+class SCReaderPcsc : public SCReaderPcscStyle {
 public:
-  using CardContext = SCARDCONTEXT;
   enum FuncDir { FUNC_START = 0, FUNC_COMPLETE = 1 };
 
   explicit SCReaderPcsc(char const* readerName);
@@ -120,35 +120,24 @@ public:
 
   // The raw PC/SC call on the reader's one reader-state record.
   long GetStatusChange(unsigned long lastState, unsigned long* newState, unsigned int timeoutMs);
-  using SCReader::CheckCardState;
-  // The raw PC/SC status of the connected card, with its ATR when asked.
-  long CheckCardState(unsigned char* atr, unsigned int* atrLen);
   // The reader state word of a PC/SC event state; `withChange` keeps the
   // changed bit (0x8000).
   long ConvertChangeFlags(unsigned long pcscState, bool withChange) const;
-  bool IsValidContext(CardContext* context) const;
   long PcscCheckPinpadPresent(CardContext* context, char const* readerName);
 
   CardContext GetContextHandle() const { return m_hContext; }
 
 protected:
   long _Init(unsigned long* flags) override;
-  long _Release() override;
   long _WaitForChange(unsigned int timeoutMs, bool remember) override;
   long _Connect(unsigned long* flags) override;
-  long _Disconnect(unsigned long* flags) override;
   long _Reconnect(unsigned long* flags) override;
-  long _CardState(unsigned char* atr, unsigned int* atrLen) override;
-  long _Lock() override;
-  long _Unlock() override;
-  long _TransmitAPDU(unsigned char const* cmd, unsigned int cmdLen, unsigned char* resp,
-                     unsigned int* respLen) override;
+  void OnContextReleased() override;
+  DWORD DisconnectDisposition(unsigned long flags) const override;
+  const SCARD_IO_REQUEST* TransmitPci(SCARD_IO_REQUEST* local) const override;
 
 private:
-  CardContext m_hContext = 0;
-  SCARDHANDLE m_hCard = 0;
   std::uint64_t m_rememberedState = 0;
-  bool m_haveRemembered = false;
   char* m_vendorName = nullptr;
   std::uint32_t m_readerVersion = 0;
 

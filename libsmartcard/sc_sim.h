@@ -9,9 +9,8 @@
 
 #include "sc_pcsc.h"
 
-class SCReaderNolbex : public SCReader {
+class SCReaderNolbex : public SCReaderPcscStyle {
 public:
-  using CardContext = SCARDCONTEXT;
   enum FuncDir { FUNC_START = 0, FUNC_COMPLETE = 1 };
 
   explicit SCReaderNolbex(char const* readerName);
@@ -38,30 +37,18 @@ public:
   static char const* const subsystemName;
 
   long GetStatusChange(unsigned int lastState, unsigned int* newState, unsigned int timeoutMs);
-  using SCReader::CheckCardState;
-  long CheckCardState(unsigned char* atr, unsigned int* atrLen);
   long ConvertChangeFlags(unsigned int state, bool withChange) const;
-  bool IsValidContext(CardContext* context) const;
 
 protected:
   long _Init(unsigned long* flags) override;
-  long _Release() override;
   long _WaitForChange(unsigned int timeoutMs, bool remember) override;
   long _Connect(unsigned long* flags) override;
-  long _Disconnect(unsigned long* flags) override;
-  long _CardState(unsigned char* atr, unsigned int* atrLen) override;
-  long _Lock() override;
-  long _Unlock() override;
-  long _TransmitAPDU(unsigned char const* cmd, unsigned int cmdLen, unsigned char* resp,
-                     unsigned int* respLen) override;
+  void OnContextReleased() override { m_rememberedState = 0; }
+  DWORD DisconnectDisposition(unsigned long flags) const override;
+  const SCARD_IO_REQUEST* TransmitPci(SCARD_IO_REQUEST* local) const override;
 
 private:
-  bool CheckContext(char const* function, char const* what);
-
-  CardContext m_hContext = 0;
-  SCARDHANDLE m_hCard = 0;
   std::uint32_t m_rememberedState = 0;
-  bool m_haveRemembered = false;
 
   static bool m_bEnableLog;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "LvBcFactory.h"
 #include "LvBcMac.h"
@@ -937,6 +938,156 @@ void SCSmCtx::Clean() {
   m_scratch.clear();
   m_exchange[0].clear();
   m_exchange[1].clear();
+  m_ivEnc.clean();
+  m_staticMac.clear();
+  m_staticEnc.clear();
+  m_staticDek.clear();
+  m_keyIndex = 0;
+  m_keyVersion = 0;
+  m_lastChallenge.clear();
+  CleanDhContext(true);
+}
+
+bool SCSmCtx::copyFrom(const SCSmCtx& o, bool running) {
+  if (&o == this) return true;
+  Clean();
+  m_mode = o.m_mode;
+  m_impl = o.m_impl;
+  m_level = o.m_level;
+  m_counter = o.m_counter;
+  bool ok = running ? (m_cmac.CloneFrom(o.m_cmac) && m_enc.CloneFrom(o.m_enc) && m_dek.CloneFrom(o.m_dek) &&
+                       m_rmac.CloneFrom(o.m_rmac))
+                    : (m_cmac.CopyFrom(o.m_cmac) && m_enc.CopyFrom(o.m_enc) && m_dek.CopyFrom(o.m_dek) &&
+                       m_rmac.CopyFrom(o.m_rmac));
+  m_lastCommand = o.m_lastCommand;
+  m_staticMac = o.m_staticMac;
+  m_staticEnc = o.m_staticEnc;
+  m_staticDek = o.m_staticDek;
+  m_keyIndex = o.m_keyIndex;
+  m_keyVersion = o.m_keyVersion;
+  m_lastChallenge = o.m_lastChallenge;
+  if (o.m_dh) {
+    m_dh = new (std::nothrow) DhCtx(*o.m_dh);
+    ok = ok && m_dh != nullptr;
+  }
+  m_flags = o.m_flags;
+  return ok;
+}
+
+bool SCSmCtx::Clone(const SCSmCtx& o) { return copyFrom(o, true); }
+bool SCSmCtx::Copy(const SCSmCtx& o) { return copyFrom(o, false); }
+
+bool SCSmCtx::SetupDhContext(const SCDssParams* params, unsigned char reference, SCHashAlgo hash) {
+  if (m_dh)
+    m_dh->clean();
+  else if (!(m_dh = new (std::nothrow) DhCtx()))
+    return false;
+  if (params) {
+    m_dh->P = params->P;
+    m_dh->Q = params->Q;
+    m_dh->G = params->G;
+  }
+  m_dh->reference = reference;
+  m_dh->hash = hash;
+  return true;
+}
+
+void SCSmCtx::CleanDhContext(bool release) {
+  if (!m_dh) return;
+  if (release) {
+    delete m_dh;
+    m_dh = nullptr;
+  } else {
+    m_dh->clean();
+  }
+}
+
+bool SCSmCtx::IsDhContextValid() const {
+  return m_dh && !m_dh->P.isZero() && !m_dh->Q.isZero() && !m_dh->G.isZero();
+}
+
+// ---- DhCtx ----
+
+SCSmCtx::DhCtx& SCSmCtx::DhCtx::operator=(const DhCtx& o) {
+  if (this == &o) return *this;
+  P = o.P;
+  Q = o.Q;
+  G = o.G;
+  for (int i = 0; i < 4; ++i) work[i] = o.work[i];
+  hash = o.hash;
+  reference = o.reference;
+  return *this;
+}
+
+void SCSmCtx::DhCtx::cleanEphemeralData() {
+  for (SCBigNum& w : work) w.clear();
+}
+
+void SCSmCtx::DhCtx::clean() {
+  cleanEphemeralData();
+  SCDssParams::clear();
+  hash = SC_HASH_ALGO_NONE;
+  reference = 255;
+}
+
+bool SCSmCtx::DhCtx::generateParams(unsigned int pBits, unsigned int qBits, LvRbg* rbg) {
+  cleanEphemeralData();
+  return scDhGenerateParams(pBits, qBits, *this, rbg, nullptr, nullptr);
+}
+
+bool SCSmCtx::DhCtx::generateParams(unsigned int pBits, unsigned int qBits, const unsigned char* seed, int seedLen) {
+  cleanEphemeralData();
+  return scDhGenerateParamsFromSeed(seed, seedLen, pBits, qBits, *this, nullptr, nullptr);
+}
+
+bool SCSmCtx::DhCtx::generateKeyPair(SCBigNum& priv, SCBigNum& pub, LvRbg* rbg) const {
+  return scDhGenerateKeyPair(*this, priv, pub, rbg);
+}
+
+bool SCSmCtx::DhCtx::generateSecret(const SCBigNum& priv, const SCBigNum& peerPub, SCBigNum& secret) const {
+  return scDhGenerateSecret(*this, priv, peerPub, secret);
+}
+
+bool SCSmCtx::DhCtx::deriveKeyKdf1(unsigned char* out, int outLen, const unsigned char* z, unsigned int zLen,
+                                   unsigned int counterStart, const unsigned char* otherInfo,
+                                   unsigned int otherInfoLen) const {
+  return scDeriveKeyKdf1(out, outLen, hash, z, zLen, counterStart, otherInfo, otherInfoLen);
+}
+
+bool SCSmCtx::DhCtx::deriveKeyKdf3(unsigned char* out, int outLen, const unsigned char* z, int zLen,
+                                   const unsigned char* counter, unsigned int counterLen,
+                                   const unsigned char* otherInfo, int otherInfoLen) const {
+  return scDeriveKeyKdf3(out, outLen, hash, z, zLen, counter, counterLen, otherInfo, otherInfoLen);
+}
+
+bool SCSmCtx::DhCtx::deriveKeyKdf3(unsigned char* out, int outLen, const unsigned char* z, unsigned int zLen,
+                                   int counterStart, unsigned int counterSize, const unsigned char* otherInfo,
+                                   int otherInfoLen) const {
+  return scDeriveKeyKdf3Counter(out, outLen, hash, z, zLen, counterStart, counterSize, otherInfo, otherInfoLen);
+}
+
+// ---- SMOperationModeGuard ----
+
+void SCSmCtx::SMOperationModeGuard::setup(SCSmCtx* ctx, int mode) {
+  release();
+  if (!ctx) return;
+  m_ctx = ctx;
+  m_saved = ctx->IsActive();
+  change(mode);
+}
+
+void SCSmCtx::SMOperationModeGuard::change(int mode) {
+  if (!m_ctx) return;
+  if (mode == op_sm_on)
+    m_ctx->SetActive(true);
+  else if (mode == op_sm_off)
+    m_ctx->SetActive(false);
+}
+
+void SCSmCtx::SMOperationModeGuard::release() {
+  if (!m_ctx) return;
+  m_ctx->SetActive(m_saved);
+  m_ctx = nullptr;
 }
 
 unsigned char* SCSmCtx::ExchangeBuffer(int which) {
@@ -1062,8 +1213,13 @@ bool SCSmCtx::startMac(MacCtx& mac, const unsigned char* icv, unsigned int icvLe
 // E(K_enc, SSC): the chaining start of the AES variant.
 bool SCSmCtx::aesVariantIv(unsigned char* iv, unsigned int& ivLen) {
   const unsigned int b = m_enc.getBcAlgoBlockBytes();
-  EncCtx e(SC_ENC_ALGO_CBC, m_enc.getBcAlgo(), SC_PAD_ALGO_NOPAD);
-  e.setKey(m_enc.getKey(), m_enc.getKeyLength());
+  // One cipher object for the whole session: keyed again only when the session key changes.
+  EncCtx& e = m_ivEnc;
+  if (e.getBcAlgo() != m_enc.getBcAlgo() || e.getKeyLength() != m_enc.getKeyLength() ||
+      (e.getKeyLength() && std::memcmp(e.getKey(), m_enc.getKey(), e.getKeyLength()) != 0)) {
+    e.setupEnc(SC_ENC_ALGO_CBC, m_enc.getBcAlgo(), SC_PAD_ALGO_NOPAD);
+    e.setKey(m_enc.getKey(), m_enc.getKeyLength());
+  }
   unsigned char block[64] = {0};
   unsigned int n = m_counter.size();
   if (n > 48 || b == 0) return false;
@@ -1170,8 +1326,9 @@ long SCSmCtx::protectIso(unsigned char& cla, unsigned char ins, unsigned char p1
       m_enc.setIv(ivLen ? iv : nullptr, ivLen);
       wipe(iv, sizeof iv);
       const unsigned int e = m_enc.encrypt(data, n, out + len, total - len);
+      // Back to the all-zero IV; its storage is kept so that no exchange allocates.
+      m_enc.setIv(nullptr, ivLen);
       if (e == 0 && n) return SC_E_BAD_PARAMS;
-      m_enc.setIv(nullptr, 0);
       len += e;
       ZIRIZ_ASSERT(len == objData);
     } else {
@@ -1302,7 +1459,7 @@ long SCSmCtx::unprotectIso(const unsigned char* resp, unsigned int n, unsigned c
       m_enc.setIv(ivLen ? iv : nullptr, ivLen);
       if (m_scratch.size() < cl + 32) m_scratch.set(nullptr, cl + 32);
       const unsigned int p = m_enc.decrypt(c, cl, m_scratch.data(), m_scratch.size());
-      m_enc.setIv(nullptr, 0);
+      m_enc.setIv(nullptr, ivLen);
       if (p == 0 && cl) {
         wipe(m_scratch.data(), m_scratch.size());
         return fail(SC_E_INVALID_DATA_FORMAT);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sc_crypto.h"
+#include "sc_cryptotypes.h"
 
 class LvSymEnc;
 class LvMac;
@@ -212,10 +213,65 @@ public:
     bool m_open = false;  // a MAC session is running
   };
 
+  // The Diffie-Hellman state kept for re-establishing a DH-based session: the
+  // domain (P, Q, G), four working values, the KDF hash and the card's
+  // parameters reference (255: none).
+  class DhCtx : public SCDssParams {
+  public:
+    DhCtx() = default;
+    DhCtx(const DhCtx& o) { *this = o; }
+    DhCtx& operator=(const DhCtx& o);
+    ~DhCtx() { clean(); }
+
+    void cleanEphemeralData();
+    void clean();
+    bool generateParams(unsigned int pBits, unsigned int qBits, LvRbg* rbg);
+    bool generateParams(unsigned int pBits, unsigned int qBits, const unsigned char* seed, int seedLen);
+    bool generateKeyPair(SCBigNum& priv, SCBigNum& pub, LvRbg* rbg) const;
+    bool generateSecret(const SCBigNum& priv, const SCBigNum& peerPub, SCBigNum& secret) const;
+    bool deriveKeyKdf1(unsigned char* out, int outLen, const unsigned char* z, unsigned int zLen,
+                       unsigned int counterStart, const unsigned char* otherInfo, unsigned int otherInfoLen) const;
+    bool deriveKeyKdf3(unsigned char* out, int outLen, const unsigned char* z, int zLen,
+                       const unsigned char* counter, unsigned int counterLen, const unsigned char* otherInfo,
+                       int otherInfoLen) const;
+    bool deriveKeyKdf3(unsigned char* out, int outLen, const unsigned char* z, unsigned int zLen, int counterStart,
+                       unsigned int counterSize, const unsigned char* otherInfo, int otherInfoLen) const;
+
+    SCBigNum work[4];
+    SCHashAlgo hash = SC_HASH_ALGO_NONE;
+    unsigned char reference = 255;
+  };
+
+  // Switches SM on (mode 1) or off (mode 2) for a scope and restores the
+  // state it found; any other mode changes nothing.
+  class SMOperationModeGuard {
+  public:
+    enum { op_keep = 0, op_sm_on = 1, op_sm_off = 2 };
+    explicit SMOperationModeGuard(SCSmCtx* ctx = nullptr, int mode = op_keep) { setup(ctx, mode); }
+    ~SMOperationModeGuard() { release(); }
+    SMOperationModeGuard(const SMOperationModeGuard&) = delete;
+    SMOperationModeGuard& operator=(const SMOperationModeGuard&) = delete;
+    void setup(SCSmCtx* ctx, int mode);
+    void change(int mode);
+    void release();
+
+  private:
+    SCSmCtx* m_ctx = nullptr;
+    bool m_saved = true;
+  };
+
   SCSmCtx(SMMode mode, SMModeImpl impl) : m_mode(mode), m_impl(impl) {}
   ~SCSmCtx() { Clean(); }
-  SCSmCtx(const SCSmCtx&) = delete;
-  SCSmCtx& operator=(const SCSmCtx&) = delete;
+  SCSmCtx(const SCSmCtx& o) : m_mode(o.m_mode), m_impl(o.m_impl) { Clone(o); }
+  SCSmCtx& operator=(const SCSmCtx& o) {
+    if (this != &o) Clone(o);
+    return *this;
+  }
+  // Clone keeps the running state of the cipher and MAC contexts; the crypto
+  // library cannot fork a running chain, so a context in the middle of an
+  // operation is refused (false). Copy sets the contexts up afresh.
+  bool Clone(const SCSmCtx& o);
+  bool Copy(const SCSmCtx& o);
 
   SMMode GetMode() const { return m_mode; }
   SMModeImpl GetModeImpl() const { return m_impl; }
@@ -228,6 +284,14 @@ public:
   void SetInitiated(bool on) { m_flags = on ? (m_flags | 0x1u) : (m_flags & ~0x1u); }
   bool IsActive() const { return (m_flags & 0x8000u) == 0; }
   void SetActive(bool on) { m_flags = on ? (m_flags & ~0x8000u) : (m_flags | 0x8000u); }
+  bool IsAutoSmEnabled() const { return (m_flags & 0x10000u) != 0; }
+  void SetAutoSmEnabled(bool on) { setFlag(0x10000u, on); }
+  bool IsAutoAuthEnabled() const { return (m_flags & 0x20000u) != 0; }
+  void SetAutoAuthEnabled(bool on) { setFlag(0x20000u, on); }
+  bool IsReAuthRequired() const { return (m_flags & 0x40000u) != 0; }
+  void SetReAuthRequired(bool on) { setFlag(0x40000u, on); }
+  bool IsReSetupSmRequired() const { return (m_flags & 0x80000u) != 0; }
+  void SetReSetupSmRequired(bool on) { setFlag(0x80000u, on); }
   std::uint32_t GetUserFlags() const { return m_flags & ~0xFFu; }
   void SetUserFlags(std::uint32_t f) { m_flags = (m_flags & 0xFFu) | (f & ~0xFFu); }
 
@@ -277,6 +341,59 @@ public:
   long DecryptSensitiveData(const unsigned char* data, unsigned int len, unsigned char* out, unsigned int& outLen);
   unsigned short GetSMCommandOverhead(unsigned short dataLen, unsigned short le) const;
   unsigned short GetSMResponseOverhead(unsigned short len) const;
+
+  // Algorithm getters of the session (HMAC has a hash and no cipher).
+  SCMacAlgo GetMacAlgo() const { return m_cmac.getMacAlgo(); }
+  SCBcAlgo GetMacBcAlgo() const { return m_cmac.getMacAlgo() == SC_MAC_ALGO_HMAC ? SC_BC_ALGO_NONE : m_cmac.getBcAlgo(); }
+  SCHashAlgo GetMacHashAlgo() const { return m_cmac.getMacAlgo() == SC_MAC_ALGO_HMAC ? m_cmac.getHashAlgo() : SC_HASH_ALGO_NONE; }
+  SCPadAlgo GetMacPadAlgo() const { return m_cmac.getPadAlgo(); }
+  const unsigned char* GetMacKey(unsigned int* len = nullptr) const {
+    if (len) *len = m_cmac.getKeyLength();
+    return m_cmac.getKey();
+  }
+  SCEncAlgo GetEncAlgo() const { return m_enc.getEncAlgo(); }
+  SCBcAlgo GetEncBcAlgo() const { return m_enc.getBcAlgo(); }
+  SCPadAlgo GetEncPadAlgo() const { return m_enc.getPadAlgo(); }
+  const unsigned char* GetEncKey(unsigned int* len = nullptr) const {
+    if (len) *len = m_enc.getKeyLength();
+    return m_enc.getKey();
+  }
+
+  // Static keys and what a re-setup needs. The ENC and DEK getters fall back
+  // to the MAC-or-base key when their own is empty.
+  const unsigned char* GetStaticMacOrBaseKey(unsigned int* len = nullptr) const { return get(m_staticMac, len); }
+  void SetupStaticMacOrBaseKey(const unsigned char* k, unsigned int len) { m_staticMac.set(k, len); }
+  void CleanStaticMacOrBaseKey() { m_staticMac.clear(); }
+  const unsigned char* GetStaticEncKey(unsigned int* len = nullptr) const {
+    return get(m_staticEnc.size() ? m_staticEnc : m_staticMac, len);
+  }
+  void SetupStaticEncKey(const unsigned char* k, unsigned int len) { m_staticEnc.set(k, len); }
+  void CleanStaticEncKey() { m_staticEnc.clear(); }
+  const unsigned char* GetStaticDekKey(unsigned int* len = nullptr) const {
+    return get(m_staticDek.size() ? m_staticDek : m_staticMac, len);
+  }
+  void SetupStaticDekKey(const unsigned char* k, unsigned int len) { m_staticDek.set(k, len); }
+  void CleanStaticDekKey() { m_staticDek.clear(); }
+  const unsigned char* GetStaticAuthKey(unsigned int* len = nullptr) const { return GetStaticMacOrBaseKey(len); }
+  void SetupStaticAuthKey(const unsigned char* k, unsigned int len) { SetupStaticMacOrBaseKey(k, len); }
+  void CleanStaticAuthKey() { CleanStaticMacOrBaseKey(); }
+  unsigned char GetStaticKeyIndex() const { return m_keyIndex; }
+  void SetStaticKeyIndex(unsigned char i) { m_keyIndex = i; }
+  unsigned char GetStaticKeyVersion() const { return m_keyVersion; }
+  void SetStaticKeyVersion(unsigned char v) { m_keyVersion = v; }
+  unsigned char GetStaticAuthKeyRef() const { return m_keyVersion; }
+  void SetStaticAuthKeyRef(unsigned char v) { m_keyVersion = v; }
+  const unsigned char* GetLastCardChallenge(unsigned int* len = nullptr) const { return get(m_lastChallenge, len); }
+  void SetupLastCardChallenge(const unsigned char* c, unsigned int len) { m_lastChallenge.set(c, len); }
+  void CleanLastCardChallenge() { m_lastChallenge.clear(); }
+
+  // Creates the DH context or cleans the existing one; copies P, Q and G
+  // when params are given.
+  bool SetupDhContext(const SCDssParams* params, unsigned char reference, SCHashAlgo hash);
+  void CleanDhContext(bool release);
+  const DhCtx* GetDhContext() const { return m_dh; }
+  DhCtx* GetDhContext() { return m_dh; }
+  bool IsDhContextValid() const;
 
   const MacCtx& GetMacCtx() const { return m_cmac; }
   const MacCtx& GetRMacCtx() const { return m_rmac; }
@@ -336,9 +453,45 @@ public:
                                                  unsigned char* cmacOut, unsigned char* rmacOut, unsigned char* encOut,
                                                  unsigned char* dekOut, unsigned char* extAuthMacOut,
                                                  std::int32_t level);
+  static long VerifyAndPrepareGPSCP01ExtAuthData(const unsigned char* hostChallenge, const unsigned char* cardChallenge,
+                                                 const unsigned char* staticMacKey, const unsigned char* staticEncKey,
+                                                 const unsigned char* cardCryptogram, unsigned char* hostCryptogramOut,
+                                                 unsigned char* sessionMacOut, unsigned char* sessionEncOut,
+                                                 unsigned char* extAuthMacOut, std::int32_t level);
+  static void ComputeGPSCP02CardChallengeOverAID(const unsigned char* aid, unsigned int aidLen,
+                                                 const unsigned char* key, unsigned char* out);
   // type 1: EMV CPS 1.1, type 2: VISA2; kdd is the 10-byte diversification data.
   static bool ComputeGPDiversificationKey(int type, const unsigned char* kdd, unsigned char keyNumber,
                                           const unsigned char* masterKey, unsigned char* out);
+  // Keys 1 (ENC), 2 (MAC) and 3 (DEK); a missing ENC or DEK master is the base master.
+  static bool ComputeGPDiversificationKeys(int type, const unsigned char* kdd, const unsigned char* macOrBaseMaster,
+                                           const unsigned char* encMaster, const unsigned char* dekMaster,
+                                           unsigned char* macOut, unsigned char* encOut, unsigned char* dekOut);
+
+  // ISO/IEC 7816-4 static-key authentication (sc_smauth.cpp).
+  static long PrepareIso7816ExtAuthData(SCBcAlgo bc, const unsigned char* key, unsigned int keyLen,
+                                        const unsigned char* challenge, unsigned int challengeLen,
+                                        const unsigned char* hostData, unsigned int hostDataLen, unsigned char* out,
+                                        unsigned int& outLen);
+  static long VerifyIso7816ExtAuthData(SCBcAlgo bc, const unsigned char* key, unsigned int keyLen,
+                                       const unsigned char* cardData, unsigned int cardDataLen,
+                                       const unsigned char* expected, unsigned int expectedLen,
+                                       unsigned char* firstBlockOut, unsigned int firstBlockLen,
+                                       unsigned char* macKeyOut, unsigned int macKeyLen, unsigned char* encKeyOut,
+                                       unsigned int encKeyLen, bool expectedAsSent);
+  long VerifyIso7816ExtAuthDataAndSetup(std::int32_t level, const unsigned char* cardData, unsigned int cardDataLen,
+                                        const unsigned char* hostData, unsigned int hostDataLen,
+                                        const unsigned char* key, unsigned int keyLen, SCBcAlgo authCipher,
+                                        SCMacAlgo mac, SCBcAlgo macBc, SCPadAlgo macPad, SCEncAlgo enc,
+                                        SCBcAlgo encBc, SCPadAlgo encPad, bool expectedAsSent);
+  // IAS-ECC: card data E_ICC || M_ICC, host data the plaintext the host sent.
+  static long VerifyIso7816IasEccMutualAuthData(SCAlgorithm algo, const unsigned char* encKey, unsigned int encKeyLen,
+                                                const unsigned char* macKey, unsigned int macKeyLen,
+                                                const unsigned char* cardData, unsigned int cardDataLen,
+                                                const unsigned char* hostData, unsigned int hostDataLen,
+                                                unsigned char* sscOut, unsigned int sscLen, unsigned char* kEncOut,
+                                                unsigned int kEncLen, unsigned char* kMacOut, unsigned int kMacLen,
+                                                unsigned char* kMac2Out, unsigned int kMac2Len);
 
   // The two 65 536-byte buffers of the protected exchange (command, raw
   // answer), made on first use and kept for the context's lifetime.
@@ -346,6 +499,12 @@ public:
   static const unsigned int kExchangeBytes = 65536;
 
 private:
+  void setFlag(std::uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+  static const unsigned char* get(const SecretBuf& b, unsigned int* len) {
+    if (len) *len = b.size();
+    return b.data();
+  }
+  bool copyFrom(const SCSmCtx& o, bool running);
   long protectIso(unsigned char& cla, unsigned char ins, unsigned char p1, unsigned char p2, unsigned int le,
                   const unsigned char* data, unsigned int n, unsigned char* out, unsigned int& outLen);
   long unprotectIso(const unsigned char* resp, unsigned int n, unsigned char* out, unsigned int& outLen,
@@ -369,6 +528,14 @@ private:
   std::uint32_t m_flags = 0;
   // The plain command of the last GlobalPlatform exchange, for the response MAC.
   SecretBuf m_lastCommand;
+  EncCtx m_ivEnc{SC_ENC_ALGO_CBC, SC_BC_ALGO_NONE, SC_PAD_ALGO_NOPAD};  // E(K, SSC) of the AES variant
+  SecretBuf m_staticMac;
+  SecretBuf m_staticEnc;
+  SecretBuf m_staticDek;
+  unsigned char m_keyIndex = 0;
+  unsigned char m_keyVersion = 0;
+  SecretBuf m_lastChallenge;
+  DhCtx* m_dh = nullptr;
   SecretBuf m_scratch;
   SecretBuf m_exchange[2];
 };

@@ -314,3 +314,51 @@ bool SCSmCtx::ComputeGPDiversificationKey(int type, const unsigned char* kdd, un
   return scEncrypt(SC_ENC_ALGO_ECB, SC_BC_ALGO_3DES112, SC_PAD_ALGO_NONE, masterKey, 16, nullptr, 0, d, 16, out,
                    16) == 16;
 }
+
+bool SCSmCtx::ComputeGPDiversificationKeys(int type, const unsigned char* kdd, const unsigned char* macOrBaseMaster,
+                                           const unsigned char* encMaster, const unsigned char* dekMaster,
+                                           unsigned char* macOut, unsigned char* encOut, unsigned char* dekOut) {
+  if (!kdd || !macOrBaseMaster || !macOut || !encOut || !dekOut) return false;
+  return ComputeGPDiversificationKey(type, kdd, 1, encMaster ? encMaster : macOrBaseMaster, encOut) &&
+         ComputeGPDiversificationKey(type, kdd, 2, macOrBaseMaster, macOut) &&
+         ComputeGPDiversificationKey(type, kdd, 3, dekMaster ? dekMaster : macOrBaseMaster, dekOut);
+}
+
+long SCSmCtx::VerifyAndPrepareGPSCP01ExtAuthData(const unsigned char* hostChallenge, const unsigned char* cardChallenge,
+                                                 const unsigned char* staticMacKey, const unsigned char* staticEncKey,
+                                                 const unsigned char* cardCryptogram, unsigned char* hostCryptogramOut,
+                                                 unsigned char* sessionMacOut, unsigned char* sessionEncOut,
+                                                 unsigned char* extAuthMacOut, std::int32_t level) {
+  ZIRIZ_ASSERT(staticEncKey);
+  ZIRIZ_ASSERT(staticMacKey);
+  unsigned char smac[16], senc[16], card[8], host[8];
+  ComputeGPSCP01SessionKey(hostChallenge, cardChallenge, staticMacKey, smac);
+  ComputeGPSCP01SessionKey(hostChallenge, cardChallenge, staticEncKey, senc);
+  long rc = 0;
+  if (cardCryptogram) {
+    ComputeGPSCP01CardCryptogram(senc, hostChallenge, cardChallenge, card);
+    if (!same(card, cardCryptogram, 8)) rc = SC_E_CRYPT_ERROR;
+  }
+  if (rc == 0) {
+    ComputeGPSCP01HostCryptogram(senc, hostChallenge, cardChallenge, host);
+    if (hostCryptogramOut) std::memcpy(hostCryptogramOut, host, 8);
+    if (sessionMacOut) std::memcpy(sessionMacOut, smac, 16);
+    if (sessionEncOut) std::memcpy(sessionEncOut, senc, 16);
+    if (extAuthMacOut) {
+      unsigned char apdu[13] = {0x84, 0x82, static_cast<unsigned char>(level == -1 ? 0x03 : level), 0x00, 0x10};
+      std::memcpy(apdu + 5, host, 8);
+      tdesMac(smac, apdu, 13, extAuthMacOut);
+    }
+  }
+  wipe(smac, sizeof smac);
+  wipe(senc, sizeof senc);
+  return rc;
+}
+
+void SCSmCtx::ComputeGPSCP02CardChallengeOverAID(const unsigned char* aid, unsigned int aidLen,
+                                                 const unsigned char* key, unsigned char* out) {
+  unsigned char mac[8];
+  retailMac(key, aid, aidLen, mac);
+  std::memcpy(out, mac, 6);
+  wipe(mac, sizeof mac);
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ZirizException.h"
+#include "fh_common.h"
 #include "sc_buffer.h"
 #include "sc_errors.h"
 #include "sc_fileheader_classic.h"
@@ -105,41 +106,6 @@ void exerciseGp(const SCFileHeader_GlobalPlatform& h)
   }
 }
 
-// Written, then read by a fresh header of the same dialect: the same bytes.
-void roundTrip(const SCFileHeader& h, SCFileHeader* fresh)
-{
-  std::unique_ptr<SCFileHeader, void (*)(SCFileHeader*)> guard(fresh, SCFileHeader::Destroy);
-  long need = h.Write(nullptr, 0);
-  if (need < 0)
-    return;
-  std::vector<unsigned char> out(static_cast<size_t>(need) + 1);
-  check(h.Write(out.data(), static_cast<unsigned int>(need)) == need);
-  if (need > 0)
-    check(h.Write(out.data(), static_cast<unsigned int>(need - 1)) == SC_E_INSUFFICIENT_BUFFER);
-  if (fresh == nullptr || need == 0)
-    return;
-  fresh->SetHeaderType(h.GetHeaderType());
-  long r = fresh->Read(out.data(), static_cast<unsigned int>(need));
-  if (r < 0)
-    return;
-  // Bytes kept raw or as a plain sequence may hold long-form lengths that a
-  // read makes minimal; what is read from a header's own output writes back
-  // unchanged.
-  if (h.GetHeaderType() != SC_FH_RAW && h.GetHeaderType() != SC_FH_SEQUENCE)
-    check(fresh->CompareTo(out.data(), static_cast<unsigned int>(need)));
-  long again = fresh->Write(nullptr, 0);
-  if (again <= 0)
-    return;
-  std::vector<unsigned char> second(static_cast<size_t>(again));
-  check(fresh->Write(second.data(), static_cast<unsigned int>(again)) == again);
-  std::unique_ptr<SCFileHeader, void (*)(SCFileHeader*)> third(fresh->Create(false), SCFileHeader::Destroy);
-  if (third) {
-    third->SetHeaderType(fresh->GetHeaderType());
-    if (third->Read(second.data(), static_cast<unsigned int>(again)) >= 0)
-      check(third->CompareTo(second.data(), static_cast<unsigned int>(again)));
-  }
-}
-
 const unsigned int kIasTypes[] = {SC_FH_FCP, 0x70, 0x4D, 0xBF9001, 0xBF8101, 0xBFA001, 0xBFA101, 0xBFFB01, 0xA0, 0x7F48,
                                   SC_FH_RAW, SC_FH_SEQUENCE};
 
@@ -217,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     long r = h.Read(bytes, length);
     check(r == 4 || (r == SC_E_INVALID_DATA_FORMAT && length < 4));
     exercise(h);
-    roundTrip(h, h.Create(false));
+    fhRoundTrip(h, h.Create(false));
     h.SetAccessConditions(bytes, static_cast<unsigned short>(length > 2 ? 2 : length));
     SCFileHeader_TMR::TmrFileList list;
     for (unsigned int at = 0; at + 4 <= length && at < 64; at += 4) {
@@ -235,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SCFileHeader_SetCOS43 h;
     h.Read(bytes, length);
     exercise(h);
-    roundTrip(h, h.Create(false));
+    fhRoundTrip(h, h.Create(false));
     // The same bytes as a ClassIC header, its analysis against a full set of
     // references and its writers.
     SCFileHeader_ClassIC c(SC_FH_FCP);
@@ -255,20 +221,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c.SetRecordInformation(static_cast<unsigned short>(templ & 0x1FF), 0);
     c.SetDirCapacity(static_cast<unsigned short>(templ));
     exercise(c);
-    roundTrip(c, c.Create(true));
+    fhRoundTrip(c, c.Create(true));
     break;
   }
   case 2: {
     SCFileHeader_SetCOS441 h;
     h.Read(bytes, length);
     exercise(h);
-    roundTrip(h, h.Create(false));
+    fhRoundTrip(h, h.Create(false));
     writers441(h, templ);
     h.SetKeyBits(templ & 0x1FF);
     h.SetType(static_cast<unsigned short>(templ & 0x3FF));
     h.SetDirCapacity(static_cast<unsigned short>(templ));
     exercise(h);
-    roundTrip(h, h.Create(false));
+    fhRoundTrip(h, h.Create(false));
     break;
   }
   case 4: {
@@ -277,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     exercise(h);
     exerciseIas(h, bytes, length, pick);
     exercise(h);
-    roundTrip(h, h.Create(false));
+    fhRoundTrip(h, h.Create(false));
     break;
   }
   default: {
@@ -312,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c.SetDirCapacity(static_cast<unsigned short>(templ & 0xFF));
     c.SetKeyBits(static_cast<unsigned int>(templ & 0x1FFFF));
     exercise(c);
-    roundTrip(c, c.Create((pick & 0x40) != 0));
+    fhRoundTrip(c, c.Create((pick & 0x40) != 0));
     SCFileHeader_GlobalPlatformList list;
     list.AddTail(h.CreateNew(false));
     list.FindByAid(bytes, static_cast<unsigned short>(length > 16 ? 16 : length), (pick & 0x80) != 0, nullptr);

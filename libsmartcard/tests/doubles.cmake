@@ -5,7 +5,8 @@
 #    the virtual reader of the pcscd smoke test;
 #  - pcscd_vpcd_smoke: the back end against a real pcscd with a virtual reader.
 set(_sc ${CMAKE_SOURCE_DIR}/libsmartcard/tests)
-add_library(sc_cardsim_core STATIC ${_sc}/cardsim/cardsim_card.cpp)
+add_library(sc_cardsim_core STATIC ${_sc}/cardsim/cardsim_card.cpp ${_sc}/cardsim/cardsim_scp02.cpp
+  ${_sc}/cardsim/cardsim_gp.cpp)
 target_include_directories(sc_cardsim_core PUBLIC ${_sc}/cardsim)
 
 function(_sc_fake name)
@@ -26,7 +27,7 @@ _sc_fake(nolbex FAKE_PREFIX=Sim FAKE_A_NAMES=1 FAKE_NO_STRINGIFY=1)
 set_target_properties(nolbex PROPERTIES OUTPUT_NAME nolbex)
 
 add_executable(cardsim ${_sc}/cardsim/cardsim_main.cpp)
-target_link_libraries(cardsim PRIVATE sc_cardsim_core)
+target_link_libraries(cardsim PRIVATE sc_cardsim_core OpenSSL::Crypto)
 
 if(TARGET libsmartcard_tests)
   add_dependencies(libsmartcard_tests fakepcsc fakepcsc_a fakepcsc_noraw nolbex)
@@ -51,3 +52,45 @@ endif()
 # pcscd's socket is one per machine.
 set_tests_properties(pcscd_vpcd_smoke PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# A GlobalPlatform SCP02 session through pcscd, the virtual reader and cardsim's SCP02 card.
+add_executable(pcscd_vpcd_scp02 ${_sc}/smoke/pcscd_vpcd_scp02.cpp)
+target_link_libraries(pcscd_vpcd_scp02 PRIVATE libsmartcard sc_cardsim_core OpenSSL::Crypto GTest::gtest
+  GTest::gtest_main Threads::Threads)
+add_dependencies(pcscd_vpcd_scp02 cardsim)
+target_compile_definitions(pcscd_vpcd_scp02 PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${_sc}/smoke")
+add_test(NAME pcscd_vpcd_scp02 COMMAND pcscd_vpcd_scp02)
+if(TARGET suite_tests)
+  add_dependencies(suite_tests pcscd_vpcd_scp02)
+endif()
+set_tests_properties(pcscd_vpcd_scp02 PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 120
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# The GlobalPlatform driver through pcscd and vpcd, with the card manager of cardsim.
+add_executable(pcscd_vpcd_globalplatform ${_sc}/smoke/pcscd_vpcd_globalplatform.cpp)
+target_link_libraries(pcscd_vpcd_globalplatform PRIVATE libsmartcard sc_cardsim_core OpenSSL::Crypto GTest::gtest
+  GTest::gtest_main Threads::Threads)
+add_dependencies(pcscd_vpcd_globalplatform cardsim)
+target_compile_definitions(pcscd_vpcd_globalplatform PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+  SMOKE_DIR="${_sc}/smoke")
+add_test(NAME pcscd_vpcd_globalplatform COMMAND pcscd_vpcd_globalplatform)
+if(TARGET suite_tests)
+  add_dependencies(suite_tests pcscd_vpcd_globalplatform)
+endif()
+set_tests_properties(pcscd_vpcd_globalplatform PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# A PKCS#15 application on the card simulator, read by pkcs15-tool and by us.
+if(TARGET libpkcs15)
+  add_executable(pcscd_vpcd_pkcs15_read ${_sc}/smoke/pcscd_vpcd_pkcs15_read.cpp)
+  target_link_libraries(pcscd_vpcd_pkcs15_read PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_read cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_read PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_read COMMAND pcscd_vpcd_pkcs15_read)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_read)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_read PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()

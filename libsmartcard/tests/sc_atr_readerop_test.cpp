@@ -27,7 +27,11 @@ protected:
     fake->setReaders(names, 2);
     fake->setCard(0, 0, 0);
     SCReader::SetDriverSubsystemList(nullptr);
-    SCReader::SetCardFactory(SCCard::CreateCard);
+    // The simulated card is no card operating system's: it gets the generic
+    // card object, which is all these tests need.
+    SCReader::SetCardFactory([](SCReader* r, SCReaderCardLink** c, bool genericOnly, bool) {
+      return SCCard::CreateCard(r, c, genericOnly, true);
+    });
     savedDefaults = SCCard::GetDefaultLogFlags();
   }
   void TearDown() override

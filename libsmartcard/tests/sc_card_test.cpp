@@ -271,6 +271,7 @@ TEST_F(CardApduLog, FlagsDecideWhatIsWritten)
       ASSERT_TRUE(m_card->CreateSMContext(SCSmCtx::mode_iso7816, SCSmCtx::impl_default));
       m_card->GetSMContext()->SetInitiated(true);
       m_card->GetSMContext()->SetActive(true);
+      m_card->GetSMContext()->SetSecurityLevel(0x01);  // a session needs a level
     } else {
       m_card->DestroySMContext();
     }
@@ -280,12 +281,12 @@ TEST_F(CardApduLog, FlagsDecideWhatIsWritten)
     m_card->SendCommand_noSM(0x00, 0xA4, 0x00, 0x0C, nullptr, 0, nullptr, nullptr);
     EXPECT_EQ(logLines().size(), c.lines) << c.flags << (c.sm ? " with SM" : "");
   }
-  // An active session sends through the protected exchange; at level 0 it
-  // passes the command through unchanged.
+  // A context at level 0 is no session: the command passes unchanged.
+  m_card->DestroySMContext();
   ASSERT_TRUE(m_card->CreateSMContext(SCSmCtx::mode_iso7816, SCSmCtx::impl_default));
   m_card->GetSMContext()->SetInitiated(true);
   m_card->GetSMContext()->SetActive(true);
-  EXPECT_TRUE(m_card->IsSmActive());
+  EXPECT_FALSE(m_card->IsSmActive());
   expect({{"00 A4 00 0C 00", "90 00"}});
   EXPECT_EQ(m_card->SendCommand(0x00, 0xA4, 0x00, 0x0C, nullptr, 0, nullptr, nullptr), SC_OK);
   allUsed();

@@ -377,6 +377,13 @@ TEST(IasEdit, SetSdoDataObjectShapes)
   load(broken, "A0 09 9A 01 03");
   EXPECT_FALSE(broken.SetSdoDocpDataObject(0x9A, v, 1));
   EXPECT_EQ(dataOf(broken), "A0 09 9A 01 03");
+  // A DOCP whose last child is cut short: the new object would become part of
+  // the broken one ("01 01" + "7F 49 ..." reads as "01 01 7F" "49 02 00 10").
+  SCFileHeader_IAS cut(0xBF8101);
+  load(cut, "A0 05 01 01 01 01 01");
+  const unsigned char two[2] = {0x00, 0x10};
+  EXPECT_FALSE(cut.SetSdoDocpDataObject(0x7F49, two, 2));
+  EXPECT_EQ(dataOf(cut), "A0 05 01 01 01 01 01");
 }
 
 TEST(IasEdit, MemberUpdateKeepsDataOnFailure)

@@ -154,6 +154,38 @@ TEST(SmGpKeys, Scp01SessionKeyAndCryptograms) {
   EXPECT_EQ(hex(tdesCbcMac(sk, cat({card, kHost}))), hex(hc, 8));
 }
 
+TEST(SmGpKeys, Scp01ExternalAuthenticateData) {
+  const Bytes card = unhex("c1c2c3c4c5c6c7c8");
+  const Bytes encKey = unhex("505152535455565758595a5b5c5d5e5f");
+  const Bytes data = unhex("c5c6c7c811223344c1c2c3c455667788");
+  const Bytes sEnc = smoracle::crypt(true, SC_BC_ALGO_3DES112, SC_ENC_ALGO_ECB, encKey, {}, data);
+  const Bytes sMac = smoracle::crypt(true, SC_BC_ALGO_3DES112, SC_ENC_ALGO_ECB, kGpKey, {}, data);
+  const Bytes cardCrypto = tdesCbcMac(sEnc, cat({kHost, card}));
+  const Bytes hostCrypto = tdesCbcMac(sEnc, cat({card, kHost}));
+  struct Case {
+    std::int32_t level;
+    const char* header;
+  } cases[] = {{-1, "8482030010"}, {0x01, "8482010010"}};
+  for (const Case& c : cases) {
+    unsigned char hc[8], om[16], oe[16], mac[8];
+    ASSERT_EQ(0, SCSmCtx::VerifyAndPrepareGPSCP01ExtAuthData(kHost.data(), card.data(), kGpKey.data(), encKey.data(),
+                                                             cardCrypto.data(), hc, om, oe, mac, c.level));
+    EXPECT_EQ(hex(hostCrypto), hex(hc, 8));
+    EXPECT_EQ(hex(sMac), hex(om, 16));
+    EXPECT_EQ(hex(sEnc), hex(oe, 16));
+    EXPECT_EQ(hex(tdesCbcMac(sMac, cat({unhex(c.header), hostCrypto}))), hex(mac, 8)) << c.level;
+  }
+  Bytes wrong = cardCrypto;
+  wrong[7] ^= 1;
+  unsigned char hc[8];
+  EXPECT_EQ(SC_E_CRYPT_ERROR, SCSmCtx::VerifyAndPrepareGPSCP01ExtAuthData(kHost.data(), card.data(), kGpKey.data(),
+                                                                          encKey.data(), wrong.data(), hc, nullptr,
+                                                                          nullptr, nullptr, 0x03));
+  EXPECT_THROW(SCSmCtx::VerifyAndPrepareGPSCP01ExtAuthData(kHost.data(), card.data(), kGpKey.data(), nullptr,
+                                                           nullptr, hc, nullptr, nullptr, nullptr, 0x03),
+               ZirizException);
+}
+
 TEST(SmGpKeys, DiversifiedKeySets) {
   const Bytes kdd = unhex("00010203040506070809");
   struct Case {
@@ -169,6 +201,22 @@ TEST(SmGpKeys, DiversifiedKeySets) {
   }
   unsigned char out[16];
   EXPECT_FALSE(SCSmCtx::ComputeGPDiversificationKey(3, kdd.data(), 2, kGpKey.data(), out));
+  // The three keys: ENC is key 1, MAC key 2, DEK key 3; missing masters are the base one.
+  unsigned char mac[16], enc[16], dek[16];
+  ASSERT_TRUE(SCSmCtx::ComputeGPDiversificationKeys(1, kdd.data(), kGpKey.data(), nullptr, nullptr, mac, enc, dek));
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(SCSmCtx::ComputeGPDiversificationKey(1, kdd.data(), static_cast<unsigned char>(n), kGpKey.data(), out));
+    EXPECT_EQ(hex(out, 16), hex(n == 1 ? enc : n == 2 ? mac : dek, 16)) << n;
+  }
+  EXPECT_FALSE(SCSmCtx::ComputeGPDiversificationKeys(2, nullptr, kGpKey.data(), nullptr, nullptr, mac, enc, dek));
+}
+
+TEST(SmGpKeys, Scp02CardChallengeOverAid) {
+  const Bytes aid = unhex("a000000151000000");
+  unsigned char out[6];
+  SCSmCtx::ComputeGPSCP02CardChallengeOverAID(aid.data(), 8, kGpKey.data(), out);
+  const Bytes mac = smoracle::retailMac(kGpKey, smoracle::guardPad(aid, 8));
+  EXPECT_EQ(hex(Bytes(mac.begin(), mac.begin() + 6)), hex(out, 6));
 }
 
 }  // namespace

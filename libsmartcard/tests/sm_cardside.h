@@ -56,6 +56,8 @@ inline Bytes libcryptoCmac(const Bytes& key, const Bytes& msg) {
 struct IsoCard {
   Bytes kEnc, kMac, ssc;
   bool aes = false;
+  bool fixedCounter = false;  // the challenge variant: the host sets the counter
+  bool plainAnswers = false;  // MAC-only sessions answer with 81 objects
 
   size_t block() const { return aes ? 16 : 8; }
   Bytes mac(const Bytes& input) {
@@ -76,9 +78,10 @@ struct IsoCard {
   // Checks the MAC of a protected command and returns its plain data; the
   // test fails on a wrong MAC.
   Bytes open(const Bytes& header, const Bytes& field, Bytes* leObj = nullptr) {
-    increment(ssc);
+    if (!fixedCounter) increment(ssc);
     size_t off = 0;
     Bytes dos, plain, gotMac;
+    bool encrypted = false;
     while (off < field.size()) {
       const unsigned char tag = field[off];
       size_t len = field[off + 1], h = 2;
@@ -94,6 +97,7 @@ struct IsoCard {
         dos.insert(dos.end(), whole.begin(), whole.end());
         if (tag == 0x87) plain = smoracle::crypt(false, bc(), SC_ENC_ALGO_CBC, kEnc, iv(), Bytes(value.begin() + 1, value.end()));
         if (tag == 0x85) plain = smoracle::crypt(false, bc(), SC_ENC_ALGO_CBC, kEnc, iv(), value);
+        encrypted = encrypted || tag == 0x87 || tag == 0x85;
         if (tag == 0x81) plain = value;
         if (tag == 0x97 && leObj) *leObj = whole;
       }
@@ -101,7 +105,7 @@ struct IsoCard {
     }
     const Bytes want = mac(cat({ssc, smoracle::guardPad(header, block()), dos}));
     EXPECT_EQ(hex(want), hex(gotMac)) << "command MAC";
-    if (plain.empty()) return plain;
+    if (plain.empty() || !encrypted) return plain;
     // Strip the 80 00.. padding.
     while (!plain.empty() && plain.back() == 0) plain.pop_back();
     EXPECT_FALSE(plain.empty());
@@ -111,14 +115,51 @@ struct IsoCard {
 
   // A protected answer: 87 (when data), 99 and 8E over both.
   Bytes answer(const Bytes& data, unsigned short sw) {
-    increment(ssc);
+    if (!fixedCounter) increment(ssc);
     Bytes dos;
-    if (!data.empty()) {
+    if (!data.empty() && plainAnswers) {
+      dos = tlv(0x81, data);
+    } else if (!data.empty()) {
       const Bytes ct = smoracle::crypt(true, bc(), SC_ENC_ALGO_CBC, kEnc, iv(), smoracle::guardPad(data, block()));
       dos = tlv(0x87, cat({Bytes{0x01}, ct}));
     }
     dos = cat({dos, tlv(0x99, Bytes{static_cast<unsigned char>(sw >> 8), static_cast<unsigned char>(sw)})});
     return cat({dos, tlv(0x8E, mac(cat({ssc, dos})))});
+  }
+};
+
+// ---- ISO static-key authentication, card side ----------------------------------------
+
+// The card's half of ISO/IEC 7816-4 static-key authentication: the host sends
+// CBC(K, X || H) with X its challenge XORed with the blocks of H; the card
+// answers CBC(K, Y || K.ICC) with Y chosen so that the blocks of its plaintext
+// XOR to the first block of the host's cryptogram. The session keys are the
+// host's cryptogram XOR K.ICC past the first block, the counter that block.
+struct IsoAuthCard {
+  Bytes key;
+  SCBcAlgo bc = SC_BC_ALGO_3DES112;
+  Bytes challenge;
+  Bytes kIcc;  // the card's key halves
+
+  size_t b() const { return scGetBcBlockBytes(bc); }
+  // The host data the cryptogram carries; false when its XOR check fails.
+  bool open(const Bytes& c, Bytes& hostData) const {
+    if (c.size() < b() || c.size() % b()) return false;
+    const Bytes p = smoracle::crypt(false, bc, SC_ENC_ALGO_CBC, key, {}, c);
+    Bytes x(p.begin(), p.begin() + b());
+    for (size_t off = b(); off < p.size(); ++off) x[off % b()] ^= p[off];
+    hostData.assign(p.begin() + b(), p.end());
+    return x == challenge;
+  }
+  Bytes answer(const Bytes& c) const {
+    Bytes y(c.begin(), c.begin() + b());
+    for (size_t i = 0; i < kIcc.size(); ++i) y[i % b()] ^= kIcc[i];
+    return smoracle::crypt(true, bc, SC_ENC_ALGO_CBC, key, {}, cat({y, kIcc}));
+  }
+  Bytes sessionKey(const Bytes& c, size_t from, size_t len) const {
+    Bytes k(len);
+    for (size_t i = 0; i < len; ++i) k[i] = c[b() + from + i] ^ kIcc[from + i];
+    return k;
   }
 };
 

@@ -1,5 +1,8 @@
 #include "cardsim_card.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <algorithm>
 
 namespace cardsim {
@@ -293,7 +296,10 @@ Bytes Card::Process(const Bytes& raw)
       if (a.data.empty() || a.data.size() % 2 != 0)
         return sw(kWrongLength);
       unsigned int df = kMF;
-      for (std::size_t i = 0; i < a.data.size(); i += 2) {
+      // A path that names the MF first is taken from the MF as well.
+      const std::size_t first = (a.data[0] << 8 | a.data[1]) == kMF ? 2 : 0;
+      f = first != 0 ? Find(kMF) : nullptr;
+      for (std::size_t i = first; i < a.data.size(); i += 2) {
         unsigned int fid = (static_cast<unsigned int>(a.data[i]) << 8) | a.data[i + 1];
         f = Child(df, fid);
         if (f == nullptr)
@@ -357,7 +363,7 @@ Bytes Card::Process(const Bytes& raw)
     }
     if (a.data.empty() || a.leGiven)
       return sw(kWrongLength);
-    if (!m_verified)
+    if (!m_verified && !f->open)
       return sw(kSecurity);
     if (offset + a.data.size() > f->data.size())
       return sw(kNoSpace);
@@ -456,6 +462,62 @@ bool fromHex(const std::string& s, Bytes* out)
       return false;
     out->push_back(static_cast<unsigned char>(h * 16 + l));
   }
+  return true;
+}
+
+bool Card::LoadImage(const std::string& path)
+{
+  std::ifstream in(path);
+  if (!in)
+    return false;
+  std::map<unsigned int, File> files;
+  File mf;
+  mf.fid = kMF;
+  mf.df = true;
+  files[kMF] = mf;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind, ids, value;
+    if (!(words >> kind) || kind[0] == '#')
+      continue;
+    if (!(words >> ids) || ids.size() % 4 != 0 || ids.empty())
+      return false;
+    words >> value;
+    Bytes path;
+    if (!fromHex(ids, &path))
+      return false;
+    File f;
+    unsigned int parent = 0;
+    for (std::size_t i = 0; i < path.size(); i += 2) {
+      const unsigned int fid = (static_cast<unsigned int>(path[i]) << 8) | path[i + 1];
+      if (i + 2 == path.size()) {
+        f.fid = fid;
+      } else {
+        auto p = files.find(fid);
+        if (p == files.end() || !p->second.df)
+          return false;  // a parent must be listed first
+        parent = fid;
+      }
+    }
+    if (f.fid == kMF)
+      continue;
+    f.parent = parent == 0 ? kMF : parent;
+    if (kind == "DF") {
+      f.df = true;
+      if (!value.empty() && !fromHex(value, &f.name))
+        return false;
+    } else if (kind == "EF") {
+      f.open = true;
+      if (value != "-" && !fromHex(value, &f.data))
+        return false;
+    } else {
+      return false;
+    }
+    files[f.fid] = f;
+  }
+  m_files = files;
+  Reset();
   return true;
 }
 

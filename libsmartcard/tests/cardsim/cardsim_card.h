@@ -45,6 +45,12 @@ public:
   // and keeps the data for GET RESPONSE.
   void SetT0(bool t0) { m_t0 = t0; }
   unsigned int PinTries() const { return m_tries; }
+  // Replaces the file system by an image, one entry a line (# starts a comment):
+  //   DF <path> [<name>]     a directory: the identifiers from the MF, 4 hex digits each
+  //   EF <path> <contents>   a transparent file; "-" for no contents
+  // The MF always exists. Image files are updated without the PIN. False (and
+  // the file system unchanged) for an image that does not read.
+  bool LoadImage(const std::string& path);
 
 private:
   struct File {
@@ -56,6 +62,7 @@ private:
     std::vector<Bytes> recs;
     Bytes name;
     unsigned int sfi = 0;
+    bool open = false;  // updated without the PIN
   };
   Bytes Answer(Bytes data, std::uint16_t sw, std::size_t ne, bool leGiven);
   Bytes Fcp(const File& f) const;

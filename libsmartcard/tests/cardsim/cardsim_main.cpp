@@ -5,13 +5,16 @@
 //   POWERON, POWEROFF -> OK
 //   APDU <hex>     -> the response with SW1 SW2
 //   QUIT or end of input ends the program; anything else answers ERR.
-// Usage: cardsim [iso7816 [t0]]; with t0 the card offers T=0 alone and answers
+// Usage: cardsim [iso7816 [t0|scp02|gp|image=FILE]]; image=FILE loads a file-system image (Card::LoadImage); scp02 is the GlobalPlatform SCP02 card, gp a card manager
+// with registry and PUT KEY over SCP02; with t0 the card offers T=0 alone and answers
 // a case-4 command sent without Le with 61xx, keeping the data for GET RESPONSE.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "cardsim_card.h"
+#include "cardsim_gp.h"
+#include "cardsim_scp02.h"
 
 int main(int argc, char** argv)
 {
@@ -19,8 +22,18 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cardsim: unknown card %s\n", argv[1]);
     return 2;
   }
+  if (argc > 2 && std::string(argv[2]) == "scp02")
+    return cardsim::RunScp02();
+  if (argc > 2 && std::string(argv[2]) == "gp")
+    return cardsim::RunGp();
   cardsim::Card card;
-  if (argc > 2 && std::string(argv[2]) == "t0") {
+  if (argc > 2 && std::string(argv[2]).compare(0, 6, "image=") == 0) {
+    // The generic card over a file-system image.
+    if (!card.LoadImage(std::string(argv[2]).substr(6))) {
+      std::fprintf(stderr, "cardsim: cannot load %s\n", argv[2] + 6);
+      return 2;
+    }
+  } else if (argc > 2 && std::string(argv[2]) == "t0") {
     card.SetAtr({0x3B, 0x02, 0x80, 0x31});  // no TD1: T=0 only
     card.SetT0(true);
   } else if (argc > 2) {

@@ -7,272 +7,57 @@
 // the reason.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cardsim_card.h"
 #include "sc_atr.h"
 #include "sc_pcsc.h"
-
-extern char** environ;
+#include "smoke_harness.h"
 
 namespace {
 
-const char* const kReader = "Virtual PCD 00 00";
-constexpr int kViccPort = 35963;  // the first reader of the virtual reader driver
+using smoke::exists;
+using smoke::kReader;
+using smoke::kViccPort;
+using smoke::ourReaders;
+using smoke::Proc;
+using smoke::waitUntil;
+
 // The second reader holds a card that speaks T=0 only.
 const char* const kReaderT0 = "Virtual PCD 00 01";
 constexpr int kViccPortT0 = 35964;
 
-bool exists(const std::string& p)
-{
-  struct stat st{};
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-std::string readFile(const std::string& p)
-{
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-unsigned long long nowMs()
-{
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<unsigned long long>(ts.tv_sec) * 1000ull + static_cast<unsigned long long>(ts.tv_nsec) / 1000000ull;
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-  const unsigned long long end = nowMs() + static_cast<unsigned long long>(ms);
-  while (nowMs() < end) {
-    if (done())
-      return true;
-    usleep(50 * 1000);
-  }
-  return done();
-}
-
-// A child process with its output in a file.
-struct Proc {
-  pid_t pid = -1;
-  std::string out;
-
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath)
-  {
-    out = outPath;
-    std::vector<std::string> envs;
-    for (char** e = environ; *e != nullptr; ++e)
-      envs.emplace_back(*e);
-    envs.insert(envs.end(), env.begin(), env.end());
-    std::vector<char*> a, v;
-    for (const std::string& s : argv)
-      a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const std::string& s : envs)
-      v.push_back(const_cast<char*>(s.c_str()));
-    v.push_back(nullptr);
-    pid = fork();
-    if (pid == 0) {
-      int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int null = ::open("/dev/null", O_RDONLY);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      if (null >= 0)
-        dup2(null, 0);
-      execve(a[0], a.data(), v.data());
-      _exit(127);
-    }
-    return pid > 0;
-  }
-  bool Running()
-  {
-    if (pid <= 0)
-      return false;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      return false;
-    }
-    return true;
-  }
-  // Ends within `ms` (then SIGKILL) and reaps the process.
-  void Stop(int ms = 5000)
-  {
-    if (pid <= 0)
-      return;
-    kill(pid, SIGTERM);
-    if (!waitUntil([this] { return !Running(); }, ms) && pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  // Waits for the end within `ms`; false (and the process killed) when it
-  // did not end in time.
-  bool Wait(int ms)
-  {
-    if (waitUntil([this] { return !Running(); }, ms))
-      return true;
-    Stop(100);
-    return false;
-  }
-  std::string Output() const { return readFile(out); }
-};
-
-std::string dpkgFileEnding(const std::string& package, const std::string& ending)
-{
-  std::string cmd = "dpkg -L " + package + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr)
-    return "";
-  char line[4096];
-  std::string found;
-  while (fgets(line, sizeof line, p) != nullptr) {
-    std::string l(line);
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-      l.pop_back();
-    if (found.empty() && l.size() >= ending.size() && l.compare(l.size() - ending.size(), ending.size(), ending) == 0)
-      found = l;
-  }
-  pclose(p);
-  return found;
-}
-
-// True when a service accepts connections on the Unix socket `path` (a file
-// left behind by a service that died does not count).
-bool serviceAnswers(const char* path)
-{
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0)
-    return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
-std::string dirName(const std::string& p) { return p.substr(0, p.rfind('/')); }
-
-std::vector<std::string> ourReaders()
-{
-  std::vector<std::string> out;
-  char* list = nullptr;
-  if (SCReader::GetReaderList(&list, 0) != SC_OK)
-    return out;
-  for (const char* p = list; *p != '\0'; p += std::strlen(p) + 1)
-    out.emplace_back(p);
-  SCReader::FreeReaderList(list);
-  return out;
-}
-
-class PcscdSmoke : public ::testing::Test {
+class PcscdSmoke : public smoke::PcscdSuite<PcscdSmoke> {
 protected:
-  static std::string skipReason;
-  static std::string dir;
-  static std::vector<std::string> pyEnv;
-  static Proc pcscd;
-  static Proc vicc;
   static Proc viccT0;
 
   static void SetUpTestSuite()
   {
-    const char* needed[] = {"/usr/sbin/pcscd", "/usr/lib/pcsc/drivers/serial/libifdvpcd.so", "/etc/reader.conf.d/vpcd",
-                            "/usr/bin/python3", "/usr/bin/pcsc_scan"};
-    for (const char* n : needed)
-      if (!exists(n)) {
-        skipReason = std::string("missing ") + n + " (tools/install-deps.sh installs it)";
-        return;
-      }
-    const std::string vsc = dpkgFileEnding("python3-virtualsmartcard", "/virtualsmartcard/VirtualSmartcard.py");
-    const std::string cryptodome = dpkgFileEnding("python3-pycryptodome", "/Cryptodome/__init__.py");
-    if (vsc.empty() || cryptodome.empty()) {
-      skipReason = "python3-virtualsmartcard or python3-pycryptodome is not installed";
-      return;
-    }
-    if (serviceAnswers("/run/pcscd/pcscd.comm")) {
-      skipReason = "another pcscd holds /run/pcscd/pcscd.comm; the smoke test needs its own";
-      return;
-    }
-    char tmpl[] = "/tmp/pcscd_smoke_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-      skipReason = "no temporary directory";
-      return;
-    }
-    dir = tmpl;
-    ::mkdir((dir + "/conf").c_str(), 0700);
-    ::mkdir((dir + "/alias").c_str(), 0700);
-    {
-      std::ofstream conf(dir + "/conf/vpcd");
-      conf << readFile("/etc/reader.conf.d/vpcd");
-    }
-    // The handler imports Crypto; Debian ships pycryptodome as Cryptodome.
-    if (symlink(dirName(cryptodome).c_str(), (dir + "/alias/Crypto").c_str()) != 0) {
-      skipReason = "cannot make the Crypto alias";
-      return;
-    }
-    pyEnv = {"PYTHONPATH=" + dirName(dirName(vsc)) + ":" + dir + "/alias", "PYTHONDONTWRITEBYTECODE=1"};
-
-    if (!pcscd.Start({"/usr/sbin/pcscd", "-f", "-c", dir + "/conf"}, {}, dir + "/pcscd.log")) {
-      skipReason = "cannot start pcscd";
-      return;
-    }
-    bool up = waitUntil(
-      [] {
-        if (!pcscd.Running())
-          return true;
-        for (const std::string& r : ourReaders())
-          if (r == kReader)
-            return true;
-        return false;
-      },
-      15000);
-    if (!up || !pcscd.Running()) {
-      skipReason = "pcscd did not offer \"" + std::string(kReader) + "\": " + pcscd.Output().substr(0, 2000);
-      pcscd.Stop();
-    }
+    skipReason = h.Setup("pcscd_smoke", {"/usr/bin/pcsc_scan"},
+                         "another pcscd holds /run/pcscd/pcscd.comm; the smoke test needs its own", kReader);
   }
 
   static void TearDownTestSuite()
   {
     vicc.Stop();
     viccT0.Stop();
-    pcscd.Stop();
-    if (!dir.empty()) {
-      std::string cmd = "rm -rf '" + dir + "'";
-      if (std::system(cmd.c_str()) != 0)
-        std::fprintf(stderr, "could not remove %s\n", dir.c_str());
-    }
+    h.Finish();
   }
 
   void SetUp() override
   {
-    if (!skipReason.empty())
-      GTEST_SKIP() << skipReason;
-    if (!pcscd.Running() && std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) != "PcscdStopped")
+    PcscdSuite::SetUp();
+    if (IsSkipped())
+      return;
+    if (!h.pcscd.Running() && std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) != "PcscdStopped")
       GTEST_SKIP() << "pcscd is not running";
   }
 
@@ -280,17 +65,14 @@ protected:
   {
     if (vicc.Running())
       return true;
-    return vicc.Start({"/usr/bin/python3", SMOKE_DIR "/cardsim_vicc.py", CARDSIM_PATH, std::to_string(kViccPort)},
-                      pyEnv, dir + "/vicc.log");
+    return h.StartVicc(vicc, kViccPort, {}, "vicc.log");
   }
   static void RemoveCard() { vicc.Stop(); }
   static bool InsertT0Card()
   {
     if (viccT0.Running())
       return true;
-    return viccT0.Start(
-      {"/usr/bin/python3", SMOKE_DIR "/cardsim_vicc.py", CARDSIM_PATH, std::to_string(kViccPortT0), "t0"}, pyEnv,
-      dir + "/vicc_t0.log");
+    return h.StartVicc(viccT0, kViccPortT0, {"t0"}, "vicc_t0.log");
   }
 
   // Runs pyscard_client.py and returns its output; empty when it did not end
@@ -299,8 +81,8 @@ protected:
   {
     Proc local;
     Proc& p = keep != nullptr ? *keep : local;
-    const std::string out = dir + "/client_" + mode + ".log";
-    if (!p.Start({"/usr/bin/python3", SMOKE_DIR "/pyscard_client.py", mode, kReader}, pyEnv, out))
+    const std::string out = h.dir + "/client_" + mode + ".log";
+    if (!p.Start({"/usr/bin/python3", SMOKE_DIR "/pyscard_client.py", mode, kReader}, h.pyEnv, out))
       return "";
     if (keep != nullptr)
       return "";
@@ -317,11 +99,6 @@ protected:
   }
 };
 
-std::string PcscdSmoke::skipReason;
-std::string PcscdSmoke::dir;
-std::vector<std::string> PcscdSmoke::pyEnv;
-Proc PcscdSmoke::pcscd;
-Proc PcscdSmoke::vicc;
 Proc PcscdSmoke::viccT0;
 
 cardsim::Bytes hex(const std::string& s)
@@ -342,7 +119,7 @@ std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); 
 TEST_F(PcscdSmoke, ReadersAsPcscScanListsThem)
 {
   Proc scan;
-  ASSERT_TRUE(scan.Start({"/usr/bin/pcsc_scan", "-r"}, {}, dir + "/pcsc_scan.log"));
+  ASSERT_TRUE(scan.Start({"/usr/bin/pcsc_scan", "-r"}, {}, h.dir + "/pcsc_scan.log"));
   ASSERT_TRUE(scan.Wait(10000)) << "pcsc_scan -r did not end";
   std::vector<std::string> listed;
   std::istringstream in(scan.Output());
@@ -458,11 +235,12 @@ TEST_F(PcscdSmoke, ScriptorSharesTheCardWithUs)
   ASSERT_EQ(reader->WaitForCardInsert(20000), SC_OK);
   ASSERT_EQ(reader->Connect(SC_RF_SHARED | SC_RF_NO_CARD_OBJECT), SC_OK);
   {
-    std::ofstream cmds(dir + "/scriptor.txt");
+    std::ofstream cmds(h.dir + "/scriptor.txt");
     cmds << "00 A4 04 0C 0C A0 00 00 00 63 50 4B 43 53 2D 31 35\n00 CA 9F 7F 2A\n";
   }
   Proc scriptor;
-  ASSERT_TRUE(scriptor.Start({"/usr/bin/scriptor", "-r", kReader, dir + "/scriptor.txt"}, {}, dir + "/scriptor.log"));
+  ASSERT_TRUE(
+    scriptor.Start({"/usr/bin/scriptor", "-r", kReader, h.dir + "/scriptor.txt"}, {}, h.dir + "/scriptor.log"));
   ASSERT_TRUE(scriptor.Wait(15000)) << "scriptor did not end";
   // Its GET DATA answer: the 42 bytes and 90 00, as scriptor prints them.
   std::string expected;
@@ -601,7 +379,7 @@ TEST_F(PcscdSmoke, PcscdStopped)
   ASSERT_TRUE(reader->IsInited());
   RemoveCard();
   viccT0.Stop();
-  pcscd.Stop();
+  h.pcscd.Stop();
   // The reader's context died with the service.
   EXPECT_LT(reader->GetState(false), 0);
   SCReaderPcsc fresh(kReader);

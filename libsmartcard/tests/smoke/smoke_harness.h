@@ -1,0 +1,327 @@
+// The harness shared by the pcscd smoke tests: file helpers, a monotonic
+// clock and bounded waits, child processes stopped by their pid, and a pcscd
+// of our own on a copy of the virtual reader's reader.conf entry, with the
+// Python environment the VirtualICC handler (cardsim_vicc.py) needs. Every
+// wait is bounded. A test target that includes it defines SMOKE_DIR and
+// CARDSIM_PATH.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sc_pcsc.h"
+
+extern char** environ;
+
+namespace smoke {
+
+const char* const kReader = "Virtual PCD 00 00";
+constexpr int kViccPort = 35963;  // the first reader of the virtual reader driver
+
+inline bool exists(const std::string& p)
+{
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+inline std::string readFile(const std::string& p)
+{
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline unsigned long long nowMs()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<unsigned long long>(ts.tv_sec) * 1000ull + static_cast<unsigned long long>(ts.tv_nsec) / 1000000ull;
+}
+
+// Polls `done` every 50 ms for at most `ms`, then asks it once more.
+inline bool waitUntil(const std::function<bool()>& done, int ms)
+{
+  const unsigned long long end = nowMs() + static_cast<unsigned long long>(ms);
+  while (nowMs() < end) {
+    if (done())
+      return true;
+    usleep(50 * 1000);
+  }
+  return done();
+}
+
+// A child process with its output in a file, stopped by its pid.
+struct Proc {
+  pid_t pid = -1;
+  std::string out;
+
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath)
+  {
+    out = outPath;
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; ++e)
+      envs.emplace_back(*e);
+    envs.insert(envs.end(), env.begin(), env.end());
+    std::vector<char*> a, v;
+    for (const std::string& s : argv)
+      a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const std::string& s : envs)
+      v.push_back(const_cast<char*>(s.c_str()));
+    v.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int null = ::open("/dev/null", O_RDONLY);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      if (null >= 0)
+        dup2(null, 0);
+      execve(a[0], a.data(), v.data());
+      _exit(127);
+    }
+    return pid > 0;
+  }
+  bool Running()
+  {
+    if (pid <= 0)
+      return false;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return false;
+    }
+    return true;
+  }
+  // Ends within `ms` (then SIGKILL) and reaps the process.
+  void Stop(int ms = 5000)
+  {
+    if (pid <= 0)
+      return;
+    kill(pid, SIGTERM);
+    if (!waitUntil([this] { return !Running(); }, ms) && pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+  // Waits for the end within `ms`; false (and the process killed) when it
+  // did not end in time.
+  bool Wait(int ms)
+  {
+    if (waitUntil([this] { return !Running(); }, ms))
+      return true;
+    Stop(100);
+    return false;
+  }
+  std::string Output() const { return readFile(out); }
+};
+
+// The first file of the installed `package` whose path ends with `ending`;
+// empty when there is none.
+inline std::string dpkgFileEnding(const std::string& package, const std::string& ending)
+{
+  std::string cmd = "dpkg -L " + package + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr)
+    return "";
+  char line[4096];
+  std::string found;
+  while (fgets(line, sizeof line, p) != nullptr) {
+    std::string l(line);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+      l.pop_back();
+    if (found.empty() && l.size() >= ending.size() && l.compare(l.size() - ending.size(), ending.size(), ending) == 0)
+      found = l;
+  }
+  pclose(p);
+  return found;
+}
+
+// True when a service accepts connections on the Unix socket `path` (a file
+// left behind by a service that died does not count).
+inline bool serviceAnswers(const char* path)
+{
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+inline std::string dirName(const std::string& p) { return p.substr(0, p.rfind('/')); }
+
+// The readers the PC/SC service lists now (none when it does not answer).
+inline std::vector<std::string> ourReaders()
+{
+  std::vector<std::string> out;
+  char* list = nullptr;
+  if (SCReader::GetReaderList(&list, 0) != SC_OK)
+    return out;
+  for (const char* p = list; *p != '\0'; p += std::strlen(p) + 1)
+    out.emplace_back(p);
+  SCReader::FreeReaderList(list);
+  return out;
+}
+
+inline bool readerOffered(const char* name)
+{
+  for (const std::string& r : ourReaders())
+    if (r == name)
+      return true;
+  return false;
+}
+
+// A pcscd of our own in a temporary directory, with the Python environment
+// of the VirtualICC handler. The steps are separate so that a test can treat
+// each failure as a skip or as a failure; Setup() runs them all.
+struct PcscdHarness {
+  std::string dir;
+  std::vector<std::string> pyEnv;
+  Proc pcscd;
+  std::string vsc, cryptodome;  // found by Prepare()
+
+  // Checks what the test needs (the usual files and `extraNeeded`), that no
+  // other pcscd answers, and makes the directory with the reader.conf copy.
+  // Returns the reason to skip, empty when all is there.
+  std::string Prepare(const std::string& tmpPrefix, const std::vector<std::string>& extraNeeded,
+                      const std::string& busyReason)
+  {
+    std::vector<std::string> needed = {"/usr/sbin/pcscd", "/usr/lib/pcsc/drivers/serial/libifdvpcd.so",
+                                       "/etc/reader.conf.d/vpcd", "/usr/bin/python3"};
+    needed.insert(needed.end(), extraNeeded.begin(), extraNeeded.end());
+    for (const std::string& n : needed)
+      if (!exists(n))
+        return "missing " + n + " (tools/install-deps.sh installs it)";
+    vsc = dpkgFileEnding("python3-virtualsmartcard", "/virtualsmartcard/VirtualSmartcard.py");
+    cryptodome = dpkgFileEnding("python3-pycryptodome", "/Cryptodome/__init__.py");
+    if (vsc.empty() || cryptodome.empty())
+      return "python3-virtualsmartcard or python3-pycryptodome is not installed";
+    if (serviceAnswers("/run/pcscd/pcscd.comm"))
+      return busyReason;
+    std::string tmpl = "/tmp/" + tmpPrefix + "_XXXXXX";
+    if (mkdtemp(&tmpl[0]) == nullptr)
+      return "no temporary directory";
+    dir = tmpl;
+    ::mkdir((dir + "/conf").c_str(), 0700);
+    ::mkdir((dir + "/alias").c_str(), 0700);
+    {
+      std::ofstream conf(dir + "/conf/vpcd");
+      conf << readFile("/etc/reader.conf.d/vpcd");
+    }
+    return "";
+  }
+
+  // The handler imports Crypto; Debian ships pycryptodome as Cryptodome.
+  bool MakeAlias()
+  {
+    if (symlink(dirName(cryptodome).c_str(), (dir + "/alias/Crypto").c_str()) != 0)
+      return false;
+    pyEnv = {"PYTHONPATH=" + dirName(dirName(vsc)) + ":" + dir + "/alias", "PYTHONDONTWRITEBYTECODE=1"};
+    return true;
+  }
+
+  bool StartPcscd() { return pcscd.Start({"/usr/sbin/pcscd", "-f", "-c", dir + "/conf"}, {}, dir + "/pcscd.log"); }
+
+  // True when pcscd offers `reader` within 15 s and still runs.
+  bool WaitForReader(const char* reader)
+  {
+    const bool up = waitUntil([this, reader] { return !pcscd.Running() || readerOffered(reader); }, 15000);
+    return up && pcscd.Running();
+  }
+
+  // All the steps; returns the reason to skip, empty when pcscd offers `reader`.
+  std::string Setup(const std::string& tmpPrefix, const std::vector<std::string>& extraNeeded,
+                    const std::string& busyReason, const char* reader)
+  {
+    const std::string why = Prepare(tmpPrefix, extraNeeded, busyReason);
+    if (!why.empty())
+      return why;
+    if (!MakeAlias())
+      return "cannot make the Crypto alias";
+    if (!StartPcscd())
+      return "cannot start pcscd";
+    if (!WaitForReader(reader)) {
+      const std::string reason = "pcscd did not offer \"" + std::string(reader) + "\": " + pcscd.Output().substr(0, 2000);
+      pcscd.Stop();
+      return reason;
+    }
+    return "";
+  }
+
+  // Starts the VirtualICC relay to cardsim on `port`, its arguments after the port.
+  bool StartVicc(Proc& vicc, int port, const std::vector<std::string>& args, const std::string& log) const
+  {
+    std::vector<std::string> argv = {"/usr/bin/python3", SMOKE_DIR "/cardsim_vicc.py", CARDSIM_PATH,
+                                     std::to_string(port)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return vicc.Start(argv, pyEnv, dir + "/" + log);
+  }
+
+  // Stops pcscd (stop the cards first) and removes the directory.
+  void Finish()
+  {
+    pcscd.Stop();
+    if (!dir.empty()) {
+      std::string cmd = "rm -rf '" + dir + "'";
+      if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+    }
+  }
+};
+
+// A test suite on one pcscd and one virtual card for all its tests: the
+// derived fixture's SetUpTestSuite() sets skipReason, or starts pcscd (h)
+// and the card (vicc).
+template <class Suite>
+class PcscdSuite : public ::testing::Test {
+protected:
+  static std::string skipReason;
+  static PcscdHarness h;
+  static Proc vicc;
+
+  static void TearDownTestSuite()
+  {
+    vicc.Stop();
+    h.Finish();
+  }
+
+  void SetUp() override
+  {
+    if (!skipReason.empty())
+      GTEST_SKIP() << skipReason;
+  }
+};
+
+template <class Suite>
+std::string PcscdSuite<Suite>::skipReason;
+template <class Suite>
+PcscdHarness PcscdSuite<Suite>::h;
+template <class Suite>
+Proc PcscdSuite<Suite>::vicc;
+
+}  // namespace smoke
