@@ -1,0 +1,177 @@
+#include "scpkcs15objectlist.h"
+
+#include "MemFile.h"
+
+SCPkcs15PrivateKeyList::SCPkcs15PrivateKeyList(SCCard* card)
+    : SCPkcs15ObjectList<SCPkcs15PrivateKeyRecord>(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30)
+{
+}
+
+long SCPkcs15PrivateKeyList::TypeOf(const SCPkcs15PrivateKeyRecord& record) const
+{
+    switch (record.getKeyType()) {
+    case ASNPkcs15PrivateKeyType::RSA: return SC_OBJ_PRIVATE_RSA_KEY;
+    case ASNPkcs15PrivateKeyType::EC: return SC_OBJ_PRIVATE_EC_KEY;
+    case ASNPkcs15PrivateKeyType::DH: return SC_OBJ_PRIVATE_DH_KEY;
+    case ASNPkcs15PrivateKeyType::DSA: return SC_OBJ_PRIVATE_DSA_KEY;
+    case ASNPkcs15PrivateKeyType::KEA: return SC_OBJ_PRIVATE_KEA_KEY;
+    default: return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    }
+}
+
+const ASNPkcs15CommonObjectAttributes* SCPkcs15PrivateKeyList::CommonOf(const SCPkcs15PrivateKeyRecord& record) const
+{
+    return record.getCommonObjectAttributesPtr();
+}
+
+long SCPkcs15PrivateKeyList::TypedAttribute(const SCPkcs15PrivateKeyRecord& record,
+                                            SCPkcs15ObjectAttribute* attribute) const
+{
+    if (attribute->GetType() != SC_ATTR_KEY_REFERENCE)
+        return SC_E_PKCS15_UNSUPPORTED_ATTR;
+    const int ref = record.getKeyReference();
+    if (ref < 0)
+        return SC_E_PKCS15_ATTR_NOT_FOUND;
+    return attribute->SetInteger(static_cast<std::uint32_t>(ref)) ? 0 : SC_E_NO_MEMORY;
+}
+
+SCPkcs15SecretKeyList::SCPkcs15SecretKeyList(SCCard* card)
+    : SCPkcs15ObjectList<SCPkcs15SecretKeyRecord>(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30)
+{
+}
+
+long SCPkcs15SecretKeyList::TypeOf(const SCPkcs15SecretKeyRecord&) const { return SC_OBJ_SECRET_KEY; }
+
+namespace {
+
+// Records of a CHOICE of SEQUENCE and [n] alternatives: constructed always.
+unsigned char baseTag(const ASNany& r) { return static_cast<unsigned char>(r.tag | 0x20); }
+
+}  // namespace
+
+const ASNPkcs15CommonObjectAttributes* SCPkcs15EncodedObjectList::CommonOf(const ASNany& record) const
+{
+    auto it = m_common.find(&record);
+    if (it != m_common.end())
+        return it->second.get();
+    std::unique_ptr<ASNPkcs15CommonObjectAttributes> common;
+    try {
+        const long n = record.lenOfBody();
+        if (record.getMemory() != nullptr && n > 0) {
+            MemFile in(const_cast<char*>(record.getMemory()), n, 0, 0);
+            common.reset(new ASNPkcs15CommonObjectAttributes(0x30));
+            if (common->read(&in, n, 0) < 1)
+                common.reset();
+        }
+        const ASNPkcs15CommonObjectAttributes* result = common.get();
+        m_common[&record] = std::move(common);
+        return result;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+SCPkcs15PublicKeyList::SCPkcs15PublicKeyList(SCCard* card, bool trusted)
+    : SCPkcs15EncodedObjectList(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30), m_trusted(trusted)
+{
+}
+
+long SCPkcs15PublicKeyList::TypeOf(const ASNany& record) const
+{
+    switch (baseTag(record)) {
+    case 0x30: return SC_OBJ_PUBLIC_RSA_KEY;
+    case 0xA0: return SC_OBJ_PUBLIC_EC_KEY;
+    case 0xA1: return SC_OBJ_PUBLIC_DH_KEY;
+    case 0xA2: return SC_OBJ_PUBLIC_DSA_KEY;
+    default: return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    }
+}
+
+SCPkcs15CertificateList::SCPkcs15CertificateList(SCCard* card, bool trusted)
+    : SCPkcs15EncodedObjectList(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30), m_trusted(trusted)
+{
+}
+
+long SCPkcs15CertificateList::TypeOf(const ASNany& record) const
+{
+    return record.tag == 0x30 ? static_cast<long>(SC_OBJ_X509_CERTIFICATE) : SC_E_PKCS15_UNSUPPORTED_OBJECT;
+}
+
+SCPkcs15DataObjectList::SCPkcs15DataObjectList(SCCard* card)
+    : SCPkcs15EncodedObjectList(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30)
+{
+}
+
+long SCPkcs15DataObjectList::TypeOf(const ASNany& record) const
+{
+    switch (baseTag(record)) {
+    case 0x30: return SC_OBJ_OPAQUE_DATA;
+    case 0xA0: return SC_OBJ_EXTERNAL_DATA;
+    case 0xA1: return SC_OBJ_OID_DATA;
+    default: return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    }
+}
+
+SCPkcs15AuthObjectList::SCPkcs15AuthObjectList(SCCard* card)
+    : SCPkcs15ObjectList<SCPkcs15AuthObject>(card, RECORDLIST_TAGGED, 0x30)
+{
+}
+
+long SCPkcs15AuthObjectList::IsPrivateObject(void* handle)
+{
+    return Lookup(handle) == nullptr ? SC_E_PKCS15_INVALID_HANDLE : 0;
+}
+
+long SCPkcs15AuthObjectList::TypeOf(const SCPkcs15AuthObject&) const { return SC_OBJ_PIN; }
+
+const ASNPkcs15CommonObjectAttributes* SCPkcs15AuthObjectList::CommonOf(const SCPkcs15AuthObject& record) const
+{
+    return &record.commonObjectAttributes;
+}
+
+long SCPkcs15AuthObjectList::TypedAttribute(const SCPkcs15AuthObject& record,
+                                            SCPkcs15ObjectAttribute* attribute) const
+{
+    bool ok;
+    switch (attribute->GetType()) {
+    case SC_ATTR_AUTH_OBJECT_ID: {
+        const ASNoctstr& id = record.classAttributes.authId;
+        if (id.getContentsLength() == 0)
+            return SC_E_PKCS15_ATTR_NOT_FOUND;
+        ok = attribute->SetData(reinterpret_cast<const unsigned char*>(id.getMemory()),
+                                static_cast<unsigned int>(id.getContentsLength()));
+        break;
+    }
+    case SC_ATTR_PIN_FLAGS:
+        ok = attribute->SetFlags(static_cast<std::uint32_t>(record.typeAttributes.pinFlags.getBitFlags()),
+                                 0xFFFFFFFFu);
+        break;
+    case SC_ATTR_PIN_REFERENCE: {
+        if (!record.typeAttributes.wasPinReference)
+            return SC_E_PKCS15_ATTR_NOT_FOUND;
+        const unsigned long long ref = SCPkcs15PathObjectInfo::GetPinReferenceFromPkcs15AuthObject(&record);
+        if (ref > 0xFFFFFFFFull)
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        ok = attribute->SetInteger(static_cast<std::uint32_t>(ref));
+        break;
+    }
+    default: return SC_E_PKCS15_UNSUPPORTED_ATTR;
+    }
+    return ok ? 0 : SC_E_NO_MEMORY;
+}
+
+SCPkcs15PathObjectInfo* NewDirectoryFileOfKind(unsigned char kind, SCCard* card)
+{
+    switch (kind) {
+    case 0xA0: return new (std::nothrow) SCPkcs15PrivateKeyList(card);
+    case 0xA1: return new (std::nothrow) SCPkcs15PublicKeyList(card, false);
+    case 0xA2: return new (std::nothrow) SCPkcs15PublicKeyList(card, true);
+    case 0xA3: return new (std::nothrow) SCPkcs15SecretKeyList(card);
+    case 0xA4:
+    case 0xA6: return new (std::nothrow) SCPkcs15CertificateList(card, false);
+    case 0xA5: return new (std::nothrow) SCPkcs15CertificateList(card, true);
+    case 0xA7: return new (std::nothrow) SCPkcs15DataObjectList(card);
+    case 0xA8: return new (std::nothrow) SCPkcs15AuthObjectList(card);
+    default: return nullptr;
+    }
+}
