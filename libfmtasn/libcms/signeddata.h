@@ -132,6 +132,28 @@ public:
     void signPkcs(const IECDSAPrivateKey& key, LvHashAlgo hash, const ASNoctstr& subjectKeyId,
                   ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
 
+#if defined(SUITE_MODULE_BUILD)
+    // Through any IPrivateKey: the key hashes the signed attributes itself and
+    // names the signature algorithm (getAlgorithmIdentifier with `hash`).
+    void createSignature(IPrivateKey& key, SignerInfo* signer, LvHashAlgo hash);
+    void signPkcs(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                  ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+    void signPss(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                 ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+    void signECDsa(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                   ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+    // A signer named by subject key identifier, without certificate.
+    void signPkcs(IPrivateKey& key, LvHashAlgo hash, const ASNoctstr& keyIdentifier,
+                  ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes);
+
+private:
+    void signWithKey(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                     const std::vector<char>& certDigest, ASNsetList<Attribute>* signedAttributes,
+                     ASNsetList<Attribute>* unsignedAttributes);
+
+public:
+#endif
+
     // ---- verifying ----
     // 1 a signer verifies and the content matches its message digest; 0 none
     // verifies or the structure is wrong; -1 no key; -2 an EC signature that

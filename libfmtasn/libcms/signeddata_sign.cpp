@@ -614,3 +614,102 @@ int SignedData::verify(ECPublicKey* key, std::string& messageDigest)
     }
     return contentMissing ? -5 : 0;
 }
+
+// ---------------------------------------------------------------------------
+// Signers through IPrivateKey (the module's build)
+
+#if defined(SUITE_MODULE_BUILD)
+
+void SignedData::createSignature(IPrivateKey& key, SignerInfo* signer, LvHashAlgo hash)
+{
+    MemFile der;
+    if (signer->encodeSignedAttrs(&der, true) <= 0 || der.len <= 0)
+        throw std::runtime_error("SignedData::createSignaturePkcs Zle zbudowany encyrptedDigest");
+    const std::vector<char> data(der.pBuf, der.pBuf + der.len);
+    storeSignature(signer, key.sign(hash, data, std::vector<char>()),
+                   "SignedData::createSignaturePkcs Zle zbudowany encyrptedDigest");
+}
+
+namespace {
+
+// A SHA-2 hash must have its digest identifier.
+void requireDigestOid(LvHashAlgo hash, const char* error)
+{
+    if (!isSha2(hash))
+        return;
+    ASNobjectId oid;
+    int len = 0;
+    if (digestToOidAndLen(hash, &oid, &len) == nullptr || len <= 0)
+        throw std::runtime_error(error);
+}
+
+}  // namespace
+
+void SignedData::signPkcs(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                          ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes)
+{
+    requireDigestOid(hash, "SignedData::signPkcs Niepoprawna wartość algorytmu funkcji skrótu");
+    std::vector<char> certDigest;
+    try {
+        certDigest = certificateDigest(certificate, hash);
+    } catch (const std::exception&) {
+        throw std::runtime_error("SignedData::signPkcs Zle policzony skrot");
+    }
+    signWithKey(key, hash, certificate, certDigest, signedAttributes, unsignedAttributes);
+}
+
+void SignedData::signPss(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                         ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes)
+{
+    LvHashAlgo cHash = hash, cMgfHash = hash;
+    LvMgfAlgo cMgf = LV_MGF_ALGO_MGF1;
+    unsigned long cSalt = 0;
+    certificatePssParams(&certificate, cHash, cMgf, cMgfHash, cSalt,
+                         "SignedData::signPss Niepoprawne parametry podpisu RSA-PSS w certyfikacie użytkownika");
+    requireDigestOid(hash, "SignedData::signPss Niepoprawna wartość algorytmu funkcji skrótu");
+    signWithKey(key, hash, certificate, certificateDigest(certificate, hash), signedAttributes, unsignedAttributes);
+}
+
+void SignedData::signECDsa(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                           ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes)
+{
+    requireDigestOid(hash, "SignedData::signECDsa Niepoprawna wartość algorytmu funkcji skrótu");
+    signWithKey(key, hash, certificate, certificateDigest(certificate, hash), signedAttributes, unsignedAttributes);
+}
+
+void SignedData::signWithKey(IPrivateKey& key, LvHashAlgo hash, const SignedCertificate& certificate,
+                             const std::vector<char>& certDigest, ASNsetList<Attribute>* signedAttributes,
+                             ASNsetList<Attribute>* unsignedAttributes)
+{
+    addDigestAlgorithmToSignedData(hash);
+    std::unique_ptr<SignerInfo> si = newSigner(signedAttributes, unsignedAttributes);
+    key.getAlgorithmIdentifier(hash, si->signatureAlgorithm);
+    newSignerInfo(si.get(), hash, certificate.tbsCertificate.issuer, certDigest,
+                  certificate.tbsCertificate.serialNumber);
+    std::unique_ptr<SignedCertificate> copy(new SignedCertificate(certificate));
+    if (certificates.Add(copy.get()) != 1)
+        throw std::bad_alloc();
+    copy.release();
+    certificatesPresent = true;
+    createSignature(key, si.get(), hash);
+    if (signerInfos.Add(si.get()) != 1)
+        throw std::bad_alloc();
+    si.release();
+}
+
+void SignedData::signPkcs(IPrivateKey& key, LvHashAlgo hash, const ASNoctstr& keyIdentifier,
+                          ASNsetList<Attribute>* signedAttributes, ASNsetList<Attribute>* unsignedAttributes)
+{
+    requireDigestOid(hash, "SignedData::signPkcs Niepoprawna wartość algorytmu funkcji skrótu");
+    addDigestAlgorithmToSignedData(hash);
+    std::unique_ptr<SignerInfo> si = newSigner(signedAttributes, unsignedAttributes);
+    // The key names its own algorithm, whatever its kind.
+    key.getAlgorithmIdentifier(hash, si->signatureAlgorithm);
+    newSignerInfo(si.get(), hash, keyIdentifier);
+    createSignature(key, si.get(), hash);
+    if (signerInfos.Add(si.get()) != 1)
+        throw std::bad_alloc();
+    si.release();
+}
+
+#endif

@@ -182,7 +182,11 @@ public:
 // BasicOCSPResponse ::= SEQUENCE { tbsResponseData ResponseData,
 //     signatureAlgorithm AlgorithmIdentifier, signature BIT STRING,
 //     certs [0] EXPLICIT SEQUENCE OF Certificate OPTIONAL }
-class BasicOCSPResponse : public ASNsequenceF {
+class BasicOCSPResponse : public ASNsequenceF
+#if defined(SUITE_MODULE_BUILD)
+    , public ISigned
+#endif
+{
 public:
     explicit BasicOCSPResponse(unsigned char tag = 0x30);
     BasicOCSPResponse(const BasicOCSPResponse& other);
@@ -219,6 +223,13 @@ public:
     int verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const;
     int verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const;
     int verifyDSA(DSAPublicKey& key, const DSAParameters& params) const;
+
+#if defined(SUITE_MODULE_BUILD)
+    // ISigned: the signature covers tbsResponseData; no alternative signature.
+    const ASNobject* getObjectToBeSigned() const override;
+    ASNbitstr* getSignatureField() const override;
+    std::list<AlgorithmIdentifier*> getAlgorithmIdentifierFields() const override;
+#endif
 
     ResponseData tbsResponseData;
     AlgorithmIdentifier signatureAlgorithm;

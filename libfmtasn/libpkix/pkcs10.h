@@ -20,6 +20,11 @@
 #include "dname.h"
 #include "subpubki.h"
 #include "x509ext.h"
+#if defined(SUITE_MODULE_BUILD)
+#include <list>
+
+#include "isigned.h"
+#endif
 
 #ifndef SUITE_MODULE_BUILD
 #include "dsapukey.h"
@@ -100,7 +105,11 @@ public:
 
 // CertificationRequest ::= SEQUENCE { certificationRequestInfo,
 //     signatureAlgorithm AlgorithmIdentifier, signature BIT STRING }
-class CertificationRequest : public ASNsequenceF {
+class CertificationRequest : public ASNsequenceF
+#if defined(SUITE_MODULE_BUILD)
+    , public ISigned
+#endif
+{
 public:
     explicit CertificationRequest(unsigned char tag = 0x30);
     CertificationRequest(const CertificationRequest& other);
@@ -171,6 +180,12 @@ public:
     int verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const;
     int verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const;
     int verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const;
+#else
+    // ISigned: the signature covers certificationRequestInfo; a request has
+    // no extensions field, so it carries no alternative signature.
+    const ASNobject* getObjectToBeSigned() const override;
+    ASNbitstr* getSignatureField() const override;
+    std::list<AlgorithmIdentifier*> getAlgorithmIdentifierFields() const override;
 #endif
 
     CertificationRequestInfo certificationRequestInfo;

@@ -22,6 +22,18 @@
 #include "dname.h"
 #include "x509ext.h"
 #include "x509time.h"
+#if defined(SUITE_MODULE_BUILD)
+#include <list>
+
+#include "isigned.h"
+#ifndef LV_ISIGNED_BASE
+#define LV_ISIGNED_BASE , public ISigned
+#endif
+#else
+#ifndef LV_ISIGNED_BASE
+#define LV_ISIGNED_BASE
+#endif
+#endif
 
 class DSAParameters;
 class DSAPrivateKey;
@@ -223,7 +235,7 @@ private:
 };
 
 // CertificateList.
-class SignedCertRevList : public ASNsequenceF {
+class SignedCertRevList : public ASNsequenceF LV_ISIGNED_BASE {
 public:
     typedef long (*ReadCallback)(SignedCertRevList* crl, GenericFile* file, long maxLen, unsigned char readFlags);
 
@@ -285,6 +297,17 @@ public:
     int verifyECDSA(ECPublicKey& key, const ECSpecifiedDomain& domain) const;
     int verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const;
     int verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const;
+
+#if defined(SUITE_MODULE_BUILD)
+    // ISigned: the main signature covers tbsCertList; the alternative-signature
+    // data is SEQUENCE { tbsCertList without altSignatureValue, signatureAlgorithm }.
+    const ASNobject* getObjectToBeSigned() const override;
+    ASNbitstr* getSignatureField() const override;
+    std::list<AlgorithmIdentifier*> getAlgorithmIdentifierFields() const override;
+    std::vector<char> getObjectToBeSignedWithoutSignatureAndAddSignatureField() const override;
+    std::vector<char> getPreTbsDataToBeSigned() const override;
+    Extensions* getExtensionField() const override;
+#endif
 
     TBSCertRevList tbsCertList;
     AlgorithmIdentifier signatureAlgorithm;

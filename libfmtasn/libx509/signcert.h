@@ -27,6 +27,18 @@
 #include "subpubki.h"
 #include "x509ext.h"
 #include "x509time.h"
+#if defined(SUITE_MODULE_BUILD)
+#include <list>
+
+#include "isigned.h"
+#ifndef LV_ISIGNED_BASE
+#define LV_ISIGNED_BASE , public ISigned
+#endif
+#else
+#ifndef LV_ISIGNED_BASE
+#define LV_ISIGNED_BASE
+#endif
+#endif
 
 class LvRbg;
 
@@ -101,7 +113,7 @@ private:
     bool writesExtensions() const { return getVersion() == 2 && extensions.inner.GetCount() > 0; }
 };
 
-class SignedCertificate : public ASNsequenceF {
+class SignedCertificate : public ASNsequenceF LV_ISIGNED_BASE {
 public:
     // The read hook: certificate, stream, maximum length, read flags; the read result.
     typedef long (*ReadCallback)(SignedCertificate* cert, GenericFile* file, long maxLength, unsigned char flags);
@@ -171,6 +183,17 @@ public:
     int verifyECDSA(ECPublicKey& key, const ASNobjectId& namedCurve) const;
     int verifyECDSA(ECPublicKey& key, const ECDomainParameters& params) const;
     int verifyDSA(DSAPublicKey& key, const DSAParameters& params) const;
+
+#if defined(SUITE_MODULE_BUILD)
+    // ISigned: the main signature covers tbsCertificate; the alternative-signature
+    // data is SEQUENCE { tbsCertificate without altSignatureValue, signatureAlgorithm }.
+    const ASNobject* getObjectToBeSigned() const override;
+    ASNbitstr* getSignatureField() const override;
+    std::list<AlgorithmIdentifier*> getAlgorithmIdentifierFields() const override;
+    std::vector<char> getObjectToBeSignedWithoutSignatureAndAddSignatureField() const override;
+    std::vector<char> getPreTbsDataToBeSigned() const override;
+    Extensions* getExtensionField() const override;
+#endif
 
     TBSCertificate tbsCertificate;
     AlgorithmIdentifier signatureAlgorithm;

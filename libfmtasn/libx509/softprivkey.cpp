@@ -1,4 +1,5 @@
 #include "softprivkey.h"
+#include "bytedigest.h"
 
 #if defined(SUITE_MODULE_BUILD)
 
@@ -15,25 +16,6 @@
 #include "rsaparam.h"
 
 namespace {
-
-std::vector<char> digestOf(LvHashAlgo hash, const std::vector<char>& data)
-{
-    std::unique_ptr<LvHash> h(lvHashCreateObject(hash));
-    h->init();
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data());
-    size_t left = data.size();
-    while (left > 0) {
-        const unsigned int part = left > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(left);
-        h->step(p, part);
-        p += part;
-        left -= part;
-    }
-    h->finish();
-    std::vector<char> out(h->getHashOctets());
-    if (!out.empty())
-        h->getHash(static_cast<unsigned int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
-    return out;
-}
 
 bool copyOut(const MemFile& m, std::vector<char>& out)
 {
@@ -62,7 +44,7 @@ void IPrivateKey::sign(LvHashAlgo hash, const std::vector<char>& data, ASNbitstr
 
 std::vector<char> IRSAPrivateKey::sign(LvHashAlgo hash, const std::vector<char>& data, const std::vector<char>&)
 {
-    return signPkcs(hash, digestOf(hash, data));
+    return signPkcs(hash, digestOfBytes(hash, data));
 }
 
 void IRSAPrivateKey::getAlgorithmIdentifier(LvHashAlgo hash, AlgorithmIdentifier& out) const
@@ -72,7 +54,7 @@ void IRSAPrivateKey::getAlgorithmIdentifier(LvHashAlgo hash, AlgorithmIdentifier
 
 std::vector<char> IECDSAPrivateKey::sign(LvHashAlgo hash, const std::vector<char>& data, const std::vector<char>&)
 {
-    return sign(hash, digestOf(hash, data));
+    return sign(hash, digestOfBytes(hash, data));
 }
 
 void IECDSAPrivateKey::getAlgorithmIdentifier(LvHashAlgo hash, AlgorithmIdentifier& out) const
@@ -88,7 +70,7 @@ SoftIRSAPrivateKey::~SoftIRSAPrivateKey() {}
 
 std::vector<char> SoftIRSAPrivateKey::sign(LvHashAlgo hash, const std::vector<char>& data, const std::vector<char>&)
 {
-    const std::vector<char> digest = digestOf(hash, data);
+    const std::vector<char> digest = digestOfBytes(hash, data);
     return usePss ? signPss(hash, digest, LV_MGF_ALGO_MGF1, 0) : signPkcs(hash, digest);
 }
 
@@ -155,6 +137,8 @@ long SoftIRSAPrivateKey::getKeyLength() const { return key.keyBits(); }
 
 // ---------------------------------------------------------------- EC
 
+SoftIECDSAPrivateKey::SoftIECDSAPrivateKey() : rbg(nullptr) {}
+
 SoftIECDSAPrivateKey::SoftIECDSAPrivateKey(const LvGeneralDsaPrivateKey& dsaKey, LvRbg* r) : rbg(r)
 {
     // A key without its curve could never sign: refused here, not at first use.
@@ -169,7 +153,7 @@ SoftIECDSAPrivateKey::~SoftIECDSAPrivateKey() {}
 std::vector<char> SoftIECDSAPrivateKey::sign(LvHashAlgo hash, const std::vector<char>& data,
                                              const std::vector<char>&)
 {
-    return signHash(hash, digestOf(hash, data));
+    return signHash(hash, digestOfBytes(hash, data));
 }
 
 std::vector<char> SoftIECDSAPrivateKey::sign(LvHashAlgo hash, const std::vector<char>& digest) const

@@ -41,6 +41,8 @@ public:
 
 class SoftIECDSAPrivateKey : public IECDSAPrivateKey {
 public:
+    // Empty: the owner fills `key` and `rbg`.
+    SoftIECDSAPrivateKey();
     // Throws std::runtime_error when the key cannot be built from `dsaKey`.
     SoftIECDSAPrivateKey(const LvGeneralDsaPrivateKey& dsaKey, LvRbg* rbg);
     ~SoftIECDSAPrivateKey() override;

@@ -14,6 +14,9 @@
 #include "asnoids.h"
 #include "ecstdtab.h"
 #include "keyfields.h"
+#if defined(SUITE_MODULE_BUILD)
+#include "pqalgos.h"
+#endif
 
 const char* oidGost2001Txt = "1.2.643.2.2.19";
 const char* oidGost94Txt = "1.2.643.2.2.20";
@@ -109,6 +112,9 @@ void SubPubKeyInfo::clean()
     ecKey.cleanEC();
     ecParams.setChosen(&ecParams.specifiedDomain);
     ecParams.specifiedDomain.clean();
+#if defined(SUITE_MODULE_BUILD)
+    mldsaKey.clean();
+#endif
 }
 
 const unsigned char* SubPubKeyInfo::keyOctets(unsigned long& count) const
@@ -163,6 +169,9 @@ bool SubPubKeyInfo::decodeKey()
             return getDSA(dsaKey, &dsaParams);
         if (isEcAnyKeyOid(oid))
             return getEC(ecKey, &ecParams);
+#if defined(SUITE_MODULE_BUILD)
+        return decodePQKey();
+#endif
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -197,7 +206,11 @@ SubPubKeyInfo::KeyAlgo SubPubKeyInfo::getKeyAlgo(const ASNobjectId& oid)
         return KEY_ALGO_GOST2001;
     if (oid == oidGost94)
         return KEY_ALGO_GOST94;
+#if defined(SUITE_MODULE_BUILD)
+    return pqKeyAlgoOfOid(oid);
+#else
     return KEY_ALGO_UNKNOWN;
+#endif
 }
 
 SubPubKeyInfo::KeyAlgo SubPubKeyInfo::getKeyAlgo(const char* dotted)
@@ -726,6 +739,14 @@ int SubPubKeyInfo::verifySignatureDigest(const AlgorithmIdentifier& sigAlg, cons
     const ASNobjectId& sa = sigAlg.algorithm;
     if (len > 0xFFFFFFFFul || sigLen > 0x7FFFFFFFul)
         return 0;
+#if defined(SUITE_MODULE_BUILD)
+    if (isPQSignatureAlgo(sigAlg)) {
+        ASNbitstr bits;
+        if (bits.build(reinterpret_cast<const char*>(signature), static_cast<long>(sigLen), 0) <= 0)
+            return 0;
+        return verifySignatureDigest(sigAlg, digest, len, bits);
+    }
+#endif
     if (isRsaPkcsV15SigAndDigOid(sa) || isRsaPkcsPssSigAndDigOid(sa) || sa == OID_RSASSA_PSS) {
         if (!isRsaKey())
             return -3;
@@ -795,6 +816,15 @@ int SubPubKeyInfo::verifySignatureDigest(const AlgorithmIdentifier& sigAlg, cons
 int SubPubKeyInfo::verifySignature(const AlgorithmIdentifier& sigAlg, const ASNobject& obj,
                                    const unsigned char* signature, unsigned long sigLen)
 {
+#if defined(SUITE_MODULE_BUILD)
+    if (isPQSignatureAlgo(sigAlg)) {
+        ASNbitstr bits;
+        if (sigLen > 0x7FFFFFFFul ||
+            bits.build(reinterpret_cast<const char*>(signature), static_cast<long>(sigLen), 0) <= 0)
+            return 0;
+        return verifySignature(sigAlg, obj, bits);
+    }
+#endif
     LvHashAlgo hash;
     unsigned int dlen = 0;
     if (!signatureAlgoIdToDigestParameters(sigAlg, &hash, &dlen) || dlen > 64)
@@ -807,6 +837,15 @@ int SubPubKeyInfo::verifySignature(const AlgorithmIdentifier& sigAlg, const ASNo
 int SubPubKeyInfo::verifySignature(const AlgorithmIdentifier& sigAlg, const unsigned char* data, unsigned long len,
                                    const unsigned char* signature, unsigned long sigLen)
 {
+#if defined(SUITE_MODULE_BUILD)
+    if (isPQSignatureAlgo(sigAlg)) {
+        ASNbitstr bits;
+        if (sigLen > 0x7FFFFFFFul ||
+            bits.build(reinterpret_cast<const char*>(signature), static_cast<long>(sigLen), 0) <= 0)
+            return 0;
+        return verifySignature(sigAlg, data, len, bits);
+    }
+#endif
     LvHashAlgo hash;
     unsigned int dlen = 0;
     if (!signatureAlgoIdToDigestParameters(sigAlg, &hash, &dlen) || dlen > 64)
@@ -845,5 +884,8 @@ SubPubKeyInfo& SubPubKeyInfo::operator=(const SubPubKeyInfo& other)
     dsaParams = other.dsaParams;
     ecKey = other.ecKey;
     ecParams = other.ecParams;
+#if defined(SUITE_MODULE_BUILD)
+    mldsaKey = other.mldsaKey;
+#endif
     return *this;
 }

@@ -17,6 +17,14 @@
 #include "ecpubkey.h"
 #include "rsaparam.h"
 #include "rsapukey.h"
+#if defined(SUITE_MODULE_BUILD)
+#include <vector>
+
+#include "LvMgf.h"
+#include "mldsakey.h"
+
+struct SignatureAlgoParameters;
+#endif
 
 extern const char* oidGost2001Txt;
 extern const char* oidGost94Txt;
@@ -133,6 +141,39 @@ public:
     int verifySignature(const AlgorithmIdentifier& sigAlg, const unsigned char* data, unsigned long len,
                         const unsigned char* signature, unsigned long sigLen);
 
+#if defined(SUITE_MODULE_BUILD)
+    // Post-quantum and composite keys, and verification by the signature
+    // identifier. Results: 1 valid, 0 not valid (also a DSA, ECDSA or
+    // composite value that does not decode or split), -1 key or domain
+    // unusable or a key that does not fit the algorithm, -4 algorithm unknown
+    // or not computed (EdDSA, HashML-DSA, SLH-DSA), unreadable PSS parameters.
+    bool isCompositeKey() const;
+    bool isMLDSAKey() const { return isMLDSAKey(getKeyAlgo()); }
+    static bool isMLDSAKey(KeyAlgo algo) { return algo >= 300 && algo <= 302; }
+    bool buildMLDSA(const MLDSAPublicKey& key);
+    bool getMLDSA(const ASNbitstr& bits, MLDSAPublicKey& key) const;
+    bool buildComposite(const AlgorithmIdentifier& algo, const MLDSAPublicKey& mldsa, const ASNobject& traditionalKey);
+    // Fills the cached key of that kind from `bits`; other codes throw.
+    void getKey(KeyAlgo algo, const ASNbitstr& bits);
+    // 1 with the outputs set from the identifier's PSS parameters (or left
+    // as given when it has none), -4 when they cannot be read.
+    static int checkRSAPSSParameters(const AlgorithmIdentifier& algo, LvMgfAlgo& mgf, LvHashAlgo& mgfHash,
+                                     unsigned& saltLength);
+    // mgfHash 0: `hash`; saltLength 0xFFFFFFFF: the digest's length.
+    int verifySignatureDigest(KeyAlgo algo, LvHashAlgo hash, const unsigned char* digest, unsigned long digestLength,
+                              const ASNbitstr& signature, LvMgfAlgo mgf, LvHashAlgo mgfHash, unsigned saltLength,
+                              const std::vector<char>& context);
+    // `data`: the digest under the identifier's hash, the message itself for
+    // ML-DSA, the composite pre-hash for composites.
+    int verifySignatureDigest(const AlgorithmIdentifier& sigAlg, const unsigned char* data, unsigned long length,
+                              const ASNbitstr& signature);
+    int verifySignature(const AlgorithmIdentifier& sigAlg, const ASNobject& obj, const ASNbitstr& signature);
+    int verifySignature(const AlgorithmIdentifier& sigAlg, const unsigned char* data, unsigned long length,
+                        const ASNbitstr& signature);
+
+    MLDSAPublicKey mldsaKey;
+#endif
+
     bool operator==(const SubPubKeyInfo& other) const;
     bool operator!=(const SubPubKeyInfo& other) const { return !(*this == other); }
     SubPubKeyInfo& operator=(const SubPubKeyInfo& other);
@@ -151,6 +192,11 @@ public:
 
 private:
     bool decodeKey();
+#if defined(SUITE_MODULE_BUILD)
+    bool decodePQKey();
+    static bool isPQSignatureAlgo(const AlgorithmIdentifier& sigAlg);
+    int fitsAlgorithm(const SignatureAlgoParameters& p) const;
+#endif
     bool buildRsaCommon(const ASNobjectId& oid, const ASNobject* params, const unsigned char* n, unsigned long nLen,
                         const unsigned char* e, unsigned long eLen);
     bool readParams(ASNobject& params) const;
