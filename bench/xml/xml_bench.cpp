@@ -42,6 +42,7 @@
 #include "File.h"
 #include "MemFile.h"
 #include "src/api/mrvctx.h"
+#include "xadesparser.h"
 #include "xmlc14transform.h"
 #include "xmlctx.h"
 #include "xmlmisc.h"
@@ -158,9 +159,9 @@ MVxmlDoc* loadInto(MVxmlCtx& x, const std::string& text, MRVctx* ctx)
 }
 
 // Our enveloped signature of the parsed document; 0 on success.
-int signOurs(MVxmlCtx& x, MVxmlDoc* doc, MRVctx* ctx)
+int signOurs(MVxmlCtx& x, MVxmlDoc* doc, MRVctx* ctx, bool xades = false)
 {
-    x.signatureType = XML_SIG_PLAIN;
+    x.signatureType = xades ? XML_SIG_XADES : XML_SIG_PLAIN;
     x.signatureParent = x.resultNode = doc->tree->getRoot();
     auto* ref = new MVxmlRef(doc, "", true, nullptr);
     doc->references.AddTail(ref);
@@ -392,6 +393,99 @@ void BM_XmlVerifyEnveloped_Xmlsec(benchmark::State& state)
     finish(state, w.document.size(), rss);
 }
 
+// The same document with a XAdES-BES signature (its properties add a few
+// hundred octets to what is digested and signed).
+const std::string& xadesSignedDocument()
+{
+    static std::string text;
+    World& w = World::get();
+    if (text.empty() && w.ok) {
+        auto ctx = w.signer();
+        MVxmlCtx x;
+        MVxmlDoc* doc = ctx ? loadInto(x, w.document, ctx.get()) : nullptr;
+        if (doc != nullptr && signOurs(x, doc, ctx.get(), true) == 0)
+            text = saveOurs(x.resultNode);
+    }
+    return text;
+}
+
+void BM_XadesSign_Ours(benchmark::State& state)
+{
+    World& w = World::get();
+    auto ctx = w.ok ? w.signer() : nullptr;
+    if (!ctx) {
+        state.SkipWithError("key material");
+        return;
+    }
+    PeakRss rss;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto x = std::make_unique<MVxmlCtx>();
+        MVxmlDoc* doc = loadInto(*x, w.document, ctx.get());
+        state.ResumeTiming();
+        if (doc == nullptr || signOurs(*x, doc, ctx.get(), true) != 0) {
+            state.SkipWithError("signing failed");
+            break;
+        }
+        state.PauseTiming();
+        x.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    finish(state, w.document.size(), rss);
+}
+
+// xmlsec1 has no XAdES: its XML-DSig signature of the same document is the
+// peer's side of the comparison.
+void BM_XmlDsigSign_Xmlsec(benchmark::State& state) { BM_XmlSignEnveloped_Xmlsec(state); }
+
+void BM_XadesVerify_Ours(benchmark::State& state)
+{
+    World& w = World::get();
+    const std::string& text = xadesSignedDocument();
+    if (text.empty()) {
+        state.SkipWithError("no signed document");
+        return;
+    }
+    PeakRss rss;
+    MRVctx ctx;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto x = std::make_unique<MVxmlCtx>();
+        MVxmlDoc* doc = loadInto(*x, text, &ctx);
+        xmlNode* root = doc != nullptr ? doc->tree->getRoot() : nullptr;
+        xmlNode* sig = root != nullptr ? XmlFindNode(root->children, XML_NODE_SIGNATURE, XML_NS_DSIG, 0) : nullptr;
+        state.ResumeTiming();
+        bool ok = false;
+        if (sig != nullptr) {
+            XmlSigParser parser(x.get(), root, x->documents, true, false);
+            if (parser.processSignature(&ctx, sig) == 0 && parser.qualifyingPropertiesNode != nullptr &&
+                parser.verifySignatureValue() == 1 && parser.signedPropertiesSigned &&
+                parser.signerCertificate != nullptr) {
+                XadesProperties properties;
+                try {
+                    XadesPropertiesParser::parse(&ctx, parser, parser.qualifyingPropertiesNode, properties);
+                    ok = XadesPropertiesParser::namesCertificate(properties.signingCertificate,
+                                                                 *parser.signerCertificate);
+                } catch (...) {
+                    ok = false;
+                }
+            }
+        }
+        state.PauseTiming();
+        x.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("verification failed");
+            break;
+        }
+    }
+    finish(state, w.document.size(), rss);
+}
+
+void BM_XmlDsigVerify_Xmlsec(benchmark::State& state) { BM_XmlVerifyEnveloped_Xmlsec(state); }
+
 void BM_XmlC14N_Ours(benchmark::State& state)
 {
     World& w = World::get();
@@ -549,6 +643,10 @@ BENCHMARK(BM_XmlSignEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_XmlSignEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesSign_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmlDsigSign_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVerify_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmlDsigVerify_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlC14N_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlC14N_Libxml2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyDetached1GiB_Ours)->Unit(benchmark::kMillisecond)->Iterations(2);

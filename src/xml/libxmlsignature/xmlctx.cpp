@@ -1,4 +1,5 @@
 #include "xmlctx.h"
+#include "xmlencryption.h"
 
 #include <libxml/xmlsave.h>
 #include <sys/time.h>
@@ -280,11 +281,18 @@ int MVxmlCtx::archive(MRVctx* ctx, int form, MRVctx* tsaContext)
     return xmlcode::kNotImpl;
 }
 
+XmlEncCreator& MVxmlCtx::encCreator()
+{
+    if (!m_encCreator)
+        m_encCreator = std::make_unique<XmlEncCreator>(this);
+    return *m_encCreator;
+}
+
 int MVxmlCtx::encrypt(MRVctx* ctx, const char* recipients)
 {
-    (void)ctx;
-    (void)recipients;
-    return xmlcode::kNotImpl;
+    if (ctx == nullptr)
+        return xmlcode::kInvPar;
+    return encCreator().encrypt(ctx, &resultNode, recipients, encryptionKeyInfoFlags);
 }
 
 int MVxmlCtx::decrypt(MRVctx* ctx)
@@ -293,9 +301,18 @@ int MVxmlCtx::decrypt(MRVctx* ctx)
         return xmlcode::kInvPar;
     if ((ctx->keyManager.keyFlags & KMF_DEC_KEY) == 0)
         return 25;
-    if (selectedEncryptedData.empty())
-        return 0;
-    return xmlcode::kNotImpl;
+    std::vector<xmlNode*> selected;
+    selected.swap(selectedEncryptedData);
+    for (xmlNode* encryptedData : selected) {
+        if (xmlChar* path = xmlGetNodePath(encryptedData)) {
+            ctx->report << InfoFile::Tag("XPath") << reinterpret_cast<const char*>(path);
+            xmlFree(path);
+        }
+        const int rc = XmlEncCreator::decrypt(ctx, &resultNode, encryptedData);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
 }
 
 int MVxmlCtx::save(GenericFile* out, xmlNode* node, bool formatted)

@@ -19,6 +19,7 @@
 class GenericFile;
 struct MRVctx;
 class XmlSigCreator;
+class XmlEncCreator;
 
 class MVxmlCtx {
 public:
@@ -44,12 +45,15 @@ public:
     // document: the new signature signs its SignatureValue and is placed in
     // xades:CounterSignature among its unsigned properties. 0, 20 or a code.
     int countersign(MRVctx* ctx, xmlNode* signature, bool timeStamp);
-    // Time stamps, long and archive forms and XML Encryption are carried by
-    // layers not built into this engine: after their argument checks they
-    // give 137.
+    // Time stamps and long and archive forms are carried by layers not built
+    // into this engine: after their argument checks they give 137.
     int timestamp(MRVctx* ctx, MRVctx* tsaContext);
     int archive(MRVctx* ctx, int form, MRVctx* tsaContext);
+    // Encrypts the encryption creator's references for the address list;
+    // the result node receives the outcome. 0 or a result code.
     int encrypt(MRVctx* ctx, const char* recipients);
+    // Opens each selected EncryptedData with the user's key, stopping at the
+    // first failure: 0, 25 without a decryption key, or a result code.
     int decrypt(MRVctx* ctx);
 
     // Writes the whole document holding `node` in UTF-8: 0, 20 or 62.
@@ -86,9 +90,11 @@ public:
     bool option5 = true;
 
     XmlSigCreator& creator() { return *m_creator; }
+    XmlEncCreator& encCreator();
 
 private:
     std::unique_ptr<XmlSigCreator> m_creator;
+    std::unique_ptr<XmlEncCreator> m_encCreator;
     std::uint32_t m_idCounter = 0;
 };
 

@@ -293,12 +293,15 @@ int XmlSigCreator::sign(MRVctx* ctx, xmlNode** result, xmlNode* parent, int sign
     m_signatureId = newId("Sgn_");
     setAttr(signature, XML_ATTR_ID, m_signatureId);
 
-    // The qualifying properties come from the XAdES writers, which this
-    // engine does not carry yet.
-    if (signatureType == XML_SIG_XADES || (signatureType != XML_SIG_PLAIN && timeStamp)) {
-        report(ctx, "Błąd wykonania podpisu: funkcjonalność niezaimplementowana (podpis XAdES)");
+    // A signature time-stamp lives in the qualifying properties: a plain
+    // signature takes none, a signature with a signed KeyInfo is refused.
+    if (timeStamp && signatureType == XML_SIG_SIGNED_KEYINFO) {
+        report(ctx, "Błąd wykonania podpisu: funkcjonalność niezaimplementowana (znacznik czasu podpisu)");
         return xmlcode::kNotImpl;
     }
+    const bool xades = signatureType == XML_SIG_XADES;
+    if (xades)
+        addEtsi(ctx, signature, algo);
     if (signatureType == XML_SIG_SIGNED_KEYINFO)
         keyInfoFlags |= XML_KI_CERTIFICATE;
 
@@ -316,12 +319,23 @@ int XmlSigCreator::sign(MRVctx* ctx, xmlNode** result, xmlNode* parent, int sign
     }
     try {
         processReferences(ctx, signature, algo, &m_references);
+        if (xades) {
+            // The data references have their Ids now; the signed properties
+            // are complete and are signed last.
+            addSignedDataObjectProperties(ctx);
+            MVxmlRefs extra(true);
+            extra.AddTail(new MVxmlRef(nullptr, ("#" + m_signedPropertiesId).c_str(), false,
+                                       XML_ETSI_SIGNED_PROP_V132));
+            processReferences(ctx, signature, algo, &extra);
+        }
         if (signatureType == XML_SIG_SIGNED_KEYINFO) {
             MVxmlRefs extra(true);
             extra.AddTail(new MVxmlRef(sigDoc, ("#" + m_keyInfoId).c_str(), false, nullptr));
             processReferences(ctx, signature, algo, &extra);
         }
         createSignatureValue(ctx, signature, algo);
+        if (xades && timeStamp)
+            addEtsiTimeStampV132(ctx, nullptr, m_context, signature, algo);
     } catch (...) {
         // Nothing of a failed signature stays in the caller's document.
         if (placed) {
@@ -420,8 +434,14 @@ void XmlSigCreator::processReference(MRVctx* ctx, xmlNode* signature, xmlNode* s
             chosen = object;
         }
     } else if (type == XML_ETSI_SIGNED_PROP_V132 || type == XML_ETSI_COUNTERSIGNATURE) {
-        ZIRIZ_ASSERT(doc != NULL && doc->tree != NULL && doc->tree->getRoot() != NULL && !uri.empty());
-        chosen = findIn(doc, uri.substr(1));
+        ZIRIZ_ASSERT(!uri.empty());
+        if (doc == nullptr) {
+            // The signature's own properties: looked up inside the signature.
+            findIdNode(signature, uri.c_str() + 1, &chosen);
+        } else {
+            ZIRIZ_ASSERT(doc->tree != NULL && doc->tree->getRoot() != NULL);
+            chosen = findIn(doc, uri.substr(1));
+        }
         setAttr(reference, XML_ATTR_TYPE, type);
     } else if (!type.empty()) {
         fail(ctx, std::string(kDigestError) + "funkcjonalność niezaimplementowana (tworzenie elementu ds:Manifest)",

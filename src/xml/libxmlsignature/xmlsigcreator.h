@@ -49,6 +49,24 @@ public:
     void createKeyInfo(MRVctx* ctx, xmlNode* signature, int flags);
     void createSignatureValue(MRVctx* ctx, xmlNode* signature, LvHashAlgo algo);
 
+    // XAdES (xadeswriter.cpp). addEtsi appends ds:Object with the qualifying
+    // properties (signing time, signing certificate by option 45, policy) to
+    // the signature; addSignedDataObjectProperties then writes the data
+    // object formats and the commitment, once the data references have their
+    // Ids. Failures are thrown.
+    void addEtsi(MRVctx* ctx, xmlNode* signature, LvHashAlgo algo);
+    void addSignedDataObjectProperties(MRVctx* ctx);
+    // The signature's xades:UnsignedSignatureProperties, made (with the
+    // containers above it) where missing; never null.
+    static xmlNode* addUnsignedSignatureProperties(MVxmlCtx* xctx, xmlNode* signature);
+    // The signature time-stamp (xadestimestamp.cpp): its input is the
+    // ds:SignatureValue element in C14N 1.0; the token comes from the
+    // time-stamp servers of tsaCtx (ctx when null). Failures are thrown
+    // (128 no acceptable token, 100, 89).
+    static std::string signatureTimeStampInput(xmlNode* signature);
+    void addEtsiTimeStampV132(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo);
+    const std::string& signedPropertiesId() const { return m_signedPropertiesId; }
+
     MVxmlRefs& references() { return m_references; }
     const std::string& canonicalSignedInfo() const { return m_canonicalSignedInfo; }
     const std::string& signatureId() const { return m_signatureId; }
@@ -77,6 +95,8 @@ private:
     std::list<std::string> m_prefixes;
     // The signer's certificate of the sign under way.
     const SignedCertificate* m_cert = nullptr;
+    // The xades:SignedProperties of the sign under way (XAdES only).
+    xmlNode* m_signedProperties = nullptr;
 };
 
 #endif

@@ -265,7 +265,16 @@ void XmlSigParser::processSignatureNode(MRVctx* ctx, xmlNode* signatureNode, MVx
             etsiNamespace = XML_NS_ETSI_V111;
         }
         // The properties themselves are read by the properties layer, which
-        // takes the node from here.
+        // takes the node from here. The SignedProperties element is fixed
+        // now: a reference signs the properties only when it digests this
+        // very element.
+        for (xmlNode* p = XmlGetNextElementNode(first->children); p != nullptr; p = XmlGetNextElementNode(p->next)) {
+            if (XmlCheckNodeName(p, XML_NODE_ETSI_SIGNEDPROPERTIES, etsiNamespace.c_str())) {
+                signedPropertiesNode = p;
+                attribute(p, XML_ATTR_ID, signedPropertiesId);
+                break;
+            }
+        }
     }
 
     if (keyInfoNode != nullptr)

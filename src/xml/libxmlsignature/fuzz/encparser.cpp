@@ -1,0 +1,49 @@
+// The EncryptedData reader over hostile documents: the document is loaded
+// and each xenc:EncryptedData in it (a few at most) is read by
+// parseEncrypted. Format failures are result codes; an escaping exception, an
+// internal assertion included, traps.
+#include <libxml/xmlerror.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/api/mrvctx.h"
+#include "xmlencryption.h"
+#include "xmlsignature.h"
+
+namespace {
+
+void quiet(void*, const char*, ...) {}
+[[maybe_unused]] const bool kQuiet = [] {
+    xmlSetGenericErrorFunc(nullptr, quiet);
+    return true;
+}();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4 || size > 65536)
+        return 0;
+    XmlReader reader;
+    if (reader.loadXml(reinterpret_cast<const char*>(data), static_cast<unsigned>(size)) != 0)
+        return 0;
+    std::vector<xmlNode*> found;
+    XmlReader::findNodes(reader.getRoot(), "xmlns(e=http://www.w3.org/2001/04/xmlenc#) xpointer(//e:EncryptedData)",
+                         found);
+    if (found.empty())
+        found.push_back(reader.getRoot());
+    std::size_t done = 0;
+    for (xmlNode* encryptedData : found) {
+        if (++done > 4)
+            break;
+        MRVctx ctx;
+        XmlEncParser parser(&ctx);
+        const int rc = parser.parseEncrypted(reader.getRoot(), encryptedData);
+        if (rc == 0 && (parser.encryptedKeys.empty() || parser.cipherValue.empty()))
+            __builtin_trap();
+    }
+    reader.freeDoc();
+    return 0;
+}

@@ -1,0 +1,622 @@
+// XML Encryption both ways against independent peers: xmlsec1's encryptions
+// from templates (whole document, Element, Content; AES-128/192/256-CBC and
+// triple DES; RSA PKCS#1 v1.5) open here once the recipient's
+// ds:X509IssuerSerial is put into the EncryptedKey, and ours open with
+// `xmlsec1 --decrypt`; EC recipients on P-256 and P-384 both ways with a
+// python3-cryptography peer; and the damaged and hostile documents.
+#include <gtest/gtest.h>
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Base64.h"
+#include "MemFile.h"
+#include "signcert.h"
+#include "src/api/mrvctx.h"
+#include "src/src/conv_xml.h"
+#include "suite_cli.h"
+#include "xmlctx.h"
+#include "xmlencryption.h"
+#include "xmltest_util.h"
+
+namespace {
+
+using suitetest::Bytes;
+
+const char kPython[] = "/usr/bin/python3";
+
+std::string oracleScript() { return std::string(SUITE_TESTDATA_DIR) + "/xmlenc/ec_oracle.py"; }
+
+// A CA and the users: two RSA, EC on P-256 and P-384, and DSA.
+class Material {
+public:
+    Material()
+    {
+        const std::vector<std::string> commands = {
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key "
+            "-subj '/CN=Enc CA/O=Test Org/C=PL' -days 30 -out ca.crt",
+            "printf 'keyUsage=keyEncipherment,keyAgreement,digitalSignature\\n' > ext.cnf",
+            "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa.key",
+            "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa2.key",
+            "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out ec256.key",
+            "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out ec384.key",
+            "openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:1024 -out dsa.par && "
+            "openssl genpkey -paramfile dsa.par -out dsa.key",
+        };
+        for (const std::string& c : commands)
+            if (!step(c))
+                return;
+        for (const char* n : {"rsa", "rsa2", "ec256", "ec384", "dsa"}) {
+            const std::string u(n);
+            if (!step("openssl req -new -key " + u + ".key -subj /CN=" + u + "-user -out " + u +
+                      ".csr && openssl x509 -req -in " + u + ".csr -CA ca.crt -CAkey ca.key -days 30 -extfile "
+                      "ext.cnf -out " + u + ".crt && openssl pkcs8 -topk8 -nocrypt -in " + u + ".key -outform DER "
+                      "-out " + u + ".p8 && openssl x509 -in " + u + ".crt -outform DER -out " + u + ".der"))
+                return;
+        }
+    }
+    bool step(const std::string& c)
+    {
+        std::string out;
+        if (suitetest::run(dir, c, out))
+            return true;
+        failed = c + "\n" + out;
+        return false;
+    }
+    std::string file(const std::string& n) const { return dir.file(n); }
+    std::unique_ptr<SignedCertificate> cert(const std::string& name) const
+    {
+        const Bytes der = suitetest::readFile(file(name + ".der"));
+        auto c = std::make_unique<SignedCertificate>();
+        EXPECT_GT(c->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
+        return c;
+    }
+    // The certificate's issuer in the X509IssuerName form and its serial in decimal.
+    void issuerSerial(const std::string& name, std::string& issuer, std::string& serial) const
+    {
+        auto c = cert(name);
+        DnToXmlString(&c->tbsCertificate.issuer, issuer);
+        ASNintegerToXmlString(&c->tbsCertificate.serialNumber, serial);
+    }
+    suitetest::ScratchDir dir;
+    std::string failed;
+};
+
+// A core context whose key manager holds the software key of user `name` as
+// the encryption key.
+class KeyCtx {
+public:
+    KeyCtx(const Material& m, const std::string& name, const char* cipher = nullptr)
+    {
+        const Bytes key = suitetest::readFile(m.file(name + ".p8"));
+        EXPECT_EQ(0, ctx.keyManager.loadSoftwareKey(key.data(), key.size()));
+        std::shared_ptr<SignedCertificate> cert = m.cert(name);
+        ctx.keyManager.signCert = cert;
+        ctx.keyManager.encCert = cert;
+        ctx.keyManager.signKeyScheme = KeyManager::getKeyScheme(*cert);
+        if (cipher != nullptr) {
+            EXPECT_EQ(1, ctx.cfgManager.getCfgFile().setSymAlgo(ASNobjectId(cipher)));
+        }
+    }
+    MRVctx ctx;
+};
+
+// libxml2's canonical form of a document, for comparing trees.
+std::string canon(const std::string& xml)
+{
+    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (doc == nullptr)
+        return "unparsable: " + xml.substr(0, 200);
+    xmlChar* out = nullptr;
+    const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &out);
+    std::string s = n > 0 ? std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(n)) : "";
+    xmlFree(out);
+    xmlFreeDoc(doc);
+    return s;
+}
+
+std::string saved(xmlNode* node)
+{
+    MemFile out;
+    EXPECT_EQ(0, MVxmlCtx::save(&out, node, false));
+    return out.len > 0 ? std::string(reinterpret_cast<const char*>(out.pBuf), static_cast<std::size_t>(out.len))
+                       : std::string();
+}
+
+std::size_t count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+const char kDoc[] =
+    "<?xml version=\"1.0\"?>\n<root xmlns:p=\"urn:p\"><a>one</a><p:secret x=\"1\">two<b>three &amp; four</b>"
+    "<c/></p:secret><tail>z</tail><other>o<d>p</d></other></root>";
+
+struct Cipher {
+    const char* uri;      // the name xmlsec1 and the oracle give the cipher
+    const char* oid;
+    const char* session;  // xmlsec1's session key
+};
+const Cipher kCiphers[] = {
+    {"aes128-cbc", "2.16.840.1.101.3.4.1.2", "aes-128"},
+    {"aes192-cbc", "2.16.840.1.101.3.4.1.22", "aes-192"},
+    {"aes256-cbc", "2.16.840.1.101.3.4.1.42", "aes-256"},
+    {"tripledes-cbc", "1.2.840.113549.3.7", "des-192"},
+};
+
+enum Kind { kWhole, kElement, kContent, kRoot };
+const char* kindName(Kind k)
+{
+    return k == kWhole ? "whole" : k == kElement ? "Element" : k == kContent ? "Content" : "root";
+}
+
+class XmlEnc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { material_ = new Material; }
+    static void TearDownTestSuite()
+    {
+        delete material_;
+        material_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(material_->failed.empty()) << material_->failed; }
+    static const Material& m() { return *material_; }
+
+    struct Result {
+        int rc = -1;
+        std::string xml;
+        std::string report;
+    };
+
+    // Our encryption of kDoc: the references named (an XPointer each, empty
+    // for the whole document) for the users named.
+    static Result ours(Kind kind, const char* cipher, const std::vector<std::string>& users, std::uint32_t flags = 2,
+                       std::vector<std::string> uris = {})
+    {
+        KeyCtx k(m(), "rsa", cipher);
+        MVxmlCtx xctx;
+        auto* source = new MemFile;
+        source->write(std::strlen(kDoc), kDoc);
+        auto* doc = new MVxmlDoc(&xctx, XML_DOC_XML, source, true, true, nullptr);
+        xctx.documents.AddTail(doc);
+        if (uris.empty())
+            uris.push_back(kind == kWhole ? "" : kind == kRoot ? "#xpointer(/root)" : "#xpointer(/root/*[2])");
+        XmlEncCreator creator(&xctx);
+        for (const std::string& uri : uris) {
+            auto* ref = new MVxmlRef(doc, uri.empty() ? nullptr : uri.c_str(), false,
+                                     kind == kContent ? XML_ENC_TYPE_CONTENT : XML_ENC_TYPE_ELEMENT);
+            doc->references.AddTail(ref);
+            EXPECT_EQ(0, creator.addReference(ref));
+        }
+        std::vector<std::unique_ptr<SignedCertificate>> certs;
+        std::vector<const SignedCertificate*> recipients;
+        for (const std::string& u : users) {
+            certs.push_back(m().cert(u));
+            recipients.push_back(certs.back().get());
+        }
+        Result r;
+        xmlNode* out = nullptr;
+        r.rc = creator.encryptFor(&k.ctx, &out, recipients, flags);
+        if (r.rc == 0 && out != nullptr)
+            r.xml = saved(out);
+        r.report = xmltest::reportOf(k.ctx);
+        return r;
+    }
+
+    // Opens every EncryptedData of the document as `user`.
+    static Result open(const std::string& user, const std::string& xml)
+    {
+        KeyCtx k(m(), user);
+        Result r;
+        XmlReader reader;
+        r.rc = reader.loadXml(xml.data(), static_cast<unsigned>(xml.size()));
+        if (r.rc != 0)
+            return r;
+        for (;;) {
+            xmlNode* enc = xmltest::findElement(reader.getRoot(), "EncryptedData");
+            if (enc == nullptr)
+                break;
+            xmlNode* out = nullptr;
+            r.rc = XmlEncCreator::decrypt(&k.ctx, &out, enc);
+            if (r.rc != 0)
+                break;
+            reader.setDoc(reader.getDoc());
+        }
+        if (r.rc == 0)
+            r.xml = saved(reader.getRoot());
+        r.report = xmltest::reportOf(k.ctx);
+        reader.freeDoc();
+        return r;
+    }
+
+    // xmlsec1's encryption of kDoc for the user `rsa`, with the recipient's
+    // ds:X509IssuerSerial put into the EncryptedKey.
+    std::string xmlsecEncrypt(Kind kind, const Cipher& c)
+    {
+        const std::string type = kind == kWhole     ? "MimeType=\"text/xml\""
+                                 : kind == kContent ? "Type=\"http://www.w3.org/2001/04/xmlenc#Content\""
+                                                    : "Type=\"http://www.w3.org/2001/04/xmlenc#Element\"";
+        suitetest::writeFile(dir.file("doc.xml"), std::string(kDoc));
+        suitetest::writeFile(
+            dir.file("tmpl.xml"),
+            "<EncryptedData xmlns=\"http://www.w3.org/2001/04/xmlenc#\" " + type +
+                "><EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#" + c.uri +
+                "\"/><KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><EncryptedKey "
+                "xmlns=\"http://www.w3.org/2001/04/xmlenc#\"><EncryptionMethod "
+                "Algorithm=\"http://www.w3.org/2001/04/xmlenc#rsa-1_5\"/><CipherData><CipherValue/></CipherData>"
+                "</EncryptedKey></KeyInfo><CipherData><CipherValue/></CipherData></EncryptedData>");
+        const std::string data = kind == kWhole ? "--binary-data doc.xml"
+                                 : kind == kRoot ? "--xml-data doc.xml --node-xpath /root"
+                                                 : "--xml-data doc.xml --node-xpath /root/*[2]";
+        std::string log;
+        EXPECT_TRUE(suitetest::run(dir,
+                                   "xmlsec1 --encrypt --pubkey-cert-pem " + m().file("rsa.crt") + " --session-key " +
+                                       c.session + " " + data + " --output enc.xml tmpl.xml",
+                                   log))
+            << log;
+        std::string xml = suitetest::readFile<std::string>(dir.file("enc.xml"));
+        std::string issuer, serial;
+        m().issuerSerial("rsa", issuer, serial);
+        const std::string method = "Algorithm=\"http://www.w3.org/2001/04/xmlenc#rsa-1_5\"/>";
+        const std::size_t at = xml.find(method);
+        EXPECT_NE(std::string::npos, at) << xml;
+        if (at != std::string::npos)
+            xml.insert(at + method.size(),
+                       "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509IssuerSerial>"
+                       "<X509IssuerName>" + issuer + "</X509IssuerName><X509SerialNumber>" + serial +
+                           "</X509SerialNumber></X509IssuerSerial></X509Data></KeyInfo>");
+        return xml;
+    }
+
+    bool xmlsecDecrypt(const std::string& user, const std::string& xml, std::string& out)
+    {
+        suitetest::writeFile(dir.file("ours.xml"), xml);
+        std::string log;
+        const bool ok = suitetest::run(dir,
+                                       "xmlsec1 --decrypt --privkey-pem " + m().file(user + ".key") + "," +
+                                           m().file(user + ".crt") + " --output plain.out ours.xml",
+                                       log);
+        out = ok ? suitetest::readFile<std::string>(dir.file("plain.out")) : log;
+        return ok;
+    }
+
+    bool pythonDecrypt(const std::string& user, const std::string& xml, std::string& out)
+    {
+        suitetest::writeFile(dir.file("ours.xml"), xml);
+        std::string log;
+        const bool ok = suitetest::run(dir,
+                                       std::string(kPython) + " " + oracleScript() + " decrypt " +
+                                           m().file(user + ".key") + " ours.xml plain.out",
+                                       log);
+        out = ok ? suitetest::readFile<std::string>(dir.file("plain.out")) : log;
+        return ok;
+    }
+
+    // The oracle's EncryptedData of `plain` for an EC user.
+    std::string pythonEncrypt(const std::string& user, const std::string& plain, const std::string& cipher,
+                              const std::string& type)
+    {
+        suitetest::writeFile(dir.file("plain.in"), plain);
+        std::string issuer, serial, log;
+        m().issuerSerial(user, issuer, serial);
+        EXPECT_TRUE(suitetest::run(dir,
+                                   std::string(kPython) + " " + oracleScript() + " encrypt " +
+                                       m().file(user + ".crt") + " plain.in " + cipher + " '" + type + "' '" + issuer +
+                                       "' " + serial + " theirs.xml",
+                                   log))
+            << log;
+        return suitetest::readFile<std::string>(dir.file("theirs.xml"));
+    }
+
+    static inline Material* material_ = nullptr;
+    suitetest::ScratchDir dir;
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text between the first <tag ...> after `from` and its end tag.
+std::string elementText(const std::string& xml, const std::string& tag, std::size_t from = 0)
+{
+    const std::size_t open = xml.find("<" + tag, from);
+    if (open == std::string::npos)
+        return std::string();
+    const std::size_t start = xml.find('>', open) + 1;
+    return xml.substr(start, xml.find("</" + tag, start) - start);
+}
+
+TEST_F(XmlEnc, XmlsecEncryptionsOpenHere)
+{
+    for (Kind kind : {kWhole, kElement, kContent, kRoot})
+        for (const Cipher& c : kCiphers) {
+            SCOPED_TRACE(std::string(kindName(kind)) + " " + c.uri);
+            const std::string enc = xmlsecEncrypt(kind, c);
+            ASSERT_NE(std::string::npos, enc.find("EncryptedData"));
+            const Result r = open("rsa", enc);
+            ASSERT_EQ(0, r.rc) << r.report;
+            EXPECT_EQ(canon(kDoc), canon(r.xml));
+            EXPECT_NE(std::string::npos, r.report.find("Klucz sesyjny został poprawnie odszyfrowany"));
+        }
+}
+
+TEST_F(XmlEnc, OursOpenWithXmlsecForEveryRecipient)
+{
+    struct Case {
+        Kind kind;
+        const Cipher* cipher;
+    } cases[] = {
+        {kWhole, &kCiphers[2]}, {kElement, &kCiphers[0]}, {kElement, &kCiphers[1]}, {kElement, &kCiphers[3]},
+        {kContent, &kCiphers[2]}, {kRoot, &kCiphers[3]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kindName(c.kind)) + " " + c.cipher->uri);
+        const Result r = ours(c.kind, c.cipher->oid, {"rsa", "rsa2"});
+        ASSERT_EQ(0, r.rc) << r.report;
+        EXPECT_EQ(2u, count(r.xml, "<xenc:EncryptedKey "));
+        EXPECT_EQ(2u, count(r.xml, "<ds:X509IssuerSerial>"));
+        EXPECT_EQ(std::string::npos, r.xml.find(c.kind == kContent ? "two<b>" : "secret x="));
+        // Base64 of IV and whole blocks, in lines of 64 characters.
+        std::string body = elementText(r.xml, "xenc:CipherValue", r.xml.rfind("<xenc:CipherData>"));
+        for (std::size_t at = 0, nl; (nl = body.find('\n', at)) != std::string::npos; at = nl + 1)
+            EXPECT_EQ(64u, nl - at);
+        body.erase(std::remove(body.begin(), body.end(), '\n'), body.end());
+        const std::size_t octets = body.size() / 4 * 3 - count(body, "=");
+        const std::size_t block = c.cipher == &kCiphers[3] ? 8 : 16;
+        EXPECT_EQ(0u, octets % block);
+        EXPECT_GE(octets, 2 * block);
+        for (const char* user : {"rsa", "rsa2"}) {
+            SCOPED_TRACE(user);
+            // Each recipient with the other's EncryptedKey taken out.
+            std::string mine = r.xml;
+            const std::size_t first = mine.find("<xenc:EncryptedKey ");
+            const std::size_t second = mine.find("<xenc:EncryptedKey ", first + 1);
+            const std::size_t end = std::string(user) == "rsa" ? mine.find("</xenc:EncryptedKey>", second)
+                                                               : mine.find("</xenc:EncryptedKey>", first);
+            if (std::string(user) == "rsa")
+                mine.erase(second, end + 20 - second);
+            else
+                mine.erase(first, end + 20 - first);
+            std::string plain;
+            ASSERT_TRUE(xmlsecDecrypt(user, mine, plain)) << plain;
+            EXPECT_EQ(canon(kDoc), canon(plain));
+            // And here, with both entries present.
+            const Result back = open(user, r.xml);
+            ASSERT_EQ(0, back.rc) << back.report;
+            EXPECT_EQ(canon(kDoc), canon(back.xml));
+        }
+    }
+}
+
+TEST_F(XmlEnc, SeveralReferencesGetTheirOwnKeyAndIv)
+{
+    const Result r = ours(kElement, kCiphers[2].oid, {"rsa"}, 2,
+                          {"#xpointer(/root/*[2])", "#xpointer(/root/tail)", "#xpointer(/root/other)"});
+    ASSERT_EQ(0, r.rc) << r.report;
+    ASSERT_EQ(3u, count(r.xml, "<xenc:EncryptedData "));
+    std::vector<std::string> ivs, keys;
+    for (std::size_t at = r.xml.find("<xenc:EncryptedData "); at != std::string::npos;
+         at = r.xml.find("<xenc:EncryptedData ", at + 1)) {
+        keys.push_back(elementText(r.xml, "xenc:CipherValue", at));
+        ivs.push_back(elementText(r.xml, "xenc:CipherValue", r.xml.find("</xenc:EncryptedKey>", at)).substr(0, 22));
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = i + 1; j < 3; ++j) {
+            EXPECT_NE(ivs[i], ivs[j]);
+            EXPECT_NE(keys[i], keys[j]);
+        }
+    // xmlsec1 opens the first EncryptedData of a document in each run.
+    std::string plain = r.xml;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(xmlsecDecrypt("rsa", std::string(plain), plain)) << plain;
+    EXPECT_EQ(canon(kDoc), canon(plain));
+    const Result back = open("rsa", r.xml);
+    ASSERT_EQ(0, back.rc) << back.report;
+    EXPECT_EQ(canon(kDoc), canon(back.xml));
+}
+
+TEST_F(XmlEnc, EcRecipientsBothWaysWithTheOracle)
+{
+    for (const char* user : {"ec256", "ec384"}) {
+        SCOPED_TRACE(user);
+        for (Kind kind : {kWhole, kElement, kContent}) {
+            SCOPED_TRACE(kindName(kind));
+            const Result r = ours(kind, kCiphers[kind == kContent ? 0 : 2].oid, {user});
+            ASSERT_EQ(0, r.rc) << r.report;
+            EXPECT_NE(std::string::npos, r.xml.find("Algorithm=\"http://www.w3.org/2001/04/xmlenc#kw-aes256\""));
+            EXPECT_NE(std::string::npos, r.xml.find("<rfc9231:KeyLength>32</rfc9231:KeyLength>"));
+            std::string plain;
+            ASSERT_TRUE(pythonDecrypt(user, r.xml, plain)) << plain;
+            if (kind == kWhole) {
+                EXPECT_EQ(canon(kDoc), canon(plain));
+            } else {
+                EXPECT_NE(std::string::npos, plain.find(kind == kContent ? "two<b>three &amp; four</b><c/>"
+                                                                           : "<p:secret x=\"1\">two<b>"));
+            }
+            const Result back = open(user, r.xml);
+            ASSERT_EQ(0, back.rc) << back.report;
+            EXPECT_EQ(canon(kDoc), canon(back.xml));
+            // A bare dotted curve OID reads like the urn:oid: form.
+            const Result bare = open(user, replaced(r.xml, "URI=\"urn:oid:", "URI=\""));
+            ASSERT_EQ(0, bare.rc) << bare.report;
+        }
+        for (const Cipher& c : kCiphers) {
+            SCOPED_TRACE(c.uri);
+            const std::string theirs =
+                "<root><a>one</a>" + pythonEncrypt(user, "<s>secret<i/></s><t>two</t>", c.uri, "Content") + "</root>";
+            const Result back = open(user, theirs);
+            ASSERT_EQ(0, back.rc) << back.report;
+            EXPECT_EQ(canon("<root><a>one</a><s>secret<i/></s><t>two</t></root>"), canon(back.xml));
+        }
+        const Result whole = open(user, pythonEncrypt(user, kDoc, "aes256-cbc", "text/xml"));
+        ASSERT_EQ(0, whole.rc) << whole.report;
+        EXPECT_EQ(canon(kDoc), canon(whole.xml));
+    }
+}
+
+TEST_F(XmlEnc, RecipientsOfOtherKeyTypesAreSkipped)
+{
+    const Result mixed = ours(kElement, kCiphers[2].oid, {"dsa", "rsa"});
+    ASSERT_EQ(0, mixed.rc) << mixed.report;
+    EXPECT_EQ(1u, count(mixed.xml, "<xenc:EncryptedKey "));
+    EXPECT_NE(std::string::npos, mixed.report.find("Certyfikat pominięty"));
+    EXPECT_EQ(91, ours(kElement, kCiphers[2].oid, {"dsa"}).rc);
+    // Single DES has no XML Encryption identifier.
+    EXPECT_EQ(100, ours(kElement, "1.3.14.3.2.7", {"rsa"}).rc);
+
+    // Without the issuer option an RSA entry carries no KeyInfo, an EC one
+    // only its agreement.
+    const Result bare = ours(kElement, kCiphers[2].oid, {"rsa", "ec256"}, 0);
+    ASSERT_EQ(0, bare.rc) << bare.report;
+    EXPECT_EQ(1u, count(bare.xml, "<ds:KeyInfo>"));
+    EXPECT_EQ(0u, count(bare.xml, "X509IssuerSerial"));
+    EXPECT_NE(std::string::npos, bare.xml.find("<ds:KeyInfo><xenc:AgreementMethod"));
+}
+
+TEST_F(XmlEnc, DamagedAndHostileDocumentsAreRefused)
+{
+    const Result rsa = ours(kElement, kCiphers[2].oid, {"rsa"});
+    const Result rsaBare = ours(kElement, kCiphers[2].oid, {"rsa"}, 0);
+    const Result ec = ours(kElement, kCiphers[2].oid, {"ec256"});
+    ASSERT_EQ(0, rsa.rc);
+    ASSERT_EQ(0, rsaBare.rc);
+    ASSERT_EQ(0, ec.rc);
+    const std::string point = elementText(ec.xml, "dsig11:PublicKey");
+    ASSERT_EQ(88u, point.size());
+    // The same x with y + 1: not on the curve.
+    std::string offCurve;
+    {
+        std::string raw(65, '\0');
+        ASSERT_EQ(65, base64_decode_buffer(point.c_str(), 88, &raw[0]));
+        raw[64] = static_cast<char>(raw[64] ^ 1);
+        offCurve.resize(88);
+        base64_encode_buffer(raw.data(), 65, &offCurve[0]);
+    }
+    std::string compressed;
+    {
+        std::string raw(65, '\0');
+        base64_decode_buffer(point.c_str(), 88, &raw[0]);
+        std::string c = raw.substr(0, 33);
+        c[0] = static_cast<char>(2 + (raw[64] & 1));
+        compressed.resize(44);
+        base64_encode_buffer(c.data(), 33, &compressed[0]);
+    }
+    const std::size_t dataValue = rsa.xml.rfind("<xenc:CipherValue>") + 18;
+    std::string damaged = rsa.xml;
+    damaged[dataValue + 30] = damaged[dataValue + 30] == 'A' ? 'B' : 'A';
+    const std::string body = elementText(rsa.xml, "xenc:CipherValue", rsa.xml.rfind("<xenc:CipherData>"));
+    const std::string kdf = "Algorithm=\"http://www.w3.org/2021/04/xmldsig-more#hkdf\"";
+
+    struct Case {
+        const char* what;
+        std::string user;
+        std::string xml;
+        std::vector<int> rcs;
+        const char* reportText;  // expected in the report; null: nothing asked
+    } cases[] = {
+        {"no identified recipient", "rsa", rsaBare.xml, {20}, "Odszyfrowanie klucza sesyjnego nie powiodło się"},
+        {"another user's document", "rsa2", rsa.xml, {20}, nullptr},
+        {"issuer name that is no DN", "rsa",
+         replaced(rsa.xml, elementText(rsa.xml, "ds:X509IssuerName"), "no name at all"), {20}, nullptr},
+        {"compressed PublicKey", "ec256", replaced(ec.xml, point, compressed), {20}, "nieskompresowanym"},
+        {"PublicKey off the curve", "ec256", replaced(ec.xml, point, offCurve), {20}, "nie leży na krzywej"},
+        {"NamedCurve of another curve", "ec256",
+         replaced(ec.xml, "urn:oid:1.2.840.10045.3.1.7", "urn:oid:1.3.132.0.34"), {20}, "różni się"},
+        {"another KDF", "ec256",
+         replaced(ec.xml, kdf, "Algorithm=\"http://www.w3.org/2009/xmlenc11#ConcatKDF\""), {20}, nullptr},
+        {"damaged CipherValue", "rsa", damaged, {78, 89}, nullptr},
+        {"CipherValue shorter than an IV", "rsa", replaced(rsa.xml, body, "AAECAwQFBgcICQ=="), {89},
+         "element xenc:CipherValue"},
+        {"EncryptedKey without CipherData", "rsa",
+         replaced(rsa.xml, rsa.xml.substr(rsa.xml.find("<xenc:CipherData>"),
+                                          rsa.xml.find("</xenc:EncryptedKey>") - rsa.xml.find("<xenc:CipherData>")),
+                  ""),
+         {89}, "brak elementu xenc:CipherData"},
+        {"unknown content cipher", "rsa",
+         replaced(rsa.xml, "xmlenc#aes256-cbc", "xmlenc#aes256-gcm"), {89}, "nieznany algorytm szyfrowania"},
+        {"KeyInfo after CipherData", "rsa",
+         replaced(rsa.xml, "<xenc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes256-cbc\"/>",
+                  "<xenc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes256-cbc\"/>"
+                  "<xenc:CipherData><xenc:CipherValue>AAAA</xenc:CipherValue></xenc:CipherData>"),
+         {89}, "brak elementu ds:KeyInfo"},
+        {"damaged EncryptedKey Base64", "rsa",
+         replaced(rsa.xml, "</ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo><xenc:CipherData><xenc:CipherValue>",
+                  "</ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo><xenc:CipherData><xenc:CipherValue>*"),
+         {140}, "element xenc:CipherData"},
+        {"external entity in a whole-document plaintext", "ec256",
+         pythonEncrypt("ec256", "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><r>&e;</r>", "aes256-cbc",
+                       "text/xml"),
+         {89}, nullptr},
+        {"entity reference in a fragment", "ec256",
+         "<root>" + pythonEncrypt("ec256", "<x>&e;</x>", "aes128-cbc", "Content") + "</root>", {89}, nullptr},
+        {"DTD in a fragment", "ec256",
+         "<root>" + pythonEncrypt("ec256", "<!DOCTYPE x SYSTEM \"http://127.0.0.1:9/x.dtd\"><x/>", "aes128-cbc",
+                                  "Content") + "</root>",
+         {89}, nullptr},
+        {"plaintext that is no XML", "ec256",
+         "<root>" + pythonEncrypt("ec256", "<x>unclosed", "aes128-cbc", "Element") + "</root>", {89}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = open(c.user, c.xml);
+        EXPECT_NE(std::find(c.rcs.begin(), c.rcs.end(), r.rc), c.rcs.end()) << r.rc << "\n" << r.report;
+        if (c.reportText != nullptr) {
+            EXPECT_NE(std::string::npos, r.report.find(c.reportText)) << r.report;
+        }
+        EXPECT_EQ(std::string::npos, r.xml.find("secret")) << r.xml;
+    }
+}
+
+TEST_F(XmlEnc, TheSecondEntryForTheUserIsFound)
+{
+    const Result r = ours(kElement, kCiphers[2].oid, {"rsa2", "rsa"});
+    ASSERT_EQ(0, r.rc) << r.report;
+    const Result back = open("rsa", r.xml);
+    ASSERT_EQ(0, back.rc) << back.report;
+    EXPECT_EQ(canon(kDoc), canon(back.xml));
+    EXPECT_EQ(1u, count(back.report, "Certyfikat adresata odpowiada aktualnemu certyfikatowi użytkownika"));
+}
+
+}  // namespace
+
+namespace {
+
+// The XML context opens every selected EncryptedData, naming each in the
+// report, and refuses without a decryption key.
+TEST_F(XmlEnc, TheContextOpensTheSelectedEncryptedData)
+{
+    const Result r = ours(kElement, kCiphers[1].oid, {"rsa"}, 2, {"#xpointer(/root/*[2])", "#xpointer(/root/tail)"});
+    ASSERT_EQ(0, r.rc) << r.report;
+    KeyCtx k(m(), "rsa");
+    MVxmlCtx xctx;
+    XmlReader reader;
+    ASSERT_EQ(0, reader.loadXml(r.xml.data(), static_cast<unsigned>(r.xml.size())));
+    std::vector<xmlNode*> selected;
+    XmlReader::findNodes(reader.getRoot(), "xmlns(e=http://www.w3.org/2001/04/xmlenc#) xpointer(//e:EncryptedData)",
+                         selected);
+    ASSERT_EQ(2u, selected.size());
+    xctx.selectedEncryptedData = selected;
+    k.ctx.keyManager.keyFlags &= ~KMF_DEC_KEY;
+    EXPECT_EQ(25, xctx.decrypt(&k.ctx));
+    k.ctx.keyManager.keyFlags |= KMF_DEC_KEY;
+    EXPECT_EQ(0, xctx.decrypt(&k.ctx)) << xmltest::reportOf(k.ctx);
+    EXPECT_TRUE(xctx.selectedEncryptedData.empty());
+    EXPECT_EQ(canon(kDoc), canon(saved(reader.getRoot())));
+    EXPECT_EQ(2u, count(xmltest::reportOf(k.ctx), "<XPath>"));
+    reader.freeDoc();
+}
+
+}  // namespace

@@ -1,0 +1,619 @@
+// Reading one xenc:EncryptedData and opening it with the user's key.
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "ZirizException.h"
+#include "asnoids.h"
+#include "asnocstr.h"
+#include "keytrans.h"
+#include "lvgeneraldh.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/mrvctx.h"
+#include "src/misc/algnames.h"
+#include "src/src/conv_xml.h"
+#include "src/src/msgctx.h"
+#include "src/src/seskeydata.h"
+#include "xmlb64transform.h"
+#include "xmlencryption.h"
+#include "xmlmisc.h"
+
+namespace {
+
+const char kUnprotectError[] = "Błąd podczas odbezpieczania wiadomości: ";
+const char kSessionKeyFailed[] = "Odszyfrowanie klucza sesyjnego nie powiodło się";
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+void reportTagged(MRVctx* ctx, const char* name, int msgClass, const std::string& text)
+{
+    if (ctx == nullptr)
+        return;
+    InfoFile::Tag tag(name);
+    tag.msgClass = msgClass;
+    ctx->report << tag << text;
+}
+
+void reportError(MRVctx* ctx, const std::string& text) { reportTagged(ctx, "E", 2, text); }
+
+std::string attribute(xmlNode* node, const char* name, bool* present = nullptr)
+{
+    xmlChar* v = xmlGetProp(node, X(name));
+    if (present != nullptr)
+        *present = v != nullptr;
+    if (v == nullptr)
+        return std::string();
+    std::string s(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+std::string textOf(xmlNode* node, bool* present = nullptr)
+{
+    xmlChar* v = node != nullptr ? xmlNodeGetContent(node) : nullptr;
+    if (present != nullptr)
+        *present = v != nullptr && *v != '\0';
+    if (v == nullptr)
+        return std::string();
+    std::string s(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+xmlNode* nextElement(xmlNode* node) { return node == nullptr ? nullptr : XmlGetNextElementNode(node->next); }
+xmlNode* firstElement(xmlNode* node) { return node == nullptr ? nullptr : XmlGetNextElementNode(node->children); }
+
+// Base64 with white space removed; throws the transform's 140 when malformed.
+std::string decodeBase64(const std::string& text)
+{
+    std::string compact;
+    XmlB64MemoryTransform::removeWhiteSpaces(reinterpret_cast<const unsigned char*>(text.data()),
+                                             static_cast<unsigned long>(text.size()), compact);
+    XmlB64MemoryTransform b64(true);
+    b64.execute(reinterpret_cast<const unsigned char*>(compact.data()), static_cast<unsigned long>(compact.size()));
+    return b64.output();
+}
+
+bool contentAlgorithmOf(const std::string& uri, ASNobjectId& out)
+{
+    struct Row {
+        const char* uri;
+        const ASNobjectId* oid;
+    } rows[] = {
+        {"http://www.w3.org/2001/04/xmlenc#tripledes-cbc", &OID_DES_EDE3_CBC},
+        {"http://www.w3.org/2001/04/xmlenc#aes128-cbc", &OID_AES128_CBC},
+        {"http://www.w3.org/2001/04/xmlenc#aes192-cbc", &OID_AES192_CBC},
+        {"http://www.w3.org/2001/04/xmlenc#aes256-cbc", &OID_AES256_CBC},
+    };
+    for (const Row& r : rows)
+        if (uri == r.uri) {
+            out = *r.oid;
+            return true;
+        }
+    return false;
+}
+
+// Parser messages would quote the decrypted text: none is written while
+// plaintext is parsed.
+void silentError(void*, xmlErrorPtr) {}
+
+class QuietParse {
+public:
+    QuietParse() : m_handler(xmlStructuredError), m_context(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, silentError);
+    }
+    ~QuietParse() { xmlSetStructuredErrorFunc(m_context, m_handler); }
+    QuietParse(const QuietParse&) = delete;
+    QuietParse& operator=(const QuietParse&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_handler;
+    void* m_context;
+};
+
+// Wipes a string that held decrypted data before it is released.
+struct WipeString {
+    std::string& s;
+    ~WipeString()
+    {
+        if (!s.empty())
+            std::memset(&s[0], 0, s.size());
+    }
+};
+
+}  // namespace
+
+XmlEncParser::~XmlEncParser() = default;
+
+void XmlEncParser::formatError(const char* detail, int code)
+{
+    reportError(m_ctx, std::string(kUnprotectError) + detail);
+    throw MrvApiException(code);
+}
+
+int XmlEncParser::parseEncrypted(xmlNode* root, xmlNode* encryptedData)
+{
+    try {
+        if (encryptedData == nullptr)
+            formatError("błędny format XML (brak elementu xenc:EncryptedData)");
+        XmlAddIDs(encryptedData, XML_SIGNATURE_IDS);
+        parseEncryptedData(root, encryptedData);
+    } catch (const MrvApiException& e) {
+        return e.getCode();
+    } catch (const std::bad_alloc&) {
+        return xmlcode::kMem;
+    }
+    return 0;
+}
+
+void XmlEncParser::parseEncryptedData(xmlNode* root, xmlNode* encryptedData)
+{
+    id = attribute(encryptedData, "Id");
+    xmlNode* method = firstElement(encryptedData);
+    if (method == nullptr || !XmlCheckNodeName(method, "EncryptionMethod", XML_NS_ENC))
+        formatError("błędny format XML (brak elementu xenc:EncryptionMethod)");
+    bool present = false;
+    const std::string uri = attribute(method, "Algorithm", &present);
+    if (!present)
+        formatError("błędny format XML (element xenc:EncryptionMethod brak atrybutu Algorithm)");
+    if (!contentAlgorithmOf(uri, contentAlgorithm))
+        formatError(
+            "błędny format XML (element xenc:EncryptionMethod atrybut Algorithm: nieznany algorytm szyfrowania "
+            "symetrycznego)");
+    xmlNode* keyInfo = nextElement(method);
+    if (keyInfo == nullptr || !XmlCheckNodeName(keyInfo, "KeyInfo", XML_NS_DSIG))
+        formatError("błędny format XML (brak elementu ds:KeyInfo)");
+    parseKeyInfo(root, keyInfo);
+    xmlNode* cipherData = nextElement(keyInfo);
+    if (cipherData == nullptr || !XmlCheckNodeName(cipherData, "CipherData", XML_NS_ENC))
+        formatError("błędny format XML (brak elementu xenc:CipherData)");
+    xmlNode* cipherValueNode = firstElement(cipherData);
+    if (cipherValueNode == nullptr || !XmlCheckNodeName(cipherValueNode, "CipherValue", XML_NS_ENC))
+        formatError("błędny format XML (brak elementu xenc:CipherValue)");
+    bool hasText = false;
+    cipherValue = textOf(cipherValueNode, &hasText);
+    if (!hasText)
+        formatError("błędny format XML (element xenc:CipherData)");
+}
+
+void XmlEncParser::parseKeyInfo(xmlNode* root, xmlNode* keyInfo)
+{
+    for (xmlNode* child = firstElement(keyInfo); child != nullptr; child = nextElement(child)) {
+        if (!XmlCheckNodeName(child, "EncryptedKey", XML_NS_ENC))
+            continue;
+        encryptedKeys.emplace_back();
+        parseEncryptedKey(root, child, encryptedKeys.back());
+    }
+    if (encryptedKeys.empty())
+        formatError("błędny format XML (brak elementu xenc:EncryptedKey)");
+}
+
+void XmlEncParser::parseEncryptedKey(xmlNode*, xmlNode* encryptedKey, EncryptedKeyInfo& entry)
+{
+    xmlNode* method = firstElement(encryptedKey);
+    if (method == nullptr || !XmlCheckNodeName(method, "EncryptionMethod", XML_NS_ENC))
+        formatError("błędny format XML (brak elementu xenc:EncryptionMethod)");
+    bool present = false;
+    const std::string uri = attribute(method, "Algorithm", &present);
+    if (!present)
+        formatError("błędny format XML (element xenc:EncryptionMethod brak atrybutu Algorithm)");
+    if (uri == XML_ALGO_RSA_15) {
+        entry.keyType = 0;
+        entry.keyEncryptionAlgorithm = OID_rsaEncryption;
+    } else if (uri == "http://www.w3.org/2001/04/xmlenc#kw-aes128") {
+        entry.keyType = 1;
+        entry.keyEncryptionAlgorithm = OID_AES128_WRAP;
+    } else if (uri == "http://www.w3.org/2001/04/xmlenc#kw-aes192") {
+        entry.keyType = 1;
+        entry.keyEncryptionAlgorithm = OID_AES192_WRAP;
+    } else if (uri == "http://www.w3.org/2001/04/xmlenc#kw-aes256") {
+        entry.keyType = 1;
+        entry.keyEncryptionAlgorithm = OID_AES256_WRAP;
+    } else {
+        reportError(m_ctx, std::string(kUnprotectError) +
+                               "błędny format XML (element xenc:EncryptionMethod atrybut Algorithm: nieznany algorytm "
+                               "szyfrowania asymetrycznego): " +
+                               uri);
+        throw MrvApiException(xmlcode::kInvMsg);
+    }
+    xmlNode* next = nextElement(method);
+    if (next == nullptr)
+        formatError("błędny format XML (błędna składnia elementu xenc:EncryptedKey)");
+    parseRecipientCert(entry, encryptedKey);
+    if (XmlCheckNodeName(next, "KeyInfo", XML_NS_DSIG))
+        next = parseEncKeyInfoNode(entry, next);
+    if (next == nullptr || !XmlCheckNodeName(next, "CipherData", XML_NS_ENC))
+        formatError("błędny format XML (brak elementu xenc:CipherData)");
+    xmlNode* value = firstElement(next);
+    if (value == nullptr || !XmlCheckNodeName(value, "CipherValue", XML_NS_ENC))
+        formatError("błędny format XML (brak elementu xenc:CipherValue)");
+    bool hasText = false;
+    const std::string text = textOf(value, &hasText);
+    if (!hasText)
+        formatError("błędny format XML (element xenc:CipherData)");
+    std::string octets;
+    try {
+        octets = decodeBase64(text);
+    } catch (const MrvApiException&) {
+        reportError(m_ctx, std::string(kUnprotectError) + "błędny format XML (element xenc:CipherData)");
+        throw;
+    }
+    entry.encryptedKey.assign(octets.begin(), octets.end());
+}
+
+void XmlEncParser::parseRecipientCert(EncryptedKeyInfo& entry, xmlNode* encryptedKey)
+{
+    bool present = false;
+    const std::string text = attribute(encryptedKey, "Recipient", &present);
+    if (!present || text.empty())
+        return;
+    SignedCertificate cert;
+    if (cert.readFromBuff(text.data(), static_cast<long>(text.size()), 0) != static_cast<long>(text.size()))
+        return;
+    saveEncIssuerAndSN(entry, cert);
+    entry.recipientSubject = cert.tbsCertificate.subject;
+    entry.recipientCertRead = 1;
+    entry.keyType = cert.tbsCertificate.subjectPublicKeyInfo.algorithm.algorithm == OID_EC_PUBLIC_KEY ? 1 : 0;
+}
+
+void XmlEncParser::saveEncIssuerAndSN(EncryptedKeyInfo& entry, const SignedCertificate& certificate)
+{
+    entry.issuer = certificate.tbsCertificate.issuer;
+    entry.serialNumber = certificate.tbsCertificate.serialNumber;
+    entry.identified = true;
+}
+
+xmlNode* XmlEncParser::parseEncKeyInfoNode(EncryptedKeyInfo& entry, xmlNode* keyInfo)
+{
+    for (xmlNode* child = firstElement(keyInfo); child != nullptr; child = nextElement(child)) {
+        if (XmlCheckNodeName(child, "AgreementMethod", XML_NS_ENC))
+            parseKeyAgreementMethod(entry, child);
+        else if (XmlCheckNodeName(child, "X509Data", XML_NS_DSIG))
+            parseX509Data(entry, child);
+    }
+    return nextElement(keyInfo);
+}
+
+void XmlEncParser::parseKeyAgreementMethod(EncryptedKeyInfo& entry, xmlNode* agreementMethod)
+{
+    for (xmlNode* child = firstElement(agreementMethod); child != nullptr; child = nextElement(child)) {
+        if (XmlCheckNodeName(child, "OriginatorKeyInfo", XML_NS_ENC))
+            parseOriginatorKeyInfo(entry, child);
+        else if (XmlCheckNodeName(child, "KeyDerivationMethod", XML_NS_ENC11))
+            parseKeyDerivationMethod(entry, child);
+    }
+}
+
+void XmlEncParser::parseKeyDerivationMethod(EncryptedKeyInfo& entry, xmlNode* node)
+{
+    const std::string uri = attribute(node, "Algorithm");
+    if (uri.empty())
+        return;
+    if (uri != XML_ALGO_HKDF)
+        throw MrvApiException(xmlcode::kInvPar, "Nieobsługiwany algorytm KDF");
+    entry.kdf = 3;
+}
+
+void XmlEncParser::parseOriginatorKeyInfo(EncryptedKeyInfo& entry, xmlNode* originatorKeyInfo)
+{
+    for (xmlNode* child = firstElement(originatorKeyInfo); child != nullptr; child = nextElement(child)) {
+        if (XmlCheckNodeName(child, "X509Data", XML_NS_DSIG)) {
+            parseX509Data(entry, child);
+        } else if (XmlCheckNodeName(child, "KeyValue", XML_NS_DSIG)) {
+            if (xmlNode* ec = XmlGetChild(child->children, "ECKeyValue", XML_NS_DSIG11))
+                parseECKeyValue(entry, ec);
+        }
+    }
+}
+
+void XmlEncParser::parseECKeyValue(EncryptedKeyInfo& entry, xmlNode* ecKeyValue)
+{
+    xmlNode* curveNode = XmlGetChild(ecKeyValue->children, "NamedCurve", XML_NS_DSIG11);
+    bool present = false;
+    std::string curve = curveNode != nullptr ? attribute(curveNode, "URI", &present) : std::string();
+    if (!present)
+        return;
+    if (curve.compare(0, 8, "urn:oid:") == 0)
+        curve.erase(0, 8);
+    xmlNode* keyNode = XmlGetChild(ecKeyValue->children, "PublicKey", XML_NS_DSIG11);
+    bool hasText = false;
+    const std::string text = textOf(keyNode, &hasText);
+    if (!hasText)
+        return;
+    // From here on an originator key is stated: until it is accepted, the
+    // entry cannot be opened.
+    entry.originatorKey.reset();
+    entry.originatorRefused = true;
+    std::string point;
+    try {
+        point = decodeBase64(text);
+    } catch (const MrvApiException&) {
+        point.clear();
+    }
+    if (point.empty() || static_cast<unsigned char>(point[0]) != 4) {
+        reportError(m_ctx, std::string(kSessionKeyFailed) + " Klucz powinien być w formacie nieskompresowanym");
+        return;
+    }
+    auto key = std::make_shared<ECPublicKey>();
+    if (key->ASNbitstr::build(point.data(), static_cast<long>(point.size()), 0) != 1) {
+        reportError(m_ctx, std::string(kSessionKeyFailed) + " Klucz publiczny ECDSA zapisany w nieprawidłowym formacie");
+        return;
+    }
+    ASNobjectId curveOid;
+    if (ASNobjectId::convertOidTextToBin(curve.c_str()).empty() || curveOid.build(curve.c_str()) <= 0) {
+        reportError(m_ctx, std::string(kSessionKeyFailed) + " nazwa krzywej w nieprawidłowym formacie");
+        return;
+    }
+    // The originator's point must lie on the curve of the user's decryption
+    // key, be a member of its group other than the neutral element, before
+    // any agreement is computed with it.
+    const SignedCertificate* own = m_ctx != nullptr ? m_ctx->keyManager.encCert.get() : nullptr;
+    ECPublicKey ownKey;
+    ECDomainParameters params;
+    if (own == nullptr || !own->tbsCertificate.subjectPublicKeyInfo.getEC(ownKey, &params) || params.getType() != 2 ||
+        !(params.namedCurve == curveOid) || params.getLvDomain() == nullptr) {
+        reportError(m_ctx, std::string(kSessionKeyFailed) + " Krzywa klucza nadawcy różni się od krzywej klucza adresata");
+        return;
+    }
+    bool valid = point.size() == 1 + 2 * static_cast<std::size_t>(params.keyBytes());
+    if (valid) {
+        try {
+            if (!key->setKeyDomain(params)) {
+                valid = false;
+            } else {
+                LvGeneralDsaPublicKey check;
+                check.setDomain(params.getLvDomain());
+                if (key->pubExport(check) != 0) {
+                    valid = false;
+                } else {
+                    LvGeneralDhSecret validator(LV_HASH_DHF_ALGO_SHA256);
+                    validator.setPublicKey(&check);
+                }
+            }
+        } catch (const std::exception&) {
+            valid = false;
+        }
+    }
+    if (!valid) {
+        reportError(m_ctx, std::string(kSessionKeyFailed) + " Klucz publiczny nadawcy nie leży na krzywej");
+        return;
+    }
+    entry.originatorKey = key;
+    entry.originatorRefused = false;
+}
+
+void XmlEncParser::parseX509Data(EncryptedKeyInfo& entry, xmlNode* x509Data)
+{
+    xmlNode* issuerSerial = XmlGetChild(x509Data->children, "X509IssuerSerial", XML_NS_DSIG);
+    if (issuerSerial == nullptr)
+        return;
+    xmlNode* nameNode = XmlGetChild(issuerSerial->children, "X509IssuerName", XML_NS_DSIG);
+    xmlNode* serialNode = XmlGetChild(issuerSerial->children, "X509SerialNumber", XML_NS_DSIG);
+    if (nameNode == nullptr || serialNode == nullptr)
+        return;
+    try {
+        DistinguishedName issuer;
+        XmlStringToDn(textOf(nameNode), issuer);
+        std::string serialText = textOf(serialNode);
+        while (!serialText.empty() && std::strchr(" \t\r\n", serialText.back()) != nullptr)
+            serialText.pop_back();
+        std::size_t lead = serialText.find_first_not_of(" \t\r\n");
+        serialText.erase(0, lead == std::string::npos ? serialText.size() : lead);
+        ASNinteger serial;
+        XmlStringToASNpositiveInteger(serialText, serial);
+        if (issuer.GetHeadPosition() == nullptr)
+            return;
+        entry.issuer = issuer;
+        entry.serialNumber = serial;
+        entry.identified = true;
+    } catch (const std::exception&) {
+        // A name or number that cannot be read leaves the entry as it was.
+    }
+}
+
+int XmlEncParser::tryDecryptSessionKey(MsgCtx& msgCtx, EncryptedKeyInfo& entry, int index)
+{
+    msgCtx.typeOfKey = entry.keyType;
+    InfoFile::Level section(m_ctx->report, ("Dane o adresacie " + std::to_string(index)).c_str());
+    if (!entry.identified)
+        return 1;
+    m_ctx->report << InfoFile::Tag("Wystawiony przez") << entry.issuer;
+    m_ctx->report << InfoFile::Tag("Numer seryjny: ") << entry.serialNumber;
+    KeyManager& km = m_ctx->keyManager;
+    if (km.findDecryptKey(entry.serialNumber, entry.issuer, true) == nullptr)
+        return 1;
+    m_ctx->report.write("Certyfikat adresata odpowiada aktualnemu certyfikatowi użytkownika");
+    if (entry.keyType == 1 && (entry.originatorRefused || !entry.originatorKey))
+        return 1;
+    SessionKeyData data;
+    data.contentAlgorithm = contentAlgorithm;
+    data.encryptedKey = entry.encryptedKey;
+    data.kdfHash = m_ctx->cfgManager.getHashAlgo(false, true, false);
+    SharedInfo sharedInfo(0);
+    if (entry.keyType == 1) {
+        // The derivation the EncryptedKey states: HKDF-SHA-256 without salt or
+        // info, to the key length of its AES key wrap.
+        if (entry.kdf != 3)
+            return 1;
+        if (!sharedInfo.keyInfo.build(entry.keyEncryptionAlgorithm, nullptr) ||
+            !sharedInfo.setSuppPubInfo(entry.keyEncryptionAlgorithm))
+            return 4;
+        data.kdfHash = LV_HASH_DHF_ALGO_SHA256;
+        data.kdfVariant = 3;
+        data.sharedInfo = &sharedInfo;
+        // This entry's own originator key, not the one of an entry read later.
+        km.originatorEcKey = entry.originatorKey;
+    }
+    if (data.encryptedKey.empty())
+        return 18;
+    try {
+        return km.decryptSesKey(entry.issuer, entry.serialNumber, &msgCtx, data);
+    } catch (const std::invalid_argument&) {
+        return 1;
+    }
+}
+
+int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
+{
+    if (ctx == nullptr || out == nullptr || encryptedData == nullptr || encryptedData->doc == nullptr)
+        return xmlcode::kInvPar;
+    xmlEngineInit();
+    ZIRIZ_ASSERT(ctx->keyManager.getUserEncDN() != NULL);
+    XmlEncParser parser(ctx);
+    xmlNode* root = xmlDocGetRootElement(encryptedData->doc);
+    int rc = parser.parseEncrypted(root, encryptedData);
+    if (rc != 0)
+        return rc;
+    ZIRIZ_ASSERT(parser.encryptedKeys.size() != 0);
+
+    MsgCtx msgCtx;
+    KeyManager& km = ctx->keyManager;
+    int last = 1;
+    for (std::size_t i = 0; i < parser.encryptedKeys.size(); ++i) {
+        last = parser.tryDecryptSessionKey(msgCtx, parser.encryptedKeys[i], static_cast<int>(i + 1));
+        if (last == 0)
+            break;
+    }
+    km.originatorEcKey.reset();
+    if (last != 0) {
+        reportError(ctx, kSessionKeyFailed);
+        switch (last) {
+        case 1: return 20;
+        case 2: return 113;
+        case 4: return 100;
+        case 13:
+            ctx->removePINs();
+            return 46;
+        case 14: return 80;
+        case 18: return 77;
+        case 25: return 44;
+        case 27: return 45;
+        case 37: return 131;
+        // An agreement entry whose key or wrapped key cannot be used.
+        case 68: return 80;
+        default: throw ZirizException("decryptSesKey result " + std::to_string(last), __LINE__);
+        }
+    }
+    reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
+
+    // IV || CBC cipher text.
+    unsigned int block = 0;
+    if (bcOidToParameters(parser.contentAlgorithm, &block, nullptr, nullptr, nullptr, nullptr) != 1 || block == 0 ||
+        block > sizeof msgCtx.iv)
+        throw ZirizException(std::string("bcOidToParameters(contentAlgorithm)"), __LINE__);
+    std::string octets;
+    WipeString octetsWipe{octets};
+    try {
+        octets = decodeBase64(parser.cipherValue);
+    } catch (const MrvApiException&) {
+        octets.clear();
+    }
+    if (octets.size() < block + block || (octets.size() % block) != 0) {
+        reportError(ctx, std::string(kUnprotectError) + "błędny format XML (element xenc:CipherValue)");
+        return xmlcode::kInvMsg;
+    }
+    msgCtx.bcAlgo = parser.contentAlgorithm;
+    switch (km.processMsgInit(&msgCtx, MSG_DECRYPT, nullptr)) {
+    case 0: break;
+    case 2: return 113;
+    case 18: return 77;
+    case 20: return 39;
+    default: throw ZirizException(std::string("processMsgInit result"), __LINE__);
+    }
+    // The IV is the first block; the cipher is keyed again with it. XML
+    // Encryption lets the padding octets be arbitrary: only the last one, the
+    // padding length, is checked.
+    std::memcpy(msgCtx.iv, octets.data(), block);
+    {
+        unsigned int b = 0;
+        LvBcAlgo algo = LV_BC_ALGO_AES;
+        if (bcOidToParameters(msgCtx.bcAlgo, &b, &algo, nullptr, nullptr, nullptr) != 1)
+            throw ZirizException(std::string("bcOidToParameters(bcAlgo)"), __LINE__);
+        try {
+            msgCtx.cipher.setPadAlgo(LV_SYM_ENC_PAD_ISO10126);
+            msgCtx.cipher.setBlockCipher(algo);
+            msgCtx.cipher.setKey(msgCtx.sesKey, static_cast<unsigned>(msgCtx.sesKeyLen));
+            msgCtx.cipher.init(LV_SYM_ENC_DIR_DECRYPT, msgCtx.iv, msgCtx.cipher.getBlockOctets());
+        } catch (const std::exception& e) {
+            throw ZirizException(std::string(e.what()), __LINE__);
+        }
+    }
+    MemFile in(&octets[block], static_cast<long>(octets.size() - block), 0);
+    MemFile plain;
+    switch (km.processMsgStep(&msgCtx, &in, &plain)) {
+    case 0: break;
+    case 2: return 113;
+    case 9: return 59;
+    case 11: return 62;
+    case 18: return 77;
+    case 20: return 39;
+    default: throw ZirizException(std::string("processMsgStep result"), __LINE__);
+    }
+    switch (km.processMsgFinish(&msgCtx, &plain)) {
+    case 0: break;
+    case 2: return 113;
+    case 10:
+        reportError(ctx, std::string(kUnprotectError) + "błędne dopełnienie danych");
+        return 78;
+    case 11: return 62;
+    case 18: return 77;
+    case 20: return 39;
+    default: throw ZirizException(std::string("processMsgFinish result"), __LINE__);
+    }
+
+    const char* data = reinterpret_cast<const char*>(plain.pBuf);
+    const int length = plain.len > 0 ? static_cast<int>(plain.len) : 0;
+    if (plain.len > 0x7FFFFFFF)
+        return xmlcode::kInvMsg;
+    QuietParse quiet;
+    xmlNode* parent = encryptedData->parent;
+    if (parent == nullptr)
+        return xmlcode::kInvMsg;
+    if (parent->type == XML_DOCUMENT_NODE) {
+        // The EncryptedData is the root: the plaintext is a document of its
+        // own, read by the engine's guarded reader.
+        XmlReader reader;
+        if (length == 0 || reader.loadXml(data, static_cast<unsigned>(length)) != 0) {
+            reader.freeDoc();
+            reportError(ctx, std::string(kUnprotectError) + "odszyfrowane dane nie są poprawnym dokumentem XML");
+            return xmlcode::kInvMsg;
+        }
+        xmlNode* copy = xmlDocCopyNode(reader.getRoot(), encryptedData->doc, 1);
+        reader.freeDoc();
+        if (copy == nullptr)
+            return xmlcode::kMem;
+        xmlDocSetRootElement(encryptedData->doc, copy);
+        xmlFreeNode(encryptedData);
+        *out = copy;
+        return 0;
+    }
+    // A well-balanced fragment in the context of the EncryptedData's parent:
+    // no DTD, no entity is substituted or loaded, nothing from the network.
+    xmlNode* list = nullptr;
+    if (length > 0) {
+        const xmlParserErrors err =
+            xmlParseInNodeContext(parent, data, length, XML_PARSE_NODICT | XML_PARSE_NONET, &list);
+        if (err != XML_ERR_OK) {
+            if (list != nullptr)
+                xmlFreeNodeList(list);
+            reportError(ctx, std::string(kUnprotectError) + "odszyfrowane dane nie są poprawnym fragmentem XML");
+            return xmlcode::kInvMsg;
+        }
+    }
+    for (xmlNode* cur = list; cur != nullptr;) {
+        xmlNode* next = cur->next;
+        cur->next = nullptr;
+        cur->prev = nullptr;
+        cur->parent = nullptr;
+        xmlAddPrevSibling(encryptedData, cur);
+        cur = next;
+    }
+    *out = encryptedData->prev;
+    xmlUnlinkNode(encryptedData);
+    xmlFreeNode(encryptedData);
+    return 0;
+}
