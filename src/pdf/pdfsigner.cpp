@@ -92,7 +92,7 @@ int PdfSigner::getHashAlgorithmsFromContents(const char* contents, long len, Has
   der.resize(used);
 
   SMIMEctx* raw = nullptr;
-  int rc = mrvCreateMsgCtxInt(&raw, m_ctx);
+  int rc = mrvCreateMsgCtxInt(&raw, ctx);
   if (rc > mrvrc::kWarning)
     return rc;
   std::unique_ptr<SMIMEctx> msgCtx(raw);

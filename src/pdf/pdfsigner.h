@@ -1,16 +1,176 @@
 #pragma once
-// The PDF signer bound to a context. For now it answers which digests a PDF
-// signature's CMS value needs; signing and verification of documents follow.
+// The PAdES engine of the core: one PdfSigner per PDF operation, bound to the
+// caller's context. It opens and analyses documents (catalog, page tree,
+// signature page, interactive form), lists their signatures and stored
+// validation data, and signs them by incremental update with a detached CMS
+// signature in a reserved /Contents slot, invisibly or with an appearance.
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdfdocument.h"
+#include "pdfobject.h"
+#include "src/misc/hashalgo.h"
 
 struct MRVctx;
 class HashAlgoIterator;
+class GenericFile;
+class SMIMEctx;
+class LvHash;
+class SignedCertificate;
+class PdfSigAppCtx;
+class SignatureCrtValues;
+class SignatureRevValues;
+struct CrlOrOcspValue;
+
+// The working set of one analysis.
+struct PdfSignatureObjects {
+  bool rootInObjectStream = false;
+  std::shared_ptr<PdfIndirectReference> rootRef;
+  std::shared_ptr<PdfIndirectObject> rootObject;
+  std::shared_ptr<PdfDictionary> catalog;
+  std::shared_ptr<PdfIndirectReference> pagesRef;
+  std::shared_ptr<PdfDictionary> pages;
+  std::shared_ptr<PdfIndirectReference> pageRef;
+  std::shared_ptr<PdfDictionary> page;
+  bool acroFormInObjectStream = false;
+  bool acroFormIndirect = false;
+  bool encryptStrings = false;
+  int acroFormStreamNumber = 0;
+  std::shared_ptr<PdfIndirectReference> acroFormRef;
+  std::shared_ptr<PdfDictionary> acroForm;
+};
+
+// Where an object sits in its container while an object graph is copied.
+struct prevObj {
+  std::shared_ptr<PdfObject> container;
+  unsigned index = 0;
+  std::string key;
+};
+
+// One signature field found in a document.
+struct PdfSigOrTst {
+  std::shared_ptr<PdfObject> dictionary;
+  bool isTimestamp = false;
+};
+
+// The validation data of one DSS entry ("/DSS" or a VRI key).
+struct PdfDssData;
+using PdfDssMap = std::map<std::string, std::shared_ptr<PdfDssData>>;
+
+int signaturesCount(const std::vector<PdfSigOrTst>& list);
+// Doubles the backslashes and escapes parentheses and CR in a literal string's content.
+void escape(std::string& text);
+void bin2Hex(const char* data, int length, bool upperCase, std::string& out);
+
+// Page tree nodes deeper than this are a format error.
+constexpr int kPdfMaxPageTreeDepth = 64;
+// The reserved /Contents slot: 16384 bytes, "<", hex digits, ">".
+constexpr int kPdfContentsWidth = 16384;
+constexpr int kPdfMaxSignatureSize = (kPdfContentsWidth - 2) / 2;
+constexpr int kPdfByteRangeWidth = 32;
 
 class PdfSigner {
 public:
-  explicit PdfSigner(MRVctx* mrvCtx) : m_ctx(mrvCtx) {}
+  explicit PdfSigner(MRVctx* mrvCtx) : ctx(mrvCtx) {}
+  ~PdfSigner();
   PdfSigner(const PdfSigner&) = delete;
   PdfSigner& operator=(const PdfSigner&) = delete;
 
+  // ---- document access and analysis ----------------------------------------
+  static int isPdfDocument(GenericFile* file, bool* isPdf);
+  static bool checkIfEncrypted(PdfDocument& doc, PdfDictionary* trailer);
+  static bool checkIfEncrypted(GenericFile* file);
+  // Reads the document (and its encryption parameters); the newest section,
+  // null when the document has none.
+  static CrossRefDictionary* initPdfDoc(PdfDocument* doc, GenericFile* file);
+  static void loadEncryptionParameters(PdfDocument& doc, PdfDictionary& trailer);
+  static std::unique_ptr<std::string> getKeyFromObject(PdfDictionary& dict, const std::string& key);
+  static std::shared_ptr<PdfObject> getPdfObject(PdfDocument& doc, int number, bool* inObjectStream = nullptr,
+                                                 int numberOffset = 0, int firstSection = 0,
+                                                 bool* inEncryptedStream = nullptr, int* streamNumber = nullptr);
+  static std::shared_ptr<PdfDictionary> getPdfDictionary(PdfDocument& doc, int number, bool* inObjectStream = nullptr,
+                                                         const char* expectedType = nullptr,
+                                                         bool* inEncryptedStream = nullptr, int* streamNumber = nullptr);
+  static std::shared_ptr<PdfArray> getPdfArray(PdfDocument& doc, const std::shared_ptr<PdfObject>& object);
+  static void loadPageRefs(PdfDocument& doc, PdfArray* kids, std::vector<std::shared_ptr<PdfIndirectReference>>& pages);
+  static void analyze(PdfDocument& doc, PdfDictionary& trailer, PdfSignatureObjects* objects,
+                      std::vector<std::shared_ptr<PdfIndirectReference>>& pages, PdfSigAppCtx* appCtx);
+  static void getPdfStreamData(PdfStream* stream, int expectedLength, PdfObject* filter, std::string& out,
+                               bool encrypted, int number, int generation, PdfDocument& doc);
+  static void goThrough(PdfDocument* destination, PdfDocument* source, std::shared_ptr<PdfObject> destinationObject,
+                        std::shared_ptr<PdfObject> sourceObject, prevObj* place);
+
+  // ---- page boxes and appearance settings -----------------------------------
+  static bool getPageBox(PdfDocument& doc, PdfSignatureObjects* objects, const std::string& key, double& x1,
+                         double& y1, double& x2, double& y2);
+  static void getMediaBox(PdfDocument* doc, PdfSignatureObjects* objects, double& x1, double& y1, double& x2,
+                          double& y2);
+  int adjustDimensions(GenericFile* file);
+  void adjustDimensions(PdfDocument* doc, PdfSignatureObjects* objects);
+  int setRotationInSignatureAppearance(GenericFile* file);
+
+  // ---- existing signatures and the DSS --------------------------------------
+  static void findSignatures(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrTst>& list,
+                             PdfDssMap* dss, bool encrypted);
+  static void getCertValues(PdfDocument& doc, PdfArray* array, SignatureCrtValues* out, bool encrypted);
+  static void getCrlValues(PdfDocument& doc, PdfArray* array, SignatureRevValues* out, bool encrypted);
+  static void getOcspValues(PdfDocument& doc, PdfArray* array, SignatureRevValues* out, bool encrypted);
+  static std::string getSignatureFromDictionary(PdfDictionary* dict, bool* detached = nullptr);
+  static int isPdfSigned(GenericFile* file, bool* isSigned);
+
+  // ---- signing ----------------------------------------------------------------
+  int sign(GenericFile* input, GenericFile* output, int addTimeStamp);
+  int signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericFile* input, GenericFile* output,
+               int addTimeStamp, int fieldNumber);
+  std::shared_ptr<PdfDictionary> createSignatureValue(PdfDocument* doc, bool encrypt, int number, int generation);
+  int initSign(SMIMEctx** out, int addTimeStamp);
+  void calcDigest(GenericFile* file, int offset1, int length1, int offset2, int length2, SMIMEctx* message,
+                  LvHash* hash);
+  int sign(SMIMEctx* message, std::string& der);
+  void updateAcroForm(PdfDictionary& form);
+
+  // ---- field, widget and form -----------------------------------------------
+  std::shared_ptr<PdfDictionary> createSignatureAnnotation(PdfDocument* doc, std::shared_ptr<PdfIndirectReference> pageRef,
+                                                           std::shared_ptr<PdfIndirectReference> valueRef,
+                                                           const std::string& fieldName, bool encrypted);
+  std::shared_ptr<PdfDictionary> createInvisibleAppearance(PdfDocument* doc, bool encrypted, int objectNumber,
+                                                           int generation);
+  std::shared_ptr<PdfDictionary> createAcroForm(PdfDocument* doc);
+
+  // ---- appearance streams -----------------------------------------------------
+  std::shared_ptr<PdfDictionary> createTopLevelAppearanceXObject(PdfDocument* doc, bool encrypted, int objectNumber,
+                                                                 int generation);
+  std::shared_ptr<PdfDictionary> createSecondLevelAppearanceXObject(PdfDocument* doc, bool encrypted,
+                                                                    int objectNumber, int generation);
+  std::shared_ptr<PdfDictionary> createLayerN0AppearanceXObject(PdfDocument* doc, bool encrypted, int objectNumber,
+                                                                int generation);
+  std::shared_ptr<PdfDictionary> createLayerN2AppearanceXObject(PdfDocument* doc, bool encrypted, int objectNumber,
+                                                                int generation);
+  std::shared_ptr<PdfDictionary> createImageAppearanceXObject(PdfDocument* doc, bool encrypted, int objectNumber,
+                                                              int generation);
+  std::shared_ptr<PdfDictionary> createXObject(PdfDocument* doc, std::vector<int>& bbox, std::vector<int>& matrix,
+                                               const char* content, unsigned long length, bool encrypted,
+                                               int objectNumber, int generation);
+  std::string createVectorStream(PdfDocument* doc);
+  void getFontDict(PdfDocument* doc);
+
+  // ---- external signatures ----------------------------------------------------
+  // Step one: a signer over the caller's document digest (binary, of the
+  // length of `hashAlgo`, else 20); the DER DigestInfo of its signed
+  // attributes goes to `out` for the outside key, the message context to
+  // `message` (released by the caller with mrvDeleteObject).
+  int getAttributesDigest(const char* digest, long length, HashAlgo hashAlgo, const SignedCertificate* cert,
+                          bool addTimeStamp, SMIMEctx** message, GenericFile* out);
+  // Step two: the outside signature value (binary) is checked against the
+  // certificate over the signed attributes, then the detached CMS signature
+  // is written to `out` as the 16382 hexadecimal characters of a /Contents
+  // slot. Nothing is written on any refusal.
+  int getContentsFromSignature(SMIMEctx* message, const char* signature, long length, HashAlgo hashAlgo,
+                               GenericFile* out, bool addTimeStamp);
   // Decodes the hexadecimal /Contents value of a signature (the "0" padding
   // after the CMS signature included), reads the digest algorithms of its
   // SignedData into a new message context and fills `iterator` from that
@@ -19,6 +179,16 @@ public:
   // not hexadecimal or holds no DER SEQUENCE; else the message context's code.
   int getHashAlgorithmsFromContents(const char* contents, long len, HashAlgoIterator* iterator);
 
+  MRVctx* ctx;
+  PdfSigAppCtx* appCtx = nullptr;
+  std::shared_ptr<PdfDictionary> fontResources;
+  std::vector<std::shared_ptr<PdfIndirectReference>> pageRefs;
+
 private:
-  MRVctx* m_ctx;
+  // The signing time of this run: the external state's when one is under way.
+  std::time_t signingTime();
 };
+
+// The exceptions of a PDF operation as an interface code: read 59, write 62,
+// format its code or 233.
+int pdfExceptionCode(const std::exception& e);

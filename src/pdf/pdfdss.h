@@ -1,0 +1,13 @@
+#pragma once
+// The validation data of one entry of a document security store.
+#include <memory>
+#include <string>
+
+#include "pdfsigner.h"
+#include "src/api/sigvalues.h"
+
+struct PdfDssData {
+  SignatureCrtValues certificates;
+  SignatureRevValues revocations;
+  std::string time;
+};

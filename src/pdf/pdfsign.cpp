@@ -1,0 +1,440 @@
+// Signing by incremental update: the input copied unchanged, one update with
+// the field, the form and a signature dictionary whose /Contents slot is
+// reserved, then the byte ranges patched, digested and the detached CMS
+// signature written into the slot.
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "LvHash.h"
+#include "LvHashFactory.h"
+#include "MemFile.h"
+#include "pdfappearance.h"
+#include "pdfsecurity.h"
+#include "pdfsigner.h"
+#include "pdfsignint.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/extsigctx.h"
+#include "src/api/mrvctx.h"
+#include "src/api/msgctxapi.h"
+#include "src/api/signaturepropertiespkcs7.h"
+#include "src/api/smimectx.h"
+#include "src/misc/hashalgo.h"
+#include "src/src/msgctx.h"
+
+namespace {
+
+const char kSigning[] = "Tworzenie podpisu PDF. Błąd wywołania funkcji ";
+
+void reportError(MRVctx* ctx, const std::string& text)
+{
+  if (ctx == nullptr)
+    return;
+  InfoFile::Tag t("E");
+  t.msgClass = 2;
+  ctx->report << t << text;
+}
+
+std::shared_ptr<PdfIndirectReference> copyRef(const PdfIndirectReference& r)
+{
+  return std::make_shared<PdfIndirectReference>(r.objectNumber, r.generation);
+}
+
+std::shared_ptr<PdfIndirectObject> holding(const PdfIndirectReference& ref, std::shared_ptr<PdfObject> value)
+{
+  auto io = std::make_shared<PdfIndirectObject>(copyRef(ref));
+  io->object = std::move(value);
+  return io;
+}
+
+template <class T>
+std::shared_ptr<T> cloneOf(const T& o)
+{
+  return std::shared_ptr<T>(static_cast<T*>(o.clone()));
+}
+
+std::string fieldTime(std::time_t t)
+{
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[64];
+  // The form of ctime(3) without its newline: "Thu Dec 17 10:15:02 2026".
+  const std::size_t n = std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &local);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+void escape(std::string& text)
+{
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '(')
+      out += "\\(";
+    else if (c == ')')
+      out += "\\)";
+    else if (c == '\r')
+      out += "\\015";
+    else
+      out.push_back(c);
+  }
+  text.swap(out);
+}
+
+void bin2Hex(const char* data, int length, bool upperCase, std::string& out)
+{
+  if (length <= 0)
+    return;
+  const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string s(static_cast<std::size_t>(length) * 2, '0');
+  for (int i = 0; i < length; ++i) {
+    const unsigned char b = static_cast<unsigned char>(data[i]);
+    s[2 * static_cast<std::size_t>(i)] = digits[b >> 4];
+    s[2 * static_cast<std::size_t>(i) + 1] = digits[b & 15];
+  }
+  out.swap(s);
+}
+
+std::time_t PdfSigner::signingTime()
+{
+  std::time_t now = std::time(nullptr);
+  if (ctx != nullptr && ctx->extSigCtx != nullptr) {
+    if (ctx->extSigCtx->signingTime == 0)
+      ctx->extSigCtx->signingTime = now;
+    return ctx->extSigCtx->signingTime;
+  }
+  return now;
+}
+
+int PdfSigner::sign(GenericFile* input, GenericFile* output, int addTimeStamp)
+{
+  try {
+    PdfDocument doc;
+    CrossRefDictionary* newest = initPdfDoc(&doc, input);
+    if (newest == nullptr || !newest->trailer)
+      return 89;
+    std::vector<PdfSigOrTst> list;
+    findSignatures(doc, *newest->trailer, list, nullptr, false);
+    PdfSignatureObjects objects;
+    analyze(doc, *newest->trailer, &objects, pageRefs, appCtx);
+    return signNext(&objects, &doc, input, output, addTimeStamp, signaturesCount(list) + 1);
+  } catch (const PdfIoException& e) {
+    return pdfExceptionCode(e);
+  } catch (const PdfFmtException& e) {
+    return pdfExceptionCode(e);
+  }
+}
+
+void PdfSigner::updateAcroForm(PdfDictionary& form)
+{
+  form.set("/SigFlags", std::make_shared<PdfInteger>(3));
+}
+
+std::shared_ptr<PdfDictionary> PdfSigner::createSignatureValue(PdfDocument* doc, bool encrypt, int number,
+                                                               int generation)
+{
+  std::time_t t;
+  if (ctx != nullptr && ctx->extSigCtx != nullptr) {
+    if (ctx->extSigCtx->signingTime == 0)
+      throw ZirizException("Assertion mrvCtx->extSigCtx->signingTime != 0 failed in src/pdf/pdfsigner");
+    t = ctx->extSigCtx->signingTime;
+  } else {
+    t = std::time(nullptr);
+  }
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char m[32];
+  std::snprintf(m, sizeof m, "D:%04d%02d%02d%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec);
+
+  auto d = std::make_shared<PdfDictionary>();
+  auto range = std::make_shared<PdfArray>(std::vector<int>{0, 0, 0, 0});
+  range->reservedWidth = kPdfByteRangeWidth;
+  d->set("/ByteRange", range);
+  auto contents = std::make_shared<PdfString>("1234567890");
+  contents->reservedWidth = kPdfContentsWidth;
+  d->set("/Contents", contents);
+  d->set("/Filter", std::make_shared<PdfName>("/Adobe.PPKMS"));
+  d->set("/M", pdfsign::token(pdfsign::stringToken(doc, m, encrypt, number, generation)));
+  d->set("/SubFilter", std::make_shared<PdfName>("/ETSI.CAdES.detached"));
+  d->set("/Type", std::make_shared<PdfName>("/Sig"));
+  return d;
+}
+
+int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericFile* input, GenericFile* output,
+                        int addTimeStamp, int fieldNumber)
+{
+  const bool enc = objects->encryptStrings;
+  doc->addNewUpdate();
+  if (input->set_pos(0) != 0)
+    throw PdfReadException();
+  if (output->set_pos(0) != 0 || input->copyTo(*output) != 0)
+    throw PdfWriteException();
+
+  // 1. The catalog again under its own number.
+  const PdfIndirectReference& rootRef = *objects->rootRef;
+  std::shared_ptr<PdfDictionary> catalog;
+  if (objects->rootObject && objects->rootObject->object &&
+      objects->rootObject->object->type == PDF_TYPE_DICTIONARY) {
+    catalog = cloneOf(static_cast<PdfDictionary&>(*objects->rootObject->object));
+  } else {
+    catalog = cloneOf(*objects->catalog);
+    // Strings kept in an object stream were stored plain.
+    if (enc)
+      pdfsign::encryptDirectStrings(doc, *catalog, rootRef.objectNumber, rootRef.generation);
+  }
+  doc->addObject(holding(rootRef, catalog), false, 0);
+
+  auto sigRef = doc->getNewIndirectReference();
+  auto annotRef = doc->getNewIndirectReference();
+  const std::time_t when = signingTime();
+
+  // The widget, with the field name "Signature_<n>_<local time>".
+  const std::string fieldName = "Signature_" + std::to_string(fieldNumber) + "_" + fieldTime(when);
+  const std::string nameToken =
+      pdfsign::stringToken(doc, fieldName, enc, annotRef->objectNumber, annotRef->generation);
+  auto widget = createSignatureAnnotation(doc, objects->pageRef, sigRef, nameToken, enc);
+  doc->addObject(holding(*annotRef, widget), false, 0);
+
+  // The form.
+  std::shared_ptr<PdfDictionary> form;
+  if (objects->acroForm && (objects->acroFormIndirect || objects->acroFormInObjectStream)) {
+    form = cloneOf(*objects->acroForm);
+    updateAcroForm(*form);
+  } else if (objects->acroForm) {
+    auto f = catalog->get("/AcroForm");
+    if (!f || f->type != PDF_TYPE_DICTIONARY)
+      throw PdfFmtException("Analiza dokumentu PDF. Błąd pobrania słownika AcroForm");
+    form = std::static_pointer_cast<PdfDictionary>(f);
+    updateAcroForm(*form);
+  } else {
+    form = createAcroForm(doc);
+    if (enc)
+      pdfsign::encryptDirectStrings(doc, *form->get("/DA"), rootRef.objectNumber, rootRef.generation);
+    catalog->set("/AcroForm", form);
+  }
+
+  auto widgetRef = copyRef(*annotRef);
+  auto fields = form->get("/Fields");
+  if (!fields) {
+    auto a = std::make_shared<PdfArray>();
+    a->items.push_back(widgetRef);
+    form->set("/Fields", a);
+  } else if (fields->type == PDF_TYPE_INDIRECT_REFERENCE) {
+    const auto& fref = static_cast<PdfIndirectReference&>(*fields);
+    auto o = getPdfObject(*doc, fref.objectNumber);
+    if (o && o->type == PDF_TYPE_INDIRECT_OBJECT) {
+      auto io = cloneOf(static_cast<PdfIndirectObject&>(*o));
+      if (!io->object || io->object->type != PDF_TYPE_ARRAY)
+        throw PdfFmtException();
+      static_cast<PdfArray&>(*io->object).items.push_back(widgetRef);
+      doc->addObject(io, false, 0);
+    } else if (o && o->type == PDF_TYPE_ARRAY) {
+      auto a = cloneOf(static_cast<PdfArray&>(*o));
+      a->items.push_back(widgetRef);
+      doc->addObject(holding(fref, a), false, 0);
+    } else {
+      throw PdfFmtException();
+    }
+  } else if (fields->type == PDF_TYPE_ARRAY) {
+    static_cast<PdfArray&>(*fields).items.push_back(widgetRef);
+  } else {
+    throw PdfFmtException();
+  }
+  auto need = form->get("/NeedAppearances");
+  if (need && need->type == PDF_TYPE_BOOLEAN && static_cast<PdfBoolean&>(*need).value)
+    form->set("/NeedAppearances", std::make_shared<PdfBoolean>(false));
+
+  if (objects->acroForm && (objects->acroFormIndirect || objects->acroFormInObjectStream) && objects->acroFormRef) {
+    if (objects->acroFormInObjectStream && enc)
+      pdfsign::encryptDirectStrings(doc, *form, objects->acroFormRef->objectNumber, objects->acroFormRef->generation);
+    doc->addObject(holding(*objects->acroFormRef, form), false, 0);
+  }
+
+  // A visible widget is listed on its page.
+  if (isVisible(appCtx)) {
+    auto annots = objects->page->get("/Annots");
+    if (!annots || annots->type == PDF_TYPE_ARRAY) {
+      auto page = cloneOf(*objects->page);
+      std::shared_ptr<PdfArray> a = annots ? std::static_pointer_cast<PdfArray>(page->get("/Annots"))
+                                           : std::make_shared<PdfArray>();
+      a->items.push_back(widgetRef);
+      page->set("/Annots", a);
+      doc->addObject(holding(*objects->pageRef, page), false, 0);
+    } else if (annots->type == PDF_TYPE_INDIRECT_REFERENCE) {
+      const auto& aref = static_cast<PdfIndirectReference&>(*annots);
+      auto o = getPdfObject(*doc, aref.objectNumber);
+      std::shared_ptr<PdfArray> a;
+      if (o && o->type == PDF_TYPE_ARRAY) {
+        a = cloneOf(static_cast<PdfArray&>(*o));
+      } else if (o && o->type == PDF_TYPE_INDIRECT_OBJECT) {
+        auto inner = static_cast<PdfIndirectObject&>(*o).object;
+        if (!inner || inner->type != PDF_TYPE_ARRAY)
+          throw PdfFmtException();
+        a = cloneOf(static_cast<PdfArray&>(*inner));
+      } else {
+        throw PdfFmtException("Invalid /Annots object type");
+      }
+      a->items.push_back(widgetRef);
+      doc->addObject(holding(aref, a), false, 0);
+    } else {
+      throw PdfFmtException("Invalid /Annots object type");
+    }
+  }
+
+  // The signature dictionary.
+  auto value = createSignatureValue(doc, enc, sigRef->objectNumber, sigRef->generation);
+  auto range = std::static_pointer_cast<PdfArray>(value->get("/ByteRange"));
+  auto contents = std::static_pointer_cast<PdfString>(value->get("/Contents"));
+  doc->addObject(holding(*sigRef, value), false, 0);
+
+  doc->writeUpdate(output);
+
+  const std::int64_t length = output->length();
+  const std::int64_t s = contents->startOffset;
+  const std::int64_t e = contents->endOffset;
+  if (length < 0 || length > INT_MAX || s <= 0 || e <= s || e > length)
+    throw PdfWriteException();
+  range->update({0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e)});
+  const std::int64_t rangeAt = range->startOffset;
+  {
+    // The numbers must fit the reserved width; nothing is overwritten otherwise.
+    MemFile probe;
+    range->reservedWidth = 0;
+    range->write(&probe);
+    if (probe.len > kPdfByteRangeWidth)
+      throw PdfFmtException("Za duży zakres /ByteRange", 233);
+  }
+  range->reservedWidth = kPdfByteRangeWidth;
+  if (output->set_pos(rangeAt) != 0)
+    throw PdfWriteException();
+  range->write(output);
+
+  MrvOptionGuard detached(ctx, 14, 1);
+  MrvOptionGuard noSigningTime(ctx, 52, 0);
+  SMIMEctx* raw = nullptr;
+  int rc = initSign(&raw, addTimeStamp);
+  if (rc != 0) {
+    delete raw;
+    return rc;
+  }
+  std::unique_ptr<SMIMEctx> message(raw);
+  // With appearance settings the content digest is kept for the caller: the
+  // configured hash of the context (the last of its digest list).
+  std::unique_ptr<LvHash> contentHash;
+  LvHashAlgo contentAlgo = static_cast<LvHashAlgo>(0);
+  if (appCtx != nullptr) {
+    const MessageDigestCtxList& digests = message->getSignEnvMsgCtx()->digests;
+    if (digests.size() > 0) {
+      contentAlgo = digests.getHashAlgo(static_cast<int>(digests.size() - 1));
+      contentHash.reset(lvHashCreateObject(contentAlgo));
+      if (contentHash)
+        contentHash->init();
+    }
+  }
+  calcDigest(output, 0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e), message.get(),
+             contentHash.get());
+  std::string der;
+  rc = sign(message.get(), der);
+  if (rc > 10)
+    return rc;
+
+  if (appCtx != nullptr && contentHash) {
+    contentHash->finish();
+    std::vector<unsigned char> value(64);
+    const unsigned n = contentHash->getHashOctets();
+    if (n > 0 && n <= value.size()) {
+      contentHash->getHash(n, value.data());
+      appCtx->digest.assign(value.begin(), value.begin() + n);
+      appCtx->hashAlgo = lvHashAlgo2hashAlgo(contentAlgo);
+    }
+  }
+  if (ctx != nullptr && ctx->extSigCtx != nullptr && !ctx->extSigCtx->digestForExternalSignature.empty())
+    return rc;
+  if (der.size() > static_cast<std::size_t>(kPdfMaxSignatureSize)) {
+    reportError(ctx, "Tworzenie podpisu PDF. Podpis CMS jest za duży dla pola /Contents: " +
+                         std::to_string(der.size()));
+    return 233;
+  }
+  std::string hex;
+  bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
+  contents->value = hex;
+  contents->reservedWidth = 0;
+  if (output->set_pos(s) != 0)
+    throw PdfWriteException();
+  const std::string text = "<" + hex;
+  if (output->write(text.size(), text.data()) != 0)
+    throw PdfWriteException();
+  return rc;
+}
+
+int PdfSigner::initSign(SMIMEctx** out, int addTimeStamp)
+{
+  int rc = mrvCreateMsgCtxInt(out, ctx);
+  if (rc != 0) {
+    reportError(ctx, std::string(kSigning) + "mrvCreateMsgCtx: " + std::to_string(rc));
+    return rc;
+  }
+  rc = mrvProcessMsgInitInt(*out, addTimeStamp ? (MSG_SIGN | MSG_ADD_TIME_STAMP) : MSG_SIGN);
+  if (rc != 0 && rc > 10) {
+    reportError(ctx, std::string(kSigning) + "mrvProcessMsgInit: " + std::to_string(rc));
+    return rc;
+  }
+  return 0;
+}
+
+void PdfSigner::calcDigest(GenericFile* file, int offset1, int length1, int offset2, int length2, SMIMEctx* message,
+                           LvHash* hash)
+{
+  std::vector<unsigned char> chunk(8192);
+  MemFile scratch;
+  const int ranges[2][2] = {{offset1, length1}, {offset2, length2}};
+  for (const auto& r : ranges) {
+    if (file->set_pos(r[0]) != 0)
+      throw PdfReadException();
+    std::int64_t left = r[1];
+    while (left > 0) {
+      const std::uint64_t want = static_cast<std::uint64_t>(std::min<std::int64_t>(left, 8192));
+      std::uint64_t got = 0;
+      if (file->read(want, chunk.data(), &got) != 0)
+        throw PdfReadException();
+      if (got == 0)
+        break;
+      left -= static_cast<std::int64_t>(got);
+      if (message != nullptr) {
+        MemFile in(chunk.data(), static_cast<long>(got), 0);
+        scratch.free_mem();
+        const int rc = mrvProcessMsgStepGF(message, &in, &scratch);
+        if (rc > 10) {
+          reportError(ctx, "Liczenie skrótu z PDF. Błąd wywołania funkcji mrvProcessMsgStep: " + std::to_string(rc));
+          throw MrvApiException(rc, "");
+        }
+      }
+      if (hash != nullptr)
+        hash->step(chunk.data(), static_cast<unsigned>(got));
+    }
+  }
+}
+
+int PdfSigner::sign(SMIMEctx* message, std::string& der)
+{
+  MemFile scratch;
+  int rc = mrvProcessMsgFinishGF(message, &scratch);
+  if (rc > 10) {
+    reportError(ctx, std::string(kSigning) + "mrvProcessMsgFinish: " + std::to_string(rc));
+    return rc;
+  }
+  if (ctx != nullptr && ctx->extSigCtx != nullptr && !ctx->extSigCtx->digestForExternalSignature.empty())
+    return 0;
+  MemFile out;
+  rc = mrvCreateMsgSignatureGF(message, &out);
+  if (rc > 10) {
+    reportError(ctx, std::string(kSigning) + "mrvCreateMsgSignature: " + std::to_string(rc));
+    return rc;
+  }
+  der.assign(reinterpret_cast<const char*>(out.pBuf), static_cast<std::size_t>(out.len));
+  return 0;
+}

@@ -1,0 +1,176 @@
+// The signing tests' fixture: an authenticated context over the RSA key file
+// of the core's test material, the producer files, and the outside checks
+// every signed file must pass (qpdf, pdfsig with an NSS database trusting
+// the test CA, openssl cms over the byte ranges, pikepdf).
+#ifndef MRVPDF_TESTS_PDF_SIGN_UTIL_H
+#define MRVPDF_TESTS_PDF_SIGN_UTIL_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MemFile.h"
+#include "pdf_docutil.h"
+#include "pdfappearance.h"
+#include "pdfsigner.h"
+#include "src/api/profileapi.h"
+#include "src/api/tests/ctx_fixture.h"
+
+namespace pdfsigntest {
+
+inline std::string bytesOf(const MemFile& m)
+{
+  return m.pBuf != nullptr && m.len > 0 ? std::string(reinterpret_cast<const char*>(m.pBuf), static_cast<std::size_t>(m.len))
+                                        : std::string();
+}
+
+// /ByteRange of the newest signature dictionary in the text.
+inline std::vector<long> lastByteRange(const std::string& pdf)
+{
+  std::vector<long> r;
+  const std::size_t at = pdf.rfind("/ByteRange");
+  if (at == std::string::npos)
+    return r;
+  std::size_t i = pdf.find('[', at);
+  if (i == std::string::npos)
+    return r;
+  ++i;
+  for (int k = 0; k < 4; ++k) {
+    while (i < pdf.size() && pdf[i] == ' ')
+      ++i;
+    std::size_t j = i;
+    while (j < pdf.size() && pdf[j] >= '0' && pdf[j] <= '9')
+      ++j;
+    if (j == i)
+      return {};
+    r.push_back(std::stol(pdf.substr(i, j - i)));
+    i = j;
+  }
+  return r;
+}
+
+class SignFixture : public ctxtest::CoreCtx {
+protected:
+  static void SetUpTestSuite()
+  {
+    ctxtest::CoreCtx::SetUpTestSuite();
+    if (!material_->failed.empty())
+      return;
+    // An NSS database that trusts the test CA, for pdfsig.
+    std::string out;
+    if (!suitetest::run(material_->dir, "mkdir -p nss && certutil -N -d sql:nss --empty-password && "
+                                        "certutil -A -d sql:nss -n ca -t CT,C,C -i ca.crt",
+                        out))
+      material_->failed = "nss: " + out;
+    suitetest::writeFile(material_->dir.file("base.pdf"), pdftest::baseDocument());
+  }
+
+  MRVctx* signingContext()
+  {
+    MRVctx* ctx = init(fileProfile(), 0);
+    if (ctx == nullptr)
+      return nullptr;
+    EXPECT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+    int rc = mrvAuthenticateEx(ctx, 0);
+    if (rc == 158) {
+      EXPECT_EQ(1, ctx->dbManager.createDb());
+      EXPECT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+      rc = mrvAuthenticateEx(ctx, 0);
+    }
+    EXPECT_EQ(0, rc) << ctxtest::reportOf(ctx);
+    (void)mrvStorePIN(ctx, 1, ctxtest::kPin);
+    return rc == 0 ? ctx : nullptr;
+  }
+
+  // A producer file made in the scratch directory; empty when its tool is missing.
+  std::string produce(const pdftest::Producer& p)
+  {
+    suitetest::writeFile(scratch.file("base.pdf"), pdftest::baseDocument());
+    if (!pdftest::haveTool(p.probe))
+      return std::string();
+    std::string out;
+    EXPECT_TRUE(suitetest::run(scratch, std::string("rm -f out.pdf && ") + p.command, out)) << p.name << out;
+    return suitetest::readFile<std::string>(scratch.file("out.pdf"));
+  }
+
+  // Signs `input` with `app` (null: invisible); the result code, the output in `signedPdf`.
+  int signBytes(MRVctx* ctx, const std::string& input, PdfSigAppCtx* app, std::string& signedPdf, int ts = 0)
+  {
+    std::string in = input;
+    MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+    MemFile outFile;
+    PdfSigner signer(ctx);
+    signer.appCtx = app;
+    const int rc = signer.sign(&inFile, &outFile, ts);
+    signedPdf = bytesOf(outFile);
+    return rc;
+  }
+
+  // Every outside check of a signed file; `what` names the case.
+  void checkSigned(const std::string& input, const std::string& signedPdf, const std::string& what, int signatures = 1)
+  {
+    SCOPED_TRACE(what);
+    ASSERT_GT(signedPdf.size(), input.size());
+    EXPECT_EQ(0, signedPdf.compare(0, input.size(), input)) << "the input is not an unchanged prefix";
+    suitetest::writeFile(scratch.file("signed.pdf"), signedPdf);
+    std::string out;
+    EXPECT_TRUE(suitetest::run(scratch, "qpdf --check signed.pdf", out)) << out;
+    EXPECT_EQ(std::string::npos, out.find("WARNING")) << out;
+
+    const std::vector<long> r = lastByteRange(signedPdf);
+    ASSERT_EQ(4u, r.size());
+    EXPECT_EQ(0, r[0]);
+    EXPECT_EQ(r[1] + kPdfContentsWidth, r[2]);
+    EXPECT_EQ(static_cast<long>(signedPdf.size()), r[2] + r[3]);
+    EXPECT_EQ('<', signedPdf[static_cast<std::size_t>(r[1])]);
+    EXPECT_EQ('>', signedPdf[static_cast<std::size_t>(r[2] - 1)]);
+    const std::string hex = signedPdf.substr(static_cast<std::size_t>(r[1] + 1), kPdfContentsWidth - 2);
+    std::string der;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      der.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    // The DER ends where its outer length says; the rest is padding.
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(der.data());
+    ASSERT_EQ(0x30, d[0]);
+    std::size_t total = 0;
+    if (d[1] == 0x82)
+      total = 4 + (static_cast<std::size_t>(d[2]) << 8 | d[3]);
+    else if (d[1] == 0x83)
+      total = 5 + (static_cast<std::size_t>(d[2]) << 16 | static_cast<std::size_t>(d[3]) << 8 | d[4]);
+    ASSERT_GT(total, 0u);
+    der.resize(total);
+    for (char c : hex.substr(2 * total))
+      ASSERT_EQ('0', c);
+    for (char c : hex.substr(0, 2 * total))
+      ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << "upper-case or stray digit";
+    suitetest::writeFile(scratch.file("sig.der"), der);
+    suitetest::writeFile(scratch.file("ranges.bin"),
+                         signedPdf.substr(0, static_cast<std::size_t>(r[1])) +
+                             signedPdf.substr(static_cast<std::size_t>(r[2])));
+    EXPECT_TRUE(suitetest::run(scratch,
+                               "openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile " +
+                                   material_->dir.file("ca.crt") + " -purpose any -out /dev/null",
+                               out))
+        << out;
+    EXPECT_TRUE(suitetest::run(scratch, "openssl cms -cmsout -print -inform DER -in sig.der > cms.txt", out)) << out;
+    const std::string printed = suitetest::readFile<std::string>(scratch.file("cms.txt"));
+    EXPECT_NE(std::string::npos, printed.find("contentType")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("messageDigest"));
+    EXPECT_NE(std::string::npos, printed.find("id-smime-aa-signingCertificateV2"));
+    // The signer's own attributes: a time-stamp token below carries its own.
+    EXPECT_EQ(std::string::npos, printed.substr(0, printed.find("unsignedAttrs")).find("signingTime"));
+    EXPECT_NE(std::string::npos, printed.find("eContent: <ABSENT>")) << "the content is not detached";
+
+    suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " signed.pdf", out);
+    std::size_t valid = 0;
+    for (std::size_t at = out.find("Signature is Valid."); at != std::string::npos;
+         at = out.find("Signature is Valid.", at + 1))
+      ++valid;
+    EXPECT_EQ(static_cast<std::size_t>(signatures), valid) << out;
+    EXPECT_NE(std::string::npos, out.rfind("Total document signed")) << out;
+  }
+};
+
+}  // namespace pdfsigntest
+
+#endif
