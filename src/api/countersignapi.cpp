@@ -50,12 +50,6 @@ int checkSigner(MRVctx* ctx)
   return 0;
 }
 
-void reportProfile(MRVctx* ctx)
-{
-  InfoFile::Level level(ctx->report, "UżytyProfil");
-  ctx->report.write(ctx->profile != nullptr ? ctx->profile->getName().c_str() : "");
-}
-
 }  // namespace
 
 int mrvCounterSignSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
@@ -171,7 +165,7 @@ int fileForm(MRVctx* ctx, const char* inFile, const char* outFile, int removeMod
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
-        reportProfile(ctx);
+        reportFormProfile(ctx);
         int rc = openFormInput(ctx, in, inFile);
         if (rc != 0)
           return rc;
@@ -203,7 +197,7 @@ int memForm(MRVctx* ctx, const SigInfo* signature, const void* inMem, long inLen
   return mrvRunForm(
       ctx, kRootProtect,
       [&] {
-        reportProfile(ctx);
+        reportFormProfile(ctx);
         return core(&in, &out);
       },
       [&] { (void)msgctx::handOut(out, outMem, outLength); }, true);
@@ -346,7 +340,7 @@ int mrvVerifyCounterSignatureAPI(MRVctx* ctx, SigInfo* counterSignature) noexcep
   return mrvGuardBasic([&] {
     resetApiCtx(ctx);
     InfoFile::Level level(ctx->report, kRootUnprotect);
-    reportProfile(ctx);
+    reportFormProfile(ctx);
     if (counterSignature->properties == nullptr)
       return mrvrc::kInvPar;
     try {
@@ -399,7 +393,7 @@ int counterSignAll(MRVctx* ctx, MsgInfo* message, const char* inFile, const char
   try {
     resetApiCtx(ctx);
     InfoFile::Level level(ctx->report, kRootProcess);
-    reportProfile(ctx);
+    reportFormProfile(ctx);
     File in;
     int rc = openFormInput(ctx, in, inFile);
     if (rc != 0)

@@ -11,6 +11,13 @@ void reportFormError(MRVctx* ctx, const std::string& text)
   ctx->report << tag << text;
 }
 
+void reportFormProfile(MRVctx* ctx)
+{
+  InfoFile::Level level(ctx->report, "UżytyProfil");
+  // Through a chain writer, so that the name lands inside the element.
+  ctx->report << (ctx->profile != nullptr ? ctx->profile->getName() : std::string());
+}
+
 bool sameFilePaths(const char* a, const char* b)
 {
   struct stat sa;

@@ -22,6 +22,9 @@ inline constexpr const char* kRootProcess = "RaportPrzetwarzaniaWiadomości";
 
 // Adds an error element "E" with `text` to the context's report.
 void reportFormError(MRVctx* ctx, const std::string& text);
+// Adds the element "UżytyProfil" holding the profile's name (empty without a
+// profile) to the context's report.
+void reportFormProfile(MRVctx* ctx);
 
 // Opens the input file in mode "rb": 0, or 56 after reporting the path.
 int openFormInput(MRVctx* ctx, File& file, const char* path);

@@ -1,3 +1,4 @@
+#include "src/api/fileforms.h"
 #include "src/api/hashlistapi.h"
 
 #include <cctype>
@@ -181,10 +182,7 @@ int mrvHashAlgorithmsFromContentsAPI(MRVctx* mrvCtx, const char* contents, long 
   return mrvGuardBasic([&]() -> int {
     resetApiCtx(mrvCtx);
     InfoFile::Level root(mrvCtx->report, "RaportZabezpieczaniaWiadomości");
-    {
-      InfoFile::Level profile(mrvCtx->report, "UżytyProfil");
-      mrvCtx->report.write(mrvCtx->profile != nullptr ? mrvCtx->profile->getName().c_str() : "");
-    }
+    reportFormProfile(mrvCtx);
     mrvCtx->warnings = 0;
     PdfSigner signer(mrvCtx);
     *iterator = new HashAlgoIterator;

@@ -9,6 +9,7 @@
 #include "libut/MemFile.h"
 #include "src/api/MrvApiException.h"
 #include "src/api/calllog.h"
+#include "src/api/cmsreaders.h"
 #include "src/api/cmssigapi.h"
 #include "src/api/fileforms.h"
 #include "src/api/formatdetect.h"
@@ -46,10 +47,16 @@ private:
   int old_;
 };
 
-void reportProfile(MRVctx* ctx)
+// The time-stamp context of an archive form starts its own report: cleared,
+// under the protect root, with the name of its profile.
+void prepareStampCtx(MRVctx* ctx, MRVctx* tst)
 {
-  InfoFile::Level level(ctx->report, "UżytyProfil");
-  ctx->report.write(ctx->profile != nullptr ? ctx->profile->getName().c_str() : "");
+  // The working context itself has its report open already.
+  if (tst == nullptr || tst == ctx || checkMRVctx(tst) != 0)
+    return;
+  resetApiCtx(tst);
+  InfoFile::Level level(tst->report, kRootProtect);
+  reportFormProfile(tst);
 }
 
 }  // namespace
@@ -142,6 +149,19 @@ int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, Generi
     return 113;
   if (fmt != SIG_PKCS7_SIGNED_DATA)
     return 89;
+  {
+    // A detached signature never carries the data it signs.
+    SignedDataReader reader;
+    if ((rc = readCmsWithBase64Retry(reader, *signatureIn, nullptr)) > 10)
+      return rc;
+    if (reader.current != nullptr && reader.current->encapContentInfo.contentPresent) {
+      reportFormError(ctx, "Błąd podczas weryfikacji podpisu: ");
+      reportFormError(ctx, "Podpis odłączony zawiera dane");
+      return 113;
+    }
+    if (signatureIn->set_pos(0) != 0)
+      return 59;
+  }
   OptionScope detached(ctx, kOptDetachedInfo, 1);
   SMIMEctx* raw = nullptr;
   if ((rc = mrvCreateMsgCtxInt(&raw, ctx)) > 10)
@@ -178,7 +198,9 @@ int attachedMem(MRVctx* ctx, int type, const void* inMem, long inMemLen, void** 
   return mrvRunForm(
       ctx, kRootProtect,
       [&] {
-        reportProfile(ctx);
+        reportFormProfile(ctx);
+        if (type == kAddArchive)
+          prepareStampCtx(ctx, tst);
         OptionScope cache(ctx, kOptCertCache, 0);
         return mrvAddArchiveFormGF(ctx, type, &in, &out, tst);
       },
@@ -194,7 +216,9 @@ int attachedFile(MRVctx* ctx, int type, const char* inFile, const char* outFile,
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
-        reportProfile(ctx);
+        reportFormProfile(ctx);
+        if (type == kAddArchive)
+          prepareStampCtx(ctx, tst);
         int rc = openFormInput(ctx, in, inFile);
         if (rc != 0)
           return rc;
@@ -223,7 +247,10 @@ int detachedFile(MRVctx* ctx, int type, const char* inFile, const char* sigFile,
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {
-        reportProfile(ctx);
+        if (type == kAddArchive) {
+          reportFormProfile(ctx);
+          prepareStampCtx(ctx, tst);
+        }
         int rc = openFormInput(ctx, data, inFile);
         if (rc != 0)
           return rc;
@@ -241,6 +268,29 @@ int detachedFile(MRVctx* ctx, int type, const char* inFile, const char* sigFile,
         return rc;
       },
       [&] { keepFormOutput(out); });
+}
+
+int detachedMem(MRVctx* ctx, int type, const void* inMem, long inMemLen, const void* inSgnMem, long inSgnMemLen,
+                void** outMem, long* outMemLen, MRVctx* tst)
+{
+  if (inMem == nullptr || inMemLen <= 0 || inSgnMem == nullptr || inSgnMemLen <= 0 || outMem == nullptr ||
+      outMemLen == nullptr)
+    return mrvrc::kInvPar;
+  MemFile data(const_cast<void*>(inMem), inMemLen, 0);
+  MemFile sig(const_cast<void*>(inSgnMem), inSgnMemLen, 0);
+  MemFile out;
+  int handed = 0;
+  const int rc = mrvRunForm(
+      ctx, kRootProcess,
+      [&] {
+        if (type == kAddArchive) {
+          reportFormProfile(ctx);
+          prepareStampCtx(ctx, tst);
+        }
+        return mrvAddDetachedArchiveFormGF(ctx, type, &data, &sig, &out, tst);
+      },
+      [&] { handed = msgctx::handOut(out, outMem, outMemLen); }, true);
+  return rc <= mrvrc::kWarning && handed != 0 ? handed : rc;
 }
 
 calllog::Params files(const char* a, const char* av, const char* b, const char* bv)
@@ -271,6 +321,18 @@ int mrvAddLongFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, void** o
 int mrvAddLongFormFileAPI(MRVctx* ctx, const char* inFile, const char* outFile) noexcept
 {
   return attachedFile(ctx, kAddLong, inFile, outFile, nullptr);
+}
+
+int mrvAddDetachedArchiveFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem,
+                                    long inSgnMemLen, void** outMem, long* outMemLen, MRVctx* mrvTstCtx) noexcept
+{
+  return detachedMem(ctx, kAddArchive, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen, mrvTstCtx);
+}
+
+int mrvAddDetachedLongFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem,
+                                 long inSgnMemLen, void** outMem, long* outMemLen) noexcept
+{
+  return detachedMem(ctx, kAddLong, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen, nullptr);
 }
 
 int mrvAddDetachedArchiveFormFileAPI(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
@@ -311,6 +373,22 @@ int mrvAddLongFormFile(MRVctx* ctx, const char* inFile, const char* outFile) noe
   return calllog::callIntegerWithParams(
       "mrvAddLongFormFile", [&] { return files("inFile", inFile, "outFile", outFile); },
       [&] { return mrvAddLongFormFileAPI(ctx, inFile, outFile); });
+}
+
+int mrvAddDetachedArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem,
+                                 long inSgnMemLen, void** outMem, long* outMemLen, MRVctx* mrvTstCtx) noexcept
+{
+  return calllog::callInteger("mrvAddDetachedArchiveFormMem", [&] {
+    return mrvAddDetachedArchiveFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen, mrvTstCtx);
+  });
+}
+
+int mrvAddDetachedLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem, long inSgnMemLen,
+                              void** outMem, long* outMemLen) noexcept
+{
+  return calllog::callInteger("mrvAddDetachedLongFormMem", [&] {
+    return mrvAddDetachedLongFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen);
+  });
 }
 
 int mrvAddDetachedArchiveFormFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,

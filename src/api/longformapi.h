@@ -21,6 +21,13 @@ int mrvAddArchiveFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, void*
 int mrvAddArchiveFormFileAPI(MRVctx* ctx, const char* inFile, const char* outFile, MRVctx* mrvTstCtx) noexcept;
 int mrvAddLongFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen) noexcept;
 int mrvAddLongFormFileAPI(MRVctx* ctx, const char* inFile, const char* outFile) noexcept;
+// The detached forms: `inMem`/`inFile` is the signed data, `inSgnMem` or
+// `inDetachedSignatureFile` the detached signature; the output is the
+// upgraded signature, handed out only on success.
+int mrvAddDetachedArchiveFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem,
+                                    long inSgnMemLen, void** outMem, long* outMemLen, MRVctx* mrvTstCtx) noexcept;
+int mrvAddDetachedLongFormMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem,
+                                 long inSgnMemLen, void** outMem, long* outMemLen) noexcept;
 int mrvAddDetachedArchiveFormFileAPI(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
                                      const char* outFile, MRVctx* mrvTstCtx) noexcept;
 int mrvAddDetachedLongFormFileAPI(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
@@ -31,6 +38,10 @@ int mrvAddArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** o
 int mrvAddArchiveFormFile(MRVctx* ctx, const char* inFile, const char* outFile, MRVctx* mrvTstCtx) noexcept;
 int mrvAddLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen) noexcept;
 int mrvAddLongFormFile(MRVctx* ctx, const char* inFile, const char* outFile) noexcept;
+int mrvAddDetachedArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem,
+                                 long inSgnMemLen, void** outMem, long* outMemLen, MRVctx* mrvTstCtx) noexcept;
+int mrvAddDetachedLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem, long inSgnMemLen,
+                              void** outMem, long* outMemLen) noexcept;
 int mrvAddDetachedArchiveFormFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
                                   const char* outFile, MRVctx* mrvTstCtx) noexcept;
 int mrvAddDetachedLongFormFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,

@@ -24,6 +24,7 @@
 #include "src/src/keymgr.h"
 #include "libut/ZirizException.h"
 #include "src/api/trustdesc.h"
+#include "src/api/extsigctx.h"
 
 class MrvProfile;
 
@@ -178,6 +179,8 @@ struct MRVctx {
 
   ~MRVctx()
   {
+    delete extSigCtx;
+    extSigCtx = nullptr;
     delete userCert;
     userCert = nullptr;
     removePINs();

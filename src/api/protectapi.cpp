@@ -17,8 +17,10 @@
 #include "libut/Base64File.h"
 #include "libut/File.h"
 #include "libut/MemFile.h"
+#include "libut/StrUtils.h"
 #include "src/api/MrvApiException.h"
 #include "src/api/calllog.h"
+#include "src/api/crtapi.h"
 #include "src/api/errtextapi.h"
 #include "src/api/fileforms.h"
 #include "src/api/formatdetect.h"
@@ -43,12 +45,8 @@ constexpr int kBadFormat = 89;
 void reportElement(MRVctx* ctx, const char* name, const std::string& text)
 {
   InfoFile::Level level(ctx->report, name);
-  ctx->report.write(text.c_str());
-}
-
-void reportProfile(MRVctx* ctx)
-{
-  reportElement(ctx, "UżytyProfil", ctx->profile != nullptr ? ctx->profile->getName() : std::string());
+  // Through a chain writer, so the text lands inside the element.
+  ctx->report << text;
 }
 
 // A temporary file of its own (created, never reused, 0600) that is
@@ -261,7 +259,12 @@ int mrvUnprotectMsgGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, Generic
   std::unique_ptr<SessionGuard> guard;
   if ((rc = openKeySession(mrvCtx, encrypted ? (MSG_DECRYPT | MSG_VER_SIGN) : MSG_VER_SIGN, guard)) != 0)
     return rc;
-  return unprotect(out, out2, &header, in, mrvCtx, msgInfo);
+  try {
+    return unprotect(out, out2, &header, in, mrvCtx, msgInfo);
+  } catch (const MrvApiException& e) {
+    // A verification that cannot go on ends the call with its code.
+    return e.getCode();
+  }
 }
 
 // ---------------------------------------------------------------- cores
@@ -398,7 +401,7 @@ int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile
   return mrvRunForm(
       mrvCtx, kRootProtect,
       [&]() -> int {
-        reportProfile(mrvCtx);
+        reportFormProfile(mrvCtx);
         if ((rc = openFormInput(mrvCtx, input, inFile)) != 0)
           return rc;
         // Writing over the input would destroy it before it is read.
@@ -423,7 +426,7 @@ int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile
         }
         {
           InfoFile::Level level(mrvCtx->report, "Wynik");
-          mrvCtx->report.write(std::to_string(rc).c_str());
+          mrvCtx->report << std::to_string(rc);
         }
         if (rc != 0)
           reportElement(mrvCtx, "Blad", mrvErrorTextAPI(mrvCtx, rc));
@@ -447,7 +450,7 @@ int mrvProtectMessageMemAPI(MRVctx* mrvCtx, const char* adr, const void* inMem, 
   return mrvRunForm(
       mrvCtx, kRootProtect,
       [&]() -> int {
-        reportProfile(mrvCtx);
+        reportFormProfile(mrvCtx);
         if (twoPasses(mrvCtx, type)) {
           MemFile temp;
           return protectTwoPasses(mrvCtx, adr, &input, &temp, &output, type);
@@ -551,6 +554,182 @@ int mrvUnprotectMessageDoNotCheckHashMem(MRVctx* mrvCtx, const char* inMem, long
   return unprotectMem(mrvCtx, inMem, inMemLen, nullptr, nullptr, msgInfo, true);
 }
 
+int mrvUnprotectMessageReservedMemAPI(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem,
+                                      long* outMemLen, MsgInfo** msgInfo) noexcept
+{
+  if (inMem == nullptr || inMemLen <= 0 || msgInfo == nullptr)
+    return mrvrc::kInvPar;
+  const int checked = checkMRVctx(mrvCtx);
+  if (checked != 0)
+    return checked;
+  // The caller's buffer is checked before the report is cleared, so the
+  // complaint stays in the report as it stood before the call.
+  const char* complaint = nullptr;
+  if (outMem == nullptr || outMemLen == nullptr)
+    complaint = "Nie został przekazany poprawny wskaźnik na wyjściowy bufor";
+  else if (*outMemLen < 1)
+    complaint = "Przekazano niepoprawną długość tablicy outMem";
+  if (complaint != nullptr) {
+    try {
+      reportFormError(mrvCtx, complaint);
+    } catch (...) {
+    }
+    return mrvrc::kInvPar;
+  }
+  MemFile input(const_cast<char*>(inMem), inMemLen, 0);
+  ZUDAVARUVO::DetachedMemFile output(outMem, *outMemLen);
+  MsgInfo* result = nullptr;
+  const int rc = mrvRunForm(
+      mrvCtx, kRootUnprotect, [&]() { return mrvUnprotectMessageGF(mrvCtx, &input, &output, &result, false); },
+      [&] {
+        *outMemLen = static_cast<long>(output.length());
+        *msgInfo = result;
+        result = nullptr;
+      },
+      true);
+  delete result;
+  if (rc > mrvrc::kWarning) {
+    // What a failed call wrote may be decrypted content: none of it stays.
+    ZeroizeMemory(outMem, static_cast<std::size_t>(output.length()));
+  }
+  return rc;
+}
+
+// ---------------------------------------------------------------- RFC 1421 forms
+
+namespace {
+
+// The frame of the RFC 1421 forms: an authenticated context, the network
+// cache moved in, the reset, the root with the profile, `core`; a core
+// failure is written into the report as an error. The network store stays
+// where it is. With `warningRule` a success becomes 10 while a warning is set.
+template <class Core, class HandOver>
+int runMsgForm(MRVctx* ctx, bool warningRule, Core&& core, HandOver&& handOver) noexcept
+{
+  const int checked = checkMRVctx(ctx);
+  if (checked != 0)
+    return checked;
+  if (ctx->authDone == 0)
+    return mrvrc::kNotInited;
+  try {
+    cache2Db(ctx);
+    resetApiCtx(ctx);
+    int rc = 0;
+    {
+      InfoFile::Level level(ctx->report, kRootUnprotect);
+      reportFormProfile(ctx);
+      rc = std::forward<Core>(core)();
+      if (rc > mrvrc::kWarning)
+        logErr(ctx, rc);
+    }
+    if (rc > mrvrc::kWarning)
+      return rc;
+    if ((rc = std::forward<HandOver>(handOver)(rc)) > mrvrc::kWarning)
+      return rc;
+    return warningRule ? applyWarningRule(ctx, rc) : rc;
+  } catch (const ZirizException& e) {
+    mrvframe::keepText(e.what());
+    return mrvrc::kInternalError;
+  } catch (const std::bad_alloc& e) {
+    mrvframe::keepText(e.what());
+    return mrvrc::kMem;
+  } catch (...) {
+    return mrvrc::kUnknownException;
+  }
+}
+
+}  // namespace
+
+int mrvUnprotectMsgFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
+                           MsgInfo** msgInfo) noexcept
+{
+  if (inFile == nullptr || outFile == nullptr || msgInfo == nullptr)
+    return mrvrc::kInvPar;
+  File input;
+  SafeFile output(1);
+  SafeFile output2(1);
+  MsgInfo* result = nullptr;
+  const int rc = runMsgForm(
+      mrvCtx, true,
+      [&]() -> int {
+        int r = openFormInput(mrvCtx, input, inFile);
+        if (r != 0)
+          return r;
+        // Neither output may be the input, nor the second the first: the
+        // message or the content would be destroyed while it is read.
+        for (const char* target : {outFile, outFile2}) {
+          if (target != nullptr && sameFilePaths(inFile, target)) {
+            reportFormError(mrvCtx, std::string("Nie można otworzyć pliku do zapisu; ") + target);
+            return 57;
+          }
+        }
+        if ((r = openFormOutput(mrvCtx, output, outFile, "w+b")) != 0)
+          return r;
+        if (outFile2 != nullptr) {
+          if (sameFilePaths(outFile, outFile2)) {
+            reportFormError(mrvCtx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile2);
+            return 57;
+          }
+          if ((r = openFormOutput(mrvCtx, output2, outFile2, "wb")) != 0)
+            return r;
+        }
+        r = mrvUnprotectMsgGF(mrvCtx, &input, &output, outFile2 != nullptr ? &output2 : nullptr, &result);
+        if (r > mrvrc::kWarning)
+          return r;
+        if (output.fclose() != 1 || (outFile2 != nullptr && output2.fclose() != 1))
+          return 62;
+        return r;
+      },
+      [&](int r) {
+        keepFormOutput(output);
+        keepFormOutput(output2);
+        *msgInfo = result;
+        result = nullptr;
+        return r;
+      });
+  delete result;
+  return rc;
+}
+
+int mrvUnprotectMsgMemAPI(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                          void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept
+{
+  if (inMem == nullptr || inMemLen < 0 || outMem == nullptr || outMemLen == nullptr || msgInfo == nullptr ||
+      (outMem2 != nullptr && outMemLen2 == nullptr))
+    return mrvrc::kInvPar;
+  MemFile input(const_cast<void*>(inMem), inMemLen, 0);
+  MemFile output;
+  MemFile output2;
+  MsgInfo* result = nullptr;
+  const int rc = runMsgForm(
+      mrvCtx, false,
+      [&]() { return mrvUnprotectMsgGF(mrvCtx, &input, &output, outMem2 != nullptr ? &output2 : nullptr, &result); },
+      [&](int r) {
+        void* first = nullptr;
+        long firstLen = 0;
+        int h = msgctx::handOut(output, &first, &firstLen);
+        if (h == 0 && outMem2 != nullptr) {
+          void* second = nullptr;
+          long secondLen = 0;
+          if ((h = msgctx::handOut(output2, &second, &secondLen)) != 0) {
+            (void)mrvDeleteBufferAPI(first, firstLen);
+            return h;
+          }
+          *outMem2 = second;
+          *outMemLen2 = secondLen;
+        }
+        if (h != 0)
+          return h;
+        *outMem = first;
+        *outMemLen = firstLen;
+        *msgInfo = result;
+        result = nullptr;
+        return r;
+      });
+  delete result;
+  return rc;
+}
+
 // ---------------------------------------------------------------- recipients
 
 int mrvCheckRecipientAPI(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept
@@ -640,6 +819,35 @@ int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, voi
 {
   return calllog::callInteger("mrvUnprotectMessageMem", [&] {
     return mrvUnprotectMessageMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo);
+  });
+}
+
+int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem, long* outMemLen,
+                                   MsgInfo** msgInfo) noexcept
+{
+  return calllog::callInteger("mrvUnprotectMessageReservedMem", [&] {
+    return mrvUnprotectMessageReservedMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo);
+  });
+}
+
+int mrvUnprotectMsgFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
+                        MsgInfo** msgInfo) noexcept
+{
+  return calllog::callIntegerWithParams(
+      "mrvUnprotectMsgFile",
+      [&] {
+        calllog::Params params;
+        params.file("inFile", inFile).file("outFile", outFile).file("outFile2", outFile2);
+        return params;
+      },
+      [&] { return mrvUnprotectMsgFileAPI(mrvCtx, inFile, outFile, outFile2, msgInfo); });
+}
+
+int mrvUnprotectMsgMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                       void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept
+{
+  return calllog::callInteger("mrvUnprotectMsgMem", [&] {
+    return mrvUnprotectMsgMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, outMem2, outMemLen2, msgInfo);
   });
 }
 

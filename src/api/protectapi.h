@@ -30,6 +30,20 @@ int mrvProtectMessageMemAPI(MRVctx* mrvCtx, const char* adr, const void* inMem, 
 int mrvUnprotectMessageFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) noexcept;
 int mrvUnprotectMessageMemAPI(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
                               MsgInfo** msgInfo) noexcept;
+// The content goes into the caller's buffer `outMem` of `*outMemLen` bytes;
+// on success `*outMemLen` is the content length. Content that does not fit
+// fails the call with the engine's write error, `*outMemLen` unchanged and
+// what was written cleared.
+int mrvUnprotectMessageReservedMemAPI(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem,
+                                      long* outMemLen, MsgInfo** msgInfo) noexcept;
+// RFC 1421 messages only, on an authenticated context: the content to the
+// first output and, when one is given, the decrypted content again as a
+// signed-only message to the second. The memory form returns the core's
+// result without the warning rule.
+int mrvUnprotectMsgFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
+                           MsgInfo** msgInfo) noexcept;
+int mrvUnprotectMsgMemAPI(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                          void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept;
 int mrvCheckRecipientAPI(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept;
 
 // The logged entry points.
@@ -39,6 +53,12 @@ int mrvProtectMessageMem(MRVctx* mrvCtx, const char* adr, const void* inMem, lon
 int mrvUnprotectMessageFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) noexcept;
 int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
                            MsgInfo** msgInfo) noexcept;
+int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem, long* outMemLen,
+                                   MsgInfo** msgInfo) noexcept;
+int mrvUnprotectMsgFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
+                        MsgInfo** msgInfo) noexcept;
+int mrvUnprotectMsgMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
+                       void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept;
 int mrvCheckRecipient(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept;
 // Verification only, a content digest that differs from the signed one not
 // held against the signature; exported without a logged form.

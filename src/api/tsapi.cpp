@@ -35,12 +35,6 @@ struct MsgCtxRelease {
   void operator()(SMIMEctx* m) const { (void)mrvDeleteObjectAPI(m); }
 };
 
-void reportProfile(MRVctx* ctx)
-{
-  InfoFile::Level level(ctx->report, "UżytyProfil");
-  ctx->report.write(ctx->profile != nullptr ? ctx->profile->getName().c_str() : "");
-}
-
 int stampSmime(MRVctx* ctx, MRVctx* tst, GenericFile* in, GenericFile* out)
 {
   SMIMEctx s(false, &ctx->report);
@@ -119,7 +113,7 @@ int mrvTimeStampMessageMemAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inM
   return mrvRunForm(
       mrvCtx, kRootProtect,
       [&] {
-        reportProfile(mrvCtx);
+        reportFormProfile(mrvCtx);
         return mrvTimeStampMessageGF(mrvCtx, mrvTstCtx, &in, &out);
       },
       [&] { (void)msgctx::handOut(out, outMem, outMemLen); }, true);
@@ -134,7 +128,7 @@ int mrvTimeStampMessageFileAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* in
   return mrvRunForm(
       mrvCtx, kRootProtect,
       [&]() -> int {
-        reportProfile(mrvCtx);
+        reportFormProfile(mrvCtx);
         if (in.open(inFile, "rb") != 0)
           return mrvrc::kOpenInFile;
         if (sameFilePaths(inFile, outFile) || out.fopen(outFile, "wb+") != 1)

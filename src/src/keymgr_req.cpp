@@ -20,6 +20,12 @@
 #include "rsaparam.h"
 #include "signparts.h"
 #include "src/api/mrvctx.h"
+#if defined(SUITE_MODULE_BUILD)
+#include "LvHashFactory.h"
+#include "dsapukey.h"
+#include "isigned.h"
+#include "softprivkey.h"
+#endif
 
 namespace {
 
@@ -47,6 +53,91 @@ void kmLog(ILogger::Severity s, const std::string& text)
 
 // The outcome of one signing attempt of the request.
 enum class SignOutcome { Signed, Reseed, Memory, KeyFailed, BadHash };
+
+#if defined(SUITE_MODULE_BUILD)
+// The module's core signs requests through ISigned: the manager's keys sign
+// behind IPrivateKey, and the former signers' results are given back (1
+// signed, 0 output, -6 / -2 generator, -3 key).
+class DsaRequestKey : public IPrivateKey {
+public:
+    DsaRequestKey(DSAPrivateKey& k, LvRbg& r) : key(k), rbg(r) {}
+    using IPrivateKey::sign;
+    std::vector<char> sign(LvHashAlgo hash, const std::vector<char>& data, const std::vector<char>&) override
+    {
+        unsigned char digest[64];
+        const unsigned int n = signparts::digestOctets(hash);
+        if (n == 0 || n > sizeof digest) {
+            result = 3;
+            return {};
+        }
+        LvGenericHash h(hash);
+        h.selectedHash->init();
+        h.selectedHash->step(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(data.size()));
+        h.selectedHash->finish();
+        h.selectedHash->getHash(n, digest);
+        DSASignature sig;
+        result = key.dsaSign(digest, n, hash, sig, rbg);
+        std::vector<char> der;
+        if (result == 0 && sig.writeToVector(der) <= 0)
+            result = 5;
+        return result == 0 ? der : std::vector<char>();
+    }
+    void getAlgorithmIdentifier(LvHashAlgo hash, AlgorithmIdentifier& out) const override
+    {
+        ASNobjectId oid;
+        int len = 0;
+        if (!digestToDsaSigAndDigOidAndLen(hash, &oid, &len) || !out.build(oid, nullptr))
+            throw std::runtime_error("KeyManager::prepareCrtRequest: no DSA signature algorithm for the hash");
+    }
+    DSAPrivateKey& key;
+    LvRbg& rbg;
+    int result = 0;
+};
+
+int signRequest(CertificationRequest& req, IPrivateKey& key, LvHashAlgo hash)
+{
+    try {
+        static_cast<ISigned&>(req).sign(&key, hash, nullptr, static_cast<LvHashAlgo>(0));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const std::runtime_error&) {
+        return -3;
+    }
+    return 1;
+}
+
+int signRequestRsa(CertificationRequest& req, const RSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg, bool pss)
+{
+    SoftIRSAPrivateKey k;
+    k.key = key;
+    k.rbg = &rbg;
+    k.usePss = pss;
+    return signRequest(req, k, hash);
+}
+
+int signRequestEc(CertificationRequest& req, const ECPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    SoftIECDSAPrivateKey k;
+    k.key = key;
+    k.rbg = &rbg;
+    return signRequest(req, k, hash);
+}
+
+int signRequestDsa(CertificationRequest& req, DSAPrivateKey& key, LvHashAlgo hash, LvRbg& rbg)
+{
+    DsaRequestKey k(key, rbg);
+    const int r = signRequest(req, k, hash);
+    switch (k.result) {
+    case 0: return r;
+    case 2: return -1;
+    case 3: return -3;
+    case 6: return -2;
+    default: return 0;
+    }
+}
+#endif
+
+
 
 // Runs a signing attempt; an unseeded or cycled generator (reported or
 // thrown) asks for the generators to be seeded and the request signed again.
@@ -109,12 +200,14 @@ bool hashFits(int signingScheme, LvHashAlgo hash)
     }
 }
 
+#if !defined(SUITE_MODULE_BUILD)
 // The EC key's domain for signing: a specified domain is handed over as it
 // is, a named curve is found by the key itself.
 const ECSpecifiedDomain* explicitDomainOf(const ECPrivateKey& key)
 {
     return key.hasParameters && key.parameters.inner.getType() == 1 ? &key.parameters.inner.specifiedDomain : nullptr;
 }
+#endif
 
 }  // namespace
 
@@ -186,16 +279,24 @@ int KeyManager::prepareCrtRequest(KeyType keyType, int reqType, ASNobject** requ
                 RSAPublicKey pub;
                 if (!encRsaKey->pubExport(pub) || !info.subjectPKInfo.buildRSA(pub))
                     return EKM_MEMORY;
+#if defined(SUITE_MODULE_BUILD)
+                sign = [&] { return rsaOrEcOutcome(signRequestRsa(*req, *encRsaKey, hash, rbg, false)); };
+#else
                 sign = [&] { return rsaOrEcOutcome(req->signRSAPkcs(*encRsaKey, hash, rbg)); };
+#endif
                 signingScheme = KS_RSA;
             } else if (scheme == KS_ECDSA) {
                 if (!encEcKey || !encEcKey->hasPublicKey || !encEcKey->hasParameters)
                     return EKM_KEY_NOT_FOUND;
                 if (!info.subjectPKInfo.buildECDSA(encEcKey->publicKey.inner, encEcKey->parameters.inner))
                     return EKM_MEMORY;
+#if defined(SUITE_MODULE_BUILD)
+                sign = [&] { return rsaOrEcOutcome(signRequestEc(*req, *encEcKey, hash, rbgDss)); };
+#else
                 sign = [&] {
                     return rsaOrEcOutcome(req->signECDSA(*encEcKey, explicitDomainOf(*encEcKey), hash, &rbgDss));
                 };
+#endif
                 signingScheme = KS_ECDSA;
             } else {
                 // A request without a key and a signature is no request.
@@ -229,9 +330,17 @@ int KeyManager::prepareCrtRequest(KeyType keyType, int reqType, ASNobject** requ
                 if (!built)
                     return EKM_MEMORY;
                 if (scheme == KS_RSAPSS)
+#if defined(SUITE_MODULE_BUILD)
+                    sign = [&] { return rsaOrEcOutcome(signRequestRsa(*req, *rsaKey, hash, rbg, true)); };
+#else
                     sign = [&] { return rsaOrEcOutcome(req->SignRSAPss(*rsaKey, hash, rbg)); };
+#endif
                 else
+#if defined(SUITE_MODULE_BUILD)
+                    sign = [&] { return rsaOrEcOutcome(signRequestRsa(*req, *rsaKey, hash, rbg, false)); };
+#else
                     sign = [&] { return rsaOrEcOutcome(req->signRSAPkcs(*rsaKey, hash, rbg)); };
+#endif
                 signingScheme = scheme == KS_RSAPSS ? KS_RSAPSS : KS_RSA;
                 break;
             }
@@ -244,7 +353,11 @@ int KeyManager::prepareCrtRequest(KeyType keyType, int reqType, ASNobject** requ
                     return EKM_MEMORY;
                 if (!info.subjectPKInfo.buildDSA(y, group))
                     return EKM_MEMORY;
+#if defined(SUITE_MODULE_BUILD)
+                sign = [&] { return dsaOutcome(signRequestDsa(*req, *dsaKey, hash, rbgDss)); };
+#else
                 sign = [&] { return dsaOutcome(req->signDSA(*dsaKey, hash, rbgDss)); };
+#endif
                 signingScheme = KS_DSA;
                 break;
             }
@@ -253,7 +366,11 @@ int KeyManager::prepareCrtRequest(KeyType keyType, int reqType, ASNobject** requ
                     return EKM_KEY_REFUSED;
                 if (!info.subjectPKInfo.buildECDSA(ecKey->publicKey.inner, ecKey->parameters.inner))
                     return EKM_MEMORY;
+#if defined(SUITE_MODULE_BUILD)
+                sign = [&] { return rsaOrEcOutcome(signRequestEc(*req, *ecKey, hash, rbgDss)); };
+#else
                 sign = [&] { return rsaOrEcOutcome(req->signECDSA(*ecKey, explicitDomainOf(*ecKey), hash, &rbgDss)); };
+#endif
                 signingScheme = KS_ECDSA;
                 break;
             case KS_NONE:
@@ -336,7 +453,11 @@ int KeyManager::prepareCrtRequest(KeyType keyType, int reqType, ASNobject** requ
             return done(EKM_MEMORY);
         if (!req->signatureAlgorithm.buildRsaPkcsV15SignAlgoId(hash))
             internalError("digestToRsaPkcsV15SigAndDigOidAndLen()");
+#if defined(SUITE_MODULE_BUILD)
+        digest = static_cast<ISigned&>(*req).getDataToBeSigned(hash, false);
+#else
         digest = req->createVectorDataToBeSigned(hash);
+#endif
     } catch (const ZirizException&) {
         (void)done(EKM_MEMORY);
         throw;

@@ -270,8 +270,11 @@ bool KeyManager::deriveKek(int variant, LvHashAlgo hash, const unsigned char* z,
             return true;
         }
         case LV_MGF_ALGO_HKDF: {
+            // Extract over Z without salt, expand without info.
             LvHKdf hkdf(hash, nullptr, 0);
-            hkdf.generateMask(out, outLen, z, zLen);
+            hkdf.init(z, zLen);
+            hkdf.step(out, outLen, nullptr, 0);
+            hkdf.finish();
             return true;
         }
         default:

@@ -1,0 +1,172 @@
+// XAdES-T through the XML signature interface: the signature time-stamp comes
+// from `openssl ts -reply` behind the HTTP double through the suite's own
+// time-stamp client. The token passes `openssl ts -verify -digest` over the
+// time-stamped data recomputed with python3-lxml's C14N; xmlsec1 verifies
+// the signature; our verification reads form 5.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "MemFile.h"
+#include "signcert.h"
+#include "src/api/msginfo.h"
+#include "src/api/mvxmlapi.h"
+#include "src/api/siginfo.h"
+#include "src/src/tests/tsclient_support.h"
+#include "suite_cli.h"
+
+extern "C" int mrvDeleteBuffer(void* buffer, long length) noexcept;
+
+namespace {
+
+using suitetest::Bytes;
+
+// Writes the canonical ds:SignatureValue (the time-stamped data) and the
+// decoded EncapsulatedTimeStamp of the first signature time-stamp.
+const char kSplit[] =
+    "import base64,sys\n"
+    "from lxml import etree\n"
+    "d=etree.parse(sys.argv[1])\n"
+    "ns={'ds':'http://www.w3.org/2000/09/xmldsig#','x':'http://uri.etsi.org/01903/v1.3.2#'}\n"
+    "v=d.find('.//ds:SignatureValue',ns)\n"
+    "open(sys.argv[2],'wb').write(etree.tostring(v,method='c14n',exclusive=False,with_comments=False))\n"
+    "t=d.find('.//x:SignatureTimeStamp/x:EncapsulatedTimeStamp',ns)\n"
+    "open(sys.argv[3],'wb').write(base64.b64decode(t.text))\n";
+
+class MvXmlTimeStamp : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(tstest::TsaWorld::get().ready) << "making the authority failed";
+    net = tstest::TsaWorld::get().context();
+    ASSERT_TRUE(suitetest::run(dir, "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj "
+                                    "/CN=stamp-ca -days 2 2>/dev/null && openssl req -new -newkey rsa:2048 -nodes "
+                                    "-keyout s.key -out s.csr -subj /CN=stamped 2>/dev/null && openssl x509 -req -in "
+                                    "s.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -out s.crt 2>/dev/null && "
+                                    "openssl x509 -in s.crt -outform DER -out s.der && openssl pkcs8 -topk8 -nocrypt "
+                                    "-in s.key -outform DER -out s.p8"));
+    suitetest::writeFile(dir.file("split.py"), std::string(kSplit));
+    MRVctx& c = net->ctx;
+    const Bytes key = suitetest::readFile(dir.file("s.p8"));
+    ASSERT_EQ(0, c.keyManager.loadSoftwareKey(key.data(), key.size()));
+    const Bytes der = suitetest::readFile(dir.file("s.der"));
+    auto cert = std::make_shared<SignedCertificate>();
+    ASSERT_GT(cert->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
+    c.keyManager.signCert = cert;
+    c.keyManager.signKeyScheme = KeyManager::getKeyScheme(*cert);
+    c.keyManager.keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
+    c.cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+    c.initDone = 1;
+    c.authDone = 1;
+    c.funAvailable = 0x7;
+  }
+
+  // Signs one XAdES-T document, enveloping or enveloped; the saved text.
+  std::string signT(bool enveloped, int* code)
+  {
+    MVxmlCtx* x = nullptr;
+    EXPECT_EQ(0, mvXmlCreateCtx(&x));
+    const char data[] = "<Doc><Data>stamped data</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    EXPECT_EQ(0, mvXmlLoadDocMem(x, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    if (enveloped)
+      EXPECT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    else
+      EXPECT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    *code = enveloped ? mvXmlSign(&net->ctx, x, d, "xpointer(/Doc)", 1) : mvXmlSign(&net->ctx, x, nullptr, nullptr, 1);
+    std::string text;
+    void* buf = nullptr;
+    unsigned long len = 0;
+    if (*code == 0 && mvXmlSaveMem(x, &buf, &len) == 0) {
+      text.assign(static_cast<const char*>(buf), len);
+      mrvDeleteBuffer(buf, static_cast<long>(len));
+    }
+    mvXmlFreeCtx(x);
+    return text;
+  }
+
+  // Our verification: status and form of the only signature.
+  void ours(const std::string& text, long long* status, int* form)
+  {
+    MVxmlCtx* y = nullptr;
+    ASSERT_EQ(0, mvXmlCreateCtx(&y));
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&net->ctx, y, s, nullptr, &info));
+    ASSERT_EQ(1, info->GetCount());
+    last = net->report();
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    *status = si->status;
+    *form = static_cast<int>(si->form);
+    delete info;
+    mvXmlFreeCtx(y);
+  }
+
+  // SHA-256 (hex) of the time-stamped data python wrote.
+  std::string xmltestDigest()
+  {
+    std::string out;
+    if (!suitetest::run(dir, "openssl dgst -sha256 -r value.c14n", out))
+      return std::string();
+    return out.substr(0, out.find(' '));
+  }
+
+  std::unique_ptr<nettest::NetContext> net;
+  suitetest::ScratchDir dir;
+  std::string last;
+};
+
+TEST_F(MvXmlTimeStamp, TokenCoversTheSignatureValueAndVerifies)
+{
+  net->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  for (bool enveloped : {false, true}) {
+    SCOPED_TRACE(enveloped ? "enveloped" : "enveloping");
+    int code = -1;
+    const std::string text = signT(enveloped, &code);
+    ASSERT_EQ(0, code) << net->report();
+    suitetest::writeFile(dir.file("t.xml"), text);
+    std::string log;
+    EXPECT_TRUE(suitetest::run(dir, "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id "
+                                    "http://uri.etsi.org/01903/v1.3.2#:SignedProperties --id-attr:Id "
+                                    "http://www.w3.org/2000/09/xmldsig#:Object t.xml", log))
+        << log << "\n" << text;
+    ASSERT_TRUE(suitetest::run(dir, "/usr/bin/python3 split.py t.xml value.c14n token.der", log)) << log;
+    const std::string digest = xmltestDigest();
+    ASSERT_EQ(64u, digest.size());
+    EXPECT_TRUE(suitetest::run(dir, "openssl ts -verify -digest " + digest + " -in token.der -token_in -CAfile " +
+                                        w.file("root.pem") + " -untrusted " + w.file("tsa.pem"), log))
+        << log;
+    long long status = 0;
+    int form = 0;
+    ours(text, &status, &form);
+    EXPECT_EQ(4, status) << last;
+    EXPECT_EQ(5, form);
+
+    // The signing time is signed: a changed one fails both.
+    std::string bad = text;
+    const std::size_t at = bad.find("SigningTime>");
+    ASSERT_NE(std::string::npos, at);
+    char& digit = bad[at + 12 + 18];
+    digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+    suitetest::writeFile(dir.file("b.xml"), bad);
+    EXPECT_FALSE(suitetest::run(dir, "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id "
+                                     "http://uri.etsi.org/01903/v1.3.2#:SignedProperties --id-attr:Id "
+                                     "http://www.w3.org/2000/09/xmldsig#:Object b.xml"));
+    ours(bad, &status, &form);
+    EXPECT_EQ(2, status);
+  }
+}
+
+TEST_F(MvXmlTimeStamp, NoServerRefusesBeforeTheKey)
+{
+  int code = -1;
+  EXPECT_EQ("", signT(false, &code));
+  EXPECT_EQ(125, code);
+  EXPECT_NE(std::string::npos, net->report().find("brak zdefiniowanych serwerów znakowania czasem")) << net->report();
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+// The XML signature C interface: option and reference rules, document
+// loading, the refusing entity loader (a SYSTEM entity reads no file and makes
+// no request to a local HTTP server), signing through mvXmlSign into XAdES
+// that xmlsec1 verifies, and verification into one result per signature.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "MemFile.h"
+#include "api_testutil.h"
+#include "src/api/msginfo.h"
+#include "src/api/mrvctx.h"
+#include "src/api/mvxmlapi.h"
+#include "src/api/siginfo.h"
+#include "src/xml/libxmlsignature/xmlsigcreator.h"
+#include "suite_cli.h"
+
+extern "C" int mrvDeleteBuffer(void* buffer, long length) noexcept;
+
+namespace {
+
+using suitetest::Bytes;
+
+struct CtxGuard {
+  MVxmlCtx* p = nullptr;
+  CtxGuard() { EXPECT_EQ(0, mvXmlCreateCtx(&p)); }
+  ~CtxGuard() { mvXmlFreeCtx(p); }
+};
+
+std::string reportText(const MRVctx& ctx)
+{
+  if (ctx.reportMem.pBuf == nullptr || ctx.reportMem.len <= 0)
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), static_cast<std::size_t>(ctx.reportMem.len));
+}
+
+std::string savedText(MVxmlCtx* x)
+{
+  void* buf = nullptr;
+  unsigned long len = 0;
+  if (mvXmlSaveMem(x, &buf, &len) != 0)
+    return std::string();
+  std::string out(static_cast<const char*>(buf), len);
+  mrvDeleteBuffer(buf, static_cast<long>(len));
+  return out;
+}
+
+TEST(MvXmlApi, OptionsKeepTheirValueWhenRefused)
+{
+  CtxGuard x;
+  struct Row {
+    unsigned id;
+    long long value;
+    long size;
+    int expected;
+  };
+  const Row rows[] = {
+      {0, 3, 4, 20},  {0, -1, 4, 20}, {0, 2, 1, 0},    {0, 1, 8, 0},  {1, 16, 4, 20}, {1, 17, 4, 0},
+      {1, 0, 2, 0},   {2, 1, 4, 20},  {2, 3, 4, 0},    {3, 1, 8, 20}, {3, 5, 4, 0},   {4, 1, 4, 0},
+      {4, 0, 4, 0},   {5, 0, 1, 0},   {6, 1, 4, 0},    {7, 0, 4, 20}, {1, 4, 3, 20},  {1, 4, 0, 20},
+  };
+  for (const Row& r : rows) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, &r.value, sizeof bytes);  // little-endian: the low bytes first
+    const std::uint32_t kind = x.p->signatureType, keyInfo = x.p->keyInfoFlags;
+    EXPECT_EQ(r.expected, mvXmlSetOption(x.p, r.id, bytes, r.size)) << r.id << " " << r.value << " " << r.size;
+    if (r.expected != 0) {
+      EXPECT_EQ(kind, x.p->signatureType);
+      EXPECT_EQ(keyInfo, x.p->keyInfoFlags);
+    }
+  }
+  // Option 4 once on stays on; option 3 needs size 4 and is stored.
+  EXPECT_TRUE(x.p->option4);
+  EXPECT_TRUE(x.p->commitmentSet);
+  EXPECT_EQ(5u, x.p->commitmentType);
+  EXPECT_FALSE(x.p->option5);
+  EXPECT_TRUE(x.p->asicTemplate);
+  int v = 1;
+  EXPECT_EQ(20, mvXmlSetOption(nullptr, 0, &v, 4));
+  EXPECT_EQ(20, mvXmlSetOption(x.p, 0, nullptr, 4));
+}
+
+TEST(MvXmlApi, DetachedReferenceUris)
+{
+  CtxGuard x;
+  MVxmlDoc* xml = nullptr;
+  MVxmlDoc* bin = nullptr;
+  ASSERT_EQ(0, mvXmlCreateDoc(x.p, "d.xml", XML_DOC_XML, &xml));
+  ASSERT_EQ(0, mvXmlCreateDoc(x.p, "C:\\dir\\d.bin", XML_DOC_BINARY, &bin));
+  EXPECT_EQ("d.bin", bin->name);
+  struct Row {
+    bool onXml;
+    const char* path;
+    int expected;
+    const char* uri;
+  };
+  const Row rows[] = {
+      {true, "#", 20, nullptr},
+      {false, "#obj1", 20, nullptr},
+      {true, "#obj1", 0, "#obj1"},
+      {false, "C:\\dir\\my file.xml", 0, "my%20file.xml"},
+      {false, "/a/b/", 20, nullptr},
+      {true, "", 137, nullptr},
+      {false, "", 20, nullptr},
+  };
+  for (const Row& r : rows) {
+    MVxmlRef* ref = nullptr;
+    EXPECT_EQ(r.expected, mvXmlAddDetachedRef(r.onXml ? xml : bin, r.path, &ref)) << r.path;
+    if (r.uri != nullptr && ref != nullptr) {
+      EXPECT_EQ(r.uri, ref->uri) << r.path;
+    }
+  }
+  // Every accepted reference is the signature creator's too.
+  EXPECT_EQ(2, x.p->creator().references().GetCount());
+  EXPECT_EQ(20, mvXmlAddDetachedRef(nullptr, "a", nullptr));
+}
+
+TEST(MvXmlApi, LoadingDocuments)
+{
+  apitest::TempDir dir;
+  std::ofstream(dir.file("empty.xml")).close();
+  std::ofstream(dir.file("b.bin")) << "not xml at all";
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  EXPECT_EQ(59, mvXmlLoadDocFile(x.p, dir.file("empty.xml").c_str(), XML_DOC_XML, &d));
+  EXPECT_EQ(56, mvXmlLoadDocFile(x.p, dir.file("missing.xml").c_str(), XML_DOC_XML, &d));
+  EXPECT_EQ(0, x.p->documents.GetCount());
+  ASSERT_EQ(0, mvXmlLoadDocFile(x.p, dir.file("b.bin").c_str(), XML_DOC_DETECT, &d));
+  EXPECT_EQ(XML_DOC_BINARY, d->type);
+  EXPECT_EQ("b.bin", d->name);
+  const char xml[] = "<a>text</a>";
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, xml, sizeof xml - 1, "dir/x.xml", XML_DOC_DETECT, &d));
+  EXPECT_EQ(XML_DOC_XML, d->type);
+  EXPECT_EQ(20, mvXmlLoadDocMem(x.p, xml, sizeof xml - 1, "dir/", XML_DOC_XML, &d));
+  EXPECT_EQ(20, mvXmlLoadDocMem(x.p, xml, 0, nullptr, XML_DOC_XML, &d));
+  EXPECT_EQ(2, x.p->documents.GetCount());
+}
+
+// A one-shot HTTP server on 127.0.0.1 that writes every request line it
+// receives to a file; stopped by PID.
+class RecordingServer {
+public:
+  explicit RecordingServer(const apitest::TempDir& dir) : m_log(dir.file("requests.log"))
+  {
+    const std::string script = dir.file("srv.py");
+    std::ofstream(script) << "import http.server,sys\n"
+                             "class H(http.server.BaseHTTPRequestHandler):\n"
+                             "  def do_GET(self):\n"
+                             "    open(sys.argv[2],'a').write(self.path+'\\n')\n"
+                             "    self.send_response(200); self.end_headers(); self.wfile.write(b'LEAKED')\n"
+                             "  def log_message(self,*a): pass\n"
+                             "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
+                             "open(sys.argv[1]+'.tmp','w').write(str(s.server_port))\n"
+                             "import os; os.rename(sys.argv[1]+'.tmp',sys.argv[1])\n"
+                             "s.timeout=1\n"
+                             "for i in range(60): s.handle_request()\n";
+    const std::string portFile = dir.file("port");
+    m_pid = fork();
+    if (m_pid == 0) {
+      execlp("python3", "python3", script.c_str(), portFile.c_str(), m_log.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && port.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      port = apitest::slurp(portFile);
+    }
+  }
+  ~RecordingServer()
+  {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  std::string requests() const { return apitest::slurp(m_log); }
+  std::string port;
+
+private:
+  std::string m_log;
+  pid_t m_pid = -1;
+};
+
+TEST(MvXmlApi, ExternalEntitiesLoadNothing)
+{
+  mvXmlInit();
+  apitest::TempDir dir;
+  std::ofstream(dir.file("secret.txt")) << "TOPSECRET";
+  RecordingServer server(dir);
+  ASSERT_FALSE(server.port.empty()) << "the HTTP server did not start";
+  const std::string targets[] = {"file://" + dir.file("secret.txt"), dir.file("secret.txt"),
+                                 "http://127.0.0.1:" + server.port + "/entity"};
+  for (const std::string& target : targets) {
+    const std::string doc = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"" + target +
+                            "\">]><r><ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">&e;</ds:Signature></r>";
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, doc.data(), static_cast<long>(doc.size()), nullptr, XML_DOC_XML, &d));
+    MRVctx ctx;
+    const int rc = mvCheckXMLFile(&ctx, x.p, d);
+    // Either refused outright or kept without the entity's content.
+    if (rc == 0) {
+      ASSERT_EQ(0, mvXmlSelectSignatures(x.p, d, nullptr, &ctx));
+      const std::string saved = savedText(x.p);
+      EXPECT_EQ(std::string::npos, saved.find("TOPSECRET")) << target;
+      EXPECT_EQ(std::string::npos, saved.find("LEAKED")) << target;
+    } else {
+      EXPECT_EQ(183, rc) << target;
+    }
+    // A DTD fetched from the server is refused too.
+    const std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"http://127.0.0.1:" + server.port +
+                            "/dtd\"><r/>";
+    MVxmlDoc* d2 = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, dtd.data(), static_cast<long>(dtd.size()), nullptr, XML_DOC_XML, &d2));
+    mvCheckXMLFile(&ctx, x.p, d2);
+  }
+  EXPECT_EQ("", server.requests());
+}
+
+// A context that signs with a software RSA key, as authentication leaves it.
+class MvXmlSign : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    s_dir = new suitetest::ScratchDir();
+    s_ok = suitetest::run(*s_dir, "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj /CN=ca "
+                                  "-days 2 2>/dev/null && openssl req -new -newkey rsa:2048 -nodes -keyout s.key -subj "
+                                  "/CN=signer -out s.csr 2>/dev/null && openssl x509 -req -in s.csr -CA ca.crt -CAkey "
+                                  "ca.key -CAcreateserial -days 2 -out s.crt 2>/dev/null && openssl x509 -in s.crt "
+                                  "-outform DER -out s.der && openssl pkcs8 -topk8 -nocrypt -in s.key -outform DER "
+                                  "-out s.p8");
+  }
+  static void TearDownTestSuite()
+  {
+    delete s_dir;
+    s_dir = nullptr;
+  }
+  void SetUp() override
+  {
+    ASSERT_TRUE(s_ok);
+    const Bytes key = suitetest::readFile(s_dir->file("s.p8"));
+    ASSERT_EQ(0, ctx.keyManager.loadSoftwareKey(key.data(), key.size()));
+    const Bytes der = suitetest::readFile(s_dir->file("s.der"));
+    auto cert = std::make_shared<SignedCertificate>();
+    ASSERT_GT(cert->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
+    ctx.keyManager.signCert = cert;
+    ctx.keyManager.signKeyScheme = KeyManager::getKeyScheme(*cert);
+    ctx.keyManager.keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
+    ctx.cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+    ctx.initDone = 1;
+    ctx.authDone = 1;
+    ctx.funAvailable = 0x7;
+  }
+
+  bool xmlsecVerifies(const std::string& text)
+  {
+    suitetest::writeFile(s_dir->file("v.xml"), text);
+    return suitetest::run(*s_dir,
+                          "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id "
+                          "http://uri.etsi.org/01903/v1.3.2#:SignedProperties --id-attr:Id "
+                          "http://www.w3.org/2000/09/xmldsig#:Object v.xml",
+                          last);
+  }
+
+  MRVctx ctx;
+  std::string last;
+  static suitetest::ScratchDir* s_dir;
+  static bool s_ok;
+};
+
+suitetest::ScratchDir* MvXmlSign::s_dir = nullptr;
+bool MvXmlSign::s_ok = false;
+
+TEST_F(MvXmlSign, BaselinePropertiesThroughTheInterface)
+{
+  for (bool enveloped : {false, true}) {
+    CtxGuard x;
+    ctx.cfgManager.setIntOpt(45, 2, true);
+    const char data[] = "<Doc><Data>hello</Data><Data>again</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    if (enveloped)
+      ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    else
+      ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    void* format = nullptr;
+    ASSERT_EQ(0, mvXmlGetDataObjectFormat(ref, &format));
+    ASSERT_EQ(0, mvXmlAddDataObjectFormatType(format, 2, "text/xml"));
+    EXPECT_EQ(20, mvXmlAddDataObjectFormatType(format, 1, "x"));
+    ASSERT_EQ(0, mvXmlSetSigPolicy(x.p, "1.2.3", 3, "AAAA", nullptr));
+    EXPECT_EQ(20, mvXmlSetSigPolicy(x.p, "1.2.3", 13, "AAAA", nullptr));
+    const int rc = enveloped ? mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0) : mvXmlSign(&ctx, x.p, nullptr, nullptr, 0);
+    ASSERT_EQ(0, rc) << reportText(ctx);
+    const std::string text = savedText(x.p);
+    EXPECT_TRUE(xmlsecVerifies(text)) << last << "\n" << text;
+    for (const char* part : {"<xades:SigningTime>", "<xades:SigningCertificateV2>", "<xades:IssuerSerialV2>",
+                             "<xades:MimeType>text/xml</xades:MimeType>", "urn:oid:1.2.3"})
+      EXPECT_NE(std::string::npos, text.find(part)) << part;
+
+    // Our verification, through the interface.
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(1, info->GetCount());
+    EXPECT_EQ(4, info->status);
+    EXPECT_EQ(4, info->messageType);
+    delete info;
+  }
+}
+
+TEST_F(MvXmlSign, RefusalsInTheirOrder)
+{
+  const char data[] = "<Doc><Data>hello</Data><Data>again</Data></Doc>";
+  struct Row {
+    const char* what;
+    const char* doc;
+    const char* xpath;
+    bool withDoc;
+    int initDone;
+    std::uint32_t fun;
+    bool keys;
+    int expected;
+  };
+  const Row rows[] = {
+      {"document without XPath", data, nullptr, true, 1, 7, true, 20},
+      {"not initialised", data, nullptr, false, 0, 7, true, 22},
+      {"no signing function", data, nullptr, false, 1, 1, true, 25},
+      {"no key and certificate", data, nullptr, false, 1, 7, false, 30},
+      {"XPath naming two nodes", data, "xpointer(/Doc/Data)", true, 1, 7, true, 139},
+      {"XPath naming nothing", data, "xpointer(/Other)", true, 1, 7, true, 139},
+      {"empty XPath", data, "", true, 1, 7, true, 20},
+      {"not XML", "<Doc><unclosed></Doc>", "xpointer(/Doc)", true, 1, 7, true, 183},
+  };
+  for (const Row& r : rows) {
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, r.doc, static_cast<long>(std::strlen(r.doc)), nullptr, XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ctx.initDone = r.initDone;
+    ctx.funAvailable = r.fun;
+    if (!r.keys)
+      ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_KEY);
+    EXPECT_EQ(r.expected, mvXmlSign(&ctx, x.p, r.withDoc ? d : nullptr, r.xpath, 0)) << r.what;
+    ctx.keyManager.keyFlags |= KMF_SIGN_KEY;
+  }
+  CtxGuard x;
+  EXPECT_EQ(20, mvXmlSign(nullptr, x.p, nullptr, nullptr, 0));
+  MRVctx bogus;
+  std::memset(bogus.magic, 0, sizeof bogus.magic);
+  EXPECT_EQ(21, mvXmlSign(&bogus, x.p, nullptr, nullptr, 0));
+  std::memcpy(bogus.magic, API_MAGIC, sizeof bogus.magic);
+}
+
+TEST_F(MvXmlSign, VerificationGivesOneResultPerSignature)
+{
+  // Two signatures; the second one's signed data is then changed.
+  std::string text;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><A Id=\"a\">one</A><B Id=\"b\">two</B></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, nullptr, XML_DOC_XML, &d));
+    int plain = 0;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 0, &plain, 4));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddDetachedRef(d, "#a", &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    text = savedText(x.p);
+  }
+  {
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &d));
+    int plain = 0;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 0, &plain, 4));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddDetachedRef(d, "#b", &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    text = savedText(x.p);
+  }
+  const std::size_t at = text.find(">two<");
+  ASSERT_NE(std::string::npos, at);
+  text[at + 1] = 'T';
+  CtxGuard y;
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+  MsgInfoXml* info = nullptr;
+  ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info));
+  ASSERT_NE(nullptr, info);
+  ASSERT_EQ(2, info->GetCount());
+  EXPECT_EQ(4, MsgInfo::GetAt(info->FindIndex(0))->status);
+  EXPECT_EQ(2, MsgInfo::GetAt(info->FindIndex(1))->status);
+  EXPECT_EQ(5, MsgInfo::GetAt(info->FindIndex(1))->reason);
+  EXPECT_EQ(2, info->status);
+  delete info;
+
+  // A document without signatures.
+  const char none[] = "<Doc/>";
+  MVxmlDoc* n = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, none, sizeof none - 1, nullptr, XML_DOC_XML, &n));
+  info = nullptr;
+  EXPECT_EQ(89, mvXmlVerify(&ctx, y.p, n, nullptr, &info));
+  EXPECT_EQ(nullptr, info);
+}
+
+}  // namespace
