@@ -45,16 +45,9 @@ long SCCard_ClassIC::InitializeCardClassIC(unsigned char systemKeyRef, unsigned 
                                            unsigned char encKeyRef, const unsigned char* key, unsigned int keyLength,
                                            unsigned int parameter1, unsigned int parameter2, bool selectable)
 {
-  unsigned char params[kInstallParams];
-  long r = WriteInstallParams(params, sizeof params, systemKeyRef, macKeyRef, encKeyRef, key, keyLength, parameter1,
-                              parameter2);
-  if (r < 0)
-    return r;
   InvalidateFreeSpace();
-  r = GPInstallForInstallAndMakeSelectable(packageAid, sizeof packageAid, installAid, sizeof installAid, appletId,
-                                           sizeof appletId, selectable ? 0x04 : 0x00, params, sizeof params, nullptr,
-                                           0, false);
-  ZeroizeMemory(params, sizeof params);
+  const long r = GPInstallClassICApplet(systemKeyRef, macKeyRef, encKeyRef, key, keyLength, parameter1, parameter2,
+                                        selectable);
   if (r == SC_CardStatus(0x6D00) || (r >= 0 && lastSW == 0x6D00))
     return SC_E_ALREADY_INITIALIZED;
   return r;

@@ -158,6 +158,12 @@ public:
                                unsigned int appAidLen, const unsigned char* params, unsigned int paramsLen,
                                const unsigned char* token, unsigned int tokenLen);
   long GPInstallForPersonalization(const unsigned char* appAid, unsigned int appAidLen);
+  // INSTALL [for install and make selectable] of the ClassIC applet with its
+  // 23 install-parameter bytes (privileges 04 when it is to be the default
+  // selected application).
+  long GPInstallClassICApplet(unsigned char systemKeyRef, unsigned char macKeyRef, unsigned char encKeyRef,
+                              const unsigned char* key, unsigned int keyLength, unsigned int parameter1,
+                              unsigned int parameter2, bool defaultSelected);
   long GPLoad(unsigned char, unsigned char, const unsigned char*, unsigned short) { return SC_E_UNIMPLEMENTED_FEATURE; }
   long GPLoad(const unsigned char*, unsigned short, const DAPBlock*, unsigned int) { return SC_E_UNIMPLEMENTED_FEATURE; }
   long GPStoreData(unsigned char, unsigned char, const unsigned char*, unsigned short)

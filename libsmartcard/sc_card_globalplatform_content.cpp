@@ -8,6 +8,8 @@
 #include "StrUtils.h"
 #include "bertlv.h"
 #include "sc_buffer.h"
+#include "ZirizException.h"
+#include "sc_card_classic.h"
 #include "sc_card_globalplatform.h"
 #include "sc_smcipher.h"
 
@@ -348,6 +350,27 @@ long SCCard_GlobalPlatform::GPInstallForInstallAndMakeSelectable(
   if (r < 0)
     return r;
   return GPInstall(0x0C, combined ? 0x03 : 0x00, d.b.data(), static_cast<unsigned int>(d.b.size()));
+}
+
+long SCCard_GlobalPlatform::GPInstallClassICApplet(unsigned char systemKeyRef, unsigned char macKeyRef,
+                                                   unsigned char encKeyRef, const unsigned char* key,
+                                                   unsigned int keyLength, unsigned int parameter1,
+                                                   unsigned int parameter2, bool defaultSelected)
+{
+  unsigned char params[23];
+  const long written = SCCard_ClassIC::WriteInstallParams(params, sizeof params, systemKeyRef, macKeyRef, encKeyRef,
+                                                          key, keyLength, parameter1, parameter2);
+  if (written < 0)
+    return written;
+  if (written != static_cast<long>(sizeof params))
+    throw ZirizException("Assertion rv == 23 failed in libsmartcard/sc_card_globalplatform", __LINE__);
+  const long r = GPInstallForInstallAndMakeSelectable(
+      SCCard_ClassIC::packageAid, sizeof SCCard_ClassIC::packageAid, SCCard_ClassIC::installAid,
+      sizeof SCCard_ClassIC::installAid, SCCard_ClassIC::appletId, sizeof SCCard_ClassIC::appletId,
+      defaultSelected ? 0x04 : 0x00, params, sizeof params, nullptr, 0, false);
+  // The parameters carry the applet's key.
+  ZeroizeMemory(params, sizeof params);
+  return r;
 }
 
 long SCCard_GlobalPlatform::GPInstallForMakeSelectable(const unsigned char* appAid, unsigned int appAidLen,

@@ -474,6 +474,19 @@ TEST_F(ClassICBso, InstallKeepsTheKeyOutOfTheLog)
   // An applet already there.
   script().fallback = [](const Bytes&) { return hex("6D 00"); };
   EXPECT_EQ(card->InitializeCardClassIC(0x01, 0x02, 0x03, key, 16, 64, 64, false), SC_E_ALREADY_INITIALIZED);
+  // The card manager's own form: not the default application (privileges 00),
+  // and refused parameters send nothing.
+  script().sent.clear();
+  script().fallback = [](const Bytes&) { return hex("90 00"); };
+  ASSERT_EQ(card->GPInstallClassICApplet(0x01, 0x02, 0x03, key, 16, 64, 64, false), SC_OK);
+  ASSERT_EQ(script().sent.size(), 1u);
+  EXPECT_NE(toHex(script().sent[0]).find("10 A0 00 00 00 77 01 03 00 06 10 00 00 00 00 00 02 01 00 17 C9 15 40 40"),
+            std::string::npos)
+      << toHex(script().sent[0]);
+  script().sent.clear();
+  EXPECT_EQ(card->GPInstallClassICApplet(0x01, 0x02, 0x03, key, 16, 0, 64, true), SC_E_BAD_PARAMS);
+  EXPECT_EQ(card->GPInstallClassICApplet(0x01, 0x02, 0x03, key, 8, 64, 64, true), SC_E_INVALID_KEY_LENGTH);
+  EXPECT_TRUE(script().sent.empty());
 }
 
 TEST(ClassICAccess, ConditionsFromPermissions)
