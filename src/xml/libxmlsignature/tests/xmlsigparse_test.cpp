@@ -151,6 +151,16 @@ std::string upper(std::string s)
     return s;
 }
 
+// A serial number in hex as a number: upper case, no leading zeros (a random
+// serial whose first octet is below 0x10 is written with one).
+std::string serialNumberText(const std::string& hex)
+{
+    std::string s = upper(hex);
+    while (s.size() > 1 && s[0] == '0')
+        s.erase(0, 1);
+    return s;
+}
+
 class XmlSigParse : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -251,7 +261,7 @@ TEST_F(XmlSigParse, XmlsecSignaturesParseAndVerify)
             EXPECT_EQ(o.certificates, 2u) << what;
             EXPECT_TRUE(o.signerInKeyInfo) << what;
             EXPECT_FALSE(o.signerIsCa) << what;
-            EXPECT_EQ(upper(o.signerSerialHex), serialHex(k.name)) << what;
+            EXPECT_EQ(serialNumberText(o.signerSerialHex), serialHex(k.name)) << what;
             EXPECT_EQ(o.keyInfoSigned, form == kEnveloped) << what;
             EXPECT_TRUE(opensslVerifies(k, o.canonical, o.value)) << what;
             EXPECT_EQ(o.verdict, 1) << what;
