@@ -85,7 +85,7 @@ struct EncWorld {
       return;
     }
     std::string why;
-    if (!encryptOurs(oursEncrypted, why) || !encryptXmlsec(xmlsecEncrypted, why))
+    if (!encryptOurs(&oursEncrypted, why) || !encryptXmlsec(xmlsecEncrypted, why))
       failed = why;
   }
 
@@ -114,9 +114,8 @@ struct EncWorld {
     return true;
   }
 
-  // Our encryption of the payload element; the document text when `out` is
-  // given.
-  bool encryptOurs(std::string& out, std::string& why) const
+  // Our encryption of the payload element, saved into `out` when it is given.
+  bool encryptOurs(std::string* out, std::string& why) const
   {
     MRVctx ctx;
     auto cert = std::make_unique<SignedCertificate>();
@@ -140,12 +139,14 @@ struct EncWorld {
       why = "our encryption failed: " + std::to_string(rc);
       return false;
     }
+    if (out == nullptr)
+      return true;
     MemFile saved;
     if (MVxmlCtx::save(&saved, result, false) != 0) {
       why = "our result does not save";
       return false;
     }
-    out.assign(reinterpret_cast<const char*>(saved.pBuf), static_cast<std::size_t>(saved.len));
+    out->assign(reinterpret_cast<const char*>(saved.pBuf), static_cast<std::size_t>(saved.len));
     return true;
   }
 
@@ -209,23 +210,11 @@ void BM_XmlEncrypt_Ours(benchmark::State& state)
   }
   for (auto _ : state) {
     // Build, encrypt and drop: what a caller does short of saving.
-    MRVctx ctx;
-    auto cert = std::make_unique<SignedCertificate>();
-    cert->readFromBuff(w.certDer.data(), static_cast<long>(w.certDer.size()), 0);
-    MVxmlCtx xctx;
-    auto* source = new MemFile(const_cast<char*>(w.plain.data()), static_cast<long>(w.plain.size()), 0, 0);
-    auto* doc = new MVxmlDoc(&xctx, XML_DOC_XML, source, true, true, nullptr);
-    xctx.documents.AddTail(doc);
-    XmlEncCreator creator(&xctx);
-    auto* ref = new MVxmlRef(doc, "#xpointer(/*/*[2])", false, XML_ENC_TYPE_ELEMENT);
-    doc->references.AddTail(ref);
-    xmlNode* result = nullptr;
-    const std::vector<const SignedCertificate*> recipients{cert.get()};
-    if (creator.addReference(ref) != 0 || creator.encryptFor(&ctx, &result, recipients, 2) != 0) {
-      state.SkipWithError("our encryption failed");
+    std::string why;
+    if (!w.encryptOurs(nullptr, why)) {
+      state.SkipWithError(why.c_str());
       return;
     }
-    benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(w.plain.size()));
 }
