@@ -2,7 +2,6 @@
 // and each xenc:EncryptedData in it (a few at most) is read by
 // parseEncrypted. Format failures are result codes; an escaping exception, an
 // internal assertion included, traps.
-#include <libxml/xmlerror.h>
 
 #include <cstdint>
 #include <string>
@@ -11,23 +10,12 @@
 #include "src/api/mrvctx.h"
 #include "xmlencryption.h"
 #include "xmlsignature.h"
-
-namespace {
-
-void quiet(void*, const char*, ...) {}
-[[maybe_unused]] const bool kQuiet = [] {
-    xmlSetGenericErrorFunc(nullptr, quiet);
-    return true;
-}();
-
-}  // namespace
+#include "fuzz_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 4 || size > 65536)
-        return 0;
     XmlReader reader;
-    if (reader.loadXml(reinterpret_cast<const char*>(data), static_cast<unsigned>(size)) != 0)
+    if (!loadFuzzDocument(reader, data, size))
         return 0;
     std::vector<xmlNode*> found;
     XmlReader::findNodes(reader.getRoot(), "xmlns(e=http://www.w3.org/2001/04/xmlenc#) xpointer(//e:EncryptedData)",

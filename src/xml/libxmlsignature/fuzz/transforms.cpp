@@ -3,7 +3,6 @@
 // every ds:SignedInfo read by the parser and canonicalised. Any
 // outcome but a result code (MrvApiException) or the empty-chain refusal is a
 // fault, internal assertions included.
-#include <libxml/xmlerror.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -15,15 +14,9 @@
 #include "xmlmisc.h"
 #include "xmlsha1transform.h"
 #include "xmlsignature.h"
+#include "fuzz_document.h"
 
 namespace {
-
-// libxml2's messages about malformed input would drown the fuzzer's output.
-void quiet(void*, const char*, ...) {}
-[[maybe_unused]] const bool kQuiet = [] {
-    xmlSetGenericErrorFunc(nullptr, quiet);
-    return true;
-}();
 
 void processOne(xmlNode* root, xmlNode* reference)
 {
@@ -55,10 +48,8 @@ void processOne(xmlNode* root, xmlNode* reference)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 4 || size > 65536)
-        return 0;
     XmlReader reader;
-    if (reader.loadXml(reinterpret_cast<const char*>(data), static_cast<unsigned>(size)) != 0)
+    if (!loadFuzzDocument(reader, data, size))
         return 0;
     std::vector<xmlNode*> references;
     XmlReader::findNodes(reader.getRoot(), "xmlns(ds=http://www.w3.org/2000/09/xmldsig#) xpointer(//ds:Reference)",

@@ -2,7 +2,6 @@
 // signature's qualifying properties are read, then the form and the signing
 // certificate check run. Only result codes may come out: an escaping
 // exception other than the reader's MrvApiException traps.
-#include <libxml/xmlerror.h>
 
 #include <cstdint>
 #include <vector>
@@ -11,23 +10,12 @@
 #include "src/api/mrvctx.h"
 #include "xadesparser.h"
 #include "xmlsignature.h"
-
-namespace {
-
-void quiet(void*, const char*, ...) {}
-[[maybe_unused]] const bool kQuiet = [] {
-    xmlSetGenericErrorFunc(nullptr, quiet);
-    return true;
-}();
-
-}  // namespace
+#include "fuzz_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 4 || size > 65536)
-        return 0;
     XmlReader reader;
-    if (reader.loadXml(reinterpret_cast<const char*>(data), static_cast<unsigned>(size)) != 0)
+    if (!loadFuzzDocument(reader, data, size))
         return 0;
     std::vector<xmlNode*> found;
     XmlReader::findNodes(reader.getRoot(),
