@@ -571,6 +571,28 @@ public:
     // signCert's key verifies them (else 82).
     int createMsgSignature(MsgCtx* msg, const unsigned char* digest, int length, unsigned char* output,
                            int& outputLength, LvHashAlgo hash, const AlgorithmIdentifier* certKeyAlgo);
+#if defined(SUITE_MODULE_BUILD)
+    // The module's core: the message digest signed with the key loaded from
+    // the software key file, by the scheme of the user's certificate
+    // (msgKeyScheme, set by createMsgSignature). RSA signs through
+    // SoftIRSAPrivateKey (PKCS#1 v1.5, or RSA-PSS with a salt of the digest's
+    // length; an RSA-PSS signatureAlgorithm with parameters must name `hash`:
+    // 1 undecodable, 59 another hash), ECDSA through SoftIECDSAPrivateKey, DSA
+    // through DSAPrivateKey with at most three re-seeds of the DSS generator.
+    // 0 signed, 1 output too small (DSA, ECDSA), 4 DSA output, 14 DSA key; the
+    // soft keys' std::runtime_error and an unknown scheme's
+    // std::invalid_argument reach the caller.
+    int createMsgSignatureDisk(const unsigned char* digest, unsigned long digestLength, unsigned char* signature,
+                               int* signatureLength, LvHashAlgo hash, const AlgorithmIdentifier* signatureAlgorithm);
+    // The scheme the next disk-key signature uses (KeyScheme values).
+    int msgKeyScheme = KS_NONE;
+    // One DSA signature: `sign` is asked again after each successful
+    // `reseed` while it answers 6 (re-seed the generator), after three
+    // re-seeds at most. Gives sign's last answer; reseedResult is the failed
+    // re-seed's result, else 0.
+    static int dsaSignWithReseed(const std::function<int()>& sign, const std::function<int()>& reseed,
+                                 int& reseedResult);
+#endif
     // The signature scheme of the signing key: signCert's key algorithm, else
     // the scheme recorded for the software key (-1 none).
     int getSignAlgo() const;

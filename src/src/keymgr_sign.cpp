@@ -30,6 +30,7 @@ constexpr int kNotAvailable = 3;     // not available for the device kind
 constexpr int kNoCertificate = 38;   // no signing certificate
 constexpr int kHashMismatch = 59;    // the certificate forces another hash
 constexpr int kServiceError = 82;    // the remote service's answer is unusable
+constexpr int kSignException = 17;   // the signing step raised an exception
 constexpr int kProcessModePss = 0x400;
 constexpr int kRawWithMechanism = 0x10000;
 
@@ -399,7 +400,18 @@ int KeyManager::createMsgSignature(MsgCtx* msg, const unsigned char* digest, int
             return softMsgSignature(scheme, digest, length, output, outputLength, hash, certKeyAlgo);
         return tokenMsgSignature(msg, scheme, digest, output, outputLength, hash);
     case KDEV_SFT:
+#if defined(SUITE_MODULE_BUILD)
+        msgKeyScheme = scheme;
+        try {
+            return createMsgSignatureDisk(digest, static_cast<unsigned long>(length), output, &outputLength, hash,
+                                          certKeyAlgo);
+        } catch (const std::exception& e) {
+            kmLog(ILogger::Error, std::string("KeyManager::createMsgSignature error: ") + e.what());
+            return kSignException;
+        }
+#else
         return softMsgSignature(scheme, digest, length, output, outputLength, hash, certKeyAlgo);
+#endif
     case KDEV_MEMORY:
         if (rsaKey || ecKey || dsaKey)
             return softMsgSignature(scheme, digest, length, output, outputLength, hash, certKeyAlgo);
