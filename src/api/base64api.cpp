@@ -7,11 +7,18 @@
 #include "Base64.h"
 #include "MemFile.h"
 #include "calllog.h"
+#include "libut/File.h"
+#include "libut/ZirizException.h"
 #include "mrvcodes.h"
+#include "src/api/callframe.h"
+#include "src/api/fileforms.h"
 
 namespace {
 
 constexpr int kNothingDecoded = 164;
+constexpr int kOpenOutFile = 57;   // EMRV_OP_OUTFILE
+constexpr int kReadInFile = 59;    // EMRV_RD_INFILE
+constexpr int kWriteOutFile = 62;  // EMRV_WR_OUTFILE
 // Inputs above this size are refused: the encoded text must stay addressable
 // in a long and a buffer of the interface.
 constexpr long kMaxInput = 0x3FFFFFFF;
@@ -21,30 +28,23 @@ constexpr long kMaxInput = 0x3FFFFFFF;
 int mrvBase64EncodeMemAPI(const void* data, long length, char** out, long* outLength, long lineLength)
 {
   if (data == nullptr || length <= 0 || length > kMaxInput || out == nullptr || outLength == nullptr ||
-      lineLength < 0)
+      lineLength < 0 || lineLength > kMaxInput)
     return mrvrc::kInvPar;
-  const std::size_t n = static_cast<std::size_t>(length);
-  std::string text(4 * ((n + 2) / 3), '\0');
-  const long written = base64_encode_buffer(data, length, &text[0]);
-  if (written <= 0)
-    return mrvrc::kInvPar;
-  text.resize(static_cast<std::size_t>(written));
-  if (lineLength > 0 && text.size() > static_cast<std::size_t>(lineLength)) {
-    const std::size_t line = static_cast<std::size_t>(lineLength);
-    std::string wrapped;
-    wrapped.reserve(text.size() + 2 * (text.size() / line));
-    for (std::size_t at = 0; at < text.size(); at += line) {
-      if (at > 0)
-        wrapped += "\r\n";
-      wrapped.append(text, at, line);
-    }
-    text.swap(wrapped);
-  }
-  char* buffer = new char[text.size() + 1];
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
+  // Lines of lineLength characters rounded up to whole groups, CR LF after
+  // each full line but never after a final group that carries padding.
+  MemFile text;
+  const long written = base64_encode_buffer_to_file(data, static_cast<std::size_t>(length), &text,
+                                                    static_cast<int>(lineLength));
+  if (written < 0)
+    throw ZirizException("Assertion base64_encode_buffer_to_file() >= 0 failed in src/api/base64api");
+  if (written == 0 || text.len <= 0)
+    return kNothingDecoded;
+  const std::size_t n = static_cast<std::size_t>(text.len);
+  char* buffer = new char[n + 1];
+  std::memcpy(buffer, text.pBuf, n);
+  buffer[n] = '\0';
   *out = buffer;
-  *outLength = static_cast<long>(text.size());
+  *outLength = static_cast<long>(n);
   return mrvrc::kOk;
 }
 
@@ -66,6 +66,65 @@ int mrvBase64DecodeMemAPI(const char* text, long length, void** out, long* outLe
   *out = buffer;
   *outLength = n;
   return mrvrc::kOk;
+}
+
+namespace {
+
+// The file forms' results of the stream functions: -2 a write error (62),
+// -1 a read error (59), other negative results an assertion.
+int streamResult(long r, bool decoding)
+{
+  if (r == -2)
+    return kWriteOutFile;
+  if (r == -1)
+    return kReadInFile;
+  if (r < 0)
+    throw ZirizException("Assertion base64 stream result >= -2 failed in src/api/base64api");
+  if (r == 0 && decoding)
+    return kNothingDecoded;
+  return mrvrc::kOk;
+}
+
+}  // namespace
+
+int mrvBase64DecodeFileAPI(const char* inPath, const char* outPath)
+{
+  return mrvGuardBasic([&]() -> int {
+    if (inPath == nullptr || outPath == nullptr)
+      return mrvrc::kInvPar;
+    File in;
+    if (in.open(inPath, "rb") != 0)
+      return mrvrc::kOpenInFile;
+    if (sameFilePaths(inPath, outPath))
+      return kOpenOutFile;
+    File out;
+    if (out.open(outPath, "wb") != 0)
+      return kOpenOutFile;
+    const int rc = streamResult(base64_decode_file(&in, &out, 0, 0), true);
+    if (out.close() != 0 && rc == mrvrc::kOk)
+      return kWriteOutFile;
+    return rc;
+  });
+}
+
+int mrvBase64EncodeFileAPI(const char* inPath, const char* outPath, long lineLength)
+{
+  return mrvGuardBasic([&]() -> int {
+    if (inPath == nullptr || outPath == nullptr || lineLength < 0 || lineLength > kMaxInput)
+      return mrvrc::kInvPar;
+    File in;
+    if (in.open(inPath, "rb") != 0)
+      return mrvrc::kOpenInFile;
+    if (sameFilePaths(inPath, outPath))
+      return kOpenOutFile;
+    File out;
+    if (out.open(outPath, "wb") != 0)
+      return kOpenOutFile;
+    const int rc = streamResult(base64_encode_file(&in, &out, 0, static_cast<int>(lineLength)), false);
+    if (out.close() != 0 && rc == mrvrc::kOk)
+      return kWriteOutFile;
+    return rc;
+  });
 }
 
 int mrvBase64EncodeMem(const void* data, long length, char** out, long* outLength, long lineLength) noexcept

@@ -1,11 +1,23 @@
 #include "src/api/hashapi.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "LvException.h"
 #include "LvHashFactory.h"
+#include "MemFile.h"
+#include "calllog.h"
+#include "libut/File.h"
+#include "libut/ZirizException.h"
+#include "src/api/callframe.h"
+#include "src/api/mrvcodes.h"
 
 namespace {
+
+constexpr int kReadInFile = 59;        // EMRV_RD_INFILE
+constexpr std::int64_t kReadPiece = 40960;
 
 LvHashAlgo lvAlgoOf(long algorithm)
 {
@@ -28,33 +40,63 @@ LvHashAlgo lvAlgoOf(long algorithm)
 
 }  // namespace
 
-extern "C" int mrvHashMem(const void* data, long length, long algorithm, void* out, long* outLength) noexcept
+int mrvHashGF(GenericFile* in, long algorithm, void* out, long* outLength)
 {
-  if (data == nullptr || out == nullptr || outLength == nullptr || length <= 0 || *outLength <= 0)
-    return 20;
+  if (in == nullptr || out == nullptr || outLength == nullptr)
+    return mrvrc::kInvPar;
   const LvHashAlgo algo = lvAlgoOf(algorithm);
   if (algo == static_cast<LvHashAlgo>(0))
-    return 20;
+    return mrvrc::kInvPar;
   try {
     std::unique_ptr<LvHash> hash(lvHashCreateObject(algo));
     const long size = static_cast<long>(hash->getHashOctets());
     if (*outLength < size)
-      return 120;
+      return mrvrc::kBuffTooShort;
     *outLength = size;
+    const std::int64_t total = in->length();
+    const std::size_t piece =
+        static_cast<std::size_t>(total > 0 && total < kReadPiece ? total : kReadPiece);
+    std::vector<unsigned char> buffer(piece > 0 ? piece : 1);
+    if (in->set_pos(0) != 0)
+      return kReadInFile;
     hash->init();
-    // The hash takes at most 2^32 - 1 bytes a step.
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    unsigned long remaining = static_cast<unsigned long>(length);
-    while (remaining > 0) {
-      const unsigned step = remaining > (1ul << 30) ? (1u << 30) : static_cast<unsigned>(remaining);
-      hash->step(p, step);
-      p += step;
-      remaining -= step;
+    for (;;) {
+      std::uint64_t got = 0;
+      if (in->read(buffer.size(), buffer.data(), &got) != 0)
+        return kReadInFile;
+      if (got == 0)
+        break;
+      hash->step(buffer.data(), static_cast<unsigned>(got));
     }
     hash->finish();
     hash->getHash(static_cast<unsigned>(size), static_cast<unsigned char*>(out));
-    return 0;
-  } catch (...) {
-    return 141;
+    return mrvrc::kOk;
+  } catch (const LvException& e) {
+    throw ZirizException(e.what());
   }
+}
+
+int mrvHashMemAPI(const void* data, long length, long algorithm, void* out, long* outLength)
+{
+  if (data == nullptr || outLength == nullptr || length <= 0 || *outLength <= 0)
+    return mrvrc::kInvPar;
+  MemFile view(const_cast<void*>(data), length, 0);
+  return mrvHashGF(&view, algorithm, out, outLength);
+}
+
+int mrvHashFileAPI(const char* path, long algorithm, void* out, long* outLength)
+{
+  if (path == nullptr)
+    return mrvrc::kInvPar;
+  File file;
+  if (file.open(path, "rb") != 0)
+    return mrvrc::kOpenInFile;
+  return mrvHashGF(&file, algorithm, out, outLength);
+}
+
+extern "C" int mrvHashMem(const void* data, long length, long algorithm, void* out, long* outLength) noexcept
+{
+  return calllog::callInteger("mrvHashMem", [&] {
+    return mrvGuardBasic([&] { return mrvHashMemAPI(data, length, algorithm, out, outLength); });
+  });
 }
