@@ -1,8 +1,9 @@
-// Password-encrypted files over a 1 GiB file on disk: ours through the file
-// forms of the interface, libcrypto's as the same format is made with EVP
-// (the iterated SHA-1 derivation, the check value and a streamed
-// DES-EDE3-CBC body in 16 KiB pieces). rss_mib is the growth of the peak
-// resident set over the run.
+// File forms over a 1 GiB file on disk, ours through the interface against
+// libcrypto: password-encrypted files (the same format made with EVP: the
+// iterated SHA-1 derivation, the check value and a streamed DES-EDE3-CBC
+// body in 16 KiB pieces), the SHA-256 digest of a file (EVP in 40,960-byte
+// reads) and Base64 of a file (EVP_EncodeUpdate). rss_mib is the growth of
+// the peak resident set over the run.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "api_bench_support.h"
+#include "src/api/base64api.h"
+#include "src/api/hashapi.h"
 #include "src/api/pwdcrypt.h"
 
 namespace {
@@ -203,8 +206,74 @@ void BM_PwdDecryptFile_OpenSSL(benchmark::State& state)
   measure(state, [](PwdMaterial& m) { return opensslDecrypt(m); });
 }
 
+void BM_HashFile_Ours(benchmark::State& state)
+{
+  measure(state, [](PwdMaterial& m) {
+    unsigned char digest[32];
+    long len = sizeof digest;
+    return mrvHashFileAPI(m.plain.c_str(), 4, digest, &len) == 0;
+  });
+}
+
+void BM_HashFile_OpenSSL(benchmark::State& state)
+{
+  measure(state, [](PwdMaterial& m) {
+    std::FILE* in = std::fopen(m.plain.c_str(), "rb");
+    EVP_MD_CTX* c = EVP_MD_CTX_new();
+    bool ok = in != nullptr && c != nullptr && EVP_DigestInit_ex(c, EVP_sha256(), nullptr) == 1;
+    std::vector<unsigned char> buf(40960);
+    std::size_t got;
+    while (ok && (got = std::fread(buf.data(), 1, buf.size(), in)) > 0)
+      ok = EVP_DigestUpdate(c, buf.data(), got) == 1;
+    unsigned char digest[32];
+    unsigned int n = 0;
+    ok = ok && EVP_DigestFinal_ex(c, digest, &n) == 1;
+    EVP_MD_CTX_free(c);
+    if (in != nullptr)
+      std::fclose(in);
+    return ok;
+  });
+}
+
+void BM_Base64EncodeFile_Ours(benchmark::State& state)
+{
+  measure(state, [](PwdMaterial& m) { return mrvBase64EncodeFileAPI(m.plain.c_str(), m.out.c_str(), 64) == 0; });
+}
+
+void BM_Base64EncodeFile_OpenSSL(benchmark::State& state)
+{
+  measure(state, [](PwdMaterial& m) {
+    std::FILE* in = std::fopen(m.plain.c_str(), "rb");
+    std::FILE* out = std::fopen(m.out.c_str(), "wb");
+    EVP_ENCODE_CTX* c = EVP_ENCODE_CTX_new();
+    bool ok = in != nullptr && out != nullptr && c != nullptr;
+    if (ok)
+      EVP_EncodeInit(c);
+    std::vector<unsigned char> buf(2400), text(2400 * 2 + 80);
+    std::size_t got;
+    int n = 0;
+    while (ok && (got = std::fread(buf.data(), 1, buf.size(), in)) > 0)
+      ok = EVP_EncodeUpdate(c, text.data(), &n, buf.data(), static_cast<int>(got)) == 1 &&
+           std::fwrite(text.data(), 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
+    if (ok) {
+      EVP_EncodeFinal(c, text.data(), &n);
+      ok = std::fwrite(text.data(), 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
+    }
+    EVP_ENCODE_CTX_free(c);
+    if (in != nullptr)
+      std::fclose(in);
+    if (out != nullptr)
+      ok = std::fclose(out) == 0 && ok;
+    return ok;
+  });
+}
+
 }  // namespace
 
+BENCHMARK(BM_HashFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_HashFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Base64EncodeFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Base64EncodeFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PwdEncryptFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PwdEncryptFile_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PwdDecryptFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
