@@ -193,6 +193,8 @@ int netAnswer(int ce, std::unique_ptr<CertificateList>& list, CertificateList** 
 
 }  // namespace
 
+int mapSaveConfResult(int km) { return mapSaveConf(km); }
+
 int MRVctx::loadUserCertificate()
 {
   delete userCert;
