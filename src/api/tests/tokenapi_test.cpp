@@ -127,16 +127,20 @@ TEST_F(TokenApi, EveryCertificateOfEveryTokenInModuleOrder)
   ASSERT_NE(nullptr, ctx);
   const std::vector<Record> records = listAll(ctx);
   // Token "main" holds cert.der under id 01; token "two" the id-less copy.
+  // (SoftHSM numbers its slots at random, so the tokens come in either order.)
   ASSERT_EQ(2u, records.size());
   const Bytes der = suitetest::readFile(dir.file("cert.der"));
-  EXPECT_EQ("main", trimmed(records[0].label));
-  EXPECT_EQ(Bytes{0x01}, records[0].keyId);
-  EXPECT_EQ(der, records[0].der);
-  EXPECT_EQ("two", trimmed(records[1].label));
-  EXPECT_TRUE(records[1].keyId.empty());
-  EXPECT_EQ(der, records[1].der);
-  EXPECT_EQ(std::string(ctxtest::kModule) + '\0', records[0].modulePath);
-  EXPECT_EQ("SoftHSM project", trimmed(records[0].manufacturer));
+  const bool mainFirst = trimmed(records[0].label) == "main";
+  const Record& onMain = records[mainFirst ? 0 : 1];
+  const Record& onTwo = records[mainFirst ? 1 : 0];
+  EXPECT_EQ("main", trimmed(onMain.label));
+  EXPECT_EQ(Bytes{0x01}, onMain.keyId);
+  EXPECT_EQ(der, onMain.der);
+  EXPECT_EQ("two", trimmed(onTwo.label));
+  EXPECT_TRUE(onTwo.keyId.empty());
+  EXPECT_EQ(der, onTwo.der);
+  EXPECT_EQ(std::string(ctxtest::kModule) + '\0', onMain.modulePath);
+  EXPECT_EQ("SoftHSM project", trimmed(onMain.manufacturer));
   // pkcs11-tool counts the same certificate objects that parse.
   std::string listed;
   ASSERT_TRUE(suitetest::run(dir, tool + "--token-label main --list-objects --type cert", listed));
