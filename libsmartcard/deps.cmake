@@ -11,3 +11,5 @@ endif()
 # Card crypto (hashes, ciphers, MACs, random generators, DH) comes from the
 # crypto library.
 target_link_libraries(libsmartcard PUBLIC lvasym lvalgebra lvrbg lvsym lvhash lvbasic)
+# The EC key objects take their curve parameters from the standard-curve table.
+target_link_libraries(libsmartcard PUBLIC libx509)

@@ -587,11 +587,14 @@ void SCCard_ClassIC::logCommand(unsigned char cla, unsigned char ins, unsigned c
     SCCard_GlobalPlatform::logCommand(cla, ins, p1, p2, data, lc, responseLength, prefix);
     return;
   }
-  if ((cla == 0x00 || cla == 0x10) && p1 == 0x01 && p2 == 0x6E) {
-    const unsigned int visible = m_logContinuation ? 0 : BsoVisibleLength(data, lc);
+  if ((cla & 0xE3) == 0x00 && p1 == 0x01 && p2 == 0x6E) {
+    // A protected object write carries secure-messaging objects, which at the
+    // MAC-only level hold the value in clear: nothing of it is shown.
+    const bool secured = (cla & 0x0C) != 0;
+    const unsigned int visible = m_logContinuation || secured ? 0 : BsoVisibleLength(data, lc);
     const bool hidden = visible < lc;
     logCommandData(cla, ins, p1, p2, data, lc, responseLength, prefix, hidden ? static_cast<int>(visible) : -1);
-    m_logContinuation = hidden && cla == 0x10;
+    m_logContinuation = hidden && (cla & 0x10) != 0;
     return;
   }
   m_logContinuation = false;

@@ -100,6 +100,12 @@ public:
                        unsigned int valueLength, const unsigned char* accessConditions, unsigned char typeByte,
                        unsigned char tryLimit, unsigned char minimumLength, unsigned char usageLimit,
                        const unsigned char* smConditions, int smMode);
+  // The same; with a header given, the command's header part (everything
+  // before the value) is read into it as an untagged header.
+  long PutBsoComponent(unsigned char id, unsigned int component, const unsigned char* value,
+                       unsigned int valueLength, const unsigned char* accessConditions, unsigned char typeByte,
+                       unsigned char tryLimit, unsigned char minimumLength, unsigned char usageLimit,
+                       const unsigned char* smConditions, SCFileHeader* header, int smMode);
   // The seven condition bytes of an object for a permission mask: use from the
   // execute column, change from the update column, administration from the
   // delete column, the rest never; RSA key components repeat the change
@@ -115,6 +121,19 @@ public:
                  unsigned char byte4, int smMode);
   long DeleteSeo(unsigned char id, int smMode);
   long RestoreSeo(unsigned char id);
+
+  // Key kind 2 only: the authentication (system) key, usable always and
+  // changed or administered by itself.
+  long InitializeAuthKey(unsigned char id, const unsigned char* key, unsigned short length,
+                         unsigned int keyKind) override;
+  // Deletes the RSA key objects of a reference (CRT form, else plain form).
+  long DeleteKeyById(unsigned char reference, unsigned short fileType) override;
+  // The PIN and combination objects of a new profile directory (local user
+  // PIN only) and of a new user directory (local OTP PIN only).
+  long CreateProfileDfBSObjects(const SCSecurityObjectInfo& info, SCFileHeader* header, const char* pin,
+                                int pinLength, PinInitParams* params, unsigned long long templ);
+  long CreateUserDfBSObjects(const SCSecurityObjectInfo& info, SCFileHeader* header, const char* pin,
+                             int pinLength, PinInitParams* params, unsigned long long templ);
 
   // Creates the PIN object of `reference` (and its PUK object when the record
   // names one) from the record's settings; the effective settings are written
@@ -141,6 +160,27 @@ public:
   long InitializeCardClassIC(unsigned char systemKeyRef, unsigned char macKeyRef, unsigned char encKeyRef,
                              const unsigned char* key, unsigned int keyLength, unsigned int parameter1,
                              unsigned int parameter2, bool selectable);
+  // Installs the applet from a caller-built description: three AIDs, the
+  // privileges and parameters holding a C9 element of 21 bytes.
+  long InitializeCard(const unsigned char* data, unsigned int length) override;
+  // Installs the applet and creates the default MF objects and PINs.
+  long InitializeCard(unsigned long long templ, const SCSecurityObjectInfo& info, SCFileLifeStatus lifeStatus,
+                      const char* mfName, int mfNameLength, const unsigned char* key, unsigned int keyLength,
+                      const char* soPin, PinInitParams* soPinParams, const char* userPin,
+                      PinInitParams* userPinParams, const unsigned char* extra, unsigned int extraLength) override;
+  // The MF's security environment, combination objects, SO and user PINs and
+  // optionally a new system key, as the MF header's conditions allow.
+  long CreateDefaultMfBSObjects(const SCSecurityObjectInfo& info, SCFileHeader* mfHeader, const unsigned char* key,
+                                unsigned int keyLength, const char* userPin, int userPinLength,
+                                PinInitParams* userPinParams, const char* soPin, int soPinLength,
+                                PinInitParams* soPinParams, unsigned long long templ, const unsigned char* newKey,
+                                unsigned int newKeyLength, unsigned int flags);
+  // ISO secure messaging keyed by the applet key: challenge variant, retail
+  // MAC over DES and two-key triple-DES CBC.
+  long SetupIso7816ClassicSM(unsigned char keyRef, const unsigned char* key, const unsigned char* macKey,
+                             const unsigned char* encKey, SCSmCtx::SecLevel level);
+  long DeleteCard() override;
+  long TerminateCard() override;
 
   // ---- RSA private-key operations ----------------------------------------------
   long RsaSign(const unsigned short* path, unsigned short pathLength, unsigned char keyRef, SCRsaSignType type,
@@ -149,6 +189,34 @@ public:
   long RsaDecrypt(const unsigned short* path, unsigned short pathLength, unsigned char keyRef,
                   SCRsaDecryptType type, const unsigned char* data, unsigned short dataLength, unsigned char* out,
                   unsigned short* outLength) override;
+
+  // Key objects (RSA plain or CRT form, symmetric) zero-filled for a later
+  // write, or the public-key record file (type 0x70).
+  long CreateKeyFile(unsigned short type, int keyBits, int exponentBits, unsigned short fid,
+                     SCFileLifeStatus lifeStatus, unsigned short keyFlags, unsigned long long permissions,
+                     const SCSecurityObjectInfo& info, unsigned char keyRef, SCFileHeader** header) override;
+  long CreateRsaPublicKeyTlvFile(int modulusBits, int exponentBits, unsigned short fid,
+                                 unsigned long long permissions, const SCSecurityObjectInfo& info,
+                                 SCFileHeader** header);
+  // On-card generation into key reference `keyRef` (or the low byte of
+  // `keyId`); the public key is read back into the streams when given.
+  long RsaGeneratePublicKeyPair(int keyBits, unsigned short keyId, unsigned short publicFid, unsigned char keyRef,
+                                unsigned char ignored, int exponentBits, const unsigned char* exponent,
+                                MemFile* modulusOut, MemFile* exponentOut) override;
+  // CRT or plain private-key import; a failed component write removes the
+  // partial key. All arguments empty: the components this card takes (0xF8).
+  long RsaImportPrivateKey(const unsigned char* modulus, int modulusBits, const unsigned char* privateExponent,
+                           int privateExponentBits, const unsigned char* publicExponent, int publicExponentBits,
+                           const unsigned char* p, int pBits, const unsigned char* q, int qBits,
+                           const unsigned char* dp, int dpBits, const unsigned char* dq, int dqBits,
+                           const unsigned char* qinv, int qinvBits, unsigned short fid, unsigned char keyRef,
+                           unsigned short keyFlags, unsigned long long permissions,
+                           const SCSecurityObjectInfo* info) override;
+  long RsaImportPublicKey(const unsigned char* modulus, int modulusBits, const unsigned char* exponent,
+                          int exponentBits, unsigned short fid, unsigned char keyRef, unsigned short keyFlags,
+                          unsigned long long permissions, const SCSecurityObjectInfo* info) override;
+  long RsaGetPublicKey(unsigned short* modulusLength, unsigned short* exponentLength, unsigned char* modulus,
+                       unsigned char* exponent, SCRsaKeyOrigin* origin, unsigned char unused) override;
 
   // The public-key record file: tag 0x10 (record 1) and 0x11 (record 2) hold a
   // component as tag, L+2, L+1, 00 and the L value bytes.
@@ -171,6 +239,29 @@ public:
   long ResizeBinaryFile(unsigned short fid, int size, SCFileHeader** header) override;
   long DeleteFileById(unsigned short fid) override;
   long DeleteDir(unsigned short fid) override;
+  // A directory with its header, an optional name set after creation, and
+  // the default objects of its template.
+  long CreateDir(int capacity, unsigned short fid, const unsigned char* name, unsigned short nameLength,
+                 SCFileLifeStatus lifeStatus, unsigned long long permissions, const SCSecurityObjectInfo& info,
+                 SCFileHeader** header) override;
+  // Deletes a directory; when it is not empty, its files and security objects
+  // first (recursing into non-empty sub-directories).
+  long DeleteDirWithContents(unsigned short fid, const SCSecurityObjectInfo& info, const unsigned short* fids,
+                             unsigned short count, unsigned long long permissions) override;
+  long DeleteDirContents(const SCSecurityObjectInfo& info, const unsigned short* fids, unsigned short count,
+                         unsigned long long permissions, unsigned int keepFlags);
+  // Changes the current directory's name, nine access-condition bytes and 24
+  // secure-messaging bytes where they differ from `header` (which takes the
+  // new values). Mode 3: plain or protected as the header's conditions say.
+  long ModifyDirAttributes(const unsigned char* name, int nameLength, const unsigned char* accessConditions,
+                           const unsigned char* smConditions, SCFileHeader* header, int smMode);
+  long ModifyDirAttributes(unsigned long long templ, const SCSecurityObjectInfo& info, const unsigned char* name,
+                           int nameLength, SCFileHeader* header, int smMode);
+  using SCCard_GlobalPlatform::ReadBinaryFilePart;
+  long ReadBinaryFilePart(unsigned short offset, unsigned char* buffer, unsigned short length) override;
+  long AnalyseAccessConditions(const unsigned short* path, unsigned short count, SCAccessInfo* entries,
+                               int entryCount, SCFileHeader** headers, int headerCount, bool keepHeader,
+                               const SCSecurityObjectInfo* info) override;
 
   int GetCardRow() const { return m_row; }
   int GetLifeCycleByte() const { return m_lifeCycle; }

@@ -143,6 +143,16 @@ long SCCard_ClassIC::PutBsoComponent(unsigned char id, unsigned int component, c
                                      unsigned char typeByte, unsigned char tryLimit, unsigned char minimumLength,
                                      unsigned char usageLimit, const unsigned char* smConditions, int smMode)
 {
+  return PutBsoComponent(id, component, value, valueLength, accessConditions, typeByte, tryLimit, minimumLength,
+                         usageLimit, smConditions, nullptr, smMode);
+}
+
+long SCCard_ClassIC::PutBsoComponent(unsigned char id, unsigned int component, const unsigned char* value,
+                                     unsigned int valueLength, const unsigned char* accessConditions,
+                                     unsigned char typeByte, unsigned char tryLimit, unsigned char minimumLength,
+                                     unsigned char usageLimit, const unsigned char* smConditions,
+                                     SCFileHeader* header, int smMode)
+{
   if (reader == nullptr)
     return SC_E_CARD_NOT_CONNECTED;
   ObjectInfo oi;
@@ -183,6 +193,11 @@ long SCCard_ClassIC::PutBsoComponent(unsigned char id, unsigned int component, c
     head[hl++] = 0x10;
     std::memcpy(head + hl, smConditions, 16);
     hl += 16;
+  }
+  if (header != nullptr) {
+    if (header->Read(head, hl) < 0)
+      return SC_E_NO_MEMORY;
+    header->SetHeaderType(SC_FH_SEQUENCE);
   }
 
   unsigned int limit = reader->GetMaxApduSendBytes();
@@ -339,6 +354,91 @@ long SCCard_ClassIC::RestoreSeo(unsigned char id)
   if (lastSW == 0x9000)
     return SC_OK;
   return lastSW == 0x6984 ? SC_E_NO_REFERENCED_DATA : StatusCode();
+}
+
+long SCCard_ClassIC::InitializeAuthKey(unsigned char id, const unsigned char* key, unsigned short length,
+                                       unsigned int keyKind)
+{
+  if (keyKind != 2)
+    return SC_E_UNSUPPORTED_FEATURE;
+  const unsigned char ac[7] = {0x00, id, 0xFF, 0xFF, 0xFF, id, 0xFF};
+  return PutBsoComponent(id, 0x2000, key, length, ac, 0xFF, 0xFF, 0x00, 0xFF, nullptr, SM_MODE_DEFAULT);
+}
+
+long SCCard_ClassIC::DeleteKeyById(unsigned char reference, unsigned short)
+{
+  SCTransactionGuard guard(*this, true);
+  long r = DeleteBso(static_cast<unsigned short>(0x3000 | reference), SM_MODE_DEFAULT);
+  if (r == SC_E_NO_REFERENCED_DATA)
+    r = DeleteBso(static_cast<unsigned short>(0x2000 | reference), SM_MODE_DEFAULT);
+  return r;
+}
+
+namespace {
+
+bool isLocalRef(unsigned char r) { return r >= 0x80 && r != 0xFF; }
+bool defined(unsigned char r) { return r != SC_REF_NONE; }
+unsigned char low5(unsigned char r) { return static_cast<unsigned char>(r & 0x1F); }
+unsigned char orNone(unsigned char r) { return defined(r) ? low5(r) : 0xFF; }
+
+}  // namespace
+
+long SCCard_ClassIC::CreateProfileDfBSObjects(const SCSecurityObjectInfo& info, SCFileHeader*, const char* pin,
+                                              int pinLength, PinInitParams* params, unsigned long long templ)
+{
+  const unsigned char user = info.userPinRef;
+  if (!isLocalRef(user))
+    return SC_OK;
+  unsigned long long mask;
+  switch (templ) {
+  case 0x80000022: mask = 0x8000; break;
+  case 0x80000023:
+  case 0x80000024:
+  case 0x80000026: mask = 0; break;
+  case 0x80000025: mask = 0x8880; break;
+  default: mask = 0x8800; break;
+  }
+  unsigned char ac[7];
+  long r = BuildAccessConditionsForBSO(ac, 0x1000, mask, info);
+  if (r < 0)
+    return r;
+  SCTransactionGuard guard(*this, true);
+  if (pin != nullptr && (pinLength != 0) && !(pinLength < 0 && pin[0] == 0)) {
+    PinInitParams defaults;
+    r = InitializePin(user, params != nullptr ? *params : defaults, pin, pinLength, &info);
+    if (r < 0)
+      return r;
+  }
+  struct Combo {
+    unsigned char id, a, b, how;
+    bool wanted;
+  } combos[] = {
+      {info.userOrAdmObjectRef, low5(user), orNone(info.admObjectRef), 0xFF, defined(info.userOrAdmObjectRef)},
+      {info.userPinAndOtpPinObjectRef, low5(user), orNone(info.otpPinRef), 0x00,
+       defined(info.userPinAndOtpPinObjectRef)},
+      {info.userOrSoPinRef, orNone(info.soPinRef), low5(user), 0xFF,
+       defined(info.soPinRef) && defined(info.userOrSoPinRef)},
+      {info.soPinOrUserPukObjectRef, orNone(info.soPinRef), orNone(info.userPukRef), 0xFF,
+       defined(info.soPinRef) && defined(info.soPinOrUserPukObjectRef)},
+  };
+  for (const Combo& c : combos) {
+    if (!c.wanted)
+      continue;
+    const unsigned char value[3] = {c.a, c.b, c.how};
+    r = PutBsoComponent(low5(c.id), 0x1000, value, 3, ac, 0xFF, 0xFF, 0xFF, 0xFF, nullptr, SM_MODE_DEFAULT);
+    if (r < 0)
+      return r;
+  }
+  return SC_OK;
+}
+
+long SCCard_ClassIC::CreateUserDfBSObjects(const SCSecurityObjectInfo& info, SCFileHeader*, const char* pin,
+                                           int pinLength, PinInitParams* params, unsigned long long)
+{
+  if (!isLocalRef(info.otpPinRef) || pin == nullptr || pinLength == 0 || (pinLength < 0 && pin[0] == 0))
+    return SC_OK;
+  PinInitParams defaults;
+  return InitializePin(info.otpPinRef, params != nullptr ? *params : defaults, pin, pinLength, &info);
 }
 
 // ---- PIN objects ---------------------------------------------------------------

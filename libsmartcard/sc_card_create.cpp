@@ -7,28 +7,23 @@
 #include "ZirizException.h"
 #include "sc_card.h"
 #include "sc_card_classic.h"
+#include "sc_card_cosmopolic.h"
 #include "sc_card_globalplatform.h"
+#include "sc_card_ias.h"
 #include "sc_card_setcos43.h"
+#include "sc_card_setcos441.h"
 #include "sc_card_tmr.h"
 
 namespace {
 
 typedef long (*Recognizer)(SCReader* reader, SCCard** pNewCard);
 
-// Positions whose drivers this library does not offer yet: never their card.
-long notYetSupported(SCReader* reader, SCCard** pNewCard)
-{
-  ZIRIZ_ASSERT(reader && pNewCard);
-  *pNewCard = nullptr;
-  return SC_E_CARD_UNSUPPORTED;
-}
-
 const Recognizer recognizeFunctions[7] = {
-    notYetSupported,                                      // SetCOS 4.4.1
+    SCCard_SetCOS441::CreateClassIfRecognizedCard,        // SetCOS 4.4.1
     SCCard_SetCOS43::CreateClassIfRecognizedCard,         // SetCOS 4.3
-    notYetSupported,                                      // IAS-ECC
+    SCCard_IAS::CreateClassIfRecognizedCard,              // IAS-ECC
     SCCard_ClassIC::CreateClassIfRecognizedCard,          // ClassIC applet
-    notYetSupported,                                      // CosmopolIC
+    SCCard_CosmopolIC::CreateClassIfRecognizedCard,       // CosmopolIC
     SCCard_TMR::CreateClassIfRecognizedCard,              // TMR 4.0
     SCCard_GlobalPlatform::CreateClassIfRecognizedCard,   // GlobalPlatform card manager
 };

@@ -1,10 +1,13 @@
 // Any answers to the ClassIC driver: the recognition probe, the card manager's
 // header and CPLC data, free space, selections with re-selection of the applet,
-// decryption with its continuation, the public-key records, and the object layout that the command
-// log masks. Every command must end.
+// decryption with its continuation, the public-key records, key generation with
+// its read-back, reads in parts, the MF header of the default objects, access
+// analysis, recursive deletion, and the object layout that the command log
+// masks. Every command must end.
 #include <cstddef>
 #include <cstdint>
 
+#include "MemFile.h"
 #include "answer_reader.h"
 #include "sc_card_classic.h"
 
@@ -27,7 +30,37 @@ void run(SCCard_ClassIC& c, unsigned int which)
   static const unsigned char cryptogram[256] = {0x42};
   SCFileHeader* h = nullptr;
   unsigned short outLength = sizeof buf;
-  switch (which % 12) {
+  switch (which % 17) {
+  case 12: {
+    MemFile modulus, exponent;
+    c.RsaGeneratePublicKeyPair(1024, 0, 0x5F01, 0x03, 0, 0, nullptr, &modulus, &exponent);
+    break;
+  }
+  case 13: c.ReadBinaryFilePart(0x10, buf, sizeof buf); break;
+  case 14: {
+    SCSecurityObjectInfo info;
+    info.extAuthKeyRef = 0x01;
+    info.soPinRef = 0x02;
+    info.userPinRef = 0x03;
+    info.defaultSecurityEnvironment = 0x01;
+    c.CreateDefaultMfBSObjects(info, nullptr, nullptr, 0, "4711", -1, nullptr, "87654321", -1, nullptr, 0x80000010,
+                               nullptr, 0, 0);
+    break;
+  }
+  case 15: {
+    SCSecurityObjectInfo info;
+    SCAccessInfo entries[2];
+    entries[0].operation = SC_AK_READ;
+    entries[1].operation = SC_AK_DELETE;
+    c.AnalyseAccessConditions(path, 3, entries, 2, nullptr, 0, false, &info);
+    break;
+  }
+  case 16: {
+    SCSecurityObjectInfo info;
+    const unsigned short children[2] = {0x5001, 0x5100};
+    c.DeleteDirWithContents(0x5000, info, children, 2, 0x80000021);
+    break;
+  }
   case 10: c.ReadRsaPublicKeyComponent(0x10, buf, sizeof buf); break;
   case 11: c.ReadRsaPublicKeyComponent(0x11, buf, 4); break;
   case 8: c.RsaDecrypt(nullptr, 0, 0x05, SC_RSA_DECRYPT_PKCS1, cryptogram, 256, buf, &outLength); break;
@@ -67,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (SCCard_ClassIC::CreateClassIfRecognizedCard(&reader, &made) == SC_OK && made != nullptr) {
     SCCard_ClassIC* card = static_cast<SCCard_ClassIC*>(made);
     card->AttachToReader(&reader, false);
-    run(*card, sel & 0x0F);  // 0 to 15: every operation
+    run(*card, (sel & 0x0F) | ((sel & 0x40) != 0 ? 16u : 0u));  // every operation
     card->DetachFromReader();
     delete card;
   }

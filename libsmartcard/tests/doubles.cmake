@@ -6,8 +6,11 @@
 #  - pcscd_vpcd_smoke: the back end against a real pcscd with a virtual reader.
 set(_sc ${CMAKE_SOURCE_DIR}/libsmartcard/tests)
 add_library(sc_cardsim_core STATIC ${_sc}/cardsim/cardsim_card.cpp ${_sc}/cardsim/cardsim_scp02.cpp
-  ${_sc}/cardsim/cardsim_gp.cpp)
+  ${_sc}/cardsim/cardsim_gp.cpp ${_sc}/cardsim/cardsim_ias.cpp
+  ${_sc}/cardsim/cardsim_classic.cpp)
 target_include_directories(sc_cardsim_core PUBLIC ${_sc}/cardsim)
+target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_setcos441.cpp ${_sc}/cardsim/cardsim_cosmopolic.cpp)
+target_link_libraries(sc_cardsim_core PRIVATE libsmartcard OpenSSL::Crypto)  # the AuthentIC card reads FCP headers
 
 function(_sc_fake name)
   add_library(${name} SHARED ${_sc}/doubles/fakepcsc.cpp)
@@ -80,6 +83,30 @@ endif()
 set_tests_properties(pcscd_vpcd_globalplatform PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
+# The IAS-ECC driver through pcscd and vpcd, with the IAS-ECC card of cardsim.
+add_executable(pcscd_vpcd_iasecc ${_sc}/smoke/pcscd_vpcd_iasecc.cpp)
+target_link_libraries(pcscd_vpcd_iasecc PRIVATE libsmartcard sc_cardsim_core OpenSSL::Crypto GTest::gtest
+  GTest::gtest_main Threads::Threads)
+add_dependencies(pcscd_vpcd_iasecc cardsim)
+target_compile_definitions(pcscd_vpcd_iasecc PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${_sc}/smoke")
+add_test(NAME pcscd_vpcd_iasecc COMMAND pcscd_vpcd_iasecc)
+if(TARGET suite_tests)
+  add_dependencies(suite_tests pcscd_vpcd_iasecc)
+endif()
+set_tests_properties(pcscd_vpcd_iasecc PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# The ClassIC driver through pcscd and vpcd: set-up, key generation and a signature on cardsim's ClassIC card.
+add_executable(pcscd_vpcd_classic ${_sc}/smoke/pcscd_vpcd_classic.cpp)
+target_link_libraries(pcscd_vpcd_classic PRIVATE libsmartcard OpenSSL::Crypto GTest::gtest GTest::gtest_main Threads::Threads)
+add_dependencies(pcscd_vpcd_classic cardsim)
+target_compile_definitions(pcscd_vpcd_classic PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${_sc}/smoke")
+add_test(NAME pcscd_vpcd_classic COMMAND pcscd_vpcd_classic)
+if(TARGET suite_tests)
+  add_dependencies(suite_tests pcscd_vpcd_classic)
+endif()
+set_tests_properties(pcscd_vpcd_classic PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 120 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
 # A PKCS#15 application on the card simulator, read by pkcs15-tool and by us.
 if(TARGET libpkcs15)
   add_executable(pcscd_vpcd_pkcs15_read ${_sc}/smoke/pcscd_vpcd_pkcs15_read.cpp)
@@ -93,4 +120,42 @@ if(TARGET libpkcs15)
   endif()
   set_tests_properties(pcscd_vpcd_pkcs15_read PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # The card object and PINs against pkcs15-tool's applications and PINs.
+  add_executable(pcscd_vpcd_pkcs15_card ${_sc}/smoke/pcscd_vpcd_pkcs15_card.cpp)
+  target_link_libraries(pcscd_vpcd_pkcs15_card PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_card cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_card PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_card COMMAND pcscd_vpcd_pkcs15_card)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_card)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_card PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # Round trips of reading an application against pkcs15-tool's, counted at the simulator.
+  add_executable(pcscd_vpcd_pkcs15_economy ${_sc}/smoke/pcscd_vpcd_pkcs15_economy.cpp)
+  target_link_libraries(pcscd_vpcd_pkcs15_economy PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_economy cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_economy PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pkcs15_apdu_economy COMMAND pcscd_vpcd_pkcs15_economy)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_economy)
+  endif()
+  set_tests_properties(pkcs15_apdu_economy PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
+
+# The SetCOS 4.4.1 and AuthentIC drivers through pcscd and vpcd: recognised, PIN verified, signed.
+add_executable(pcscd_vpcd_setcos_cosmopolic ${_sc}/smoke/pcscd_vpcd_setcos_cosmopolic.cpp)
+target_link_libraries(pcscd_vpcd_setcos_cosmopolic PRIVATE libsmartcard sc_cardsim_core OpenSSL::Crypto GTest::gtest
+  GTest::gtest_main Threads::Threads)
+add_dependencies(pcscd_vpcd_setcos_cosmopolic cardsim)
+target_compile_definitions(pcscd_vpcd_setcos_cosmopolic PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+  SMOKE_DIR="${_sc}/smoke")
+add_test(NAME pcscd_vpcd_setcos_cosmopolic COMMAND pcscd_vpcd_setcos_cosmopolic)
+if(TARGET suite_tests)
+  add_dependencies(suite_tests pcscd_vpcd_setcos_cosmopolic)
+endif()
+set_tests_properties(pcscd_vpcd_setcos_cosmopolic PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 120
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

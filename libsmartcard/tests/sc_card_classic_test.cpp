@@ -142,6 +142,8 @@ TEST_F(ClassIC, FactoryMakesTheDriver)
   ReaderFixture::SetUp();
   script().atr = hex(kRow0Selected);
   script().protocol = SC_RF_PROTO_T1;
+  // Recognizers tried before this one may probe for their own applets.
+  script().fallback = [](const Bytes&) { return hex("6A 82"); };
   SCReader::SetCardFactory(SCCard::CreateCard);
   ASSERT_EQ(SCReader::CreateReaderContext("Scripted Reader 0", &m_reader, 1), SC_OK);
   ASSERT_EQ(m_reader->Init(0), SC_OK);

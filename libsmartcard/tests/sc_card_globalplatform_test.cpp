@@ -136,7 +136,9 @@ TEST_F(GpTest, FactoryStopsWhenTheCardGoesAway)
   script().atr = kDefaultAtr;
   connect(SC_RF_PROTO_T0, false);
   // The applet drivers asked before decline the card (the ClassIC probe).
-  expect({{"00 A4 04 00 10 A0 00 00 00 77 01 03 00 06 10 00 00 00 00 00 02", "6A 82"},
+  expect({{"00 A4 04 00 10 A0 00 00 00 77 01 08 00 07 00 00 FE 00 00 01 00", "6A 82"},  // IAS-ECC probe
+          {"00 A4 04 00 10 A0 00 00 00 77 01 03 00 06 10 00 00 00 00 00 02", "6A 82"},
+          {"00 A4 04 00 10 A0 00 00 00 77 01 03 03 00 00 00 F1 00 00 00 02", "6A 82"},
           {"00 A4 04 00 00", "", SC_E_NO_SMARTCARD}});
   SCReaderCardLink* link = nullptr;
   EXPECT_EQ(SCCard::CreateCard(m_reader, &link, false, true), SC_E_NO_SMARTCARD);

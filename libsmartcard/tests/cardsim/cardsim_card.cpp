@@ -106,6 +106,12 @@ const Bytes& pin()
   return p;
 }
 
+const Bytes& puk()
+{
+  static const Bytes p{'1', '2', '3', '4', '5', '6', '7', '8'};
+  return p;
+}
+
 const Bytes& cplc()
 {
   static const Bytes c = [] {
@@ -133,7 +139,7 @@ Bytes record(unsigned int number)
   return r;
 }
 
-Card::Card()
+Card::Card() : m_pin(pin()), m_puk(puk())
 {
   // TS T0(TD1, K=7) TD1(TD2, T=1) TD2(TA3 TB3, T=1) TA3 TB3, then the
   // historical bytes 80 | 31 E0 | 73 80 21 40 and TCK.
@@ -288,10 +294,23 @@ Bytes Card::Process(const Bytes& raw)
       if (f != nullptr && f->df)
         f = nullptr;
     } else if (a.p1 == 0x04) {
+      // P2 00: the first DF whose name starts so; P2 02: the next one after
+      // the last selected by name.
+      if ((a.p2 & 0x03) != 0x00 && (a.p2 & 0x03) != 0x02)
+        return sw(kBadP1P2);
+      const bool next = (a.p2 & 0x03) == 0x02;
+      std::size_t seen = 0;
+      const std::size_t want = next ? m_nameHit + 1 : 0;
       for (auto& kv : m_files)
         if (kv.second.df && !kv.second.name.empty() && a.data.size() <= kv.second.name.size() &&
-            std::equal(a.data.begin(), a.data.end(), kv.second.name.begin()) && !a.data.empty())
-          f = &kv.second;
+            std::equal(a.data.begin(), a.data.end(), kv.second.name.begin()) && !a.data.empty()) {
+          if (seen++ == want) {
+            f = &kv.second;
+            break;
+          }
+        }
+      if (f != nullptr)
+        m_nameHit = want;
     } else if (a.p1 == 0x08) {
       if (a.data.empty() || a.data.size() % 2 != 0)
         return sw(kWrongLength);
@@ -402,7 +421,7 @@ Bytes Card::Process(const Bytes& raw)
       return sw(kBlocked);
     if (a.data.empty())
       return sw(m_verified ? kOk : static_cast<std::uint16_t>(0x63C0 | m_tries));
-    if (a.data == pin()) {
+    if (a.data == m_pin) {
       m_tries = 3;
       m_verified = true;
       return sw(kOk);
@@ -410,6 +429,35 @@ Bytes Card::Process(const Bytes& raw)
     m_verified = false;
     --m_tries;
     return sw(m_tries == 0 ? kBlocked : static_cast<std::uint16_t>(0x63C0 | m_tries));
+  }
+  case 0x24: {  // CHANGE REFERENCE DATA: old and new value, 8 bytes each
+    if (a.p1 != 0x00 || a.p2 != kPinReference)
+      return sw(a.p1 != 0x00 ? kBadP1P2 : kNoData);
+    if (m_tries == 0)
+      return sw(kBlocked);
+    if (a.data.size() != 16)
+      return sw(kWrongLength);
+    if (!std::equal(m_pin.begin(), m_pin.end(), a.data.begin())) {
+      m_verified = false;
+      --m_tries;
+      return sw(m_tries == 0 ? kBlocked : static_cast<std::uint16_t>(0x63C0 | m_tries));
+    }
+    m_pin.assign(a.data.begin() + 8, a.data.end());
+    m_tries = 3;
+    m_verified = true;
+    return sw(kOk);
+  }
+  case 0x2C: {  // RESET RETRY COUNTER: unblocking code, then the new value (P1 00) or none (P1 01)
+    if ((a.p1 != 0x00 && a.p1 != 0x01) || a.p2 != kPinReference)
+      return sw(a.p2 != kPinReference ? kNoData : kBadP1P2);
+    if (a.data.size() != (a.p1 == 0x00 ? 16u : 8u))
+      return sw(kWrongLength);
+    if (!std::equal(m_puk.begin(), m_puk.end(), a.data.begin()))
+      return sw(0x63C0);
+    if (a.p1 == 0x00)
+      m_pin.assign(a.data.begin() + 8, a.data.end());
+    m_tries = 3;
+    return sw(kOk);
   }
   case 0x84: {  // GET CHALLENGE
     if (!a.data.empty() || !a.leGiven)

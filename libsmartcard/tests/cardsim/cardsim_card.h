@@ -25,7 +25,8 @@ constexpr unsigned int kRecordSfi = 1;       // short identifier of kRecordEF
 constexpr unsigned int kBinarySize = 1200;
 constexpr unsigned char kPinReference = 0x81;
 const Bytes& dfName();   // A0 00 00 00 63 50 4B 43 53 2D 31 35
-const Bytes& pin();      // "1234" padded with FF to 8 bytes
+const Bytes& pin();      // "1234" padded with FF to 8 bytes (changed by CHANGE REFERENCE DATA)
+const Bytes& puk();      // "12345678": RESET RETRY COUNTER
 const Bytes& cplc();     // GET DATA 9F7F, 42 bytes
 Bytes binaryContent();   // the initial content of kBinaryEF: byte i is i * 7 + 3
 Bytes record(unsigned int number);  // initial records 1..3
@@ -76,6 +77,9 @@ private:
   unsigned int m_curEf = 0;
   bool m_verified = false;
   unsigned int m_tries = 3;
+  Bytes m_pin;            // the PIN's value, 8 bytes
+  Bytes m_puk;            // its unblocking code, 8 bytes
+  std::size_t m_nameHit = 0;  // which occurrence the last selection by name took
   Bytes m_pending;
   bool m_t0 = false;
   std::uint32_t m_challenge = 0x1234567u;

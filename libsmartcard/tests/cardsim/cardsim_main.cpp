@@ -5,16 +5,21 @@
 //   POWERON, POWEROFF -> OK
 //   APDU <hex>     -> the response with SW1 SW2
 //   QUIT or end of input ends the program; anything else answers ERR.
-// Usage: cardsim [iso7816 [t0|scp02|gp|image=FILE]]; image=FILE loads a file-system image (Card::LoadImage); scp02 is the GlobalPlatform SCP02 card, gp a card manager
+// Usage: cardsim [iso7816 [t0|scp02|gp|image=FILE [apdulog=FILE]]]; image=FILE loads a file-system image (Card::LoadImage); scp02 is the GlobalPlatform SCP02 card, gp a card manager
 // with registry and PUT KEY over SCP02; with t0 the card offers T=0 alone and answers
 // a case-4 command sent without Le with 61xx, keeping the data for GET RESPONSE.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "cardsim_card.h"
+#include "cardsim_classic.h"
 #include "cardsim_gp.h"
+#include "cardsim_ias.h"
 #include "cardsim_scp02.h"
+#include "cardsim_cosmopolic.h"
+#include "cardsim_setcos441.h"
 
 int main(int argc, char** argv)
 {
@@ -26,7 +31,18 @@ int main(int argc, char** argv)
     return cardsim::RunScp02();
   if (argc > 2 && std::string(argv[2]) == "gp")
     return cardsim::RunGp();
+  if (argc > 2 && (std::string(argv[2]) == "setcos441" || std::string(argv[2]) == "cosmopolic"))
+    return std::string(argv[2]) == "setcos441" ? cardsim::RunSetcos441() : cardsim::RunCosmopolic();
+  if (argc > 2 && std::string(argv[2]).compare(0, 7, "classic") == 0)  // classic, or classic-empty before installation
+    return cardsim::RunClassic(std::string(argv[2]) != "classic-empty");
+  if (argc > 2 && std::string(argv[2]) == "ias")  // iso7816 ias [model 0..2]: the IAS-ECC card
+    return cardsim::RunIas(argc > 3 ? std::atoi(argv[3]) : 0);
   cardsim::Card card;
+  // After an image, apdulog=FILE appends the INS byte of every command to FILE
+  // (one hexadecimal byte a line), so that tests can count what a reader sent.
+  std::FILE* apduLog = nullptr;
+  if (argc > 3 && std::string(argv[3]).compare(0, 8, "apdulog=") == 0)
+    apduLog = std::fopen(argv[3] + 8, "a");
   if (argc > 2 && std::string(argv[2]).compare(0, 6, "image=") == 0) {
     // The generic card over a file-system image.
     if (!card.LoadImage(std::string(argv[2]).substr(6))) {
@@ -70,12 +86,19 @@ int main(int argc, char** argv)
       out = "OK";
     } else if (line.compare(0, 5, "APDU ") == 0) {
       cardsim::Bytes apdu;
-      if (cardsim::fromHex(line.substr(5), &apdu))
+      if (cardsim::fromHex(line.substr(5), &apdu)) {
         out = cardsim::toHex(card.Process(apdu));
+        if (apduLog != nullptr && apdu.size() >= 2) {
+          std::fprintf(apduLog, "%02X\n", apdu[1]);
+          std::fflush(apduLog);
+        }
+      }
     } else if (line == "QUIT") {
       break;
     }
     std::cout << out << '\n' << std::flush;
   }
+  if (apduLog != nullptr)
+    std::fclose(apduLog);
   return 0;
 }

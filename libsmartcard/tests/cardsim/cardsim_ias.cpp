@@ -1,0 +1,1086 @@
+#include "cardsim_ias.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/ecdsa.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace cardsim {
+
+std::string toHex(const std::vector<unsigned char>& b);
+bool fromHex(const std::string& s, std::vector<unsigned char>* out);
+
+namespace {
+
+using Bytes = IasCard::Bytes;
+
+Bytes sw(std::uint16_t s) { return Bytes{static_cast<unsigned char>(s >> 8), static_cast<unsigned char>(s)}; }
+
+Bytes withSw(Bytes data, std::uint16_t s)
+{
+  data.push_back(static_cast<unsigned char>(s >> 8));
+  data.push_back(static_cast<unsigned char>(s));
+  return data;
+}
+
+Bytes tlv(unsigned int tag, const Bytes& v)
+{
+  Bytes out;
+  if (tag > 0xFFFF)
+    out.push_back(static_cast<unsigned char>(tag >> 16));
+  if (tag > 0xFF)
+    out.push_back(static_cast<unsigned char>(tag >> 8));
+  out.push_back(static_cast<unsigned char>(tag));
+  if (v.size() > 0xFF) {
+    out.push_back(0x82);
+    out.push_back(static_cast<unsigned char>(v.size() >> 8));
+  } else if (v.size() > 0x7F) {
+    out.push_back(0x81);
+  }
+  out.push_back(static_cast<unsigned char>(v.size()));
+  out.insert(out.end(), v.begin(), v.end());
+  return out;
+}
+
+// Finds a top-level primitive object of a simple BER-TLV list (one- or two-byte
+// tags, short or 81/82 lengths). False when missing or malformed.
+bool findTlv(const Bytes& d, size_t from, size_t to, unsigned int want, Bytes* value)
+{
+  size_t i = from;
+  while (i < to) {
+    unsigned int tag = d[i++];
+    if ((tag & 0x1F) == 0x1F) {
+      if (i >= to)
+        return false;
+      tag = (tag << 8) | d[i++];
+    }
+    if (i >= to)
+      return false;
+    size_t len = d[i++];
+    if (len == 0x81 || len == 0x82) {
+      size_t n = len & 0x0F;
+      len = 0;
+      for (size_t k = 0; k < n; ++k) {
+        if (i >= to)
+          return false;
+        len = (len << 8) | d[i++];
+      }
+    } else if (len > 0x80) {
+      return false;
+    }
+    if (len > to - i)
+      return false;
+    if (tag == want) {
+      value->assign(d.begin() + static_cast<long>(i), d.begin() + static_cast<long>(i + len));
+      return true;
+    }
+    i += len;
+  }
+  return false;
+}
+
+// Fixed test keys, so that every simulator process (and the test reading the
+// card through pcscd) knows the same public keys.
+const char kRsa2048Pem[] =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIIEvAIBADANBgkqhkiG9w0BAQEFAASCBKYwggSiAgEAAoIBAQDh6vuY4FZgzu4l\n"
+    "3i57JQyD75fbtsz9jQCWhIaZ27nwAh9ZLg5F93EGQw9lSf+nxmJcxodega/9hYGv\n"
+    "zivsTBUsaal/olNKg3y+Onue+k1YlYjXWp0nmEx+xBZl6x94xqwn5hSu83wJm4xS\n"
+    "9H/njR8ogrFal+ttQsDSVSTaX1/KikCnWXtBuLveN2jOs7xgpRwuIk6bb/2Z3xWF\n"
+    "HiRsqV++OFbAkNG51tuT6MbCMr7456wgns0fmkOSIL/wwNBJjkIuqUv3Om2hTVKH\n"
+    "vdKZF1w3JtTMMhzTH+Lx/NwVKUQfNxtpZ6gg0PV7zBydCtHCh2RcfFl+4W9j4zjE\n"
+    "M5CWgNkJAgMBAAECggEAJFjaAc6WFx0z04PblpRvXwq9M+xFLsXwwkawITDoyWSO\n"
+    "BpsSUM9ur8M6RuGQ8D1KtgJ65QmYdwFzzAUvq+TRw0N8sbw8ClD9UN235ev/ZbEp\n"
+    "QvyhLC2koQCLWfpqJdRQ/lpWGY+y9RjBitcrfOWHjcz5G8o1Zm7G9xAbzcZqcvtd\n"
+    "wxNv/ZszT/K8JDd7sCiTXo6WXyb5wZwUPZw4j3x0kW8Q3pKyaZD/uqCj7T4EiqQm\n"
+    "wCf+FWUK4V6xpAkSEAjNQ5LyCZGLGe1021h3U4BzJaou6ZuULWZtNviiznJAFfRQ\n"
+    "fdrKr+bpSlkoVAiCeVCtsVXBUgc+Iv9jvQexnLTHwQKBgQD/5OGGS8khRyL9kLpH\n"
+    "ipIplAIYjCXqfFE0bbcaEwQyFDeAEYVCv/a/XpU7UVZ97AXxx3gWWGnhrvySVJb5\n"
+    "2YC/5pGIEuLbNImgrxDpxDsir9WhhP1SzvN01442GAMErRXbZu65xbv7qez3AW07\n"
+    "KMCqPdYMlf0ZbX/EtobaFvMuVwKBgQDiAuzPpHl8y8O2b5w5/fuN0Noq2VtW44fp\n"
+    "A5RXXvZFBftYGcl+wEynxjc4v6wKdGQ4G2pZm/5Dbl5gC2S8k+qcyQ8VKpFXGWy1\n"
+    "IP7PrdMg6BxB8qdw1tqYHvOnwl45B/ixY7QowTXFvA7dCF24vdPDyFN+Dl2ImmG8\n"
+    "ZTDTI1TXnwKBgBBGNjGcUEZVh9wogDBcl78dMqTtBNxM271B3QtDeljVAFKcyqTc\n"
+    "II07LrJ/EckgYaBm1zRUmydHQbjsuE1bj9ykhUzqJpNaXAZkG+dCG6CxHh0PoCzM\n"
+    "DJ+5tcmq7UY229UATt5xvOrce72Z0aCZjudE14AladtcI2wXT6w/GWgxAoGAWA2l\n"
+    "r3w37LwCYwh2yE1AfU76QKlwIZkB8XF4kNWpgtjCxN8/FofbFZ5vE0fxwhz4krdz\n"
+    "prfUxvawBCFMPQAv7qeSnb944oNATA0v2T+yuuZTZAoi3B6JCa09ZoWeaf/GD251\n"
+    "2U71ITWUYN8KjJhAcc2RYdI89KSZIWoXLJteSacCgYBRlfK4qaJdBwydYEs/XO4/\n"
+    "AAr7pLQXOLlJwiHTuiRLkcWGYKSy64KQmwiiZU+eh02YEItrc55Rpx/UyYlTq8E0\n"
+    "7ZYoF20cl3amYYkzAgR/dbybj1S/+p7NIKc1cOoiPP+4bZAgE/pp8SB3IdTz3x4d\n"
+    "VynrZp1IivLNrXry5hDYJQ==\n"
+    "-----END PRIVATE KEY-----\n";
+const char kRsa1024Pem[] =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIICdwIBADANBgkqhkiG9w0BAQEFAASCAmEwggJdAgEAAoGBALtD8wQFHHDEI+ZZ\n"
+    "L8CvVFiEgHgSP34g+6kSLz+hZfGg1viYVlXvS3XfhO3YagzfaihkiRj9LMEtWjRd\n"
+    "ruFXXNQ+1IAJZHcwb9wcmt41DNulhdA5jyZSBz7WVYSww9aX46EV6+fbDaHDeAS3\n"
+    "dSr3kl7+kJNeBOCEBkbcH/SsxuBdAgMBAAECgYBYztiox2O9dscvrowe7QcrE2t5\n"
+    "he3meu3eOGl/26Lk/En2iwgmqN04gVAhG8jvYeSOU19RIn/e/QsSWntdEnlKvtkb\n"
+    "okhfxHz7I1JLYQ0r8xTZGgzy/ss5+kU8Xn+uPA1KlAP0D0UaqTReZCaFZ8JGe7kf\n"
+    "EXrZFxxDVtb/iROrYQJBAOInZTELaCwlXfdd3zmvYB1Tpb1EMM59mS3dYcr6DMRL\n"
+    "Z0DGu7PqJhQZ9x2Gg4qN1jyp6yVrJuH05NqNCs/MiSsCQQDT+rVGGFVaHMPb/BnF\n"
+    "/HHX6/Qykq0yXs8xNO9nPM0XLF4yEYkJm7mCCj0bX9kO/SsjS9kX5qsvoYotHGH8\n"
+    "+eiXAkEAnwP2SersX4YSsTlHGSdwHI7RTehhrP9xMmekOHVjfq5KNqjGGHY+Ogob\n"
+    "0J3hZg3fIp6TYacbGuv38pgTjxMRKwJBAK6XfZpgDFyN+JtFhozVIYbv5k+JE3G7\n"
+    "OPeUW+Ix59HAT0z5uF7bje0XNcFILmT0DAWkQQg4iqJOcJo7GFHeG70CQD4YdFKh\n"
+    "5UvDzFrjI8PT3migwVFOAUfPFajeBsHn4CRMcsSw8OItmINKIMJtMAxt/HFgwQUm\n"
+    "h5SHaSygRXd9YQQ=\n"
+    "-----END PRIVATE KEY-----\n";
+const char kEcPem[] =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgSCYj24WeswgQGS8y\n"
+    "UE6tMjMK7YP9h5ZT6B9HRAtXf9qhRANCAAS2M268RP8Ubhc4onGaoyFaxZwxWLk/\n"
+    "ZdBIV/zwRskE2LoOUO5QNEpSwZ/0E6dNX99IF4f2+Z5qpNFF/yPpyr6J\n"
+    "-----END PRIVATE KEY-----\n";
+
+// Reads one BER-TLV object at d[i..to): tag (up to three bytes), value range.
+bool readTlv(const Bytes& d, size_t& i, size_t to, unsigned int* tag, size_t* vstart, size_t* vlen)
+{
+  if (i >= to)
+    return false;
+  unsigned int t = d[i++];
+  if ((t & 0x1F) == 0x1F) {
+    do {
+      if (i >= to)
+        return false;
+      t = (t << 8) | d[i];
+    } while ((d[i++] & 0x80) != 0 && t < 0x1000000);
+  }
+  if (i >= to)
+    return false;
+  size_t len = d[i++];
+  if (len > 0x80) {
+    size_t n = len & 0x7F;
+    if (n > 3)
+      return false;
+    len = 0;
+    for (size_t k = 0; k < n; ++k) {
+      if (i >= to)
+        return false;
+      len = (len << 8) | d[i++];
+    }
+  } else if (len == 0x80) {
+    return false;
+  }
+  if (len > to - i)
+    return false;
+  *tag = t;
+  *vstart = i;
+  *vlen = len;
+  i += len;
+  return true;
+}
+
+EVP_PKEY* loadKey(const char* pem)
+{
+  BIO* bio = BIO_new_mem_buf(pem, -1);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  return key;
+}
+
+}  // namespace
+
+const std::string& IasCard::UserPin()
+{
+  static const std::string p = "1234";
+  return p;
+}
+const std::string& IasCard::PukValue()
+{
+  static const std::string p = "12345678";
+  return p;
+}
+const Bytes& IasCard::AppletAid()
+{
+  static const Bytes a{0xA0, 0x00, 0x00, 0x00, 0x77, 0x01, 0x08, 0x00, 0x07, 0x00, 0x00, 0xFE, 0x00, 0x00, 0x01, 0x00};
+  return a;
+}
+const Bytes& IasCard::CardManagerAid()
+{
+  static const Bytes a{0xA0, 0x00, 0x00, 0x01, 0x51, 0x00, 0x00};
+  return a;
+}
+const Bytes& IasCard::Cplc()
+{
+  static const Bytes c = [] {
+    Bytes b(42);
+    for (size_t i = 0; i < b.size(); ++i)
+      b[i] = static_cast<unsigned char>(0x40 + i);
+    return b;
+  }();
+  return c;
+}
+
+Bytes IasCard::ModelAtr(int model)
+{
+  static const Bytes rows[3] = {
+      {0x3B, 0xDB, 0x96, 0x00, 0x80, 0xB1, 0xFE, 0x45, 0x1F, 0x83, 0x00, 0x31, 0xE8, 0x54, 0x27, 0xE6, 0x04, 0x00,
+       0x07, 0x90, 0x00, 0x84},
+      {0x3B, 0xDB, 0x96, 0x00, 0x80, 0xB1, 0xFE, 0x45, 0x1F, 0x83, 0x00, 0x31, 0xE8, 0x54, 0x27, 0xE6, 0x05, 0x00,
+       0x07, 0x90, 0x00, 0x85},
+      {0x3B, 0xDB, 0x96, 0x00, 0x80, 0xB1, 0xFE, 0x45, 0x1F, 0x83, 0x00, 0x31, 0xC0, 0x64, 0x1F, 0x18, 0x01, 0x00,
+       0x07, 0x90, 0x00, 0x5F},
+  };
+  return rows[model < 0 || model > 2 ? 0 : model];
+}
+
+EVP_PKEY* IasCard::Key(unsigned char reference)
+{
+  static EVP_PKEY* rsa2048 = loadKey(kRsa2048Pem);
+  static EVP_PKEY* rsa1024 = loadKey(kRsa1024Pem);
+  static EVP_PKEY* ec = loadKey(kEcPem);
+  switch (reference) {
+  case kRsa2048: return rsa2048;
+  case kRsa1024: return rsa1024;
+  case kEcP256: return ec;
+  default: return nullptr;
+  }
+}
+
+Bytes IasCard::PublicKeyDer(unsigned char reference)
+{
+  EVP_PKEY* k = Key(reference);
+  if (k == nullptr)
+    return {};
+  int n = i2d_PUBKEY(k, nullptr);
+  Bytes out(static_cast<size_t>(n > 0 ? n : 0));
+  unsigned char* p = out.data();
+  i2d_PUBKEY(k, &p);
+  return out;
+}
+
+IasCard::IasCard(int model) : m_atr(ModelAtr(model)), m_model(model)
+{
+  File mf;
+  mf.fid = 0x3F00;
+  mf.df = true;
+  mf.type = 0x38;
+  m_files[0x3F00] = mf;
+  m_pins[kUserPin] = Pin{UserPin(), 3, 3, false};
+  m_pins[kPuk] = Pin{PukValue(), 5, 5, false};
+}
+
+void IasCard::Reset()
+{
+  m_selected = SEL_NONE;
+  m_curDf = 0x3F00;
+  m_curEf = 0;
+  for (auto& p : m_pins)
+    p.second.verified = false;
+  m_env.clear();
+  m_chain.clear();
+  m_chaining = false;
+  m_putChain.clear();
+}
+
+void IasCard::AddFile(unsigned int fid, const Bytes& content)
+{
+  File f;
+  f.fid = fid;
+  f.parent = 0x3F00;
+  f.type = 0x01;
+  f.size = static_cast<unsigned int>(content.size());
+  f.data = content;
+  m_files[fid] = f;
+}
+
+IasCard::Bytes IasCard::FileContent(unsigned int fid) const
+{
+  auto it = m_files.find(fid);
+  return it == m_files.end() ? Bytes() : it->second.data;
+}
+
+unsigned int IasCard::PinTries(unsigned char reference) const
+{
+  auto it = m_pins.find(reference);
+  return it == m_pins.end() ? 0 : it->second.tries;
+}
+
+Bytes IasCard::Fcp(const File& f) const
+{
+  Bytes b = tlv(0x82, Bytes{f.type});
+  Bytes fid = tlv(0x83, Bytes{static_cast<unsigned char>(f.fid >> 8), static_cast<unsigned char>(f.fid)});
+  b.insert(b.end(), fid.begin(), fid.end());
+  if (!f.df) {
+    Bytes size = tlv(0x80, Bytes{static_cast<unsigned char>(f.size >> 8), static_cast<unsigned char>(f.size)});
+    b.insert(b.end(), size.begin(), size.end());
+  }
+  return tlv(0x62, b);
+}
+
+Bytes IasCard::SelectFile(unsigned char p1, unsigned char p2, const Bytes& data)
+{
+  if (m_selected != SEL_APPLET)
+    return sw(0x6A86);
+  std::vector<unsigned int> fids;
+  for (size_t i = 0; i + 1 < data.size(); i += 2)
+    fids.push_back(static_cast<unsigned int>(data[i] << 8 | data[i + 1]));
+  if (data.size() % 2 != 0 || (fids.empty() && p1 != 0x09))
+    return sw(0x6A87);
+  unsigned int target = 0;
+  if (p1 == 0x00 && fids.size() == 1 && fids[0] == 0x3F00) {
+    if (!m_mf)
+      return sw(0x6A82);
+    target = 0x3F00;
+  } else if (p1 == 0x00 || p1 == 0x02) {
+    if (fids.size() != 1)
+      return sw(0x6A87);
+    auto it = m_files.find(fids[0]);
+    if (!m_mf || it == m_files.end() || it->second.parent != m_curDf)
+      return sw(0x6A82);
+    target = fids[0];
+  } else if (p1 == 0x08 || p1 == 0x09) {
+    if (!m_mf)
+      return sw(0x6A82);
+    unsigned int df = (p1 == 0x08 || (!fids.empty() && fids[0] == 0x3F00)) ? 0x3F00u : m_curDf;
+    size_t start = (!fids.empty() && fids[0] == 0x3F00) ? 1 : 0;
+    target = df;
+    for (size_t i = start; i < fids.size(); ++i) {
+      auto it = m_files.find(fids[i]);
+      if (it == m_files.end() || it->second.parent != target)
+        return sw(0x6A82);
+      target = fids[i];
+    }
+  } else {
+    return sw(0x6A86);
+  }
+  ++m_selects;
+  const File& f = m_files[target];
+  if (f.df) {
+    m_curDf = target;
+    m_curEf = 0;
+  } else {
+    m_curDf = f.parent;
+    m_curEf = target;
+  }
+  if (p2 == 0x0C)
+    return sw(0x9000);
+  return withSw(Fcp(f), 0x9000);
+}
+
+Bytes IasCard::Verify(unsigned char ref, const Bytes& data)
+{
+  auto it = m_pins.find(ref);
+  if (it == m_pins.end())
+    return sw(0x6A88);
+  Pin& p = it->second;
+  if (p.noValue)
+    return sw(0x6984);
+  if (data.empty()) {
+    if (p.verified)
+      return sw(0x9000);
+    return sw(static_cast<std::uint16_t>(0x63C0 | p.tries));
+  }
+  if (p.tries == 0)
+    return sw(0x6983);
+  if (std::string(data.begin(), data.end()) != p.value) {
+    p.verified = false;
+    --p.tries;
+    return sw(static_cast<std::uint16_t>(0x63C0 | p.tries));
+  }
+  p.tries = p.maxTries;
+  p.verified = true;
+  return sw(0x9000);
+}
+
+Bytes IasCard::Change(unsigned char p1, unsigned char ref, const Bytes& data)
+{
+  auto it = m_pins.find(ref);
+  if (it == m_pins.end())
+    return sw(0x6A88);
+  Pin& p = it->second;
+  Bytes fresh = data;
+  if (p1 == 0x00) {
+    const std::string given(data.begin(), data.end());
+    if (given.compare(0, p.value.size(), p.value) != 0) {
+      if (p.tries > 0)
+        --p.tries;
+      return sw(static_cast<std::uint16_t>(0x63C0 | p.tries));
+    }
+    fresh.assign(data.begin() + static_cast<long>(p.value.size()), data.end());
+  } else if (!p.verified) {
+    return sw(0x6982);
+  }
+  if (fresh.size() < 4)
+    return sw(0x6A80);
+  p.value.assign(fresh.begin(), fresh.end());
+  p.tries = p.maxTries;
+  return sw(0x9000);
+}
+
+Bytes IasCard::Reset(unsigned char p1, unsigned char ref, const Bytes& data)
+{
+  auto it = m_pins.find(ref);
+  if (it == m_pins.end())
+    return sw(0x6A88);
+  Pin& p = it->second;
+  if (p1 == 0xFF) {
+    p.verified = false;
+    return sw(0x9000);
+  }
+  // Unblocking needs the PUK verified first.
+  if (!m_pins[kPuk].verified)
+    return sw(0x6982);
+  if (p1 == 0x02) {
+    if (data.size() < 4)
+      return sw(0x6A80);
+    p.value.assign(data.begin(), data.end());
+  } else if (p1 != 0x03) {
+    return sw(0x6A86);
+  }
+  p.tries = p.maxTries;
+  return sw(0x9000);
+}
+
+Bytes IasCard::InternalAuthenticate(const Bytes& data)
+{
+  auto env = m_env.find(0xA4);
+  EVP_PKEY* key = env != m_env.end() ? Key(env->second.key) : nullptr;
+  if (key == nullptr || EVP_PKEY_base_id(key) != EVP_PKEY_RSA)
+    return sw(0x6A88);
+  if (!m_pins[kUserPin].verified)
+    return sw(0x6982);
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  size_t n = 0;
+  Bytes out;
+  if (EVP_PKEY_sign_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+      EVP_PKEY_sign(ctx, nullptr, &n, data.data(), data.size()) == 1) {
+    out.resize(n);
+    if (EVP_PKEY_sign(ctx, out.data(), &n, data.data(), data.size()) != 1)
+      out.clear();
+    else
+      out.resize(n);
+  }
+  EVP_PKEY_CTX_free(ctx);
+  if (out.empty())
+    return sw(0x6700);
+  return withSw(out, 0x9000);
+}
+
+Bytes IasCard::Sign(const Bytes& digest)
+{
+  auto env = m_env.find(0xB6);
+  EVP_PKEY* key = env != m_env.end() ? Key(env->second.key) : nullptr;
+  if (key == nullptr || EVP_PKEY_base_id(key) != EVP_PKEY_EC)
+    return sw(0x6A88);
+  if (!m_pins[kUserPin].verified)
+    return sw(0x6982);
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  size_t n = 0;
+  Bytes der;
+  if (EVP_PKEY_sign_init(ctx) == 1 && EVP_PKEY_sign(ctx, nullptr, &n, digest.data(), digest.size()) == 1) {
+    der.resize(n);
+    if (EVP_PKEY_sign(ctx, der.data(), &n, digest.data(), digest.size()) == 1)
+      der.resize(n);
+    else
+      der.clear();
+  }
+  EVP_PKEY_CTX_free(ctx);
+  const unsigned char* p = der.data();
+  ECDSA_SIG* sig = der.empty() ? nullptr : d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size()));
+  if (sig == nullptr)
+    return sw(0x6F00);
+  Bytes out(64);
+  BN_bn2binpad(ECDSA_SIG_get0_r(sig), out.data(), 32);
+  BN_bn2binpad(ECDSA_SIG_get0_s(sig), out.data() + 32, 32);
+  ECDSA_SIG_free(sig);
+  return withSw(out, 0x9000);
+}
+
+Bytes IasCard::Decipher(const Bytes& data)
+{
+  auto env = m_env.find(0xB8);
+  EVP_PKEY* key = env != m_env.end() ? Key(env->second.key) : nullptr;
+  if (key == nullptr || data.empty())
+    return sw(0x6A88);
+  if (!m_pins[kUserPin].verified)
+    return sw(0x6982);
+  const Bytes body(data.begin() + 1, data.end());
+  Bytes out;
+  if (data[0] == 0x81 && EVP_PKEY_base_id(key) == EVP_PKEY_RSA) {
+    if (static_cast<int>(body.size()) != EVP_PKEY_get_size(key))
+      return sw(0x6700);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+    size_t n = 0;
+    if (EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+        EVP_PKEY_decrypt(ctx, nullptr, &n, body.data(), body.size()) == 1) {
+      out.resize(n);
+      if (EVP_PKEY_decrypt(ctx, out.data(), &n, body.data(), body.size()) == 1)
+        out.resize(n);
+      else
+        out.clear();
+    }
+    EVP_PKEY_CTX_free(ctx);
+    if (out.empty())
+      return sw(0x6A80);
+    return withSw(out, 0x9000);
+  }
+  if (data[0] == 0x00 && EVP_PKEY_base_id(key) == EVP_PKEY_EC) {
+    // The peer point, uncompressed, on the card's curve.
+    EVP_PKEY* peer = EVP_PKEY_new();
+    EVP_PKEY_copy_parameters(peer, key);
+    bool ok = EVP_PKEY_set1_encoded_public_key(peer, body.data(), body.size()) == 1;
+    EVP_PKEY_CTX* ctx = ok ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+    size_t n = 0;
+    if (ctx != nullptr && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1 &&
+        EVP_PKEY_derive(ctx, nullptr, &n) == 1) {
+      out.resize(n);
+      if (EVP_PKEY_derive(ctx, out.data(), &n) == 1)
+        out.resize(n);
+      else
+        out.clear();
+    }
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(peer);
+    if (out.empty())
+      return sw(0x6A80);
+    return withSw(out, 0x9000);
+  }
+  return sw(0x6A80);
+}
+
+Bytes IasCard::ReadBinary(unsigned int offset, unsigned int le)
+{
+  auto it = m_files.find(m_curEf);
+  if (m_curEf == 0 || it == m_files.end())
+    return sw(0x6986);
+  const File& f = it->second;
+  if (f.type != 0x01)
+    return sw(0x6981);
+  if (offset >= f.data.size())
+    return sw(0x6B00);
+  const size_t n = std::min<size_t>(le, f.data.size() - offset);
+  Bytes out(f.data.begin() + static_cast<long>(offset), f.data.begin() + static_cast<long>(offset + n));
+  return withSw(out, n < le ? 0x6282 : 0x9000);
+}
+
+Bytes IasCard::Create(const Bytes& data)
+{
+  if (data.size() < 2 || data[0] != 0x62 || data[1] != data.size() - 2)
+    return sw(0x6A80);
+  Bytes fid, fd, size;
+  if (!findTlv(data, 2, data.size(), 0x83, &fid) || fid.size() != 2 || !findTlv(data, 2, data.size(), 0x82, &fd) ||
+      fd.empty())
+    return sw(0x6A80);
+  const unsigned int id = static_cast<unsigned int>(fid[0] << 8 | fid[1]);
+  if (id == 0x3F00) {
+    if (m_mf)
+      return sw(0x6A89);
+    m_mf = true;
+    return sw(0x9000);
+  }
+  if (m_files.count(id) != 0)
+    return sw(0x6A89);
+  File f;
+  f.fid = id;
+  f.parent = m_curDf;
+  f.type = fd[0];
+  f.df = fd[0] == 0x38 || fd[0] == 0xFF;
+  if (!f.df) {
+    if (!findTlv(data, 2, data.size(), 0x80, &size) || size.size() != 2)
+      return sw(0x6A80);
+    f.size = static_cast<unsigned int>(size[0] << 8 | size[1]);
+    if (f.size > m_freeSpace)
+      return sw(0x6A84);
+    f.data.assign(f.size, 0);
+  }
+  m_files[id] = f;
+  return sw(0x9000);
+}
+
+IasCard::~IasCard()
+{
+  for (auto& g : m_generated)
+    EVP_PKEY_free(g.second);
+}
+
+bool IasCard::HasSdo(unsigned int sdoTag) const
+{
+  for (const auto& e : m_sdos)
+    if (e.first.first == sdoTag)
+      return true;
+  return false;
+}
+
+EVP_PKEY* IasCard::Generated(unsigned int sdoTag) const
+{
+  auto it = m_generated.find(sdoTag);
+  return it == m_generated.end() ? nullptr : it->second;
+}
+
+Bytes IasCard::Generate(const Bytes& data)
+{
+  if (data.size() != 5 || data[0] != 0x70 || data[1] != 0x03 || data[2] != 0xBF)
+    return sw(0x6A80);
+  const unsigned int priv = 0xBF0000u | static_cast<unsigned int>(data[3] << 8 | data[4]);
+  if (!HasSdo(priv))
+    return sw(0x6A88);
+  const unsigned int pub = priv + 0x1000;  // BF90 -> BFA0, BF92 -> BFA2
+  EVP_PKEY* key = nullptr;
+  EVP_PKEY_CTX* ctx = nullptr;
+  if (data[3] == 0x90) {
+    // Small keys keep the tests quick; the size is not what is under test here.
+    ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 1024);
+  } else if (data[3] == 0x92) {
+    ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_CTX_set_ec_paramgen_curve_nid(ctx, NID_X9_62_prime256v1);
+  } else {
+    return sw(0x6A80);
+  }
+  EVP_PKEY_keygen(ctx, &key);
+  EVP_PKEY_CTX_free(ctx);
+  if (key == nullptr)
+    return sw(0x6F00);
+  auto& comps = m_sdos[{pub, 0x7F49}];
+  if (data[3] == 0x90) {
+    BIGNUM *n = nullptr, *e = nullptr;
+    EVP_PKEY_get_bn_param(key, "n", &n);
+    EVP_PKEY_get_bn_param(key, "e", &e);
+    Bytes nb(static_cast<size_t>(BN_num_bytes(n))), eb(static_cast<size_t>(BN_num_bytes(e)));
+    BN_bn2bin(n, nb.data());
+    BN_bn2bin(e, eb.data());
+    BN_free(n);
+    BN_free(e);
+    comps[0x81] = nb;
+    comps[0x82] = eb;
+  } else {
+    size_t n = 0;
+    EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", nullptr, 0, &n);
+    Bytes point(n);
+    EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point.data(), point.size(), &n);
+    comps[0x86] = point;
+  }
+  if (m_generated.count(priv) != 0)
+    EVP_PKEY_free(m_generated[priv]);
+  m_generated[priv] = key;
+  return sw(0x9000);
+}
+
+std::map<unsigned int, Bytes> IasCard::Components(unsigned int sdoTag, unsigned int partTag) const
+{
+  auto it = m_sdos.find({sdoTag, partTag});
+  return it == m_sdos.end() ? std::map<unsigned int, Bytes>() : it->second;
+}
+
+void IasCard::SyncPin(unsigned int ref)
+{
+  Pin p;
+  auto docp = m_sdos.find({0xBF8100u | ref, 0xA0});
+  auto doup = m_sdos.find({0xBF8100u | ref, 0x7F41});
+  if (docp != m_sdos.end() && docp->second.count(0x9A) != 0 && !docp->second[0x9A].empty())
+    p.maxTries = docp->second[0x9A][0];
+  if (docp != m_sdos.end() && docp->second.count(0x9B) != 0 && !docp->second[0x9B].empty())
+    p.tries = docp->second[0x9B][0];
+  else
+    p.tries = p.maxTries;
+  if (doup != m_sdos.end() && doup->second.count(0x82) != 0)
+    p.value.assign(doup->second[0x82].begin(), doup->second[0x82].end());
+  else
+    p.noValue = true;
+  m_pins[static_cast<unsigned char>(ref)] = p;
+  m_pins[static_cast<unsigned char>(ref | 0x80)] = p;
+}
+
+Bytes IasCard::StoreSdo(const Bytes& body)
+{
+  // 70 { SDO { part { components } } }, or 70 { SDO header + part } as the
+  // security environments come.
+  size_t i = 0, vs = 0, vl = 0;
+  unsigned int tag = 0;
+  if (!readTlv(body, i, body.size(), &tag, &vs, &vl) || tag != 0x70 || i != body.size())
+    return sw(0x6A80);
+  size_t j = vs, ss = 0, sl = 0;
+  unsigned int sdo = 0;
+  if (!readTlv(body, j, vs + vl, &sdo, &ss, &sl) || (sdo & 0xFF0000u) != 0xBF0000u)
+    return sw(0x6A80);
+  size_t k = ss, ps = 0, pl = 0;
+  unsigned int part = 0;
+  if (sl == 0) {
+    // An empty SDO deletes the object.
+    bool found = false;
+    for (auto it = m_sdos.begin(); it != m_sdos.end();) {
+      if (it->first.first == sdo) {
+        it = m_sdos.erase(it);
+        found = true;
+        if ((sdo & 0xFFFF00u) == 0xBF8100u) {
+          m_pins.erase(static_cast<unsigned char>(sdo & 0x7F));
+          m_pins.erase(static_cast<unsigned char>((sdo & 0x7F) | 0x80));
+        }
+      } else {
+        ++it;
+      }
+    }
+    return sw(found ? 0x9000 : 0x6A88);
+  }
+  while (k < ss + sl) {
+    if (!readTlv(body, k, ss + sl, &part, &ps, &pl))
+      return sw(0x6A80);
+    if (part == 0xA0 && m_sdos.count({sdo, 0xA0}) != 0)
+      return sw(0x6A89);
+    auto& comps = m_sdos[{sdo, part}];
+    // Components when the value parses as a list of objects, else the whole value.
+    std::map<unsigned int, Bytes> parsed;
+    size_t c = ps, cs = 0, cl = 0;
+    unsigned int ct = 0;
+    bool list = pl != 0;
+    while (list && c < ps + pl)
+      if (readTlv(body, c, ps + pl, &ct, &cs, &cl))
+        parsed[ct] = Bytes(body.begin() + static_cast<long>(cs), body.begin() + static_cast<long>(cs + cl));
+      else
+        list = false;
+    if (!list)
+      parsed = {{0u, Bytes(body.begin() + static_cast<long>(ps), body.begin() + static_cast<long>(ps + pl))}};
+    for (auto& e : parsed) {
+      if (m_failTag != 0 && e.first == m_failTag) {
+        m_failTag = 0;
+        return sw(m_failSw);
+      }
+    }
+    for (auto& e : parsed)
+      comps[e.first] = e.second;
+    if ((sdo & 0xFFFF00u) == 0xBF8100u)
+      SyncPin(sdo & 0x7F);
+  }
+  return sw(0x9000);
+}
+
+Bytes IasCard::ReadSdo(const Bytes& list)
+{
+  // 4D { 70 { SDO { part [component 00] } } } or 4D { part { component 00 } }.
+  size_t i = 0, vs = 0, vl = 0;
+  unsigned int tag = 0;
+  if (!readTlv(list, i, list.size(), &tag, &vs, &vl) || tag != 0x4D)
+    return sw(0x6A80);
+  size_t j = vs, s = 0, l = 0;
+  unsigned int t = 0;
+  if (!readTlv(list, j, vs + vl, &t, &s, &l))
+    return sw(0x6A80);
+  if (t == 0x70) {
+    size_t k = s;
+    if (!readTlv(list, k, s + l, &t, &s, &l))
+      return sw(0x6A80);
+  }
+  const unsigned int sdo = t;
+  size_t k = s, ps = 0, pl = 0;
+  unsigned int part = 0;
+  if ((sdo & 0xFF0000u) != 0xBF0000u)
+    return sw(0x6A80);
+  // A part named with the length byte 80 asks for the whole part.
+  bool whole = false;
+  {
+    size_t q = k;
+    unsigned int pt = 0;
+    if (q < s + l) {
+      pt = list[q++];
+      if ((pt & 0x1F) == 0x1F && q < s + l)
+        pt = (pt << 8) | list[q++];
+      if ((pt & 0x1F00) == 0x1F00 && (pt & 0x80) && q < s + l)
+        pt = (pt << 8) | list[q++];
+    }
+    if (q < s + l && list[q] == 0x80) {
+      part = pt;
+      whole = true;
+    }
+  }
+  if (!whole && !readTlv(list, k, s + l, &part, &ps, &pl))
+    return sw(0x6A80);
+  auto it = m_sdos.find({sdo, part});
+  if (it == m_sdos.end())
+    return sw(0x6A88);
+  unsigned int only = 0;
+  if (pl >= 2) {
+    size_t c = ps, cs = 0, cl = 0;
+    readTlv(list, c, ps + pl, &only, &cs, &cl);
+  }
+  Bytes inner;
+  for (const auto& e : it->second) {
+    if (only != 0 && e.first != only)
+      continue;
+    if (e.first == 0) {
+      inner.insert(inner.end(), e.second.begin(), e.second.end());
+    } else {
+      Bytes o = tlv(e.first, e.second);
+      inner.insert(inner.end(), o.begin(), o.end());
+    }
+  }
+  return withSw(tlv(sdo, tlv(part, inner)), 0x9000);
+}
+
+Bytes IasCard::Process(const Bytes& apdu)
+{
+  // Answers longer than a short Le go in pieces of 256 with 61xx, the rest
+  // for GET RESPONSE.
+  if (apdu.size() >= 4 && apdu[1] == 0xC0) {
+    if (m_pending.empty())
+      return sw(0x6985);
+    const size_t n = std::min<size_t>(256, m_pending.size());
+    Bytes out(m_pending.begin(), m_pending.begin() + static_cast<long>(n));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(n));
+    const size_t left = m_pending.size();
+    return withSw(out, left == 0 ? 0x9000 : static_cast<std::uint16_t>(0x6100 | (left > 255 ? 0 : left)));
+  }
+  m_pending.clear();
+  Bytes answer = Dispatch(apdu);
+  if (answer.size() > 258 && answer[answer.size() - 2] == 0x90) {
+    m_pending.assign(answer.begin() + 256, answer.end() - 2);
+    answer.resize(256);
+    const size_t left = m_pending.size();
+    return withSw(answer, static_cast<std::uint16_t>(0x6100 | (left > 255 ? 0 : left)));
+  }
+  return answer;
+}
+
+Bytes IasCard::Dispatch(const Bytes& apdu)
+{
+  if (apdu.size() < 4)
+    return sw(0x6700);
+  const unsigned char cla = apdu[0], ins = apdu[1], p1 = apdu[2], p2 = apdu[3];
+  Bytes data;
+  unsigned int le = 0;
+  if (apdu.size() == 5) {
+    le = apdu[4] == 0 ? 256 : apdu[4];
+  } else if (apdu.size() > 5) {
+    const size_t lc = apdu[4];
+    if (apdu.size() != 5 + lc && apdu.size() != 6 + lc)
+      return sw(0x6700);
+    data.assign(apdu.begin() + 5, apdu.begin() + 5 + static_cast<long>(lc));
+    if (apdu.size() == 6 + lc)
+      le = apdu[5 + lc] == 0 ? 256 : apdu[5 + lc];
+  }
+  // A chain of PSO DECIPHER parts must not be interrupted.
+  if (m_chaining && !(ins == 0x2A && p1 == 0x80 && p2 == 0x86)) {
+    m_chain.clear();
+    m_chaining = false;
+  }
+  if ((cla & 0xEF) != 0x00 && cla != 0x80)
+    return sw(0x6E00);
+
+  switch (ins) {
+  case 0xA4:
+    if (p1 == 0x04) {
+      if (data == AppletAid()) {
+        if (!m_installed)
+          return sw(0x6A82);
+        m_selected = SEL_APPLET;
+        m_curDf = 0x3F00;
+        m_curEf = 0;
+        if ((p2 & 0x0C) == 0x0C)
+          return sw(0x9000);
+        return withSw(tlv(0x6F, tlv(0x84, AppletAid())), 0x9000);
+      }
+      if (data == CardManagerAid()) {
+        m_selected = SEL_CM;
+        if ((p2 & 0x0C) == 0x0C)
+          return sw(0x9000);
+        return withSw(tlv(0x6F, tlv(0x84, CardManagerAid())), 0x9000);
+      }
+      return sw(0x6A82);
+    }
+    return SelectFile(p1, p2, data);
+  case 0x20:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6D00);
+    return Verify(p2, data);
+  case 0x24:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6D00);
+    return Change(p1, p2, data);
+  case 0x2C:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6D00);
+    return Reset(p1, p2, data);
+  case 0x22: {
+    if (m_selected != SEL_APPLET)
+      return sw(0x6D00);
+    Bytes alg, key;
+    if (!findTlv(data, 0, data.size(), 0x80, &alg) || alg.empty())
+      return sw(0x6A80);
+    if (!findTlv(data, 0, data.size(), 0x84, &key) && !findTlv(data, 0, data.size(), 0x83, &key))
+      return sw(0x6A80);
+    if (key.size() != 1)
+      return sw(0x6A80);
+    if (p2 != 0xA6 && Key(key[0]) == nullptr)
+      return sw(0x6A88);
+    m_env[p2] = Env{alg.back(), key[0]};
+    return sw(0x9000);
+  }
+  case 0x88:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6D00);
+    return InternalAuthenticate(data);
+  case 0x2A:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6D00);
+    if (p1 == 0x9E && p2 == 0x9A)
+      return Sign(data);
+    if (p1 == 0x80 && p2 == 0x86) {
+      if (cla & 0x10) {
+        if (m_chain.size() + data.size() > 1024)
+          return sw(0x6700);
+        m_chain.insert(m_chain.end(), data.begin(), data.end());
+        m_chaining = true;
+        return sw(0x9000);
+      }
+      Bytes whole = m_chain;
+      whole.insert(whole.end(), data.begin(), data.end());
+      m_chain.clear();
+      m_chaining = false;
+      return Decipher(whole);
+    }
+    return sw(0x6A86);
+  case 0x84: {
+    if (m_selected != SEL_APPLET || !m_mf || !m_personalized)
+      return sw(0x6A81);
+    Bytes r(le == 0 ? 8 : le);
+    RAND_bytes(r.data(), static_cast<int>(r.size()));
+    return withSw(r, 0x9000);
+  }
+  case 0xB0:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    return ReadBinary(static_cast<unsigned int>((p1 & 0x7F) << 8 | p2), le == 0 ? 256 : le);
+  case 0xD6: {
+    auto it = m_files.find(m_curEf);
+    if (m_selected != SEL_APPLET || m_curEf == 0 || it == m_files.end())
+      return sw(0x6986);
+    const unsigned int offset = static_cast<unsigned int>((p1 & 0x7F) << 8 | p2);
+    if (offset + data.size() > it->second.size)
+      return sw(0x6B00);
+    std::copy(data.begin(), data.end(), it->second.data.begin() + offset);
+    return sw(0x9000);
+  }
+  case 0xE0:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    return Create(data);
+  case 0xE4: {
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    if (m_curEf == 0 || !data.empty())
+      return sw(0x6986);
+    m_files.erase(m_curEf);
+    m_curEf = 0;
+    return sw(0x9000);
+  }
+  case 0x01: {
+    auto it = m_files.find(m_curEf);
+    if (m_selected != SEL_APPLET || m_curEf == 0 || it == m_files.end() || data.size() != 2)
+      return sw(0x6986);
+    it->second.size = static_cast<unsigned int>(data[0] << 8 | data[1]);
+    it->second.data.resize(it->second.size);
+    return sw(0x9000);
+  }
+  case 0x44:
+    if (m_selected != SEL_APPLET || !m_mf)
+      return sw(0x6985);
+    m_personalized = true;
+    return sw(0x9000);
+  case 0xE6:
+    if (cla == 0x80 || cla == 0x84) {
+      // INSTALL through the card manager makes the applet selectable.
+      if (m_selected != SEL_CM)
+        return sw(0x6D00);
+      if (m_installed)
+        return sw(0x6985);
+      m_installed = true;
+      return withSw(Bytes{0x00}, 0x9000);
+    }
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    m_personalized = false;
+    return sw(0x9000);
+  case 0xCA:
+    if (m_selected != SEL_CM)
+      return sw(0x6A88);
+    if (p1 == 0x9F && p2 == 0x7F)
+      return withSw(tlv(0x9F7F, Cplc()), 0x9000);
+    if (p1 == 0xDF && p2 == 0x64) {
+      Bytes v{static_cast<unsigned char>(m_freeSpace >> 24), static_cast<unsigned char>(m_freeSpace >> 16),
+              static_cast<unsigned char>(m_freeSpace >> 8), static_cast<unsigned char>(m_freeSpace)};
+      Bytes obj = tlv(0xDF64, v);
+      if (m_freeSpaceWrongLe && le != obj.size())
+        return sw(static_cast<std::uint16_t>(0x6C00 | obj.size()));
+      return withSw(obj, 0x9000);
+    }
+    return sw(0x6A88);
+  case 0xDB:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    if (p1 != 0x3F || p2 != 0xFF) {
+      m_puts.push_back(data);
+      return sw(0x9000);
+    }
+    m_putChain.insert(m_putChain.end(), data.begin(), data.end());
+    if ((cla & 0x10) == 0) {
+      Bytes whole;
+      whole.swap(m_putChain);
+      m_puts.push_back(whole);
+      // Policies and other data under other tags are only recorded.
+      return StoreSdo(whole);
+    }
+    return sw(0x9000);
+  case 0xDA:
+    // Security policies: recorded.
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    m_puts.push_back(data);
+    return sw(0x9000);
+  case 0x47:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    return Generate(data);
+  case 0xCB:
+    if (m_selected != SEL_APPLET)
+      return sw(0x6A86);
+    if (p1 != 0x3F || p2 != 0xFF)
+      return sw(0x6A88);
+    return ReadSdo(data);
+  default:
+    return sw(0x6D00);
+  }
+}
+
+int RunIas(int model)
+{
+  IasCard card(model);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.size() > 2 * 300)
+      line.clear();
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::string out = "ERR";
+    if (line == "ATR") {
+      out = toHex(card.Atr());
+    } else if (line == "RESET") {
+      card.Reset();
+      out = toHex(card.Atr());
+    } else if (line == "POWERON" || line == "POWEROFF") {
+      card.Reset();
+      out = "OK";
+    } else if (line.compare(0, 5, "APDU ") == 0) {
+      IasCard::Bytes apdu;
+      if (fromHex(line.substr(5), &apdu))
+        out = toHex(card.Process(apdu));
+    } else if (line == "QUIT") {
+      break;
+    }
+    std::cout << out << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace cardsim

@@ -1,0 +1,149 @@
+// An IAS-ECC card for the tests, its arithmetic on libcrypto: the applet and the
+// card manager (7-byte AID, CPLC, free space), a small file system, PIN objects
+// with try counters, MSE with INTERNAL AUTHENTICATE, PSO DECIPHER (RSA with
+// CLA-10 chaining, ECDH), PSO COMPUTE DIGITAL SIGNATURE (ECDSA r||s), GET
+// CHALLENGE, CREATE / DELETE / RESIZE / READ BINARY and a store of PUT DATA
+// bodies. It runs behind the scripted reader and, through cardsim, behind the
+// virtual reader of a real pcscd.
+#ifndef LIBSMARTCARD_TESTS_CARDSIM_CARDSIM_IAS_H
+#define LIBSMARTCARD_TESTS_CARDSIM_CARDSIM_IAS_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+namespace cardsim {
+
+class IasCard {
+public:
+  using Bytes = std::vector<unsigned char>;
+
+  // Key references of the card's private keys.
+  static constexpr unsigned char kRsa2048 = 0x01;
+  static constexpr unsigned char kRsa1024 = 0x02;
+  static constexpr unsigned char kEcP256 = 0x10;
+  // PIN references and their initial values ("1234" and "12345678").
+  static constexpr unsigned char kUserPin = 0x01;
+  static constexpr unsigned char kPuk = 0x02;
+  static const std::string& UserPin();
+  static const std::string& PukValue();
+  static const Bytes& AppletAid();
+  static const Bytes& CardManagerAid();
+  static const Bytes& Cplc();  // 42 bytes
+  // Each model's ATR: 0 IAS-ECC, 1 IAS-ECC V8, 2 the third maker's card.
+  static Bytes ModelAtr(int model);
+
+  explicit IasCard(int model = 0);
+  const Bytes& Atr() const { return m_atr; }
+  void SetAtr(const Bytes& atr) { m_atr = atr; }
+  // Warm reset: selection, security status and environments cleared.
+  void Reset();
+  Bytes Process(const Bytes& apdu);
+
+  // The private keys (shared by every card of the process, made once).
+  static EVP_PKEY* Key(unsigned char reference);
+  // The DER SubjectPublicKeyInfo of a key.
+  static Bytes PublicKeyDer(unsigned char reference);
+
+  // Test controls.
+  void SetAppletInstalled(bool on) { m_installed = on; }
+  void SetMfPresent(bool on) { m_mf = on; }
+  void SetPersonalized(bool on) { m_personalized = on; }
+  // Another application takes the selection: file commands answer 6A86 until
+  // the applet is selected again.
+  void DeselectApplet() { m_selected = SEL_OTHER; }
+  void SetFreeSpace(std::uint32_t n) { m_freeSpace = n; }
+  void SetFreeSpaceWrongLe(bool on) { m_freeSpaceWrongLe = on; }
+  void AddFile(unsigned int fid, const Bytes& content);
+  // A file's content (empty when there is none).
+  Bytes FileContent(unsigned int fid) const;
+  unsigned int PinTries(unsigned char reference) const;
+  const std::vector<Bytes>& PutDataBodies() const { return m_puts; }
+  // The stored components of one SDO part (tag -> value), empty when none.
+  std::map<unsigned int, Bytes> Components(unsigned int sdoTag, unsigned int partTag) const;
+  unsigned int SelectCount() const { return m_selects; }
+  // The next PUT DATA that writes this component tag answers `sw`.
+  void FailComponent(unsigned int componentTag, std::uint16_t sw)
+  {
+    m_failTag = componentTag;
+    m_failSw = sw;
+  }
+  bool HasSdo(unsigned int sdoTag) const;
+  // The key pair GENERATE made for an SDO (null when none).
+  EVP_PKEY* Generated(unsigned int sdoTag) const;
+  ~IasCard();
+
+private:
+  enum Selected { SEL_NONE, SEL_APPLET, SEL_CM, SEL_OTHER };
+  struct File {
+    unsigned int fid = 0;
+    unsigned int parent = 0;
+    bool df = false;
+    unsigned char type = 1;  // file descriptor byte
+    unsigned int size = 0;
+    Bytes data;
+  };
+  struct Pin {
+    std::string value;
+    unsigned int tries = 3;
+    unsigned int maxTries = 3;
+    bool verified = false;
+    bool noValue = false;
+  };
+  struct Env {
+    unsigned char algorithm = 0;
+    unsigned char key = 0;
+  };
+
+  Bytes SelectFile(unsigned char p1, unsigned char p2, const Bytes& data);
+  Bytes Fcp(const File& f) const;
+  Bytes Verify(unsigned char ref, const Bytes& data);
+  Bytes Change(unsigned char p1, unsigned char ref, const Bytes& data);
+  Bytes Reset(unsigned char p1, unsigned char ref, const Bytes& data);
+  Bytes Decipher(const Bytes& data);
+  Bytes Sign(const Bytes& data);
+  Bytes InternalAuthenticate(const Bytes& data);
+  Bytes ReadBinary(unsigned int offset, unsigned int le);
+  Bytes Create(const Bytes& data);
+  Bytes Dispatch(const Bytes& apdu);
+  void SyncPin(unsigned int ref);
+  Bytes StoreSdo(const Bytes& body);
+  Bytes Generate(const Bytes& data);
+  Bytes ReadSdo(const Bytes& headerList);
+
+  Bytes m_atr;
+  int m_model;
+  bool m_installed = true;
+  bool m_mf = true;
+  bool m_personalized = true;
+  Selected m_selected = SEL_NONE;
+  std::map<unsigned int, File> m_files;
+  unsigned int m_curDf = 0x3F00;
+  unsigned int m_curEf = 0;
+  std::map<unsigned char, Pin> m_pins;
+  std::map<unsigned char, Env> m_env;  // by template tag (A4, B6, B8, A6)
+  Bytes m_chain;
+  bool m_chaining = false;
+  std::uint32_t m_freeSpace = 0x00012345;
+  bool m_freeSpaceWrongLe = false;
+  std::vector<Bytes> m_puts;
+  // SDO store: (SDO tag, part tag) -> components by tag; a part written whole
+  // without components is kept under component tag 0.
+  std::map<std::pair<unsigned int, unsigned int>, std::map<unsigned int, Bytes>> m_sdos;
+  std::map<unsigned int, EVP_PKEY*> m_generated;
+  unsigned int m_failTag = 0;
+  std::uint16_t m_failSw = 0;
+  Bytes m_putChain;
+  Bytes m_pending;  // the rest of a long answer
+  unsigned int m_selects = 0;
+};
+
+// Serves the card on cardsim's line protocol.
+int RunIas(int model);
+
+}  // namespace cardsim
+
+#endif
