@@ -43,6 +43,22 @@ SCPkcs15App::SCPkcs15App(SCCard* card, ASNPkcs15DIRRecord* record)
 
 SCPkcs15App::~SCPkcs15App() { clearLists(); }
 
+const char* SCPkcs15App::GetOidByCardType(int cardType, int version)
+{
+    switch (cardType) {
+    case 1:
+        return "1.3.6.1.4.1.32473.9.2.7.1";
+    case 3:
+        return "1.3.6.1.4.1.32473.9.2.7.2";
+    case 4:
+        return "1.3.6.1.4.1.32473.9.2.7.3.1";
+    case 7:
+        return version == 1 ? "1.3.6.1.4.1.32473.9.2.7.5" : "1.3.6.1.4.1.32473.9.2.7.4";
+    default:
+        return nullptr;
+    }
+}
+
 void SCPkcs15App::SetCard(SCCard* card)
 {
     m_pCard = card;
@@ -280,9 +296,6 @@ bool SCPkcs15App::IsPathUsedInThisApp(const unsigned short* absPath, unsigned sh
     return false;
 }
 
-bool SCPkcs15App::IsPinRemembered(const SCPkcs15AuthObject*) const { return false; }
-
-long SCPkcs15App::VerifyPinIfObjectMatch(SCPkcs15AuthObject*, SCPath*) { return SC_E_PKCS15_NOT_LOGGED_IN; }
 
 
 namespace {
@@ -376,6 +389,8 @@ constexpr int kDefaultSearchOrder[] = {0, 1, 2, 4, 5, 6, 7, 3};
 
 void SCPkcs15App::clearLists()
 {
+    // The verified PINs point at the PIN objects about to go.
+    m_verifiedPins.Clear();
     for (auto& l : m_lists)
         l.Clean();
 }

@@ -5,12 +5,15 @@
 #define LIBPKCS15_SCPKCS15APP_H
 
 #include <cstdint>
+#include <vector>
 
 #include "asnpkcs15dirrecord.h"
 #include "objectattr.h"
 #include "scpkcs15objectlist.h"
 #include "scpkcs15odf.h"
 #include "scpkcs15tokeninfo.h"
+
+class SCPkcs15Card;
 
 class SCPkcs15App {
 public:
@@ -43,6 +46,13 @@ public:
     void SetDirRecord(ASNPkcs15DIRRecord* record) { m_pDirRecord = record; }
     ASNPkcs15DIRRecord* GetDirRecord() const { return m_pDirRecord; }
     std::uint32_t GetFlags() const { return m_flags; }
+    // Options of the card token, copied by the card object (0x8000, 0x4000).
+    void SetOptionFlags(std::uint32_t set, std::uint32_t mask) { m_flags = (m_flags & ~mask) | (set & mask); }
+    void SetOwningCard(SCPkcs15Card* card) { m_pOwningCard = card; }
+    SCPkcs15Card* GetOwningCard() const { return m_pOwningCard; }
+    // The profile identifier written into a new EF.DIR record for a card
+    // type and version, or null.
+    static const char* GetOidByCardType(int cardType, int version);
 
     long ReadProfile(bool force);
     long CleanProfile(bool full);
@@ -99,9 +109,72 @@ public:
     long DeleteProfile();
     SCSecurityObjectInfo& GetSecurityInfo() { return m_securityInfo; }
 
-    // A lone application remembers no PIN.
-    bool IsPinRemembered(const SCPkcs15AuthObject* pin) const;
+    // ---- PINs and the verified-PIN cache ----
+    // One remembered PIN value, exactly as last sent to the card; wiped
+    // before it is released or replaced.
+    struct VerifiedPin {
+        SCPkcs15AuthObject* authObject = nullptr;
+        char* value = nullptr;
+        int length = 0;  // -1: the string length of value
+        VerifiedPin() = default;
+        VerifiedPin(const VerifiedPin&) = delete;
+        VerifiedPin& operator=(const VerifiedPin&) = delete;
+        ~VerifiedPin();
+        bool Set(SCPkcs15AuthObject* pin, const char* value, int length);
+    };
+    class VerifiedPinList : public TypedPointerList<VerifiedPin> {
+    public:
+        VerifiedPinList() : TypedPointerList<VerifiedPin>(true, 4) {}
+        VerifiedPin* FindAuthObject(const SCPkcs15AuthObject* pin) const;
+        VerifiedPin* AddAuthObject(SCPkcs15AuthObject* pin, const char* value, int length);
+        VerifiedPin* AddDefaultAuthObject(SCPkcs15AuthObject* pin, const char* value, int length);
+        bool DeleteAuthObject(const SCPkcs15AuthObject* pin);
+        // Every entry wiped and released, none current.
+        void Clear();
+        VerifiedPin* GetCurrent() const { return m_current; }
+        void SetCurrent(VerifiedPin* v) { m_current = v; }
+
+    private:
+        VerifiedPin* m_current = nullptr;
+    };
+
+    long VerifyPin(void* handle, const char* value, bool remember, SCPath* usedPath);
     long VerifyPinIfObjectMatch(SCPkcs15AuthObject* pin, SCPath* usedPath);
+    long GetPinStatus(void* handle);
+    long ChangePin(void* handle, const char* oldValue, const char* newValue);
+    long UnblockPin(void* handle, const char* unblockValue, const char* newValue);
+    long ForgetPin(void* handle, bool resetCard);
+    long ForgetAllPins(bool resetCard);
+    bool RememberPin(SCPkcs15AuthObject* pin, const char* value, int length, bool makeCurrent);
+    void ForgetRememberedPin(const SCPkcs15AuthObject* pin);
+    SCPkcs15AuthObject* GetCurrentAuthObject() const;
+    const char* GetPinValueForAuthObject(const SCPkcs15AuthObject* pin) const;
+    int GetPinLengthForAuthObject(const SCPkcs15AuthObject* pin) const;
+    // Null: whether any PIN is current.
+    bool IsPinRemembered(const SCPkcs15AuthObject* pin) const;
+    bool IsPinRemembered(void* handle) const;
+    const char* GetCurrentAuthPinValue() const;
+    int GetCurrentAuthPinLength() const;
+
+    // ---- security object information ----
+    // Replaces `info` by the defaults of a card type for a profile index (-1
+    // the qualified profile, 0..4 the position among several); false for an
+    // index or card type without defaults (see the source for which).
+    static bool BuildDefaultSecurityInfo(int cardType, SCSecurityObjectInfo& info, int profileIndex);
+    void BuildDefaultSecurityInfo(SCSecurityObjectInfo& info) const;
+    // Stores the references that differ from the defaults as seInfo entries;
+    // an entry of the same owner (and, for a static security environment,
+    // the same number and application) is updated in place, never doubled.
+    bool SaveSecurityInfoToTokenInfo(ASNPkcs15TokenInfo& tokenInfo, const SCSecurityObjectInfo& info) const;
+    bool ReadSecurityInfoFromTokenInfo(SCSecurityObjectInfo& info, const ASNPkcs15TokenInfo& tokenInfo,
+                                       bool unused) const;
+    // Defaults, then the PIN objects, then TokenInfo.
+    bool ReadSecurityInfo(SCSecurityObjectInfo& info);
+    // Whether the DIR record names the qualified profile of the brand.
+    bool IsDalvonProfile() const;
+    // 2^l - 1 as ceil(l/8) big-endian bytes: the bound on a PKCS#3 private
+    // value of l bits (160 when the parameters give none); false above 8191.
+    static bool Pkcs3PrivateValueBound(long privateValueLength, std::vector<unsigned char>& out);
 
     SCPkcs15ODF& GetODF() { return m_odf; }
     SCPkcs15TokenInfo& GetTokenInfoFile() { return m_tokenInfo; }
@@ -112,11 +185,15 @@ private:
     std::uint32_t m_flags;
     SCCard* m_pCard;
     ASNPkcs15DIRRecord* m_pDirRecord;
+    SCPkcs15Card* m_pOwningCard = nullptr;
     SCSecurityObjectInfo m_securityInfo;
     // Indexed by ODF kind - 0xA0.
     TypedPointerList<SCPkcs15PathObjectInfo> m_lists[9];
 
+    VerifiedPinList m_verifiedPins;
+
     void clearLists();
+    long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);
     long firstPinWithFlags(std::uint32_t value, std::uint32_t mask, SCPkcs15AuthObject** found);
 };
 

@@ -42,6 +42,10 @@ enum SCPkcs15ObjectType : std::uint32_t {
 
 // Reads and answers what is common to every directory file; the record type
 // and the type-specific answers come from the derived list.
+// The attribute type of an object of `objectType` that an any-object type
+// (top byte 0xFF) stands for; 0 when the object has none.
+SCPkcs15AttributeType MapAnyAttributeForObjectType(SCPkcs15AttributeType any, std::uint32_t objectType);
+
 template <class T>
 class SCPkcs15ObjectList : public SCPkcs15PathObjectInfo {
 public:
@@ -99,6 +103,17 @@ public:
         const long type = TypeOf(*r);
         if (type < 0)
             return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+        if ((attribute->GetType() >> 24) == 0xFF) {
+            // An any-object type answers as the matching type of this list.
+            const SCPkcs15AttributeType own = MapAnyAttribute(attribute->GetType(), static_cast<std::uint32_t>(type));
+            if (own == 0)
+                return SC_E_PKCS15_UNSUPPORTED_ATTR;
+            SCPkcs15ObjectAttribute value(own);
+            const long g = GetObjectAttribute(handle, &value);
+            if (g != 0)
+                return g;
+            return attribute->CopyDataFrom(value) ? 0 : SC_E_NO_MEMORY;
+        }
         const ASNPkcs15CommonObjectAttributes* c = CommonOf(*r);
         bool ok;
         switch (attribute->GetType()) {
@@ -127,9 +142,9 @@ public:
     {
         ZIRIZ_ASSERT(found != nullptr);
         *found = nullptr;
-        // The file is read once; re-reading would free the records that
-        // handles and the position point at.
-        long rr = (m_stateFlags & STATE_READ_ATTEMPTED) != 0 ? m_lastReadResult : ReadFromFile(false);
+        // Contents in step are kept by the base, so handles and the position
+        // stay valid; a file that could not be read is asked for again.
+        long rr = ReadFromFile(false);
         if (rr == SC_E_NO_MEMORY)
             return rr;
         if (rr < 0 || (m_stateFlags & STATE_IN_STEP) == 0) {
@@ -164,6 +179,11 @@ protected:
     virtual long TypeOf(const T& record) const = 0;
     virtual const ASNPkcs15CommonObjectAttributes* CommonOf(const T&) const { return nullptr; }
     virtual long TypedAttribute(const T&, SCPkcs15ObjectAttribute*) const { return SC_E_PKCS15_UNSUPPORTED_ATTR; }
+    // The type of this list's objects an any-object type stands for; 0 none.
+    virtual SCPkcs15AttributeType MapAnyAttribute(SCPkcs15AttributeType any, std::uint32_t objectType) const
+    {
+        return MapAnyAttributeForObjectType(any, objectType);
+    }
     // Called before the records are freed.
     virtual void Forget() {}
 
@@ -232,10 +252,20 @@ public:
 
 protected:
     const ASNPkcs15CommonObjectAttributes* CommonOf(const ASNany& record) const override;
-    void Forget() override { m_common.clear(); }
+    void Forget() override
+    {
+        m_common.clear();
+        m_class.clear();
+    }
+    // The record's second element (the common key, certificate or data
+    // object attributes) decoded raw, or null.
+    const ASNany* ClassElementOf(const ASNany& record) const;
+    // The iD of the class attributes, when the record has one.
+    long IdAttribute(const ASNany& record, SCPkcs15ObjectAttribute* attribute) const;
 
 private:
     mutable std::map<const ASNany*, std::unique_ptr<ASNPkcs15CommonObjectAttributes>> m_common;
+    mutable std::map<const ASNany*, std::unique_ptr<ASNany>> m_class;
 };
 
 class SCPkcs15PublicKeyList : public SCPkcs15EncodedObjectList {
@@ -246,6 +276,7 @@ public:
 
 protected:
     long TypeOf(const ASNany& record) const override;
+    long TypedAttribute(const ASNany& record, SCPkcs15ObjectAttribute* attribute) const override;
 
 private:
     bool m_trusted;
@@ -259,6 +290,7 @@ public:
 
 protected:
     long TypeOf(const ASNany& record) const override;
+    long TypedAttribute(const ASNany& record, SCPkcs15ObjectAttribute* attribute) const override;
 
 private:
     bool m_trusted;
@@ -270,6 +302,7 @@ public:
 
 protected:
     long TypeOf(const ASNany& record) const override;
+    long TypedAttribute(const ASNany& record, SCPkcs15ObjectAttribute* attribute) const override;
 };
 
 class SCPkcs15AuthObjectList : public SCPkcs15ObjectList<SCPkcs15AuthObject> {

@@ -423,6 +423,10 @@ long SCPkcs15PathObjectInfo::ReadDataFromFile(MemFile* out, bool force)
 
 long SCPkcs15PathObjectInfo::ReadFromFile(bool force)
 {
+    // Contents in step with the card are kept: rereading would free the
+    // records that object handles point at.
+    if (!force && (m_stateFlags & STATE_IN_STEP) != 0)
+        return 0;
     MemFile buffer;
     long r = ReadDataFromFile(&buffer, force);
     if (r < 0)
@@ -430,7 +434,17 @@ long SCPkcs15PathObjectInfo::ReadFromFile(bool force)
     ClearObjects();
     buffer.set_pos(0);
     long rr = ReadObjects(&buffer, static_cast<unsigned int>(r));
-    return rr > 0 ? 0 : rr;
+    if (rr < 0) {
+        // Undecodable contents are not in step and leave no record behind
+        // (a handle to a half-read file would not survive the next read);
+        // the next read selects the file and asks again.
+        ClearObjects();
+        m_stateFlags &= ~STATE_IN_STEP;
+        SCFileHeader::Destroy(m_pFileHeader);
+        m_pFileHeader = nullptr;
+        return rr;
+    }
+    return 0;
 }
 
 long SCPkcs15PathObjectInfo::GetFileType()
@@ -550,6 +564,10 @@ long SCPkcs15PathObjectInfo::writeOnce(const unsigned short* abs, unsigned short
     SCFileHeader::Destroy(m_pFileHeader);
     m_pFileHeader = nullptr;
     r = m_pCard->SelectFileById(abs[count - 1], &m_pFileHeader);
+    // A refused selection leaves another file selected: writing now would
+    // overwrite that one. Errors end here; warnings count as selected.
+    if (r < 0 && r != SC_E_FILE_NOT_FOUND && (static_cast<unsigned long long>(r) >> 60) == 0xE)
+        return r;
     const bool exists = r != SC_E_FILE_NOT_FOUND;
     if (m_path.IsEmpty())
         m_path.Set(abs, count);

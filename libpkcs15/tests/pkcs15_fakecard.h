@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,14 @@ public:
         std::vector<unsigned char> data;
     };
 
-    FakeCard() { fs[{0x3F00}].dir = true; }
+    FakeCard()
+    {
+        fs[{0x3F00}].dir = true;
+        // Presence checks go to the idle reader: the card is always there.
+        reader = &idle;
+    }
+    // The reader is a member: the base must not reach it once it is gone.
+    ~FakeCard() override { reader = nullptr; }
 
     void addDir(const Path& p) { fs[p].dir = true; }
     void addFile(const Path& p, const std::vector<unsigned char>& data)
@@ -83,6 +91,19 @@ public:
     int denyReads = 0;
     // The DF an application identifier selects.
     Path aidDir;
+    // When set: every DF of each identifier, in the order the card finds
+    // them, and what it answers past the last one.
+    std::vector<std::pair<std::string, Path>> aidDirs;
+    std::map<std::string, size_t> aidCursor;
+    long firstAidAnswer = SC_E_FILE_NOT_FOUND;
+    long nextAidAnswer = SC_E_FILE_NOT_FOUND;
+    // A selection of one of these paths fails with the code given.
+    std::map<Path, long> failSelect;
+    // Deleting one of these DFs fails with the code given.
+    std::map<unsigned short, long> failDelete;
+    int cardType = 0;
+    int model = -1;
+    long lifeStatus = 3;
     std::function<long(unsigned short)> freeId;
 
     // ---- the driver ----
@@ -91,12 +112,24 @@ public:
     {
         std::memset(info, 0, sizeof *info);
         info->capabilities[8] = writableCard ? 1 : 0;
+        info->cardType = cardType;
+        info->model = model;
+        return 0;
+    }
+    long GetCardLifeStatus() override { return lifeStatus; }
+    long ChangeDirToRoot(SCFileHeader** header) override
+    {
+        commands.push_back("ROOT");
+        select({0x3F00}, header);
         return 0;
     }
     long SelectFileByPath(const unsigned short* p, unsigned short n, SCFileHeader** header) override
     {
         commands.push_back("SELECT_PATH" + ids(p, n));
         Path path(p, p + n);
+        auto bad = failSelect.find(path);
+        if (bad != failSelect.end())
+            return bad->second;
         if (fs.find(path) == fs.end())
             return SC_E_FILE_NOT_FOUND;
         select(path, header);
@@ -124,9 +157,27 @@ public:
         select(path, header);
         return 0;
     }
-    long ChangeDirByName(const unsigned char*, unsigned short n, unsigned char, SCFileHeader** header) override
+    long ChangeDirByName(const unsigned char* aid, unsigned short n, unsigned char p2, SCFileHeader** header) override
     {
-        commands.push_back("CD_NAME " + std::to_string(n));
+        commands.push_back("CD_NAME " + std::to_string(n) + (p2 == 0x02 ? " NEXT" : ""));
+        if (!aidDirs.empty()) {
+            // Occurrences of one identifier in order; P2 02 asks for the next.
+            const std::string key(reinterpret_cast<const char*>(aid), n);
+            size_t& at = aidCursor[key];
+            at = p2 == 0x02 ? at + 1 : 0;
+            size_t seen = 0;
+            for (const auto& e : aidDirs) {
+                if (e.first != key)
+                    continue;
+                if (seen++ != at)
+                    continue;
+                if (fs.find(e.second) == fs.end())
+                    return SC_E_FILE_NOT_FOUND;
+                select(e.second, header);
+                return 0;
+            }
+            return p2 == 0x02 ? nextAidAnswer : firstAidAnswer;
+        }
         auto it = fs.find(aidDir);
         if (aidDir.empty() || it == fs.end())
             return SC_E_FILE_NOT_FOUND;
@@ -206,6 +257,9 @@ public:
     long DeleteDir(unsigned short fid) override
     {
         commands.push_back("DELETE_DF" + ids(&fid, 1));
+        auto bad = failDelete.find(fid);
+        if (bad != failDelete.end())
+            return bad->second;
         return eraseDir(fid);
     }
     long DeleteDirWithContents(unsigned short fid, const SCSecurityObjectInfo&, const unsigned short* children,
@@ -221,6 +275,75 @@ public:
         }
         return eraseDir(fid);
     }
+    // PINs by reference: values are checked, never logged (the log shows the
+    // reference and the length only); what was sent is kept in pinData.
+    long VerifyPin(unsigned char ref, const char* value, int length) override
+    {
+        commands.push_back("VERIFY " + hex(ref) + (value == nullptr ? " status" : " " + std::to_string(length)));
+        auto it = pins.find(ref);
+        if (it == pins.end())
+            return SC_E_FILE_NOT_FOUND;
+        Pin& p = it->second;
+        if (!p.initialised)
+            return SC_E_PIN_NOT_INITIALIZED;
+        if (p.tries == 0)
+            return SC_E_PIN_BLOCKED;
+        if (value == nullptr)
+            return verified.count(ref) ? 0 : p.tries;
+        return check(p, ref, sent(value, length));
+    }
+    long ChangePin(unsigned char ref, const char* oldValue, const char* newValue, int oldLength,
+                   int newLength) override
+    {
+        commands.push_back("CHANGE " + hex(ref) + " " + std::to_string(oldLength) + " " + std::to_string(newLength));
+        auto it = pins.find(ref);
+        if (it == pins.end())
+            return SC_E_FILE_NOT_FOUND;
+        if (it->second.tries == 0)
+            return SC_E_PIN_BLOCKED;
+        const long r = check(it->second, ref, sent(oldValue, oldLength));
+        if (r == 0)
+            it->second.value = sent(newValue, newLength);
+        return r;
+    }
+    long UnblockPin(unsigned char ref, const char* puk, const char* newValue, int pukLength,
+                    int newLength) override
+    {
+        commands.push_back("UNBLOCK " + hex(ref) + " " + std::to_string(pukLength) + " " +
+                           std::to_string(newLength));
+        auto it = pins.find(ref);
+        if (it == pins.end())
+            return SC_E_FILE_NOT_FOUND;
+        Pin& p = it->second;
+        if (sent(puk, pukLength) != p.puk)
+            return SC_E_VERIFY_FAILED;
+        p.tries = p.maxTries;
+        if (newValue != nullptr)
+            p.value = sent(newValue, newLength);
+        return 0;
+    }
+    long ForgetPin(unsigned char ref) override
+    {
+        commands.push_back("FORGET " + hex(ref));
+        if (!canForget)
+            return SC_E_UNSUPPORTED_FEATURE;
+        verified.erase(ref);
+        return 0;
+    }
+    struct Pin {
+        std::string value;
+        std::string puk;
+        int tries = 3;
+        int maxTries = 3;
+        bool initialised = true;
+    };
+    std::map<unsigned char, Pin> pins;
+    std::set<unsigned char> verified;
+    std::vector<std::string> pinData;
+    bool canForget = true;
+    // Files read only after their PIN was verified.
+    std::map<Path, unsigned char> readPin;
+
     long FindUnusedFileIdentifier(const unsigned short*, unsigned short, unsigned short start) override
     {
         commands.push_back("FREE" + ids(&start, 1));
@@ -234,6 +357,28 @@ public:
     std::vector<std::string> commands;
 
 private:
+    static std::string hex(unsigned char b)
+    {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, "%02X", b);
+        return cell;
+    }
+    std::string sent(const char* value, int length)
+    {
+        std::string v = value == nullptr ? std::string() : length < 0 ? std::string(value) : std::string(value, length);
+        pinData.push_back(v);
+        return v;
+    }
+    long check(Pin& p, unsigned char ref, const std::string& v)
+    {
+        if (v == p.value) {
+            p.tries = p.maxTries;
+            verified.insert(ref);
+            return 0;
+        }
+        verified.erase(ref);
+        return --p.tries == 0 ? SC_E_PIN_BLOCKED : SC_E_VERIFY_FAILED;
+    }
     static std::string ids(const unsigned short* p, unsigned short n)
     {
         std::string s;
@@ -270,6 +415,9 @@ private:
             p = {0x3F00};
         else
             p.push_back(fid);
+        auto bad = failSelect.find(p);
+        if (bad != failSelect.end())
+            return bad->second;
         auto it = fs.find(p);
         if (it == fs.end())
             return SC_E_FILE_NOT_FOUND;
@@ -301,6 +449,9 @@ private:
             --denyReads;
             return SC_E_ACCESS_DENIED;
         }
+        auto guard = readPin.find(sel);
+        if (guard != readPin.end() && verified.count(guard->second) == 0)
+            return SC_E_ACCESS_DENIED;
         File* f = selected();
         if (f == nullptr || f->dir)
             return SC_E_BAD_USAGE;

@@ -458,3 +458,140 @@ TEST(Pkcs15AppDelete, DeleteProfile)
 }
 
 }  // namespace
+
+namespace {
+
+// Handles found before a second search or an unforced read stay valid: the
+// contents in step are kept, not read and freed again.
+TEST(Pkcs15AppSearch, HandlesSurviveRepeatedSearchesAndReads)
+{
+    App a;
+    ASSERT_EQ(a.app->ReadProfile(false), 0);
+    SCPkcs15ObjectAttributeList criteria;
+    criteria.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_X509_CERTIFICATE);
+    PointerList first(8);
+    ASSERT_EQ(a.app->FindObjects(&criteria, first, false), 1);
+    void* cert = first.GetHeadPosition()->pElement;
+    SCPkcs15PathObjectInfo* file = a.app->FindListWithObject(cert);
+    ASSERT_NE(file, nullptr);
+
+    a.card.clearLog();
+    EXPECT_EQ(file->ReadFromFile(false), 0);
+    PointerList again(8);
+    ASSERT_EQ(a.app->FindObjects(&criteria, again, false), 1);
+    EXPECT_EQ(again.GetHeadPosition()->pElement, cert);
+    EXPECT_EQ(a.card.log().find("READ"), std::string::npos) << a.card.log();
+    // The old handle is still the list's record (ASan reports a freed one).
+    SCPkcs15ObjectAttribute label(SC_ATTR_LABEL);
+    ASSERT_EQ(file->GetObjectAttribute(cert, &label), 0);
+    unsigned int n = 0;
+    const char* s = label.GetString(&n);
+    EXPECT_EQ(std::string(s, n), "Cert");
+
+    // A forced read asks the card again.
+    EXPECT_EQ(file->ReadFromFile(true), 0);
+    EXPECT_NE(a.card.log().find("READ"), std::string::npos);
+}
+
+// A file whose contents did not decode is read again next time, not taken
+// as in step.
+TEST(Pkcs15AppSearch, UndecodableFileIsReadAgain)
+{
+    App a;
+    ASSERT_EQ(a.app->ReadProfile(false), 0);
+    const Bytes good = a.card.file({0x3F00, 0x5015, 0x4403})->data;
+    SCPkcs15PathObjectInfo* file =
+        static_cast<SCPkcs15PathObjectInfo*>(a.app->GetDirectoryList(0xA4)->GetHeadPosition()->pElement);
+    ASSERT_EQ(file->ReadFromFile(false), 0);
+    const int records = file->GetObjectList()->GetCount();
+    ASSERT_GT(records, 0);
+    // A good record, then one cut short: nothing of the file stays.
+    Bytes cut = good;
+    cut.insert(cut.end(), {0x30, 0x05, 0x01});
+    a.card.addFile({0x3F00, 0x5015, 0x4403}, cut);
+    EXPECT_LT(file->ReadFromFile(true), 0);
+    EXPECT_EQ(file->GetObjectList()->GetCount(), 0);
+    EXPECT_EQ(file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_IN_STEP, 0u);
+    a.card.addFile({0x3F00, 0x5015, 0x4403}, good);
+    EXPECT_EQ(file->ReadFromFile(false), 0);
+    EXPECT_EQ(file->GetObjectList()->GetCount(), records);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pkcs15ObjectLists, AnyObjectTypesMapToTheListsOwn)
+{
+    struct Case {
+        SCPkcs15AttributeType any;
+        std::uint32_t objectType;
+        SCPkcs15AttributeType own;
+    };
+    const Case cases[] = {
+        {SC_ATTR_ANY_ID, SC_OBJ_PRIVATE_RSA_KEY, SC_ATTR_KEY_ID},
+        {SC_ATTR_ANY_ID, SC_OBJ_X509_CERTIFICATE, SC_ATTR_CERT_ID},
+        {SC_ATTR_ANY_ID, SC_OBJ_OPAQUE_DATA, 0},
+        {SC_ATTR_ANY_VALUE, SC_OBJ_SECRET_KEY, SC_ATTR_SECRET_VALUE},
+        {SC_ATTR_ANY_VALUE, SC_OBJ_X509_CERTIFICATE, SC_ATTR_X509_VALUE},
+        {SC_ATTR_ANY_VALUE, SC_OBJ_OPAQUE_DATA, SC_ATTR_DATA_VALUE},
+        {SC_ATTR_ANY_MODULUS, SC_OBJ_PRIVATE_RSA_KEY, SC_ATTR_RSA_PRKEY_MODULUS},
+        {SC_ATTR_ANY_MODULUS, SC_OBJ_PUBLIC_EC_KEY, 0},
+        {SC_ATTR_ANY_TRUSTED, SC_OBJ_X509_CERTIFICATE, SC_ATTR_CERT_IMPLICIT_TRUST},
+        {SC_ATTR_ANY_ID, SC_OBJ_PIN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.any);
+        SCOPED_TRACE(c.objectType);
+        EXPECT_EQ(MapAnyAttributeForObjectType(c.any, c.objectType), c.own);
+    }
+}
+
+TEST(Pkcs15AppSearch, CertificateAttributesAndAnyObjectSearch)
+{
+    App a;
+    ASSERT_EQ(a.app->ReadProfile(false), 0);
+    void* cert = a.first(0xA4);
+    ASSERT_NE(cert, nullptr);
+    SCPkcs15PathObjectInfo* file = a.app->FindListWithObject(cert);
+    struct Case {
+        SCPkcs15AttributeType type;
+        long result;
+        std::string binaryHex;  // for binary answers
+        int boolean;            // -1: not a boolean answer
+    };
+    const Case cases[] = {
+        {SC_ATTR_CERT_ID, 0, "45", -1},
+        {SC_ATTR_ANY_ID, 0, "45", -1},
+        {SC_ATTR_CERT_AUTHORITY, 0, "", 0},
+        {SC_ATTR_ANY_TRUSTED, 0, "", 0},
+        {SC_ATTR_ANY_VALUE_LENGTH, SC_E_PKCS15_UNSUPPORTED_ATTR, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SCPkcs15ObjectAttribute value(c.type);
+        ASSERT_EQ(file->GetObjectAttribute(cert, &value), c.result);
+        if (c.result != 0)
+            continue;
+        if (c.boolean >= 0) {
+            bool b = true;
+            ASSERT_TRUE(value.GetBoolean(&b));
+            EXPECT_EQ(b, c.boolean != 0);
+        } else {
+            const unsigned char* d = value.GetData();
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(suitetest::hexOf(Bytes(d, d + value.GetLength())), c.binaryHex);
+        }
+    }
+    // A search by the identifier of any object finds the certificate only.
+    SCPkcs15ObjectAttributeList criteria;
+    const unsigned char id = 0x45;
+    SCPkcs15ObjectAttribute* want = criteria.AddNewTail(SC_ATTR_ANY_ID);
+    ASSERT_NE(want, nullptr);
+    ASSERT_TRUE(want->SetBinary(&id, 1));
+    PointerList found(8);
+    EXPECT_EQ(a.app->FindObjects(&criteria, found, false), 1);
+    EXPECT_EQ(found.GetCount() == 1 ? found.GetHeadPosition()->pElement : nullptr, cert);
+}
+
+}  // namespace

@@ -269,6 +269,22 @@ TEST(PathObject, GenericCardWithoutResizeIsWrittenInPlace)
     EXPECT_EQ(card.file({0x3F00, 0x5015, 0x5032})->data, (std::vector<unsigned char>{1, 2, 3, 0, 0, 0, 0, 0}));
 }
 
+// A selection the card refuses leaves the directory (or the file before)
+// selected: nothing may be written over it.
+TEST(PathObject, RefusedSelectionWritesNothing)
+{
+    FakeCard card;
+    card.addDir({0x3F00, 0x5015});
+    card.addFile({0x3F00, 0x5015, 0x5032}, std::vector<unsigned char>(8, 0xEE));
+    card.failSelect[{0x3F00, 0x5015, 0x5032}] = SC_E_ACCESS_DENIED;
+    SCPkcs15PathObjectInfo file(&card);
+    ASSERT_TRUE(file.SetPath(Ids{0x3F00, 0x5015, 0x5032}.data(), 3, 0, 0));
+    const unsigned char data[] = {1, 2, 3};
+    EXPECT_EQ(file.UpdateFile(data, 3, nullptr), SC_E_ACCESS_DENIED);
+    EXPECT_EQ(card.log(), "CD_PATH 3F00 5015; SELECT 5032");
+    EXPECT_EQ(card.file({0x3F00, 0x5015, 0x5032})->data, std::vector<unsigned char>(8, 0xEE));
+}
+
 TEST(PathObject, CreateNeedsCreationParameters)
 {
     FakeCard card;
