@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds one of the build trees: build.sh test | module | release | fuzz
+# Configures and builds one of the build trees: build.sh test | module | tsan | release | fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-kind=${1:?usage: build.sh test|module|release|fuzz}
+kind=${1:?usage: build.sh test|module|tsan|release|fuzz}
 shift || true
-jobs=$(nproc)
+jobs=${SUITE_JOBS:-$(nproc)}
 targets=()
 case "$kind" in
   test)
@@ -17,6 +17,13 @@ case "$kind" in
     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON
           "-DSUITE_TEST_SCOPE=lvbasic;lvhash;lvsym;lvrbg;lvalgebra;lvasym;libasn;libx509;libpkix;libpkcs12;libcms;misc;libsmartcard;libcfg;libpkcs11obj;pkcs11impl;libpkcs15")
     targets=(--target suite_tests) ;;
+  tsan)
+    # The module's build under ThreadSanitizer, for its multi-threaded locking
+    # tests: only the module, the simulated reader library and the module's
+    # test program (the reader library's tests switch that library on).
+    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=OFF -DSUITE_TSAN=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON
+          "-DSUITE_TEST_SCOPE=libsmartcard;pkcs11impl")
+    targets=(--target karvenp11_module_tests) ;;
   release)
     args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON) ;;
   fuzz)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer test trees (the suite, then the
-# PKCS#11 module's build of it) and runs the tests of both.
+# PKCS#11 module's build of it) and runs the tests of both, then the module's
+# multi-threaded locking tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
@@ -12,3 +13,9 @@ ctest --output-on-failure -j "$(nproc)" --timeout 900
 bash "$root/tools/build.sh" module
 cd "$root/build/module"
 ctest --output-on-failure -j "$(nproc)" --timeout 900
+bash "$root/tools/build.sh" tsan
+cd "$root/build/tsan"
+# A report ends the process at once: the tests run the module in forked
+# children, whose exit status is what the test checks.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --output-on-failure --no-tests=error --timeout 300 -R '^ModuleLocking\.'

@@ -74,6 +74,24 @@ public:
 
   bool CheckInitProfileWasConfigured(std::string& message, std::string* englishMessage);
 
+  // ---- applying the configuration ------------------------------------------
+  static const NameValue HotplugNameValues[];
+  static const NameValue SecureMessagingNameValues[];
+  // Hands the merged values to the card manager, the application object and
+  // the module log; always true.
+  bool Configure();
+  bool Configure(class CPkcs11App& app);
+  void Unconfigure();
+  void Unconfigure(class CPkcs11App& app);
+  const std::string& GetLogFileName() const { return m_logFileName; }
+  static std::string ExpandLogFileName(const char* text);
+  static int ParseHotplugOption(const char* text, int defaultValue);
+  static const char* GetHotplugOptionValue(int mode);
+  static int ParseSecureMessagingOption(const char* text, int defaultValue);
+  static const char* GetSecureMessagingOptionValue(int flags);
+  // A null-name-terminated table; -1 when the text names no single value.
+  static int parseEnumOptionValue(const NameValue* table, const char* text);
+
   // A set-user-id or set-group-id program (or one the kernel marks for
   // secure execution) takes no configuration from the user's files: they
   // name the libraries the module loads.

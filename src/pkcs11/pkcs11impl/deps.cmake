@@ -5,3 +5,28 @@ target_include_directories(pkcs11impl PRIVATE ${P11IMPL_TOMCRYPT_INCLUDE_DIRS})
 target_link_libraries(pkcs11impl PUBLIC lvsym lvhash lvbasic ${P11IMPL_TOMCRYPT_LINK_LIBRARIES})
 # The envelope helpers read into and write ASN.1 objects.
 target_link_libraries(pkcs11impl PUBLIC libasn)
+# Readers, card log and the card layer.
+target_link_libraries(pkcs11impl PUBLIC libsmartcard)
+
+# The shared library PKCS#11 programs load: the entry points and the
+# load-time initialisation live only there, over the static library.
+set(_p11m_dir ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl)
+set(_p11m_sources ${_p11m_dir}/main.cpp ${_p11m_dir}/pkcs11api.cpp ${_p11m_dir}/nonstdapi.cpp)
+get_target_property(_p11m_lib pkcs11impl SOURCES)
+list(REMOVE_ITEM _p11m_lib ${_p11m_sources})
+set_property(TARGET pkcs11impl PROPERTY SOURCES ${_p11m_lib})
+add_library(karvenp11 SHARED ${_p11m_sources})
+set_target_properties(karvenp11 PROPERTIES OUTPUT_NAME karvenp11 CXX_VISIBILITY_PRESET hidden
+  LINK_DEPENDS ${_p11m_dir}/karvenp11.map)
+target_link_libraries(karvenp11 PRIVATE pkcs11impl)
+# Exactly the module's functions are exported; started as a program the
+# library prints its version (dll_main is its entry point).
+target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/karvenp11.map -Wl,-e,dll_main
+  -Wl,--no-undefined)
+# The module's own tests run in the module tree (tools/build.sh module), where
+# the module is built as it ships; the test tree runs the unit tests only.
+if(SUITE_TESTS AND SUITE_MODULE_BUILD)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module.cmake)
+endif()
+unset(_p11m_lib)
+unset(_p11m_sources)

@@ -1,0 +1,49 @@
+# Tests of the built module libkarvenp11.so: its exports, its start as a
+# program, a conformance table through dlopen (SoftHSM runs the rows that
+# PKCS#11 itself fixes), locking with threads, fork, configuration and
+# environment in its log, and the PKCS#11 consumers pkcs11-tool, p11tool and
+# p11-kit. Readers come from the simulated reader library.
+if(NOT TARGET karvenp11 OR NOT TARGET nolbex)
+  return()
+endif()
+set(_m ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+add_executable(karvenp11_module_tests ${_m}/module_test.cpp ${_m}/tools_test.cpp)
+add_dependencies(karvenp11_module_tests karvenp11 nolbex)
+target_link_libraries(karvenp11_module_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(karvenp11_module_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/libsmartcard/tests/doubles
+  ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+find_file(_p11m_softhsm libsofthsm2.so PATHS /usr/lib/softhsm /usr/lib/x86_64-linux-gnu/softhsm NO_DEFAULT_PATH)
+if(NOT _p11m_softhsm)
+  set(_p11m_softhsm "")
+endif()
+set(_p11m_preload "")
+if(SUITE_SANITIZE)
+  # A sanitised module loaded into an unsanitised program needs the runtimes first.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(_p11m_preload "${_asan}:${_ubsan}")
+endif()
+target_compile_definitions(karvenp11_module_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+  NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}")
+gtest_discover_tests(karvenp11_module_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  PROPERTIES TIMEOUT 120)
+if(TARGET suite_tests)
+  add_dependencies(suite_tests karvenp11_module_tests)
+endif()
+
+# Once through pcscd, the virtual reader and the relay to cardsim.
+if(TARGET cardsim)
+  add_executable(karvenp11_pcscd_tests ${_m}/pcscd_test.cpp)
+  add_dependencies(karvenp11_pcscd_tests karvenp11 cardsim)
+  target_link_libraries(karvenp11_pcscd_tests PRIVATE libsmartcard GTest::gtest GTest::gtest_main Threads::Threads
+    ${CMAKE_DL_LIBS})
+  target_include_directories(karvenp11_pcscd_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke)
+  target_compile_definitions(karvenp11_pcscd_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
+  add_test(NAME karvenp11_pcscd COMMAND karvenp11_pcscd_tests)
+  set_tests_properties(karvenp11_pcscd PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 180
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests karvenp11_pcscd_tests)
+  endif()
+endif()

@@ -1,0 +1,114 @@
+// The module loaded by PKCS#11 consumers: pkcs11-tool, p11tool and p11-kit,
+// run without privileges (as root p11-kit ignores user module files).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "module_harness.h"
+
+namespace {
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string capture(const std::string& command)
+{
+  std::string out;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The command with the sanitiser runtimes preloaded, HOME set and, when
+// running as root, without privileges.
+std::string command(const ModuleHome& home, const std::string& tool, int seconds = 60)
+{
+  std::string env = "env HOME='" + home.root + "' ASAN_OPTIONS=detect_leaks=0";
+  if (*TOOL_PRELOAD) env += std::string(" LD_PRELOAD='") + TOOL_PRELOAD + "'";
+  std::string prefix = "timeout -s KILL " + std::to_string(seconds) + " ";
+  if (geteuid() == 0) prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  return prefix + env + " " + tool;
+}
+
+class ModuleTools : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    home.writeConfig("", true);
+    // The unprivileged user reads the files and writes the log.
+    std::system(("chmod -R a+rwX '" + home.root + "'").c_str());
+  }
+  ModuleHome home;
+};
+
+TEST_F(ModuleTools, Pkcs11ToolListsInfoSlotsTokensAndMechanisms)
+{
+  if (!have("pkcs11-tool")) GTEST_SKIP() << "pkcs11-tool is not installed";
+  const std::string out = capture(command(home, std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -I -L -T -M"));
+  EXPECT_NE(out.find("KARVEN PKCS#11/cloud"), std::string::npos) << out;
+  EXPECT_NE(out.find("4.99"), std::string::npos) << out;
+  EXPECT_NE(out.find("Fake Reader 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("KARVEN"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+}
+
+TEST_F(ModuleTools, Pkcs11ToolForkTest)
+{
+  if (!have("pkcs11-tool")) GTEST_SKIP() << "pkcs11-tool is not installed";
+  const std::string fork = capture(command(home, std::string("pkcs11-tool --module ") + KARVENP11_PATH +
+                                                     " --test-fork; echo rc=$?"));
+  EXPECT_NE(fork.find("rc=0"), std::string::npos) << fork;
+}
+
+// pkcs11-tool waits 30 s for its threads whatever they do: too slow for
+// every CI run, so this runs when SUITE_SLOW_TOOL_TESTS is set.
+TEST_F(ModuleTools, Pkcs11ToolThreadTest)
+{
+  if (!have("pkcs11-tool")) GTEST_SKIP() << "pkcs11-tool is not installed";
+  if (!std::getenv("SUITE_SLOW_TOOL_TESTS")) GTEST_SKIP() << "set SUITE_SLOW_TOOL_TESTS to run it";
+  const std::string threads = capture(command(home, std::string("pkcs11-tool --module ") + KARVENP11_PATH +
+                                                        " --test-threads ILGISLT0 --test-threads ILGISLT0; echo rc=$?"));
+  EXPECT_NE(threads.find("rc=0"), std::string::npos) << threads;
+  EXPECT_NE(threads.find("all threads have ended with CKR_OK"), std::string::npos) << threads;
+  EXPECT_EQ(threads.find("ERROR: AddressSanitizer"), std::string::npos) << threads;
+}
+
+TEST_F(ModuleTools, P11toolListsTheToken)
+{
+  if (!have("p11tool")) GTEST_SKIP() << "p11tool is not installed";
+  // With the sanitiser runtimes preloaded, p11tool's own exit handlers wait
+  // for the C library's locale lock for ever (SoftHSM alike): the listing is
+  // checked and the process is ended after a few seconds.
+  const bool preloaded = *TOOL_PRELOAD != 0;
+  const std::string out = capture(
+      command(home, std::string("p11tool --provider ") + KARVENP11_PATH + " --list-tokens; echo rc=$?", preloaded ? 5 : 60));
+  EXPECT_NE(out.find("Label: KARVEN"), std::string::npos) << out;
+  EXPECT_NE(out.find("Manufacturer: KARVEN Systems"), std::string::npos) << out;
+  if (!preloaded) {
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+  }
+  EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+}
+
+TEST_F(ModuleTools, P11KitListsTheModule)
+{
+  if (!have("p11-kit")) GTEST_SKIP() << "p11-kit is not installed";
+  mkdir((home.root + "/.config").c_str(), 0755);
+  mkdir((home.root + "/.config/pkcs11").c_str(), 0755);
+  mkdir((home.root + "/.config/pkcs11/modules").c_str(), 0755);
+  {
+    std::ofstream m(home.root + "/.config/pkcs11/modules/karven.module");
+    m << "module: " << KARVENP11_PATH << "\n";
+  }
+  std::system(("chmod -R a+rwX '" + home.root + "'").c_str());
+  const std::string out = capture(command(home, "p11-kit list-modules"));
+  EXPECT_NE(out.find("KARVEN PKCS#11/cloud"), std::string::npos) << out;
+  EXPECT_NE(out.find("4.99"), std::string::npos) << out;
+}
+
+}  // namespace
