@@ -254,3 +254,86 @@ void BM_PdfUpdate_Ours(benchmark::State& state)
 BENCHMARK(BM_PdfUpdate_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- verification ---------------------------------------------------------
+// Verifying the signature of the 100 MB document (the xref-table form,
+// signed once at start-up by the key file of the interface benchmarks),
+// against pdfsig -nocert run as a process on the same file; hashing the byte
+// ranges dominates both. The growth of the peak resident set is a counter.
+#include "../api/api_bench_support.h"
+#include "pdfsigner.h"
+#include "src/api/siginfo.h"
+
+namespace {
+
+struct SignedCorpus {
+  std::string path;
+  std::size_t size = 0;
+  MRVctx* ctx = nullptr;
+  SignedCorpus()
+  {
+    const apibench::MsgMaterial& mm = apibench::msgMaterial();
+    if (!mm.failed.empty())
+      throw std::runtime_error(mm.failed);
+    ctx = apibench::keyFileContext(mm);
+    if (ctx == nullptr)
+      throw std::runtime_error("no signing context");
+    Corpus& c = corpus();
+    path = c.dir + "/signed.pdf";
+    File in, out;
+    if (in.open(c.paths[0].c_str(), "rb") != 0 || out.open(path.c_str(), "wb+") != 0)
+      throw std::runtime_error("cannot open the signing files");
+    PdfSigner signer(ctx);
+    if (signer.sign(&in, &out, 0) > 10)
+      throw std::runtime_error("signing failed");
+    size = static_cast<std::size_t>(out.length());
+  }
+  ~SignedCorpus() { std::remove(path.c_str()); }
+};
+
+SignedCorpus& signedCorpus()
+{
+  static SignedCorpus c;
+  return c;
+}
+
+void BM_PdfVerify_Ours(benchmark::State& state)
+{
+  SignedCorpus& c = signedCorpus();
+  long peakGrowth = 0;
+  for (auto _ : state) {
+    const long before = benchrss::rssKiB("VmHWM");
+    File file;
+    if (file.open(c.path.c_str(), "rb") != 0) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    PdfSigner signer(c.ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    if (signer.verify(&file, results) > 10 || results.size() != 1 || results[0]->status < 3) {
+      state.SkipWithError("verification failed");
+      return;
+    }
+    peakGrowth = std::max(peakGrowth, benchrss::rssKiB("VmHWM") - before);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.size));
+  state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakGrowth) / 1024.0;
+}
+BENCHMARK(BM_PdfVerify_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdfVerify_Pdfsig(benchmark::State& state)
+{
+  SignedCorpus& c = signedCorpus();
+  const std::string command = "pdfsig -nocert '" + c.path + "' > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("pdfsig failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.size));
+  state.SetLabel("pdfsig as a process");
+}
+BENCHMARK(BM_PdfVerify_Pdfsig)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

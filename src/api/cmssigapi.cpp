@@ -192,6 +192,13 @@ int mrvVerifyMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, SigInfo** sigInfo
     result->keepAlive.push_back(digests);
     auto* props = new SignaturePropertiesPkcs7(ctx, digests.get(), &sd, si, false, false);
     result->properties = props;
+    // The document time-stamps that follow a PDF signature stand as its
+    // archive time-stamps, while that PDF verification runs (its validation
+    // data are set then): tokens left from an earlier document never reach
+    // another signature.
+    if (ctx->pdfLtvValues.certificates != nullptr)
+      for (const auto& token : ctx->docTimeStamps)
+        props->addArchiveTimeStampToken(token);
     try {
       SignatureVerifier verifier(ctx);
       verifier.verifySignatureETSI(result.get(), props, nullptr, ctx->verifyTime);

@@ -19,4 +19,8 @@ struct ExternalSigCtx {
   std::string externalSignature;
   // 0 until the first signing run stores it; later runs reuse it.
   std::time_t signingTime = 0;
+  // Made by the document flow (the digest of a whole prepared update, then
+  // the update again with the outside value): only then does a PDF signing
+  // through the context capture or complete instead of signing itself.
+  bool documentFlow = false;
 };

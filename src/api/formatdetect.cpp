@@ -1,12 +1,18 @@
 #include "formatdetect.h"
 
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
+
 #include <memory>
 
 #include "libfmtasn/libasn/asnobjid.h"
 #include "libfmtasn/libasn/asnoids.h"
 #include "libut/Base64File.h"
+#include "libut/MemFile.h"
 #include "src/mime/smimemessagereader.h"
+#include "src/pdf/pdfsigner.h"
 #include "src/src/pemanalyzer.h"
+#include "src/xml/libxmlsignature/xmlsignature.h"
 
 namespace {
 
@@ -16,17 +22,25 @@ constexpr int kBadFormat = 89;   // EMRV_BAD_FORMAT
 // The outcome of the tests of one pass.
 enum class Pass { Found, NotFound, Failed };
 
-// The PDF and XML recognisers: 0 with `found` set, or an error code. Neither
-// document kind is handled by this build, so neither is ever recognised.
-int isPdfDocumentGF(GenericFile&, bool& found)
+int isPdfDocumentGF(GenericFile& s, bool second, bool& found)
 {
-  found = false;
-  return 0;
+  const int rc = isPdfDocumentHead(&s, &found);
+  return rc == kReadInFile && second ? kBadFormat : rc;
 }
 
-int isXmlDocumentGF(GenericFile&, bool& found)
+void ignoreXmlError(void*, xmlError*) {}
+
+// The XML test; a probe that fails to parse is an answer, not a fault, so
+// the parser's messages are kept off the standard error stream meanwhile.
+int isXmlDocumentGF(GenericFile& s, bool& found)
 {
-  found = false;
+  struct Quiet {
+    xmlStructuredErrorFunc handler = xmlStructuredError;
+    void* context = xmlStructuredErrorContext;
+    Quiet() { xmlSetStructuredErrorFunc(nullptr, &ignoreXmlError); }
+    ~Quiet() { xmlSetStructuredErrorFunc(context, handler); }
+  } quiet;
+  found = XmlReader::isXml(&s);
   return 0;
 }
 
@@ -104,7 +118,7 @@ Pass runPass(GenericFile& s, bool second, SignatureFileFormat& format, int& rc)
   bool found = false;
   if (!seekBack())
     return Pass::Failed;
-  if ((rc = isPdfDocumentGF(s, found)) != 0)
+  if ((rc = isPdfDocumentGF(s, second, found)) != 0)
     return Pass::Failed;
   if (found) {
     format = SIG_PDF;
@@ -127,6 +141,17 @@ Pass runPass(GenericFile& s, bool second, SignatureFileFormat& format, int& rc)
 }
 
 }  // namespace
+
+int isPdfDocumentHead(GenericFile* in, bool* isPdf)
+{
+  *isPdf = false;
+  unsigned char head[kPdfProbeBytes];
+  std::uint64_t got = 0;
+  if (in->read(sizeof head, head, &got) != 0 || got > sizeof head)
+    return kReadInFile;
+  MemFile view(head, static_cast<long>(got), 0);
+  return PdfSigner::isPdfDocument(&view, isPdf);
+}
 
 int getSignatureFormat(GenericFile* in, SignatureFileFormat* format, bool& isBase64)
 {

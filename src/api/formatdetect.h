@@ -20,6 +20,14 @@ enum SignatureFileFormat : std::int32_t {
 
 // The number of leading bytes the detection reads of its own.
 inline constexpr unsigned kFormatProbeBytes = 102;
+// The most bytes the PDF test looks at for the "%PDF-" header line.
+inline constexpr unsigned kPdfProbeBytes = 1024;
+
+// Whether the stream's first line (within kPdfProbeBytes) holds "%PDF-": 0
+// with `*isPdf` set, 59 when the read fails. The signer's own test reads the
+// line byte by byte to its end, which on large input without a line break
+// would read all of it. The stream is left after the bytes read.
+int isPdfDocumentHead(GenericFile* in, bool* isPdf);
 
 // Detects the format of a readable, seekable stream from its current
 // position P: 0 with `*format` set, 59 when a seek (or a read of the first

@@ -39,6 +39,8 @@ public:
   bool getNext(HashAlgo* algo, std::string& digest);
 
   std::size_t size() const { return m_pairs.size(); }
+  // Every pair in order, whatever the cursor.
+  const std::list<std::pair<HashAlgo, std::string>>& pairs() const { return m_pairs; }
 
 private:
   std::list<std::pair<HashAlgo, std::string>> m_pairs;

@@ -1,6 +1,7 @@
 // Long-term and archive forms of existing signatures over the message
 // engine, with their memory and file forms.
 #include "src/api/longformapi.h"
+#include "src/pdf/pdfsigner.h"
 
 #include <memory>
 #include <string>
@@ -119,8 +120,15 @@ int mrvAddArchiveFormGF(MRVctx* ctx, int type, GenericFile* in, GenericFile* out
     }
     return rc > 10 ? rc : 0;
   }
+  case SIG_PDF: {
+    // The document security store, and for the archive form a document
+    // time-stamp behind it; the second context is not used for PDF.
+    PdfSigner signer(ctx);
+    if (in->set_pos(0) != 0)
+      return 59;
+    return type == kAddLong ? signer.addLong(in, out) : signer.addArchive(in, out);
+  }
   case SIG_XML:
-  case SIG_PDF:
     return 113;
   default:
     return 137;

@@ -27,6 +27,9 @@
 #include "src/api/extsigctx.h"
 
 class MrvProfile;
+class TimeStampToken;
+class SignatureCrtValues;
+class SignatureRevValues;
 
 // The tag that marks a live context: a handle whose leading zero-terminated
 // string differs is not a context.
@@ -96,6 +99,17 @@ struct MRVctx {
   // The state of an external PDF signature between its two calls; null unless
   // one is under way (the signature operations set and release it).
   struct ExternalSigCtx* extSigCtx = nullptr;
+  // The validation data of the PDF under verification (its DSS and VRI
+  // entries): set by the PDF verifier around one CMS verification call and
+  // offered there as extra certificates and revocation data; not owned, null
+  // otherwise.
+  struct PdfLtvValues {
+    const SignatureCrtValues* certificates = nullptr;
+    const SignatureRevValues* revocations = nullptr;
+  } pdfLtvValues;
+  // The document time-stamps of the PDF under verification or extension, in
+  // document order; the CMS verification takes them as archive time-stamps.
+  std::vector<std::shared_ptr<TimeStampToken>> docTimeStamps;
   // The verified-path cache (used while option 23 is on).
   CrtCache crtCache{this};
   // Server mode: recipients taken without path checks, no path by issuer and

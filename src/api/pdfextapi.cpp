@@ -5,6 +5,7 @@
 
 #include "MemFile.h"
 #include "src/api/callframe.h"
+#include "src/api/extsigctx.h"
 #include "src/api/mrvctx.h"
 #include "src/pdf/pdfsigner.h"
 #include "src/src/mrvprofile.h"
@@ -76,6 +77,13 @@ int mrvGetContentsFromSignatureForPDFAPI(MRVctx* ctx, SMIMEctx* msgCtx, const ch
     const int rc = signer.getContentsFromSignature(msgCtx, signature, length, hashAlgo, &out, addTimeStamp);
     if (rc != 0)
       return rc;
+    // The signature is complete: the state of the first step has served its
+    // purpose, and left in place it would keep later signings of the context
+    // on its stored time and without a key session.
+    if (ctx->extSigCtx != nullptr && !ctx->extSigCtx->documentFlow) {
+      delete ctx->extSigCtx;
+      ctx->extSigCtx = nullptr;
+    }
     return handOut(out, buffer, bufferLength);
   });
 }

@@ -16,6 +16,7 @@ int mrvGetAttributesDigestAndCreateMsgCtxAPI(MRVctx* ctx, const char* digest, lo
                                              long* bufferLength, SMIMEctx** msgCtx);
 // 0 with the 16382 characters of the slot; 17 for a value that does not
 // verify with the certificate, 233 for a signature too large for the slot.
+// Success releases the context's state of the first step.
 int mrvGetContentsFromSignatureForPDFAPI(MRVctx* ctx, SMIMEctx* msgCtx, const char* signature, long length,
                                          HashAlgo hashAlgo, const SignedCertificate* cert, char** buffer,
                                          long* bufferLength, bool addTimeStamp);

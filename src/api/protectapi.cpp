@@ -28,6 +28,7 @@
 #include "src/api/mrvcodes.h"
 #include "src/api/smimectx.h"
 #include "src/mime/smimemessagereader.h"
+#include "src/pdf/pdfsigner.h"
 #include "src/misc/algnames.h"
 #include "src/src/pemanalyzer.h"
 #include "src/src/peminfo.h"
@@ -374,8 +375,36 @@ int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, Msg
     return unprotectCms(mrvCtx, fmt, source, out, msgInfo, doNotCheckHash);
   case SIG_DUD:
     return mrvUnprotectMsgGF(mrvCtx, source, out, nullptr, msgInfo);
+  case SIG_PDF: {
+    // One result per signature, newest first; nothing is written to `out`.
+    PdfSigner signer(mrvCtx);
+    std::vector<std::unique_ptr<SigInfo>> signatures;
+    // The verifier reads at random offsets: a Base64 text is decoded first.
+    MemFile decoded;
+    GenericFile* pdf = in;
+    if (isBase64) {
+      if (source->set_pos(0) != 0 || source->copyTo(decoded) != 0)
+        return 59;
+      pdf = &decoded;
+    }
+    if (pdf->set_pos(0) != 0)
+      return 59;
+    rc = signer.verify(pdf, signatures);
+    if (rc > 10)
+      return rc;
+    std::unique_ptr<MsgInfo> message(new MsgInfo());
+    message->status = 4;
+    message->fileFormat = SIG_PDF;
+    message->messageType = signatures.empty() ? 0 : MSG_VER_SIGN;
+    for (auto& sig : signatures) {
+      if (!message->addSignature(sig.get()))
+        return 100;
+      sig.release();
+    }
+    *msgInfo = message.release();
+    return rc;
+  }
   case SIG_XML:
-  case SIG_PDF:
   case SIG_ASIC:
     // Read by the XML signature, PDF and container layers, which this
     // build does not include.

@@ -267,6 +267,9 @@ SignatureVerifier::SignatureVerifier(MRVctx* context) : ctx(context)
   if (ctx == nullptr)
     throw MrvApiException(20);
   includeSystemCerts = ctx->cfgManager.getIntOpt(54) != 0;
+  // A PDF verification offers its document's stored validation data.
+  extraCrtValues = ctx->pdfLtvValues.certificates;
+  extraRevValues = ctx->pdfLtvValues.revocations;
 }
 
 SignatureVerifier::~SignatureVerifier() = default;

@@ -3,9 +3,13 @@
 // a JPEG image or the only page of a vector PDF.
 #include "pdfappearance.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 #include "GenericFile.h"
 #include "pdffilter.h"
@@ -15,6 +19,8 @@
 namespace {
 
 const char kAnalysis[] = "Analiza dokumentu PDF. ";
+
+std::string packedVectorStream(PdfSigner& signer);
 
 std::shared_ptr<PdfName> name(const char* n)
 {
@@ -109,6 +115,7 @@ PdfSigAppCtx& PdfSigAppCtx::operator=(const PdfSigAppCtx& other)
   isVector = other.isVector;
   vectorDoc = other.vectorDoc;
   vectorObjects = other.vectorObjects;
+  vectorPacked = other.vectorPacked;
   imageWidth = other.imageWidth;
   imageHeight = other.imageHeight;
   x = other.x;
@@ -215,6 +222,7 @@ int mrvSetPdfSigAppImageAPI(PdfSigAppCtx* c, const char* data, std::int32_t leng
   c->isVector = false;
   c->vectorDoc.reset();
   c->vectorObjects = PdfSignatureObjects();
+  c->vectorPacked.reset();
   JpegInfo info;
   if (!readJpegInfo(reinterpret_cast<const unsigned char*>(data), static_cast<std::size_t>(length), info))
     return 89;
@@ -235,10 +243,13 @@ int mrvSetPdfSigAppVectorDocAPI(PdfSigAppCtx* c, const char* data, std::int64_t 
   c->isVector = false;
   c->vectorDoc.reset();
   c->vectorObjects = PdfSignatureObjects();
+  c->vectorPacked.reset();
   const auto refuse = [c](int rc) {
     c->imageData.free_mem();
     c->vectorDoc.reset();
     c->vectorObjects = PdfSignatureObjects();
+    c->vectorPacked.reset();
+    c->isVector = false;
     return rc;
   };
   if (length > 0 && c->imageData.write(static_cast<std::uint64_t>(length), data) != 0)
@@ -271,6 +282,16 @@ int mrvSetPdfSigAppVectorDocAPI(PdfSigAppCtx* c, const char* data, std::int64_t 
     c->imageWidth = static_cast<std::int32_t>(x2);
     c->imageHeight = static_cast<std::int32_t>(y2);
     c->isVector = true;
+    // The content is read, decrypted and checked here, once for every
+    // signing made with this artwork. Content that cannot be used is left
+    // for the signing to refuse with its own message.
+    try {
+      PdfSigner reader(nullptr);
+      reader.appCtx = c;
+      c->vectorPacked = std::make_shared<const std::string>(packedVectorStream(reader));
+    } catch (const std::exception&) {
+      c->vectorPacked.reset();
+    }
     return 0;
   } catch (const std::exception& e) {
     return refuse(pdfExceptionCode(e) == 161 ? 233 : pdfExceptionCode(e));
@@ -563,9 +584,11 @@ std::shared_ptr<PdfDictionary> PdfSigner::createLayerN2AppearanceXObject(PdfDocu
   } else {
     s = sy, tx = (w - iw * s) * 0.5, ty = 0;
   }
-  const std::string content = createVectorStream(doc);
+  // The artwork is stored once, as img0; this layer only draws it, so the
+  // vector content is neither copied nor inflated a second time.
+  const std::string c = "q" + nl + "/a0 gs" + nl + "/img0 Do" + nl + "Q" + nl;
   std::string packed;
-  compress(content, packed);
+  compress(c.data(), c.size(), packed);
   const std::string data = encryptedData(doc, packed, encrypted, objectNumber, generation);
   auto d = std::make_shared<PdfDictionary>();
   d->set("/Type", name("/XObject"));
@@ -585,25 +608,19 @@ std::shared_ptr<PdfDictionary> PdfSigner::createLayerN2AppearanceXObject(PdfDocu
   group->set("/I", std::make_shared<PdfBoolean>(true));
   group->set("/S", name("/Transparency"));
   d->set("/Group", group);
-  getFontDict(doc);
-  // The page's own resources (fonts and whatever else its content names),
-  // with the artwork form listed as an XObject and the opaque state a0.
-  std::shared_ptr<PdfDictionary> res(static_cast<PdfDictionary*>(fontResources->clone()));
-  auto gs = std::dynamic_pointer_cast<PdfDictionary>(res->get("/ExtGState"));
-  if (!gs) {
-    gs = std::make_shared<PdfDictionary>();
-    res->set("/ExtGState", gs);
-  }
+  // The artwork form and the opaque state a0; the page's own resources
+  // (fonts and the rest) belong to img0, which draws the content.
+  auto res = std::make_shared<PdfDictionary>();
+  auto gs = std::make_shared<PdfDictionary>();
   auto a0 = std::make_shared<PdfDictionary>();
   a0->set("/CA", std::make_shared<PdfInteger>(1));
   a0->set("/ca", std::make_shared<PdfInteger>(1));
   gs->set("/a0", a0);
-  auto xo = std::dynamic_pointer_cast<PdfDictionary>(res->get("/XObject"));
-  if (!xo) {
-    xo = std::make_shared<PdfDictionary>();
-    res->set("/XObject", xo);
-  }
+  res->set("/ExtGState", gs);
+  auto xo = std::make_shared<PdfDictionary>();
   xo->set("/img0", copyRef(*img0));
+  res->set("/XObject", xo);
+  res->set("/ProcSet", procSet());
   d->set("/Resources", res);
   return d;
 }
@@ -632,10 +649,10 @@ std::shared_ptr<PdfDictionary> PdfSigner::createImageAppearanceXObject(PdfDocume
     return d;
   }
   // The vector page as a form of its own size, deflated to match its filter.
-  const std::string content = createVectorStream(doc);
-  std::string packed;
-  compress(content, packed);
-  const std::string data = encryptedData(doc, packed, encrypted, objectNumber, generation);
+  std::shared_ptr<const std::string> packed = appCtx->vectorPacked;
+  if (!packed)
+    packed = std::make_shared<const std::string>(packedVectorStream(*this));
+  const std::string data = encryptedData(doc, *packed, encrypted, objectNumber, generation);
   d->set("/Subtype", name("/Form"));
   d->set("/FormType", std::make_shared<PdfInteger>(1));
   d->set("/BBox", std::make_shared<PdfArray>(std::vector<int>{0, 0, appCtx->imageWidth, appCtx->imageHeight}));
@@ -653,9 +670,58 @@ std::shared_ptr<PdfDictionary> PdfSigner::createImageAppearanceXObject(PdfDocume
   return d;
 }
 
-std::string PdfSigner::createVectorStream(PdfDocument* doc)
+namespace {
+
+// Refuses anything but /FlateDecode data that inflates, within the size the
+// decoder allows, as the decoder would read it; the output is not kept.
+void checkDeflated(const PdfObject& filter, const std::string& data)
 {
-  (void)doc;
+  const PdfObject* n = &filter;
+  if (filter.type == PDF_TYPE_ARRAY) {
+    const auto& items = static_cast<const PdfArray&>(filter).items;
+    n = items.size() == 1 ? items.front().get() : nullptr;
+  }
+  if (n == nullptr || n->type != PDF_TYPE_NAME || static_cast<const PdfName*>(n)->value != "/FlateDecode")
+    throw PdfFmtException();
+  if (data.empty() || data.size() > UINT_MAX)
+    throw PdfFmtException("Cannot inflate stream");
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK)
+    throw PdfFmtException("Cannot inflate stream");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  std::vector<unsigned char> chunk(65536);
+  std::size_t total = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t produced = chunk.size() - z.avail_out;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0)
+      rc = Z_OK;  // input ended early, as the decoder accepts
+    if (rc != Z_OK && rc != Z_STREAM_END)
+      break;
+    total += produced;
+    if (total > kPdfMaxInflatedSize) {
+      rc = Z_MEM_ERROR;
+      break;
+    }
+    if (rc == Z_OK && z.avail_in == 0 && produced < chunk.size())
+      break;
+  }
+  inflateEnd(&z);
+  if (rc == Z_MEM_ERROR)
+    throw PdfFmtException("Inflated stream too large");
+  if (rc != Z_OK && rc != Z_STREAM_END)
+    throw PdfFmtException("Cannot inflate stream");
+}
+
+// The content stream of the vector page: decoded, or with `deflated` given,
+// as stored (decrypted) when it is deflated, `*deflated` telling which.
+std::string vectorContent(PdfSigner& signer, bool* deflated)
+{
+  PdfSigAppCtx* appCtx = signer.appCtx;
   PdfDocument& vdoc = *appCtx->vectorDoc;
   const auto& page = appCtx->vectorObjects.page;
   const std::string badContents = std::string(kAnalysis) + "Błąd pobrania obiektu /Contents ze słownika Page";
@@ -667,7 +733,7 @@ std::string PdfSigner::createVectorStream(PdfDocument* doc)
   bool packed = false;
   if (c && c->type == PDF_TYPE_INDIRECT_REFERENCE) {
     const auto& ref = static_cast<PdfIndirectReference&>(*c);
-    auto o = getPdfObject(vdoc, ref.objectNumber, &packed);
+    auto o = PdfSigner::getPdfObject(vdoc, ref.objectNumber, &packed);
     if (o && o->type == PDF_TYPE_INDIRECT_OBJECT)
       stream = std::dynamic_pointer_cast<PdfDictionary>(static_cast<PdfIndirectObject&>(*o).object);
     number = ref.objectNumber;
@@ -687,9 +753,41 @@ std::string PdfSigner::createVectorStream(PdfDocument* doc)
   if (length < 0)
     throw PdfFmtException(std::string(kAnalysis) + "Błąd pobrania obiektu /Length streama");
   std::string out;
-  getPdfStreamData(stream->stream.get(), length, stream->get("/Filter").get(), out,
-                   pdfsign::encrypted(&vdoc) && !packed, number, generation, vdoc);
+  PdfObject* filter = stream->get("/Filter").get();
+  if (deflated != nullptr) {
+    // Deflated data is taken as stored (decrypted), checked by inflating it
+    // once: deflating the content again would cost far more than signing.
+    *deflated = filter != nullptr && !stream->get("/DecodeParms");
+    if (*deflated) {
+      PdfSigner::getPdfStreamData(stream->stream.get(), length, nullptr, out, pdfsign::encrypted(&vdoc) && !packed,
+                                  number, generation, vdoc);
+      checkDeflated(*filter, out);
+      return out;
+    }
+  }
+  PdfSigner::getPdfStreamData(stream->stream.get(), length, filter, out, pdfsign::encrypted(&vdoc) && !packed,
+                              number, generation, vdoc);
   return out;
+}
+
+// The vector page's content as the data of a new /FlateDecode stream.
+std::string packedVectorStream(PdfSigner& signer)
+{
+  bool deflated = false;
+  std::string content = vectorContent(signer, &deflated);
+  if (deflated)
+    return content;
+  std::string packed;
+  compress(content, packed);
+  return packed;
+}
+
+}  // namespace
+
+std::string PdfSigner::createVectorStream(PdfDocument* doc)
+{
+  (void)doc;
+  return vectorContent(*this, nullptr);
 }
 
 void PdfSigner::getFontDict(PdfDocument* doc)

@@ -5,6 +5,7 @@
 // signature made with it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "MemFile.h"
@@ -27,6 +28,9 @@ public:
   bool isVector = false;
   std::shared_ptr<PdfDocument> vectorDoc;
   PdfSignatureObjects vectorObjects;
+  // The vector page's content as the data of a /FlateDecode stream, checked
+  // once when the artwork is set and shared by every signing made with it.
+  std::shared_ptr<const std::string> vectorPacked;
   std::int32_t imageWidth = 0;
   std::int32_t imageHeight = 0;
   double x = 0, y = 0, width = 0, height = 0;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "LvHash.h"
 #include "LvHashFactory.h"
@@ -51,6 +52,24 @@ template <class T>
 std::shared_ptr<T> cloneOf(const T& o)
 {
   return std::shared_ptr<T>(static_cast<T*>(o.clone()));
+}
+
+// Large reads and writes: the input is copied whole and read back once for
+// the digest, so the chunk size sets the count of system calls.
+constexpr std::size_t kIoChunk = 1 << 20;
+
+void copyStream(GenericFile& in, GenericFile& out)
+{
+  std::vector<unsigned char> chunk(kIoChunk);
+  for (;;) {
+    std::uint64_t got = 0;
+    if (in.read(chunk.size(), chunk.data(), &got) != 0 || got > chunk.size())
+      throw PdfReadException();
+    if (got == 0)
+      return;
+    if (out.write(got, chunk.data()) != 0)
+      throw PdfWriteException();
+  }
 }
 
 std::string fieldTime(std::time_t t)
@@ -146,7 +165,7 @@ std::shared_ptr<PdfDictionary> PdfSigner::createSignatureValue(PdfDocument* doc,
   }
   std::tm utc{};
   gmtime_r(&t, &utc);
-  char m[32];
+  char m[80];
   std::snprintf(m, sizeof m, "D:%04d%02d%02d%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);
 
@@ -171,8 +190,9 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
   doc->addNewUpdate();
   if (input->set_pos(0) != 0)
     throw PdfReadException();
-  if (output->set_pos(0) != 0 || input->copyTo(*output) != 0)
+  if (output->set_pos(0) != 0)
     throw PdfWriteException();
+  copyStream(*input, *output);
 
   // 1. The catalog again under its own number.
   const PdfIndirectReference& rootRef = *objects->rootRef;
@@ -315,45 +335,43 @@ int PdfSigner::signNext(PdfSignatureObjects* objects, PdfDocument* doc, GenericF
 
   MrvOptionGuard detached(ctx, 14, 1);
   MrvOptionGuard noSigningTime(ctx, 52, 0);
-  SMIMEctx* raw = nullptr;
-  int rc = initSign(&raw, addTimeStamp);
-  if (rc != 0) {
-    delete raw;
-    return rc;
-  }
-  std::unique_ptr<SMIMEctx> message(raw);
-  // With appearance settings the content digest is kept for the caller: the
-  // configured hash of the context (the last of its digest list).
-  std::unique_ptr<LvHash> contentHash;
-  LvHashAlgo contentAlgo = static_cast<LvHashAlgo>(0);
-  if (appCtx != nullptr) {
-    const MessageDigestCtxList& digests = message->getSignEnvMsgCtx()->digests;
-    if (digests.size() > 0) {
-      contentAlgo = digests.getHashAlgo(static_cast<int>(digests.size() - 1));
-      contentHash.reset(lvHashCreateObject(contentAlgo));
-      if (contentHash)
-        contentHash->init();
-    }
-  }
-  calcDigest(output, 0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e), message.get(),
-             contentHash.get());
   std::string der;
-  rc = sign(message.get(), der);
-  if (rc > 10)
-    return rc;
-
-  if (appCtx != nullptr && contentHash) {
-    contentHash->finish();
-    std::vector<unsigned char> value(64);
-    const unsigned n = contentHash->getHashOctets();
-    if (n > 0 && n <= value.size()) {
-      contentHash->getHash(n, value.data());
-      appCtx->digest.assign(value.begin(), value.begin() + n);
-      appCtx->hashAlgo = lvHashAlgo2hashAlgo(contentAlgo);
+  int rc = 0;
+  if (pdfsign::externalDocumentFlow(*this)) {
+    // The value is made outside: captured for the caller, or completed.
+    rc = pdfsign::signExternally(*this, output, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length),
+                                 addTimeStamp, der);
+    if (rc > 10 || der.empty())
+      return rc;
+  } else {
+    SMIMEctx* raw = nullptr;
+    rc = initSign(&raw, addTimeStamp);
+    if (rc != 0) {
+      delete raw;
+      return rc;
     }
+    std::unique_ptr<SMIMEctx> message(raw);
+    calcDigest(output, 0, static_cast<int>(s), static_cast<int>(e), static_cast<int>(length - e), message.get(),
+               nullptr);
+    rc = sign(message.get(), der);
+    if (rc > 10)
+      return rc;
+
+    // With appearance settings the content digest is kept for the caller: the
+    // configured hash of the context (the last of its digest list), as the
+    // engine computed it over the ranges.
+    const MessageDigestCtxList& digests = message->getSignEnvMsgCtx()->digests;
+    if (appCtx != nullptr && digests.size() > 0) {
+      const LvHashAlgo contentAlgo = digests.getHashAlgo(static_cast<int>(digests.size() - 1));
+      std::string value;
+      if (digests.getHash(contentAlgo, value) == 1 && !value.empty()) {
+        appCtx->digest.assign(value.begin(), value.end());
+        appCtx->hashAlgo = lvHashAlgo2hashAlgo(contentAlgo);
+      }
+    }
+    if (ctx != nullptr && ctx->extSigCtx != nullptr && !ctx->extSigCtx->digestForExternalSignature.empty())
+      return rc;
   }
-  if (ctx != nullptr && ctx->extSigCtx != nullptr && !ctx->extSigCtx->digestForExternalSignature.empty())
-    return rc;
   if (der.size() > static_cast<std::size_t>(kPdfMaxSignatureSize)) {
     reportError(ctx, "Tworzenie podpisu PDF. Podpis CMS jest za duży dla pola /Contents: " +
                          std::to_string(der.size()));
@@ -389,7 +407,7 @@ int PdfSigner::initSign(SMIMEctx** out, int addTimeStamp)
 void PdfSigner::calcDigest(GenericFile* file, int offset1, int length1, int offset2, int length2, SMIMEctx* message,
                            LvHash* hash)
 {
-  std::vector<unsigned char> chunk(8192);
+  std::vector<unsigned char> chunk(kIoChunk);
   MemFile scratch;
   const int ranges[2][2] = {{offset1, length1}, {offset2, length2}};
   for (const auto& r : ranges) {
@@ -397,7 +415,8 @@ void PdfSigner::calcDigest(GenericFile* file, int offset1, int length1, int offs
       throw PdfReadException();
     std::int64_t left = r[1];
     while (left > 0) {
-      const std::uint64_t want = static_cast<std::uint64_t>(std::min<std::int64_t>(left, 8192));
+      const std::uint64_t want =
+          static_cast<std::uint64_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
       std::uint64_t got = 0;
       if (file->read(want, chunk.data(), &got) != 0)
         throw PdfReadException();

@@ -25,6 +25,12 @@ class PdfSigAppCtx;
 class SignatureCrtValues;
 class SignatureRevValues;
 struct CrlOrOcspValue;
+class SigInfo;
+class TimeStampToken;
+class HashPairList;
+class OCSPPdfDssMap;
+class CertificateList;
+class SignedData;
 
 // The working set of one analysis.
 struct PdfSignatureObjects {
@@ -179,6 +185,53 @@ public:
   // not hexadecimal or holds no DER SEQUENCE; else the message context's code.
   int getHashAlgorithmsFromContents(const char* contents, long len, HashAlgoIterator* iterator);
 
+  // ---- verification (pdfverify.cpp) -------------------------------------------
+  // Verifies every signature, newest first, into `out` (one result per
+  // signature; document time-stamps are offered to the signatures before
+  // them as archive time-stamps). 0; 10 when a signature does not cover the
+  // whole document or a signature could not be checked; else an error code.
+  int verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& out);
+  int verifyInt(GenericFile* file, PdfObject* dictionary, PdfDssMap* dss, std::unique_ptr<SigInfo>& slot);
+  int initVerify(SMIMEctx** out, const std::string& signature);
+  int verifyDetached(SMIMEctx* message, const std::string& signature, PdfDssMap* dss, std::unique_ptr<SigInfo>& slot);
+  // The VRI key of a signature: 40 upper-case hexadecimal digits of the SHA-1
+  // of the decoded /Contents (padding included); empty when hashing fails.
+  std::string getSignatureHash(std::string signature);
+  // The signature bytes of the newest signature when it verifies, else empty.
+  std::string getFirstSignature(GenericFile* file);
+
+  // ---- long-term validation data (pdfltv.cpp) ---------------------------------
+  // Adds a document security store with the validation data of every
+  // signature (an earlier store's data stay referenced): 0, 156 when no
+  // signature could be completed, or an error code.
+  int addLong(GenericFile* input, GenericFile* output);
+  // The long form followed by a document time-stamp.
+  int addArchive(GenericFile* input, GenericFile* output);
+  int addLongInt(GenericFile* input, PdfObject* signatureDictionary, PdfDssMap* map, PdfDocument* doc = nullptr);
+  int initAddLong(SMIMEctx** out, const std::string& contents);
+  int addLong(SMIMEctx* message, const std::string& contents, PdfDssMap* map);
+  int addDss(PdfSignatureObjects* objects, PdfDocument* doc, PdfDssMap* map, GenericFile* input, GenericFile* output);
+  // The data of one signature held only as its hexadecimal /Contents (no
+  // angle brackets), verified against the caller's digests of the byte
+  // ranges, into `map`: 0; 20 for a digest that does not decode or does not
+  // fit its algorithm; else the code of the failing step.
+  int getLongForContents(const char* contentsHex, long length, const HashPairList* digests,
+                         const CertificateList* extraCertificates, OCSPPdfDssMap* map);
+  static int getDssOCSP(PdfDssMap* dss, OCSPPdfDssMap* map);
+
+  // ---- document time-stamps (pdfdoctimestamp.cpp) ------------------------------
+  // Appends a document time-stamp; `sequence` -1 numbers the field by the
+  // count of update sections.
+  int addDocumentTimestamp(GenericFile* input, GenericFile* output, int sequence = -1);
+  int addDocTst(PdfSignatureObjects* objects, PdfDocument* doc, GenericFile* input, GenericFile* output,
+                int sequence);
+  std::shared_ptr<PdfDictionary> createDocumentTimestamp();
+  // Decodes a document time-stamp and digests the byte ranges it covers into
+  // the token's covered digests; null (with a report entry) when its
+  // /ByteRange does not frame its own /Contents in `file`.
+  std::shared_ptr<TimeStampToken> getDocTimestamp(GenericFile* file, PdfDictionary* dictionary,
+                                                  PdfDocument* doc = nullptr);
+
   MRVctx* ctx;
   PdfSigAppCtx* appCtx = nullptr;
   std::shared_ptr<PdfDictionary> fontResources;
@@ -188,6 +241,18 @@ private:
   // The signing time of this run: the external state's when one is under way.
   std::time_t signingTime();
 };
+
+// The certificates and revocation values of every map entry, in key order
+// (certificates copied, each CRL and OCSP response as a value of its own).
+void getCrtAndRevValues(PdfDssMap* dss, SignatureCrtValues& certificates, SignatureRevValues& revocations);
+// Adds the revocation data a signature carries in its adbe-revocationInfoArchival
+// attribute to the map under the signature's VRI key: 0, or 89.
+int extractPDFCrlsAndOcsps(MRVctx* ctx, std::string& signature, PdfDssMap* dss);
+// Collects under `key` the certificates and revocation values of the long
+// form `signedData` (with `extraCertificates`, may be null), and an entry
+// per revocation value: 0, or 89.
+int extractCertsCrlsAndOcsps(MRVctx* ctx, SignedData* signedData, const std::string& key,
+                             const CertificateList* extraCertificates, PdfDssMap* map);
 
 // The exceptions of a PDF operation as an interface code: read 59, write 62,
 // format its code or 233.

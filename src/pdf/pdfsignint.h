@@ -6,6 +6,8 @@
 #include "pdfobject.h"
 
 class PdfDocument;
+class PdfSigner;
+class GenericFile;
 
 namespace pdfsign {
 
@@ -24,5 +26,15 @@ std::shared_ptr<PdfArray> intArray(std::initializer_list<int> values);
 
 // The document uses the standard security handler.
 bool encrypted(const PdfDocument* doc);
+
+// A document-flow external signature is under way in the signer's context.
+bool externalDocumentFlow(const PdfSigner& signer);
+// The signature of the document flow over the patched byte ranges of
+// `output` (0..s and e..length): without an outside value yet, the signed
+// attributes and their digest are kept in the context's state and `der`
+// stays empty; with one, the value is checked against the certificate (17)
+// and `der` receives the CMS signature. A result code.
+int signExternally(PdfSigner& signer, GenericFile* output, int s, int e, int length, int addTimeStamp,
+                   std::string& der);
 
 }  // namespace pdfsign

@@ -159,14 +159,9 @@ void PdfSigner::findSignatures(PdfDocument& doc, PdfDictionary& trailer, std::ve
       list.push_back(PdfSigOrTst{value, true});
       continue;
     }
-    auto sub = value->get("/SubFilter");
-    if (!sub || sub->type != PDF_TYPE_NAME) {
-      list.push_back(PdfSigOrTst{value, false});
-      continue;
-    }
-    const std::string s = lower(static_cast<PdfName&>(*sub).value);
-    if (s == "/etsi.cades.detached" || s == "/adbe.pkcs7.detached" || s == "/adbe.pkcs7.sha1")
-      list.push_back(PdfSigOrTst{value, false});
+    // Every signature is listed, whatever its sub-filter: the verifier
+    // reports the ones it cannot check instead of passing over them.
+    list.push_back(PdfSigOrTst{value, false});
   }
 
   if (dss == nullptr)

@@ -128,6 +128,28 @@ TEST(FormatDetection, TellsTheFormatsApart)
   zip.resize(300, '\x11');
   std::string hugeHeader("\x30\xFF", 2);
   hugeHeader.resize(kFormatProbeBytes + 40, '\x30');
+  const std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n";
+  // Base64 in lines of 64 characters, as the decoder of the second pass reads.
+  const auto base64Lines = [](const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text, line;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size())
+        v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size())
+        v |= static_cast<unsigned char>(bytes[i + 2]);
+      line += digits[v >> 18 & 63];
+      line += digits[v >> 12 & 63];
+      line += i + 1 < bytes.size() ? digits[v >> 6 & 63] : '=';
+      line += i + 2 < bytes.size() ? digits[v & 63] : '=';
+      if (line.size() == 64) {
+        text += line + "\n";
+        line.clear();
+      }
+    }
+    return line.empty() ? text : text + line + "\n";
+  };
 
   struct Case {
     const char* name;
@@ -153,8 +175,20 @@ TEST(FormatDetection, TellsTheFormatsApart)
       {"RFC 1421 message", rfc1421Message(), 0, SIG_DUD, false},
       {"zip container", zip, 0, SIG_ASIC, false},
       {"two bytes PK", "PK", 89, SIG_UNKNOWN, true},
-      {"PDF document", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n", 89, SIG_UNKNOWN, true},
-      {"XML document", "<?xml version=\"1.0\"?><a>text</a>", 89, SIG_UNKNOWN, true},
+      {"PDF document", pdf, 0, SIG_PDF, false},
+      {"PDF header after a line break", "\n" + pdf, 0, SIG_PDF, false},
+      {"PDF header later in the first line", "junk %PDF-1.4\n", 0, SIG_PDF, false},
+      {"PDF header on the second line", "junk\n%PDF-1.4\n", 89, SIG_UNKNOWN, true},
+      // The header line is looked for in the first kPdfProbeBytes only.
+      {"PDF header beyond the probe", std::string(kPdfProbeBytes, '-') + pdf, 89, SIG_UNKNOWN, true},
+      {"Base64 of a PDF", base64Lines(pdf), 0, SIG_PDF, true},
+      {"XML document", "<?xml version=\"1.0\"?><a>text</a>", 0, SIG_XML, false},
+      {"XML without declaration", "<doc xmlns=\"urn:x\"><a/></doc>", 0, SIG_XML, false},
+      {"XML cut short", "<?xml version=\"1.0\"?><a><b>text", 0, SIG_XML, false},
+      {"XML badly nested", "<a><b></a></b>", 89, SIG_UNKNOWN, true},
+      {"plain text", "Dear reader, this is no document.\n", 89, SIG_UNKNOWN, true},
+      // A large input without a line break ends the PDF test within its probe.
+      {"large input without line breaks", std::string(4 << 20, '#'), 89, SIG_UNKNOWN, true},
       // Length octets that reach past the probe: the header skip stays inside.
       {"SEQUENCE header longer than the probe", hugeHeader, 89, SIG_UNKNOWN, true},
       {"empty input", "", 89, SIG_UNKNOWN, true},

@@ -323,8 +323,9 @@ TEST(PdfFindSignatures, SubFiltersAndContents)
   } cases[] = {
       {"/ETSI.CAdES.Detached", true},
       {"/adbe.pkcs7.detached", true},
-      {"/ETSI.RFC3161", false},
-      {"/x.other", false},
+      // Listed all the same: the verifier reports what it cannot check.
+      {"/ETSI.RFC3161", true},
+      {"/x.other", true},
   };
   for (const Case& c : cases) {
     const std::string text = documentOf({{1, "<</AcroForm <</Fields [10 0 R]>>/Pages 2 0 R/Type /Catalog>>"},

@@ -3,6 +3,8 @@
 // fitting of a vector page, and visible signing checked from outside.
 #include "pdf_sign_util.h"
 
+#include <openssl/sha.h>
+
 #include "pdffilter.h"
 
 namespace {
@@ -238,13 +240,75 @@ TEST(PdfSigApp, VectorFitting)
     signer.appCtx = &app;
     auto n2 = signer.createLayerN2AppearanceXObject(&doc, false, 20, 0);
     EXPECT_EQ(c.matrix, pdftest::written(*n2->get("/Matrix")));
-    EXPECT_EQ("0 0 m 10 10 l S\n", inflated(*n2));
+    // n2 only draws img0, the one form that holds the artwork.
+    EXPECT_EQ("q\n/a0 gs\n/img0 Do\nQ\n", inflated(*n2));
+    auto n2res = std::static_pointer_cast<PdfDictionary>(n2->get("/Resources"));
+    EXPECT_EQ(nullptr, n2res->get("/Font"));
+    auto imgRef = std::static_pointer_cast<PdfIndirectReference>(
+        std::static_pointer_cast<PdfDictionary>(n2res->get("/XObject"))->get("/img0"));
+    auto img = std::dynamic_pointer_cast<PdfDictionary>(doc.resolve(imgRef));
+    ASSERT_NE(nullptr, img);
+    EXPECT_EQ("0 0 m 10 10 l S\n", inflated(*img));
+    EXPECT_EQ("[0 0 " + std::to_string(c.iw) + " " + std::to_string(c.ih) + "]", pdftest::written(*img->get("/BBox")));
     // The font is copied as a new object of the update.
     auto font = std::static_pointer_cast<PdfDictionary>(
-        std::static_pointer_cast<PdfDictionary>(n2->get("/Resources"))->get("/Font"));
+        std::static_pointer_cast<PdfDictionary>(img->get("/Resources"))->get("/Font"));
     auto ref = std::static_pointer_cast<PdfIndirectReference>(font->get("/F1"));
     EXPECT_GT(ref->objectNumber, 20);
     EXPECT_TRUE(doc.crossRefDicts.front().entries.count(ref->objectNumber));
+  }
+}
+
+// Deflated artwork is copied as stored once it inflates; data that does not
+// inflate is refused, and plain content is deflated here.
+TEST(PdfSigApp, VectorArtworkData)
+{
+  struct Case {
+    const char* name;
+    std::string dict, data;
+    bool refused;
+  } cases[] = {
+      {"deflated", "/Filter /FlateDecode", pdftest::zlibDeflate("0 0 m 5 5 l S\n"), false},
+      {"deflated in an array", "/Filter [/FlateDecode]", pdftest::zlibDeflate("0 0 m 5 5 l S\n"), false},
+      {"plain", "", "0 0 m 5 5 l S\n", false},
+      {"not deflate data", "/Filter /FlateDecode", "0 0 m 5 5 l S\n", true},
+      {"other filter", "/Filter /LZWDecode", "0 0 m 5 5 l S\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdftest::FileBuilder b;
+    b.object(1, "<</Pages 2 0 R/Type /Catalog>>");
+    b.object(2, "<</Count 1/Kids [3 0 R]/Type /Pages>>");
+    b.object(3, "<</Contents 4 0 R/MediaBox [0 0 20 10]/Parent 2 0 R/Type /Page>>");
+    b.stream(4, "<<" + c.dict + "/Length " + std::to_string(c.data.size()) + ">>", c.data);
+    b.startxref(b.table(4, "<</Root 1 0 R/Size 5>>"));
+    PdfSigAppCtx app;
+    ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&app, b.text.data(), static_cast<long>(b.text.size())));
+    app.width = 40;
+    app.height = 20;
+    if (c.refused) {
+      EXPECT_EQ(nullptr, app.vectorPacked);
+      PdfDocument doc;
+      doc.addNewUpdate();
+      PdfSigner signer(nullptr);
+      signer.appCtx = &app;
+      EXPECT_THROW(signer.createImageAppearanceXObject(&doc, false, 20, 0), PdfFmtException);
+      continue;
+    }
+    // Every signing with the artwork shares the one checked copy of its content.
+    PdfSigAppCtx copy(app);
+    ASSERT_NE(nullptr, app.vectorPacked);
+    EXPECT_EQ(app.vectorPacked, copy.vectorPacked);
+    for (PdfSigAppCtx* a : {&app, &copy}) {
+      PdfDocument doc;
+      doc.addNewUpdate();
+      doc.lastObjectNumber = 20;
+      PdfSigner signer(nullptr);
+      signer.appCtx = a;
+      auto img = signer.createImageAppearanceXObject(&doc, false, 20, 0);
+      EXPECT_EQ("/FlateDecode", pdftest::written(*img->get("/Filter")));
+      EXPECT_EQ("0 0 m 5 5 l S\n", inflated(*img));
+    }
   }
 }
 
@@ -363,7 +427,15 @@ TEST_F(PdfSignVisible, JpegAndVectorArtwork)
     long length = 0;
     ASSERT_EQ(0, mrvGetPdfDigestAPI(&app, &algo, &digest, &length));
     EXPECT_EQ(HASH_ALGO_SHA256, algo);
-    EXPECT_EQ(32, length);
+    ASSERT_EQ(32, length);
+    const std::vector<long> r = pdfsigntest::lastByteRange(signedPdf);
+    ASSERT_EQ(4u, r.size());
+    const std::string ranges = signedPdf.substr(0, static_cast<std::size_t>(r[1])) +
+                               signedPdf.substr(static_cast<std::size_t>(r[2]));
+    unsigned char expected[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(ranges.data()), ranges.size(), expected);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), sizeof expected), std::string(digest, 32))
+        << c.name << ": not the digest of the signed ranges";
     delete[] digest;
   }
 }
@@ -446,10 +518,14 @@ TEST_F(PdfSignVisible, EveryProducerWithEncryptedVectorArtwork)
                          "p = pikepdf.open('signed.pdf')\n"
                          "w = p.Root.AcroForm.Fields[-1]\n"
                          "n2 = w.AP.N.Resources.XObject.FRM.Resources.XObject.n2\n"
-                         "assert b'Tj' in n2.read_bytes() or b'TJ' in n2.read_bytes(), n2.read_bytes()[:80]\n"
                          "img0 = n2.Resources.XObject.img0\n"
-                         "assert '/BBox' in img0 and img0.read_bytes() == n2.read_bytes()\n"
-                         "for name, font in n2.Resources.Font.items():\n"
+                         "art = img0.read_bytes()\n"
+                         "assert '/BBox' in img0 and (b'Tj' in art or b'TJ' in art), art[:80]\n"
+                         "assert b'/img0 Do' in n2.read_bytes() and '/Font' not in n2.Resources\n"
+                         "# the artwork is stored once\n"
+                         "same = [o for o in p.objects if isinstance(o, pikepdf.Stream) and o.read_bytes() == art]\n"
+                         "assert len(same) == 1, len(same)\n"
+                         "for name, font in img0.Resources.Font.items():\n"
                          "    assert str(font.Type) == '/Font'\n"
                          "    for k in ('/FontDescriptor',):\n"
                          "        if k in font and '/FontFile' in font.FontDescriptor: font.FontDescriptor.FontFile.read_bytes()\n");

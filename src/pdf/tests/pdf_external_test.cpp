@@ -107,6 +107,12 @@ TEST_F(PdfExternal, OutsideValueCompletesTheSignature)
   pdf.replace(static_cast<std::size_t>(range[1] + 1), hex.size(), hex);
   const std::string input = pdftest::baseDocument();
   checkSigned(input, pdf, "external");
+  // The completed signature releases the first step's state: the context
+  // signs with its own key again.
+  EXPECT_EQ(nullptr, ctx->extSigCtx);
+  std::string again;
+  ASSERT_EQ(0, signBytes(ctx, input, nullptr, again)) << ctxtest::reportOf(ctx);
+  checkSigned(input, again, "ordinary signing after the external one");
 
   // A CMS signature too large for the slot (here by certificates enough to
   // pass 8191 bytes) is refused and nothing is written.

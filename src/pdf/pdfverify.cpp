@@ -1,0 +1,956 @@
+// Verification of the signatures of a PDF: every signature dictionary, newest
+// first, checked through the CMS engine over the two byte ranges it names,
+// with the document's stored validation data offered to the path and
+// revocation checks and the document time-stamps after it offered as archive
+// time-stamps. Before any cryptography the byte ranges must frame the
+// signature's own /Contents; what was appended after the signed part is
+// listed object by object.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <set>
+
+#include "LvHash.h"
+#include "LvHashFactory.h"
+#include "MemFile.h"
+#include "attribute.h"
+#include "crl.h"
+#include "ocspresp.h"
+#include "pdfdss.h"
+#include "pdfsigner.h"
+#include "pdfsignint.h"
+#include "pdfverifyint.h"
+#include "signcert.h"
+#include "src/api/MrvApiException.h"
+#include "src/api/cmsreaders.h"
+#include "src/api/cmssigapi.h"
+#include "src/api/crlcrtvalues.h"
+#include "src/api/msgctxapi.h"
+#include "src/api/msginfo.h"
+#include "src/api/mrvctx.h"
+#include "src/api/optapi.h"
+#include "src/api/protectapi.h"
+#include "src/api/siginfo.h"
+#include "src/api/smimectx.h"
+#include "src/src/msgctx.h"
+#include "src/src/timestamptoken.h"
+
+namespace {
+
+const char kVerifying[] = "Weryfikowanie podpisu PDF. Błąd wywołania funkcji ";
+const char kAdbeRevocationInfoArchival[] = "1.2.840.113583.1.1.8";
+
+void entry(MRVctx* ctx, const char* tag, int cls, const std::string& text)
+{
+  if (ctx == nullptr)
+    return;
+  InfoFile::Tag t(tag);
+  t.msgClass = cls;
+  ctx->report << t << text;
+}
+
+void error(MRVctx* ctx, const std::string& text) { entry(ctx, "E", 2, text); }
+void warning(MRVctx* ctx, const std::string& text) { entry(ctx, "W", 3, text); }
+
+void nestedError(MRVctx* ctx, const std::string& text)
+{
+  if (ctx == nullptr)
+    return;
+  InfoFile::Level outer(ctx->report, "E");
+  error(ctx, text);
+}
+
+std::string nameOf(const std::shared_ptr<PdfObject>& o)
+{
+  return o && o->type == PDF_TYPE_NAME ? static_cast<PdfName&>(*o).value : std::string();
+}
+
+std::string lower(std::string s)
+{
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Clears the context's validation-data pointers on every way out.
+struct LtvScope {
+  MRVctx* ctx;
+  LtvScope(MRVctx* c, const SignatureCrtValues* certs, const SignatureRevValues* revs) : ctx(c)
+  {
+    ctx->pdfLtvValues.certificates = certs;
+    ctx->pdfLtvValues.revocations = revs;
+  }
+  ~LtvScope()
+  {
+    ctx->pdfLtvValues.certificates = nullptr;
+    ctx->pdfLtvValues.revocations = nullptr;
+  }
+  LtvScope(const LtvScope&) = delete;
+  LtvScope& operator=(const LtvScope&) = delete;
+};
+
+void splitRevocations(const SignatureRevValues& from, SignatureRevValues& to)
+{
+  for (const auto& v : from.values) {
+    if (!v)
+      continue;
+    if (v->m_crl)
+      to.values.push_back(std::make_shared<CrlOrOcspValue>(v->m_crl));
+    if (v->m_ocsp)
+      to.values.push_back(std::make_shared<CrlOrOcspValue>(v->m_ocsp));
+  }
+}
+
+std::unique_ptr<SigInfo> failedResult(long long status, long long reason)
+{
+  std::unique_ptr<SigInfo> r(new SigInfo());
+  r->status = status;
+  r->reason = reason;
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- frame checks
+
+namespace pdfverify {
+
+bool byteRangeOf(PdfDictionary* dict, std::int64_t range[4])
+{
+  if (dict == nullptr)
+    return false;
+  auto o = dict->get("/ByteRange");
+  if (!o || o->type != PDF_TYPE_ARRAY)
+    return false;
+  const auto& items = static_cast<PdfArray&>(*o).items;
+  if (items.size() != 4)
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    if (!items[static_cast<std::size_t>(i)] || items[static_cast<std::size_t>(i)]->type != PDF_TYPE_INTEGER)
+      return false;
+    range[i] = static_cast<PdfInteger&>(*items[static_cast<std::size_t>(i)]).value;
+  }
+  return true;
+}
+
+bool readBytes(GenericFile* file, std::int64_t offset, std::int64_t length, std::string& out)
+{
+  out.clear();
+  if (offset < 0 || length < 0)
+    return false;
+  if (length == 0)
+    return true;
+  if (file->set_pos(offset) != 0)
+    return false;
+  out.resize(static_cast<std::size_t>(length));
+  std::uint64_t got = 0;
+  if (file->read(static_cast<std::uint64_t>(length), &out[0], &got) != 0 || got != static_cast<std::uint64_t>(length))
+    return false;
+  return true;
+}
+
+// The cross-reference entry (newest first) whose parsed object holds `dict`.
+const CrossRefEntry* entryHolding(PdfDocument& doc, const PdfObject* dict)
+{
+  for (const CrossRefDictionary& section : doc.crossRefDicts) {
+    for (const auto& e : section.entries) {
+      const CrossRefEntry* entry = e.second.get();
+      if (entry == nullptr || !entry->object)
+        continue;
+      const PdfObject* o = entry->object.get();
+      if (o == dict)
+        return entry;
+      if (o->type == PDF_TYPE_INDIRECT_OBJECT && static_cast<const PdfIndirectObject*>(o)->object.get() == dict)
+        return entry;
+    }
+  }
+  return nullptr;
+}
+
+Frame checkFrame(PdfDocument* doc, GenericFile* file, PdfDictionary* dict, std::string* why)
+{
+  Frame f;
+  auto fail = [&](const char* text) {
+    if (why != nullptr)
+      *why = text;
+    f.valid = false;
+    return f;
+  };
+  std::int64_t r[4];
+  if (!byteRangeOf(dict, r))
+    return fail("/ByteRange nie jest tablicą czterech liczb całkowitych");
+  f.offset1 = r[0];
+  f.length1 = r[1];
+  f.offset2 = r[2];
+  f.length2 = r[3];
+  const std::int64_t fileLength = file->length();
+  if (r[0] != 0 || r[1] < 0 || r[2] < 0 || r[3] < 0)
+    return fail("/ByteRange nie zaczyna się od początku pliku");
+  if (r[2] < r[1] + 2 || r[2] - r[1] > (1 << 22))
+    return fail("/ByteRange nie obejmuje pola /Contents");
+  if (fileLength < 0 || r[2] + r[3] > fileLength || r[2] > INT32_MAX || r[3] > INT32_MAX)
+    return fail("/ByteRange wychodzi poza plik");
+  // The gap must be exactly this dictionary's /Contents string.
+  auto c = dict->get("/Contents");
+  if (!c || c->type != PDF_TYPE_STRING)
+    return fail("brak pola /Contents");
+  const std::string& text = static_cast<PdfString&>(*c).value;
+  std::string gap;
+  if (!readBytes(file, r[1], r[2] - r[1], gap))
+    return fail("/ByteRange wychodzi poza plik");
+  if (gap.size() < 2 || gap.front() != '<' || gap.back() != '>')
+    return fail("/ByteRange nie obejmuje ciągu szesnastkowego /Contents");
+  for (std::size_t i = 1; i + 1 < gap.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(gap[i])))
+      return fail("/ByteRange nie obejmuje ciągu szesnastkowego /Contents");
+  if (gap != text)
+    return fail("/ByteRange obejmuje inne bajty niż /Contents tego podpisu");
+  // And the string must sit inside this dictionary's own object.
+  if (doc != nullptr) {
+    const CrossRefEntry* e = entryHolding(*doc, dict);
+    if (e == nullptr || e->compressed || e->type == 0)
+      return fail("słownik podpisu nie leży w pliku przed /Contents");
+    const std::int64_t at = static_cast<std::int64_t>(e->offset);
+    if (at >= r[1] || r[1] - at > (1 << 20))
+      return fail("/Contents wskazane przez /ByteRange nie należy do tego słownika podpisu");
+    std::string head;
+    if (!readBytes(file, at, r[1] - at, head) || head.find("endobj") != std::string::npos)
+      return fail("/Contents wskazane przez /ByteRange nie należy do tego słownika podpisu");
+  }
+  f.signedEnd = r[2] + r[3];
+  f.wholeFile = f.signedEnd == fileLength;
+  if (!f.wholeFile) {
+    // The signed part must be a complete revision.
+    std::string tail;
+    const std::int64_t n = std::min<std::int64_t>(f.signedEnd, 8);
+    if (!readBytes(file, f.signedEnd - n, n, tail))
+      return fail("/ByteRange wychodzi poza plik");
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
+      tail.pop_back();
+    if (tail.size() < 5 || tail.compare(tail.size() - 5, 5, "%%EOF") != 0)
+      return fail("podpisana część nie kończy się znacznikiem %%EOF");
+  }
+  f.valid = true;
+  return f;
+}
+
+std::string trimDer(const std::string& bytes)
+{
+  const unsigned char* d = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (n < 2)
+    return bytes;
+  std::size_t header = 2, length = d[1];
+  if (d[1] & 0x80) {
+    const std::size_t k = d[1] & 0x7F;
+    if (k == 0 || k > 4 || n < 2 + k)
+      return bytes;
+    length = 0;
+    for (std::size_t i = 0; i < k; ++i)
+      length = length << 8 | d[2 + i];
+    header = 2 + k;
+  }
+  if (length > n - header)
+    return bytes;
+  return bytes.substr(0, header + length);
+}
+
+namespace {
+
+std::string serialized(const std::shared_ptr<PdfObject>& o)
+{
+  if (!o)
+    return std::string();
+  std::unique_ptr<PdfObject> copy(o->clone());
+  MemFile m;
+  copy->write(&m);
+  return m.pBuf != nullptr ? std::string(reinterpret_cast<const char*>(m.pBuf), static_cast<std::size_t>(m.len))
+                           : std::string();
+}
+
+std::shared_ptr<PdfObject> contentOf(const std::shared_ptr<PdfObject>& o)
+{
+  if (o && o->type == PDF_TYPE_INDIRECT_OBJECT)
+    return static_cast<PdfIndirectObject&>(*o).object;
+  return o;
+}
+
+// Same entries except the keys a signature or a DSS may change.
+bool sameExcept(const PdfDictionary& a, const PdfDictionary& b, const std::set<std::string>& allowed)
+{
+  std::set<std::string> keys = a.getKeys();
+  for (const std::string& k : b.getKeys())
+    keys.insert(k);
+  for (const std::string& k : keys) {
+    if (allowed.count(k) != 0)
+      continue;
+    if (serialized(a.get(k)) != serialized(b.get(k)))
+      return false;
+  }
+  if (static_cast<bool>(a.stream) != static_cast<bool>(b.stream))
+    return false;
+  return true;
+}
+
+// Every item of `older` stays at its place; only items are appended.
+bool appendedOnly(const PdfArray& older, const PdfArray& newer)
+{
+  if (newer.items.size() < older.items.size())
+    return false;
+  for (std::size_t i = 0; i < older.items.size(); ++i)
+    if (serialized(older.items[i]) != serialized(newer.items[i]))
+      return false;
+  return true;
+}
+
+void collectRefs(const std::shared_ptr<PdfObject>& o, std::set<int>& out, int depth)
+{
+  if (!o || depth > 8)
+    return;
+  switch (o->type) {
+  case PDF_TYPE_INDIRECT_REFERENCE:
+    out.insert(static_cast<PdfIndirectReference&>(*o).objectNumber);
+    break;
+  case PDF_TYPE_ARRAY:
+    for (const auto& i : static_cast<PdfArray&>(*o).items)
+      collectRefs(i, out, depth + 1);
+    break;
+  case PDF_TYPE_DICTIONARY:
+    for (const auto& kv : static_cast<PdfDictionary&>(*o).entries)
+      collectRefs(kv.second, out, depth + 1);
+    break;
+  default:
+    break;
+  }
+}
+
+}  // namespace
+
+std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
+{
+  std::vector<LaterObject> out;
+  std::vector<const CrossRefDictionary*> later, signedPart;
+  for (const CrossRefDictionary& s : doc.crossRefDicts)
+    (s.offset >= signedEnd ? later : signedPart).push_back(&s);
+  if (later.empty())
+    return out;
+
+  // The objects of the signed revision, by number (newest version first).
+  auto signedVersion = [&](int n) -> std::shared_ptr<PdfObject> {
+    for (const CrossRefDictionary* s : signedPart) {
+      auto it = s->entries.find(n);
+      if (it == s->entries.end() || !it->second)
+        continue;
+      if (it->second->type == 'f')
+        return nullptr;
+      try {
+        return contentOf(doc.getObject(it->second.get()));
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    }
+    return nullptr;
+  };
+
+  // What the newest DSS references, and the appearances of new fields.
+  std::set<int> dssObjects, appearance;
+  int rootNumber = -1;
+  {
+    auto trailer = doc.crossRefDicts.front().trailer;
+    auto root = trailer ? trailer->get("/Root") : nullptr;
+    if (root && root->type == PDF_TYPE_INDIRECT_REFERENCE) {
+      rootNumber = static_cast<PdfIndirectReference&>(*root).objectNumber;
+      auto catalog = contentOf(doc.getObject(rootNumber));
+      if (catalog && catalog->type == PDF_TYPE_DICTIONARY) {
+        auto dss = static_cast<PdfDictionary&>(*catalog).get("/DSS");
+        std::set<int> work;
+        collectRefs(dss, work, 0);
+        // The DSS, its VRI and their arrays: three levels of references.
+        for (int level = 0; level < 4 && !work.empty(); ++level) {
+          std::set<int> next;
+          for (int n : work) {
+            if (!dssObjects.insert(n).second)
+              continue;
+            std::shared_ptr<PdfObject> o;
+            try {
+              o = contentOf(doc.getObject(n));
+            } catch (const std::exception&) {
+              continue;
+            }
+            if (o && o->type == PDF_TYPE_DICTIONARY && static_cast<PdfDictionary&>(*o).stream)
+              continue;
+            collectRefs(o, next, 0);
+          }
+          work.swap(next);
+        }
+      }
+    }
+  }
+
+  std::set<int> seen;
+  for (const CrossRefDictionary* s : later) {
+    for (const auto& kv : s->entries) {
+      const int n = kv.first;
+      if (!kv.second || kv.second->type == 'f' || n == 0 || !seen.insert(n).second)
+        continue;
+      LaterObject lo;
+      lo.number = n;
+      std::shared_ptr<PdfObject> now;
+      try {
+        now = contentOf(doc.getObject(n));
+      } catch (const std::exception&) {
+        now = nullptr;
+      }
+      auto before = signedVersion(n);
+      lo.added = !before;
+      PdfDictionary* d = now && now->type == PDF_TYPE_DICTIONARY ? static_cast<PdfDictionary*>(now.get()) : nullptr;
+      const std::string type = d != nullptr ? lower(nameOf(d->get("/Type"))) : std::string();
+      if (type == "/xref" || type == "/objstm") {
+        continue;
+      } else if (dssObjects.count(n) != 0) {
+        lo.kind = LaterKind::Dss;
+      } else if (lo.added && type == "/doctimestamp") {
+        lo.kind = LaterKind::DocTimeStamp;
+      } else if (lo.added && d != nullptr && (type == "/sig" || (d->get("/ByteRange") && d->get("/Contents")))) {
+        lo.kind = LaterKind::SignatureValue;
+      } else if (lo.added && d != nullptr && nameOf(d->get("/FT")) == "/Sig") {
+        lo.kind = LaterKind::SignatureField;
+        collectRefs(d->get("/AP"), appearance, 0);
+      } else if (!lo.added && n == rootNumber && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
+                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/AcroForm", "/DSS"})) {
+        lo.kind = LaterKind::FormUpdate;
+      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
+                 (nameOf(d->get("/Type")) == "/Page"
+                      ? sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Annots"})
+                      : (d->get("/Fields") && sameExcept(static_cast<PdfDictionary&>(*before), *d,
+                                                         {"/Fields", "/SigFlags", "/NeedAppearances"})))) {
+        lo.kind = LaterKind::FormUpdate;
+      } else if (!lo.added && now && now->type == PDF_TYPE_ARRAY && before->type == PDF_TYPE_ARRAY &&
+                 appendedOnly(static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now))) {
+        lo.kind = LaterKind::FormUpdate;
+      } else {
+        lo.kind = LaterKind::Changed;
+      }
+      out.push_back(lo);
+    }
+  }
+  // Appearance streams of the signature fields added later, and the
+  // resources below them (one more level), are part of those fields.
+  std::set<int> below;
+  for (int n : appearance) {
+    std::shared_ptr<PdfObject> o;
+    try {
+      o = contentOf(doc.getObject(n));
+    } catch (const std::exception&) {
+      continue;
+    }
+    collectRefs(o, below, 0);
+  }
+  appearance.insert(below.begin(), below.end());
+  for (LaterObject& lo : out)
+    if (lo.kind == LaterKind::Changed && lo.added && appearance.count(lo.number) != 0)
+      lo.kind = LaterKind::SignatureField;
+  return out;
+}
+
+namespace {
+
+std::shared_ptr<PdfArray> arrayOrNull(PdfDocument& doc, const std::shared_ptr<PdfObject>& o)
+{
+  if (!o)
+    return nullptr;
+  try {
+    return PdfSigner::getPdfArray(doc, o);
+  } catch (const PdfFmtException&) {
+    return nullptr;
+  }
+}
+
+void pageWidgets(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrTst>& list);
+
+}  // namespace
+
+void pageSignatures(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrTst>& list)
+{
+  // A page tree that cannot be walked adds nothing; the form's fields stay.
+  try {
+    pageWidgets(doc, trailer, list);
+  } catch (const PdfFmtException&) {
+  }
+  // Document order: by where each value dictionary stands in the file.
+  auto at = [&doc](const PdfSigOrTst& e) -> std::uint64_t {
+    const CrossRefEntry* c = entryHolding(doc, e.dictionary.get());
+    return c != nullptr && !c->compressed && c->type != 0 ? c->offset : UINT64_MAX;
+  };
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    order.emplace_back(at(list[i]), i);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const std::pair<std::uint64_t, std::size_t>& x, const std::pair<std::uint64_t, std::size_t>& y) {
+                     return x.first < y.first;
+                   });
+  std::vector<PdfSigOrTst> sorted;
+  for (const auto& o : order)
+    sorted.push_back(list[o.second]);
+  list.swap(sorted);
+}
+
+namespace {
+
+void pageWidgets(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrTst>& list)
+{
+  std::set<const PdfObject*> known;
+  for (const PdfSigOrTst& e : list)
+    known.insert(e.dictionary.get());
+  auto rootRef = trailer.get("/Root");
+  if (!rootRef || rootRef->type != PDF_TYPE_INDIRECT_REFERENCE)
+    return;
+  auto catalog = PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*rootRef).objectNumber);
+  if (!catalog)
+    return;
+  auto pagesRef = catalog->get("/Pages");
+  if (!pagesRef || pagesRef->type != PDF_TYPE_INDIRECT_REFERENCE)
+    return;
+  auto pages = PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*pagesRef).objectNumber);
+  if (!pages)
+    return;
+  auto kids = arrayOrNull(doc, pages->get("/Kids"));
+  std::vector<std::shared_ptr<PdfIndirectReference>> refs;
+  if (kids)
+    PdfSigner::loadPageRefs(doc, kids.get(), refs);
+  std::set<int> visited;
+  for (const auto& pageRef : refs) {
+    auto page = pageRef ? PdfSigner::getPdfDictionary(doc, pageRef->objectNumber) : nullptr;
+    if (!page)
+      continue;
+    auto annots = arrayOrNull(doc, page->get("/Annots"));
+    if (!annots)
+      continue;
+    for (const auto& a : annots->items) {
+      if (!a || a->type != PDF_TYPE_INDIRECT_REFERENCE)
+        continue;
+      const int n = static_cast<PdfIndirectReference&>(*a).objectNumber;
+      if (!visited.insert(n).second)
+        continue;
+      auto widget = PdfSigner::getPdfDictionary(doc, n);
+      if (!widget)
+        continue;
+      // The field is the widget itself or its parent.
+      std::shared_ptr<PdfDictionary> field = widget;
+      if (nameOf(field->get("/FT")) != "/Sig") {
+        auto parent = field->get("/Parent");
+        field = parent && parent->type == PDF_TYPE_INDIRECT_REFERENCE
+                    ? PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*parent).objectNumber)
+                    : nullptr;
+        if (!field || nameOf(field->get("/FT")) != "/Sig")
+          continue;
+      }
+      auto v = field->get("/V");
+      if (!v || v->type != PDF_TYPE_INDIRECT_REFERENCE)
+        continue;
+      auto value = PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*v).objectNumber);
+      if (!value || !known.insert(value.get()).second)
+        continue;
+      list.push_back(PdfSigOrTst{value, lower(nameOf(value->get("/Type"))) == "/doctimestamp"});
+    }
+  }
+}
+
+}  // namespace
+
+const char* laterKindText(LaterKind k)
+{
+  switch (k) {
+  case LaterKind::SignatureField:
+    return "pole podpisu";
+  case LaterKind::SignatureValue:
+    return "wartość podpisu";
+  case LaterKind::DocTimeStamp:
+    return "znacznik czasu dokumentu";
+  case LaterKind::Dss:
+    return "dane DSS";
+  case LaterKind::FormUpdate:
+    return "aktualizacja formularza";
+  case LaterKind::Changed:
+  default:
+    return "zmieniony po podpisaniu";
+  }
+}
+
+bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame)
+{
+  if (frame.wholeFile)
+    return false;
+  const std::vector<LaterObject> objects = laterObjects(doc, frame.signedEnd);
+  bool changed = false;
+  for (const LaterObject& o : objects)
+    changed = changed || o.kind == LaterKind::Changed;
+  warning(ctx, "Weryfikowanie podpisu PDF. Podpis nie obejmuje całego dokumentu: dokument ma późniejsze wersje od "
+               "bajtu " +
+                   std::to_string(frame.signedEnd));
+  for (const LaterObject& o : objects)
+    warning(ctx, "Weryfikowanie podpisu PDF. Obiekt " + std::to_string(o.number) + (o.added ? " dodany: " : " zmieniony: ") +
+                     laterKindText(o.kind));
+  if (changed)
+    warning(ctx, "Weryfikowanie podpisu PDF. Dokument zmieniono po podpisaniu");
+  return true;
+}
+
+}  // namespace pdfverify
+
+// ---------------------------------------------------------------- validation data
+
+void getCrtAndRevValues(PdfDssMap* dss, SignatureCrtValues& certificates, SignatureRevValues& revocations)
+{
+  if (dss == nullptr)
+    return;
+  for (const auto& kv : *dss) {
+    if (!kv.second)
+      continue;
+    for (const auto& c : kv.second->certificates.certificates) {
+      if (!c)
+        continue;
+      auto copy = std::make_shared<SignedCertificate>();
+      *copy = *c;
+      certificates.certificates.push_back(copy);
+    }
+    splitRevocations(kv.second->revocations, revocations);
+  }
+}
+
+int extractPDFCrlsAndOcsps(MRVctx* ctx, std::string& signature, PdfDssMap* dss)
+{
+  if (ctx == nullptr || dss == nullptr)
+    return 20;
+  PdfSigner hasher(ctx);
+  const std::string key = hasher.getSignatureHash(signature);
+  if (key.empty()) {
+    error(ctx, std::string(kVerifying) + "mrvHashMem: " + std::to_string(100));
+    return 100;
+  }
+  std::string cms = pdfverify::trimDer(signature);
+  SignedDataReader reader;
+  MemFile in(&cms[0], static_cast<long>(cms.size()), 0);
+  int rc = 89;
+  try {
+    rc = reader.read(in);
+  } catch (const std::exception&) {
+    rc = 89;
+  }
+  if (rc != 0 || reader.current == nullptr) {
+    error(ctx, "Brak struktury SignedData");
+    return 89;
+  }
+  SignedData& sd = *reader.current;
+  __ListPosition* first = sd.signerInfos.GetHeadPosition();
+  SignerInfo* si = first != nullptr ? ASNsetList<SignerInfo>::GetAt(first) : nullptr;
+  if (si == nullptr) {
+    error(ctx, "Struktura SignedData nie zawiera elementów SignerInfo");
+    return 89;
+  }
+  auto data = std::make_shared<PdfDssData>();
+  for (__ListPosition* p = si->signedAttrs.GetHeadPosition(); p != nullptr;) {
+    Attribute* a = ASNsetList<Attribute>::GetNext(p);
+    if (a == nullptr || !(a->attrType == kAdbeRevocationInfoArchival))
+      continue;
+    if (a->getValueCount() != 1) {
+      nestedError(ctx, "Błędny format atrybutu RevocationInfoArchival");
+      return 89;
+    }
+    RevocationValues values;
+    if (!a->getValue(values, 0)) {
+      nestedError(ctx, "Błędny format atrybutu RevocationValues");
+      return 89;
+    }
+    if (values.crlValsPresent)
+      for (__ListPosition* q = values.crlVals.inner.GetHeadPosition(); q != nullptr;) {
+        auto crl = std::make_shared<SignedCertRevList>();
+        *crl = *ASNsequenceList<SignedCertRevList>::GetNext(q);
+        data->revocations.values.push_back(std::make_shared<CrlOrOcspValue>(crl));
+      }
+    if (values.ocspValsPresent)
+      for (__ListPosition* q = values.ocspVals.inner.GetHeadPosition(); q != nullptr;) {
+        auto ocsp = std::make_shared<BasicOCSPResponse>();
+        *ocsp = *ASNsequenceList<BasicOCSPResponse>::GetNext(q);
+        data->revocations.values.push_back(std::make_shared<CrlOrOcspValue>(ocsp));
+      }
+  }
+  if (!data->certificates.certificates.empty() || !data->revocations.values.empty())
+    (*dss)[key] = data;
+  return 0;
+}
+
+// ---------------------------------------------------------------- one signature
+
+std::string PdfSigner::getSignatureHash(std::string signature)
+{
+  std::unique_ptr<LvHash> h(lvHashCreateObject(LV_HASH_DHF_ALGO_SHA1));
+  if (!h || !h->init()) {
+    error(ctx, std::string("Błąd wywołania funkcji mrvHashMem: ") + std::to_string(100));
+    return std::string();
+  }
+  h->step(reinterpret_cast<const unsigned char*>(signature.data()), static_cast<unsigned>(signature.size()));
+  h->finish();
+  unsigned char d[20];
+  if (h->getHashOctets() != sizeof d) {
+    error(ctx, std::string("Błąd wywołania funkcji mrvHashMem: ") + std::to_string(100));
+    return std::string();
+  }
+  h->getHash(sizeof d, d);
+  std::string out;
+  bin2Hex(reinterpret_cast<const char*>(d), sizeof d, true, out);
+  return out;
+}
+
+int PdfSigner::initVerify(SMIMEctx** out, const std::string& signature)
+{
+  int rc = mrvSetOptionInt(ctx, 14, 1);
+  if (rc != 0) {
+    nestedError(ctx, std::string(kVerifying) + "mrvSetOption: " + std::to_string(rc));
+    return rc;
+  }
+  rc = mrvCreateMsgCtxInt(out, ctx);
+  if (rc != 0) {
+    nestedError(ctx, std::string(kVerifying) + "mrvCreateMsgCtx: " + std::to_string(rc));
+    return rc;
+  }
+  std::string copy = signature;
+  MemFile in(&copy[0], static_cast<long>(copy.size()), 0);
+  rc = mrvSetDigestAlgoFromMsgSignatureGF(*out, &in);
+  if (rc != 0 && rc > 10) {
+    error(ctx, std::string(kVerifying) + "mrvSetDigestAlgoFromMsgSignature: " + std::to_string(rc));
+    return rc;
+  }
+  rc = mrvProcessMsgInitInt(*out, MSG_VER_SIGN);
+  if (rc != 0 && rc > 10) {
+    error(ctx, std::string(kVerifying) + "mrvProcessMsgInit: " + std::to_string(rc));
+    return rc;
+  }
+  return 0;
+}
+
+int PdfSigner::verifyDetached(SMIMEctx* message, const std::string& signature, PdfDssMap* dss,
+                              std::unique_ptr<SigInfo>& slot)
+{
+  SignatureCrtValues certificates;
+  SignatureRevValues revocations;
+  if (dss != nullptr)
+    for (const auto& kv : *dss) {
+      if (!kv.second)
+        continue;
+      for (const auto& c : kv.second->certificates.certificates)
+        certificates.certificates.push_back(c);
+      splitRevocations(kv.second->revocations, revocations);
+    }
+  LtvScope scope(ctx, &certificates, &revocations);
+  MemFile scratch;
+  int rc = mrvProcessMsgFinishGF(message, &scratch);
+  if (rc != 0 && rc > 10) {
+    error(ctx, std::string(kVerifying) + "mrvProcessMsgFinish: " + std::to_string(rc));
+    return rc;
+  }
+  std::string copy = signature;
+  MemFile in(&copy[0], static_cast<long>(copy.size()), 0);
+  SigInfo* result = nullptr;
+  rc = mrvVerifyMsgSignatureGF(message, &in, &result);
+  std::unique_ptr<SigInfo> owned(result);
+  if (rc > 10) {
+    error(ctx, std::string(kVerifying) + "mrvVerifyMsgSignature: " + std::to_string(rc));
+    return rc;
+  }
+  if (owned)
+    slot = std::move(owned);
+  return 0;
+}
+
+int PdfSigner::verifyInt(GenericFile* file, PdfObject* dictionary, PdfDssMap* dss, std::unique_ptr<SigInfo>& slot)
+{
+  if (dictionary == nullptr || dictionary->type != PDF_TYPE_DICTIONARY)
+    throw PdfFmtException();
+  PdfDictionary* dict = static_cast<PdfDictionary*>(dictionary);
+  bool detached = true;
+  std::string signature = getSignatureFromDictionary(dict, &detached);
+  std::int64_t r[4];
+  if (!pdfverify::byteRangeOf(dict, r))
+    throw PdfFmtException("Invalid /ByteRange object");
+  if (r[0] < 0 || r[1] < 0 || r[2] < 0 || r[3] < 0 || r[1] > INT32_MAX || r[2] > INT32_MAX || r[3] > INT32_MAX)
+    throw PdfFmtException("Invalid /ByteRange object");
+
+  PdfDssMap withEmbedded;
+  if (dss != nullptr)
+    withEmbedded = *dss;
+  (void)extractPDFCrlsAndOcsps(ctx, signature, &withEmbedded);
+  // The CMS readers take the structure without the slot's padding.
+  std::string cms = pdfverify::trimDer(signature);
+
+  if (detached) {
+    SMIMEctx* raw = nullptr;
+    const int rc = initVerify(&raw, cms);
+    std::unique_ptr<SMIMEctx> message(raw);
+    if (rc != 0)
+      return rc;
+    calcDigest(file, static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]),
+               message.get(), nullptr);
+    return verifyDetached(message.get(), cms, dss, slot);
+  }
+
+  // The SHA-1 digest of the ranges is the signed content.
+  std::unique_ptr<LvHash> sha1(lvHashCreateObject(LV_HASH_DHF_ALGO_SHA1));
+  if (!sha1 || !sha1->init())
+    return 100;
+  calcDigest(file, static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3]),
+             nullptr, sha1.get());
+  sha1->finish();
+  unsigned char d[20];
+  sha1->getHash(sizeof d, d);
+
+  SignatureCrtValues certificates;
+  SignatureRevValues revocations;
+  getCrtAndRevValues(&withEmbedded, certificates, revocations);
+  MsgInfo* info = nullptr;
+  int rc;
+  MemFile content;
+  {
+    LtvScope scope(ctx, &certificates, &revocations);
+    MemFile in(&cms[0], static_cast<long>(cms.size()), 0);
+    rc = mrvUnprotectMessageGF(ctx, &in, &content, &info, false);
+  }
+  std::unique_ptr<MsgInfo> owned(info);
+  if (rc > 10)
+    return rc;
+  SigInfo* first = owned ? static_cast<SigInfo*>(owned->RemoveHead()) : nullptr;
+  if (first == nullptr)
+    return 89;
+  slot.reset(first);
+  if (content.len == static_cast<long>(sizeof d)) {
+    if (std::memcmp(content.pBuf, d, sizeof d) != 0) {
+      slot->status = 2;
+      slot->reason = 5;
+    }
+  } else {
+    slot->status = 1;
+    slot->reason = 21;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- every signature
+
+int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& out)
+{
+  if (ctx == nullptr)
+    return 20;
+  ctx->pdfLtvValues = MRVctx::PdfLtvValues();
+  try {
+    PdfDocument doc;
+    CrossRefDictionary* newest = initPdfDoc(&doc, file);
+    if (newest == nullptr || !newest->trailer)
+      return 89;
+    std::vector<PdfSigOrTst> list;
+    PdfDssMap dss;
+    // The real encryption state from the start: the DSS streams of an
+    // encrypted document are decrypted on this one pass.
+    findSignatures(doc, *newest->trailer, list, &dss, pdfsign::encrypted(&doc));
+    pdfverify::pageSignatures(doc, *newest->trailer, list);
+
+    ctx->docTimeStamps.clear();
+    bool warned = false;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      PdfDictionary* dict = it->dictionary && it->dictionary->type == PDF_TYPE_DICTIONARY
+                                ? static_cast<PdfDictionary*>(it->dictionary.get())
+                                : nullptr;
+      if (dict == nullptr)
+        continue;
+      std::string why;
+      const pdfverify::Frame frame = pdfverify::checkFrame(&doc, file, dict, &why);
+      if (it->isTimestamp) {
+        if (!frame.valid) {
+          error(ctx, "Weryfikowanie podpisu PDF. Znacznik czasu dokumentu pominięty: " + why);
+          warned = true;
+          continue;
+        }
+        auto token = getDocTimestamp(file, dict, &doc);
+        if (token)
+          ctx->docTimeStamps.insert(ctx->docTimeStamps.begin(), token);
+        if (pdfverify::reportLater(ctx, doc, frame))
+          warned = true;
+        continue;
+      }
+      std::unique_ptr<SigInfo> slot;
+      const std::string sub = nameOf(dict->get("/SubFilter"));
+      const std::string s = lower(sub);
+      if (s != "/etsi.cades.detached" && s != "/adbe.pkcs7.detached" && s != "/adbe.pkcs7.sha1") {
+        warning(ctx, "Weryfikowanie podpisu PDF. Nieobsługiwany format podpisu /SubFilter: " +
+                         (sub.empty() ? std::string("(brak)") : sub));
+        warned = true;
+        out.push_back(failedResult(1, 21));
+        continue;
+      }
+      if (!frame.valid) {
+        error(ctx, "Weryfikowanie podpisu PDF. Niepoprawny zakres /ByteRange: " + why);
+        warned = true;
+        out.push_back(failedResult(2, 5));
+        continue;
+      }
+      const int rc = verifyInt(file, dict, &dss, slot);
+      if (rc > 10)
+        return rc;
+      if (!slot)
+        slot = failedResult(1, 21);
+      const std::string key = getSignatureHash(getSignatureFromDictionary(dict));
+      auto found = dss.find(key);
+      if (found != dss.end() && found->second &&
+          (!found->second->certificates.certificates.empty() || !found->second->revocations.values.empty()))
+        slot->form = 9;
+      if (!ctx->docTimeStamps.empty())
+        slot->form = 12;
+      if (pdfverify::reportLater(ctx, doc, frame))
+        warned = true;
+      out.push_back(std::move(slot));
+    }
+    ctx->pdfLtvValues = MRVctx::PdfLtvValues();
+    return warned ? 10 : 0;
+  } catch (const PdfIoException& e) {
+    ctx->pdfLtvValues = MRVctx::PdfLtvValues();
+    return pdfExceptionCode(e);
+  } catch (const PdfFmtException& e) {
+    ctx->pdfLtvValues = MRVctx::PdfLtvValues();
+    return pdfExceptionCode(e);
+  } catch (const MrvApiException& e) {
+    ctx->pdfLtvValues = MRVctx::PdfLtvValues();
+    return e.getCode();
+  }
+}
+
+std::string PdfSigner::getFirstSignature(GenericFile* file)
+{
+  PdfDocument doc;
+  CrossRefDictionary* newest = initPdfDoc(&doc, file);
+  if (newest == nullptr || !newest->trailer)
+    return std::string();
+  std::vector<PdfSigOrTst> list;
+  PdfDssMap dss;
+  findSignatures(doc, *newest->trailer, list, &dss, pdfsign::encrypted(&doc));
+  pdfverify::pageSignatures(doc, *newest->trailer, list);
+  ctx->docTimeStamps.clear();
+  if (list.empty())
+    return std::string();
+  auto it = list.rbegin();
+  for (; it != list.rend() && it->isTimestamp; ++it) {
+    auto* dict = static_cast<PdfDictionary*>(it->dictionary.get());
+    auto token = getDocTimestamp(file, dict, &doc);
+    if (token)
+      ctx->docTimeStamps.insert(ctx->docTimeStamps.begin(), token);
+  }
+  if (it == list.rend())
+    return std::string();
+  auto* dict = static_cast<PdfDictionary*>(it->dictionary.get());
+  if (!pdfverify::checkFrame(&doc, file, dict, nullptr).valid)
+    return std::string();
+  std::unique_ptr<SigInfo> slot;
+  if (verifyInt(file, dict, &dss, slot) > 10)
+    return std::string();
+  return getSignatureFromDictionary(dict);
+}

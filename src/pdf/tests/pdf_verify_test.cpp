@@ -1,0 +1,1088 @@
+// Verification of PDF signatures: our own and another signer's signatures
+// verify, newest first; a signature that does not cover the whole file is
+// reported with what was appended; hand-written attacks never pass as a
+// clean whole-document signature; byte ranges that do not frame their own
+// /Contents make that one signature invalid.
+#include "pdf_sign_util.h"
+
+#include <cctype>
+#include <cstring>
+
+
+#include "ocspresp.h"
+#include "pdfdss.h"
+#include "pdfverifyint.h"
+#include "src/api/formatdetect.h"
+#include "src/api/hashlistapi.h"
+#include "src/api/msginfo.h"
+#include "src/api/pdfdssapi.h"
+#include "src/api/profileapi.h"
+#include "src/api/protectapi.h"
+#include "src/api/siginfo.h"
+#include "src/api/mrvctx.h"
+
+namespace {
+
+using pdfsigntest::SignFixture;
+using pdfsigntest::bytesOf;
+
+// A sound signature without a time-mark, checked against the CA's CRL: the
+// CRL is older than the moment of verification, which leaves it incomplete
+// (status 3, reason 11) but never negative.
+constexpr long long kSound = 3;
+constexpr long long kSoundReason = 11;
+
+class PdfVerify : public SignFixture {
+protected:
+  static void SetUpTestSuite()
+  {
+    SignFixture::SetUpTestSuite();
+    if (!material_->failed.empty())
+      return;
+    std::string out;
+    if (!suitetest::run(material_->dir,
+                        "mkdir -p cadb && : > cadb/index.txt && echo 01 > cadb/crlnumber && "
+                        "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase=cadb/index.txt\\ncrlnumber=cadb/crlnumber\\n"
+                        "default_md=sha256\\ndefault_crl_days=30\\n' > ca.cnf && "
+                        "openssl x509 -in ca.crt -outform DER -out ca.der && "
+                        "openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.crt -out fresh.pem && "
+                        "openssl crl -in fresh.pem -outform DER -out fresh.crl",
+                        out))
+      material_->failed = "crl: " + out;
+  }
+
+  // The signing context, trusting the material's CA without the network;
+  // with `crl` it also knows the CA's current CRL.
+  MRVctx* verifyingContext(bool crl = true)
+  {
+    MRVctx* ctx = signingContext();
+    if (ctx == nullptr)
+      return nullptr;
+    ctx->cfgManager.setIntOpt(18, 1, true);
+    const auto ca = suitetest::readFile(material_->dir.file("ca.der"));
+    auto root = std::make_shared<SignedCertificate>();
+    EXPECT_GT(root->readFromBuff(reinterpret_cast<const char*>(ca.data()), static_cast<long>(ca.size()), 0), 0);
+    ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+    if (crl) {
+      const auto der = suitetest::readFile(material_->dir.file("fresh.crl"));
+      auto* c = new SignedCertRevList();
+      EXPECT_GT(c->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
+      if (ctx->revManager.insertNonVer(c) == 0)
+        delete c;
+    }
+    return ctx;
+  }
+
+  // Verifies `pdf`; the result code, the results in `out`.
+  int verifyBytes(MRVctx* ctx, const std::string& pdf, std::vector<std::unique_ptr<SigInfo>>& out)
+  {
+    std::string in = pdf;
+    MemFile file(&in[0], static_cast<long>(in.size()), 0);
+    PdfSigner signer(ctx);
+    const int rc = signer.verify(&file, out);
+    EXPECT_EQ(nullptr, ctx->pdfLtvValues.certificates);
+    EXPECT_EQ(nullptr, ctx->pdfLtvValues.revocations);
+    return rc;
+  }
+
+  // What pdfsig says of the last signature of `pdf`: whether it is valid and
+  // whether it covers the whole document.
+  void pdfsigSays(const std::string& pdf, bool& valid, bool& total)
+  {
+    suitetest::writeFile(scratch.file("peer.pdf"), pdf);
+    std::string out;
+    suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " peer.pdf", out);
+    const std::size_t last = out.rfind("Signature #");
+    const std::string tail = last == std::string::npos ? out : out.substr(last);
+    valid = tail.find("Signature is Valid.") != std::string::npos;
+    total = tail.find("Total document signed") != std::string::npos;
+    // The first signature is the one the attacks aim at.
+    const std::size_t first = out.find("Signature #1");
+    const std::string head = first == std::string::npos ? out : out.substr(first, out.find("Signature #2") - first);
+    valid = head.find("Signature is Valid.") != std::string::npos;
+    total = head.find("Total document signed") != std::string::npos;
+  }
+};
+
+// An incremental update appended to `pdf` by hand: `objects` are complete
+// "N 0 obj ... endobj" texts; the trailer repeats /Root and /Size, /Prev
+// points at the last startxref.
+std::string appendRevision(const std::string& pdf, const std::vector<std::pair<int, std::string>>& objects)
+{
+  std::string out = pdf;
+  if (out.back() != '\n')
+    out += "\n";
+  std::vector<std::pair<int, std::size_t>> offsets;
+  for (const auto& o : objects) {
+    offsets.emplace_back(o.first, out.size());
+    out += std::to_string(o.first) + " 0 obj\n" + o.second + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n";
+  for (const auto& o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o.second);
+    out += std::to_string(o.first) + " 1\n" + line;
+  }
+  const std::size_t sx = pdf.rfind("startxref");
+  const long prev = std::stol(pdf.substr(sx + 10));
+  const std::size_t t = pdf.rfind("trailer");
+  const std::string tail = pdf.substr(t == std::string::npos ? 0 : t);
+  // The number after a key of the last trailer.
+  auto after = [&tail](const char* key) -> std::string {
+    std::size_t at = tail.find(key);
+    if (at == std::string::npos)
+      return std::string();
+    at += std::strlen(key);
+    while (at < tail.size() && tail[at] == ' ')
+      ++at;
+    std::size_t end = at;
+    while (end < tail.size() && std::isdigit(static_cast<unsigned char>(tail[end])))
+      ++end;
+    return tail.substr(at, end - at);
+  };
+  const std::string rootNumber = after("/Root");
+  const std::string root = (rootNumber.empty() ? std::string("1") : rootNumber) + " 0 R";
+  const std::string sizeText = after("/Size");
+  int size = sizeText.empty() ? 0 : std::stoi(sizeText);
+  for (const auto& o : objects)
+    size = std::max(size, o.first + 1);
+  out += "trailer\n<</Root " + root + "/Size " + std::to_string(size) + "/Prev " + std::to_string(prev) +
+         ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// The text of object `n` as last written in `pdf` (between "obj" and "endobj").
+std::string objectText(const std::string& pdf, int n)
+{
+  const std::string head = "\n" + std::to_string(n) + " 0 obj";
+  const std::size_t at = pdf.rfind(head);
+  if (at == std::string::npos)
+    return std::string();
+  const std::size_t begin = at + head.size();
+  const std::size_t end = pdf.find("endobj", begin);
+  return pdf.substr(begin, end - begin);
+}
+
+// The object number whose text holds `needle`, last version; -1 when none.
+int objectWith(const std::string& pdf, const std::string& needle)
+{
+  const std::size_t at = pdf.rfind(needle);
+  if (at == std::string::npos)
+    return -1;
+  const std::size_t obj = pdf.rfind(" 0 obj", at);
+  std::size_t start = pdf.rfind('\n', obj);
+  return std::stoi(pdf.substr(start + 1, obj - start - 1));
+}
+
+bool reportHas(const MRVctx* ctx, const std::string& text)
+{
+  return ctxtest::reportOf(ctx).find(text) != std::string::npos;
+}
+
+TEST_F(PdfVerify, OwnSignaturesVerifyNewestFirst)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string once, twice;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(ctx);
+  std::vector<std::unique_ptr<SigInfo>> r;
+  ASSERT_EQ(0, verifyBytes(ctx, once, r)) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(1u, r.size());
+  EXPECT_EQ(kSound, r[0]->status) << ctxtest::reportOf(ctx);
+  EXPECT_EQ(kSoundReason, r[0]->reason);
+  const long long single = r[0]->status;
+  EXPECT_EQ(4, r[0]->form);
+
+  // One signed byte changed in place: the signature no longer verifies.
+  {
+    std::string changed = once;
+    const std::size_t at = changed.find("(two");
+    ASSERT_NE(std::string::npos, at);
+    changed[at + 1] = 'T';
+    std::vector<std::unique_ptr<SigInfo>> bad;
+    EXPECT_EQ(0, verifyBytes(ctx, changed, bad)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, bad.size());
+    EXPECT_EQ(2, bad[0]->status) << ctxtest::reportOf(ctx);
+  }
+
+  ASSERT_EQ(0, signBytes(ctx, once, nullptr, twice)) << ctxtest::reportOf(ctx);
+  r.clear();
+  // The first signature no longer covers the whole file: a warning, and
+  // what came after it is named, none of it a change of the document.
+  ASSERT_EQ(10, verifyBytes(ctx, twice, r)) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(2u, r.size());
+  EXPECT_EQ(single, r[0]->status);
+  EXPECT_EQ(single, r[1]->status);
+  EXPECT_TRUE(reportHas(ctx, "Podpis nie obejmuje całego dokumentu")) << ctxtest::reportOf(ctx);
+  EXPECT_TRUE(reportHas(ctx, "wartość podpisu"));
+  EXPECT_FALSE(reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+}
+
+// Attacks on a signed file, each written as a hand-made revision: never a
+// clean whole-document signature, and in step with pdfsig's verdict.
+TEST_F(PdfVerify, AppendedRevisionAttacks)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string once;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(ctx);
+  const int value = objectWith(once, "/ETSI.CAdES.detached");
+  const int widget = objectWith(once, "/FT /Sig");
+  ASSERT_GT(value, 0);
+  ASSERT_GT(widget, 0);
+  const std::string valueText = objectText(once, value);
+  const std::string widgetText = objectText(once, widget);
+  const std::vector<long> r = pdfsigntest::lastByteRange(once);
+  ASSERT_EQ(4u, r.size());
+  const std::string vRef = " " + std::to_string(value) + " 0 R";
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos)
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string changedContent = "BT /F1 12 Tf 72 720 Td (Changed) Tj ET";
+  std::string byteRange = "/ByteRange [0 " + std::to_string(r[1] - 40) + " " + std::to_string(r[2]) + " " +
+                          std::to_string(r[3]) + "]";
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> objects;
+    long long status;        // of the attacked signature
+    const char* reportText;  // what the report must say
+    bool peerTotal;          // what pdfsig says of the attacked signature
+  } cases[] = {
+      {"page content changed",
+       {{4, "<</Length " + std::to_string(changedContent.size()) + ">>\nstream\n" + changedContent + "\nendstream"}},
+       kSound,
+       "Dokument zmieniono po podpisaniu",
+       false},
+      {"value moved to a new dictionary reusing /Contents and /ByteRange",
+       {{widget, replaced(widgetText, vRef, " 20 0 R")}, {20, valueText}},
+       2,
+       "nie należy do tego słownika podpisu",
+       false},
+      {"byte range framing other bytes",
+       {{widget, replaced(widgetText, vRef, " 20 0 R")},
+        {20, valueText.substr(0, valueText.find("/ByteRange")) + byteRange +
+                 valueText.substr(valueText.find(']', valueText.find("/ByteRange")) + 1)}},
+       2,
+       "Niepoprawny zakres /ByteRange",
+       false},
+      {"widget appearance swapped",
+       {{21, "<</BBox [0 0 100 100]/Length 8/Subtype /Form/Type /XObject>>\nstream\n0 0 m S\n\nendstream"},
+        {widget, replaced(widgetText, "/Type /Annot", "/AP <</N 21 0 R>>/Type /Annot")}},
+       kSound,
+       "Dokument zmieniono po podpisaniu",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string attacked = appendRevision(once, c.objects);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    const int rc = verifyBytes(ctx, attacked, results);
+    EXPECT_EQ(10, rc) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
+    if (c.status == 2) {
+      EXPECT_EQ(5, results[0]->reason);
+    }
+    EXPECT_TRUE(reportHas(ctx, c.reportText)) << ctxtest::reportOf(ctx);
+    bool valid = false, total = true;
+    pdfsigSays(attacked, valid, total);
+    EXPECT_EQ(c.peerTotal, total);
+  }
+}
+
+// One signature with a bad frame or an unknown sub-filter does not stop the
+// others: the earlier signature still verifies.
+TEST_F(PdfVerify, OneBadSignatureLeavesTheOthers)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string once;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(ctx);
+  const int widget = objectWith(once, "/FT /Sig");
+  ASSERT_GT(widget, 0);
+  std::string catalog = objectText(once, 1);
+  const std::string fields = std::to_string(widget) + " 0 R]";
+  ASSERT_NE(std::string::npos, catalog.find(fields)) << catalog;
+  catalog.replace(catalog.find(fields), fields.size(), std::to_string(widget) + " 0 R 30 0 R]");
+  const std::string contents = "<" + std::string(64, '0') + ">";
+  struct Case {
+    const char* name;
+    std::string value;
+    long long status, reason;
+    const char* reportText;
+  } cases[] = {
+      {"five numbers in /ByteRange", "<</ByteRange [0 1 2 3 4]/Contents " + contents +
+                                         "/Filter /Adobe.PPKLite/SubFilter /ETSI.CAdES.detached/Type /Sig>>",
+       2, 5, "Niepoprawny zakres /ByteRange"},
+      {"negative /ByteRange", "<</ByteRange [0 -1 2 3]/Contents " + contents +
+                                  "/Filter /Adobe.PPKLite/SubFilter /ETSI.CAdES.detached/Type /Sig>>",
+       2, 5, "Niepoprawny zakres /ByteRange"},
+      {"range past the end", "<</ByteRange [0 10 20 99999999]/Contents " + contents +
+                                 "/Filter /Adobe.PPKLite/SubFilter /ETSI.CAdES.detached/Type /Sig>>",
+       2, 5, "wychodzi poza plik"},
+      {"unknown sub-filter", "<</ByteRange [0 1 2 3]/Contents " + contents +
+                                 "/Filter /Adobe.PPKLite/SubFilter /x.unknown/Type /Sig>>",
+       1, 21, "Nieobsługiwany format podpisu /SubFilter: /x.unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string doc = appendRevision(
+        once, {{1, catalog}, {30, "<</FT /Sig/F 132/Rect [0 0 0 0]/Subtype /Widget/T (x)/Type /Annot/P 3 0 R/V 31 0 R>>"},
+               {31, c.value}});
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, doc, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.reason, results[0]->reason);
+    EXPECT_EQ(kSound, results[1]->status) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, c.reportText)) << ctxtest::reportOf(ctx);
+  }
+}
+
+// A signature whose CMS encapsulates the SHA-1 digest of the byte ranges,
+// made by openssl: it verifies; one over another digest is negative with
+// reason 5, one that encapsulates 32 bytes cannot be checked (reason 21).
+TEST_F(PdfVerify, EncapsulatedDigestSignatures)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  // The document with a field and a value dictionary whose numbers are
+  // patched in place: ten digits each, zero-filled.
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = appendRevision(
+      pdftest::baseDocument(),
+      {{1, "<</AcroForm <</Fields [10 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>"},
+       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sha1)/Type /Annot/V 11 0 R>>"},
+       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros +
+                ">/Filter /Adobe.PPKLite/SubFilter /adbe.pkcs7.sha1/Type /Sig>>"}});
+  const std::size_t a = doc.find("<" + zeros);
+  const std::size_t b = a + kPdfContentsWidth;
+  const std::size_t range = doc.find("[0 0000000000");
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(range, std::strlen(numbers), numbers);
+  suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+
+  struct Case {
+    const char* name;
+    const char* content;  // shell command writing the content to encapsulate to c.bin
+    long long status, reason;
+  } cases[] = {
+      {"SHA-1 of the ranges", "openssl dgst -sha1 -binary ranges.bin > c.bin", kSound, kSoundReason},
+      {"SHA-1 of other bytes", "printf other | openssl dgst -sha1 -binary > c.bin", 2, 5},
+      {"SHA-256 of the ranges", "openssl dgst -sha256 -binary ranges.bin > c.bin", 1, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_TRUE(suitetest::run(scratch,
+                               std::string(c.content) + " && openssl cms -sign -binary -nodetach -in c.bin -signer " +
+                                   material_->dir.file("soft.pem") + " -inkey " + material_->dir.file("soft.key") +
+                                   " -outform DER -out sig.der",
+                               out))
+        << out;
+    const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
+    std::string hex;
+    bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
+    ASSERT_LE(hex.size(), zeros.size());
+    std::string signedDoc = doc;
+    signedDoc.replace(a + 1, hex.size(), hex);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(0, verifyBytes(ctx, signedDoc, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(c.status, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.reason, results[0]->reason);
+  }
+}
+
+// Another signer's signature (pdfsig's own, listed on its page only)
+// verifies here, and the message interface hands out the same result.
+TEST_F(PdfVerify, PeerSignatureAndTheMessageInterface)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string out;
+  const std::string nss = material_->dir.file("nss");
+  if (!suitetest::run(material_->dir, "test -e bob-nss.p12 || (openssl pkcs12 -export -in soft.pem -inkey soft.key "
+                                      "-passout pass: -name bob -out bob-nss.p12 && pk12util -i bob-nss.p12 -d "
+                                      "sql:nss -W '')",
+                      out) ||
+      !suitetest::run(scratch, "cp " + material_->dir.file("base.pdf") + " b.pdf && pdfsig -add-signature -nssdir sql:" +
+                                   nss + " -nick bob b.pdf pre.pdf",
+                      out))
+    GTEST_SKIP() << "pdfsig cannot sign here: " << out;
+  const std::string peer = suitetest::readFile<std::string>(scratch.file("pre.pdf"));
+  std::vector<std::unique_ptr<SigInfo>> results;
+  ASSERT_EQ(0, verifyBytes(ctx, peer, results)) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+
+  // Ours on top of it: both verify, newest (ours) first.
+  std::string both;
+  ASSERT_EQ(0, signBytes(ctx, peer, nullptr, both)) << ctxtest::reportOf(ctx);
+  MemFile in(&both[0], static_cast<long>(both.size()), 0);
+  MemFile sink;
+  MsgInfo* info = nullptr;
+  ASSERT_EQ(10, mrvUnprotectMessageGF(ctx, &in, &sink, &info, false)) << ctxtest::reportOf(ctx);
+  std::unique_ptr<MsgInfo> owned(info);
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ(SIG_PDF, info->fileFormat);
+  EXPECT_EQ(kSound, info->status);
+  EXPECT_EQ(2, info->GetCount());
+  EXPECT_EQ(0, sink.len) << "nothing is written for a PDF";
+}
+
+// The long-term form with the CA's CRL known locally and the network off:
+// the store holds the certificates and the CRL under the signature's VRI
+// key, other readers decode them, and a context that knows no CRL verifies
+// the signature from the store alone (form 9). A second run keeps the
+// first store's contents.
+TEST_F(PdfVerify, LongTermFormFromTheStore)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+
+  // Without the CRL the signature cannot be told unrevoked.
+  MRVctx* bare = verifyingContext(false);
+  ASSERT_NE(nullptr, bare);
+  std::vector<std::unique_ptr<SigInfo>> before;
+  ASSERT_EQ(0, verifyBytes(bare, signedPdf, before)) << ctxtest::reportOf(bare);
+  ASSERT_EQ(1u, before.size());
+  EXPECT_NE(kSoundReason, before[0]->reason) << ctxtest::reportOf(bare);
+
+  // The CRL at hand is older than the moment of verification; the long form
+  // takes it when option 35 does not ask for a newer one.
+  ctx->cfgManager.setIntOpt(35, 0, true);
+  auto addLong = [&](const std::string& input, std::string& output) {
+    std::string in = input;
+    MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+    MemFile outFile;
+    PdfSigner signer(ctx);
+    const int rc = signer.addLong(&inFile, &outFile);
+    output = bytesOf(outFile);
+    return rc;
+  };
+  std::string ltv;
+  ASSERT_LE(addLong(signedPdf, ltv), 10) << ctxtest::reportOf(ctx);
+  ASSERT_GT(ltv.size(), signedPdf.size());
+  EXPECT_EQ(0, ltv.compare(0, signedPdf.size(), signedPdf));
+  suitetest::writeFile(scratch.file("ltv.pdf"), ltv);
+  std::string out;
+  EXPECT_TRUE(suitetest::run(scratch, "qpdf --check ltv.pdf", out)) << out;
+  EXPECT_EQ(std::string::npos, out.find("WARNING")) << out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"\n"
+                             "import pikepdf, hashlib\n"
+                             "p = pikepdf.open('ltv.pdf')\n"
+                             "d = p.Root.DSS\n"
+                             "assert len(d.Certs) >= 1 and len(d.CRLs) >= 1, (len(d.Certs), len(d.CRLs))\n"
+                             "sig = [f for f in p.Root.AcroForm.Fields if str(f.FT) == '/Sig'][0].V\n"
+                             "key = '/' + hashlib.sha1(bytes(sig.Contents)).hexdigest().upper()\n"
+                             "assert key in d.VRI.keys(), (key, list(d.VRI.keys()))\n"
+                             "e = d.VRI[key]\n"
+                             "assert len(e.Cert) >= 1 and len(e.CRL) >= 1\n"
+                             "for i, c in enumerate(d.Certs): open('cert%d.der' % i, 'wb').write(c.read_bytes())\n"
+                             "for i, c in enumerate(d.CRLs): open('crl%d.der' % i, 'wb').write(c.read_bytes())\n"
+                             "print(len(d.Certs), len(d.CRLs), len(d.VRI.keys()))\n\"",
+                             out))
+      << out;
+  unsigned certs = 0, crls = 0, keys = 0;
+  ASSERT_EQ(3, std::sscanf(out.c_str(), "%u %u %u", &certs, &crls, &keys)) << out;
+  for (unsigned i = 0; i < certs; ++i)
+    EXPECT_TRUE(suitetest::run(scratch, "openssl x509 -inform DER -noout -in cert" + std::to_string(i) + ".der", out))
+        << out;
+  for (unsigned i = 0; i < crls; ++i)
+    EXPECT_TRUE(suitetest::run(scratch, "openssl crl -inform DER -noout -in crl" + std::to_string(i) + ".der", out))
+        << out;
+
+  // The store alone gives the CRL: the same verdict as with it known, form 9.
+  std::vector<std::unique_ptr<SigInfo>> after;
+  ASSERT_LE(verifyBytes(bare, ltv, after), 10) << ctxtest::reportOf(bare);
+  ASSERT_EQ(1u, after.size());
+  EXPECT_EQ(kSound, after[0]->status) << ctxtest::reportOf(bare);
+  EXPECT_EQ(kSoundReason, after[0]->reason);
+  EXPECT_EQ(9, after[0]->form);
+  EXPECT_FALSE(reportHas(bare, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(bare);
+
+  // Twice: every stream and VRI key of the first store is still referenced.
+  std::string again;
+  ASSERT_LE(addLong(ltv, again), 10) << ctxtest::reportOf(ctx);
+  suitetest::writeFile(scratch.file("again.pdf"), again);
+  EXPECT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"\n"
+                             "import pikepdf\n"
+                             "a = pikepdf.open('ltv.pdf').Root.DSS\n"
+                             "b = pikepdf.open('again.pdf').Root.DSS\n"
+                             "for k in ('/Certs', '/CRLs'):\n"
+                             "    old = set(o.objgen for o in a[k]); new = set(o.objgen for o in b[k])\n"
+                             "    assert old <= new, (k, old, new)\n"
+                             "assert set(a.VRI.keys()) <= set(b.VRI.keys())\n\"",
+                             out))
+      << out;
+  EXPECT_TRUE(suitetest::run(scratch, "qpdf --check again.pdf", out)) << out;
+}
+
+// Local responders started for one test, stopped by their PIDs when it ends.
+class Responders {
+public:
+  explicit Responders(const suitetest::ScratchDir& dir) : m_dir(dir) {}
+  ~Responders() { stop(); }
+  // Starts `command` in the background; its PID goes to <name>.pid.
+  bool start(const std::string& name, const std::string& command)
+  {
+    m_names.push_back(name);
+    return suitetest::run(m_dir, "(" + command + ") </dev/null >" + name + ".log 2>&1 & echo $! > " + name + ".pid");
+  }
+  // Waits (bounded, about 10 s) until 127.0.0.1:port accepts connections.
+  bool waitFor(int port)
+  {
+    return suitetest::run(m_dir, "/usr/bin/python3 -c \"\n"
+                                 "import socket, time\n"
+                                 "for i in range(100):\n"
+                                 "    try:\n"
+                                 "        socket.create_connection(('127.0.0.1', " +
+                                     std::to_string(port) +
+                                     "), 0.2).close(); raise SystemExit(0)\n"
+                                     "    except OSError: time.sleep(0.1)\n"
+                                     "raise SystemExit(1)\n\"");
+  }
+  void stop()
+  {
+    for (const std::string& n : m_names)
+      suitetest::run(m_dir, "test -s " + n + ".pid && kill $(cat " + n + ".pid); rm -f " + n + ".pid");
+    m_names.clear();
+  }
+
+private:
+  const suitetest::ScratchDir& m_dir;
+  std::vector<std::string> m_names;
+};
+
+// The long form fetching its data live: a signer whose certificate names a
+// CRL distribution point on a local HTTP server and an OCSP responder in its
+// authority information access, and no CRL known beforehand. The store gets
+// what came over the wire, under the signature's VRI key.
+TEST_F(PdfVerify, LongTermFormFromLiveResponders)
+{
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"\n"
+                             "import socket\n"
+                             "a = socket.socket(); a.bind(('127.0.0.1', 0))\n"
+                             "b = socket.socket(); b.bind(('127.0.0.1', 0))\n"
+                             "print(a.getsockname()[1], b.getsockname()[1])\n\"",
+                             out))
+      << out;
+  int crlPort = 0, ocspPort = 0;
+  ASSERT_EQ(2, std::sscanf(out.c_str(), "%d %d", &crlPort, &ocspPort)) << out;
+  const std::string ca = material_->dir.file("ca.crt");
+  const std::string caKey = material_->dir.file("ca.key");
+  ASSERT_TRUE(suitetest::run(
+      scratch,
+      "cp " + material_->dir.file("fresh.crl") + " ca.crl && "
+      "printf 'keyUsage=critical,digitalSignature,nonRepudiation\\n"
+      "crlDistributionPoints=URI:http://127.0.0.1:" + std::to_string(crlPort) + "/ca.crl\\n"
+      "authorityInfoAccess=OCSP;URI:http://127.0.0.1:" + std::to_string(ocspPort) + "/\\n' > live.ext && "
+      "openssl req -newkey rsa:2048 -nodes -keyout live.key -subj '/CN=Live Signer' -out live.csr && "
+      "openssl x509 -req -in live.csr -CA " + ca + " -CAkey " + caKey +
+      " -set_serial 0x5151 -days 30 -extfile live.ext -out live.pem && "
+      "printf 'V\\t%sZ\\t\\t5151\\tunknown\\t/CN=Live Signer\\n' $(date -u -d '+30 days' +%y%m%d%H%M%S) > index.txt && "
+      "mkdir -p nss && certutil -N -d sql:nss --empty-password && certutil -A -d sql:nss -n ca -t CT,C,C -i " + ca +
+      " && openssl pkcs12 -export -in live.pem -inkey live.key -passout pass: -name live -out live.p12 && "
+      "pk12util -i live.p12 -d sql:nss -W ''",
+      out))
+      << out;
+  if (!suitetest::run(scratch, "cp " + material_->dir.file("base.pdf") +
+                                   " b.pdf && pdfsig -add-signature -nssdir sql:nss -nick live b.pdf live.pdf",
+                      out))
+    GTEST_SKIP() << "pdfsig cannot sign here: " << out;
+  const std::string signedPdf = suitetest::readFile<std::string>(scratch.file("live.pdf"));
+
+  Responders responders(scratch);
+  ASSERT_TRUE(responders.start("http", "exec /usr/bin/python3 -m http.server " + std::to_string(crlPort) +
+                                           " --bind 127.0.0.1 --directory ."));
+  ASSERT_TRUE(responders.start("ocsp", "exec openssl ocsp -index index.txt -port " +
+                                           std::to_string(ocspPort) + " -rsigner " + ca + " -rkey " + caKey +
+                                           " -CA " + ca + " -ndays 1"));
+  ASSERT_TRUE(responders.waitFor(crlPort)) << suitetest::readFile<std::string>(scratch.file("http.log"));
+  ASSERT_TRUE(responders.waitFor(ocspPort)) << suitetest::readFile<std::string>(scratch.file("ocsp.log"));
+
+  MRVctx* ctx = verifyingContext(false);
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setIntOpt(18, 0, true);
+  ctx->cfgManager.setIntOpt(35, 0, true);
+  ctx->netManager.timeoutMs = 5000;
+  std::string in = signedPdf;
+  MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+  MemFile outFile;
+  int rc = 0;
+  {
+    PdfSigner signer(ctx);
+    rc = signer.addLong(&inFile, &outFile);
+  }
+  const std::string ltv = bytesOf(outFile);
+  responders.stop();
+  ASSERT_LE(rc, 10) << ctxtest::reportOf(ctx);
+  std::string served;
+  suitetest::run(scratch, "cat http.log ocsp.log", served);
+
+  suitetest::writeFile(scratch.file("ltv.pdf"), ltv);
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"\n"
+                             "import pikepdf, hashlib\n"
+                             "d = pikepdf.open('ltv.pdf').Root.DSS\n"
+                             "p = pikepdf.open('ltv.pdf')\n"
+                             "sig = [a for a in p.pages[0].Annots if a.get('/FT') == '/Sig'][0].V\n"
+                             "key = '/' + hashlib.sha1(bytes(sig.Contents)).hexdigest().upper()\n"
+                             "assert key in d.VRI.keys(), (key, list(d.VRI.keys()))\n"
+                             "crls = list(d.get('/CRLs', [])); ocsps = list(d.get('/OCSPs', []))\n"
+                             "for i, c in enumerate(crls): open('got%d.crl' % i, 'wb').write(c.read_bytes())\n"
+                             "for i, c in enumerate(ocsps): open('got%d.ocsp' % i, 'wb').write(c.read_bytes())\n"
+                             "print(len(crls), len(ocsps))\n\"",
+                             out))
+      << out;
+  unsigned crls = 0, ocsps = 0;
+  ASSERT_EQ(2, std::sscanf(out.c_str(), "%u %u", &crls, &ocsps)) << out;
+  EXPECT_GE(crls + ocsps, 1u) << served << ctxtest::reportOf(ctx);
+  // What the store holds came over the wire: no CRL was known beforehand.
+  EXPECT_NE(std::string::npos, served.find("GET /ca.crl")) << served;
+  for (unsigned i = 0; i < crls; ++i)
+    EXPECT_TRUE(suitetest::run(scratch, "cmp got" + std::to_string(i) + ".crl ca.crl", out)) << out;
+  for (unsigned i = 0; i < ocsps; ++i) {
+    EXPECT_TRUE(suitetest::run(scratch, "openssl ocsp -respin got" + std::to_string(i) +
+                                            ".ocsp -CAfile " + ca + " -issuer " + ca + " -cert live.pem -no_nonce",
+                               out))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("live.pem: good")) << out;
+  }
+
+}
+
+// Encrypted documents: the store's streams are encrypted with their own
+// keys, other readers decrypt them to DER, and the verifier reads them back
+// on its one pass (form 9, the CRL from the store).
+TEST_F(PdfVerify, LongTermFormOfEncryptedDocuments)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setIntOpt(35, 0, true);
+  MRVctx* bare = verifyingContext(false);
+  ASSERT_NE(nullptr, bare);
+  for (const pdftest::Producer& p : pdftest::producers()) {
+    const std::string name = p.name;
+    if (name != "rc4-128" && name != "aes-128-objstm" && name != "aes-256-objstm")
+      continue;
+    SCOPED_TRACE(name);
+    const std::string input = produce(p);
+    if (input.empty())
+      continue;
+    std::string signedPdf;
+    ASSERT_EQ(0, signBytes(ctx, input, nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+    std::string in = signedPdf;
+    MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+    MemFile outFile;
+    PdfSigner signer(ctx);
+    ASSERT_LE(signer.addLong(&inFile, &outFile), 10) << ctxtest::reportOf(ctx);
+    const std::string ltv = bytesOf(outFile);
+    suitetest::writeFile(scratch.file("ltv.pdf"), ltv);
+    std::string out;
+    EXPECT_TRUE(suitetest::run(scratch, "qpdf --check ltv.pdf", out)) << out;
+    EXPECT_TRUE(suitetest::run(scratch,
+                               "/usr/bin/python3 -c \"\n"
+                               "import pikepdf\n"
+                               "d = pikepdf.open('ltv.pdf').Root.DSS\n"
+                               "open('c.der', 'wb').write(d.Certs[0].read_bytes())\n"
+                               "open('l.der', 'wb').write(d.CRLs[0].read_bytes())\n\" && "
+                               "openssl x509 -inform DER -noout -in c.der && openssl crl -inform DER -noout -in l.der",
+                               out))
+        << out;
+    std::vector<std::unique_ptr<SigInfo>> results;
+    ASSERT_LE(verifyBytes(bare, ltv, results), 10) << ctxtest::reportOf(bare);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(9, results[0]->form) << ctxtest::reportOf(bare);
+    EXPECT_EQ(kSoundReason, results[0]->reason) << ctxtest::reportOf(bare);
+  }
+}
+
+// An OCSP response made by openssl for the signer goes into the store as a
+// successful OCSPResponse that openssl reads back, under its VRI entry, and
+// the store reader hands it out again.
+TEST_F(PdfVerify, StoreWritesAndReadsOcspResponses)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "S=$(openssl x509 -in " + material_->dir.file("soft.pem") +
+                                 " -noout -serial | cut -d= -f2) && "
+                                 "printf 'V\\t351231000000Z\\t\\t%s\\tunknown\\t/CN=bob\\n' $S > index.txt && "
+                                 "openssl ocsp -issuer " + material_->dir.file("ca.crt") + " -cert " +
+                                 material_->dir.file("soft.pem") + " -no_nonce -reqout req.der && "
+                                 "openssl ocsp -index index.txt -rsigner " + material_->dir.file("ca.crt") + " -rkey " +
+                                 material_->dir.file("ca.key") + " -CA " + material_->dir.file("ca.crt") +
+                                 " -reqin req.der -respout resp.der",
+                             out))
+      << out;
+  const std::string der = suitetest::readFile<std::string>(scratch.file("resp.der"));
+  OCSPResponse response;
+  ASSERT_GT(response.readFromBuff(der.data(), static_cast<long>(der.size()), 0), 0);
+  ASSERT_TRUE(response.responseBytesPresent);
+  auto basic = std::make_shared<BasicOCSPResponse>();
+  ASSERT_GT(basic->readFromOctStr(&response.responseBytes.inner.response, 0), 0);
+
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+  const std::string key(40, 'B');
+  PdfDssMap map;
+  map[key] = std::make_shared<PdfDssData>();
+  map[key]->revocations.values.push_back(std::make_shared<CrlOrOcspValue>(basic));
+  std::string in = signedPdf;
+  MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+  MemFile outFile;
+  {
+    PdfDocument doc;
+    CrossRefDictionary* newest = PdfSigner::initPdfDoc(&doc, &inFile);
+    ASSERT_NE(nullptr, newest);
+    PdfSignatureObjects objects;
+    std::vector<std::shared_ptr<PdfIndirectReference>> pages;
+    PdfSigner::analyze(doc, *newest->trailer, &objects, pages, nullptr);
+    PdfSigner signer(ctx);
+    ASSERT_EQ(0, signer.addDss(&objects, &doc, &map, &inFile, &outFile));
+  }
+  const std::string stored = bytesOf(outFile);
+  suitetest::writeFile(scratch.file("ocsp.pdf"), stored);
+  EXPECT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"\n"
+                             "import pikepdf\n"
+                             "d = pikepdf.open('ocsp.pdf').Root.DSS\n"
+                             "assert len(d.OCSPs) == 1\n"
+                             "assert len(d.VRI['/" + key + "'].OCSP) == 1\n"
+                             "open('o.der', 'wb').write(d.OCSPs[0].read_bytes())\n\" && "
+                             "openssl ocsp -respin o.der -resp_text -noverify | grep -q 'Response Status: successful'",
+                             out))
+      << out;
+  EXPECT_TRUE(suitetest::run(scratch, "qpdf --check ocsp.pdf", out)) << out;
+
+  pdftest::OpenDoc reread(stored);
+  std::vector<PdfSigOrTst> list;
+  PdfDssMap back;
+  PdfSigner::findSignatures(reread.doc, *reread.doc.crossRefDicts.front().trailer, list, &back, false);
+  ASSERT_EQ(1u, back.count(key));
+  ASSERT_EQ(1u, back[key]->revocations.values.size());
+  ASSERT_TRUE(back[key]->revocations.values.front()->m_ocsp);
+  MemFile a, b;
+  back[key]->revocations.values.front()->m_ocsp->write(&a);
+  basic->write(&b);
+  ASSERT_EQ(a.len, b.len);
+  EXPECT_EQ(0, std::memcmp(a.pBuf, b.pBuf, static_cast<std::size_t>(a.len)));
+}
+
+// No signature to complete: 156, nothing written.
+TEST_F(PdfVerify, LongTermFormNeedsASignature)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string in = pdftest::baseDocument();
+  MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+  MemFile outFile;
+  PdfSigner signer(ctx);
+  EXPECT_EQ(156, signer.addLong(&inFile, &outFile));
+  EXPECT_EQ(0, outFile.len);
+}
+
+}  // namespace
+
+#include "src/src/tests/tsclient_support.h"
+
+namespace {
+
+// The archive form: the long form, then a document time-stamp from the local
+// authority; the signature before it verifies in form 12 and the token with it.
+TEST_F(PdfVerify, ArchiveFormAddsADocumentTimeStamp)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_NE(nullptr, ctx->profile);
+  SrvParams srv;
+  srv.name = "tsa";
+  srv.usage = SU_DAT;
+  srv.url = w.url("/tsa");
+  ctx->profile->addSrv(srv);
+  ctx->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+  SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
+  if (crl != nullptr && ctx->revManager.insertNonVer(crl) == 0)
+    delete crl;
+  ctx->cfgManager.setIntOpt(3, 0, true);
+  ctx->cfgManager.setIntOpt(35, 0, true);
+  // The authority is asked over loopback.
+  ctx->cfgManager.setIntOpt(18, 0, true);
+
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+  std::string in = signedPdf;
+  MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+  MemFile outFile;
+  PdfSigner signer(ctx);
+  ASSERT_LE(signer.addArchive(&inFile, &outFile), 10) << ctxtest::reportOf(ctx);
+  const std::string archived = bytesOf(outFile);
+  suitetest::writeFile(scratch.file("archived.pdf"), archived);
+  std::string out;
+  EXPECT_TRUE(suitetest::run(scratch, "qpdf --check archived.pdf", out)) << out;
+  EXPECT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"\n"
+                             "import pikepdf\n"
+                             "p = pikepdf.open('archived.pdf')\n"
+                             "assert '/DSS' in p.Root\n"
+                             "assert str(p.Root.AcroForm.Fields[-1].V.Type) == '/DocTimeStamp'\n\"",
+                             out))
+      << out;
+  const std::vector<long> r = pdfsigntest::lastByteRange(archived);
+  ASSERT_EQ(4u, r.size());
+  EXPECT_EQ(static_cast<long>(archived.size()), r[2] + r[3]);
+
+  std::vector<std::unique_ptr<SigInfo>> results;
+  EXPECT_LE(verifyBytes(ctx, archived, results), 10) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ(12, results[0]->form);
+  EXPECT_LE(3, results[0]->status) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(1u, ctx->docTimeStamps.size());
+  EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
+}
+
+// The DSS map interface: the caller holds only /Contents and the digest of
+// the byte ranges; every key read back gives texts that decode with openssl.
+TEST_F(PdfVerify, DssMapInterface)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setIntOpt(35, 0, true);
+  std::string signedPdf;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedPdf)) << ctxtest::reportOf(ctx);
+  const std::vector<long> r = pdfsigntest::lastByteRange(signedPdf);
+  ASSERT_EQ(4u, r.size());
+  const std::string hex = signedPdf.substr(static_cast<std::size_t>(r[1] + 1), static_cast<std::size_t>(r[2] - r[1] - 2));
+  suitetest::writeFile(scratch.file("ranges.bin"), signedPdf.substr(0, static_cast<std::size_t>(r[1])) +
+                                                       signedPdf.substr(static_cast<std::size_t>(r[2])));
+  suitetest::writeFile(scratch.file("contents.hex"), hex);
+  std::string digest, sigKey;
+  ASSERT_TRUE(suitetest::run(scratch, "openssl dgst -sha256 -binary ranges.bin | base64 -w0", digest)) << digest;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "/usr/bin/python3 -c \"import binascii,sys; "
+                             "sys.stdout.buffer.write(binascii.unhexlify(open('contents.hex').read()))\" | "
+                             "openssl dgst -sha1 -r | cut -c1-40 | tr a-f A-F",
+                             sigKey))
+      << sigKey;
+  while (!sigKey.empty() && (sigKey.back() == '\n' || sigKey.back() == ' '))
+    sigKey.pop_back();
+  while (!digest.empty() && digest.back() == '\n')
+    digest.pop_back();
+
+  auto fill = [&](const std::string& value, OCSPPdfDssMap** map) {
+    HashPairList pairs;
+    pairs.init(std::list<std::pair<HashAlgo, std::string>>{{HASH_ALGO_SHA256, value}});
+    return mrvGetLongForSigFromPdfAPI(ctx, hex.data(), static_cast<long>(hex.size()), &pairs, nullptr, map);
+  };
+  OCSPPdfDssMap* map = nullptr;
+  ASSERT_EQ(0, fill(digest, &map)) << ctxtest::reportOf(ctx);
+  ASSERT_NE(nullptr, map);
+
+  char* text = nullptr;
+  long length = 0;
+  ASSERT_EQ(0, mrvGetAllKeysFromDSSAPI(map, &text, &length));
+  const std::string keys(text, static_cast<std::size_t>(length));
+  mrvDeleteBuffer(text, length);
+  std::vector<std::string> split;
+  for (std::size_t at = 0; at <= keys.size();) {
+    const std::size_t semi = std::min(keys.find(';', at), keys.size());
+    split.push_back(keys.substr(at, semi - at));
+    at = semi + 1;
+  }
+  ASSERT_NE(split.end(), std::find(split.begin(), split.end(), sigKey)) << keys << " / " << sigKey;
+  unsigned crls = 0;
+  for (const std::string& k : split) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(40u, k.size());
+    ASSERT_EQ(0, mrvGetTimeFromDSSForKeyAPI(map, k.data(), static_cast<long>(k.size()), &text, &length));
+    const std::string tu(text, static_cast<std::size_t>(length));
+    mrvDeleteBuffer(text, length);
+    EXPECT_EQ(19u, tu.size());
+    EXPECT_EQ(0u, tu.find("(D:")) << tu;
+    length = 0;
+    ASSERT_EQ(0, mrvGetCRLsFromDSSForKeyAPI(map, k.data(), static_cast<long>(k.size()), &text, &length));
+    if (length > 0) {
+      const std::string list(text, static_cast<std::size_t>(length));
+      mrvDeleteBuffer(text, length);
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t semi = std::min(list.find(';', at), list.size());
+        suitetest::writeFile(scratch.file("crl.b64"), list.substr(at, semi - at));
+        std::string out;
+        EXPECT_TRUE(suitetest::run(scratch, "base64 -d crl.b64 > crl.der && openssl crl -inform DER -noout -in crl.der",
+                                   out))
+            << out;
+        ++crls;
+        at = semi + 1;
+      }
+    }
+  }
+  EXPECT_GE(crls, 1u);
+
+  long count = -1;
+  MrvCertificatesIterator* it = nullptr;
+  ASSERT_EQ(0, mrvGetCertificatesFromDSSForKeyAPI(map, sigKey.data(), static_cast<long>(sigKey.size()), &count, &it));
+  ASSERT_NE(nullptr, it);
+  EXPECT_GE(count, 1);
+  for (long i = 0; i < count; ++i) {
+    SignedCertificate* c = nullptr;
+    ASSERT_EQ(0, mrvGetNextCertificateAPI(it, &c));
+    MemFile der;
+    ASSERT_GT(c->write(&der), 0);
+    suitetest::writeFile(scratch.file("c.der"), std::string(reinterpret_cast<const char*>(der.pBuf),
+                                                            static_cast<std::size_t>(der.len)));
+    std::string out;
+    EXPECT_TRUE(suitetest::run(scratch, "openssl x509 -inform DER -noout -in c.der", out)) << out;
+    EXPECT_EQ(0, mrvDeleteObject(c));
+  }
+  SignedCertificate* none = nullptr;
+  EXPECT_EQ(141, mrvGetNextCertificateAPI(it, &none));
+  EXPECT_EQ(0, mrvDeleteObject(it));
+
+  // A key not in the map: empty answers, not errors.
+  const std::string absent(40, 'A');
+  length = 7;
+  text = nullptr;
+  EXPECT_EQ(0, mrvGetCRLsFromDSSForKeyAPI(map, absent.data(), 40, &text, &length));
+  EXPECT_EQ(0, length);
+  EXPECT_EQ(nullptr, text);
+
+  // Refusals.
+  EXPECT_EQ(20, mrvGetCertificatesFromDSSForKeyAPI(map, sigKey.data(), 40, nullptr, &it));
+  EXPECT_EQ(20, mrvGetCertificatesFromDSSForKeyAPI(map, sigKey.data(), 40, &count, nullptr));
+  EXPECT_EQ(20, mrvGetTimeFromDSSForKeyAPI(map, sigKey.data(), 0, &text, &length));
+  EXPECT_EQ(20, mrvGetAllKeysFromDSSAPI(nullptr, &text, &length));
+  EXPECT_EQ(0, mrvDeleteObject(map));
+  struct Bad {
+    const char* name;
+    std::string digest;
+  } bad[] = {
+      {"not Base64", "%%%%"},
+      {"too short", digest.substr(0, 8)},
+      {"empty", ""},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    OCSPPdfDssMap* m = nullptr;
+    EXPECT_EQ(20, fill(b.digest, &m));
+    EXPECT_EQ(nullptr, m);
+  }
+  HashPairList pairs;
+  EXPECT_EQ(20, mrvGetLongForSigFromPdfAPI(ctx, hex.data(), 0, &pairs, nullptr, &map));
+
+  // The logged entries answer as their implementations do. One digest list
+  // serves both fills: reading it must not use it up.
+  HashPairList shared;
+  shared.init(std::list<std::pair<HashAlgo, std::string>>{{HASH_ALGO_SHA256, digest}});
+  OCSPPdfDssMap* viaApi = nullptr;
+  OCSPPdfDssMap* viaEntry = nullptr;
+  ASSERT_EQ(0, mrvGetLongForSigFromPdfAPI(ctx, hex.data(), static_cast<long>(hex.size()), &shared, nullptr, &viaApi))
+      << ctxtest::reportOf(ctx);
+  ASSERT_EQ(0, mrvGetLongForSigFromPdf(ctx, hex.data(), static_cast<long>(hex.size()), &shared, nullptr, &viaEntry))
+      << ctxtest::reportOf(ctx);
+  OCSPPdfDssMap* refused = nullptr;
+  EXPECT_EQ(mrvGetLongForSigFromPdfAPI(ctx, hex.data(), 0, &shared, nullptr, &refused),
+            mrvGetLongForSigFromPdf(ctx, hex.data(), 0, &shared, nullptr, &refused));
+  EXPECT_EQ(mrvGetLongForSigFromPdfAPI(nullptr, hex.data(), 1, &shared, nullptr, &refused),
+            mrvGetLongForSigFromPdf(nullptr, hex.data(), 1, &shared, nullptr, &refused));
+  EXPECT_EQ(nullptr, refused);
+
+  using TextQuery = int (*)(const OCSPPdfDssMap*, const char*, long, char**, long*);
+  auto allKeysApi = [](const OCSPPdfDssMap* m, const char*, long, char** t, long* l) {
+    return mrvGetAllKeysFromDSSAPI(m, t, l);
+  };
+  auto allKeysEntry = [](const OCSPPdfDssMap* m, const char*, long, char** t, long* l) {
+    return mrvGetAllKeysFromDSS(m, t, l);
+  };
+  const struct {
+    const char* name;
+    TextQuery api;
+    TextQuery entry;
+  } queries[] = {
+      {"keys", allKeysApi, allKeysEntry},
+      {"time", mrvGetTimeFromDSSForKeyAPI, mrvGetTimeFromDSSForKey},
+      {"crls", mrvGetCRLsFromDSSForKeyAPI, mrvGetCRLsFromDSSForKey},
+      {"ocsps", mrvGetOCSPsFromDSSForKeyAPI, mrvGetOCSPsFromDSSForKey},
+  };
+  const struct {
+    const char* name;
+    const OCSPPdfDssMap* apiMap;
+    const OCSPPdfDssMap* entryMap;
+    std::string key;
+    long keyLength;
+  } inputs[] = {
+      {"signature key", viaApi, viaEntry, sigKey, static_cast<long>(sigKey.size())},
+      {"absent key", viaApi, viaEntry, absent, 40},
+      {"key length 0", viaApi, viaEntry, sigKey, 0},
+      {"no map", nullptr, nullptr, sigKey, 40},
+  };
+  auto answer = [](TextQuery q, const OCSPPdfDssMap* m, const std::string& key, long keyLength) {
+    char* t = nullptr;
+    long l = 0;
+    const int rc = q(m, key.data(), keyLength, &t, &l);
+    std::string text = t != nullptr ? std::string(t, static_cast<std::size_t>(l)) : "<none>";
+    if (t != nullptr)
+      mrvDeleteBuffer(t, l);
+    return std::make_pair(rc, text);
+  };
+  for (const auto& q : queries)
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(std::string(q.name) + " / " + in.name);
+      const auto a = answer(q.api, in.apiMap, in.key, in.keyLength);
+      const auto e = answer(q.entry, in.entryMap, in.key, in.keyLength);
+      EXPECT_EQ(a.first, e.first);
+      EXPECT_EQ(a.second, e.second);
+    }
+  // The signature key's answers are not empty, so the comparison above saw data.
+  EXPECT_EQ(0, answer(mrvGetCRLsFromDSSForKey, viaEntry, sigKey, 40).first);
+  EXPECT_NE("<none>", answer(mrvGetCRLsFromDSSForKey, viaEntry, sigKey, 40).second);
+
+  long apiCount = -1, entryCount = -2;
+  MrvCertificatesIterator* apiIt = nullptr;
+  MrvCertificatesIterator* entryIt = nullptr;
+  ASSERT_EQ(0, mrvGetCertificatesFromDSSForKeyAPI(viaApi, sigKey.data(), 40, &apiCount, &apiIt));
+  ASSERT_EQ(0, mrvGetCertificatesFromDSSForKey(viaEntry, sigKey.data(), 40, &entryCount, &entryIt));
+  EXPECT_EQ(apiCount, entryCount);
+  EXPECT_GE(entryCount, 1);
+  EXPECT_EQ(20, mrvGetCertificatesFromDSSForKey(viaEntry, sigKey.data(), 40, nullptr, &entryIt));
+  for (long i = 0; i <= entryCount; ++i) {
+    SignedCertificate* a = nullptr;
+    SignedCertificate* e = nullptr;
+    const int ra = mrvGetNextCertificateAPI(apiIt, &a);
+    EXPECT_EQ(ra, mrvGetNextCertificate(entryIt, &e));
+    EXPECT_EQ(i < entryCount ? 0 : 141, ra);
+    if (a != nullptr && e != nullptr) {
+      MemFile da, de;
+      ASSERT_GT(a->write(&da), 0);
+      ASSERT_GT(e->write(&de), 0);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(da.pBuf), static_cast<std::size_t>(da.len)),
+                std::string(reinterpret_cast<const char*>(de.pBuf), static_cast<std::size_t>(de.len)));
+    }
+    mrvDeleteObject(a);
+    mrvDeleteObject(e);
+  }
+  EXPECT_EQ(mrvGetNextCertificateAPI(nullptr, nullptr), mrvGetNextCertificate(nullptr, nullptr));
+  EXPECT_EQ(0, mrvDeleteObject(apiIt));
+  EXPECT_EQ(0, mrvDeleteObject(entryIt));
+  EXPECT_EQ(0, mrvDeleteObject(viaApi));
+  EXPECT_EQ(0, mrvDeleteObject(viaEntry));
+}
+
+}  // namespace
