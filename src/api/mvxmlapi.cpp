@@ -11,11 +11,14 @@
 
 #include "File.h"
 #include "MemFile.h"
+#include "src/api/asicwrite.h"
 #include "src/api/callframe.h"
 #include "src/api/fileforms.h"
 #include "src/api/msginfo.h"
 #include "src/api/mrvctx.h"
+#include "src/api/optapi.h"
 #include "src/xml/libxmlsignature/xadesparser.h"
+#include "src/xml/libxmlsignature/xmlencryption.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"
 
 namespace {
@@ -505,19 +508,32 @@ int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept
 {
   if (ctx == nullptr || path == nullptr)
     return mrvrc::kInvPar;
-  if (ctx->asicTemplate)
-    // ASiC-S containers are written by the container layer.
-    return 137;
   return mrvGuardPrepared([&]() {
+    // With option 6 the signature goes to a temporary file first, then into
+    // an ASiC-S container with the context's documents.
+    const std::string xmlPath = ctx->asicTemplate ? std::string(path) + ".tmp" : std::string(path);
     int rc;
     {
       File f;
-      if (f.open(path, "wb") != 0)
+      if (f.open(xmlPath.c_str(), "wb") != 0)
         return 57;
       rc = mvXmlSaveGF(ctx, &f);
       f.close();
     }
-    if (rc > 10)
+    if (rc > 10) {
+      std::remove(xmlPath.c_str());
+      return rc;
+    }
+    if (!ctx->asicTemplate)
+      return rc;
+    File container;
+    if (container.open(path, "wb") != 0)
+      return 57;
+    rc = zipXadesSignature(&container, xmlPath, ctx->documents);
+    container.close();
+    if (rc == 0)
+      std::remove(xmlPath.c_str());
+    else
       std::remove(path);
     return rc;
   });
@@ -582,6 +598,176 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
   return finish(mctx, rc);
 }
 
+namespace {
+
+// The certificate cache (option 23) is off while `f` runs when it was on, and
+// set back afterwards; a failure to read, switch or restore it is the result.
+template <class F>
+int withoutCertificateCache(MRVctx* mctx, F&& f)
+{
+  long cache = 0;
+  int rc = mrvGetOptionInt(mctx, 23, &cache);
+  if (rc != 0)
+    return rc;
+  if (cache == 0)
+    return f();
+  rc = mrvSetOptionInt(mctx, 23, 0);
+  if (rc != 0)
+    return rc;
+  const int result = f();
+  const int restored = mrvSetOptionInt(mctx, 23, cache);
+  return restored != 0 ? restored : result;
+}
+
+// The selected signatures of `doc`; 89 with the report entry when there are none.
+int selectForForms(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath)
+{
+  const int selected = mvXmlSelectSignatures(ctx, doc, xpath, mctx);
+  if (selected != 0)
+    return selected;
+  if (ctx->selectedSignatures.empty()) {
+    reportError(mctx, kNoSignatures);
+    return xmlcode::kInvMsg;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGuardPrepared([&]() {
+    if (tsaCtx == nullptr) {
+      if ((mctx->funAvailable & 0x2) == 0)
+        return 25;
+      const KeyManager& km = mctx->keyManager;
+      if ((km.keyFlags & (KMF_SIGN_KEY | KMF_SIGN_CRT)) != (KMF_SIGN_KEY | KMF_SIGN_CRT))
+        return 30;
+    }
+    MRVctx* servers = tsaCtx != nullptr ? tsaCtx : mctx;
+    if (!servers->netManager.isAvailable(static_cast<ServerUsage>(3), nullptr)) {
+      reportError(mctx, "Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+      return 125;
+    }
+    const int selected = selectForForms(mctx, ctx, doc, xpath);
+    if (selected != 0)
+      return selected;
+    std::unique_ptr<SessionGuard> guard;
+    const int session = openKeySession(servers, 2, guard);
+    if (session != 0)
+      return session;
+    return ctx->timestamp(mctx, tsaCtx);
+  });
+}
+
+int mvXmlAddTimeStamp(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mctx);
+  if (rc != 0)
+    return rc;
+  if (mctx->initDone == 0)
+    return 22;
+  rc = mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    return mvXmlTimeStampInt(mctx, tsaCtx, ctx, doc, xpath);
+  });
+  return finish(mctx, rc);
+}
+
+int mvXmlArchiveInt(MRVctx* mctx, MVxmlCtx* ctx, int form, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr || (form != 8192 && form != 16384))
+    return mrvrc::kInvPar;
+  return mrvGuardPrepared([&]() {
+    if (mctx->initDone == 0)
+      return 32;
+    const int selected = selectForForms(mctx, ctx, doc, xpath);
+    if (selected != 0)
+      return selected;
+    std::unique_ptr<SessionGuard> guard;
+    if (form == 16384) {
+      const int session = openKeySession(tsaCtx != nullptr ? tsaCtx : mctx, 2, guard);
+      if (session != 0)
+        return session;
+    }
+    return ctx->archive(mctx, form, tsaCtx);
+  });
+}
+
+int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mctx);
+  if (rc != 0)
+    return rc;
+  if (mctx->initDone == 0)
+    return 22;
+  if ((mctx->funAvailable & 0x2) == 0)
+    return 25;
+  rc = mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    InfoFile::Level level(mctx->report, kSignReport);
+    reportFormProfile(mctx);
+    std::unique_ptr<InfoFile::Level> tsaLevel;
+    if (tsaCtx != nullptr && tsaCtx != mctx) {
+      resetApiCtx(tsaCtx);
+      tsaLevel.reset(new InfoFile::Level(tsaCtx->report, kSignReport));
+      reportFormProfile(tsaCtx);
+    }
+    return withoutCertificateCache(mctx, [&]() { return mvXmlArchiveInt(mctx, ctx, 16384, tsaCtx, doc, xpath); });
+  });
+  return finish(mctx, rc);
+}
+
+int mvXmlAddLongForm(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mctx);
+  if (rc != 0)
+    return rc;
+  rc = mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    return withoutCertificateCache(mctx, [&]() { return mvXmlArchiveInt(mctx, ctx, 8192, nullptr, doc, xpath); });
+  });
+  return finish(mctx, rc);
+}
+
+int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mctx);
+  if (rc != 0)
+    return rc;
+  if (mctx->initDone == 0)
+    return 22;
+  if ((mctx->funAvailable & 0x2) == 0)
+    return 25;
+  rc = mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    InfoFile::Level level(mctx->report, kSignReport);
+    const KeyManager& km = mctx->keyManager;
+    if ((km.keyFlags & (KMF_SIGN_KEY | KMF_SIGN_CRT)) != (KMF_SIGN_KEY | KMF_SIGN_CRT))
+      return 30;
+    if (timeStamp != 0 && !mctx->netManager.isAvailable(static_cast<ServerUsage>(3), nullptr)) {
+      reportError(mctx, "Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+      return 125;
+    }
+    std::unique_ptr<SessionGuard> guard;
+    const int session = openKeySession(mctx, 2, guard);
+    if (session != 0)
+      return session;
+    return ctx->addSign(mctx, doc, timeStamp != 0);
+  });
+  return finish(mctx, rc);
+}
+
 int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out,
                    bool skipDetached) noexcept
 {
@@ -638,6 +824,149 @@ int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath
     }
     *out = info.release();
     return 0;
+  });
+}
+
+// ---- encryption
+
+int mvXmlAddEncRef(MVxmlDoc* doc, const char* uri, int content, MVxmlRef** out) noexcept
+{
+  if (doc == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGuardPrepared([&]() {
+    const char* type = uri == nullptr ? nullptr
+                       : content != 0 ? "http://www.w3.org/2001/04/xmlenc#Content"
+                                      : "http://www.w3.org/2001/04/xmlenc#Element";
+    if (doc->context == nullptr)
+      return mrvrc::kInvPar;
+    std::unique_ptr<MVxmlRef> ref(new MVxmlRef(doc, uri, false, type));
+    doc->references.AddTail(ref.get());
+    MVxmlRef* r = ref.release();
+    const int rc = doc->context->encCreator().addReference(r);
+    if (rc != 0)
+      return rc;
+    *out = r;
+    return 0;
+  });
+}
+
+int mvXmlSelectEncryptedDatas(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) noexcept
+{
+  if (ctx == nullptr || doc == nullptr || doc->type != XML_DOC_XML || (xpath != nullptr && *xpath == '\0'))
+    return mrvrc::kInvPar;
+  return mrvGuardPrepared([&]() {
+    const int parsed = doc->ensureParsed(mctx);
+    if (parsed != 0)
+      return parsed;
+    xmlNode* root = doc->tree->getRoot();
+    if (xpath == nullptr) {
+      const int rc = XmlReader::findNodes(
+          root, "xmlns(xenc=http://www.w3.org/2001/04/xmlenc#) xpointer(//xenc:EncryptedData)",
+          ctx->selectedEncryptedData);
+      if (rc > 10)
+        return rc;
+    } else {
+      xmlNode* node = nullptr;
+      if (!XmlReader::getNode(root, xpath, &node) || node == nullptr)
+        return 139;
+      ctx->selectedEncryptedData.push_back(node);
+    }
+    if (!ctx->selectedEncryptedData.empty()) {
+      ctx->currentDocument = doc;
+      ctx->resultNode = root;
+    }
+    return 0;
+  });
+}
+
+int mvXmlEncrypt(MRVctx* mctx, MVxmlCtx* ctx, const char* recipients) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || recipients == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mctx);
+  if (rc != 0)
+    return rc;
+  if (mctx->initDone == 0)
+    return 22;
+  rc = mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    InfoFile::Level level(mctx->report, kSignReport);
+    return ctx->encrypt(mctx, recipients);
+  });
+  return finish(mctx, rc);
+}
+
+int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr)
+    return mrvrc::kInvPar;
+  const int check = checkMRVctx(mctx);
+  if (check != 0)
+    return check;
+  if (mctx->initDone == 0)
+    return 22;
+  if ((mctx->funAvailable & 0x8) == 0)
+    return 25;
+  return mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    InfoFile::Level level(mctx->report, kVerifyReport);
+    ctx->selectedEncryptedData.clear();
+    const int selected = mvXmlSelectEncryptedDatas(ctx, doc, xpath, mctx);
+    if (selected != 0)
+      return selected;
+    if (ctx->selectedEncryptedData.empty())
+      return xmlcode::kInvMsg;
+    std::unique_ptr<SessionGuard> guard;
+    const int session = openKeySession(mctx, 0x8, guard, true);
+    if (session != 0)
+      return session;
+    return ctx->decrypt(mctx);
+  });
+}
+
+int mvXmlUnprotectInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out,
+                      bool skipDetached) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGuardPrepared([&]() {
+    ctx->selectedEncryptedData.clear();
+    const int selected = mvXmlSelectEncryptedDatas(ctx, doc, xpath, mctx);
+    if (selected != 0)
+      return selected;
+    const bool encrypted = !ctx->selectedEncryptedData.empty();
+    if (encrypted) {
+      std::unique_ptr<SessionGuard> guard;
+      const int session = openKeySession(mctx, 0x8, guard, true);
+      if (session != 0)
+        return session;
+      const int rc = ctx->decrypt(mctx);
+      if (rc != 0)
+        return rc;
+    }
+    MsgInfoXml* info = nullptr;
+    const int rc = mvXmlVerifyInt(mctx, ctx, doc, encrypted ? nullptr : xpath, &info, skipDetached);
+    if (rc != 0)
+      return rc;
+    info->messageType = encrypted ? 12 : 4;
+    if (ctx->option4)
+      info->xmlCtx = std::shared_ptr<void>(ctx, [](void* p) { mvXmlFreeCtx(static_cast<MVxmlCtx*>(p)); });
+    *out = info;
+    return 0;
+  });
+}
+
+int mvXmlUnprotect(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  const int check = checkMRVctx(mctx);
+  if (check != 0)
+    return check;
+  return mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    InfoFile::Level level(mctx->report, kVerifyReport);
+    return mvXmlUnprotectInt(mctx, ctx, doc, xpath, out, false);
   });
 }
 

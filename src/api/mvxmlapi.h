@@ -17,6 +17,7 @@
 
 class GenericFile;
 struct MRVctx;
+class MsgInfo;
 class MsgInfoXml;
 
 // Once per process before any other XML call: libxml2's parser set-up with
@@ -69,7 +70,10 @@ int mvXmlSetDocId(MVxmlDoc* doc, const char* id) noexcept;
 int mvXmlSelectSignatures(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) noexcept;
 
 // Saving the output document: 20 without output, 62 write failure, 57 when
-// the file cannot be opened (a failed file is removed).
+// the file cannot be opened (a failed file is removed). With option 6 the
+// file is an ASiC-S container of the signature and the context's documents
+// (the signature passes through `path`.tmp, removed once the container is
+// written).
 int mvXmlSaveGF(MVxmlCtx* ctx, GenericFile* out);
 int mvXmlSaveMem(MVxmlCtx* ctx, void** out, unsigned long* outLen) noexcept;
 int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept;
@@ -83,6 +87,32 @@ int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc);
 // document is not XML, 137 a time-stamp asked for, the session's codes.
 int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int timeStamp) noexcept;
 
+// Signature time stamps on the selected signatures of `doc` (XAdES below the
+// archive form), asked from the servers of `tsaCtx` (else of `mctx`): 25 / 30
+// without the keys of `mctx` when no `tsaCtx` is given, 125 no time-stamp
+// server, 89 no signature (or one that cannot take a time stamp), the
+// session's and the time-stamp client's codes. AddTimeStamp adds the
+// context check, 22 not initialised, and the report reset.
+int mvXmlTimeStampInt(MRVctx* mctx, MRVctx* tsaCtx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept;
+int mvXmlAddTimeStamp(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept;
+// The long form (8192) or the archive form (16384) of the selected signatures:
+// each is verified with its certification path and extended with what the
+// verification used. 32 without a loaded configuration, 89 no signature or
+// a second long form, 156 a signature that does not verify; the archive form
+// writes the long form where missing, then an archive time-stamp (the
+// time-stamp client's code, or 156 when no single token comes back). The
+// certificate cache (option 23) is off during the operation and restored
+// afterwards.
+int mvXmlArchiveInt(MRVctx* mctx, MVxmlCtx* ctx, int form, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept;
+int mvXmlAddArchiveForm(MRVctx* mctx, MVxmlCtx* ctx, MRVctx* tsaCtx, MVxmlDoc* doc, const char* xpath) noexcept;
+int mvXmlAddLongForm(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept;
+
+// Adds one more signature of the context's references next to those of the
+// signed document `doc`: 22 not initialised, 25 no signing keys, 30 no
+// signing key and certificate, 125 a time stamp asked for without server,
+// the session's and the engine's codes (89 for a document of another form).
+int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noexcept;
+
 // Verifies the selected signatures of `doc` into a new MsgInfoXml (released
 // with mrvDeleteObject), one result per signature in document order: status
 // 4 when every reference matches and the value verifies; otherwise 2 (or 1
@@ -91,6 +121,23 @@ int mvXmlSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, int
 int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out,
                    bool skipDetached) noexcept;
 int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out) noexcept;
+
+// XML Encryption. AddEncRef: a reference of the encryption creator, of Type
+// xenc#Content (content non-zero) or xenc#Element, none without a URI.
+// SelectEncryptedDatas: the document's EncryptedData elements (default), or
+// the one node `xpath` names (139 otherwise; 20 for an empty one).
+// Encrypt: the references for the recipients of the address list (22 not
+// initialised). Decrypt: 25 without decryption keys, 89 no EncryptedData,
+// else the engine's code. UnprotectInt decrypts when EncryptedData is
+// present, then verifies (message type 12, else 4); with option 4 the
+// message owns the context.
+int mvXmlAddEncRef(MVxmlDoc* doc, const char* uri, int content, MVxmlRef** out) noexcept;
+int mvXmlSelectEncryptedDatas(MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MRVctx* mctx) noexcept;
+int mvXmlEncrypt(MRVctx* mctx, MVxmlCtx* ctx, const char* recipients) noexcept;
+int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) noexcept;
+int mvXmlUnprotectInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out,
+                      bool skipDetached) noexcept;
+int mvXmlUnprotect(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out) noexcept;
 
 // The ds:Signature elements of a tree in document order.
 void mvXmlFindSignatures(xmlNode* root, std::vector<xmlNode*>& out);

@@ -169,4 +169,154 @@ TEST_F(MvXmlTimeStamp, NoServerRefusesBeforeTheKey)
   EXPECT_NE(std::string::npos, net->report().find("brak zdefiniowanych serwerów znakowania czasem")) << net->report();
 }
 
+TEST_F(MvXmlTimeStamp, StampingAnExistingSignature)
+{
+  net->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  struct Row {
+    const char* what;
+    int signatureKind;  // option 0: 1 XAdES, 0 plain XML-DSig
+    int code;
+    int form;
+  };
+  const Row rows[] = {{"XAdES-BES", 1, 0, 5}, {"plain XML-DSig", 0, 89, 3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string text;
+    {
+      MVxmlCtx* x = nullptr;
+      ASSERT_EQ(0, mvXmlCreateCtx(&x));
+      const char data[] = "<Doc><Data>stamped later</Data></Doc>";
+      MVxmlDoc* d = nullptr;
+      ASSERT_EQ(0, mvXmlLoadDocMem(x, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+      ASSERT_EQ(0, mvXmlSetOption(x, 0, &r.signatureKind, 4));
+      MVxmlRef* ref = nullptr;
+      ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+      ASSERT_EQ(0, mvXmlSign(&net->ctx, x, d, "xpointer(/Doc)", 0)) << net->report();
+      void* buf = nullptr;
+      unsigned long len = 0;
+      ASSERT_EQ(0, mvXmlSaveMem(x, &buf, &len));
+      text.assign(static_cast<const char*>(buf), len);
+      mrvDeleteBuffer(buf, static_cast<long>(len));
+      mvXmlFreeCtx(x);
+    }
+    MVxmlCtx* y = nullptr;
+    ASSERT_EQ(0, mvXmlCreateCtx(&y));
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    EXPECT_EQ(r.code, mvXmlAddTimeStamp(&net->ctx, y, nullptr, s, nullptr)) << net->report();
+    void* buf = nullptr;
+    unsigned long len = 0;
+    ASSERT_EQ(0, mvXmlSaveMem(y, &buf, &len));
+    const std::string stamped(static_cast<const char*>(buf), len);
+    mrvDeleteBuffer(buf, static_cast<long>(len));
+    mvXmlFreeCtx(y);
+    long long status = 0;
+    int form = 0;
+    ours(stamped, &status, &form);
+    EXPECT_EQ(4, status) << last;
+    EXPECT_EQ(r.form, form);
+    if (r.code != 0) {
+      EXPECT_EQ(text, stamped);
+      continue;
+    }
+    suitetest::writeFile(dir.file("t.xml"), stamped);
+    std::string log;
+    EXPECT_TRUE(suitetest::run(dir, "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id "
+                                    "http://uri.etsi.org/01903/v1.3.2#:SignedProperties t.xml", log))
+        << log;
+    ASSERT_TRUE(suitetest::run(dir, "/usr/bin/python3 split.py t.xml value.c14n token.der", log)) << log;
+    const std::string digest = xmltestDigest();
+    ASSERT_EQ(64u, digest.size());
+    EXPECT_TRUE(suitetest::run(dir, "openssl ts -verify -digest " + digest + " -in token.der -token_in -CAfile " +
+                                        w.file("root.pem") + " -untrusted " + w.file("tsa.pem"), log))
+        << log;
+  }
+}
+
+// Checks the shape of a 1.1.1 signature time-stamp and writes the canonical
+// ds:SignatureValue it names and its decoded token.
+const char kSplit111[] =
+    "import base64,sys\n"
+    "from lxml import etree\n"
+    "D='http://www.w3.org/2000/09/xmldsig#'\n"
+    "X='http://uri.etsi.org/01903/v1.1.1#'\n"
+    "d=etree.parse(sys.argv[1])\n"
+    "v=d.find('.//{%s}SignatureValue'%D)\n"
+    "st=d.findall('.//{%s}UnsignedSignatureProperties/{%s}SignatureTimeStamp'%(X,X))\n"
+    "assert len(st)==1, 'one stamp'\n"
+    "kids=[c.tag for c in st[0]]\n"
+    "assert kids==['{%s}HashDataInfo'%X,'{%s}EncapsulatedTimeStamp'%X], kids\n"
+    "h=st[0][0]\n"
+    "assert v.get('Id') and h.get('URI')=='#'+v.get('Id'), (v.get('Id'),h.get('URI'))\n"
+    "t=h.findall('{%s}Transforms/{%s}Transform'%(D,D))\n"
+    "assert [x.get('Algorithm') for x in t]==['http://www.w3.org/TR/2001/REC-xml-c14n-20010315']\n"
+    "open(sys.argv[2],'wb').write(etree.tostring(v,method='c14n',exclusive=False,with_comments=False))\n"
+    "open(sys.argv[3],'wb').write(base64.b64decode(st[0][1].text))\n";
+
+TEST_F(MvXmlTimeStamp, OlderVersionSignatureGetsItsOwnTimeStampShape)
+{
+  net->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  suitetest::writeFile(dir.file("split111.py"), std::string(kSplit111));
+  int code = -1;
+  std::string text;
+  {
+    MVxmlCtx* x = nullptr;
+    ASSERT_EQ(0, mvXmlCreateCtx(&x));
+    const char data[] = "<Doc><Data>stamped the old way</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    code = mvXmlSign(&net->ctx, x, d, "xpointer(/Doc)", 0);
+    ASSERT_EQ(0, code) << net->report();
+    void* buf = nullptr;
+    unsigned long len = 0;
+    ASSERT_EQ(0, mvXmlSaveMem(x, &buf, &len));
+    text.assign(static_cast<const char*>(buf), len);
+    mrvDeleteBuffer(buf, static_cast<long>(len));
+    mvXmlFreeCtx(x);
+  }
+  // The same properties under the older namespace (the stamp does not verify
+  // the signature; it only needs its structure).
+  const std::string from = "http://uri.etsi.org/01903/v1.3.2#";
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+    text.replace(at, from.size(), "http://uri.etsi.org/01903/v1.1.1#");
+  // There the certificate digest's method and value are XAdES elements too.
+  const std::size_t certDigest = text.find("CertDigest>");
+  ASSERT_NE(std::string::npos, certDigest) << text;
+  const std::size_t certDigestEnd = text.find("CertDigest>", certDigest + 1);
+  std::string inner = text.substr(certDigest, certDigestEnd - certDigest);
+  for (std::size_t at = inner.find("ds:Digest"); at != std::string::npos; at = inner.find("ds:Digest", at))
+    inner.replace(at, 2, "xades");
+  text.replace(certDigest, certDigestEnd - certDigest, inner);
+  MVxmlCtx* y = nullptr;
+  ASSERT_EQ(0, mvXmlCreateCtx(&y));
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+  ASSERT_EQ(0, mvXmlAddTimeStamp(&net->ctx, y, nullptr, s, nullptr)) << net->report();
+  void* buf = nullptr;
+  unsigned long len = 0;
+  ASSERT_EQ(0, mvXmlSaveMem(y, &buf, &len));
+  const std::string stamped(static_cast<const char*>(buf), len);
+  mrvDeleteBuffer(buf, static_cast<long>(len));
+  mvXmlFreeCtx(y);
+  EXPECT_EQ(std::string::npos, stamped.find("v1.3.2")) << stamped;
+
+  suitetest::writeFile(dir.file("t.xml"), stamped);
+  std::string log;
+  ASSERT_TRUE(suitetest::run(dir, "/usr/bin/python3 split111.py t.xml value.c14n token.der 2>&1", log))
+      << log << "\n" << stamped;
+  const std::string digest = xmltestDigest();
+  ASSERT_EQ(64u, digest.size());
+  EXPECT_TRUE(suitetest::run(dir, "openssl ts -verify -digest " + digest + " -in token.der -token_in -CAfile " +
+                                      w.file("root.pem") + " -untrusted " + w.file("tsa.pem"), log))
+      << log;
+  long long status = 0;
+  int form = 0;
+  ours(stamped, &status, &form);
+  EXPECT_EQ(5, form) << last;
+}
+
 }  // namespace

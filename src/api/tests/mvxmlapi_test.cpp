@@ -11,15 +11,20 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "MemFile.h"
 #include "api_testutil.h"
+#include "File.h"
+#include "src/api/asicapi.h"
+#include "src/api/asicwrite.h"
 #include "src/api/msginfo.h"
 #include "src/api/mrvctx.h"
 #include "src/api/mvxmlapi.h"
+#include "src/api/optapi.h"
 #include "src/api/siginfo.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"
 #include "suite_cli.h"
@@ -417,3 +422,242 @@ TEST_F(MvXmlSign, VerificationGivesOneResultPerSignature)
 }
 
 }  // namespace
+
+TEST_F(MvXmlSign, FormEntriesRefuseInTheirOrder)
+{
+  std::string signedText;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><Data>hello</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    signedText = savedText(x.p);
+  }
+  const std::string unsignedText = "<Doc><Data>hello</Data></Doc>";
+  enum Op { kLong, kArchive, kStamp };
+  struct Row {
+    const char* what;
+    Op op;
+    bool signedDoc;
+    int initDone;
+    std::uint32_t fun;
+    bool keys;
+    int expected;
+  };
+  const Row rows[] = {
+      {"long form, no configuration", kLong, true, 0, 7, true, 32},
+      {"long form, no signature", kLong, false, 1, 7, true, 89},
+      {"archive, not initialised", kArchive, true, 0, 7, true, 22},
+      {"archive, no signing function", kArchive, true, 1, 1, true, 25},
+      {"archive, no signature", kArchive, false, 1, 7, true, 89},
+      {"archive, no certificate database", kArchive, true, 1, 7, true, 158},
+      {"time stamp, not initialised", kStamp, true, 0, 7, true, 22},
+      {"time stamp, no signing function", kStamp, true, 1, 1, true, 25},
+      {"time stamp, no key and certificate", kStamp, true, 1, 7, false, 30},
+  };
+  for (const Row& r : rows) {
+    CtxGuard x;
+    const std::string& text = r.signedDoc ? signedText : unsignedText;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &d));
+    ctx.initDone = r.initDone;
+    ctx.funAvailable = r.fun;
+    if (!r.keys)
+      ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_KEY);
+    // The certificate cache is on before and after, whatever the outcome.
+    ASSERT_EQ(0, mrvSetOptionInt(&ctx, 23, 1));
+    const int rc = r.op == kLong      ? mvXmlAddLongForm(&ctx, x.p, d, nullptr)
+                   : r.op == kArchive ? mvXmlAddArchiveForm(&ctx, x.p, nullptr, d, nullptr)
+                                      : mvXmlAddTimeStamp(&ctx, x.p, nullptr, d, nullptr);
+    EXPECT_EQ(r.expected, rc) << r.what << "\n" << reportText(ctx);
+    long cache = 0;
+    EXPECT_EQ(0, mrvGetOptionInt(&ctx, 23, &cache));
+    EXPECT_EQ(1, cache) << r.what;
+    ctx.keyManager.keyFlags |= KMF_SIGN_KEY;
+    ctx.initDone = 1;
+    ctx.funAvailable = 0x7;
+  }
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, signedText.data(), static_cast<long>(signedText.size()), nullptr, XML_DOC_XML, &d));
+  EXPECT_EQ(20, mvXmlAddLongForm(nullptr, x.p, d, nullptr));
+  EXPECT_EQ(20, mvXmlAddLongForm(&ctx, x.p, nullptr, nullptr));
+  EXPECT_EQ(20, mvXmlAddArchiveForm(&ctx, nullptr, nullptr, d, nullptr));
+  EXPECT_EQ(20, mvXmlAddTimeStamp(&ctx, x.p, nullptr, nullptr, nullptr));
+  EXPECT_EQ(20, mvXmlArchiveInt(&ctx, x.p, 4, nullptr, d, nullptr));
+}
+
+TEST_F(MvXmlSign, AsicSContainerHoldsTheDataAndAVerifyingSignature)
+{
+  CtxGuard x;
+  const std::string data = "the signed file\n";
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data.data(), static_cast<long>(data.size()), "data.txt", XML_DOC_BINARY, &d));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddDetachedRef(d, "data.txt", &ref));
+  const int asic = 1;
+  ASSERT_EQ(0, mvXmlSetOption(x.p, 6, &asic, 4));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+  const std::string path = s_dir->file("out.asics");
+  ASSERT_EQ(0, mvXmlSaveFile(x.p, path.c_str())) << reportText(ctx);
+  std::ifstream tmp(path + ".tmp");
+  EXPECT_FALSE(tmp.good()) << "the temporary signature file stays";
+
+  // Python's zipfile: the entries in order with their compression; mimetype
+  // first and stored, its content the container type.
+  std::string listing;
+  ASSERT_TRUE(suitetest::run(*s_dir,
+                             "/usr/bin/python3 -c \"import zipfile;z=zipfile.ZipFile('out.asics');"
+                             "print(' '.join(i.filename for i in z.infolist()));print(z.infolist()[0].compress_type);"
+                             "print(z.read('mimetype').decode())\"",
+                             listing));
+  EXPECT_EQ("mimetype data.txt META-INF/ META-INF/signatures.xml\n0\napplication/vnd.etsi.asic-s+zip\n", listing);
+
+  // The extracted signature verifies with xmlsec1 against the extracted data.
+  std::string log;
+  ASSERT_TRUE(suitetest::run(*s_dir, "rm -rf x && /usr/bin/python3 -c \"import zipfile;zipfile.ZipFile('out.asics')."
+                                     "extractall('x')\" && cd x && cmp data.txt - <<'E'\n" + data + "E\n", log)) << log;
+  EXPECT_TRUE(suitetest::run(*s_dir,
+                             "cd x && cp META-INF/signatures.xml s.xml && xmlsec1 --verify --trusted-pem ../ca.crt "
+                             "--id-attr:Id http://uri.etsi.org/01903/v1.3.2#:SignedProperties s.xml 2>&1",
+                             log))
+      << log;
+  EXPECT_TRUE(suitetest::run(*s_dir, "grep -q '<asic:XAdESSignatures' x/META-INF/signatures.xml", log));
+
+  // Our own container reader lists the data entry.
+  File in;
+  ASSERT_EQ(0, in.open(path.c_str(), "rb"));
+  std::list<ZipEntry> entries;
+  EXPECT_EQ(0, listAsicDetachedFiles(&in, entries));
+  ASSERT_EQ(1u, entries.size());
+  EXPECT_EQ("data.txt", entries.front().name);
+
+  // The writer's refusals.
+  MVxmlDocs none(true);
+  MemFile out;
+  EXPECT_EQ(20, zipXadesSignature(nullptr, s_dir->file("x/s.xml"), none));
+  EXPECT_EQ(56, zipXadesSignature(&out, s_dir->file("no such signature"), none));
+  EXPECT_EQ(0, out.length());
+}
+
+// xmlsec1 encrypts an element of our signed document for the signer; the
+// interface decrypts before it verifies, so the signature holds again.
+TEST_F(MvXmlSign, UnprotectDecryptsThenVerifies)
+{
+  std::string signedText;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><Secret>hidden words</Secret><Open>x</Open></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    signedText = savedText(x.p);
+  }
+  suitetest::writeFile(s_dir->file("signed.xml"), signedText);
+  suitetest::writeFile(
+      s_dir->file("tmpl.xml"),
+      std::string("<EncryptedData xmlns=\"http://www.w3.org/2001/04/xmlenc#\" "
+                  "Type=\"http://www.w3.org/2001/04/xmlenc#Element\"><EncryptionMethod "
+                  "Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/><KeyInfo "
+                  "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><EncryptedKey xmlns=\"http://www.w3.org/2001/04/xmlenc#\">"
+                  "<EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#rsa-1_5\"/><KeyInfo "
+                  "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509IssuerSerial><X509IssuerName>CN=ca"
+                  "</X509IssuerName><X509SerialNumber>SERIAL</X509SerialNumber></X509IssuerSerial></X509Data>"
+                  "</KeyInfo><CipherData><CipherValue/></CipherData></EncryptedKey></KeyInfo><CipherData>"
+                  "<CipherValue/></CipherData></EncryptedData>"));
+  std::string log;
+  ASSERT_TRUE(suitetest::run(*s_dir,
+                             "s=$(openssl x509 -in s.crt -noout -serial | cut -d= -f2) && "
+                             "d=$(/usr/bin/python3 -c \"print(int('$s',16))\") && sed -i \"s/SERIAL/$d/\" tmpl.xml && "
+                             "xmlsec1 --encrypt --pubkey-cert-pem s.crt --session-key aes-128 --xml-data signed.xml "
+                             "--node-xpath /Doc/Secret --output enc.xml tmpl.xml 2>&1",
+                             log))
+      << log;
+  const std::string encrypted = suitetest::readFile<std::string>(s_dir->file("enc.xml"));
+  ASSERT_EQ(std::string::npos, encrypted.find("hidden words"));
+
+  ctx.keyManager.encCert = ctx.keyManager.signCert;
+  ctx.keyManager.keyFlags |= KMF_DEC_KEY;
+  ctx.funAvailable |= 0x8;
+  struct Row {
+    const char* what;
+    const std::string* text;
+    int messageType;
+  };
+  const Row rows[] = {{"encrypted", &encrypted, 12}, {"plain", &signedText, 4}};
+  for (const Row& r : rows) {
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, r.text->data(), static_cast<long>(r.text->size()), nullptr, XML_DOC_XML, &d));
+    MsgInfo* info = nullptr;
+    ASSERT_EQ(0, mvXmlUnprotect(&ctx, y.p, d, nullptr, &info)) << r.what << reportText(ctx);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(r.messageType, info->messageType) << r.what;
+    EXPECT_EQ(4, info->status) << r.what << reportText(ctx);
+    delete info;
+    EXPECT_NE(std::string::npos, savedText(y.p).find("hidden words")) << r.what;
+  }
+
+  // Decrypt alone: the plaintext back, 89 without EncryptedData, 25 without keys.
+  {
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, encrypted.data(), static_cast<long>(encrypted.size()), nullptr, XML_DOC_XML, &d));
+    EXPECT_EQ(20, mvXmlSelectEncryptedDatas(y.p, d, "", &ctx));
+    ASSERT_EQ(0, mvXmlDecrypt(&ctx, y.p, d, nullptr)) << reportText(ctx);
+    EXPECT_NE(std::string::npos, savedText(y.p).find("<Secret>hidden words</Secret>"));
+    EXPECT_EQ(89, mvXmlDecrypt(&ctx, y.p, d, nullptr));
+    ctx.funAvailable &= ~0x8u;
+    EXPECT_EQ(25, mvXmlDecrypt(&ctx, y.p, d, nullptr));
+  }
+}
+
+TEST_F(MvXmlSign, ParallelSignatureOverTheSameObjects)
+{
+  std::string first;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><Data>signed twice</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+    first = savedText(x.p);
+  }
+  CtxGuard y;
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, first.data(), static_cast<long>(first.size()), nullptr, XML_DOC_XML, &s));
+  ASSERT_EQ(0, mvXmlAddSign(&ctx, y.p, s, 0)) << reportText(ctx);
+  const std::string both = savedText(y.p);
+  EXPECT_TRUE(xmlsecVerifies(both)) << last << "\n" << both;
+
+  CtxGuard z;
+  MVxmlDoc* v = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(z.p, both.data(), static_cast<long>(both.size()), nullptr, XML_DOC_XML, &v));
+  MsgInfoXml* info = nullptr;
+  ASSERT_EQ(0, mvXmlVerify(&ctx, z.p, v, nullptr, &info));
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ(2, info->GetCount());
+  EXPECT_EQ(4, info->status);
+  delete info;
+
+  // A document that is no signature takes no parallel one; the checks come first.
+  CtxGuard w;
+  const char plain[] = "<Doc/>";
+  MVxmlDoc* p = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(w.p, plain, sizeof plain - 1, nullptr, XML_DOC_XML, &p));
+  EXPECT_EQ(89, mvXmlAddSign(&ctx, w.p, p, 0));
+  ctx.funAvailable = 1;
+  EXPECT_EQ(25, mvXmlAddSign(&ctx, w.p, p, 0));
+  ctx.funAvailable = 7;
+  ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_CRT);
+  EXPECT_EQ(30, mvXmlAddSign(&ctx, w.p, p, 0));
+  ctx.keyManager.keyFlags |= KMF_SIGN_CRT;
+  EXPECT_EQ(20, mvXmlAddSign(&ctx, w.p, nullptr, 0));
+}

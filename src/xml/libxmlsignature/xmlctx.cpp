@@ -10,7 +10,12 @@
 #include "GenericFile.h"
 #include "ZirizException.h"
 #include "src/api/MrvApiException.h"
+#include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
+#include "src/api/siginfo.h"
+#include "src/api/signaturepropertiesxml.h"
+#include "src/api/signatureverifier.h"
+#include "xadesparser.h"
 #include "src/mime/mimetypes.h"
 #include "xmlb64transform.h"
 #include "xmlmisc.h"
@@ -261,24 +266,91 @@ int MVxmlCtx::countersign(MRVctx* ctx, xmlNode* signature, bool timeStamp)
 
 int MVxmlCtx::timestamp(MRVctx* ctx, MRVctx* tsaContext)
 {
-    (void)tsaContext;
-    if (resultNode == nullptr)
+    if (resultNode == nullptr || ctx == nullptr)
         return xmlcode::kInvPar;
     if (selectedSignatures.empty())
         return 0;
-    report(ctx, "Błąd znakowania czasem: funkcjonalność niezaimplementowana");
-    return xmlcode::kNotImpl;
+    return guarded([&]() {
+        const LvHashAlgo algo = ctx->cfgManager.getHashAlgo(false, true, false);
+        xmlNode* root = currentDocument != nullptr && currentDocument->tree ? currentDocument->tree->getRoot() : nullptr;
+        for (xmlNode* sig : selectedSignatures) {
+            // Only a XAdES signature below the archive form takes a signature time stamp.
+            XmlSigParser parser(this, root, documents, false, true);
+            const int parsed = parser.processSignature(ctx, sig);
+            if (parsed != 0)
+                return parsed;
+            if (parser.qualifyingPropertiesNode == nullptr) {
+                report(ctx, "Błąd znakowania czasem: podpis nie jest podpisem XAdES");
+                return xmlcode::kInvMsg;
+            }
+            XadesProperties properties;
+            XadesPropertiesParser::parse(ctx, parser, parser.qualifyingPropertiesNode, properties);
+            const int form = XadesPropertiesParser::form(parser, &properties);
+            if (form < 4 || form >= 12) {
+                report(ctx, "Błąd znakowania czasem: niewłaściwa forma podpisu");
+                return xmlcode::kInvMsg;
+            }
+            if (XmlCheckNodeName(parser.qualifyingPropertiesNode, XML_NODE_ETSI_QUALIFYINGPROPERTIES,
+                                 XML_NS_ETSI_V111))
+                creator().addEtsiTimeStampV111(ctx, tsaContext, this, sig, algo);
+            else
+                creator().addEtsiTimeStampV132(ctx, tsaContext, this, sig, algo);
+        }
+        return 0;
+    });
 }
 
 int MVxmlCtx::archive(MRVctx* ctx, int form, MRVctx* tsaContext)
 {
-    (void)tsaContext;
-    if (resultNode == nullptr || (form != 8192 && form != 16384))
+    if (resultNode == nullptr || ctx == nullptr || (form != 8192 && form != 16384))
         return xmlcode::kInvPar;
     if (selectedSignatures.empty())
         return 0;
-    report(ctx, "Błąd podczas tworzenia postaci archiwalnej: funkcjonalność niezaimplementowana");
-    return xmlcode::kNotImpl;
+    return guarded([&]() {
+        const LvHashAlgo algo = ctx->cfgManager.getHashAlgo(false, true, false);
+        xmlNode* root = currentDocument != nullptr && currentDocument->tree ? currentDocument->tree->getRoot() : nullptr;
+        for (xmlNode* sig : selectedSignatures) {
+            XmlSigParser parser(this, root, documents, true, false);
+            // The archive time-stamp continues the running digest of the
+            // referenced data in the profile's hash.
+            if (form == 16384)
+                parser.profileHash = algo;
+            const int parsed = parser.processSignature(ctx, sig);
+            if (parsed != 0)
+                return parsed;
+            int current = 0;
+            if (form == 16384) {
+                if (parser.qualifyingPropertiesNode == nullptr ||
+                    !XmlCheckNodeName(parser.qualifyingPropertiesNode, XML_NODE_ETSI_QUALIFYINGPROPERTIES,
+                                      XML_NS_ETSI_V132)) {
+                    report(ctx, "Błąd podczas tworzenia postaci archiwalnej: podpis nie jest podpisem XAdES 1.3.2");
+                    return xmlcode::kInvMsg;
+                }
+                XadesProperties properties;
+                XadesPropertiesParser::parse(ctx, parser, parser.qualifyingPropertiesNode, properties);
+                current = XadesPropertiesParser::form(parser, &properties);
+            }
+            SignaturePropertiesXml props(ctx, parser, *this);
+            SignatureVerifier verifier(ctx);
+            verifier.collectArchiveItems = true;
+            SigInfo result;
+            verifier.verifySignatureETSI(&result, &props, nullptr, ctx->verifyTime);
+            // Without a newer CRL asked for (option 35), a status that waits
+            // only for a CRL issued after the signature is accepted.
+            const bool waitsForCrl = result.status == 3 && result.reason == 11 && ctx->cfgManager.getIntOpt(35) == 0;
+            if (result.status != 4 && !waitsForCrl) {
+                report(ctx, "Błąd podczas tworzenia postaci archiwalnej: ");
+                const char* reason = mrvReasonTextAPI(static_cast<int>(result.reason));
+                report(ctx, std::string("Powód: ") + (reason != nullptr ? reason : ""));
+                return 156;
+            }
+            if (current < 9)
+                verifier.addLongForm(&props);
+            if (form == 16384)
+                creator().addEtsiArchiveTimeStamp(ctx, tsaContext, this, sig, algo, parser.combinedDigests);
+        }
+        return 0;
+    });
 }
 
 XmlEncCreator& MVxmlCtx::encCreator()

@@ -45,8 +45,15 @@ public:
     // document: the new signature signs its SignatureValue and is placed in
     // xades:CounterSignature among its unsigned properties. 0, 20 or a code.
     int countersign(MRVctx* ctx, xmlNode* signature, bool timeStamp);
-    // Time stamps and long and archive forms are carried by layers not built
-    // into this engine: after their argument checks they give 137.
+    // Adds a signature time stamp to each selected XAdES signature below the
+    // archive form: 0, 89 for another signature, or the time-stamp client's code.
+    // The long form (8192) verifies each selected signature with its path and
+    // writes the certificate and revocation values it used (and their
+    // references when option 34 asks): 0, 156 when a signature does not verify
+    // (a status that only waits for a CRL newer than the signature passes
+    // unless option 35 asks for that CRL), or a code of the parts called. The
+    // archive form (16384) also writes the long form where it is missing,
+    // then an archive time-stamp (156 when the server gives no single token).
     int timestamp(MRVctx* ctx, MRVctx* tsaContext);
     int archive(MRVctx* ctx, int form, MRVctx* tsaContext);
     // Encrypts the encryption creator's references for the address list;

@@ -65,6 +65,20 @@ public:
     // (128 no acceptable token, 100, 89).
     static std::string signatureTimeStampInput(xmlNode* signature);
     void addEtsiTimeStampV132(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo);
+    // The archive time-stamp: its digest continues `referenced` (the running
+    // digests of the referenced data, as the verification fed them; left
+    // untouched) with the canonical ds:SignedInfo, ds:SignatureValue,
+    // ds:KeyInfo, the validation properties, earlier archive time-stamps
+    // and the objects no reference names, all canonicalised with the method
+    // of ds:SignedInfo. Failures are thrown (89, 128, 100, 156).
+    // The XAdES 1.1.1 signature time-stamp: ds:SignatureValue (given an Id
+    // when it has none) in C14N 1.0, named by xades:HashDataInfo; the
+    // elements take the namespace of the existing qualifying properties,
+    // which must be there (89). Failures are thrown.
+    void addEtsiTimeStampV111(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo);
+    static std::string archiveTimeStampInput(xmlNode* signature, std::string& method);
+    void addEtsiArchiveTimeStamp(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo,
+                                 const MessageDigestCtxList& referenced);
     const std::string& signedPropertiesId() const { return m_signedPropertiesId; }
 
     MVxmlRefs& references() { return m_references; }

@@ -662,7 +662,7 @@ TEST_F(XmlSigCreate, NewIdentifiers)
     EXPECT_NE(a, b);
 }
 
-TEST_F(XmlSigCreate, LongFormsTimeStampsAndEncryptionAreNotCarried)
+TEST_F(XmlSigCreate, FormAndTimeStampArguments)
 {
     MRVctx ctx;
     MVxmlCtx x;
@@ -674,8 +674,10 @@ TEST_F(XmlSigCreate, LongFormsTimeStampsAndEncryptionAreNotCarried)
     EXPECT_EQ(0, x.timestamp(&ctx, nullptr));
     EXPECT_EQ(20, x.archive(&ctx, 4, nullptr));
     x.selectedSignatures.push_back(doc->tree->getRoot());
-    EXPECT_EQ(137, x.timestamp(&ctx, nullptr));
-    EXPECT_EQ(137, x.archive(&ctx, 16384, nullptr));
+    // A selected element that is no signature is refused, not stamped.
+    EXPECT_EQ(89, x.timestamp(&ctx, nullptr));
+    EXPECT_EQ(89, x.archive(&ctx, 8192, nullptr));
+    EXPECT_EQ(89, x.archive(&ctx, 16384, nullptr));
     // Encryption without references changes nothing.
     EXPECT_EQ(0, x.encrypt(&ctx, "a@example.org"));
     EXPECT_EQ(25, x.decrypt(&ctx));
