@@ -1,11 +1,14 @@
 #include "src/api/sealapi.h"
-#include "src/api/netprefetch.h"
 
 #include <memory>
 #include <string>
 
+#include "src/api/base64api.h"
 #include "src/api/callframe.h"
+#include "src/api/crtapi.h"
+#include "src/api/fileforms.h"
 #include "src/api/mrvctx.h"
+#include "src/pdf/pdfappearance.h"
 #include "src/src/esealclient.h"
 
 namespace {
@@ -14,10 +17,13 @@ constexpr int kNoSignPin = 35;     // EMRV_SGN_PIN_NOT_PRES
 constexpr int kNoVardoConfig = 214;  // EMRV_NO_VARDO_CONFIG
 constexpr int kNoSealPin = 216;    // EMRV_VARDO_PIN_NOT_PRES
 constexpr int kSealPinType = 64;
+constexpr int kOpenOutFile = 57;  // EMRV_OP_OUTFILE
 
 // The client of the context's service configuration, or the code that stops
-// the call. The password is taken from the context only here.
-int sealClient(MRVctx* ctx, int noPinCode, bool pinFirst, std::unique_ptr<MrvSealClient>& client)
+// the call. The password is taken from the context only here; `remember` sets
+// the context's remember-PIN flag once the configuration is found.
+int sealClient(MRVctx* ctx, int noPinCode, bool pinFirst, std::unique_ptr<MrvSealClient>& client,
+               bool remember = false)
 {
   KMPin pin;
   auto takePin = [&]() { return ctx->getPIN(kSealPinType, pin, nullptr, false) == 0; };
@@ -30,6 +36,8 @@ int sealClient(MRVctx* ctx, int noPinCode, bool pinFirst, std::unique_ptr<MrvSea
   profile->getVardoConfiguration(address, keyId, user);
   if (address.empty())
     return kNoVardoConfig;
+  if (remember)
+    ctx->keepPins = true;
   if (!pinFirst && !takePin())
     return noPinCode;
   std::string password(pin.data(), pin.size());
@@ -37,6 +45,34 @@ int sealClient(MRVctx* ctx, int noPinCode, bool pinFirst, std::unique_ptr<MrvSea
   client = std::make_unique<MrvSealClient>(address, keyId, user, password);
   restclient::wipeText(password);
   return mrvrc::kOk;
+}
+
+// The visible seal of an appearance context: its page, its rectangle, the
+// picture's size and the picture in Base64 on one line. The service reads the
+// rectangle's size under its "image" fields and the picture's size under its
+// "onPdf" fields.
+GraphicalSignProperties graphicalProperties(const PdfSigAppCtx& app)
+{
+  GraphicalSignProperties g;
+  g.pageNum = app.page;
+  g.x = app.x;
+  g.y = app.y;
+  g.imageHeight = app.height;
+  g.imageWidth = app.width;
+  g.onPdfHeight = app.imageHeight;
+  g.onPdfWidth = app.imageWidth;
+  MemFile& image = const_cast<MemFile&>(app.imageData);
+  const long length = static_cast<long>(image.length());
+  if (length > 0) {
+    char* text = nullptr;
+    long textLength = 0;
+    const int rc = mrvBase64EncodeMemAPI(image[0], length, &text, &textLength, 0);
+    if (rc != 0)
+      throw MrvApiException(rc);
+    g.image.assign(text, static_cast<std::size_t>(textLength));
+    mrvDeleteBufferAPI(text, textLength);
+  }
+  return g;
 }
 
 // The handle check, then the work under the guard of the prepared form,
@@ -55,10 +91,8 @@ int sealCall(MRVctx* ctx, Work&& work) noexcept
 int mrvTestVardoConnectionAPI(MRVctx* ctx, bool rememberPin) noexcept
 {
   return sealCall(ctx, [&]() {
-    if (rememberPin)
-      ctx->keepPins = true;
     std::unique_ptr<MrvSealClient> client;
-    const int rc = sealClient(ctx, kNoSignPin, false, client);
+    const int rc = sealClient(ctx, kNoSignPin, false, client, rememberPin);
     return rc != 0 ? rc : client->testConnection();
   });
 }
@@ -69,6 +103,9 @@ int mrvTimestampSealAPI(MRVctx* ctx, const char* inputFileName, const char* outp
     if (inputFileName == nullptr || outputFileName == nullptr)
       return mrvrc::kInvPar;
     cache2Db(ctx);
+    // Opening the output would empty the input before it is sent.
+    if (sameFilePaths(inputFileName, outputFileName))
+      return kOpenOutFile;
     std::unique_ptr<MrvSealClient> client;
     const int rc = sealClient(ctx, kNoSignPin, false, client);
     return rc != 0 ? rc : client->timestamp(inputFileName, outputFileName).code;
@@ -80,10 +117,8 @@ int mrvGetSealCertificateAPI(MRVctx* ctx, bool rememberPin, SignedCertificate* c
   return sealCall(ctx, [&]() {
     if (cert == nullptr)
       return mrvrc::kInvPar;
-    if (rememberPin)
-      ctx->keepPins = true;
     std::unique_ptr<MrvSealClient> client;
-    const int rc = sealClient(ctx, kNoSignPin, false, client);
+    const int rc = sealClient(ctx, kNoSignPin, false, client, rememberPin);
     return rc != 0 ? rc : client->getCertificate(cert).code;
   });
 }
@@ -94,16 +129,30 @@ int mrvSignSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFil
   return sealCall(ctx, [&]() {
     // Checked before the password is taken, which one use consumes.
     if (inputFileName == nullptr || outputFileName == nullptr || signatureFormat == nullptr ||
-        signatureType == nullptr || signatureForm == nullptr || pdfSigAppCtx != nullptr)
+        signatureType == nullptr || signatureForm == nullptr)
       return mrvrc::kInvPar;
     cache2Db(ctx);
+    // Opening the output would empty the input before it is sent.
+    if (sameFilePaths(inputFileName, outputFileName))
+      return kOpenOutFile;
+    // Only a live appearance context is read; any other pointer is refused.
+    const PdfSigAppCtx* app = nullptr;
+    if (pdfSigAppCtx != nullptr) {
+      MRVObject* object = MRVObject::liveObject(pdfSigAppCtx);
+      app = object != nullptr ? dynamic_cast<const PdfSigAppCtx*>(object) : nullptr;
+      if (app == nullptr)
+        return mrvrc::kInvPar;
+    }
     std::unique_ptr<MrvSealClient> client;
     int rc = sealClient(ctx, kNoSealPin, true, client);
     if (rc != 0)
       return rc;
     SignProperties properties{signatureFormat, signatureType, signatureForm,
                               ctx->cfgManager.getHashAlgo(false, true, true)};
-    rc = client->sign(inputFileName, outputFileName, properties, nullptr).code;
-    return rc;
+    // A rectangle never set (width 0) leaves the seal invisible.
+    std::unique_ptr<GraphicalSignProperties> graphical;
+    if (app != nullptr && app->width != 0)
+      graphical = std::make_unique<GraphicalSignProperties>(graphicalProperties(*app));
+    return client->sign(inputFileName, outputFileName, properties, graphical.get()).code;
   });
 }

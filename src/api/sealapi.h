@@ -7,7 +7,8 @@
 //
 // Result codes of their own: 20 (bad argument or profile), 21 (foreign
 // handle), 35 (no seal password for the test, time-stamp and certificate),
-// 214 (no service address configured), 216 (no seal password for the seal);
+// 214 (no service address configured), 216 (no seal password for the seal),
+// 57 when the output names the input file (checked before either is opened);
 // the client's codes pass through.
 class PdfSigAppCtx;
 class SignedCertificate;
@@ -17,8 +18,10 @@ struct MRVctx;
 int mrvTestVardoConnectionAPI(MRVctx* ctx, bool rememberPin) noexcept;
 int mrvTimestampSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFileName) noexcept;
 int mrvGetSealCertificateAPI(MRVctx* ctx, bool rememberPin, SignedCertificate* cert) noexcept;
-// The seal is invisible: a visible seal needs an appearance context, which
-// this build cannot read yet, so a given one is refused with 20.
+// With an appearance context whose rectangle has a width, the seal is visible
+// there (page, rectangle, picture and its size go to the service); without
+// one, or with a rectangle never set, it is invisible. A pointer that is no
+// live appearance context gives 20.
 int mrvSignSealAPI(MRVctx* ctx, const char* inputFileName, const char* outputFileName, const char* signatureFormat,
                    const char* signatureType, const char* signatureForm, const PdfSigAppCtx* pdfSigAppCtx) noexcept;
 

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "profileapi.h"
+#include "libut/ZirizException.h"
+#include "src/api/callframe.h"
+#include "src/api/crtapi.h"
 #include "src/api/mrvctx.h"
 #include "src/api/mrvobject.h"
 #include "src/src/crtfind.h"
@@ -12,7 +15,15 @@
 
 namespace {
 
-constexpr int EMRV_DB = 158;  // the database failed
+constexpr int EMRV_DB = 158;            // the database failed
+constexpr int EMRV_CRTNOTFOUND = 67;    // no certificate found
+constexpr int EMRV_MEM = 100;           // out of memory
+
+// Results of the certificate manager's look-ups.
+constexpr int kCmFound = 0;
+constexpr int kCmMem = 1;
+constexpr int kCmDb = 2;
+constexpr int kCmNotFound = 14;
 
 // The filter behind a handle when it is a live DbSearchFilter; null otherwise.
 // The registry is asked with the bare address before the pointer is converted or
@@ -22,6 +33,42 @@ DbSearchFilter* liveFilter(const void* handle)
   if (handle == nullptr || !MRVObject::isLiveHandle(handle))
     return nullptr;
   return dynamic_cast<DbSearchFilter*>(static_cast<MRVObject*>(const_cast<void*>(handle)));
+}
+
+// The search context behind a handle when it is a live one; null otherwise.
+DbSearchCtx* liveSearch(const void* handle)
+{
+  if (handle == nullptr || !MRVObject::isLiveHandle(handle))
+    return nullptr;
+  return dynamic_cast<DbSearchCtx*>(static_cast<MRVObject*>(const_cast<void*>(handle)));
+}
+
+// The code of a look-up result; a result the manager never gives is an
+// internal fault.
+int lookupCode(int cm)
+{
+  switch (cm) {
+  case kCmFound: return 0;
+  case kCmNotFound: return EMRV_CRTNOTFOUND;
+  case kCmMem: return EMRV_MEM;
+  case kCmDb: return EMRV_DB;
+  default: throw ZirizException("Assertion 0 failed in " __FILE__);
+  }
+}
+
+// Runs a list look-up into a new list and hands it out on success; an empty
+// list counts as nothing found.
+template <class Find>
+int listLookup(CertificateList** out, Find&& find)
+{
+  std::unique_ptr<CertificateList> list(new CertificateList);
+  int rc = lookupCode(find(*list));
+  if (rc == 0 && list->GetCount() == 0)
+    rc = EMRV_CRTNOTFOUND;
+  if (rc != 0)
+    return rc;
+  *out = list.release();
+  return mrvHandOut(0, out);
 }
 
 }  // namespace
@@ -64,16 +111,98 @@ int mrvSetCrtDbSearchFilterAPI(DbSearchFilter* filter, SearchFilterType type, in
 
 int mrvGetCrtDbSearchCtxAPI(MRVctx* ctx, const DbSearchFilter* filter, DbSearchCtx** searchCtx)
 {
-  if (searchCtx == nullptr || ctx == nullptr)
+  if (searchCtx == nullptr)
     return EMRV_API_INV_PAR;
-  const DbSearchFilter* f = nullptr;
-  if (filter != nullptr && (f = liveFilter(filter)) == nullptr)
+  return mrvApiCallPrepared(
+      ctx,
+      [&]() -> int {
+        const DbSearchFilter* f = nullptr;
+        if (filter != nullptr && (f = liveFilter(filter)) == nullptr)
+          return EMRV_API_INV_PAR;
+        std::unique_ptr<DbSearchCtx> search(new DbSearchCtx);
+        if (!findCertsInDb(ctx, &search->cursor(), f))
+          return EMRV_DB;
+        *searchCtx = search.release();
+        return 0;
+      },
+      false);
+}
+
+int mrvGetCrtDbCountAPI(const DbSearchCtx* searchCtx, int* count)
+{
+  DbSearchCtx* s = liveSearch(searchCtx);
+  if (s == nullptr || count == nullptr)
     return EMRV_API_INV_PAR;
-  return callWithApiGuard([&] {
-    std::unique_ptr<DbSearchCtx> search(new DbSearchCtx);
-    if (!findCertsInDb(ctx, &search->cursor(), f))
-      return EMRV_DB;
-    *searchCtx = search.release();
-    return 0;
+  *count = static_cast<int>(s->cursor().getCount());
+  return 0;
+}
+
+int mrvGetCrtDbFetchAPI(DbSearchCtx* searchCtx, int start, int count, CertificateList** out)
+{
+  if (count <= 0 || out == nullptr)
+    return EMRV_API_INV_PAR;
+  DbSearchCtx* s = liveSearch(searchCtx);
+  if (s == nullptr)
+    return EMRV_API_INV_PAR;
+  return mrvGuardPrepared([&] {
+    std::unique_ptr<CertificateList> list(new CertificateList);
+    SearchWander& cursor = s->cursor();
+    if (start >= 0 && start < cursor.getCount()) {
+      SignedCertificate* c = nullptr;
+      bool ok = cursor.skipTo(start, &c) == 1 && c != nullptr;
+      while (ok) {
+        list->AddTail(new SignedCertificate(*c));
+        ok = list->GetCount() < count && cursor.getNext(&c) == 1 && c != nullptr;
+      }
+    }
+    *out = list.release();
+    return mrvHandOut(0, out);
   });
+}
+
+int mrvFindCertInDb1API(MRVctx* ctx, SignedCertificate** out, const DistinguishedName* issuer,
+                        const ASNinteger* serial)
+{
+  return mrvApiCallPrepared(
+      ctx,
+      [&]() -> int {
+        if (out == nullptr || issuer == nullptr || serial == nullptr)
+          return EMRV_API_INV_PAR;
+        std::unique_ptr<SignedCertificate> cert(new SignedCertificate);
+        const int rc = lookupCode(ctx->certManager.find(*cert, *issuer, *serial, false));
+        if (rc != 0)
+          return rc;
+        *out = cert.release();
+        return mrvHandOut(0, out);
+      },
+      false);
+}
+
+int mrvFindCertInDb2API(MRVctx* ctx, CertificateList** out, const char* email, int forEncryption)
+{
+  return mrvApiCallPrepared(
+      ctx,
+      [&]() -> int {
+        if (out == nullptr || email == nullptr)
+          return EMRV_API_INV_PAR;
+        return listLookup(out, [&](CertificateList& list) {
+          return ctx->certManager.find(list, email, forEncryption, false);
+        });
+      },
+      false);
+}
+
+int mrvFindCertInDb3API(MRVctx* ctx, CertificateList** out, const DistinguishedName* subject,
+                        DistinguishedName* issuer, int forEncryption)
+{
+  return mrvApiCallPrepared(
+      ctx,
+      [&]() -> int {
+        if (out == nullptr || subject == nullptr)
+          return EMRV_API_INV_PAR;
+        return listLookup(out, [&](CertificateList& list) {
+          return ctx->certManager.find(list, *subject, issuer, forEncryption, false);
+        });
+      },
+      false);
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "signcert.h"
 #include "src/api/mrvctx.h"
 #include "src/api/sealapi.h"
+#include "src/pdf/pdfappearance.h"
 #include "src/src/mrvprofile.h"
 #include "src/src/tests/rest_double.h"
 #include "src/src/tslmanager.h"
@@ -179,6 +182,192 @@ TEST_F(SealApi, ClientCodesPassThrough)
     EXPECT_EQ(c.code, call(c.op, s.ctx.get(), in, out));
   }
   EXPECT_EQ(quoted("SHA512"), service->seen("hash", "sign").at("request.json.digestAlgorithm"));
+}
+
+// A JPEG header of a 64 x 48 picture: start of image, a baseline frame, a
+// scan header and the end; the appearance context takes it as the picture.
+const char kJpeg[] =
+    "\xff\xd8\xff\xc0\x00\x11\x08\x00\x30\x00\x40\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xda\x00\x0c"
+    "\x03\x01\x00\x02\x11\x03\x11\x00\x3f\x00\x00\xff\xd9";
+// Its Base64 on one line, as `base64 -w 0` writes it.
+const char kJpegBase64[] = "/9j/wAARCAAwAEADASIAAhEBAxEB/9oADAMBAAIRAxEAPwAA/9k=";
+
+// An appearance context released at the end of the test.
+struct AppCtx {
+  PdfSigAppCtx* app = nullptr;
+  AppCtx() { EXPECT_EQ(0, mrvCreatePdfSigAppCtxAPI(&app)); }
+  ~AppCtx() { EXPECT_EQ(0, mrvDeleteObjectAPI(app)); }
+};
+
+const char* const kGraphical[] = {"pageNum", "x", "y", "imageHeight", "imageWidth", "onPdfHeight", "onPdfWidth",
+                                  "image"};
+
+std::string graphicalField(const std::map<std::string, std::string>& seen, const char* name)
+{
+  const auto it = seen.find(std::string("request.json.graphicSignature.") + name);
+  return it == seen.end() ? "" : it->second;
+}
+
+// A visible seal: the service receives the eight fields of the picture and
+// its place, the three texts, the alias, the digest and the credentials.
+// Runs against the URL in SEAL_API_URL (the HTTPS child) or the plain double.
+void visibleSeal(const std::string& base, const std::string& in, const std::string& out)
+{
+  SealCtx s;
+  s.configure(base, "seal-key-3", "sealer");
+  s.password("s3cret");
+  AppCtx a;
+  ASSERT_EQ(0, mrvSetPdfSigAppImageAPI(a.app, kJpeg, sizeof kJpeg - 1, 64, 48));
+  ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(a.app, 30, 40, 200, 80));
+  ASSERT_EQ(0, mrvSetPdfSigAppOptionAPI(a.app, PDF_SIG_APP_PAGE, 3));
+  ASSERT_EQ(1, s.ctx->cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA384, true, true));
+  EXPECT_EQ(0, mrvSignSealAPI(s.ctx.get(), in.c_str(), out.c_str(), "PAdES", "DETACHED", "T", a.app));
+  EXPECT_EQ("OK-sign", srvtest::readBytes(out));
+}
+
+void checkVisibleSeal(const RestDouble& service, const std::string& scenario)
+{
+  const auto seen = service.seen(scenario, "sign");
+  EXPECT_EQ(R"(["sealer", "s3cret"])", seen.at("auth"));
+  EXPECT_EQ(quoted("seal-key-3"), seen.at("request.json.certificateAlias"));
+  EXPECT_EQ(quoted("SHA384"), seen.at("request.json.digestAlgorithm"));
+  EXPECT_EQ(quoted("PAdES"), seen.at("request.json.signatureFormat"));
+  EXPECT_EQ(quoted("DETACHED"), seen.at("request.json.signatureType"));
+  EXPECT_EQ(quoted("T"), seen.at("request.json.signatureForm"));
+  EXPECT_EQ(quoted("doc.pdf"), seen.at("request.json.detachedSignatureFileName"));
+  EXPECT_EQ(quoted(srvtest::hex("%PDF-1.7 document")), seen.at("file.hex"));
+  // Page, origin, the rectangle's height and width, the picture's height and
+  // width in pixels, the picture.
+  const double numbers[] = {3, 30, 40, 80, 200, 48, 64};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(kGraphical[i]);
+    const std::string v = graphicalField(seen, kGraphical[i]);
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(numbers[i], std::strtod(v.c_str(), nullptr));
+  }
+  EXPECT_EQ(quoted(kJpegBase64), graphicalField(seen, "image"));
+}
+
+TEST_F(SealApi, VisibleSealSendsThePictureAndItsPlace)
+{
+  visibleSeal(service->base("visible"), in, out);
+  checkVisibleSeal(*service, "visible");
+}
+
+// What decides between a visible and an invisible seal, and when the input's
+// name goes with the request.
+TEST_F(SealApi, InvisibleSealAndDetachedName)
+{
+  struct Case {
+    const char* scenario;
+    const char* type;
+    bool withApp, rectSet;
+    bool graphical, detachedName;
+  } cases[] = {
+      {"plain", "ENVELOPED", false, false, false, false},
+      {"norect", "DETACHED", true, false, false, true},
+      {"lower", "detached", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    SealCtx s;
+    s.configure(service->base(c.scenario));
+    s.password("secret");
+    AppCtx a;
+    ASSERT_EQ(0, mrvSetPdfSigAppImageAPI(a.app, kJpeg, sizeof kJpeg - 1, 64, 48));
+    if (c.rectSet) {
+      ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(a.app, 1, 2, 3, 4));
+    }
+    EXPECT_EQ(0, mrvSignSealAPI(s.ctx.get(), in.c_str(), out.c_str(), "PAdES", c.type, "BES",
+                                c.withApp ? a.app : nullptr));
+    const auto seen = service->seen(c.scenario, "sign");
+    EXPECT_EQ(c.graphical, !graphicalField(seen, "pageNum").empty());
+    EXPECT_EQ(c.detachedName, seen.count("request.json.detachedSignatureFileName") == 1);
+    EXPECT_EQ(quoted(c.type), seen.at("request.json.signatureType"));
+  }
+  // A pointer that is no appearance context is refused before the password
+  // is used.
+  SealCtx s;
+  s.configure(service->base("plain"));
+  s.password("secret");
+  char notApp[sizeof(PdfSigAppCtx)] = {};
+  struct OtherObject : MRVObject {
+    char room[sizeof(PdfSigAppCtx)] = {};
+  } other;
+  for (const void* bad : {static_cast<const void*>(notApp), static_cast<const void*>(&other)})
+    EXPECT_EQ(20, mrvSignSealAPI(s.ctx.get(), in.c_str(), out.c_str(), "PAdES", "ENVELOPED", "BES",
+                                 static_cast<const PdfSigAppCtx*>(bad)));
+  EXPECT_EQ(0, call(SEAL, s.ctx.get(), in, out));
+}
+
+// The service's size limit and files that cannot be opened, for the seal and
+// the time-stamp; no request is sent.
+TEST_F(SealApi, FileChecksBeforeTheUpload)
+{
+  service->scenario("small", R"({"configuration": {"body": "{\"maxFileUploadSize\": 5}"}})");
+  const std::string missing = files.file("none/doc.pdf");
+  const std::string noDir = files.file("none/out.pdf");
+  struct Case {
+    const char* what;
+    Op op;
+    const char* scenario;
+    std::string in, out;
+    int code;
+  } cases[] = {
+      {"seal larger than the limit", SEAL, "small", in, out, 217},
+      {"time-stamp larger than the limit", TIMESTAMP, "small", in, out, 217},
+      {"seal of a missing input", SEAL, "files", missing, out, 56},
+      {"time-stamp into a missing folder", TIMESTAMP, "files", in, noDir, 57},
+      // The output names the input, also through another path: refused before
+      // the input could be emptied.
+      {"seal over its input", SEAL, "files", in, in, 57},
+      {"time-stamp over its input", TIMESTAMP, "files", in, files.file("link.pdf"), 57},
+  };
+  ASSERT_EQ(0, ::symlink(in.c_str(), files.file("link.pdf").c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SealCtx s;
+    s.configure(service->base(c.scenario));
+    s.password("secret");
+    EXPECT_EQ(c.code, call(c.op, s.ctx.get(), c.in, c.out));
+  }
+  for (const char* sc : {"small", "files"}) {
+    EXPECT_EQ(0, service->count(sc, "sign"));
+    EXPECT_EQ(0, service->count(sc, "timestamp"));
+  }
+  EXPECT_EQ("%PDF-1.7 document", srvtest::readBytes(in));
+}
+
+// ---------------------------------------------------------------- HTTPS
+
+// Runs in a child whose bundle trusts the test CA (see the test below).
+TEST(SealApiHttpsChild, VisibleSeal)
+{
+  const char* url = std::getenv("SEAL_API_URL");
+  const char* dir = std::getenv("SEAL_API_DIR");
+  if (url == nullptr || dir == nullptr)
+    GTEST_SKIP() << "runs only as the child of SealApiHttps.VisibleSeal";
+  const std::string in = std::string(dir) + "/doc.pdf";
+  srvtest::writeBytes(in, "%PDF-1.7 document");
+  visibleSeal(url, in, std::string(dir) + "/doc.out");
+}
+
+TEST(SealApiHttps, VisibleSeal)
+{
+  if (!resttest::canUnshareMounts())
+    GTEST_SKIP() << "no private mount namespace here";
+  resttest::TestPki pki;
+  ASSERT_TRUE(pki.ok());
+  RestDouble service(pki.file("srv.pem"), pki.file("srv.key"));
+  ASSERT_GT(service.port(), 0);
+  srvtest::TempDir files;
+  const int status = resttest::runTrustingCa("SealApiHttpsChild.VisibleSeal", pki.file("ca.pem"),
+                                             pki.file("bundle.pem"),
+                                             "SEAL_API_URL='" + service.base("tls") + "' SEAL_API_DIR='" +
+                                                 files.path() + "'");
+  EXPECT_EQ(0, status) << srvtest::readBytes(pki.file("bundle.pem.log"));
+  EXPECT_EQ(1, service.count("tls", "sign"));
+  checkVisibleSeal(service, "tls");
 }
 
 }  // namespace
