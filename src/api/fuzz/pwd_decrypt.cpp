@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   char* out = nullptr;
   long outLength = -1;
-  const int rc = mrvDecryptMemAPI(bytes.data(), static_cast<long>(bytes.size()), &out, &outLength, "pw");
+  // An empty input is still a buffer (its data() may be null).
+  const char* in = bytes.empty() ? "" : bytes.data();
+  const int rc = mrvDecryptMemAPI(in, static_cast<long>(bytes.size()), &out, &outLength, "pw");
   if (rc == 0) {
     FUZZ_CHECK(out != nullptr && outLength >= 0 && outLength < static_cast<long>(size));
     mrvDeleteBufferAPI(out, outLength);
