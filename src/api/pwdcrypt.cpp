@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -273,10 +274,11 @@ bool HeaderForCrypt::getIterCount(long& count) const
   const unsigned char* p = reinterpret_cast<const unsigned char*>(n.getMemory());
   if (len <= 0 || p == nullptr || len > 4)
     return false;
-  long long v = (p[0] & 0x80) != 0 ? -1 : 0;
+  // Two's complement, sign-extended from the first octet.
+  std::uint32_t v = (p[0] & 0x80) != 0 ? 0xFFFFFFFFu : 0u;
   for (long i = 0; i < len; ++i)
     v = (v << 8) | p[i];
-  count = static_cast<long>(v);
+  count = static_cast<long>(static_cast<std::int32_t>(v));
   return true;
 }
 

@@ -45,7 +45,7 @@ if len(sys.argv) > 4:
     version, oid = int(sys.argv[4]), bytes.fromhex(sys.argv[5])
     chk = subprocess.run(['openssl', 'enc', '-des-ede3-cbc', '-nopad', '-K', key.hex(), '-iv', civ.hex()],
                          input=t[:16], capture_output=True, check=True).stdout
-    cnt = n.to_bytes(2, 'big')
+    cnt = n.to_bytes(2, 'big', signed=True)
     pbe = b'\x04\x08' + salt + b'\x02\x02' + cnt
     algo = b'\x06' + bytes([len(oid)]) + oid + b'\x30' + bytes([len(pbe)]) + pbe
     body = b'\x04\x06NCRYPT' + b'\x02\x01' + bytes([version]) + b'\x04\x10' + chk + b'\x30' + bytes([len(algo)]) + algo
@@ -191,6 +191,8 @@ TEST_F(PwdCrypt, HeadersAndBodiesMadeElsewhereDecrypt)
       {"count 1234", 1234, 2, "5002"},
       {"count 2", 2, 2, "5002"},
       {"count 1", 1, 2, "5002"},
+      // A signed INTEGER: a negative count repeats nothing either.
+      {"count -253", -253, 2, "5002"},
       {"version 7, other identifier", 3000, 7, "2a03"},
   };
   const Bytes plain = sample(333);
