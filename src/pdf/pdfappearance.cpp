@@ -18,6 +18,9 @@
 
 namespace {
 
+using pdfsign::copyRef;
+using pdfsign::holding;
+
 const char kAnalysis[] = "Analiza dokumentu PDF. ";
 
 std::string packedVectorStream(PdfSigner& signer);
@@ -25,18 +28,6 @@ std::string packedVectorStream(PdfSigner& signer);
 std::shared_ptr<PdfName> name(const char* n)
 {
   return std::make_shared<PdfName>(n);
-}
-
-std::shared_ptr<PdfIndirectReference> copyRef(const PdfIndirectReference& r)
-{
-  return std::make_shared<PdfIndirectReference>(r.objectNumber, r.generation);
-}
-
-std::shared_ptr<PdfIndirectObject> holding(const PdfIndirectReference& ref, std::shared_ptr<PdfObject> value)
-{
-  auto io = std::make_shared<PdfIndirectObject>(copyRef(ref));
-  io->object = std::move(value);
-  return io;
 }
 
 std::shared_ptr<PdfArray> procSet()

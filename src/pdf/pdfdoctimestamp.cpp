@@ -20,32 +20,10 @@
 
 namespace {
 
-void reportError(MRVctx* ctx, const std::string& text)
-{
-  if (ctx == nullptr)
-    return;
-  InfoFile::Tag t("E");
-  t.msgClass = 2;
-  ctx->report << t << text;
-}
-
-std::shared_ptr<PdfIndirectReference> copyRef(const PdfIndirectReference& r)
-{
-  return std::make_shared<PdfIndirectReference>(r.objectNumber, r.generation);
-}
-
-std::shared_ptr<PdfIndirectObject> holding(const PdfIndirectReference& ref, std::shared_ptr<PdfObject> value)
-{
-  auto io = std::make_shared<PdfIndirectObject>(copyRef(ref));
-  io->object = std::move(value);
-  return io;
-}
-
-template <class T>
-std::shared_ptr<T> cloneOf(const T& o)
-{
-  return std::shared_ptr<T>(static_cast<T*>(o.clone()));
-}
+using pdfsign::reportError;
+using pdfsign::copyRef;
+using pdfsign::holding;
+using pdfsign::cloneOf;
 
 std::string ctimeText(std::time_t t)
 {

@@ -23,14 +23,9 @@
 
 namespace {
 
-const char kSigning[] = "Tworzenie podpisu PDF. Błąd wywołania funkcji ";
+using pdfsign::reportError;
 
-void reportError(MRVctx* ctx, const std::string& text)
-{
-  InfoFile::Tag t("E");
-  t.msgClass = 2;
-  ctx->report << t << text;
-}
+const char kSigning[] = "Tworzenie podpisu PDF. Błąd wywołania funkcji ";
 
 std::string base64(const char* data, long length)
 {

@@ -33,6 +33,8 @@
 
 namespace {
 
+using pdfsign::holding;
+
 const char kLtv[] = "Tworzenie formy PDF LTV. Błąd wywołania funkcji ";
 const char kOidCertValues[] = "1.2.840.113549.1.9.16.2.23";
 const char kOidRevocationValues[] = "1.2.840.113549.1.9.16.2.24";
@@ -92,13 +94,6 @@ std::string utcNow()
   std::snprintf(b, sizeof b, "D:%04d%02d%02d%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);
   return b;
-}
-
-std::shared_ptr<PdfIndirectObject> holding(const PdfIndirectReference& ref, std::shared_ptr<PdfObject> value)
-{
-  auto io = std::make_shared<PdfIndirectObject>(std::make_shared<PdfIndirectReference>(ref.objectNumber, ref.generation));
-  io->object = std::move(value);
-  return io;
 }
 
 // The VRI key of a signature value (CRL, OCSP): SHA-1 of an OCTET STRING

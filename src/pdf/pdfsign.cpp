@@ -25,34 +25,12 @@
 
 namespace {
 
+using pdfsign::reportError;
+using pdfsign::copyRef;
+using pdfsign::holding;
+using pdfsign::cloneOf;
+
 const char kSigning[] = "Tworzenie podpisu PDF. Błąd wywołania funkcji ";
-
-void reportError(MRVctx* ctx, const std::string& text)
-{
-  if (ctx == nullptr)
-    return;
-  InfoFile::Tag t("E");
-  t.msgClass = 2;
-  ctx->report << t << text;
-}
-
-std::shared_ptr<PdfIndirectReference> copyRef(const PdfIndirectReference& r)
-{
-  return std::make_shared<PdfIndirectReference>(r.objectNumber, r.generation);
-}
-
-std::shared_ptr<PdfIndirectObject> holding(const PdfIndirectReference& ref, std::shared_ptr<PdfObject> value)
-{
-  auto io = std::make_shared<PdfIndirectObject>(copyRef(ref));
-  io->object = std::move(value);
-  return io;
-}
-
-template <class T>
-std::shared_ptr<T> cloneOf(const T& o)
-{
-  return std::shared_ptr<T>(static_cast<T*>(o.clone()));
-}
 
 // Large reads and writes: the input is copied whole and read back once for
 // the digest, so the chunk size sets the count of system calls.
@@ -456,4 +434,13 @@ int PdfSigner::sign(SMIMEctx* message, std::string& der)
   }
   der.assign(reinterpret_cast<const char*>(out.pBuf), static_cast<std::size_t>(out.len));
   return 0;
+}
+
+void pdfsign::reportError(MRVctx* ctx, const std::string& text)
+{
+  if (ctx == nullptr)
+    return;
+  InfoFile::Tag t("E");
+  t.msgClass = 2;
+  ctx->report << t << text;
 }

@@ -8,8 +8,32 @@
 class PdfDocument;
 class PdfSigner;
 class GenericFile;
+struct MRVctx;
 
 namespace pdfsign {
+
+// An error element "E" with `text` in the context's report; nothing without
+// a context.
+void reportError(MRVctx* ctx, const std::string& text);
+
+inline std::shared_ptr<PdfIndirectReference> copyRef(const PdfIndirectReference& r)
+{
+  return std::make_shared<PdfIndirectReference>(r.objectNumber, r.generation);
+}
+
+// A new indirect object under the number of `ref` holding `value`.
+inline std::shared_ptr<PdfIndirectObject> holding(const PdfIndirectReference& ref, std::shared_ptr<PdfObject> value)
+{
+  auto io = std::make_shared<PdfIndirectObject>(copyRef(ref));
+  io->object = std::move(value);
+  return io;
+}
+
+template <class T>
+std::shared_ptr<T> cloneOf(const T& o)
+{
+  return std::shared_ptr<T>(static_cast<T*>(o.clone()));
+}
 
 // A string token of `bytes`: a literal with its specials escaped, or, when
 // `encrypt`, the hexadecimal form of the bytes encrypted with the key of
