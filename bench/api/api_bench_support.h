@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,19 @@ inline const std::vector<unsigned char>& contentBlock()
     return b;
   }();
   return block;
+}
+
+// Writes the 1 GiB content (the block repeated) to `path`; false on failure.
+inline bool writeContentFile(const std::string& path)
+{
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const std::vector<unsigned char>& block = contentBlock();
+  bool ok = f != nullptr;
+  for (std::int64_t done = 0; ok && done < kMsgBytes; done += kStep)
+    ok = std::fwrite(block.data(), 1, kStep, f) == kStep;
+  if (f != nullptr)
+    ok = std::fclose(f) == 0 && ok;
+  return ok;
 }
 
 inline void finishMsgBench(benchmark::State& state, long baseKiB)

@@ -37,13 +37,7 @@ struct FileMaterial {
       return;
     }
     content = mm.dir + "/content.bin";
-    std::FILE* f = std::fopen(content.c_str(), "wb");
-    const std::vector<unsigned char>& block = contentBlock();
-    bool ok = f != nullptr;
-    for (std::int64_t done = 0; ok && done < kMsgBytes; done += kStep)
-      ok = std::fwrite(block.data(), 1, kStep, f) == kStep;
-    if (f != nullptr)
-      ok = std::fclose(f) == 0 && ok;
+    const bool ok = writeContentFile(content);
     detached = mm.dir + "/ref-detached.p7s";
     attached = mm.dir + "/ref-attached.p7m";
     enveloped = mm.dir + "/ref-enveloped.p7m";

@@ -40,14 +40,7 @@ struct PwdMaterial {
     ours = dir + "/ours.enc";
     theirs = dir + "/theirs.enc";
     out = dir + "/out.bin";
-    std::FILE* f = std::fopen(plain.c_str(), "wb");
-    const std::vector<unsigned char>& block = contentBlock();
-    bool ok = f != nullptr;
-    for (std::int64_t done = 0; ok && done < kMsgBytes; done += kStep)
-      ok = std::fwrite(block.data(), 1, kStep, f) == kStep;
-    if (f != nullptr)
-      ok = std::fclose(f) == 0 && ok;
-    if (!ok || mrvEncryptFileAPI(plain.c_str(), ours.c_str(), kPassword) != 0)
+    if (!writeContentFile(plain) || mrvEncryptFileAPI(plain.c_str(), ours.c_str(), kPassword) != 0)
       failed = "the plaintext or the encrypted file could not be written";
   }
   ~PwdMaterial()
