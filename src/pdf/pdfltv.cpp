@@ -91,8 +91,8 @@ std::string utcNow()
   std::tm utc{};
   gmtime_r(&t, &utc);
   char b[32];
-  std::snprintf(b, sizeof b, "D:%04d%02d%02d%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  if (std::strftime(b, sizeof b, "D:%Y%m%d%H%M%SZ", &utc) == 0)
+    return std::string();
   return b;
 }
 
