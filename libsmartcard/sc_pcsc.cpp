@@ -110,6 +110,7 @@ const SCPcscEngine kEngine(kPcscBackend);
 
 void SCPcscLibrary::Clear()
 {
+  std::lock_guard<std::mutex> hold(BindMutex());
   if (handle != nullptr)
     dlclose(handle);
   delete[] loadError;
@@ -193,18 +194,12 @@ void* scPcscBindSymbol(void* handle, char const* prefix, char const* name, bool 
 
 // ---- library ---------------------------------------------------------------------------
 
-long SCReaderPcsc::LoadPcscFunctions(char const* path)
+bool SCPcscLibrary::BindFunctions(const char* path)
 {
-  SCPcscLibrary& lib = pcscLibrary;
-  if (lib.loadState == 1)
-    return SC_OK;
-  LogEntry("LoadPcscFunctions", FUNC_START, 0, "Biblioteka: %s", path != nullptr && *path ? path : "<default>");
-  if (lib.loadState == 0) {
-    LogEntry("LoadPcscFunctions", FUNC_COMPLETE, 0xFFFFFFFFu, "%s", GetLoadErrorDescription());
-    return SC_E_NO_READER_SUBSYSTEM;
-  }
-  lib.SetLoadError(nullptr);
-  lib.loadState = 0;
+  std::lock_guard<std::mutex> hold(BindMutex());
+  bool known = false;
+  if (StartAttempt(&known))
+    return known;
   void* h = nullptr;
   if (path == nullptr || *path == '\0') {
     h = dlopen("libpcsclite.so.1", RTLD_LAZY);
@@ -214,48 +209,82 @@ long SCReaderPcsc::LoadPcscFunctions(char const* path)
     h = dlopen(path, RTLD_LAZY);
   }
   if (h == nullptr) {
-    const char* e = dlerror();
-    lib.SetLoadError(e != nullptr ? e : "");
-    LogEntry("LoadPcscFunctions", FUNC_COMPLETE, 0xFFFFFFFFu, "%s", GetLoadErrorDescription());
-    return SC_E_NO_READER_SUBSYSTEM;
+    SetLoaderError();
+    return false;
   }
-
-  SCPcscLibrary bound;
   const SCPcscBinding table[] = {
-    {"SCardEstablishContext", reinterpret_cast<void**>(&bound.establishContext), true, false},
-    {"SCardReleaseContext", reinterpret_cast<void**>(&bound.releaseContext), true, false},
-    {"SCardReconnect", reinterpret_cast<void**>(&bound.reconnect), true, false},
-    {"SCardDisconnect", reinterpret_cast<void**>(&bound.disconnect), true, false},
-    {"SCardBeginTransaction", reinterpret_cast<void**>(&bound.beginTransaction), true, false},
-    {"SCardEndTransaction", reinterpret_cast<void**>(&bound.endTransaction), true, false},
-    {"SCardControl", reinterpret_cast<void**>(&bound.control), true, false},
-    {"SCardTransmit", reinterpret_cast<void**>(&bound.transmit), true, false},
-    {"SCardCancel", reinterpret_cast<void**>(&bound.cancel), true, false},
-    {"SCardGetAttrib", reinterpret_cast<void**>(&bound.getAttrib), true, false},
-    {"SCardSetAttrib", reinterpret_cast<void**>(&bound.setAttrib), true, false},
-    {"SCardConnect", reinterpret_cast<void**>(&bound.connect), true, true},
-    {"SCardStatus", reinterpret_cast<void**>(&bound.status), true, true},
-    {"SCardGetStatusChange", reinterpret_cast<void**>(&bound.getStatusChange), true, true},
-    {"SCardListReaderGroups", reinterpret_cast<void**>(&bound.listReaderGroups), true, true},
-    {"SCardListReaders", reinterpret_cast<void**>(&bound.listReaders), true, true},
-    {"pcsc_stringify_error", reinterpret_cast<void**>(&bound.stringifyError), false, false},
-    {"SCardSetTimeout", reinterpret_cast<void**>(&bound.setTimeout), false, false},
-    {"SCardCancelTransaction", reinterpret_cast<void**>(&bound.cancelTransaction), false, false},
-    {"SCardIsValidContext", reinterpret_cast<void**>(&bound.isValidContext), false, false},
-    {"g_rgSCardT0Pci", reinterpret_cast<void**>(const_cast<SCARD_IO_REQUEST**>(&bound.t0Pci)), true, false},
-    {"g_rgSCardT1Pci", reinterpret_cast<void**>(const_cast<SCARD_IO_REQUEST**>(&bound.t1Pci)), true, false},
-    {"g_rgSCardRawPci", reinterpret_cast<void**>(const_cast<SCARD_IO_REQUEST**>(&bound.rawPci)), true, false},
+    {"SCardEstablishContext", reinterpret_cast<void**>(&establishContext), true, false},
+    {"SCardReleaseContext", reinterpret_cast<void**>(&releaseContext), true, false},
+    {"SCardConnect", reinterpret_cast<void**>(&connect), true, true},
+    {"SCardReconnect", reinterpret_cast<void**>(&reconnect), true, false},
+    {"SCardDisconnect", reinterpret_cast<void**>(&disconnect), true, false},
+    {"SCardBeginTransaction", reinterpret_cast<void**>(&beginTransaction), true, false},
+    {"SCardEndTransaction", reinterpret_cast<void**>(&endTransaction), true, false},
+    {"SCardStatus", reinterpret_cast<void**>(&status), true, true},
+    {"SCardGetStatusChange", reinterpret_cast<void**>(&getStatusChange), true, true},
+    {"SCardControl", reinterpret_cast<void**>(&control), true, false},
+    {"SCardTransmit", reinterpret_cast<void**>(&transmit), true, false},
+    {"SCardListReaderGroups", reinterpret_cast<void**>(&listReaderGroups), true, true},
+    {"SCardListReaders", reinterpret_cast<void**>(&listReaders), true, true},
+    {"SCardCancel", reinterpret_cast<void**>(&cancel), true, false},
+    {"SCardGetAttrib", reinterpret_cast<void**>(&getAttrib), true, false},
+    {"SCardSetAttrib", reinterpret_cast<void**>(&setAttrib), true, false},
+    {"pcsc_stringify_error", reinterpret_cast<void**>(&stringifyError), false, false},
+    {"SCardCancelTransaction", reinterpret_cast<void**>(&cancelTransaction), false, false},
+    {"SCardSetTimeout", reinterpret_cast<void**>(&setTimeout), false, false},
+    {"SCardIsValidContext", reinterpret_cast<void**>(&isValidContext), false, false},
+    {"g_rgSCardT0Pci", reinterpret_cast<void**>(const_cast<SCARD_IO_REQUEST**>(&t0Pci)), true, false},
+    {"g_rgSCardT1Pci", reinterpret_cast<void**>(const_cast<SCARD_IO_REQUEST**>(&t1Pci)), true, false},
+    {"g_rgSCardRawPci", reinterpret_cast<void**>(const_cast<SCARD_IO_REQUEST**>(&rawPci)), true, false},
   };
   std::string missing;
   if (!SCPcscEngine::BindAll(h, nullptr, table, sizeof table / sizeof table[0], &missing)) {
-    lib.SetLoadError(missing.c_str());
+    SetLoadError(missing.c_str());  // BindAll closed the library
+    return false;
+  }
+  handle = h;
+  Publish();
+  return true;
+}
+
+std::mutex& SCPcscLibrary::BindMutex()
+{
+  static std::mutex m;
+  return m;
+}
+
+bool SCPcscLibrary::StartAttempt(bool* bound)
+{
+  const int state = __atomic_load_n(&loadState, __ATOMIC_ACQUIRE);
+  if (state != -1) {
+    *bound = state == 1;
+    return true;
+  }
+  SetLoadError(nullptr);
+  loadState = 0;
+  return false;
+}
+
+void SCPcscLibrary::SetLoaderError()
+{
+  const int savedErrno = errno;
+  const char* e = dlerror();
+  if (e != nullptr && *e != '\0')
+    SetLoadError(e);
+  else
+    SetLoadError(savedErrno != 0 ? std::strerror(savedErrno) : "");
+}
+
+long SCReaderPcsc::LoadPcscFunctions(char const* path)
+{
+  SCPcscLibrary& lib = pcscLibrary;
+  if (lib.IsLoaded())
+    return SC_OK;
+  LogEntry("LoadPcscFunctions", FUNC_START, 0, "Biblioteka: %s", path != nullptr && *path ? path : "<default>");
+  if (!lib.BindFunctions(path)) {
     LogEntry("LoadPcscFunctions", FUNC_COMPLETE, 0xFFFFFFFFu, "%s", GetLoadErrorDescription());
     return SC_E_NO_READER_SUBSYSTEM;
   }
-  bound.handle = h;
-  bound.loadState = 1;
-  lib = bound;
-  bound.handle = nullptr;  // ownership moved to the global record
   LogEntry("LoadPcscFunctions", FUNC_COMPLETE, 0, nullptr);
   return SC_OK;
 }

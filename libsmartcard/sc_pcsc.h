@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include <winscard.h>
 
@@ -69,13 +70,37 @@ struct SCPcscLibrary {
   const SCARD_IO_REQUEST* rawPci = nullptr;
 
   void* handle = nullptr;
-  int loadState = -1;  // -1 never tried or unloaded, 0 a load failed, 1 loaded
+  int loadState = -1;  // -1 never tried or unloaded, 0 a load failed (or one runs), 1 loaded
   char* loadError = nullptr;
 
-  bool IsLoaded() const { return loadState == 1; }
+  // The state is published last, after every entry point: a reader of another
+  // thread that sees 1 sees the bound pointers.
+  bool IsLoaded() const { return __atomic_load_n(&loadState, __ATOMIC_ACQUIRE) == 1; }
+  // Opens the PC/SC library (null or empty: libpcsclite.so.1, then
+  // libpcsclite.so) and binds its entry points. True when bound, now or by an
+  // earlier call; false after a failure, with the reason in the load error
+  // text. A failed attempt is not repeated until Clear.
+  bool BindFunctions(const char* path);
   // Closes the library and forgets every entry point and the error text.
   void Clear();
   void SetLoadError(const char* text);
+
+protected:
+  // Held across every first binding: readers may open from two threads.
+  static std::mutex& BindMutex();
+  // Steps shared by the bindings: true when a result is already known (in *bound).
+  bool StartAttempt(bool* bound);
+  // Records the loader's (or the system's) text of a failed open or lookup.
+  void SetLoaderError();
+  void Publish() { __atomic_store_n(&loadState, 1, __ATOMIC_RELEASE); }
+};
+
+// The simulated card reader library: the PC/SC functions under an optional
+// name prefix (at most 60 characters), in place of real readers.
+struct SCNolbexLibrary : SCPcscLibrary {
+  // Opens `path` (null or empty: libnolbex.so) and binds prefix + name for
+  // each function. Same results and states as the PC/SC binding.
+  bool BindFunctions(const char* path, const char* prefix);
 };
 
 // One row of a back end's error table.

@@ -12,7 +12,7 @@
 #include "ZirizException.h"
 #include "sc_pcsc_engine.h"
 
-SCPcscLibrary nolbexLibrary;
+SCNolbexLibrary nolbexLibrary;
 
 bool SCReaderNolbex::m_bEnableLog = false;
 char const* const SCReaderNolbex::subsystemName = "VORTA-SECK";
@@ -54,60 +54,60 @@ const SCPcscEngine kEngine(kNolbexBackend);
 
 // ---- library ------------------------------------------------------------------------------
 
-long SCReaderNolbex::LoadNolbexFunctions(char const* path, char const* prefix)
+bool SCNolbexLibrary::BindFunctions(const char* path, const char* prefix)
 {
-  SCPcscLibrary& lib = nolbexLibrary;
-  if (lib.loadState == 1)
-    return SC_OK;
-  LogEntry("LoadNolbexFunctions", FUNC_START, 0, "Biblioteka: %s, Prefiks: '%s'",
-           path != nullptr ? path : "<default>", prefix != nullptr ? prefix : "<default>");
-  if (lib.loadState == 0) {
-    LogEntry("LoadNolbexFunctions", FUNC_COMPLETE, kNoLibrary, "%s", GetLoadErrorDescription());
-    return SC_E_NO_READER_SUBSYSTEM;
-  }
-  lib.SetLoadError(nullptr);
-  lib.loadState = 0;
+  std::lock_guard<std::mutex> hold(BindMutex());
+  bool known = false;
+  if (StartAttempt(&known))
+    return known;
   const char* pfx = prefix != nullptr ? prefix : "";
   if (std::strlen(pfx) > kPrefixMax) {
-    lib.SetLoadError((std::string("Function prefix too long: ") + pfx).c_str());
-    LogEntry("LoadNolbexFunctions", FUNC_COMPLETE, kNoLibrary, "%s", GetLoadErrorDescription());
-    return SC_E_NO_READER_SUBSYSTEM;
+    SetLoadError((std::string("Function prefix too long: ") + pfx).c_str());
+    return false;
   }
   std::memcpy(UsedFuncPrefix, pfx, std::strlen(pfx) + 1);
   void* h = dlopen(path != nullptr && *path != '\0' ? path : "libnolbex.so", RTLD_LAZY);
   if (h == nullptr) {
-    const char* e = dlerror();
-    lib.SetLoadError(e != nullptr ? e : "");
-    LogEntry("LoadNolbexFunctions", FUNC_COMPLETE, kNoLibrary, "%s", GetLoadErrorDescription());
-    return SC_E_NO_READER_SUBSYSTEM;
+    SetLoaderError();
+    return false;
   }
-  SCPcscLibrary bound;
   const SCPcscBinding table[] = {
-    {"SCardEstablishContext", reinterpret_cast<void**>(&bound.establishContext), true, false},
-    {"SCardReleaseContext", reinterpret_cast<void**>(&bound.releaseContext), true, false},
-    {"SCardDisconnect", reinterpret_cast<void**>(&bound.disconnect), true, false},
-    {"SCardBeginTransaction", reinterpret_cast<void**>(&bound.beginTransaction), true, false},
-    {"SCardEndTransaction", reinterpret_cast<void**>(&bound.endTransaction), true, false},
-    {"SCardTransmit", reinterpret_cast<void**>(&bound.transmit), true, false},
-    {"SCardConnect", reinterpret_cast<void**>(&bound.connect), true, true},
-    {"SCardStatus", reinterpret_cast<void**>(&bound.status), true, true},
-    {"SCardGetStatusChange", reinterpret_cast<void**>(&bound.getStatusChange), true, true},
-    {"SCardListReaders", reinterpret_cast<void**>(&bound.listReaders), true, true},
-    {"SCardControl", reinterpret_cast<void**>(&bound.control), false, false},
-    {"SCardGetAttrib", reinterpret_cast<void**>(&bound.getAttrib), false, false},
-    {"SCardIsValidContext", reinterpret_cast<void**>(&bound.isValidContext), false, false},
-    {"GetVersion", reinterpret_cast<void**>(&bound.getVersion), false, false},
+    {"SCardEstablishContext", reinterpret_cast<void**>(&establishContext), true, false},
+    {"SCardReleaseContext", reinterpret_cast<void**>(&releaseContext), true, false},
+    {"SCardConnect", reinterpret_cast<void**>(&connect), true, true},
+    {"SCardDisconnect", reinterpret_cast<void**>(&disconnect), true, false},
+    {"SCardBeginTransaction", reinterpret_cast<void**>(&beginTransaction), true, false},
+    {"SCardEndTransaction", reinterpret_cast<void**>(&endTransaction), true, false},
+    {"SCardStatus", reinterpret_cast<void**>(&status), true, true},
+    {"SCardGetStatusChange", reinterpret_cast<void**>(&getStatusChange), true, true},
+    {"SCardControl", reinterpret_cast<void**>(&control), false, false},
+    {"SCardTransmit", reinterpret_cast<void**>(&transmit), true, false},
+    {"SCardListReaders", reinterpret_cast<void**>(&listReaders), true, true},
+    {"SCardGetAttrib", reinterpret_cast<void**>(&getAttrib), false, false},
+    {"SCardIsValidContext", reinterpret_cast<void**>(&isValidContext), false, false},
+    {"GetVersion", reinterpret_cast<void**>(&getVersion), false, false},
   };
   std::string missing;
   if (!SCPcscEngine::BindAll(h, UsedFuncPrefix, table, sizeof table / sizeof table[0], &missing)) {
-    lib.SetLoadError(missing.c_str());
+    SetLoadError(missing.c_str());  // BindAll closed the library
+    return false;
+  }
+  handle = h;
+  Publish();
+  return true;
+}
+
+long SCReaderNolbex::LoadNolbexFunctions(char const* path, char const* prefix)
+{
+  SCNolbexLibrary& lib = nolbexLibrary;
+  if (lib.IsLoaded())
+    return SC_OK;
+  LogEntry("LoadNolbexFunctions", FUNC_START, 0, "Biblioteka: %s, Prefiks: '%s'",
+           path != nullptr ? path : "<default>", prefix != nullptr ? prefix : "<default>");
+  if (!lib.BindFunctions(path, prefix)) {
     LogEntry("LoadNolbexFunctions", FUNC_COMPLETE, kNoLibrary, "%s", GetLoadErrorDescription());
     return SC_E_NO_READER_SUBSYSTEM;
   }
-  bound.handle = h;
-  bound.loadState = 1;
-  lib = bound;
-  bound.handle = nullptr;
   LogEntry("LoadNolbexFunctions", FUNC_COMPLETE, 0, nullptr);
   return SC_OK;
 }

@@ -53,6 +53,6 @@ private:
   static bool m_bEnableLog;
 };
 
-extern SCPcscLibrary nolbexLibrary;
+extern SCNolbexLibrary nolbexLibrary;
 
 #endif

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -129,6 +130,27 @@ TEST(PcscLoad, SymbolSets)
     }
   }
   SCReaderPcsc::UnloadPcscFunctions();
+}
+
+TEST(PcscLoad, FirstBindingFromSeveralThreadsBindsOnce)
+{
+  SCReaderPcsc::UnloadPcscFunctions();
+  FakePcsc fake(FAKEPCSC_PATH);
+  std::vector<long> results(8, -1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&results, i] { results[i] = SCReaderPcsc::LoadPcscFunctions(FAKEPCSC_PATH); });
+  for (std::thread& t : threads)
+    t.join();
+  for (long r : results)
+    EXPECT_EQ(r, SC_OK);
+  EXPECT_TRUE(SCReaderPcsc::IsLibraryLoaded());
+  EXPECT_NE(pcscLibrary.handle, nullptr);
+  EXPECT_NE(pcscLibrary.establishContext, nullptr);
+  EXPECT_STREQ(SCReaderPcsc::GetLoadErrorDescription(), "");
+  SCReaderPcsc::UnloadPcscFunctions();
+  EXPECT_EQ(pcscLibrary.handle, nullptr);
+  EXPECT_EQ(pcscLibrary.loadState, -1);
 }
 
 // ---- error tables --------------------------------------------------------------------------

@@ -69,6 +69,7 @@ TEST(NolbexLoad, PrefixAndSymbols)
     EXPECT_EQ(SCReaderNolbex::LoadNolbexFunctions(nullptr, "Sim"), SC_E_NO_READER_SUBSYSTEM);
     EXPECT_NE(std::string(SCReaderNolbex::GetLoadErrorDescription()).find("libnolbex.so"), std::string::npos);
   }
+  const std::string prefix60(60, 'P');
   const std::string prefix61(61, 'P');
   struct Case {
     const char* what;
@@ -78,6 +79,9 @@ TEST(NolbexLoad, PrefixAndSymbols)
   } cases[] = {
     {"prefix Sim, A names only", "Sim", SC_OK, ""},
     {"no prefix: no such symbols", nullptr, SC_E_NO_READER_SUBSYSTEM, ""},
+    // 60 characters are accepted: the library opens and the lookup of the
+    // prefixed names is what fails.
+    {"prefix of 60 characters", prefix60.c_str(), SC_E_NO_READER_SUBSYSTEM, ""},
     {"prefix of 61 characters", prefix61.c_str(), SC_E_NO_READER_SUBSYSTEM, "Function prefix too long: " + prefix61},
   };
   for (const Case& c : cases) {
@@ -88,6 +92,10 @@ TEST(NolbexLoad, PrefixAndSymbols)
     EXPECT_EQ(text.compare(0, c.textStart.size(), c.textStart), 0) << text;
     if (c.result != SC_OK && c.prefix == nullptr) {
       EXPECT_NE(text.find("SCardEstablishContext"), std::string::npos) << text;
+    }
+    if (c.prefix == prefix60.c_str()) {
+      EXPECT_NE(text.find(prefix60 + "SCardEstablishContext"), std::string::npos) << text;
+      EXPECT_STREQ(SCReaderNolbex::GetFunctionPrefix(), prefix60.c_str());
     }
   }
   SCReaderNolbex::UnloadNolbexFunctions();
