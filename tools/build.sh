@@ -19,11 +19,12 @@ case "$kind" in
     targets=(--target suite_tests) ;;
   tsan)
     # The module's build under ThreadSanitizer, for its multi-threaded locking
-    # tests: only the module, the simulated reader library and the module's
-    # test program (the reader library's tests switch that library on).
+    # tests: only the module, the simulated reader library, the module's test
+    # program and the front's (the reader library's tests switch that library
+    # on).
     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSUITE_SANITIZE=OFF -DSUITE_TSAN=ON -DSUITE_TESTS=ON -DSUITE_BENCH=OFF -DSUITE_MODULE_BUILD=ON
           "-DSUITE_TEST_SCOPE=libsmartcard;pkcs11impl")
-    targets=(--target karvenp11_module_tests) ;;
+    targets=(--target karvenp11_module_tests --target pkcs11impl_tests) ;;
   release)
     args=(-DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF -DSUITE_BENCH=ON) ;;
   fuzz)

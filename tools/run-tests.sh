@@ -29,4 +29,4 @@ cd "$root/build/tsan"
 # A report ends the process at once: the tests run the module in forked
 # children, whose exit status is what the test checks.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-ctest --output-on-failure --no-tests=error --timeout 300 -R '^ModuleLocking\.'
+ctest --output-on-failure --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'

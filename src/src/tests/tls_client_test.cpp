@@ -1422,6 +1422,10 @@ TEST_F(LiveTest, OpensslServerTable)
 {
     for (const InteropRow& r : kInterop) {
         SCOPED_TRACE(r.name);
+        if (std::string(r.cipher).rfind("DHE-", 0) == 0 && !suitetest::peerOffersFiniteFieldDh("openssl")) {
+            std::printf("row \"%s\" skipped: this machine's openssl offers no finite-field DH\n", r.name);
+            continue;
+        }
         OpensslServer server(dir, "s", serverOptions(r));
         ASSERT_NE(server.port, 0) << "s_server did not start";
         // The seed of the fuzz target's generator: every row's ClientHello
@@ -1846,6 +1850,12 @@ TEST_F(LiveTest, GnutlsServerTable)
             uint16_t port = 5600;
             unsigned char salt = 200;
             for (const GnutlsRow& r : kGnutls) {
+                if (std::string(r.priority).find("+DHE-RSA") != std::string::npos &&
+                    !suitetest::peerOffersFiniteFieldDh("gnutls")) {
+                    out << r.name << "\tskipped\n";
+                    ++port;
+                    continue;
+                }
                 out << r.name << "\t" << gnutlsRow(r, port, dir.file("gnutls" + std::to_string(port) + ".out"), salt++)
                     << "\n";
                 out.flush();
@@ -1866,8 +1876,13 @@ TEST_F(LiveTest, GnutlsServerTable)
     while (std::getline(in, line)) {
         const std::size_t tab = line.find('\t');
         ASSERT_NE(tab, std::string::npos);
-        EXPECT_EQ(line.substr(tab + 1), "") << line.substr(0, tab);
         ++rows;
+        if (line.substr(tab + 1) == "skipped") {
+            std::printf("row \"%s\" skipped: this machine's GnuTLS offers no finite-field DH\n",
+                        line.substr(0, tab).c_str());
+            continue;
+        }
+        EXPECT_EQ(line.substr(tab + 1), "") << line.substr(0, tab);
     }
     EXPECT_EQ(rows, sizeof kGnutls / sizeof kGnutls[0]) << "the child stopped early";
 }

@@ -1188,6 +1188,10 @@ TEST_F(PeerTest, Tls12AndEarlierMasterSecretsKeysAndFinished)
     unsigned char salt = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.run.kex == KEX_DHE && !suitetest::peerOffersFiniteFieldDh("openssl")) {
+            std::printf("row \"%s\" skipped: this machine's openssl offers no finite-field DH\n", c.name);
+            continue;
+        }
         std::vector<std::string> options = certOptions(c.key);
         options.insert(options.end(), {c.versionOption, "-cipher", std::string(c.cipher) + ":@SECLEVEL=0"});
         OpensslServer server(*dir, "tls12", options);

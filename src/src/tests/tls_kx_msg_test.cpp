@@ -935,6 +935,10 @@ TEST_F(KxPeerTest, ServerFlightsOfOpensslVerify)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
+        if (r.kex == KEX_DHE && !suitetest::peerOffersFiniteFieldDh("openssl")) {
+            std::printf("row \"%s\" skipped: this machine's openssl offers no finite-field DH\n", r.what);
+            continue;
+        }
         const std::string log = dir->file(std::string("server-") + std::to_string(r.suite) + ".log");
         Child server(dir->path(),
                      std::string("sleep 60 | openssl s_server -accept 127.0.0.1:0 -naccept 1 -cert ") + r.key +

@@ -1094,6 +1094,10 @@ TEST_F(ServerLiveTest, EveryVersionSuiteAndKeyWithOpensslClient)
 {
     for (const LiveCase& c : liveCases()) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.leaf + " / " + c.args[0]);
+        if (std::string(c.name).rfind("DHE-", 0) == 0 && !suitetest::peerOffersFiniteFieldDh("openssl")) {
+            std::printf("case \"%s\" skipped: this machine's openssl offers no finite-field DH\n", c.name);
+            continue;
+        }
         const Run r = sClient(serverWith(c.leaf), c.args);
         expectGood(r, c.suite, c.version);
     }
@@ -1329,6 +1333,10 @@ TEST_F(ServerLiveTest, GnutlsClient)
     const std::string result = pki().file("gnutls-result");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.priority.find("+DHE-RSA") != std::string::npos && !suitetest::peerOffersFiniteFieldDh("gnutls")) {
+            std::printf("case \"%s\" skipped: this machine's GnuTLS offers no finite-field DH\n", c.name);
+            continue;
+        }
         ServerSide& side = serverWith(c.leaf);
         const std::string out = pki().file("gnutls-cli.out");
         // Written by the child: status, suite, version, and what each side got.
