@@ -779,9 +779,21 @@ long SCPkcs15App::DeleteProfile()
     try {
         SCPathList files(true);
         for (auto& list : m_lists)
-            for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;)
-                if (!addAbsolutePath(files, *TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p)))
+            for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;) {
+                SCPkcs15PathObjectInfo* dirFile = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+                if (!addAbsolutePath(files, *dirFile))
                     return SC_E_NO_MEMORY;
+                // The value files its objects name go with it (a list not
+                // read yet is read for them).
+                dirFile->ReadFromFile(false);
+                PointerList* objects = dirFile->GetObjectList();
+                for (__ListPosition* q = objects != nullptr ? objects->GetHeadPosition() : nullptr; q != nullptr;) {
+                    SCPkcs15PathObjectInfo* value = nullptr;
+                    if (dirFile->GetObjectValue(PointerList::GetNext(q), &value, true) >= 0 && value != nullptr &&
+                        !addAbsolutePath(files, *value))
+                        return SC_E_NO_MEMORY;
+                }
+            }
         if (!addAbsolutePath(files, m_odf) || !addAbsolutePath(files, m_tokenInfo))
             return SC_E_NO_MEMORY;
         r = deleteWithContents(*m_pCard, m_odf, appPath, m_securityInfo, files);

@@ -2,6 +2,8 @@
 
 #include "MemFile.h"
 #include "asnpkcs15commoncertificateattributes.h"
+#include "scpkcs15certificatelist.h"
+#include "scpkcs15dataobjectlist.h"
 
 SCPkcs15PrivateKeyList::SCPkcs15PrivateKeyList(SCCard* card)
     : SCPkcs15ObjectList<SCPkcs15PrivateKeyRecord>(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30)
@@ -25,23 +27,173 @@ const ASNPkcs15CommonObjectAttributes* SCPkcs15PrivateKeyList::CommonOf(const SC
     return record.getCommonObjectAttributesPtr();
 }
 
+long SCPkcs15PrivateKeyList::IsPrivateObject(void* handle)
+{
+    const SCPkcs15PrivateKeyRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    const ASNPkcs15CommonObjectAttributes* c = r->getCommonObjectAttributesPtr();
+    if (c == nullptr || !c->wasFlags)
+        return 1;
+    return (c->flags_.getBitFlags() & ASNPkcs15CommonObjectAttributes::FLAG_PRIVATE) != 0 ? 1 : 0;
+}
+
 long SCPkcs15PrivateKeyList::TypedAttribute(const SCPkcs15PrivateKeyRecord& record,
                                             SCPkcs15ObjectAttribute* attribute) const
 {
-    if (attribute->GetType() != SC_ATTR_KEY_REFERENCE)
-        return SC_E_PKCS15_UNSUPPORTED_ATTR;
-    const int ref = record.getKeyReference();
-    if (ref < 0)
-        return SC_E_PKCS15_ATTR_NOT_FOUND;
-    return attribute->SetInteger(static_cast<std::uint32_t>(ref)) ? 0 : SC_E_NO_MEMORY;
+    const ASNPkcs15CommonKeyAttributes* k = record.getCommonKeyAttributesPtr();
+    if (k == nullptr)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    const SCPkcs15AttributeType t = attribute->GetType();
+    bool ok;
+    try {
+        switch (t) {
+        case SC_ATTR_KEY_ID:
+            ok = attribute->SetBinary(reinterpret_cast<const unsigned char*>(k->iD.getMemory()),
+                                      static_cast<unsigned int>(k->iD.getContentsLength()));
+            break;
+        case SC_ATTR_KEY_USAGE:
+            ok = attribute->SetFlags(static_cast<std::uint32_t>(k->getKeyUsageFlags()), 0xFFFFFFFFu);
+            break;
+        case SC_ATTR_KEY_NATIVE:
+            // DEFAULT TRUE.
+            ok = attribute->SetBoolean(!k->wasNative || static_cast<int>(k->native) != 0);
+            break;
+        case SC_ATTR_KEY_ACCESS_FLAGS:
+            // Without the element the card key would answer; it is not asked here.
+            if (!k->wasAccessFlags)
+                return SC_E_PKCS15_ATTR_NOT_FOUND;
+            ok = attribute->SetFlags(static_cast<std::uint32_t>(k->getKeyAccessFlags()), 0xFFFFFFFFu);
+            break;
+        case SC_ATTR_KEY_REFERENCE: {
+            const int ref = record.getKeyReference();
+            if (ref < 0)
+                return SC_E_PKCS15_ATTR_NOT_FOUND;
+            ok = attribute->SetInteger(static_cast<std::uint32_t>(ref));
+            break;
+        }
+        case SC_ATTR_PRKEY_SUBJECT:
+        case SC_ATTR_PRKEY_KEY_IDENTIFIERS: {
+            const ASNPkcs15CommonPrivateKeyAttributes* p = record.getCommonPrivateKeyAttributesPtr();
+            if (p == nullptr || !record.wasSubClassAttributes())
+                return SC_E_PKCS15_ATTR_NOT_FOUND;
+            if (t == SC_ATTR_PRKEY_SUBJECT) {
+                if (p->wasSubjectName())
+                    ok = attribute->SetAsnDer(p->subjectName);
+                else if (p->wasRawSubject)
+                    ok = attribute->SetAsnDer(p->rawSubject);
+                else
+                    return SC_E_PKCS15_ATTR_NOT_FOUND;
+            } else {
+                if (!p->wasKeyIdentifiers())
+                    return SC_E_PKCS15_ATTR_NOT_FOUND;
+                ok = attribute->SetAsnDer(p->keyIdentifiers);
+            }
+            break;
+        }
+        case SC_ATTR_PRKEY_LENGTH: {
+            const std::uint64_t bits = record.getKeyLength();
+            if (bits == 0 || bits > 0xFFFFFFFFull)
+                return SC_E_PKCS15_ATTR_NOT_FOUND;
+            ok = attribute->SetInteger(static_cast<std::uint32_t>(bits));
+            break;
+        }
+        case SC_ATTR_RSA_PRKEY_MODULUS_LENGTH: {
+            const ASNPkcs15PrivateRSAKeyAttributes* rsa = record.getRsaKeyAttributesPtr();
+            if (rsa == nullptr)
+                return SC_E_PKCS15_UNSUPPORTED_ATTR;
+            const unsigned long long n = static_cast<unsigned long long>(rsa->modulusLength);
+            if (n > 0xFFFFFFFFull)
+                return SC_E_PKCS15_INVALID_ATTR_VALUE;
+            ok = attribute->SetInteger(static_cast<std::uint32_t>(n));
+            break;
+        }
+        default:
+            if (t >= 0x108 && t <= 0x1FF)
+                return SC_E_PKCS15_UNSUPPORTED_ATTR;
+            // What needs the key on the card (its value, public key, the
+            // key-value readers' answers) is not found here.
+            if ((t >> 8) == 0x101 || (t >> 16) == 0x101 || (t >> 16) == 0x201 || t == 0x106 || t == 0x107)
+                return SC_E_PKCS15_ATTR_NOT_FOUND;
+            return SC_E_PKCS15_UNSUPPORTED_ATTR;
+        }
+    } catch (const std::exception&) {
+        return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    }
+    return ok ? 0 : SC_E_NO_MEMORY;
 }
 
-SCPkcs15SecretKeyList::SCPkcs15SecretKeyList(SCCard* card)
-    : SCPkcs15ObjectList<SCPkcs15SecretKeyRecord>(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30)
+long SCPkcs15PrivateKeyList::SetTypedAttribute(SCPkcs15PrivateKeyRecord& record,
+                                               const SCPkcs15ObjectAttribute* attribute)
 {
+    ASNPkcs15CommonKeyAttributes* k = record.getCommonKeyAttributesPtr();
+    if (k == nullptr)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    const SCPkcs15AttributeType t = attribute->GetType();
+    const unsigned char* data = attribute->GetData();
+    const unsigned int length = attribute->GetLength();
+    switch (t) {
+    case SC_ATTR_KEY_ID:
+        k->iD.clean();
+        return length == 0 || k->iD.build(reinterpret_cast<const char*>(data), length) == 1 ? 0 : SC_E_NO_MEMORY;
+    case SC_ATTR_KEY_USAGE:
+    case SC_ATTR_KEY_ACCESS_FLAGS: {
+        std::uint32_t value = 0, mask = 0;
+        // Without a flags value nothing changes.
+        if (!attribute->GetFlags(&value, &mask))
+            return 1;
+        if (t == SC_ATTR_KEY_ACCESS_FLAGS)
+            return k->setKeyAccessFlags(value) ? 0 : SC_E_NO_MEMORY;
+        const std::uint32_t current = static_cast<std::uint32_t>(k->getKeyUsageFlags());
+        return k->setKeyUsageFlags((value & mask) | (current & ~mask)) == 1 ? 0 : SC_E_NO_MEMORY;
+    }
+    case SC_ATTR_KEY_NATIVE: {
+        bool on = true;
+        if (!attribute->GetBoolean(&on))
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        k->native = on;
+        k->wasNative = true;
+        return 0;
+    }
+    case SC_ATTR_KEY_REFERENCE: {
+        if (length == 0) {
+            k->setKeyReference(-1);
+            return 0;
+        }
+        // Big-endian bytes, at most what a reference holds.
+        unsigned long long ref = 0;
+        for (unsigned int i = 0; i < length; ++i) {
+            if (ref > 0x7FFFFFull)
+                return SC_E_PKCS15_INVALID_ATTR_VALUE;
+            ref = (ref << 8) | data[i];
+        }
+        if (ref > 0x7FFFFFFFull)
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        return record.setKeyReference(static_cast<int>(ref)) ? 0 : SC_E_NO_MEMORY;
+    }
+    case SC_ATTR_RSA_PRKEY_MODULUS_LENGTH:
+    case SC_ATTR_RSA_PRKEY_KEY_INFO:
+        return SC_E_PKCS15_ATTRIBUTE_READ_ONLY;
+    default:
+        return SC_E_PKCS15_UNSUPPORTED_ATTR;
+    }
 }
 
-long SCPkcs15SecretKeyList::TypeOf(const SCPkcs15SecretKeyRecord&) const { return SC_OBJ_SECRET_KEY; }
+const ASNPkcs15Path* SCPkcs15PrivateKeyList::GetObjectValuePath(const SCPkcs15PrivateKeyRecord* record) const
+{
+    return record == nullptr ? nullptr : record->getObjectValuePath();
+}
+
+long SCPkcs15PrivateKeyList::IsSameObject(const SCPkcs15PrivateKeyRecord* a, const SCPkcs15PrivateKeyRecord* b) const
+{
+    if (a == nullptr || b == nullptr)
+        return SC_E_PKCS15_DIFFERENT;
+    const ASNPkcs15Path* pa = GetObjectValuePath(a);
+    const ASNPkcs15Path* pb = GetObjectValuePath(b);
+    if ((pa == nullptr) != (pb == nullptr) || (pa != nullptr && !CompareASNPkcs15Paths(*pa, *pb)))
+        return SC_E_PKCS15_DIFFERENT;
+    return a->getKeyReference() == b->getKeyReference() ? 0 : SC_E_PKCS15_DIFFERENT;
+}
 
 namespace {
 
@@ -72,6 +224,105 @@ const ASNPkcs15CommonObjectAttributes* SCPkcs15EncodedObjectList::CommonOf(const
     }
 }
 
+ASNPkcs15CommonObjectAttributes* SCPkcs15EncodedObjectList::MutableCommonOf(ASNany& record)
+{
+    const ASNPkcs15CommonObjectAttributes* c = CommonOf(record);
+    if (c != nullptr)
+        return const_cast<ASNPkcs15CommonObjectAttributes*>(c);
+    // Only a record without elements (a new one) starts new attributes.
+    if (record.lenOfBody() != 0)
+        return nullptr;
+    std::unique_ptr<ASNPkcs15CommonObjectAttributes> fresh(new ASNPkcs15CommonObjectAttributes(0x30));
+    ASNPkcs15CommonObjectAttributes* result = fresh.get();
+    m_common[&record] = std::move(fresh);
+    return result;
+}
+
+long SCPkcs15EncodedObjectList::CommonChanged(ASNany& record)
+{
+    auto it = m_common.find(&record);
+    if (it == m_common.end() || it->second == nullptr)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    const char* body = record.getMemory();
+    const long n = record.lenOfBody();
+    long first = 0;
+    if (body != nullptr && n > 0) {
+        MemFile in(const_cast<char*>(body), n, 0, 0);
+        ASNany element(TAG_ANY);
+        first = element.read(&in, n, 0);
+        if (first < 1)
+            return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    }
+    MemFile out;
+    if (it->second->write(&out) < 1)
+        return SC_E_NO_MEMORY;
+    if (n > first && out.write(static_cast<std::uint64_t>(n - first), body + first) != 0)
+        return SC_E_NO_MEMORY;
+    const unsigned char tag = record.tag;
+    if (record.build(tag, reinterpret_cast<const char*>(out[0]), static_cast<long>(out.length())) != 1)
+        return SC_E_NO_MEMORY;
+    m_class.erase(&record);
+    m_valuePath.erase(&record);
+    return 0;
+}
+
+const ASNPkcs15Path* SCPkcs15EncodedObjectList::GetObjectValuePath(const ASNany* record) const
+{
+    if (record == nullptr)
+        return nullptr;
+    auto it = m_valuePath.find(record);
+    if (it != m_valuePath.end())
+        return it->second.get();
+    std::unique_ptr<ASNPkcs15Path> path;
+    try {
+        // The type attributes [1] follow the common and class attributes.
+        const long n = record->lenOfBody();
+        if (record->getMemory() != nullptr && n > 0) {
+            MemFile in(const_cast<char*>(record->getMemory()), n, 0, 0);
+            long left = n;
+            ASNany e(TAG_ANY);
+            bool found = false;
+            // At most the four elements of a record.
+            for (int i = 0; i < 4 && left > 0 && !found; ++i) {
+                const long a = e.read(&in, left, 0);
+                if (a < 1)
+                    break;
+                left -= a;
+                found = (e.tag | 0x20) == 0xA1;
+            }
+            // Down to the value: each level's first element.
+            int depth = ValueDepth();
+            ASNany inner(TAG_ANY);
+            const ASNany* at = &e;
+            while (found && depth-- > 0) {
+                const long m = at->lenOfBody();
+                if (at->getMemory() == nullptr || m < 2) {
+                    found = false;
+                    break;
+                }
+                MemFile sub(const_cast<char*>(at->getMemory()), m, 0, 0);
+                ASNany next(TAG_ANY);
+                if (next.read(&sub, m, 0) < 1) {
+                    found = false;
+                    break;
+                }
+                inner = next;
+                at = &inner;
+            }
+            if (found && inner.tag == 0x30) {
+                path.reset(new ASNPkcs15Path(0x30));
+                if (path->readAny(&inner) != 1)
+                    path.reset();
+            }
+        }
+        const ASNPkcs15Path* result = path.get();
+        m_valuePath[record] = std::move(path);
+        return result;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 SCPkcs15PublicKeyList::SCPkcs15PublicKeyList(SCCard* card, bool trusted)
     : SCPkcs15EncodedObjectList(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30), m_trusted(trusted)
 {
@@ -88,31 +339,6 @@ long SCPkcs15PublicKeyList::TypeOf(const ASNany& record) const
     }
 }
 
-SCPkcs15CertificateList::SCPkcs15CertificateList(SCCard* card, bool trusted)
-    : SCPkcs15EncodedObjectList(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30), m_trusted(trusted)
-{
-}
-
-long SCPkcs15CertificateList::TypeOf(const ASNany& record) const
-{
-    return record.tag == 0x30 ? static_cast<long>(SC_OBJ_X509_CERTIFICATE) : SC_E_PKCS15_UNSUPPORTED_OBJECT;
-}
-
-SCPkcs15DataObjectList::SCPkcs15DataObjectList(SCCard* card)
-    : SCPkcs15EncodedObjectList(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30)
-{
-}
-
-long SCPkcs15DataObjectList::TypeOf(const ASNany& record) const
-{
-    switch (baseTag(record)) {
-    case 0x30: return SC_OBJ_OPAQUE_DATA;
-    case 0xA0: return SC_OBJ_EXTERNAL_DATA;
-    case 0xA1: return SC_OBJ_OID_DATA;
-    default: return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-    }
-}
-
 SCPkcs15AuthObjectList::SCPkcs15AuthObjectList(SCCard* card)
     : SCPkcs15ObjectList<SCPkcs15AuthObject>(card, RECORDLIST_TAGGED, 0x30)
 {
@@ -121,6 +347,17 @@ SCPkcs15AuthObjectList::SCPkcs15AuthObjectList(SCCard* card)
 long SCPkcs15AuthObjectList::IsPrivateObject(void* handle)
 {
     return Lookup(handle) == nullptr ? SC_E_PKCS15_INVALID_HANDLE : 0;
+}
+
+long SCPkcs15AuthObjectList::IsSameObject(const SCPkcs15AuthObject* a, const SCPkcs15AuthObject* b) const
+{
+    if (a == nullptr || b == nullptr)
+        return SC_E_PKCS15_DIFFERENT;
+    const ASNoctstr& ia = a->classAttributes.authId;
+    const ASNoctstr& ib = b->classAttributes.authId;
+    if (ia.getContentsLength() == 0)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    return ia == ib ? 0 : SC_E_PKCS15_DIFFERENT;
 }
 
 long SCPkcs15AuthObjectList::TypeOf(const SCPkcs15AuthObject&) const { return SC_OBJ_PIN; }
@@ -148,17 +385,67 @@ long SCPkcs15AuthObjectList::TypedAttribute(const SCPkcs15AuthObject& record,
                                  0xFFFFFFFFu);
         break;
     case SC_ATTR_PIN_REFERENCE: {
-        if (!record.typeAttributes.wasPinReference)
-            return SC_E_PKCS15_ATTR_NOT_FOUND;
-        const unsigned long long ref = SCPkcs15PathObjectInfo::GetPinReferenceFromPkcs15AuthObject(&record);
+        // An absent reference is the default, 0.
+        const unsigned long long ref = record.typeAttributes.wasPinReference
+                                           ? SCPkcs15PathObjectInfo::GetPinReferenceFromPkcs15AuthObject(&record)
+                                           : 0;
         if (ref > 0xFFFFFFFFull)
             return SC_E_PKCS15_INVALID_ATTR_VALUE;
         ok = attribute->SetInteger(static_cast<std::uint32_t>(ref));
         break;
     }
-    default: return SC_E_PKCS15_UNSUPPORTED_ATTR;
+    case SC_ATTR_PIN_TYPE:
+    case SC_ATTR_PIN_MIN_LENGTH:
+    case SC_ATTR_PIN_STORED_LENGTH:
+    case SC_ATTR_PIN_MAX_LENGTH: {
+        const ASNPkcs15PinAttributes& p = record.typeAttributes;
+        const SCPkcs15AttributeType t = attribute->GetType();
+        if (t == SC_ATTR_PIN_MAX_LENGTH && !p.wasMaxLength)
+            return SC_E_PKCS15_ATTR_NOT_FOUND;
+        const ASNinteger& v = t == SC_ATTR_PIN_TYPE         ? static_cast<const ASNinteger&>(p.pinType)
+                              : t == SC_ATTR_PIN_MIN_LENGTH ? p.minLength
+                              : t == SC_ATTR_PIN_STORED_LENGTH ? p.storedLength
+                                                               : p.maxLength;
+        unsigned long long n;
+        try {
+            n = static_cast<unsigned long long>(v);
+        } catch (const std::exception&) {
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        }
+        if (n > 0xFFFFFFFFull)
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        ok = attribute->SetInteger(static_cast<std::uint32_t>(n));
+        break;
+    }
+    case SC_ATTR_PIN_PAD_CHAR: {
+        const ASNPkcs15PinAttributes& p = record.typeAttributes;
+        if (!p.wasPadChar)
+            return SC_E_PKCS15_ATTR_NOT_FOUND;
+        ok = attribute->SetBinary(reinterpret_cast<const unsigned char*>(p.padChar.getMemory()),
+                                  static_cast<unsigned int>(p.padChar.getContentsLength()));
+        break;
+    }
+    case SC_ATTR_PIN_PATH: {
+        const ASNPkcs15PinAttributes& p = record.typeAttributes;
+        if (!p.wasPath)
+            return SC_E_PKCS15_ATTR_NOT_FOUND;
+        ok = attribute->SetBinary(reinterpret_cast<const unsigned char*>(p.path.path.getMemory()),
+                                  static_cast<unsigned int>(p.path.path.getContentsLength()));
+        break;
+    }
+    default: {
+        // Generic and unknown common ids are not this list's; PIN ids above
+        // the path and other ids are not served.
+        const SCPkcs15AttributeType t = attribute->GetType();
+        return ((t >> 8) & 0xFF) == 0 ? SC_E_PKCS15_INVALID_ATTR : SC_E_PKCS15_UNSUPPORTED_ATTR;
+    }
     }
     return ok ? 0 : SC_E_NO_MEMORY;
+}
+
+long SCPkcs15AuthObjectList::IsReadOnlyObject(void* handle)
+{
+    return Lookup(handle) == nullptr ? SC_E_PKCS15_INVALID_HANDLE : 1;
 }
 
 SCPkcs15PathObjectInfo* NewDirectoryFileOfKind(unsigned char kind, SCCard* card)
@@ -286,33 +573,4 @@ long SCPkcs15PublicKeyList::TypedAttribute(const ASNany& record, SCPkcs15ObjectA
     }
 }
 
-long SCPkcs15CertificateList::TypedAttribute(const ASNany& record, SCPkcs15ObjectAttribute* attribute) const
-{
-    const SCPkcs15AttributeType t = attribute->GetType();
-    if (t == SC_ATTR_CERT_ID)
-        return IdAttribute(record, attribute);
-    if (t != SC_ATTR_CERT_AUTHORITY && t != SC_ATTR_CERT_IMPLICIT_TRUST)
-        return SC_E_PKCS15_UNSUPPORTED_ATTR;
-    // Every certificate of the trusted list is trusted implicitly.
-    if (t == SC_ATTR_CERT_IMPLICIT_TRUST && m_trusted)
-        return attribute->SetBoolean(true) ? 0 : SC_E_NO_MEMORY;
-    const ASNany* c = ClassElementOf(record);
-    if (c == nullptr)
-        return SC_E_PKCS15_ATTR_NOT_FOUND;
-    try {
-        ASNPkcs15CommonCertificateAttributes attrs(0x30);
-        if (attrs.readAny(c) != 1)
-            return SC_E_PKCS15_ATTR_NOT_FOUND;
-        // Absent booleans read false.
-        const bool value = t == SC_ATTR_CERT_AUTHORITY ? (attrs.wasAuthority && static_cast<int>(attrs.authority) != 0)
-                                                       : (attrs.wasImplicitTrust && static_cast<int>(attrs.implicitTrust) != 0);
-        return attribute->SetBoolean(value) ? 0 : SC_E_NO_MEMORY;
-    } catch (const std::exception&) {
-        return SC_E_NO_MEMORY;
-    }
-}
 
-long SCPkcs15DataObjectList::TypedAttribute(const ASNany&, SCPkcs15ObjectAttribute*) const
-{
-    return SC_E_PKCS15_UNSUPPORTED_ATTR;
-}

@@ -19,6 +19,9 @@ enum RecordListOptions : unsigned int {
     RECORDLIST_TAGGED = 0x01,
     RECORDLIST_ANY_TAG = 0x02,
     RECORDLIST_KEEP_ENCODING = 0x10,
+    // Raw records are written after every typed record (object directory
+    // files) instead of in the places they were read from (EF.ODF).
+    RECORDLIST_RAW_LAST = 0x20,
 };
 
 template <class T>
@@ -51,6 +54,29 @@ public:
         m_unrecognised.Clean();
         m_rawAnchors.clear();
     }
+    // Replaces the raw records with those of `other`, which keeps none; false
+    // when a node cannot be allocated (the records not moved stay in `other`).
+    bool TakeUnrecognisedFrom(RecordList& other)
+    {
+        ClearUnrecognised();
+        while (other.m_unrecognised.GetCount() > 0) {
+            ASNany* raw = static_cast<ASNany*>(other.m_unrecognised.GetHeadPosition()->pElement);
+            if (m_unrecognised.AddTail(raw) == nullptr)
+                return false;
+            other.m_unrecognised.RemoveHead();
+            m_rawAnchors.push_back(other.m_rawAnchors.empty() ? this->GetCount() : other.m_rawAnchors.front());
+            if (!other.m_rawAnchors.empty())
+                other.m_rawAnchors.erase(other.m_rawAnchors.begin());
+        }
+        return true;
+    }
+
+    // Called with each new empty record before it is decoded; a non-zero
+    // answer ends the reading with that status.
+    void SetRecordInitializer(RecordCheck check) { m_check = check; }
+    RecordCheck GetRecordInitializer() const { return m_check; }
+    unsigned int GetReadFlags() const { return m_options; }
+    unsigned char GetExpectedTag() const { return m_expectedTag; }
 
 private:
     TypedPointerList<ASNany> m_unrecognised;
@@ -163,8 +189,9 @@ long RecordList<T>::Write(GenericFile* file) const
     long total = 0;
     size_t ri = 0;
     __ListPosition* rp = m_unrecognised.GetHeadPosition();
+    const bool rawLast = (m_options & RECORDLIST_RAW_LAST) != 0;
     auto rawUpTo = [&](int before) -> bool {
-        while (rp != nullptr && ri < m_rawAnchors.size() && m_rawAnchors[ri] <= before) {
+        while (!rawLast && rp != nullptr && ri < m_rawAnchors.size() && m_rawAnchors[ri] <= before) {
             long w = TypedPointerList<ASNany>::GetNext(rp)->write(file);
             ++ri;
             if (w <= 0)

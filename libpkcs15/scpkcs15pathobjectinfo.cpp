@@ -513,8 +513,15 @@ long SCPkcs15PathObjectInfo::UpdateBinaryFile(const unsigned char* data, unsigne
         long r = m_pCard->ResizeBinaryFile(fid, static_cast<int>(length), &m_pFileHeader);
         // The generic card has no resize at all: it cannot resize either.
         if (r == SC_E_UNSUPPORTED_FEATURE || r == SC_E_UNIMPLEMENTED_FEATURE) {
-            if (length == 0)
-                return m_pCard->EraseBinaryFile();
+            if (length == 0) {
+                // A card that erases nothing either gets zeros, which every
+                // reader takes as an empty file.
+                const long e = m_pCard->EraseBinaryFile();
+                if (e >= 0 || presentSize <= 0)
+                    return e;
+                const std::vector<unsigned char> zeros(static_cast<size_t>(presentSize), 0);
+                return m_pCard->WriteBinaryFile(zeros.data(), static_cast<unsigned short>(presentSize));
+            }
             // The file keeps its size: shorter contents are followed by zeros,
             // padding that every reader skips, so no old tail is left behind.
             if (presentSize > static_cast<long>(length)) {

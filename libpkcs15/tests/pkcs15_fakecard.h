@@ -53,6 +53,8 @@ public:
     struct File {
         bool dir = false;
         std::vector<unsigned char> data;
+        // The header's file type when not 0 (a DF is 1, an EF 2).
+        int type = 0;
     };
 
     FakeCard()
@@ -70,6 +72,7 @@ public:
         fs[p].dir = false;
         fs[p].data = data;
     }
+    void setType(const Path& p, int type) { fs[p].type = type; }
     const File* file(const Path& p) const
     {
         auto it = fs.find(p);
@@ -87,6 +90,8 @@ public:
     bool offsetReads = true;
     bool canResize = true;
     long resizeRefusal = SC_E_UNSUPPORTED_FEATURE;
+    // Non-zero: ERASE BINARY is refused with this code.
+    long eraseRefusal = 0;
     bool writableCard = true;
     int denyReads = 0;
     // The DF an application identifier selects.
@@ -211,6 +216,8 @@ public:
     long EraseBinaryFile() override
     {
         commands.push_back("ERASE");
+        if (eraseRefusal != 0)
+            return eraseRefusal;
         File* f = selected();
         if (f == nullptr)
             return SC_E_BAD_USAGE;
@@ -391,9 +398,16 @@ private:
     }
     static SCFileHeader* makeHeader(const File& f, unsigned short fid)
     {
-        SCFileHeader* h = new SCFileHeader(0x62);
+        // Card-specific types (key files) are told by the header alone.
+        struct TypedHeader : SCFileHeader {
+            explicit TypedHeader(unsigned short t) : SCFileHeader(0x62), type(t) {}
+            unsigned short GetType() const override { return type; }
+            unsigned short type;
+        };
+        SCFileHeader* h = f.type > 7 ? new TypedHeader(static_cast<unsigned short>(f.type)) : new SCFileHeader(0x62);
         h->SetFid(fid);
-        h->SetType(f.dir ? 1 : 2);
+        if (f.type <= 7)
+            h->SetType(f.dir ? 1 : f.type != 0 ? f.type : 2);
         h->SetSize(static_cast<unsigned short>(f.data.size()));
         return h;
     }

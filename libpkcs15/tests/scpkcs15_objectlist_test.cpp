@@ -13,6 +13,7 @@
 #include "pkcs15_fakecard.h"
 #include "pkcs15_testutil.h"
 #include "scpkcs15app.h"
+#include "scpkcs15certificatelist.h"
 #include "scpkcs15objectlist.h"
 
 namespace {
@@ -121,12 +122,15 @@ TEST(Pkcs15ObjectLists, RecordsReadAndWriteBackByteForByte)
         {"PINs, an unknown auth kind kept raw", 0xA8, kAodfFields, aodfSections(), 4, 1, SC_OBJ_PIN},
         {"RSA and EC keys, an unknown key kind kept raw", 0xA0, kPrkdfFields, prkdfSections(), 2, 1,
          SC_OBJ_PRIVATE_RSA_KEY},
-        {"certificates", 0xA4, kCdfFields, kCdfSections, 2, 0, SC_OBJ_X509_CERTIFICATE},
-        {"trusted certificates", 0xA5, kCdfFields, kCdfSections, 2, 0, SC_OBJ_X509_CERTIFICATE},
+        {"certificates, an attribute certificate kept raw", 0xA4, kCdfFields, kCdfSections, 1, 1,
+         SC_OBJ_X509_CERTIFICATE},
+        {"trusted certificates", 0xA5, kCdfFields, kCdfSections, 1, 1, SC_OBJ_X509_CERTIFICATE},
         {"public keys by tag", 0xA1, "a=IMPLICIT:0,SEQUENCE:k\nb=SEQUENCE:k\n", "[k]\nx=UTF8:k\n", 2, 0,
          SC_OBJ_PUBLIC_EC_KEY},
-        {"data objects", 0xA7, "a=SEQUENCE:d\nb=IMPLICIT:1,SEQUENCE:d\n", "[d]\nx=UTF8:d\n", 2, 0,
-         SC_OBJ_OPAQUE_DATA},
+        {"data objects, opaque and OID-tagged", 0xA7, "a=SEQUENCE:d\nb=IMPLICIT:1,SEQUENCE:d\n",
+         "[d]\ncoa=SEQUENCE:d_coa\ncda=SEQUENCE:d_cda\nta=EXPLICIT:1,SEQUENCE:d_path\n[d_coa]\nlabel=UTF8:Data\n"
+         "[d_cda]\nname=UTF8:app\n[d_path]\npath=FORMAT:HEX,OCTETSTRING:3F005015A000\n",
+         2, 0, SC_OBJ_OPAQUE_DATA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +148,11 @@ TEST(Pkcs15ObjectLists, RecordsReadAndWriteBackByteForByte)
         __ListPosition* p = objects->GetHeadPosition();
         void* head = PointerList::GetNext(p);
         EXPECT_EQ(list->GetObjectType(head), c.firstType);
-        EXPECT_GT(list->GetObjectSize(head), 0);
+        // The size of a data object or certificate adds its value file,
+        // which needs a card.
+        if (c.kind == 0xA8 || c.kind == 0xA0 || c.kind == 0xA1) {
+            EXPECT_GT(list->GetObjectSize(head), 0);
+        }
         int foreign = 0;
         EXPECT_EQ(list->GetObjectType(&foreign), SC_E_PKCS15_INVALID_HANDLE);
         // Read again: the same records, nothing doubled.
@@ -289,7 +297,8 @@ TEST(Pkcs15AppSearch, FindObjectsByTypeAndAttributes)
         {"certificates over two files, one missing", SC_OBJ_X509_CERTIFICATE, nullptr, false, 1, {"Cert"}},
         {"private keys of any kind", 0x00010100, nullptr, false, 2, {"Sign key", "Auth key"}},
         {"RSA private keys only", SC_OBJ_PRIVATE_RSA_KEY, nullptr, false, 1, {"Sign key"}},
-        {"public only skips the private key", 0x00010100, nullptr, true, 1, {"Auth key"}},
+        // The second key has no flags: a private key without them is private.
+        {"public only skips the private keys", 0x00010100, nullptr, true, 0, {}},
         {"certificate by label", SC_OBJ_X509_CERTIFICATE, "Cert", false, 1, {"Cert"}},
         {"any key by label", 0x00000100, "Auth key", false, 1, {"Auth key"}},
         {"PINs are searched only by their type", 0, "User PIN", false, 0, {}},
@@ -430,6 +439,7 @@ TEST(Pkcs15AppDelete, DeleteProfile)
     const Case cases[] = {
         {"only the profile's files", {}, 0, 1, true},
         {"a default-profile leftover", {0x3F00, 0x5015, 0x5201}, 0, 2, true},
+        {"a certificate's value file goes with its directory file", {0x3F00, 0x5015, 0x4C01}, 0, 1, true},
         {"an unknown file: refused twice", {0x3F00, 0x5015, 0x1234}, SC_E_DIR_NOT_EMPTY, 2, false},
     };
     for (const Case& c : cases) {
@@ -565,7 +575,8 @@ TEST(Pkcs15AppSearch, CertificateAttributesAndAnyObjectSearch)
         {SC_ATTR_ANY_ID, 0, "45", -1},
         {SC_ATTR_CERT_AUTHORITY, 0, "", 0},
         {SC_ATTR_ANY_TRUSTED, 0, "", 0},
-        {SC_ATTR_ANY_VALUE_LENGTH, SC_E_PKCS15_UNSUPPORTED_ATTR, "", -1},
+        // Not a generic id a certificate resolves.
+        {SC_ATTR_ANY_VALUE_LENGTH, SC_E_PKCS15_INVALID_ATTR, "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -583,15 +594,17 @@ TEST(Pkcs15AppSearch, CertificateAttributesAndAnyObjectSearch)
             EXPECT_EQ(suitetest::hexOf(Bytes(d, d + value.GetLength())), c.binaryHex);
         }
     }
-    // A search by the identifier of any object finds the certificate only.
+    // A search by the identifier of any object finds the keys and the
+    // certificate that share it.
     SCPkcs15ObjectAttributeList criteria;
     const unsigned char id = 0x45;
     SCPkcs15ObjectAttribute* want = criteria.AddNewTail(SC_ATTR_ANY_ID);
     ASSERT_NE(want, nullptr);
     ASSERT_TRUE(want->SetBinary(&id, 1));
     PointerList found(8);
-    EXPECT_EQ(a.app->FindObjects(&criteria, found, false), 1);
-    EXPECT_EQ(found.GetCount() == 1 ? found.GetHeadPosition()->pElement : nullptr, cert);
+    EXPECT_EQ(a.app->FindObjects(&criteria, found, false), 3);
+    EXPECT_NE(found.Find(cert), nullptr);
+    EXPECT_NE(found.Find(a.first(0xA0)), nullptr);
 }
 
 }  // namespace

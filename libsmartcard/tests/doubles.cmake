@@ -132,6 +132,18 @@ if(TARGET libpkcs15)
   endif()
   set_tests_properties(pcscd_vpcd_pkcs15_card PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # Directory lists changed by us and by a second PC/SC client, read by pkcs15-tool.
+  add_executable(pcscd_vpcd_pkcs15_lists ${_sc}/smoke/pcscd_vpcd_pkcs15_lists.cpp)
+  target_link_libraries(pcscd_vpcd_pkcs15_lists PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_lists cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_lists PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_lists COMMAND pcscd_vpcd_pkcs15_lists)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_lists)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_lists PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   # Round trips of reading an application against pkcs15-tool's, counted at the simulator.
   add_executable(pcscd_vpcd_pkcs15_economy ${_sc}/smoke/pcscd_vpcd_pkcs15_economy.cpp)
   target_link_libraries(pcscd_vpcd_pkcs15_economy PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads)
@@ -143,6 +155,20 @@ if(TARGET libpkcs15)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_economy)
   endif()
   set_tests_properties(pkcs15_apdu_economy PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # The card-side RSA key objects on the ClassIC card: generation, signatures, decryption, deletion.
+  add_executable(pcscd_vpcd_pkcs15_keys ${CMAKE_SOURCE_DIR}/libpkcs15/tests/pcscd/pcscd_vpcd_pkcs15_keys.cpp)
+  target_include_directories(pcscd_vpcd_pkcs15_keys PRIVATE ${_sc}/smoke)
+  target_link_libraries(pcscd_vpcd_pkcs15_keys PRIVATE libpkcs15 OpenSSL::Crypto GTest::gtest GTest::gtest_main
+    Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_keys cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_keys PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_keys COMMAND pcscd_vpcd_pkcs15_keys)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_keys)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_keys PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 
