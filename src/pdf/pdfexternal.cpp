@@ -57,6 +57,9 @@ bool valueVerifies(const SignedCertificate& cert, SignerInfo& signer, LvHashAlgo
                                    static_cast<unsigned long>(length)) == 1;
 }
 
+// EMRV_MSGSIGN: the outside value is no signature of the signer's key over
+// the signed attributes.
+constexpr int kBadMsgSign = 94;
 const char kValueRefused[] = "Tworzenie podpisu PDF. Podpis zewnętrzny nie jest zgodny z certyfikatem.";
 
 }  // namespace
@@ -136,7 +139,7 @@ int pdfsign::signExternally(PdfSigner& signer, GenericFile* output, int s, int e
   const std::string& value = state.externalSignature;
   if (!valueVerifies(*cert, *si, algo, hashAlgo, value.data(), static_cast<long>(value.size()))) {
     reportError(ctx, kValueRefused);
-    return 17;
+    return kBadMsgSign;
   }
   const std::string b64Value = base64(value.data(), static_cast<long>(value.size()));
   rc = mrvAddSignAndTimeStampToSignerInfoGF(message.get(), b64Value.data(), static_cast<long>(b64Value.size()), algo,
@@ -221,7 +224,7 @@ int PdfSigner::getContentsFromSignature(SMIMEctx* message, const char* signature
   // certificate's key before anything is built from it.
   if (!valueVerifies(*cert, *signer, algo, hashAlgo, signature, length)) {
     reportError(ctx, kValueRefused);
-    return 17;
+    return kBadMsgSign;
   }
 
   const std::string b64 = base64(signature, length);

@@ -3,7 +3,9 @@
 // values); those values go into one incremental update holding a document
 // security store with one VRI entry per signature. An existing store is
 // merged: everything it referenced stays referenced. The archive form adds a
-// document time-stamp behind it.
+// document time-stamp: before the store when a signature has no valid
+// time-stamp of its own (the store then holds the time-stamp's data too),
+// after it otherwise.
 #include <climits>
 #include <ctime>
 
@@ -28,6 +30,7 @@
 #include "src/api/msgctxapi.h"
 #include "src/api/mrvctx.h"
 #include "src/api/optapi.h"
+#include "src/api/siginfo.h"
 #include "src/api/smimectx.h"
 #include "src/src/msgctx.h"
 
@@ -107,6 +110,21 @@ std::string valueKey(PdfSigner& hasher, const ASNbitstr& bits)
     v.erase(0, 1);
   return hasher.getSignatureHash(tlv(0x04, v));
 }
+
+// Marks a PDF operation as running on the context for the time of one
+// engine call: the validation-data pointers are set, and cleared on every
+// way out.
+struct PdfRunScope {
+  MRVctx* ctx;
+  PdfRunScope(MRVctx* c, const SignatureCrtValues* certs, const SignatureRevValues* revs) : ctx(c)
+  {
+    ctx->pdfLtvValues.certificates = certs;
+    ctx->pdfLtvValues.revocations = revs;
+  }
+  ~PdfRunScope() { ctx->pdfLtvValues = MRVctx::PdfLtvValues(); }
+  PdfRunScope(const PdfRunScope&) = delete;
+  PdfRunScope& operator=(const PdfRunScope&) = delete;
+};
 
 }  // namespace
 
@@ -215,7 +233,16 @@ int PdfSigner::addLong(SMIMEctx* message, const std::string& contents, PdfDssMap
   std::string copy = cms;
   MemFile in(&copy[0], static_cast<long>(copy.size()), 0);
   MemFile out;
-  int rc = mrvAddArchiveFormMsgSignatureGF(message, MSG_ADD_LONG, &in, &out, nullptr, false);
+  int rc;
+  {
+    // While this document's long form is built the engine offers the
+    // context's document time-stamps to the signature; the store of the
+    // document is not used as validation data (empty lists).
+    const SignatureCrtValues noCertificates;
+    const SignatureRevValues noRevocations;
+    PdfRunScope scope(ctx, &noCertificates, &noRevocations);
+    rc = mrvAddArchiveFormMsgSignatureGF(message, MSG_ADD_LONG, &in, &out, nullptr, false);
+  }
   if (rc > 10) {
     error(ctx, std::string(kLtv) + "mrvAddArchiveFormMsgSignatureGF: " + std::to_string(rc));
     return rc;
@@ -310,12 +337,42 @@ int PdfSigner::addLong(GenericFile* in, GenericFile* out)
 
 int PdfSigner::addArchive(GenericFile* in, GenericFile* out)
 {
-  const int rc = addLong(in, out);
-  if (rc > 10)
-    return rc;
-  // The time-stamp is appended to the long form just written.
-  const int ts = addDocumentTimestamp(out, out, -1);
-  return ts > 10 ? ts : rc;
+  try {
+    const std::int64_t start = in->get_pos();
+    std::vector<std::unique_ptr<SigInfo>> results;
+    (void)verify(in, results);
+    bool unstamped = false;
+    for (const auto& r : results)
+      unstamped = unstamped || !r || !r->hasValidSignatureTimestamp();
+    const int ordinal = static_cast<int>(results.size()) + 1;
+    if (in->set_pos(start) != 0)
+      throw PdfReadException();
+    if (unstamped) {
+      // The document time-stamp first: it dates the signatures, and the
+      // store after it holds the validation data of both.
+      const int ts = addDocumentTimestamp(in, out, ordinal);
+      if (ts != 0)
+        return ts;
+      if (out->set_pos(0) != 0)
+        throw PdfWriteException();
+      return addLong(out, out);
+    }
+    if (out->set_pos(0) != 0 || in->copyTo(*out) != 0)
+      throw PdfWriteException();
+    if (out->set_pos(0) != 0)
+      throw PdfWriteException();
+    const int rc = addLong(out, out);
+    if (rc != 0)
+      return rc;
+    // Every signature is dated already: the time-stamp covers the store.
+    if (out->set_pos(0) != 0)
+      throw PdfWriteException();
+    return addDocumentTimestamp(out, out, ordinal);
+  } catch (const PdfIoException& e) {
+    return pdfExceptionCode(e);
+  } catch (const PdfFmtException& e) {
+    return pdfExceptionCode(e);
+  }
 }
 
 int PdfSigner::addDss(PdfSignatureObjects* objects, PdfDocument* doc, PdfDssMap* map, GenericFile* in,

@@ -94,6 +94,32 @@ bool readEntry(PdfDocument& doc, PdfDictionary& d, const char* certs, const char
   return any;
 }
 
+// The catalog's document security store: the store's own arrays under
+// "/DSS", each VRI entry under its key without the leading slash.
+void readStore(PdfDocument& doc, PdfDictionary& catalog, PdfDssMap& dss, bool encrypted)
+{
+  auto store = dictionaryOf(doc, catalog.get("/DSS"));
+  if (!store)
+    return;
+  {
+    auto data = std::make_shared<PdfDssData>();
+    if (readEntry(doc, *store, "/Certs", "/OCSPs", "/CRLs", *data, encrypted))
+      dss["/DSS"] = data;
+  }
+  auto vri = dictionaryOf(doc, store->get("/VRI"));
+  if (!vri)
+    return;
+  for (const std::string& key : vri->getKeys()) {
+    auto entry = dictionaryOf(doc, vri->get(key));
+    if (!entry)
+      continue;
+    auto data = std::make_shared<PdfDssData>();
+    if (!readEntry(doc, *entry, "/Cert", "/OCSP", "/CRL", *data, encrypted))
+      continue;
+    dss[!key.empty() && key[0] == '/' ? key.substr(1) : key] = data;
+  }
+}
+
 }  // namespace
 
 int signaturesCount(const std::vector<PdfSigOrTst>& list)
@@ -114,6 +140,11 @@ void PdfSigner::findSignatures(PdfDocument& doc, PdfDictionary& trailer, std::ve
   auto catalog = getPdfDictionary(doc, rootRef->objectNumber);
   if (!catalog)
     return;
+  // The store is read whatever the form lists: a signature that only a
+  // page's /Annots names (an empty /Fields, or no form at all) still has
+  // its validation data there.
+  if (dss != nullptr)
+    readStore(doc, *catalog, *dss, encrypted);
   auto form = dictionaryOf(doc, catalog->get("/AcroForm"));
   if (!form)
     return;
@@ -162,29 +193,6 @@ void PdfSigner::findSignatures(PdfDocument& doc, PdfDictionary& trailer, std::ve
     // Every signature is listed, whatever its sub-filter: the verifier
     // reports the ones it cannot check instead of passing over them.
     list.push_back(PdfSigOrTst{value, false});
-  }
-
-  if (dss == nullptr)
-    return;
-  auto store = dictionaryOf(doc, catalog->get("/DSS"));
-  if (!store)
-    return;
-  {
-    auto data = std::make_shared<PdfDssData>();
-    if (readEntry(doc, *store, "/Certs", "/OCSPs", "/CRLs", *data, encrypted))
-      (*dss)["/DSS"] = data;
-  }
-  auto vri = dictionaryOf(doc, store->get("/VRI"));
-  if (!vri)
-    return;
-  for (const std::string& key : vri->getKeys()) {
-    auto entry = dictionaryOf(doc, vri->get(key));
-    if (!entry)
-      continue;
-    auto data = std::make_shared<PdfDssData>();
-    if (!readEntry(doc, *entry, "/Cert", "/OCSP", "/CRL", *data, encrypted))
-      continue;
-    (*dss)[!key.empty() && key[0] == '/' ? key.substr(1) : key] = data;
   }
 }
 

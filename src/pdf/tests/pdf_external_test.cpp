@@ -94,7 +94,7 @@ TEST_F(PdfExternal, OutsideValueCompletesTheSignature)
   std::string wrong = value;
   wrong[100] = static_cast<char>(wrong[100] ^ 1);
   MemFile refused;
-  EXPECT_EQ(17, signer.getContentsFromSignature(message, wrong.data(), static_cast<long>(wrong.size()),
+  EXPECT_EQ(94, signer.getContentsFromSignature(message, wrong.data(), static_cast<long>(wrong.size()),
                                                 HASH_ALGO_SHA256, &refused, false));
   EXPECT_EQ(0, refused.len);
 

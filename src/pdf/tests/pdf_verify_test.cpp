@@ -6,6 +6,7 @@
 #include "pdf_sign_util.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 
@@ -478,6 +479,11 @@ TEST_F(PdfVerify, LongTermFormFromTheStore)
   std::string out;
   EXPECT_TRUE(suitetest::run(scratch, "qpdf --check ltv.pdf", out)) << out;
   EXPECT_EQ(std::string::npos, out.find("WARNING")) << out;
+  {
+    bool valid = false, total = true;
+    pdfsigSays(ltv, valid, total);
+    EXPECT_TRUE(valid);
+  }
   ASSERT_TRUE(suitetest::run(scratch,
                              "/usr/bin/python3 -c \"\n"
                              "import pikepdf, hashlib\n"
@@ -554,6 +560,16 @@ public:
                                      "    except OSError: time.sleep(0.1)\n"
                                      "raise SystemExit(1)\n\"");
   }
+  // Waits (bounded, about 10 s) until the OCSP responder on 127.0.0.1:port
+  // answers a real request for `cert`. A bare connection is no probe here:
+  // the responder serves one connection at a time and stays stuck on one
+  // that closes without a request.
+  bool waitForOcsp(int port, const std::string& issuer, const std::string& cert)
+  {
+    return suitetest::run(m_dir, "for i in $(seq 1 50); do openssl ocsp -issuer " + issuer + " -cert " + cert +
+                                     " -url http://127.0.0.1:" + std::to_string(port) +
+                                     "/ -no_nonce -noverify -timeout 2 && exit 0; sleep 0.2; done; exit 1");
+  }
   void stop()
   {
     for (const std::string& n : m_names)
@@ -566,10 +582,11 @@ private:
   std::vector<std::string> m_names;
 };
 
-// The long form fetching its data live: a signer whose certificate names a
-// CRL distribution point on a local HTTP server and an OCSP responder in its
-// authority information access, and no CRL known beforehand. The store gets
-// what came over the wire, under the signature's VRI key.
+// The long form fetching its data live, for a document pdfsig signed: the
+// signer's certificate names a CRL distribution point on a local HTTP server
+// and an OCSP responder in its authority information access, and no CRL is
+// known beforehand. The store gets what came over the wire, under the
+// signature's VRI key, and serves a verification without the network.
 TEST_F(PdfVerify, LongTermFormFromLiveResponders)
 {
   std::string out;
@@ -606,64 +623,107 @@ TEST_F(PdfVerify, LongTermFormFromLiveResponders)
     GTEST_SKIP() << "pdfsig cannot sign here: " << out;
   const std::string signedPdf = suitetest::readFile<std::string>(scratch.file("live.pdf"));
 
-  Responders responders(scratch);
-  ASSERT_TRUE(responders.start("http", "exec /usr/bin/python3 -m http.server " + std::to_string(crlPort) +
-                                           " --bind 127.0.0.1 --directory ."));
-  ASSERT_TRUE(responders.start("ocsp", "exec openssl ocsp -index index.txt -port " +
-                                           std::to_string(ocspPort) + " -rsigner " + ca + " -rkey " + caKey +
-                                           " -CA " + ca + " -ndays 1"));
-  ASSERT_TRUE(responders.waitFor(crlPort)) << suitetest::readFile<std::string>(scratch.file("http.log"));
-  ASSERT_TRUE(responders.waitFor(ocspPort)) << suitetest::readFile<std::string>(scratch.file("ocsp.log"));
+  // Status data from whichever source answers: the OCSP responder first;
+  // with it stopped (the server then counts as unreachable), the CRL.
+  struct Case {
+    const char* name;
+    bool ocspUp;
+  } cases[] = {{"OCSP responder answers", true}, {"only the CRL server", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Responders responders(scratch);
+    suitetest::run(scratch, ": > http.log && : > ocsp.log");
+    ASSERT_TRUE(responders.start("http", "exec /usr/bin/python3 -m http.server " + std::to_string(crlPort) +
+                                             " --bind 127.0.0.1 --directory ."));
+    ASSERT_TRUE(responders.waitFor(crlPort)) << suitetest::readFile<std::string>(scratch.file("http.log"));
+    if (c.ocspUp) {
+      ASSERT_TRUE(responders.start("ocsp", "exec openssl ocsp -index index.txt -port " + std::to_string(ocspPort) +
+                                               " -rsigner " + ca + " -rkey " + caKey + " -CA " + ca + " -ndays 1"));
+      ASSERT_TRUE(responders.waitForOcsp(ocspPort, ca, "live.pem"))
+          << suitetest::readFile<std::string>(scratch.file("ocsp.log"));
+    }
 
-  MRVctx* ctx = verifyingContext(false);
-  ASSERT_NE(nullptr, ctx);
-  ctx->cfgManager.setIntOpt(18, 0, true);
-  ctx->cfgManager.setIntOpt(35, 0, true);
-  ctx->netManager.timeoutMs = 5000;
-  std::string in = signedPdf;
-  MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
-  MemFile outFile;
-  int rc = 0;
-  {
-    PdfSigner signer(ctx);
-    rc = signer.addLong(&inFile, &outFile);
-  }
-  const std::string ltv = bytesOf(outFile);
-  responders.stop();
-  ASSERT_LE(rc, 10) << ctxtest::reportOf(ctx);
-  std::string served;
-  suitetest::run(scratch, "cat http.log ocsp.log", served);
+    MRVctx* ctx = verifyingContext(false);
+    ASSERT_NE(nullptr, ctx);
+    ctx->cfgManager.setIntOpt(18, 0, true);
+    ctx->cfgManager.setIntOpt(35, 0, true);
+    ctx->netManager.timeoutMs = 5000;
+    std::string in = signedPdf;
+    MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+    MemFile outFile;
+    int rc = 0;
+    {
+      PdfSigner signer(ctx);
+      rc = signer.addLong(&inFile, &outFile);
+    }
+    const std::string ltv = bytesOf(outFile);
+    responders.stop();
+    ASSERT_LE(rc, 10) << ctxtest::reportOf(ctx);
+    std::string served;
+    suitetest::run(scratch, "cat http.log ocsp.log", served);
 
-  suitetest::writeFile(scratch.file("ltv.pdf"), ltv);
-  ASSERT_TRUE(suitetest::run(scratch,
-                             "/usr/bin/python3 -c \"\n"
-                             "import pikepdf, hashlib\n"
-                             "d = pikepdf.open('ltv.pdf').Root.DSS\n"
-                             "p = pikepdf.open('ltv.pdf')\n"
-                             "sig = [a for a in p.pages[0].Annots if a.get('/FT') == '/Sig'][0].V\n"
-                             "key = '/' + hashlib.sha1(bytes(sig.Contents)).hexdigest().upper()\n"
-                             "assert key in d.VRI.keys(), (key, list(d.VRI.keys()))\n"
-                             "crls = list(d.get('/CRLs', [])); ocsps = list(d.get('/OCSPs', []))\n"
-                             "for i, c in enumerate(crls): open('got%d.crl' % i, 'wb').write(c.read_bytes())\n"
-                             "for i, c in enumerate(ocsps): open('got%d.ocsp' % i, 'wb').write(c.read_bytes())\n"
-                             "print(len(crls), len(ocsps))\n\"",
-                             out))
-      << out;
-  unsigned crls = 0, ocsps = 0;
-  ASSERT_EQ(2, std::sscanf(out.c_str(), "%u %u", &crls, &ocsps)) << out;
-  EXPECT_GE(crls + ocsps, 1u) << served << ctxtest::reportOf(ctx);
-  // What the store holds came over the wire: no CRL was known beforehand.
-  EXPECT_NE(std::string::npos, served.find("GET /ca.crl")) << served;
-  for (unsigned i = 0; i < crls; ++i)
-    EXPECT_TRUE(suitetest::run(scratch, "cmp got" + std::to_string(i) + ".crl ca.crl", out)) << out;
-  for (unsigned i = 0; i < ocsps; ++i) {
-    EXPECT_TRUE(suitetest::run(scratch, "openssl ocsp -respin got" + std::to_string(i) +
-                                            ".ocsp -CAfile " + ca + " -issuer " + ca + " -cert live.pem -no_nonce",
+    suitetest::writeFile(scratch.file("ltv.pdf"), ltv);
+    EXPECT_TRUE(suitetest::run(scratch, "qpdf --check ltv.pdf", out)) << out;
+    {
+      bool valid = false, total = true;
+      pdfsigSays(ltv, valid, total);
+      EXPECT_TRUE(valid);
+    }
+    ASSERT_TRUE(suitetest::run(scratch,
+                               "/usr/bin/python3 -c \"\n"
+                               "import pikepdf, hashlib\n"
+                               "d = pikepdf.open('ltv.pdf').Root.DSS\n"
+                               "p = pikepdf.open('ltv.pdf')\n"
+                               "sig = [a for a in p.pages[0].Annots if a.get('/FT') == '/Sig'][0].V\n"
+                               "assert len(p.Root.AcroForm.get('/Fields', [])) == 0\n"
+                               "key = '/' + hashlib.sha1(bytes(sig.Contents)).hexdigest().upper()\n"
+                               "assert key in d.VRI.keys(), (key, list(d.VRI.keys()))\n"
+                               "crls = list(d.get('/CRLs', [])); ocsps = list(d.get('/OCSPs', []))\n"
+                               "for i, c in enumerate(crls): open('got%d.crl' % i, 'wb').write(c.read_bytes())\n"
+                               "for i, c in enumerate(ocsps): open('got%d.ocsp' % i, 'wb').write(c.read_bytes())\n"
+                               "print(len(crls), len(ocsps))\n\"",
                                out))
         << out;
-    EXPECT_NE(std::string::npos, out.find("live.pem: good")) << out;
-  }
+    unsigned crls = 0, ocsps = 0;
+    ASSERT_EQ(2, std::sscanf(out.c_str(), "%u %u", &crls, &ocsps)) << out;
+    if (c.ocspUp) {
+      EXPECT_GE(ocsps, 1u) << served << ctxtest::reportOf(ctx);
+    } else {
+      // No CRL was known beforehand: it came over the wire.
+      EXPECT_EQ(0u, ocsps);
+      EXPECT_GE(crls, 1u) << served << ctxtest::reportOf(ctx);
+      EXPECT_NE(std::string::npos, served.find("GET /ca.crl")) << served;
+    }
+    for (unsigned i = 0; i < crls; ++i)
+      EXPECT_TRUE(suitetest::run(scratch, "cmp got" + std::to_string(i) + ".crl ca.crl", out)) << out;
+    for (unsigned i = 0; i < ocsps; ++i) {
+      EXPECT_TRUE(suitetest::run(scratch, "openssl ocsp -respin got" + std::to_string(i) + ".ocsp -CAfile " + ca +
+                                              " -issuer " + ca + " -cert live.pem -no_nonce",
+                                 out))
+          << out;
+      EXPECT_NE(std::string::npos, out.find("live.pem: good")) << out;
+    }
 
+    // The signature is named only by the page's /Annots (the form's /Fields
+    // is empty). With the responders stopped and the network off, the
+    // verifier reads the store under the same VRI key: form 9, never
+    // negative.
+    MRVctx* offline = verifyingContext(false);
+    ASSERT_NE(nullptr, offline);
+    std::vector<std::unique_ptr<SigInfo>> before, after;
+    ASSERT_LE(verifyBytes(offline, signedPdf, before), 10) << ctxtest::reportOf(offline);
+    ASSERT_EQ(1u, before.size());
+    EXPECT_EQ(4, before[0]->form);
+    ASSERT_LE(verifyBytes(offline, ltv, after), 10) << ctxtest::reportOf(offline);
+    ASSERT_EQ(1u, after.size());
+    EXPECT_EQ(9, after[0]->form) << ctxtest::reportOf(offline);
+    EXPECT_LE(3, after[0]->status) << ctxtest::reportOf(offline);
+    if (!c.ocspUp) {
+      EXPECT_EQ(kSound, after[0]->status) << ctxtest::reportOf(offline);
+      EXPECT_EQ(kSoundReason, after[0]->reason) << ctxtest::reportOf(offline);
+    }
+    EXPECT_FALSE(reportHas(offline, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(offline);
+  }
 }
 
 // Encrypted documents: the store's streams are encrypted with their own
@@ -695,6 +755,11 @@ TEST_F(PdfVerify, LongTermFormOfEncryptedDocuments)
     suitetest::writeFile(scratch.file("ltv.pdf"), ltv);
     std::string out;
     EXPECT_TRUE(suitetest::run(scratch, "qpdf --check ltv.pdf", out)) << out;
+    {
+      bool valid = false, total = true;
+      pdfsigSays(ltv, valid, total);
+      EXPECT_TRUE(valid);
+    }
     EXPECT_TRUE(suitetest::run(scratch,
                                "/usr/bin/python3 -c \"\n"
                                "import pikepdf\n"
@@ -714,7 +779,7 @@ TEST_F(PdfVerify, LongTermFormOfEncryptedDocuments)
 
 // An OCSP response made by openssl for the signer goes into the store as a
 // successful OCSPResponse that openssl reads back, under its VRI entry, and
-// the store reader hands it out again.
+// the store reader hands it out again, also when the form lists no field.
 TEST_F(PdfVerify, StoreWritesAndReadsOcspResponses)
 {
   MRVctx* ctx = verifyingContext();
@@ -771,6 +836,22 @@ TEST_F(PdfVerify, StoreWritesAndReadsOcspResponses)
       << out;
   EXPECT_TRUE(suitetest::run(scratch, "qpdf --check ocsp.pdf", out)) << out;
 
+  // The store is read back whether the form lists the signature field or
+  // only the page's /Annots names it (an empty /Fields, as pdfsig writes).
+  std::string catalog = objectText(stored, 1);
+  const std::size_t fields = catalog.find("/Fields [");
+  ASSERT_NE(std::string::npos, fields) << catalog;
+  catalog.replace(fields, catalog.find(']', fields) + 1 - fields, "/Fields []");
+  const std::string pageOnly = appendRevision(stored, {{1, catalog}});
+  for (const std::string* doc : {&pageOnly, &stored}) {
+    pdftest::OpenDoc reread(*doc);
+    std::vector<PdfSigOrTst> list;
+    PdfDssMap back;
+    PdfSigner::findSignatures(reread.doc, *reread.doc.crossRefDicts.front().trailer, list, &back, false);
+    EXPECT_EQ(doc == &stored ? 1u : 0u, list.size());
+    ASSERT_EQ(1u, back.count(key));
+    ASSERT_EQ(1u, back[key]->revocations.values.size());
+  }
   pdftest::OpenDoc reread(stored);
   std::vector<PdfSigOrTst> list;
   PdfDssMap back;
@@ -804,8 +885,10 @@ TEST_F(PdfVerify, LongTermFormNeedsASignature)
 
 namespace {
 
-// The archive form: the long form, then a document time-stamp from the local
-// authority; the signature before it verifies in form 12 and the token with it.
+// The archive form: a document time-stamp from the local authority and the
+// long form, in the order the signature's own time-stamp asks; the signature
+// verifies in form 12 and the token with it. A renewed long form offers
+// that token to the signature, a long form outside a document never.
 TEST_F(PdfVerify, ArchiveFormAddsADocumentTimeStamp)
 {
   const tstest::TsaWorld& w = tstest::TsaWorld::get();
@@ -827,36 +910,130 @@ TEST_F(PdfVerify, ArchiveFormAddsADocumentTimeStamp)
   // The authority is asked over loopback.
   ctx->cfgManager.setIntOpt(18, 0, true);
 
-  std::string signedPdf;
-  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedPdf)) << ctxtest::reportOf(ctx);
-  std::string in = signedPdf;
-  MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
-  MemFile outFile;
-  PdfSigner signer(ctx);
-  ASSERT_LE(signer.addArchive(&inFile, &outFile), 10) << ctxtest::reportOf(ctx);
-  const std::string archived = bytesOf(outFile);
-  suitetest::writeFile(scratch.file("archived.pdf"), archived);
   std::string out;
-  EXPECT_TRUE(suitetest::run(scratch, "qpdf --check archived.pdf", out)) << out;
-  EXPECT_TRUE(suitetest::run(scratch,
-                             "/usr/bin/python3 -c \"\n"
-                             "import pikepdf\n"
-                             "p = pikepdf.open('archived.pdf')\n"
-                             "assert '/DSS' in p.Root\n"
-                             "assert str(p.Root.AcroForm.Fields[-1].V.Type) == '/DocTimeStamp'\n\"",
-                             out))
-      << out;
-  const std::vector<long> r = pdfsigntest::lastByteRange(archived);
-  ASSERT_EQ(4u, r.size());
-  EXPECT_EQ(static_cast<long>(archived.size()), r[2] + r[3]);
+  ASSERT_TRUE(suitetest::run(scratch, "openssl x509 -in " + w.file("tsa.pem") + " -noout -subject", out)) << out;
+  const std::string tsaSubject = out;
 
-  std::vector<std::unique_ptr<SigInfo>> results;
-  EXPECT_LE(verifyBytes(ctx, archived, results), 10) << ctxtest::reportOf(ctx);
-  ASSERT_EQ(1u, results.size());
-  EXPECT_EQ(12, results[0]->form);
-  EXPECT_LE(3, results[0]->status) << ctxtest::reportOf(ctx);
+  // A signature without a time-stamp is dated by the document time-stamp
+  // that comes first, and the store after it holds the authority's data
+  // too; a time-stamped one gets the store first and the document
+  // time-stamp over it.
+  struct Case {
+    const char* name;
+    int signatureTimeStamp;
+    bool stampFirst;
+  } cases[] = {{"no signature time-stamp", 0, true}, {"signature time-stamp", 1, false}};
+  std::string signedPdf, archived;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string signedOne;
+    ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, signedOne, c.signatureTimeStamp))
+        << ctxtest::reportOf(ctx);
+    std::string in = signedOne;
+    MemFile inFile(&in[0], static_cast<long>(in.size()), 0);
+    MemFile outFile;
+    PdfSigner signer(ctx);
+    ASSERT_LE(signer.addArchive(&inFile, &outFile), 10) << ctxtest::reportOf(ctx);
+    const std::string result = bytesOf(outFile);
+    EXPECT_EQ(0, result.compare(0, signedOne.size(), signedOne));
+    suitetest::writeFile(scratch.file("archived.pdf"), result);
+    EXPECT_TRUE(suitetest::run(scratch, "qpdf --check archived.pdf", out)) << out;
+    // pdfsig: the signature still valid, the time-stamp the second field.
+    suitetest::run(scratch, "pdfsig -nssdir sql:" + material_->dir.file("nss") + " archived.pdf", out);
+    const std::size_t second = out.find("Signature #2:");
+    ASSERT_NE(std::string::npos, second) << out;
+    EXPECT_NE(std::string::npos, out.find("Field Name: DocTimestamp_2_", second)) << out;
+    EXPECT_NE(std::string::npos, out.substr(0, second).find("Signature is Valid.")) << out;
+    ASSERT_TRUE(suitetest::run(scratch,
+                               "/usr/bin/python3 -c \"\n"
+                               "import pikepdf\n"
+                               "p = pikepdf.open('archived.pdf')\n"
+                               "assert '/DSS' in p.Root\n"
+                               "assert str(p.Root.AcroForm.Fields[-1].V.Type) == '/DocTimeStamp'\n"
+                               "for i, c in enumerate(p.Root.DSS.Certs): open('a%d.der' % i, 'wb').write(c.read_bytes())\n"
+                               "print(len(p.Root.DSS.Certs))\n\"",
+                               out))
+        << out;
+    const int certs = std::atoi(out.c_str());
+    std::string subjects;
+    for (int i = 0; i < certs; ++i) {
+      std::string one;
+      EXPECT_TRUE(suitetest::run(scratch, "openssl x509 -inform DER -in a" + std::to_string(i) + ".der -noout -subject",
+                                 one))
+          << one;
+      subjects += one;
+    }
+    // Where the document time-stamp's range ends, and where the store stands.
+    const std::vector<long> r = pdfsigntest::lastByteRange(result);
+    ASSERT_EQ(4u, r.size());
+    const std::size_t dss = result.rfind("/Type /DSS");
+    ASSERT_NE(std::string::npos, dss);
+    if (c.stampFirst) {
+      EXPECT_LT(r[2] + r[3], static_cast<long>(result.size()));
+      EXPECT_GT(dss, static_cast<std::size_t>(r[2] + r[3]));
+      // The signature's long form was built with the time-stamp offered:
+      // the authority's certificate is in the store.
+      EXPECT_NE(std::string::npos, subjects.find(tsaSubject)) << subjects << " / " << tsaSubject;
+    } else {
+      EXPECT_EQ(static_cast<long>(result.size()), r[2] + r[3]);
+      EXPECT_LT(dss, static_cast<std::size_t>(r[1]));
+    }
+
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_LE(verifyBytes(ctx, result, results), 10) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(12, results[0]->form);
+    EXPECT_LE(3, results[0]->status) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, ctx->docTimeStamps.size());
+    EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
+    if (c.stampFirst) {
+      signedPdf = signedOne;
+      archived = result;
+    }
+  }
+  const std::vector<long> r0 = pdfsigntest::lastByteRange(signedPdf);
+  ASSERT_EQ(4u, r0.size());
+
+  // Renewing the archived document: its long form offers the document
+  // time-stamp after the signature to the signature's verification, which
+  // checks the token over its own ranges and takes its time as the time of
+  // the signature.
+  {
+    std::string again = archived;
+    MemFile againIn(&again[0], static_cast<long>(again.size()), 0);
+    MemFile renewed;
+    PdfSigner renewer(ctx);
+    ASSERT_LE(renewer.addLong(&againIn, &renewed), 10) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(nullptr, ctx->pdfLtvValues.certificates);
+    suitetest::writeFile(scratch.file("renewed.pdf"), bytesOf(renewed));
+    EXPECT_TRUE(suitetest::run(scratch, "qpdf --check renewed.pdf", out)) << out;
+  }
   ASSERT_EQ(1u, ctx->docTimeStamps.size());
-  EXPECT_EQ(4u, ctx->docTimeStamps[0]->status) << ctxtest::reportOf(ctx);
+  const std::shared_ptr<TimeStampToken> left = ctx->docTimeStamps[0];
+  EXPECT_TRUE(left->verified);
+  EXPECT_EQ(4u, left->status) << ctxtest::reportOf(ctx);
+  EXPECT_TRUE(left->usedAsSignatureTime) << ctxtest::reportOf(ctx);
+
+  // The token stays on the context, but a long form outside a PDF document
+  // (the caller holds only /Contents) is never offered it.
+  left->verified = false;
+  left->status = 1;
+  left->usedAsSignatureTime = false;
+  const std::string hex = signedPdf.substr(static_cast<std::size_t>(r0[1] + 1), static_cast<std::size_t>(r0[2] - r0[1] - 2));
+  suitetest::writeFile(scratch.file("ranges.bin"), signedPdf.substr(0, static_cast<std::size_t>(r0[1])) +
+                                                       signedPdf.substr(static_cast<std::size_t>(r0[2])));
+  std::string digest;
+  ASSERT_TRUE(suitetest::run(scratch, "openssl dgst -sha256 -binary ranges.bin | base64 -w0", digest)) << digest;
+  while (!digest.empty() && digest.back() == '\n')
+    digest.pop_back();
+  HashPairList pairs;
+  pairs.init(std::list<std::pair<HashAlgo, std::string>>{{HASH_ALGO_SHA256, digest}});
+  OCSPPdfDssMap* map = nullptr;
+  EXPECT_EQ(0, mrvGetLongForSigFromPdfAPI(ctx, hex.data(), static_cast<long>(hex.size()), &pairs, nullptr, &map))
+      << ctxtest::reportOf(ctx);
+  EXPECT_EQ(0, mrvDeleteObject(map));
+  EXPECT_FALSE(left->verified);
+  EXPECT_FALSE(left->usedAsSignatureTime);
 }
 
 // The DSS map interface: the caller holds only /Contents and the digest of
