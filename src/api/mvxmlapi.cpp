@@ -10,6 +10,7 @@
 #include <new>
 
 #include "File.h"
+#include "libut/Logger.h"
 #include "MemFile.h"
 #include "src/api/asicwrite.h"
 #include "src/api/callframe.h"
@@ -17,6 +18,9 @@
 #include "src/api/msginfo.h"
 #include "src/api/mrvctx.h"
 #include "src/api/optapi.h"
+#include "src/api/siginfo.h"
+#include "src/api/signaturepropertiesxml.h"
+#include "src/api/signatureverifier.h"
 #include "src/xml/libxmlsignature/xadesparser.h"
 #include "src/xml/libxmlsignature/xmlencryption.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"
@@ -47,40 +51,11 @@ void reportError(MRVctx* ctx, const std::string& text)
   ctx->report << tag << text;
 }
 
-// Status and reason of one signature from the parser's verdict.
-void judge(int parsed, int verdict, SigInfo& si)
+void xmlLog(const std::string& text)
 {
-  if (parsed != 0) {
-    si.status = 2;
-    si.reason = 21;
-    return;
-  }
-  switch (verdict) {
-  case 1:
-    si.status = 4;
-    si.reason = 0;
-    break;
-  case 0:
-    si.status = 2;
-    si.reason = 3;
-    break;
-  case -1:
-    si.status = 1;
-    si.reason = 1;
-    break;
-  case -2:
-    si.status = 2;
-    si.reason = 5;
-    break;
-  case -4:
-    si.status = 1;
-    si.reason = 4;
-    break;
-  default:
-    si.status = 2;
-    si.reason = 21;
-    break;
-  }
+  Logger& l = Logger::get();
+  if (l.enabled && l.level >= ILogger::Debug)
+    l.log(ILogger::Debug, text.c_str());
 }
 
 // The interface's HashAlgo numbering; 0 outside the table.
@@ -771,12 +746,15 @@ int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noex
 int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out,
                    bool skipDetached) noexcept
 {
-  if (ctx == nullptr || doc == nullptr || out == nullptr)
+  // The verifier works in a context of the core: without one nothing can be judged.
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr || out == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
+    xmlLog("mvXmlVerifyInt START");
     const int selected = mvXmlSelectSignatures(ctx, doc, xpath, mctx);
     if (selected != 0)
       return selected;
+    xmlLog("mvXmlVerifyInt m_signatureNodes size: " + std::to_string(ctx->selectedSignatures.size()));
     if (ctx->selectedSignatures.empty()) {
       reportError(mctx, kNoSignatures);
       return xmlcode::kInvMsg;
@@ -787,42 +765,132 @@ int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath
     info->messageType30 = 0;
     info->fileFormat = 4;
     for (xmlNode* sig : ctx->selectedSignatures) {
+      InfoFile::Level level(mctx->report, "Podpis");
+      if (xmlChar* path = xmlGetNodePath(sig)) {
+        mctx->report << InfoFile::Tag("XPath") << reinterpret_cast<const char*>(path);
+        xmlFree(path);
+      }
+      // The result owns the properties, and they read through the parser:
+      // the result keeps the parser until the properties are gone.
+      auto parser = std::make_shared<XmlSigParser>(ctx, doc->tree->getRoot(), ctx->documents, true, skipDetached);
       std::unique_ptr<SigInfo> si(new SigInfo());
       si->xmlOwner = info.get();
-      XmlSigParser parser(ctx, doc->tree->getRoot(), ctx->documents, true, skipDetached);
-      int parsed = parser.processSignature(mctx, sig);
-      XadesProperties properties;
-      const bool xades = parsed == 0 && parser.qualifyingPropertiesNode != nullptr;
-      if (xades) {
-        try {
-          XadesPropertiesParser::parse(mctx, parser, parser.qualifyingPropertiesNode, properties);
-        } catch (const MrvApiException& e) {
-          parsed = e.getCode();
-        }
+      si->keepAlive.push_back(parser);
+      // Archive time-stamps continue the digest of the referenced data in
+      // the profile's hash, as the archive form wrote them.
+      parser->profileHash = mctx->cfgManager.getHashAlgo(false, true, false);
+      const int parsed = parser->processSignature(mctx, sig);
+      if (parsed == 100)
+        return parsed;
+      if (parsed != 0) {
+        // A structure that does not read is a negative result of its own;
+        // the parser has reported the fault.
+        si->status = 2;
+        si->reason = 21;
+        si->form = 3;
+      } else {
+        auto* props = new SignaturePropertiesXml(mctx, *parser, *ctx);
+        si->properties = props;
+        SignatureVerifier verifier(mctx);
+        verifier.verifySignatureETSI(si.get(), props, nullptr, mctx->verifyTime);
+        if (si->form == 0)
+          si->form = props->form;
       }
-      int verdict = parsed == 0 ? parser.verifySignatureValue() : -3;
-      if (verdict == 1 && xades && !properties.signedPropertiesId.empty()) {
-        // The properties count only when signed, and then they must name
-        // the certificate the value verified with.
-        if (!parser.signedPropertiesSigned) {
-          reportError(mctx, "Błąd podczas weryfikacji podpisu: element etsi:SignedProperties nie jest podpisany");
-          verdict = -3;
-        } else if (parser.signerCertificate == nullptr ||
-                   !XadesPropertiesParser::namesCertificate(properties.signingCertificate, *parser.signerCertificate)) {
-          reportError(mctx, "Błąd podczas weryfikacji podpisu: atrybut etsi:SigningCertificate nie wskazuje "
-                            "certyfikatu podpisującego");
-          verdict = 0;
-        }
-      }
-      judge(parsed, verdict, *si);
-      si->form = static_cast<SignatureForm>(XadesPropertiesParser::form(parser, xades ? &properties : nullptr));
-      if (parser.signerCertificate != nullptr)
-        si->path.add(new CertificateItem(*parser.signerCertificate));
       if (!info->addSignature(si.get()))
         throw std::bad_alloc();
       si.release();
     }
     *out = info.release();
+    xmlLog("mvXmlVerifyInt END return OK");
+    return 0;
+  });
+}
+
+// ---- counter-signatures and the description of a signature
+
+int mvXmlAddCounterSignatureInt(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || sig == nullptr)
+    return mrvrc::kInvPar;
+  return mrvGuardPrepared([&]() {
+    if ((mctx->funAvailable & 0x2) == 0)
+      return 25;
+    const KeyManager& km = mctx->keyManager;
+    if ((km.keyFlags & (KMF_SIGN_KEY | KMF_SIGN_CRT)) != (KMF_SIGN_KEY | KMF_SIGN_CRT))
+      return 30;
+    if (timeStamp != 0 && !mctx->netManager.isAvailable(static_cast<ServerUsage>(3), nullptr)) {
+      reportError(mctx, "Błąd pobierania znacznika czasu: brak zdefiniowanych serwerów znakowania czasem.");
+      return 125;
+    }
+    // Only a signature of this context's current document can take the
+    // counter-signature: its node is then part of the tree being written.
+    const auto* props = dynamic_cast<const SignaturePropertiesXml*>(sig->properties);
+    xmlNode* node = props != nullptr ? props->signatureNode() : nullptr;
+    MVxmlDoc* current = ctx->currentDocument;
+    if (node == nullptr || current == nullptr || current->tree == nullptr || current->tree->getRoot() == nullptr ||
+        node->doc != current->tree->getRoot()->doc)
+      return mrvrc::kInvPar;
+    std::unique_ptr<SessionGuard> guard;
+    const int session = openKeySession(mctx, 2, guard);
+    if (session != 0)
+      return session;
+    return ctx->countersign(mctx, node, timeStamp != 0);
+  });
+}
+
+int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || sig == nullptr)
+    return mrvrc::kInvPar;
+  int rc = checkMRVctx(mctx);
+  if (rc != 0)
+    return rc;
+  if (mctx->initDone == 0)
+    return 22;
+  if ((mctx->funAvailable & 0x2) == 0)
+    return 25;
+  rc = mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    return mvXmlAddCounterSignatureInt(mctx, ctx, sig, timeStamp);
+  });
+  return finish(mctx, rc);
+}
+
+int mvXmlGetSigType(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, ReferenceList** out) noexcept
+{
+  if (mctx == nullptr || ctx == nullptr || doc == nullptr || out == nullptr)
+    return mrvrc::kInvPar;
+  const int check = checkMRVctx(mctx);
+  if (check != 0)
+    return check;
+  return mrvGuardPrepared([&]() {
+    resetApiCtx(mctx);
+    InfoFile::Level level(mctx->report, "RaportPrzetwarzaniaWiadomości");
+    const int selected = selectForForms(mctx, ctx, doc, xpath);
+    if (selected != 0)
+      return selected;
+    XmlSigParser parser(ctx, doc->tree->getRoot(), ctx->documents, false, false);
+    const int parsed = parser.processSignature(mctx, ctx->selectedSignatures.front());
+    if (parsed > 10)
+      return parsed;
+    SignaturePropertiesXml props(mctx, parser, *ctx);
+    const int analysed = props.analyze(static_cast<ml::Lang>(0));
+    if (analysed > 10)
+      return analysed;
+    std::unique_ptr<ReferenceList> list(new ReferenceList());
+    for (const XmlRef& r : parser.references) {
+      std::unique_ptr<XmlReference> copy(new XmlReference());
+      copy->uri = r.uri;
+      copy->uriType = r.uriType;
+      copy->type = r.type;
+      copy->refType = r.refType;
+      copy->digestAlgo = r.digestAlgo;
+      copy->digestValue = r.digestValue;
+      copy->enveloped = r.enveloped;
+      list->AddTail(copy.get());
+      copy.release();
+    }
+    *out = list.release();
     return 0;
   });
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "src/api/referencelist.h"
 #include "src/xml/libxmlsignature/xmlctx.h"
 #include "src/xml/libxmlsignature/xmlsignature.h"
 
@@ -19,6 +20,7 @@ class GenericFile;
 struct MRVctx;
 class MsgInfo;
 class MsgInfoXml;
+class SigInfo;
 
 // Once per process before any other XML call: libxml2's parser set-up with
 // the version check of the headers against the library, the refusing
@@ -114,13 +116,40 @@ int mvXmlAddLongForm(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpa
 int mvXmlAddSign(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, int timeStamp) noexcept;
 
 // Verifies the selected signatures of `doc` into a new MsgInfoXml (released
-// with mrvDeleteObject), one result per signature in document order: status
-// 4 when every reference matches and the value verifies; otherwise 2 (or 1
-// when the check cannot be made) with the reason. 89 when the document holds
-// no signature. `skipDetached` leaves detached data undigested.
+// with mrvDeleteObject), one result per signature in document order, each
+// judged by the signature verifier (path to a trusted root, revocation, time
+// stamps by form) and owning its XML properties; a signature whose structure
+// does not read is status 2, reason 21. 20 without `mctx`; 89 when the
+// document holds no signature; a verifier's exception ends the call with its
+// code. `skipDetached` leaves detached data undigested (never matching).
 int mvXmlVerifyInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out,
                    bool skipDetached) noexcept;
 int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfoXml** out) noexcept;
+
+// Counter-signs the signature a verification of this context gave `sig`
+// (its XML properties; 20 for any other result, or one from another
+// document): an etsi:CounterSignature over its ds:SignatureValue goes into
+// its unsigned properties. 25 no signing keys, 30 no signing key and
+// certificate, 125 a time stamp asked for without server, the session's and
+// the engine's codes. The public form adds the context check, 22 not
+// initialised, the report reset and the warning rule.
+int mvXmlAddCounterSignatureInt(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) noexcept;
+int mvXmlAddCounterSignature(MRVctx* mctx, MVxmlCtx* ctx, const SigInfo* sig, int timeStamp) noexcept;
+
+// One reference of a signature as its SignedInfo lists it.
+class XmlReference : public Reference {
+public:
+  std::string refType;
+  LvHashAlgo digestAlgo = static_cast<LvHashAlgo>(0);
+  // The decoded DigestValue.
+  std::string digestValue;
+  bool enveloped = false;
+};
+
+// The references of the first selected signature of `doc`, in order, into a
+// new ReferenceList (released with mrvDeleteObject): nothing is digested.
+// 89 when the document holds no signature, the analysis' code above 10.
+int mvXmlGetSigType(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, ReferenceList** out) noexcept;
 
 // XML Encryption. AddEncRef: a reference of the encryption creator, of Type
 // xenc#Content (content non-zero) or xenc#Element, none without a URI.

@@ -90,12 +90,24 @@ int SignaturePropertiesXml::analyze(ml::Lang)
   m_crtValues.certificates.clear();
   m_revValues.values.clear();
   m_signatureTimeStamps.clear();
+  m_signatureStampMethods.clear();
+  m_archiveTimeStamps.clear();
+  m_archiveNodes.clear();
+  m_counterSignatures.clear();
   m_xades = m_parser.qualifyingPropertiesNode != nullptr;
   try {
     if (m_xades) {
       XadesPropertiesParser::parse(ownerCtx, m_parser, m_parser.qualifyingPropertiesNode, m_properties);
       readValues();
       readTimeStamps();
+      readCounterSignatures();
+      // What each archive time-stamp must have covered, for the verifier to
+      // compare with the token's imprint.
+      for (const auto& token : m_archiveTimeStamps) {
+        std::list<std::string> digests;
+        getArchiveDigestValue(token.get(), token->imprintAlgo, digests);
+        token->digestValues = std::move(digests);
+      }
     }
   } catch (const MrvApiException& e) {
     return e.getCode();
@@ -200,8 +212,13 @@ void SignaturePropertiesXml::readTimeStamps()
   if (usp == nullptr)
     return;
   for (xmlNode* p = XmlGetNextElementNode(usp->children); p != nullptr; p = XmlGetNextElementNode(p->next)) {
-    if (!named(p, XML_NODE_ETSI_SIGNATURETIMESTAMP))
+    const bool signatureStamp = named(p, XML_NODE_ETSI_SIGNATURETIMESTAMP);
+    // Archive time-stamps of 1.3.2, and of 1.4.1 (which cover every object).
+    const bool v141 = XmlCheckNodeName(p, XML_NODE_ETSI_ARCHIVETIMESTAMP, XML_NS_ETSI_V141);
+    const bool archiveStamp = v141 || XmlCheckNodeName(p, XML_NODE_ETSI_ARCHIVETIMESTAMP, XML_NS_ETSI_V132);
+    if (!signatureStamp && !archiveStamp)
       continue;
+    bool read = false;
     for (xmlNode* v = XmlGetNextElementNode(p->children); v != nullptr; v = XmlGetNextElementNode(v->next)) {
       if (!named(v, XML_NODE_ETSI_ENCAPSULATEDTIMESTAMP))
         continue;
@@ -209,9 +226,62 @@ void SignaturePropertiesXml::readTimeStamps()
       readWhole(token->contentInfo, derIn(v));
       if (!recogniseTimeStampToken(&token->contentInfo, &token->tstInfo, &token->imprintAlgo))
         throw MrvApiException(xmlcode::kInvMsg);
-      addSignatureTimeStampToken(std::move(token));
+      if (signatureStamp) {
+        // The value is canonicalised with the method the stamp names
+        // (inclusive C14N 1.0 without one).
+        std::string method;
+        if (xmlNode* cm = XmlGetChild(p->children, XML_NODE_CANONICALIZATIONMETHOD, XML_NS_DSIG)) {
+          if (xmlChar* a = xmlGetProp(cm, reinterpret_cast<const xmlChar*>(XML_ATTR_ALGORITHM))) {
+            method = reinterpret_cast<const char*>(a);
+            xmlFree(a);
+          }
+        }
+        m_signatureStampMethods.push_back({token.get(), method});
+        addSignatureTimeStampToken(std::move(token));
+        continue;
+      }
+      // One token stands for one archive time-stamp element.
+      if (read)
+        throw MrvApiException(xmlcode::kInvMsg);
+      read = true;
+      insertArchiveTimeStamp(std::move(token), p, v141);
     }
+    if (archiveStamp && !read)
+      throw MrvApiException(xmlcode::kInvMsg);
   }
+}
+
+void SignaturePropertiesXml::readCounterSignatures()
+{
+  for (xmlNode* node : m_properties.counterSignatures) {
+    // Each counter-signature is read like any signature of the document; its
+    // own counter-signatures are read when it is analysed.
+    auto parser = std::make_shared<XmlSigParser>(m_parser.context, m_parser.root, m_parser.documents,
+                                                 m_parser.digestReferences, m_parser.skipDetached);
+    parser->profileHash = m_parser.profileHash;
+    std::unique_ptr<SigInfo> si(new SigInfo());
+    si->keepAlive.push_back(parser);
+    const int parsed = parser->processSignature(ownerCtx, node);
+    if (parsed == 100)
+      throw MrvApiException(100);
+    si->properties = new SignaturePropertiesXml(ownerCtx, *parser, m_ids);
+    if (parsed != 0) {
+      si->status = 2;
+      si->reason = 21;
+    }
+    si->form = 3;
+    m_counterSignatures.push_back(std::move(si));
+  }
+}
+
+void SignaturePropertiesXml::insertArchiveTimeStamp(std::shared_ptr<TimeStampToken> token, xmlNode* node,
+                                                    bool allObjects)
+{
+  m_archiveNodes.push_back({token.get(), node, allObjects});
+  auto it = m_archiveTimeStamps.begin();
+  while (it != m_archiveTimeStamps.end() && !((*it)->tstInfo.genTime < token->tstInfo.genTime))
+    ++it;
+  m_archiveTimeStamps.insert(it, std::move(token));
 }
 
 bool SignaturePropertiesXml::checkMessageDigests() const
@@ -242,15 +312,48 @@ void SignaturePropertiesXml::getMessageDigestValue(LvHashAlgo algo, std::string&
   out = digestOf(algo, m_parser.canonicalSignedInfo);
 }
 
-void SignaturePropertiesXml::getSignatureDigestValue(TimeStampToken*, LvHashAlgo algo, std::string& out) const
+void SignaturePropertiesXml::getSignatureDigestValue(TimeStampToken* token, LvHashAlgo algo, std::string& out) const
 {
-  out = digestOf(algo, XmlSigCreator::signatureTimeStampInput(m_parser.signature));
+  std::string method;
+  for (const auto& m : m_signatureStampMethods)
+    if (m.first == token)
+      method = m.second;
+  out = digestOf(algo, XmlSigCreator::signatureTimeStampInput(m_parser.signature, method));
 }
 
-void SignaturePropertiesXml::getArchiveDigestValue(TimeStampToken*, LvHashAlgo, std::list<std::string>& out)
+void SignaturePropertiesXml::getArchiveDigestValue(TimeStampToken* token, LvHashAlgo algo, std::list<std::string>& out)
 {
-  out.clear();
+  const ArchiveStamp* stamp = nullptr;
+  for (const ArchiveStamp& a : m_archiveNodes)
+    if (a.token == token)
+      stamp = &a;
+  if (stamp == nullptr || m_parser.signature == nullptr)
+    return;
+  // Earlier stamps are those generated strictly before this one; the stamp
+  // itself and stamps of the same time are left out.
+  std::vector<xmlNode*> earlier;
+  for (const ArchiveStamp& a : m_archiveNodes)
+    if (a.token->tstInfo.genTime < token->tstInfo.genTime)
+      earlier.push_back(a.node);
+  std::string method;
+  const std::string input =
+      XmlSigCreator::archiveTimeStampInput(m_parser.signature, method, stamp->node, &earlier, stamp->allObjects);
+  // The referenced data come first, as the reference processing fed them.
+  MessageDigestCtxList running;
+  running.appendCopies(m_parser.combinedDigests);
+  MessageDigestCtx* d = running.getHashCtx(algo);
+  if (d == nullptr)
+    return;
+  d->step(reinterpret_cast<const unsigned char*>(input.data()), static_cast<unsigned long>(input.size()),
+          "archive time-stamp");
+  d->finish();
+  std::string digest;
+  if (d->getHash(digest) != 1 || digest.empty())
+    throw MrvApiException(92);
+  out.push_back(std::move(digest));
 }
+
+xmlNode* SignaturePropertiesXml::signatureNode() const { return m_parser.signature; }
 
 IssuerAndSerialNumber* SignaturePropertiesXml::getIssuerAndSerialNumber() const { return m_issuerSerial.get(); }
 

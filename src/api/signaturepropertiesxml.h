@@ -12,6 +12,7 @@
 #include "asnsetl.h"
 #include "issuerserial.h"
 #include "signcert.h"
+#include "src/api/siginfo.h"
 #include "src/api/signatureproperties.h"
 #include "src/api/sigvalues.h"
 #include "src/src/timestamptoken.h"
@@ -49,12 +50,21 @@ public:
   bool checkMessageDigests() const override;
   SignedAttributes* getSignedAttributes() override { return &m_signedAttributes; }
   void getSignatureValue(unsigned char* buf, unsigned* len) const override;
-  unsigned getCounterSignatureCount() const override { return 0; }
-  SigInfo* getCounterSignature(unsigned) override { return nullptr; }
+  // The etsi:CounterSignature signatures of the unsigned properties, each a
+  // result of its own (not verified until the caller asks) over its own
+  // parser.
+  unsigned getCounterSignatureCount() const override { return static_cast<unsigned>(m_counterSignatures.size()); }
+  SigInfo* getCounterSignature(unsigned index) override
+  {
+    return index < m_counterSignatures.size() ? m_counterSignatures[index].get() : nullptr;
+  }
   // The digest of the canonical ds:SignedInfo.
   void getMessageDigestValue(LvHashAlgo algo, std::string& out) const override;
   // The digest of the canonical ds:SignatureValue element.
   void getSignatureDigestValue(TimeStampToken* token, LvHashAlgo algo, std::string& out) const override;
+  // The digest an archive time-stamp read from this signature covers: none
+  // for another token, or when the referenced data were not digested with
+  // `algo`.
   void getArchiveDigestValue(TimeStampToken* token, LvHashAlgo algo, std::list<std::string>& out) override;
   IssuerAndSerialNumber* getIssuerAndSerialNumber() const override;
   void replaceTimeStampToken(const TimeStampToken*, TimeStampType) override {}
@@ -75,16 +85,29 @@ public:
   }
   void addSignatureTimeStampToken(std::shared_ptr<TimeStampToken> token) override;
   void addArchiveTimeStampToken(std::shared_ptr<TimeStampToken> token) override;
-  // The archive time stamp is not written for XML signatures: 137.
+  // The archive time stamp is not written through the properties: 137.
   void addArchiveForm(MRVctx* tsaCtx) override;
   void addRefForm(const ItemsToArchive* items) override;
   void addLongForm(const ItemsToArchive* items) override;
 
   const XadesProperties& properties() const { return m_properties; }
+  // The ds:Signature element these properties describe.
+  xmlNode* signatureNode() const;
+  const XmlSigParser& parser() const { return m_parser; }
 
 private:
   void readValues();
   void readTimeStamps();
+  void readCounterSignatures();
+  // Newest first by generation time; equal times keep the document order.
+  void insertArchiveTimeStamp(std::shared_ptr<TimeStampToken> token, xmlNode* node, bool allObjects);
+
+  // The element each archive time-stamp token was read from.
+  struct ArchiveStamp {
+    const TimeStampToken* token;
+    xmlNode* node;
+    bool allObjects;
+  };
 
   XmlSigParser& m_parser;
   MVxmlCtx& m_ids;
@@ -98,4 +121,8 @@ private:
   SignatureRevValues m_revValues;
   std::vector<std::shared_ptr<TimeStampToken>> m_signatureTimeStamps;
   std::list<std::shared_ptr<TimeStampToken>> m_archiveTimeStamps;
+  std::vector<ArchiveStamp> m_archiveNodes;
+  // The canonicalisation each signature time-stamp names.
+  std::vector<std::pair<const TimeStampToken*, std::string>> m_signatureStampMethods;
+  std::vector<std::unique_ptr<SigInfo>> m_counterSignatures;
 };

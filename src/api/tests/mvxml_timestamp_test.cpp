@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MemFile.h"
+#include "dbconfig.h"
 #include "signcert.h"
 #include "src/api/msginfo.h"
 #include "src/api/mvxmlapi.h"
@@ -30,22 +31,56 @@ const char kSplit[] =
     "d=etree.parse(sys.argv[1])\n"
     "ns={'ds':'http://www.w3.org/2000/09/xmldsig#','x':'http://uri.etsi.org/01903/v1.3.2#'}\n"
     "v=d.find('.//ds:SignatureValue',ns)\n"
-    "open(sys.argv[2],'wb').write(etree.tostring(v,method='c14n',exclusive=False,with_comments=False))\n"
+    "exc=len(sys.argv)>4 and sys.argv[4]=='exc'\n"
+    "open(sys.argv[2],'wb').write(etree.tostring(v,method='c14n',exclusive=exc,with_comments=False))\n"
     "t=d.find('.//x:SignatureTimeStamp/x:EncapsulatedTimeStamp',ns)\n"
     "open(sys.argv[3],'wb').write(base64.b64decode(t.text))\n";
 
+// An in-memory certificate database for the verifier's path search.
+class MemoryDb {
+public:
+  explicit MemoryDb(MRVctx& ctx) : m_ctx(ctx)
+  {
+    m_config.setAttr("dbtype", "w pamieci");
+    m_config.setAttr("dbname", "mvxmlstamp");
+    m_ctx.dbManager.init(&m_config);
+    EXPECT_EQ(m_ctx.dbManager.createDb(), 1);
+  }
+  ~MemoryDb() { m_ctx.dbManager.deinit(); }
+
+private:
+  MRVctx& m_ctx;
+  DbConfig m_config;
+};
+
+// The signer's CA is trusted; the signer's status comes from the OCSP
+// responder its certificate names (openssl behind a double of this test).
 class MvXmlTimeStamp : public ::testing::Test {
 protected:
+  MvXmlTimeStamp() : ocsp(dir.path()) {}
+
   void SetUp() override
   {
     ASSERT_TRUE(tstest::TsaWorld::get().ready) << "making the authority failed";
+    ASSERT_NE(0, ocsp.port());
     net = tstest::TsaWorld::get().context();
+    suitetest::writeFile(dir.file("ca.cnf"),
+                         "[v3ca]\nbasicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                         "[ocsp]\nextendedKeyUsage=OCSPSigning\n[signer]\nbasicConstraints=CA:FALSE\n"
+                         "keyUsage=digitalSignature,nonRepudiation\nauthorityInfoAccess=OCSP;URI:" +
+                             ocsp.url("/ocsp") + "\n");
     ASSERT_TRUE(suitetest::run(dir, "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj "
-                                    "/CN=stamp-ca -days 2 2>/dev/null && openssl req -new -newkey rsa:2048 -nodes "
-                                    "-keyout s.key -out s.csr -subj /CN=stamped 2>/dev/null && openssl x509 -req -in "
-                                    "s.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -out s.crt 2>/dev/null && "
+                                    "/CN=stamp-ca -days 2 -config ca.cnf -extensions v3ca 2>/dev/null && cp ca.crt "
+                                    "ca.pem && openssl x509 -in ca.crt -outform DER -out ca.der && "
+                                    "for n in s ocsp; do openssl req -new -newkey rsa:2048 -nodes -keyout $n.key -out "
+                                    "$n.csr -subj /CN=stamped$n 2>/dev/null || exit 1; done && openssl x509 -req -in "
+                                    "s.csr -CA ca.crt -CAkey ca.key -set_serial 0x61 -days 2 -extfile ca.cnf "
+                                    "-extensions signer -out s.crt 2>/dev/null && openssl x509 -req -in ocsp.csr -CA "
+                                    "ca.crt -CAkey ca.key -set_serial 0x62 -days 2 -extfile ca.cnf -extensions ocsp "
+                                    "-out ocsp.pem 2>/dev/null && "
                                     "openssl x509 -in s.crt -outform DER -out s.der && openssl pkcs8 -topk8 -nocrypt "
-                                    "-in s.key -outform DER -out s.p8"));
+                                    "-in s.key -outform DER -out s.p8 && printf 'V\\t301231235959Z\\t\\t61\\t"
+                                    "unknown\\t/CN=stampeds\\n' > index.txt"));
     suitetest::writeFile(dir.file("split.py"), std::string(kSplit));
     MRVctx& c = net->ctx;
     const Bytes key = suitetest::readFile(dir.file("s.p8"));
@@ -60,13 +95,22 @@ protected:
     c.initDone = 1;
     c.authDone = 1;
     c.funAvailable = 0x7;
+    const Bytes ca = suitetest::readFile(dir.file("ca.der"));
+    auto root = std::make_shared<SignedCertificate>();
+    ASSERT_GT(root->readFromBuff(reinterpret_cast<const char*>(ca.data()), static_cast<long>(ca.size()), 0), 0);
+    c.keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+    db.reset(new MemoryDb(c));
   }
 
-  // Signs one XAdES-T document, enveloping or enveloped; the saved text.
-  std::string signT(bool enveloped, int* code)
+  // Signs one XAdES-T document, enveloping or enveloped, SignedInfo in
+  // `canon` (0: the default); the saved text.
+  std::string signT(bool enveloped, int* code, int canon = 0)
   {
     MVxmlCtx* x = nullptr;
     EXPECT_EQ(0, mvXmlCreateCtx(&x));
+    if (canon != 0) {
+      EXPECT_EQ(0, mvXmlSetSignedInfoCanonMethod(x, canon, nullptr));
+    }
     const char data[] = "<Doc><Data>stamped data</Data></Doc>";
     MVxmlDoc* d = nullptr;
     EXPECT_EQ(0, mvXmlLoadDocMem(x, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
@@ -114,8 +158,10 @@ protected:
     return out.substr(0, out.find(' '));
   }
 
-  std::unique_ptr<nettest::NetContext> net;
   suitetest::ScratchDir dir;
+  nettest::HttpDouble ocsp;
+  std::unique_ptr<nettest::NetContext> net;
+  std::unique_ptr<MemoryDb> db;
   std::string last;
 };
 
@@ -159,6 +205,35 @@ TEST_F(MvXmlTimeStamp, TokenCoversTheSignatureValueAndVerifies)
     ours(bad, &status, &form);
     EXPECT_EQ(2, status);
   }
+}
+
+// The stamp canonicalises the value as SignedInfo does, and says so; the
+// reader follows what the stamp names.
+TEST_F(MvXmlTimeStamp, StampFollowsTheSignedInfoCanonicalisation)
+{
+  net->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  int code = -1;
+  const std::string text = signT(true, &code, XML_TRANSFORM_EXC_C14N);
+  ASSERT_EQ(0, code) << net->report();
+  const std::size_t stamp = text.find("SignatureTimeStamp");
+  ASSERT_NE(std::string::npos, stamp);
+  EXPECT_NE(std::string::npos,
+            text.find("<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>", stamp))
+      << text;
+  suitetest::writeFile(dir.file("t.xml"), text);
+  std::string log;
+  ASSERT_TRUE(suitetest::run(dir, "/usr/bin/python3 split.py t.xml value.c14n token.der exc", log)) << log;
+  const std::string digest = xmltestDigest();
+  ASSERT_EQ(64u, digest.size());
+  EXPECT_TRUE(suitetest::run(dir, "openssl ts -verify -digest " + digest + " -in token.der -token_in -CAfile " +
+                                      w.file("root.pem") + " -untrusted " + w.file("tsa.pem"), log))
+      << log;
+  long long status = 0;
+  int form = 0;
+  ours(text, &status, &form);
+  EXPECT_EQ(4, status) << last;
+  EXPECT_EQ(5, form);
 }
 
 TEST_F(MvXmlTimeStamp, NoServerRefusesBeforeTheKey)
@@ -205,6 +280,10 @@ TEST_F(MvXmlTimeStamp, StampingAnExistingSignature)
     MVxmlDoc* s = nullptr;
     ASSERT_EQ(0, mvXmlLoadDocMem(y, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
     EXPECT_EQ(r.code, mvXmlAddTimeStamp(&net->ctx, y, nullptr, s, nullptr)) << net->report();
+    if (r.code != 0) {
+      EXPECT_NE(std::string::npos, net->report().find("Błąd znakowania czasem: błędna forma podpisu XML"))
+          << net->report();
+    }
     void* buf = nullptr;
     unsigned long len = 0;
     ASSERT_EQ(0, mvXmlSaveMem(y, &buf, &len));

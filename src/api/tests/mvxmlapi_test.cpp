@@ -15,17 +15,21 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MemFile.h"
 #include "api_testutil.h"
 #include "File.h"
+#include "dbconfig.h"
 #include "src/api/asicapi.h"
 #include "src/api/asicwrite.h"
+#include "src/api/countersignapi.h"
 #include "src/api/msginfo.h"
 #include "src/api/mrvctx.h"
 #include "src/api/mvxmlapi.h"
 #include "src/api/optapi.h"
 #include "src/api/siginfo.h"
+#include "src/src/tests/netmgr_double.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"
 #include "suite_cli.h"
 
@@ -230,39 +234,108 @@ TEST(MvXmlApi, ExternalEntitiesLoadNothing)
   EXPECT_EQ("", server.requests());
 }
 
-// A context that signs with a software RSA key, as authentication leaves it.
+// The signing and verifying context: a software RSA key as authentication
+// leaves it, an in-memory certificate database, the CA trusted, and the
+// signers' status from the OCSP responder their certificates name (openssl
+// behind the HTTP double). The CA revoked "r"; "x" comes from a CA that is
+// not trusted.
+class MemoryDb {
+public:
+  explicit MemoryDb(MRVctx& ctx) : m_ctx(ctx)
+  {
+    m_config.setAttr("dbtype", "w pamieci");
+    m_config.setAttr("dbname", "mvxmlapi");
+    m_ctx.dbManager.init(&m_config);
+    EXPECT_EQ(m_ctx.dbManager.createDb(), 1);
+  }
+  ~MemoryDb() { m_ctx.dbManager.deinit(); }
+
+private:
+  MRVctx& m_ctx;
+  DbConfig m_config;
+};
+
 class MvXmlSign : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
     s_dir = new suitetest::ScratchDir();
-    s_ok = suitetest::run(*s_dir, "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj /CN=ca "
-                                  "-days 2 2>/dev/null && openssl req -new -newkey rsa:2048 -nodes -keyout s.key -subj "
-                                  "/CN=signer -out s.csr 2>/dev/null && openssl x509 -req -in s.csr -CA ca.crt -CAkey "
-                                  "ca.key -CAcreateserial -days 2 -out s.crt 2>/dev/null && openssl x509 -in s.crt "
-                                  "-outform DER -out s.der && openssl pkcs8 -topk8 -nocrypt -in s.key -outform DER "
-                                  "-out s.p8");
+    s_http = new nettest::HttpDouble(s_dir->path());
+    suitetest::writeFile(s_dir->file("ca.cnf"),
+                         "[v3ca]\nbasicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                         "subjectKeyIdentifier=hash\n[ocsp]\nextendedKeyUsage=OCSPSigning\n[signer]\n"
+                         "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
+                         "authorityInfoAccess=OCSP;URI:" + s_http->url("/ocsp") + "\n");
+    const char* steps[] = {
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj /CN=ca -days 2 -config ca.cnf "
+        "-extensions v3ca 2>/dev/null && cp ca.crt ca.pem",
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.crt -subj /CN=other -days 2 "
+        "-config ca.cnf -extensions v3ca 2>/dev/null",
+        // s: the signer; r: revoked; x: issued by the untrusted CA.
+        "for n in s r x ocsp; do openssl req -new -newkey rsa:2048 -nodes -keyout $n.key -subj /CN=signer$n -out "
+        "$n.csr 2>/dev/null && openssl pkcs8 -topk8 -nocrypt -in $n.key -outform DER -out $n.p8 || exit 1; done",
+        "openssl x509 -req -in s.csr -CA ca.crt -CAkey ca.key -set_serial 0x51 -days 2 -extfile ca.cnf -extensions "
+        "signer -out s.crt 2>/dev/null",
+        "openssl x509 -req -in r.csr -CA ca.crt -CAkey ca.key -set_serial 0x52 -days 2 -extfile ca.cnf -extensions "
+        "signer -out r.crt 2>/dev/null",
+        "openssl x509 -req -in x.csr -CA other.crt -CAkey other.key -set_serial 0x53 -days 2 -extfile ca.cnf "
+        "-extensions signer -out x.crt 2>/dev/null",
+        "openssl x509 -req -in ocsp.csr -CA ca.crt -CAkey ca.key -set_serial 0x99 -days 2 -extfile ca.cnf "
+        "-extensions ocsp -out ocsp.pem 2>/dev/null",
+        "for n in ca s r x; do openssl x509 -in $n.crt -outform DER -out $n.der || exit 1; done",
+        "printf 'V\\t301231235959Z\\t\\t51\\tunknown\\t/CN=signers\\n"
+        "R\\t301231235959Z\\t250101000000Z,keyCompromise\\t52\\tunknown\\t/CN=signerr\\n' > index.txt",
+    };
+    s_ok = s_http->port() != 0;
+    for (const char* step : steps) {
+      std::string log;
+      if (s_ok && !suitetest::run(*s_dir, step, log)) {
+        s_ok = false;
+        s_failed = std::string(step) + "\n" + log;
+      }
+    }
   }
   static void TearDownTestSuite()
   {
+    delete s_http;
+    s_http = nullptr;
     delete s_dir;
     s_dir = nullptr;
   }
   void SetUp() override
   {
-    ASSERT_TRUE(s_ok);
-    const Bytes key = suitetest::readFile(s_dir->file("s.p8"));
-    ASSERT_EQ(0, ctx.keyManager.loadSoftwareKey(key.data(), key.size()));
-    const Bytes der = suitetest::readFile(s_dir->file("s.der"));
-    auto cert = std::make_shared<SignedCertificate>();
-    ASSERT_GT(cert->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
-    ctx.keyManager.signCert = cert;
-    ctx.keyManager.signKeyScheme = KeyManager::getKeyScheme(*cert);
-    ctx.keyManager.keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
+    ASSERT_TRUE(s_ok) << s_failed;
+    db.reset(new MemoryDb(ctx));
+    useSigner("s");
     ctx.cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
     ctx.initDone = 1;
     ctx.authDone = 1;
     ctx.funAvailable = 0x7;
+    // Requests go unsigned.
+    ctx.cfgManager.setIntOpt(3, 0, true);
+    ctx.keyManager.certsWithDesc.push_back({certificate("ca"), KeyManager::KML_USER_LIST});
+  }
+
+  static std::shared_ptr<SignedCertificate> certificate(const std::string& name)
+  {
+    const Bytes der = suitetest::readFile(s_dir->file(name + ".der"));
+    auto cert = std::make_shared<SignedCertificate>();
+    if (cert->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0) !=
+        static_cast<long>(der.size()))
+      return nullptr;
+    return cert;
+  }
+
+  // Key and certificate `name` become the signing ones.
+  void useSigner(const std::string& name)
+  {
+    const Bytes key = suitetest::readFile(s_dir->file(name + ".p8"));
+    ASSERT_EQ(0, ctx.keyManager.loadSoftwareKey(key.data(), key.size()));
+    auto cert = certificate(name);
+    ASSERT_TRUE(cert != nullptr);
+    ctx.keyManager.signCert = cert;
+    ctx.keyManager.signKeyScheme = KeyManager::getKeyScheme(*cert);
+    ctx.keyManager.keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
   }
 
   bool xmlsecVerifies(const std::string& text)
@@ -275,14 +348,20 @@ protected:
                           last);
   }
 
-  MRVctx ctx;
+  nettest::NetContext net;
+  MRVctx& ctx = net.ctx;
+  std::unique_ptr<MemoryDb> db;
   std::string last;
   static suitetest::ScratchDir* s_dir;
+  static nettest::HttpDouble* s_http;
   static bool s_ok;
+  static std::string s_failed;
 };
 
 suitetest::ScratchDir* MvXmlSign::s_dir = nullptr;
+nettest::HttpDouble* MvXmlSign::s_http = nullptr;
 bool MvXmlSign::s_ok = false;
+std::string MvXmlSign::s_failed;
 
 TEST_F(MvXmlSign, BaselinePropertiesThroughTheInterface)
 {
@@ -322,6 +401,60 @@ TEST_F(MvXmlSign, BaselinePropertiesThroughTheInterface)
     EXPECT_EQ(4, info->status);
     EXPECT_EQ(4, info->messageType);
     delete info;
+  }
+}
+
+// Verification goes through the signature verifier: the signer's path to a
+// trusted root and its revocation status decide, not the value alone.
+TEST_F(MvXmlSign, VerificationJudgesTheSignersPath)
+{
+  struct Row {
+    const char* signer;
+    long long status;
+    long long reason;
+  };
+  const Row rows[] = {
+      {"s", 4, 0},  // issued by the trusted CA, good for the responder
+      {"r", 2, 6},  // revoked, the responder says
+      {"x", 1, 2},  // no path to a trusted root
+  };
+  for (const Row& r : rows) {
+    useSigner(r.signer);
+    std::string text;
+    {
+      CtxGuard x;
+      const char data[] = "<Doc><Data>judged</Data></Doc>";
+      MVxmlDoc* d = nullptr;
+      ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+      MVxmlRef* ref = nullptr;
+      ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+      ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+      text = savedText(x.p);
+    }
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info)) << r.signer;
+    ASSERT_NE(nullptr, info);
+    std::unique_ptr<MsgInfoXml> owner(info);
+    ASSERT_EQ(1, info->GetCount());
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(r.status, si->status) << r.signer << "\n" << reportText(ctx);
+    EXPECT_EQ(r.reason, si->reason) << r.signer;
+    EXPECT_EQ(r.status, info->status) << r.signer;
+    // The result keeps what the verifier read: the form, the signed
+    // properties and, for a path that was built, the signer first.
+    EXPECT_EQ(4, si->form) << r.signer;
+    ASSERT_NE(nullptr, si->properties) << r.signer;
+    ASSERT_NE(nullptr, si->properties->getSignedAttributes());
+    EXPECT_EQ(1, si->properties->getSignedAttributes()->isSigningTime());
+    if (r.status == 4) {
+      ASSERT_FALSE(si->path.empty());
+      EXPECT_TRUE(si->path.first()->certificate.tbsCertificate.serialNumber ==
+                  certificate(r.signer)->tbsCertificate.serialNumber);
+      EXPECT_NE(std::string::npos, reportText(ctx).find("Podpis poprawnie zweryfikowany"));
+    }
   }
 }
 
@@ -453,7 +586,7 @@ TEST_F(MvXmlSign, FormEntriesRefuseInTheirOrder)
       {"archive, not initialised", kArchive, true, 0, 7, true, 22},
       {"archive, no signing function", kArchive, true, 1, 1, true, 25},
       {"archive, no signature", kArchive, false, 1, 7, true, 89},
-      {"archive, no certificate database", kArchive, true, 1, 7, true, 158},
+      {"archive, no time-stamp server", kArchive, true, 1, 7, true, 128},
       {"time stamp, not initialised", kStamp, true, 0, 7, true, 22},
       {"time stamp, no signing function", kStamp, true, 1, 1, true, 25},
       {"time stamp, no key and certificate", kStamp, true, 1, 7, false, 30},
@@ -660,4 +793,194 @@ TEST_F(MvXmlSign, ParallelSignatureOverTheSameObjects)
   EXPECT_EQ(30, mvXmlAddSign(&ctx, w.p, p, 0));
   ctx.keyManager.keyFlags |= KMF_SIGN_CRT;
   EXPECT_EQ(20, mvXmlAddSign(&ctx, w.p, nullptr, 0));
+}
+
+namespace {
+
+// An enveloped signature by the fixture's signer over `data`.
+std::string signedDocument(MRVctx& ctx, const char* data)
+{
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  EXPECT_EQ(0, mvXmlLoadDocMem(x.p, data, static_cast<long>(std::strlen(data)), "doc.xml", XML_DOC_XML, &d));
+  MVxmlRef* ref = nullptr;
+  EXPECT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+  EXPECT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+  return savedText(x.p);
+}
+
+}  // namespace
+
+TEST_F(MvXmlSign, CounterSignatureOfAVerifiedSignature)
+{
+  const std::string text = signedDocument(ctx, "<Doc><Data>counter me</Data></Doc>");
+  std::string countered;
+  {
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info));
+    std::unique_ptr<MsgInfoXml> owner(info);
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    ASSERT_EQ(4, si->status) << reportText(ctx);
+
+    // Refusals: no result, a result without XML properties, a context that
+    // did not read the signature, no signing function, not initialised.
+    SigInfo bare;
+    CtxGuard other;
+    EXPECT_EQ(20, mvXmlAddCounterSignature(&ctx, y.p, nullptr, 0));
+    EXPECT_EQ(20, mvXmlAddCounterSignature(&ctx, y.p, &bare, 0));
+    EXPECT_EQ(20, mvXmlAddCounterSignature(&ctx, other.p, si, 0));
+    ctx.funAvailable = 1;
+    EXPECT_EQ(25, mvXmlAddCounterSignature(&ctx, y.p, si, 0));
+    ctx.funAvailable = 7;
+    ctx.initDone = 0;
+    EXPECT_EQ(22, mvXmlAddCounterSignature(&ctx, y.p, si, 0));
+    ctx.initDone = 1;
+    ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_CRT);
+    EXPECT_EQ(30, mvXmlAddCounterSignature(&ctx, y.p, si, 0));
+    ctx.keyManager.keyFlags |= KMF_SIGN_CRT;
+
+    ASSERT_EQ(0, mvXmlAddCounterSignature(&ctx, y.p, si, 0)) << reportText(ctx);
+    countered = savedText(y.p);
+  }
+  ASSERT_NE(std::string::npos, countered.find("CounterSignature>")) << countered;
+  // The outer signature does not cover its unsigned properties.
+  EXPECT_TRUE(xmlsecVerifies(countered)) << last;
+
+  // Read back: one signature, carrying one counter-signature that verifies
+  // on request; a changed signing time of the counter-signature fails it
+  // alone.
+  std::string tampered = countered;
+  const std::size_t first = tampered.find("SigningTime>");
+  const std::size_t second = tampered.find("SigningTime>", tampered.find("CounterSignature>"));
+  ASSERT_NE(std::string::npos, first);
+  ASSERT_NE(std::string::npos, second);
+  tampered[second + std::strlen("SigningTime>") + 3] ^= 1;  // a digit of the year
+  struct Row {
+    const char* what;
+    const std::string* text;
+    long long counterStatus;
+    long long counterReason;
+  };
+  const Row rows[] = {{"as written", &countered, 4, 0}, {"signing time changed", &tampered, 2, 5}};
+  for (const Row& r : rows) {
+    CtxGuard z;
+    MVxmlDoc* v = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(z.p, r.text->data(), static_cast<long>(r.text->size()), nullptr, XML_DOC_XML, &v));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, z.p, v, nullptr, &info));
+    std::unique_ptr<MsgInfoXml> owner(info);
+    ASSERT_EQ(1, info->GetCount()) << r.what;
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(4, si->status) << r.what << reportText(ctx);
+    long count = 0;
+    ASSERT_EQ(0, mrvGetCounterSignatureCountAPI(si, &count));
+    ASSERT_EQ(1, count) << r.what;
+    SigInfo* counter = nullptr;
+    ASSERT_EQ(0, mrvGetCounterSignatureAPI(si, 0, &counter));
+    ASSERT_EQ(0, mrvVerifyCounterSignatureAPI(&ctx, counter));
+    EXPECT_EQ(r.counterStatus, counter->status) << r.what << reportText(ctx);
+    EXPECT_EQ(r.counterReason, counter->reason) << r.what;
+    EXPECT_EQ(4, counter->form) << r.what;
+  }
+}
+
+TEST_F(MvXmlSign, DescriptionListsTheReferences)
+{
+  CtxGuard x;
+  const char data[] = "<Doc><A Id=\"a\">one</A></Doc>";
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+  const std::string file = "detached bytes";
+  MVxmlDoc* bin = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, file.data(), static_cast<long>(file.size()), "data.bin", XML_DOC_BINARY, &bin));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddDetachedRef(d, "#a", &ref));
+  ASSERT_EQ(0, mvXmlAddDetachedRef(bin, "data.bin", &ref));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+  const std::string text = savedText(x.p);
+
+  // Read without the detached file: the description needs no data.
+  CtxGuard y;
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+  ReferenceList* list = nullptr;
+  ASSERT_EQ(0, mvXmlGetSigType(&ctx, y.p, s, nullptr, &list)) << reportText(ctx);
+  ASSERT_NE(nullptr, list);
+  std::unique_ptr<ReferenceList> owner(list);
+  ASSERT_EQ(3u, list->GetCount());
+  std::vector<const XmlReference*> refs;
+  for (const Reference* r : *list)
+    refs.push_back(dynamic_cast<const XmlReference*>(r));
+  struct Row {
+    const char* uri;
+    int type;
+  };
+  // The signed data in signing order, then the signed properties.
+  const Row rows[] = {{"#a", 0}, {"data.bin", 0}, {nullptr, 3}};
+  for (int i = 0; i < 3; ++i) {
+    const XmlReference* r = refs[static_cast<std::size_t>(i)];
+    ASSERT_NE(nullptr, r) << i;
+    if (rows[i].uri != nullptr) {
+      EXPECT_EQ(rows[i].uri, r->uri) << i;
+    }
+    EXPECT_EQ(rows[i].type, r->type) << i << " " << r->uri;
+    EXPECT_EQ(32u, r->digestValue.size()) << i;
+  }
+  // The detached file's digest is what openssl computes.
+  std::string dgst;
+  suitetest::writeFile(s_dir->file("data.bin"), file);
+  ASSERT_TRUE(suitetest::run(*s_dir, "openssl dgst -sha256 -binary data.bin | od -An -tx1 | tr -d ' \\n'", dgst));
+  const XmlReference* detached = refs[1];
+  std::string hex;
+  for (unsigned char c : detached->digestValue) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", c);
+    hex += b;
+  }
+  EXPECT_EQ(dgst, hex);
+
+  // A document without signatures, and the argument checks.
+  CtxGuard z;
+  const char none[] = "<Doc/>";
+  MVxmlDoc* n = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(z.p, none, sizeof none - 1, nullptr, XML_DOC_XML, &n));
+  ReferenceList* nothing = nullptr;
+  EXPECT_EQ(89, mvXmlGetSigType(&ctx, z.p, n, nullptr, &nothing));
+  EXPECT_EQ(nullptr, nothing);
+  EXPECT_EQ(20, mvXmlGetSigType(&ctx, z.p, n, nullptr, nullptr));
+  EXPECT_EQ(20, mvXmlGetSigType(nullptr, z.p, n, nullptr, &nothing));
+}
+
+// Detached data left undigested never counts as matching: the general
+// unprotect's skip makes such a signature negative, never positive; digested,
+// the same signature verifies.
+TEST_F(MvXmlSign, SkippedDetachedDataNeverMatches)
+{
+  CtxGuard x;
+  const std::string file = "detached bytes\n";
+  MVxmlDoc* bin = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, file.data(), static_cast<long>(file.size()), "data.bin", XML_DOC_BINARY, &bin));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddDetachedRef(bin, "data.bin", &ref));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+  const std::string text = savedText(x.p);
+  for (bool skip : {false, true}) {
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MVxmlDoc* data = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, file.data(), static_cast<long>(file.size()), "data.bin", XML_DOC_BINARY, &data));
+    MsgInfo* info = nullptr;
+    ASSERT_EQ(0, mvXmlUnprotectInt(&ctx, y.p, s, nullptr, &info, skip));
+    std::unique_ptr<MsgInfo> owner(info);
+    ASSERT_EQ(1, info->GetCount());
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(skip ? 2 : 4, si->status) << skip << reportText(ctx);
+    if (skip) {
+      EXPECT_EQ(5, si->reason);
+    }
+  }
 }

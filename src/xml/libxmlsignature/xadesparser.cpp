@@ -288,7 +288,10 @@ public:
         for (xmlNode* c = first(usp); c != nullptr; c = next(c)) {
             if (is(c, XML_NODE_ETSI_SIGNATURETIMESTAMP)) {
                 guarded("etsi:SignatureTimeStamp", [&] {
-                    encapsulated(c);
+                    if (m_sig.xades111)
+                        signatureTimeStampV111(c);
+                    else
+                        encapsulated(c);
                     ++m_out.signatureTimeStamps;
                 });
             } else if (is(c, XML_NODE_ETSI_ARCHIVETIMESTAMP) ||
@@ -377,6 +380,43 @@ public:
         std::string encoding;
         if (attribute(c, XML_ATTR_ENCODING, encoding) && encoding != "http://uri.etsi.org/01903/v1.2.2#DER" &&
             encoding != "http://uri.etsi.org/01903/v1.2.2#BER")
+            fail();
+        (void)unbase64(text(c));
+    }
+
+    // A 1.1.1 signature time-stamp names its input: exactly one HashDataInfo
+    // whose URI is the Id of the signature's ds:SignatureValue, digested in
+    // C14N 1.0 (the only transform allowed), then the DER token.
+    void signatureTimeStampV111(xmlNode* ts)
+    {
+        xmlNode* c = first(ts);
+        if (!is(c, "HashDataInfo"))
+            fail();
+        std::string uri;
+        if (!attribute(c, XML_ATTR_URI, uri) || uri.size() < 2 || uri[0] != '#')
+            fail();
+        if (xmlNode* transforms = first(c)) {
+            if (xmlNode* t = first(transforms)) {
+                std::string alg;
+                if (!XmlCheckNodeName(t, XML_NODE_TRANSFORM, XML_NS_DSIG) || !attribute(t, XML_ATTR_ALGORITHM, alg) ||
+                    alg != XML_ALGO_C14N || next(t) != nullptr)
+                    fail();
+            }
+        }
+        // The signature value this time-stamp must cover, inside this very signature.
+        xmlNode* signature = ts->parent;
+        while (signature != nullptr && !XmlCheckNodeName(signature, XML_NODE_SIGNATURE, XML_NS_DSIG))
+            signature = signature->parent;
+        xmlNode* value = signature != nullptr ? XmlGetChild(signature->children, XML_NODE_SIGNATUREVALUE, XML_NS_DSIG)
+                                              : nullptr;
+        std::string valueId;
+        if (value == nullptr || !attribute(value, XML_ATTR_ID, valueId) || uri.compare(1, std::string::npos, valueId) != 0)
+            fail();
+        c = next(c);
+        if (!is(c, XML_NODE_ETSI_ENCAPSULATEDTIMESTAMP))
+            fail();
+        std::string encoding;
+        if (attribute(c, XML_ATTR_ENCODING, encoding) && encoding != "http://uri.etsi.org/01903/v1.2.2#DER")
             fail();
         (void)unbase64(text(c));
     }

@@ -7,6 +7,7 @@
 // signature with its validation data.
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,19 @@ std::string base64(const unsigned char* data, std::size_t length)
     return text;
 }
 
+std::string attributeOf(xmlNode* node, const char* name);
+
 }  // namespace
 
-std::string XmlSigCreator::signatureTimeStampInput(xmlNode* signature)
+std::string XmlSigCreator::signatureTimeStampInput(xmlNode* signature, const std::string& method)
 {
     ZIRIZ_ASSERT(signature != NULL);
     xmlNode* value = XmlGetChild(signature->children, XML_NODE_SIGNATUREVALUE, XML_NS_DSIG);
     if (value == nullptr)
         throw MrvApiException(xmlcode::kInvMsg);
     XmlC14DocTransform c14n(XML_TRANSFORM_C14N);
+    c14n.exclusive = method == XML_ALGO_EXC_C14N || method == XML_ALGO_EXC_C14N_WC;
+    c14n.withComments = method == XML_ALGO_C14N_WC || method == XML_ALGO_EXC_C14N_WC;
     c14n.execute(value);
     if (c14n.getOutputData() == nullptr || c14n.getOutputDataLen() == 0)
         throw MrvApiException(xmlcode::kTransformFailed);
@@ -56,7 +61,15 @@ void XmlSigCreator::addEtsiTimeStampV132(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* 
                                          LvHashAlgo algo)
 {
     ZIRIZ_ASSERT(ctx != NULL && signature != NULL);
-    const std::string input = signatureTimeStampInput(signature);
+    // The stamp canonicalises the value as SignedInfo names it.
+    std::string method = XML_ALGO_C14N;
+    if (xmlNode* signedInfo = XmlGetChild(signature->children, XML_NODE_SIGNEDINFO, XML_NS_DSIG)) {
+        xmlNode* cm = XmlGetChild(signedInfo->children, XML_NODE_CANONICALIZATIONMETHOD, XML_NS_DSIG);
+        const std::string named = cm != nullptr ? attributeOf(cm, XML_ATTR_ALGORITHM) : std::string();
+        if (named == XML_ALGO_C14N_WC || named == XML_ALGO_EXC_C14N || named == XML_ALGO_EXC_C14N_WC)
+            method = named;
+    }
+    const std::string input = signatureTimeStampInput(signature, method);
     MessageDigestCtx d(algo);
     d.init();
     d.step(reinterpret_cast<const unsigned char*>(input.data()), static_cast<unsigned long>(input.size()),
@@ -86,8 +99,8 @@ void XmlSigCreator::addEtsiTimeStampV132(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* 
         id = newId("SgnTst_");
     if (xmlSetProp(stamp, X(XML_ATTR_ID), X(id.c_str())) == nullptr)
         throw MrvApiException(xmlcode::kMem);
-    xmlNode* method = XmlAddChild(stamp, XML_NODE_CANONICALIZATIONMETHOD, XML_NS_DSIG_PREFIX);
-    if (xmlSetProp(method, X(XML_ATTR_ALGORITHM), X(XML_ALGO_C14N)) == nullptr)
+    xmlNode* methodNode = XmlAddChild(stamp, XML_NODE_CANONICALIZATIONMETHOD, XML_NS_DSIG_PREFIX);
+    if (xmlSetProp(methodNode, X(XML_ATTR_ALGORITHM), X(method.c_str())) == nullptr)
         throw MrvApiException(xmlcode::kMem);
     xmlNode* token = XmlAddChild(stamp, XML_NODE_ETSI_ENCAPSULATEDTIMESTAMP, XML_NS_ETSI_PREFIX);
     const std::string text = base64(der.pBuf, static_cast<std::size_t>(der.len));
@@ -123,13 +136,16 @@ bool holdsQualifyingProperties(xmlNode* object)
 
 }  // namespace
 
-std::string XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string& method)
+std::string XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string& method, xmlNode* verified,
+                                                 const std::vector<xmlNode*>* earlier, bool allObjects)
 {
     ZIRIZ_ASSERT(signature != NULL);
+    ZIRIZ_ASSERT(verified == NULL || earlier != NULL);
     xmlNode* signedInfo = XmlGetChild(signature->children, XML_NODE_SIGNEDINFO, XML_NS_DSIG);
     if (signedInfo == nullptr)
         throw MrvApiException(xmlcode::kInvMsg);
-    xmlNode* cm = XmlGetChild(signedInfo->children, XML_NODE_CANONICALIZATIONMETHOD, XML_NS_DSIG);
+    xmlNode* cm = XmlGetChild((verified != nullptr ? verified : signedInfo)->children, XML_NODE_CANONICALIZATIONMETHOD,
+                              XML_NS_DSIG);
     if (cm == nullptr || xmlHasProp(cm, X(XML_ATTR_ALGORITHM)) == nullptr)
         throw MrvApiException(xmlcode::kInvMsg);
     method = attributeOf(cm, XML_ATTR_ALGORITHM);
@@ -184,9 +200,14 @@ std::string XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string
                 includes.push_back(c);
                 break;
             }
-    for (xmlNode* c = XmlGetNextElementNode(usp->children); c != nullptr; c = XmlGetNextElementNode(c->next))
-        if (isEtsi132(c, XML_NODE_ETSI_ARCHIVETIMESTAMP))
+    for (xmlNode* c = XmlGetNextElementNode(usp->children); c != nullptr; c = XmlGetNextElementNode(c->next)) {
+        if (verified == nullptr) {
+            if (isEtsi132(c, XML_NODE_ETSI_ARCHIVETIMESTAMP))
+                includes.push_back(c);
+        } else if (c != verified && std::find(earlier->begin(), earlier->end(), c) != earlier->end()) {
             includes.push_back(c);
+        }
+    }
     for (xmlNode* o = XmlGetNextElementNode(signature->children); o != nullptr; o = XmlGetNextElementNode(o->next)) {
         if (!XmlCheckNodeName(o, XML_NODE_OBJECT, XML_NS_DSIG) || o == qualifyingObject || holdsQualifyingProperties(o))
             continue;
@@ -194,7 +215,7 @@ std::string XmlSigCreator::archiveTimeStampInput(xmlNode* signature, std::string
         bool referenced = false;
         for (const std::string& r : referencedIds)
             referenced = referenced || (!id.empty() && r == id);
-        if (!referenced)
+        if (!referenced || allObjects)
             includes.push_back(o);
     }
 

@@ -280,14 +280,14 @@ int MVxmlCtx::timestamp(MRVctx* ctx, MRVctx* tsaContext)
             if (parsed != 0)
                 return parsed;
             if (parser.qualifyingPropertiesNode == nullptr) {
-                report(ctx, "Błąd znakowania czasem: podpis nie jest podpisem XAdES");
+                report(ctx, "Błąd znakowania czasem: błędna forma podpisu XML");
                 return xmlcode::kInvMsg;
             }
             XadesProperties properties;
             XadesPropertiesParser::parse(ctx, parser, parser.qualifyingPropertiesNode, properties);
             const int form = XadesPropertiesParser::form(parser, &properties);
             if (form < 4 || form >= 12) {
-                report(ctx, "Błąd znakowania czasem: niewłaściwa forma podpisu");
+                report(ctx, "Błąd znakowania czasem: błędna forma podpisu XML");
                 return xmlcode::kInvMsg;
             }
             if (XmlCheckNodeName(parser.qualifyingPropertiesNode, XML_NODE_ETSI_QUALIFYINGPROPERTIES,
@@ -321,8 +321,8 @@ int MVxmlCtx::archive(MRVctx* ctx, int form, MRVctx* tsaContext)
             int current = 0;
             if (form == 16384) {
                 if (parser.qualifyingPropertiesNode == nullptr ||
-                    !XmlCheckNodeName(parser.qualifyingPropertiesNode, XML_NODE_ETSI_QUALIFYINGPROPERTIES,
-                                      XML_NS_ETSI_V132)) {
+                    (!parser.xades111 && !XmlCheckNodeName(parser.qualifyingPropertiesNode,
+                                                           XML_NODE_ETSI_QUALIFYINGPROPERTIES, XML_NS_ETSI_V132))) {
                     report(ctx, "Błąd podczas tworzenia postaci archiwalnej: podpis nie jest podpisem XAdES 1.3.2");
                     return xmlcode::kInvMsg;
                 }
@@ -335,6 +335,12 @@ int MVxmlCtx::archive(MRVctx* ctx, int form, MRVctx* tsaContext)
             verifier.collectArchiveItems = true;
             SigInfo result;
             verifier.verifySignatureETSI(&result, &props, nullptr, ctx->verifyTime);
+            // Neither long nor archive form is written into the older version's properties.
+            if (parser.xades111) {
+                report(ctx, "Błąd podczas tworzenia postaci archiwalnej: błędna wersja podpisu XAdES (jest 1.1.1 "
+                            "powinna być 1.3.2)");
+                return 156;
+            }
             // Without a newer CRL asked for (option 35), a status that waits
             // only for a CRL issued after the signature is accepted.
             const bool waitsForCrl = result.status == 3 && result.reason == 11 && ctx->cfgManager.getIntOpt(35) == 0;

@@ -60,23 +60,32 @@ public:
     // containers above it) where missing; never null.
     static xmlNode* addUnsignedSignatureProperties(MVxmlCtx* xctx, xmlNode* signature);
     // The signature time-stamp (xadestimestamp.cpp): its input is the
-    // ds:SignatureValue element in C14N 1.0; the token comes from the
-    // time-stamp servers of tsaCtx (ctx when null). Failures are thrown
-    // (128 no acceptable token, 100, 89).
-    static std::string signatureTimeStampInput(xmlNode* signature);
+    // ds:SignatureValue element canonicalised by `method` (C14N 1.0 when
+    // empty or unknown; the writer takes SignedInfo's method and names it in
+    // the stamp); the token comes from the time-stamp servers of tsaCtx (ctx
+    // when null). Failures are thrown (128 no acceptable token, 100, 89).
+    static std::string signatureTimeStampInput(xmlNode* signature, const std::string& method = std::string());
     void addEtsiTimeStampV132(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo);
+    // The XAdES 1.1.1 signature time-stamp: ds:SignatureValue (given an Id
+    // when it has none) in C14N 1.0, named by xades:HashDataInfo; the
+    // elements take the namespace of the existing qualifying properties,
+    // which must be there (89). Failures are thrown.
+    void addEtsiTimeStampV111(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo);
     // The archive time-stamp: its digest continues `referenced` (the running
     // digests of the referenced data, as the verification fed them; left
     // untouched) with the canonical ds:SignedInfo, ds:SignatureValue,
     // ds:KeyInfo, the validation properties, earlier archive time-stamps
     // and the objects no reference names, all canonicalised with the method
     // of ds:SignedInfo. Failures are thrown (89, 128, 100, 156).
-    // The XAdES 1.1.1 signature time-stamp: ds:SignatureValue (given an Id
-    // when it has none) in C14N 1.0, named by xades:HashDataInfo; the
-    // elements take the namespace of the existing qualifying properties,
-    // which must be there (89). Failures are thrown.
-    void addEtsiTimeStampV111(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo);
-    static std::string archiveTimeStampInput(xmlNode* signature, std::string& method);
+    //
+    // The input: for a new stamp (`verified` null) every archive stamp there
+    // is counts as earlier and `method` receives SignedInfo's method. For the
+    // existing stamp `verified`, `method` is that stamp's own method (89
+    // without one), only the stamps in `earlier` count, and `allObjects`
+    // (a 1.4.1 stamp) takes referenced objects too.
+    static std::string archiveTimeStampInput(xmlNode* signature, std::string& method, xmlNode* verified = nullptr,
+                                             const std::vector<xmlNode*>* earlier = nullptr,
+                                             bool allObjects = false);
     void addEtsiArchiveTimeStamp(MRVctx* ctx, MRVctx* tsaCtx, MVxmlCtx* xctx, xmlNode* signature, LvHashAlgo algo,
                                  const MessageDigestCtxList& referenced);
     const std::string& signedPropertiesId() const { return m_signedPropertiesId; }

@@ -52,10 +52,11 @@ struct Parsed {
 
 // Parses `qp` (the QualifyingProperties element with its content) as the
 // properties of a signature with Id "S".
-void parse(const std::string& qp, const std::string& ns, Parsed& out)
+// `before` goes into the signature ahead of the object.
+void parse(const std::string& qp, const std::string& ns, Parsed& out, const std::string& before = "")
 {
-    const std::string xml = "<ds:Signature xmlns:ds=\"" + kDs + "\" xmlns:xades=\"" + ns + "\" Id=\"S\"><ds:Object>" +
-                            qp + "</ds:Object></ds:Signature>";
+    const std::string xml = "<ds:Signature xmlns:ds=\"" + kDs + "\" xmlns:xades=\"" + ns + "\" Id=\"S\">" + before +
+                            "<ds:Object>" + qp + "</ds:Object></ds:Signature>";
     xmltest::LoadedDoc d(xml);
     if (d.root() == nullptr) {
         out.code = -1;
@@ -175,6 +176,86 @@ TEST(XadesParser, PropertiesTable)
     }
     EXPECT_EQ(0, parseCode(qp(v111), kV111));
     EXPECT_EQ(89, parseCode(qp(unsignedOf("<xades:CompleteCertificateRefs/>")), kV111));
+}
+
+// What a 1.1.1 signature may not carry, and what its signature time-stamp
+// must name: exactly the signature value, in C14N 1.0, as DER.
+TEST(XadesParser, V111Refusals)
+{
+    std::string signedV111 = kSigned;
+    for (const char* n : {"ds:DigestMethod", "ds:DigestValue"}) {
+        for (std::size_t at = signedV111.find(n); at != std::string::npos; at = signedV111.find(n, at))
+            signedV111.replace(at, 2, "xades");
+    }
+    auto usp = [&](const std::string& content) {
+        return qp(signedV111 + "<xades:UnsignedProperties><xades:UnsignedSignatureProperties>" + content +
+                  "</xades:UnsignedSignatureProperties></xades:UnsignedProperties>");
+    };
+    const std::string c14n = "<ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                             "</ds:Transforms>";
+    auto stamp = [&](const std::string& inner) {
+        return usp("<xades:SignatureTimeStamp>" + inner + "</xades:SignatureTimeStamp>");
+    };
+    const std::string value = "<ds:SignatureValue Id=\"V\">AAAA</ds:SignatureValue>";
+    struct Row {
+        const char* what;
+        std::string qp;
+        std::string before;
+        int code;
+        const char* reportPart;
+        int form;
+    };
+    const Row rows[] = {
+        {"T naming the value in C14N", stamp("<xades:HashDataInfo URI=\"#V\">" + c14n +
+                                             "</xades:HashDataInfo>" + kTimeStamp),
+         value, 0, nullptr, 5},
+        {"T naming the value, no transforms", stamp("<xades:HashDataInfo URI=\"#V\"/>" + kTimeStamp), value, 0,
+         nullptr, 5},
+        {"T naming another element", stamp("<xades:HashDataInfo URI=\"#S\"/>" + kTimeStamp), value, 89,
+         "etsi:SignatureTimeStamp", 0},
+        {"T on a value without Id", stamp("<xades:HashDataInfo URI=\"#V\"/>" + kTimeStamp),
+         "<ds:SignatureValue>AAAA</ds:SignatureValue>", 89, "etsi:SignatureTimeStamp", 0},
+        {"T with two HashDataInfo",
+         stamp("<xades:HashDataInfo URI=\"#V\"/><xades:HashDataInfo URI=\"#V\"/>" + kTimeStamp), value, 89,
+         "etsi:SignatureTimeStamp", 0},
+        {"T without HashDataInfo", stamp(kTimeStamp), value, 89, "etsi:SignatureTimeStamp", 0},
+        {"T with a 1.3.2 Include", stamp("<xades:Include URI=\"#V\"/>" + kTimeStamp), value, 89,
+         "etsi:SignatureTimeStamp", 0},
+        {"T in exclusive C14N",
+         stamp("<xades:HashDataInfo URI=\"#V\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/2001/10/"
+               "xml-exc-c14n#\"/></ds:Transforms></xades:HashDataInfo>" + kTimeStamp),
+         value, 89, "etsi:SignatureTimeStamp", 0},
+        {"T with a second transform",
+         stamp("<xades:HashDataInfo URI=\"#V\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/"
+               "REC-xml-c14n-20010315\"/><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+               "</ds:Transforms></xades:HashDataInfo>" + kTimeStamp),
+         value, 89, "etsi:SignatureTimeStamp", 0},
+        {"T as BER", stamp("<xades:HashDataInfo URI=\"#V\"/><xades:EncapsulatedTimeStamp Encoding=\"http://uri.etsi."
+                           "org/01903/v1.2.2#BER\">" + b64("token") + "</xades:EncapsulatedTimeStamp>"),
+         value, 89, "etsi:SignatureTimeStamp", 0},
+        {"archive time-stamp", usp("<xades:ArchiveTimeStamp>" + kTimeStamp + "</xades:ArchiveTimeStamp>"), value, 89,
+         "etsi:ArchiveTimeStamp", 0},
+        {"certificate values", usp("<xades:CertificateValues/>"), value, 89, "etsi:CertificateValues", 0},
+        {"revocation values", usp("<xades:RevocationValues/>"), value, 89, "etsi:RevocationValues", 0},
+        {"revocation references", usp("<xades:CompleteRevocationRefs/>"), value, 89, "etsi:CompleteRevocationRefs",
+         0},
+    };
+    for (const Row& r : rows) {
+        Parsed p;
+        parse(r.qp, kV111, p, r.before);
+        EXPECT_EQ(r.code, p.code) << r.what << ": " << p.report;
+        if (r.reportPart != nullptr) {
+            EXPECT_NE(std::string::npos, p.report.find(r.reportPart)) << r.what << ": " << p.report;
+        }
+        if (r.code == 0) {
+            EXPECT_EQ(r.form, p.form) << r.what;
+        }
+    }
+    // The same BER token is read in a 1.3.2 signature.
+    EXPECT_EQ(0, parseCode(qp(unsignedOf("<xades:SignatureTimeStamp><xades:EncapsulatedTimeStamp Encoding=\"http://"
+                                         "uri.etsi.org/01903/v1.2.2#BER\">" + b64("token") +
+                                         "</xades:EncapsulatedTimeStamp></xades:SignatureTimeStamp>")),
+                           kV132));
 }
 
 TEST(XadesParser, IssuerSerialV2AgainstOpensslEncodings)

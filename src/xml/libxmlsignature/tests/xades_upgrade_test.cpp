@@ -392,6 +392,12 @@ TEST_F(XadesUpgrade, ArchiveFormStampsWhatItCovers)
     ASSERT_TRUE(suitetest::run(dir, "openssl x509 -in " + w.file("root.pem") + " -outform DER -out tsaroot.der", log))
         << log;
     net->ctx.keyManager.certsWithDesc.push_back({certOf(der("tsaroot.der")), KeyManager::KML_USER_LIST});
+    // The authority's status, for the archive time-stamp read back before
+    // the second one is added.
+    SignedCertRevList* tsaCrl = certpath_test::oursCrl(w.rootCrl);
+    ASSERT_NE(nullptr, tsaCrl);
+    if (net->ctx.revManager.insertNonVer(tsaCrl) == 0)
+        delete tsaCrl;
     suitetest::writeFile(dir.file("asplit.py"), std::string(kArchiveSplit));
     MVxmlCtx x;
     MVxmlDoc* d = sign(x);
@@ -457,6 +463,51 @@ TEST_F(XadesUpgrade, ArchiveFormStampsWhatItCovers)
     EXPECT_EQ(2, count(twice, "<xades:ArchiveTimeStamp"));
     suitetest::writeFile(dir.file("b.xml"), twice);
     covers("b.xml");
+
+    // Verified on reading: each token against what it covered (the newer
+    // one covers the older, not the other way round), newest first. Space
+    // added inside KeyInfo, which the signature value does not cover but
+    // every archive time-stamp does, fails them.
+    std::string spaced = twice;
+    const std::size_t x509 = spaced.find("<ds:X509Data>");
+    ASSERT_NE(std::string::npos, x509);
+    spaced.insert(x509, " ");
+    struct Row {
+        const char* what;
+        const std::string* text;
+        unsigned long long tokenStatus;
+    };
+    const Row rows[] = {{"as written", &twice, 4}, {"KeyInfo changed", &spaced, 2}};
+    for (const Row& r : rows) {
+        MVxmlCtx y;
+        MemFile* g = new MemFile();
+        g->write(r.text->size(), r.text->data());
+        g->set_pos(0);
+        auto* d3 = new MVxmlDoc(&y, XML_DOC_XML, g, true, true, "read.xml");
+        y.documents.AddTail(d3);
+        ASSERT_EQ(0, d3->ensureParsed(&net->ctx));
+        XmlSigParser parser(&y, d3->tree->getRoot(), y.documents, true, false);
+        parser.profileHash = LV_HASH_DHF_ALGO_SHA256;
+        ASSERT_EQ(0, parser.processSignature(&net->ctx, xmltest::findElement(d3->tree->getRoot(), "Signature")));
+        SignaturePropertiesXml props(&net->ctx, parser, y);
+        SignatureVerifier verifier(&net->ctx);
+        SigInfo result;
+        verifier.verifySignatureETSI(&result, &props, nullptr, nullptr);
+        EXPECT_EQ(12, props.form) << r.what;
+        const auto& tokens = props.getArchiveTimeStampTokens();
+        ASSERT_EQ(2u, tokens.size()) << r.what;
+        EXPECT_FALSE(tokens.back()->tstInfo.genTime > tokens.front()->tstInfo.genTime) << r.what;
+        // The newest is judged first; a failed one ends the judgement.
+        EXPECT_EQ(r.tokenStatus, tokens.front()->status) << r.what << xmltest::reportOf(net->ctx);
+        if (r.tokenStatus == 4) {
+            EXPECT_EQ(4u, tokens.back()->status) << r.what << xmltest::reportOf(net->ctx);
+            EXPECT_TRUE(result.status == 4 || (result.status == 3 && result.reason == 11))
+                << result.status << " " << result.reason << xmltest::reportOf(net->ctx);
+        } else {
+            EXPECT_EQ(1, result.status) << r.what;
+            EXPECT_EQ(20, result.reason) << r.what;
+        }
+    }
 }
 
 TEST_F(XadesUpgrade, ArchiveFormRefusals)
@@ -471,3 +522,42 @@ TEST_F(XadesUpgrade, ArchiveFormRefusals)
 }
 
 }  // namespace
+
+// Neither long nor archive form goes into a XAdES 1.1.1 signature; the
+// document stays as it was.
+TEST_F(XadesUpgrade, OlderVersionTakesNoLongOrArchiveForm)
+{
+    std::string text;
+    {
+        MVxmlCtx x;
+        MVxmlDoc* d = sign(x);
+        text = saved(d->tree->getRoot());
+    }
+    const std::string from = "http://uri.etsi.org/01903/v1.3.2#";
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), "http://uri.etsi.org/01903/v1.1.1#");
+    // There the certificate digest's method and value are XAdES elements.
+    const std::size_t certDigest = text.find("CertDigest>");
+    ASSERT_NE(std::string::npos, certDigest) << text;
+    const std::size_t certDigestEnd = text.find("CertDigest>", certDigest + 1);
+    std::string inner = text.substr(certDigest, certDigestEnd - certDigest);
+    for (std::size_t at = inner.find("ds:Digest"); at != std::string::npos; at = inner.find("ds:Digest", at))
+        inner.replace(at, 2, "xades");
+    text.replace(certDigest, certDigestEnd - certDigest, inner);
+    for (int form : {8192, 16384}) {
+        MVxmlCtx y;
+        MemFile* f = new MemFile();
+        f->write(text.size(), text.data());
+        f->set_pos(0);
+        auto* d = new MVxmlDoc(&y, XML_DOC_XML, f, true, true, "old.xml");
+        y.documents.AddTail(d);
+        ASSERT_EQ(0, d->ensureParsed(&net->ctx));
+        y.resultNode = d->tree->getRoot();
+        y.currentDocument = d;
+        y.selectedSignatures = {xmltest::findElement(d->tree->getRoot(), "Signature")};
+        net->clearReport();
+        EXPECT_EQ(156, y.archive(&net->ctx, form, nullptr)) << form;
+        EXPECT_NE(std::string::npos, net->report().find("jest 1.1.1 powinna być 1.3.2")) << form;
+        EXPECT_EQ(text, saved(d->tree->getRoot())) << form;
+    }
+}
