@@ -69,6 +69,17 @@ int mrvGetContentsFromSignatureForPDFAPI(MRVctx* ctx, SMIMEctx* msgCtx, const ch
   const int ctxRc = checkMRVctx(ctx);
   if (ctxRc != 0)
     return ctxRc;
+  // The state of the first step serves this one call, whatever its result:
+  // left in place it would keep later signings of the context on its stored
+  // time and without a key session.
+  struct Release {
+    MRVctx* c;
+    ~Release()
+    {
+      delete c->extSigCtx;
+      c->extSigCtx = nullptr;
+    }
+  } release{ctx};
   if (msgCtx == nullptr || signature == nullptr || length < 0 || buffer == nullptr || bufferLength == nullptr)
     return mrvrc::kInvPar;
   return signingCall(ctx, [&]() -> int {
@@ -77,13 +88,6 @@ int mrvGetContentsFromSignatureForPDFAPI(MRVctx* ctx, SMIMEctx* msgCtx, const ch
     const int rc = signer.getContentsFromSignature(msgCtx, signature, length, hashAlgo, &out, addTimeStamp);
     if (rc != 0)
       return rc;
-    // The signature is complete: the state of the first step has served its
-    // purpose, and left in place it would keep later signings of the context
-    // on its stored time and without a key session.
-    if (ctx->extSigCtx != nullptr && !ctx->extSigCtx->documentFlow) {
-      delete ctx->extSigCtx;
-      ctx->extSigCtx = nullptr;
-    }
     return handOut(out, buffer, bufferLength);
   });
 }

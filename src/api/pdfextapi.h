@@ -14,9 +14,10 @@ class SignedCertificate;
 int mrvGetAttributesDigestAndCreateMsgCtxAPI(MRVctx* ctx, const char* digest, long length, HashAlgo hashAlgo,
                                              const SignedCertificate* cert, bool addTimeStamp, char** buffer,
                                              long* bufferLength, SMIMEctx** msgCtx);
-// 0 with the 16382 characters of the slot; 17 for a value that does not
-// verify with the certificate, 233 for a signature too large for the slot.
-// Success releases the context's state of the first step.
+// 0 with the 16382 characters of the slot; 94 for a value that does not
+// verify with the certificate (nothing handed out), 233 for a signature too
+// large for the slot. The context's state of the first step is released
+// whatever the result.
 int mrvGetContentsFromSignatureForPDFAPI(MRVctx* ctx, SMIMEctx* msgCtx, const char* signature, long length,
                                          HashAlgo hashAlgo, const SignedCertificate* cert, char** buffer,
                                          long* bufferLength, bool addTimeStamp);

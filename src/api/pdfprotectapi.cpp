@@ -138,6 +138,9 @@ int mrvProtectPdfFileAPI(MRVctx* ctx, const char* adr, const char* inFile, const
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
+        // A state left pending by either external flow would turn this
+        // signing into a capture with an empty /Contents.
+        releasePrepared(ctx);
         reportFormProfile(ctx);
         const int rc = openPdfFiles(ctx, input, inFile, output, outFile);
         if (rc != 0)
@@ -161,6 +164,7 @@ int mrvProtectPdfMemAPI(MRVctx* ctx, const char* adr, const void* inMem, long in
   const int rc = mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
+        releasePrepared(ctx);
         reportFormProfile(ctx);
         return mrvProtectPdfFileGF(ctx, adr, &input, &output, type, pdfSigAppCtx);
       },

@@ -21,7 +21,8 @@ int mrvProtectPdfFileGF(MRVctx* ctx, const char* adr, GenericFile* in, GenericFi
 
 // `type` must hold MSG_SIGN and not MSG_ENCRYPT (else 20); 56/57 when a file
 // cannot be opened (also when the output names the input); a failed call
-// leaves no output file.
+// leaves no output file. A prepared external signature still held by the
+// context is released first: these forms always sign with the context's key.
 int mrvProtectPdfFileAPI(MRVctx* ctx, const char* adr, const char* inFile, const char* outFile, int type,
                          PdfSigAppCtx* pdfSigAppCtx) noexcept;
 int mrvProtectPdfMemAPI(MRVctx* ctx, const char* adr, const void* inMem, long inMemLen, void** outMem,
@@ -35,7 +36,7 @@ int mrvDigestPdfFileAPI(MRVctx* ctx, const char* inFile, const char* outFile, co
                         void** outMem, long* outMemLen, ExternalSigCtx** pdfExtSigCtx,
                         PdfSigAppCtx* pdfSigAppCtx) noexcept;
 // Second step, with the same input and equivalent appearance settings: the
-// signed PDF in `outFile`. 113 without a prepared state; 17 when the value
+// signed PDF in `outFile`. 113 without a prepared state; 94 when the value
 // is not a signature over the digest of the first step (no output then).
 // The prepared state is released whatever the result, once the files open.
 int mrvCreateExternalPdfSignatureFileAPI(MRVctx* ctx, ExternalSigCtx* pdfExtSigCtx, const char* signature,

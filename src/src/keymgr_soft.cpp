@@ -104,6 +104,27 @@ bool queueKey(Pfx& pfx, const K* key)
     return pfx.update(key, reinterpret_cast<const char*>(id), ID_OCTETS) == 1;
 }
 
+// `out` made the container of the context's configuration record as a key
+// file keeps it: digested-data content holding the record's DER, no signer
+// (the file's password protects it). 0, or 4 when it cannot be built.
+int currentRecord(const MRVCfgFile& record, SignedData& out)
+{
+    MemFile der;
+    if (record.write(&der) <= 0 || der.len <= 0)
+        return KM_MEMORY;
+    out.clean();
+    out.version = 0ULL;
+    out.addDigestAlgorithmToSignedData(LV_HASH_DHF_ALGO_SHA1);
+    if (!out.encapContentInfo.contentType.build("1.2.840.113549.1.7.5") ||
+        out.encapContentInfo.content.inner.build(reinterpret_cast<const char*>(der.pBuf),
+                                                 static_cast<unsigned long>(der.len)) <= 0)
+        return KM_MEMORY;
+    out.encapContentInfo.contentPresent = 1;
+    out.certificatesPresent = false;
+    out.crlsPresent = false;
+    return 0;
+}
+
 // An RSASSA-PSS key keeps its restricting algorithm in the store.
 bool queuePssKey(Pfx& pfx, const RSAPrivateKey* key)
 {
@@ -171,6 +192,14 @@ int KeyManager::saveKey(const std::string& pin)
         if (!ok)
             return KM_MEMORY;
         if (!ignoresSftFile(mrvCtx)) {
+            // A record read but not yet taken into the context goes back as
+            // it was read; otherwise the context's current record is saved,
+            // so that changes made since the load reach the file.
+            if (mrvCtx != nullptr && !(keyFlags & KMF_CFG_READ)) {
+                const int built = currentRecord(mrvCtx->cfgManager.getCfgFile(), cfgRecord);
+                if (built != 0)
+                    return built;
+            }
             if (cfgRecord.lenOfBody() > 0 && (keyFlags & (KMF_CFG_READ | KMF_CFG_SETTLED)) != 0 &&
                 cfgRecord.encapContentInfo.content.inner.getContentsLength() > 0 &&
                 pfx.update(cfgRecord, OID_MRV_SAFE_BAG_CONFIG) == nullptr)

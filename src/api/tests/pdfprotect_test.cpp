@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <map>
+#include <memory>
 
 #include "src/api/extsigctx.h"
+#include "src/api/pdfextapi.h"
 #include "src/api/pdfprotectapi.h"
 #include "src/api/crtapi.h"
+#include "src/api/smimectx.h"
 
 namespace {
 
@@ -20,6 +24,19 @@ bool exists(const std::string& path)
 {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
+}
+
+// A one-page vector drawing for visible signatures.
+std::string vectorArt()
+{
+  pdftest::FileBuilder art;
+  const std::string content = pdftest::zlibDeflate("0 0 m 40 20 l S\n");
+  art.object(1, "<</Pages 2 0 R/Type /Catalog>>");
+  art.object(2, "<</Count 1/Kids [3 0 R]/Type /Pages>>");
+  art.object(3, "<</Contents 4 0 R/MediaBox [0 0 40 20]/Parent 2 0 R/Type /Page>>");
+  art.stream(4, "<</Filter /FlateDecode/Length " + std::to_string(content.size()) + ">>", content);
+  art.startxref(art.table(4, "<</Root 1 0 R/Size 5>>"));
+  return art.text;
 }
 
 class PdfProtectApi : public SignFixture {
@@ -166,8 +183,8 @@ TEST_F(PdfProtectApi, DocumentFlowWithAnOutsideValue)
     const char* again; // the input of the second step
     int rc;
   } cases[] = {
-      {"wrong value", true, "in.pdf", 17},
-      {"other input", false, "other.pdf", 17},
+      {"wrong value", true, "in.pdf", 94},
+      {"other input", false, "other.pdf", 94},
       {"valid", false, "in.pdf", 0},
   };
   suitetest::writeFile(scratch.file("other.pdf"), input + "% another revision of the file\n");
@@ -243,16 +260,10 @@ TEST_F(PdfProtectApi, VisibleDocumentFlow)
 {
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
-  pdftest::FileBuilder art;
-  const std::string content = pdftest::zlibDeflate("0 0 m 40 20 l S\n");
-  art.object(1, "<</Pages 2 0 R/Type /Catalog>>");
-  art.object(2, "<</Count 1/Kids [3 0 R]/Type /Pages>>");
-  art.object(3, "<</Contents 4 0 R/MediaBox [0 0 40 20]/Parent 2 0 R/Type /Page>>");
-  art.stream(4, "<</Filter /FlateDecode/Length " + std::to_string(content.size()) + ">>", content);
-  art.startxref(art.table(4, "<</Root 1 0 R/Size 5>>"));
+  const std::string art = vectorArt();
   PdfSigAppCtx first;
   ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&first, 20, 20, 80, 40));
-  ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&first, art.text.data(), static_cast<long>(art.text.size())));
+  ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&first, art.data(), static_cast<long>(art.size())));
   PdfSigAppCtx second(first);
 
   ExternalSigCtx* handle = nullptr;
@@ -282,6 +293,154 @@ TEST_F(PdfProtectApi, VisibleDocumentFlow)
   unsigned char expected[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(ranges.data()), ranges.size(), expected);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), sizeof expected), held);
+}
+
+// A state left pending by either external flow does not turn the file or
+// memory form into a capture: both sign with the context's key and write a
+// complete /Contents.
+TEST_F(PdfProtectApi, PendingExternalStateIsReleasedBySigning)
+{
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string input = pdftest::baseDocument();
+  const std::string digest(32, '\x5a');  // the digest flow only needs its length
+  for (const char* flow : {"document flow", "digest flow"}) {
+    for (const char* form : {"file", "memory"}) {
+      SCOPED_TRACE(std::string(flow) + ", " + form);
+      std::unique_ptr<SMIMEctx> message;
+      if (std::string(flow) == "document flow") {
+        ExternalSigCtx* handle = nullptr;
+        ASSERT_FALSE(digestStep(ctx, ctx->userCert, "in.pdf", &handle).empty());
+      } else {
+        char* buffer = nullptr;
+        long length = 0;
+        SMIMEctx* m = nullptr;
+        ASSERT_EQ(0, mrvGetAttributesDigestAndCreateMsgCtxAPI(ctx, digest.data(), 32, HASH_ALGO_SHA256,
+                                                              ctx->userCert, false, &buffer, &length, &m))
+            << ctxtest::reportOf(ctx);
+        message.reset(m);
+        delete[] buffer;
+      }
+      ASSERT_NE(nullptr, ctx->extSigCtx);
+      std::string signedPdf;
+      if (std::string(form) == "file") {
+        std::remove(scratch.file("out.pdf").c_str());
+        ASSERT_EQ(0, mrvProtectPdfFile(ctx, nullptr, scratch.file("in.pdf").c_str(), scratch.file("out.pdf").c_str(),
+                                       2, nullptr))
+            << ctxtest::reportOf(ctx);
+        signedPdf = suitetest::readFile<std::string>(scratch.file("out.pdf"));
+      } else {
+        void* out = nullptr;
+        long outLen = 0;
+        ASSERT_EQ(0, mrvProtectPdfMem(ctx, nullptr, input.data(), static_cast<long>(input.size()), &out, &outLen, 2,
+                                      nullptr))
+            << ctxtest::reportOf(ctx);
+        signedPdf.assign(static_cast<const char*>(out), static_cast<std::size_t>(outLen));
+        mrvDeleteBufferAPI(out, outLen);
+      }
+      EXPECT_EQ(nullptr, ctx->extSigCtx);
+      checkSigned(input, signedPdf, std::string(flow) + ", " + form);
+    }
+  }
+}
+
+// The flow over a digest: the caller builds the update itself, with a slot
+// of 16382 hexadecimal characters, digests its byte ranges, signs the
+// attributes' DigestInfo with openssl and fills the slot with the text
+// handed back; qpdf and pdfsig accept the result. On a context that was
+// never authenticated, with the certificate of another. A value that does
+// not verify gives 94, nothing handed out, and the state is gone.
+TEST_F(PdfProtectApi, DigestFlowFillsASlotTheCallerMade)
+{
+  MRVctx* owner = signingContext();
+  ASSERT_NE(nullptr, owner);
+  ASSERT_NE(nullptr, owner->userCert);
+  const SignedCertificate cert(*owner->userCert);
+  MRVctx* ctx = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, ctx->authDone);
+
+  // The update: catalog and page with the widget, the signature dictionary
+  // with a /ByteRange placeholder and the empty slot, the widget, and a
+  // cross-reference section for the objects it changes or adds.
+  const std::string base = pdftest::baseDocument();
+  const std::size_t sx = base.rfind("startxref\n");
+  ASSERT_NE(std::string::npos, sx);
+  const long prev = std::stol(base.substr(sx + 10));
+  std::string pdf = base;
+  std::map<int, std::size_t> at;
+  auto object = [&](int n, const std::string& body) {
+    at[n] = pdf.size();
+    pdf += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object(1, "<</AcroForm <</Fields [8 0 R]/SigFlags 3>>/Pages 2 0 R/Type /Catalog>>");
+  object(3, "<</Annots [8 0 R]/Contents 4 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+            "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>");
+  const std::string placeholder = "[0 0 0 0" + std::string(32, ' ') + "]";
+  object(7, "<</ByteRange " + placeholder + "/Contents <" + std::string(kPdfContentsWidth - 2, '0') +
+                ">/Filter /Adobe.PPKLite/M (D:20260101120000Z)/SubFilter /ETSI.CAdES.detached/Type /Sig>>");
+  object(8, "<</F 132/FT /Sig/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (Signature1)/Type /Annot/V 7 0 R>>");
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 2\n" + pdftest::FileBuilder::entry(0, 65535, 'f') + pdftest::FileBuilder::entry(at[1], 0, 'n') +
+         "3 1\n" + pdftest::FileBuilder::entry(at[3], 0, 'n') + "7 2\n" + pdftest::FileBuilder::entry(at[7], 0, 'n') +
+         pdftest::FileBuilder::entry(at[8], 0, 'n') +
+         "trailer\n<</ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]/Info 6 0 R/Prev " +
+         std::to_string(prev) + "/Root 1 0 R/Size 9>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  const std::size_t slot = pdf.find("/Contents <", at[7]) + 10;
+  const std::size_t after = slot + kPdfContentsWidth;
+  std::string ranges = "[0 " + std::to_string(slot) + " " + std::to_string(after) + " " +
+                       std::to_string(pdf.size() - after);
+  ranges += std::string(placeholder.size() - 1 - ranges.size(), ' ') + "]";
+  pdf.replace(pdf.find(placeholder, at[7]), placeholder.size(), ranges);
+  const std::string data = pdf.substr(0, slot) + pdf.substr(after);
+  unsigned char fileDigest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), fileDigest);
+
+  // Step one: the DigestInfo of the signed attributes and a message context.
+  auto firstStep = [&](std::unique_ptr<SMIMEctx>& message) {
+    char* buffer = nullptr;
+    long length = 0;
+    SMIMEctx* m = nullptr;
+    EXPECT_EQ(0, mrvGetAttributesDigestAndCreateMsgCtxAPI(ctx, reinterpret_cast<const char*>(fileDigest),
+                                                          SHA256_DIGEST_LENGTH, HASH_ALGO_SHA256, &cert, false,
+                                                          &buffer, &length, &m))
+        << ctxtest::reportOf(ctx);
+    message.reset(m);
+    const std::string info = buffer != nullptr ? std::string(buffer, static_cast<std::size_t>(length)) : "";
+    delete[] buffer;
+    suitetest::writeFile(scratch.file("di.der"), info);
+    std::string out;
+    EXPECT_TRUE(suitetest::run(scratch, "openssl pkeyutl -sign -inkey " + material_->dir.file("soft.key") +
+                                            " -in di.der -out value.bin",
+                               out))
+        << out;
+    return suitetest::readFile<std::string>(scratch.file("value.bin"));
+  };
+
+  std::unique_ptr<SMIMEctx> message;
+  std::string value = firstStep(message);
+  ASSERT_EQ(256u, value.size());
+  ASSERT_NE(nullptr, message);
+  value[40] = static_cast<char>(value[40] ^ 0x01);
+  char* contents = nullptr;
+  long contentsLength = 0;
+  EXPECT_EQ(94, mrvGetContentsFromSignatureForPDFAPI(ctx, message.get(), value.data(), static_cast<long>(value.size()),
+                                                     HASH_ALGO_SHA256, nullptr, &contents, &contentsLength, false));
+  EXPECT_EQ(nullptr, contents);
+  EXPECT_EQ(nullptr, ctx->extSigCtx) << "the refused step kept the state";
+
+  value = firstStep(message);
+  ASSERT_NE(nullptr, message);
+  ASSERT_EQ(0, mrvGetContentsFromSignatureForPDFAPI(ctx, message.get(), value.data(), static_cast<long>(value.size()),
+                                                    HASH_ALGO_SHA256, nullptr, &contents, &contentsLength, false))
+      << ctxtest::reportOf(ctx);
+  ASSERT_NE(nullptr, contents);
+  const std::string hex(contents, static_cast<std::size_t>(contentsLength));
+  delete[] contents;
+  EXPECT_EQ(nullptr, ctx->extSigCtx);
+  ASSERT_EQ(static_cast<std::size_t>(kPdfContentsWidth - 2), hex.size());
+  pdf.replace(slot + 1, hex.size(), hex);
+  checkSigned(base, pdf, "slot made by the caller");
 }
 
 TEST_F(PdfProtectApi, EncryptionTest)
@@ -362,6 +521,71 @@ TEST_F(PdfProtectApi, TimeStampBit)
                                             w.file("root.pem") + " -untrusted " + w.file("tsa.pem"),
                                out))
         << out;
+  }
+}
+
+// The logged file form with the SoftHSM token's EC key as well as the key
+// file, invisible and visible, and with the time-stamp bit over the local
+// authority: every output passes qpdf, pdfsig and openssl cms.
+TEST_F(PdfProtectApi, TokenAndKeyFileThroughTheEntryPoint)
+{
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  MRVctx* keyFile = signingContext();
+  ASSERT_NE(nullptr, keyFile);
+  // Initialisation of a token profile answers with a warning code of its own.
+  MRVctx* token = nullptr;
+  (void)mrvInitEx(&token, tokenProfile(ctxtest::kModule, "main"));
+  ASSERT_NE(nullptr, token);
+  live.push_back(token);
+  ASSERT_EQ(0, mrvStorePIN(token, 1, ctxtest::kPin));
+  ASSERT_EQ(0, mrvStorePIN(token, 2, ctxtest::kPin));
+  int rc = mrvAuthenticateEx(token, 0);
+  if (rc == 158) {
+    ASSERT_EQ(1, token->dbManager.createDb());
+    ASSERT_EQ(0, mrvStorePIN(token, 1, ctxtest::kPin));
+    ASSERT_EQ(0, mrvStorePIN(token, 2, ctxtest::kPin));
+    rc = mrvAuthenticateEx(token, 0);
+  }
+  ASSERT_EQ(0, rc) << ctxtest::reportOf(token);
+  ASSERT_NE(nullptr, token->profile);
+  SrvParams s;
+  s.name = "tsa";
+  s.usage = SU_DAT;
+  s.url = w.url("/tsa");
+  token->profile->addSrv(s);
+  token->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+  token->cfgManager.setIntOpt(3, 0, true);
+
+  const std::string art = vectorArt();
+  const std::string input = pdftest::baseDocument();
+  struct Case {
+    const char* name;
+    MRVctx* ctx;
+    bool visible;
+    int type;
+  } cases[] = {
+      {"key file, visible", keyFile, true, 2},
+      {"token, invisible", token, false, 2},
+      {"token, visible", token, true, 2},
+      {"token, time-stamped", token, false, 0x42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfSigAppCtx app;
+    if (c.visible) {
+      ASSERT_EQ(0, mrvSetPdfSigAppRectAPI(&app, 20, 20, 80, 40));
+      ASSERT_EQ(0, mrvSetPdfSigAppVectorDocAPI(&app, art.data(), static_cast<long>(art.size())));
+    }
+    std::remove(scratch.file("out.pdf").c_str());
+    ASSERT_EQ(0, mrvProtectPdfFile(c.ctx, nullptr, scratch.file("in.pdf").c_str(), scratch.file("out.pdf").c_str(),
+                                   c.type, c.visible ? &app : nullptr))
+        << ctxtest::reportOf(c.ctx);
+    const std::string signedPdf = suitetest::readFile<std::string>(scratch.file("out.pdf"));
+    checkSigned(input, signedPdf, c.name);
+    EXPECT_EQ(c.visible, signedPdf.find("/Annots", input.size()) != std::string::npos);
+    const std::string printed = suitetest::readFile<std::string>(scratch.file("cms.txt"));
+    EXPECT_EQ(c.type == 0x42, printed.find("id-smime-aa-timeStampToken") != std::string::npos);
   }
 }
 

@@ -5,12 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "protect_testutil.h"
 #include "src/api/addrlist.h"
 #include "src/api/crtapi.h"
+#include "src/api/installapi.h"
 #include "src/api/msginfo.h"
 #include "src/api/mrvobject.h"
 #include "src/api/pemprotectapi.h"
@@ -28,6 +31,45 @@ bool exists(const std::string& path)
 
 class PemProtectApi : public protecttest::TrustedBase {
 protected:
+  // dave: an encryption certificate whose subject carries an e-mail address,
+  // so that every kind of address list can name him; his key file; the DER
+  // of his subject name as asn1crypto writes it.
+  static void SetUpTestSuite()
+  {
+    TrustedBase::SetUpTestSuite();
+    if (!material_->failed.empty())
+      return;
+    const std::vector<std::string> commands = {
+        "openssl req -new -newkey rsa:2048 -nodes -keyout dave.key -subj /CN=dave/emailAddress=dave@example.org "
+        "-out dave.csr",
+        "openssl x509 -req -in dave.csr -CA ca.crt -CAkey ca.key -days 30 -set_serial 512 -extfile encext.cnf "
+        "-outform DER -out dave.der",
+        "openssl x509 -inform DER -in dave.der -out dave.pem",
+        std::string("openssl pkcs12 -export -legacy -in dave.pem -inkey dave.key -passout pass:") + ctxtest::kPin +
+            " -out dave.p12",
+        "/usr/bin/python3 -c \"from asn1crypto import x509; open('dave-dn.der','wb').write("
+        "x509.Certificate.load(open('dave.der','rb').read()).subject.dump())\"",
+    };
+    for (const std::string& c : commands) {
+      std::string out;
+      if (!suitetest::run(material_->dir, c, out)) {
+        material_->failed = c + "\n" + out;
+        return;
+      }
+    }
+  }
+  MRVctx* dave()
+  {
+    MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("PEM_PROTECT_DAVE")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, materialFile("dave.p12")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
+    MRVctx* c = authenticated(p);
+    if (c != nullptr)
+      trust(c);
+    return c;
+  }
+
   // An address list naming carol by her certificate.
   std::vector<char> carolList()
   {
@@ -100,6 +142,79 @@ TEST_F(PemProtectApi, MemoryFormsForEveryKindOpenForTheRecipient)
   ASSERT_EQ(0, mrvProtectMsgMemAPI(bob, nullptr, text.data(), static_cast<long>(text.size()), &out, &outLen,
                                    nullptr, nullptr, 'M'));
   EXPECT_EQ(text, opened(carolCtx, msgctxtest::take(out, outLen)));
+}
+
+// Every kind of address list names dave (the text form by his e-mail
+// address, a name built item by item, a name's DER, his certificate, issuer
+// and subject as text, the subject as text); carol's context, which holds
+// his certificate in its database, writes each encrypting kind, and dave's
+// own context opens the message and its MIC-ONLY copy ('M' leaves the
+// list unread).
+TEST_F(PemProtectApi, EveryListKindReachesTheRecipient)
+{
+  MRVctx* writer = carol();
+  MRVctx* reader = dave();
+  ASSERT_NE(nullptr, writer);
+  ASSERT_NE(nullptr, reader);
+  const Bytes cert = suitetest::readFile(materialFile("dave.der"));
+  long installed = 0;
+  ASSERT_EQ(0, mrvInstallMemCrtAPI(writer, reinterpret_cast<const char*>(cert.data()), static_cast<int>(cert.size()),
+                                   1, &installed))
+      << ctxtest::reportOf(writer);
+  const Bytes dn = suitetest::readFile(materialFile("dave-dn.der"));
+  const char* const subject = "EMAILADDRESS=dave@example.org,CN=dave";
+
+  struct Kind {
+    const char* name;
+    std::function<int(char*, int)> build;
+  } kinds[] = {
+      {"text", [](char* l, int n) { std::snprintf(l, static_cast<std::size_t>(n), " dave@example.org "); return 0; }},
+      {"built name",
+       [](char* l, int n) {
+         int rc = mrvBuildDnAdrListAPI(l, n, 0, nullptr);
+         if (rc == 0)
+           rc = mrvBuildDnAdrListAPI(l, n, 'n', "dave");
+         if (rc == 0)
+           rc = mrvBuildDnAdrListAPI(l, n, 'e', "dave@example.org");
+         return rc == 0 ? mrvBuildDnAdrListAPI(l, n, 1, nullptr) : rc;
+       }},
+      {"name DER", [&](char* l, int n) { return mrvAddDnToAdrListMemAPI(l, n, dn.data(), static_cast<long>(dn.size())); }},
+      {"certificate",
+       [&](char* l, int n) { return mrvAddCertToAdrListMemAPI(l, n, cert.data(), static_cast<long>(cert.size())); }},
+      {"issuer and subject", [&](char* l, int n) { return mrvAddIssuerSubjectToAdrListAPI(l, n, "CN=ca", subject); }},
+      {"subject", [&](char* l, int n) { return mrvAddSubjectToAdrListAPI(l, n, subject); }},
+  };
+  const std::string text = "a message for dave\n";
+  for (const Kind& k : kinds) {
+    std::vector<char> list(4096);
+    ASSERT_EQ(0, mrvInitAdrListAPI(list.data(), static_cast<int>(list.size())));
+    ASSERT_EQ(0, k.build(list.data(), static_cast<int>(list.size()))) << k.name;
+    for (int type : {'E', 'S', 'M'}) {
+      SCOPED_TRACE(std::string(k.name) + ", " + static_cast<char>(type));
+      void* out = nullptr;
+      long outLen = 0;
+      void* out2 = nullptr;
+      long out2Len = 0;
+      ASSERT_EQ(0, mrvProtectMsgMemAPI(writer, list.data(), text.data(), static_cast<long>(text.size()), &out, &outLen,
+                                       &out2, &out2Len, type))
+          << ctxtest::reportOf(writer);
+      const Bytes message = msgctxtest::take(out, outLen);
+      const Bytes copy = msgctxtest::take(out2, out2Len);
+      EXPECT_EQ(0u, head(message).find(type == 'M' ? "Proc-Type: 4,MIC-ONLY" : "Proc-Type: 4,ENCRYPTED"))
+          << head(message);
+      EXPECT_EQ(text, opened(reader, message));
+      EXPECT_EQ(text, opened(reader, copy));
+    }
+  }
+  // A name nobody in the database holds: no recipient.
+  std::vector<char> list(4096);
+  ASSERT_EQ(0, mrvInitAdrListAPI(list.data(), static_cast<int>(list.size())));
+  ASSERT_EQ(0, mrvAddSubjectToAdrListAPI(list.data(), static_cast<int>(list.size()), "CN=nobody"));
+  void* out = nullptr;
+  long outLen = 0;
+  EXPECT_EQ(91, mrvProtectMsgMemAPI(writer, list.data(), text.data(), static_cast<long>(text.size()), &out, &outLen,
+                                    nullptr, nullptr, 'E'));
+  EXPECT_EQ(nullptr, out);
 }
 
 TEST_F(PemProtectApi, FileFormWritesBothMessagesOrNothing)

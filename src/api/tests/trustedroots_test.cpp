@@ -62,6 +62,16 @@ protected:
     ASSERT_EQ(0, mrvInstallMemCrtAPI(ctx, reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()), 1, &n))
         << name << " " << ctxtest::reportOf(ctx);
   }
+  // A key-file profile on the test's own copy of the suite's key file, for
+  // tests that change what the file holds.
+  MrvProfile* ownFileProfile()
+  {
+    std::string out;
+    EXPECT_TRUE(suitetest::run(scratch, "test -f own.p12 || cp " + materialFile("soft.p12") + " own.p12", out)) << out;
+    MrvProfile* p = fileProfile();
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, scratch.file("own.p12")));
+    return p;
+  }
   static std::string cn(const DistinguishedName& name)
   {
     std::string s;
@@ -165,14 +175,15 @@ TEST_F(TrustedRoots, InstallListAndRemove)
 
 TEST_F(TrustedRoots, RemovingTwiceFromTheSameSnapshot)
 {
-  MRVctx* ctx = keyFile();
+  // The install and the removals save the key file: work on a copy.
+  MRVctx* ctx = authenticated(ownFileProfile());
   ASSERT_NE(nullptr, ctx);
+  trust(ctx);
   // R trusted on the user's list of the configuration record (location 1),
   // twice: one copy.
   SignedCertificate r = cert(der("r"));
-  const int installed = mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONFIG, 0);
-  ASSERT_NE(141, installed) << ctxtest::reportOf(ctx);
-  EXPECT_EQ(installed, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONFIG, 0));
+  ASSERT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONFIG, 0)) << ctxtest::reportOf(ctx);
+  EXPECT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONFIG, 0));
   unsigned long count = 0;
   ASSERT_EQ(0, mrvGetRootCountAPI(ctx, &count));
   int index = -1;
@@ -189,11 +200,72 @@ TEST_F(TrustedRoots, RemovingTwiceFromTheSameSnapshot)
   }
   EXPECT_EQ(1, copies);
   ASSERT_GE(index, 0);
-  const int first = mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index));
-  // Removed from memory; saving the configuration record may be refused by
-  // the key file profile, which is mapped to its own code.
-  EXPECT_NE(141, first);
+  // Removed and saved; the second removal from the same listing finds it
+  // gone.
+  EXPECT_EQ(0, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index))) << ctxtest::reportOf(ctx);
   EXPECT_EQ(67, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index)));
+}
+
+// A root trusted at location 1 is saved with the key file's configuration
+// record: a new context of the profile lists it there, openssl still reads
+// the rewritten key file, and after its removal a new context lists it no
+// more. The key file made by openssl holds no configuration record at first.
+TEST_F(TrustedRoots, ConfigurationRootSurvivesANewContext)
+{
+  std::string out;
+  auto profile = [&]() { return ownFileProfile(); };
+  SignedCertificate r = cert(der("r"));
+  // The locations under which a new context of the profile holds R.
+  auto locationsOfR = [&]() {
+    std::vector<unsigned long> found;
+    MRVctx* ctx = authenticated(profile());
+    if (ctx == nullptr)
+      return found;
+    unsigned long count = 0;
+    EXPECT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+    for (unsigned long i = 0; i < count; ++i) {
+      SignedCertificate* c = nullptr;
+      unsigned long location = 0;
+      EXPECT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, &location, nullptr));
+      if (c != nullptr && *c == r)
+        found.push_back(location);
+      mrvDeleteObjectAPI(c);
+    }
+    return found;
+  };
+  ASSERT_TRUE(locationsOfR().empty());
+
+  {
+    MRVctx* ctx = authenticated(profile());
+    ASSERT_NE(nullptr, ctx);
+    SignedCertificate root = r;
+    ASSERT_EQ(0, mrvInstallRootAPI(ctx, &root, KM_LOCATION_CONFIG, 0)) << ctxtest::reportOf(ctx);
+  }
+  EXPECT_EQ(std::vector<unsigned long>{KM_LOCATION_CONFIG}, locationsOfR());
+  EXPECT_TRUE(suitetest::run(scratch,
+                             std::string("openssl pkcs12 -legacy -in own.p12 -nokeys -passin pass:") + ctxtest::kPin +
+                                 " -out own-certs.pem",
+                             out))
+      << out;
+
+  {
+    MRVctx* ctx = authenticated(profile());
+    ASSERT_NE(nullptr, ctx);
+    unsigned long count = 0;
+    ASSERT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+    int index = -1;
+    for (unsigned long i = 0; i < count; ++i) {
+      SignedCertificate* c = nullptr;
+      unsigned long location = 0;
+      ASSERT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, &location, nullptr));
+      if (location == KM_LOCATION_CONFIG && *c == r)
+        index = static_cast<int>(i);
+      mrvDeleteObjectAPI(c);
+    }
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(0, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index))) << ctxtest::reportOf(ctx);
+  }
+  EXPECT_TRUE(locationsOfR().empty());
 }
 
 }  // namespace
