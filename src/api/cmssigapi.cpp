@@ -344,6 +344,15 @@ int mrvAddArchiveFormMsgSignatureGF(void* handle, int mode, GenericFile* in, Gen
         const std::string levelName = "Podpis nr " + std::to_string(number);
         InfoFile::Level level(ctx->report, levelName.c_str());
         SignaturePropertiesPkcs7 props(ctx, layer, &sd, si, false, false);
+        // The document time-stamps that follow a PDF signature stand as its
+        // signature and archive time-stamps while that PDF's long form is
+        // built (its validation data are set then); tokens left from an
+        // earlier document never reach another signature.
+        if (ctx->pdfLtvValues.certificates != nullptr)
+          for (const auto& token : ctx->docTimeStamps) {
+            props.addArchiveTimeStampToken(token);
+            props.addSignatureTimeStampToken(token);
+          }
         SignatureVerifier verifier(ctx);
         verifier.collectArchiveItems = true;
         verifier.verifySignatureETSI(&result, &props, nullptr, ctx->verifyTime);

@@ -1,11 +1,16 @@
-// Detached CMS signatures: made over any data through a message context,
-// verified against their data, extended with a further signer, and
-// time-stamped; file and memory forms over the stream cores.
+// Detached signatures: CMS ones made over any data through a message
+// context; existing CMS or XML ones verified against their data, extended
+// with a further signer and time-stamped; file and memory forms over the
+// stream cores.
 #include "src/api/detachedapi.h"
+
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 
 #include <memory>
 #include <string>
 
+#include "libut/Base64File.h"
 #include "libut/File.h"
 #include "libut/MemFile.h"
 #include "src/api/calllog.h"
@@ -15,12 +20,17 @@
 #include "src/api/msgctxapi.h"
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvobject.h"
+#include "src/api/mvxmlapi.h"
+#include "src/api/optapi.h"
 #include "src/api/smimectx.h"
+#include "src/api/tsapi.h"
+#include "src/api/xmlroute.h"
+#include "src/db/ServerUsage.h"
 
 namespace {
 
 constexpr int kOptDetachedInfo = 14;
-constexpr int kNotBuilt = 113;
+constexpr int kOptCheckX509Data = 29;
 constexpr int kAddTimeStamp = 0x40;
 
 // Option 14 (detached content info) on for the life of the guard, its old
@@ -86,10 +96,99 @@ int checkKeys(MRVctx* ctx)
   return 0;
 }
 
+int formatOf(GenericFile* in, SignatureFileFormat& fmt, bool& base64)
+{
+  return getSignatureFormat(in, &fmt, base64);
+}
+
 int formatOf(GenericFile* in, SignatureFileFormat& fmt)
 {
   bool base64 = false;
-  return getSignatureFormat(in, &fmt, base64);
+  return formatOf(in, fmt, base64);
+}
+
+// ---------------------------------------------------------------- XML
+
+using xmlroute::XmlCtxPtr;
+using xmlroute::throughBase64;
+
+struct ObjectRelease {
+  void operator()(MsgInfo* m) const { (void)mrvDeleteObjectAPI(m); }
+};
+
+void ignoreXmlError(void*, xmlError*) {}
+
+// Whether the data is XML; the probe's parse messages are kept off the
+// standard error stream, a failed parse being an answer here.
+bool quietIsXml(GenericFile* data)
+{
+  struct Quiet {
+    xmlStructuredErrorFunc handler = xmlStructuredError;
+    void* context = xmlStructuredErrorContext;
+    Quiet() { xmlSetStructuredErrorFunc(nullptr, &ignoreXmlError); }
+    ~Quiet() { xmlSetStructuredErrorFunc(context, handler); }
+  } quiet;
+  return XmlReader::isXml(data);
+}
+
+// The signed data as a document of the XML context: parsed when it is XML,
+// digested as octets otherwise; `name` binds it to a reference naming it.
+int loadData(MVxmlCtx* xml, GenericFile* data, const char* name, MVxmlDoc** doc)
+{
+  const XmlDocType type = quietIsXml(data) ? XML_DOC_XML : XML_DOC_BINARY;
+  if (data->set_pos(0) != 0)
+    return 59;
+  return mvXmlLoadDocGF(xml, data, false, false, name, type, doc);
+}
+
+int verifyXml(MRVctx* ctx, GenericFile* data, const char* uri, GenericFile* signature, MsgInfo** msgInfo)
+{
+  long check = 0;
+  int rc = mrvGetOptionInt(ctx, kOptCheckX509Data, &check);
+  if (rc != 0)
+    return rc;
+  MVxmlCtx* raw = nullptr;
+  if ((rc = mvXmlCreateCtx(&raw)) != 0)
+    return rc;
+  XmlCtxPtr xml(raw);
+  const long long stored = check;
+  const int owns = 1;
+  if ((rc = mvXmlSetOption(xml.get(), 5, &stored, sizeof stored)) != 0 ||
+      (rc = mvXmlSetOption(xml.get(), 4, &owns, sizeof owns)) != 0)
+    return rc;
+  MVxmlDoc* dataDoc = nullptr;
+  MVxmlDoc* sigDoc = nullptr;
+  if ((rc = loadData(xml.get(), data, uri, &dataDoc)) != 0 ||
+      (rc = mvXmlLoadDocGF(xml.get(), signature, false, false, nullptr, XML_DOC_XML, &sigDoc)) != 0)
+    return rc;
+  MsgInfo* result = nullptr;
+  if ((rc = mvXmlUnprotectInt(ctx, xml.get(), sigDoc, nullptr, &result, false)) != 0)
+    return rc;
+  // From here the result owns the context; the streams are the caller's and
+  // end with this call, the context keeps the parsed trees only.
+  (void)xml.release();
+  dataDoc->source = nullptr;
+  sigDoc->source = nullptr;
+  *msgInfo = result;
+  return 0;
+}
+
+// A further signature beside those of a detached XML signature, over the
+// references of the first one.
+int addXmlSignature(MRVctx* ctx, GenericFile* data, GenericFile* sigIn, GenericFile* sigOut, int timeStampSignature)
+{
+  XmlCtxPtr xml;
+  int rc = xmlroute::newSignerCtx(ctx, xml);
+  if (rc != 0)
+    return rc;
+  MVxmlDoc* dataDoc = nullptr;
+  MVxmlDoc* sigDoc = nullptr;
+  if ((rc = loadData(xml.get(), data, nullptr, &dataDoc)) != 0 ||
+      (rc = mvXmlLoadDocGF(xml.get(), sigIn, false, false, nullptr, XML_DOC_XML, &sigDoc)) != 0)
+    return rc;
+  if ((rc = xmlroute::addSigner(ctx, xml.get(), sigDoc, timeStampSignature)) > 10)
+    return rc;
+  return mvXmlSaveGF(xml.get(), sigOut);
 }
 
 }  // namespace
@@ -133,10 +232,15 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
   if (data->set_pos(0) != 0 || signature->set_pos(0) != 0)
     return 59;
   SignatureFileFormat fmt = SIG_UNKNOWN;
-  if ((rc = formatOf(signature, fmt)) != 0)
+  bool base64 = false;
+  if ((rc = formatOf(signature, fmt, base64)) != 0)
     return rc;
-  if (fmt == SIG_XML)
-    return kNotBuilt;
+  if (fmt == SIG_XML) {
+    if (!base64)
+      return verifyXml(ctx, data, uri, signature, msgInfo);
+    Base64File decoder(signature, 64, 0);
+    return verifyXml(ctx, data, uri, &decoder, msgInfo);
+  }
   MsgCtxPtr m;
   if ((rc = newMsgCtx(ctx, m)) != 0)
     return rc;
@@ -166,12 +270,17 @@ int mrvAddDetachedSignatureGF(MRVctx* ctx, GenericFile* data, GenericFile* signa
   if (signatureIn->set_pos(0) != 0)
     return 59;
   SignatureFileFormat fmt = SIG_UNKNOWN;
-  if ((rc = formatOf(signatureIn, fmt)) != 0)
+  bool base64 = false;
+  if ((rc = formatOf(signatureIn, fmt, base64)) != 0)
     return rc;
-  if (fmt == SIG_XML)
-    return kNotBuilt;
   if (data->set_pos(0) != 0 || signatureIn->set_pos(0) != 0 || signatureOut->set_pos(0) != 0)
     return 59;
+  if (fmt == SIG_XML) {
+    rc = throughBase64(base64, signatureIn, signatureOut, [&](GenericFile* i, GenericFile* o) {
+      return addXmlSignature(ctx, data, i, o, timeStampSignature);
+    });
+    return rc > 10 ? rc : 0;
+  }
   DetachedInfoOn detached(ctx);
   MsgCtxPtr m;
   if ((rc = newMsgCtx(ctx, m)) != 0)
@@ -200,10 +309,13 @@ int mrvTimeStampDetachedSignatureGF(MRVctx* ctx, MRVctx* mrvTstCtx, GenericFile*
   SignatureFileFormat fmt = SIG_UNKNOWN;
   if ((rc = formatOf(in, fmt)) != 0)
     return rc;
-  if (fmt == SIG_XML)
-    return kNotBuilt;
   if (in->set_pos(0) != 0)
     return 59;
+  if (fmt == SIG_XML) {
+    // The XML time-stamping of the document itself, Base64 handled there.
+    rc = mrvTimeStampMessageGF(ctx, mrvTstCtx, in, out);
+    return rc > 10 ? rc : 0;
+  }
   MsgCtxPtr m;
   if ((rc = newMsgCtx(ctx, m)) != 0)
     return rc;

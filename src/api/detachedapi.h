@@ -1,8 +1,9 @@
 #pragma once
-// Detached CMS signatures of any data: made, verified, extended by a
-// further signer and time-stamped, as stream cores with memory and file
-// forms. XML signatures are read by the XML signature layer, which this
-// build does not include: they give 113.
+// Detached signatures: CMS ones made over any data; CMS and XML ones
+// verified against their data, extended by a further signer and
+// time-stamped, as stream cores with memory and file forms. XML signatures
+// go to the XML signature layer; an XML verification result owns the XML
+// context it was made in.
 #include "libut/GenericFile.h"
 #include "src/api/msginfo.h"
 

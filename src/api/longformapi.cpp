@@ -1,11 +1,16 @@
 // Long-term and archive forms of existing signatures over the message
-// engine, with their memory and file forms.
+// engine, the XML signature API and the PDF signer, with their memory and
+// file forms.
 #include "src/api/longformapi.h"
 #include "src/pdf/pdfsigner.h"
+
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 
 #include <memory>
 #include <string>
 
+#include "libut/Base64File.h"
 #include "libut/File.h"
 #include "libut/MemFile.h"
 #include "src/api/MrvApiException.h"
@@ -17,7 +22,10 @@
 #include "src/api/msgctxapi.h"
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvobject.h"
+#include "src/api/mvxmlapi.h"
+#include "src/api/optapi.h"
 #include "src/api/smimectx.h"
+#include "src/api/xmlroute.h"
 
 namespace {
 
@@ -25,6 +33,7 @@ constexpr int kAddLong = 0x2000;
 constexpr int kAddArchive = 0x4000;
 constexpr int kOptCertCache = 23;
 constexpr int kOptDetachedInfo = 14;
+constexpr long kOptCheckX509Data = 29;
 
 struct MsgCtxRelease {
   void operator()(SMIMEctx* m) const { (void)mrvDeleteObjectAPI(m); }
@@ -58,6 +67,61 @@ void prepareStampCtx(MRVctx* ctx, MRVctx* tst)
   resetApiCtx(tst);
   InfoFile::Level level(tst->report, kRootProtect);
   reportFormProfile(tst);
+}
+
+
+// An XML signature context checking X509Data consistency as option 29 asks.
+int newXmlCtx(MRVctx* ctx, xmlroute::XmlCtxPtr& xml)
+{
+  long check = 0;
+  int rc = mrvGetOptionInt(ctx, kOptCheckX509Data, &check);
+  if (rc != 0)
+    return rc;
+  MVxmlCtx* raw = nullptr;
+  if ((rc = mvXmlCreateCtx(&raw)) != 0)
+    return rc;
+  xml.reset(raw);
+  const long long stored = check;
+  return mvXmlSetOption(xml.get(), 5, &stored, sizeof stored);
+}
+
+void ignoreXmlError(void*, xmlError*) {}
+
+// Whether the data is XML; the probe's parse messages are kept off the
+// standard error stream, a failed parse being an answer here.
+bool quietIsXml(GenericFile* data)
+{
+  struct Quiet {
+    xmlStructuredErrorFunc handler = xmlStructuredError;
+    void* context = xmlStructuredErrorContext;
+    Quiet() { xmlSetStructuredErrorFunc(nullptr, &ignoreXmlError); }
+    ~Quiet() { xmlSetStructuredErrorFunc(context, handler); }
+  } quiet;
+  return XmlReader::isXml(data);
+}
+
+// The long or archive form of the signatures of the XML document `in`,
+// detached from `data` when it is given.
+int archiveXml(MRVctx* ctx, int type, GenericFile* data, GenericFile* in, GenericFile* out, MRVctx* tst)
+{
+  xmlroute::XmlCtxPtr xml;
+  int rc = newXmlCtx(ctx, xml);
+  if (rc != 0)
+    return rc;
+  if (data != nullptr) {
+    const XmlDocType kind = quietIsXml(data) ? XML_DOC_XML : XML_DOC_BINARY;
+    MVxmlDoc* dataDoc = nullptr;
+    if (data->set_pos(0) != 0)
+      return 59;
+    if ((rc = mvXmlLoadDocGF(xml.get(), data, false, false, nullptr, kind, &dataDoc)) != 0)
+      return rc;
+  }
+  MVxmlDoc* doc = nullptr;
+  if ((rc = mvXmlLoadDocGF(xml.get(), in, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
+    return rc;
+  if ((rc = mvXmlArchiveInt(ctx, xml.get(), type, tst, doc, nullptr)) > 10)
+    return rc;
+  return mvXmlSaveGF(xml.get(), out);
 }
 
 }  // namespace
@@ -129,7 +193,10 @@ int mrvAddArchiveFormGF(MRVctx* ctx, int type, GenericFile* in, GenericFile* out
     return type == kAddLong ? signer.addLong(in, out) : signer.addArchive(in, out);
   }
   case SIG_XML:
-    return 113;
+    rc = xmlroute::throughBase64(base64, in, out, [&](GenericFile* i, GenericFile* o) {
+      return archiveXml(ctx, type, nullptr, i, o, mrvTstCtx);
+    });
+    return rc > 10 ? rc : 0;
   default:
     return 137;
   }
@@ -153,8 +220,15 @@ int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, Generi
   bool base64 = false;
   if ((rc = getSignatureFormat(signatureIn, &fmt, base64)) != 0)
     return rc;
-  if (fmt == SIG_XML)
-    return 113;
+  if (fmt == SIG_XML) {
+    rc = xmlroute::throughBase64(base64, signatureIn, signatureOut, [&](GenericFile* i, GenericFile* o) {
+      return archiveXml(ctx, type, data, i, o, mrvTstCtx);
+    });
+    if (rc > 10)
+      return rc;
+    const int moved = ctx->moveFromNetStoreToDB();
+    return moved > mrvrc::kWarning ? moved : 0;
+  }
   if (fmt != SIG_PKCS7_SIGNED_DATA)
     return 89;
   {

@@ -7,12 +7,13 @@
 struct MRVctx;
 
 // `type` MSG_ADD_LONG or MSG_ADD_ARCHIVE (else 20). CMS and S/MIME through
-// the message engine; 89 for encrypted CMS, 113 for XML and PDF (their
-// layers are not part of this build), 137 for other formats.
+// the message engine, XML through the XML signature layer, PDF through the
+// PDF signer; 89 for encrypted CMS, 137 for other formats.
 int mrvAddArchiveFormGF(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRVctx* mrvTstCtx);
 // Detached CMS signatures: every signer is verified over the data and
 // upgraded; 156 for one that may not be, 113 for a bad `type` or a
-// signature that carries its content, 89 for other formats.
+// signature that carries its content. Detached XML signatures through the
+// XML signature layer; 89 for other formats.
 int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, GenericFile* signatureIn,
                                 GenericFile* signatureOut, MRVctx* mrvTstCtx);
 

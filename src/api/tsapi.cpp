@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "libut/Base64File.h"
 #include "libut/File.h"
 #include "libut/MemFile.h"
 #include "src/api/calllog.h"
@@ -14,12 +15,15 @@
 #include "src/api/msgctxapi.h"
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvobject.h"
+#include "src/api/mvxmlapi.h"
 #include "src/api/netprefetch.h"
 #include "src/api/signaturepropertiespkcs7.h"
 #include "src/api/signatureverifier.h"
 #include "src/api/siginfo.h"
 #include "src/api/smimectx.h"
+#include "src/api/xmlroute.h"
 #include "src/db/ServerUsage.h"
+#include "src/pdf/pdfsigner.h"
 #include "src/src/srvdb.h"
 #include "src/src/srvdsc.h"
 #include "src/src/timestamptoken.h"
@@ -29,7 +33,12 @@ namespace {
 constexpr int kAddTimeStamp = 0x40;
 constexpr int kOptSignTsRequests = 3;
 constexpr int kNotImplFormat = 203;
-constexpr int kNotBuilt = 113;
+
+// Every ds:Signature of the document, counter-signatures included.
+const char kAllSignatures[] =
+    "xmlns(ds=http://www.w3.org/2000/09/xmldsig#) xmlns(etsi=http://uri.etsi.org/01903/v1.3.2#) "
+    "xpointer(//ds:Signature)";
+
 
 struct MsgCtxRelease {
   void operator()(SMIMEctx* m) const { (void)mrvDeleteObjectAPI(m); }
@@ -49,6 +58,21 @@ int stampSmime(MRVctx* ctx, MRVctx* tst, GenericFile* in, GenericFile* out)
     return rc;
   rc = s.reprocessMsgFinish(out);
   return rc > 10 ? rc : 0;
+}
+
+int stampXml(MRVctx* ctx, MRVctx* tst, GenericFile* in, GenericFile* out)
+{
+  MVxmlCtx* raw = nullptr;
+  int rc = mvXmlCreateCtx(&raw);
+  if (rc != 0)
+    return rc;
+  xmlroute::XmlCtxPtr xml(raw);
+  MVxmlDoc* doc = nullptr;
+  if ((rc = mvXmlLoadDocGF(xml.get(), in, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
+    return rc;
+  if ((rc = mvXmlTimeStampInt(ctx, tst, xml.get(), doc, kAllSignatures)) > 10)
+    return rc;
+  return mvXmlSaveGF(xml.get(), out);
 }
 
 }  // namespace
@@ -96,8 +120,18 @@ int mrvTimeStampMessageGF(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, Ge
   case SIG_SMIME:
     return stampSmime(mrvCtx, mrvTstCtx, in, out);
   case SIG_XML:
-  case SIG_PDF:
-    return kNotBuilt;
+    rc = xmlroute::throughBase64(base64, in, out,
+                       [&](GenericFile* i, GenericFile* o) { return stampXml(mrvCtx, mrvTstCtx, i, o); });
+    return rc > 10 ? rc : 0;
+  case SIG_PDF: {
+    // A document time-stamp through the working context alone.
+    PdfSigner signer(mrvCtx);
+    if (in->set_pos(0) != 0)
+      return 59;
+    rc = xmlroute::throughBase64(base64, in, out,
+                       [&](GenericFile* i, GenericFile* o) { return signer.addDocumentTimestamp(i, o, 1); });
+    return rc > 10 ? rc : 0;
+  }
   default:
     return kNotImplFormat;
   }

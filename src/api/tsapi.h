@@ -10,8 +10,9 @@ class SignedCertificate;
 class TimeStampToken;
 
 // 0, 22 not authenticated, 89 encrypted CMS, 32/30 key readiness, 203 a
-// format that cannot be time-stamped (RFC 1421, ASiC), 113 XML and PDF
-// (their layers are not part of this build), or the engine's code.
+// format that cannot be time-stamped (RFC 1421, ASiC), or the engine's
+// code. XML documents get signature time-stamps on every ds:Signature, PDF
+// documents a document time-stamp through `mrvCtx` alone.
 int mrvTimeStampMessageGF(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out);
 
 int mrvTimeStampMessageMemAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem, long inMemLen, void** outMem,

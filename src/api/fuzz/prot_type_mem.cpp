@@ -1,9 +1,11 @@
-// Protection-format detection over hostile bytes: the result is 0 with a
-// format and a reference list of that format's shape, or an error with no
-// list made.
+// Protection-format detection over hostile bytes, with and without a
+// context: the result is 0 with a format and a reference list of that
+// format's shape, or an error with no list made.
 #include <cstdint>
 #include <vector>
 
+#include "src/api/mrvctx.h"
+#include "src/api/mvxmlapi.h"
 #include "src/api/protdetect.h"
 #include "tools/fuzz/roundtrip.h"
 
@@ -11,24 +13,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0 || size > (1u << 16))
     return 0;
+  static MRVctx* ctx = [] {
+    mvXmlInit();
+    return new MRVctx;
+  }();
   std::vector<char> bytes(data, data + size);
   SignatureFileFormat format = SIG_UNKNOWN;
   int kind = -5;
   int base64 = -5;
   ReferenceList* list = nullptr;
-  const int rc = mrvGetMessageProtTypeMem(nullptr, bytes.data(), static_cast<long>(bytes.size()), &format, &kind,
+  MRVctx* context = (size & 1) ? ctx : nullptr;
+  const int rc = mrvGetMessageProtTypeMem(context, bytes.data(), static_cast<long>(bytes.size()), &format, &kind,
                                           &base64, &list);
   FUZZ_CHECK(base64 == 0 || base64 == 1);
   if (rc == 0) {
     FUZZ_CHECK(format == SIG_SMIME || format == SIG_PKCS7_ENVELOPED_DATA || format == SIG_PKCS7_SIGNED_DATA ||
-               format == SIG_ASIC);
+               format == SIG_PDF || format == SIG_XML || format == SIG_ASIC);
     FUZZ_CHECK(list != nullptr);
-    if (format != SIG_ASIC)
+    if (format != SIG_ASIC && format != SIG_XML)
       FUZZ_CHECK(list->GetCount() == 1);
   } else {
-    FUZZ_CHECK(rc == 59 || rc == 89);
+    // The PDF, XML and container recognisers pass their own codes on.
+    FUZZ_CHECK(rc > 10);
     FUZZ_CHECK(list == nullptr);
   }
   delete list;
+  ctx->reportMem.free_mem();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "api_testutil.h"
 #include "libut/MemFile.h"
 #include "protect_testutil.h"
+#include "src/api/addsignapi.h"
 #include "src/api/crtapi.h"
 #include "src/api/detachedapi.h"
 #include "src/api/longformapi.h"
@@ -587,6 +588,7 @@ TEST(UnprotectFormsCallLog, FileFormsLogTheirFileNames)
         ok &= mrvAddArchiveFormFile(nullptr, "a.p7m", "a-arch.p7m", nullptr) == 20;
         ok &= mrvAddDetachedLongFormFile(nullptr, "d.bin", "d.p7s", "d-long.p7s") == 20;
         ok &= mrvAddDetachedArchiveFormFile(nullptr, "d.bin", nullptr, "d-arch.p7s", nullptr) == 20;
+        ok &= mrvAddMessageSignatureFile(nullptr, "s.p7m", "s-added.p7m", 0) == 20;
         ::_exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -604,6 +606,7 @@ TEST(UnprotectFormsCallLog, FileFormsLogTheirFileNames)
       {"mrvAddArchiveFormFile", "inFile: a.p7m, outFile: a-arch.p7m"},
       {"mrvAddDetachedLongFormFile", "inFile: d.bin, inDetachedSignatureFile: d.p7s, outFile: d-long.p7s"},
       {"mrvAddDetachedArchiveFormFile", "inFile: d.bin, inDetachedSignatureFile: NULL, outFile: d-arch.p7s"},
+      {"mrvAddMessageSignatureFile", "inFile: s.p7m, outFile: s-added.p7m"},
   };
   const std::vector<std::string> got = apitest::lines(logPath);
   ASSERT_EQ(2 * (sizeof expected / sizeof expected[0]), got.size());
