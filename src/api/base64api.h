@@ -22,5 +22,5 @@ int mrvBase64DecodeFileAPI(const char* inPath, const char* outPath);
 int mrvBase64EncodeFileAPI(const char* inPath, const char* outPath, long lineLength);
 
 // The logged entry points.
-int mrvBase64EncodeMem(const void* data, long length, char** out, long* outLength, long lineLength) noexcept;
-int mrvBase64DecodeMem(const char* text, long length, void** out, long* outLength) noexcept;
+extern "C" int mrvBase64EncodeMem(const void* data, long length, char** out, long* outLength, long lineLength) noexcept;
+extern "C" int mrvBase64DecodeMem(const char* text, long length, void** out, long* outLength) noexcept;

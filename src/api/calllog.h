@@ -118,6 +118,27 @@ auto callInteger(const char* function, F&& impl) noexcept -> decltype(impl())
   return result;
 }
 
+// The plain BEGIN and the integer END, for an implementation whose exceptions
+// the entry itself turns into 161 whatever their kind, the text of a standard
+// exception kept as the last failure's text.
+template <class F>
+int callCatchingAll(const char* function, F&& impl) noexcept
+{
+  begin(function);
+  int result;
+  try {
+    result = impl();
+  } catch (const std::exception& e) {
+    keepEscapedText(e.what());
+    result = kUnknownException;
+  } catch (...) {
+    result = kUnknownException;
+  }
+  if (enabled())
+    endInteger(function, result);
+  return result;
+}
+
 // The plain BEGIN and no END: for implementations without a result.
 template <class F>
 void callVoid(const char* function, F&& impl) noexcept

@@ -232,6 +232,7 @@ void LogWriter::init(const char* applicationName) { m_file.initLog(applicationNa
 void LogWriter::write(int level, const char* text, const char* function, const char* parameters,
                       const char* dataLabel, const char* data, long dataLength)
 {
+  m_writeCalls.fetch_add(1, std::memory_order_relaxed);
   if (!m_file.enabled())
     return;
   try {
@@ -252,6 +253,7 @@ void LogWriter::write(int level, const char* text, const char* function, const c
 
 void LogWriter::write(int level, const char* text, const char* function, const LogParams& parameters)
 {
+  m_writeCalls.fetch_add(1, std::memory_order_relaxed);
   if (!m_file.enabled())
     return;
   try {

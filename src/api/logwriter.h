@@ -11,6 +11,7 @@
 // Secrets never reach the log: parameters are named, and the value of a parameter
 // whose name marks a secret (see LogParams::isSecretName), or that the caller wraps
 // with LogWriter::secret, is written as "***".
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <type_traits>
@@ -94,6 +95,10 @@ public:
              const char* dataLabel = nullptr, const char* data = nullptr, long dataLength = 0);
   void write(int level, const char* text, const char* function, const LogParams& parameters);
 
+  // Calls of write() so far, whether the log is on or not (so that a test can
+  // see which entries still hand their BEGIN to a writer that is off).
+  unsigned long writeCalls() const { return m_writeCalls.load(std::memory_order_relaxed); }
+
   // Marks a parameter value secret: LogParams writes "***" for it ("NULL" when
   // the value is null).
   static LogSecret secret(const void* value) { return LogSecret(value != nullptr); }
@@ -119,4 +124,5 @@ private:
   void emit(int level, const char* text, const char* function, const std::string* parameters);
 
   File m_file;
+  std::atomic<unsigned long> m_writeCalls{0};
 };

@@ -57,9 +57,3 @@ int mrvDecryptSessionKey(SMIMEctx* msgCtx, void* sesKey, long sesKeyLen) noexcep
   return calllog::callInteger("mrvDecryptSessionKey",
                               [&] { return mrvDecryptSessionKeyAPI(msgCtx, sesKey, sesKeyLen); });
 }
-
-int mrvCertGetSerialNumberText(const SignedCertificate* cert, char** buffer, long* len) noexcept
-{
-  return calllog::callInteger("mrvCertGetSerialNumberText",
-                              [&] { return mrvCertGetSerialNumberTextAPI(cert, buffer, len); });
-}

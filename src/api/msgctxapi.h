@@ -95,7 +95,7 @@ int mrvSetVerifyCertificate(SMIMEctx* msgCtx, const SignedCertificate* cert) noe
 int mrvGenerateSessionKey(SMIMEctx* msgCtx) noexcept;
 int mrvEncryptSessionKey(SMIMEctx* msgCtx, const char* adr, void** sesKey, long* sesKeyLen) noexcept;
 int mrvDecryptSessionKey(SMIMEctx* msgCtx, void* sesKey, long sesKeyLen) noexcept;
-int mrvCertGetSerialNumberText(const SignedCertificate* cert, char** buffer, long* len) noexcept;
+extern "C" int mrvCertGetSerialNumberText(const SignedCertificate* cert, char** buffer, long* len) noexcept;
 
 // Releases a buffer that an interface call handed out, at the latest when the
 // guard ends: executeNow() releases it at once (mrvDeleteBuffer) and leaves a

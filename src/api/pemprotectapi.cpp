@@ -138,14 +138,6 @@ int mrvProtectMsgMemAPI(MRVctx* ctx, const char* addressList, const void* in, lo
   });
 }
 
-int mrvProtectMsgFile(MRVctx* ctx, const char* addressList, const char* inFile, const char* outFile,
-                      const char* outFile2, int type) noexcept
-{
-  return calllog::callInteger("mrvProtectMsgFile", [&] {
-    return mrvProtectMsgFileAPI(ctx, addressList, inFile, outFile, outFile2, type);
-  });
-}
-
 int mrvProtectMsgMem(MRVctx* ctx, const char* addressList, const void* in, long inLength, void** out,
                      long* outLength, void** out2, long* out2Length, int type) noexcept
 {

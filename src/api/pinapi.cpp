@@ -18,6 +18,7 @@
 #include "src/api/optapi.h"
 #include "src/db/FileSemaphore.h"
 #include "src/api/mrvctx.h"
+#include "src/api/mrvlog.h"
 #include "src/src/certpath.h"
 #include "src/src/mrvprofile.h"
 
@@ -209,6 +210,11 @@ int readSessionTime(MRVctx* ctx, const char* slotDesc, const char* label, std::s
 // one stored longer ago than the remembering time allows.
 void expirePins(MRVctx* ctx)
 {
+  // Whether the signing token is a remote-signing one, as found by the
+  // profile's initialisation; asked through the logged entry.
+  bool tolvo = false;
+  if (mrvSignTokenIsTolvo(ctx, &tolvo) != 0)
+    tolvo = false;
   const ConfigurationManager& cfg = ctx->cfgManager;
   const long long rememberMinutes = cfg.getIntOpt(5);
   const long long margin = cfg.getIntOpt(50);
@@ -217,9 +223,7 @@ void expirePins(MRVctx* ctx)
     return;
   }
   const long long now = static_cast<long long>(std::time(nullptr));
-  // Whether the signing token is a remote-signing one, as found by the
-  // profile's initialisation.
-  if (ctx->keyManager.tolvoToken && ctx->sessionStart != 0 &&
+  if (tolvo && ctx->sessionStart != 0 &&
       now - ctx->sessionStart > static_cast<long long>(cfg.getIntOpt(51)) - margin) {
     eraseAllPins(ctx);
     return;

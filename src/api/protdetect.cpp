@@ -18,6 +18,9 @@
 #include "src/api/calllog.h"
 #include "src/api/callframe.h"
 #include "src/api/mrvcodes.h"
+#include "src/api/mrvctx.h"
+#include "src/api/mvxmlapi.h"
+#include "src/pdf/pdfsigner.h"
 #include "src/mime/smimemessagereader.h"
 
 namespace {
@@ -220,12 +223,54 @@ ReferenceList* oneRecord(int uriType, const std::string& uri = std::string())
   return list.release();
 }
 
+struct XmlCtxFree {
+  void operator()(MVxmlCtx* c) const { (void)mvXmlFreeCtx(c); }
+};
+
+// One record per reference of every signature of the XML document in `s`
+// (none for a document without signatures). The context is checked and its
+// report reset, as the XML layer does for every listing.
+int xmlReferences(MRVctx* ctx, GenericFile& s, ReferenceList** refList)
+{
+  int rc = checkMRVctx(ctx);
+  if (rc != 0)
+    return rc;
+  resetApiCtx(ctx);
+  MVxmlCtx* raw = nullptr;
+  if ((rc = mvXmlCreateCtx(&raw)) != 0)
+    return rc;
+  std::unique_ptr<MVxmlCtx, XmlCtxFree> xml(raw);
+  MVxmlDoc* doc = nullptr;
+  if ((rc = mvXmlLoadDocGF(xml.get(), &s, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
+    return rc;
+  if ((rc = mvXmlSelectSignatures(xml.get(), doc, nullptr, ctx)) != 0)
+    return rc;
+  std::unique_ptr<ReferenceList> list(new ReferenceList);
+  for (xmlNode* sig : xml->selectedSignatures) {
+    XmlSigParser parser(xml.get(), doc->tree->getRoot(), xml->documents, false, true);
+    // What the signature covers is known once its SignedInfo is read; a
+    // key that cannot be told (KeyInfo) matters to verification only.
+    rc = parser.processSignature(ctx, sig);
+    if (rc != 0 && parser.references.empty())
+      return rc;
+    for (const XmlRef& r : parser.references) {
+      std::unique_ptr<Reference> record(new Reference);
+      record->uri = r.uri;
+      record->uriType = r.uriType;
+      record->type = r.type;
+      list->AddTail(record.get());
+      record.release();
+    }
+  }
+  *refList = list.release();
+  return 0;
+}
+
 // The tests of one pass over `s` from `p`. `found` reports a recognised
 // format; anything else that is not a success code ends the detection.
 int runPass(MRVctx* ctx, GenericFile& s, std::int64_t p, SignatureFileFormat* sigFmt, int* kind,
             ReferenceList** refList, bool& found)
 {
-  (void)ctx;
   found = false;
   if (s.get_pos() == 0 && SMimeMessageReader::IsSmimeMsg(s, kind)) {
     *sigFmt = SIG_SMIME;
@@ -242,8 +287,37 @@ int runPass(MRVctx* ctx, GenericFile& s, std::int64_t p, SignatureFileFormat* si
     found = true;
     return 0;
   }
-  // PDF and XML documents are not handled by this build: neither is ever
-  // recognised, as in the verifying cores' detection.
+  if (s.set_pos(p) != 0)
+    return kReadInFile;
+  bool isPdf = false;
+  int rc = isPdfDocumentHead(&s, &isPdf);
+  if (rc != 0)
+    return rc;
+  if (isPdf) {
+    *sigFmt = SIG_PDF;
+    if (s.set_pos(p) != 0)
+      return kReadInFile;
+    bool isSigned = false;
+    if ((rc = PdfSigner::isPdfSigned(&s, &isSigned)) != 0)
+      return rc;
+    if (!isSigned)
+      return kBadFormat;
+    if (refList != nullptr)
+      *refList = oneRecord(1);
+    found = true;
+    return 0;
+  }
+  if (s.set_pos(p) != 0)
+    return kReadInFile;
+  if (XmlReader::isXml(&s)) {
+    *sigFmt = SIG_XML;
+    found = true;
+    if (refList == nullptr)
+      return 0;
+    if (s.set_pos(p) != 0)
+      return kReadInFile;
+    return xmlReferences(ctx, s, refList);
+  }
   if (s.set_pos(p) != 0 || s.set_pos(p) != 0)
     return kReadInFile;
   unsigned char two[2] = {};
@@ -424,22 +498,3 @@ int mrvGetMessageProtType(MRVctx* mrvCtx, const char* fileName, SignatureFileFor
   return guardedDetect([&] { return detectFile(mrvCtx, fileName, sigFmt, kind, base64, refList); });
 }
 
-int mrvGetMessageProtTypeMem(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt,
-                             ReferenceList** refList) noexcept
-{
-  return calllog::callInteger("mrvGetMessageProtTypeMem",
-                              [&] { return mrvGetMessageProtTypeMemAPI(mrvCtx, in, len, sigFmt, refList); });
-}
-
-int mrvGetMessageProtType(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt,
-                          ReferenceList** refList) noexcept
-{
-  return calllog::callIntegerWithParams(
-      "mrvGetMessageProtType",
-      [&] {
-        calllog::Params params;
-        params.file("fileName", fileName);
-        return params;
-      },
-      [&] { return mrvGetMessageProtTypeAPI(mrvCtx, fileName, sigFmt, refList); });
-}

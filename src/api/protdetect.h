@@ -30,11 +30,14 @@ int mrvGetMessageProtTypeMemAPI(MRVctx* mrvCtx, const char* in, long len, Signat
 int mrvGetMessageProtTypeAPI(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt,
                              ReferenceList** refList) noexcept;
 
-// The logged entry points.
+// The logged entry points, made from the entry table (mrvlog.cpp) with C
+// linkage; the overloads below keep C++ linkage.
+extern "C" {
 int mrvGetMessageProtTypeMem(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt,
                              ReferenceList** refList) noexcept;
 int mrvGetMessageProtType(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt,
                           ReferenceList** refList) noexcept;
+}
 
 // Forms that also hand out the kind and the Base64 flag; no logged form, no
 // exception guard beyond keeping exceptions inside the call.

@@ -19,6 +19,7 @@
 #include "libut/MemFile.h"
 #include "libut/StrUtils.h"
 #include "src/api/MrvApiException.h"
+#include "src/api/asicapi.h"
 #include "src/api/calllog.h"
 #include "src/api/crtapi.h"
 #include "src/api/errtextapi.h"
@@ -26,6 +27,9 @@
 #include "src/api/formatdetect.h"
 #include "src/api/msgctxapi.h"
 #include "src/api/mrvcodes.h"
+#include "src/api/mrvobject.h"
+#include "src/api/mvxmlapi.h"
+#include "src/api/optapi.h"
 #include "src/api/smimectx.h"
 #include "src/mime/smimemessagereader.h"
 #include "src/pdf/pdfsigner.h"
@@ -40,7 +44,6 @@ namespace {
 constexpr int kSignSigOnly = 0x100;
 constexpr int kAddTimeStamp = 0x40;
 constexpr int kTimeStampReq = 0x80;
-constexpr int kNotBuilt = 113;  // a format or mode this build does not handle
 constexpr int kBadFormat = 89;
 
 void reportElement(MRVctx* ctx, const char* name, const std::string& text)
@@ -343,6 +346,69 @@ int mrvProtectMessageFullGF(MRVctx* mrvCtx, const char* adr, GenericFile* in, Ge
   return rc > 10 ? rc : 0;
 }
 
+namespace {
+
+struct XmlCtxFree {
+  void operator()(MVxmlCtx* c) const { (void)mvXmlFreeCtx(c); }
+};
+
+struct ObjectRelease {
+  void operator()(MsgInfo* m) const { (void)mrvDeleteObjectAPI(m); }
+};
+
+// The content of a verified XML message: the first signed object of its
+// first signature, else the whole document.
+int writeXmlContent(MRVctx* mrvCtx, MVxmlCtx* xml, GenericFile* out)
+{
+  if (!xml->selectedSignatures.empty() && xml->currentDocument != nullptr && xml->currentDocument->tree != nullptr) {
+    XmlSigParser parser(xml, xml->currentDocument->tree->getRoot(), xml->documents, false, true);
+    if (parser.processSignature(mrvCtx, xml->selectedSignatures.front()) == 0) {
+      long objects = 0;
+      if (MVxmlCtx::getObjCount(&parser, &objects) == 0 && objects > 0)
+        return xml->saveObjGF(&parser, 0, out);
+    }
+  }
+  return mvXmlSaveGF(xml, out);
+}
+
+int unprotectXml(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** msgInfo, bool doNotCheckHash)
+{
+  long check = 0;
+  int rc = mrvGetOptionInt(mrvCtx, 29, &check);
+  if (rc != 0)
+    return rc;
+  MVxmlCtx* raw = nullptr;
+  if ((rc = mvXmlCreateCtx(&raw)) != 0)
+    return rc;
+  std::unique_ptr<MVxmlCtx, XmlCtxFree> xml(raw);
+  const long long stored = check;
+  if ((rc = mvXmlSetOption(xml.get(), 5, &stored, sizeof stored)) != 0)
+    return rc;
+  // The result keeps the context and with it the parsed document.
+  const int owns = 1;
+  if ((rc = mvXmlSetOption(xml.get(), 4, &owns, sizeof owns)) != 0)
+    return rc;
+  MVxmlDoc* doc = nullptr;
+  if ((rc = mvXmlLoadDocGF(xml.get(), in, false, false, nullptr, XML_DOC_XML, &doc)) != 0)
+    return rc;
+  MsgInfo* result = nullptr;
+  if ((rc = mvXmlUnprotectInt(mrvCtx, xml.get(), doc, nullptr, &result, doNotCheckHash)) != 0)
+    return rc;
+  // From here the result owns the context.
+  MVxmlCtx* kept = xml.release();
+  std::unique_ptr<MsgInfo, ObjectRelease> message(result);
+  rc = writeXmlContent(mrvCtx, kept, out);
+  if (rc != 0)
+    return rc;
+  // The input stream is the caller's and ends with this call; the context
+  // kept by the result holds the parsed tree only.
+  doc->source = nullptr;
+  *msgInfo = message.release();
+  return 0;
+}
+
+}  // namespace
+
 int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
                           bool doNotCheckHash)
 {
@@ -405,10 +471,16 @@ int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, Msg
     return rc;
   }
   case SIG_XML:
+    return unprotectXml(mrvCtx, source, out, msgInfo, doNotCheckHash);
   case SIG_ASIC:
-    // Read by the XML signature, PDF and container layers, which this
-    // build does not include.
-    return kNotBuilt;
+    // The archive is read at random offsets: a Base64 text is decoded first.
+    if (isBase64) {
+      MemFile decoded;
+      if (source->set_pos(0) != 0 || source->copyTo(decoded) != 0 || decoded.set_pos(0) != 0)
+        return 59;
+      return unzipAsicFile(mrvCtx, &decoded, out, msgInfo);
+    }
+    return unzipAsicFile(mrvCtx, in, out, msgInfo);
   default:
     return mrvrc::kInternalError;
   }
@@ -859,29 +931,3 @@ int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMem
   });
 }
 
-int mrvUnprotectMsgFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
-                        MsgInfo** msgInfo) noexcept
-{
-  return calllog::callIntegerWithParams(
-      "mrvUnprotectMsgFile",
-      [&] {
-        calllog::Params params;
-        params.file("inFile", inFile).file("outFile", outFile).file("outFile2", outFile2);
-        return params;
-      },
-      [&] { return mrvUnprotectMsgFileAPI(mrvCtx, inFile, outFile, outFile2, msgInfo); });
-}
-
-int mrvUnprotectMsgMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
-                       void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept
-{
-  return calllog::callInteger("mrvUnprotectMsgMem", [&] {
-    return mrvUnprotectMsgMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, outMem2, outMemLen2, msgInfo);
-  });
-}
-
-int mrvCheckRecipient(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept
-{
-  return calllog::callInteger("mrvCheckRecipient",
-                              [&] { return mrvCheckRecipientAPI(mrvCtx, address, outMem, outMemLen); });
-}

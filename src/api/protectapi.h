@@ -15,7 +15,8 @@ int mrvProtectMessageFullGF(MRVctx* mrvCtx, const char* adr, GenericFile* in, Ge
 
 // The unprotect core: detects the format of `in` and opens it; the content
 // goes to `out` and the verification result to `*msgInfo` (set to null
-// first). Formats this build does not read (XML, PDF) give 113.
+// first). XML: the first signed object of the first signature, else the
+// whole document; PDF: nothing is written; ASiC-S: the first data entry.
 int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, MsgInfo** msgInfo,
                           bool doNotCheckHash);
 
@@ -55,11 +56,14 @@ int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, voi
                            MsgInfo** msgInfo) noexcept;
 int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem, long* outMemLen,
                                    MsgInfo** msgInfo) noexcept;
+// Made from the entry table (mrvlog.cpp), with C linkage.
+extern "C" {
 int mrvUnprotectMsgFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, const char* outFile2,
                         MsgInfo** msgInfo) noexcept;
 int mrvUnprotectMsgMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
                        void** outMem2, long* outMemLen2, MsgInfo** msgInfo) noexcept;
 int mrvCheckRecipient(MRVctx* mrvCtx, const char* address, void** outMem, long* outMemLen) noexcept;
+}
 // Verification only, a content digest that differs from the signed one not
 // held against the signature; exported without a logged form.
 int mrvUnprotectMessageDoNotCheckHashFile(MRVctx* mrvCtx, const char* inFile, MsgInfo** msgInfo) noexcept;

@@ -8,7 +8,7 @@
 #include "ZirizException.h"
 #include "asnoids.h"
 #include "src/api/mrvctx.h"
-#include "src/api/mrvisca.h"
+#include "src/api/crtapi.h"  // the logged mrvIsCAAutoCert
 #include "src/api/sigvalues.h"
 
 std::vector<SignedCertificateWithDesc> CertificateManager::staticSystemCertList;

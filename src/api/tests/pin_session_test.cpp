@@ -654,6 +654,9 @@ TEST_F(PinSession, EntryPointsAreLogged)
         "INFO. Funkcja: mrvStorePIN. BEGIN. ",
         "INFO. Funkcja: mrvStorePIN. END. Wynik: 0. ",
         "INFO. Funkcja: mrvGetPINInfo. BEGIN. ",
+        // The PIN information asks the logged entry whether the token signs remotely.
+        "INFO. Funkcja: mrvSignTokenIsTolvo. BEGIN. ",
+        "INFO. Funkcja: mrvSignTokenIsTolvo. END. Wynik: 0. ",
         "INFO. Funkcja: mrvGetPINInfo. END. Wynik: 0. ",
         "INFO. Funkcja: mrvSetNewPIN. BEGIN. ",
         "ERROR. Funkcja: mrvSetNewPIN. END. Wynik: 22. ",
