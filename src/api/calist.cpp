@@ -15,6 +15,7 @@
 #include "src/api/mrvcodes.h"
 #include "src/api/mrvctx.h"
 #include "src/api/mrvobject.h"
+#include "src/api/mrvexception.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ int mrvInstallRootInt(MRVctx* ctx, SignedCertificate* cert, TrustPointLocation l
 
 int mrvInstallRootAPI(MRVctx* ctx, SignedCertificate* cert, TrustPointLocation location, unsigned long)
 {
-  return mrvApiCallPrepared(ctx, [&] { return mrvInstallRootInt(ctx, cert, location); });
+  return mrvApiCallFamily(ctx, [&] { return mrvInstallRootInt(ctx, cert, location); });
 }
 
 int mrvRemoveRootAPI(MRVctx* ctx, unsigned long index)

@@ -9,6 +9,7 @@
 #include "libut/ZirizException.h"
 #include "src/api/callframe.h"
 #include "src/api/mrvcodes.h"
+#include "mrvexception.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 template <class Work>
 int guarded(Work&& work) noexcept
 {
-  return mrvGuardPrepared(std::forward<Work>(work));
+  return mrvGuardFamily(std::forward<Work>(work));
 }
 
 // The value's bytes without leading zero bytes (empty for zero).

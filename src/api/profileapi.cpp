@@ -19,6 +19,7 @@
 #include "src/src/srvparams.h"
 #include "src/src/vorta.h"
 #include "zirizbuffer.h"
+#include "mrvexception.h"
 
 namespace {
 
@@ -107,7 +108,13 @@ int callWithApiGuard(const std::function<int()>& work)
 {
   try {
     return work();
-  } catch (const MrvApiException& e) {
+  }
+#ifdef SUITE_MODULE_BUILD
+  catch (...) {
+    return mrvHandleException<MrvError>();
+  }
+#else
+  catch (const MrvApiException& e) {
     keepFailureText(e.what());
     return e.getCode();
   } catch (const std::exception& e) {
@@ -116,6 +123,7 @@ int callWithApiGuard(const std::function<int()>& work)
   } catch (...) {
     return EMRV_UNKNOWN_EXCEPTION;
   }
+#endif
 }
 
 // ---------------------------------------------------------------- profiles
@@ -171,10 +179,17 @@ MrvProfile* mrvGetProfileAPI(long idx, int commonProfile)
     if (idx < 0 || idx > 0x7fffffffL)
       return nullptr;
     return getProfile(mediumOf(commonProfile), nullptr, static_cast<int>(idx));
-  } catch (const std::exception& e) {
+  }
+#ifdef SUITE_MODULE_BUILD
+  catch (...) {
+    return mrvHandleException<MrvProfile*>();
+  }
+#else
+  catch (const std::exception& e) {
     keepFailureText(e.what());
   } catch (...) {
   }
+#endif
   return nullptr;
 }
 
@@ -182,10 +197,17 @@ MrvProfile* mrvReadProfileAPI(int profileMedia, const char* profileFileName, con
 {
   try {
     return getProfileByName(static_cast<ProfileMedia>(profileMedia), profileFileName, profileName);
-  } catch (const ZirizException& e) {
+  }
+#ifdef SUITE_MODULE_BUILD
+  catch (...) {
+    return mrvHandleException<MrvProfile*>();
+  }
+#else
+  catch (const ZirizException& e) {
     keepFailureText(e.what());
   } catch (...) {
   }
+#endif
   return nullptr;
 }
 
@@ -216,10 +238,17 @@ MrvProfile* mrvGetProfileByNameAPI(const char* profileName, int commonProfile)
         return p;
       mrvDeleteObject(p);
     }
-  } catch (const std::exception& e) {
+  }
+#ifdef SUITE_MODULE_BUILD
+  catch (...) {
+    return mrvHandleException<MrvProfile*>();
+  }
+#else
+  catch (const std::exception& e) {
     keepFailureText(e.what());
   } catch (...) {
   }
+#endif
   return nullptr;
 }
 
@@ -236,10 +265,17 @@ MrvProfile* mrvCreateProfileAPI(long profType)
     case MRVPROFILE_TYPE_VARDO: return createProfileOfType(profType);
     default: return nullptr;
     }
-  } catch (const std::exception& e) {
+  }
+#ifdef SUITE_MODULE_BUILD
+  catch (...) {
+    return mrvHandleException<MrvProfile*>();
+  }
+#else
+  catch (const std::exception& e) {
     keepFailureText(e.what());
   } catch (...) {
   }
+#endif
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "src/api/mrvctx.h"
 #include "src/pdf/pdfappearance.h"
 #include "src/src/esealclient.h"
+#include "src/api/mrvexception.h"
 
 namespace {
 
@@ -75,15 +76,15 @@ GraphicalSignProperties graphicalProperties(const PdfSigAppCtx& app)
   return g;
 }
 
-// The handle check, then the work under the guard of the prepared form,
-// without the report reset.
+// The handle check, then the work under the family's guard, without the
+// report reset.
 template <class Work>
 int sealCall(MRVctx* ctx, Work&& work) noexcept
 {
   const int rc = checkMRVctx(ctx);
   if (rc != 0)
     return rc;
-  return mrvGuardPrepared(std::forward<Work>(work));
+  return mrvGuardFamily(std::forward<Work>(work));
 }
 
 }  // namespace

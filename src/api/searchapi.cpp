@@ -12,6 +12,7 @@
 #include "src/api/mrvobject.h"
 #include "src/src/crtfind.h"
 #include "src/src/srvdsc.h"
+#include "mrvexception.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ int mrvGetCrtDbSearchCtxAPI(MRVctx* ctx, const DbSearchFilter* filter, DbSearchC
 {
   if (searchCtx == nullptr)
     return EMRV_API_INV_PAR;
-  return mrvApiCallPrepared(
+  return mrvApiCallFamily(
       ctx,
       [&]() -> int {
         const DbSearchFilter* f = nullptr;
@@ -144,7 +145,7 @@ int mrvGetCrtDbFetchAPI(DbSearchCtx* searchCtx, int start, int count, Certificat
   DbSearchCtx* s = liveSearch(searchCtx);
   if (s == nullptr)
     return EMRV_API_INV_PAR;
-  return mrvGuardPrepared([&] {
+  return mrvGuardFamily([&] {
     std::unique_ptr<CertificateList> list(new CertificateList);
     SearchWander& cursor = s->cursor();
     if (start >= 0 && start < cursor.getCount()) {
@@ -163,7 +164,7 @@ int mrvGetCrtDbFetchAPI(DbSearchCtx* searchCtx, int start, int count, Certificat
 int mrvFindCertInDb1API(MRVctx* ctx, SignedCertificate** out, const DistinguishedName* issuer,
                         const ASNinteger* serial)
 {
-  return mrvApiCallPrepared(
+  return mrvApiCallFamily(
       ctx,
       [&]() -> int {
         if (out == nullptr || issuer == nullptr || serial == nullptr)
@@ -180,7 +181,7 @@ int mrvFindCertInDb1API(MRVctx* ctx, SignedCertificate** out, const Distinguishe
 
 int mrvFindCertInDb2API(MRVctx* ctx, CertificateList** out, const char* email, int forEncryption)
 {
-  return mrvApiCallPrepared(
+  return mrvApiCallFamily(
       ctx,
       [&]() -> int {
         if (out == nullptr || email == nullptr)
@@ -195,7 +196,7 @@ int mrvFindCertInDb2API(MRVctx* ctx, CertificateList** out, const char* email, i
 int mrvFindCertInDb3API(MRVctx* ctx, CertificateList** out, const DistinguishedName* subject,
                         DistinguishedName* issuer, int forEncryption)
 {
-  return mrvApiCallPrepared(
+  return mrvApiCallFamily(
       ctx,
       [&]() -> int {
         if (out == nullptr || subject == nullptr)

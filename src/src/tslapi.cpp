@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "src/api/callframe.h"
-#include "src/api/calllog.h"
+#include "src/api/mrvexception.h"
 #include "tslmanager.h"
 
 namespace {
@@ -20,7 +20,7 @@ int mrvInitTSLManagerAPI(const void* seed, long seedLength, const char* dbDir)
 {
   if (seedLength < 0)
     return 20;
-  return mrvGuardPrepared([&]() {
+  return mrvGuardFamily([&]() {
     TSLManager* m = TSLManager::getInstance();
     m->initSeed(seed, static_cast<std::size_t>(seedLength));
     m->setMrvDbDir(dbDir);
@@ -34,7 +34,7 @@ int mrvGetTSLFilenameAPI(const char* countryCode, char* filename)
     return invalid("countryCode == NULL");
   if (filename == nullptr)
     return invalid("filename == NULL");
-  return mrvGuardPrepared([&]() {
+  return mrvGuardFamily([&]() {
     const std::string path = TSLManager::getInstance()->storagePathOf(countryCode);
     std::memcpy(filename, path.c_str(), path.size() + 1);
     return 0;
@@ -45,7 +45,7 @@ int mrvEnumerateTSLAPI(const char** countryCode, const char** url, int* state, l
 {
   if (countryCode == nullptr)
     return invalid("countryCode == NULL");
-  return mrvGuardPrepared([&]() {
+  return mrvGuardFamily([&]() {
     TSLManager::getInstance()->enumerateTSL(countryCode, url, state, age);
     return 0;
   });
@@ -55,7 +55,7 @@ int mrvRemoveTSLAPI(const char* countryCode)
 {
   if (countryCode == nullptr)
     return invalid("countryCode == NULL");
-  return mrvGuardPrepared([&]() {
+  return mrvGuardFamily([&]() {
     TSLManager::getInstance()->removeTSL(countryCode);
     return 0;
   });
@@ -63,7 +63,7 @@ int mrvRemoveTSLAPI(const char* countryCode)
 
 int mrvLoadAllTSLAPI()
 {
-  return mrvGuardPrepared([&]() {
+  return mrvGuardFamily([&]() {
     const int flags = TSLManager::getInstance()->loadAllTSL();
     if (flags & 0x20000)
       return 189;
@@ -77,7 +77,7 @@ int mrvInstallTSLAPI(const char* path)
 {
   if (path == nullptr)
     return invalid("path == NULL");
-  return mrvGuardPrepared([&]() {
+  return mrvGuardFamily([&]() {
     TSLManager::getInstance()->installTSL(std::string(path));
     return 0;
   });
@@ -92,7 +92,7 @@ int mrvNetGetTSLAPI(const char* countryCode)
 
 int mrvDownloadTSLAPI()
 {
-  return mrvGuardPrepared([&]() {
+  return mrvGuardFamily([&]() {
     TSLManager* m = TSLManager::getInstance();
     m->downloadEUAndPLTsl();
     if (!m->isLoaded(TSL::euTerritoryCode))
@@ -105,47 +105,4 @@ int mrvDownloadTSLAPI()
 
 int mrvStopDownloadingTSLAPI() { return 0; }
 
-int mrvInitTSLManager(const void* seed, long seedLength, const char* dbDir) noexcept
-{
-  return calllog::callInteger("mrvInitTSLManager", [&] { return mrvInitTSLManagerAPI(seed, seedLength, dbDir); });
-}
-
-int mrvGetTSLFilename(const char* countryCode, char* filename) noexcept
-{
-  return calllog::callInteger("mrvGetTSLFilename", [&] { return mrvGetTSLFilenameAPI(countryCode, filename); });
-}
-
-int mrvEnumerateTSL(const char** countryCode, const char** url, int* state, long* age) noexcept
-{
-  return calllog::callInteger("mrvEnumerateTSL", [&] { return mrvEnumerateTSLAPI(countryCode, url, state, age); });
-}
-
-int mrvRemoveTSL(const char* countryCode) noexcept
-{
-  return calllog::callInteger("mrvRemoveTSL", [&] { return mrvRemoveTSLAPI(countryCode); });
-}
-
-int mrvLoadAllTSL() noexcept
-{
-  return calllog::callInteger("mrvLoadAllTSL", [&] { return mrvLoadAllTSLAPI(); });
-}
-
-int mrvInstallTSL(const char* path) noexcept
-{
-  return calllog::callInteger("mrvInstallTSL", [&] { return mrvInstallTSLAPI(path); });
-}
-
-int mrvNetGetTSL(const char* countryCode) noexcept
-{
-  return calllog::callInteger("mrvNetGetTSL", [&] { return mrvNetGetTSLAPI(countryCode); });
-}
-
-int mrvDownloadTSL() noexcept
-{
-  return calllog::callInteger("mrvDownloadTSL", [&] { return mrvDownloadTSLAPI(); });
-}
-
-int mrvStopDownloadingTSL() noexcept
-{
-  return calllog::callInteger("mrvStopDownloadingTSL", [&] { return mrvStopDownloadingTSLAPI(); });
-}
+// The logged entry points are made in the interface library (src/api/mrvlog.cpp).
