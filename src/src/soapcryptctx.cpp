@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "Logger.h"
+#include "src/api/mrvctx.h"
 #include "src/api/mrventry.h"
 #include "tls_socket.h"
 #include "tlsctx.h"
@@ -31,7 +32,13 @@ constexpr std::size_t kMaxHead = 65536;
 const char* const kWsseNamespace =
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
 
+#if defined(SUITE_MODULE_BUILD)
+// The module's cloud services: CBC and GCM suites of TLS 1.2, then TLS 1.3.
+const TLSCipherSuiteC kSoapSuites[] = {0x0035, 0xC023, 0xC024, 0xC027, 0xC028, 0x003C, 0x003D, 0x0067,
+                                       0x006B, 0xC02B, 0xC02C, 0xC030, 0xC02F, 0x1301, 0x1302};
+#else
 const TLSCipherSuiteC kSoapSuites[] = {0x0035, 0x0039, 0x003D, 0x006B, 0xC013, 0xC028, 0xC014};
+#endif
 
 void logInfo(const std::string& text)
 {
@@ -219,9 +226,19 @@ void SoapCryptCtx::init(soap* s, MRVctx* c, bool useTls)
     const char* failure = nullptr;
     if (tlsSetCipherSuites(tlsCtx, kSoapSuites, sizeof kSoapSuites / sizeof kSoapSuites[0]) != 0)
         failure = "soap. tlsSetCipherSuites error.";
+#if defined(SUITE_MODULE_BUILD)
+    // The service's path is checked for revocation unless the context stays
+    // off the network; the TLS 1.3 suites of the list need the version on.
+    else if ((c != nullptr && c->cfgManager.getIntOpt(18) != 0 &&
+              tlsSetOption(tlsCtx, TLS_IGNORE_CRL_CHECK, &on, 1) != 0) ||
+             tlsSetOption(tlsCtx, TLS_ALLOW_EMPTY_USER_CERT, &on, 1) != 0 ||
+             tlsSetOption(tlsCtx, TLS_DEBUG, &on, 1) != 0 || tlsSetOption(tlsCtx, TLS_USE_VERSION_13, &on, 1) != 0)
+        failure = "soap. tlsSetOption error.";
+#else
     else if (tlsSetOption(tlsCtx, TLS_IGNORE_CRL_CHECK, &on, 1) != 0 ||
              tlsSetOption(tlsCtx, TLS_ALLOW_EMPTY_USER_CERT, &on, 1) != 0)
         failure = "soap. tlsSetOption error.";
+#endif
     if (failure != nullptr) {
         tlsFreeContext(tlsCtx);
         tlsCtx = nullptr;
@@ -905,6 +922,17 @@ int SoapCryptCtx::addSoapHeader(xmlDoc* doc)
         return 2;
     if (getNextNode(body->next) != nullptr)
         return 3;
+#if defined(SUITE_MODULE_BUILD)
+    // The module's services take an empty header.
+    xmlNode* empty = xmlNewNode(body->ns, BAD_CAST "Header");
+    if (empty == nullptr)
+        return 2;
+    if (xmlAddPrevSibling(body, empty) == nullptr) {
+        xmlFreeNode(empty);
+        return 2;
+    }
+    return 0;
+#else
     xmlNode* security = xmlNewNode(nullptr, BAD_CAST "Security");
     if (security == nullptr)
         return 2;
@@ -929,4 +957,5 @@ int SoapCryptCtx::addSoapHeader(xmlDoc* doc)
         return 2;
     }
     return 0;
+#endif
 }

@@ -116,3 +116,19 @@ xmlNode* findNode(const xmlNode* node, const std::string& name);
 // Proxy-Authorization headers and the content of token, password and PIN
 // elements masked.
 std::string maskCredentials(const std::string& text);
+
+// The Polish text of an alert (declared with the TLS socket layer).
+std::string getAlertText(TLSAlertLevelC level, TLSAlertDescriptionC description);
+
+// The names the module's cloud-service clients use for the transport and
+// its helpers.
+namespace connector {
+using SoapCryptCtx = ::SoapCryptCtx;
+inline std::string GetAlertText(TLSAlertLevelC level, TLSAlertDescriptionC description)
+{
+    return ::getAlertText(level, description);
+}
+inline xmlNode* getNextElementNode(xmlNode* node) { return ::getNextNode(node); }
+// Kept for the clients' debugging hook: saves nothing.
+inline int debugSave(const char*, const char*, long) { return 1; }
+}  // namespace connector

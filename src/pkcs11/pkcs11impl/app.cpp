@@ -71,7 +71,7 @@ void CPkcs11App::SetInitializeCardLastErrorDescription(const char* text)
 {
   delete[] m_pszInitCardLastError;
   m_pszInitCardLastError = nullptr;
-  if (text) {
+  if (text && *text) {
     m_pszInitCardLastError = new char[std::strlen(text) + 1];
     std::strcpy(m_pszInitCardLastError, text);
   }
@@ -317,13 +317,4 @@ CK_RV CPkcs11App::CleanupIfNeeded_Session(CK_RV rv, CK_SESSION_HANDLE h)
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
   return CleanupIfNeeded(rv, s->m_slotId);
-}
-
-CK_RV CPkcs11App::SessionOperation(CK_SESSION_HANDLE h)
-{
-  if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
-  if (guard.rv != CKR_OK) return guard.rv;
-  if (!FindSession(h)) return CKR_SESSION_HANDLE_INVALID;
-  return CKR_FUNCTION_NOT_SUPPORTED;
 }

@@ -15,6 +15,8 @@
 #include "session.h"
 #include "slot.h"
 
+class DistinguishedName;
+
 class CPkcs11App {
 public:
   // Makes the slot manager that Initialize installs.
@@ -77,10 +79,57 @@ public:
   bool ExistSessionOfUser(CK_SLOT_ID slot, CK_USER_TYPE user) const;
   void SetSessionsState(CK_SLOT_ID slot, CK_STATE state);
 
-  // The operations served by the card tokens' object, login and
-  // cryptographic layers: checked for initialisation and session, else not
-  // supported by the blank card tokens.
-  CK_RV SessionOperation(CK_SESSION_HANDLE h);
+  // ---- login and PINs ------------------------------------------------------------------
+  CK_RV Login(CK_SESSION_HANDLE h, CK_USER_TYPE userType, CK_UTF8CHAR* pPin, CK_ULONG ulPinLen);
+  CK_RV Logout(CK_SESSION_HANDLE h);
+  CK_RV InitPIN(CK_SESSION_HANDLE h, CK_UTF8CHAR* pPin, CK_ULONG ulPinLen);
+  CK_RV SetPIN(CK_SESSION_HANDLE h, CK_UTF8CHAR* pOld, CK_ULONG ulOldLen, CK_UTF8CHAR* pNew, CK_ULONG ulNewLen);
+  void SetSessionsUserLoginStatus(CK_SLOT_ID slot, CK_USER_TYPE user);
+
+  // ---- objects and search ----------------------------------------------------------------
+  CK_RV CreateObject(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount, CK_OBJECT_HANDLE* phObject);
+  CK_RV SetAttributeValue(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount);
+  CK_RV DestroyObject(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject);
+  CK_RV GetObjectSize(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ULONG* pulSize);
+  CK_RV GetAttributeValue(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount);
+  CK_RV GetAttributeValue_unlocked(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate,
+                                   CK_ULONG ulCount);
+  CK_RV GetTextSubjectAttribute(CPkcs11Session* owner, CPkcs11Token* token, CK_OBJECT_HANDLE hObject,
+                                CK_ATTRIBUTE* attr, bool commonNameOnly);
+  // The text of a subject name: its first common name, or the whole name
+  // (at most 255 characters). The caller frees *text with delete[].
+  static bool GetTextFromDn(const DistinguishedName& name, char** text, bool commonName);
+  CK_RV FindObjectsInit(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount);
+  CK_RV FindObjects(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE* phObject, CK_ULONG ulMax, CK_ULONG* pulCount);
+  CK_RV FindObjectsFinal(CK_SESSION_HANDLE h);
+
+  // ---- random numbers, signing, decryption, key pairs ----------------------------------------
+  CK_RV SeedRandom(CK_SESSION_HANDLE h, CK_BYTE* pSeed, CK_ULONG ulSeedLen);
+  CK_RV GenerateRandom(CK_SESSION_HANDLE h, CK_BYTE* pRandom, CK_ULONG ulLen);
+  CK_RV SignInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
+  CK_RV Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, CK_BYTE* pSignature, CK_ULONG* pulSignatureLen);
+  CK_RV DecryptInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
+  CK_RV Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulLen, CK_BYTE* pData, CK_ULONG* pulDataLen);
+  CK_RV GenerateKeyPair(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_ATTRIBUTE* pPublicTemplate,
+                        CK_ULONG ulPublicCount, CK_ATTRIBUTE* pPrivateTemplate, CK_ULONG ulPrivateCount,
+                        CK_OBJECT_HANDLE* phPublicKey, CK_OBJECT_HANDLE* phPrivateKey);
+
+  // ---- vendor PIN and token-data operations, card initialisation ---------------------------
+  CK_RV KARVEN_PKCS11_GetPinList(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE* pPinList, CK_ULONG* pulCount);
+  CK_RV KARVEN_PKCS11_GetPinInfo(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_KARVEN_PIN_INFO* pPinInfo);
+  CK_RV KARVEN_PKCS11_GetPinStatus(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_ULONG* pPinStatus);
+  CK_RV KARVEN_PKCS11_InitPin(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_UTF8CHAR* pProtectingPin,
+                              CK_ULONG ulProtectingPinLen, CK_UTF8CHAR* pNewPin, CK_ULONG ulNewPinLen,
+                              CK_UTF8CHAR* pPuk, CK_ULONG ulPukLen);
+  CK_RV KARVEN_PKCS11_ChangePin(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_UTF8CHAR* pOldPin, CK_ULONG ulOldPinLen,
+                                CK_UTF8CHAR* pNewPin, CK_ULONG ulNewPinLen);
+  CK_RV KARVEN_PKCS11_UnblockPin(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_UTF8CHAR* pPuk, CK_ULONG ulPukLen,
+                                 CK_UTF8CHAR* pNewPin, CK_ULONG ulNewPinLen);
+  CK_RV KARVEN_PKCS11_GetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_TYPE dataType, CK_BYTE* pData,
+                                   CK_ULONG* pulDataLen);
+  CK_RV KARVEN_PKCS11_SetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_TYPE dataType, CK_BYTE* pData, CK_ULONG ulDataLen);
+  CK_RV InitCard(CK_UTF8CHAR* readerName, CK_UTF8CHAR* soPin, CK_ULONG soPinLen, const char* params);
+  static const char* GetPkcs11ErrorString(CK_RV rv);
 
   // ---- object handles -------------------------------------------------------------
   void UpdateLastUsedObjectHandle();
@@ -128,6 +177,18 @@ private:
   void DropInheritedState();
   void ResetCounters();
   void DeleteSession(CPkcs11Session* s);
+  // The card token of a slot, present and not replaced; *card gets the
+  // presence answer (CKR_OK or one of the two internal card codes). A
+  // failure has already gone through CleanupIfNeeded.
+  CK_RV CheckCardToken(CK_SLOT_ID slot, CPkcs11Token** token, CK_RV* card);
+  // The PIN object's handle, given one on first need.
+  CK_OBJECT_HANDLE PinHandle(CPkcs11Token* token, void* pin);
+  // A private session object is reached only through a session of its own
+  // slot in a user state.
+  static bool MayReachSessionObject(const CPkcs11Session* caller, const CPkcs11Session* owner, CK_OBJECT_HANDLE h);
+  CK_RV CheckKeyForOperation(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, bool sign);
+  CK_RV MakeSessionPublicKey(CPkcs11Session* s, CPkcs11Token* token, CK_KEY_TYPE type, CK_OBJECT_HANDLE hPriv,
+                             CK_OBJECT_HANDLE hPub, const CK_ATTRIBUTE* pubTmpl, CK_ULONG pubCount);
 
   char* m_pszInitCardLastError = nullptr;
   CK_ULONG m_ulNextSlotId = 0;

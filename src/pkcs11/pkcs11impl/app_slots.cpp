@@ -176,6 +176,8 @@ CK_RV CPkcs11App::InitToken(CK_SLOT_ID slotId, CK_UTF8CHAR* pPin, CK_ULONG ulPin
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pPin || ulPinLen == 0) return CKR_ARGUMENTS_BAD;
+  // The label is 32 bytes that are always read.
+  if (!pLabel) return CKR_ARGUMENTS_BAD;
   Pkcs11LockGuard guard(m_Lock);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Slot* slot = slotId == ~0UL ? nullptr : FindSlot(slotId);

@@ -2,10 +2,9 @@
 
 namespace novaricloud {
 
-bool CPkcs11ColudManager::reload(const std::string&)
+bool CPkcs11ColudManager::reload(const std::string& path)
 {
-  m_loaded = false;
-  m_hidePhysTokens = false;
+  m_loaded = config.reload(path);
   return m_loaded;
 }
 

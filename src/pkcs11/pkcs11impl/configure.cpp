@@ -225,6 +225,7 @@ bool CfgPkcs11ApiConfig::Configure(CPkcs11App& app)
   const char* pcsc = nullptr;
   const char* nolbex = nullptr;
   const char* subsystems = nullptr;
+  const char* smKeySetFile = nullptr;
   const char* hotplug = nullptr;
   const char* allowed = nullptr;
   const char* initTokenFile = nullptr;
@@ -243,6 +244,7 @@ bool CfgPkcs11ApiConfig::Configure(CPkcs11App& app)
     if (GetOptionStringValue("LogFileName", s, section) && s) logFileName = s;
     if (GetOptionStringValue("PcscLibrary", s, section)) pcsc = s;
     if (GetOptionStringValue("NolbexLibrary", s, section)) nolbex = s;
+    if (GetOptionStringValue("SmKeySetFile", s, section)) smKeySetFile = s;
     if (GetOptionStringValue("EnabledReaderSubsystems", s, section)) subsystems = s;
     if (GetOptionStringValue("Hotplug", s, section)) hotplug = s;
     if (GetOptionStringValue("AllowedReaderList", s, section)) allowed = s;
@@ -271,6 +273,7 @@ bool CfgPkcs11ApiConfig::Configure(CPkcs11App& app)
   mgr.SetPcscLibraryPath(pcsc);
   mgr.SetNolbexLibraryPath(nolbex);
   mgr.SetEnabledReaderSubsystems(subsystems);
+  mgr.SetSmKeySetFile(smKeySetFile);
   app.SetGenerateCertLabelsBehaviour(static_cast<int>(generateCertLabels));
   app.SetInitTokenConfigFilename(initTokenFile);
   app.SetInitProfileName(initProfile);
@@ -400,6 +403,7 @@ void CfgPkcs11ApiConfig::Unconfigure(CPkcs11App& app)
   mgr.SetPcscLibraryPath(nullptr);
   mgr.SetNolbexLibraryPath(nullptr);
   mgr.SetEnabledReaderSubsystems(nullptr);
+  mgr.SetSmKeySetFile(nullptr);
   app.SetGenerateCertLabelsBehaviour(1);
   app.SetInitTokenConfigFilename(nullptr);
   app.SetInitProfileName(nullptr);

@@ -5,6 +5,8 @@ target_include_directories(pkcs11impl PRIVATE ${P11IMPL_TOMCRYPT_INCLUDE_DIRS})
 target_link_libraries(pkcs11impl PUBLIC lvsym lvhash lvbasic ${P11IMPL_TOMCRYPT_LINK_LIBRARIES})
 # The envelope helpers read into and write ASN.1 objects.
 target_link_libraries(pkcs11impl PUBLIC libasn)
+# Subject names of certificates for generated labels.
+target_link_libraries(pkcs11impl PUBLIC libx509)
 # Readers, card log and the card layer.
 target_link_libraries(pkcs11impl PUBLIC libsmartcard)
 
@@ -27,6 +29,19 @@ target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/karvenp1
 # the module is built as it ships; the test tree runs the unit tests only.
 if(SUITE_TESTS AND SUITE_MODULE_BUILD)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module.cmake)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/pcscd.cmake)
+endif()
+# The seal-token store's tests share one system-wide shared-memory name:
+# their own program, run under a lock on that name.
+if(SUITE_TESTS)
+  add_executable(pkcs11impl_sealtoken_tests ${_p11m_dir}/tests/sealtoken/sealauthenticationtoken_test.cpp)
+  set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS pkcs11impl_sealtoken_tests)
+  target_link_libraries(pkcs11impl_sealtoken_tests PRIVATE pkcs11impl GTest::gtest GTest::gtest_main)
+  target_include_directories(pkcs11impl_sealtoken_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport)
+  gtest_discover_tests(pkcs11impl_sealtoken_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES TIMEOUT 120 RESOURCE_LOCK NovariCloudShered)
 endif()
 unset(_p11m_lib)
 unset(_p11m_sources)
+# The PKCS#15 view of cards and its result names (card manager and records).
+target_link_libraries(pkcs11impl PUBLIC libpkcs15)

@@ -9,6 +9,7 @@
 #include "logapi.h"
 #include "p11dump.h"
 #include "p11names.h"
+#include "pkcs11karven.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ bool isKeyMaterial(CK_ATTRIBUTE_TYPE type)
     case 0x126UL:  // CKA_EXPONENT_1
     case 0x127UL:  // CKA_EXPONENT_2
     case 0x128UL:  // CKA_COEFFICIENT
+    case CKA_KARVEN_SYSAUTH_KEY:
+    case CKA_KARVEN_SYSAUTH_KEY_DERIVATION_DATA:
+    case CKA_KARVEN_SYSAUTH_KEY_DERIVATION_TYPE:
       return true;
     default:
       return false;

@@ -1,5 +1,6 @@
 #include "scutils.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -81,4 +82,33 @@ int SCUtils::MatchWildcard(const char* text, const char* pattern, bool ignoreCas
   } catch (...) {
     return -1;
   }
+}
+
+bool SCUtils::AllocString(char** dst, const char* src)
+{
+  if (!dst) return false;
+  char* copy = nullptr;
+  if (src) {
+    copy = strdup(src);
+    if (!copy) return false;
+  }
+  std::free(*dst);
+  *dst = copy;
+  return true;
+}
+
+bool SCUtils::AppendString(char** dst, const char* src)
+{
+  if (!dst) return false;
+  if (!src || !*src) return true;
+  if (!*dst) return AllocString(dst, src);
+  const std::size_t a = std::strlen(*dst);
+  const std::size_t b = std::strlen(src);
+  char* joined = static_cast<char*>(std::malloc(a + b + 1));
+  if (!joined) return false;
+  std::memcpy(joined, *dst, a);
+  std::memcpy(joined + a, src, b + 1);
+  std::free(*dst);
+  *dst = joined;
+  return true;
 }

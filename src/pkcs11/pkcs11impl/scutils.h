@@ -16,6 +16,13 @@ public:
   // of '*' lets the rest of the pattern match from the first text position,
   // left to right, where it can.
   static int MatchWildcard(const char* text, const char* pattern, bool ignoreCase);
+
+  // Heap strings owned through a char* (malloc/free). AllocString replaces
+  // *dst by a copy of src (null for null); AppendString adds src to *dst.
+  // Both return false only for a null dst; on an allocation failure *dst is
+  // left as it was and false is returned.
+  static bool AllocString(char** dst, const char* src);
+  static bool AppendString(char** dst, const char* src);
 };
 
 #endif

@@ -28,6 +28,8 @@ __ListPosition* CPkcs11Session::findObject(const void* obj) const
 CPkcs11Object* CPkcs11Session::GetObjectByHandle(CK_OBJECT_HANDLE h) const
 {
   if (h == 0) return nullptr;
+  const auto hit = m_byHandle.find(h);
+  if (hit != m_byHandle.end() && hit->second->GetHandle() == h) return hit->second;
   for (__ListPosition* p = m_objects.GetHeadPosition(); p;) {
     CPkcs11Object* o = TypedPointerList<CPkcs11Object>::GetNext(p);
     if (o->GetHandle() == h) return o;
@@ -49,7 +51,10 @@ CK_RV CPkcs11Session::CreateObject(CK_ATTRIBUTE* tmpl, CK_ULONG count, CK_OBJECT
     delete obj;
     return CKR_HOST_MEMORY;
   }
-  if (h != 0) obj->SetHandle(h);
+  if (h != 0) {
+    obj->SetHandle(h);
+    m_byHandle[h] = obj;
+  }
   return CKR_OK;
 }
 
@@ -73,6 +78,7 @@ CK_RV CPkcs11Session::DestroyObject(CK_OBJECT_HANDLE h)
   if (!o) return CKR_OBJECT_HANDLE_INVALID;
   if (o->IsPrivateObject() && !IsSessionRW(m_state)) return CKR_SESSION_READ_ONLY;
   m_objects.RemoveAt(findObject(o));
+  forgetHandle(o);
   delete o;
   return CKR_OK;
 }
@@ -84,20 +90,33 @@ CK_RV CPkcs11Session::DestroyAllPrivateObjects()
     CPkcs11Object* o = TypedPointerList<CPkcs11Object>::GetNext(p);
     if (o->IsPrivateObject()) {
       m_objects.RemoveAt(here);
+      forgetHandle(o);
       delete o;
     }
   }
   return CKR_OK;
 }
 
-void CPkcs11Session::DestroyAllObjects() { m_objects.Clean(); }
+void CPkcs11Session::DestroyAllObjects()
+{
+  m_byHandle.clear();
+  m_objects.Clean();
+}
+
+void CPkcs11Session::forgetHandle(const CPkcs11Object* o)
+{
+  const auto hit = m_byHandle.find(o->GetHandle());
+  if (hit != m_byHandle.end() && hit->second == o) m_byHandle.erase(hit);
+}
 
 CK_RV CPkcs11Session::SetHandleForObject(void* obj, CK_OBJECT_HANDLE h, bool overwrite)
 {
   if (!obj || !findObject(obj)) return CKR_OBJECT_HANDLE_INVALID;
   CPkcs11Object* o = static_cast<CPkcs11Object*>(obj);
   if (o->GetHandle() != 0 && !overwrite) return CKR_NO_EVENT;
+  forgetHandle(o);
   o->SetHandle(h);
+  if (h != 0) m_byHandle[h] = o;
   return CKR_OK;
 }
 

@@ -4,6 +4,8 @@
 #ifndef PKCS11IMPL_SESSION_H
 #define PKCS11IMPL_SESSION_H
 
+#include <unordered_map>
+
 #include "PtrList.h"
 #include "handles.h"
 #include "p11object.h"
@@ -64,6 +66,9 @@ public:
   CK_ULONG m_lastTokenCheckHigh = 0;
   CK_ULONG m_lastTokenCheckLow = 0;
   TypedPointerList<CPkcs11Object> m_objects{true};
+  // Handle -> object of m_objects, so that a read does not walk every session
+  // object; kept in step wherever an object gets a handle or goes.
+  std::unordered_map<CK_OBJECT_HANDLE, CPkcs11Object*> m_byHandle;
   CK_FLAGS m_flags = 0;
   CK_STATE m_state = 0;
   CK_SLOT_ID m_slotId = 0;
@@ -71,6 +76,7 @@ public:
 
 private:
   __ListPosition* findObject(const void* obj) const;
+  void forgetHandle(const CPkcs11Object* o);
   CK_SESSION_HANDLE m_handle;
 };
 

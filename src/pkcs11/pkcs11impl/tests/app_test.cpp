@@ -326,13 +326,16 @@ TEST_F(AppTest, InitTokenChecks)
 {
   init();
   CK_UTF8CHAR pin[] = "1234";
-  EXPECT_EQ(app->InitToken(0, nullptr, 4, nullptr), CKR_ARGUMENTS_BAD);
-  EXPECT_EQ(app->InitToken(0, pin, 0, nullptr), CKR_ARGUMENTS_BAD);
-  EXPECT_EQ(app->InitToken(9, pin, 4, nullptr), CKR_SLOT_ID_INVALID);
+  CK_UTF8CHAR label[33] = "LABEL                           ";
+  EXPECT_EQ(app->InitToken(0, nullptr, 4, label), CKR_ARGUMENTS_BAD);
+  EXPECT_EQ(app->InitToken(0, pin, 0, label), CKR_ARGUMENTS_BAD);
+  // The 32 label bytes are always read: no label is refused before anything reads it.
+  EXPECT_EQ(app->InitToken(0, pin, 4, nullptr), CKR_ARGUMENTS_BAD);
+  EXPECT_EQ(app->InitToken(9, pin, 4, label), CKR_SLOT_ID_INVALID);
   const CK_SESSION_HANDLE h = open(0);
-  EXPECT_EQ(app->InitToken(0, pin, 4, nullptr), CKR_SESSION_EXISTS);
+  EXPECT_EQ(app->InitToken(0, pin, 4, label), CKR_SESSION_EXISTS);
   app->CloseSession(h);
-  EXPECT_EQ(app->InitToken(0, pin, 4, nullptr), CKR_FUNCTION_NOT_SUPPORTED);  // the base token's answer
+  EXPECT_EQ(app->InitToken(0, pin, 4, label), CKR_FUNCTION_NOT_SUPPORTED);  // the base token's answer
 }
 
 TEST_F(AppTest, ObjectHandlesCountUpAndSkipHandlesInUse)

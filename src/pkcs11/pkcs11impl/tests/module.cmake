@@ -7,7 +7,8 @@ if(NOT TARGET karvenp11 OR NOT TARGET nolbex)
   return()
 endif()
 set(_m ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
-add_executable(karvenp11_module_tests ${_m}/module_test.cpp ${_m}/tools_test.cpp)
+add_executable(karvenp11_module_tests ${_m}/module_test.cpp ${_m}/tools_test.cpp ${_m}/calls_log_test.cpp
+  ${_m}/consumers_test.cpp)
 add_dependencies(karvenp11_module_tests karvenp11 nolbex)
 target_link_libraries(karvenp11_module_tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
 target_include_directories(karvenp11_module_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/libsmartcard/tests/doubles
@@ -24,7 +25,8 @@ if(SUITE_SANITIZE)
   set(_p11m_preload "${_asan}:${_ubsan}")
 endif()
 target_compile_definitions(karvenp11_module_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
-  NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}")
+  NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}"
+  SUITE_MODULE_TEST_DATA="${_m}/data")
 gtest_discover_tests(karvenp11_module_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES TIMEOUT 120)
 if(TARGET suite_tests)

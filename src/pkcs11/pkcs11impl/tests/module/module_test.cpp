@@ -59,6 +59,9 @@ TEST(ModuleExports, StartedAsAProgramPrintsItsVersion)
 struct Ctx {
   CK_FUNCTION_LIST* f;
   CK_SLOT_ID slot;
+  // A read-only and a read/write session on the slot, for initialised rows.
+  CK_SESSION_HANDLE ro = 0;
+  CK_SESSION_HANDLE rw = 0;
 };
 
 struct Row {
@@ -70,6 +73,12 @@ struct Row {
   bool standard;
   std::function<CK_RV(Ctx&)> call;
 };
+
+CK_UTF8CHAR* pin()
+{
+  static CK_UTF8CHAR p[] = "1234";
+  return p;
+}
 
 std::vector<Row> conformanceRows()
 {
@@ -151,6 +160,116 @@ std::vector<Row> conformanceRows()
        }},
       {"WaitForSlotEvent is not offered", false, CKR_FUNCTION_NOT_SUPPORTED, false,
        [](Ctx& c) { return c.f->C_WaitForSlotEvent(0, nullptr, nullptr); }},
+      // ---- login, objects, search, signing, random numbers ----
+      {"Login before Initialize", false, CKR_CRYPTOKI_NOT_INITIALIZED, true,
+       [](Ctx& c) { return c.f->C_Login(1, CKU_USER, pin(), 4); }},
+      {"Sign before Initialize", false, CKR_CRYPTOKI_NOT_INITIALIZED, true,
+       [](Ctx& c) {
+         CK_ULONG n = 0;
+         return c.f->C_Sign(1, nullptr, 0, nullptr, &n);
+       }},
+      {"SignInit before Initialize", false, CKR_CRYPTOKI_NOT_INITIALIZED, true,
+       [](Ctx& c) {
+         CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+         return c.f->C_SignInit(1, &m, 1);
+       }},
+      {"Login unknown session", true, CKR_SESSION_HANDLE_INVALID, true,
+       [](Ctx& c) { return c.f->C_Login(0x5151, CKU_USER, pin(), 4); }},
+      {"Login vendor PUK type", true, CKR_USER_TYPE_INVALID, true,
+       [](Ctx& c) { return c.f->C_Login(c.rw, 0xABEC1002UL, pin(), 4); }},
+      {"Logout with nobody logged in (kept)", true, CKR_OK, false, [](Ctx& c) { return c.f->C_Logout(c.rw); }},
+      {"Logout unknown session", true, CKR_SESSION_HANDLE_INVALID, true, [](Ctx& c) { return c.f->C_Logout(0); }},
+      {"InitPIN outside an SO session", true, CKR_USER_NOT_LOGGED_IN, true,
+       [](Ctx& c) { return c.f->C_InitPIN(c.rw, pin(), 4); }},
+      {"SetPIN in a read-only session", true, CKR_SESSION_READ_ONLY, true,
+       [](Ctx& c) { return c.f->C_SetPIN(c.ro, pin(), 4, pin(), 4); }},
+      {"CreateObject(NULL template)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) {
+         CK_OBJECT_HANDLE o;
+         return c.f->C_CreateObject(c.rw, nullptr, 2, &o);
+       }},
+      {"CreateObject token object in a read-only session", true, CKR_SESSION_READ_ONLY, true,
+       [](Ctx& c) {
+         CK_OBJECT_CLASS cls = CKO_DATA;
+         CK_BBOOL t = CK_TRUE;
+         CK_ATTRIBUTE a[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_TOKEN, &t, 1}};
+         CK_OBJECT_HANDLE o;
+         return c.f->C_CreateObject(c.ro, a, 2, &o);
+       }},
+      {"DestroyObject(0)", true, CKR_OBJECT_HANDLE_INVALID, true, [](Ctx& c) { return c.f->C_DestroyObject(c.rw, 0); }},
+      {"GetAttributeValue unknown object", true, CKR_OBJECT_HANDLE_INVALID, true,
+       [](Ctx& c) {
+         CK_OBJECT_CLASS cls;
+         CK_ATTRIBUTE a{CKA_CLASS, &cls, sizeof cls};
+         return c.f->C_GetAttributeValue(c.rw, 0x4242, &a, 1);
+       }},
+      {"GetAttributeValue(NULL template)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) { return c.f->C_GetAttributeValue(c.rw, 1, nullptr, 1); }},
+      {"GetObjectSize(NULL)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) { return c.f->C_GetObjectSize(c.rw, 1, nullptr); }},
+      {"FindObjectsInit(NULL template, 2)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) { return c.f->C_FindObjectsInit(c.rw, nullptr, 2); }},
+      {"FindObjects without init", true, CKR_OPERATION_NOT_INITIALIZED, true,
+       [](Ctx& c) {
+         CK_OBJECT_HANDLE o[2];
+         CK_ULONG n;
+         return c.f->C_FindObjects(c.rw, o, 2, &n);
+       }},
+      {"FindObjectsFinal without init", true, CKR_OPERATION_NOT_INITIALIZED, true,
+       [](Ctx& c) { return c.f->C_FindObjectsFinal(c.rw); }},
+      {"second FindObjectsInit", true, CKR_OPERATION_ACTIVE, true,
+       [](Ctx& c) {
+         c.f->C_FindObjectsInit(c.rw, nullptr, 0);
+         return c.f->C_FindObjectsInit(c.rw, nullptr, 0);
+       }},
+      {"FindObjects(NULL count)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) {
+         CK_OBJECT_HANDLE o[2];
+         c.f->C_FindObjectsInit(c.rw, nullptr, 0);
+         return c.f->C_FindObjects(c.rw, o, 2, nullptr);
+       }},
+      {"SignInit(NULL mechanism)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) { return c.f->C_SignInit(c.rw, nullptr, 1); }},
+      // v2.40 names CKR_KEY_HANDLE_INVALID; SoftHSM answers CKR_OBJECT_HANDLE_INVALID.
+      {"SignInit unknown key", true, CKR_KEY_HANDLE_INVALID, false,
+       [](Ctx& c) {
+         CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+         return c.f->C_SignInit(c.rw, &m, 0x4242);
+       }},
+      {"DecryptInit unknown key", true, CKR_KEY_HANDLE_INVALID, false,
+       [](Ctx& c) {
+         CK_MECHANISM m{CKM_RSA_PKCS, nullptr, 0};
+         return c.f->C_DecryptInit(c.rw, &m, 0x4242);
+       }},
+      {"Sign without SignInit", true, CKR_OPERATION_NOT_INITIALIZED, true,
+       [](Ctx& c) {
+         CK_BYTE d[4] = {};
+         CK_ULONG n = 0;
+         return c.f->C_Sign(c.rw, d, 4, nullptr, &n);
+       }},
+      {"Decrypt without DecryptInit", true, CKR_OPERATION_NOT_INITIALIZED, true,
+       [](Ctx& c) {
+         CK_BYTE d[4] = {};
+         CK_ULONG n = 0;
+         return c.f->C_Decrypt(c.rw, d, 4, nullptr, &n);
+       }},
+      {"Sign(NULL length)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) {
+         CK_BYTE d[4] = {};
+         return c.f->C_Sign(c.rw, d, 4, nullptr, nullptr);
+       }},
+      {"InitToken(NULL label)", true, CKR_ARGUMENTS_BAD, false,
+       [](Ctx& c) { return c.f->C_InitToken(c.slot, pin(), 4, nullptr); }},
+      {"GenerateRandom(NULL)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) { return c.f->C_GenerateRandom(c.rw, nullptr, 8); }},
+      {"SeedRandom(NULL)", true, CKR_ARGUMENTS_BAD, true, [](Ctx& c) { return c.f->C_SeedRandom(c.rw, nullptr, 8); }},
+      {"GenerateKeyPair(NULL mechanism)", true, CKR_ARGUMENTS_BAD, true,
+       [](Ctx& c) {
+         CK_BBOOL t = CK_TRUE;
+         CK_ATTRIBUTE a{CKA_TOKEN, &t, 1};
+         CK_OBJECT_HANDLE pub, priv;
+         return c.f->C_GenerateKeyPair(c.rw, nullptr, &a, 1, &a, 1, &pub, &priv);
+       }},
   };
 }
 
@@ -167,6 +286,9 @@ int runRows(CK_FUNCTION_LIST* f, bool standardOnly)
       CK_ULONG n = 8;
       if (f->C_GetSlotList(CK_FALSE, ids, &n) != CKR_OK || n == 0) return 91;
       c.slot = ids[0];
+      c.ro = c.rw = 0;
+      if (f->C_OpenSession(c.slot, CKF_SERIAL_SESSION, nullptr, nullptr, &c.ro) != CKR_OK) return 92;
+      if (f->C_OpenSession(c.slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &c.rw) != CKR_OK) return 93;
     }
     const CK_RV rv = r.call(c);
     if (rv != r.want) {
@@ -196,6 +318,12 @@ TEST(ModuleConformance, SoftHsmGivesTheStandardAnswers)
     std::ofstream conf(home.root + "/softhsm2.conf");
     conf << "directories.tokendir = " << home.root << "/tokens\nobjectstore.backend = file\n";
   }
+  // The session rows need a token with PINs.
+  ASSERT_EQ(std::system(("SOFTHSM2_CONF=" + home.root +
+                         "/softhsm2.conf softhsm2-util --init-token --free --label rows --pin 1234 --so-pin 87654321 "
+                         ">/dev/null")
+                            .c_str()),
+            0);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -1,0 +1,211 @@
+// Signing through the PKCS#11 consumers, checked by `openssl pkeyutl
+// -verify`: pkcs11-tool --login --sign (RSA-PKCS, ECDSA), p11tool
+// --test-sign and openssl pkeyutl with the pkcs11 engine. Parametrised by
+// module and key; the module whose token carries the keys is SoftHSM here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "module_harness.h"
+
+namespace {
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string capture(const std::string& command, int* rc = nullptr)
+{
+  std::string out;
+  int status = -1;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    status = pclose(p);
+  }
+  if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+struct KeyCase {
+  const char* name;
+  const char* label;
+  const char* keyType;    // pkcs11-tool --key-type
+  const char* mechanism;  // pkcs11-tool --mechanism
+  const char* id;
+};
+
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+
+// A SoftHSM token "sign" (user PIN 1234) with an RSA-2048 and a P-256 key pair.
+class SoftHsmToken {
+public:
+  SoftHsmToken()
+  {
+    char dir[] = "/tmp/p11consumerXXXXXX";
+    if (!mkdtemp(dir)) return;
+    root = dir;
+    mkdir((root + "/tokens").c_str(), 0700);
+    std::ofstream(root + "/softhsm2.conf") << "directories.tokendir = " << root
+                                           << "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n";
+    env = "SOFTHSM2_CONF='" + root + "/softhsm2.conf' ";
+    int rc = 0;
+    capture(env + "softhsm2-util --init-token --free --label sign --pin 1234 --so-pin 87654321", &rc);
+    ok = rc == 0;
+    for (const KeyCase& k : keys()) {
+      capture(tool() + " --login --pin 1234 --token-label sign --keypairgen --key-type " + k.keyType + " --id " + k.id +
+                  " --label " + k.label,
+              &rc);
+      ok = ok && rc == 0;
+      // The public key for the verifier.
+      capture(tool() + " --token-label sign --read-object --type pubkey --id " + std::string(k.id) + " -o " + root +
+                  "/" + k.label + ".der",
+              &rc);
+      ok = ok && rc == 0;
+      capture("openssl pkey -pubin -inform DER -in " + root + "/" + k.label + ".der -out " + root + "/" + k.label +
+                  ".pem",
+              &rc);
+      ok = ok && rc == 0;
+    }
+    std::ofstream(root + "/openssl.cnf") << "openssl_conf = conf\n[conf]\nengines = engines\n[engines]\npkcs11 = p11\n"
+                                            "[p11]\nengine_id = pkcs11\nMODULE_PATH = "
+                                         << SOFTHSM_PATH << "\ninit = 0\n";
+  }
+  ~SoftHsmToken()
+  {
+    if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
+  }
+  static const std::vector<KeyCase>& keys()
+  {
+    static const std::vector<KeyCase> k = {{"Rsa2048", "rsa", "rsa:2048", "RSA-PKCS", "01"},
+                                           {"EcdsaP256", "ec", "EC:prime256v1", "ECDSA", "02"}};
+    return k;
+  }
+  std::string tool() const { return env + "pkcs11-tool --module " + SOFTHSM_PATH; }
+  bool verifies(const KeyCase& k, const std::string& data, const std::string& sig) const
+  {
+    int rc = -1;
+    capture("openssl pkeyutl -verify -pubin -inkey " + root + "/" + k.label + ".pem -in " + data + " -sigfile " + sig,
+            &rc);
+    return rc == 0;
+  }
+  std::string root;
+  std::string env;
+  bool ok = false;
+};
+
+class ConsumerSigning : public ::testing::TestWithParam<KeyCase> {
+protected:
+  static void SetUpTestSuite() { token = new SoftHsmToken(); }
+  static void TearDownTestSuite()
+  {
+    delete token;
+    token = nullptr;
+  }
+  void SetUp() override
+  {
+    if (!*SOFTHSM_PATH) GTEST_SKIP() << "SoftHSM is not installed";
+    if (!have("pkcs11-tool") || !have("softhsm2-util")) GTEST_SKIP() << "pkcs11-tool or softhsm2-util missing";
+    ASSERT_TRUE(token->ok) << "token set-up failed in " << token->root;
+    // A digest-sized input: ECDSA signs it as it stands, RSA-PKCS pads it.
+    data = token->root + "/data-" + GetParam().label;
+    std::ofstream(data, std::ios::binary) << std::string(32, 'D');
+  }
+  static SoftHsmToken* token;
+  std::string data;
+};
+
+SoftHsmToken* ConsumerSigning::token = nullptr;
+
+TEST_P(ConsumerSigning, Pkcs11ToolLoginSign)
+{
+  const KeyCase& k = GetParam();
+  const std::string sig = token->root + "/sig-tool-" + k.label;
+  int rc = -1;
+  const std::string out = capture(token->tool() + " --login --pin 1234 --token-label sign --sign --mechanism " +
+                                      k.mechanism + " --id " + k.id + " --signature-format openssl -i " + data +
+                                      " -o " + sig,
+                                  &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_TRUE(token->verifies(k, data, sig));
+}
+
+TEST_P(ConsumerSigning, P11toolTestSign)
+{
+  if (!have("p11tool")) GTEST_SKIP() << "p11tool is not installed";
+  const KeyCase& k = GetParam();
+  int rc = -1;
+  const std::string out = capture(token->env + "GNUTLS_PIN=1234 timeout -s KILL 60 p11tool --provider " +
+                                      SOFTHSM_PATH + " --login --test-sign 'pkcs11:token=sign;object=" + k.label + "'",
+                                  &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("Verifying against public key in the token... ok"), std::string::npos) << out;
+}
+
+TEST_P(ConsumerSigning, OpensslEngineSignVerifies)
+{
+  const KeyCase& k = GetParam();
+  int rc = -1;
+  capture("test -f \"$(openssl version -e | sed 's/.*\"\\(.*\\)\"/\\1/')/pkcs11.so\"", &rc);
+  if (rc != 0) GTEST_SKIP() << "the pkcs11 engine is not installed";
+  const std::string sig = token->root + "/sig-engine-" + k.label;
+  const std::string out =
+      capture(token->env + "OPENSSL_CONF=" + token->root + "/openssl.cnf openssl pkeyutl -engine pkcs11 -keyform engine "
+                                                           "-sign -inkey 'pkcs11:token=sign;object=" +
+                  k.label + ";type=private;pin-value=1234' -in " + data + " -out " + sig,
+              &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_TRUE(token->verifies(k, data, sig));
+}
+
+INSTANTIATE_TEST_SUITE_P(Softhsm, ConsumerSigning, ::testing::ValuesIn(SoftHsmToken::keys()),
+                         [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Session objects through python3-pykcs11 on our module, with the label a
+// certificate without one gets under each GenerateCertLabels setting.
+class PyKcs11SessionObjects : public ::testing::TestWithParam<int> {};
+
+TEST_P(PyKcs11SessionObjects, FoundAcrossSessionsWithGeneratedLabels)
+{
+  if (std::system("/usr/bin/python3 -c 'import PyKCS11, asn1crypto' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-pykcs11 or asn1crypto missing";
+  ModuleHome home;
+  home.writeConfig("GenerateCertLabels = " + std::to_string(GetParam()) + "\n", true);
+  int rc = -1;
+  capture("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj "
+          "'/C=PL/O=Firma/CN=Jan Kowalski' -keyout " +
+              home.root + "/k.pem -outform DER -out " + home.root + "/c.der",
+          &rc);
+  ASSERT_EQ(rc, 0);
+  std::string env = "env HOME='" + home.root + "' ASAN_OPTIONS=detect_leaks=0";
+  if (*TOOL_PRELOAD) env += std::string(" LD_PRELOAD='") + TOOL_PRELOAD + "'";
+  const std::string out = capture("timeout -s KILL 60 " + env + " /usr/bin/python3 " + SUITE_MODULE_TEST_DATA +
+                                      "/session_objects.py " + KARVENP11_PATH + " " + home.root + "/c.der",
+                                  &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("found-from-other-session 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("token-objects-only 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("after-destroy 0\n"), std::string::npos) << out;
+  switch (GetParam()) {
+    case 0:
+      EXPECT_NE(out.find("label ''"), std::string::npos) << out;
+      break;
+    case 1:
+      EXPECT_NE(out.find("label 'Jan Kowalski'"), std::string::npos) << out;
+      break;
+    default:
+      EXPECT_NE(out.find("Firma"), std::string::npos) << out;
+      EXPECT_NE(out.find("Jan Kowalski"), std::string::npos) << out;
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GenerateCertLabels, PyKcs11SessionObjects, ::testing::Values(0, 1, 2));
+
+}  // namespace
