@@ -136,6 +136,9 @@ TEST_F(PfxHostile, ChangedContentsUnderAMatchingMac)
     ASNinteger one(0), five(0);
     one = 1ull;
     five = 5ull;
+    // A wrong key's output fails the padding check (0), or, about once in 256
+    // keys, passes it and then fails to decode (-1): either is a refusal.
+    constexpr int kWrongKey = 100;
     struct Case {
         const char* name;
         bool usePbes2;
@@ -193,7 +196,7 @@ TEST_F(PfxHostile, ChangedContentsUnderAMatchingMac)
              ASSERT_TRUE(ed);
              appendBag(p, OID_PKCS12_SECRET_BAG_TXT, *ed);
          },
-         0},
+         kWrongKey},
         {"PBES1 iterations above the limit", false,
          [](Pfx& p) { editPbes1Params(p, [](PbeParameters& q) { q.iterations = 10000001ull; }); }, -2},
         {"PBES1 iterations negative", false,
@@ -203,7 +206,7 @@ TEST_F(PfxHostile, ChangedContentsUnderAMatchingMac)
         {"shrouded key with an empty salt", false,
          [](Pfx& p) { editKeyParams(p, [](PbeParameters& q) { q.salt.build("", 0); }); }, -2},
         {"shrouded key under changed parameters", false,
-         [](Pfx& p) { editKeyParams(p, [](PbeParameters& q) { q.iterations = 2049ull; }); }, 0},
+         [](Pfx& p) { editKeyParams(p, [](PbeParameters& q) { q.iterations = 2049ull; }); }, kWrongKey},
         {"PBES1 empty salt", false, [](Pfx& p) { editPbes1Params(p, [](PbeParameters& q) { q.salt.build("", 0); }); },
          -2},
         {"PKCS#12 RC4 scheme", false,
@@ -244,7 +247,10 @@ TEST_F(PfxHostile, ChangedContentsUnderAMatchingMac)
         EXPECT_TRUE(file.verifyPassword(kPassword));
         pfxt::Read r;
         r.from(file, kPassword);
-        EXPECT_EQ(r.result, c.expect);
+        if (c.expect == kWrongKey)
+            EXPECT_TRUE(r.result == 0 || r.result == -1) << r.result;
+        else
+            EXPECT_EQ(r.result, c.expect);
         if (c.expect == 1) {
             EXPECT_EQ(r.keys.GetCount(), 1);
             EXPECT_EQ(r.certs.GetCount(), 1);
