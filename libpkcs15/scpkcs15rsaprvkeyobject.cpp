@@ -268,10 +268,8 @@ long SCPkcs15PrivateRsaKeyObject::Pkcs1Retries(const KeyPlace& place, int cardTy
                             static_cast<unsigned short>(modulusLength), out, outLen);
 }
 
-// ---- signing --------------------------------------------------------------------------------
-
-long SCPkcs15PrivateRsaKeyObject::RsaSign(SCRsaSignType type, SCHashAlgo hash, const unsigned char* data,
-                                          unsigned int dataLen, unsigned char* out, unsigned int* outLen)
+long SCPkcs15PrivateRsaKeyObject::PrepareOperation(bool significant, unsigned int dataLen, const unsigned int* outLen,
+                                                   SCCardInfo_t& info, KeyPlace& place, unsigned int& modulusLength)
 {
     if (m_pCard == nullptr)
         return SC_E_BAD_USAGE;
@@ -279,11 +277,9 @@ long SCPkcs15PrivateRsaKeyObject::RsaSign(SCRsaSignType type, SCHashAlgo hash, c
         return SC_E_BAD_PARAMS;
     if (dataLen > 0xFFFF)
         return SC_E_INVALID_DATA_LENGTH;
-    SCCardInfo_t info;
     long r = m_pCard->GetCardInfo(&info);
     if (r < 0)
         return r;
-    KeyPlace place;
     try {
         r = TakeKeyPlace(GetRsaCaps(info), place);
     } catch (const std::bad_alloc&) {
@@ -291,12 +287,23 @@ long SCPkcs15PrivateRsaKeyObject::RsaSign(SCRsaSignType type, SCHashAlgo hash, c
     }
     if (r < 0)
         return r;
-    unsigned int modulusLength = 0;
-    r = ModulusLength(true, modulusLength);
+    r = ModulusLength(significant, modulusLength);
     if (r < 0)
         return r;
-    if (modulusLength > 0xFFFF)
-        return SC_E_PKCS15_KEY_UNSUPPORTED;
+    return modulusLength > 0xFFFF ? SC_E_PKCS15_KEY_UNSUPPORTED : 0;
+}
+
+// ---- signing --------------------------------------------------------------------------------
+
+long SCPkcs15PrivateRsaKeyObject::RsaSign(SCRsaSignType type, SCHashAlgo hash, const unsigned char* data,
+                                          unsigned int dataLen, unsigned char* out, unsigned int* outLen)
+{
+    SCCardInfo_t info;
+    KeyPlace place;
+    unsigned int modulusLength = 0;
+    long r = PrepareOperation(true, dataLen, outLen, info, place, modulusLength);
+    if (r < 0)
+        return r;
     if (out == nullptr) {
         *outLen = modulusLength;
         return 0;
@@ -340,30 +347,12 @@ long SCPkcs15PrivateRsaKeyObject::RsaSign(SCRsaSignType type, SCHashAlgo hash, c
 long SCPkcs15PrivateRsaKeyObject::RsaDecrypt(SCRsaDecryptType type, const unsigned char* data, unsigned int dataLen,
                                              unsigned char* out, unsigned int* outLen)
 {
-    if (m_pCard == nullptr)
-        return SC_E_BAD_USAGE;
-    if (outLen == nullptr)
-        return SC_E_BAD_PARAMS;
-    if (dataLen > 0xFFFF)
-        return SC_E_INVALID_DATA_LENGTH;
     SCCardInfo_t info;
-    long r = m_pCard->GetCardInfo(&info);
-    if (r < 0)
-        return r;
     KeyPlace place;
-    try {
-        r = TakeKeyPlace(GetRsaCaps(info), place);
-    } catch (const std::bad_alloc&) {
-        return SC_E_NO_MEMORY;
-    }
-    if (r < 0)
-        return r;
     unsigned int modulusLength = 0;
-    r = ModulusLength(false, modulusLength);
+    long r = PrepareOperation(false, dataLen, outLen, info, place, modulusLength);
     if (r < 0)
         return r;
-    if (modulusLength > 0xFFFF)
-        return SC_E_PKCS15_KEY_UNSUPPORTED;
     if (type == SC_RSA_DECRYPT_RAW) {
         if (out == nullptr) {
             *outLen = modulusLength;

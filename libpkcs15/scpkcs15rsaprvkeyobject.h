@@ -90,6 +90,11 @@ private:
     // The PIN verification before a signature or decryption.
     long VerifyBeforeUse(SCPath* tracker);
     long SelectAndPrepare(const KeyPlace& place, SCPath& tracker, const SCCardInfo_t& info);
+    // The checks and look-ups a signature and a decryption share: the card,
+    // the lengths, the card's information, where the key lies and its modulus
+    // length (significant octets or as stored).
+    long PrepareOperation(bool significant, unsigned int dataLen, const unsigned int* outLen, SCCardInfo_t& info,
+                          KeyPlace& place, unsigned int& modulusLength);
     long SoftwareKeyReady();
     long Pkcs1Retries(const KeyPlace& place, int cardType, SCHashAlgo hash, const unsigned char* data,
                       unsigned int dataLen, unsigned int modulusLength, unsigned char* out, unsigned short* outLen);
