@@ -1,7 +1,10 @@
 #include "fileforms.h"
 
+#include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 void reportFormError(MRVctx* ctx, const std::string& text)
@@ -72,4 +75,125 @@ int openKeySession(MRVctx* ctx, int flags, std::unique_ptr<SessionGuard>& guard,
   if (!km.keepsSessionOpen())
     guard.reset(new SessionGuard(km));
   return mapOpenSession(ctx, km.openSession(flags), decryptOnly);
+}
+
+BufferedFormFile::BufferedFormFile(GenericFile& file) : m_file(file), m_block(new unsigned char[kBlock]) {}
+
+BufferedFormFile::~BufferedFormFile() { explicit_bzero(m_block.get(), kBlock); }
+
+short BufferedFormFile::flush()
+{
+  if (m_failed)
+    return -1;
+  if (m_pending == 0)
+    return 0;
+  const std::size_t n = m_pending;
+  m_pending = 0;
+  if (m_file.write(n, m_block.get()) != 0) {
+    m_failed = true;
+    return -1;
+  }
+  return 0;
+}
+
+short BufferedFormFile::dropReadAhead()
+{
+  const std::size_t unread = m_end - m_begin;
+  m_begin = m_end = 0;
+  if (unread == 0)
+    return 0;
+  const std::int64_t at = m_file.get_pos();
+  if (at < static_cast<std::int64_t>(unread) || m_file.set_pos(at - static_cast<std::int64_t>(unread)) != 0) {
+    m_failed = true;
+    return -1;
+  }
+  return 0;
+}
+
+short BufferedFormFile::read(std::uint64_t count, void* buff, std::uint64_t* readCount)
+{
+  std::uint64_t done = 0;
+  short status = 0;
+  if (flush() != 0) {
+    status = -1;
+  } else {
+    unsigned char* p = static_cast<unsigned char*>(buff);
+    while (done < count) {
+      if (m_begin == m_end) {
+        m_begin = m_end = 0;
+        std::uint64_t got = 0;
+        // A request of a whole block or more bypasses it.
+        const bool direct = count - done >= kBlock;
+        const std::uint64_t ask = direct ? count - done : kBlock;
+        status = m_file.read(ask, direct ? p + done : m_block.get(), &got);
+        if (status != 0 || got > ask) {
+          status = status != 0 ? status : -1;
+          break;
+        }
+        if (got == 0)
+          break;
+        if (direct) {
+          done += got;
+          continue;
+        }
+        m_end = static_cast<std::size_t>(got);
+      }
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, m_end - m_begin));
+      std::memcpy(p + done, m_block.get() + m_begin, n);
+      m_begin += n;
+      done += n;
+    }
+  }
+  if (readCount != nullptr)
+    *readCount = done;
+  return status;
+}
+
+short BufferedFormFile::write(std::uint64_t count, const void* buff)
+{
+  if (m_failed || dropReadAhead() != 0)
+    return -1;
+  if (count == 0)
+    return 0;
+  if (count > kBlock - m_pending) {
+    if (flush() != 0)
+      return -1;
+    if (count >= kBlock) {
+      if (m_file.write(count, buff) != 0) {
+        m_failed = true;
+        return -1;
+      }
+      return 0;
+    }
+  }
+  std::memcpy(m_block.get() + m_pending, buff, static_cast<std::size_t>(count));
+  m_pending += static_cast<std::size_t>(count);
+  return 0;
+}
+
+short BufferedFormFile::set_pos(std::int64_t pos)
+{
+  if (flush() != 0)
+    return -1;
+  m_begin = m_end = 0;
+  return m_file.set_pos(pos);
+}
+
+std::int64_t BufferedFormFile::get_pos() const
+{
+  const std::int64_t at = m_file.get_pos();
+  if (at < 0)
+    return at;
+  return at + static_cast<std::int64_t>(m_pending) - static_cast<std::int64_t>(m_end - m_begin);
+}
+
+std::int64_t BufferedFormFile::length() const
+{
+  const std::int64_t stored = m_file.length();
+  if (stored < 0 || m_pending == 0)
+    return stored;
+  const std::int64_t at = m_file.get_pos();
+  if (at < 0)
+    return -1;
+  return std::max(stored, at + static_cast<std::int64_t>(m_pending));
 }

@@ -4,6 +4,8 @@
 // the network-cache flush and the hand-over of fetched certificates and CRLs,
 // and the key session an operation opens with the mapping of the key
 // manager's answer to a result code.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -38,6 +40,51 @@ int openFormOutput(MRVctx* ctx, SafeFile& file, const char* path, const char* mo
 bool sameFilePaths(const char* a, const char* b);
 // Keeps an output file: its guard no longer removes it.
 inline void keepFormOutput(SafeFile& file) { file.removeMode = 0; }
+
+// A buffering front over a form's opened file. The message engine reads and
+// writes in pieces of a few kilobytes (an octet-string header of four octets
+// is one write of its own); one system call per piece costs more than the
+// copy through one block. Reads are served from a read-ahead block and
+// writes gathered in it; a change of direction, a seek, the position and the
+// length see the stream exactly as the file alone would show it. A request
+// is filled unless the file has ended, so a short count still means the end.
+// Pending writes reach the file through flush() or the next read, write past
+// the block or seek, never from the destructor: a form flushes before it
+// closes the file and so learns of a failed write. After a failed write
+// every operation fails. The block is cleared when it is freed.
+class BufferedFormFile : public GenericFile {
+public:
+  static constexpr std::size_t kBlock = 256 * 1024;
+
+  explicit BufferedFormFile(GenericFile& file);
+  ~BufferedFormFile() override;
+  BufferedFormFile(const BufferedFormFile&) = delete;
+  BufferedFormFile& operator=(const BufferedFormFile&) = delete;
+
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override;
+  short write(std::uint64_t count, const void* buff) override;
+  short set_pos(std::int64_t pos) override;
+  std::int64_t get_pos() const override;
+  std::int64_t length() const override;
+
+  // Writes what is pending to the file: 0, or -1 (also after any earlier
+  // failed write).
+  short flush();
+
+private:
+  // Gives back the read-ahead octets not yet delivered: the file is put at
+  // the stream's position again. 0 or -1.
+  short dropReadAhead();
+
+  GenericFile& m_file;
+  std::unique_ptr<unsigned char[]> m_block;
+  // Read-ahead octets not delivered yet: [m_begin, m_end) of the block.
+  std::size_t m_begin = 0;
+  std::size_t m_end = 0;
+  // Octets written to the block and not to the file.
+  std::size_t m_pending = 0;
+  bool m_failed = false;
+};
 
 // The result of an operation for the key manager's answer to openSession: 0
 // to go on; 13 clears the context's stored PINs. `decryptOnly` marks the
