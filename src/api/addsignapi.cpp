@@ -162,6 +162,7 @@ int mrvAddMessageSignatureFileAPI(MRVctx* ctx, const char* inFile, const char* o
       [&] { keepFormOutput(out); });
 }
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddMessageSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
                               int timeStampSignature) noexcept
 {
@@ -169,7 +170,9 @@ int mrvAddMessageSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, voi
     return mrvAddMessageSignatureMemAPI(ctx, inMem, inMemLen, outMem, outMemLen, timeStampSignature);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddMessageSignatureFile(MRVctx* ctx, const char* inFile, const char* outFile,
                                int timeStampSignature) noexcept
 {
@@ -182,3 +185,4 @@ int mrvAddMessageSignatureFile(MRVctx* ctx, const char* inFile, const char* outF
       },
       [&] { return mrvAddMessageSignatureFileAPI(ctx, inFile, outFile, timeStampSignature); });
 }
+#endif

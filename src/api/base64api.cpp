@@ -127,6 +127,8 @@ int mrvBase64EncodeFileAPI(const char* inPath, const char* outPath, long lineLen
   });
 }
 
+// The module's build makes its traced entry in mrvlog.cpp.
+#ifndef SUITE_MODULE_BUILD
 int mrvBase64EncodeMem(const void* data, long length, char** out, long* outLength, long lineLength) noexcept
 {
   return calllog::callInteger("mrvBase64EncodeMem",
@@ -138,3 +140,4 @@ int mrvBase64DecodeMem(const char* text, long length, void** out, long* outLengt
   return calllog::callInteger("mrvBase64DecodeMem",
                               [&] { return mrvBase64DecodeMemAPI(text, length, out, outLength); });
 }
+#endif

@@ -237,6 +237,7 @@ int mrvCounterSignDetachedSignatureMemAPI(MRVctx* ctx, const SigInfo* signature,
   });
 }
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvCounterSignSignatureFile(MRVctx* ctx, const SigInfo* signature, const char* inFile, const char* outFile,
                                 int withTimeStamp) noexcept
 {
@@ -249,7 +250,9 @@ int mrvCounterSignSignatureFile(MRVctx* ctx, const SigInfo* signature, const cha
       },
       [&] { return mrvCounterSignSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvCounterSignSignatureMem(MRVctx* ctx, const SigInfo* signature, const void* in, long inLength, void** out,
                                long* outLength, int withTimeStamp) noexcept
 {
@@ -257,7 +260,9 @@ int mrvCounterSignSignatureMem(MRVctx* ctx, const SigInfo* signature, const void
     return mrvCounterSignSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvCounterSignDetachedSignatureFile(MRVctx* ctx, const SigInfo* signature, const char* inFile,
                                         const char* outFile, int withTimeStamp) noexcept
 {
@@ -270,7 +275,9 @@ int mrvCounterSignDetachedSignatureFile(MRVctx* ctx, const SigInfo* signature, c
       },
       [&] { return mrvCounterSignDetachedSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvCounterSignDetachedSignatureMem(MRVctx* ctx, const SigInfo* signature, const void* in, long inLength,
                                        void** out, long* outLength, int withTimeStamp) noexcept
 {
@@ -278,6 +285,7 @@ int mrvCounterSignDetachedSignatureMem(MRVctx* ctx, const SigInfo* signature, co
     return mrvCounterSignDetachedSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
   });
 }
+#endif
 
 // ---------------------------------------------------------------- reading
 
@@ -472,24 +480,31 @@ int mrvCounterSignAllDetachedSignaturesFileAPI(MRVctx* ctx, MsgInfo* message, co
   return counterSignAll(ctx, message, inFile, outFile, withTimeStamp, &mrvCounterSignDetachedSignatureGF);
 }
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetCounterSignatureCount(const SigInfo* signature, long* count) noexcept
 {
   return calllog::callInteger("mrvGetCounterSignatureCount",
                               [&] { return mrvGetCounterSignatureCountAPI(signature, count); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetCounterSignature(const SigInfo* signature, long index, SigInfo** counterSignature) noexcept
 {
   return calllog::callInteger("mrvGetCounterSignature",
                               [&] { return mrvGetCounterSignatureAPI(signature, index, counterSignature); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvVerifyCounterSignature(MRVctx* ctx, SigInfo* counterSignature) noexcept
 {
   return calllog::callInteger("mrvVerifyCounterSignature",
                               [&] { return mrvVerifyCounterSignatureAPI(ctx, counterSignature); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvCounterSignAllSignaturesFile(MRVctx* ctx, MsgInfo* message, const char* inFile, const char* outFile,
                                     int withTimeStamp) noexcept
 {
@@ -502,7 +517,9 @@ int mrvCounterSignAllSignaturesFile(MRVctx* ctx, MsgInfo* message, const char* i
       },
       [&] { return mrvCounterSignAllSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvCounterSignAllDetachedSignaturesFile(MRVctx* ctx, MsgInfo* message, const char* inFile, const char* outFile,
                                             int withTimeStamp) noexcept
 {
@@ -515,3 +532,4 @@ int mrvCounterSignAllDetachedSignaturesFile(MRVctx* ctx, MsgInfo* message, const
       },
       [&] { return mrvCounterSignAllDetachedSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); });
 }
+#endif

@@ -506,15 +506,18 @@ int mrvTimeStampDetachedSignatureFileAPI(MRVctx* ctx, MRVctx* mrvTstCtx, const c
 
 namespace {
 
+#ifndef SUITE_MODULE_BUILD  // for the shells below
 calllog::Params files2(const char* a, const char* av, const char* b, const char* bv)
 {
   calllog::Params p;
   p.file(a, av).file(b, bv);
   return p;
 }
+#endif
 
 }  // namespace
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvDetachedSignMessageMem(MRVctx* ctx, const void* inMem, long inMemLen, void** detachedSignatureMem,
                               long* detachedSignatureLen, int timeStampSignature) noexcept
 {
@@ -523,7 +526,9 @@ int mrvDetachedSignMessageMem(MRVctx* ctx, const void* inMem, long inMemLen, voi
                                         timeStampSignature);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvDetachedSignMessageFile(MRVctx* ctx, const char* inFile, const char* detachedSignatureFile,
                                int timeStampSignature) noexcept
 {
@@ -532,7 +537,9 @@ int mrvDetachedSignMessageFile(MRVctx* ctx, const char* inFile, const char* deta
       [&] { return files2("inFile", inFile, "detachedSignatureFile", detachedSignatureFile); },
       [&] { return mrvDetachedSignMessageFileAPI(ctx, inFile, detachedSignatureFile, timeStampSignature); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvVerifyDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* detachedSignatureMem,
                                   long detachedSignatureMemLen, MsgInfo** msgInfo) noexcept
 {
@@ -541,7 +548,9 @@ int mrvVerifyDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen,
                                             msgInfo);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvVerifyDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* detachedSignatureFile,
                                    MsgInfo** msgInfo) noexcept
 {
@@ -550,7 +559,9 @@ int mrvVerifyDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* 
       [&] { return files2("inFile", inFile, "detachedSignatureFile", detachedSignatureFile); },
       [&] { return mrvVerifyDetachedSignatureFileAPI(ctx, inFile, detachedSignatureFile, msgInfo); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* inDetachedSignatureMem,
                                long inDetachedSignatureMemLen, void** outDetachedSignatureMem,
                                long* outDetachedSignatureMemLen, int timeStampSignature) noexcept
@@ -560,7 +571,9 @@ int mrvAddDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, co
                                          outDetachedSignatureMem, outDetachedSignatureMemLen, timeStampSignature);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
                                 const char* outFile, int timeStampSignature) noexcept
 {
@@ -573,7 +586,9 @@ int mrvAddDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* inD
       },
       [&] { return mrvAddDetachedSignatureFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, timeStampSignature); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvTimeStampDetachedSignatureMem(MRVctx* ctx, MRVctx* mrvTstCtx, const void* inDetachedSignatureMem,
                                      long inDetachedSignatureMemLen, void** outDetachedSignatureMem,
                                      long* outDetachedSignatureMemLen) noexcept
@@ -583,7 +598,9 @@ int mrvTimeStampDetachedSignatureMem(MRVctx* ctx, MRVctx* mrvTstCtx, const void*
                                                outDetachedSignatureMem, outDetachedSignatureMemLen);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvTimeStampDetachedSignatureFile(MRVctx* ctx, MRVctx* mrvTstCtx, const char* inFile,
                                       const char* outFile) noexcept
 {
@@ -591,3 +608,4 @@ int mrvTimeStampDetachedSignatureFile(MRVctx* ctx, MRVctx* mrvTstCtx, const char
       "mrvTimeStampDetachedSignatureFile", [&] { return files2("inFile", inFile, "outFile", outFile); },
       [&] { return mrvTimeStampDetachedSignatureFileAPI(ctx, mrvTstCtx, inFile, outFile); });
 }
+#endif

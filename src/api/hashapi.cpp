@@ -94,9 +94,12 @@ int mrvHashFileAPI(const char* path, long algorithm, void* out, long* outLength)
   return mrvHashGF(&file, algorithm, out, outLength);
 }
 
+// The module's build makes its traced entry in mrvlog.cpp.
+#ifndef SUITE_MODULE_BUILD
 extern "C" int mrvHashMem(const void* data, long length, long algorithm, void* out, long* outLength) noexcept
 {
   return calllog::callInteger("mrvHashMem", [&] {
     return mrvGuardBasic([&] { return mrvHashMemAPI(data, length, algorithm, out, outLength); });
   });
 }
+#endif

@@ -375,12 +375,14 @@ int detachedMem(MRVctx* ctx, int type, const void* inMem, long inMemLen, const v
   return rc <= mrvrc::kWarning && handed != 0 ? handed : rc;
 }
 
+#ifndef SUITE_MODULE_BUILD  // for the shells below
 calllog::Params files(const char* a, const char* av, const char* b, const char* bv)
 {
   calllog::Params p;
   p.file(a, av).file(b, bv);
   return p;
 }
+#endif
 
 }  // namespace
 
@@ -429,6 +431,7 @@ int mrvAddDetachedLongFormFileAPI(MRVctx* ctx, const char* inFile, const char* i
   return detachedFile(ctx, kAddLong, inFile, inDetachedSignatureFile, outFile, nullptr);
 }
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
                          MRVctx* mrvTstCtx) noexcept
 {
@@ -436,27 +439,35 @@ int mrvAddArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** o
     return mrvAddArchiveFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen, mrvTstCtx);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddArchiveFormFile(MRVctx* ctx, const char* inFile, const char* outFile, MRVctx* mrvTstCtx) noexcept
 {
   return calllog::callIntegerWithParams(
       "mrvAddArchiveFormFile", [&] { return files("inFile", inFile, "outFile", outFile); },
       [&] { return mrvAddArchiveFormFileAPI(ctx, inFile, outFile, mrvTstCtx); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen) noexcept
 {
   return calllog::callInteger("mrvAddLongFormMem",
                               [&] { return mrvAddLongFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddLongFormFile(MRVctx* ctx, const char* inFile, const char* outFile) noexcept
 {
   return calllog::callIntegerWithParams(
       "mrvAddLongFormFile", [&] { return files("inFile", inFile, "outFile", outFile); },
       [&] { return mrvAddLongFormFileAPI(ctx, inFile, outFile); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddDetachedArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem,
                                  long inSgnMemLen, void** outMem, long* outMemLen, MRVctx* mrvTstCtx) noexcept
 {
@@ -464,7 +475,9 @@ int mrvAddDetachedArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, 
     return mrvAddDetachedArchiveFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen, mrvTstCtx);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddDetachedLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, const void* inSgnMem, long inSgnMemLen,
                               void** outMem, long* outMemLen) noexcept
 {
@@ -472,7 +485,9 @@ int mrvAddDetachedLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, con
     return mrvAddDetachedLongFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddDetachedArchiveFormFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
                                   const char* outFile, MRVctx* mrvTstCtx) noexcept
 {
@@ -485,7 +500,9 @@ int mrvAddDetachedArchiveFormFile(MRVctx* ctx, const char* inFile, const char* i
       },
       [&] { return mrvAddDetachedArchiveFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, mrvTstCtx); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddDetachedLongFormFile(MRVctx* ctx, const char* inFile, const char* inDetachedSignatureFile,
                                const char* outFile) noexcept
 {
@@ -498,3 +515,4 @@ int mrvAddDetachedLongFormFile(MRVctx* ctx, const char* inFile, const char* inDe
       },
       [&] { return mrvAddDetachedLongFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile); });
 }
+#endif

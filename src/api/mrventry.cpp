@@ -7,7 +7,11 @@
 #include "mrventry.h"
 #include "optapi.h"
 #include "profileapi.h"
+#ifdef SUITE_MODULE_BUILD
+#include "mrvlog.h"
+#endif
 
+#ifndef SUITE_MODULE_BUILD
 const char* mrvGetTextOption(MRVctx* mrvCtx, long id) noexcept
 {
   calllog::begin("mrvGetTextOption");
@@ -48,3 +52,43 @@ int mrvGetProfileAttr(MrvProfile* profile, long type, char* buff, long* buffLen)
   }
   return result;
 }
+#else
+// The module's build: the same entries, traced (mrvlog.h).
+
+const char* mrvGetTextOption(MRVctx* mrvCtx, long id) noexcept
+{
+  return mrvlog::traced(MRVLOG_TRACE_NAME(mrvGetTextOptionAPI), [&] { return mrvGetTextOptionAPI(mrvCtx, id); },
+                        MRVLOG_P(mrvCtx), MRVLOG_P(id));
+}
+
+unsigned long mrvGetWarnings(MRVctx* mrvCtx) noexcept
+{
+  return mrvlog::traced(MRVLOG_TRACE_NAME(mrvGetWarningsAPI), [&] { return mrvGetWarningsAPI(mrvCtx); },
+                        MRVLOG_P(mrvCtx));
+}
+
+unsigned long mrvGetWarning(unsigned long mask, unsigned index) noexcept
+{
+  return mrvlog::traced(MRVLOG_TRACE_NAME(mrvGetWarningAPI), [&] { return mrvGetWarningAPI(mask, index); },
+                        MRVLOG_P(mask), MRVLOG_P(index));
+}
+
+// `text` is read by count: its bytes never enter the line.
+void mrvAddTextToReport(MRVctx* mrvCtx, const char* text, int len) noexcept
+{
+  mrvlog::traced(MRVLOG_TRACE_NAME(mrvAddTextToReportAPI), [&] { mrvAddTextToReportAPI(mrvCtx, text, len); },
+                 MRVLOG_P(mrvCtx), mrvlog::param("text", mrvlog::opaque(text)), MRVLOG_P(len));
+}
+
+void mrvReportTextGlobal(char** out) noexcept
+{
+  mrvlog::traced(MRVLOG_TRACE_NAME(mrvReportTextGlobalAPI), [&] { mrvReportTextGlobalAPI(out); }, MRVLOG_P(out));
+}
+
+int mrvGetProfileAttr(MrvProfile* profile, long type, char* buff, long* buffLen) noexcept
+{
+  return mrvlog::traced(MRVLOG_TRACE_NAME(mrvGetProfileAttrAPI),
+                        [&] { return mrvGetProfileAttrAPI(profile, type, buff, buffLen); }, MRVLOG_P(profile),
+                        MRVLOG_P(type), MRVLOG_P(buff), MRVLOG_P(buffLen));
+}
+#endif  // SUITE_MODULE_BUILD

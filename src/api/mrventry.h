@@ -4,8 +4,11 @@
 // declared beside their implementations). Each takes its implementation's
 // parameters and returns its result unchanged; none throws.
 #include "mrvcodes.h"
+#include "src/misc/hashalgo.h"
 
 struct MRVctx;
+class SMIMEctx;
+class SignedCertificate;
 
 extern "C" {
 
@@ -20,5 +23,14 @@ const char* mrvReportText(MRVctx* mrvCtx) noexcept;
 void mrvAddTextToReport(MRVctx* mrvCtx, const char* text, int len) noexcept;
 void mrvReportTextGlobal(char** out) noexcept;
 long mrvGetLastServerError(MRVctx* mrvCtx) noexcept;
+
+// Two-step PDF signatures (pdfextapi.h); the digest and the signature value
+// are read by count.
+int mrvGetAttributesDigestAndCreateMsgCtx(MRVctx* mrvCtx, const char* fileDigest, long fileDigestLen,
+                                          HashAlgo digestAlgo, const SignedCertificate* sgnCert, bool withTimeStamp,
+                                          char** outDigest, long* outMemLen, SMIMEctx** msgCtx) noexcept;
+int mrvGetContentsFromSignatureForPDF(MRVctx* mrvCtx, SMIMEctx* msgCtx, const char* sgnDigest, long signLength,
+                                      HashAlgo digestAlgo, const SignedCertificate* sgnCert, char** outContents,
+                                      long* outMemLen, bool withTimeStamp) noexcept;
 
 }  // extern "C"

@@ -49,7 +49,8 @@
   E(int, mrvGetCertsFromNetwork, mrvGetCertsFromNetworkAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                          \
     (const DistinguishedName*, issDn), (const DistinguishedName*, subjDn), (CertificateList**, crtList))               \
   E(int, mrvGetCertsFromNetworkSN, mrvGetCertsFromNetworkSNAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                      \
-    (const DistinguishedName*, issDn), (const char*, serNumData), (int, serNumLen), (CertificateList**, crtList))      \
+    (const DistinguishedName*, issDn), (const char*, serNumData, (mrvlog::opaque(serNumData))), (int,                  \
+      serNumLen), (CertificateList**, crtList))                                                                        \
   E(int, mrvNofCertsOnList, mrvNofCertsOnListAPI, MRVLOG_NOTEXT, (const CertificateList*, crtList), (long*, n))        \
   E(int, mrvGetCopyOfCertFromList, mrvGetCopyOfCertFromListAPI, MRVLOG_NOTEXT, (const CertificateList*, crtList),      \
     (long, idx), (SignedCertificate**, cert))                                                                          \
@@ -144,7 +145,8 @@
   E(int, mrvBase64EncodeFile, mrvBase64EncodeFileAPI,                                                                  \
     MRVLOG_TEXT(.file("inFile", inFile).file("outFile", outFile)), (const char*, inFile), (const char*, outFile),      \
     (long, lineLen))                                                                                                   \
-  B(int, mrvBase64DecodeMem, mrvBase64DecodeMemAPI, MRVLOG_NOTEXT, (const char*, inBase64Mem),                         \
+  B(int, mrvBase64DecodeMem, mrvBase64DecodeMemAPI, MRVLOG_NOTEXT,                                                     \
+    (const char*, inBase64Mem, (mrvlog::opaque(inBase64Mem))),                                                         \
     (long, inBase64MemLen), (void**, outMem), (long*, outMemLen))                                                      \
   E(int, mrvBase64DecodeFile, mrvBase64DecodeFileAPI,                                                                  \
     MRVLOG_TEXT(.file("inFile", inFile).file("outFile", outFile)), (const char*, inFile), (const char*, outFile))      \
@@ -156,16 +158,17 @@
   B(int, mrvProtectMsgMem, mrvProtectMsgMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),                  \
     (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen), (void**, outMem2),                   \
     (long*, outMemLen2), (int, type))                                                                                  \
-  E(int, mrvUnprotectMsgFile, mrvUnprotectMsgFileAPI,                                                                 \
+  E(int, mrvUnprotectMsgFile, mrvUnprotectMsgFileAPI,                                                                  \
      MRVLOG_TEXT(.file("inFile", inFile).file("outFile", outFile).file("outFile2", outFile2)), (MRVctx*, mrvCtx),      \
      (const char*, inFile), (const char*, outFile), (const char*, outFile2), (MsgInfo**, msgInfo))                     \
-  E(int, mrvUnprotectMsgMem, mrvUnprotectMsgMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),           \
+  E(int, mrvUnprotectMsgMem, mrvUnprotectMsgMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),            \
      (long, inMemLen), (void**, outMem), (long*, outMemLen), (void**, outMem2), (long*, outMemLen2),                   \
      (MsgInfo**, msgInfo))                                                                                             \
   /* Format detection and references. */                                                                               \
   E(int, mrvGetMessageProtType, mrvGetMessageProtTypeAPI, MRVLOG_TEXT(.file("fileName", fileName)), (MRVctx*, mrvCtx), \
      (const char*, fileName), (SignatureFileFormat*, sigFmt), (ReferenceList**, refList))                              \
-  E(int, mrvGetMessageProtTypeMem, mrvGetMessageProtTypeMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, in),  \
+  E(int, mrvGetMessageProtTypeMem, mrvGetMessageProtTypeMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                      \
+    (const char*, in, (mrvlog::opaque(in))),                                                                           \
      (long, len), (SignatureFileFormat*, sigFmt), (ReferenceList**, refList))                                          \
   E(int, mrvGetReferenceCount, mrvGetReferenceCountAPI, MRVLOG_NOTEXT, (ReferenceList*, refList), (long*, count))      \
   E(int, mrvGetReference, mrvGetReferenceAPI, MRVLOG_NOTEXT, (ReferenceList*, refList), (long, idx),                   \
@@ -175,7 +178,7 @@
   E(int, mrvGetReferenceUri, mrvGetReferenceUriAPI, MRVLOG_NOTEXT, (Reference*, ref), (char**, uri), (long*, uriLen))  \
   /* Numbers. */                                                                                                       \
   E(int, mrvReadNumberFromMem, mrvReadNumberFromMemAPI, MRVLOG_NOTEXT, (ASNinteger**, number),                         \
-    (NumberFormat, format), (const char*, buff), (long, buffLen))                                                      \
+    (NumberFormat, format), (const char*, buff, (mrvlog::opaque(buff))), (long, buffLen))                              \
   E(int, mrvWriteNumberToMem, mrvWriteNumberToMemAPI, MRVLOG_NOTEXT, (const ASNinteger*, number),                      \
     (NumberFormat, format), (char*, buff), (long*, buffLen))                                                           \
   E(int, mrvDeleteNumber, mrvDeleteNumberAPI, MRVLOG_NOTEXT, (ASNinteger*, number))                                    \
@@ -188,7 +191,7 @@
     (const DistinguishedName*, subject), (DistinguishedName*, issuer), (int, encOnly))                                 \
   E(int, mrvGetDbSearchFilterCtx, mrvGetDbSearchFilterCtxAPI, MRVLOG_NOTEXT, (DbSearchFilter**, filter))               \
   E(int, mrvSetCrtDbSearchFilter, mrvSetCrtDbSearchFilterAPI, MRVLOG_NOTEXT, (DbSearchFilter*, filter),                \
-    (SearchFilterType, type), (int, onoff), (const char*, value), (long, valueLen))                                    \
+    (SearchFilterType, type), (int, onoff), (const char*, value, (mrvlog::opaque(value))), (long, valueLen))           \
   E(int, mrvGetCrtDbSearchCtx, mrvGetCrtDbSearchCtxAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                              \
     (const DbSearchFilter*, filter), (DbSearchCtx**, searchCtx))                                                       \
   E(int, mrvGetCrtDbCount, mrvGetCrtDbCountAPI, MRVLOG_NOTEXT, (const DbSearchCtx*, searchCtx), (int*, count))         \
@@ -196,39 +199,41 @@
     (int, count), (CertificateList**, certList))                                                                       \
   E(int, mrvSetSigPolicy, mrvSetSigPolicyAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, oid),                    \
     (HashAlgo, hashAlgo), (const char*, hashB64), (const char*, sigPolicyURI))                                         \
-  E(int, mrvCheckRecipient, mrvCheckRecipientAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, address),           \
+  E(int, mrvCheckRecipient, mrvCheckRecipientAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, address),            \
      (void**, outMem), (long*, outMemLen))                                                                             \
   /* The visible PDF signature. */                                                                                     \
   E(int, mrvCreatePdfSigAppCtx, mrvCreatePdfSigAppCtxAPI, MRVLOG_NOTEXT, (PdfSigAppCtx**, pdfSigAppCtx))               \
   E(int, mrvSetPdfSigAppImage, mrvSetPdfSigAppImageAPI, MRVLOG_NOTEXT, (PdfSigAppCtx*, pdfSigAppCtx),                  \
-    (const char*, image), (int, imageLen), (int, imageWidth), (int, imageHeight))                                      \
+    (const char*, image, (mrvlog::opaque(image))), (int, imageLen), (int, imageWidth), (int, imageHeight))             \
   E(int, mrvSetPdfSigAppRect, mrvSetPdfSigAppRectAPI, MRVLOG_NOTEXT, (PdfSigAppCtx*, pdfSigAppCtx), (int, rect_x),     \
     (int, rect_y), (int, rect_width), (int, rect_height))                                                              \
   E(int, mrvSetPdfSigAppOption, mrvSetPdfSigAppOptionAPI, MRVLOG_NOTEXT, (PdfSigAppCtx*, pdfSigAppCtx),                \
     (PdfSigAppOption, optType), (int, optValue))                                                                       \
   E(int, mrvSetPdfSigAppVectorDoc, mrvSetPdfSigAppVectorDocAPI, MRVLOG_NOTEXT, (PdfSigAppCtx*, pdfSigAppCtx),          \
-    (const char*, inMem), (long, inMemLen))                                                                            \
+    (const char*, inMem, (mrvlog::opaque(inMem))), (long, inMemLen))                                                   \
   E(int, mrvGetPdfDigest, mrvGetPdfDigestAPI, MRVLOG_NOTEXT, (const PdfSigAppCtx*, pdfSigAppCtx),                      \
     (HashAlgo*, hashAlgo), (char**, outbuff), (long*, outLen))                                                         \
   /* Long-term validation data of PDF signatures. */                                                                   \
   E(int, mrvCreateHashPairList, mrvCreateHashPairListAPI, MRVLOG_NOTEXT, (const char*, keys), (const char*, values),   \
     (HashPairList**, hashpairList))                                                                                    \
   E(int, mrvGetLongForSigFromPdf, mrvGetLongForSigFromPdfAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                        \
-    (const char*, contents), (long, contentsLen), (const HashPairList*, hashPairList),                                 \
+    (const char*, contents, (mrvlog::countedText(contents, contentsLen))), (long, contentsLen), (const HashPairList*,  \
+      hashPairList),                                                                                                   \
     (const CertificateList*, crtList), (OCSPPdfDssMap**, pdfDssMapOut))                                                \
   E(int, mrvGetAllKeysFromDSS, mrvGetAllKeysFromDSSAPI, MRVLOG_NOTEXT, (const OCSPPdfDssMap*, dssDataMap),             \
     (char**, outBuff), (long*, outLen))                                                                                \
   E(int, mrvGetTimeFromDSSForKey, mrvGetTimeFromDSSForKeyAPI, MRVLOG_NOTEXT, (const OCSPPdfDssMap*, dssDataMap),       \
-    (const char*, key), (long, keyLen), (char**, outBuff), (long*, outLen))                                            \
+    (const char*, key, (mrvlog::countedText(key, keyLen))), (long, keyLen), (char**, outBuff), (long*, outLen))        \
   E(int, mrvGetCertificatesFromDSSForKey, mrvGetCertificatesFromDSSForKeyAPI, MRVLOG_NOTEXT,                           \
-    (const OCSPPdfDssMap*, dssDataMap), (const char*, key), (long, keyLen), (long*, certCount),                        \
+    (const OCSPPdfDssMap*, dssDataMap), (const char*, key, (mrvlog::countedText(key, keyLen))), (long,                 \
+      keyLen), (long*, certCount),                                                                                     \
     (MrvCertificatesIterator**, certIt))                                                                               \
   E(int, mrvGetNextCertificate, mrvGetNextCertificateAPI, MRVLOG_NOTEXT,                                               \
     (MrvCertificatesIterator*, certificatesIterator), (SignedCertificate**, crt))                                      \
   E(int, mrvGetCRLsFromDSSForKey, mrvGetCRLsFromDSSForKeyAPI, MRVLOG_NOTEXT, (const OCSPPdfDssMap*, dssDataMap),       \
-    (const char*, key), (long, keyLen), (char**, outBuff), (long*, outLen))                                            \
+    (const char*, key, (mrvlog::countedText(key, keyLen))), (long, keyLen), (char**, outBuff), (long*, outLen))        \
   E(int, mrvGetOCSPsFromDSSForKey, mrvGetOCSPsFromDSSForKeyAPI, MRVLOG_NOTEXT, (const OCSPPdfDssMap*, dssDataMap),     \
-    (const char*, key), (long, keyLen), (char**, outBuff), (long*, outLen))                                            \
+    (const char*, key, (mrvlog::countedText(key, keyLen))), (long, keyLen), (char**, outBuff), (long*, outLen))        \
   /* PKCS#11 tokens and libraries. */                                                                                  \
   E(int, mrvPkcs11GetTokenIterator, mrvPkcs11GetTokenIteratorAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                    \
     (Pkcs11TokenIterator**, it))                                                                                       \
@@ -305,14 +310,17 @@
     (int, proxyPort), (const char*, proxyUser), (const char*, proxyPass))                                              \
   E(int, mrvGetProxy, mrvGetProxyAPI, MRVLOG_NOTEXT, (MrvProfile*, profile), (char**, proxyAddr),                      \
     (int*, proxyPort), (char**, proxyUser), (char**, proxyPass), (bool*, useProxyFromSystemSettings))                  \
-  E(int, mrvUseProxyForUrl, mrvUseProxyForUrlAPI, MRVLOG_NOTEXT, (MrvProfile*, profile), (const char*, url),           \
+  E(int, mrvUseProxyForUrl, mrvUseProxyForUrlAPI, MRVLOG_NOTEXT, (MrvProfile*, profile, (mrvlog::asConst(profile))),   \
+    (const char*, url),                                                                                                \
     (bool*, out))                                                                                                      \
-  E(int, mrvGetProxyForUrl, mrvGetProxyForUrlAPI, MRVLOG_NOTEXT, (MrvProfile*, profile), (const char*, url),           \
+  E(int, mrvGetProxyForUrl, mrvGetProxyForUrlAPI, MRVLOG_NOTEXT, (MrvProfile*, profile, (mrvlog::asConst(profile))),   \
+    (const char*, url),                                                                                                \
     (char**, proxyAddr), (int*, proxyPort), (char**, proxyUser), (char**, proxyPass))                                  \
   E(int, mrvSetUseSystemProxySettings, mrvSetUseSystemProxySettingsAPI, MRVLOG_NOTEXT, (MrvProfile*, profile),         \
     (bool, useProxyFromSystemSettings))                                                                                \
   E(int, mrvDeleteProxy, mrvDeleteProxyAPI, MRVLOG_NOTEXT, (MrvProfile*, profile))                                     \
-  E(int, mrvGetVardoConfiguration, mrvGetVardoConfigurationAPI, MRVLOG_NOTEXT, (MrvProfile*, profile),                 \
+  E(int, mrvGetVardoConfiguration, mrvGetVardoConfigurationAPI, MRVLOG_NOTEXT,                                         \
+    (MrvProfile*, profile, (mrvlog::asConst(profile))),                                                                \
     (char**, vardoAddr), (char**, sealID), (char**, vardoUser))                                                        \
   E(int, mrvSetVardoConfiguration, mrvSetVardoConfigurationAPI, MRVLOG_NOTEXT, (MrvProfile*, profile),                 \
     (const char*, vardoAddr), (const char*, sealID), (const char*, vardoUser))                                         \
@@ -330,32 +338,34 @@
   E(int, mrvEnumerateVorta, mrvEnumerateVortaAPI, MRVLOG_NOTEXT, (unsigned char*, pos), (long, vortaType),             \
     (long, vortaSubType), (const char*, dbPath), (const char*, vortaLibPath), (MrvProfile**, pp))                      \
   E(int, mrvInitEx, mrvInitExAPI, MRVLOG_NOTEXT, (MRVctx**, out), (MrvProfile*, profile))                              \
-  E(int, mrvCloneCtx, mrvCloneCtxAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (MRVctx**, out))                                  \
-  E(int, mrvDeinit, mrvDeinitAPI, MRVLOG_NOTEXT, (MRVctx*, ctx))                                                       \
-  E(int, mrvIsKeyDevPresent, mrvIsKeyDevPresentAPI, MRVLOG_NOTEXT, (MRVctx*, ctx))                                     \
-  E(int, mrvStorePINUtf8, mrvStorePINUtf8API, MRVLOG_NOTEXT, (MRVctx*, ctx), (long, type), (const char*, pin))         \
-  E(int, mrvStorePIN, mrvStorePINAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (long, type), (const char*, pin))                 \
-  E(int, mrvCleanPIN, mrvCleanPINAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (long, mask))                                     \
-  E(int, mrvAuthenticateEx, mrvAuthenticateExAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (int, reserved))                      \
-  E(int, mrvInstallMemCrt, mrvInstallMemCrtAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const char*, data), (int, size),       \
-    (int, flag), (long*, count))                                                                                       \
-  E(int, mrvInstallFileCrt, mrvInstallFileCrtAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const char*, path), (int, flag),     \
+  E(int, mrvCloneCtx, mrvCloneCtxAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (MRVctx**, newCtx))                            \
+  E(int, mrvDeinit, mrvDeinitAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx))                                                    \
+  E(int, mrvIsKeyDevPresent, mrvIsKeyDevPresentAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx))                                  \
+  E(int, mrvStorePINUtf8, mrvStorePINUtf8API, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (long, type), (const char*, pinUtf8))  \
+  E(int, mrvStorePIN, mrvStorePINAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (long, type), (const char*, pin))              \
+  E(int, mrvCleanPIN, mrvCleanPINAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (long, mask))                                  \
+  E(int, mrvAuthenticateEx, mrvAuthenticateExAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (int, serwerMode))                 \
+  E(int, mrvInstallMemCrt, mrvInstallMemCrtAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                                      \
+    (const char*, crt, (mrvlog::opaque(crt))),                                                                         \
+    (int, len), (int, flag), (long*, count))                                                                           \
+  E(int, mrvInstallFileCrt, mrvInstallFileCrtAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, path), (int, flag),  \
     (long*, count))                                                                                                    \
-  E(int, mrvInstallMemCrl, mrvInstallMemCrlAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const char*, data), (int, size),       \
-    (int, flag))                                                                                                       \
-  E(int, mrvInstallFileCrl, mrvInstallFileCrlAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const char*, path), (int, flag))     \
+  E(int, mrvInstallMemCrl, mrvInstallMemCrlAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                                      \
+    (const char*, crl, (mrvlog::opaque(crl))),                                                                         \
+    (int, len), (int, flag))                                                                                           \
+  E(int, mrvInstallFileCrl, mrvInstallFileCrlAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, path), (int, flag))  \
   E(int, mrvCreateDB, mrvCreateDBAPI, MRVLOG_NOTEXT, (const char*, dir))                                               \
-  E(int, mrvSetNewPINUtf8, mrvSetNewPINUtf8API, MRVLOG_NOTEXT, (MRVctx*, ctx), (const char*, newPin))                  \
-  E(int, mrvSetNewPIN, mrvSetNewPINAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const char*, newPin))                          \
-  E(int, mrvGetPINInfo, mrvGetPINInfoAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (int, operation), (long*, needed),            \
+  E(int, mrvSetNewPINUtf8, mrvSetNewPINUtf8API, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, pinUtf8))              \
+  E(int, mrvSetNewPIN, mrvSetNewPINAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, pin))                          \
+  E(int, mrvGetPINInfo, mrvGetPINInfoAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (int, operation), (long*, needed),         \
     (long*, fileKey))                                                                                                  \
-  E(int, mrvLogoutDevice, mrvLogoutDeviceAPI, MRVLOG_NOTEXT, (MRVctx*, ctx))                                           \
-  E(int, mrvGetSessionValidity, mrvGetSessionValidityAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const char*, a),             \
-    (const char*, b), (char**, end), (bool*, valid))                                                                   \
-  E(int, mrvUserSgnCrtStatus, mrvUserSgnCrtStatusAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (long*, present),                 \
+  E(int, mrvLogoutDevice, mrvLogoutDeviceAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx))                                        \
+  E(int, mrvGetSessionValidity, mrvGetSessionValidityAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, slotName),   \
+    (const char*, tokenName), (char**, time), (bool*, isPINTime))                                                      \
+  E(int, mrvUserSgnCrtStatus, mrvUserSgnCrtStatusAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (long*, present),              \
     (long*, status))                                                                                                   \
-  E(int, mrvRbgInit, mrvRbgInitAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const void*, seed), (int, len))                    \
-  E(int, mrvRbgFill, mrvRbgFillAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (char*, buf), (int, len))                           \
+  E(int, mrvRbgInit, mrvRbgInitAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, seed), (int, len))                 \
+  E(int, mrvRbgFill, mrvRbgFillAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (char*, buf), (int, len))                        \
   E(int, mrvInitAdrList, mrvInitAdrListAPI, MRVLOG_NOTEXT, (char*, list), (int, size))                                 \
   E(int, mrvAllocateAdrList, mrvAllocateAdrListAPI, MRVLOG_NOTEXT, (char**, list), (int, size))                        \
   E(int, mrvBuildDnAdrList, mrvBuildDnAdrListAPI, MRVLOG_NOTEXT, (char*, list), (int, size), (int, code),              \
@@ -371,8 +381,8 @@
   E(int, mrvGetRecipientCertificates, mrvGetRecipientCertificatesAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                \
     (const char*, list), (CertificateList**, certificates))                                                            \
   E(int, mrvBuildDnInit, mrvBuildDnInitAPI, MRVLOG_NOTEXT, (DistinguishedName**, name))                                \
-  E(int, mrvBuildDn, mrvBuildDnAPI, MRVLOG_NOTEXT, (DistinguishedName*, name), (int, code), (const char*, value),      \
-    (long, length))                                                                                                    \
+  E(int, mrvBuildDn, mrvBuildDnAPI, MRVLOG_NOTEXT, (DistinguishedName*, name), (int, code),                            \
+    (const char*, value, (mrvlog::opaque(value))), (long, valueLen))                                                   \
   E(int, mrvSetVerifyTime, mrvSetVerifyTimeAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (long, yyyy), (long, mm),            \
     (long, dd), (long, hh), (long, m), (long, s))                                                                      \
   E(int, mrvSetCurrentTime, mrvSetCurrentTimeAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (long, yyyy), (long, mm),          \
@@ -438,12 +448,134 @@
   E(int, mrvGetNextHashAlgo, mrvGetNextHashAlgoAPI, MRVLOG_NOTEXT, (HashAlgoIterator*, hashAlgoIterator),              \
     (HashAlgo*, hashAlgo))                                                                                             \
   E(int, mrvHashAlgorithmsFromContents, mrvHashAlgorithmsFromContentsAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),            \
-    (const char*, contents), (long, contentsLen), (HashAlgoIterator**, iterator))                                      \
-  E(int, mrvInstallUsrCrtMem, mrvInstallUsrCrtMemAPI, MRVLOG_NOTEXT, (MRVctx*, ctx), (const void*, data),              \
+    (const char*, contents, (mrvlog::countedText(contents, contentsLen))), (long, contentsLen), (HashAlgoIterator**,   \
+      iterator))                                                                                                       \
+  E(int, mrvInstallUsrCrtMem, mrvInstallUsrCrtMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, data),           \
     (long, size))                                                                                                      \
   E(int, mrvAddDnToAdrListFile, mrvAddDnToAdrListFileAPI, MRVLOG_TEXT(.file("dnFile", dnFile)), (char*, list),         \
     (int, size), (const char*, dnFile))                                                                                \
   E(int, mrvAddCertToAdrListFile, mrvAddCertToAdrListFileAPI, MRVLOG_TEXT(.file("crtFile", crtFile)), (char*, list),   \
     (int, size), (const char*, crtFile))                                                                               \
-  E(int, mrvInstallUsrCrtFile, mrvInstallUsrCrtFileAPI, MRVLOG_TEXT(.file("crtFile", crtFile)), (MRVctx*, ctx),        \
-    (const char*, crtFile))
+  E(int, mrvInstallUsrCrtFile, mrvInstallUsrCrtFileAPI, MRVLOG_TEXT(.file("crtFile", crtFile)), (MRVctx*, mrvCtx),     \
+    (const char*, crtFile))                                                                                            \
+  /* Shells beside their implementations in the other build; declared with C++ linkage in their headers. */            \
+  /* Declared in src/api/longformapi.h. */                                                                             \
+  BX(int, mrvAddArchiveFormFile, mrvAddArchiveFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),    \
+    (const char*, outFile), (MRVctx*, mrvTstCtx))                                                                      \
+  BX(int, mrvAddArchiveFormMem, mrvAddArchiveFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),       \
+    (long, inMemLen), (void**, outMem), (long*, outMemLen), (MRVctx*, mrvTstCtx))                                      \
+  BX(int, mrvAddDetachedArchiveFormFile, mrvAddDetachedArchiveFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),           \
+    (const char*, inFile), (const char*, inDetachedSignatureFile), (const char*, outFile), (MRVctx*, mrvTstCtx))       \
+  BX(int, mrvAddDetachedArchiveFormMem, mrvAddDetachedArchiveFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),             \
+    (const void*, inMem), (long, inMemLen), (const void*, inSgnMem), (long, inSgnMemLen), (void**, outMem),            \
+    (long*, outMemLen), (MRVctx*, mrvTstCtx))                                                                          \
+  BX(int, mrvAddDetachedLongFormFile, mrvAddDetachedLongFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+    (const char*, inFile), (const char*, inDetachedSignatureFile), (const char*, outFile))                             \
+  BX(int, mrvAddDetachedLongFormMem, mrvAddDetachedLongFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+    (const void*, inMem), (long, inMemLen), (const void*, inSgnMem), (long, inSgnMemLen), (void**, outMem),            \
+    (long*, outMemLen))                                                                                                \
+  BX(int, mrvAddLongFormFile, mrvAddLongFormFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),          \
+    (const char*, outFile))                                                                                            \
+  BX(int, mrvAddLongFormMem, mrvAddLongFormMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),             \
+    (long, inMemLen), (void**, outMem), (long*, outMemLen))                                                            \
+  /* Declared in src/api/detachedapi.h. */                                                                             \
+  BX(int, mrvAddDetachedSignatureFile, mrvAddDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
+    (const char*, inFile), (const char*, inDetachedSignatureFile), (const char*, outFile), (int, timeStampSignature))  \
+  BX(int, mrvAddDetachedSignatureMem, mrvAddDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+    (const void*, inMem), (long, inMemLen), (const void*, inDetachedSignatureMem), (long, inDetachedSignatureMemLen),  \
+    (void**, outDetachedSignatureMem), (long*, outDetachedSignatureMemLen), (int, timeStampSignature))                 \
+  BX(int, mrvDetachedSignMessageFile, mrvDetachedSignMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+    (const char*, inFile), (const char*, detachedSignatureFile), (int, timeStampSignature))                            \
+  BX(int, mrvDetachedSignMessageMem, mrvDetachedSignMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+    (const void*, inMem), (long, inMemLen), (void**, detachedSignatureMem), (long*, detachedSignatureLen),             \
+    (int, timeStampSignature))                                                                                         \
+  BX(int, mrvTimeStampDetachedSignatureFile, mrvTimeStampDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),   \
+    (MRVctx*, mrvTstCtx), (const char*, inFile), (const char*, outFile))                                               \
+  BX(int, mrvTimeStampDetachedSignatureMem, mrvTimeStampDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),     \
+    (MRVctx*, mrvTstCtx), (const void*, inDetachedSignatureMem), (long, inDetachedSignatureMemLen),                    \
+    (void**, outDetachedSignatureMem), (long*, outDetachedSignatureMemLen))                                            \
+  BX(int, mrvVerifyDetachedSignatureFile, mrvVerifyDetachedSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),         \
+    (const char*, inFile), (const char*, detachedSignatureFile), (MsgInfo**, msgInfo))                                 \
+  BX(int, mrvVerifyDetachedSignatureMem, mrvVerifyDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),           \
+    (const void*, inMem), (long, inMemLen), (const void*, detachedSignatureMem), (long, detachedSignatureMemLen),      \
+    (MsgInfo**, msgInfo))                                                                                              \
+  /* Declared in src/api/addsignapi.h. */                                                                              \
+  BX(int, mrvAddMessageSignatureFile, mrvAddMessageSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+    (const char*, inFile), (const char*, outFile), (int, timeStampSignature))                                          \
+  BX(int, mrvAddMessageSignatureMem, mrvAddMessageSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+    (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen), (int, timeStampSignature))           \
+  /* Declared in src/api/countersignapi.h. */                                                                          \
+  BX(int, mrvCounterSignAllDetachedSignaturesFile, mrvCounterSignAllDetachedSignaturesFileAPI, MRVLOG_NOTEXT,          \
+    (MRVctx*, mrvCtx), (MsgInfo*, message), (const char*, inFile), (const char*, outFile), (int, withTimeStamp))       \
+  BX(int, mrvCounterSignAllSignaturesFile, mrvCounterSignAllSignaturesFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),       \
+    (MsgInfo*, message), (const char*, inFile), (const char*, outFile), (int, withTimeStamp))                          \
+  BX(int, mrvCounterSignDetachedSignatureFile, mrvCounterSignDetachedSignatureFileAPI, MRVLOG_NOTEXT,                  \
+    (MRVctx*, mrvCtx), (const SigInfo*, signature), (const char*, inFile), (const char*, outFile),                     \
+    (int, withTimeStamp))                                                                                              \
+  BX(int, mrvCounterSignDetachedSignatureMem, mrvCounterSignDetachedSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), \
+    (const SigInfo*, signature), (const void*, in), (long, inLength), (void**, out), (long*, outLength),               \
+    (int, withTimeStamp))                                                                                              \
+  BX(int, mrvCounterSignSignatureFile, mrvCounterSignSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
+    (const SigInfo*, signature), (const char*, inFile), (const char*, outFile), (int, withTimeStamp))                  \
+  BX(int, mrvCounterSignSignatureMem, mrvCounterSignSignatureMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                 \
+    (const SigInfo*, signature), (const void*, in), (long, inLength), (void**, out), (long*, outLength),               \
+    (int, withTimeStamp))                                                                                              \
+  BX(int, mrvGetCounterSignature, mrvGetCounterSignatureAPI, MRVLOG_NOTEXT, (const SigInfo*, sigInfo), (long, idx),    \
+    (SigInfo**, ctrSigInfo))                                                                                           \
+  BX(int, mrvGetCounterSignatureCount, mrvGetCounterSignatureCountAPI, MRVLOG_NOTEXT, (const SigInfo*, sigInfo),       \
+    (long*, count))                                                                                                    \
+  BX(int, mrvVerifyCounterSignature, mrvVerifyCounterSignatureAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                   \
+    (SigInfo*, ctrSigInfo))                                                                                            \
+  /* Declared in src/api/pdfprotectapi.h. */                                                                           \
+  BX(int, mrvCreateExternalPdfSignatureFile, mrvCreateExternalPdfSignatureFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),   \
+    (ExternalSigCtx*, pdfExtSigCtx), (const char*, signature, (mrvlog::opaque(signature))), (long, signatureLen),      \
+    (const char*, inFile), (const char*, outFile), (int, type), (PdfSigAppCtx*, pdfSigAppCtx))                         \
+  BX(int, mrvDigestPdfFile, mrvDigestPdfFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, inFile),              \
+    (const char*, outFile), (const SignedCertificate*, cert), (void**, outMem), (long*, outMemLen),                    \
+    (ExternalSigCtx**, pdfExtSigCtx), (PdfSigAppCtx*, pdfSigAppCtx))                                                   \
+  BX(int, mrvIsPdfEncrypted, mrvIsPdfEncryptedAPI, MRVLOG_NOTEXT, (const char*, inFile), (bool*, isEncrypted))         \
+  BX(int, mrvProtectPdfFile, mrvProtectPdfFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),               \
+    (const char*, inFile), (const char*, outFile), (int, type), (PdfSigAppCtx*, pdfSigAppCtx))                         \
+  BX(int, mrvProtectPdfMem, mrvProtectPdfMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),                 \
+    (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen), (int, type),                         \
+    (PdfSigAppCtx*, pdfSigAppCtx))                                                                                     \
+  /* Declared in src/api/pwdcrypt.h. */                                                                                \
+  BX(int, mrvDecryptFile, mrvDecryptFileAPI, MRVLOG_NOTEXT, (const char*, inFile), (const char*, outFile),             \
+    (const char*, password))                                                                                           \
+  BX(int, mrvDecryptMem, mrvDecryptMemAPI, MRVLOG_NOTEXT, (const char*, inbuff, (mrvlog::opaque(inbuff))),             \
+    (long, inlen), (char**, out), (long*, outLength), (const char*, password))                                         \
+  BX(int, mrvEncryptFile, mrvEncryptFileAPI, MRVLOG_NOTEXT, (const char*, inFile), (const char*, outFile),             \
+    (const char*, password))                                                                                           \
+  BX(int, mrvEncryptMem, mrvEncryptMemAPI, MRVLOG_NOTEXT, (const char*, inbuff, (mrvlog::opaque(inbuff))),             \
+    (long, inlen), (char**, out), (long*, outLength), (const char*, password))                                         \
+  /* Declared in src/api/tsapi.h. */                                                                                   \
+  BX(int, mrvGetTimeStampCertificate, mrvGetTimeStampCertificateAPI, MRVLOG_NOTEXT,                                    \
+    (const TimeStampToken*, timeStampToken), (SignedCertificate**, crt))                                               \
+  BX(int, mrvGetTimeStampIssuerDN, mrvGetTimeStampIssuerDNAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken), \
+    (DistinguishedName**, dn))                                                                                         \
+  BX(int, mrvGetTimeStampServersCount, mrvGetTimeStampServersCountAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),               \
+    (unsigned long*, serversCount))                                                                                    \
+  BX(int, mrvGetTimeStampSubjectDN, mrvGetTimeStampSubjectDNAPI, MRVLOG_NOTEXT,                                        \
+    (const TimeStampToken*, timeStampToken), (DistinguishedName**, dn))                                                \
+  BX(int, mrvTimeStampMessageFile, mrvTimeStampMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (MRVctx*, mrvTstCtx), \
+    (const char*, inFile), (const char*, outFile))                                                                     \
+  BX(int, mrvTimeStampMessageMem, mrvTimeStampMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (MRVctx*, mrvTstCtx),   \
+    (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen))                                      \
+  BX(int, mrvTimeStampStatus, mrvTimeStampStatusAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken),           \
+    (long*, wasVerified), (long*, status), (long*, qual), (long*, reason))                                             \
+  BX(int, mrvTimeStampTime, mrvTimeStampTimeAPI, MRVLOG_NOTEXT, (const TimeStampToken*, timeStampToken),               \
+    (long*, yyyy), (long*, mm), (long*, dd), (long*, hh), (long*, m), (long*, s))                                      \
+  BX(int, mrvVerifyTimeStamp, mrvVerifyTimeStampAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                                 \
+    (TimeStampToken*, timeStampToken))                                                                                 \
+  /* Declared in src/api/protectapi.h. */                                                                              \
+  BX(int, mrvProtectMessageFile, mrvProtectMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),       \
+    (const char*, inFile), (const char*, outFile), (int, type))                                                        \
+  BX(int, mrvProtectMessageMem, mrvProtectMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const char*, adr),         \
+    (const void*, inMem), (long, inMemLen), (void**, outMem), (long*, outMemLen), (int, type))                         \
+  BX(int, mrvUnprotectMessageFile, mrvUnprotectMessageFileAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),                       \
+    (const char*, inFile), (const char*, outFile), (MsgInfo**, msgInfo))                                               \
+  BX(int, mrvUnprotectMessageMem, mrvUnprotectMessageMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx), (const void*, inMem),   \
+    (long, inMemLen), (void**, outMem), (long*, outMemLen), (MsgInfo**, msgInfo))                                      \
+  BX(int, mrvUnprotectMessageReservedMem, mrvUnprotectMessageReservedMemAPI, MRVLOG_NOTEXT, (MRVctx*, mrvCtx),         \
+    (const char*, inMem, (mrvlog::opaque(inMem))), (long, inMemLen), (char*, outMem), (long*, outMemLen),              \
+    (MsgInfo**, msgInfo))

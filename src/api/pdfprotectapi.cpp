@@ -275,6 +275,7 @@ int mrvIsPdfEncryptedAPI(const char* inFile, bool* isEncrypted) noexcept
 
 // ---------------------------------------------------------------- logged entry points
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvProtectPdfFile(MRVctx* ctx, const char* adr, const char* inFile, const char* outFile, int type,
                       PdfSigAppCtx* pdfSigAppCtx) noexcept
 {
@@ -287,7 +288,9 @@ int mrvProtectPdfFile(MRVctx* ctx, const char* adr, const char* inFile, const ch
       },
       [&] { return mrvProtectPdfFileAPI(ctx, adr, inFile, outFile, type, pdfSigAppCtx); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvProtectPdfMem(MRVctx* ctx, const char* adr, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
                      int type, PdfSigAppCtx* pdfSigAppCtx) noexcept
 {
@@ -295,7 +298,9 @@ int mrvProtectPdfMem(MRVctx* ctx, const char* adr, const void* inMem, long inMem
     return mrvProtectPdfMemAPI(ctx, adr, inMem, inMemLen, outMem, outMemLen, type, pdfSigAppCtx);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvDigestPdfFile(MRVctx* ctx, const char* inFile, const char* outFile, const SignedCertificate* cert,
                      void** outMem, long* outMemLen, ExternalSigCtx** pdfExtSigCtx,
                      PdfSigAppCtx* pdfSigAppCtx) noexcept
@@ -309,7 +314,9 @@ int mrvDigestPdfFile(MRVctx* ctx, const char* inFile, const char* outFile, const
       },
       [&] { return mrvDigestPdfFileAPI(ctx, inFile, outFile, cert, outMem, outMemLen, pdfExtSigCtx, pdfSigAppCtx); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvCreateExternalPdfSignatureFile(MRVctx* ctx, ExternalSigCtx* pdfExtSigCtx, const char* signature,
                                       long signatureLen, const char* inFile, const char* outFile, int type,
                                       PdfSigAppCtx* pdfSigAppCtx) noexcept
@@ -326,8 +333,11 @@ int mrvCreateExternalPdfSignatureFile(MRVctx* ctx, ExternalSigCtx* pdfExtSigCtx,
                                                     pdfSigAppCtx);
       });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvIsPdfEncrypted(const char* inFile, bool* isEncrypted) noexcept
 {
   return calllog::callInteger("mrvIsPdfEncrypted", [&] { return mrvIsPdfEncryptedAPI(inFile, isEncrypted); });
 }
+#endif

@@ -138,6 +138,8 @@ int mrvProtectMsgMemAPI(MRVctx* ctx, const char* addressList, const void* in, lo
   });
 }
 
+// The module's build makes its traced entry in mrvlog.cpp.
+#ifndef SUITE_MODULE_BUILD
 int mrvProtectMsgMem(MRVctx* ctx, const char* addressList, const void* in, long inLength, void** out,
                      long* outLength, void** out2, long* out2Length, int type) noexcept
 {
@@ -145,3 +147,4 @@ int mrvProtectMsgMem(MRVctx* ctx, const char* addressList, const void* in, long 
     return mrvProtectMsgMemAPI(ctx, addressList, in, inLength, out, outLength, out2, out2Length, type);
   });
 }
+#endif

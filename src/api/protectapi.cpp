@@ -518,13 +518,19 @@ int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile
           MRVctx* c;
           ~AttachReset() { c->attachName = nullptr; }
         } reset{mrvCtx};
+        // The engine moves the content in small pieces: the files are read
+        // and written through blocks, the output's flushed before it is kept.
+        BufferedFormFile bufferedInput(input);
+        BufferedFormFile bufferedOutput(output);
         if (twoPasses(mrvCtx, type)) {
           if (!temp.create(outFile))
             return 57;
-          rc = protectTwoPasses(mrvCtx, adr, &input, temp.file.get(), &output, type);
+          rc = protectTwoPasses(mrvCtx, adr, &bufferedInput, temp.file.get(), &bufferedOutput, type);
         } else {
-          rc = mrvProtectMessageFullGF(mrvCtx, adr, &input, &output, type);
+          rc = mrvProtectMessageFullGF(mrvCtx, adr, &bufferedInput, &bufferedOutput, type);
         }
+        if (rc <= 10 && bufferedOutput.flush() != 0)
+          rc = 62;
         {
           InfoFile::Level level(mrvCtx->report, "Wynik");
           mrvCtx->report << std::to_string(rc);
@@ -883,6 +889,7 @@ int mrvCheckRecipientAPI(MRVctx* mrvCtx, const char* address, void** outMem, lon
 
 // ---------------------------------------------------------------- logged entry points
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvProtectMessageFile(MRVctx* mrvCtx, const char* adr, const char* inFile, const char* outFile, int type) noexcept
 {
   return calllog::callIntegerWithParams(
@@ -894,7 +901,9 @@ int mrvProtectMessageFile(MRVctx* mrvCtx, const char* adr, const char* inFile, c
       },
       [&] { return mrvProtectMessageFileAPI(mrvCtx, adr, inFile, outFile, type); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvProtectMessageMem(MRVctx* mrvCtx, const char* adr, const void* inMem, long inMemLen, void** outMem,
                          long* outMemLen, int type) noexcept
 {
@@ -902,7 +911,9 @@ int mrvProtectMessageMem(MRVctx* mrvCtx, const char* adr, const void* inMem, lon
     return mrvProtectMessageMemAPI(mrvCtx, adr, inMem, inMemLen, outMem, outMemLen, type);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvUnprotectMessageFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgInfo** msgInfo) noexcept
 {
   return calllog::callIntegerWithParams(
@@ -914,7 +925,9 @@ int mrvUnprotectMessageFile(MRVctx* mrvCtx, const char* inFile, const char* outF
       },
       [&] { return mrvUnprotectMessageFileAPI(mrvCtx, inFile, outFile, msgInfo); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,
                            MsgInfo** msgInfo) noexcept
 {
@@ -922,7 +935,9 @@ int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, voi
     return mrvUnprotectMessageMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMemLen, char* outMem, long* outMemLen,
                                    MsgInfo** msgInfo) noexcept
 {
@@ -930,4 +945,5 @@ int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMem
     return mrvUnprotectMessageReservedMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo);
   });
 }
+#endif
 

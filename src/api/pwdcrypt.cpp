@@ -535,28 +535,36 @@ int mrvDecryptMemAPI(const char* in, long inLength, char** out, long* outLength,
 
 // ---------------------------------------------------------------- logged entry points
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvEncryptFile(const char* inFile, const char* outFile, const char* passwordText) noexcept
 {
   return calllog::callIntegerWithParams(
       "mrvEncryptFile", [&] { return calllog::Params().file("inFile", inFile).file("outFile", outFile); },
       [&] { return mrvEncryptFileAPI(inFile, outFile, passwordText); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvDecryptFile(const char* inFile, const char* outFile, const char* passwordText) noexcept
 {
   return calllog::callIntegerWithParams(
       "mrvDecryptFile", [&] { return calllog::Params().file("inFile", inFile).file("outFile", outFile); },
       [&] { return mrvDecryptFileAPI(inFile, outFile, passwordText); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvEncryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) noexcept
 {
   return calllog::callInteger("mrvEncryptMem",
                               [&] { return mrvEncryptMemAPI(in, inLength, out, outLength, passwordText); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvDecryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) noexcept
 {
   return calllog::callInteger("mrvDecryptMem",
                               [&] { return mrvDecryptMemAPI(in, inLength, out, outLength, passwordText); });
 }
+#endif

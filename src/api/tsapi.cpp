@@ -176,6 +176,7 @@ int mrvTimeStampMessageFileAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* in
       [&] { keepFormOutput(out); });
 }
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvTimeStampMessageMem(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem, long inMemLen, void** outMem,
                            long* outMemLen) noexcept
 {
@@ -183,7 +184,9 @@ int mrvTimeStampMessageMem(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem,
     return mrvTimeStampMessageMemAPI(mrvCtx, mrvTstCtx, inMem, inMemLen, outMem, outMemLen);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvTimeStampMessageFile(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* inFile, const char* outFile) noexcept
 {
   return calllog::callIntegerWithParams(
@@ -195,6 +198,7 @@ int mrvTimeStampMessageFile(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* inFil
       },
       [&] { return mrvTimeStampMessageFileAPI(mrvCtx, mrvTstCtx, inFile, outFile); });
 }
+#endif
 
 // ---------------------------------------------------------------- tokens
 
@@ -314,11 +318,14 @@ int mrvGetTimeStampServersCountAPI(MRVctx* mrvCtx, unsigned long* serversCount) 
   });
 }
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvVerifyTimeStamp(MRVctx* mrvCtx, TimeStampToken* timeStampToken) noexcept
 {
   return calllog::callInteger("mrvVerifyTimeStamp", [&] { return mrvVerifyTimeStampAPI(mrvCtx, timeStampToken); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvTimeStampStatus(const TimeStampToken* timeStampToken, long* wasVerified, long* status, long* qual,
                        long* reason) noexcept
 {
@@ -326,33 +333,44 @@ int mrvTimeStampStatus(const TimeStampToken* timeStampToken, long* wasVerified, 
     return mrvTimeStampStatusAPI(timeStampToken, wasVerified, status, qual, reason);
   });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvTimeStampTime(const TimeStampToken* timeStampToken, long* yyyy, long* mm, long* dd, long* hh, long* m,
                      long* s) noexcept
 {
   return calllog::callInteger("mrvTimeStampTime",
                               [&] { return mrvTimeStampTimeAPI(timeStampToken, yyyy, mm, dd, hh, m, s); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampCertificate(const TimeStampToken* timeStampToken, SignedCertificate** crt) noexcept
 {
   return calllog::callInteger("mrvGetTimeStampCertificate",
                               [&] { return mrvGetTimeStampCertificateAPI(timeStampToken, crt); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampIssuerDN(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
 {
   return calllog::callInteger("mrvGetTimeStampIssuerDN", [&] { return mrvGetTimeStampIssuerDNAPI(timeStampToken, dn); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampSubjectDN(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
 {
   return calllog::callInteger("mrvGetTimeStampSubjectDN",
                               [&] { return mrvGetTimeStampSubjectDNAPI(timeStampToken, dn); });
 }
+#endif
 
+#ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampServersCount(MRVctx* mrvCtx, unsigned long* serversCount) noexcept
 {
   return calllog::callInteger("mrvGetTimeStampServersCount",
                               [&] { return mrvGetTimeStampServersCountAPI(mrvCtx, serversCount); });
 }
+#endif

@@ -19,6 +19,7 @@
 #include "libut/ZirizException.h"
 #include "src/api/MrvApiException.h"
 #include "src/api/mrvctx.h"
+#include "src/api/mrvexception.h"
 #include "src/api/signaturepropertiespkcs7.h"
 #include "src/api/zirizbuffer.h"
 #include "tslmanager.h"
@@ -47,6 +48,7 @@ void errorLine(const std::string& text)
     l.error(text.c_str(), kLogTag);
 }
 
+#ifndef SUITE_MODULE_BUILD
 void keepText(const char* text)
 {
   try {
@@ -54,11 +56,20 @@ void keepText(const char* text)
   } catch (...) {
   }
 }
+#endif
 
-// Runs a download step: exceptions become result codes, their texts kept.
+// Runs a download step: exceptions become result codes, their texts kept; in
+// the module's build by the interface's shared mapping.
 template <class Work>
 int guarded(Work&& work) noexcept
 {
+#ifdef SUITE_MODULE_BUILD
+  try {
+    return work();
+  } catch (...) {
+    return mrvHandleException<MrvError>();
+  }
+#else
   try {
     return work();
   } catch (const MrvApiException& e) {
@@ -73,6 +84,7 @@ int guarded(Work&& work) noexcept
   } catch (...) {
     return 161;
   }
+#endif
 }
 
 bool isHttpUrl(const std::string& url)

@@ -3,7 +3,9 @@
 // END line with its own name; file entries name their files; with the log off
 // nothing but the plain BEGIN reaches the writer; entries that other parts of
 // the core call show up inside those calls; the interface library exports every
-// entry with C linkage.
+// entry with C linkage. The module's build traces its entries instead
+// (mrvlog_trace_test.cpp), so these cases belong to the other build only.
+#ifndef SUITE_MODULE_BUILD
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -1141,3 +1143,4 @@ TEST(LoggedEntryTable, ParameterNamesInOrder)
 }
 
 }  // namespace
+#endif  // SUITE_MODULE_BUILD
