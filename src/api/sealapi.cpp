@@ -11,6 +11,7 @@
 #include "src/pdf/pdfappearance.h"
 #include "src/src/esealclient.h"
 #include "src/api/mrvexception.h"
+#include "src/api/profileapi.h"
 
 namespace {
 
@@ -19,6 +20,21 @@ constexpr int kNoVardoConfig = 214;  // EMRV_NO_VARDO_CONFIG
 constexpr int kNoSealPin = 216;    // EMRV_VARDO_PIN_NOT_PRES
 constexpr int kSealPinType = 64;
 constexpr int kOpenOutFile = 57;  // EMRV_OP_OUTFILE
+
+// The remote-seal settings of `profile` through mrvGetVardoConfiguration: its
+// code, and on 0 the address, the key identifier and the user.
+int vardoConfiguration(MrvProfile* profile, std::string& address, std::string& keyId, std::string& user)
+{
+  char* texts[3] = {nullptr, nullptr, nullptr};
+  const int rc = mrvGetVardoConfiguration(profile, &texts[0], &texts[1], &texts[2]);
+  std::string* outs[3] = {&address, &keyId, &user};
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<char[]> text(texts[i]);
+    if (rc == 0 && text != nullptr)
+      *outs[i] = text.get();
+  }
+  return rc;
+}
 
 // The client of the context's service configuration, or the code that stops
 // the call. The password is taken from the context only here; `remember` sets
@@ -30,11 +46,16 @@ int sealClient(MRVctx* ctx, int noPinCode, bool pinFirst, std::unique_ptr<MrvSea
   auto takePin = [&]() { return ctx->getPIN(kSealPinType, pin, nullptr, false) == 0; };
   if (pinFirst && !takePin())
     return noPinCode;
-  const MrvProfile* profile = ctx->cfgManager.getProfile();
+  MrvProfile* profile = ctx->cfgManager.getProfile();
   if (profile == nullptr)
     return mrvrc::kInvPar;
+  // Read through the interface's own entry point, so that its trace stands
+  // between the lines of the seal call. It answers 214 when no service is
+  // configured and hands out the three texts otherwise.
   std::string address, keyId, user;
-  profile->getVardoConfiguration(address, keyId, user);
+  const int configured = vardoConfiguration(profile, address, keyId, user);
+  if (configured != 0)
+    return configured;
   if (address.empty())
     return kNoVardoConfig;
   if (remember)

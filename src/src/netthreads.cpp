@@ -21,6 +21,7 @@
 #include "src/api/ctxapi.h"
 #include "src/api/mrvctx.h"
 #include "src/api/netprefetch.h"
+#include "src/api/profileapi.h"
 #include "src/db/FileSemaphore.h"
 #include "src/db/datafile.h"
 #include "src/db/dbsearchutils.h"
@@ -577,6 +578,24 @@ void certThr(void* param)
 
 // ---------------------------------------------------------------- starting
 
+namespace {
+
+// The proxy of a server's URL, asked through the interface's entry point so
+// that the call stands in the call trace of the operation that starts the
+// workers. Only the address and the port are asked for: the proxy's password
+// is never copied here. The workers' clients take the proxy from their own
+// profile for every request.
+void lookUpProxy(const MrvProfile* profile, const std::string& url)
+{
+  char* address = nullptr;
+  int port = 0;
+  // The entry only reads the profile (it traces it as a constant view).
+  (void)mrvGetProxyForUrl(const_cast<MrvProfile*>(profile), url.c_str(), &address, &port, nullptr, nullptr);
+  delete[] address;
+}
+
+}  // namespace
+
 void runNetThreadsForProfileAndUsage(const MrvProfile* profile, MRVctx* ctx, ServerUsage usage)
 {
   if (profile == nullptr || ctx == nullptr)
@@ -597,6 +616,7 @@ void runNetThreadsForProfileAndUsage(const MrvProfile* profile, MRVctx* ctx, Ser
     // No period, or a negative one a worker would spin on: no thread.
     if (record.period <= 0)
       continue;
+    lookUpProxy(profile, record.url);
     const std::string dir = makeCachePath(dbDir.c_str(), record.url.c_str(), usage);
     std::lock_guard<std::recursive_mutex> lock(global.mutex);
     std::set<std::string>* dirs = nullptr;

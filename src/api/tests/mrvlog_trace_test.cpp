@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "src/api/cmssigapi.h"
+#include "src/api/countersignapi.h"
+#include "src/api/msginfo.h"
 #include "src/api/mrvctx.h"
 #include "src/api/mrventry.h"
 #include "src/api/mrvlog.h"
@@ -41,7 +43,9 @@
 #include "src/api/zirizbuffer.h"
 #include "src/pdf/pdfdssmap.h"
 #include "src/src/mrvprofile.h"
+#include "src/src/netthreads.h"
 #include "src/src/tslmanager.h"
+#include "src/api/tests/msgctx_testutil.h"
 
 // Allocations counted while g_countNew is set (the logger-off case).
 // The next allocation fails once g_failNextNew is set (the download steps'
@@ -133,9 +137,10 @@ bool endsWith(const std::string& s, const std::string& tail)
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Runs the child case `mode` in a new directory holding `conf` as logger.conf
-// (none when null); returns the directory.
-std::string runChild(const char* mode, const char* conf)
+// Runs the child case `mode` (the test `child` of this program) in a new
+// directory holding `conf` as logger.conf (none when null); returns the
+// directory.
+std::string runChild(const char* mode, const char* conf, const char* child = "TraceChildProcess.Run")
 {
   char tmpl[] = "/tmp/mrvlog_trace_XXXXXX";
   if (mkdtemp(tmpl) == nullptr)
@@ -152,7 +157,8 @@ std::string runChild(const char* mode, const char* conf)
       _exit(91);
     setenv(kChildEnv, mode, 1);
     setenv("HOME", dir.c_str(), 1);
-    execl("/proc/self/exe", "mrvlog_trace_child", "--gtest_filter=TraceChildProcess.Run", nullptr);
+    const std::string filter = std::string("--gtest_filter=") + child;
+    execl("/proc/self/exe", "mrvlog_trace_child", filter.c_str(), nullptr);
     _exit(92);
   }
   int status = 0;
@@ -506,6 +512,48 @@ void childNesting()
   MRVctx ctx;
   long needed = 0, fileKey = 0;
   (void)mrvGetPINInfo(&ctx, 2, &needed, &fileKey);
+
+  // The remote seal reads its settings through mrvGetVardoConfiguration:
+  // first with no service configured (214), then with one on a port where
+  // nothing listens, so that the configuration is found and the call fails
+  // only when it reaches the service.
+  std::unique_ptr<MRVctx> seal(new MRVctx);
+  seal->cfgManager.init(seal.get());
+  MrvProfile* sealProfile = createProfileOfType(MRVPROFILE_TYPE_MEMORY);
+  sealProfile->setAttr(MRVPROFILE_ATTR_NAME, std::string("SEAL_TRACE"));
+  if (seal->cfgManager.setup(sealProfile, false) != 0)
+    ADD_FAILURE() << "no profile bound";
+  std::ofstream("doc.pdf") << "%PDF-1.7 document";
+  for (bool configured : {false, true}) {
+    if (configured)
+      sealProfile->setVardoConfiguration("http://127.0.0.1:1/", "seal-7", "sealer");
+    seal->setPIN(64, "SealPassSecret", 14);
+    (void)mrvSignSeal(seal.get(), "doc.pdf", "doc.out", "PAdES", "ENVELOPED", "BES", nullptr);
+  }
+  // The other remote-seal calls read the settings before they take the
+  // password, so none is stored for them.
+  (void)mrvTestVardoConnection(seal.get(), false);
+  (void)mrvTimestampSeal(seal.get(), "doc.pdf", "doc.ts");
+  SignedCertificate sealCert;
+  (void)mrvGetSealCertificate(seal.get(), false, &sealCert);
+
+  // The start of the background downloads asks for the proxy of each server
+  // that gets a worker. The server's cache directory is registered first, so
+  // that no worker is started.
+  MrvProfile* net = mrvCreateProfileAPI(MRVPROFILE_TYPE_MEMORY);
+  net->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("morvelan"));
+  net->setAttr(MRVPROFILE_ATTR_DB, std::string("db"));
+  (void)mrvAddProxy(net, "proxy.example", 3128, "proxyuser", "ProxyPassSecret");
+  (void)mrvAddServer(net, SU_CRL, nullptr, "crl-srv", "http://127.0.0.1:1/ca.crl", nullptr, nullptr);
+  (void)mrvSetServerPeriod(net, "crl-srv", 3600);
+  {
+    NetGlobalCache& global = NetGlobalCache::getInstance();
+    std::lock_guard<std::recursive_mutex> lock(global.mutex);
+    global.crlDirs.insert(makeCachePath("db", "http://127.0.0.1:1/ca.crl", SU_CRL));
+  }
+  MRVctx netCtx;
+  runNetThreadsForProfileAndUsage(net, &netCtx, SU_CRL);
+  delete net;
 }
 
 // The logger is off: no line, the entries' results are their implementations',
@@ -826,41 +874,137 @@ TEST(CallTrace, CountedTextsStayWithinTheirCounts)
   removeDir(dir);
 }
 
+// A call from inside the core: the `occurrence`-th call of `outer` encloses
+// `innerLines` lines of `inner`, BEGIN and END in turn; the last of them is
+// `lastInner` when given.
+struct NestingCase {
+  const char* outer;
+  int occurrence;
+  const char* inner;
+  std::size_t innerLines;
+  const char* lastInner;
+};
+
+void checkNesting(const std::vector<TraceLine>& lines, const NestingCase& c)
+{
+  SCOPED_TRACE(std::string(c.outer) + " #" + std::to_string(c.occurrence) + " / " + c.inner);
+  std::size_t begin = std::string::npos, end = std::string::npos;
+  int seen = -1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (begin == std::string::npos && startsWith(lines[i].text, std::string(c.outer) + " BEGIN.") &&
+        ++seen == c.occurrence)
+      begin = i;
+    if (begin != std::string::npos && startsWith(lines[i].text, std::string(c.outer) + " END.")) {
+      end = i;
+      break;
+    }
+  }
+  ASSERT_NE(std::string::npos, begin);
+  ASSERT_NE(std::string::npos, end);
+  std::vector<std::string> inner;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    if (startsWith(lines[i].text, std::string(c.inner) + " "))
+      inner.push_back(lines[i].text);
+  }
+  ASSERT_EQ(c.innerLines, inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i)
+    EXPECT_EQ(i % 2 == 0 ? "BEGIN" : "END. ", inner[i].substr(std::strlen(c.inner) + 1, 5)) << inner[i];
+  if (c.lastInner != nullptr) {
+    EXPECT_EQ(c.lastInner, inner.back());
+  }
+}
+
 TEST(CallTrace, CallsFromInsideTheCoreStandBetweenTheOuterLines)
 {
   const std::string dir = runChild("nesting", kLogOn);
   const std::vector<TraceLine> lines = traceLines(readFile(dir + "/out.log"));
-  struct Case {
-    const char* outer;
-    const char* inner;
-    std::size_t innerLines;
-  } cases[] = {
-      {"mrvInitTSLManager", "mrvRbgInit", 2},
-      {"mrvGetCRLsFromDSSForKey", "mrvBase64EncodeMem", 4},
-      {"mrvGetPINInfo", "mrvSignTokenIsTolvo", 2},
+  const NestingCase cases[] = {
+      {"mrvInitTSLManager", 0, "mrvRbgInit", 2, nullptr},
+      {"mrvGetCRLsFromDSSForKey", 0, "mrvBase64EncodeMem", 4, nullptr},
+      {"mrvGetPINInfo", 0, "mrvSignTokenIsTolvo", 2, nullptr},
+      // No service configured: the seal stops at its settings.
+      {"mrvSignSeal", 0, "mrvGetVardoConfiguration", 2, "mrvGetVardoConfiguration END. Wynik: 214"},
+      {"mrvSignSeal", 1, "mrvGetVardoConfiguration", 2, "mrvGetVardoConfiguration END. Wynik: 0"},
+      {"mrvTestVardoConnection", 0, "mrvGetVardoConfiguration", 2, "mrvGetVardoConfiguration END. Wynik: 0"},
+      {"mrvTimestampSeal", 0, "mrvGetVardoConfiguration", 2, "mrvGetVardoConfiguration END. Wynik: 0"},
+      {"mrvGetSealCertificate", 0, "mrvGetVardoConfiguration", 2, "mrvGetVardoConfiguration END. Wynik: 0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.outer);
-    std::size_t begin = std::string::npos, end = std::string::npos;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (begin == std::string::npos && lines[i].text.rfind(std::string(c.outer) + " BEGIN.", 0) == 0)
-        begin = i;
-      if (begin != std::string::npos && lines[i].text.rfind(std::string(c.outer) + " END.", 0) == 0) {
-        end = i;
-        break;
-      }
-    }
-    ASSERT_NE(std::string::npos, begin);
-    ASSERT_NE(std::string::npos, end);
-    std::vector<std::string> inner;
-    for (std::size_t i = begin + 1; i < end; ++i) {
-      if (lines[i].text.rfind(std::string(c.inner) + " ", 0) == 0)
-        inner.push_back(lines[i].text.substr(std::strlen(c.inner) + 1, 5));
-    }
-    ASSERT_EQ(c.innerLines, inner.size());
-    for (std::size_t i = 0; i < inner.size(); ++i)
-      EXPECT_EQ(i % 2 == 0 ? "BEGIN" : "END. ", inner[i]);
+  for (const NestingCase& c : cases)
+    checkNesting(lines, c);
+  EXPECT_NE(std::string::npos, find(lines, "mrvSignSeal END. Wynik: 214"));
+  EXPECT_NE(std::string::npos,
+            find(lines, "mrvGetVardoConfiguration BEGIN. Parametry: ( profile: <data>, vardoAddr: <pointer_to_data>, "
+                        "sealID: <pointer_to_data>, vardoUser: <pointer_to_data>, )"));
+  // The proxy of the server that would get a worker, asked for its address
+  // and port only.
+  const std::size_t proxy =
+      find(lines, "mrvGetProxyForUrl BEGIN. Parametry: ( profile: <data>, url: http://127.0.0.1:1/ca.crl, proxyAddr: "
+                  "<pointer_to_data>, proxyPort: <data>, proxyUser: nullptr, proxyPass: nullptr, )");
+  ASSERT_NE(std::string::npos, proxy);
+  EXPECT_NE(std::string::npos, find(lines, "mrvGetProxyForUrl END. Wynik: 0", proxy + 1));
+  const std::string log = readFile(dir + "/out.log");
+  for (const char* secret : {"SealPassSecret", "ProxyPassSecret"})
+    EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
+  removeDir(dir);
+}
+
+// Counter-signing every signature of an XML message walks its signatures
+// and their counter-signatures through the traced entry points, with the
+// key-file context of the core's fixture.
+class TraceCounterSignChild : public msgctxtest::MsgCtxBase {
+protected:
+  static void SetUpTestSuite()
+  {
+    if (std::getenv(kChildEnv) == nullptr)
+      return;
+    // The logger reads "logger.conf" of the case's directory before the
+    // fixture moves into its own.
+    (void)Logger::get();
+    MsgCtxBase::SetUpTestSuite();
   }
+  static void TearDownTestSuite()
+  {
+    if (material_ != nullptr)
+      MsgCtxBase::TearDownTestSuite();
+  }
+  void SetUp() override
+  {
+    if (std::getenv(kChildEnv) == nullptr)
+      GTEST_SKIP() << "runs only as the child of the trace tests";
+    MsgCtxBase::SetUp();
+  }
+};
+
+TEST_F(TraceCounterSignChild, Run)
+{
+  MRVctx* ctx = authenticated(fileProfile());
+  ASSERT_NE(nullptr, ctx);
+  std::ofstream(scratch.file("in.xml")) << "<Doc><Data>signed</Data></Doc>";
+  // A verification result of an XML message with two signatures.
+  MsgInfoXml* message = new MsgInfoXml;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(message->addSignature(new SigInfo));
+  (void)mrvCounterSignAllSignaturesFile(ctx, message, scratch.file("in.xml").c_str(), scratch.file("out.xml").c_str(),
+                                        0);
+  EXPECT_EQ(0, mrvDeleteObject(message));
+}
+
+TEST(CallTrace, CounterSigningEverythingEnclosesItsWalk)
+{
+  const std::string dir = runChild("countersign", kLogOn, "TraceCounterSignChild.Run");
+  const std::vector<TraceLine> lines = traceLines(readFile(dir + "/out.log"));
+  const NestingCase cases[] = {
+      {"mrvCounterSignAllSignaturesFile", 0, "mrvGetMessageSignatureCount", 2,
+       "mrvGetMessageSignatureCount END. Wynik: 0"},
+      // The walk stops at the first signature, which the core refuses.
+      {"mrvCounterSignAllSignaturesFile", 0, "mrvGetMessageSignature", 2, "mrvGetMessageSignature END. Wynik: 0"},
+      {"mrvCounterSignAllSignaturesFile", 0, "mrvGetCounterSignatureCount", 2,
+       "mrvGetCounterSignatureCount END. Wynik: 0"},
+  };
+  for (const NestingCase& c : cases)
+    checkNesting(lines, c);
+  EXPECT_NE(std::string::npos,
+            find(lines, "mrvGetMessageSignatureCount BEGIN. Parametry: ( msgInfo: <data>, count: 0, )"));
   removeDir(dir);
 }
 
