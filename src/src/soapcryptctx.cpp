@@ -19,6 +19,7 @@
 #include "src/api/mrvctx.h"
 #include "src/api/mrventry.h"
 #include "tls_socket.h"
+#include "tlsapi_stream.h"
 #include "tlsctx.h"
 
 using namespace TLSAPI;
@@ -609,6 +610,13 @@ std::size_t SoapCryptCtx::tlsReceive(soap* s, char* buf, std::size_t len)
         s->error = SOAP_TLS_FAILURE;
         return 0;
     }
+    const auto takeResumeParams = [this] {
+        unsigned char* blob = nullptr;
+        long n = 0;
+        if (tlsGetResumeParams(session, &blob, &n) == 0)
+            replaceResumeParams(blob, static_cast<std::size_t>(n));
+        tlsFreeBuffer(blob, n);
+    };
     std::size_t o = 0;
     ReceiveArea area;
     for (;;) {
@@ -624,13 +632,8 @@ std::size_t SoapCryptCtx::tlsReceive(soap* s, char* buf, std::size_t len)
             (void)sendRaw(s, out.toSend, static_cast<std::size_t>(out.toSendLength));
         explicit_bzero(area.bytes, got);
         if (status == TLS_OK || status == TLS_OK_NEW_RESUME_PARAMS) {
-            if (status == TLS_OK_NEW_RESUME_PARAMS) {
-                unsigned char* blob = nullptr;
-                long n = 0;
-                if (tlsGetResumeParams(session, &blob, &n) == 0)
-                    replaceResumeParams(blob, static_cast<std::size_t>(n));
-                tlsFreeBuffer(blob, n);
-            }
+            if (status == TLS_OK_NEW_RESUME_PARAMS)
+                takeResumeParams();
             deliver(out.appData, static_cast<std::size_t>(out.appDataLength), buf, len, o);
             if (o > 0)
                 return o;
@@ -646,6 +649,10 @@ std::size_t SoapCryptCtx::tlsReceive(soap* s, char* buf, std::size_t len)
             int level = 0, description = 0;
             tlsGetAlert(session, &level, &description);
             if (status == TLS_ALERT_RECEIVED && level == 1 && description == 0) {
+                // A ticket read in the same input as the close_notify is
+                // reported only here; the next connection resumes with it.
+                if (tlsTakeResumeUpdate(session))
+                    takeResumeParams();
                 deliver(out.appData, static_cast<std::size_t>(out.appDataLength), buf, len, o);
                 return o;
             }
