@@ -1,10 +1,14 @@
 #define ASN_UNIT "libpkcs15/asnpkcs15rsaprivatekeyobject"
 #include "asnpkcs15rsaprivatekeyobject.h"
 
+#include <array>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "asnpkcs15util.h"
+#include "libfmtasn/libx509/rsaprkey.h"
+#include "libfmtasn/libx509/rsapukey.h"
 
 ASNPkcs15RSAPrivateKeyObject::ASNPkcs15RSAPrivateKeyObject(unsigned char tag)
     : ASNsequenceF(tag), modulus(0x80), publicExponent(0x81), privateExponent(0x82), prime1(0x83), prime2(0x84),
@@ -124,5 +128,52 @@ bool ASNPkcs15RSAPrivateKeyObject::operator==(const ASNPkcs15RSAPrivateKeyObject
     for (int i = 0; i < COMPONENTS; ++i)
         if (isPresent(i) && !(static_cast<const ASNoctstr&>(*list[i]) == *other.list[i]))
             return false;
+    return true;
+}
+
+namespace {
+
+// The PKCS#1 key's components in the order of the eight [0] to [7].
+template <class K>
+auto pkcs1Components(K& key)
+{
+    using I = std::conditional_t<std::is_const<K>::value, const ASNinteger*, ASNinteger*>;
+    return std::array<I, ASNPkcs15RSAPrivateKeyObject::COMPONENTS>{
+        &key.modulus, &key.publicExponent, &key.privateExponent, &key.prime1,
+        &key.prime2,  &key.exponent1,      &key.exponent2,       &key.coefficient};
+}
+
+}  // namespace
+
+bool ASNPkcs15RSAPrivateKeyObject::build(const RSAPrivateKey& key)
+{
+    PKCS15_ASSERT_NOT_CONST();
+    clean();
+    auto src = pkcs1Components(key);
+    for (int i = 0; i < COMPONENTS; ++i) {
+        *list[i] = *src[i];
+        setPresent(i, true);
+    }
+    return true;
+}
+
+bool ASNPkcs15RSAPrivateKeyObject::pubExport(RSAPublicKey& key) const
+{
+    if (!isPresent(0) || !isPresent(1))
+        return false;
+    return key.setModulus(modulus) && key.setPublicExponent(publicExponent);
+}
+
+bool ASNPkcs15RSAPrivateKeyObject::prvExport(RSAPrivateKey& key) const
+{
+    for (int i = 0; i < COMPONENTS; ++i)
+        if (!isPresent(i))
+            return false;
+    auto dst = pkcs1Components(key);
+    for (int i = 0; i < COMPONENTS; ++i) {
+        *dst[i] = *list[i];
+        // The key's converted form no longer matches its components.
+        key.cachedKeyReady = false;
+    }
     return true;
 }

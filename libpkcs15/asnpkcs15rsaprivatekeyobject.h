@@ -8,6 +8,9 @@
 #include "libfmtasn/libasn/asnint.h"
 #include "libfmtasn/libasn/asnseql.h"
 
+class RSAPrivateKey;
+class RSAPublicKey;
+
 class ASNPkcs15RSAPrivateKeyObject : public ASNsequenceF {
 public:
     enum { COMPONENTS = 8 };
@@ -29,6 +32,15 @@ public:
               const unsigned char* prime2, unsigned long prime2Length, const unsigned char* exponent1,
               unsigned long exponent1Length, const unsigned char* exponent2, unsigned long exponent2Length,
               const unsigned char* coefficient, unsigned long coefficientLength);
+
+    // All eight components from a PKCS#1 key; all present.
+    bool build(const RSAPrivateKey& key);
+    // Modulus and public exponent into `key`; false, key untouched, when
+    // either is absent.
+    bool pubExport(RSAPublicKey& key) const;
+    // All eight components into `key`; false, key untouched, unless all are
+    // present.
+    bool prvExport(RSAPrivateKey& key) const;
 
     ASNinteger& component(int i) { return *components()[i]; }
     const ASNinteger& component(int i) const { return *const_cast<ASNPkcs15RSAPrivateKeyObject*>(this)->components()[i]; }

@@ -64,3 +64,24 @@ ASNPkcs15Usage& ASNPkcs15Usage::operator=(const ASNPkcs15Usage& other)
         extKeyUsage = other.extKeyUsage;
     return *this;
 }
+
+bool ASNPkcs15Usage::operator==(const ASNPkcs15Usage& other) const
+{
+    if (wasKeyUsage != other.wasKeyUsage || wasExtKeyUsage != other.wasExtKeyUsage)
+        return false;
+    if (wasKeyUsage && keyUsage.getBitFlags() != other.keyUsage.getBitFlags())
+        return false;
+    if (!wasExtKeyUsage)
+        return true;
+    if (extKeyUsage.GetCount() != other.extKeyUsage.GetCount())
+        return false;
+    __ListPosition* a = extKeyUsage.GetHeadPosition();
+    __ListPosition* b = other.extKeyUsage.GetHeadPosition();
+    while (a != nullptr && b != nullptr) {
+        const ASNobjectId* x = extKeyUsage.GetNext(a);
+        const ASNobjectId* y = other.extKeyUsage.GetNext(b);
+        if (x == nullptr || y == nullptr || !(*x == *y))
+            return false;
+    }
+    return a == nullptr && b == nullptr;
+}

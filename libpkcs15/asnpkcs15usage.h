@@ -17,6 +17,9 @@ public:
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
     ASNPkcs15Usage& operator=(const ASNPkcs15Usage& other);
+    // Key-usage bits compared as the first 32 named bits; identifiers in order.
+    bool operator==(const ASNPkcs15Usage& other) const;
+    bool operator!=(const ASNPkcs15Usage& other) const { return !(*this == other); }
 
     ASNbitstr keyUsage;
     ASNPkcs15DerList<ASNobjectId> extKeyUsage;

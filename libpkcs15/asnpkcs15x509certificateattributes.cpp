@@ -86,3 +86,23 @@ bool ASNPkcs15X509CertificateAttributes::issuerIsExplicit() const
     ASNany inner(TAG_ANY);
     return inner.read(&in, n, 0) == n;
 }
+
+ASNPkcs15X509CertificateAttributes& ASNPkcs15X509CertificateAttributes::operator=(
+    const ASNPkcs15X509CertificateAttributes& other)
+{
+    PKCS15_ASSERT_NOT_CONST();
+    if (this == &other)
+        return *this;
+    clean();
+    wasSubject = other.wasSubject;
+    wasIssuer = other.wasIssuer;
+    wasSerialNumber = other.wasSerialNumber;
+    value = other.value;
+    if (wasSubject)
+        subject = other.subject;
+    if (wasIssuer)
+        issuer = other.issuer;
+    if (wasSerialNumber)
+        serialNumber = other.serialNumber;
+    return *this;
+}

@@ -21,6 +21,10 @@ public:
     long lenOfBody() const override;
     void digestOfBody(LvHash* hash) const override;
 
+    // Refuses a constant target; the value is copied through its encoding
+    // (std::bad_alloc when that fails), the optional fields where present.
+    ASNPkcs15X509CertificateAttributes& operator=(const ASNPkcs15X509CertificateAttributes& other);
+
     ASNPkcs15ObjectValue<ASNany> value;
     ASNany subject;
     // [0] Name, implicitly ([0] around the RDNs) or explicitly ([0] around a

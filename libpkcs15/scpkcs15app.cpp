@@ -32,6 +32,33 @@ bool samePath(SCPkcs15PathObjectInfo& file, const unsigned short* ids, unsigned 
     return abs != nullptr && SCPath::ComparePaths(abs, count, ids, n);
 }
 
+// The profile identifiers of the maker's own profiles, current and earlier.
+const char* const kKnownProfileOids[] = {
+    "1.3.6.1.4.1.32473.9.2.7.1", "1.3.6.1.4.1.32473.9.2.7.2",   "1.3.6.1.4.1.32473.9.2.7.3",
+    "1.3.6.1.4.1.32473.9.2.7.3.1", "1.3.6.1.4.1.32473.9.2.7.4", "1.3.6.1.4.1.32473.9.2.7.5",
+    "1.3.6.1.4.1.32473.9.2.5.1",
+};
+
+// Whether the DIR record's DDO names one of the maker's profiles.
+bool hasKnownProfileOid(const ASNPkcs15DIRRecord* record)
+{
+    if (record == nullptr || !record->wasDdo || !record->ddo.wasOid)
+        return false;
+    for (const char* oid : kKnownProfileOids)
+        if (record->ddo.oid == oid)
+            return true;
+    return false;
+}
+
+// The security information a path-backed file creates its files with; the
+// file's life status and access template stay as they are.
+struct FileSecurityInfo : SCPkcs15PathObjectInfo {
+    static SCSecurityObjectInfo& of(SCPkcs15PathObjectInfo& file)
+    {
+        return file.*(&FileSecurityInfo::m_creationSecurityInfo);
+    }
+};
+
 }  // namespace
 
 SCPkcs15App::SCPkcs15App(SCCard* card, ASNPkcs15DIRRecord* record)
@@ -148,6 +175,9 @@ long SCPkcs15App::ReadProfile(bool force)
         }
         return 0;
     }
+    // The defaults come first: the directory files made while analysing the
+    // ODF take a copy of them.
+    BuildDefaultSecurityInfo(m_securityInfo);
     SCPath appPath;
     long r = GetApplicationPath(appPath);
     if (r < 0)
@@ -155,6 +185,9 @@ long SCPkcs15App::ReadProfile(bool force)
     if (!m_tokenInfo.SetCurrentPath(appPath) || !m_odf.SetCurrentPath(appPath))
         return SC_E_NO_MEMORY;
     m_flags &= ~(FLAG_WRITABLE | FLAG_KNOWN_PROFILE);
+    const bool knownProfile = hasKnownProfileOid(m_pDirRecord);
+    if (knownProfile)
+        m_flags |= FLAG_KNOWN_PROFILE;
     const ASNPkcs15DDO* ddo = m_pDirRecord->wasDdo ? &m_pDirRecord->ddo : nullptr;
     if (ddo != nullptr && ddo->wasTokenInfoPath && ddo->tokenInfoPath.getPath(nullptr, 0) > 0) {
         if (!m_tokenInfo.SetPath(&ddo->tokenInfoPath))
@@ -172,15 +205,31 @@ long SCPkcs15App::ReadProfile(bool force)
     r = m_tokenInfo.ReadFromFile(force);
     if (r < 0)
         return r;
+    // Only the maker's own profiles are changed here, and only while the
+    // token does not call itself read-only (tokenflags bit 0).
+    if (m_tokenInfo.Record().tokenflags[0] == 0 && knownProfile)
+        m_flags |= FLAG_WRITABLE;
     r = m_odf.ReadFromFile(force);
     // A missing ODF still leaves a readable application, with empty lists.
+    bool analysed = false;
     if (r >= 0 || r == SC_E_FILE_NOT_FOUND) {
         const long a = AnalyzeODF();
-        if (r >= 0 && a >= 0)
-            m_flags |= FLAG_PROFILE_READ;
+        analysed = r >= 0 && a >= 0;
     } else {
         clearLists();
     }
+    // The complete references (PIN objects, TokenInfo entries, card SDOs).
+    // A part that cannot be read leaves the defaults in its place and does
+    // not fail the profile.
+    ReadSecurityInfo(m_securityInfo);
+    try {
+        FileSecurityInfo::of(m_odf) = m_securityInfo;
+        FileSecurityInfo::of(m_tokenInfo) = m_securityInfo;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (analysed)
+        m_flags |= FLAG_PROFILE_READ;
     return 0;
 }
 

@@ -179,6 +179,118 @@ public:
     SCPkcs15ODF& GetODF() { return m_odf; }
     SCPkcs15TokenInfo& GetTokenInfoFile() { return m_tokenInfo; }
 
+    // ---- PIN initialisation and PIN objects ----
+    // Sets up a PIN (and, through `params`, its unblocking PIN) with a new
+    // value under the authority of `authValue`; a check-only pass of the
+    // driver comes first. The PIN's record follows what was set up.
+    long InitPin(void* handle, const char* authValue, const char* newValue, SCCard::PinInitParams& params,
+                 SCPath* usedPath);
+    // True when the destination changed; other bits stay as they are.
+    static bool BuildPinInitParamsFlags(unsigned long pkcs15Flags, unsigned int& flags);
+    static bool BuildPkcs15PinFlags(unsigned int flags, unsigned long& pkcs15Flags);
+    static void UpdatePinInitParams(SCCard::PinInitParams& params, const SCPkcs15AuthObject* pin,
+                                    const SCPkcs15AuthObject* unblockingPin);
+    // True when an attribute of either record changed.
+    static bool UpdatePkcs15PinAttrs(const SCCard::PinInitParams& params, SCPkcs15AuthObject* pin,
+                                     SCPkcs15AuthObject* unblockingPin);
+    // Appends a new PIN record to `list` (null: the system PIN file, made
+    // when there is none); the file is written by the caller. A null `path`
+    // with length 0xFFFF puts the PIN in the application DF.
+    long CreatePinObject(const char* label, unsigned char reference, unsigned char authId,
+                         unsigned char protectingAuthId, int minLength, unsigned long flags, SCPkcs15AuthObject** out,
+                         const unsigned short* path, unsigned short pathLength, SCPkcs15AuthObjectList* list);
+
+    // ---- default profile ----
+    // Lays out a new application's default profile in memory only.
+    long CreateDefaultProfile(const char* label, SCSecurityObjectInfo& securityInfo);
+    // Makes the card match the profile in memory: DFs, PINs, then files.
+    long WriteProfile(const char* userPin, SCCard::PinInitParams* userParams, const char* soPin,
+                      SCCard::PinInitParams* soParams);
+
+    // ---- creating objects ----
+    // Creation flags.
+    enum CreateFlags : std::uint32_t {
+        SC_CREATE_SYSTEM = 0x2,
+        SC_CREATE_NO_NEW_DIRECTORY = 0x10,
+        SC_CREATE_IN_MEMORY = 0x40,
+        SC_CREATE_ALLOW_SOFTWARE_KEY = 0x100,
+        SC_CREATE_SOFTWARE_KEY = 0x200,
+        SC_CREATE_NO_TOKEN_PUBLIC_KEY = 0x8000,
+    };
+    // A new object from an attribute list; `*handle` receives its record.
+    // Certificates, data objects and private keys are created here; other
+    // classes are refused with SC_E_PKCS15_UNSUPPORTED_TYPE.
+    long CreateObject(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+    long CreateCertificate(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+    long CreateDataObject(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+
+    // ---- importing keys ----
+    // A private key from the key material of an attribute list, by the
+    // key type the list (or else the card) names.
+    long CreatePrivateKey(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+    // An RSA private key in the card's own key format or in PKCS#15 form.
+    long CreatePrivateRsaKey(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+    // An EC private key, kept as its private value in a key file.
+    long CreatePrivateEcKey(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+    // A DSA private key, kept as x in a key file.
+    long CreatePrivateDsaKey(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+    // The record of a new private key with its defaults, value file,
+    // authentication object and copied attributes; nothing is written.
+    long AddNewPrivateKeyObject(SCPkcs15ObjectAttributeList* attrs, SCPkcs15PrivateKeyList** list, void** record,
+                                std::uint32_t accessFlags, bool native, std::uint32_t flags);
+    // An existing RSA key file at `path` becomes a private-key object.
+    long AddPkcs15AttributesToPrivateKeyFile(SCPkcs15ObjectAttributeList* attrs, const SCPath* path, void** handle,
+                                             std::uint32_t flags);
+
+    // ---- IAS-ECC security data objects ----
+    // Fills the SSE and key header lists of `info` from the card's SDOs
+    // (those TokenInfo names, else the default SSEs); false when one could
+    // not be read. True, unchanged, on other cards.
+    bool ReadSecurityInfoObjectsFromCard(SCSecurityObjectInfo& info, const ASNPkcs15TokenInfo* tokenInfo);
+
+    // ---- finding, changing and using objects ----
+    long FindMatchingCertificateObjects(SCPkcs15ObjectAttributeList* criteria, PointerList& out, bool publicOnly);
+    long FindMatchingPublicKeyObjects(SCPkcs15ObjectAttributeList* criteria, PointerList& out, bool publicOnly);
+    long GetObjectSize(void* handle);
+    // Reads every attribute of `list`, each result into its m_readResult;
+    // the first non-zero result, SC_E_NO_MEMORY at once.
+    long GetObjectAttributes(void* handle, SCPkcs15ObjectAttributeList* list);
+    long GetObjectAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    // Sets the attributes on the object and rewrites its directory file; on
+    // failure the object's record is restored.
+    long UpdateObject(void* handle, SCPkcs15ObjectAttributeList* changes);
+    // The key object type the card supports best for the class of `type`.
+    long GetDefaultKeyTypeOnCard(std::uint32_t type);
+    static long GetPrivateKeyReference(const ASNPkcs15PrivateKeyType* record);
+    long GetPrivateKeyReference(void* handle);
+    bool IsKeyReferenceUsedInThisApp(unsigned char reference, const unsigned short* path, unsigned short pathLength,
+                                     std::uint32_t listTypes, void* exclude);
+    bool IsKeyReferenceUsedOnCard(unsigned char reference, const unsigned short* path, unsigned short pathLength,
+                                  std::uint32_t listTypes, void* exclude);
+    // The lowest and highest key reference of the card's operating system.
+    void GetKeyReferenceRange(int* lowest, int* highest) const;
+    long FindFirstUnusedKeyReference(const unsigned short* path, unsigned short pathLength, int reserved, bool onCard,
+                                     int first, void* exclude);
+    static long GetObjectReference(const ASNinteger& integer, unsigned long long maximum);
+    static bool SetObjectReference(ASNinteger& integer, unsigned char value);
+    void SetDefaultUserPinReference(unsigned char reference) { m_securityInfo.userPinRef = reference; }
+    void SetDefaultSOPinReference(unsigned char reference) { m_securityInfo.soPinRef = reference; }
+    void SetDefaultSysKeyReference(unsigned char reference) { m_securityInfo.extAuthKeyRef = reference; }
+    // Methods: 0x1 modulus and exponent, 0x2 public-key hash, 0x4 subject key
+    // identifier (certificates only), 0x8 iD.
+    long FindMatchingPublicKey(void* privateKey, void** found, unsigned int methods);
+    long FindMatchingCertificate(void* privateKey, void** found, unsigned int methods);
+    long RsaSign(void* handle, SCRsaSignType signType, SCHashAlgo hashAlgo, const unsigned char* data,
+                 unsigned int length, unsigned char* signature, unsigned int* signatureLength);
+    long EcSign(void* handle, SCHashAlgo hashAlgo, const unsigned char* data, unsigned int length,
+                unsigned char* signature, unsigned int* signatureLength);
+    long RsaDecrypt(void* handle, SCRsaDecryptType decryptType, const unsigned char* data, unsigned int length,
+                    unsigned char* out, unsigned int* outLength);
+    long EcDecrypt(void* handle, const unsigned char* data, unsigned int length, unsigned char* out,
+                   unsigned int* outLength);
+    // Whether both values have the same DER encoding.
+    static bool compareASNobjects(const ASNobject& a, const ASNobject& b);
+
 private:
     SCPkcs15ODF m_odf;
     SCPkcs15TokenInfo m_tokenInfo;
@@ -195,6 +307,19 @@ private:
     void clearLists();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);
     long firstPinWithFlags(std::uint32_t value, std::uint32_t mask, SCPkcs15AuthObject** found);
+    // A new record in the first directory file of `kind` (made, with its ODF
+    // entry, when there is none); the list and the record, or a code.
+    long placeNewRecord(unsigned char kind, std::uint32_t flags, unsigned int objectType,
+                        unsigned long long directoryTemplate, SCPkcs15PathObjectInfo** list, void** record);
+    // The authId of the PIN protecting `list`, else of the user PIN.
+    long protectingAuthId(SCPkcs15PathObjectInfo* list, SCPkcs15ObjectAttribute& authId);
+    long createValueObject(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags, bool certificate);
+    // Writes the directory file after a key file was written; on failure
+    // the key file goes again.
+    long commitKeyImport(SCPkcs15PrivateKeyList* list, void* record, SCPkcs15PathObjectInfo* key);
+    // Takes a failed import's record out; a directory file lost while it
+    // was resized is written again without it.
+    long rollbackKeyImport(SCPkcs15PrivateKeyList* list, void* record, long result);
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "StrUtils.h"
 #include "ZirizException.h"
 #include "libsmartcard/sc_buffer.h"
+#include "libsmartcard/sc_fileheader_ias.h"
 
 #include "scpkcs15app.h"
 
@@ -518,5 +519,660 @@ long SCPkcs15App::ForgetAllPins(bool resetCard)
     if (resetCard && m_pCard != nullptr)
         r = m_pCard->ResetCard();
     m_verifiedPins.Clear();
+    return r;
+}
+
+// ---- PIN initialisation ---------------------------------------------------------------------
+
+namespace {
+
+// Flag bits of SCCard::PinInitParams.
+constexpr std::uint32_t kInitChangeDisabled = 0x0001;
+constexpr std::uint32_t kInitUnblockDisabled = 0x0002;
+constexpr std::uint32_t kInitCaseInsensitive = 0x0004;
+constexpr std::uint32_t kInitPadding = 0x0008;
+constexpr std::uint32_t kInitNoValue = 0x0020;
+constexpr std::uint32_t kInitUnblockingPin = 0x0100;
+constexpr std::uint32_t kInitSoPin = 0x0200;
+constexpr std::uint32_t kInitExchangeRefData = 0x1000;
+constexpr std::uint32_t kInitCreateOnly = 0x10000;
+constexpr std::uint32_t kInitCheckOnly = 0x8000000;
+
+// Padded values are prepared in buffers of this size.
+constexpr int kPadBufferSize = 256;
+// Stands in for the value of a PIN set up without one.
+constexpr char kNoValueFiller = '0';
+
+struct FlagPair {
+    std::uint32_t init;
+    unsigned long pkcs15;
+};
+// Case sensitivity is mapped apart: the two words name it inversely.
+constexpr FlagPair kFlagPairs[] = {
+    {kInitChangeDisabled, ASNPkcs15PinAttributes::PIN_CHANGE_DISABLED},
+    {kInitUnblockDisabled, ASNPkcs15PinAttributes::PIN_UNBLOCK_DISABLED},
+    {kInitPadding, ASNPkcs15PinAttributes::PIN_NEEDS_PADDING},
+    {kInitUnblockingPin, ASNPkcs15PinAttributes::PIN_UNBLOCKING_PIN},
+    {kInitSoPin, ASNPkcs15PinAttributes::PIN_SO_PIN},
+    {kInitExchangeRefData, ASNPkcs15PinAttributes::PIN_EXCHANGE_REF_DATA},
+};
+
+// An INTEGER as an int; -1 when it does not convert or does not fit.
+int intOf(const ASNinteger& v)
+{
+    unsigned long long n = 0;
+    if (!integerValue(v, n) || n > 0x7FFFFFFFull)
+        return -1;
+    return static_cast<int>(n);
+}
+
+// The PinInitParams image of one PIN record: lengths, pad byte and flags.
+void paramsOf(const SCPkcs15AuthObject* pin, std::int32_t& minLength, std::int32_t& maxLength,
+              std::int32_t& padding, std::int32_t& flags)
+{
+    const ASNPkcs15PinAttributes& a = pin->typeAttributes;
+    const unsigned long pf = static_cast<unsigned long>(a.pinFlags.getBitFlags());
+    minLength = intOf(a.minLength);
+    if (pf & ASNPkcs15PinAttributes::PIN_NEEDS_PADDING)
+        maxLength = intOf(a.storedLength);
+    else
+        maxLength = a.wasMaxLength ? intOf(a.maxLength) : -1;
+    padding = a.wasPadChar && a.padChar.getContentsLength() > 0
+                  ? static_cast<unsigned char>(a.padChar.getMemory()[0])
+                  : -1;
+    unsigned int f = static_cast<unsigned int>(flags);
+    SCPkcs15App::BuildPinInitParamsFlags(pf, f);
+    flags = static_cast<std::int32_t>(f);
+}
+
+// Writes lengths, pad byte and flags back into a PIN record.
+bool attrsFrom(SCPkcs15AuthObject* pin, std::int32_t minLength, std::int32_t maxLength, std::int32_t padding,
+               std::int32_t flags)
+{
+    ASNPkcs15PinAttributes& a = pin->typeAttributes;
+    unsigned long pf = static_cast<unsigned long>(a.pinFlags.getBitFlags());
+    SCPkcs15App::BuildPkcs15PinFlags(static_cast<unsigned int>(flags), pf);
+    try {
+        a.pinFlags.clean();
+        if (a.pinFlags.build(pf) != 1)
+            return false;
+        a.minLength = static_cast<unsigned long long>(minLength < 0 ? 0 : minLength);
+        const unsigned long long maxValue = static_cast<unsigned long long>(maxLength < 0 ? 0 : maxLength);
+        if (pf & ASNPkcs15PinAttributes::PIN_NEEDS_PADDING) {
+            a.storedLength = maxValue;
+            a.maxLength.clean();
+            a.wasMaxLength = false;
+            const char pad = static_cast<char>(padding < 0 ? 0xFF : padding & 0xFF);
+            a.padChar.clean();
+            if (a.padChar.build(&pad, 1) != 1)
+                return false;
+            a.wasPadChar = true;
+        } else {
+            a.storedLength = 0ull;
+            a.maxLength = maxValue;
+            a.wasMaxLength = true;
+            a.padChar.clean();
+            a.wasPadChar = false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool encodingOf(const ASNobject& o, std::vector<char>& out)
+{
+    try {
+        return o.writeToVector(out) > 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+unsigned int cardInfoFlags(const SCCardInfo_t& info)
+{
+    return static_cast<unsigned int>(info.capabilities[8]) | (static_cast<unsigned int>(info.capabilities[9]) << 8) |
+           (static_cast<unsigned int>(info.capabilities[10]) << 16) |
+           (static_cast<unsigned int>(info.capabilities[11]) << 24);
+}
+
+// A value laid over `size` pad bytes; the buffer holds one more byte for a
+// terminating zero. A value longer than the padded length is refused.
+long padValue(SecretBytes& buffer, const char* value, int length, int size, int pad)
+{
+    if (size < 0 || size > kPadBufferSize)
+        return SC_E_BAD_PARAMS;
+    if (!buffer.assign(kPadBufferSize + 1, static_cast<char>(pad < 0 ? 0xFF : pad)))
+        return SC_E_NO_MEMORY;
+    if (length > size)
+        return SC_E_BAD_PARAMS;
+    if (value != nullptr && length > 0)
+        std::memcpy(buffer.data(), value, static_cast<size_t>(length));
+    buffer.data()[size] = '\0';
+    return 0;
+}
+
+}  // namespace
+
+bool SCPkcs15App::BuildPinInitParamsFlags(unsigned long pkcs15Flags, unsigned int& flags)
+{
+    const unsigned int before = flags;
+    for (const FlagPair& p : kFlagPairs)
+        flags = (pkcs15Flags & p.pkcs15) ? (flags | p.init) : (flags & ~p.init);
+    flags = (pkcs15Flags & ASNPkcs15PinAttributes::PIN_CASE_SENSITIVE) ? (flags & ~kInitCaseInsensitive)
+                                                                       : (flags | kInitCaseInsensitive);
+    return flags != before;
+}
+
+bool SCPkcs15App::BuildPkcs15PinFlags(unsigned int flags, unsigned long& pkcs15Flags)
+{
+    const unsigned long before = pkcs15Flags;
+    for (const FlagPair& p : kFlagPairs)
+        pkcs15Flags = (flags & p.init) ? (pkcs15Flags | p.pkcs15) : (pkcs15Flags & ~p.pkcs15);
+    pkcs15Flags = (flags & kInitCaseInsensitive) ? (pkcs15Flags & ~ASNPkcs15PinAttributes::PIN_CASE_SENSITIVE)
+                                                 : (pkcs15Flags | ASNPkcs15PinAttributes::PIN_CASE_SENSITIVE);
+    return pkcs15Flags != before;
+}
+
+void SCPkcs15App::UpdatePinInitParams(SCCard::PinInitParams& params, const SCPkcs15AuthObject* pin,
+                                      const SCPkcs15AuthObject* unblockingPin)
+{
+    if (pin != nullptr)
+        paramsOf(pin, params.pinMinLength, params.pinMaxLength, params.pinPadding, params.pinFlags);
+    if (unblockingPin == nullptr || (static_cast<std::uint32_t>(params.pinFlags) & kInitUnblockDisabled) != 0) {
+        params.pukReference = SC_REF_NONE;
+        return;
+    }
+    paramsOf(unblockingPin, params.pukMinLength, params.pukMaxLength, params.pukPadding, params.pukFlags);
+    if (unblockingPin->typeAttributes.wasPinReference) {
+        const unsigned long long ref = SCPkcs15PathObjectInfo::GetPinReferenceFromPkcs15AuthObject(unblockingPin);
+        if (ref < 256)
+            params.pukReference = static_cast<std::int32_t>(ref);
+    }
+}
+
+bool SCPkcs15App::UpdatePkcs15PinAttrs(const SCCard::PinInitParams& params, SCPkcs15AuthObject* pin,
+                                       SCPkcs15AuthObject* unblockingPin)
+{
+    bool changed = false;
+    if (pin != nullptr) {
+        std::vector<char> before, after;
+        encodingOf(*pin, before);
+        attrsFrom(pin, params.pinMinLength, params.pinMaxLength, params.pinPadding, params.pinFlags);
+        encodingOf(*pin, after);
+        changed = before != after;
+    }
+    if (unblockingPin != nullptr && (static_cast<std::uint32_t>(params.pinFlags) & kInitUnblockDisabled) == 0) {
+        std::vector<char> before, after;
+        encodingOf(*unblockingPin, before);
+        attrsFrom(unblockingPin, params.pukMinLength, params.pukMaxLength, params.pukPadding, params.pukFlags);
+        ASNPkcs15PinAttributes& a = unblockingPin->typeAttributes;
+        try {
+            if (params.pukReference == SC_REF_NONE || params.pukReference < 0) {
+                a.wasPinReference = false;
+                a.pinReference.clean();
+                a.pinReference.setExplicitTagsOff();
+                a.pinReference.tag = 0x80;
+            } else {
+                a.pinReference = static_cast<unsigned long long>(params.pukReference);
+                a.wasPinReference = true;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+        encodingOf(*unblockingPin, after);
+        changed = changed || before != after;
+    }
+    return changed;
+}
+
+long SCPkcs15App::CreatePinObject(const char* label, unsigned char reference, unsigned char authId,
+                                  unsigned char protectingAuthId, int minLength, unsigned long flags,
+                                  SCPkcs15AuthObject** out, const unsigned short* path, unsigned short pathLength,
+                                  SCPkcs15AuthObjectList* list)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (m_pCard == nullptr)
+        return SC_E_BAD_USAGE;
+    if (list == nullptr) {
+        // The system authentication-object file, or a new one.
+        for (__ListPosition* p = m_lists[8].GetHeadPosition(); p != nullptr && list == nullptr;) {
+            SCPkcs15PathObjectInfo* f = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            if (IsSystemDirectoryFile(f, nullptr, nullptr))
+                list = dynamic_cast<SCPkcs15AuthObjectList*>(f);
+        }
+        if (list == nullptr) {
+            list = new (std::nothrow) SCPkcs15AuthObjectList(m_pCard);
+            if (list == nullptr)
+                return SC_E_NO_MEMORY;
+            if (m_lists[8].AddTail(list) == nullptr) {
+                delete list;
+                return SC_E_NO_MEMORY;
+            }
+            list->SetPkcs15AppPointer(this);
+            list->SetCreationParams(SC_FLS_ACTIVATED, m_securityInfo.getSoPinRef() == SC_REF_NONE ? 0xB001 : 0xBB01,
+                                    m_securityInfo);
+            list->SetStateFlags(list->GetStateFlags() | SCPkcs15PathObjectInfo::STATE_IN_STEP);
+            SCPath appPath;
+            if (GetApplicationPath(appPath) >= 0 && !list->SetCurrentPath(appPath))
+                return SC_E_NO_MEMORY;
+            const long r = list->FindUnusedIdAndSetPath(0x5200, appPath.GetIds(), appPath.GetLength());
+            if (r < 0)
+                return r;
+        }
+    }
+    if ((list->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_IN_STEP) == 0) {
+        const long r = list->ReadFromFile(false);
+        if (r < 0 && r != SC_E_FILE_NOT_FOUND)
+            return r;
+    }
+    SCPkcs15AuthObject* record = new (std::nothrow) SCPkcs15AuthObject(0x30);
+    if (record == nullptr)
+        return SC_E_NO_MEMORY;
+    PointerList* records = list->GetObjectList();
+    if (records == nullptr || records->AddTail(record) == nullptr) {
+        delete record;
+        return SC_E_NO_MEMORY;
+    }
+    SCCardInfo_t info;
+    std::memset(&info, 0, sizeof info);
+    m_pCard->GetCardInfo(&info);
+    const unsigned int format = cardInfoFlags(info);
+    const bool classic = info.cardType == 4;
+
+    unsigned long pf = 0;
+    if (flags & 0x400)
+        pf |= ASNPkcs15PinAttributes::PIN_INITIALIZED;
+    if (flags & 0x200)
+        pf |= ASNPkcs15PinAttributes::PIN_CHANGE_DISABLED;
+    if (flags & 0x100)
+        pf |= ASNPkcs15PinAttributes::PIN_UNBLOCK_DISABLED;
+    if (flags & 0x1000)
+        pf |= ASNPkcs15PinAttributes::PIN_SO_PIN;
+    else if (flags & 0x2000)
+        pf |= ASNPkcs15PinAttributes::PIN_UNBLOCKING_PIN;
+    if (format & 0x1000)
+        pf |= ASNPkcs15PinAttributes::PIN_NEEDS_PADDING;
+    if ((format & 0x8000) == 0)
+        pf |= ASNPkcs15PinAttributes::PIN_CASE_SENSITIVE;
+    if (format & 0x2000)
+        pf |= ASNPkcs15PinAttributes::PIN_EXCHANGE_REF_DATA;
+    if (format & 0x4000)
+        pf |= ASNPkcs15PinAttributes::PIN_DISABLE_ALLOWED;
+    if (reference >= 0x80)
+        pf |= ASNPkcs15PinAttributes::PIN_LOCAL;
+
+    int maxLength = info.capabilities[1];
+    if (info.cardType == 3 && (flags & 0x3000) != 0)
+        maxLength = 16;
+    if (classic) {
+        if (maxLength > 64)
+            maxLength = 64;
+        pf |= ASNPkcs15PinAttributes::PIN_NEEDS_PADDING;
+    }
+    int minimum = info.capabilities[0] > minLength ? info.capabilities[0] : minLength;
+    if (maxLength > 0 && minimum > maxLength)
+        minimum = maxLength;
+    const bool padded = (pf & ASNPkcs15PinAttributes::PIN_NEEDS_PADDING) != 0;
+    const int stored = padded ? maxLength : 0;
+    const unsigned char padChar = info.capabilities[2];
+
+    SCPath appPath;
+    const unsigned short* pinPath = path;
+    unsigned long pinPathLength = pathLength;
+    if (path == nullptr && pathLength == 0xFFFF) {
+        const long r = GetApplicationPath(appPath);
+        if (r < 0)
+            return r;
+        pinPath = appPath.GetIds();
+        pinPathLength = appPath.GetLength();
+    } else if (path == nullptr) {
+        pinPathLength = 0;
+    }
+    const unsigned char guard[1] = {protectingAuthId};
+    const unsigned char own[1] = {authId};
+    try {
+        if (!record->commonObjectAttributes.build(label, ASNPkcs15CommonObjectAttributes::FLAG_PRIVATE,
+                                                   protectingAuthId != 0 ? guard : nullptr,
+                                                   protectingAuthId != 0 ? 1 : 0, 0) ||
+            !record->classAttributes.build(own, 1, static_cast<unsigned long>(-1), static_cast<unsigned long>(-1)) ||
+            !record->typeAttributes.build(pf, ASNPkcs15PinAttributes::utf8, pinPath, pinPathLength, minimum, stored,
+                                          maxLength, reference, padChar))
+            return SC_E_NO_MEMORY;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    record->wasSubClassAttributes = true;
+    list->SetStateFlags(list->GetStateFlags() | SCPkcs15PathObjectInfo::STATE_CHANGED);
+    if (out != nullptr)
+        *out = record;
+    return 0;
+}
+
+long SCPkcs15App::InitPin(void* handle, const char* authValue, const char* newValue, SCCard::PinInitParams& params,
+                          SCPath* usedPath)
+{
+    SecretBytes scratch;
+    if (!IsValidPinHandle(handle))
+        return SC_E_PKCS15_INVALID_HANDLE;
+    if (m_pCard == nullptr)
+        return SC_E_BAD_USAGE;
+    SCPkcs15AuthObject* pin = static_cast<SCPkcs15AuthObject*>(handle);
+    SCTransactionGuard transaction(*m_pCard, true);
+
+    SCPkcs15AuthObject* userPin = nullptr;
+    SCPkcs15AuthObject* soPin = nullptr;
+    SCPkcs15AuthObject* unblocking = nullptr;
+    SCPkcs15AuthObject* protecting = nullptr;
+    FindAuthObject(0, &userPin);
+    FindAuthObject(1, &soPin);
+    if (FindProtectingAuthObject(handle, &unblocking, true) != 0)
+        unblocking = nullptr;
+    if (FindProtectingAuthObject(handle, &protecting, false) != 0)
+        protecting = nullptr;
+    SCCardInfo_t info;
+    std::memset(&info, 0, sizeof info);
+    m_pCard->GetCardInfo(&info);
+    const int cardType = info.cardType;
+    const long status = GetPinStatus(handle);
+    const bool statusOk = status >= 0;
+    long unblockStatus = SC_E_PKCS15_PIN_NOT_FOUND;
+    bool remember = false;
+
+    // The authority for the operation.
+    SCPath directory;
+    long r = 0;
+    bool verified = false;
+    if (cardType == 3) {
+        SCPkcs15AuthObject* authority = protecting != nullptr ? protecting : soPin;
+        if (authValue != nullptr && authority != nullptr) {
+            r = VerifyPin(authority, authValue, false, &directory);
+            verified = true;
+        }
+    } else if (cardType == 4) {
+        if (unblocking != nullptr) {
+            unblockStatus = VerifyPin(unblocking, nullptr, false, &directory);
+            if (usedPath != nullptr && !usedPath->Set(directory))
+                return SC_E_NO_MEMORY;
+        }
+        if (authValue != nullptr) {
+            if (protecting != nullptr) {
+                directory.Set(nullptr, 0);
+                r = VerifyPin(protecting, authValue, false, &directory);
+                verified = true;
+            } else if (unblockStatus == SC_E_PIN_NOT_INITIALIZED && statusOk) {
+                directory.Set(nullptr, 0);
+                r = VerifyPin(pin, authValue, true, &directory);
+                verified = true;
+                remember = true;
+            }
+        }
+    } else if (authValue != nullptr && protecting != nullptr) {
+        r = VerifyPin(protecting, authValue, false, &directory);
+        verified = true;
+    }
+    if (verified) {
+        if (usedPath != nullptr && !usedPath->Set(directory))
+            return SC_E_NO_MEMORY;
+        if (r != 0)
+            return r;
+    }
+    if (GetCurrentAuthObject() == pin)
+        remember = true;
+
+    bool initialized = false;
+    bool haveResult = false;
+    const char* sentValue = newValue;
+    int sentLength = -1;
+    SecretBytes padded, paddedPuk, filler;
+    const unsigned char reference = static_cast<unsigned char>(GetPinReference(handle));
+    int newLength = newValue == nullptr ? 0 : static_cast<int>(std::strlen(newValue));
+    const int authLength = authValue == nullptr ? 0 : static_cast<int>(std::strlen(authValue));
+    std::uint32_t flags = 0;
+
+    {
+        SCPath pinDir;
+        bool hasPath = false;
+        r = selectPinDir(pin, pinDir, hasPath);
+        if (r >= 0 && pinDir.GetLength() != 0) {
+            r = m_pCard->ChangeDirByPath(pinDir.GetIds(), pinDir.GetLength(), nullptr);
+            if (r >= 0 && usedPath != nullptr && !usedPath->Set(pinDir))
+                return SC_E_NO_MEMORY;
+        }
+        haveResult = r < 0;
+    }
+
+    if (!haveResult) {
+        if (params.pukValue != nullptr && params.pukValueLength < 0)
+            params.pukValueLength = static_cast<std::int32_t>(std::strlen(params.pukValue));
+        else if (params.pukValue == nullptr)
+            params.pukValueLength = 0;
+        UpdatePinInitParams(params, pin, unblocking);
+        if (cardType == 3 && (static_cast<std::uint32_t>(params.pinFlags) & kInitSoPin) != 0)
+            params.pinFlags =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(params.pinFlags) | kInitUnblockingPin);
+        else if (cardType == 4 && params.pukReference != SC_REF_NONE)
+            params.changeReference = m_securityInfo.getUserPinChangeObjectRef();
+        else if (cardType == 7) {
+            if (params.adminReference == -2)
+                params.adminReference = m_securityInfo.getAdmObjectRef();
+            if (params.changeReference == -2)
+                params.changeReference = SCFileHeader_IAS::GetSSERefFromSDORef(
+                    static_cast<unsigned short>(0xC000 | reference), m_securityInfo.objects);
+        }
+        // A new value longer than the PIN may hold is refused, not cut; so
+        // are lengths no padding buffer holds.
+        if (params.pinMaxLength > kPadBufferSize || params.pukMaxLength > kPadBufferSize)
+            return SC_E_BAD_PARAMS;
+        if (params.pinMaxLength > 0 && newLength > params.pinMaxLength)
+            return SC_E_BAD_PARAMS;
+
+        // Check-only pass: the driver validates without touching the card.
+        params.pinFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(params.pinFlags) | kInitCheckOnly);
+        params.pukFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(params.pukFlags) | kInitCheckOnly);
+        r = m_pCard->InitializePin(reference, params, newValue, -1, nullptr);
+        params.pinFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(params.pinFlags) & ~kInitCheckOnly);
+        params.pukFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(params.pukFlags) & ~kInitCheckOnly);
+        if (r < 0)
+            return r;
+
+        flags = static_cast<std::uint32_t>(params.pinFlags);
+        if (params.pinTryLimit == 0 || newLength == 0) {
+            params.pinTryLimit = 0;
+            flags |= kInitNoValue;
+            if (newLength == 0 || newValue == nullptr) {
+                const int n = info.capabilities[0] > 0 ? info.capabilities[0] : 4;
+                if (!filler.assign(static_cast<size_t>(n) + 1, kNoValueFiller))
+                    return SC_E_NO_MEMORY;
+                filler.data()[n] = '\0';
+                sentValue = filler.data();
+                newLength = n;
+            }
+        } else {
+            flags &= ~kInitNoValue;
+        }
+        params.pinFlags = static_cast<std::int32_t>(flags);
+        if (flags & kInitPadding) {
+            const int size = params.pinMaxLength > 0 ? params.pinMaxLength : newLength;
+            r = padValue(padded, sentValue, newLength, size, params.pinPadding);
+            if (r < 0)
+                return r;
+            sentValue = padded.data();
+            sentLength = size;
+        }
+        const char* pukSent = params.pukValue;
+        int pukLength = -1;
+        bool pukPadded = false;
+        if ((flags & kInitUnblockDisabled) == 0 && (static_cast<std::uint32_t>(params.pukFlags) & kInitPadding) != 0 &&
+            params.pukValue != nullptr) {
+            int n = params.pukValueLength;
+            if (params.pukMaxLength > 0 && n > params.pukMaxLength)
+                return SC_E_BAD_PARAMS;
+            const int size = params.pukMaxLength > 0 ? params.pukMaxLength : n;
+            r = padValue(paddedPuk, params.pukValue, n, size, params.pukPadding);
+            if (r < 0)
+                return r;
+            pukSent = paddedPuk.data();
+            pukLength = size;
+            pukPadded = true;
+        }
+        // The driver takes the unblocking value from the parameters.
+        const char* const callerPuk = params.pukValue;
+        const std::int32_t callerPukLength = params.pukValueLength;
+        if (pukPadded) {
+            params.pukValue = pukSent;
+            params.pukValueLength = pukLength;
+        }
+        r = m_pCard->InitializePin(reference, params, sentValue, sentLength, nullptr);
+        if (pukPadded) {
+            params.pukValue = callerPuk;
+            params.pukValueLength = callerPukLength;
+        }
+        const bool createOnly = (flags & kInitCreateOnly) != 0;
+        const bool unblockDisabled = (flags & kInitUnblockDisabled) != 0;
+        auto recoveryA = [&]() -> long {
+            const bool fits = pin == userPin && soPin == nullptr && authValue != nullptr &&
+                              (unblockStatus == SC_E_PIN_NOT_INITIALIZED || unblockStatus == SC_E_NO_REFERENCED_DATA) &&
+                              params.pukReference != SC_REF_NONE && params.pukReference >= 0 && !unblockDisabled &&
+                              params.pukTryLimit != 0 && (statusOk || status == SC_E_PIN_BLOCKED);
+            if (!fits)
+                return SC_E_PIN_ALREADY_INITIALIZED;
+            SCCard::PinInitParams fresh;
+            fresh.pinTryLimit = params.pukTryLimit;
+            fresh.pinMinLength = params.pukMinLength;
+            fresh.pinMaxLength = params.pukMaxLength;
+            fresh.pinPadding = params.pukPadding;
+            fresh.pinFlags = params.pukFlags;
+            fresh.adminReference = params.adminReference;
+            fresh.changeReference = SC_REF_NONE;
+            fresh.unblockReference = SC_REF_NONE;
+            long a = m_pCard->InitializePin(static_cast<unsigned char>(params.pukReference), fresh, pukSent, pukLength,
+                                            nullptr);
+            if (a == SC_E_ACCESS_DENIED && status == SC_E_PIN_BLOCKED) {
+                if (remember) {
+                    ForgetRememberedPin(pin);
+                    if (usedPath != nullptr)
+                        usedPath->Set(nullptr, 0);
+                }
+                return SC_E_PIN_BLOCKED;
+            }
+            if (a < 0)
+                return a;
+            if (statusOk) {
+                if (flags & kInitPadding) {
+                    SecretBytes oldPadded;
+                    const long p = padValue(oldPadded, authValue, authLength, params.pinMaxLength, params.pinPadding);
+                    if (p < 0)
+                        return p;
+                    a = m_pCard->ChangePin(reference, oldPadded.data(), sentValue, params.pinMaxLength,
+                                           params.pinMaxLength);
+                } else {
+                    a = m_pCard->ChangePin(reference, authValue, sentValue, authLength, newLength);
+                }
+            } else {
+                a = m_pCard->BlockPin(reference);
+                if (a == SC_E_PIN_BLOCKED)
+                    a = 0;
+                if (a >= 0 && (flags & kInitNoValue) == 0)
+                    a = m_pCard->UnblockPin(reference, pukSent, sentValue, pukPadded ? pukLength : -1,
+                                            (flags & kInitPadding) ? sentLength : -1);
+            }
+            return a;
+        };
+        auto recoveryB = [&]() -> long {
+            SCPkcs15AuthObject* guard = protecting;
+            if (guard == nullptr && FindProtectingAuthObject(handle, &guard, false) != 0)
+                guard = nullptr;
+            if (guard == nullptr)
+                return SC_E_PIN_ALREADY_INITIALIZED;
+            const char* authority = authValue != nullptr ? authValue : GetPinValueForAuthObject(guard);
+            const int stored = intOf(guard->typeAttributes.storedLength);
+            if (stored != 0 && stored != 16)
+                return SC_E_PIN_ALREADY_INITIALIZED;
+            if (authority == nullptr && (flags & kInitNoValue) == 0)
+                return SC_E_PIN_ALREADY_INITIALIZED;
+            long b = m_pCard->BlockPin(reference);
+            if (b == SC_E_PIN_BLOCKED)
+                b = 0;
+            if (b >= 0 && (flags & kInitNoValue) == 0)
+                b = m_pCard->UnblockPin(reference, authority, newValue, -1, -1);
+            return b;
+        };
+        if (cardType == 4 && r == SC_E_ACCESS_DENIED) {
+            if (!createOnly && statusOk)
+                r = recoveryA();
+        } else if (cardType == 3 && r >= 0) {
+            const std::uint32_t both = kInitSoPin | kInitUnblockingPin;
+            if ((flags & both) == both) {
+                flags &= ~kInitUnblockingPin;
+                params.pinFlags = static_cast<std::int32_t>(flags);
+            }
+        } else if (r == SC_E_PIN_ALREADY_INITIALIZED && !createOnly) {
+            if (cardType == 3)
+                r = recoveryB();
+            else if (cardType == 4)
+                r = recoveryA();
+        }
+    }
+
+    // Outcome: the cache, then the record.
+    if (remember) {
+        if ((flags & kInitNoValue) != 0 || newValue == nullptr) {
+            ForgetRememberedPin(pin);
+            if (usedPath != nullptr)
+                usedPath->Set(nullptr, 0);
+        } else if (r >= 0) {
+            if (!RememberPin(pin, newValue, newLength, true))
+                return SC_E_NO_MEMORY;
+        } else if (r == SC_E_PIN_BLOCKED || r == SC_E_VERIFY_FAILED) {
+            ForgetRememberedPin(pin);
+            if (usedPath != nullptr)
+                usedPath->Set(nullptr, 0);
+        }
+    }
+    if (r >= 0) {
+        initialized = (flags & kInitNoValue) == 0;
+    } else if (r == SC_E_PIN_ALREADY_INITIALIZED && cardType == 4 && !haveResult) {
+        if (status == SC_E_PIN_NOT_INITIALIZED)
+            initialized = false;
+        else if (statusOk)
+            initialized = true;
+        else
+            return r;
+    } else {
+        return r;
+    }
+    const bool changed = UpdatePkcs15PinAttrs(params, pin, unblocking);
+    const bool wasInitialized =
+        (pin->typeAttributes.pinFlags.getBitFlags() & ASNPkcs15PinAttributes::PIN_INITIALIZED) != 0;
+    if (changed || wasInitialized != initialized) {
+        unsigned long pf = static_cast<unsigned long>(pin->typeAttributes.pinFlags.getBitFlags());
+        pf = initialized ? (pf | ASNPkcs15PinAttributes::PIN_INITIALIZED)
+                         : (pf & ~static_cast<unsigned long>(ASNPkcs15PinAttributes::PIN_INITIALIZED));
+        try {
+            pin->typeAttributes.pinFlags.clean();
+            pin->typeAttributes.pinFlags.build(pf);
+        } catch (const std::bad_alloc&) {
+            return SC_E_NO_MEMORY;
+        }
+        SCPkcs15PathObjectInfo* list = FindListWithObject(handle);
+        if (list != nullptr) {
+            list->SetStateFlags(list->GetStateFlags() | SCPkcs15PathObjectInfo::STATE_CHANGED);
+            // Only a PIN just set up is verified: a value the card did not
+            // take would cost a try.
+            if (r == 0 && ((pf & ASNPkcs15PinAttributes::PIN_SO_PIN) != 0 || IsUserDirectoryFile(list, nullptr))) {
+                long life = 3;
+                if (cardType == 7)
+                    life = m_pCard->GetCardLifeStatus();
+                if (life == 3 || life < 0) {
+                    SCPath dir;
+                    const char* verifyValue = (flags & kInitPadding) ? newValue : sentValue;
+                    if (verifyValue != nullptr && (flags & kInitNoValue) == 0)
+                        VerifyPin(handle, verifyValue, false, &dir);
+                }
+            }
+            list->UpdateFile(nullptr, 0, usedPath);
+        }
+    }
     return r;
 }

@@ -7,6 +7,7 @@
 
 #include "ZirizException.h"
 #include "libfmtasn/libx509/dhparam.h"
+#include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_fileheader_ias.h"
 
 #include "scpkcs15app.h"
@@ -153,6 +154,15 @@ void readDhParameters(SCSecurityObjectInfo& info, const ASNPkcs15TokenInfo& ti, 
         }
     }
 }
+
+// The security record a file object creates and judges its access with;
+// its base class keeps it for the file's owners to set.
+struct CreationSecurityInfo : SCPkcs15PathObjectInfo {
+    static SCSecurityObjectInfo& of(SCPkcs15PathObjectInfo& file)
+    {
+        return file.*(&CreationSecurityInfo::m_creationSecurityInfo);
+    }
+};
 
 }  // namespace
 
@@ -418,6 +428,169 @@ bool SCPkcs15App::ReadSecurityInfo(SCSecurityObjectInfo& info)
         info.soPinRef = info.soPukRef = SC_REF_NONE;
     }
     if ((m_tokenInfo.GetStateFlags() & SCPkcs15PathObjectInfo::STATE_IN_STEP) == 0)
+        return ReadSecurityInfoObjectsFromCard(info, nullptr);
+    const ASNPkcs15TokenInfo& ti = m_tokenInfo.Record();
+    if (!ReadSecurityInfoFromTokenInfo(info, ti, false))
+        return false;
+    // A system key that may neither delete nor write TokenInfo is not this
+    // application's system key.
+    if (info.extAuthKeyRef != SC_REF_NONE) {
+        const unsigned short key = static_cast<unsigned short>(0x8000u | info.extAuthKeyRef);
+        if (!m_tokenInfo.IsDeletable(key) && !m_tokenInfo.IsWritable(key, nullptr))
+            info.extAuthKeyRef = SC_REF_NONE;
+    }
+    const bool result = ReadSecurityInfoObjectsFromCard(info, &ti);
+    // TokenInfo is rewritten (and recreated) with the references just read.
+    try {
+        CreationSecurityInfo::of(m_tokenInfo) = info;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return result;
+}
+
+// ---- IAS-ECC security data objects ----
+
+namespace {
+
+constexpr unsigned int kSdoSse = 0xBFFB00;
+constexpr unsigned int kSdoAesKey = 0xBF8B00;
+constexpr unsigned int kSdoDesKey = 0xBF8A00;
+
+unsigned int sdoTag(unsigned int kind, int reference)
+{
+    return kind | (reference < 0 || reference > 0xFF ? 0xFFu : static_cast<unsigned int>(reference) & 0x7Fu);
+}
+
+bool isDefaultIasAid(const unsigned char* aid, unsigned long length)
+{
+    return aid == nullptr || length == 0 ||
+           (length == sizeof SCCard_IAS::appletId && std::memcmp(aid, SCCard_IAS::appletId, length) == 0);
+}
+
+void logSdoFailure(unsigned int tag, long code)
+{
+    char name[96];
+    const char* symbol = SC_GetSymbolicErrorCode(code, name, sizeof name);
+    const char* kind = nullptr;
+    if (tag >= kSdoSse && tag <= (kSdoSse | 0x7F))
+        kind = "SSE";
+    else if (tag >= kSdoAesKey && tag <= (kSdoAesKey | 0x7F))
+        kind = "AES key";
+    else if (tag >= kSdoDesKey && tag <= (kSdoDesKey | 0x7F))
+        kind = "DES key";
+    SCCard::writeLogData(nullptr,
+                         "PKCS#15: SCPkcs15App::ReadSecurityInfoEnvListFromCard: failed to read %s %02x from IAS Card: "
+                         "%s (0x%08lx)",
+                         kind != nullptr ? kind : "SDO", kind != nullptr ? (tag & 0x7F) : tag,
+                         symbol != nullptr ? symbol : "", static_cast<unsigned long>(code));
+}
+
+// Reads one SDO into a new header appended to `list`; logs a failure.
+bool readAndAddSdoFromIasEccCard(SCCard_IAS* card, SCFileHeaderList& list, unsigned int tag,
+                                 const unsigned char* aid, unsigned long aidLength, bool alreadySelected)
+{
+    SCFileHeader_IAS* header = new (std::nothrow) SCFileHeader_IAS(tag);
+    if (header == nullptr)
+        return false;
+    const bool given = aid != nullptr && aidLength > 0;
+    const unsigned char* selectAid = given ? aid : SCCard_IAS::appletId;
+    const unsigned short selectLength =
+        static_cast<unsigned short>(given ? (aidLength > 0xFFFF ? 0xFFFF : aidLength) : sizeof SCCard_IAS::appletId);
+    long r = alreadySelected ? 0 : card->ChangeDirByName(selectAid, selectLength, 0x0C, nullptr);
+    if (r >= 0) {
+        header->Clean();
+        r = header->SetHeaderType(tag) ? card->GetDataSdo(*header, 0, false) : SC_E_NO_MEMORY;
+        const unsigned int state = card->GetCardLifeCycleState();
+        if (r == SC_E_ACCESS_DENIED && state >= 1 && state <= 3 && card->GetAutoAuthenticatePersonalizationAgent()) {
+            char name[96];
+            const char* symbol = SC_GetSymbolicErrorCode(r, name, sizeof name);
+            SCCard::writeLogData(nullptr,
+                                 "PKCS#15: SCPkcs15App::ReadSecurityInfoEnvListFromCard: failed to read %06x from IAS "
+                                 "Card: %s (0x%08lx), Re-Authenticate and trying again",
+                                 tag, symbol != nullptr ? symbol : "", static_cast<unsigned long>(r));
+            header->Clean();
+            r = header->SetHeaderType(tag) ? card->GetDataSdo(*header, 0, false) : SC_E_NO_MEMORY;
+        }
+    }
+    if (r >= 0 && given && !isDefaultIasAid(aid, aidLength) && !header->SetAid(selectAid, selectLength))
+        r = SC_E_NO_MEMORY;
+    if (r >= 0 && list.AddTail(header) != nullptr)
         return true;
-    return ReadSecurityInfoFromTokenInfo(info, const_cast<SCPkcs15TokenInfo&>(m_tokenInfo).Record(), false);
+    delete header;
+    logSdoFailure(tag, r < 0 ? r : SC_E_NO_MEMORY);
+    return false;
+}
+
+}  // namespace
+
+bool SCPkcs15App::ReadSecurityInfoObjectsFromCard(SCSecurityObjectInfo& info, const ASNPkcs15TokenInfo* tokenInfo)
+{
+    SCCard_IAS* card = dynamic_cast<SCCard_IAS*>(m_pCard);
+    if (card == nullptr || card->GetCardType(nullptr) != 7)
+        return true;
+    bool result = true;
+    SCFileHeaderList sse, keys;
+    if (tokenInfo != nullptr && tokenInfo->wasSeInfo) {
+        bool previousRead = false;
+        const unsigned char* previousAid = nullptr;
+        unsigned long previousLength = 0;
+        for (__ListPosition* p = tokenInfo->seInfo.GetHeadPosition(); p != nullptr;) {
+            const ASNPkcs15SecEnvInfo* e = TypedPointerList<ASNPkcs15SecEnvInfo>::GetNext(p);
+            bool keyEntry = false;
+            if (e->wasOwner) {
+                if (e->owner == kOidCryptKey)
+                    keyEntry = true;
+                else if (!(e->owner == kOidStaticSE))
+                    continue;
+            }
+            const int reference = referenceOf(e->se);
+            const long aidLength = e->wasAid ? e->aid.getContentsLength() : 0;
+            const unsigned char* aid =
+                e->wasAid && aidLength > 0 ? reinterpret_cast<const unsigned char*>(e->aid.getMemory()) : nullptr;
+            const unsigned long length = aidLength > 0 ? static_cast<unsigned long>(aidLength) : 0;
+            bool same = false;
+            if (previousRead && aidLength >= 0) {
+                if (isDefaultIasAid(aid, length) && isDefaultIasAid(previousAid, previousLength))
+                    same = true;
+                else
+                    same = length == previousLength && length > 0 && previousAid != nullptr &&
+                           std::memcmp(aid, previousAid, length) == 0;
+            }
+            bool ok;
+            if (keyEntry) {
+                const bool aes = readAndAddSdoFromIasEccCard(card, keys, sdoTag(kSdoAesKey, reference), aid, length,
+                                                            same);
+                const bool des = readAndAddSdoFromIasEccCard(card, keys, sdoTag(kSdoDesKey, reference), aid, length,
+                                                            aes || same);
+                ok = aes || des;
+            } else {
+                ok = readAndAddSdoFromIasEccCard(card, sse, sdoTag(kSdoSse, reference), aid, length, same);
+            }
+            if (!ok)
+                result = false;
+            previousRead = ok;
+            previousAid = aid;
+            previousLength = length;
+        }
+    }
+    try {
+        if (!keys.IsEmpty())
+            info.objects2 = keys;
+        if (sse.IsEmpty()) {
+            SCSecurityObjectInfo defaults;
+            BuildDefaultSecurityInfo(7, defaults, IsDalvonProfile() ? -1 : 0);
+            for (__ListPosition* p = defaults.objects.GetHeadPosition(); p != nullptr;) {
+                const SCFileHeader* t = TypedPointerList<SCFileHeader>::GetNext(p);
+                const unsigned int tag = t->GetHeaderType();
+                const int reference = (tag & 0xFFFF00u) == kSdoSse ? static_cast<int>(tag & 0xFF) : 0xFF;
+                if (!readAndAddSdoFromIasEccCard(card, sse, sdoTag(kSdoSse, reference), nullptr, 0, false))
+                    result = false;
+            }
+        }
+        info.objects = sse;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return result;
 }

@@ -302,6 +302,75 @@ long SCPkcs15Card::WriteCardDir()
     return m_dir.UpdateFile(nullptr, 0, nullptr);
 }
 
+long SCPkcs15Card::CreateNewDefaultPkcs15Profile(SCPkcs15App** out, SCSecurityObjectInfo& info, const char* label)
+{
+    if (out == nullptr)
+        return SC_E_BAD_PARAMS;
+    *out = nullptr;
+    ASNPkcs15DIRRecord* record = nullptr;
+    long r = CreateNewPkcs15DirEntry(&record, label, nullptr);
+    if (r < 0)
+        return r;
+    SCPkcs15App* app = new (std::nothrow) SCPkcs15App(nullptr, nullptr);
+    if (app == nullptr || AddTail(app) == nullptr) {
+        delete app;
+        m_dir.DeleteRecord(record);
+        return SC_E_NO_MEMORY;
+    }
+    if (m_dir.GetPkcs15App() == nullptr)
+        m_dir.SetPkcs15AppPointer(app);
+    app->SetDirRecord(record);
+    app->SetCard(m_pCard);
+    app->SetOwningCard(this);
+    app->SetOptionFlags(((m_flags & FLAG_OPTION_1) ? 0x8000u : 0u) | ((m_flags & FLAG_OPTION_2) ? 0x4000u : 0u),
+                        0xC000u);
+    r = app->CreateDefaultProfile(label, info);
+    if (r < 0) {
+        if (m_dir.GetPkcs15App() == app)
+            m_dir.SetPkcs15AppPointer(nullptr);
+        m_dir.DeleteRecord(record);
+        __ListPosition* p = Find(app);
+        if (p != nullptr)
+            RemoveAt(p);
+        delete app;
+        return r;
+    }
+    const bool so = info.getSoPinRef() != SC_REF_NONE;
+    const bool sysKey = info.getSysKeyRef() != SC_REF_NONE;
+    const unsigned long long access = so ? (sysKey ? 0xBB01 : 0x0B01) : (sysKey ? 0xB001 : 0x0001);
+    m_dir.SetCreationParams(SC_FLS_ACTIVATED, access, info);
+    *out = app;
+    return 0;
+}
+
+long SCPkcs15Card::WritePkcs15Profile(SCPkcs15App* app, const char* userPin, SCCard::PinInitParams* userParams,
+                                      const char* soPin, SCCard::PinInitParams* soParams)
+{
+    if (m_pCard == nullptr)
+        return SC_E_BAD_USAGE;
+    if (app == nullptr)
+        return SC_E_BAD_PARAMS;
+    const long r = WriteCardDir();
+    if (r < 0)
+        return r;
+    return app->WriteProfile(userPin, userParams, soPin, soParams);
+}
+
+long SCPkcs15Card::WriteAllProfiles()
+{
+    if (m_pCard == nullptr)
+        return SC_E_BAD_USAGE;
+    long first = WriteCardDir();
+    if (first > 0)
+        first = 0;
+    for (__ListPosition* p = GetHeadPosition(); p != nullptr;) {
+        const long r = GetNext(p)->WriteProfile(nullptr, nullptr, nullptr, nullptr);
+        if (r != 0 && first == 0)
+            first = r;
+    }
+    return first;
+}
+
 long SCPkcs15Card::SetCardSerialNumber(const unsigned char* serial, unsigned int len, bool write)
 {
     long first = 0;
@@ -314,9 +383,8 @@ long SCPkcs15Card::SetCardSerialNumber(const unsigned char* serial, unsigned int
     }
     if (!write)
         return first;
-    // The serial number lives in the token information: each file is written.
     for (__ListPosition* p = GetHeadPosition(); p != nullptr;) {
-        const long r = GetNext(p)->GetTokenInfoFile().UpdateFile(nullptr, 0, nullptr);
+        const long r = GetNext(p)->WriteProfile(nullptr, nullptr, nullptr, nullptr);
         if (r == SC_E_NO_MEMORY)
             return r;
         if (r < 0 && first == 0)

@@ -52,6 +52,15 @@ public:
     long CreateNewPkcs15DirEntry(ASNPkcs15DIRRecord** out, const char* label, const char* oid);
 
     long WriteCardDir();
+    // A new EF.DIR entry and an application holding the default profile,
+    // in memory; `*out` receives the application (owned by this list).
+    long CreateNewDefaultPkcs15Profile(SCPkcs15App** out, SCSecurityObjectInfo& info, const char* label);
+    // EF.DIR, then the application's profile with its PINs.
+    long WritePkcs15Profile(SCPkcs15App* app, const char* userPin, SCCard::PinInitParams* userParams,
+                            const char* soPin, SCCard::PinInitParams* soParams);
+    // EF.DIR, then every application's files; the first failure is the
+    // result, the others are still written.
+    long WriteAllProfiles();
     long SetCardSerialNumber(const unsigned char* serial, unsigned int len, bool write);
     long DeleteProfile(SCPkcs15App* app);
     long DeleteAllProfiles();

@@ -524,6 +524,39 @@ long SCPkcs15CertificateList::SetTypedAttribute(SCPkcs15CertificateRecord& recor
             b = true;
         return 0;
     }
+    case SC_ATTR_CERT_IDENTIFIERS:
+    case SC_ATTR_CERT_TRUSTED_USAGE: {
+        // The DER carries the element's own tag, [2] or [1].
+        const bool ids = t == SC_ATTR_CERT_IDENTIFIERS;
+        bool& was = ids ? c.wasIdentifiers : c.wasTrustedUsage;
+        was = false;
+        if (length == 0)
+            return 0;
+        long d;
+        if (ids) {
+            ASNPkcs15KeyIdentifiers fresh(c.identifiers.tag);
+            d = decodeInto(fresh);
+            if (d == 0)
+                c.identifiers = fresh;
+        } else {
+            ASNPkcs15Usage fresh(c.trustedUsage.tag);
+            d = decodeInto(fresh);
+            if (d == 0)
+                c.trustedUsage = fresh;
+        }
+        if (d != 0)
+            return d;
+        was = true;
+        return 0;
+    }
+    case SC_ATTR_CERT_HASH:
+        c.wasCertHash = false;
+        if (length == 0)
+            return 0;
+        if (c.certHash.build(0xA0, reinterpret_cast<const char*>(data), static_cast<long>(length)) != 1)
+            return SC_E_NO_MEMORY;
+        c.wasCertHash = true;
+        return 0;
     case SC_ATTR_X509_SUBJECT:
     case SC_ATTR_X509_ISSUER:
     case SC_ATTR_X509_SERIAL_NUMBER: {
@@ -581,5 +614,102 @@ long SCPkcs15CertificateList::SetTypedAttribute(SCPkcs15CertificateRecord& recor
     }
     default:
         return (t >> 8) == 0x02 || (t >> 8) == 0x10002 ? SC_E_PKCS15_UNSUPPORTED_ATTR : SC_E_PKCS15_INVALID_ATTR;
+    }
+}
+
+// ---- privacy, writability and existing value files -------------------------------------------
+
+unsigned short SCPkcs15CertificateList::pinReferenceForWrites() const
+{
+    unsigned long long ref = 0;
+    if (m_pProtectingAuthObject != nullptr) {
+        if (m_pProtectingAuthObject->typeAttributes.wasPinReference)
+            ref = GetPinReferenceFromPkcs15AuthObject(m_pProtectingAuthObject);
+    } else if (m_pPkcs15App != nullptr) {
+        ref = m_pPkcs15App->GetSecurityInfo().getUserPinRef();
+    }
+    if (ref == 0xFF || ref > 0xFF)
+        ref = 0;
+    return ref == 0 ? 0 : static_cast<unsigned short>(ref | 0xC000);
+}
+
+long SCPkcs15CertificateList::IsPrivateObject(void* handle)
+{
+    SCPkcs15CertificateRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    const ASNPkcs15CommonObjectAttributes& c = r->commonObjectAttributes;
+    if (c.wasFlags)
+        return (c.flags_.getBitFlags() & ASNPkcs15CommonObjectAttributes::FLAG_PRIVATE) != 0 ? 1 : 0;
+    // Without flags the card's access conditions answer, which needs the
+    // application the list belongs to.
+    if (m_pPkcs15App == nullptr)
+        return SC_E_BAD_USAGE;
+    if (!IsReadable(0))
+        return 1;
+    if (GetObjectValuePath(r) == nullptr)
+        return 0;
+    SCPkcs15PathObjectInfo* value = nullptr;
+    const long g = GetObjectValue(r, &value, true);
+    if (g < 0)
+        return g;
+    if (value == nullptr || !value->FileExists())
+        return 0;
+    return value->IsReadable(0) ? 0 : 1;
+}
+
+long SCPkcs15CertificateList::IsReadOnlyObject(void* handle)
+{
+    SCPkcs15CertificateRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    const ASNPkcs15CommonObjectAttributes& c = r->commonObjectAttributes;
+    if (c.wasFlags)
+        return (c.flags_.getBitFlags() & ASNPkcs15CommonObjectAttributes::FLAG_MODIFIABLE) != 0 ? 0 : 1;
+    if (m_pPkcs15App == nullptr)
+        return SC_E_BAD_USAGE;
+    const unsigned short ref = pinReferenceForWrites();
+    if (!IsWritable(ref, nullptr))
+        return 1;
+    if (GetObjectValuePath(r) == nullptr)
+        return 0;
+    SCPkcs15PathObjectInfo* value = nullptr;
+    const long g = GetObjectValue(r, &value, true);
+    if (g < 0)
+        return g;
+    if (value == nullptr || !value->FileExists())
+        return 0;
+    return value->IsWritable(ref, nullptr) ? 0 : 1;
+}
+
+long SCPkcs15CertificateList::AddNewIndirectCertObjectValue(const SCPath* path, void* handle)
+{
+    SCPkcs15CertificateRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_BAD_USAGE;
+    if (path == nullptr || path->GetLength() == 0)
+        return SC_E_BAD_PARAMS;
+    try {
+        ASNPkcs15ObjectValue<ASNany>& v = r->typeAttributes.value;
+        if (v.getChosen() != &v.indirect) {
+            v.clean();
+            v.setChosen(&v.indirect);
+        }
+        const long c = CreateIndirectCertObject(r);
+        if (c < 0)
+            return c;
+        ASNPkcs15Path where;
+        if (!where.setPath(path->GetIds(), path->GetLength()))
+            return SC_E_NO_MEMORY;
+        const long p = ChangeObjectValuePath(r, &where);
+        if (p < 0)
+            return p;
+        // An existing file: the first read of the value reads it.
+        SCPkcs15X509CertificateObject* value = valueObjectOf(*r);
+        value->SetStateFlags(value->GetStateFlags() & ~static_cast<std::uint32_t>(STATE_CHANGED | STATE_IN_STEP));
+        m_stateFlags |= STATE_CHANGED;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
     }
 }

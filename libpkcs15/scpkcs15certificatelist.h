@@ -50,6 +50,12 @@ public:
     long ChangeObjectValuePath(void* handle, const ASNPkcs15Path* path);
     long CreateNewIndirectCertObjectValue(void* handle, SCFileLifeStatus lifeStatus, unsigned long long creationCode,
                                           const SCSecurityObjectInfo& securityInfo);
+    // Gives the entry the existing certificate file at `path`.
+    long AddNewIndirectCertObjectValue(const SCPath* path, void* handle);
+    // Without object flags the card's access conditions of the CDF and of
+    // the certificate file answer.
+    long IsPrivateObject(void* handle) override;
+    long IsReadOnlyObject(void* handle) override;
 
 protected:
     long TypeOf(const SCPkcs15CertificateRecord& record) const override;
@@ -63,6 +69,8 @@ private:
     long certificateBytes(SCPkcs15CertificateRecord& record, std::vector<unsigned char>& out);
     // An attribute taken from the certificate; `kept` when it cannot help.
     long fromCertificate(SCPkcs15CertificateRecord& record, SCPkcs15ObjectAttribute* attribute, long kept);
+
+    unsigned short pinReferenceForWrites() const;
 
     bool m_trusted;
 };

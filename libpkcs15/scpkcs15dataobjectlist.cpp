@@ -357,8 +357,12 @@ long SCPkcs15DataObjectList::IsPrivateObject(void* handle)
 long SCPkcs15DataObjectList::pinReferenceForWrites() const
 {
     unsigned long long ref = 0;
-    if (m_pProtectingAuthObject != nullptr && m_pProtectingAuthObject->typeAttributes.wasPinReference)
-        ref = GetPinReferenceFromPkcs15AuthObject(m_pProtectingAuthObject);
+    if (m_pProtectingAuthObject != nullptr) {
+        if (m_pProtectingAuthObject->typeAttributes.wasPinReference)
+            ref = GetPinReferenceFromPkcs15AuthObject(m_pProtectingAuthObject);
+    } else if (m_pPkcs15App != nullptr) {
+        ref = m_pPkcs15App->GetSecurityInfo().getUserPinRef();
+    }
     if (ref == 0xFF || ref > 0xFF)
         ref = 0;
     return ref == 0 ? 0 : static_cast<long>(ref | 0xC000);

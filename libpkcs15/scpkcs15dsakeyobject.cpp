@@ -7,7 +7,10 @@
 #include "libfmtasn/libasn/asnint.h"
 #include "libfmtasn/libasn/asnocstr.h"
 #include "libfmtasn/libx509/dhparam.h"
+#include "libfmtasn/libx509/dsapukey.h"
 #include "libfmtasn/libx509/ecdomain.h"
+#include "libfmtasn/libx509/ecprvkey.h"
+#include "libfmtasn/libx509/ecpubkey.h"
 #include "scpkcs15app.h"
 
 namespace {
@@ -319,3 +322,105 @@ bool SCPkcs15PublicDsaKeyObject::SetKeyType(KeyType type)
 }
 
 bool SCPkcs15PublicDsaKeyObject::SetKeyValue(const ASNobject* value) { return SCPkcs15DsaKeyObject::SetKeyValue(value); }
+
+// ---- software signatures of a hash -------------------------------------------------------------
+
+long SCPkcs15DsaKeyObject::SignHash(KeyType type, const ASNinteger& privateValue, const ASNobject& parameters,
+                                    const unsigned char* hash, unsigned int hashLength, DSASignature& signature,
+                                    LvRbg& rng)
+{
+    if (hash == nullptr || hashLength == 0)
+        return SC_E_BAD_PARAMS;
+    try {
+        if (type == KEY_TYPE_EC) {
+            ECDomainParameters domain;
+            if (domain.copyObject(&parameters, 0) != 1)
+                return SC_E_BAD_PARAMS;
+            ECPrivateKey key;
+            if (!key.build(privateValue, &domain))
+                return SC_E_PKCS15_KEY_UNSUPPORTED;
+            const int r = key.createSignature(hash, static_cast<int>(hashLength), &rng, signature);
+            switch (r) {
+            case 1: return 0;
+            case 0: return SC_E_NO_MEMORY;
+            case -1: return SC_E_BAD_PARAMS;
+            case -3:
+            case -4:
+            case -5: return SC_E_PKCS15_KEY_UNSUPPORTED;
+            default: return SC_E_CRYPT_ERROR;
+            }
+        }
+        if (type == KEY_TYPE_DSA) {
+            X942DomainParameters domain;
+            DSAParameters group;
+            if (domain.copyObject(&parameters, 0) != 1 || !domain.groupExport(group))
+                return SC_E_BAD_PARAMS;
+            DSAPrivateKey key;
+            if (!key.build(privateValue, group, nullptr))
+                return SC_E_PKCS15_KEY_UNSUPPORTED;
+            switch (key.dsaSign(hash, hashLength, signature, rng)) {
+            case 0: return 0;
+            case 2: return SC_E_PKCS15_KEY_UNSUPPORTED;
+            case 3: return SC_E_BAD_PARAMS;
+            case 5: return SC_E_NO_MEMORY;
+            default: return SC_E_CRYPT_ERROR;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    } catch (const std::exception&) {
+        return SC_E_BAD_PARAMS;
+    }
+    return SC_E_PKCS15_KEY_UNSUPPORTED;
+}
+
+long SCPkcs15DsaKeyObject::VerifyHash(KeyType type, const ASNobject& publicValue, const ASNobject& parameters,
+                                      const unsigned char* hash, unsigned int hashLength,
+                                      const DSASignature& signature)
+{
+    if (hash == nullptr || hashLength == 0)
+        return SC_E_BAD_PARAMS;
+    try {
+        if (type == KEY_TYPE_EC) {
+            ECDomainParameters domain;
+            if (domain.copyObject(&parameters, 0) != 1)
+                return SC_E_BAD_PARAMS;
+            ASNoctstr point(0x04);
+            if (point.copyObject(&publicValue, 0) != 1)
+                return SC_E_PKCS15_KEY_UNSUPPORTED;
+            ECPublicKey key;
+            if (!key.buildEC(point, &domain))
+                return SC_E_PKCS15_KEY_UNSUPPORTED;
+            switch (key.verifySignatureDigest(hash, static_cast<int>(hashLength), signature)) {
+            case 1: return 0;
+            case 0: return SC_E_NO_MEMORY;
+            case -1: return SC_E_PKCS15_DIFFERENT;
+            case -2:
+            case -4: return SC_E_PKCS15_KEY_UNSUPPORTED;
+            case -3: return SC_E_BAD_PARAMS;
+            default: return SC_E_CRYPT_ERROR;
+            }
+        }
+        if (type == KEY_TYPE_DSA) {
+            X942DomainParameters domain;
+            DSAParameters group;
+            if (domain.copyObject(&parameters, 0) != 1 || !domain.groupExport(group))
+                return SC_E_BAD_PARAMS;
+            DSAPublicKey y;
+            if (y.copyObject(&publicValue, 0) != 1)
+                return SC_E_PKCS15_KEY_UNSUPPORTED;
+            switch (y.dsaVerify(hash, hashLength, group, signature)) {
+            case 0: return 0;
+            case 1: return SC_E_PKCS15_DIFFERENT;
+            case 2: return SC_E_PKCS15_KEY_UNSUPPORTED;
+            case 3: return SC_E_BAD_PARAMS;
+            default: return SC_E_CRYPT_ERROR;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    } catch (const std::exception&) {
+        return SC_E_BAD_PARAMS;
+    }
+    return SC_E_PKCS15_KEY_UNSUPPORTED;
+}

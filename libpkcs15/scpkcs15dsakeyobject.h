@@ -8,6 +8,10 @@
 #include <memory>
 
 #include "libfmtasn/libasn/asnbase.h"
+#include "libfmtasn/libasn/asnint.h"
+
+class DSASignature;
+class LvRbg;
 #include "scpkcs15keyobject.h"
 
 class SCPkcs15DsaKeyObject : public SCPkcs15KeyObject {
@@ -34,6 +38,14 @@ public:
     const ASNobject* GetEcKeyParameters() const;
     const ASNobject* GetDsaKeyParameters() const;
 
+    // A signature of a hash in software with the private value x, for EC
+    // (type 1, r and s of ECDSA) and DSA (type 2) keys; the caller's
+    // generator gives the nonce.
+    static long SignHash(KeyType type, const ASNinteger& privateValue, const ASNobject& parameters,
+                         const unsigned char* hash, unsigned int hashLength, DSASignature& signature, LvRbg& rng);
+    // 0 when the signature verifies, SC_E_PKCS15_DIFFERENT when it does not.
+    static long VerifyHash(KeyType type, const ASNobject& publicValue, const ASNobject& parameters,
+                           const unsigned char* hash, unsigned int hashLength, const DSASignature& signature);
     static long GenerateKeyPair() { return SC_E_UNSUPPORTED_FEATURE; }
     static long CreateKeyFile() { return SC_E_UNSUPPORTED_FEATURE; }
 

@@ -2,6 +2,7 @@
 
 #include "MemFile.h"
 #include "asnpkcs15commoncertificateattributes.h"
+#include "libfmtasn/libx509/rsapukey.h"
 #include "scpkcs15certificatelist.h"
 #include "scpkcs15dataobjectlist.h"
 
@@ -171,12 +172,131 @@ long SCPkcs15PrivateKeyList::SetTypedAttribute(SCPkcs15PrivateKeyRecord& record,
             return SC_E_PKCS15_INVALID_ATTR_VALUE;
         return record.setKeyReference(static_cast<int>(ref)) ? 0 : SC_E_NO_MEMORY;
     }
+    case SC_ATTR_KEY_START_DATE:
+    case SC_ATTR_KEY_END_DATE: {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, f = 0;
+        if (attribute->GetStoreType() != SCPkcs15ObjectAttribute::GetStoreTypeForAttribute(t) ||
+            !attribute->GetDate(&y, &mo, &d, &h, &mi, &s, &f) ||
+            !X509time::isTimeValid(y, mo, d, h, mi, s, true))
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        const bool start = t == SC_ATTR_KEY_START_DATE;
+        X509time& when = start ? k->startDate : k->endDate;
+        when.build(y, mo, d, h, mi, s, 0, true);
+        when.setExplicitTagsOff();
+        when.tag = start ? TAG_GENERAL_TIME : 0x80;
+        when.setType(X509time::GENERALIZED_TIME);
+        (start ? k->wasStartDate : k->wasEndDate) = true;
+        return 0;
+    }
     case SC_ATTR_RSA_PRKEY_MODULUS_LENGTH:
     case SC_ATTR_RSA_PRKEY_KEY_INFO:
         return SC_E_PKCS15_ATTRIBUTE_READ_ONLY;
     default:
-        return SC_E_PKCS15_UNSUPPORTED_ATTR;
+        if (t >= 0x100 && t <= 0x1FF)
+            return SC_E_PKCS15_UNSUPPORTED_ATTR;
+        if ((t >> 8) == 0x101)
+            return setPrivateKeyAttribute(record, *attribute);
+        // The type attributes come from the key itself.
+        return record.getKeyType() == ASNPkcs15PrivateKeyType::RSA ? SC_E_PKCS15_ATTRIBUTE_READ_ONLY
+                                                                   : SC_E_PKCS15_KEY_UNSUPPORTED;
     }
+}
+
+namespace {
+
+// Decodes the whole of `a`'s data into `o`.
+bool decodeAttribute(ASNobject& o, const SCPkcs15ObjectAttribute& a)
+{
+    try {
+        MemFile in(const_cast<char*>(reinterpret_cast<const char*>(a.GetData())), static_cast<long>(a.GetLength()), 0,
+                   0);
+        return o.read(&in, static_cast<long>(a.GetLength()), 0) == static_cast<long>(a.GetLength());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+long SCPkcs15PrivateKeyList::setPrivateKeyAttribute(SCPkcs15PrivateKeyRecord& record,
+                                                    const SCPkcs15ObjectAttribute& attribute)
+{
+    ASNPkcs15CommonPrivateKeyAttributes* p = record.getCommonPrivateKeyAttributesPtr();
+    if (p == nullptr)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    const SCPkcs15AttributeType t = attribute.GetType();
+    const unsigned int length = attribute.GetLength();
+    ASNPkcs15KeyIdentifiers& ids = p->keyIdentifiers;
+    try {
+        switch (t) {
+        case SC_ATTR_PRKEY_SUBJECT: {
+            p->setWasSubjectName(false);
+            p->wasRawSubject = false;
+            if (length != 0) {
+                DistinguishedName name;
+                if (!decodeAttribute(name, attribute))
+                    return SC_E_PKCS15_INVALID_ATTR_VALUE;
+                p->subjectName.clean();
+                if (p->subjectName.copyObject(&name, 0) != 1)
+                    return SC_E_NO_MEMORY;
+                p->setWasSubjectName(true);
+            }
+            break;
+        }
+        case SC_ATTR_PRKEY_KEY_IDENTIFIERS: {
+            p->setWasKeyIdentifiers(false);
+            if (length != 0) {
+                ASNPkcs15KeyIdentifiers fresh;
+                if (!decodeAttribute(fresh, attribute))
+                    return SC_E_PKCS15_INVALID_ATTR_VALUE;
+                ids = fresh;
+                p->setWasKeyIdentifiers(true);
+            }
+            break;
+        }
+        case SC_ATTR_PRKEY_PUBLIC_KEY_HASH:
+        case SC_ATTR_PRKEY_PUBLIC_KEY_DER: {
+            const bool hash = t == SC_ATTR_PRKEY_PUBLIC_KEY_HASH;
+            const ASNPkcs15KeyIdentifier::IdType type =
+                hash ? ASNPkcs15KeyIdentifier::subjectKeyHash : ASNPkcs15KeyIdentifier::publicKeyValue;
+            if (length == 0) {
+                while (ids.DeleteKeyIdentifier(type, false)) {
+                }
+                if (ids.GetCount() == 0)
+                    p->setWasKeyIdentifiers(false);
+                break;
+            }
+            // The public key in the form of the key's kind: RSAPublicKey,
+            // an EC point, or the public value of the DSA family.
+            std::unique_ptr<ASNobject> value;
+            if (!hash) {
+                switch (record.getKeyType()) {
+                case ASNPkcs15PrivateKeyType::RSA: value.reset(new RSAPublicKey); break;
+                case ASNPkcs15PrivateKeyType::EC: value.reset(new ASNoctstr(0x04)); break;
+                default: value.reset(new ASNinteger); break;
+                }
+                if (!decodeAttribute(*value, attribute))
+                    return SC_E_PKCS15_INVALID_ATTR_VALUE;
+            }
+            ASNPkcs15KeyIdentifier* existing = ids.FindKeyIdentifier(type);
+            int b;
+            if (existing != nullptr)
+                b = hash ? existing->build(type, attribute.GetData(), length) : existing->build(type, *value);
+            else
+                b = hash ? ids.AddKeyIdentifier(type, attribute.GetData(), length) : ids.AddKeyIdentifier(type, *value);
+            if (b != 1)
+                return SC_E_NO_MEMORY;
+            p->setWasKeyIdentifiers(true);
+            break;
+        }
+        default:
+            return SC_E_PKCS15_UNSUPPORTED_ATTR;
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    record.setWasSubClassAttributes(p->wasKeyIdentifiers() || p->wasSubjectName() || p->wasRawSubject);
+    return 0;
 }
 
 const ASNPkcs15Path* SCPkcs15PrivateKeyList::GetObjectValuePath(const SCPkcs15PrivateKeyRecord* record) const
@@ -323,10 +443,6 @@ const ASNPkcs15Path* SCPkcs15EncodedObjectList::GetObjectValuePath(const ASNany*
     }
 }
 
-SCPkcs15PublicKeyList::SCPkcs15PublicKeyList(SCCard* card, bool trusted)
-    : SCPkcs15EncodedObjectList(card, RECORDLIST_TAGGED | RECORDLIST_ANY_TAG, 0x30), m_trusted(trusted)
-{
-}
 
 long SCPkcs15PublicKeyList::TypeOf(const ASNany& record) const
 {
@@ -560,17 +676,4 @@ long SCPkcs15EncodedObjectList::IdAttribute(const ASNany& record, SCPkcs15Object
         return SC_E_NO_MEMORY;
     }
 }
-
-long SCPkcs15PublicKeyList::TypedAttribute(const ASNany& record, SCPkcs15ObjectAttribute* attribute) const
-{
-    switch (attribute->GetType()) {
-    case SC_ATTR_KEY_ID:
-        return IdAttribute(record, attribute);
-    case SC_ATTR_PUBKEY_TRUSTED:
-        return attribute->SetBoolean(m_trusted) ? 0 : SC_E_NO_MEMORY;
-    default:
-        return SC_E_PKCS15_UNSUPPORTED_ATTR;
-    }
-}
-
 

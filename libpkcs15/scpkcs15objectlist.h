@@ -17,6 +17,7 @@
 #include "libfmtasn/libasn/asnany.h"
 
 #include "asnpkcs15privatekeytype.h"
+#include "asnpkcs15secretkeyattributes.h"
 #include "asnpkcs15secretkeytype.h"
 #include "objectattr.h"
 #include "scpkcs15odf.h"
@@ -634,6 +635,9 @@ private:
 };
 
 class SCPkcs15PrivateRsaKeyObject;
+class SCPkcs15PrivateDsaKeyObject;
+class SCPkcs15PrivateEcKeyObject;
+class SCPkcs15KeyObject;
 
 // A record list makes each record with the tag it found; a CHOICE chooses
 // its alternative by reading, so these records start from the default.
@@ -680,15 +684,69 @@ public:
                  unsigned char* out, unsigned int* outLength) override;
     long RsaDecrypt(void* handle, SCRsaDecryptType type, const unsigned char* data, unsigned int length,
                     unsigned char* out, unsigned int* outLength) override;
+    // ECDSA and ECDH by the card-side key object; no retries.
+    long EcSign(void* handle, SCHashAlgo hash, const unsigned char* data, unsigned int length, unsigned char* out,
+                unsigned int* outLength) override;
+    long EcDecrypt(void* handle, const unsigned char* data, unsigned int length, unsigned char* out,
+                   unsigned int* outLength) override;
+
+    // ---- attributes that need the key value or its public part ----
+
+    // The id a generic id (0xFF0000xx) stands for in this list, the id
+    // itself outside that range, or SC_E_PKCS15_INVALID_ATTR.
+    static long GetObjectSpecificAttributeType(SCPkcs15AttributeType id);
+    long GetObjectAttribute(void* handle, SCPkcs15ObjectAttribute* attribute) override;
+    // Without object flags: whether the PrKDF file is writable under the
+    // list's PIN (or the application's user PIN).
+    long IsReadOnlyObject(void* handle) override;
+    long GetPrivateKeyAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    long GetPrivateRsaKeyAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    long GetPrivateDsaKeyAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    long GetPrivateEcKeyAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    long GetPrivateRsaKeyValueAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    long GetPrivateDsaKeyValueAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    long GetPrivateEcKeyValueAttribute(void* handle, SCPkcs15ObjectAttribute* attribute);
+    static long GetPrivateRsaKeyInfo(const ASNPkcs15RSAPrivateKeyObject& value, SCPkcs15ObjectAttribute* attribute);
+    // Public-key facts from the key identifiers: the stored hash (idType 4)
+    // or the stored public key (idType 9999). `keyKind` -1: unknown.
+    static long ReadPublicKeyInfoFromIdentifiers(int keyKind, const ASNPkcs15CommonPrivateKeyAttributes* attributes,
+                                                 SCPkcs15ObjectAttribute* attribute);
+    // The DSA-family and EC key objects, read as ReadIndirectPrivateRsaKey does.
+    long ReadIndirectPrivateDsaKey(void* handle, SCPkcs15PrivateDsaKeyObject** out);
+    long ReadIndirectPrivateEcKey(void* handle, SCPkcs15PrivateEcKeyObject** out);
+
+    // ---- placing keys on the card ----
+
+    // A new key: a key file from 0x6000 in the PrKDF's directory, or a key
+    // reference where the card keeps keys of this kind by reference.
+    long CreateNewIndirectPrivateKeyValue(void* handle, SCFileLifeStatus lifeStatus, unsigned long long creationCode,
+                                          const SCSecurityObjectInfo& securityInfo);
+    // Points the entry at an existing key at `path`.
+    long AddNewIndirectPrivateKeyValue(const SCPath* path, void* handle);
+    // Sets the value path (and the key reference), or allocates one when
+    // `path` is null: `keyReference` 0xFF a key file, 0 a key reference.
+    long ChangeObjectValuePath(void* handle, const ASNPkcs15Path* path, unsigned char keyReference);
 
 protected:
     long TypeOf(const SCPkcs15PrivateKeyRecord& record) const override;
     const ASNPkcs15CommonObjectAttributes* CommonOf(const SCPkcs15PrivateKeyRecord& record) const override;
     long TypedAttribute(const SCPkcs15PrivateKeyRecord& record, SCPkcs15ObjectAttribute* attribute) const override;
     long SetTypedAttribute(SCPkcs15PrivateKeyRecord& record, const SCPkcs15ObjectAttribute* attribute) override;
+    SCPkcs15AttributeType MapAnyAttribute(SCPkcs15AttributeType any, std::uint32_t objectType) const override;
+
+private:
+    long setPrivateKeyAttribute(SCPkcs15PrivateKeyRecord& record, const SCPkcs15ObjectAttribute& attribute);
+    // Where value readers go when the key and the identifiers know nothing.
+    long valueFallback(SCPkcs15PrivateKeyRecord& record, SCPkcs15ObjectAttribute* attribute);
+    bool nativeKey(const SCPkcs15PrivateKeyRecord& record, const SCPkcs15KeyObject* key) const;
+    unsigned short pinReferenceForWrites() const;
+    // The first key reference that no key of the application (but
+    // `exclude`) uses under `directory`; SC_E_NO_REFERENCED_DATA when none
+    // is left, SC_E_INVALID_FILE_TYPE when the directory is a file of the
+    // application.
+    long firstUnusedKeyReference(const SCPath& directory, unsigned char& reference, void* exclude);
 };
 
-class ASNPkcs15SecretKeyBody;
 class SCPkcs15SecretKeyObject;
 
 // Secret-key directory files. Each entry's chosen alternative is decoded
@@ -788,18 +846,70 @@ private:
     mutable std::map<const ASNany*, std::unique_ptr<ASNPkcs15Path>> m_valuePath;
 };
 
+class ASNPkcs15PublicKeyType;
+class SCPkcs15PublicRsaKeyObject;
+
 class SCPkcs15PublicKeyList : public SCPkcs15EncodedObjectList {
 public:
     explicit SCPkcs15PublicKeyList(SCCard* card = nullptr, bool trusted = false);
+    ~SCPkcs15PublicKeyList() override;
     bool IsTrusted() const { return m_trusted; }
     void SetTrusted(bool trusted) { m_trusted = trusted; }
+    // The id a generic id stands for in this list, the id itself outside
+    // the generic range, or SC_E_PKCS15_INVALID_ATTR.
+    static long GetObjectSpecificAttributeType(SCPkcs15AttributeType id);
 
 protected:
     long TypeOf(const ASNany& record) const override;
     long TypedAttribute(const ASNany& record, SCPkcs15ObjectAttribute* attribute) const override;
+    SCPkcs15AttributeType MapAnyAttribute(SCPkcs15AttributeType any, std::uint32_t objectType) const override;
+    long SetTypedAttribute(ASNany& record, const SCPkcs15ObjectAttribute* attribute) override;
+    long CommonChanged(ASNany& record) override;
+    void Forget() override;
+    void ForgetRecord(const ASNany* record) override;
+
+public:
+    // The key-file answers need the entry's key object: accessFlags without
+    // stored flags, modulus, exponent and hash of a key in a card file.
+    long GetObjectAttribute(void* handle, SCPkcs15ObjectAttribute* attribute) override;
+    // The card-side key object of an RSA entry whose value is a key file.
+    long GetObjectValue(void* handle, SCPkcs15PathObjectInfo** valueFile, bool create) override;
+    long CreateIndirectPublicRsaKeyObject(void* handle);
+    // A new entry: RSA for 0x010201xx, EC for the EC type or a type without
+    // bits 8..15; other types SC_E_PKCS15_UNSUPPORTED_TYPE.
+    long CreateNewObject(void** out, unsigned int objectType) override;
+    // Points an RSA entry at `path`, or with none at a new key file from
+    // 0x7000 in the PuKDF's directory; a key held in the entry moves there.
+    long ChangeObjectValuePath(void* handle, const ASNPkcs15Path* path);
+    // A new key file for an RSA entry, created on the card when written.
+    long CreateNewIndirectPublicRsaKeyObject(void* handle, SCFileLifeStatus lifeStatus,
+                                             unsigned long long creationCode, const SCSecurityObjectInfo& securityInfo);
+    // The same key: equal value paths, or where either entry has none (a key
+    // held in the entry), equal non-empty iDs.
+    long IsSameObject(const ASNany* a, const ASNany* b) const override;
+    // 1 only when the entry's flags say private.
+    long IsPrivateObject(void* handle) override;
+    // Without flags: whether the PuKDF file is writable under the list's PIN
+    // (or the application's user PIN).
+    long IsReadOnlyObject(void* handle) override;
 
 private:
+    unsigned short pinReferenceForWrites() const;
+    // The record decoded as a public-key entry, or null when it does not decode.
+    const ASNPkcs15PublicKeyType* decodedOf(const ASNany& record) const;
+    // Encodes `entry` into `record` in place.
+    long storeEntry(ASNany& record, const ASNPkcs15PublicKeyType& entry);
+    // The entry's linked key object, or null.
+    SCPkcs15PublicRsaKeyObject* keyObjectOf(const ASNany* record) const;
+    // Creates and links a key object for `r` (path: the key file, or none yet).
+    long attachKeyObject(const ASNany* r, const ASNPkcs15PublicKeyType& e, const ASNPkcs15Path* path,
+                         SCPkcs15PublicRsaKeyObject** out);
+    // Modulus or exponent of a key in a card file; 1: the entry is unchanged.
+    long setKeyFileComponent(ASNany& record, const SCPkcs15ObjectAttribute& attribute);
+
     bool m_trusted;
+    mutable std::map<const ASNany*, std::unique_ptr<ASNPkcs15PublicKeyType>> m_decoded;
+    std::map<const ASNany*, SCPkcs15PathObjectInfo*> m_keyObjects;
 };
 
 class SCPkcs15AuthObjectList : public SCPkcs15ObjectList<SCPkcs15AuthObject> {

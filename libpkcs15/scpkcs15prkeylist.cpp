@@ -1,6 +1,7 @@
 // The private-key list's card-side key objects, and signing and decryption
 // through them.
 #include <new>
+#include <vector>
 
 #include "scpkcs15app.h"
 #include "scpkcs15dsakeyobject.h"
@@ -273,6 +274,50 @@ long SCPkcs15PrivateKeyList::RsaDecrypt(void* handle, SCRsaDecryptType type, con
     return SCPkcs15PrivateRsaKeyObject::DecryptChecked(once, publicPart, consent, type, data, length, out, outLength);
 }
 
+namespace {
+
+// The EC key object of an entry whose value is on the card.
+long ecKeyOf(SCPkcs15PrivateKeyList& list, SCPkcs15PrivateKeyRecord* r, SCPkcs15PrivateEcKeyObject*& key)
+{
+    key = nullptr;
+    if (r->getKeyObjectValueType() != ASNPkcs15ObjectValueIndirect)
+        return SC_E_PKCS15_KEY_UNSUPPORTED;
+    SCPkcs15PathObjectInfo* object = nullptr;
+    const long c = list.GetObjectValue(r, &object, true);
+    if (c < 0)
+        return c;
+    key = dynamic_cast<SCPkcs15PrivateEcKeyObject*>(object);
+    return key == nullptr ? SC_E_PKCS15_KEY_UNSUPPORTED : 0;
+}
+
+}  // namespace
+
+long SCPkcs15PrivateKeyList::EcSign(void* handle, SCHashAlgo hash, const unsigned char* data, unsigned int length,
+                                    unsigned char* out, unsigned int* outLength)
+{
+    SCPkcs15PrivateKeyRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    SCPkcs15PrivateEcKeyObject* key = nullptr;
+    const long k = ecKeyOf(*this, r, key);
+    if (k < 0)
+        return k;
+    return key->EcSign(hash, data, length, out, outLength);
+}
+
+long SCPkcs15PrivateKeyList::EcDecrypt(void* handle, const unsigned char* data, unsigned int length,
+                                       unsigned char* out, unsigned int* outLength)
+{
+    SCPkcs15PrivateKeyRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    SCPkcs15PrivateEcKeyObject* key = nullptr;
+    const long k = ecKeyOf(*this, r, key);
+    if (k < 0)
+        return k;
+    return key->EcDecrypt(data, length, out, outLength);
+}
+
 long SCPkcs15PrivateKeyList::CreateNewObject(void** out, unsigned int objectType)
 {
     if (out != nullptr)
@@ -301,4 +346,221 @@ long SCPkcs15PrivateKeyList::CreateNewObject(void** out, unsigned int objectType
     if (out != nullptr)
         *out = made;
     return 0;
+}
+
+// ---- placing keys on the card ----------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned short kFirstPrivateKeyFileId = 0x6000;
+constexpr int kClassicCardType = 4;
+
+// Where a key of this list lives by default: the PrKDF file's directory.
+bool prkdfDirectory(SCPkcs15PathObjectInfo& list, SCPath& out)
+{
+    SCPath abs;
+    if (list.GetAbsolutePath(abs) && abs.GetLength() > 1) {
+        out.Set(abs.GetIds(), static_cast<unsigned short>(abs.GetLength() - 1));
+        return true;
+    }
+    out = list.GetCurrentPath();
+    return out.GetLength() != 0;
+}
+
+}  // namespace
+
+long SCPkcs15PrivateKeyList::firstUnusedKeyReference(const SCPath& directory, unsigned char& reference,
+                                                     void* exclude)
+{
+    if (m_pPkcs15App != nullptr) {
+        const long found = m_pPkcs15App->FindFirstUnusedKeyReference(
+            directory.GetIds(), static_cast<unsigned short>(directory.GetLength()), 0, false, 0, exclude);
+        if (found < 0)
+            return found;
+        if (found > 0xFE)
+            return SC_E_NO_REFERENCED_DATA;
+        reference = static_cast<unsigned char>(found);
+        return 0;
+    }
+    // Without an application: the references already given to the other
+    // keys of this list.
+    bool used[256] = {};
+    for (__ListPosition* p = m_records.GetHeadPosition(); p != nullptr;) {
+        const SCPkcs15PrivateKeyRecord* r = RecordList<SCPkcs15PrivateKeyRecord>::GetNext(p);
+        const int ref = r != nullptr && r != exclude ? r->getKeyReference() : -1;
+        if (ref >= 0 && ref <= 255)
+            used[ref] = true;
+    }
+    for (int ref = 1; ref < 0xFF; ++ref) {
+        if (!used[ref]) {
+            reference = static_cast<unsigned char>(ref);
+            return 0;
+        }
+    }
+    return SC_E_NO_REFERENCED_DATA;
+}
+
+long SCPkcs15PrivateKeyList::ChangeObjectValuePath(void* handle, const ASNPkcs15Path* path, unsigned char keyReference)
+{
+    SCPkcs15PrivateKeyRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    if (r->getKeyObjectValueType() != ASNPkcs15ObjectValueIndirect)
+        return SC_E_BAD_USAGE;
+    SCPkcs15KeyObject* key = linkedKey(*r, m_connectedObjects);
+    if (key == nullptr)
+        return SC_E_BAD_USAGE;
+    try {
+        if (path != nullptr) {
+            if (keyReference == 0 && m_pPkcs15App != nullptr) {
+                unsigned short ids[64];
+                const int n = path->getPath(ids, 64);
+                SCPath where;
+                if (n <= 0 || !where.Set(ids, static_cast<unsigned short>(n)))
+                    return SC_E_BAD_USAGE;
+                unsigned char found = 0;
+                const long f = firstUnusedKeyReference(where, found, r);
+                if (f < 0)
+                    return f;
+                if (!r->setKeyReference(found))
+                    return SC_E_NO_MEMORY;
+                key->SetKeyReference(found);
+            }
+            if (!r->setObjectValuePath(*path))
+                return SC_E_BAD_USAGE;
+            if (!key->SetPath(path))
+                return SC_E_NO_MEMORY;
+            m_stateFlags |= STATE_CHANGED;
+            return 0;
+        }
+        SCPath directory;
+        if (!prkdfDirectory(*this, directory))
+            return SC_E_BAD_USAGE;
+        if (keyReference != 0) {
+            const long f = key->FindUnusedIdAndSetPath(kFirstPrivateKeyFileId, directory.GetIds(),
+                                                       static_cast<unsigned short>(directory.GetLength()));
+            if (f < 0)
+                return f;
+            if (keyReference == 0xFF) {
+                r->setKeyReference(-1);
+                key->SetKeyReference(SCPkcs15KeyObject::NO_KEY_REFERENCE);
+            } else {
+                if (!r->setKeyReference(keyReference))
+                    return SC_E_NO_MEMORY;
+                key->SetKeyReference(keyReference);
+            }
+        } else {
+            std::vector<unsigned short> candidate(directory.GetIds(), directory.GetIds() + directory.GetLength());
+            SCCardInfo_t info{};
+            if (m_pCard != nullptr)
+                m_pCard->GetCardInfo(&info);
+            bool appended = false;
+            if (info.cardType == kClassicCardType) {
+                candidate.push_back(kFirstPrivateKeyFileId);
+                appended = true;
+            }
+            unsigned char found = 0;
+            // A directory without room for a key reference: the next one,
+            // a bounded number of times.
+            for (int attempt = 0;; ++attempt) {
+                SCPath where;
+                where.Set(candidate.data(), static_cast<unsigned short>(candidate.size()));
+                const long f = firstUnusedKeyReference(where, found, r);
+                if (f == 0)
+                    break;
+                if ((f != SC_E_INVALID_FILE_TYPE && f != SC_E_NO_REFERENCED_DATA) || attempt >= 16)
+                    return f;
+                if (!appended) {
+                    candidate.push_back(kFirstPrivateKeyFileId);
+                    appended = true;
+                } else if (candidate.back() == 0xFFFF) {
+                    return f;
+                } else {
+                    ++candidate.back();
+                }
+            }
+            if (!r->setKeyReference(found))
+                return SC_E_NO_MEMORY;
+            key->SetKeyReference(found);
+            if (!key->SetPath(candidate.data(), static_cast<unsigned short>(candidate.size()), 0, 0))
+                return SC_E_NO_MEMORY;
+        }
+        SCPath chosen;
+        if (!key->GetAbsolutePath(chosen))
+            return SC_E_NO_MEMORY;
+        if (!r->setObjectValuePath(chosen.GetIds(), static_cast<int>(chosen.GetLength())))
+            return SC_E_BAD_USAGE;
+        m_stateFlags |= STATE_CHANGED;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+}
+
+long SCPkcs15PrivateKeyList::CreateNewIndirectPrivateKeyValue(void* handle, SCFileLifeStatus lifeStatus,
+                                                              unsigned long long creationCode,
+                                                              const SCSecurityObjectInfo& securityInfo)
+{
+    SCPkcs15PrivateKeyRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    const int kind = r->getKeyType();
+    if (TypeOf(*r) < 0)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    try {
+        r->setKeyObjectValueType(ASNPkcs15ObjectValueIndirect);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    long c = CreateIndirectPrivateKeyObject(r);
+    if (c < 0)
+        return c;
+    SCPkcs15KeyObject* key = linkedKey(*r, m_connectedObjects);
+    SCCardInfo_t info{};
+    if (m_pCard != nullptr)
+        m_pCard->GetCardInfo(&info);
+    const ASNPkcs15CommonKeyAttributes* k = r->getCommonKeyAttributesPtr();
+    const bool native = k == nullptr || !k->wasNative || static_cast<int>(k->native) != 0;
+    bool byReference = false;
+    if (native && kind == ASNPkcs15PrivateKeyType::RSA)
+        byReference = (SCPkcs15KeyObject::GetRsaCaps(info) & SCPkcs15KeyObject::CAP_BY_REFERENCE) != 0;
+    else if (native && kind == ASNPkcs15PrivateKeyType::EC)
+        byReference = (SCPkcs15KeyObject::GetEcCaps(info) & SCPkcs15KeyObject::CAP_BY_REFERENCE) != 0;
+    c = ChangeObjectValuePath(r, nullptr, byReference ? 0 : 0xFF);
+    if (c < 0)
+        return c;
+    key->SetCreationParams(lifeStatus, creationCode, securityInfo);
+    // The file does not exist yet: it is created when written, not read.
+    key->SetStateFlags(key->GetStateFlags() | STATE_CHANGED | STATE_IN_STEP);
+    m_stateFlags |= STATE_CHANGED;
+    return 0;
+}
+
+long SCPkcs15PrivateKeyList::AddNewIndirectPrivateKeyValue(const SCPath* path, void* handle)
+{
+    SCPkcs15PrivateKeyRecord* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_BAD_USAGE;
+    if (path == nullptr || path->GetLength() == 0)
+        return SC_E_BAD_PARAMS;
+    try {
+        r->setKeyObjectValueType(ASNPkcs15ObjectValueIndirect);
+        long c = CreateIndirectPrivateKeyObject(r);
+        if (c < 0)
+            return c;
+        ASNPkcs15Path where;
+        if (!where.setPath(path->GetIds(), path->GetLength()))
+            return SC_E_NO_MEMORY;
+        const int ref = r->getKeyReference();
+        c = ChangeObjectValuePath(r, &where, ref >= 0 && ref <= 0xFF ? static_cast<unsigned char>(ref) : 0xFF);
+        if (c < 0)
+            return c;
+        // An existing key: its file is read from the card on first use.
+        SCPkcs15KeyObject* key = linkedKey(*r, m_connectedObjects);
+        key->SetStateFlags(key->GetStateFlags() & ~static_cast<std::uint32_t>(STATE_CHANGED | STATE_IN_STEP |
+                                                                               STATE_READ_ATTEMPTED));
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
 }

@@ -49,11 +49,6 @@ bool isFileMissing(long r)
            r == SC_E_INVALID_FILE_TYPE || r == SC_E_INVALID_FILE_OFFSET;
 }
 
-ASNany* chosenOf(const SCPkcs15SecretKeyRecord& record)
-{
-    return dynamic_cast<ASNany*>(record.getChosen());
-}
-
 // The generic ids this list serves; 0 for any other generic id.
 SCPkcs15AttributeType resolve(SCPkcs15AttributeType t)
 {
@@ -90,55 +85,67 @@ void SCPkcs15SecretKeyList::ForgetRecord(const SCPkcs15SecretKeyRecord* record)
     m_values.erase(record);
 }
 
-ASNPkcs15SecretKeyBody* SCPkcs15SecretKeyList::bodyOf(const SCPkcs15SecretKeyRecord& record) const
+namespace {
+
+// The parts of an entry's chosen secret-key object that this list reads and
+// changes: that of the key-object member, the keyAttr of otherKey [14], or
+// the [15] object.
+struct KeyParts {
+    ASNPkcs15CommonObjectAttributes* common = nullptr;
+    ASNPkcs15CommonKeyAttributes* key = nullptr;
+    ASNPkcs15CommonSecretKeyAttributes* secret = nullptr;
+    bool* secretPresent = nullptr;
+    ASNPkcs15ObjectValue<ASNoctstr>* value = nullptr;
+};
+
+template <class T>
+KeyParts partsOfObject(ASNPkcs15SecretKeyObject<T>& o)
 {
-    auto it = m_bodies.find(&record);
-    if (it != m_bodies.end())
-        return it->second.get();
-    const ASNany* alt = chosenOf(record);
-    if (alt == nullptr)
-        return nullptr;
-    std::unique_ptr<ASNPkcs15SecretKeyBody> body;
-    try {
-        const long n = alt->lenOfBody();
-        if (alt->getMemory() != nullptr && n > 0) {
-            MemFile in(const_cast<char*>(alt->getMemory()), n, 0, 0);
-            body.reset(new ASNPkcs15SecretKeyBody(0x30));
-            if (body->read_contents(&in, n) != 1)
-                body.reset();
-        }
-        ASNPkcs15SecretKeyBody* result = body.get();
-        m_bodies[&record] = std::move(body);
-        return result;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    KeyParts p;
+    p.common = &o.commonObjectAttributes;
+    p.key = &o.classAttributes;
+    p.secret = &o.subClassAttributes;
+    p.secretPresent = &o.wasSubClassAttributes;
+    p.value = &o.typeAttributes.value;
+    return p;
 }
 
+// False when no member is chosen.
+bool partsOf(const SCPkcs15SecretKeyRecord& record, KeyParts& out)
+{
+    auto& r = const_cast<SCPkcs15SecretKeyRecord&>(record);
+    const ASNobject* chosen = r.getChosen();
+    if (chosen == &r.keyObject)
+        out = partsOfObject(r.keyObject);
+    else if (chosen == &r.otherKey)
+        out = partsOfObject(r.otherKey.keyAttr);
+    else if (chosen == &r.genericKey)
+        out = partsOfObject(r.genericKey);
+    else
+        return false;
+    return true;
+}
+
+// keyLen of the entry in bits, 0 when absent.
+unsigned long long keyLenOf(const KeyParts& p)
+{
+    return *p.secretPresent && p.secret->wasKeyLen ? static_cast<unsigned long long>(p.secret->keyLen) : 0;
+}
+
+}  // namespace
+
+// The entry holds its members decoded and encodes them when written, so a
+// change needs no re-encoding; only an entry with nothing chosen fails.
 long SCPkcs15SecretKeyList::encode(SCPkcs15SecretKeyRecord& record)
 {
-    ASNany* alt = chosenOf(record);
-    auto it = m_bodies.find(&record);
-    if (alt == nullptr || it == m_bodies.end() || it->second == nullptr)
-        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-    try {
-        MemFile out;
-        if (it->second->write_contents(&out) != 1)
-            return SC_E_NO_MEMORY;
-        const unsigned char tag = alt->tag;
-        const char* bytes = out.length() != 0 ? reinterpret_cast<const char*>(out[0]) : "";
-        if (alt->build(tag, bytes, static_cast<long>(out.length())) != 1)
-            return SC_E_NO_MEMORY;
-    } catch (const std::bad_alloc&) {
-        return SC_E_NO_MEMORY;
-    }
-    return 0;
+    KeyParts p;
+    return partsOf(record, p) ? 0 : SC_E_PKCS15_UNSUPPORTED_OBJECT;
 }
 
 const ASNPkcs15CommonObjectAttributes* SCPkcs15SecretKeyList::CommonOf(const SCPkcs15SecretKeyRecord& record) const
 {
-    ASNPkcs15SecretKeyBody* b = bodyOf(record);
-    return b == nullptr ? nullptr : &b->commonObjectAttributes;
+    KeyParts p;
+    return partsOf(record, p) ? p.common : nullptr;
 }
 
 long SCPkcs15SecretKeyList::CommonChanged(SCPkcs15SecretKeyRecord& record) { return encode(record); }
@@ -147,10 +154,10 @@ const ASNPkcs15Path* SCPkcs15SecretKeyList::GetObjectValuePath(const SCPkcs15Sec
 {
     if (record == nullptr)
         return nullptr;
-    const ASNPkcs15SecretKeyBody* b = bodyOf(*record);
-    if (b == nullptr)
+    KeyParts p;
+    if (!partsOf(*record, p))
         return nullptr;
-    const ASNPkcs15ObjectValue<ASNoctstr>& v = b->typeAttributes.value;
+    const ASNPkcs15ObjectValue<ASNoctstr>& v = *p.value;
     return v.getChosen() == &v.indirect ? &v.indirect : nullptr;
 }
 
@@ -162,10 +169,9 @@ long SCPkcs15SecretKeyList::IsSameObject(const SCPkcs15SecretKeyRecord* a, const
     const ASNPkcs15Path* pb = GetObjectValuePath(b);
     if ((pa == nullptr) != (pb == nullptr) || (pa != nullptr && !CompareASNPkcs15Paths(*pa, *pb)))
         return SC_E_PKCS15_DIFFERENT;
-    const ASNPkcs15SecretKeyBody* ba = bodyOf(*a);
-    const ASNPkcs15SecretKeyBody* bb = bodyOf(*b);
-    const int ra = ba == nullptr ? -1 : ba->classAttributes.getKeyReference();
-    const int rb = bb == nullptr ? -1 : bb->classAttributes.getKeyReference();
+    KeyParts pa2, pb2;
+    const int ra = partsOf(*a, pa2) ? pa2.key->getKeyReference() : -1;
+    const int rb = partsOf(*b, pb2) ? pb2.key->getKeyReference() : -1;
     return ra == rb ? 0 : SC_E_PKCS15_DIFFERENT;
 }
 
@@ -281,10 +287,10 @@ long SCPkcs15SecretKeyList::valueAttribute(SCPkcs15SecretKeyRecord& record, SCPk
             code = 0x0F030100;
         } else if (type == 201) {
             std::uint64_t bits = 0;
-            const ASNPkcs15SecretKeyBody* b = bodyOf(record);
+            KeyParts p;
             try {
-                if (b != nullptr && b->subClassAttributes.wasKeyLen)
-                    bits = static_cast<unsigned long long>(b->subClassAttributes.keyLen);
+                if (partsOf(record, p))
+                    bits = keyLenOf(p);
             } catch (const std::exception&) {
                 bits = 0;
             }
@@ -332,13 +338,14 @@ long SCPkcs15SecretKeyList::GetObjectAttribute(void* handle, SCPkcs15ObjectAttri
         return t <= SC_ATTR_USER_CONSENT && t != 0
                    ? SCPkcs15ObjectList<SCPkcs15SecretKeyRecord>::GetObjectAttribute(handle, attribute)
                    : SC_E_PKCS15_INVALID_ATTR;
-    const ASNPkcs15SecretKeyBody* b = bodyOf(*r);
-    if (t == SC_ATTR_KEY_ACCESS_FLAGS && b != nullptr && !b->classAttributes.wasAccessFlags)
+    KeyParts parts;
+    const KeyParts* b = partsOf(*r, parts) ? &parts : nullptr;
+    if (t == SC_ATTR_KEY_ACCESS_FLAGS && b != nullptr && !b->key->wasAccessFlags)
         return valueAttribute(*r, attribute);
     if (t == SC_ATTR_SECRET_VALUE) {
         if (b == nullptr)
             return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-        const ASNPkcs15ObjectValue<ASNoctstr>& v = b->typeAttributes.value;
+        const ASNPkcs15ObjectValue<ASNoctstr>& v = *b->value;
         if (v.getChosen() == &v.direct)
             return attribute->SetData(t, reinterpret_cast<const unsigned char*>(v.direct.getMemory()),
                                       static_cast<unsigned int>(v.direct.getContentsLength()))
@@ -351,8 +358,7 @@ long SCPkcs15SecretKeyList::GetObjectAttribute(void* handle, SCPkcs15ObjectAttri
             return SC_E_PKCS15_UNSUPPORTED_OBJECT;
         unsigned long long bits = 0;
         try {
-            if (b->subClassAttributes.wasKeyLen)
-                bits = static_cast<unsigned long long>(b->subClassAttributes.keyLen);
+            bits = keyLenOf(*b);
         } catch (const std::exception&) {
             return SC_E_PKCS15_INVALID_ATTR_VALUE;
         }
@@ -373,10 +379,10 @@ long SCPkcs15SecretKeyList::TypedAttribute(const SCPkcs15SecretKeyRecord& record
         return SC_E_PKCS15_ATTR_NOT_FOUND;
     if ((t >> 8) != 0x1 || t > SC_ATTR_KEY_END_DATE)
         return SC_E_PKCS15_UNSUPPORTED_ATTR;
-    const ASNPkcs15SecretKeyBody* b = bodyOf(record);
-    if (b == nullptr)
+    KeyParts b;
+    if (!partsOf(record, b))
         return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-    const ASNPkcs15CommonKeyAttributes& k = b->classAttributes;
+    const ASNPkcs15CommonKeyAttributes& k = *b.key;
     bool ok;
     try {
         switch (t) {
@@ -433,17 +439,18 @@ long SCPkcs15SecretKeyList::SetObjectAttribute(const SCPkcs15ObjectAttribute* at
     if (t >= 0x100 && !(t >= SC_ATTR_KEY_ID && t <= SC_ATTR_KEY_REFERENCE) && t != SC_ATTR_SECRET_VALUE &&
         t != SC_ATTR_SECRET_VALUE_LENGTH)
         return SC_E_PKCS15_UNSUPPORTED_ATTR;
-    if (bodyOf(*r) == nullptr)
+    KeyParts parts;
+    if (!partsOf(*r, parts))
         return SC_E_PKCS15_UNSUPPORTED_OBJECT;
     return SCPkcs15ObjectList<SCPkcs15SecretKeyRecord>::SetObjectAttribute(attribute, handle);
 }
 
 long SCPkcs15SecretKeyList::SetTypedAttribute(SCPkcs15SecretKeyRecord& record, const SCPkcs15ObjectAttribute* attribute)
 {
-    ASNPkcs15SecretKeyBody* b = bodyOf(record);
-    if (b == nullptr)
+    KeyParts b;
+    if (!partsOf(record, b))
         return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-    ASNPkcs15CommonKeyAttributes& k = b->classAttributes;
+    ASNPkcs15CommonKeyAttributes& k = *b.key;
     const SCPkcs15AttributeType t = attribute->GetType();
     const unsigned char* data = attribute->GetData();
     const unsigned int length = attribute->GetLength();
@@ -451,7 +458,7 @@ long SCPkcs15SecretKeyList::SetTypedAttribute(SCPkcs15SecretKeyRecord& record, c
     switch (t) {
     case SC_ATTR_SECRET_VALUE: {
         // A key's bytes are never written through its entry.
-        const ASNPkcs15ObjectValue<ASNoctstr>& v = b->typeAttributes.value;
+        const ASNPkcs15ObjectValue<ASNoctstr>& v = *b.value;
         return v.getChosen() == &v.direct || v.getChosen() == &v.indirect ? SC_E_PKCS15_UNSUPPORTED_ATTR
                                                                           : SC_E_PKCS15_ATTRIBUTE_READ_ONLY;
     }
@@ -465,9 +472,9 @@ long SCPkcs15SecretKeyList::SetTypedAttribute(SCPkcs15SecretKeyRecord& record, c
         }
         if (bits > 0x7FFFFFFFFFFFFFFFull)
             return SC_E_PKCS15_INVALID_ATTR_VALUE;
-        b->subClassAttributes.keyLen = static_cast<long long>(bits);
-        b->subClassAttributes.wasKeyLen = true;
-        b->wasSubClassAttributes = true;
+        b.secret->keyLen = static_cast<long long>(bits);
+        b.secret->wasKeyLen = true;
+        *b.secretPresent = true;
         result = 0;
         break;
     }
@@ -603,25 +610,18 @@ long SCPkcs15SecretKeyList::CreateNewObject(void** out, unsigned int objectType)
     try {
         record->setChosenIndex(kind);
         // An indirect value whose path is set when the key gets its file.
-        std::unique_ptr<ASNPkcs15SecretKeyBody> body(new ASNPkcs15SecretKeyBody(0x30));
-        body->typeAttributes.value.clean();
-        if (!body->typeAttributes.value.indirect.setPath(nullptr, 0))
+        ASNPkcs15ObjectValue<ASNoctstr>* v = record->getObjectValuePtr();
+        if (v == nullptr)
             return SC_E_NO_MEMORY;
-        m_bodies[record.get()] = std::move(body);
+        v->clean();
+        if (!v->indirect.setPath(nullptr, 0))
+            return SC_E_NO_MEMORY;
         SCPkcs15SecretKeyRecord* raw = record.get();
-        const long e = encode(*raw);
-        if (e < 0) {
-            m_bodies.erase(raw);
-            return e;
-        }
-        if (m_records.AddTail(raw) == nullptr) {
-            m_bodies.erase(raw);
+        if (m_records.AddTail(raw) == nullptr)
             return SC_E_NO_MEMORY;
-        }
         record.release();
         *out = raw;
     } catch (const std::bad_alloc&) {
-        m_bodies.erase(record.get());
         return SC_E_NO_MEMORY;
     }
     return 0;
@@ -635,7 +635,10 @@ long SCPkcs15SecretKeyList::ChangeObjectValuePath(void* handle, const ASNPkcs15P
     SCPkcs15SecretKeyObject* value = valueObjectOf(*r);
     if (value == nullptr)
         return SC_E_BAD_USAGE;
-    ASNPkcs15Path& p = bodyOf(*r)->typeAttributes.value.indirect;
+    KeyParts parts;
+    if (!partsOf(*r, parts))
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    ASNPkcs15Path& p = parts.value->indirect;
     try {
         if (path != nullptr) {
             if (p.copyObject(path, 0) != 1)
@@ -670,10 +673,10 @@ long SCPkcs15SecretKeyList::CreateNewIndirectSecretKeyObject(void* handle, SCFil
     SCPkcs15SecretKeyRecord* r = Lookup(handle);
     if (r == nullptr)
         return SC_E_PKCS15_INVALID_HANDLE;
-    ASNPkcs15SecretKeyBody* b = bodyOf(*r);
-    if (b == nullptr)
+    KeyParts b;
+    if (!partsOf(*r, b))
         return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-    ASNPkcs15ObjectValue<ASNoctstr>& v = b->typeAttributes.value;
+    ASNPkcs15ObjectValue<ASNoctstr>& v = *b.value;
     if (v.getChosen() != &v.indirect) {
         v.clean();
         if (!v.indirect.setPath(nullptr, 0))

@@ -270,8 +270,8 @@ TEST(Pkcs15SecretKeyType, GuardsRaiseTheirTexts)
     EXPECT_EQ(expectZiriz([&] { v.setChosen(&stranger); })
                   .rfind("Assertion 0 failed in libpkcs15/asnpkcs15secretkeytype", 0),
               0u);
-    EXPECT_EQ(expectZiriz([&] { (void)v.write(&m); }), "Nie wybrano obiektu");
-    EXPECT_EQ(expectZiriz([&] { (void)v.getLength(); }), "Nie wybrano obiektu");
+    // One member is always chosen: a new record is the generic secret key.
+    EXPECT_EQ(v.getChosenIndex(), 0);
     // With an alternative chosen the guards still hold.
     v.setChosen(static_cast<unsigned char>(0xA3));
     EXPECT_EQ(v.getChosenIndex(), 4);
@@ -282,9 +282,10 @@ TEST(Pkcs15SecretKeyType, GuardsRaiseTheirTexts)
 TEST(Pkcs15SecretKeyType, ReadsAndWritesThroughAlternative)
 {
     ASNPkcs15SecretKeyType v;
-    ASSERT_GT(readHex(v, "A2 03 30 01 00"), 0) ;
+    const char* des = "A2 1E 30 07 0C 05 4B 6C 75 63 7A 30 07 04 01 07 03 02 06 C0 A1 0A 30 08 30 06 04 04 3F 00 50 15";
+    ASSERT_GT(readHex(v, des), 0);
     EXPECT_EQ(v.getChosenIndex(), 3);
-    EXPECT_EQ(hexOut(v), "A203300100");
+    EXPECT_EQ(hexOut(v), norm(des));
 }
 
 TEST(Pkcs15Path, ReadTable)

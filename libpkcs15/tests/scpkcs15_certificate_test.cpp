@@ -189,6 +189,19 @@ TEST(Pkcs15Certificates, EntryAttributesAndTheirWrites)
         {"public key is computed", SC_ATTR_CERT_PUBLIC_KEY, hex("00"), SC_E_PKCS15_UNSUPPORTED_ATTR,
          SC_ATTR_CERT_PUBLIC_KEY, c.want.at("pubkey")},
         {"an id of another group", SC_ATTR_KEY_ID, hex("00"), SC_E_PKCS15_INVALID_ATTR, SC_ATTR_CERT_ID, "4647"},
+        // identifiers [2] { { subjectKeyId, 01020304 } } and trustedUsage [1].
+        {"identifiers", SC_ATTR_CERT_IDENTIFIERS, hex("A2 0B 30 09 02 01 02 04 04 01 02 03 04"), 0,
+         SC_ATTR_CERT_IDENTIFIERS, "A20B3009020102040401020304"},
+        {"identifiers without their tag", SC_ATTR_CERT_IDENTIFIERS, hex("30 09 02 01 02 04 04 01 02 03 04"),
+         SC_E_PKCS15_INVALID_ATTR_VALUE, SC_ATTR_CERT_IDENTIFIERS, ""},
+        {"identifiers again", SC_ATTR_CERT_IDENTIFIERS, hex("A2 0B 30 09 02 01 02 04 04 01 02 03 04"), 0,
+         SC_ATTR_CERT_IDENTIFIERS, "A20B3009020102040401020304"},
+        {"certHash", SC_ATTR_CERT_HASH, hex("30 03 02 01 05"), 0, SC_ATTR_CERT_HASH, "3003020105"},
+        {"trustedUsage", SC_ATTR_CERT_TRUSTED_USAGE, hex("A1 04 03 02 07 80"), 0, SC_ATTR_CERT_TRUSTED_USAGE,
+         "A10403020780"},
+        {"trustedUsage removed", SC_ATTR_CERT_TRUSTED_USAGE, {}, 0, SC_ATTR_CERT_TRUSTED_USAGE, ""},
+        {"trustedUsage by generic id", SC_ATTR_ANY_TRUSTED_USAGE, hex("A1 04 03 02 07 80"), 0,
+         SC_ATTR_CERT_TRUSTED_USAGE, "A10403020780"},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);

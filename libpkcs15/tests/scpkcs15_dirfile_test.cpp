@@ -216,10 +216,12 @@ TEST(Pkcs15DirectoryFiles, CommonAttributes)
         long isPrivate, isReadOnly;
         std::uint32_t flagsRead;
     } reads[] = {
-        {"no flags: neither answer, not private and modifiable", 0xA4, certNoFlags, SC_E_PKCS15_ATTR_NOT_FOUND,
-         SC_E_PKCS15_ATTR_NOT_FOUND, 2},
-        // A private key without flags is private; nothing says it is read-only.
-        {"private key without flags", 0xA0, noFlags, 1, SC_E_PKCS15_ATTR_NOT_FOUND, 3},
+        // Without flags the card's access conditions answer: a list outside
+        // any application cannot ask, and reads as not private and modifiable.
+        {"no flags and no application", 0xA4, certNoFlags, SC_E_BAD_USAGE, SC_E_BAD_USAGE, 2},
+        // A private key without flags is private, and read-only when its
+        // directory file cannot be written (here: no card at all).
+        {"private key without flags", 0xA0, noFlags, 1, 1, 1},
         {"private, not modifiable", 0xA0, privateOnly, 1, 1, 1},
         {"modifiable", 0xA0, modifiable, 0, 0, 2},
     };
@@ -579,13 +581,15 @@ TEST(Pkcs15DirectoryFiles, PrivateKeyAttributes)
         {SC_ATTR_ANY_ID, 0, "45"},
         {SC_ATTR_KEY_USAGE, 0, "flags 4"},
         {SC_ATTR_KEY_NATIVE, 0, "true"},
-        {SC_ATTR_KEY_ACCESS_FLAGS, SC_E_PKCS15_ATTR_NOT_FOUND, ""},
+        // Not stored: a key whose file cannot be read counts as sensitive.
+        {SC_ATTR_KEY_ACCESS_FLAGS, 0, "flags 13"},
         {SC_ATTR_KEY_REFERENCE, 0, "3"},
         {SC_ATTR_PRKEY_LENGTH, 0, "2048"},
         {SC_ATTR_ANY_VALUE_LENGTH, 0, "2048"},
         {SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 0, "2048"},
         {SC_ATTR_PRKEY_SUBJECT, SC_E_PKCS15_ATTR_NOT_FOUND, ""},
-        {SC_ATTR_RSA_PRKEY_MODULUS, SC_E_PKCS15_ATTR_NOT_FOUND, ""},
+        // The key object has no card to read its file from.
+        {SC_ATTR_RSA_PRKEY_MODULUS, SC_E_BAD_USAGE, ""},
         {0x108, SC_E_PKCS15_UNSUPPORTED_ATTR, ""},
     };
     for (const auto& r : reads) {
@@ -618,7 +622,8 @@ TEST(Pkcs15DirectoryFiles, PrivateKeyAttributes)
         {"modulus length is read-only", SC_ATTR_RSA_PRKEY_MODULUS_LENGTH,
          [](SCPkcs15ObjectAttribute& a) { a.SetInteger(1024u); }, SC_E_PKCS15_ATTRIBUTE_READ_ONLY, 0, "2048"},
         {"key value is not written", SC_ATTR_PRKEY_VALUE, [&](SCPkcs15ObjectAttribute& a) { a.SetData(ref5.data(), 2); },
-         SC_E_PKCS15_UNSUPPORTED_ATTR, SC_E_PKCS15_ATTR_NOT_FOUND, ""},
+         // The value of a key kept on the card is not one of its attributes.
+         SC_E_PKCS15_UNSUPPORTED_ATTR, SC_E_PKCS15_INVALID_ATTR, ""},
         {"reference removed", SC_ATTR_KEY_REFERENCE, [](SCPkcs15ObjectAttribute&) {}, 0, SC_E_PKCS15_ATTR_NOT_FOUND,
          ""},
     };

@@ -607,4 +607,46 @@ TEST(Pkcs15AppSearch, CertificateAttributesAndAnyObjectSearch)
     EXPECT_NE(found.Find(a.first(0xA0)), nullptr);
 }
 
+// Certificate entries without flags answer from the card's access
+// conditions: a card that tells none makes them private and read-only. An
+// existing certificate file given to an entry is read on first use.
+TEST(Pkcs15AppCertificates, AccessFromTheFilesAndAnExistingValueFile)
+{
+    {
+        App a;
+        ASSERT_EQ(a.app->ReadProfile(false), 0);
+        void* cert = a.first(0xA4);
+        ASSERT_NE(cert, nullptr);
+        SCPkcs15PathObjectInfo* cdf = a.app->FindListWithObject(cert);
+        ASSERT_NE(cdf, nullptr);
+        EXPECT_EQ(cdf->IsPrivateObject(cert), 1);
+        EXPECT_EQ(cdf->IsReadOnlyObject(cert), 1);
+        SCPkcs15ObjectAttribute flags(SC_ATTR_OBJECT_FLAGS);
+        ASSERT_EQ(cdf->GetObjectAttribute(cert, &flags), 0);
+        std::uint32_t v = 0, m = 0;
+        ASSERT_TRUE(flags.GetFlags(&v, &m));
+        EXPECT_EQ(v, 1u);
+    }
+    App a;
+    const Bytes der = suitetest::unhex("30 03 02 01 07");
+    a.card.addFile({0x3F00, 0x5015, 0x4C09}, der);
+    ASSERT_EQ(a.app->ReadProfile(false), 0);
+    void* cert = a.first(0xA4);
+    auto* cdf = static_cast<SCPkcs15CertificateList*>(a.app->FindListWithObject(cert));
+    ASSERT_NE(cdf, nullptr);
+    void* fresh = nullptr;
+    ASSERT_EQ(cdf->CreateNewObject(&fresh, 0), 0);
+    SCPath path;
+    const Ids at{0x3F00, 0x5015, 0x4C09};
+    ASSERT_TRUE(path.Set(at.data(), 3));
+    int foreign = 0;
+    EXPECT_EQ(cdf->AddNewIndirectCertObjectValue(&path, &foreign), SC_E_BAD_USAGE);
+    SCPath none;
+    EXPECT_EQ(cdf->AddNewIndirectCertObjectValue(&none, fresh), SC_E_BAD_PARAMS);
+    ASSERT_EQ(cdf->AddNewIndirectCertObjectValue(&path, fresh), 0);
+    SCPkcs15ObjectAttribute value(SC_ATTR_X509_VALUE);
+    ASSERT_EQ(cdf->GetObjectAttribute(fresh, &value), 0);
+    EXPECT_EQ(Bytes(value.GetData(), value.GetData() + value.GetLength()), der);
+}
+
 }  // namespace

@@ -1665,4 +1665,318 @@ TEST(PrivateKeyListEntries, KeyObjectIsMadeOnceAtTheEntrysPath)
     EXPECT_EQ(where.GetLength(), 3u);
 }
 
+// ---- key values and public-key facts through the private-key list --------------------------
+
+Bytes bnOf(EVP_PKEY* k, const char* name)
+{
+    BIGNUM* bn = nullptr;
+    EVP_PKEY_get_bn_param(k, name, &bn);
+    Bytes out(static_cast<size_t>(BN_num_bytes(bn)));
+    BN_bn2bin(bn, out.data());
+    BN_free(bn);
+    return out;
+}
+
+Bytes attributeBytes(SCPkcs15PathObjectInfo& list, void* h, SCPkcs15AttributeType t, long& result)
+{
+    SCPkcs15ObjectAttribute a(t);
+    result = list.GetObjectAttribute(h, &a);
+    return Bytes(a.GetData(), a.GetData() + a.GetLength());
+}
+
+// An RSA entry whose key file is on the card, missing, or unreadable, with
+// or without native FALSE and with or without its public key kept in the
+// entry: access flags, public and private parts as each source allows.
+TEST_F(PrivateKeyListFixture, KeyValuesFollowTheKeyFileAndNativeness)
+{
+    const Bytes n = bnOf(key2048().pkey, "n");
+    const Bytes e = bnOf(key2048().pkey, "e");
+    const Bytes d = bnOf(key2048().pkey, "d");
+    enum File { ON_CARD, MISSING, UNREADABLE, DIRECT };
+    const struct {
+        const char* name;
+        File file;
+        bool nativeFalse;
+        bool publicKeyKept;
+        std::uint32_t accessFlags;
+        long modulus, privateExponent;
+    } cases[] = {
+        {"native by default", ON_CARD, false, false, 13, 0, SC_E_PKCS15_ATTR_UNEXTRACTABLE},
+        {"software key in a card file", ON_CARD, true, false, 2, 0, 0},
+        {"missing file, public key kept", MISSING, false, true, 13, 0, SC_E_PKCS15_ATTR_UNEXTRACTABLE},
+        {"missing file, nothing kept", MISSING, false, false, 13, SC_E_PKCS15_ATTR_NOT_FOUND,
+         SC_E_PKCS15_ATTR_UNEXTRACTABLE},
+        {"unreadable file", UNREADABLE, false, true, 13, SC_E_TRANSMISSION_FAILED, SC_E_TRANSMISSION_FAILED},
+        {"key in the entry", DIRECT, false, false, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyCard kc;
+        kc.pkey = key2048().pkey;
+        kc.addDir(kDir);
+        if (c.file == ON_CARD)
+            kc.addFile(kKeyPath, key2048().pkcs1);
+        if (c.file == UNREADABLE) {
+            kc.addFile(kKeyPath, key2048().pkcs1);
+            kc.failSelect[kKeyPath] = SC_E_TRANSMISSION_FAILED;
+        }
+        Bytes value = keyFilePath();
+        if (c.file == DIRECT) {
+            value = pkcs15KeyFile(key2048().pkcs1);
+            value[0] = 0xA0;
+        }
+        // native FALSE follows the usage of the common key attributes.
+        using p15dir::tlv;
+        const Bytes keyAttributes =
+            suitetest::unhex(c.nativeFalse ? "040145030206C0010100" : "040145030206C0");
+        const Bytes record = tlv(0x30, p15dir::cat({tlv(0x30, tlv(0x0C, bytesOf("Key"))), tlv(0x30, keyAttributes),
+                                                    tlv(0xA1, tlv(0x30, p15dir::cat({value, suitetest::unhex("02020800")})))}));
+        SCPkcs15PrivateKeyList l(&kc);
+        ASSERT_EQ(p15dir::readInto(l, record), static_cast<long>(record.size()));
+        void* h = p15dir::handles(l).at(0);
+        if (c.publicKeyKept) {
+            SCPkcs15ObjectAttribute kept(SC_ATTR_PRKEY_PUBLIC_KEY_DER);
+            ASSERT_TRUE(kept.SetData(key2048().rsaPub.data(), static_cast<unsigned int>(key2048().rsaPub.size())));
+            ASSERT_EQ(l.SetObjectAttribute(&kept, h), 0);
+        }
+        SCPkcs15ObjectAttribute flags(SC_ATTR_KEY_ACCESS_FLAGS);
+        ASSERT_EQ(l.GetObjectAttribute(h, &flags), 0);
+        std::uint32_t v = 0, m = 0;
+        ASSERT_TRUE(flags.GetFlags(&v, &m));
+        EXPECT_EQ(v, c.accessFlags);
+        long r = 0;
+        Bytes got = attributeBytes(l, h, SC_ATTR_ANY_MODULUS, r);
+        EXPECT_EQ(r, c.modulus);
+        EXPECT_EQ(got, c.modulus == 0 ? n : Bytes());
+        got = attributeBytes(l, h, SC_ATTR_RSA_PRKEY_PRIVATE_EXPONENT, r);
+        EXPECT_EQ(r, c.privateExponent);
+        EXPECT_EQ(got, c.privateExponent == 0 ? d : Bytes());
+        if (c.modulus == 0) {
+            got = attributeBytes(l, h, SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT, r);
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(got, e);
+        }
+    }
+}
+
+// An application at 3F00 5015 whose PrKDF 4402 holds `prkdf` and whose CDF
+// 4403 names the certificate file 4C01.
+struct KeyApp {
+    KeyCard card;
+    ASNPkcs15DIRRecord record;
+    std::unique_ptr<SCPkcs15App> app;
+    SCPkcs15PathObjectInfo* prkdf = nullptr;
+
+    explicit KeyApp(const Bytes& prkdfFile, const Bytes& cert = Bytes())
+    {
+        using p15dir::tlv;
+        card.pkey = key2048().pkey;
+        card.addDir(kDir);
+        card.addFile({0x3F00, 0x5015, 0x5031}, suitetest::unhex("A0 06 30 04 04 02 44 02 A4 06 30 04 04 02 44 03"));
+        card.addFile({0x3F00, 0x5015, 0x5032}, suitetest::unhex("30 0E 02 01 00 04 03 01 02 03 80 01 41 03 01 00"));
+        card.addFile({0x3F00, 0x5015, 0x4402}, prkdfFile);
+        card.addFile({0x3F00, 0x5015, 0x4403},
+                     tlv(0x30, p15dir::cat({tlv(0x30, tlv(0x0C, bytesOf("C"))), tlv(0x30, suitetest::unhex("040145")),
+                                            tlv(0xA1, tlv(0x30, tlv(0x30, tlv(0x04, suitetest::unhex("3F0050154C01")))))})));
+        if (!cert.empty())
+            card.addFile({0x3F00, 0x5015, 0x4C01}, cert);
+        // The card names the first identifier from `start` not in the directory.
+        card.freeId = [this](unsigned short start) -> long {
+            for (unsigned long id = start; id <= 0xFFFE; ++id)
+                if (card.fs.count({0x3F00, 0x5015, static_cast<unsigned short>(id)}) == 0)
+                    return static_cast<long>(id);
+            return SC_E_FILE_NOT_FOUND;
+        };
+        const std::vector<unsigned short> appPath{0x3F00, 0x5015};
+        record.build(appPath.data(), 2, "App");
+        app.reset(new SCPkcs15App(&card, &record));
+        EXPECT_GE(app->ReadProfile(false), 0);
+        auto* lists = app->GetDirectoryList(0xA0);
+        if (lists == nullptr || lists->GetCount() != 1)
+            return;
+        __ListPosition* first = lists->GetHeadPosition();
+        prkdf = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(first);
+        if ((prkdf->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_IN_STEP) == 0) {
+            EXPECT_GE(prkdf->ReadFromFile(false), 0);
+        }
+    }
+    SCPkcs15PrivateKeyList& keys() { return *static_cast<SCPkcs15PrivateKeyList*>(prkdf); }
+};
+
+// With no public part anywhere else, the certificate of the same iD answers
+// the modulus and the public exponent.
+TEST(PrivateKeyListValues, CertificateOfTheSameIdAnswersThePublicPart)
+{
+    const OsslKey& key = key2048();
+    suitetest::ScratchDir dir;
+    ASSERT_TRUE(suitetest::run(dir, "openssl req -x509 -new -key " + key.dir->file("k.pem") +
+                                        " -subj /CN=Key -days 2 -outform DER -out c.der"));
+    KeyApp a(rsaEntry(0, keyFilePath()), suitetest::readFile(dir.file("c.der")));
+    ASSERT_NE(a.prkdf, nullptr);
+    void* h = p15dir::handles(*a.prkdf).at(0);
+    long r = 0;
+    // The key file 4B01 does not exist: soft, so the certificate answers.
+    EXPECT_EQ(attributeBytes(*a.prkdf, h, SC_ATTR_RSA_PRKEY_MODULUS, r), bnOf(key.pkey, "n"));
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(attributeBytes(*a.prkdf, h, SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT, r), bnOf(key.pkey, "e"));
+    EXPECT_EQ(r, 0);
+}
+
+// A new key gets a key reference where the card keeps keys of its kind by
+// reference and the key is native, else a key file from 6000 in the PrKDF's
+// directory; the entry's path and reference follow, and the PrKDF written
+// back reads again.
+TEST(PrivateKeyListPlacement, NewKeysGetAFileOrAReference)
+{
+    // The entry already there is a key of reference 1 in 3F00 5015.
+    using p15dir::tlv;
+    const Bytes taken = tlv(0x30, p15dir::cat({tlv(0x30, tlv(0x0C, bytesOf("Old"))),
+                                               tlv(0x30, suitetest::unhex("040141030206C0020101")),
+                                               tlv(0xA1, tlv(0x30, p15dir::cat({tlv(0x30, tlv(0x04, suitetest::unhex("3F005015"))),
+                                                                                 suitetest::unhex("02020800")})))}));
+    const struct {
+        const char* name;
+        std::uint32_t caps;
+        bool nativeFalse;
+        bool fileTaken;
+        Path path;
+        int reference;
+    } cases[] = {
+        {"by reference", SCPkcs15KeyObject::CAP_BY_REFERENCE, false, false, {0x3F00, 0x5015}, 2},
+        {"by reference, but a software key", SCPkcs15KeyObject::CAP_BY_REFERENCE, true, false,
+         {0x3F00, 0x5015, 0x6000}, -1},
+        {"key file", 0, false, false, {0x3F00, 0x5015, 0x6000}, -1},
+        {"key file, 6000 taken", 0, false, true, {0x3F00, 0x5015, 0x6001}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyApp a(taken);
+        ASSERT_NE(a.prkdf, nullptr);
+        a.card.rsaCaps = c.caps;
+        if (c.fileTaken)
+            a.card.addFile({0x3F00, 0x5015, 0x6000}, Bytes(4, 0));
+        void* h = nullptr;
+        ASSERT_EQ(a.keys().CreateNewObject(&h, SC_OBJ_PRIVATE_RSA_KEY), 0);
+        if (c.nativeFalse) {
+            SCPkcs15ObjectAttribute native(SC_ATTR_KEY_NATIVE);
+            ASSERT_TRUE(native.SetBoolean(false));
+            ASSERT_EQ(a.keys().SetObjectAttribute(&native, h), 0);
+        }
+        SCSecurityObjectInfo info;
+        ASSERT_EQ(a.keys().CreateNewIndirectPrivateKeyValue(h, SCFileLifeStatus(), 0, info), 0);
+        const auto* entry = static_cast<SCPkcs15PrivateKeyRecord*>(h);
+        const ASNPkcs15Path* path = entry->getObjectValuePath();
+        ASSERT_NE(path, nullptr);
+        unsigned short ids[8];
+        const int n = path->getPath(ids, 8);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(Path(ids, ids + n), c.path);
+        EXPECT_EQ(entry->getKeyReference(), c.reference);
+        SCPkcs15PathObjectInfo* object = nullptr;
+        ASSERT_EQ(a.keys().GetObjectValue(h, &object, false), 0);
+        auto* key = dynamic_cast<SCPkcs15KeyObject*>(object);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->GetKeyReference(), c.reference < 0 ? SCPkcs15KeyObject::NO_KEY_REFERENCE : c.reference);
+        SCPath where;
+        ASSERT_TRUE(key->GetAbsolutePath(where));
+        EXPECT_EQ(Path(where.GetIds(), where.GetIds() + where.GetLength()), c.path);
+        // Nothing is read from the card for a key that is still to be made.
+        EXPECT_NE(key->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED, 0u);
+        const Bytes file = p15dir::writeOf(a.keys());
+        p15dir::expectOpensslWalksToTheEnd(file);
+    }
+}
+
+// An existing key on the card: the entry points at it with the reference it
+// has, and the key object reads it on first use.
+TEST(PrivateKeyListPlacement, ExistingKeyIsReadOnFirstUse)
+{
+    KeyApp a(rsaEntry(0, keyFilePath()));
+    ASSERT_NE(a.prkdf, nullptr);
+    a.card.addFile({0x3F00, 0x5015, 0x4B02}, key2048().pkcs1);
+    void* h = nullptr;
+    ASSERT_EQ(a.keys().CreateNewObject(&h, 0), 0);
+    SCPath path;
+    const Path at = {0x3F00, 0x5015, 0x4B02};
+    ASSERT_TRUE(path.Set(at.data(), 3));
+    int other = 0;
+    EXPECT_EQ(a.keys().AddNewIndirectPrivateKeyValue(&path, &other), SC_E_BAD_USAGE);
+    SCPath empty;
+    EXPECT_EQ(a.keys().AddNewIndirectPrivateKeyValue(&empty, h), SC_E_BAD_PARAMS);
+    ASSERT_EQ(a.keys().AddNewIndirectPrivateKeyValue(&path, h), 0);
+    SCPkcs15PrivateRsaKeyObject* key = nullptr;
+    ASSERT_EQ(a.keys().ReadIndirectPrivateRsaKey(h, &key), 0);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetKeyValue().modulus.getContentsLength(), 257);
+    // ChangeObjectValuePath needs an indirect entry with its key object.
+    void* bare = nullptr;
+    ASSERT_EQ(a.keys().CreateNewObject(&bare, 0), 0);
+    EXPECT_EQ(a.keys().ChangeObjectValuePath(bare, nullptr, 0xFF), SC_E_BAD_USAGE);
+}
+
+// EC operations through the list reach the entry's key object, which
+// knows the curve from the entry; keys not on the card are refused.
+TEST(PrivateKeyListEntries, EcOperationsGoToTheKeyObject)
+{
+    KeyCard kc;
+    kc.addDir(kDir);
+    SCPkcs15PrivateKeyList list(&kc);
+    const std::vector<unsigned short> prkdf = {0x3F00, 0x5015, 0x4402};
+    ASSERT_TRUE(list.SetPath(prkdf.data(), 3, 0, 0));
+    ECDomainParameters p256;
+    ASSERT_GT(suitetest::readAll(p256, suitetest::unhex("06082a8648ce3d030107")), 0);
+    void* h = nullptr;
+    ASSERT_EQ(list.CreateNewObject(&h, SC_OBJ_PRIVATE_EC_KEY), 0);
+    ASNPkcs15Path path;
+    ASSERT_TRUE(path.setPath(kKeyPath.data(), 3));
+    ASSERT_TRUE(static_cast<SCPkcs15PrivateKeyRecord*>(h)->buildIndirectValue(ASNPkcs15PrivateKeyType::EC, &path,
+                                                                                &p256, 0));
+    unsigned int n = 0;
+    EXPECT_EQ(list.EcSign(h, SC_HASH_ALGO_SHA256, nullptr, 0, nullptr, &n), 0);
+    EXPECT_EQ(n, 64u);
+    Bytes hash(32, 1), out(64);
+    n = 64;
+    // The double is no IAS-ECC card.
+    EXPECT_EQ(list.EcSign(h, SC_HASH_ALGO_SHA256, hash.data(), 32, out.data(), &n), SC_E_CARD_UNSUPPORTED);
+    EXPECT_EQ(list.EcDecrypt(h, hash.data(), 32, out.data(), &n), SC_E_CARD_UNSUPPORTED);
+    int foreign = 0;
+    EXPECT_EQ(list.EcSign(&foreign, SC_HASH_ALGO_SHA256, hash.data(), 32, out.data(), &n),
+              SC_E_PKCS15_INVALID_HANDLE);
+    // A key held in the entry has no card key to sign with.
+    void* direct = nullptr;
+    ASSERT_EQ(list.CreateNewObject(&direct, SC_OBJ_PRIVATE_EC_KEY), 0);
+    ASNinteger d;
+    ASSERT_GT(suitetest::readAll(d, suitetest::unhex("020101")), 0);
+    ASSERT_TRUE(static_cast<SCPkcs15PrivateKeyRecord*>(direct)->buildDirectValue(ASNPkcs15PrivateKeyType::EC, d,
+                                                                                   &p256, 0));
+    EXPECT_EQ(list.EcSign(direct, SC_HASH_ALGO_SHA256, hash.data(), 32, out.data(), &n), SC_E_PKCS15_KEY_UNSUPPORTED);
+    EXPECT_EQ(list.EcDecrypt(direct, hash.data(), 32, out.data(), &n), SC_E_PKCS15_KEY_UNSUPPORTED);
+}
+
+// Removing an entry with its key: the key file goes, the PrKDF keeps the
+// other entries and reads back.
+TEST(PrivateKeyListEntries, DestroyObjectRemovesTheKeyFileAndTheEntry)
+{
+    using p15dir::tlv;
+    const Bytes other = tlv(0x30, p15dir::cat({tlv(0x30, tlv(0x0C, bytesOf("Other"))),
+                                               tlv(0x30, suitetest::unhex("040146030206C0")),
+                                               tlv(0xA1, tlv(0x30, p15dir::cat({tlv(0x30, tlv(0x04, suitetest::unhex("3F0050154B02"))),
+                                                                                 suitetest::unhex("02020800")})))}));
+    const Bytes file = p15dir::cat({rsaEntry(0, keyFilePath()), other});
+    for (bool withValue : {true, false}) {
+        SCOPED_TRACE(withValue ? "with its key file" : "entry only");
+        KeyApp a(file);
+        ASSERT_NE(a.prkdf, nullptr);
+        a.card.addFile(kKeyPath, key2048().pkcs1);
+        void* h = p15dir::handles(*a.prkdf).at(0);
+        ASSERT_EQ(a.keys().DestroyObject(h, withValue), 0);
+        EXPECT_EQ(a.card.fs.count(kKeyPath) == 0, withValue);
+        const p15test::FakeCard::File* left = a.card.file({0x3F00, 0x5015, 0x4402});
+        ASSERT_NE(left, nullptr);
+        // The file keeps the other entry, and padding where the first was.
+        EXPECT_EQ(Bytes(left->data.begin(), left->data.begin() + static_cast<long>(other.size())), other);
+        EXPECT_EQ(p15dir::handles(*a.prkdf).size(), 1u);
+    }
+}
+
 }  // namespace

@@ -39,6 +39,13 @@ Bytes secretKey(unsigned char tag, const std::string& label, const Bytes& keyAtt
 
 Bytes direct(const Bytes& key) { return tlv(0xA0, tlv(0x04, key)); }
 
+// Key-type identifiers: AES, and three-key triple DES in CBC mode.
+const Bytes kAesOid = hex("06 07 28 81 8C 71 03 02 01");
+const Bytes kDes3Oid = hex("06 08 2A 86 48 86 F7 0D 03 07");
+
+// otherKey [14]: the key type, then the entry's secret-key object untagged.
+Bytes otherKey(const Bytes& keyType, const Bytes& object) { return tlv(0xAE, cat({keyType, object})); }
+
 long readFlags(SCPkcs15PathObjectInfo& list, void* h, SCPkcs15AttributeType t, std::uint32_t* out)
 {
     SCPkcs15ObjectAttribute a(t);
@@ -79,7 +86,8 @@ TEST(Pkcs15SecretKeys, KindsGiveTheirTypeCodes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
         // No card: nothing of this may need one.
-        const Bytes file = secretKey(c.tag, "K", kKeyAttrs, 128, pathTo(0x7001));
+        const Bytes file = c.tag == 0xAE ? otherKey(kAesOid, secretKey(0x30, "K", kKeyAttrs, 128, pathTo(0x7001)))
+                                         : secretKey(c.tag, "K", kKeyAttrs, 128, pathTo(0x7001));
         SCPkcs15SecretKeyList list;
         ASSERT_EQ(readInto(list, file), static_cast<long>(file.size()));
         void* h = handles(list).at(0);
@@ -93,6 +101,52 @@ TEST(Pkcs15SecretKeys, KindsGiveTheirTypeCodes)
         EXPECT_EQ(v, 128u);
         EXPECT_EQ(labelOf(list, h), "K");
         EXPECT_EQ(suitetest::hexOf(writeOf(list)), suitetest::hexOf(file));
+    }
+}
+
+TEST(Pkcs15SecretKeys, OtherKeyAndKeyTypeEntries)
+{
+    const Bytes key = hex("00112233445566778899AABBCCDDEEFF");
+    // [1] of a [15] object: the key type, then the value.
+    const Bytes typed = cat({kDes3Oid, tlv(0x80, key)});
+    const struct {
+        const char* name;
+        Bytes file;
+        long typeResult;
+        std::uint32_t typeCode;
+    } cases[] = {
+        {"otherKey", otherKey(kAesOid, secretKey(0x30, "K", kKeyAttrs, 128, tlv(0x80, key))), 0, 0x0F030100},
+        // Not otherKey but the [15] object under [14]: no kind of its own.
+        {"[14] holding a [15] object", secretKey(0xAE, "K", kKeyAttrs, 128, typed), SC_E_PKCS15_ATTR_NOT_FOUND, 0},
+        {"[15]", secretKey(0xAF, "K", kKeyAttrs, 128, typed), SC_E_PKCS15_ATTR_NOT_FOUND, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCPkcs15SecretKeyList list;
+        ASSERT_EQ(readInto(list, c.file), static_cast<long>(c.file.size()));
+        void* h = handles(list).at(0);
+        std::uint32_t v = 0;
+        EXPECT_EQ(readInt(list, h, SC_ATTR_OBJECT_TYPE, &v), c.typeResult);
+        EXPECT_EQ(v, c.typeCode);
+        EXPECT_EQ(readInt(list, h, SC_ATTR_SECRET_VALUE_LENGTH, &v), 0);
+        EXPECT_EQ(v, 128u);
+        long r = 0;
+        EXPECT_EQ(readHex(list, h, SC_ATTR_SECRET_VALUE, &r), suitetest::hexOf(key));
+        EXPECT_EQ(labelOf(list, h), "K");
+        // A change goes into the object inside and is written under the entry's tag.
+        SCPkcs15ObjectAttribute ref(SC_ATTR_KEY_REFERENCE);
+        ref.SetData(hex("11").data(), 1);
+        ASSERT_EQ(list.SetObjectAttribute(&ref, h), 0);
+        EXPECT_EQ(readInt(list, h, SC_ATTR_KEY_REFERENCE, &v), 0);
+        EXPECT_EQ(v, 0x11u);
+        const Bytes written = writeOf(list);
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written[0], c.file[0]);
+        expectOpensslWalksToTheEnd(written);
+        SCPkcs15SecretKeyList reread;
+        ASSERT_EQ(readInto(reread, written), static_cast<long>(written.size()));
+        EXPECT_EQ(readInt(reread, handles(reread).at(0), SC_ATTR_KEY_REFERENCE, &v), 0);
+        EXPECT_EQ(v, 0x11u);
     }
 }
 
@@ -242,7 +296,9 @@ TEST(Pkcs15SecretKeys, KeysInCardFilesAreNotHandedOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SecretOnCard s;
-        s.card.addFile(s.path, secretKey(c.tag, "K", kKeyAttrs, c.keyLen, pathTo(0x7001)));
+        // A [15] entry names its key type before the value.
+        s.card.addFile(s.path, secretKey(c.tag, "K", kKeyAttrs, c.keyLen,
+                                         c.tag == 0xAF ? cat({kDes3Oid, pathTo(0x7001)}) : pathTo(0x7001)));
         if (c.fileThere) {
             s.card.addFile(s.at(0x7001), keyFile);
             s.card.setType(s.at(0x7001), c.fileType);

@@ -185,3 +185,58 @@ if(TARGET suite_tests)
 endif()
 set_tests_properties(pcscd_vpcd_setcos_cosmopolic PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 120
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# The PKCS#15 unit tests read SDOs from the IAS-ECC simulator in process.
+if(TARGET libpkcs15_tests)
+  target_link_libraries(libpkcs15_tests PRIVATE sc_cardsim_core)
+endif()
+# A default PKCS#15 profile written to the card simulators, read by pkcs15-tool.
+if(TARGET libpkcs15)
+  add_executable(pcscd_vpcd_pkcs15_init ${CMAKE_SOURCE_DIR}/libpkcs15/tests/pcscd/pcscd_vpcd_pkcs15_init.cpp)
+  target_include_directories(pcscd_vpcd_pkcs15_init PRIVATE ${_sc}/smoke)
+  target_link_libraries(pcscd_vpcd_pkcs15_init PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_init cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_init PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_init COMMAND pcscd_vpcd_pkcs15_init)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_init)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_init PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
+# Objects created from attribute lists on the card simulator, read by pkcs15-tool.
+if(TARGET libpkcs15)
+  add_executable(pcscd_vpcd_pkcs15_create ${CMAKE_SOURCE_DIR}/libpkcs15/tests/pcscd/pcscd_vpcd_pkcs15_create.cpp)
+  target_include_directories(pcscd_vpcd_pkcs15_create PRIVATE ${_sc}/smoke)
+  target_link_libraries(pcscd_vpcd_pkcs15_create PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_create cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_create PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_create COMMAND pcscd_vpcd_pkcs15_create)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_create)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_create PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
+# Signing and decrypting with card keys through the application object on the ClassIC, SetCOS 4.4.1 and
+# IAS-ECC card simulators; later signatures read nothing from the card.
+if(TARGET libpkcs15)
+  add_executable(pcscd_vpcd_pkcs15_sign ${CMAKE_SOURCE_DIR}/libpkcs15/tests/pcscd/pcscd_vpcd_pkcs15_sign.cpp)
+  target_include_directories(pcscd_vpcd_pkcs15_sign PRIVATE ${_sc}/smoke)
+  target_link_libraries(pcscd_vpcd_pkcs15_sign PRIVATE libpkcs15 sc_cardsim_core OpenSSL::Crypto GTest::gtest
+    GTest::gtest_main Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_sign cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_sign PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_sign COMMAND pcscd_vpcd_pkcs15_sign
+    "--gtest_filter=PcscdPkcs15Sign.*:PcscdPkcs15SignSetcos.*:PcscdPkcs15SignIas.*")
+  # Later signatures with the same key send no reading command to the card.
+  add_test(NAME pkcs15_sign_economy COMMAND pcscd_vpcd_pkcs15_sign "--gtest_filter=PcscdPkcs15SignEconomy.*")
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_sign)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_sign pkcs15_sign_economy PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()

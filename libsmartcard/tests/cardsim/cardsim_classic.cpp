@@ -477,6 +477,19 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
     unsigned int target = 0;
     if (p1 == 0x03) {
       target = m_files[m_df].parent != 0 ? m_files[m_df].parent : 0x3F00;
+    } else if (p1 == 0x08) {
+      // A path from the master file, one identifier after the other.
+      if (data.empty() || data.size() % 2 != 0)
+        return Answer(0x6A80);
+      unsigned int at = 0x3F00;
+      for (size_t i = 0; i < data.size() && at != 0; i += 2) {
+        const unsigned int fid = static_cast<unsigned int>(data[i] << 8 | data[i + 1]);
+        if (i == 0 && fid == 0x3F00)
+          continue;
+        auto it = m_files.find(fid);
+        at = it != m_files.end() && it->second.parent == at && (i + 2 == data.size() || it->second.df) ? fid : 0;
+      }
+      target = at;
     } else {
       const unsigned int fid = fidOf();
       if (fid == 0x3F00 || fid == m_df) {

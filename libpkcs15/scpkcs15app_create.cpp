@@ -1,0 +1,248 @@
+// Creating objects from attribute lists: certificates and data objects get a
+// record in their directory file and a value file of their own, written
+// together; any failure takes the new record out of the list again.
+#include <cstring>
+#include <new>
+
+#include "scpkcs15app.h"
+#include "scpkcs15certificatelist.h"
+#include "scpkcs15dataobjectlist.h"
+
+namespace {
+
+constexpr std::uint32_t kObjectPrivate = ASNPkcs15CommonObjectAttributes::FLAG_PRIVATE;
+constexpr std::uint32_t kObjectModifiable = ASNPkcs15CommonObjectAttributes::FLAG_MODIFIABLE;
+
+// Where the first directory file of a kind goes in a profile without one.
+unsigned short firstIdOfKind(unsigned char kind)
+{
+    switch (kind) {
+    case 0xA0: return 0x5300;
+    case 0xA1: return 0x5400;
+    case 0xA4: return 0x5600;
+    default: return 0x5700;
+    }
+}
+
+// The object flags of a new object: the defaults, with the bits of the
+// attribute's mask taken from it. False for an attribute that is no flag set.
+bool objectFlags(const SCPkcs15ObjectAttributeList* attrs, std::uint32_t defaults, std::uint32_t& out)
+{
+    out = defaults;
+    const SCPkcs15ObjectAttribute* a = attrs->FindAttribute(SC_ATTR_OBJECT_FLAGS);
+    if (a == nullptr)
+        return true;
+    std::uint32_t value = 0, mask = 0;
+    if (!a->GetFlags(&value, &mask))
+        return false;
+    out = (value & mask) | (defaults & ~mask);
+    return true;
+}
+
+}  // namespace
+
+long SCPkcs15App::placeNewRecord(unsigned char kind, std::uint32_t flags, unsigned int objectType,
+                                 unsigned long long directoryTemplate, SCPkcs15PathObjectInfo** outList,
+                                 void** outRecord)
+{
+    *outList = nullptr;
+    *outRecord = nullptr;
+    TypedPointerList<SCPkcs15PathObjectInfo>* lists = GetDirectoryList(kind);
+    if (lists == nullptr)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    SCPkcs15PathObjectInfo* list = nullptr;
+    for (__ListPosition* p = lists->GetHeadPosition(); p != nullptr;) {
+        SCPkcs15PathObjectInfo* f = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+        if (list == nullptr)
+            list = f;
+        // A system object prefers a file bound to the SO PIN or system key.
+        if ((flags & SC_CREATE_SYSTEM) != 0 && IsSystemDirectoryFile(f, nullptr, nullptr)) {
+            list = f;
+            break;
+        }
+    }
+    if (list == nullptr) {
+        if (flags & SC_CREATE_NO_NEW_DIRECTORY)
+            return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+        SCPath appPath;
+        long r = GetApplicationPath(appPath);
+        if (r < 0)
+            return r;
+        list = NewDirectoryFileOfKind(kind, m_pCard);
+        if (list == nullptr)
+            return SC_E_NO_MEMORY;
+        if (lists->AddTail(list) == nullptr) {
+            delete list;
+            return SC_E_NO_MEMORY;
+        }
+        list->SetPkcs15AppPointer(this);
+        list->SetCurrentPath(appPath);
+        SCPkcs15AuthObject* user = nullptr;
+        if (FindAuthObject(0, &user) == 0 && user != nullptr)
+            list->SetProtectingAuthObjectPointer(user);
+        // An ODF entry of the kind without its list (a profile laid out but
+        // not read back): the list takes that entry's file, which is read
+        // before the record is added.
+        __ListPosition* at = nullptr;
+        const SCPkcs15OdfEntry* entry = m_odf.SearchObjectByTag(kind, at);
+        if (entry == nullptr) {
+            at = nullptr;
+            entry = m_odf.SearchObjectByTag(static_cast<unsigned char>(kind & ~0x20), at);
+        }
+        if (entry != nullptr) {
+            unsigned short ids[64];
+            const int n = entry->inner.getPath(ids, 64);
+            if (n > 0 && list->SetPath(ids, static_cast<unsigned short>(n), 0, 0)) {
+                list->SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, m_securityInfo);
+                r = list->CreateNewObject(outRecord, objectType);
+                if (r < 0) {
+                    lists->Delete(list);
+                    return r;
+                }
+                *outList = list;
+                return 0;
+            }
+        }
+        r = (flags & SC_CREATE_IN_MEMORY) != 0
+                ? (list->SetPath(firstIdOfKind(kind), 0, 0) ? 0 : SC_E_NO_MEMORY)
+                : list->FindUnusedIdAndSetPath(firstIdOfKind(kind), appPath.GetIds(), appPath.GetLength());
+        unsigned short n = 0;
+        const unsigned short* abs = r >= 0 ? list->GetAbsolutePath(&n) : nullptr;
+        if (r >= 0 && (abs == nullptr || m_odf.AddNewTail(kind, abs, n) == nullptr))
+            r = SC_E_NO_MEMORY;
+        if (r < 0) {
+            lists->Delete(list);
+            return r;
+        }
+        list->SetStateFlags(list->GetStateFlags() | SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED |
+                            SCPkcs15PathObjectInfo::STATE_IN_STEP);
+        m_odf.SetStateFlags(m_odf.GetStateFlags() | SCPkcs15PathObjectInfo::STATE_CHANGED);
+    }
+    list->SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, m_securityInfo);
+    const long r = list->CreateNewObject(outRecord, objectType);
+    if (r < 0)
+        return r;
+    *outList = list;
+    return 0;
+}
+
+long SCPkcs15App::protectingAuthId(SCPkcs15PathObjectInfo* list, SCPkcs15ObjectAttribute& authId)
+{
+    SCPkcs15AuthObject* guard = list->GetProtectingAuthObject();
+    if (guard == nullptr && (FindAuthObject(0, &guard) != 0 || guard == nullptr))
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    const ASNoctstr& id = guard->classAttributes.authId;
+    if (!guard->classAttributes.wasAuthId || id.getContentsLength() <= 0)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    return authId.SetData(reinterpret_cast<const unsigned char*>(id.getMemory()),
+                          static_cast<unsigned int>(id.getContentsLength()))
+               ? 0
+               : SC_E_NO_MEMORY;
+}
+
+long SCPkcs15App::CreateObject(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags)
+{
+    if (handle != nullptr)
+        *handle = nullptr;
+    if ((m_flags & FLAG_WRITABLE) == 0)
+        return SC_E_WRITE_PROTECTED;
+    if (attrs == nullptr || handle == nullptr)
+        return SC_E_BAD_PARAMS;
+    const SCPkcs15ObjectAttribute* t = attrs->FindAttribute(SC_ATTR_OBJECT_TYPE);
+    if (t == nullptr)
+        return SC_E_PKCS15_TEMPLATE_INCOMPLETE;
+    std::uint32_t type = 0;
+    if (!t->GetInteger(&type))
+        return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    switch (type & 0xFFFF00u) {
+    case 0x000200: return CreateCertificate(attrs, handle, flags);
+    case 0x000600: return CreateDataObject(attrs, handle, flags);
+    case 0x010100: return CreatePrivateKey(attrs, handle, flags);
+    default: return SC_E_PKCS15_UNSUPPORTED_TYPE;
+    }
+}
+
+// Certificates and data objects share all but their kind and value file.
+long SCPkcs15App::createValueObject(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags,
+                                    bool certificate)
+{
+    *handle = nullptr;
+    if (m_pCard == nullptr)
+        return SC_E_BAD_USAGE;
+    if (certificate && attrs->FindAttribute(SC_ATTR_X509_VALUE) == nullptr)
+        return SC_E_PKCS15_TEMPLATE_INCOMPLETE;
+    std::uint32_t objectFlagWord = 0;
+    if (!objectFlags(attrs, kObjectModifiable, objectFlagWord))
+        return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    const bool so = IsSOPinPresent();
+    const bool isPrivate = (objectFlagWord & kObjectPrivate) != 0;
+    const unsigned long long directoryTemplate =
+        (flags & SC_CREATE_SYSTEM) != 0 ? (so ? 0xBB01 : 0xB001) : (so ? 0x88F1 : 0x80F1);
+    const unsigned long long valueTemplate = isPrivate ? (so ? 0x88F0 : 0x80F0) : (so ? 0x88F1 : 0x80F1);
+
+    SCPkcs15PathObjectInfo* list = nullptr;
+    void* record = nullptr;
+    long r = placeNewRecord(certificate ? 0xA4 : 0xA7, flags, 0, directoryTemplate, &list, &record);
+    if (r < 0)
+        return r;
+    try {
+        if (certificate)
+            r = static_cast<SCPkcs15CertificateList*>(list)->CreateNewIndirectCertObjectValue(
+                record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo);
+        else
+            r = static_cast<SCPkcs15DataObjectList*>(list)->CreateNewIndirectDataObjectValue(
+                record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo);
+        SCPkcs15ObjectAttribute objectFlagAttr(SC_ATTR_OBJECT_FLAGS);
+        if (r >= 0 && !objectFlagAttr.SetFlags(objectFlagWord, 0xFFFFFFFFu))
+            r = SC_E_NO_MEMORY;
+        if (r >= 0)
+            r = list->SetObjectAttribute(&objectFlagAttr, record);
+        if (r >= 0 && isPrivate) {
+            SCPkcs15ObjectAttribute authId(SC_ATTR_AUTH_ID);
+            r = protectingAuthId(list, authId);
+            if (r >= 0)
+                r = list->SetObjectAttribute(&authId, record);
+        }
+        for (__ListPosition* p = attrs->GetHeadPosition(); p != nullptr && r >= 0;) {
+            const SCPkcs15ObjectAttribute* a = TypedPointerList<SCPkcs15ObjectAttribute>::GetNext(p);
+            const SCPkcs15AttributeType type = a->GetType();
+            if (type == SC_ATTR_OBJECT_TYPE || type == SC_ATTR_OBJECT_FLAGS || type == SC_ATTR_AUTH_ID)
+                continue;
+            r = list->SetObjectAttribute(a, record);
+            // What follows from the certificate itself may be refused.
+            if (certificate && r == SC_E_PKCS15_INVALID_ATTR_VALUE &&
+                (type == SC_ATTR_X509_SUBJECT || type == SC_ATTR_X509_ISSUER || type == SC_ATTR_X509_SERIAL_NUMBER ||
+                 type == SC_ATTR_ANY_SUBJECT))
+                r = 0;
+        }
+        if (r >= 0 && !certificate && attrs->FindAttribute(SC_ATTR_DATA_APPLICATION_NAME) == nullptr &&
+            attrs->FindAttribute(SC_ATTR_DATA_APPLICATION_OID) == nullptr) {
+            SCPkcs15ObjectAttribute name(SC_ATTR_DATA_APPLICATION_NAME);
+            r = list->SetObjectAttribute(&name, record);
+        }
+        if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
+            r = list->UpdateObject(record);
+    } catch (const std::bad_alloc&) {
+        r = SC_E_NO_MEMORY;
+    }
+    if (r < 0) {
+        list->DeleteNewObject(record);
+        return r;
+    }
+    *handle = record;
+    return 0;
+}
+
+long SCPkcs15App::CreateCertificate(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags)
+{
+    if (handle == nullptr || attrs == nullptr)
+        return SC_E_BAD_PARAMS;
+    return createValueObject(attrs, handle, flags, true);
+}
+
+long SCPkcs15App::CreateDataObject(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags)
+{
+    if (handle == nullptr || attrs == nullptr)
+        return SC_E_BAD_PARAMS;
+    return createValueObject(attrs, handle, flags, false);
+}
