@@ -177,6 +177,7 @@ CK_RV CPkcs11App::Finalize(void* pReserved)
       if (IsCloudSlot(s->m_slotId)) m_CloudManager.closeSession(s->GetHandle());
       delete s;
     }
+    m_CloudManager.releaseServices();
     CleanupSlotManager();
     ResetCounters();
     SetInitializeCardLastErrorDescription(nullptr);
@@ -219,7 +220,7 @@ const char* CPkcs11App::GetInitProfileName() const { return SCardManager::GetIns
 
 void CPkcs11App::SetCloudConfigurationPath(const char* path)
 {
-  const char* def = m_CloudManager.getConfFile();
+  const char* def = m_CloudManager.getConfFile().c_str();
   if (FILE* f = std::fopen(def, "r")) {
     std::fclose(f);
     m_CloudConfigPath = def;

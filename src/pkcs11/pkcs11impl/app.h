@@ -129,6 +129,13 @@ public:
                                    CK_ULONG* pulDataLen);
   CK_RV KARVEN_PKCS11_SetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_TYPE dataType, CK_BYTE* pData, CK_ULONG ulDataLen);
   CK_RV InitCard(CK_UTF8CHAR* readerName, CK_UTF8CHAR* soPin, CK_ULONG soPinLen, const char* params);
+
+  // ---- vendor calls of the cloud tokens (defined, not exported) ----------------------------
+  CK_RV KARVEN_PKCS_CLOUD_SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
+                                         CK_ULONG certificateLength);
+  CK_RV KARVEN_PKCS_CLOUD_SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user,
+                                         CK_ULONG userLength, const char* password, CK_ULONG passwordLength);
+  int KARVEN_PKCS_CLOUD_GetLastError();
   static const char* GetPkcs11ErrorString(CK_RV rv);
 
   // ---- object handles -------------------------------------------------------------
@@ -213,5 +220,13 @@ private:
   std::string m_InitTokenConfigFile;
   SlotManagerFactory m_factory;
 };
+
+// The cloud vendor calls on the process's object; the module does not
+// export them, so that no application reaches them by name.
+CK_RV KARVEN_PKCS_CLOUD_SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
+                                       CK_ULONG certificateLength);
+CK_RV KARVEN_PKCS_CLOUD_SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user,
+                                       CK_ULONG userLength, const char* password, CK_ULONG passwordLength);
+int KARVEN_PKCS_CLOUD_GetLastError();
 
 #endif

@@ -45,3 +45,37 @@ unset(_p11m_lib)
 unset(_p11m_sources)
 # The PKCS#15 view of cards and its result names (card manager and records).
 target_link_libraries(pkcs11impl PUBLIC libpkcs15)
+# The cloud-token manager builds the in-memory core contexts that carry the
+# TLS of the cloud services.
+target_link_libraries(pkcs11impl PUBLIC mrvapi)
+# The cloud-service clients: soapcpp2 generates the remote-signing and
+# remote-seal proxies from one wire schema (soap/cloud_services.h) into the
+# C++ namespace connector; the fault serializers are the core's SOAP
+# environment (soapgen_env), and the transport is the core's SoapCryptCtx.
+find_program(P11IMPL_SOAPCPP2 soapcpp2 REQUIRED)
+pkg_check_modules(P11IMPL_GSOAP REQUIRED IMPORTED_TARGET gsoap++)
+pkg_check_modules(P11IMPL_XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+set(_p11soap_dir ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/soap)
+set(_p11soap_gen ${CMAKE_BINARY_DIR}/soapgen_cloud)
+set(_p11soap_src ${_p11soap_gen}/connectorC.cpp ${_p11soap_gen}/connectorSignEndpointSoapBindingProxy.cpp
+  ${_p11soap_gen}/connectorSignServiceSoapBindingProxy.cpp)
+add_custom_command(
+  OUTPUT ${_p11soap_src} ${_p11soap_gen}/connectorH.h ${_p11soap_gen}/connectorStub.h
+         ${_p11soap_gen}/connectorSignEndpointSoapBindingProxy.h ${_p11soap_gen}/connectorSignServiceSoapBindingProxy.h
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_p11soap_gen}
+  COMMAND ${P11IMPL_SOAPCPP2} -1 -j -C -L -x -w -qconnector -I/usr/share/gsoap/import -d ${_p11soap_gen}
+          ${_p11soap_dir}/cloud_services.h
+  DEPENDS ${_p11soap_dir}/cloud_services.h
+  COMMENT "soapcpp2 cloud_services.h")
+set_source_files_properties(${_p11soap_src} PROPERTIES COMPILE_OPTIONS "-w")
+target_sources(pkcs11impl PRIVATE ${_p11soap_src})
+target_include_directories(pkcs11impl PRIVATE ${_p11soap_gen} ${CMAKE_BINARY_DIR}/soapgen_env)
+target_compile_options(pkcs11impl PRIVATE ${P11IMPL_GSOAP_CFLAGS})
+target_link_libraries(pkcs11impl PUBLIC mrvapi mrvsrc PkgConfig::P11IMPL_GSOAP)
+target_link_libraries(pkcs11impl PRIVATE PkgConfig::P11IMPL_XML2)
+add_dependencies(pkcs11impl mrvsrc)
+# The service doubles and the client tests over them.
+if(SUITE_TESTS)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/soapdoubles/soapdoubles.cmake)
+endif()
+unset(_p11soap_src)

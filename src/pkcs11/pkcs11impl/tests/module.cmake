@@ -3,6 +3,22 @@
 # PKCS#11 itself fixes), locking with threads, fork, configuration and
 # environment in its log, and the PKCS#11 consumers pkcs11-tool, p11tool and
 # p11-kit. Readers come from the simulated reader library.
+
+# The cloud slots end to end: pkcs11-tool loads the module, which signs at the
+# cloud services' double (the cloud tests of pkcs11impl_tests).
+if(TARGET pkcs11impl_tests AND TARGET karvenp11)
+  set(_p11c_preload "")
+  if(SUITE_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _p11c_asan
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _p11c_ubsan
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(_p11c_preload "${_p11c_asan}:${_p11c_ubsan}")
+  endif()
+  add_dependencies(pkcs11impl_tests karvenp11)
+  target_compile_definitions(pkcs11impl_tests PRIVATE CLOUD_KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    CLOUD_TOOL_PRELOAD="${_p11c_preload}")
+endif()
 if(NOT TARGET karvenp11 OR NOT TARGET nolbex)
   return()
 endif()

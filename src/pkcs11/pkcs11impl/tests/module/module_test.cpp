@@ -42,6 +42,14 @@ TEST(ModuleExports, ExactlyTheModuleFunctions)
   SUITE_P11_FUNCTIONS(P11_NAME)
 #undef P11_NAME
   EXPECT_EQ(want.size(), 79u);
+  // The shared SOAP runtime's callbacks into the module (karvenp11.map).
+  for (const char* name : {"namespaces", "soap_getelement", "soap_putelement", "soap_markelement", "soap_dupelement",
+                           "soap_delelement", "_Z13soap_getfaultP4soap", "_Z13soap_putfaultP4soap",
+                           "_Z14soap_faultcodeP4soap", "_Z14soap_getheaderP4soap", "_Z14soap_putheaderP4soap",
+                           "_Z16soap_faultdetailP4soap", "_Z16soap_faultstringP4soap", "_Z17soap_fault_detailP4soap",
+                           "_Z17soap_fault_stringP4soap", "_Z17soap_faultsubcodeP4soap", "_Z18soap_fault_subcodeP4soap",
+                           "_Z19soap_serializefaultP4soap", "_Z20soap_serializeheaderP4soap"})
+    want.insert(name);
   EXPECT_EQ(got, want);
 }
 
@@ -738,13 +746,19 @@ TEST(ModuleCards, RemovedCardClosesSessionsAndHotplugGivesNewIds)
                          CK_ULONG n = 0;
                          CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_TRUE, nullptr, &n), CKR_OK);
                          CHILD_EXPECT(bad, n == 0);
-                         // A second reader comes: with hotplug on, the size query shows it as slot 1.
+                         // A second reader comes: with hotplug on, the size query shows its
+                         // three slots after the first reader's three.
                          const char* names[] = {"Fake Reader 0", "Fake Reader 1"};
                          fake->setReaders(names, 2);
                          CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
-                         CK_SLOT_ID ids[4] = {};
+                         CK_SLOT_ID ids[8] = {};
+                         n = 8;
                          CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_FALSE, ids, &n), CKR_OK);
-                         CHILD_EXPECT(bad, n == 2 && ids[0] == 0 && ids[1] == 1);
+                         CHILD_EXPECT(bad, n == 6);
+                         for (CK_ULONG i = 0; i < n && i < 8; ++i) CHILD_EXPECT(bad, ids[i] == i);
+                         CK_SLOT_INFO si;
+                         CHILD_EXPECT_RV(bad, f->C_GetSlotInfo(ids[3], &si), CKR_OK);
+                         CHILD_EXPECT(bad, std::string(reinterpret_cast<char*>(si.slotDescription), 13) == "Fake Reader 1");
                          CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
                          return bad;
                        }),
