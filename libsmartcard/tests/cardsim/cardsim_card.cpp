@@ -548,8 +548,12 @@ bool Card::LoadImage(const std::string& path)
         parent = fid;
       }
     }
-    if (f.fid == kMF)
+    if (f.fid == kMF) {
+      // "DF 3F00 <name>" names the master file.
+      if (kind == "DF" && !value.empty() && !fromHex(value, &files[kMF].name))
+        return false;
       continue;
+    }
     f.parent = parent == 0 ? kMF : parent;
     if (kind == "DF") {
       f.df = true;

@@ -48,6 +48,7 @@ public:
   unsigned int PinTries() const { return m_tries; }
   // Replaces the file system by an image, one entry a line (# starts a comment):
   //   DF <path> [<name>]     a directory: the identifiers from the MF, 4 hex digits each
+  //                          (DF 3F00 <name> names the MF)
   //   EF <path> <contents>   a transparent file; "-" for no contents
   // The MF always exists. Image files are updated without the PIN. False (and
   // the file system unchanged) for an image that does not read.

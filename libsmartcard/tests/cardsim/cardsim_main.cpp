@@ -8,6 +8,12 @@
 // Usage: cardsim [iso7816 [t0|scp02|gp|image=FILE [apdulog=FILE]]]; image=FILE loads a file-system image (Card::LoadImage); scp02 is the GlobalPlatform SCP02 card, gp a card manager
 // with registry and PUT KEY over SCP02; with t0 the card offers T=0 alone and answers
 // a case-4 command sent without Le with 61xx, keeping the data for GET RESPONSE.
+// Switches of the generic card, after its option or in its place, in any order:
+//   apdulog=FILE  appends the INS byte of every command to FILE
+//   endat=N       the N-th command gets no answer and the program ends, as a
+//                 card whose connection ends in the middle of a command
+//   resetat=N     before the N-th command the card resets itself (selected
+//                 file and security state lost) without telling the reader
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -38,12 +44,39 @@ int main(int argc, char** argv)
   if (argc > 2 && std::string(argv[2]) == "ias")  // iso7816 ias [model 0..2]: the IAS-ECC card
     return cardsim::RunIas(argc > 3 ? std::atoi(argv[3]) : 0);
   cardsim::Card card;
-  // After an image, apdulog=FILE appends the INS byte of every command to FILE
-  // (one hexadecimal byte a line), so that tests can count what a reader sent.
+  // apdulog=FILE appends the INS byte of every command to FILE (one
+  // hexadecimal byte a line), so that tests can count what a reader sent.
   std::FILE* apduLog = nullptr;
-  if (argc > 3 && std::string(argv[3]).compare(0, 8, "apdulog=") == 0)
-    apduLog = std::fopen(argv[3] + 8, "a");
-  if (argc > 2 && std::string(argv[2]).compare(0, 6, "image=") == 0) {
+  unsigned long endAt = 0, resetAt = 0;  // 0: never
+  bool optionIsSwitch = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a(argv[i]);
+    const bool isCount = a.compare(0, 6, "endat=") == 0 || a.compare(0, 8, "resetat=") == 0;
+    if (a.compare(0, 8, "apdulog=") != 0 && !isCount) {
+      if (i == 2)
+        continue;  // the card's option, below
+      std::fprintf(stderr, "cardsim: unknown switch %s\n", argv[i]);
+      return 2;
+    }
+    if (i == 2)
+      optionIsSwitch = true;
+    if (!isCount) {
+      if (apduLog == nullptr)
+        apduLog = std::fopen(argv[i] + 8, "a");
+      continue;
+    }
+    const std::string digits = a.substr(a.find('=') + 1);
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(digits.c_str(), &end, 10);
+    if (digits.empty() || digits[0] < '0' || digits[0] > '9' || *end != '\0' || n == 0) {
+      std::fprintf(stderr, "cardsim: bad count in %s\n", argv[i]);
+      return 2;
+    }
+    (a[0] == 'e' ? endAt : resetAt) = n;
+  }
+  if (optionIsSwitch) {
+    // Switches alone: the default card.
+  } else if (argc > 2 && std::string(argv[2]).compare(0, 6, "image=") == 0) {
     // The generic card over a file-system image.
     if (!card.LoadImage(std::string(argv[2]).substr(6))) {
       std::fprintf(stderr, "cardsim: cannot load %s\n", argv[2] + 6);
@@ -59,6 +92,7 @@ int main(int argc, char** argv)
   // An extended APDU is at most 65544 bytes; a longer line is not a request
   // and is skipped to its end without being kept.
   constexpr std::size_t kMaxLine = 2 * 65544 + 16;
+  unsigned long commands = 0;
   while (true) {
     std::string line;
     bool tooLong = false;
@@ -87,6 +121,11 @@ int main(int argc, char** argv)
     } else if (line.compare(0, 5, "APDU ") == 0) {
       cardsim::Bytes apdu;
       if (cardsim::fromHex(line.substr(5), &apdu)) {
+        ++commands;
+        if (commands == endAt)
+          break;  // no answer: the connection ends with this command
+        if (commands == resetAt)
+          card.Reset();
         out = cardsim::toHex(card.Process(apdu));
         if (apduLog != nullptr && apdu.size() >= 2) {
           std::fprintf(apduLog, "%02X\n", apdu[1]);

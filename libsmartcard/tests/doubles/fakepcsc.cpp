@@ -6,6 +6,7 @@
 // the readers sit cardsim cards. The tests script it through the fake_*
 // functions (see fakepcsc.h) and read back the calls it saw.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,10 @@ void defaults()
   Reader r;
   r.name = "Fake Reader 0";
   r.events = 1;
+  // A program that cannot script the library (a PKCS#11 consumer loading a
+  // module over it) gets its first card from the image this names.
+  if (const char* image = std::getenv("FAKEPCSC_CARD_IMAGE"))
+    r.card.LoadImage(image);
   s.readers.push_back(r);
 }
 
@@ -188,6 +193,21 @@ FAKE_EXPORT void fake_set_card(int reader, int present, int mute)
   r.mute = mute != 0;
   if (!r.present)
     r.card.Reset();
+}
+
+// Swaps the card of a reader for one over a file-system image (a new card:
+// the reader's event counter moves); false when the image does not read.
+FAKE_EXPORT int fake_load_image(int reader, const char* path)
+{
+  if (reader < 0 || static_cast<std::size_t>(reader) >= st().readers.size() || path == nullptr)
+    return 0;
+  Reader& r = st().readers[static_cast<std::size_t>(reader)];
+  cardsim::Card card;
+  if (!card.LoadImage(path))
+    return 0;
+  r.card = card;
+  ++r.events;
+  return 1;
 }
 
 FAKE_EXPORT void fake_force(const char* function, long result, int times)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "libsmartcard/bertlv.h"
+#include "libsmartcard/sc_fileheader_ias.h"
 #include "libsmartcard/sc_reader.h"
 #include "scardmgr.h"
 
@@ -269,4 +271,59 @@ long SCardManager::CheckCardStateAndReconnectIfNeeded(SCReaderInfo* info)
   if (result < 0) return result;
   if (!wasConnected) return 1;
   return changed ? 2 : 0;
+}
+
+namespace {
+
+// Whether the BER-TLV objects in `data` hold an A4 template whose 83 value
+// is `pinRef` and whose 95 value (usage qualifier) is 08, a PIN verification.
+bool verifiesPin(const unsigned char* data, size_t length, unsigned char pinRef)
+{
+  while (data && length > 0) {
+    unsigned int tag = 0;
+    const unsigned char* value = nullptr;
+    size_t valueLength = 0;
+    const size_t n = asnBerTlvReadObject(data, length, &tag, &value, &valueLength);
+    if (n == 0 || n > length) return false;
+    if (tag == 0xA4 && value) {
+      bool refMatches = false, usageIsPin = false;
+      const unsigned char* in = value;
+      size_t rest = valueLength;
+      while (rest > 0) {
+        unsigned int t = 0;
+        const unsigned char* v = nullptr;
+        size_t vl = 0;
+        const size_t m = asnBerTlvReadObject(in, rest, &t, &v, &vl);
+        if (m == 0 || m > rest) break;
+        if (t == 0x83) refMatches = vl == 1 && v && v[0] == pinRef;
+        if (t == 0x95) usageIsPin = vl == 1 && v && v[0] == 0x08;
+        in += m;
+        rest -= m;
+      }
+      if (refMatches && usageIsPin) return true;
+    }
+    data += n;
+    length -= n;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SCardManager::UpdateSseForPinRef_IAS(SCFileHeaderList& headers, unsigned char newValue, unsigned char pinRef,
+                                          const unsigned char* aid, unsigned aidLength)
+{
+  const bool fromTail = (pinRef & 0x80) != 0;
+  __ListPosition* pos = fromTail ? headers.GetTailPosition() : headers.GetHeadPosition();
+  while (pos != nullptr) {
+    SCFileHeader* h = fromTail ? SCFileHeaderList::GetPrev(pos) : SCFileHeaderList::GetNext(pos);
+    auto* ias = dynamic_cast<SCFileHeader_IAS*>(h);
+    if (!ias || (ias->GetHeaderObjectTag() & 0xFFFFFF80u) != 0xBFFB00u) continue;
+    unsigned int length = 0;
+    const unsigned char* doup = ias->GetSdoDoupData(&length);
+    if (!verifiesPin(doup, length, pinRef)) continue;
+    if (ias->SetSdoSseAtDataPin(newValue, 255, 0, 255) && aid && aidLength > 0 && aidLength <= 0xFFFF)
+      ias->SetAid(aid, static_cast<unsigned short>(aidLength));
+    return;
+  }
 }

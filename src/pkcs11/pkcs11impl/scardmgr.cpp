@@ -41,8 +41,10 @@ void SCReaderConfig::ApplyTo(SCReader::Params& params) const
 
 SCardManager& SCardManager::GetInstance()
 {
-  static SCardManager instance;
-  return instance;
+  // Never destroyed: the slot manager, itself owned by a static object,
+  // releases the readers through it while the process exits.
+  static SCardManager* instance = new SCardManager();
+  return *instance;
 }
 
 SCardManager::~SCardManager()

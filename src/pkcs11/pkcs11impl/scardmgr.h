@@ -16,6 +16,28 @@
 #include "libsmartcard/sc_reader.h"
 #include "pkcs11karven.h"
 
+class SCFileHeader;
+class SCFileHeaderList;
+class SCPkcs15Card;
+class SCPkcs15App;
+class ASNPkcs15Path;
+class ASNPkcs15PinAttributes;
+class ASNPkcs15CommonAuthObjectAttributes;
+class ASNnull;
+template <class ClassAttributes, class SubClassAttributes, class TypeAttributes>
+class ASNPkcs15Object;
+typedef ASNPkcs15Object<ASNPkcs15CommonAuthObjectAttributes, ASNnull, ASNPkcs15PinAttributes> SCPkcs15AuthObject;
+
+// The manufacturer text of the maker's tokens.
+extern const char* const labelNovariTrelkString;
+
+// An application name from a 32-byte space-padded label (at least 33 bytes
+// of room in destination).
+void buildAppName(char* destination, const unsigned char* label);
+bool CompareAsnPkcs15Paths(const ASNPkcs15Path& a, const ASNPkcs15Path& b, bool withIndexAndLength);
+// Paths of two PIN attribute records: a missing path and 3F 00 count as unset.
+bool ComparePinPaths(const ASNPkcs15PinAttributes& a, const ASNPkcs15PinAttributes& b);
+
 // The card manager's own result codes.
 constexpr long SC_E_PKCS15_NO_APPLICATION = sc_detail::code(0xE000000000021388ULL);
 constexpr long SC_E_PKCS15_NEED_CREATE_THREADS = sc_detail::code(0xE000000000021389ULL);
@@ -50,6 +72,9 @@ struct SCReaderConfig {
   // Copies the configured parameters into a reader's parameter record.
   void ApplyTo(SCReader::Params& params) const;
 };
+
+class CfgSection;
+class CfgSectionList;
 
 class SCardManager {
 public:
@@ -169,11 +194,101 @@ public:
   static CK_RV MapToPkcs11Error(long code, bool tokenAbsentAsNotPresent);
   void LogEntry(long code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+  // ---- card contents ----
+  // Brings the record's card and its PKCS#15 applications up to date;
+  // appIndex -1 for the card as a whole. The result is also stored in the
+  // record's entries.
+  long RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool force);
+  // The card's physical serial number: its length, or a negative code.
+  long GetPhysicalCardSerialNumber(SCReaderInfo* info, unsigned char* buffer, unsigned size, bool refresh);
+
+  // ---- master card, life cycle and personalisation agent ----
+  static const unsigned char karvenMasterMFDirName[13];
+  static const unsigned karvenMasterMFDirNameLength;
+  static const unsigned char karvenMFDirName[6];
+  static const unsigned karvenMFDirNameLength;
+  static const char* const karvenName;
+
+  long ReadMasterFileHeader(SCReaderInfo* info, bool force);
+  static long IsMasterCardFileHeader(const SCFileHeader* header);
+  static long IsKarvenFileHeader(const SCFileHeader* header);
+  // Points the first security environment that verifies the PIN `pinRef`
+  // (walked from the end when bit 7 of `pinRef` is set) at the PIN
+  // `newValue`, and gives it the application identifier `aid` when one is given.
+  static void UpdateSseForPinRef_IAS(SCFileHeaderList& headers, unsigned char newValue, unsigned char pinRef,
+                                     const unsigned char* aid, unsigned aidLength);
+  long IsMasterCardPresent(SCReaderInfo* info);
+  long GetCardLifeCycleState(SCReaderInfo* info, int* cardType);
+  long ActivateCard(SCReaderInfo* info, bool secureCardManager);
+  long AuthenticatePersonalizationAgent(SCReaderInfo* info, int appIndex, const unsigned char* key, unsigned length,
+                                        bool refresh);
+  static long IsPersonalizationAgentAuthenticated(SCReaderInfo* info);
+  static long GetPersonalizationAgentAuthKey(SCReaderInfo* info, unsigned char* buffer, unsigned size);
+  static long ForgetPersonalizationAgentAuthentication(SCReaderInfo* info);
+  static long GetPersonalizationAgentKeyDiversificationData(SCReaderInfo* info, unsigned char* buffer, unsigned size,
+                                                            int* type);
+  static long IsKarvenToken(const SCCardAppInfo* appInfo, bool* isKarven);
+  long IsKarvenToken(SCReaderInfo* info, int appIndex, bool* isKarven, bool refresh);
+  static bool IsAppNameUsed(SCPkcs15Card* card, const char* name, const SCPkcs15App* exceptApp);
+  // The security officer's PIN reference (1 to 7, or the card type's
+  // default), or -1.
+  int FindSoPinReference(SCReaderInfo* info, bool refresh);
+  static int FindSoPinReferenceInMFHeader(const SCFileHeader* header);
+  // The maker's own applications: a profile identifier of the maker's
+  // profile arc in the application's directory record.
+  static bool IsNovariApp(const SCPkcs15App* app);
+
+  // ---- the qualified-signature part: key, certificate and PIN ----
+  // Recognisers over the objects of one application; they keep no state and
+  // never report card errors (an unreadable object is not qualified).
+  static bool IsQualifiedPin(SCPkcs15App* pApp, void* hPin);
+  // 0 with the PIN, SC_E_PKCS15_PIN_NOT_FOUND with null, SC_E_NO_MEMORY
+  // when the search criteria cannot be built.
+  static long FindPinForQualifiedPrivateKey(SCPkcs15App* pApp, SCPkcs15AuthObject** ppAuthInfo);
+  static bool IsQualifiedPrivateKey(SCPkcs15App* pApp, void* hPrvKey);
+  static bool IsQualifiedCertificate(SCPkcs15App* pApp, void* hCert);
+  // 1 the qualified private key, 2 the qualified certificate, else 0.
+  static int IsQualifiedObject(SCPkcs15App* pApp, void* hObject);
+  static bool IsQualifiedRootPublicKey(SCPkcs15App* pApp, void* hObject);
+  // dst pinFlags = (src AND mask) OR (dst AND NOT mask).
+  static bool CopyPinFlags(ASNPkcs15PinAttributes* dst, const ASNPkcs15PinAttributes* src, unsigned long mask);
+
+  // ---- token-initialisation templates, random PINs, output PIN file ----
+  static const char* GetOptionStringValue(const CfgSection* section, const char* name, const char* defaultValue);
+  static const char* GetOptionStringValue(const CfgSectionList* list, const char* name, const char* sectionName,
+                                          const char* defaultValue);
+  static bool GetOptionBoolValue(const CfgSection* section, const char* name, bool defaultValue);
+  static bool GetOptionBoolValue(const CfgSectionList* list, const char* name, const char* sectionName,
+                                 bool defaultValue);
+  static long GetOptionLongValue(const CfgSection* section, const char* name, long defaultValue);
+  static long GetOptionLongValue(const CfgSectionList* list, const char* name, const char* sectionName,
+                                 long defaultValue);
+  static bool SetOptionStringValue(CfgSection* section, const char* name, const char* value);
+  static bool SetOptionStringValue(CfgSectionList* list, const char* name, const char* sectionName, const char* value);
+  static bool SetOptionBoolValue(CfgSection* section, const char* name, bool value);
+  static bool SetOptionBoolValue(CfgSectionList* list, const char* name, const char* sectionName, bool value);
+  static bool SetOptionLongValue(CfgSection* section, const char* name, long value);
+  static bool SetOptionLongValue(CfgSectionList* list, const char* name, const char* sectionName, long value);
+  static std::string GetTokenLabelFromCfgSections(const CfgSectionList* list, int index, const char* fallback);
+  static bool IsTokenLabelUsedInCfgSections(const char* label, const CfgSectionList* list, int index,
+                                            const char* fallback, bool onlyEarlier, bool ignoreCase);
+  static bool IsEnvVarPresent(const char* name, const char* text, bool ignoreCase);
+  static const char* ExpandConfigVariables(const char* text, const CfgSectionList* list, std::string& out, int index);
+  static CK_RV GenerateRandomPin(SCReaderInfo* info, unsigned char* buffer, unsigned long* length,
+                                 unsigned long count, const char* chars);
+  static void SetErrorDescriptionInConfigAllAppsOnCard(SCReaderInfo* info, const char* message, const char* value,
+                                                       int tokenIndex, const char* tokenLabel);
+  static CK_RV CheckParametrizedTokenParams(SCReaderInfo* info, CfgSectionList* list, bool checkOutputFiles);
+  static CK_RV WriteParametrizedTokenParams(SCReaderInfo* info, int tokenIndex, CfgSectionList* list,
+                                            const char* path);
+  static CK_RV WriteParametrizedTokenGlobalSoPinIfNeeded(SCReaderInfo* info, CfgSectionList* list, const char* path);
+
 private:
   SCardManager() = default;
   void setFlag(std::uint32_t bit, bool on) { m_pkcs15Flags = on ? (m_pkcs15Flags | bit) : (m_pkcs15Flags & ~bit); }
   void applyBackEndLogging() const;
   unsigned connectMode() const;
+  long setupSecureMessaging(SCReaderInfo* info, int appIndex, SCPkcs15App* app, long result);
 
   bool m_hasInitProfile = false;
   std::string m_initProfile;

@@ -183,7 +183,10 @@ TEST_P(PyKcs11SessionObjects, FoundAcrossSessionsWithGeneratedLabels)
               home.root + "/k.pem -outform DER -out " + home.root + "/c.der",
           &rc);
   ASSERT_EQ(rc, 0);
-  std::string env = "env HOME='" + home.root + "' ASAN_OPTIONS=detect_leaks=0";
+  // The simulated reader's card carries the maker's application.
+  ASSERT_TRUE(cardimages::writeImage(home.root + "/maker.img", cardimages::makerCard()));
+  std::string env = "env HOME='" + home.root + "' ASAN_OPTIONS=detect_leaks=0 FAKEPCSC_CARD_IMAGE='" + home.root +
+                    "/maker.img'";
   if (*TOOL_PRELOAD) env += std::string(" LD_PRELOAD='") + TOOL_PRELOAD + "'";
   const std::string out = capture("timeout -s KILL 60 " + env + " /usr/bin/python3 " + SUITE_MODULE_TEST_DATA +
                                       "/session_objects.py " + KARVENP11_PATH + " " + home.root + "/c.der",

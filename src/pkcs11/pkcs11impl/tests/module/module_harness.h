@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "card_images.h"
 #include "fakepcsc.h"
 #include "src/pkcs11/pkcs11.h"
 
@@ -48,7 +49,12 @@ public:
   {
     std::ofstream f(root + "/.KARVEN/pkcs11.conf");
     f << "EnableLogging = yes\nLogFileName = " << log << "\n";
-    if (withReaders) f << "NolbexLibrary = " << NOLBEX_PATH << "\nEnabledReaderSubsystems = VORTA-SECK\n";
+    // The simulated reader library exports its functions with the prefix
+    // "Sim"; quoted, since ';' would start a comment. Its cards are known to
+    // no driver: they get the generic card object.
+    if (withReaders)
+      f << "NolbexLibrary = \"" << NOLBEX_PATH << ";Sim\"\nEnabledReaderSubsystems = VORTA-SECK\n"
+        << "PKCS15Flags = 0x10000010\n";
     f << extra;
   }
   std::string readLog() const
@@ -80,6 +86,11 @@ inline int runInChild(const ModuleHome& home, const std::vector<std::pair<std::s
     } catch (...) {
       _exit(100);
     }
+    // The first reader's card carries the maker's application.
+    auto loadImage = reinterpret_cast<int (*)(int, const char*)>(dlsym(fake->handle, "fake_load_image"));
+    const std::string image = home.root + "/maker.img";
+    if (!loadImage || !cardimages::writeImage(image, cardimages::makerCard()) || !loadImage(0, image.c_str()))
+      _exit(103);
     void* h = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
       std::fprintf(stderr, "dlopen: %s\n", dlerror());

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "card_images.h"
 #include "smoke_harness.h"
 #include "src/pkcs11/pkcs11.h"
 
@@ -34,12 +35,15 @@ CK_RV waitFor(F call, CK_RV want, int ms)
 
 TEST_F(ModulePcscd, CardRemovedAndInsertedAgain)
 {
-  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {}, "vicc.log"));
+  // A card with the maker's application: the module serves it as a token.
+  const std::string image = h.dir + "/maker.img";
+  ASSERT_TRUE(cardimages::writeImage(image, cardimages::makerCard()));
+  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"image=" + image}, "vicc.log"));
   // The module's user configuration lives in the harness's directory.
   ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
   {
     std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
-    conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\n";
+    conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10000010\n";
   }
   setenv("HOME", h.dir.c_str(), 1);
   void* lib = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -49,11 +53,12 @@ TEST_F(ModulePcscd, CardRemovedAndInsertedAgain)
   ASSERT_EQ(get(&f), CKR_OK);
   ASSERT_EQ(f->C_Initialize(nullptr), CKR_OK);
 
-  CK_SLOT_ID ids[8];
-  CK_ULONG n = 8;
+  CK_SLOT_ID ids[16];
+  CK_ULONG n = 16;
   ASSERT_EQ(f->C_GetSlotList(CK_FALSE, ids, &n), CKR_OK);
   CK_SLOT_ID slot = ~0UL;
-  for (CK_ULONG i = 0; i < n; ++i) {
+  // The reader's first slot: the one of the card's first application.
+  for (CK_ULONG i = 0; i < n && slot == ~0UL; ++i) {
     CK_SLOT_INFO si;
     ASSERT_EQ(f->C_GetSlotInfo(ids[i], &si), CKR_OK);
     if (std::string(reinterpret_cast<char*>(si.slotDescription), 17) == smoke::kReader) slot = ids[i];
@@ -71,7 +76,7 @@ TEST_F(ModulePcscd, CardRemovedAndInsertedAgain)
   EXPECT_EQ(waitFor([&] { return f->C_GetSessionInfo(s, &info); }, CKR_SESSION_CLOSED, 20000), CKR_SESSION_CLOSED);
   EXPECT_EQ(f->C_GetSessionInfo(s, &info), CKR_SESSION_HANDLE_INVALID);
 
-  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {}, "vicc2.log"));
+  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"image=" + image}, "vicc2.log"));
   EXPECT_EQ(waitFor([&] { return f->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &s); }, CKR_OK, 20000),
             CKR_OK);
   EXPECT_EQ(f->C_GetSessionInfo(s, &info), CKR_OK);

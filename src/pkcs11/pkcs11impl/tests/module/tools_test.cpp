@@ -28,7 +28,9 @@ std::string capture(const std::string& command)
 // running as root, without privileges.
 std::string command(const ModuleHome& home, const std::string& tool, int seconds = 60)
 {
-  std::string env = "env HOME='" + home.root + "' ASAN_OPTIONS=detect_leaks=0";
+  // The simulated reader's card, for a process that cannot script it.
+  std::string env = "env HOME='" + home.root + "' ASAN_OPTIONS=detect_leaks=0 FAKEPCSC_CARD_IMAGE='" + home.root +
+                    "/maker.img'";
   if (*TOOL_PRELOAD) env += std::string(" LD_PRELOAD='") + TOOL_PRELOAD + "'";
   std::string prefix = "timeout -s KILL " + std::to_string(seconds) + " ";
   if (geteuid() == 0) prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
@@ -40,6 +42,7 @@ protected:
   void SetUp() override
   {
     home.writeConfig("", true);
+    cardimages::writeImage(home.root + "/maker.img", cardimages::makerCard());
     // The unprivileged user reads the files and writes the log.
     std::system(("chmod -R a+rwX '" + home.root + "'").c_str());
   }
@@ -88,7 +91,7 @@ TEST_F(ModuleTools, P11toolListsTheToken)
   const std::string out = capture(
       command(home, std::string("p11tool --provider ") + KARVENP11_PATH + " --list-tokens; echo rc=$?", preloaded ? 5 : 60));
   EXPECT_NE(out.find("Label: KARVEN"), std::string::npos) << out;
-  EXPECT_NE(out.find("Manufacturer: KARVEN Systems"), std::string::npos) << out;
+  EXPECT_NE(out.find("Manufacturer: NOVARI TRELK Sp. z o.o."), std::string::npos) << out;
   if (!preloaded) {
     EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
   }
