@@ -185,7 +185,7 @@ std::vector<Row> conformanceRows()
        [](Ctx& c) { return c.f->C_Login(0x5151, CKU_USER, pin(), 4); }},
       {"Login vendor PUK type", true, CKR_USER_TYPE_INVALID, true,
        [](Ctx& c) { return c.f->C_Login(c.rw, 0xABEC1002UL, pin(), 4); }},
-      {"Logout with nobody logged in (kept)", true, CKR_OK, false, [](Ctx& c) { return c.f->C_Logout(c.rw); }},
+      {"Logout with nobody logged in", true, CKR_USER_NOT_LOGGED_IN, false, [](Ctx& c) { return c.f->C_Logout(c.rw); }},
       {"Logout unknown session", true, CKR_SESSION_HANDLE_INVALID, true, [](Ctx& c) { return c.f->C_Logout(0); }},
       {"InitPIN outside an SO session", true, CKR_USER_NOT_LOGGED_IN, true,
        [](Ctx& c) { return c.f->C_InitPIN(c.rw, pin(), 4); }},
