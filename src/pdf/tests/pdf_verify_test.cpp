@@ -1222,8 +1222,11 @@ TEST_F(PdfVerify, DssMapInterface)
   for (const auto& q : queries)
     for (const auto& in : inputs) {
       SCOPED_TRACE(std::string(q.name) + " / " + in.name);
-      const auto a = answer(q.api, in.apiMap, in.key, in.keyLength);
+      auto a = answer(q.api, in.apiMap, in.key, in.keyLength);
       const auto e = answer(q.entry, in.entryMap, in.key, in.keyLength);
+      // A time answer may name the current second: when the two calls
+      // straddle a second, the next API answer falls in the entry's second.
+      if (a != e) a = answer(q.api, in.apiMap, in.key, in.keyLength);
       EXPECT_EQ(a.first, e.first);
       EXPECT_EQ(a.second, e.second);
     }
