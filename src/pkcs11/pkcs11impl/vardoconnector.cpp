@@ -338,7 +338,8 @@ int VardoServiceManager::sign(const std::string& sessionId, std::string* passwor
   return rc;
 }
 
-int VardoServiceManager::unloadSealKey(std::string token, std::string* text)
+int VardoServiceManager::sendWithToken(std::string& token, std::string* text,
+                                       const std::function<int(std::vector<unsigned char>&)>& send)
 {
   if (token.empty())
     return RC_NO_AUTH_TOKEN;
@@ -352,38 +353,31 @@ int VardoServiceManager::unloadSealKey(std::string token, std::string* text)
   }
   endCall();
   errno = 0;
-  _ns1__CSUnloadSealKey call;
-  call.signedAuthToken = binaryOf(bytes);
-  _ns1__CSUnloadSealKeyResponse response;
-  const int err = m_proxy->CSUnloadSealKey(m_url.c_str(), "", &call, &response);
+  const int err = send(bytes);
   wipe(bytes);
   const int rc = err == SOAP_OK ? RC_OK : processFault(m_proxy, err, text);
   endCall();
   return rc;
 }
 
+int VardoServiceManager::unloadSealKey(std::string token, std::string* text)
+{
+  return sendWithToken(token, text, [this](std::vector<unsigned char>& bytes) {
+    _ns1__CSUnloadSealKey call;
+    call.signedAuthToken = binaryOf(bytes);
+    _ns1__CSUnloadSealKeyResponse response;
+    return m_proxy->CSUnloadSealKey(m_url.c_str(), "", &call, &response);
+  });
+}
+
 int VardoServiceManager::updateSealKeyUsagePeriod(std::string token, std::string* text)
 {
-  if (token.empty())
-    return RC_NO_AUTH_TOKEN;
-  std::vector<unsigned char> bytes;
-  const bool fits = decodeToken(token, bytes);
-  wipe(token);
-  if (!fits) {
-    if (text != nullptr)
-      *text = "authentication token too long";
-    return RC_FAILURE;
-  }
-  endCall();
-  errno = 0;
-  _ns1__CSUpdateSealKeyUsagePeriod call;
-  call.signedAuthToken = binaryOf(bytes);
-  _ns1__CSUpdateSealKeyUsagePeriodResponse response;
-  const int err = m_proxy->CSUpdateSealKeyUsagePeriod(m_url.c_str(), "", &call, &response);
-  wipe(bytes);
-  const int rc = err == SOAP_OK ? RC_OK : processFault(m_proxy, err, text);
-  endCall();
-  return rc;
+  return sendWithToken(token, text, [this](std::vector<unsigned char>& bytes) {
+    _ns1__CSUpdateSealKeyUsagePeriod call;
+    call.signedAuthToken = binaryOf(bytes);
+    _ns1__CSUpdateSealKeyUsagePeriodResponse response;
+    return m_proxy->CSUpdateSealKeyUsagePeriod(m_url.c_str(), "", &call, &response);
+  });
 }
 
 }  // namespace connector

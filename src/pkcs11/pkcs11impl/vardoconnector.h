@@ -5,6 +5,7 @@
 #define PKCS11IMPL_VARDOCONNECTOR_H
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ private:
   // Decodes a token for a request: false (result 2) when it decodes to more
   // than VARDO_MAX_TOKEN bytes; text that is not Base64 gives no bytes.
   bool decodeToken(const std::string& token, std::vector<unsigned char>& out) const;
+  // Decodes and wipes the token, sends it through `send` and turns the
+  // answer into a result code; the decoded bytes are wiped after the call.
+  int sendWithToken(std::string& token, std::string* text,
+                    const std::function<int(std::vector<unsigned char>&)>& send);
 
   SignServiceSoapBindingProxy* m_proxy = nullptr;
 };
