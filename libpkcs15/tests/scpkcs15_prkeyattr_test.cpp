@@ -431,8 +431,10 @@ TEST(PrivateKeyValues, DsaKeyInTheEntry)
         ASSERT_EQ(e.get(bits), 0);
         std::uint32_t n = 0;
         ASSERT_TRUE(bits.GetInteger(&n));
+        // A random private value may be octets shorter than the subprime,
+        // which bounds the key's length.
         EXPECT_GE(n, 8 * (x.size() - 1));
-        EXPECT_LE(n, 8 * x.size());
+        EXPECT_LE(n, 8 * q.size());
     }
 }
 
