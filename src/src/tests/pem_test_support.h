@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -151,7 +152,17 @@ public:
 // The PKI of the whole test program, made once.
 inline Pki& pki()
 {
-  static Pki* p = new Pki();
+  // The PKI is never destroyed (objects of the whole program point into it);
+  // its directory of key files is removed at exit all the same.
+  static Pki* p = [] {
+    Pki* made = new Pki();
+    static std::string madeDir = made->dir.path;
+    std::atexit([] {
+      if (!madeDir.empty())
+        std::system(("rm -rf '" + madeDir + "'").c_str());
+    });
+    return made;
+  }();
   return *p;
 }
 
