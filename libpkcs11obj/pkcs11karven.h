@@ -5,6 +5,8 @@
 #ifndef LIBPKCS11OBJ_PKCS11KARVEN_H
 #define LIBPKCS11OBJ_PKCS11KARVEN_H
 
+#include <cstddef>
+
 #include "src/pkcs11/pkcs11.h"
 
 constexpr CK_ATTRIBUTE_TYPE CKA_KARVEN = 0xABEC1000UL;
@@ -88,16 +90,21 @@ constexpr CK_ULONG CK_KARVEN_PIN_ID_NOT_PROTECTED = ~0UL;
 constexpr CK_ULONG CK_KARVEN_PIN_LEN_NO_LIMIT = 255UL;
 
 // One PIN of a card, as the vendor PIN calls report it.
+// 112 bytes with an 8-byte CK_ULONG: the lengths are single bytes at offsets
+// 88 and 89, followed by padding up to the protecting PIN at offset 96.
 struct CK_KARVEN_PIN_INFO {
   CK_ULONG ulStructSize;       // sizeof(CK_KARVEN_PIN_INFO), set by the caller
   CK_ULONG ulPinId;
   CK_USER_TYPE userType;       // CKU_* of the PIN
   CK_UTF8CHAR label[64];       // blank padded
-  CK_ULONG ulMinLen;           // 255: no limit
-  CK_ULONG ulMaxLen;           // 255: no limit
+  CK_BYTE ulMinLen;            // 255: no limit
+  CK_BYTE ulMaxLen;            // 255: no limit
   CK_ULONG ulProtectingPinId;  // CK_KARVEN_PIN_ID_NOT_PROTECTED: none
   CK_FLAGS flags;              // CKF_KARVEN_PIN_*
 };
+static_assert(sizeof(CK_ULONG) != 8 || (sizeof(CK_KARVEN_PIN_INFO) == 112 && offsetof(CK_KARVEN_PIN_INFO, ulMinLen) == 88 &&
+                                         offsetof(CK_KARVEN_PIN_INFO, ulProtectingPinId) == 96),
+              "CK_KARVEN_PIN_INFO has the documented 112-byte layout");
 typedef CK_KARVEN_PIN_INFO* CK_KARVEN_PIN_INFO_PTR;
 
 #endif
