@@ -83,8 +83,7 @@ void LogFile::writeFile(int32_t level, const char* message, const char* function
     std::tm t{};
     localtime_r(&now, &t);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &t) == 0) stamp[0] = '\0';
     Locked lock(mutex);
     if (!output || !output->is_open()) return;
     std::ofstream& out = *output;

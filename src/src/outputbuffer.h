@@ -64,10 +64,20 @@ struct WipingAllocator {
     template <typename U>
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    // GCC 12 at -O2 vectorises the element-wise relocation of vector::reserve and
+    // then reports the copy of the (possibly empty) old contents as overflowing
+    // the new block; the copy never exceeds the old size, which is below it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     template <typename U, typename... Args>
     void construct(U* p, Args&&... args) noexcept(std::is_nothrow_constructible<U, Args...>::value) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     // Elements made from UnsetByte stay uninitialised (see OutputBuffer::extend).
     void construct(T* p, UnsetByte) noexcept { ::new (static_cast<void*>(p)) T; }
     void deallocate(T* p, std::size_t n) noexcept {
