@@ -104,6 +104,23 @@ void SCSecurityObjectInfo::clean()
   objects.Clean();
   cleanSmDhParams();
   cleanRefs();
+  cleanSmKeys();
+}
+
+bool SCSecurityObjectInfo::addSmKeyDescriptor(std::uint32_t keyId, std::uint32_t keyLength)
+{
+  try {
+    smKeys.push_back(SmKeyDescriptor{keyId, keyLength});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void SCSecurityObjectInfo::cleanSmKeys()
+{
+  smKeyRef = SC_REF_NONE;
+  smKeys.clear();
 }
 
 namespace {

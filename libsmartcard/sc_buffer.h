@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "sc_bytes.h"
 #include "sc_crypto.h"
@@ -125,6 +126,22 @@ struct SCSecurityObjectInfo {
   unsigned char getUserPinAndOtpPinObjectRef() const;
   unsigned char getUserPinChangeObjectRef() const;
   unsigned char getSoPinChangeObjectRef() const;
+
+  // Static-key secure messaging of the application: the card's key reference
+  // (SC_REF_NONE: none) and the card's keys that may serve it, in the order
+  // the card named them.
+  struct SmKeyDescriptor {
+    std::uint32_t keyId = 0;      // the key object's identifier on the card
+    std::uint32_t keyLength = 0;  // bytes; 0 stands for 16
+  };
+  unsigned char smKeyRef = SC_REF_NONE;
+  std::vector<SmKeyDescriptor> smKeys;
+
+  unsigned char getSmKeyRef() const { return smKeyRef; }
+  void setSmKeyRef(unsigned char ref) { smKeyRef = ref; }
+  const std::vector<SmKeyDescriptor>& getSmKeyDescriptors() const { return smKeys; }
+  bool addSmKeyDescriptor(std::uint32_t keyId, std::uint32_t keyLength);
+  void cleanSmKeys();
 };
 
 // The alternative conditions under which one operation on one file is allowed:

@@ -2,6 +2,7 @@
 // internal secret files, transparent and RSA key files, key generation and
 // import, PIN and authentication-key records, erasing and terminating.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "MemFile.h"
@@ -68,6 +69,11 @@ void secretField(unsigned char out[8], const char* value, int length, unsigned c
       out[i] = i < maxLength ? pad : kCardPad;
   }
 }
+
+struct HeaderRelease {
+  void operator()(SCFileHeader_SetCOS441* h) const { SCFileHeader::Destroy(h); }
+};
+using OwnedHeader = std::unique_ptr<SCFileHeader_SetCOS441, HeaderRelease>;
 
 }  // namespace
 
@@ -227,24 +233,24 @@ long SCCard_SetCOS441::CreateBinaryFile(int size, unsigned short fid, SCFileLife
     return SC_E_NO_SPACE_ON_CARD;
   if (size > free)
     return SC_E_NO_SPACE_ON_CARD;
-  SCFileHeader_SetCOS441* h = SCFileHeader_SetCOS441::CreateNew(false);
+  // The header is released on every path, also when composing its rules
+  // raises on a template that needs a reference the caller did not give.
+  OwnedHeader owned(SCFileHeader_SetCOS441::CreateNew(false));
+  SCFileHeader_SetCOS441* h = owned.get();
   if (h == nullptr)
     return SC_E_NO_MEMORY;
   if (!h->SetFid(fid) || !h->SetSize(static_cast<unsigned short>(size)) || !h->SetType(SC_FT_TRANSPARENT) ||
-      !h->SetLifeStatus(status)) {
-    SCFileHeader::Destroy(h);
+      !h->SetLifeStatus(status))
     return SC_E_NO_MEMORY;
-  }
   long r = h->SetAccessConditionsForBinaryFile(templ, info);
   if (r >= 0) {
     r = SendCreate(h);
     ClearFreeSpace();
   }
   if (r >= 0 && out != nullptr) {
-    *out = h;
+    *out = owned.release();
     return SC_OK;
   }
-  SCFileHeader::Destroy(h);
   return r < 0 ? r : SC_OK;
 }
 
@@ -270,17 +276,16 @@ long SCCard_SetCOS441::CreateRsaKeyFile(int modulusBits, int exponentBits, unsig
     return SC_E_BAD_PARAMS;
   const unsigned int n = static_cast<unsigned int>(modulusBits) / 8;
   const unsigned int e = (static_cast<unsigned int>(exponentBits) + 7) / 8;
-  SCFileHeader_SetCOS441* h = SCFileHeader_SetCOS441::CreateNew(false);
+  OwnedHeader owned(SCFileHeader_SetCOS441::CreateNew(false));
+  SCFileHeader_SetCOS441* h = owned.get();
   if (h == nullptr)
     return SC_E_NO_MEMORY;
   bool ok = h->SetFid(fid) && h->SetType(kTypeRsaKey) &&
             h->SetSize(static_cast<unsigned short>(rsaKeyFileSize(n, e))) && h->SetLifeStatus(status);
   if (ok && shortFid != 0xFF)
     ok = h->SetShortFid(shortFid);
-  if (!ok) {
-    SCFileHeader::Destroy(h);
+  if (!ok)
     return SC_E_NO_MEMORY;
-  }
   long r = h->SetAccessConditionsForRSAKeyFile(templ, info, psoMode);
   if (r >= 0) {
     SCTransactionGuard guard(*this, true);
@@ -288,10 +293,9 @@ long SCCard_SetCOS441::CreateRsaKeyFile(int modulusBits, int exponentBits, unsig
     ClearFreeSpace();
   }
   if (r >= 0 && out != nullptr) {
-    *out = h;
+    *out = owned.release();
     return SC_OK;
   }
-  SCFileHeader::Destroy(h);
   return r < 0 ? r : SC_OK;
 }
 

@@ -2,6 +2,10 @@
 // its loss, files created from FCP headers, PIN objects with PUK blocks, RSA
 // keys generated or assembled from components (libcrypto), MSE/PSO signing
 // and chained deciphering, public components and the card data objects.
+// With `tree` set the card keeps its files in directories: SELECT follows the
+// selection mode and answers the file's header when asked for it, CREATE FILE
+// makes the file a child of the current DF and selects it, UPDATE BINARY
+// writes, and the listing and deletion work in the current DF.
 #ifndef LIBSMARTCARD_TESTS_COSMOPOLIC_CARDSIDE_H
 #define LIBSMARTCARD_TESTS_COSMOPOLIC_CARDSIDE_H
 
@@ -13,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "sc_buffer.h"
 #include "sc_fileheader_cosmopolic.h"
 #include "setcos441_cardside.h"
 
@@ -64,6 +69,8 @@ public:
     Bytes data;
     Key key;
     std::map<int, Bytes> parts;  // components written, by P1
+    unsigned short parent = 0x3F00;  // tree mode
+    Bytes header;                    // tree mode: the CREATE FILE data
   };
 
   bool appletSelected = false;
@@ -78,6 +85,9 @@ public:
   std::vector<Bytes> created;
   unsigned int freeSpace = 0x1234;
   Bytes defaultExponent = {0x01, 0x00, 0x01};
+  // Files in directories (see the top of the file); file identifiers stay
+  // unique on the whole card.
+  bool tree = false;
 
   Card()
   {
@@ -110,6 +120,16 @@ public:
       return getData(p1, p2);  // the card manager answers this one too
     if (!appletSelected)
       return sw(0x6A86);
+    if (tree) {
+      switch (ins) {
+      case 0xA4: return selectInTree(p1, p2, data);
+      case 0x34: return listInTree();
+      case 0xD6: return update(p1, p2, data);
+      case 0xE4: return removeInTree(data);
+      case 0xE0: return createInTree(data);
+      default: break;
+      }
+    }
     switch (ins) {
     case 0xA4: return select(data);
     case 0xCA: return getData(p1, p2);
@@ -233,6 +253,150 @@ private:
     if (f.type == 2)
       f.data.assign(h.GetSize(), 0);
     return sw(0x9000);
+  }
+
+  // ---- tree mode ----------------------------------------------------------
+
+  unsigned short currentDf()
+  {
+    File* f = cur();
+    if (f == nullptr)
+      return 0x3F00;
+    return f->type == 1 ? current : f->parent;
+  }
+
+  bool isChild(unsigned short fid, unsigned short df)
+  {
+    auto it = files.find(fid);
+    return fid != 0x3F00 && it != files.end() && it->second.parent == df;
+  }
+
+  // The header SELECT answers: the creation data with the file's present
+  // size; the MF's is built here and lets everybody do everything.
+  Bytes headerOf(unsigned short fid)
+  {
+    SCFileHeader_CosmopolIC h(true);
+    File& f = files[fid];
+    if (f.header.empty() || h.Read(f.header.data(), static_cast<unsigned int>(f.header.size())) < 0) {
+      SCSecurityObjectInfo open;
+      if (!h.SetType(SC_FT_DF) || !h.SetFid(fid) || !h.SetDirCapacity(127) ||
+          h.SetAccessConditionsForDir(0x80000020, open) < 0)
+        return Bytes();
+    } else if (f.type == 2 && !h.SetSize(static_cast<unsigned short>(f.data.size()))) {
+      return Bytes();
+    }
+    unsigned char out[64];
+    const long n = h.Write(out, sizeof out);
+    return n < 0 ? Bytes() : Bytes(out, out + n);
+  }
+
+  Bytes selectInTree(unsigned char p1, unsigned char p2, const Bytes& d)
+  {
+    if (d.size() % 2 != 0 || (p2 != 0x00 && p2 != 0x0C))
+      return sw(0x6A86);
+    std::vector<unsigned short> ids;
+    for (size_t i = 0; i < d.size(); i += 2)
+      ids.push_back(static_cast<unsigned short>(d[i] << 8 | d[i + 1]));
+    const unsigned short df = currentDf();
+    unsigned short at = df;
+    auto walk = [&](unsigned short from) {
+      at = from;
+      for (unsigned short id : ids) {
+        if (files[at].type != 1 || !isChild(id, at))
+          return false;
+        at = id;
+      }
+      return true;
+    };
+    bool found;
+    switch (p1) {
+    case 0x00:  // the MF, a child of the current DF, the DF itself or its parent
+      if (ids.size() > 1)
+        return sw(0x6A86);
+      at = ids.empty() ? 0x3F00 : ids[0];
+      found = at == 0x3F00 || at == df || isChild(at, df) || (df != 0x3F00 && at == files[df].parent);
+      break;
+    case 0x02:  // an EF of the current DF
+      at = ids.size() == 1 ? ids[0] : 0;
+      found = isChild(at, df) && files[at].type != 1;
+      break;
+    case 0x03:
+      at = df == 0x3F00 ? df : files[df].parent;
+      found = df != 0x3F00;
+      break;
+    case 0x08: found = !ids.empty() && walk(0x3F00); break;
+    case 0x09: found = !ids.empty() && walk(df); break;
+    default: return sw(0x6A86);
+    }
+    if (!found)
+      return sw(0x6A82);
+    current = at;
+    return p2 == 0x0C ? sw(0x9000) : withSw(headerOf(at));
+  }
+
+  Bytes listInTree()
+  {
+    const unsigned short df = currentDf();
+    Bytes out;
+    for (const auto& f : files)
+      if (isChild(f.first, df)) {
+        out.push_back(static_cast<unsigned char>(f.first >> 8));
+        out.push_back(static_cast<unsigned char>(f.first));
+      }
+    return withSw(out);
+  }
+
+  Bytes update(unsigned char p1, unsigned char p2, const Bytes& d)
+  {
+    File* f = cur();
+    if (f == nullptr || f->type != 2)
+      return sw(0x6981);
+    const size_t off = static_cast<size_t>(p1 & 0x7F) << 8 | p2;
+    if (off > f->data.size())
+      return sw(0x6B00);
+    if (d.empty() || off + d.size() > f->data.size())
+      return sw(0x6700);
+    std::copy(d.begin(), d.end(), f->data.begin() + static_cast<long>(off));
+    return sw(0x9000);
+  }
+
+  void eraseTree(unsigned short fid)
+  {
+    std::vector<unsigned short> children;
+    for (const auto& f : files)
+      if (isChild(f.first, fid))
+        children.push_back(f.first);
+    for (unsigned short c : children)
+      eraseTree(c);
+    files.erase(fid);
+  }
+
+  Bytes removeInTree(const Bytes& d)
+  {
+    if (d.size() != 2)
+      return sw(0x6700);
+    const unsigned short fid = static_cast<unsigned short>(d[0] << 8 | d[1]);
+    const unsigned short df = currentDf();
+    if (!isChild(fid, df))
+      return sw(0x6A82);
+    eraseTree(fid);
+    current = df;
+    return sw(0x9000);
+  }
+
+  Bytes createInTree(const Bytes& d)
+  {
+    const unsigned short df = currentDf();
+    const Bytes answer = create(d);
+    if (answer != sw(0x9000))
+      return answer;
+    SCFileHeader_CosmopolIC h(true);
+    h.Read(d.data(), static_cast<unsigned int>(d.size()));
+    File& f = files[h.GetFid()];
+    f.parent = df;
+    f.header = d;
+    current = h.GetFid();
+    return answer;
   }
 
   Bytes verify(unsigned char ref, const Bytes& d)

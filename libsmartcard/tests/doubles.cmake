@@ -10,6 +10,7 @@ add_library(sc_cardsim_core STATIC ${_sc}/cardsim/cardsim_card.cpp ${_sc}/cardsi
   ${_sc}/cardsim/cardsim_classic.cpp)
 target_include_directories(sc_cardsim_core PUBLIC ${_sc}/cardsim)
 target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_setcos441.cpp ${_sc}/cardsim/cardsim_cosmopolic.cpp)
+target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_switches.cpp)
 target_link_libraries(sc_cardsim_core PRIVATE libsmartcard OpenSSL::Crypto)  # the AuthentIC card reads FCP headers
 
 function(_sc_fake name)
@@ -162,6 +163,7 @@ if(TARGET libpkcs15)
   target_link_libraries(pcscd_vpcd_pkcs15_keys PRIVATE libpkcs15 OpenSSL::Crypto GTest::gtest GTest::gtest_main
     Threads::Threads)
   add_dependencies(pcscd_vpcd_pkcs15_keys cardsim)
+  target_link_libraries(pcscd_vpcd_pkcs15_keys PRIVATE sc_cardsim_core)  # the IAS-ECC card's own public keys
   target_compile_definitions(pcscd_vpcd_pkcs15_keys PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
     SMOKE_DIR="${_sc}/smoke")
   add_test(NAME pcscd_vpcd_pkcs15_keys COMMAND pcscd_vpcd_pkcs15_keys)
@@ -238,5 +240,22 @@ if(TARGET libpkcs15)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_sign)
   endif()
   set_tests_properties(pcscd_vpcd_pkcs15_sign pkcs15_sign_economy PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
+# What pkcs15-init writes on the blank SetCOS 4.4.1 card simulator, read by the application object.
+if(TARGET libpkcs15)
+  add_executable(pcscd_vpcd_pkcs15_opensc_written
+    ${CMAKE_SOURCE_DIR}/libpkcs15/tests/pcscd/pcscd_vpcd_pkcs15_opensc_written.cpp)
+  target_include_directories(pcscd_vpcd_pkcs15_opensc_written PRIVATE ${_sc}/smoke)
+  target_link_libraries(pcscd_vpcd_pkcs15_opensc_written PRIVATE libpkcs15 GTest::gtest GTest::gtest_main
+    Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_opensc_written cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_opensc_written PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_opensc_written COMMAND pcscd_vpcd_pkcs15_opensc_written)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_opensc_written)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_opensc_written PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

@@ -796,6 +796,14 @@ TEST_F(SetCOS441, DirectoriesAndFiles)
   EXPECT_EQ(card->CreateRsaKeyFile(1024, 17, 0x4B02, SC_FLS_ACTIVATED, 0, info, 32, 0, nullptr), SC_E_BAD_PARAMS);
   EXPECT_EQ(card->CreateKeyFile(112, 1024, 17, 0x4B02, SC_FLS_ACTIVATED, 0, 0, info, 0xFF, nullptr),
             SC_E_INVALID_FILE_TYPE);
+
+  // A rule naming the system key while the application has none raises
+  // before anything is created; the header being composed is released
+  // (the leak checker of the test run sees it otherwise).
+  EXPECT_THROW(card->CreateBinaryFile(0x10, 0x5016, SC_FLS_ACTIVATED, 0x1000, info, &h), ZirizException);
+  EXPECT_THROW(card->CreateRsaKeyFile(1024, 17, 0x4B02, SC_FLS_ACTIVATED, 0x1000, info, 0xFF, 0, &h), ZirizException);
+  allUsed();
+  EXPECT_EQ(sim.created.size(), 4u);
 }
 
 // ---- RSA against the card ----------------------------------------------------------------

@@ -120,7 +120,30 @@ public:
   bool importAllowed = true;
   std::vector<Bytes> created;  // CREATE FILE data, in order
 
-  Card()
+  // The blank card (MakeBlank): a file hierarchy under the MF that CREATE
+  // FILE and DELETE FILE change and SELECT answers with the file's control
+  // parameters; there are no files and no PINs until the commands make them.
+  struct Node {
+    unsigned short fid = 0x3F00;
+    bool df = true;
+    Bytes name;  // a DF's name
+    Bytes fcp;   // the template it was created with (62 or 6F), answered on SELECT as 62
+    File file;
+    Node* parent = nullptr;
+    std::map<unsigned short, std::unique_ptr<Node>> children;
+  };
+  bool tree = false;
+  std::unique_ptr<Node> root;
+  Node* cur = nullptr;
+  // The personalised card keeps its fixed files; what CREATE FILE makes on it
+  // goes into the hierarchy under `root`, and `onTree` says that the
+  // selection is one of those files.
+  bool onTree = false;
+  // Whether SELECT of the free memory (P1 09, no data) answers it on the
+  // personalised card; left off, it answers without data.
+  bool answersFreeMemory = false;
+
+  Card() : root(std::make_unique<Node>()), cur(root.get())
   {
     files[0x5015].data = Bytes(300);
     for (size_t i = 0; i < 300; ++i)
@@ -128,10 +151,39 @@ public:
     files[0x4B01].keyFile = true;
   }
 
+  // No file at all: the first CREATE FILE makes the MF. The ATR stays the
+  // caller's.
+  void MakeBlank()
+  {
+    tree = true;
+    mfCreated = false;
+    files.clear();
+    pins.clear();
+    authKeys.clear();
+    root = std::make_unique<Node>();
+    cur = root.get();
+    onTree = false;
+  }
+
+  // Selected file and security state lost, as after a reset of the card.
+  void ResetState()
+  {
+    cur = root.get();
+    onTree = false;
+    verified = 0;
+  }
+
   EVP_PKEY* keyOf(unsigned short fid)
   {
+    if (tree) {
+      Node* n = treeFind(fid);
+      return n == nullptr ? nullptr : n->file.key.get();
+    }
     auto it = files.find(fid);
-    return it == files.end() ? nullptr : it->second.key.get();
+    if (it != files.end())
+      return it->second.key.get();
+    Node* n = treeFind(fid);
+    return n == nullptr || n == root.get() ? nullptr : n->file.key.get();
   }
 
   Bytes handle(const Bytes& c)
@@ -146,8 +198,20 @@ public:
     const unsigned int le = c.size() == 5 ? (c[4] == 0 ? 256u : c[4]) : 256u;
     if (cla != 0x00 && !(cla == 0x80 && ins == 0xAA))
       return sw(0x6E00);
+    if (tree && !mfCreated && (ins == 0xA4 || ins == 0xE4 || ins == 0xAA || ins == 0xB0 || ins == 0xD6))
+      return sw(0x6A82);
+    if (tree) {
+      switch (ins) {
+      case 0xA4: return treeSelect(p1, p2, data);
+      case 0xE0: return treeCreate(data);
+      case 0xE4: return treeDelete(data);
+      case 0x44: return sw(0x9000);
+      case 0xAA: return treeList();
+      default: break;
+      }
+    }
     switch (ins) {
-    case 0xA4: return select(p1, data);
+    case 0xA4: return flatSelect(p1, p2, data);
     case 0xB0: return readBinary(p1, p2, le);
     case 0xD6: return updateBinary(p1, p2, data);
     case 0x0E: return erase(p1, p2);
@@ -160,7 +224,8 @@ public:
     case 0x24: return change(p2, data);
     case 0x2C: return unblock(p2, data);
     case 0xAA: return list();
-    case 0xE0: created.push_back(data); mfCreated = true; return sw(0x9000);
+    case 0xE0: return flatCreate(data);
+    case 0xE4: return flatDelete(data);
     case 0x44: return sw(0x9000);
     default: return sw(0x6D00);
     }
@@ -192,8 +257,65 @@ private:
     return sw(0x9000);
   }
 
+  // The fixed files first, then the created ones; the MF and the fixed
+  // files leave the MF the current directory for what is created next.
+  Bytes flatSelect(unsigned char p1, unsigned char p2, const Bytes& data)
+  {
+    if (p1 == 0x09 && data.empty() && mfCreated && answersFreeMemory) {
+      // The free memory; the selection stays.
+      Node* before = cur;
+      if (!onTree)
+        cur = root.get();
+      Bytes r = treeSelect(p1, p2, data);
+      if (!onTree)
+        cur = before;
+      return r;
+    }
+    Bytes r = select(p1, data);
+    if (r == sw(0x9000)) {
+      onTree = false;
+      cur = root.get();
+      return r;
+    }
+    if (!mfCreated)
+      return r;
+    if (!onTree)
+      cur = root.get();
+    Node* before = cur;
+    r = treeSelect(p1, p2, data);
+    if (r.size() >= 2 && r[r.size() - 2] == 0x90)
+      onTree = true;
+    else
+      cur = before;
+    return r;
+  }
+
+  Bytes flatCreate(const Bytes& data)
+  {
+    if (!onTree)
+      cur = root.get();
+    const bool mf = !mfCreated;
+    Bytes r = treeCreate(data);
+    if (r == sw(0x9000))
+      onTree = !mf;
+    return r;
+  }
+
+  Bytes flatDelete(const Bytes& data)
+  {
+    if (!onTree)
+      cur = root.get();
+    Bytes r = treeDelete(data);
+    onTree = cur != root.get();
+    if (!onTree)
+      current = 0x3F00;
+    return r;
+  }
+
   File* currentFile()
   {
+    if (tree || onTree)
+      return cur->df ? nullptr : &cur->file;
     auto it = files.find(current);
     return it == files.end() ? nullptr : &it->second;
   }
@@ -267,6 +389,13 @@ private:
       return sw(0x6A86);
     Bytes v = bnBytes(f->key.get(), p2 == 0x01 ? OSSL_PKEY_PARAM_RSA_N : OSSL_PKEY_PARAM_RSA_E);
     Bytes out{static_cast<unsigned char>(p2 == 0x01 ? 0x81 : 0x82), static_cast<unsigned char>(v.size())};
+    if (tree) {
+      // The blank card heads the value with its length in bits, which readers
+      // compare with the key size they asked for.
+      const unsigned int bits = p2 == 0x01 ? static_cast<unsigned int>(EVP_PKEY_get_bits(f->key.get()))
+                                           : static_cast<unsigned int>(v.size() * 8);
+      out = {static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
+    }
     out.insert(out.end(), v.begin(), v.end());
     if (le < out.size())
       return sw(0x6C00 | static_cast<unsigned int>(out.size() & 0xFF));
@@ -329,6 +458,10 @@ private:
 
   EVP_PKEY* seKey()
   {
+    if (tree || (onTree && seFid == 0 && seRef == 0))
+      return seFid != 0   ? keyOf(seFid)
+             : seRef != 0 ? keyOf(static_cast<unsigned short>(0x4B00 | seRef))
+                          : cur->file.key.get();
     const unsigned short fid = seFid != 0 ? seFid : (seRef != 0 ? static_cast<unsigned short>(0x4B00 | seRef) : current);
     return keyOf(fid);
   }
@@ -515,6 +648,255 @@ private:
     p.pin = pad8(fresh);
     p.triesLeft = p.tries;
     return sw(0x9000);
+  }
+
+  // ---- the blank card's file hierarchy ----
+
+  static constexpr size_t kMaxFileSize = 0x7FFF;  // offsets have 15 bits
+  static constexpr size_t kMaxDepth = 8;
+
+  Node* currentDf() { return cur->df ? cur : cur->parent; }
+
+  static constexpr size_t kCapacity = 32000;  // bytes of file memory
+
+  // The sizes the files were created with, in bytes.
+  static size_t usedBytes(const Node* n, size_t depth)
+  {
+    size_t total = createdSize(n->fcp);
+    for (const auto& c : n->children)
+      if (depth < kMaxDepth)
+        total += usedBytes(c.second.get(), depth + 1);
+    return total;
+  }
+
+  static size_t createdSize(const Bytes& t)
+  {
+    for (size_t at = 2; at + 2 <= t.size() && at + 2 + t[at + 1] <= t.size(); at += 2 + t[at + 1])
+      if ((t[at] == 0x80 || t[at] == 0x81) && t[at + 1] == 2)
+        return static_cast<size_t>(t[at + 2] << 8 | t[at + 3]);
+    return 0;
+  }
+
+  // A file of the current DF, the DF itself or its parent, a sibling of the
+  // DF, or else the first file with that identifier anywhere.
+  Node* treeFind(unsigned short fid)
+  {
+    Node* df = currentDf();
+    if (fid == 0x3F00)
+      return root.get();
+    if (df->fid == fid)
+      return df;
+    auto it = df->children.find(fid);
+    if (it != df->children.end())
+      return it->second.get();
+    if (df->parent != nullptr) {
+      if (df->parent->fid == fid)
+        return df->parent;
+      it = df->parent->children.find(fid);
+      if (it != df->parent->children.end())
+        return it->second.get();
+    }
+    return findAnywhere(root.get(), fid, 0);
+  }
+
+  static Node* findAnywhere(Node* n, unsigned short fid, size_t depth)
+  {
+    if (n->fid == fid)
+      return n;
+    if (depth >= kMaxDepth)
+      return nullptr;
+    for (auto& c : n->children)
+      if (Node* f = findAnywhere(c.second.get(), fid, depth + 1))
+        return f;
+    return nullptr;
+  }
+
+  static Node* findName(Node* n, const Bytes& name, size_t depth)
+  {
+    if (n->df && !n->name.empty() && n->name == name)
+      return n;
+    if (depth >= kMaxDepth)
+      return nullptr;
+    for (auto& c : n->children)
+      if (Node* f = findName(c.second.get(), name, depth + 1))
+        return f;
+    return nullptr;
+  }
+
+  Bytes selected(Node* n, unsigned char p2)
+  {
+    cur = n;
+    if ((p2 & 0x0C) == 0x0C)
+      return sw(0x9000);
+    // Templates created as FCI (6F) are answered as control parameters (62).
+    Bytes fcp = n->fcp;
+    fcp[0] = 0x62;
+    return withSw(fcp);
+  }
+
+  Bytes treeSelect(unsigned char p1, unsigned char p2, const Bytes& data)
+  {
+    if (data.size() % 2 != 0 && p1 != 0x04)
+      return sw(0x6A87);
+    std::vector<unsigned short> fids;
+    for (size_t i = 0; p1 != 0x04 && i + 1 < data.size(); i += 2)
+      fids.push_back(static_cast<unsigned short>(data[i] << 8 | data[i + 1]));
+    Node* df = currentDf();
+    switch (p1) {
+    case 0x00: {
+      if (fids.empty())
+        return selected(root.get(), p2);
+      if (fids.size() != 1)
+        return sw(0x6A87);
+      Node* n = fids[0] == 0x3F00 ? root.get() : nullptr;
+      if (n == nullptr && df->fid == fids[0])
+        n = df;
+      if (n == nullptr && df->children.count(fids[0]))
+        n = df->children[fids[0]].get();
+      if (n == nullptr && df->parent != nullptr &&
+          (df->parent->fid == fids[0] || df->parent->children.count(fids[0])))
+        n = df->parent->fid == fids[0] ? df->parent : df->parent->children[fids[0]].get();
+      return n == nullptr ? sw(0x6A82) : selected(n, p2);
+    }
+    case 0x01:
+    case 0x02: {
+      if (fids.size() != 1 || df->children.count(fids[0]) == 0)
+        return sw(0x6A82);
+      Node* n = df->children[fids[0]].get();
+      if (n->df != (p1 == 0x01))
+        return sw(0x6A82);
+      return selected(n, p2);
+    }
+    case 0x03:
+      return df->parent == nullptr ? sw(0x6A82) : selected(df->parent, p2);
+    case 0x04: {
+      if (data.empty())
+        return selected(root.get(), p2);
+      Node* n = findName(root.get(), data, 0);
+      return n == nullptr ? sw(0x6A82) : selected(n, p2);
+    }
+    case 0x08:
+    case 0x09: {
+      if (fids.empty() && p1 == 0x09) {
+        // The current DF stays; the answer is the card's free memory.
+        cur = df;
+        const size_t used = usedBytes(root.get(), 0), left = used < kCapacity ? kCapacity - used : 0;
+        return withSw(Bytes{0x62, 0x04, 0x81, 0x02, static_cast<unsigned char>(left >> 8),
+                            static_cast<unsigned char>(left)});
+      }
+      if (fids.empty())
+        return selected(root.get(), p2);
+      Node* n = p1 == 0x08 ? root.get() : df;
+      for (size_t i = 0; i < fids.size() && n != nullptr; ++i) {
+        if (p1 == 0x08 && i == 0 && fids[i] == 0x3F00)
+          continue;
+        auto it = n->children.find(fids[i]);
+        n = it == n->children.end() ? nullptr : it->second.get();
+      }
+      return n == nullptr ? sw(0x6A82) : selected(n, p2);
+    }
+    default:
+      return sw(0x6A86);
+    }
+  }
+
+  // CREATE FILE with a control-parameter template, 62 or 6F L {80|81 size,
+  // 82 descriptor, 83 identifier, 84 name, ...}, in the current DF. The
+  // first one must make the MF. Descriptor 38 makes a DF, 11 an RSA key
+  // file, anything else a transparent EF of the given size.
+  Bytes treeCreate(const Bytes& d)
+  {
+    created.push_back(d);
+    if (d.size() < 2 || (d[0] != 0x62 && d[0] != 0x6F) || d[1] != d.size() - 2)
+      return sw(0x6A80);
+    size_t size = 0;
+    int fid = -1;
+    unsigned char descriptor = 0;
+    Bytes name;
+    for (size_t at = 2; at < d.size();) {
+      if (at + 2 > d.size() || at + 2 + d[at + 1] > d.size())
+        return sw(0x6A80);
+      const unsigned char tag = d[at], len = d[at + 1];
+      const unsigned char* v = d.data() + at + 2;
+      if ((tag == 0x80 || tag == 0x81) && len >= 1 && len <= 2 && (tag == 0x80 || size == 0))
+        size = len == 2 ? static_cast<size_t>(v[0] << 8 | v[1]) : v[0];
+      else if (tag == 0x82 && len >= 1)
+        descriptor = v[0];
+      else if (tag == 0x83 && len == 2)
+        fid = v[0] << 8 | v[1];
+      else if (tag == 0x84 && len <= 16)
+        name.assign(v, v + len);
+      at += 2 + len;
+    }
+    if (!mfCreated) {
+      // The MF first, a DF of the identifier 3F00.
+      if (fid != 0x3F00 || descriptor != 0x38)
+        return sw(0x6A82);
+      root->fcp = d;
+      root->name = name;
+      mfCreated = true;
+      cur = root.get();
+      return sw(0x9000);
+    }
+    if (fid < 0 || fid == 0x3F00 || fid == 0x3FFF || fid == 0xFFFF || descriptor == 0)
+      return sw(0x6A80);
+    if (size > kMaxFileSize)
+      return sw(0x6A84);
+    Node* df = currentDf();
+    size_t depth = 0;
+    for (Node* n = df; n->parent != nullptr; n = n->parent)
+      ++depth;
+    if (depth + 1 >= kMaxDepth)
+      return sw(0x6A84);
+    if (df->children.count(static_cast<unsigned short>(fid)) != 0)
+      return sw(0x6A89);
+    auto n = std::make_unique<Node>();
+    n->fid = static_cast<unsigned short>(fid);
+    n->df = descriptor == 0x38;
+    n->name = name;
+    n->fcp = d;
+    n->parent = df;
+    if (descriptor == 0x11)
+      n->file.keyFile = true;
+    else if (!n->df)
+      n->file.data.assign(size, 0x00);
+    cur = n.get();
+    df->children[n->fid] = std::move(n);
+    return sw(0x9000);
+  }
+
+  // DELETE FILE of a file of the current DF named in the data, or of the
+  // selected file itself; the MF stays.
+  Bytes treeDelete(const Bytes& d)
+  {
+    Node* n = cur;
+    if (d.size() == 2) {
+      Node* df = currentDf();
+      auto it = df->children.find(static_cast<unsigned short>(d[0] << 8 | d[1]));
+      if (it == df->children.end())
+        return sw(0x6A82);
+      n = it->second.get();
+    } else if (!d.empty()) {
+      return sw(0x6A80);
+    }
+    if (n->parent == nullptr)
+      return sw(0x6985);
+    Node* parent = n->parent;
+    for (Node* c = cur; c != nullptr; c = c->parent)
+      if (c == n)
+        cur = parent;
+    parent->children.erase(n->fid);
+    return sw(0x9000);
+  }
+
+  Bytes treeList()
+  {
+    Bytes out;
+    for (const auto& c : currentDf()->children) {
+      out.push_back(static_cast<unsigned char>(c.first >> 8));
+      out.push_back(static_cast<unsigned char>(c.first));
+    }
+    return withSw(out);
   }
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cardsim_card.h"
+#include "cardsim_switches.h"
 
 namespace cardsim {
 
@@ -154,6 +155,7 @@ ClassicCard::ClassicCard(bool isInstalled)
   m_atr = {0x3B, 0x7B, 0x18, 0x00, 0x00, 0x00, 0x31, 0xE8, 0x54, 0x27, 0xE6, 0x01, 0x00, 0x01, 0x90, 0x00};
   if (isInstalled) {
     installed = true;
+    defaultSelected = true;
     systemKey.assign(kDefaultKey, kDefaultKey + 16);
   }
   File mf;
@@ -166,7 +168,9 @@ ClassicCard::ClassicCard(bool isInstalled)
 
 void ClassicCard::Reset()
 {
-  m_appletSelected = false;
+  // After a reset the default-selected applet takes the commands without a
+  // SELECT, as the driver expects of the ClassIC applet it installs.
+  m_appletSelected = installed && defaultSelected;
   m_df = 0x3F00;
   m_ef = 0;
   m_chain.clear();
@@ -257,6 +261,11 @@ ClassicCard::Bytes ClassicCard::Process(const Bytes& apdu)
       installParams.assign(c9, c9 + 23);
       systemKey.assign(c9 + 7, c9 + 23);
       installed = true;
+      // Three length-prefixed AIDs, then the privileges (length 1).
+      size_t at = 0;
+      for (int i = 0; i < 3 && at < data.size(); ++i)
+        at += 1u + data[at];
+      defaultSelected = at + 1 < data.size() && data[at] == 0x01 && (data[at + 1] & 0x04) != 0;
       return Answer(0x9000);
     }
     if (cla == 0x80 && ins == 0xE4) {
@@ -264,6 +273,7 @@ ClassicCard::Bytes ClassicCard::Process(const Bytes& apdu)
       if (at == data.end() || !installed)
         return Answer(0x6A88);
       installed = false;
+      defaultSelected = false;
       objects.clear();
       environments.clear();
       const File mf = m_files[0x3F00];
@@ -813,9 +823,15 @@ ClassicCard::Bytes ClassicCard::Protected(unsigned char cla, unsigned char ins, 
   Bytes command{static_cast<unsigned char>(cla & ~0x0C), ins, p1, p2};
   command.insert(command.end(), plain.begin(), plain.end());
   protectedCommands.push_back(command);
-  Bytes inner = Applet(static_cast<unsigned char>(cla & ~0x0C), ins, p1, p2, plain, hasLe, hasLe ? le : 0);
+  // cardsim's switches see the plain signing command and answer here.
+  CommandFilter* filter = ActiveFilter();
+  Bytes inner = filter != nullptr && filter->RefusesPlain(ins, p1, p2, plain.size())
+                    ? Answer(ProcessSwitches().refuseSw)
+                    : Applet(static_cast<unsigned char>(cla & ~0x0C), ins, p1, p2, plain, hasLe, hasLe ? le : 0);
   const unsigned char sw1 = inner[inner.size() - 2], sw2 = inner.back();
   inner.resize(inner.size() - 2);
+  if (filter != nullptr && IsSigningCommand(ins, p1, p2))
+    filter->AfterPlainSigning(&inner, static_cast<std::uint16_t>(sw1 << 8 | sw2));
   Bytes out;
   if (!inner.empty() && m_plainData) {
     putObject(out, 0x81, inner);
@@ -839,32 +855,11 @@ ClassicCard::Bytes ClassicCard::Protected(unsigned char cla, unsigned char ins, 
 int RunClassic(bool isInstalled)
 {
   ClassicCard card(isInstalled);
-  constexpr std::size_t kMaxLine = 2 * 300 + 16;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::string out = "ERR";
-    if (line.size() > kMaxLine) {
-      out = "ERR";
-    } else if (line == "ATR") {
-      out = toHex(card.Atr());
-    } else if (line == "RESET") {
-      card.Reset();
-      out = toHex(card.Atr());
-    } else if (line == "POWERON" || line == "POWEROFF") {
-      card.Reset();
-      out = "OK";
-    } else if (line.compare(0, 5, "APDU ") == 0) {
-      Bytes apdu;
-      if (fromHex(line.substr(5), &apdu))
-        out = toHex(card.Process(apdu));
-    } else if (line == "QUIT") {
-      break;
-    }
-    std::cout << out << std::endl;
-  }
-  return 0;
+  LineCard line;
+  line.atr = [&card] { return card.Atr(); };
+  line.reset = [&card] { card.Reset(); };
+  line.process = [&card](const Bytes& apdu) { return card.Process(apdu); };
+  return ServeLines(line);
 }
 
 }  // namespace cardsim

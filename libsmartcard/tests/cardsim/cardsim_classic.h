@@ -41,6 +41,7 @@ public:
   std::map<ObjectKey, Object> objects;
   std::set<ObjectKey> environments;
   bool installed = false;
+  bool defaultSelected = false;  // the applet holds the default-selected privilege
   Bytes installParams;  // the C9 element of the last INSTALL
   Bytes systemKey;
   unsigned int freeSpace = 30000;

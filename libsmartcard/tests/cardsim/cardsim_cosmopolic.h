@@ -8,6 +8,11 @@ namespace cardsim {
 // generated key.
 int RunCosmopolic();
 
+// The applet installed on an empty card as its default application (selected
+// after every reset): the MF alone, no PINs, files kept in directories
+// (cosmopolicsim::Card::tree), ready for a new PKCS#15 application.
+int RunCosmopolicBlank();
+
 }  // namespace cardsim
 
 #endif

@@ -10,8 +10,16 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <openssl/core_names.h>
+#include <openssl/params.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <iostream>
+
+#include "cardsim_switches.h"
 
 namespace cardsim {
 
@@ -188,6 +196,155 @@ EVP_PKEY* loadKey(const char* pem)
   return key;
 }
 
+// ---- Static-key secure messaging, card side ----
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+  Bytes out;
+  for (const Bytes& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes guardPad(Bytes d, size_t b)
+{
+  d.push_back(0x80);
+  while (d.size() % b != 0)
+    d.push_back(0x00);
+  return d;
+}
+
+// One cipher pass without padding; an empty IV is all zeros.
+Bytes evpCrypt(const char* name, bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& in)
+{
+  const EVP_CIPHER* c = EVP_get_cipherbyname(name);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  Bytes out(in.size() + 32);
+  const Bytes zero(16, 0);
+  int n = 0, m = 0;
+  const bool ok = c != nullptr && ctx != nullptr &&
+                  EVP_CipherInit_ex(ctx, c, nullptr, key.data(), iv.empty() ? zero.data() : iv.data(),
+                                    encrypt ? 1 : 0) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                  EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size())) == 1 &&
+                  EVP_CipherFinal_ex(ctx, out.data() + n, &m) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok)
+    return {};
+  out.resize(static_cast<size_t>(n + m));
+  return out;
+}
+
+// ISO/IEC 9797-1 MAC algorithm 3 with DES over data already padded: single
+// DES in CBC with the first key half, two-key triple DES on the last block.
+Bytes retailMac(const Bytes& key, const Bytes& padded)
+{
+  const Bytes k1k1 = cat({Bytes(key.begin(), key.begin() + 8), Bytes(key.begin(), key.begin() + 8)});
+  Bytes h(8, 0);
+  if (padded.size() > 8) {
+    const Bytes chain = evpCrypt("DES-EDE-CBC", true, k1k1, {}, Bytes(padded.begin(), padded.end() - 8));
+    if (chain.size() < 8)
+      return {};
+    h.assign(chain.end() - 8, chain.end());
+  }
+  for (size_t i = 0; i < 8; ++i)
+    h[i] ^= padded[padded.size() - 8 + i];
+  return evpCrypt("DES-EDE-ECB", true, key, {}, h);
+}
+
+Bytes cmac(const Bytes& key, const Bytes& msg)
+{
+  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
+  EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+  char cipher[16];
+  std::snprintf(cipher, sizeof cipher, "AES-%zu-CBC", key.size() * 8);
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("cipher", cipher, 0), OSSL_PARAM_construct_end()};
+  Bytes out(16);
+  size_t n = 0;
+  const bool ok = ctx != nullptr && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
+                  EVP_MAC_update(ctx, msg.data(), msg.size()) == 1 && EVP_MAC_final(ctx, out.data(), &n, out.size()) == 1;
+  EVP_MAC_CTX_free(ctx);
+  EVP_MAC_free(mac);
+  if (!ok)
+    return {};
+  out.resize(n);
+  return out;
+}
+
+Bytes digest(const char* name, const Bytes& in)
+{
+  Bytes out(EVP_MAX_MD_SIZE);
+  unsigned int n = 0;
+  if (EVP_Digest(in.data(), in.size(), out.data(), &n, EVP_get_digestbyname(name), nullptr) != 1)
+    return {};
+  out.resize(n);
+  return out;
+}
+
+struct SmSuite {
+  const char* name;    // as the key-set file names the cipher
+  size_t keyBytes;     // static and session keys
+  size_t block;
+  const char* cbc;
+  const char* ecb;     // the counter's IV for AES
+};
+const SmSuite kSuites[] = {
+    {"3DES_112", 16, 8, "DES-EDE-CBC", nullptr},
+    {"AES", 16, 16, "AES-128-CBC", "AES-128-ECB"},
+    {"AES256", 32, 16, "AES-256-CBC", "AES-256-ECB"},
+};
+
+// The algorithm references of MSE SET AT this card accepts: suite and the
+// hash of the session-key derivation.
+bool smAlgorithm(unsigned long ref, int* suite, const char** hash)
+{
+  switch (ref) {
+  case 0x0C: *suite = 0; *hash = "SHA1"; return true;
+  case 0x8C: *suite = 0; *hash = "SHA256"; return true;
+  case 0xFF401049: *suite = 1; *hash = "SHA1"; return true;
+  case 0xFF40104C: *suite = 1; *hash = "SHA256"; return true;
+  case 0xFF40108C: *suite = 2; *hash = "SHA256"; return true;
+  default: return false;
+  }
+}
+
+void increment(Bytes& c)
+{
+  for (size_t i = c.size(); i-- > 0;)
+    if (++c[i] != 0)
+      break;
+}
+
+// The TLV objects of a protected command field; false when malformed.
+bool splitObjects(const Bytes& f, std::vector<std::pair<unsigned int, std::pair<size_t, size_t>>>* out)
+{
+  size_t i = 0;
+  while (i < f.size()) {
+    const size_t start = i;
+    const unsigned int tag = f[i++];
+    if (i >= f.size())
+      return false;
+    size_t len = f[i++];
+    if (len == 0x81) {
+      if (i >= f.size())
+        return false;
+      len = f[i++];
+    } else if (len == 0x82) {
+      if (i + 1 >= f.size())
+        return false;
+      len = static_cast<size_t>(f[i] << 8 | f[i + 1]);
+      i += 2;
+    } else if (len > 0x80) {
+      return false;
+    }
+    if (len > f.size() - i)
+      return false;
+    out->push_back({tag, {start, i + len - start}});
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::string& IasCard::UserPin()
@@ -231,7 +388,7 @@ Bytes IasCard::ModelAtr(int model)
       {0x3B, 0xDB, 0x96, 0x00, 0x80, 0xB1, 0xFE, 0x45, 0x1F, 0x83, 0x00, 0x31, 0xC0, 0x64, 0x1F, 0x18, 0x01, 0x00,
        0x07, 0x90, 0x00, 0x5F},
   };
-  return rows[model < 0 || model > 2 ? 0 : model];
+  return rows[model < 0 || model > 2 ? 0 : model];  // models 3 and 4 are model 0's card
 }
 
 EVP_PKEY* IasCard::Key(unsigned char reference)
@@ -268,6 +425,221 @@ IasCard::IasCard(int model) : m_atr(ModelAtr(model)), m_model(model)
   m_files[0x3F00] = mf;
   m_pins[kUserPin] = Pin{UserPin(), 3, 3, false};
   m_pins[kPuk] = Pin{PukValue(), 5, 5, false};
+  if (model == kModelPersonalised || model == kModelNotActivated)
+    Personalise();
+  if (model == kModelNotActivated)
+    m_personalized = false;
+}
+
+void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df)
+{
+  File f;
+  f.fid = fid;
+  f.parent = parent;
+  f.df = df;
+  f.type = df ? 0x38 : 0x01;
+  f.size = static_cast<unsigned int>(content.size());
+  f.data = content;
+  m_files[fid] = f;
+}
+
+void IasCard::Personalise()
+{
+  const Bytes p15Aid{0xA0, 0x00, 0x00, 0x00, 0x63, 0x50, 0x4B, 0x43, 0x53, 0x2D, 0x31, 0x35};
+  const Bytes label{'K', 'A', 'R', 'V', 'E', 'N'};
+  // 1.3.6.1.4.1.32473.9.2.7.1, the maker's profile.
+  const Bytes profile{0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x09, 0x02, 0x07, 0x01};
+  AddFileUnder(0x3F00, 0x2F00,
+               tlv(0x61, cat({tlv(0x4F, p15Aid), tlv(0x50, label), tlv(0x51, Bytes{0x3F, 0x00, 0x50, 0x15}),
+                              tlv(0x73, tlv(0x06, profile))})),
+               false);
+  AddFileUnder(0x3F00, 0x5015, {}, true);
+  m_files[0x5015].data = p15Aid;
+  WriteTokenInfo(true, {}, 0);
+  // The key the module's default AES set holds, unless the environment
+  // names another one as "CIPHER:HEX" (CARDSIM_IAS_SM_KEY).
+  SetSmKey("AES", Bytes{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F});
+  if (const char* given = std::getenv("CARDSIM_IAS_SM_KEY")) {
+    const std::string text(given);
+    const size_t colon = text.find(':');
+    Bytes key;
+    if (colon == std::string::npos || !fromHex(text.substr(colon + 1), &key) ||
+        !SetSmKey(text.substr(0, colon), key))
+      std::fprintf(stderr, "cardsim: CARDSIM_IAS_SM_KEY not used\n");
+  }
+}
+
+void IasCard::WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef)
+{
+  // TokenInfo: serial 0A0B0C0D0E0F1011, the maker, loginRequired; seInfo
+  // names the crypt key (the secure-messaging key) and supportedAlgorithms
+  // one RSA signature algorithm; with DH parameters, seInfo names their
+  // reference too and supportedAlgorithms carries them.
+  const Bytes cryptKeyOwner{0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x09, 0x02, 0x09, 0x03, 0x04};
+  const Bytes dhOwner{0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x09, 0x02, 0x09, 0x05, 0x01, 0x01};
+  const Bytes x942{0x2A, 0x86, 0x48, 0xCE, 0x3E, 0x02, 0x01};  // 1.2.840.10046.2.1
+  const std::string maker = "NOVARI TRELK Sp. z o.o.";
+  Bytes entries;
+  if (smKey)
+    entries = tlv(0x30, cat({tlv(0x02, Bytes{kSmKeyRef}), tlv(0x06, cryptKeyOwner)}));
+  if (!dhParams.empty())
+    entries = cat({entries, tlv(0x30, cat({tlv(0x02, Bytes{dhRef}), tlv(0x06, dhOwner)}))});
+  Bytes algorithms =
+      tlv(0x30, cat({tlv(0x02, Bytes{0x01}), tlv(0x02, Bytes{0x01}), tlv(0x05, Bytes{}), tlv(0x03, Bytes{0x07, 0x80})}));
+  if (!dhParams.empty())
+    algorithms = cat({algorithms, tlv(0x30, cat({tlv(0x02, Bytes{0x02}), tlv(0x02, Bytes{0x31}), dhParams,
+                                                 tlv(0x03, Bytes{0x07, 0x80}), tlv(0x06, x942),
+                                                 tlv(0x02, Bytes{dhRef})}))});
+  AddFileUnder(0x5015, 0x5032,
+               tlv(0x30, cat({tlv(0x02, Bytes{0x00}),
+                              tlv(0x04, Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}),
+                              tlv(0x0C, Bytes(maker.begin(), maker.end())), tlv(0x03, Bytes{0x06, 0x40}),
+                              entries.empty() ? Bytes() : tlv(0x30, entries), tlv(0xA2, algorithms)})),
+               false);
+}
+
+void IasCard::SetDhParameters(const Bytes& x942Params, unsigned char reference, bool withSmKey)
+{
+  WriteTokenInfo(withSmKey, x942Params, reference);
+}
+
+bool IasCard::SetSmKey(const std::string& cipher, const Bytes& key)
+{
+  int suite = -1;
+  for (int i = 0; i < 3; ++i)
+    if (cipher == kSuites[i].name && key.size() == kSuites[i].keyBytes)
+      suite = i;
+  if (suite < 0)
+    return false;
+  for (unsigned int cls : {0xBF8A00u, 0xBF8B00u}) {
+    m_sdos.erase({cls | kSmKeyRef, 0xA0});
+    m_sdos.erase({cls | kSmKeyRef, 0xA2});
+  }
+  // The key object tells its length; its value is never read.
+  const unsigned int tag = (suite == 0 ? 0xBF8A00u : 0xBF8B00u) | kSmKeyRef;
+  m_sdos[{tag, 0xA0}] = {{0x80, Bytes{0x00, static_cast<unsigned char>(key.size())}}};
+  m_sdos[{tag, 0xA2}] = {};
+  m_smSuite = suite;
+  m_smKey = key;
+  return true;
+}
+
+Bytes IasCard::MutualAuthenticate(const Bytes& data)
+{
+  int suite = -1;
+  const char* hash = nullptr;
+  if (m_smEnvKey != kSmKeyRef || m_smSuite < 0 || !smAlgorithm(m_smEnvAlgo, &suite, &hash) || suite != m_smSuite)
+    return sw(0x6985);
+  const SmSuite& s = kSuites[suite];
+  const size_t b = s.block, n = 2 * b + 48;
+  if (data.size() != n + b || m_challenge.size() != b)
+    return sw(0x6700);
+  const Bytes e(data.begin(), data.begin() + static_cast<long>(n));
+  const Bytes m(data.begin() + static_cast<long>(n), data.end());
+  auto staticMac = [&](const Bytes& x) { return suite == 0 ? retailMac(m_smKey, guardPad(x, 8)) : cmac(m_smKey, x); };
+  const Bytes sIfd = evpCrypt(s.cbc, false, m_smKey, {}, e);
+  const Bytes& c = Cplc();
+  const Bytes snIcc{c[10], c[11], c[16], c[17], c[12], c[13], c[14], c[15]};
+  const Bytes challenge = m_challenge;
+  m_challenge.clear();
+  if (staticMac(e) != m || sIfd.size() != n ||
+      !std::equal(challenge.begin(), challenge.end(), sIfd.begin() + static_cast<long>(b + 8)) ||
+      !std::equal(snIcc.begin(), snIcc.end(), sIfd.begin() + static_cast<long>(2 * b + 8)))
+    return sw(0x6300);
+  Bytes kIcc(32);
+  RAND_bytes(kIcc.data(), static_cast<int>(kIcc.size()));
+  const Bytes rIcc = cat({challenge, snIcc, Bytes(sIfd.begin(), sIfd.begin() + static_cast<long>(b + 8)), kIcc});
+  const Bytes ec = evpCrypt(s.cbc, true, m_smKey, {}, rIcc);
+  Bytes seed(32);
+  for (size_t i = 0; i < 32; ++i)
+    seed[i] = static_cast<unsigned char>(sIfd[2 * b + 16 + i] ^ kIcc[i]);
+  m_sm.kEnc = digest(hash, cat({seed, Bytes{0, 0, 0, 1}}));
+  m_sm.kMac = digest(hash, cat({seed, Bytes{0, 0, 0, 2}}));
+  if (m_sm.kEnc.size() < s.keyBytes || m_sm.kMac.size() < s.keyBytes)
+    return sw(0x6F00);
+  m_sm.kEnc.resize(s.keyBytes);
+  m_sm.kMac.resize(s.keyBytes);
+  const size_t half = b / 2;
+  m_sm.ssc = cat({Bytes(challenge.end() - static_cast<long>(half), challenge.end()),
+                  Bytes(sIfd.begin() + static_cast<long>(b - half), sIfd.begin() + static_cast<long>(b))});
+  m_sm.suite = suite;
+  m_sm.active = true;
+  ++m_mutualAuths;
+  return withSw(cat({ec, staticMac(ec)}), 0x9000);
+}
+
+Bytes IasCard::Protected(const Bytes& apdu)
+{
+  const SmSuite& s = kSuites[m_sm.suite];
+  auto sessionMac = [&](const Bytes& x) {
+    const Bytes padded = guardPad(x, s.block);
+    Bytes mac = m_sm.suite == 0 ? retailMac(m_sm.kMac, padded) : cmac(m_sm.kMac, padded);
+    mac.resize(8);
+    return mac;
+  };
+  auto iv = [&]() { return s.ecb != nullptr ? evpCrypt(s.ecb, true, m_sm.kEnc, {}, m_sm.ssc) : Bytes(); };
+  const Bytes header(apdu.begin(), apdu.begin() + 4);
+  Bytes field;
+  if (apdu.size() > 5) {
+    const size_t lc = apdu[4];
+    if (apdu.size() < 5 + lc)
+      return sw(0x6700);
+    field.assign(apdu.begin() + 5, apdu.begin() + 5 + static_cast<long>(lc));
+  }
+  std::vector<std::pair<unsigned int, std::pair<size_t, size_t>>> objects;
+  if (!splitObjects(field, &objects))
+    return sw(0x6988);
+  increment(m_sm.ssc);
+  Bytes covered, gotMac, plain, le;
+  for (const auto& o : objects) {
+    const Bytes whole(field.begin() + static_cast<long>(o.second.first),
+                      field.begin() + static_cast<long>(o.second.first + o.second.second));
+    const size_t h = whole.size() > 2 && whole[1] == 0x81 ? 3 : whole.size() > 3 && whole[1] == 0x82 ? 4 : 2;
+    const Bytes value(whole.begin() + static_cast<long>(h), whole.end());
+    if (o.first == 0x8E) {
+      gotMac = value;
+      continue;
+    }
+    covered.insert(covered.end(), whole.begin(), whole.end());
+    if (o.first == 0x87 || o.first == 0x85) {
+      const Bytes ct = o.first == 0x87 && !value.empty() ? Bytes(value.begin() + 1, value.end()) : value;
+      plain = evpCrypt(s.cbc, false, m_sm.kEnc, iv(), ct);
+      while (!plain.empty() && plain.back() == 0x00)
+        plain.pop_back();
+      if (plain.empty() && !ct.empty()) {
+        m_sm.active = false;
+        return sw(0x6988);
+      }
+      if (!plain.empty())
+        plain.pop_back();  // the 80 of the padding
+    } else if (o.first == 0x81) {
+      plain = value;
+    } else if (o.first == 0x97) {
+      le = value;
+    }
+  }
+  const Bytes want = sessionMac(cat({m_sm.ssc, guardPad(header, s.block), covered}));
+  if (gotMac.empty() || gotMac != want) {
+    m_sm.active = false;
+    return sw(0x6988);
+  }
+  Bytes inner{static_cast<unsigned char>(apdu[0] & ~0x0C), apdu[1], apdu[2], apdu[3]};
+  if (!plain.empty()) {
+    inner.push_back(static_cast<unsigned char>(plain.size()));
+    inner.insert(inner.end(), plain.begin(), plain.end());
+  }
+  if (!le.empty())
+    inner.push_back(le.back());
+  const Bytes answer = Dispatch(inner);
+  if (!m_sm.active)
+    return answer;  // the command ended the session (a reset of the applet)
+  const Bytes data(answer.begin(), answer.end() - 2);
+  increment(m_sm.ssc);
+  Bytes dos;
+  if (!data.empty())
+    dos = tlv(0x87, cat({Bytes{0x01}, evpCrypt(s.cbc, true, m_sm.kEnc, iv(), guardPad(data, s.block))}));
+  dos = cat({dos, tlv(0x99, Bytes(answer.end() - 2, answer.end()))});
+  return withSw(cat({dos, tlv(0x8E, sessionMac(cat({m_sm.ssc, dos})))}), 0x9000);
 }
 
 void IasCard::Reset()
@@ -281,6 +653,10 @@ void IasCard::Reset()
   m_chain.clear();
   m_chaining = false;
   m_putChain.clear();
+  m_sm = SmSession();
+  m_smEnvKey = 0;
+  m_smEnvAlgo = 0;
+  m_challenge.clear();
 }
 
 void IasCard::AddFile(unsigned int fid, const Bytes& content)
@@ -833,7 +1209,7 @@ Bytes IasCard::Process(const Bytes& apdu)
     return withSw(out, left == 0 ? 0x9000 : static_cast<std::uint16_t>(0x6100 | (left > 255 ? 0 : left)));
   }
   m_pending.clear();
-  Bytes answer = Dispatch(apdu);
+  Bytes answer = m_sm.active && apdu.size() >= 4 && (apdu[0] & 0x0C) == 0x0C ? Protected(apdu) : Dispatch(apdu);
   if (answer.size() > 258 && answer[answer.size() - 2] == 0x90) {
     m_pending.assign(answer.begin() + 256, answer.end() - 2);
     answer.resize(256);
@@ -881,6 +1257,16 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
           return sw(0x9000);
         return withSw(tlv(0x6F, tlv(0x84, AppletAid())), 0x9000);
       }
+      if (m_selected == SEL_APPLET && m_model == kModelPersonalised) {
+        // A directory of the applet by its name.
+        for (const auto& f : m_files)
+          if (f.second.df && f.first != 0x3F00 && f.second.data == data) {
+            m_curDf = f.first;
+            m_curEf = 0;
+            ++m_selects;
+            return (p2 & 0x0C) == 0x0C ? sw(0x9000) : withSw(Fcp(f.second), 0x9000);
+          }
+      }
       if (data == CardManagerAid()) {
         m_selected = SEL_CM;
         if ((p2 & 0x0C) == 0x0C)
@@ -905,6 +1291,20 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
   case 0x22: {
     if (m_selected != SEL_APPLET)
       return sw(0x6D00);
+    if (p1 == 0xC1 && p2 == 0xA4 && m_model == kModelPersonalised) {
+      // The key and algorithm of the next mutual authentication.
+      Bytes alg, key;
+      if (!findTlv(data, 0, data.size(), 0x80, &alg) || alg.empty() || alg.size() > 4 ||
+          !findTlv(data, 0, data.size(), 0x83, &key) || key.size() != 1)
+        return sw(0x6A80);
+      if (!HasSdo(0xBF8A00u | key[0]) && !HasSdo(0xBF8B00u | key[0]))
+        return sw(0x6A88);
+      m_smEnvAlgo = 0;
+      for (unsigned char a : alg)
+        m_smEnvAlgo = m_smEnvAlgo << 8 | a;
+      m_smEnvKey = key[0];
+      return sw(0x9000);
+    }
     Bytes alg, key;
     if (!findTlv(data, 0, data.size(), 0x80, &alg) || alg.empty())
       return sw(0x6A80);
@@ -921,6 +1321,10 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
     if (m_selected != SEL_APPLET)
       return sw(0x6D00);
     return InternalAuthenticate(data);
+  case 0x82:
+    if (m_selected != SEL_APPLET || m_model != kModelPersonalised)
+      return sw(0x6D00);
+    return MutualAuthenticate(data);
   case 0x2A:
     if (m_selected != SEL_APPLET)
       return sw(0x6D00);
@@ -946,11 +1350,15 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
       return sw(0x6A81);
     Bytes r(le == 0 ? 8 : le);
     RAND_bytes(r.data(), static_cast<int>(r.size()));
+    m_challenge = r;
     return withSw(r, 0x9000);
   }
   case 0xB0:
     if (m_selected != SEL_APPLET)
       return sw(0x6A86);
+    // Until activation the application's files are not for the holder.
+    if (m_model == kModelNotActivated && !m_personalized)
+      return sw(0x6982);
     return ReadBinary(static_cast<unsigned int>((p1 & 0x7F) << 8 | p2), le == 0 ? 256 : le);
   case 0xD6: {
     auto it = m_files.find(m_curEf);
@@ -1056,31 +1464,12 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
 int RunIas(int model)
 {
   IasCard card(model);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.size() > 2 * 300)
-      line.clear();
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::string out = "ERR";
-    if (line == "ATR") {
-      out = toHex(card.Atr());
-    } else if (line == "RESET") {
-      card.Reset();
-      out = toHex(card.Atr());
-    } else if (line == "POWERON" || line == "POWEROFF") {
-      card.Reset();
-      out = "OK";
-    } else if (line.compare(0, 5, "APDU ") == 0) {
-      IasCard::Bytes apdu;
-      if (fromHex(line.substr(5), &apdu))
-        out = toHex(card.Process(apdu));
-    } else if (line == "QUIT") {
-      break;
-    }
-    std::cout << out << '\n' << std::flush;
-  }
-  return 0;
+  LineCard line;
+  line.atr = [&card] { return card.Atr(); };
+  line.reset = [&card] { card.Reset(); };
+  line.process = [&card](const IasCard::Bytes& apdu) { return card.Process(apdu); };
+  line.maxLine = 2 * 300;
+  return ServeLines(line);
 }
 
 }  // namespace cardsim

@@ -33,7 +33,8 @@ public:
   static const Bytes& AppletAid();
   static const Bytes& CardManagerAid();
   static const Bytes& Cplc();  // 42 bytes
-  // Each model's ATR: 0 IAS-ECC, 1 IAS-ECC V8, 2 the third maker's card.
+  // Each model's ATR: 0 IAS-ECC, 1 IAS-ECC V8, 2 the third maker's card;
+  // models 3 and 4 (below) have the ATR of model 0.
   static Bytes ModelAtr(int model);
 
   explicit IasCard(int model = 0);
@@ -76,6 +77,29 @@ public:
   EVP_PKEY* Generated(unsigned int sdoTag) const;
   ~IasCard();
 
+  // Model 3: the IAS-ECC card personalised with one PKCS#15 application
+  // (EF.DIR, DF 5015 with TokenInfo 5032 naming the secure-messaging key
+  // kSmKeyRef in its seInfo and a supported algorithm) and a static
+  // secure-messaging key: MSE SET AT for mutual authentication, GET
+  // CHALLENGE, MUTUAL AUTHENTICATE and protected commands (CLA 0C) after it.
+  static constexpr int kModelPersonalised = 3;
+  // Model 4: model 3's card whose personalisation was never ended: GET
+  // CHALLENGE answers 6A81 and READ BINARY 6982 until ACTIVATE FILE.
+  static constexpr int kModelNotActivated = 4;
+  static constexpr unsigned char kSmKeyRef = 0x05;
+  // A directory file or an elementary file under `parent`.
+  void AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df);
+  // The card's static key: cipher "3DES_112", "AES" or "AES256" and the key
+  // (16, 16 or 32 bytes). It replaces the key object of the SM key reference.
+  bool SetSmKey(const std::string& cipher, const Bytes& key);
+  // TokenInfo names Diffie-Hellman parameters (X9.42 domain parameters,
+  // DER) under `reference` for secure messaging, and the static key only
+  // with `withSmKey`. The card itself offers no Diffie-Hellman set-up.
+  void SetDhParameters(const Bytes& x942Params, unsigned char reference, bool withSmKey);
+  // How many mutual authentications succeeded, and whether a session stands.
+  unsigned int MutualAuthentications() const { return m_mutualAuths; }
+  bool SmActive() const { return m_sm.active; }
+
 private:
   enum Selected { SEL_NONE, SEL_APPLET, SEL_CM, SEL_OTHER };
   struct File {
@@ -113,6 +137,25 @@ private:
   Bytes StoreSdo(const Bytes& body);
   Bytes Generate(const Bytes& data);
   Bytes ReadSdo(const Bytes& headerList);
+  void Personalise();
+  void WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef);
+  Bytes MutualAuthenticate(const Bytes& data);
+  Bytes Protected(const Bytes& apdu);
+
+  // Static-key secure messaging: 0 two-key triple DES with the retail MAC,
+  // 1 AES-128 and 2 AES-256 with CMAC.
+  struct SmSession {
+    bool active = false;
+    int suite = 0;
+    Bytes kEnc, kMac, ssc;
+  };
+  int m_smSuite = -1;
+  Bytes m_smKey;
+  unsigned char m_smEnvKey = 0;
+  unsigned long m_smEnvAlgo = 0;
+  Bytes m_challenge;
+  SmSession m_sm;
+  unsigned int m_mutualAuths = 0;
 
   Bytes m_atr;
   int m_model;

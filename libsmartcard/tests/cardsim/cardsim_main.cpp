@@ -5,19 +5,45 @@
 //   POWERON, POWEROFF -> OK
 //   APDU <hex>     -> the response with SW1 SW2
 //   QUIT or end of input ends the program; anything else answers ERR.
-// Usage: cardsim [iso7816 [t0|scp02|gp|image=FILE [apdulog=FILE]]]; image=FILE loads a file-system image (Card::LoadImage); scp02 is the GlobalPlatform SCP02 card, gp a card manager
-// with registry and PUT KEY over SCP02; with t0 the card offers T=0 alone and answers
-// a case-4 command sent without Le with 61xx, keeping the data for GET RESPONSE.
-// Switches of the generic card, after its option or in its place, in any order:
-//   apdulog=FILE  appends the INS byte of every command to FILE
-//   endat=N       the N-th command gets no answer and the program ends, as a
-//                 card whose connection ends in the middle of a command
-//   resetat=N     before the N-th command the card resets itself (selected
-//                 file and security state lost) without telling the reader
+// Usage: cardsim [iso7816 [CARD] [SWITCH...]]
+// Cards (CARD, at most one; none is the generic card):
+//   t0             the generic card offering T=0 alone; it answers a case-4
+//                  command sent without Le with 61xx, keeping the data for
+//                  GET RESPONSE
+//   image=FILE     the generic card over a file-system image (Card::LoadImage)
+//   scp02          the GlobalPlatform SCP02 card
+//   gp             a card manager with registry and PUT KEY over SCP02
+//   classic, classic-empty   the ClassIC applet card, installed or not yet
+//   setcos441, cosmopolic    the SetCOS 4.4.1 and AuthentIC cards
+//   setcos441-blank          the SetCOS 4.4.1 card before personalisation
+//   cosmopolic-blank         the AuthentIC card without files and PINs
+//   ias [MODEL]    the IAS-ECC card: models 0..2 by their ATR, 3 personalised
+//                  with a PKCS#15 application (DF 5015), 4 personalised but
+//                  not activated
+// Switches, in any order, for every card but scp02 and gp (one shared loop
+// applies them between the reader and the card):
+//   apdulog=FILE   appends the INS byte of every command to FILE
+//   cmdlog=FILE    appends "CLA INS P1 P2 Nc" of every command to FILE
+//                  (hexadecimal header, decimal data length; no data)
+//   endat=N        the N-th command gets no answer and the program ends, as a
+//                  card whose connection ends in the middle of a command
+//   resetat=N      before the N-th command the card resets itself (selected
+//                  file and security state lost) without telling the reader;
+//                  files and keys stay
+//   refuse=L[,L..] a signing command (PSO COMPUTE DIGITAL SIGNATURE or
+//                  INTERNAL AUTHENTICATE) whose data is L bytes long is
+//                  answered with the refusal status word before it reaches the
+//                  card: refuse=35 refuses a SHA-1 DigestInfo
+//   refusesw=XXXX  that refusal, 6700 (wrong length) unless given, e.g. 6A80
+//   corrupt=N[,N..] the N-th successful signing answer (counted from 1) gets
+//                  the lowest bit of its last data byte flipped
+// Commands under secure messaging (CLA bits 0C) hide their data: the ClassIC
+// card applies refuse and corrupt to their plain form itself; on the other
+// cards they pass unchanged.
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
+#include <vector>
 
 #include "cardsim_card.h"
 #include "cardsim_classic.h"
@@ -26,6 +52,7 @@
 #include "cardsim_scp02.h"
 #include "cardsim_cosmopolic.h"
 #include "cardsim_setcos441.h"
+#include "cardsim_switches.h"
 
 int main(int argc, char** argv)
 {
@@ -33,111 +60,63 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cardsim: unknown card %s\n", argv[1]);
     return 2;
   }
-  if (argc > 2 && std::string(argv[2]) == "scp02")
-    return cardsim::RunScp02();
-  if (argc > 2 && std::string(argv[2]) == "gp")
-    return cardsim::RunGp();
-  if (argc > 2 && (std::string(argv[2]) == "setcos441" || std::string(argv[2]) == "cosmopolic"))
-    return std::string(argv[2]) == "setcos441" ? cardsim::RunSetcos441() : cardsim::RunCosmopolic();
-  if (argc > 2 && std::string(argv[2]).compare(0, 7, "classic") == 0)  // classic, or classic-empty before installation
-    return cardsim::RunClassic(std::string(argv[2]) != "classic-empty");
-  if (argc > 2 && std::string(argv[2]) == "ias")  // iso7816 ias [model 0..2]: the IAS-ECC card
-    return cardsim::RunIas(argc > 3 ? std::atoi(argv[3]) : 0);
-  cardsim::Card card;
-  // apdulog=FILE appends the INS byte of every command to FILE (one
-  // hexadecimal byte a line), so that tests can count what a reader sent.
-  std::FILE* apduLog = nullptr;
-  unsigned long endAt = 0, resetAt = 0;  // 0: never
-  bool optionIsSwitch = false;
+  // The switches, wherever they stand; the rest names the card.
+  cardsim::Switches& switches = cardsim::ProcessSwitches();
+  std::vector<std::string> rest;
   for (int i = 2; i < argc; ++i) {
-    const std::string a(argv[i]);
-    const bool isCount = a.compare(0, 6, "endat=") == 0 || a.compare(0, 8, "resetat=") == 0;
-    if (a.compare(0, 8, "apdulog=") != 0 && !isCount) {
-      if (i == 2)
-        continue;  // the card's option, below
-      std::fprintf(stderr, "cardsim: unknown switch %s\n", argv[i]);
-      return 2;
-    }
-    if (i == 2)
-      optionIsSwitch = true;
-    if (!isCount) {
-      if (apduLog == nullptr)
-        apduLog = std::fopen(argv[i] + 8, "a");
+    std::string error;
+    if (!cardsim::ParseSwitch(argv[i], &switches, &error)) {
+      rest.emplace_back(argv[i]);
       continue;
     }
-    const std::string digits = a.substr(a.find('=') + 1);
-    char* end = nullptr;
-    const unsigned long n = std::strtoul(digits.c_str(), &end, 10);
-    if (digits.empty() || digits[0] < '0' || digits[0] > '9' || *end != '\0' || n == 0) {
-      std::fprintf(stderr, "cardsim: bad count in %s\n", argv[i]);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
-    (a[0] == 'e' ? endAt : resetAt) = n;
   }
-  if (optionIsSwitch) {
-    // Switches alone: the default card.
-  } else if (argc > 2 && std::string(argv[2]).compare(0, 6, "image=") == 0) {
-    // The generic card over a file-system image.
-    if (!card.LoadImage(std::string(argv[2]).substr(6))) {
-      std::fprintf(stderr, "cardsim: cannot load %s\n", argv[2] + 6);
-      return 2;
-    }
-  } else if (argc > 2 && std::string(argv[2]) == "t0") {
-    card.SetAtr({0x3B, 0x02, 0x80, 0x31});  // no TD1: T=0 only
-    card.SetT0(true);
-  } else if (argc > 2) {
-    std::fprintf(stderr, "cardsim: unknown option %s\n", argv[2]);
+  const std::string option = rest.empty() ? std::string() : rest[0];
+  // Only the IAS-ECC card takes a second word (its model).
+  const std::size_t words = option == "ias" ? 2 : 1;
+  if (rest.size() > words) {
+    std::fprintf(stderr, "cardsim: unknown switch %s\n", rest[words].c_str());
     return 2;
   }
-  // An extended APDU is at most 65544 bytes; a longer line is not a request
-  // and is skipped to its end without being kept.
-  constexpr std::size_t kMaxLine = 2 * 65544 + 16;
-  unsigned long commands = 0;
-  while (true) {
-    std::string line;
-    bool tooLong = false;
-    int c = 0;
-    while ((c = std::cin.get()) != EOF && c != '\n') {
-      if (line.size() < kMaxLine)
-        line += static_cast<char>(c);
-      else
-        tooLong = true;
+  if (option == "scp02" || option == "gp") {
+    if (switches.Any()) {
+      std::fprintf(stderr, "cardsim: the %s card takes no switches\n", option.c_str());
+      return 2;
     }
-    if (c == EOF && line.empty())
-      break;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::string out = "ERR";
-    if (tooLong) {
-      out = "ERR";
-    } else if (line == "ATR") {
-      out = cardsim::toHex(card.Atr());
-    } else if (line == "RESET") {
-      card.Reset();
-      out = cardsim::toHex(card.Atr());
-    } else if (line == "POWERON" || line == "POWEROFF") {
-      card.Reset();
-      out = "OK";
-    } else if (line.compare(0, 5, "APDU ") == 0) {
-      cardsim::Bytes apdu;
-      if (cardsim::fromHex(line.substr(5), &apdu)) {
-        ++commands;
-        if (commands == endAt)
-          break;  // no answer: the connection ends with this command
-        if (commands == resetAt)
-          card.Reset();
-        out = cardsim::toHex(card.Process(apdu));
-        if (apduLog != nullptr && apdu.size() >= 2) {
-          std::fprintf(apduLog, "%02X\n", apdu[1]);
-          std::fflush(apduLog);
-        }
-      }
-    } else if (line == "QUIT") {
-      break;
-    }
-    std::cout << out << '\n' << std::flush;
+    return option == "scp02" ? cardsim::RunScp02() : cardsim::RunGp();
   }
-  if (apduLog != nullptr)
-    std::fclose(apduLog);
-  return 0;
+  if (option == "setcos441" || option == "cosmopolic")
+    return option == "setcos441" ? cardsim::RunSetcos441() : cardsim::RunCosmopolic();
+  if (option == "setcos441-blank") return cardsim::RunSetcos441Blank();  // the blank SetCOS 4.4.1 card
+  if (option == "cosmopolic-blank") return cardsim::RunCosmopolicBlank();  // the AuthentIC card, empty
+  if (option.compare(0, 7, "classic") == 0)  // classic, or classic-empty before installation
+    return cardsim::RunClassic(option != "classic-empty");
+  if (option == "ias")  // iso7816 ias [model]: the IAS-ECC card
+    return cardsim::RunIas(rest.size() > 1 ? std::atoi(rest[1].c_str()) : 0);
+  cardsim::Card card;
+  if (option.empty()) {
+    // The default card.
+  } else if (option.compare(0, 6, "image=") == 0) {
+    // The generic card over a file-system image.
+    if (!card.LoadImage(option.substr(6))) {
+      std::fprintf(stderr, "cardsim: cannot load %s\n", option.c_str() + 6);
+      return 2;
+    }
+  } else if (option == "t0") {
+    card.SetAtr({0x3B, 0x02, 0x80, 0x31});  // no TD1: T=0 only
+    card.SetT0(true);
+  } else {
+    std::fprintf(stderr, "cardsim: unknown option %s\n", option.c_str());
+    return 2;
+  }
+  cardsim::LineCard line;
+  line.atr = [&card] { return card.Atr(); };
+  line.reset = [&card] { card.Reset(); };
+  line.process = [&card](const cardsim::Bytes& apdu) { return card.Process(apdu); };
+  // An extended APDU is at most 65544 bytes.
+  line.maxLine = 2 * 65544 + 16;
+  return cardsim::ServeLines(line);
 }

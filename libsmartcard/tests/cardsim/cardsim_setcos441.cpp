@@ -7,6 +7,7 @@
 
 #include "../setcos441_cardside.h"
 #include "cardsim_card.h"
+#include "cardsim_switches.h"
 
 namespace cardsim {
 
@@ -29,33 +30,16 @@ Bytes setcosAtr()
 
 int RunLineProtocol(const Bytes& atr, const std::function<Bytes(const Bytes&)>& process)
 {
-  constexpr std::size_t kMaxLine = 2 * 300 + 16;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::string out = "ERR";
-    if (line.size() > kMaxLine) {
-      out = "ERR";
-    } else if (line == "ATR" || line == "RESET") {
-      out = toHex(atr);
-    } else if (line == "POWERON" || line == "POWEROFF") {
-      out = "OK";
-    } else if (line.compare(0, 5, "APDU ") == 0) {
-      Bytes apdu;
-      if (fromHex(line.substr(5), &apdu))
-        out = toHex(process(apdu));
-    } else if (line == "QUIT") {
-      break;
-    }
-    std::cout << out << std::endl;
-  }
-  return 0;
+  LineCard card;
+  card.atr = [&atr] { return atr; };
+  card.process = process;
+  return ServeLines(card);
 }
 
 int RunSetcos441()
 {
   setcos441sim::Card card;
+  card.answersFreeMemory = true;
   card.current = 0x4B01;
   card.handle({0x00, 0x46, 0x00, 0x00, 0x06, 0x92, 0x00, 0x04, 0x00, 0x00, 0x00});
   Bytes record = {0x01, '1', '2', '3', '4', 0, 0, 0, 0, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
@@ -65,6 +49,20 @@ int RunSetcos441()
   card.handle(put);
   card.current = 0x3F00;
   return RunLineProtocol(setcosAtr(), [&card](const Bytes& apdu) { return card.handle(apdu); });
+}
+
+int RunSetcos441Blank()
+{
+  setcos441sim::Card card;
+  card.MakeBlank();
+  // The 4.4.1b ATR with TA1 = 94 (Fi 512, Di 8) and its check byte.
+  const Bytes atr = {0x3B, 0x9F, 0x94, 0x80, 0x1F, 0xC3, 0x00, 0x68, 0x11, 0x44, 0x05,
+                     0x01, 0x46, 0x49, 0x53, 0x45, 0x31, 0xC8, 0x00, 0x90, 0x00, 0x1E};
+  LineCard line;
+  line.atr = [atr] { return atr; };
+  line.reset = [&card] { card.ResetState(); };
+  line.process = [&card](const Bytes& apdu) { return card.handle(apdu); };
+  return ServeLines(line);
 }
 
 }  // namespace cardsim

@@ -16,6 +16,10 @@ int RunLineProtocol(const std::vector<unsigned char>& atr,
 // PIN reference 1 holds "1234"; the key file 3F00/4B01 a generated key.
 int RunSetcos441();
 
+// The blank SetCOS 4.4.1b card: no MF, no PINs and no keys until CREATE
+// FILE, DELETE FILE and PUT DATA set it up.
+int RunSetcos441Blank();
+
 }  // namespace cardsim
 
 #endif

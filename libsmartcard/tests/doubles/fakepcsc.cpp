@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <reader.h>
 
 #include "cardsim_card.h"
+#include "cardsim_classic.h"
 #include "fakepcsc.h"
 
 #define FAKE_CAT2(a, b) a##b
@@ -37,6 +40,12 @@ struct Reader {
   cardsim::Card card;
   long exclusiveHolder = 0;
   int sharedHolders = 0;
+  // A ClassIC card hosted instead of the generic one (fake_host_classic).
+  std::shared_ptr<cardsim::ClassicCard> classic;
+  // Answer replay (fake_set_replay): 1 records every answer by its command,
+  // 2 answers recorded commands from the record without asking the card.
+  int replay = 0;
+  std::map<cardsim::Bytes, cardsim::Bytes> canned;
 };
 
 struct Force {
@@ -67,6 +76,7 @@ struct State {
   long nextId = 0x100;
   bool bogusLengths = false;  // report lengths beyond the buffers given
   std::vector<unsigned char> lastCommand;
+  bool quiet = false;  // no call log (fake_set_quiet)
 };
 
 State& st()
@@ -75,7 +85,34 @@ State& st()
   return s;
 }
 
-void logCall(const std::string& line) { st().calls += line + "\n"; }
+void logCall(const std::string& line)
+{
+  if (!st().quiet)
+    st().calls += line + "\n";
+}
+
+const cardsim::Bytes& atrOf(const Reader& r) { return r.classic ? r.classic->Atr() : r.card.Atr(); }
+
+void resetCard(Reader& r)
+{
+  if (r.classic)
+    r.classic->Reset();
+  else
+    r.card.Reset();
+}
+
+cardsim::Bytes processOn(Reader& r, const cardsim::Bytes& apdu)
+{
+  if (r.replay == 2) {
+    const auto hit = r.canned.find(apdu);
+    if (hit != r.canned.end())
+      return hit->second;
+  }
+  cardsim::Bytes out = r.classic ? r.classic->Process(apdu) : r.card.Process(apdu);
+  if (r.replay == 1)
+    r.canned[apdu] = out;
+  return out;
+}
 
 bool forced(const char* function, long* result)
 {
@@ -147,7 +184,7 @@ void dropHandle(SCARDHANDLE h)
 void dispose(Reader& r, DWORD disposition)
 {
   if (disposition == SCARD_RESET_CARD || disposition == SCARD_UNPOWER_CARD)
-    r.card.Reset();
+    resetCard(r);
 }
 
 unsigned long readerState(const Reader& r)
@@ -192,7 +229,7 @@ FAKE_EXPORT void fake_set_card(int reader, int present, int mute)
   r.present = present != 0;
   r.mute = mute != 0;
   if (!r.present)
-    r.card.Reset();
+    resetCard(r);
 }
 
 // Swaps the card of a reader for one over a file-system image (a new card:
@@ -206,9 +243,37 @@ FAKE_EXPORT int fake_load_image(int reader, const char* path)
   if (!card.LoadImage(path))
     return 0;
   r.card = card;
+  r.classic.reset();
   ++r.events;
   return 1;
 }
+
+// Swaps the card of a reader for the ClassIC card simulator, with the applet
+// installed or not yet (a new card: the reader's event counter moves).
+FAKE_EXPORT int fake_host_classic(int reader, int installed)
+{
+  if (reader < 0 || static_cast<std::size_t>(reader) >= st().readers.size())
+    return 0;
+  Reader& r = st().readers[static_cast<std::size_t>(reader)];
+  r.classic = std::make_shared<cardsim::ClassicCard>(installed != 0);
+  r.canned.clear();
+  r.replay = 0;
+  ++r.events;
+  return 1;
+}
+
+// 0: the card answers; 1: it answers and every answer is recorded under its
+// command; 2: a recorded command gets its recorded answer without reaching the
+// card (a canned-answer card), other commands go to the card.
+FAKE_EXPORT void fake_set_replay(int reader, int mode)
+{
+  if (reader < 0 || static_cast<std::size_t>(reader) >= st().readers.size())
+    return;
+  st().readers[static_cast<std::size_t>(reader)].replay = mode;
+}
+
+// Stops (or resumes) the call log, which otherwise grows with every call.
+FAKE_EXPORT void fake_set_quiet(int quiet) { st().quiet = quiet != 0; }
 
 FAKE_EXPORT void fake_force(const char* function, long result, int times)
 {
@@ -408,7 +473,7 @@ FAKE_EXPORT LONG FAKE_NAME_A(SCardStatus)(SCARDHANDLE card, LPSTR names, LPDWORD
     return SCARD_W_REMOVED_CARD;
   *state = SCARD_PRESENT | SCARD_POWERED | SCARD_SPECIFIC;
   *protocol = h->protocol;
-  const cardsim::Bytes& a = rd.card.Atr();
+  const cardsim::Bytes& a = atrOf(rd);
   if (*atrLen < a.size())
     return SCARD_E_INSUFFICIENT_BUFFER;
   std::memcpy(atr, a.data(), a.size());
@@ -452,7 +517,7 @@ FAKE_EXPORT LONG FAKE_NAME_A(SCardGetStatusChange)(SCARDCONTEXT ctx, DWORD timeo
       now |= SCARD_STATE_CHANGED;
     }
     states[i].dwEventState = now;
-    const cardsim::Bytes& a = rd.card.Atr();
+    const cardsim::Bytes& a = atrOf(rd);
     states[i].cbAtr = rd.present ? a.size() : 0;
     if (rd.present)
       std::memcpy(states[i].rgbAtr, a.data(), a.size());
@@ -468,9 +533,10 @@ FAKE_EXPORT LONG FAKE_NAME(SCardControl)(SCARDHANDLE, DWORD, LPCVOID, DWORD, LPV
 FAKE_EXPORT LONG FAKE_NAME(SCardTransmit)(SCARDHANDLE card, const SCARD_IO_REQUEST* send, LPCBYTE cmd, DWORD cmdLen,
                                           SCARD_IO_REQUEST*, LPBYTE resp, LPDWORD respLen)
 {
-  logCall("SCardTransmit protocol=" + std::to_string(send != nullptr ? send->dwProtocol : 99) +
-          " pcilen=" + std::to_string(send != nullptr ? send->cbPciLength : 0) + " cmd=" +
-          cardsim::toHex(cardsim::Bytes(cmd, cmd + cmdLen)));
+  if (!st().quiet)
+    logCall("SCardTransmit protocol=" + std::to_string(send != nullptr ? send->dwProtocol : 99) +
+            " pcilen=" + std::to_string(send != nullptr ? send->cbPciLength : 0) + " cmd=" +
+            cardsim::toHex(cardsim::Bytes(cmd, cmd + cmdLen)));
   long r = 0;
   if (forced("SCardTransmit", &r))
     return r;
@@ -480,7 +546,7 @@ FAKE_EXPORT LONG FAKE_NAME(SCardTransmit)(SCARDHANDLE card, const SCARD_IO_REQUE
   Reader& rd = st().readers[h->reader];
   if (!rd.present)
     return SCARD_W_REMOVED_CARD;
-  cardsim::Bytes out = rd.card.Process(cardsim::Bytes(cmd, cmd + cmdLen));
+  cardsim::Bytes out = processOn(rd, cardsim::Bytes(cmd, cmd + cmdLen));
   if (*respLen < out.size())
     return SCARD_E_INSUFFICIENT_BUFFER;
   std::memcpy(resp, out.data(), out.size());
