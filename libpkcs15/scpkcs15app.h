@@ -242,6 +242,21 @@ public:
     long AddPkcs15AttributesToPrivateKeyFile(SCPkcs15ObjectAttributeList* attrs, const SCPath* path, void** handle,
                                              std::uint32_t flags);
 
+    // ---- public keys and key-pair generation ----
+    // The record of a new public key (RSA or EC) with its defaults, value
+    // file and copied attributes; nothing is written.
+    long AddNewPublicKeyObject(SCPkcs15ObjectAttributeList* attrs, SCPkcs15PublicKeyList** list, void** record,
+                               std::uint32_t accessFlags, bool native, std::uint32_t flags);
+    // An RSA public key from its modulus and exponent, in the card's own
+    // key format or in PKCS#15 form.
+    long CreatePublicKey(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags);
+    // Has the card generate a key pair; the private-key object and, when
+    // `pubAttrs` is given (and used), the public-key object are made for it.
+    long RsaGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs, SCPkcs15ObjectAttributeList* pubAttrs,
+                                  void** outPrivate, void** outPublic, std::uint32_t flags);
+    long EcGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs, SCPkcs15ObjectAttributeList* pubAttrs,
+                                 void** outPrivate, void** outPublic, std::uint32_t flags);
+
     // ---- IAS-ECC security data objects ----
     // Fills the SSE and key header lists of `info` from the card's SDOs
     // (those TokenInfo names, else the default SSEs); false when one could
@@ -259,6 +274,10 @@ public:
     // Sets the attributes on the object and rewrites its directory file; on
     // failure the object's record is restored.
     long UpdateObject(void* handle, SCPkcs15ObjectAttributeList* changes);
+    // Removes the object from its directory file and, with removeValue, its
+    // value file from the card; SC_E_WRITE_PROTECTED when the application
+    // is not writable.
+    long DestroyObject(void* handle, bool removeValue);
     // The key object type the card supports best for the class of `type`.
     long GetDefaultKeyTypeOnCard(std::uint32_t type);
     static long GetPrivateKeyReference(const ASNPkcs15PrivateKeyType* record);
@@ -320,6 +339,14 @@ private:
     // Takes a failed import's record out; a directory file lost while it
     // was resized is written again without it.
     long rollbackKeyImport(SCPkcs15PrivateKeyList* list, void* record, long result);
+
+    // Writes both directory files after a generation.
+    long commitGeneration(SCPkcs15PrivateKeyList* prvList, void* prvRecord, SCPkcs15PublicKeyList* pubList,
+                          void* pubRecord, bool& privateWritten);
+    // Takes a failed generation's records out; a directory file lost while
+    // committing is written again without them.
+    long rollbackGeneration(SCPkcs15PrivateKeyList* prvList, void* prvRecord, SCPkcs15PublicKeyList* pubList,
+                            void* pubRecord, long result, bool committing, bool privateWritten);
 };
 
 #endif

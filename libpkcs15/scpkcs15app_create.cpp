@@ -7,6 +7,7 @@
 #include "scpkcs15app.h"
 #include "scpkcs15certificatelist.h"
 #include "scpkcs15dataobjectlist.h"
+#include "scpkcs15keyobject.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ long SCPkcs15App::CreateObject(SCPkcs15ObjectAttributeList* attrs, void** handle
     case 0x000200: return CreateCertificate(attrs, handle, flags);
     case 0x000600: return CreateDataObject(attrs, handle, flags);
     case 0x010100: return CreatePrivateKey(attrs, handle, flags);
+    case 0x020100: return CreatePublicKey(attrs, handle, flags);
     default: return SC_E_PKCS15_UNSUPPORTED_TYPE;
     }
 }
@@ -245,4 +247,108 @@ long SCPkcs15App::CreateDataObject(SCPkcs15ObjectAttributeList* attrs, void** ha
     if (handle == nullptr || attrs == nullptr)
         return SC_E_BAD_PARAMS;
     return createValueObject(attrs, handle, flags, false);
+}
+
+long SCPkcs15App::AddNewPublicKeyObject(SCPkcs15ObjectAttributeList* attrs, SCPkcs15PublicKeyList** outList,
+                                        void** outRecord, std::uint32_t accessFlags, bool, std::uint32_t flags)
+{
+    if (outList == nullptr || outRecord == nullptr || attrs == nullptr)
+        return SC_E_BAD_PARAMS;
+    *outList = nullptr;
+    *outRecord = nullptr;
+    if (m_pCard == nullptr)
+        return SC_E_BAD_USAGE;
+    SCCardInfo_t info;
+    std::memset(&info, 0, sizeof info);
+    long r = m_pCard->GetCardInfo(&info);
+    if (r < 0)
+        return r;
+    // Without a type (or with the bare class) the key is RSA, whatever the
+    // card prefers.
+    std::uint32_t keyType = SC_OBJ_PUBLIC_RSA_KEY;
+    if (const SCPkcs15ObjectAttribute* t = attrs->FindAttribute(SC_ATTR_OBJECT_TYPE)) {
+        std::uint32_t given = 0;
+        if (!t->GetInteger(&given))
+            return SC_E_PKCS15_TEMPLATE_INCONSISTENT;
+        if (given != 0 && given != 0x20100u) {
+            if ((given & 0xFFFF00u) != 0x020100u)
+                return SC_E_PKCS15_TEMPLATE_INCONSISTENT;
+            keyType = given;
+        }
+    }
+    std::uint32_t objectFlagWord = 0;
+    if (!objectFlags(attrs, kObjectModifiable, objectFlagWord))
+        return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    const std::uint32_t rsaCaps = SCPkcs15KeyObject::GetRsaCaps(info), ecCaps = SCPkcs15KeyObject::GetEcCaps(info);
+    constexpr std::uint32_t kUsageEncrypt = 1u << 0, kUsageVerify = 1u << 6;
+    std::uint32_t usage = 0;
+    if (keyType == SC_OBJ_PUBLIC_RSA_KEY)
+        usage = ((rsaCaps & 0x20) ? kUsageVerify : 0) | ((rsaCaps & 0x80) ? kUsageEncrypt : 0);
+    else if (keyType == SC_OBJ_PUBLIC_EC_KEY)
+        usage = (ecCaps & 0x20) ? kUsageVerify : 0;
+    else
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    if (const SCPkcs15ObjectAttribute* u = attrs->FindAttribute(SC_ATTR_KEY_USAGE)) {
+        std::uint32_t value = 0, mask = 0;
+        if (!u->GetFlags(&value, &mask))
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        usage = (value & mask) | (usage & ~mask);
+    }
+    const bool so = IsSOPinPresent();
+    const bool isPrivate = (objectFlagWord & kObjectPrivate) != 0;
+    const unsigned long long directoryTemplate =
+        (flags & SC_CREATE_SYSTEM) != 0 ? (so ? 0xBB01 : 0xB001) : (so ? 0x88F1 : 0x80F1);
+    const unsigned long long valueTemplate = isPrivate ? (so ? 0x88F0 : 0x80F0) : (so ? 0x88F1 : 0x80F1);
+
+    SCPkcs15PathObjectInfo* placed = nullptr;
+    void* record = nullptr;
+    r = placeNewRecord(0xA1, flags, keyType, directoryTemplate, &placed, &record);
+    if (r < 0)
+        return r;
+    SCPkcs15PublicKeyList* list = static_cast<SCPkcs15PublicKeyList*>(placed);
+    try {
+        r = keyType == SC_OBJ_PUBLIC_RSA_KEY
+                ? list->CreateNewIndirectPublicRsaKeyObject(record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo)
+                : list->CreateNewIndirectPublicEcKeyObject(record, SC_FLS_ACTIVATED, valueTemplate, m_securityInfo);
+        auto setFlags = [&](SCPkcs15AttributeType type, std::uint32_t value) {
+            SCPkcs15ObjectAttribute a(type);
+            return a.SetFlags(value, 0xFFFFFFFFu) ? list->SetObjectAttribute(&a, record) : SC_E_NO_MEMORY;
+        };
+        if (r >= 0)
+            r = setFlags(SC_ATTR_OBJECT_FLAGS, objectFlagWord);
+        if (r >= 0 && isPrivate) {
+            SCPkcs15ObjectAttribute authId(SC_ATTR_AUTH_ID);
+            r = protectingAuthId(list, authId);
+            if (r >= 0)
+                r = list->SetObjectAttribute(&authId, record);
+        }
+        if (r >= 0)
+            r = setFlags(SC_ATTR_KEY_USAGE, usage);
+        if (r >= 0)
+            r = setFlags(SC_ATTR_KEY_ACCESS_FLAGS, accessFlags);
+        if (r >= 0) {
+            list->SetStateFlags(list->GetStateFlags() | SCPkcs15PathObjectInfo::STATE_CHANGED);
+            static const SCPkcs15AttributeType kCopied[] = {
+                SC_ATTR_LABEL,         SC_ATTR_KEY_ID,         SC_ATTR_PUBKEY_SUBJECT, SC_ATTR_PUBKEY_EC_PARAMS,
+                SC_ATTR_KEY_REFERENCE, SC_ATTR_KEY_START_DATE, SC_ATTR_KEY_END_DATE,
+            };
+            for (__ListPosition* p = attrs->GetHeadPosition(); p != nullptr && r >= 0;) {
+                const SCPkcs15ObjectAttribute* a = TypedPointerList<SCPkcs15ObjectAttribute>::GetNext(p);
+                for (SCPkcs15AttributeType type : kCopied)
+                    if (a->GetType() == type) {
+                        r = list->SetObjectAttribute(a, record);
+                        break;
+                    }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        r = SC_E_NO_MEMORY;
+    }
+    if (r < 0) {
+        list->DeleteNewObject(record);
+        return r;
+    }
+    *outList = list;
+    *outRecord = record;
+    return 0;
 }

@@ -128,6 +128,16 @@ long SCPkcs15App::GetObjectAttribute(void* handle, SCPkcs15ObjectAttribute* attr
     return r;
 }
 
+long SCPkcs15App::DestroyObject(void* handle, bool removeValue)
+{
+    SCPkcs15PathObjectInfo* file = FindListWithObject(handle);
+    if (file == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    if ((m_flags & FLAG_WRITABLE) == 0)
+        return SC_E_WRITE_PROTECTED;
+    return file->DestroyObject(handle, removeValue);
+}
+
 long SCPkcs15App::UpdateObject(void* handle, SCPkcs15ObjectAttributeList* changes)
 {
     SCPkcs15PathObjectInfo* file = FindListWithObject(handle);
@@ -501,8 +511,14 @@ long SCPkcs15App::FindMatchingCertificate(void* privateKey, void** found, unsign
                 if (!keyIdentifierBytes(*record, type, bytes))
                     continue;
                 const auto* b = reinterpret_cast<const unsigned char*>(bytes.getMemory());
-                const auto n = static_cast<unsigned int>(bytes.lenOfBody());
+                auto n = static_cast<unsigned int>(bytes.lenOfBody());
                 if (method == 0x2) {
+                    // The certificate gives its key hash as an integer, without
+                    // leading zero octets: the stored hash is compared so too.
+                    while (n > 1 && b[0] == 0) {
+                        ++b;
+                        --n;
+                    }
                     if (criteria.AddBinaryAttribute(SC_ATTR_CERT_PUBLIC_KEY_HASH, b, n) == nullptr)
                         return SC_E_NO_MEMORY;
                 } else {

@@ -11,10 +11,15 @@
 #include "libfmtasn/libx509/rsapukey.h"
 #include "libsmartcard/sc_crypto.h"
 #include "scpkcs15app.h"
+#include "scpkcs15app_detail.h"
 #include "scpkcs15keyobject.h"
 #include "scpkcs15rsaprvkeyobject.h"
+#include "scpkcs15rsapubkeyobject.h"
 
 namespace {
+
+using p15detail::decodeWhole;
+using p15detail::markChanged;
 
 constexpr std::uint32_t kObjectPrivate = ASNPkcs15CommonObjectAttributes::FLAG_PRIVATE;
 constexpr std::uint32_t kObjectModifiable = ASNPkcs15CommonObjectAttributes::FLAG_MODIFIABLE;
@@ -44,20 +49,6 @@ constexpr std::uint32_t kAccessLocal = 0x10;
 constexpr unsigned int kMaxRsaBytes = 16384 / 8;
 constexpr int kMaxEcFieldBits = 1024;
 constexpr std::uint32_t kEcImports = 0x4;
-
-// Decodes the whole of `a`'s data into `o`.
-bool decodeWhole(ASNobject& o, const SCPkcs15ObjectAttribute& a)
-{
-    if (a.GetData() == nullptr || a.GetLength() == 0)
-        return false;
-    try {
-        MemFile in(const_cast<char*>(reinterpret_cast<const char*>(a.GetData())), static_cast<long>(a.GetLength()), 0,
-                   0);
-        return o.read(&in, static_cast<long>(a.GetLength()), 0) == static_cast<long>(a.GetLength());
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 // A big-endian number of an attribute without its leading zero bytes.
 struct Number {
@@ -99,11 +90,6 @@ long setFlagsAttribute(SCPkcs15PathObjectInfo* list, void* record, SCPkcs15Attri
     if (!a.SetFlags(value, 0xFFFFFFFFu))
         return SC_E_NO_MEMORY;
     return list->SetObjectAttribute(&a, record);
-}
-
-void markChanged(SCPkcs15PathObjectInfo* list)
-{
-    list->SetStateFlags(list->GetStateFlags() | SCPkcs15PathObjectInfo::STATE_CHANGED);
 }
 
 // Copies the attributes of the given types, in list order; the first failure.
@@ -710,6 +696,128 @@ long SCPkcs15App::CreatePrivateDsaKey(SCPkcs15ObjectAttributeList* attrs, void**
     }
     if (r < 0)
         return rollbackKeyImport(list, record, r);
+    *handle = record;
+    return 0;
+}
+
+namespace {
+
+// A DSA public key's domain in a template: p of at most 16384 bits, 0 < q < p
+// and 1 < g < p. False for anything else; true when the template has none.
+bool dsaDomainAcceptable(const SCPkcs15ObjectAttributeList& attrs)
+{
+    const SCPkcs15ObjectAttribute* p = attrs.FindAttribute(SC_ATTR_DSA_PUBKEY_PRIME);
+    const SCPkcs15ObjectAttribute* q = attrs.FindAttribute(SC_ATTR_DSA_PUBKEY_SUBPRIME);
+    const SCPkcs15ObjectAttribute* g = attrs.FindAttribute(SC_ATTR_DSA_PUBKEY_BASE);
+    if (p == nullptr && q == nullptr && g == nullptr)
+        return true;
+    const Number pn = significant(p), qn = significant(q), gn = significant(g);
+    auto below = [](const Number& a, const Number& b) {
+        return a.length != b.length ? a.length < b.length : std::memcmp(a.bytes, b.bytes, a.length) < 0;
+    };
+    if (pn.length == 0 || pn.length > kMaxRsaBytes)
+        return false;
+    if (q != nullptr && (qn.length == 0 || !below(qn, pn)))
+        return false;
+    if (g != nullptr && (gn.length == 0 || (gn.length == 1 && gn.bytes[0] == 1) || !below(gn, pn)))
+        return false;
+    return true;
+}
+
+}  // namespace
+
+long SCPkcs15App::CreatePublicKey(SCPkcs15ObjectAttributeList* attrs, void** handle, std::uint32_t flags)
+{
+    if (handle == nullptr || attrs == nullptr)
+        return SC_E_BAD_PARAMS;
+    *handle = nullptr;
+    if (m_pCard == nullptr)
+        return SC_E_BAD_USAGE;
+    SCCardInfo_t info;
+    std::memset(&info, 0, sizeof info);
+    long r = m_pCard->GetCardInfo(&info);
+    if (r < 0)
+        return r;
+    bool native = false;
+    if (const SCPkcs15ObjectAttribute* a = attrs->FindAttribute(SC_ATTR_KEY_NATIVE))
+        if (!a->GetBoolean(&native))
+            native = false;
+    if (native && (SCPkcs15KeyObject::GetRsaCaps(info) & 0x8) == 0)
+        return SC_E_PKCS15_UNSUPPORTED_TYPE;
+
+    // Key material of any kind is bounded before anything is built from it.
+    if (!dsaDomainAcceptable(*attrs))
+        return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    if (const SCPkcs15ObjectAttribute* ecParams = attrs->FindAttribute(SC_ATTR_PUBKEY_EC_PARAMS)) {
+        ECDomainParameters params;
+        if (!decodeWhole(params, *ecParams))
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+        const int bits = params.getType() == 1 ? params.keyBits() : 0;
+        if (bits < 0 || bits > kMaxEcFieldBits)
+            return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    }
+
+    const SCPkcs15ObjectAttribute* modulusAttr = attrs->FindAttribute(SC_ATTR_RSA_PUBKEY_MODULUS);
+    const SCPkcs15ObjectAttribute* exponentAttr = attrs->FindAttribute(SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT);
+    if (modulusAttr == nullptr || exponentAttr == nullptr)
+        return SC_E_PKCS15_TEMPLATE_INCOMPLETE;
+    const Number n = significant(modulusAttr), e = significant(exponentAttr);
+    if (n.length == 0 || e.length == 0 || n.length > kMaxRsaBytes || e.length > n.length)
+        return SC_E_PKCS15_INVALID_ATTR_VALUE;
+    const std::uint32_t modulusBits = 8 * n.length;
+    if (const SCPkcs15ObjectAttribute* given = attrs->FindAttribute(SC_ATTR_RSA_PUBKEY_MODULUS_LENGTH)) {
+        std::uint32_t bits = 0;
+        if (!given->GetInteger(&bits) || bits != modulusBits)
+            return SC_E_PKCS15_TEMPLATE_INCONSISTENT;
+    }
+
+    SCPkcs15PublicKeyList* list = nullptr;
+    void* record = nullptr;
+    r = AddNewPublicKeyObject(attrs, &list, &record, kAccessExtractable, native, flags);
+    if (r < 0)
+        return r;
+    SCPkcs15PathObjectInfo* value = nullptr;
+    bool keyWritten = false;
+    try {
+        SCPkcs15ObjectAttribute length(SC_ATTR_RSA_PUBKEY_MODULUS_LENGTH);
+        r = length.SetInteger(modulusBits) ? list->SetObjectAttribute(&length, record) : SC_E_NO_MEMORY;
+        markChanged(list);
+        if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
+            r = list->GetObjectValue(record, &value, true);
+        if (r >= 0 && value != nullptr) {
+            SCPkcs15PublicRsaKeyObject* key = dynamic_cast<SCPkcs15PublicRsaKeyObject*>(value);
+            if (key == nullptr) {
+                r = SC_E_PKCS15_UNSUPPORTED_OBJECT;
+            } else {
+                key->SetKeyFormat(native ? SCPkcs15KeyObject::KEY_FORMAT_NATIVE
+                                         : SCPkcs15PublicRsaKeyObject::KEY_FORMAT_RAW);
+                r = key->CreateRsaKeyFile(n.bytes, n.length, e.bytes, e.length);
+                if (r == SC_E_UNSUPPORTED_EXPONENT) {
+                    key->SetKeyFormat(SCPkcs15PublicRsaKeyObject::KEY_FORMAT_RAW);
+                    r = key->CreateRsaKeyFile(n.bytes, n.length, e.bytes, e.length);
+                }
+                keyWritten = r >= 0;
+            }
+            if (keyWritten) {
+                r = list->RefreshObjects(record);
+                if (r >= 0 || r == SC_E_FILE_NOT_FOUND)
+                    r = list->UpdateFile(nullptr, 0, nullptr);
+                if (r < 0)
+                    value->RemoveFile();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        r = SC_E_NO_MEMORY;
+    }
+    if (r < 0) {
+        list->DeleteNewObject(record);
+        if (r == kResizeLostFile) {
+            markChanged(list);
+            if (list->UpdateFile(nullptr, 0, nullptr) >= 0)
+                r = SC_E_NO_SPACE_ON_CARD;
+        }
+        return r;
+    }
     *handle = record;
     return 0;
 }

@@ -531,6 +531,9 @@ bool SCPkcs15App::ReadSecurityInfoObjectsFromCard(SCSecurityObjectInfo& info, co
         return true;
     bool result = true;
     SCFileHeaderList sse, keys;
+    // The key reference of the first crypt-key entry whose key objects the
+    // card gave: the application's static secure-messaging key.
+    int smKeyRef = -1;
     if (tokenInfo != nullptr && tokenInfo->wasSeInfo) {
         bool previousRead = false;
         const unsigned char* previousAid = nullptr;
@@ -564,6 +567,8 @@ bool SCPkcs15App::ReadSecurityInfoObjectsFromCard(SCSecurityObjectInfo& info, co
                 const bool des = readAndAddSdoFromIasEccCard(card, keys, sdoTag(kSdoDesKey, reference), aid, length,
                                                             aes || same);
                 ok = aes || des;
+                if (ok && smKeyRef < 0 && reference >= 0 && reference < 0xFF)
+                    smKeyRef = reference;
             } else {
                 ok = readAndAddSdoFromIasEccCard(card, sse, sdoTag(kSdoSse, reference), aid, length, same);
             }
@@ -575,6 +580,15 @@ bool SCPkcs15App::ReadSecurityInfoObjectsFromCard(SCSecurityObjectInfo& info, co
         }
     }
     try {
+        info.cleanSmKeys();
+        if (smKeyRef >= 0) {
+            info.setSmKeyRef(static_cast<unsigned char>(smKeyRef));
+            for (__ListPosition* p = keys.GetHeadPosition(); p != nullptr;) {
+                const SCFileHeader_IAS* key = dynamic_cast<const SCFileHeader_IAS*>(SCFileHeaderList::GetNext(p));
+                if (key != nullptr && !info.addSmKeyDescriptor(key->GetHeaderObjectTag(), key->GetSize()))
+                    return false;
+            }
+        }
         if (!keys.IsEmpty())
             info.objects2 = keys;
         if (sse.IsEmpty()) {

@@ -634,6 +634,7 @@ private:
     }
 };
 
+class ASNPkcs15TokenInfo;
 class SCPkcs15PrivateRsaKeyObject;
 class SCPkcs15PrivateDsaKeyObject;
 class SCPkcs15PrivateEcKeyObject;
@@ -714,6 +715,14 @@ public:
     // The DSA-family and EC key objects, read as ReadIndirectPrivateRsaKey does.
     long ReadIndirectPrivateDsaKey(void* handle, SCPkcs15PrivateDsaKeyObject** out);
     long ReadIndirectPrivateEcKey(void* handle, SCPkcs15PrivateEcKeyObject** out);
+    // Supported operations (0x10105), domain parameters (0x10106) and p, q,
+    // g of the application's TokenInfo, which is read first when it has not
+    // been; other ids SC_E_PKCS15_INVALID_ATTR.
+    long GetAttributesFromTokenInfo(SCPkcs15ObjectAttribute* attribute, unsigned int flags);
+    // The answer from a TokenInfo record: it holds none of these facts for a
+    // key, so every attribute is SC_E_PKCS15_ATTR_NOT_FOUND.
+    static long ReadAttributesFromTokenInfo(const ASNPkcs15TokenInfo& tokenInfo, SCPkcs15ObjectAttribute* attribute,
+                                            unsigned int flags);
 
     // ---- placing keys on the card ----
 
@@ -848,6 +857,8 @@ private:
 
 class ASNPkcs15PublicKeyType;
 class SCPkcs15PublicRsaKeyObject;
+class SCPkcs15PublicEcKeyObject;
+class RSAPublicKey;
 
 class SCPkcs15PublicKeyList : public SCPkcs15EncodedObjectList {
 public:
@@ -884,26 +895,45 @@ public:
     // A new key file for an RSA entry, created on the card when written.
     long CreateNewIndirectPublicRsaKeyObject(void* handle, SCFileLifeStatus lifeStatus,
                                              unsigned long long creationCode, const SCSecurityObjectInfo& securityInfo);
+    // The card-side key object of an EC entry whose value is a key file.
+    long CreateIndirectPublicEcKeyObject(void* handle);
+    // Writes every RSA key file; an EC key object writes nothing (the card
+    // makes the EC public key when it generates the pair).
+    long UpdateAllConnectedObjects() override;
+    // A new key file for an EC entry (from 0x7000 in the PuKDF's directory)
+    // and its key object, which the card fills when it generates the pair.
+    long CreateNewIndirectPublicEcKeyObject(void* handle, SCFileLifeStatus lifeStatus, unsigned long long creationCode,
+                                            const SCSecurityObjectInfo& securityInfo);
     // The same key: equal value paths, or where either entry has none (a key
     // held in the entry), equal non-empty iDs.
     long IsSameObject(const ASNany* a, const ASNany* b) const override;
     // 1 only when the entry's flags say private.
     long IsPrivateObject(void* handle) override;
     // Without flags: whether the PuKDF file is writable under the list's PIN
-    // (or the application's user PIN).
+    // (or the application's user PIN), or else an RSA entry's key file.
     long IsReadOnlyObject(void* handle) override;
+    // Modulus and public exponent of an RSA entry: from its key file, or the
+    // key held in the entry; SC_E_PKCS15_ATTR_UNEXTRACTABLE when there is none
+    // to give. A null `out` is a programming error (ZirizException).
+    long GetPublicRsaKeyValue(void* handle, RSAPublicKey* out);
 
 private:
     unsigned short pinReferenceForWrites() const;
+    // The entry's linked EC key object, or null.
+    SCPkcs15PublicEcKeyObject* ecKeyObjectOf(const ASNany* record) const;
+    // The key file of an entry whose value names one: read unless a read
+    // already answered anything but a refusal for want of a PIN.
+    long readKeyFile(SCPkcs15PublicRsaKeyObject* key);
     // The record decoded as a public-key entry, or null when it does not decode.
     const ASNPkcs15PublicKeyType* decodedOf(const ASNany& record) const;
     // Encodes `entry` into `record` in place.
     long storeEntry(ASNany& record, const ASNPkcs15PublicKeyType& entry);
-    // The entry's linked key object, or null.
+    // The entry's linked RSA key object, or null.
     SCPkcs15PublicRsaKeyObject* keyObjectOf(const ASNany* record) const;
-    // Creates and links a key object for `r` (path: the key file, or none yet).
+    // Creates and links a key object of the entry's kind for `r` (path: the
+    // key file, or none yet).
     long attachKeyObject(const ASNany* r, const ASNPkcs15PublicKeyType& e, const ASNPkcs15Path* path,
-                         SCPkcs15PublicRsaKeyObject** out);
+                         SCPkcs15KeyObject** out);
     // Modulus or exponent of a key in a card file; 1: the entry is unchanged.
     long setKeyFileComponent(ASNany& record, const SCPkcs15ObjectAttribute& attribute);
 

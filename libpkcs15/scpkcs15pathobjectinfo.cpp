@@ -693,6 +693,11 @@ long SCPkcs15PathObjectInfo::analyse(const unsigned short* ids, unsigned short c
         SCFileHeader::Destroy(slot);
         slot = headers[0];
     }
+    // A directory header the driver read for the file analysis is kept too.
+    if (headerCount > 1 && headers[1] != m_pDirHeader && headers[1] != nullptr) {
+        SCFileHeader::Destroy(m_pDirHeader);
+        m_pDirHeader = headers[1];
+    }
     return r;
 }
 

@@ -1,7 +1,7 @@
 // The private-key list's answers that need more than the entry's own
 // fields: dates, the key value and the public part of the key, from the
-// entry, its key identifiers, the card-side key object or the certificate
-// of the same iD.
+// entry, its key identifiers, the card-side key object, the matching
+// public-key entry or the matching certificate.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +9,7 @@
 
 #include "LvHashFactory.h"
 #include "MemFile.h"
+#include "libfmtasn/libx509/dhparam.h"
 #include "libfmtasn/libx509/dsapukey.h"
 #include "libfmtasn/libx509/ecdomain.h"
 #include "libfmtasn/libx509/ecprvkey.h"
@@ -29,6 +30,13 @@ constexpr std::uint32_t kSensitive = 13;
 constexpr std::uint32_t kSensitiveLocal = 29;
 
 constexpr std::uint32_t kCapPublicFromPrivate = 0x00008000;
+
+// How a private key finds its public key (stored hash, iD) and its
+// certificate (stored hash, subject key identifier, iD).
+constexpr unsigned int kMatchPublicKey = 10;
+constexpr unsigned int kMatchCertificate = 14;
+// The certificate's key parameters.
+constexpr SCPkcs15AttributeType kCertKeyParameters = static_cast<SCPkcs15AttributeType>(0x283);
 
 bool isRsaClass(SCPkcs15AttributeType t) { return (t >> 8) == 0x10101; }
 
@@ -478,6 +486,50 @@ long SCPkcs15PrivateKeyList::GetPrivateRsaKeyValueAttribute(void* handle, SCPkcs
     return valueFallback(*r, attribute);
 }
 
+namespace {
+
+// What the matching public-key entry and the matching certificate are asked
+// for a private-key attribute of a key kind (0: nothing).
+struct FallbackIds {
+    SCPkcs15AttributeType publicKey;
+    SCPkcs15AttributeType certificate;
+};
+
+FallbackIds fallbackIdsFor(int kind, SCPkcs15AttributeType t)
+{
+    if (kind == ASNPkcs15PrivateKeyType::RSA) {
+        switch (t) {
+        case SC_ATTR_PRKEY_PUBLIC_KEY: return {SC_ATTR_PUBKEY_VALUE, SC_ATTR_CERT_PUBLIC_KEY};
+        case SC_ATTR_RSA_PRKEY_MODULUS: return {SC_ATTR_RSA_PUBKEY_MODULUS, SC_ATTR_CERT_PUBLIC_KEY};
+        case SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT: return {SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT, SC_ATTR_CERT_PUBLIC_KEY};
+        default: return {0, 0};
+        }
+    }
+    const bool ec = kind == ASNPkcs15PrivateKeyType::EC;
+    switch (t) {
+    case SC_ATTR_PRKEY_PUBLIC_KEY_HASH: return {SC_ATTR_PUBKEY_PUBLIC_KEY_HASH, SC_ATTR_CERT_PUBLIC_KEY_HASH};
+    case SC_ATTR_PRKEY_PUBLIC_KEY: return {SC_ATTR_PUBKEY_VALUE, SC_ATTR_CERT_PUBLIC_KEY};
+    case SC_ATTR_PRKEY_EC_PARAMS: return {SC_ATTR_PUBKEY_EC_PARAMS, kCertKeyParameters};
+    case SC_ATTR_DSA_PRKEY_PRIME:
+        return ec ? FallbackIds{0, 0} : FallbackIds{SC_ATTR_DSA_PUBKEY_PRIME, kCertKeyParameters};
+    case SC_ATTR_DSA_PRKEY_SUBPRIME:
+        return ec ? FallbackIds{0, 0} : FallbackIds{SC_ATTR_DSA_PUBKEY_SUBPRIME, kCertKeyParameters};
+    case SC_ATTR_DSA_PRKEY_BASE:
+        return ec ? FallbackIds{0, 0} : FallbackIds{SC_ATTR_DSA_PUBKEY_BASE, kCertKeyParameters};
+    default: return {0, 0};
+    }
+}
+
+// Answers that leave the next source to try: nothing there, nothing of
+// that kind there (a public-key list holds no DSA keys), or an empty value.
+bool cannotHelp(long result, const SCPkcs15ObjectAttribute& found)
+{
+    return result == SC_E_PKCS15_ATTR_NOT_FOUND || result == SC_E_PKCS15_UNSUPPORTED_ATTR ||
+           result == SC_E_PKCS15_INVALID_ATTR || (result == 0 && found.GetLength() == 0);
+}
+
+}  // namespace
+
 long SCPkcs15PrivateKeyList::valueFallback(SCPkcs15PrivateKeyRecord& r, SCPkcs15ObjectAttribute* attribute)
 {
     const SCPkcs15AttributeType t = attribute->GetType();
@@ -485,50 +537,62 @@ long SCPkcs15PrivateKeyList::valueFallback(SCPkcs15PrivateKeyRecord& r, SCPkcs15
     const long ids = ReadPublicKeyInfoFromIdentifiers(kind, r.getCommonPrivateKeyAttributesPtr(), attribute);
     if (ids != SC_E_PKCS15_ATTR_NOT_FOUND)
         return ids;
-    // The certificate of the same iD: its public key answers the public part.
-    SCPkcs15AttributeType certAttr = 0;
-    if (t == SC_ATTR_PRKEY_PUBLIC_KEY || t == SC_ATTR_RSA_PRKEY_MODULUS || t == SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT)
-        certAttr = SC_ATTR_CERT_PUBLIC_KEY;
-    else if (t == SC_ATTR_PRKEY_PUBLIC_KEY_HASH && kind != ASNPkcs15PrivateKeyType::RSA)
-        certAttr = SC_ATTR_CERT_PUBLIC_KEY_HASH;
-    const ASNPkcs15CommonKeyAttributes* k = r.getCommonKeyAttributesPtr();
-    if (certAttr == 0 || m_pPkcs15App == nullptr || k == nullptr || k->iD.getContentsLength() == 0)
+    const FallbackIds ask = fallbackIdsFor(kind, t);
+    if (m_pPkcs15App == nullptr || (ask.publicKey == 0 && ask.certificate == 0))
         return SC_E_PKCS15_ATTR_NOT_FOUND;
-    if ((t == SC_ATTR_RSA_PRKEY_MODULUS || t == SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT) &&
-        kind != ASNPkcs15PrivateKeyType::RSA)
+    // The public-key entry that belongs to the key: by its stored hash or
+    // its iD.
+    void* publicKey = nullptr;
+    long f = ask.publicKey == 0 ? SC_E_PKCS15_ATTR_NOT_FOUND
+                                : m_pPkcs15App->FindMatchingPublicKey(&r, &publicKey, kMatchPublicKey);
+    if (f == SC_E_NO_MEMORY)
+        return f;
+    if (f == 0 && publicKey != nullptr) {
+        SCPkcs15ObjectAttribute found(ask.publicKey);
+        const long g = m_pPkcs15App->GetObjectAttribute(publicKey, &found);
+        if (!cannotHelp(g, found)) {
+            if (g < 0)
+                return g;
+            return answer(attribute->CopyDataFrom(found));
+        }
+    }
+    // The certificate that belongs to the key: by the stored hash, the
+    // subject key identifier or the iD.
+    void* cert = nullptr;
+    f = m_pPkcs15App->FindMatchingCertificate(&r, &cert, kMatchCertificate);
+    if (f == SC_E_NO_MEMORY)
+        return f;
+    if (f != 0 || cert == nullptr)
         return SC_E_PKCS15_ATTR_NOT_FOUND;
-    TypedPointerList<SCPkcs15PathObjectInfo>* certs = m_pPkcs15App->GetDirectoryList(0xA4);
-    if (certs == nullptr)
+    SCPkcs15ObjectAttribute found(ask.certificate);
+    const long g = m_pPkcs15App->GetObjectAttribute(cert, &found);
+    if (cannotHelp(g, found))
         return SC_E_PKCS15_ATTR_NOT_FOUND;
-    SCPkcs15ObjectAttributeList criteria;
-    if (criteria.AddBinaryAttribute(SC_ATTR_CERT_ID, reinterpret_cast<const unsigned char*>(k->iD.getMemory()),
-                                    static_cast<unsigned int>(k->iD.getContentsLength())) == nullptr)
-        return SC_E_NO_MEMORY;
-    for (__ListPosition* p = certs->GetHeadPosition(); p != nullptr;) {
-        SCPkcs15PathObjectInfo* list = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
-        if (list == nullptr)
-            continue;
-        __ListPosition* at = nullptr;
-        void* cert = nullptr;
-        const long f = list->FindNextMatchingObject(at, &criteria, &cert, false);
-        if (f < 0)
-            return f;
-        if (cert == nullptr)
-            continue;
-        SCPkcs15ObjectAttribute found(certAttr);
-        const long g = list->GetObjectAttribute(cert, &found);
-        if (g == SC_E_PKCS15_ATTR_NOT_FOUND)
-            continue;
-        if (g < 0)
-            return g;
-        if (t == SC_ATTR_PRKEY_PUBLIC_KEY || t == SC_ATTR_PRKEY_PUBLIC_KEY_HASH)
-            return answer(attribute->SetData(found.GetData(), found.GetLength()));
+    if (g < 0)
+        return g;
+    if (kind == ASNPkcs15PrivateKeyType::RSA && t != SC_ATTR_PRKEY_PUBLIC_KEY) {
         RSAPublicKey rsa;
         if (!decodeAll(rsa, found.GetData(), found.GetLength()))
             return SC_E_PKCS15_ATTR_NOT_FOUND;
         return answer(setBig(attribute, t == SC_ATTR_RSA_PRKEY_MODULUS ? rsa.modulus : rsa.publicExponent));
     }
-    return SC_E_PKCS15_ATTR_NOT_FOUND;
+    if (ask.certificate == kCertKeyParameters && kind != ASNPkcs15PrivateKeyType::EC) {
+        // The certificate's DSA parameters: as X9.42 domain parameters, or
+        // the one integer asked for.
+        DSAParameters params;
+        if (!decodeAll(params, found.GetData(), found.GetLength()))
+            return SC_E_PKCS15_ATTR_NOT_FOUND;
+        if (t == SC_ATTR_PRKEY_EC_PARAMS) {
+            X942DomainParameters domain;
+            if (!domain.build(params, false))
+                return SC_E_NO_MEMORY;
+            return answer(attribute->SetAsnDer(domain));
+        }
+        return answer(setBig(attribute, t == SC_ATTR_DSA_PRKEY_PRIME      ? params.p
+                                        : t == SC_ATTR_DSA_PRKEY_SUBPRIME ? params.q
+                                                                          : params.g));
+    }
+    return answer(attribute->SetData(found.GetData(), found.GetLength()));
 }
 
 long SCPkcs15PrivateKeyList::GetPrivateDsaKeyAttribute(void* handle, SCPkcs15ObjectAttribute* attribute)
@@ -795,6 +859,33 @@ long SCPkcs15PrivateKeyList::GetPrivateEcKeyValueAttribute(void* handle, SCPkcs1
     } catch (const std::bad_alloc&) {
         return SC_E_NO_MEMORY;
     }
+}
+
+long SCPkcs15PrivateKeyList::GetAttributesFromTokenInfo(SCPkcs15ObjectAttribute* attribute, unsigned int flags)
+{
+    if (attribute == nullptr)
+        return SC_E_BAD_PARAMS;
+    const long own = GetObjectSpecificAttributeType(attribute->GetType());
+    if (own != SC_ATTR_PRKEY_FLAGS && own != SC_ATTR_PRKEY_EC_PARAMS && own != SC_ATTR_DSA_PRKEY_PRIME &&
+        own != SC_ATTR_DSA_PRKEY_SUBPRIME && own != SC_ATTR_DSA_PRKEY_BASE)
+        return SC_E_PKCS15_INVALID_ATTR;
+    if (m_pPkcs15App == nullptr)
+        return SC_E_PKCS15_ATTR_NOT_FOUND;
+    ASNPkcs15TokenInfo* tokenInfo = nullptr;
+    const long r = m_pPkcs15App->GetTokenInfoFile().GetPkcs15TokenInfo(&tokenInfo);
+    if (r == SC_E_FILE_NOT_FOUND || r == SC_E_NOT_FILE || r == SC_E_INVALID_FILE_TYPE)
+        return SC_E_PKCS15_ATTR_NOT_FOUND;
+    if (r < 0)
+        return r;
+    if (tokenInfo == nullptr)
+        return SC_E_PKCS15_ATTR_NOT_FOUND;
+    return ReadAttributesFromTokenInfo(*tokenInfo, attribute, flags);
+}
+
+long SCPkcs15PrivateKeyList::ReadAttributesFromTokenInfo(const ASNPkcs15TokenInfo&, SCPkcs15ObjectAttribute*,
+                                                         unsigned int)
+{
+    return SC_E_PKCS15_ATTR_NOT_FOUND;
 }
 
 unsigned short SCPkcs15PrivateKeyList::pinReferenceForWrites() const

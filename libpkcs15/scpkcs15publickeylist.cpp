@@ -9,7 +9,9 @@
 #include "asnpkcs15publickeytype.h"
 #include "libfmtasn/libx509/rsapukey.h"
 #include "libfmtasn/libx509/x509time.h"
+#include "ZirizException.h"
 #include "scpkcs15app.h"
+#include "scpkcs15eckeyobject.h"
 #include "scpkcs15objectlist.h"
 #include "scpkcs15rsapubkeyobject.h"
 
@@ -28,6 +30,13 @@ bool setBig(SCPkcs15ObjectAttribute* a, const ASNinteger& v)
 // Whether an RSA entry's value names a key file. A new entry's value is
 // an empty path until it gets its file: no value yet.
 bool hasKeyFile(const ASNPkcs15PublicRSAKeyAttributes& a)
+{
+    return a.value.getChosen() == &a.value.indirect && a.value.indirect.path.getContentsLength() != 0;
+}
+
+// Whether an EC entry's value names a key file (a new entry's empty path
+// names none yet).
+bool hasKeyFile(const ASNPkcs15PublicECKeyAttributes& a)
 {
     return a.value.getChosen() == &a.value.indirect && a.value.indirect.path.getContentsLength() != 0;
 }
@@ -446,7 +455,20 @@ long SCPkcs15PublicKeyList::storeEntry(ASNany& record, const ASNPkcs15PublicKeyT
         return SC_E_NO_MEMORY;
     if (record.build(record.tag, fresh.getMemory(), fresh.lenOfBody()) != 1)
         return SC_E_NO_MEMORY;
+    // What was decoded from the old encoding goes; the entry's key object
+    // (with a new key's creation parameters) stays linked, with the key
+    // reference the entry now gives.
+    auto linked = m_keyObjects.find(&record);
+    SCPkcs15PathObjectInfo* key = linked != m_keyObjects.end() ? linked->second : nullptr;
     ForgetRecord(&record);
+    if (key != nullptr) {
+        m_keyObjects[&record] = key;
+        const ASNPkcs15CommonKeyAttributes* k = entry.getCommonKeyAttributesPtr();
+        const int ref = k != nullptr ? k->getKeyReference() : -1;
+        if (auto* keyObject = dynamic_cast<SCPkcs15KeyObject*>(key))
+            keyObject->SetKeyReference(ref >= 0 && ref <= 254 ? static_cast<unsigned char>(ref)
+                                                              : SCPkcs15KeyObject::NO_KEY_REFERENCE);
+    }
     return 0;
 }
 
@@ -504,7 +526,23 @@ long SCPkcs15PublicKeyList::IsReadOnlyObject(void* handle)
         return (c->flags_.getBitFlags() & ASNPkcs15CommonObjectAttributes::FLAG_MODIFIABLE) != 0 ? 0 : 1;
     if (m_pPkcs15App == nullptr)
         return SC_E_BAD_USAGE;
-    return IsWritable(pinReferenceForWrites(), nullptr) ? 0 : 1;
+    const unsigned short ref = pinReferenceForWrites();
+    if (IsWritable(ref, nullptr))
+        return 0;
+    // An RSA key in a file of its own can be changed where that file can.
+    const ASNPkcs15PublicKeyType* e = decodedOf(*r);
+    const ASNPkcs15PublicRSAKeyAttributes* rsa = e != nullptr && e->getKeyType() == ASNPkcs15PublicKeyType::RSA
+                                                     ? e->getRsaKeyAttributesPtr()
+                                                     : nullptr;
+    if (rsa == nullptr || !hasKeyFile(*rsa))
+        return 1;
+    const long made = CreateIndirectPublicRsaKeyObject(handle);
+    if (made < 0)
+        return made;
+    SCPkcs15PublicRsaKeyObject* key = keyObjectOf(r);
+    if (key == nullptr)
+        return SC_E_NO_MEMORY;
+    return key->IsWritable(ref, nullptr) ? 0 : 1;
 }
 
 // ---- key files -------------------------------------------------------------------------------
@@ -514,14 +552,27 @@ SCPkcs15PublicRsaKeyObject* SCPkcs15PublicKeyList::keyObjectOf(const ASNany* rec
     auto it = m_keyObjects.find(record);
     if (it == m_keyObjects.end() || m_connectedObjects.Find(it->second) == nullptr)
         return nullptr;
-    return static_cast<SCPkcs15PublicRsaKeyObject*>(it->second);
+    return dynamic_cast<SCPkcs15PublicRsaKeyObject*>(it->second);
+}
+
+SCPkcs15PublicEcKeyObject* SCPkcs15PublicKeyList::ecKeyObjectOf(const ASNany* record) const
+{
+    auto it = m_keyObjects.find(record);
+    if (it == m_keyObjects.end() || m_connectedObjects.Find(it->second) == nullptr)
+        return nullptr;
+    return dynamic_cast<SCPkcs15PublicEcKeyObject*>(it->second);
 }
 
 long SCPkcs15PublicKeyList::attachKeyObject(const ASNany* r, const ASNPkcs15PublicKeyType& e, const ASNPkcs15Path* path,
-                                            SCPkcs15PublicRsaKeyObject** out)
+                                            SCPkcs15KeyObject** out)
 {
     *out = nullptr;
-    auto* key = new (std::nothrow) SCPkcs15PublicRsaKeyObject(nullptr);
+    const bool ec = e.getKeyType() == ASNPkcs15PublicKeyType::EC;
+    SCPkcs15KeyObject* key = nullptr;
+    if (ec)
+        key = new (std::nothrow) SCPkcs15PublicEcKeyObject(nullptr);
+    else
+        key = new (std::nothrow) SCPkcs15PublicRsaKeyObject(nullptr);
     if (key == nullptr)
         return SC_E_NO_MEMORY;
     try {
@@ -550,7 +601,10 @@ long SCPkcs15PublicKeyList::attachKeyObject(const ASNany* r, const ASNPkcs15Publ
     if (ref >= 0 && ref <= 254)
         key->SetKeyReference(static_cast<unsigned char>(ref));
     key->SetProtectingAuthObjectPointer(m_pProtectingAuthObject);
-    key->SetPublicKeyEntry(const_cast<ASNany*>(r));
+    if (ec)
+        static_cast<SCPkcs15PublicEcKeyObject*>(key)->SetPublicKeyEntry(const_cast<ASNany*>(r));
+    else
+        static_cast<SCPkcs15PublicRsaKeyObject*>(key)->SetPublicKeyEntry(const_cast<ASNany*>(r));
     *out = key;
     return 0;
 }
@@ -567,8 +621,24 @@ long SCPkcs15PublicKeyList::CreateIndirectPublicRsaKeyObject(void* handle)
                                                                                       : nullptr;
     if (rsa == nullptr || !hasKeyFile(*rsa))
         return SC_E_BAD_USAGE;
-    SCPkcs15PublicRsaKeyObject* key = nullptr;
+    SCPkcs15KeyObject* key = nullptr;
     return attachKeyObject(r, *e, &rsa->value.indirect, &key);
+}
+
+long SCPkcs15PublicKeyList::CreateIndirectPublicEcKeyObject(void* handle)
+{
+    const ASNany* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    if (ecKeyObjectOf(r) != nullptr)
+        return 0;
+    const ASNPkcs15PublicKeyType* e = decodedOf(*r);
+    const ASNPkcs15PublicECKeyAttributes* ec =
+        e != nullptr && e->getKeyType() == ASNPkcs15PublicKeyType::EC ? e->getEcKeyAttributesPtr() : nullptr;
+    if (ec == nullptr || !hasKeyFile(*ec))
+        return SC_E_BAD_USAGE;
+    SCPkcs15KeyObject* key = nullptr;
+    return attachKeyObject(r, *e, &ec->value.indirect, &key);
 }
 
 long SCPkcs15PublicKeyList::setKeyFileComponent(ASNany& record, const SCPkcs15ObjectAttribute& attribute)
@@ -642,21 +712,30 @@ long SCPkcs15PublicKeyList::ChangeObjectValuePath(void* handle, const ASNPkcs15P
     if (r == nullptr)
         return SC_E_PKCS15_INVALID_HANDLE;
     const ASNPkcs15PublicKeyType* e = decodedOf(*r);
-    if (e == nullptr || e->getKeyType() != ASNPkcs15PublicKeyType::RSA)
+    if (e == nullptr || (e->getKeyType() != ASNPkcs15PublicKeyType::RSA && e->getKeyType() != ASNPkcs15PublicKeyType::EC))
         return SC_E_BAD_USAGE;
+    const bool ec = e->getKeyType() == ASNPkcs15PublicKeyType::EC;
     try {
-        ASNPkcs15PublicKeyType entry(ASNPkcs15PublicKeyType::RSA);
+        ASNPkcs15PublicKeyType entry(ec ? ASNPkcs15PublicKeyType::EC : ASNPkcs15PublicKeyType::RSA);
         entry = *e;
-        ASNPkcs15PublicRSAKeyAttributes* rsa = entry.getRsaKeyAttributesPtr();
-        if (rsa == nullptr)
+        ASNPkcs15PublicRSAKeyAttributes* rsa = ec ? nullptr : entry.getRsaKeyAttributesPtr();
+        ASNPkcs15PublicECKeyAttributes* ecAttributes = ec ? entry.getEcKeyAttributesPtr() : nullptr;
+        if (rsa == nullptr && ecAttributes == nullptr)
             return SC_E_BAD_USAGE;
-        // A key held in the entry moves into its file.
+        // An EC key object writes no file: a point held in the entry would
+        // be lost, so such an entry keeps its value.
+        if (ec && ecAttributes->value.getChosen() != &ecAttributes->value.indirect)
+            return SC_E_BAD_USAGE;
+        // A key held in an RSA entry moves into its file.
         RSAPublicKey held;
-        const RSAPublicKey* direct = directKey(*rsa);
+        const RSAPublicKey* direct = rsa != nullptr ? directKey(*rsa) : nullptr;
         const bool hadKey = direct != nullptr && direct->modulus.getContentsLength() != 0;
         if (hadKey)
             held = *direct;
-        SCPkcs15PublicRsaKeyObject* key = keyObjectOf(r);
+        auto it = m_keyObjects.find(r);
+        SCPkcs15KeyObject* key = it != m_keyObjects.end() && m_connectedObjects.Find(it->second) != nullptr
+                                     ? dynamic_cast<SCPkcs15KeyObject*>(it->second)
+                                     : nullptr;
         bool created = false;
         if (key == nullptr) {
             const long a = attachKeyObject(r, *e, nullptr, &key);
@@ -688,16 +767,20 @@ long SCPkcs15PublicKeyList::ChangeObjectValuePath(void* handle, const ASNPkcs15P
             if (f < 0)
                 return dropNew(f);
         }
-        rsa->value.setChosen(&rsa->value.indirect);
+        ASNPkcs15Path& value = ec ? ecAttributes->value.indirect : rsa->value.indirect;
+        if (ec)
+            ecAttributes->value.setChosen(&ecAttributes->value.indirect);
+        else
+            rsa->value.setChosen(&rsa->value.indirect);
         if (path != nullptr) {
-            if (rsa->value.indirect.copyObject(path, 0) != 1)
+            if (value.copyObject(path, 0) != 1)
                 return dropNew(SC_E_NO_MEMORY);
         } else {
             // The new file's path, with no index and no length.
             if (!key->GetAbsolutePath(chosen))
                 return dropNew(SC_E_NO_MEMORY);
-            rsa->value.indirect.clean();
-            if (!rsa->value.indirect.setPath(chosen.GetIds(), chosen.GetLength()))
+            value.clean();
+            if (!value.setPath(chosen.GetIds(), chosen.GetLength()))
                 return dropNew(SC_E_NO_MEMORY);
         }
         const long s = storeEntry(*r, entry);
@@ -707,8 +790,9 @@ long SCPkcs15PublicKeyList::ChangeObjectValuePath(void* handle, const ASNPkcs15P
         if (s < 0)
             return dropNew(s);
         if (hadKey) {
-            key->GetKeyValue() = held;
-            key->SetStateFlags(key->GetStateFlags() | STATE_CHANGED);
+            auto* rsaKey = static_cast<SCPkcs15PublicRsaKeyObject*>(key);
+            rsaKey->GetKeyValue() = held;
+            rsaKey->SetStateFlags(rsaKey->GetStateFlags() | STATE_CHANGED);
         }
         m_stateFlags |= STATE_CHANGED;
         return 0;
@@ -743,6 +827,30 @@ long SCPkcs15PublicKeyList::CreateNewIndirectPublicRsaKeyObject(void* handle, SC
     return 0;
 }
 
+long SCPkcs15PublicKeyList::CreateNewIndirectPublicEcKeyObject(void* handle, SCFileLifeStatus lifeStatus,
+                                                               unsigned long long creationCode,
+                                                               const SCSecurityObjectInfo& securityInfo)
+{
+    ASNany* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    const ASNPkcs15PublicKeyType* e = decodedOf(*r);
+    if (e == nullptr || e->getKeyType() != ASNPkcs15PublicKeyType::EC)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    const long c = ChangeObjectValuePath(r, nullptr);
+    if (c < 0)
+        return c;
+    SCPkcs15PublicEcKeyObject* key = ecKeyObjectOf(r);
+    if (key == nullptr)
+        return SC_E_NO_MEMORY;
+    // The point comes from the card when the pair is generated there.
+    key->SetCreationParams(lifeStatus, creationCode, securityInfo);
+    key->SetLastReadResult(0);
+    key->SetStateFlags(key->GetStateFlags() | STATE_CHANGED | STATE_IN_STEP | STATE_READ_ATTEMPTED);
+    m_stateFlags |= STATE_CHANGED;
+    return 0;
+}
+
 long SCPkcs15PublicKeyList::GetObjectValue(void* handle, SCPkcs15PathObjectInfo** valueFile, bool create)
 {
     if (valueFile != nullptr)
@@ -751,17 +859,95 @@ long SCPkcs15PublicKeyList::GetObjectValue(void* handle, SCPkcs15PathObjectInfo*
     if (r == nullptr)
         return SC_E_PKCS15_INVALID_HANDLE;
     SCPkcs15PathObjectInfo* key = keyObjectOf(r);
+    if (key == nullptr)
+        key = ecKeyObjectOf(r);
     if (key == nullptr && create) {
-        const long c = CreateIndirectPublicRsaKeyObject(handle);
+        const ASNPkcs15PublicKeyType* e = decodedOf(*r);
+        const bool ec = e != nullptr && e->getKeyType() == ASNPkcs15PublicKeyType::EC;
+        const long c = ec ? CreateIndirectPublicEcKeyObject(handle) : CreateIndirectPublicRsaKeyObject(handle);
         if (c == SC_E_BAD_USAGE)
             return 0;  // no key file to stand for
         if (c < 0)
             return c;
-        key = keyObjectOf(r);
+        key = ec ? static_cast<SCPkcs15PathObjectInfo*>(ecKeyObjectOf(r)) : keyObjectOf(r);
     }
     if (valueFile != nullptr)
         *valueFile = key;
     return 0;
+}
+
+long SCPkcs15PublicKeyList::UpdateAllConnectedObjects()
+{
+    long first = 0;
+    for (__ListPosition* p = m_records.GetHeadPosition(); p != nullptr;) {
+        ASNany* r = RecordList<ASNany>::GetNext(p);
+        SCPkcs15PathObjectInfo* value = nullptr;
+        long g = GetObjectValue(r, &value, true);
+        if (g >= 0 && value != nullptr && dynamic_cast<SCPkcs15PublicEcKeyObject*>(value) == nullptr)
+            g = value->UpdateFile(nullptr, 0, nullptr);
+        if (g < 0 && first == 0)
+            first = g;
+    }
+    return first;
+}
+
+long SCPkcs15PublicKeyList::readKeyFile(SCPkcs15PublicRsaKeyObject* key)
+{
+    // A refusal for want of a PIN is asked again; any other answer stands.
+    long read = key->GetLastReadResult();
+    if ((key->GetStateFlags() & STATE_READ_ATTEMPTED) == 0 || read == SC_E_ACCESS_DENIED)
+        read = key->ReadFromFile(true);
+    return read;
+}
+
+long SCPkcs15PublicKeyList::GetPublicRsaKeyValue(void* handle, RSAPublicKey* out)
+{
+    ZIRIZ_ASSERT(out != nullptr);
+    const ASNany* r = Lookup(handle);
+    if (r == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    const ASNPkcs15PublicKeyType* e = decodedOf(*r);
+    if (e == nullptr || e->getKeyType() != ASNPkcs15PublicKeyType::RSA)
+        return SC_E_PKCS15_UNSUPPORTED_TYPE;
+    const ASNPkcs15PublicRSAKeyAttributes* rsa = e->getRsaKeyAttributesPtr();
+    if (rsa == nullptr)
+        return SC_E_PKCS15_UNSUPPORTED_TYPE;
+    try {
+        const RSAPublicKey* value = directKey(*rsa);
+        if (hasKeyFile(*rsa)) {
+            const long c = CreateIndirectPublicRsaKeyObject(handle);
+            if (c < 0)
+                return c;
+            SCPkcs15PublicRsaKeyObject* key = keyObjectOf(r);
+            if (key == nullptr)
+                return SC_E_NO_MEMORY;
+            const long read = readKeyFile(key);
+            if (read < 0)
+                return read;
+            if (key->IsNative()) {
+                // A native key shows its public part only where the card
+                // says it can.
+                if (m_pCard == nullptr)
+                    return SC_E_PKCS15_ATTR_UNEXTRACTABLE;
+                SCCardInfo_t info;
+                const long i = m_pCard->GetCardInfo(&info);
+                if (i < 0)
+                    return i;
+                if ((SCPkcs15KeyObject::GetRsaCaps(info) & 0x00008000u) == 0)
+                    return SC_E_PKCS15_ATTR_UNEXTRACTABLE;
+            }
+            value = &key->GetKeyValue();
+        }
+        if (value == nullptr || value->modulus.getContentsLength() == 0 ||
+            value->publicExponent.getContentsLength() == 0)
+            return SC_E_PKCS15_ATTR_UNEXTRACTABLE;
+        out->clean();
+        if (!out->setModulus(value->modulus) || !out->setPublicExponent(value->publicExponent))
+            return SC_E_NO_MEMORY;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
 }
 
 long SCPkcs15PublicKeyList::GetObjectAttribute(void* handle, SCPkcs15ObjectAttribute* attribute)
@@ -789,10 +975,7 @@ long SCPkcs15PublicKeyList::GetObjectAttribute(void* handle, SCPkcs15ObjectAttri
     SCPkcs15PublicRsaKeyObject* key = keyObjectOf(r);
     if (key == nullptr)
         return SC_E_NO_MEMORY;
-    // A refusal for want of a PIN is asked again; any other answer stands.
-    long read = key->GetLastReadResult();
-    if ((key->GetStateFlags() & STATE_READ_ATTEMPTED) == 0 || read == SC_E_ACCESS_DENIED)
-        read = key->ReadFromFile(true);
+    const long read = readKeyFile(key);
     if (read < 0) {
         attribute->SetBinary(nullptr, 0);
         return read;

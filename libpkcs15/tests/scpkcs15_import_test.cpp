@@ -923,3 +923,200 @@ TEST(Pkcs15ImportKey, DsaMaterialCheckedBeforeArithmetic)
 }
 
 }  // namespace
+
+namespace {
+
+long publicKeys(Profile& pr)
+{
+    long n = 0;
+    TypedPointerList<SCPkcs15PathObjectInfo>* l = pr.app->GetDirectoryList(0xA1);
+    for (__ListPosition* p = l->GetHeadPosition(); p != nullptr;)
+        n += TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p)->GetObjectList()->GetCount();
+    return n;
+}
+
+void addPublic(SCPkcs15ObjectAttributeList& attrs, const Bytes* n, const Bytes* e)
+{
+    attrs.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+    attrs.AddStringAttribute(SC_ATTR_LABEL, "Public", 6);
+    const unsigned char id[] = {0x50, 0x01};
+    attrs.AddBinaryAttribute(SC_ATTR_KEY_ID, id, sizeof id);
+    if (n != nullptr)
+        attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_MODULUS, n->data(), static_cast<unsigned int>(n->size()));
+    if (e != nullptr)
+        attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT, e->data(), static_cast<unsigned int>(e->size()));
+}
+
+// An RSA public key from a template, read back by a fresh reader: the key
+// file holds the RSAPublicKey openssl writes for the same key.
+TEST(Pkcs15ImportPublicKey, RsaKeyReadBackAsOpensslWritesIt)
+{
+    const RsaKey& k = rsaKey();
+    ASSERT_TRUE(k.ok);
+    ASSERT_TRUE(suitetest::run(*k.dir, "openssl rsa -in k.pem -RSAPublicKey_out -outform DER -out rsapub.der"));
+    const Bytes expected = suitetest::readFile(k.dir->file("rsapub.der"));
+    Bytes padded(1, 0x00);
+    padded.insert(padded.end(), k.n.begin(), k.n.end());
+    struct Case {
+        const char* name;
+        const Bytes* n;
+        bool lengthGiven;
+    } cases[] = {
+        {"modulus as openssl has it", &k.n, false},
+        {"modulus with a leading zero byte, its length given", &padded, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile pr;
+        SCPkcs15ObjectAttributeList attrs;
+        addPublic(attrs, c.n, &k.e);
+        if (c.lengthGiven)
+            attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_MODULUS_LENGTH, 1024);
+        void* handle = nullptr;
+        ASSERT_EQ(pr.app->CreateObject(&attrs, &handle, 0), 0) << pr.card.log();
+        ASSERT_NE(handle, nullptr);
+        ReadBack rb(&pr.card, SC_OBJ_PUBLIC_RSA_KEY);
+        ASSERT_NE(rb.key, nullptr) << pr.card.log();
+        EXPECT_EQ(bytesOf(*rb.app, rb.key, SC_ATTR_RSA_PUBKEY_MODULUS), k.n);
+        EXPECT_EQ(bytesOf(*rb.app, rb.key, SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT), k.e);
+        EXPECT_EQ(bytesOf(*rb.app, rb.key, SC_ATTR_KEY_ID), Bytes({0x50, 0x01}));
+        EXPECT_EQ(flagsOf(*rb.app, rb.key, SC_ATTR_KEY_ACCESS_FLAGS), 0x2u);
+        EXPECT_EQ(flagsOf(*rb.app, rb.key, SC_ATTR_OBJECT_FLAGS) & 0x1u, 0u) << "not private";
+        SCPkcs15ObjectAttribute bits(SC_ATTR_RSA_PUBKEY_MODULUS_LENGTH);
+        std::uint32_t modulusBits = 0;
+        ASSERT_EQ(readAttribute(*rb.app, rb.key, bits), 0);
+        ASSERT_TRUE(bits.GetInteger(&modulusBits));
+        EXPECT_EQ(modulusBits, 1024u);
+        SCPkcs15PathObjectInfo* value = nullptr;
+        ASSERT_EQ(rb.app->FindListWithObject(rb.key)->GetObjectValue(rb.key, &value, true), 0);
+        ASSERT_NE(value, nullptr);
+        unsigned short count = 0;
+        const unsigned short* ids = value->GetAbsolutePath(&count);
+        ASSERT_NE(ids, nullptr);
+        EXPECT_EQ(pr.fileData(ImportCard::Path(ids, ids + count)), expected);
+    }
+}
+
+// Key material of every kind is checked before anything is built: the size
+// limits, DSA domains with 1 < g < p, and what an RSA public key needs.
+TEST(Pkcs15ImportPublicKey, TemplateRefusals)
+{
+    const RsaKey& k = rsaKey();
+    const DsaKey& d = dsaKey();
+    ASSERT_TRUE(k.ok && d.ok);
+    const Bytes one = {0x01}, huge(16384 / 8 + 1, 0xC5), longExponent(k.n.size() + 1, 0x03);
+    Bytes largest(16384 / 8, 0xC5);
+    largest.back() = 0xC7;
+    enum Kind { RSA, DSA, EC };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const Bytes* n;
+        const Bytes* e;
+        const Bytes* dsaP;
+        const Bytes* dsaG;
+        std::uint32_t lengthGiven;
+        bool native;
+        long expected;
+    } cases[] = {
+        {"no modulus", RSA, nullptr, &k.e, nullptr, nullptr, 0, false, SC_E_PKCS15_TEMPLATE_INCOMPLETE},
+        {"no exponent", RSA, &k.n, nullptr, nullptr, nullptr, 0, false, SC_E_PKCS15_TEMPLATE_INCOMPLETE},
+        {"modulus above 16384 bits", RSA, &huge, &k.e, nullptr, nullptr, 0, false, SC_E_PKCS15_INVALID_ATTR_VALUE},
+        {"exponent longer than the modulus", RSA, &k.n, &longExponent, nullptr, nullptr, 0, false,
+         SC_E_PKCS15_INVALID_ATTR_VALUE},
+        {"modulus length that differs", RSA, &k.n, &k.e, nullptr, nullptr, 2048, false,
+         SC_E_PKCS15_TEMPLATE_INCONSISTENT},
+        {"native key on a card without native public keys", RSA, &k.n, &k.e, nullptr, nullptr, 0, true,
+         SC_E_PKCS15_UNSUPPORTED_TYPE},
+        {"EC public key has no modulus", EC, nullptr, nullptr, nullptr, nullptr, 0, false,
+         SC_E_PKCS15_TEMPLATE_INCOMPLETE},
+        {"DSA domain, g = 1", DSA, nullptr, nullptr, &d.p, &one, 0, false, SC_E_PKCS15_INVALID_ATTR_VALUE},
+        {"DSA domain, g = p", DSA, nullptr, nullptr, &d.p, &d.p, 0, false, SC_E_PKCS15_INVALID_ATTR_VALUE},
+        {"DSA domain, p above 16384 bits", DSA, nullptr, nullptr, &huge, &d.g, 0, false,
+         SC_E_PKCS15_INVALID_ATTR_VALUE},
+        {"DSA domain within the limits: no modulus", DSA, nullptr, nullptr, &d.p, &d.g, 0, false,
+         SC_E_PKCS15_TEMPLATE_INCOMPLETE},
+        {"modulus of exactly 16384 bits, in memory", RSA, &largest, &k.e, nullptr, nullptr, 16384, false, 0},
+    };
+    const Bytes p256 = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile pr;
+        SCPkcs15ObjectAttributeList attrs;
+        if (c.kind == RSA) {
+            addPublic(attrs, c.n, c.e);
+        } else {
+            attrs.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, c.kind == EC ? static_cast<std::uint32_t>(SC_OBJ_PUBLIC_EC_KEY)
+                                                                        : static_cast<std::uint32_t>(SC_OBJ_PUBLIC_DSA_KEY));
+        }
+        if (c.kind == EC)
+            addRaw(attrs, SC_ATTR_PUBKEY_EC_PARAMS, p256);
+        if (c.kind == DSA) {
+            attrs.AddIntegerAttribute(SC_ATTR_DSA_PUBKEY_PRIME, c.dsaP->data(), static_cast<unsigned int>(c.dsaP->size()));
+            attrs.AddIntegerAttribute(SC_ATTR_DSA_PUBKEY_SUBPRIME, d.q.data(), static_cast<unsigned int>(d.q.size()));
+            attrs.AddIntegerAttribute(SC_ATTR_DSA_PUBKEY_BASE, c.dsaG->data(), static_cast<unsigned int>(c.dsaG->size()));
+        }
+        if (c.lengthGiven != 0)
+            attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_MODULUS_LENGTH, c.lengthGiven);
+        if (c.native)
+            attrs.AddBooleanAttribute(SC_ATTR_KEY_NATIVE, true);
+        void* handle = reinterpret_cast<void*>(1);
+        const std::uint32_t flags = c.expected == 0 ? static_cast<std::uint32_t>(SCPkcs15App::SC_CREATE_IN_MEMORY) : 0u;
+        EXPECT_EQ(pr.app->CreateObject(&attrs, &handle, flags), c.expected)
+            << pr.card.log();
+        EXPECT_EQ(handle != nullptr, c.expected == 0);
+        EXPECT_EQ(publicKeys(pr), c.expected == 0 ? 1 : 0);
+        EXPECT_EQ(pr.card.log().find("WRITE"), std::string::npos) << pr.card.log();
+    }
+}
+
+// A refused directory write removes the key file again; a directory file
+// lost while it was resized is written back without the new key.
+TEST(Pkcs15ImportPublicKey, RollbackOfARefusedOrLostDirectoryFile)
+{
+    const RsaKey& k = rsaKey();
+    ASSERT_TRUE(k.ok);
+    struct Case {
+        const char* name;
+        bool lose;
+        long expected;
+    } cases[] = {
+        {"directory write refused", false, sc_detail::code(0xE000000000016581ULL)},
+        {"directory file lost on resize", true, SC_E_NO_SPACE_ON_CARD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile pr;
+        TypedPointerList<SCPkcs15PathObjectInfo>* l = pr.app->GetDirectoryList(0xA1);
+        ASSERT_GT(l->GetCount(), 0);
+        unsigned short count = 0;
+        const unsigned short* ids = l->GetAt(l->GetHeadPosition())->GetAbsolutePath(&count);
+        ASSERT_NE(ids, nullptr);
+        const ImportCard::Path pukdf(ids, ids + count);
+        const size_t filesBefore = pr.card.fs.size();
+        if (c.lose) {
+            pr.card.loseOnResize = true;
+        } else {
+            pr.card.refuseWritesIn = pukdf;
+            pr.card.writeRefusal = c.expected;
+        }
+        SCPkcs15ObjectAttributeList attrs;
+        addPublic(attrs, &k.n, &k.e);
+        void* handle = nullptr;
+        EXPECT_EQ(pr.app->CreateObject(&attrs, &handle, 0), c.expected) << pr.card.log();
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(publicKeys(pr), 0);
+        EXPECT_EQ(pr.card.fs.size(), filesBefore) << pr.card.log();
+        pr.card.writeRefusal = 0;
+        SCPkcs15Card p15(&pr.card);
+        ASSERT_EQ(p15.ReadProfileList(), 0);
+        SCPkcs15App* app = p15.GetProfile(0);
+        ASSERT_EQ(app->ReadProfile(true), 0);
+        SCPkcs15ObjectAttributeList criteria;
+        criteria.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+        PointerList found(4);
+        EXPECT_EQ(app->FindObjects(&criteria, found, false), 0);
+    }
+}
+
+}  // namespace

@@ -23,6 +23,8 @@
 #include "pkcs15_testutil.h"
 #include "LvRbgHashIso18031.h"
 #include "libfmtasn/libx509/dsapukey.h"
+#include "asnpkcs15dirrecord.h"
+#include "scpkcs15app.h"
 #include "scpkcs15dsakeyobject.h"
 #include "scpkcs15objectlist.h"
 #include "scpkcs15rsapubkeyobject.h"
@@ -32,6 +34,7 @@ namespace {
 using p15dir::Bytes;
 using p15dir::cat;
 using p15dir::hex;
+using p15dir::Ids;
 using p15dir::tlv;
 
 Bytes sha1(const Bytes& b)
@@ -668,6 +671,81 @@ TEST(PublicKeyEntries, KeyInACardFile)
         ASSERT_EQ(list.GetObjectValue(h, &object, false), 0);
         EXPECT_NE(dynamic_cast<SCPkcs15PublicRsaKeyObject*>(object), nullptr);
     }
+}
+
+// The token information holds nothing about a key: the ids it would answer
+// are not found there (after it is read, once, when it had not been),
+// other ids are refused, and a read that fails for want of the card fails
+// the question.
+TEST(PrivateKeyTokenInfo, AnswersNothingButReadsTheFileFirst)
+{
+    const Ids tokenInfo{0x3F00, 0x5015, 0x5032};
+    const Bytes record = suitetest::unhex("30 11 02 01 00 04 03 01 02 03 80 04 43 61 72 64 03 01 00");
+    const struct {
+        const char* name;
+        bool fileOnCard;
+        long selectFailure;
+        long result;
+    } files[] = {
+        {"TokenInfo on the card", true, 0, SC_E_PKCS15_ATTR_NOT_FOUND},
+        {"no TokenInfo file", false, 0, SC_E_PKCS15_ATTR_NOT_FOUND},
+        {"the card does not answer", true, SC_E_TRANSMISSION_FAILED, SC_E_TRANSMISSION_FAILED},
+    };
+    const SCPkcs15AttributeType accepted[] = {SC_ATTR_PRKEY_FLAGS, SC_ATTR_PRKEY_EC_PARAMS, SC_ATTR_DSA_PRKEY_PRIME,
+                                              SC_ATTR_DSA_PRKEY_SUBPRIME, SC_ATTR_DSA_PRKEY_BASE, SC_ATTR_ANY_FLAGS,
+                                              SC_ATTR_ANY_EC_PARAMS, SC_ATTR_ANY_PRIME, SC_ATTR_ANY_BASE};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        p15test::FakeCard card;
+        card.addDir({0x3F00, 0x5015});
+        if (f.fileOnCard)
+            card.addFile(tokenInfo, record);
+        if (f.selectFailure != 0)
+            card.failSelect[tokenInfo] = f.selectFailure;
+        ASNPkcs15DIRRecord dir;
+        const Ids appPath{0x3F00, 0x5015};
+        dir.build(appPath.data(), 2, "App");
+        SCPkcs15App app(&card, &dir);
+        ASSERT_TRUE(app.GetTokenInfoFile().SetPath(tokenInfo.data(), 3, 0, 0));
+        Entry e(kRsaEntry, &card);
+        e.list.SetPkcs15AppPointer(&app);
+        for (SCPkcs15AttributeType id : accepted) {
+            SCOPED_TRACE(id);
+            SCPkcs15ObjectAttribute a(id);
+            EXPECT_EQ(e.list.GetAttributesFromTokenInfo(&a, 0), f.result);
+        }
+        if (f.fileOnCard && f.selectFailure == 0) {
+            const std::string log = card.log();
+            EXPECT_NE(log.find("5032"), std::string::npos) << log;
+            card.clearLog();
+            SCPkcs15ObjectAttribute again(SC_ATTR_PRKEY_FLAGS);
+            EXPECT_EQ(e.list.GetAttributesFromTokenInfo(&again, 0), SC_E_PKCS15_ATTR_NOT_FOUND);
+            EXPECT_EQ(card.log(), "") << "read once";
+        }
+    }
+
+    Entry e(kRsaEntry);
+    const struct {
+        const char* name;
+        SCPkcs15AttributeType id;
+        long result;
+    } ids[] = {
+        {"accepted, but no application", SC_ATTR_DSA_PRKEY_PRIME, SC_E_PKCS15_ATTR_NOT_FOUND},
+        {"private value", SC_ATTR_PRKEY_VALUE, SC_E_PKCS15_INVALID_ATTR},
+        {"RSA modulus", SC_ATTR_RSA_PRKEY_MODULUS, SC_E_PKCS15_INVALID_ATTR},
+        {"generic modulus", SC_ATTR_ANY_MODULUS, SC_E_PKCS15_INVALID_ATTR},
+        {"unmapped generic id", 0xFF0000FF, SC_E_PKCS15_INVALID_ATTR},
+        {"label", SC_ATTR_LABEL, SC_E_PKCS15_INVALID_ATTR},
+    };
+    for (const auto& c : ids) {
+        SCOPED_TRACE(c.name);
+        SCPkcs15ObjectAttribute a(c.id);
+        EXPECT_EQ(e.list.GetAttributesFromTokenInfo(&a, 0), c.result);
+    }
+    EXPECT_EQ(e.list.GetAttributesFromTokenInfo(nullptr, 0), SC_E_BAD_PARAMS);
+    ASNPkcs15TokenInfo empty;
+    SCPkcs15ObjectAttribute a(SC_ATTR_PRKEY_EC_PARAMS);
+    EXPECT_EQ(SCPkcs15PrivateKeyList::ReadAttributesFromTokenInfo(empty, &a, 0), SC_E_PKCS15_ATTR_NOT_FOUND);
 }
 
 }  // namespace

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ZirizException.h"
 #include "asnpkcs15dirrecord.h"
+#include "libfmtasn/libx509/rsapukey.h"
 #include "pkcs15_dirfile_util.h"
 #include "scpkcs15app.h"
+#include "scpkcs15eckeyobject.h"
 #include "scpkcs15objectlist.h"
 #include "scpkcs15rsapubkeyobject.h"
 
@@ -494,6 +497,454 @@ TEST(PublicKeyEcEntries, PointAndCurveFromTheEntry)
     EXPECT_TRUE(contains(Bytes(written.begin() + static_cast<long>(withSub.size()), written.end()),
                          tlv(0xA1, tlv(0x30, tlv(0xA0, pointDer)))))
         << suitetest::hexOf(written);
+}
+
+// ---- EC key files ----------------------------------------------------------------------------
+
+Ids pathOf(SCPkcs15PathObjectInfo& object)
+{
+    SCPath where;
+    if (!object.GetAbsolutePath(where))
+        return {};
+    return Ids(where.GetIds(), where.GetIds() + where.GetLength());
+}
+
+// A new EC public key gets the first free file id from 7000 in the PuKDF's
+// directory and a card-side EC key object that waits for the card to fill
+// it; the directory file names the file by a plain path, which a fresh
+// list links to an EC key object again.
+TEST(PublicKeyEcKeyFiles, NewKeyFileNamedByTheEntry)
+{
+    OnCard oc;
+    oc.card.addFile({0x3F00, 0x5015, 0x7000}, hex("00"));
+    oc.card.addFile({0x3F00, 0x5015, 0x7001}, hex("00"));
+    FakeCard& card = oc.card;
+    card.freeId = [&card](unsigned short id) -> long {
+        while (card.file({0x3F00, 0x5015, id}) != nullptr)
+            ++id;
+        return id;
+    };
+    ASNPkcs15DIRRecord dirRecord;
+    dirRecord.build(oc.dir.data(), 2, "App");
+    SCPkcs15App app(&oc.card, &dirRecord);
+    SCPkcs15PublicKeyList list;
+    oc.attach(list);
+    list.SetPkcs15AppPointer(&app);
+    void* h = nullptr;
+    ASSERT_EQ(list.CreateNewObject(&h, SC_OBJ_PUBLIC_EC_KEY), 0);
+    SCPkcs15ObjectAttribute label(SC_ATTR_LABEL), id(SC_ATTR_KEY_ID);
+    ASSERT_TRUE(label.SetString("E", 1));
+    ASSERT_TRUE(id.SetBinary(hex("45").data(), 1));
+    ASSERT_EQ(list.SetObjectAttribute(&label, h), 0);
+    ASSERT_EQ(list.SetObjectAttribute(&id, h), 0);
+    SCPkcs15PathObjectInfo* none = reinterpret_cast<SCPkcs15PathObjectInfo*>(1);
+    ASSERT_EQ(list.GetObjectValue(h, &none, true), 0);
+    EXPECT_EQ(none, nullptr) << "a new entry names no file yet";
+
+    const SCSecurityObjectInfo security{3, 4, 0x81};
+    ASSERT_EQ(list.CreateNewIndirectPublicEcKeyObject(h, SC_FLS_ACTIVATED, 0x80F1, security), 0);
+    SCPkcs15PathObjectInfo* object = nullptr;
+    ASSERT_EQ(list.GetObjectValue(h, &object, false), 0);
+    auto* ec = dynamic_cast<SCPkcs15PublicEcKeyObject*>(object);
+    ASSERT_NE(ec, nullptr);
+    EXPECT_EQ(pathOf(*ec), (Ids{0x3F00, 0x5015, 0x7002}));
+    EXPECT_EQ(ec->GetCard(), &oc.card);
+    EXPECT_EQ(ec->GetPkcs15App(), &app);
+    EXPECT_EQ(ec->GetCreationAccessTemplate(), 0x80F1u);
+    const std::uint32_t waiting = SCPkcs15PathObjectInfo::STATE_CHANGED | SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED;
+    EXPECT_EQ(ec->GetStateFlags() & waiting, waiting) << "the point is still to come from the card";
+    EXPECT_EQ(ec->GetLastReadResult(), 0);
+    EXPECT_EQ(card.file({0x3F00, 0x5015, 0x7002}), nullptr) << "nothing is created before the key is";
+
+    const Bytes file = p15dir::writeOf(list);
+    p15dir::expectOpensslWalksToTheEnd(file);
+    EXPECT_TRUE(contains(file, tlv(0xA1, tlv(0x30, tlv(0x30, tlv(0x04, hex("3F0050157002")))))))
+        << "the EC type attributes name the file by a path without index or length\n"
+        << asn1parse(file);
+    EXPECT_NE(asn1parse(file).find(":3F0050157002"), std::string::npos);
+
+    SCPkcs15PublicKeyList again;
+    oc.attach(again);
+    again.SetPkcs15AppPointer(&app);
+    ASSERT_EQ(p15dir::readInto(again, file), static_cast<long>(file.size()));
+    void* g = p15dir::handles(again).at(0);
+    EXPECT_EQ(again.GetObjectType(g), SC_OBJ_PUBLIC_EC_KEY);
+    SCPkcs15PathObjectInfo* linked = nullptr;
+    ASSERT_EQ(again.GetObjectValue(g, &linked, true), 0);
+    ASSERT_NE(dynamic_cast<SCPkcs15PublicEcKeyObject*>(linked), nullptr);
+    EXPECT_EQ(pathOf(*linked), (Ids{0x3F00, 0x5015, 0x7002}));
+
+    // A new entry given up takes its key object with it.
+    list.DeleteNewObject(h);
+    EXPECT_TRUE(p15dir::handles(list).empty());
+    SCPkcs15PathObjectInfo* gone = reinterpret_cast<SCPkcs15PathObjectInfo*>(1);
+    EXPECT_EQ(list.GetObjectValue(h, &gone, false), SC_E_PKCS15_INVALID_HANDLE);
+}
+
+// An EC entry read from the directory file gets its key object with the
+// entry's path and key reference, once; entries of other kinds or holding
+// their point get none, and keep their encoding.
+TEST(PublicKeyEcKeyFiles, LinkedOnceForAnEntryWithAFile)
+{
+    const EcKey& k = ecKey();
+    ASSERT_EQ(k.point.size(), 65u);
+    const Bytes common = cat({tlv(0x30, tlv(0x0C, p15dir::text("E"))), tlv(0x30, hex("040102030206C0020103"))});
+    const Bytes withFile = tlv(0xA0, cat({common, tlv(0xA1, tlv(0x30, tlv(0x30, tlv(0x04, hex("3F0050154B03")))))}));
+    const Bytes withPoint = tlv(0xA0, cat({common, tlv(0xA1, tlv(0x30, tlv(0xA0, tlv(0x04, k.point))))}));
+    const Bytes rsa = rsaEntry(rsaKey().pkcs1);
+    OnCard oc;
+    const Bytes file = cat({withFile, withPoint, rsa});
+    oc.card.addFile(oc.path, file);
+    SCPkcs15PublicKeyList list;
+    oc.attach(list);
+    ASSERT_EQ(list.ReadFromFile(false), 0);
+    const std::vector<void*> h = p15dir::handles(list);
+    ASSERT_EQ(h.size(), 3u);
+
+    ASSERT_EQ(list.CreateIndirectPublicEcKeyObject(h[0]), 0);
+    SCPkcs15PathObjectInfo* first = nullptr;
+    ASSERT_EQ(list.GetObjectValue(h[0], &first, false), 0);
+    auto* ec = dynamic_cast<SCPkcs15PublicEcKeyObject*>(first);
+    ASSERT_NE(ec, nullptr);
+    EXPECT_EQ(pathOf(*ec), (Ids{0x3F00, 0x5015, 0x4B03}));
+    EXPECT_EQ(ec->GetKeyReference(), 3);
+    EXPECT_EQ(ec->GetKeyType(), SCPkcs15KeyObject::KEY_TYPE_EC);
+    ASSERT_EQ(list.CreateIndirectPublicEcKeyObject(h[0]), 0);
+    SCPkcs15PathObjectInfo* second = nullptr;
+    ASSERT_EQ(list.GetObjectValue(h[0], &second, true), 0);
+    EXPECT_EQ(second, first) << "one key object per entry";
+    // Writing every value file leaves the EC key alone: the card made it.
+    oc.card.clearLog();
+    EXPECT_EQ(list.UpdateAllConnectedObjects(), 0);
+    EXPECT_FALSE(oc.wrote()) << oc.card.log();
+
+    const struct {
+        const char* name;
+        size_t entry;
+        long link, newFile;
+    } refusals[] = {
+        {"point held in the entry", 1, SC_E_BAD_USAGE, SC_E_BAD_USAGE},
+        {"RSA entry", 2, SC_E_BAD_USAGE, SC_E_PKCS15_UNSUPPORTED_OBJECT},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list.CreateIndirectPublicEcKeyObject(h[c.entry]), c.link);
+        EXPECT_EQ(list.CreateNewIndirectPublicEcKeyObject(h[c.entry], SC_FLS_ACTIVATED, 0x80F1, oc.security),
+                  c.newFile);
+    }
+    SCPkcs15PathObjectInfo* none = reinterpret_cast<SCPkcs15PathObjectInfo*>(1);
+    ASSERT_EQ(list.GetObjectValue(h[1], &none, true), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(suitetest::hexOf(p15dir::writeOf(list)), suitetest::hexOf(file)) << "no entry changed";
+    int foreign = 0;
+    EXPECT_EQ(list.CreateIndirectPublicEcKeyObject(&foreign), SC_E_PKCS15_INVALID_HANDLE);
+    EXPECT_EQ(list.CreateNewIndirectPublicEcKeyObject(&foreign, SC_FLS_ACTIVATED, 0, oc.security),
+              SC_E_PKCS15_INVALID_HANDLE);
+}
+
+// ---- the RSA key value -------------------------------------------------------------------------
+
+Bytes subjectPublicKeyInfo()
+{
+    static const Bytes spki = [] {
+        Bytes out;
+        const RsaKey& k = rsaKey();
+        const unsigned char* p = k.pkcs1.data();
+        EVP_PKEY* key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(k.pkcs1.size()));
+        if (key == nullptr)
+            return out;
+        unsigned char* der = nullptr;
+        const int len = i2d_PUBKEY(key, &der);
+        if (len > 0)
+            out.assign(der, der + len);
+        OPENSSL_free(der);
+        EVP_PKEY_free(key);
+        return out;
+    }();
+    return spki;
+}
+
+// The body of a DER element (its contents without tag and length).
+Bytes bodyOf(const Bytes& der)
+{
+    if (der.size() < 2)
+        return {};
+    size_t at = 2;
+    if (der[1] & 0x80)
+        at += der[1] & 0x7F;
+    return Bytes(der.begin() + static_cast<long>(at), der.end());
+}
+
+// Modulus and exponent from wherever the entry keeps its key, checked by
+// openssl reading the RSAPublicKey we hand out.
+TEST(PublicKeyRsaValue, FromTheKeyFileOrTheEntry)
+{
+    const RsaKey& k = rsaKey();
+    ASSERT_FALSE(k.pkcs1.empty());
+    ASSERT_FALSE(subjectPublicKeyInfo().empty());
+    const Bytes common = cat({tlv(0x30, tlv(0x0C, p15dir::text("K"))), tlv(0x30, hex("040101030205200201 01"))});
+    auto withValue = [&common](const Bytes& value) {
+        return tlv(0x30, cat({common, tlv(0xA1, tlv(0x30, cat({value, hex("02020400")})))}));
+    };
+    const Bytes inFile = withValue(tlv(0x30, tlv(0x04, hex("3F0050154B01"))));
+    const Bytes spkiHeld = withValue(tlv(0xA0, tlv(0xA1, bodyOf(subjectPublicKeyInfo()))));
+    const Bytes ecEntry = tlv(0xA0, cat({common, tlv(0xA1, tlv(0x30, tlv(0xA0, tlv(0x04, ecKey().point))))}));
+    const struct {
+        const char* name;
+        Bytes record;
+        bool keyFileOnCard;
+        long result;
+    } cases[] = {
+        {"raw key held in the entry", rsaEntry(k.pkcs1), false, 0},
+        {"SubjectPublicKeyInfo held in the entry", spkiHeld, false, 0},
+        {"key file", inFile, true, 0},
+        {"key file missing", inFile, false, SC_E_FILE_NOT_FOUND},
+        {"EC entry", ecEntry, false, SC_E_PKCS15_UNSUPPORTED_TYPE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnCard oc;
+        oc.card.addFile(oc.path, c.record);
+        if (c.keyFileOnCard)
+            oc.card.addFile({0x3F00, 0x5015, 0x4B01}, k.pkcs1);
+        SCPkcs15PublicKeyList list;
+        oc.attach(list);
+        ASSERT_EQ(list.ReadFromFile(false), 0);
+        void* h = p15dir::handles(list).at(0);
+        RSAPublicKey out;
+        ASSERT_EQ(list.GetPublicRsaKeyValue(h, &out), c.result);
+        if (c.result != 0)
+            continue;
+        MemFile der;
+        ASSERT_GT(out.write(&der), 0);
+        const Bytes written(der.pBuf, der.pBuf + der.length());
+        EXPECT_EQ(suitetest::hexOf(written), suitetest::hexOf(k.pkcs1));
+        suitetest::ScratchDir dir;
+        suitetest::writeFile(dir.file("k.der"), written);
+        std::string text;
+        ASSERT_TRUE(suitetest::run(
+            dir, "timeout 20 openssl rsa -RSAPublicKey_in -inform DER -in k.der -noout -modulus", text))
+            << text;
+        EXPECT_NE(text.find("Modulus=" + suitetest::hexOf(k.n)), std::string::npos) << text;
+    }
+
+    // A new entry has no key to give; a null output is a programming error.
+    OnCard oc;
+    SCPkcs15PublicKeyList list;
+    oc.attach(list);
+    void* fresh = nullptr;
+    ASSERT_EQ(list.CreateNewObject(&fresh, SC_OBJ_PUBLIC_RSA_KEY), 0);
+    RSAPublicKey out;
+    EXPECT_EQ(list.GetPublicRsaKeyValue(fresh, &out), SC_E_PKCS15_ATTR_UNEXTRACTABLE);
+    EXPECT_THROW(list.GetPublicRsaKeyValue(fresh, nullptr), ZirizException);
+    int foreign = 0;
+    EXPECT_EQ(list.GetPublicRsaKeyValue(&foreign, &out), SC_E_PKCS15_INVALID_HANDLE);
+}
+
+// A card that keeps RSA public keys natively and hands out their
+// components; whether it says those are to be taken from it is a switch.
+class NativeKeyCard : public FakeCard {
+public:
+    bool publicFromCard = false;
+    Bytes n, e;
+    long GetCardInfo(SCCardInfo_t* info) const override
+    {
+        const long r = FakeCard::GetCardInfo(info);
+        if (publicFromCard)
+            info->capabilities[13] |= 0x80;  // RSA capability 0x00008000
+        return r;
+    }
+    long RsaGetPublicKey(unsigned short* nLen, unsigned short* eLen, unsigned char* nOut, unsigned char* eOut,
+                         SCRsaKeyOrigin* origin, unsigned char) override
+    {
+        if (*nLen < n.size() || *eLen < e.size())
+            return SC_E_INSUFFICIENT_BUFFER;
+        std::copy(n.begin(), n.end(), nOut);
+        std::copy(e.begin(), e.end(), eOut);
+        *nLen = static_cast<unsigned short>(n.size());
+        *eLen = static_cast<unsigned short>(e.size());
+        *origin = SC_RSA_KEY_ORIGIN_GENERATED;
+        return 0;
+    }
+};
+
+// A key the card keeps natively gives its components only where the card
+// says they may be taken from it.
+TEST(PublicKeyRsaValue, NativeKeyOnlyWhereTheCardGivesIt)
+{
+    const RsaKey& k = rsaKey();
+    ASSERT_FALSE(k.pkcs1.empty());
+    const Bytes common = cat({tlv(0x30, tlv(0x0C, p15dir::text("K"))), tlv(0x30, hex("040101030205200201 01"))});
+    const Bytes record = tlv(0x30, cat({common, tlv(0xA1, tlv(0x30, cat({tlv(0x30, tlv(0x04, hex("3F0050154B01"))),
+                                                                          hex("02020400")})))}));
+    for (bool publicFromCard : {false, true}) {
+        SCOPED_TRACE(publicFromCard ? "card gives the public part" : "card keeps it");
+        NativeKeyCard card;
+        card.publicFromCard = publicFromCard;
+        card.n = k.n;
+        card.e = k.e;
+        const Ids pukdf{0x3F00, 0x5015, 0x4402}, keyFile{0x3F00, 0x5015, 0x4B01};
+        card.addDir({0x3F00, 0x5015});
+        card.addFile(pukdf, record);
+        card.addFile(keyFile, {});
+        card.setType(keyFile, 112);
+        SCPkcs15PublicKeyList list;
+        list.SetCard(&card);
+        ASSERT_TRUE(list.SetPath(pukdf.data(), 3, 0, 0));
+        ASSERT_EQ(list.ReadFromFile(false), 0);
+        void* h = p15dir::handles(list).at(0);
+        RSAPublicKey out;
+        const long r = list.GetPublicRsaKeyValue(h, &out);
+        SCPkcs15PathObjectInfo* object = nullptr;
+        ASSERT_EQ(list.GetObjectValue(h, &object, false), 0);
+        auto* key = dynamic_cast<SCPkcs15PublicRsaKeyObject*>(object);
+        ASSERT_NE(key, nullptr);
+        EXPECT_TRUE(key->IsNative());
+        if (!publicFromCard) {
+            EXPECT_EQ(r, SC_E_PKCS15_ATTR_UNEXTRACTABLE);
+            continue;
+        }
+        ASSERT_EQ(r, 0);
+        MemFile der;
+        ASSERT_GT(out.write(&der), 0);
+        EXPECT_EQ(suitetest::hexOf(Bytes(der.pBuf, der.pBuf + der.length())), suitetest::hexOf(k.pkcs1));
+    }
+}
+
+// ---- writability ------------------------------------------------------------------------------
+
+// A card that allows every operation on the paths in `open` and none on the
+// other files it holds.
+class AccessCard : public FakeCard {
+public:
+    std::vector<Ids> open;
+    long AnalyseAccessConditions(const unsigned short* path, unsigned short count, SCAccessInfo* infos, int infoCount,
+                                 SCFileHeader**, int, bool, const SCSecurityObjectInfo*) override
+    {
+        const Ids p(path, path + count);
+        if (file(p) == nullptr)
+            return SC_E_FILE_NOT_FOUND;
+        const bool allowed = std::find(open.begin(), open.end(), p) != open.end();
+        for (int i = 0; i < infoCount; ++i)
+            if (!(allowed ? infos[i].SetConditionAlways() : infos[i].SetConditionNever()))
+                return SC_E_NO_MEMORY;
+        return 0;
+    }
+};
+
+// Without object flags an entry is modifiable where its PuKDF can be
+// written, or else, for an RSA key in a file of its own, where that file
+// can; the object-flags attribute says the same.
+TEST(PublicKeyReadOnly, DirectoryFileThenKeyFile)
+{
+    const RsaKey& k = rsaKey();
+    ASSERT_FALSE(k.pkcs1.empty());
+    const Ids dir{0x3F00, 0x5015}, pukdf{0x3F00, 0x5015, 0x4402}, keyFile{0x3F00, 0x5015, 0x4B01};
+    const Bytes common = cat({tlv(0x30, tlv(0x0C, p15dir::text("K"))), tlv(0x30, hex("040101030205200201 01"))});
+    const Bytes inFile = tlv(0x30, cat({common, tlv(0xA1, tlv(0x30, cat({tlv(0x30, tlv(0x04, hex("3F0050154B01"))),
+                                                                          hex("02020400")})))}));
+    const Bytes flagged = tlv(0x30, cat({tlv(0x30, cat({tlv(0x0C, p15dir::text("F")), hex("03020780")})),
+                                         tlv(0x30, hex("040101030205200201 01")),
+                                         tlv(0xA1, tlv(0x30, cat({tlv(0x30, tlv(0x04, hex("3F0050154B01"))),
+                                                                  hex("02020400")})))}));
+    const struct {
+        const char* name;
+        Bytes record;
+        std::vector<Ids> open;
+        long readOnly;
+    } cases[] = {
+        {"PuKDF writable", inFile, {dir, pukdf}, 0},
+        {"only the key file writable", inFile, {dir, keyFile}, 0},
+        {"neither", inFile, {dir}, 1},
+        {"key held in the entry, PuKDF closed", rsaEntry(k.pkcs1), {dir, keyFile}, 1},
+        {"object flags say read-only", flagged, {dir, pukdf, keyFile}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessCard card;
+        card.addDir(dir);
+        card.addFile(pukdf, c.record);
+        card.addFile(keyFile, k.pkcs1);
+        card.open = c.open;
+        ASNPkcs15DIRRecord dirRecord;
+        dirRecord.build(dir.data(), 2, "App");
+        SCPkcs15App app(&card, &dirRecord);
+        SCPkcs15PublicKeyList list;
+        list.SetCard(&card);
+        ASSERT_TRUE(list.SetPath(pukdf.data(), 3, 0, 0));
+        list.SetPkcs15AppPointer(&app);
+        ASSERT_EQ(list.ReadFromFile(false), 0);
+        void* h = p15dir::handles(list).at(0);
+        EXPECT_EQ(list.IsReadOnlyObject(h), c.readOnly);
+        SCPkcs15ObjectAttribute flags(SC_ATTR_OBJECT_FLAGS);
+        ASSERT_EQ(list.GetObjectAttribute(h, &flags), 0);
+        std::uint32_t v = 0, m = 0;
+        ASSERT_TRUE(flags.GetFlags(&v, &m));
+        EXPECT_EQ((v & 2) != 0, c.readOnly == 0);
+    }
+}
+
+// A new key's entry takes its flags after it got its key file (as a new key
+// does when it is made): the entry keeps its one key object, and the RSA
+// key file is still written with the directory file.
+TEST(PublicKeyNewEntries, KeyObjectKeptThroughLaterAttributes)
+{
+    const RsaKey& k = rsaKey();
+    ASSERT_FALSE(k.pkcs1.empty());
+    for (unsigned int type : {SC_OBJ_PUBLIC_RSA_KEY, SC_OBJ_PUBLIC_EC_KEY}) {
+        const bool rsa = type == SC_OBJ_PUBLIC_RSA_KEY;
+        SCOPED_TRACE(rsa ? "RSA" : "EC");
+        OnCard oc;
+        FakeCard& card = oc.card;
+        card.freeId = [&card](unsigned short id) -> long {
+            while (card.file({0x3F00, 0x5015, id}) != nullptr)
+                ++id;
+            return id;
+        };
+        ASNPkcs15DIRRecord dirRecord;
+        dirRecord.build(oc.dir.data(), 2, "App");
+        SCPkcs15App app(&oc.card, &dirRecord);
+        SCPkcs15PublicKeyList list;
+        oc.attach(list);
+        list.SetPkcs15AppPointer(&app);
+        void* h = nullptr;
+        ASSERT_EQ(list.CreateNewObject(&h, type), 0);
+        const long made = rsa ? list.CreateNewIndirectPublicRsaKeyObject(h, SC_FLS_ACTIVATED, 0x80F1, oc.security)
+                              : list.CreateNewIndirectPublicEcKeyObject(h, SC_FLS_ACTIVATED, 0x80F1, oc.security);
+        ASSERT_EQ(made, 0);
+        SCPkcs15PathObjectInfo* before = nullptr;
+        ASSERT_EQ(list.GetObjectValue(h, &before, false), 0);
+        ASSERT_NE(before, nullptr);
+        SCPkcs15ObjectAttribute flags(SC_ATTR_OBJECT_FLAGS), usage(SC_ATTR_KEY_USAGE), access(SC_ATTR_KEY_ACCESS_FLAGS);
+        ASSERT_TRUE(flags.SetFlags(0x2, 0xFFFFFFFFu));
+        ASSERT_TRUE(usage.SetFlags(0x40, 0xFFFFFFFFu));
+        ASSERT_TRUE(access.SetFlags(0x12, 0xFFFFFFFFu));
+        SCPkcs15ObjectAttribute ref(SC_ATTR_KEY_REFERENCE);
+        ASSERT_TRUE(ref.SetData(hex("05").data(), 1));
+        for (SCPkcs15ObjectAttribute* a : {&flags, &usage, &access, &ref})
+            ASSERT_EQ(list.SetObjectAttribute(a, h), 0);
+        SCPkcs15PathObjectInfo* after = nullptr;
+        ASSERT_EQ(list.GetObjectValue(h, &after, true), 0);
+        EXPECT_EQ(after, before) << "the key object made for the new file stays the entry's";
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->GetCreationAccessTemplate(), 0x80F1u);
+        auto* key = dynamic_cast<SCPkcs15KeyObject*>(after);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->GetKeyReference(), 5) << "the key reference follows the entry";
+        if (!rsa)
+            continue;
+        for (auto [id, value] : {std::pair<SCPkcs15AttributeType, const Bytes*>{SC_ATTR_RSA_PUBKEY_MODULUS, &k.n},
+                                 std::pair<SCPkcs15AttributeType, const Bytes*>{SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT,
+                                                                                &k.e}}) {
+            SCPkcs15ObjectAttribute a(id);
+            ASSERT_TRUE(a.SetData(value->data(), static_cast<unsigned int>(value->size())));
+            ASSERT_EQ(list.SetObjectAttribute(&a, h), 0);
+        }
+        ASSERT_EQ(list.UpdateObject(h), 0);
+        const FakeCard::File* keyFile = card.file({0x3F00, 0x5015, 0x7000});
+        ASSERT_NE(keyFile, nullptr);
+        EXPECT_EQ(suitetest::hexOf(keyFile->data), suitetest::hexOf(k.pkcs1));
+    }
 }
 
 }  // namespace

@@ -1,30 +1,44 @@
-// The card-side RSA key objects against a real pcscd: the virtual reader
-// driver (vpcd) relays to the card simulator. On the ClassIC card the card
+// The card-side key objects against a real pcscd: the virtual reader
+// driver (vpcd) relays to the card simulators. On the ClassIC card the card
 // is set up, a key pair is generated through the key objects, signatures of
 // every sign type are made through them and verified with the openssl
 // command line, openssl's PKCS#1 ciphertext is decrypted, and the key is
-// deleted again; on the SetCOS 4.4.1 card its existing key signs through
-// the key object. Without pcscd or its companions the test is skipped with
-// the reason.
+// deleted again; a table of generations (sizes, exponents, where the public
+// key goes) and generations and imports cut short by a card reset or an
+// ended connection follow. On the SetCOS 4.4.1 card its existing key signs
+// through the key object, also when the card refuses a DigestInfo, and a
+// reader with a short maximum response makes the signatures checked and
+// retried, and a table of generations into new key files follows. On the
+// IAS-ECC card an EC key pair is generated, and the card's
+// EC key signs and derives what openssl checks. cardsim's switches (refuse,
+// corrupt, resetat, endat, cmdlog) shape the card's answers. Without pcscd
+// or its companions the tests are skipped with the reason.
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MemFile.h"
+#include "cardsim_ias.h"
 #include "libpkcs15/scpkcs15app.h"
+#include "libpkcs15/scpkcs15eckeyobject.h"
 #include "libpkcs15/scpkcs15rsaprvkeyobject.h"
 #include "libpkcs15/scpkcs15rsapubkeyobject.h"
 #include "sc_card_classic.h"
+#include "sc_card_ias.h"
 #include "sc_card_setcos441.h"
 #include "sc_pcsc.h"
 #include "smoke_harness.h"
@@ -113,6 +127,58 @@ bool writePublicKey(const std::string& path, const std::vector<unsigned char>& n
 }
 
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+// The data lengths of the signing commands (PSO COMPUTE DIGITAL SIGNATURE)
+// in a command log of cardsim.
+std::vector<unsigned long> signLengths(const std::string& cmdLog)
+{
+    std::vector<unsigned long> out;
+    for (const std::string& l : readLines(cmdLog))
+        if (l.compare(3, 8, "2A 9E 9A") == 0)
+            out.push_back(std::strtoul(l.c_str() + 12, nullptr, 10));
+    return out;
+}
+
+// Puts the simulated card back into the reader with these arguments (the
+// card's state starts afresh) and connects to it; null with the reason in
+// `why` when that fails.
+std::unique_ptr<SCReaderPcsc> insertCard(smoke::PcscdHarness& h, smoke::Proc& vicc,
+                                         const std::vector<std::string>& args, const std::string& log,
+                                         std::string* why)
+{
+    std::unique_ptr<SCReaderPcsc> reader(new SCReaderPcsc(kReader));
+    if (reader->Init(0) != SC_OK) {
+        *why = "no reader";
+        return nullptr;
+    }
+    if (vicc.Running()) {
+        vicc.Stop();
+        reader->WaitForCardRemove(15000);
+    }
+    if (!h.StartVicc(vicc, kViccPort, args, log)) {
+        *why = "cannot start the virtual card";
+        return nullptr;
+    }
+    if (reader->WaitForCardInsert(20000) != SC_OK) {
+        *why = "no card: " + vicc.Output();
+        return nullptr;
+    }
+    SCReader::SetCardFactory(SCCard::CreateCard);
+    if (reader->Connect(SC_RF_SHARED) != SC_OK) {
+        *why = "cannot connect: " + vicc.Output();
+        return nullptr;
+    }
+    return reader;
+}
 
 TEST_F(PcscdPkcs15Keys, GenerateSignDecryptAndDeleteOnClassIC)
 {
@@ -301,6 +367,947 @@ TEST_F(PcscdPkcs15KeysSetcos, ExistingKeySignsThroughTheKeyObject)
               0);
     reader->Disconnect(0);
     reader->Release();
+}
+
+// A SHA-1 DigestInfo over "abc" (35 bytes).
+std::vector<unsigned char> sha1AbcDigestInfo()
+{
+    return {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x05, 0x00, 0x04,
+            0x14, 0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E, 0x25, 0x71, 0x78,
+            0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D};
+}
+
+// The SetCOS 4.4.1 key of the simulator, signing through its key object.
+struct SetcosKey {
+    SCCard_SetCOS441* card = nullptr;
+    SCPkcs15PrivateRsaKeyObject* prv = nullptr;
+    ASNPkcs15PrivateKeyType entry{ASNPkcs15PrivateKeyType::RSA};
+    std::unique_ptr<SCPkcs15PrivateRsaKeyObject> owned;
+    std::string pubPem;
+    std::vector<unsigned char> n, e;  // the public key as the driver reads it
+
+    // Logs in and writes the card's public key as PEM to `pem`.
+    ::testing::AssertionResult Open(SCReaderPcsc* reader, const std::string& pem)
+    {
+        card = dynamic_cast<SCCard_SetCOS441*>(reader->GetCard());
+        if (card == nullptr)
+            return ::testing::AssertionFailure() << "the card got no SetCOS 4.4.1 driver";
+        if (card->VerifyPin(0x01, "1234", -1) != SC_OK)
+            return ::testing::AssertionFailure() << "PIN refused";
+        owned.reset(new SCPkcs15PrivateRsaKeyObject(card));
+        prv = owned.get();
+        const unsigned short path[] = {0x3F00, 0x4B01};
+        prv->SetPath(path, 2, 0, 0);
+        prv->SetKeyReference(0);
+        entry.getRsaKeyAttributes().modulusLength = 1024ull;
+        prv->SetPrivateKeyEntry(&entry);
+        n.assign(256, 0);
+        e.assign(32, 0);
+        unsigned short nl = 256, el = 32;
+        if (card->SelectByPath(path, 2, nullptr) != SC_OK ||
+            card->RsaGetPublicKey(&nl, &el, n.data(), e.data(), nullptr, 0) != SC_OK)
+            return ::testing::AssertionFailure() << "no public key";
+        n.resize(nl);
+        e.resize(el);
+        pubPem = pem;
+        if (!writePublicKey(pem, n, e))
+            return ::testing::AssertionFailure() << "cannot write " << pem;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+bool opensslVerifies(const std::string& dir, const std::string& pem, const std::vector<unsigned char>& data,
+                     const std::vector<unsigned char>& sig, const std::string& opts)
+{
+    return writeBytes(dir + "/vdata.bin", data) && writeBytes(dir + "/vsig.bin", sig) &&
+           run("openssl pkeyutl -verify -pubin -inkey '" + pem + "' -in '" + dir + "/vdata.bin' -sigfile '" + dir +
+               "/vsig.bin' " + opts + " >/dev/null 2>&1") == 0;
+}
+
+// A card that refuses the 35-byte DigestInfo is asked for the SHA-1 hash
+// alone (type 258); refusing that too, for the block padded here and signed
+// raw. Each road ends with a signature that openssl verifies.
+TEST_F(PcscdPkcs15KeysSetcos, RefusedDigestInfoIsRetriedWithTheHashThenPaddedHere)
+{
+    const std::string dir = h.dir;
+    const std::vector<unsigned char> di = sha1AbcDigestInfo();
+    struct Case {
+        const char* name;
+        const char* refuse;
+        std::vector<unsigned long> signCommands;  // data lengths the card saw
+    } cases[] = {
+        {"accepted at once", nullptr, {35}},
+        {"DigestInfo refused: the hash", "refuse=35", {35, 20}},
+        {"hash refused too: padded here", "refuse=35,20", {35, 20, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cmdLog = dir + "/cmd_" + std::to_string(&c - cases) + ".log";
+        std::vector<std::string> args = {"setcos441", "cmdlog=" + cmdLog};
+        if (c.refuse != nullptr)
+            args.emplace_back(c.refuse);
+        std::string why;
+        std::unique_ptr<SCReaderPcsc> reader = insertCard(h, vicc, args, "vicc_refuse.log", &why);
+        ASSERT_NE(reader, nullptr) << why;
+        SetcosKey key;
+        ASSERT_TRUE(key.Open(reader.get(), dir + "/setcos.pem"));
+        std::vector<unsigned char> sig(128);
+        unsigned int length = 128;
+        const long r = key.prv->RsaSign(SC_RSA_SIGN_PKCS1, SC_HASH_ALGO_NONE, di.data(),
+                                        static_cast<unsigned int>(di.size()), sig.data(), &length);
+        ASSERT_EQ(r, SC_OK) << std::hex << r << "\n" << vicc.Output();
+        ASSERT_EQ(length, 128u);
+        EXPECT_EQ(signLengths(cmdLog), c.signCommands);
+        EXPECT_TRUE(opensslVerifies(dir, key.pubPem, di, sig, "-pkeyopt rsa_padding_mode:pkcs1"));
+        reader->Disconnect(0);
+        reader->Release();
+    }
+}
+
+// A reader whose largest response is shorter than the modulus makes every
+// signature unreliable: the private-key list's check passes a good one after
+// one card operation, and asks again for a corrupted one only when the key
+// wants the user's consent.
+TEST_F(PcscdPkcs15KeysSetcos, UnreliableSignaturesAreCheckedAndRetriedOnlyWithConsent)
+{
+    const std::string dir = h.dir;
+    std::vector<unsigned char> hash(32);
+    for (int i = 0; i < 32; ++i)
+        hash[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 3 + 1);
+    struct Case {
+        const char* name;
+        const char* corrupt;
+        long consentResult;  // of reading userConsent
+        unsigned long long consent;
+        long result;
+        std::size_t signCommands;
+    } cases[] = {
+        {"good signature", nullptr, SC_E_PKCS15_ATTR_NOT_FOUND, 0, SC_OK, 1},
+        {"corrupted, no userConsent", "corrupt=1", SC_E_PKCS15_ATTR_NOT_FOUND, 0, SC_E_CRYPT_ERROR, 1},
+        {"corrupted, userConsent 0", "corrupt=1", SC_OK, 0, SC_E_CRYPT_ERROR, 1},
+        {"corrupted once, userConsent 1", "corrupt=1", SC_OK, 1, SC_OK, 2},
+        {"corrupted three times, userConsent 3", "corrupt=1,2,3", SC_OK, 3, SC_OK, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cmdLog = dir + "/unrel_" + std::to_string(&c - cases) + ".log";
+        std::vector<std::string> args = {"setcos441", "cmdlog=" + cmdLog};
+        if (c.corrupt != nullptr)
+            args.emplace_back(c.corrupt);
+        std::string why;
+        std::unique_ptr<SCReaderPcsc> reader = insertCard(h, vicc, args, "vicc_unreliable.log", &why);
+        ASSERT_NE(reader, nullptr) << why;
+        SetcosKey key;
+        ASSERT_TRUE(key.Open(reader.get(), dir + "/setcos.pem"));
+        // What the reader configuration's maximum response sets.
+        reader->GetParams().maxT0Recv = 100;
+        reader->GetParams().maxT1Recv = 100;
+        ASSERT_LT(reader->GetMaxApduRecvBytes(), 128);
+        auto once = [&](unsigned char* out, unsigned int* outLen) {
+            return key.prv->RsaSign(SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, hash.data(), 32, out, outLen);
+        };
+        auto pub = [&](ASNinteger& n, ASNinteger& e) {
+            const bool built = n.buildNonNegative(key.n.data(), static_cast<unsigned long>(key.n.size())) &&
+                               e.buildNonNegative(key.e.data(), static_cast<unsigned long>(key.e.size()));
+            return built ? 0L : SC_E_NO_MEMORY;
+        };
+        auto consent = [&](unsigned long long& v) {
+            v = c.consent;
+            return c.consentResult;
+        };
+        std::vector<unsigned char> sig(128);
+        unsigned int length = 128;
+        const long r = SCPkcs15PrivateRsaKeyObject::SignChecked(once, pub, consent, SC_RSA_SIGN_PKCS1_HASH,
+                                                                SC_HASH_ALGO_SHA256, hash.data(), 32, sig.data(),
+                                                                &length);
+        EXPECT_EQ(r, c.result) << std::hex << r << "\n" << vicc.Output();
+        EXPECT_EQ(signLengths(cmdLog).size(), c.signCommands);
+        if (c.result == SC_OK) {
+            sig.resize(length);
+            EXPECT_TRUE(opensslVerifies(dir, key.pubPem, hash, sig, "-pkeyopt digest:sha256"));
+        }
+        reader->Disconnect(0);
+        reader->Release();
+    }
+}
+
+// ---- the ClassIC card: generation table and interrupted generation ----
+
+constexpr const char* kSoPin = "87654321";
+constexpr const char* kUserPin = "4711";
+
+::testing::AssertionResult loginClassic(SCCard_ClassIC* card);
+
+// Installs the applet and its base security objects on an empty ClassIC
+// card and logs in with both PINs.
+::testing::AssertionResult setUpClassic(SCCard_ClassIC* card, SCSecurityObjectInfo& info)
+{
+    if (card == nullptr)
+        return ::testing::AssertionFailure() << "the card got no ClassIC driver";
+    info.extAuthKeyRef = 0x01;
+    info.soPinRef = 0x02;
+    info.userPinRef = 0x03;
+    info.admObjectRef = 0x04;
+    SCCard::PinInitParams so, user;
+    long r = card->InitializeCard(0x80000010ull, info, SC_FLS_UNKNOWN, "SMOKE", 5, nullptr, 0, kSoPin, &so, nullptr,
+                                  nullptr, nullptr, 0);
+    if (r != SC_OK)
+        return ::testing::AssertionFailure() << "InitializeCard " << std::hex << r;
+    unsigned char gpKey[16];
+    if (!SCCard_GlobalPlatform::GetDefaultGpKey(gpKey))
+        return ::testing::AssertionFailure() << "no default key";
+    r = card->CreateDefaultMfBSObjects(info, nullptr, gpKey, 16, kUserPin, -1, &user, nullptr, 0, nullptr, 0x80000010,
+                                       nullptr, 0, 0x0130);
+    if (r != SC_OK)
+        return ::testing::AssertionFailure() << "CreateDefaultMfBSObjects " << std::hex << r;
+    return loginClassic(card);
+}
+
+::testing::AssertionResult loginClassic(SCCard_ClassIC* card)
+{
+    long r = card->SelectClassICApplet(nullptr);
+    if (r != SC_OK)
+        return ::testing::AssertionFailure() << "SelectClassICApplet " << std::hex << r;
+    r = card->VerifyPin(0x02, kSoPin, -1);
+    if (r == SC_OK)
+        r = card->VerifyPin(0x03, kUserPin, -1);
+    if (r != SC_OK)
+        return ::testing::AssertionFailure() << "VerifyPin " << std::hex << r;
+    return ::testing::AssertionSuccess();
+}
+
+// A key pair to be generated: the private key in its own directory under
+// reference 3, the public key beside it or as a file in the MF.
+struct GenKeys {
+    SCPkcs15App app;
+    SCPkcs15PrivateRsaKeyObject prv;
+    SCPkcs15PublicRsaKeyObject pub;
+    std::vector<unsigned short> prvPath, pubPath;
+
+    GenKeys(SCCard_ClassIC* card, const SCSecurityObjectInfo& info, unsigned short dir, unsigned short pubFid,
+            bool pubElsewhere)
+        : GenKeys(card, info, {0x3F00, dir},
+                  pubElsewhere ? std::vector<unsigned short>{0x3F00, pubFid}
+                               : std::vector<unsigned short>{0x3F00, dir, pubFid},
+                  0x03, 0ull)
+    {
+    }
+
+    // The private key at `prvAt` (a key file, or the directory of a key
+    // `keyRef` refers to) under the access template `prvTemplate`, and the
+    // public key at `pubAt`.
+    GenKeys(SCCard* card, const SCSecurityObjectInfo& info, std::vector<unsigned short> prvAt,
+            std::vector<unsigned short> pubAt, unsigned char keyRef, unsigned long long prvTemplate)
+        : app(card, nullptr), prv(card), pub(card), prvPath(std::move(prvAt)), pubPath(std::move(pubAt))
+    {
+        prv.SetPath(prvPath.data(), static_cast<unsigned short>(prvPath.size()), 0, 0);
+        pub.SetPath(pubPath.data(), static_cast<unsigned short>(pubPath.size()), 0, 0);
+        prv.SetKeyReference(keyRef);
+        for (SCPkcs15RsaKeyObject* k : {static_cast<SCPkcs15RsaKeyObject*>(&prv), static_cast<SCPkcs15RsaKeyObject*>(&pub)}) {
+            k->SetPkcs15AppPointer(&app);
+            k->SetCreationParams(SC_FLS_UNKNOWN, k == &prv ? prvTemplate : 0ull, info);
+        }
+    }
+};
+
+// The contents of a transparent file.
+std::vector<unsigned char> readFile(SCCard* card, const std::vector<unsigned short>& path)
+{
+    SCFileHeader* header = nullptr;
+    if (card->SelectByPath(path.data(), static_cast<unsigned short>(path.size()), &header) != SC_OK || header == nullptr)
+        return {};
+    const unsigned short size = header->GetSize();
+    SCFileHeader::Destroy(header);
+    std::vector<unsigned char> data(size);
+    const long got = card->ReadBinaryFile(data.data(), size);
+    if (got < 0)
+        return {};
+    data.resize(std::min<std::size_t>(data.size(), static_cast<std::size_t>(got == 0 ? size : got)));
+    return data;
+}
+
+// A DER value cut to the length its header states (files are larger).
+std::vector<unsigned char> derPrefix(std::vector<unsigned char> d)
+{
+    if (d.size() < 2)
+        return {};
+    std::size_t len = d[1], head = 2;
+    if (d[1] & 0x80) {
+        const std::size_t n = d[1] & 0x7F;
+        if (n == 0 || n > 3 || d.size() < 2 + n)
+            return {};
+        len = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            len = len << 8 | d[2 + i];
+        head = 2 + n;
+    }
+    if (d.size() < head + len)
+        return {};
+    d.resize(head + len);
+    return d;
+}
+
+std::string hexUpper(const std::vector<unsigned char>& b)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (unsigned char c : b) {
+        s += digits[c >> 4];
+        s += digits[c & 15];
+    }
+    return s;
+}
+
+class PcscdPkcs15KeysClassicGen : public smoke::PcscdSuite<PcscdPkcs15KeysClassicGen> {
+protected:
+    static void SetUpTestSuite()
+    {
+        skipReason = h.Setup("pcscd_pkcs15_keys_gen", {},
+                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
+    }
+    void SetUp() override
+    {
+        PcscdSuite::SetUp();
+        if (IsSkipped())
+            return;
+        if (!h.pcscd.Running())
+            GTEST_SKIP() << "pcscd is not running";
+    }
+};
+
+// 1024 and 1536 bits (the ClassIC public key records carry one-byte
+// lengths: a 256-byte modulus does not fit), with and without an exponent,
+// with the public key beside the private key or in another directory: the card's key signs what openssl
+// verifies, the public key object holds it, a public key file elsewhere
+// holds the PKCS#1 RSAPublicKey that openssl reads, and the scratch file
+// the card needed beside the private key is gone.
+TEST_F(PcscdPkcs15KeysClassicGen, GeneratedKeysSignAndLeaveNoScratchFile)
+{
+    std::string why;
+    std::unique_ptr<SCReaderPcsc> reader = insertCard(h, vicc, {"classic-empty"}, "vicc_gen.log", &why);
+    ASSERT_NE(reader, nullptr) << why;
+    auto* card = dynamic_cast<SCCard_ClassIC*>(reader->GetCard());
+    SCSecurityObjectInfo info;
+    ASSERT_TRUE(setUpClassic(card, info)) << vicc.Output();
+    const std::string dir = h.dir;
+    const std::vector<unsigned char> f4 = {0x01, 0x00, 0x01};
+    // The card takes the exponent as a bit count b and uses 2^(b-1) + 1.
+    const std::vector<unsigned char> e24 = {0x80, 0x00, 0x01};
+    std::vector<unsigned char> hash(32);
+    for (int i = 0; i < 32; ++i)
+        hash[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 13 + 7);
+    struct Case {
+        unsigned int bits;
+        bool exponentGiven;
+        bool pubElsewhere;
+    } cases[] = {
+        {1024, false, false}, {1024, false, true}, {1024, true, false}, {1024, true, true},
+        {1536, false, true},  {1536, true, false},
+    };
+    for (const Case& c : cases) {
+        const unsigned short i = static_cast<unsigned short>(&c - cases);
+        SCOPED_TRACE(std::to_string(c.bits) + (c.exponentGiven ? " exponent 800001" : " no exponent") +
+                     (c.pubElsewhere ? ", public key in the MF" : ", public key beside"));
+        const unsigned short keyDir = static_cast<unsigned short>(0x4B10 + i);
+        const unsigned short pubFid = static_cast<unsigned short>(0x5F10 + i);
+        GenKeys keys(card, info, keyDir, pubFid, c.pubElsewhere);
+        ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+        const long generated = SCPkcs15RsaKeyObject::GenerateRsaKeyPair(
+            &keys.prv, &keys.pub, c.bits, c.exponentGiven ? e24.data() : nullptr, c.exponentGiven ? 3 : 0, 0);
+        ASSERT_EQ(generated, SC_OK) << std::hex << generated << "\n" << vicc.Output();
+        EXPECT_TRUE(keys.prv.IsNative());
+        const std::vector<unsigned char> n = intBytes(keys.prv.GetKeyValue().modulus);
+        const std::vector<unsigned char> e = intBytes(keys.prv.GetKeyValue().publicExponent);
+        ASSERT_EQ(n.size(), c.bits / 8);
+        EXPECT_EQ(e, c.exponentGiven ? e24 : f4);
+        EXPECT_EQ(intBytes(keys.pub.GetKeyValue().modulus), n);
+        EXPECT_EQ(intBytes(keys.pub.GetKeyValue().publicExponent), e);
+
+        const std::string pem = dir + "/gen.pem";
+        ASSERT_TRUE(writePublicKey(pem, n, e));
+        std::vector<unsigned char> sig(c.bits / 8);
+        unsigned int length = static_cast<unsigned int>(sig.size());
+        const long r = keys.prv.RsaSign(SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, hash.data(), 32, sig.data(),
+                                        &length);
+        ASSERT_EQ(r, SC_OK) << std::hex << r << "\n" << vicc.Output();
+        sig.resize(length);
+        EXPECT_TRUE(opensslVerifies(dir, pem, hash, sig, "-pkeyopt digest:sha256"));
+
+        // No scratch public key file stays beside the private key.
+        const std::vector<unsigned short> scratch = {0x3F00, keyDir, pubFid};
+        if (c.pubElsewhere) {
+            EXPECT_EQ(card->SelectByPath(scratch.data(), 3, nullptr), SC_E_FILE_NOT_FOUND);
+            EXPECT_FALSE(keys.pub.IsNative());
+            const std::vector<unsigned char> der = derPrefix(readFile(card, keys.pubPath));
+            ASSERT_FALSE(der.empty()) << "no public key file";
+            ASSERT_TRUE(writeBytes(dir + "/pub.der", der));
+            ASSERT_EQ(run("openssl rsa -RSAPublicKey_in -inform DER -in '" + dir + "/pub.der' -noout -modulus > '" +
+                          dir + "/modulus.txt' 2>/dev/null"),
+                      0);
+            const std::vector<std::string> lines = readLines(dir + "/modulus.txt");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0], "Modulus=" + hexUpper(n));
+        } else {
+            EXPECT_TRUE(keys.pub.IsNative());
+        }
+        // A new public key object reads the same key from the card.
+        SCPkcs15PublicRsaKeyObject again(card);
+        again.SetPath(keys.pubPath.data(), static_cast<unsigned short>(keys.pubPath.size()), 0, 0);
+        again.SetPkcs15AppPointer(&keys.app);
+        const long read = again.ReadFromFile(false);
+        EXPECT_EQ(read, SC_OK) << std::hex << read;
+        if (read == SC_OK) {
+            EXPECT_EQ(intBytes(again.GetKeyValue().modulus), n);
+        }
+
+        // Room for the next keys.
+        EXPECT_EQ(keys.prv.RemoveFile(), SC_OK) << vicc.Output();
+        if (c.pubElsewhere) {
+            ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+            EXPECT_EQ(card->DeleteFileById(pubFid), SC_OK);
+        }
+    }
+    reader->Disconnect(0);
+    reader->Release();
+}
+
+// The SetCOS 4.4.1 card takes RSA keys of 1024 bits at most and holds the
+// private key in a key file; its public key goes into a file of its own.
+class PcscdPkcs15KeysSetcosGen : public smoke::PcscdSuite<PcscdPkcs15KeysSetcosGen> {
+protected:
+    static void SetUpTestSuite()
+    {
+        skipReason = h.Setup("pcscd_pkcs15_keys_setcos_gen", {},
+                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
+    }
+    void SetUp() override
+    {
+        PcscdSuite::SetUp();
+        if (IsSkipped())
+            return;
+        if (!h.pcscd.Running())
+            GTEST_SKIP() << "pcscd is not running";
+    }
+};
+
+// 1024 bits with and without an exponent, the public key in the MF beside
+// the key file or in DF 5000: the new key file is selected and generated
+// into, its key signs what openssl verifies, the public key file holds the
+// PKCS#1 RSAPublicKey that openssl reads, and no scratch file stays beside
+// the key file.
+TEST_F(PcscdPkcs15KeysSetcosGen, GeneratedKeysSignAndLeaveNoScratchFile)
+{
+    std::string why;
+    std::unique_ptr<SCReaderPcsc> reader = insertCard(h, vicc, {"setcos441"}, "vicc_setcos_gen.log", &why);
+    ASSERT_NE(reader, nullptr) << why;
+    auto* card = dynamic_cast<SCCard_SetCOS441*>(reader->GetCard());
+    ASSERT_NE(card, nullptr) << "the card got no SetCOS 4.4.1 driver";
+    ASSERT_EQ(card->VerifyPin(0x01, "1234", -1), SC_OK);
+    const SCSecurityObjectInfo info(0x01, 0x02, SC_REF_NONE);
+    constexpr unsigned short kOtherDir = 0x5000;
+    ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+    ASSERT_EQ(card->CreateDir(0, kOtherDir, nullptr, 0, SC_FLS_ACTIVATED, 0x80000020, info, nullptr), SC_OK)
+        << vicc.Output();
+    const std::string dir = h.dir;
+    const std::vector<unsigned char> f4 = {0x01, 0x00, 0x01};
+    const std::vector<unsigned char> e3 = {0x03};
+    std::vector<unsigned char> hash(32);
+    for (int i = 0; i < 32; ++i)
+        hash[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 17 + 3);
+    struct Case {
+        bool exponentGiven;
+        bool pubElsewhere;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        const unsigned short i = static_cast<unsigned short>(&c - cases);
+        SCOPED_TRACE(std::string(c.exponentGiven ? "exponent 3" : "no exponent") +
+                     (c.pubElsewhere ? ", public key in DF 5000" : ", public key beside"));
+        const unsigned short keyFid = static_cast<unsigned short>(0x4B10 + i);
+        const unsigned short pubFid = static_cast<unsigned short>(0x5F10 + i);
+        GenKeys keys(card, info, {0x3F00, keyFid},
+                     c.pubElsewhere ? std::vector<unsigned short>{0x3F00, kOtherDir, pubFid}
+                                    : std::vector<unsigned short>{0x3F00, pubFid},
+                     SCPkcs15RsaKeyObject::NO_KEY_REFERENCE, SC_AC_EXEC_CHV);
+        ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+        const long generated = SCPkcs15RsaKeyObject::GenerateRsaKeyPair(
+            &keys.prv, &keys.pub, 1024, c.exponentGiven ? e3.data() : nullptr, c.exponentGiven ? 1 : 0, 0);
+        ASSERT_EQ(generated, SC_OK) << std::hex << generated << "\n" << vicc.Output();
+        EXPECT_TRUE(keys.prv.IsNative());
+        const std::vector<unsigned char> n = intBytes(keys.prv.GetKeyValue().modulus);
+        const std::vector<unsigned char> e = intBytes(keys.prv.GetKeyValue().publicExponent);
+        ASSERT_EQ(n.size(), 128u);
+        EXPECT_EQ(e, c.exponentGiven ? e3 : f4);
+        EXPECT_EQ(intBytes(keys.pub.GetKeyValue().modulus), n);
+        EXPECT_EQ(intBytes(keys.pub.GetKeyValue().publicExponent), e);
+
+        // The card's own view of the key agrees with what the call returned.
+        std::vector<unsigned char> cn(256), ce(32);
+        unsigned short nl = 256, el = 32;
+        ASSERT_EQ(card->SelectByPath(keys.prvPath.data(), 2, nullptr), SC_OK);
+        ASSERT_EQ(card->RsaGetPublicKey(&nl, &el, cn.data(), ce.data(), nullptr, 0), SC_OK);
+        cn.resize(nl);
+        ce.resize(el);
+        while (!ce.empty() && ce[0] == 0)
+            ce.erase(ce.begin());
+        EXPECT_EQ(cn, n);
+        EXPECT_EQ(ce, e);
+
+        const std::string pem = dir + "/setcos_gen.pem";
+        ASSERT_TRUE(writePublicKey(pem, n, e));
+        std::vector<unsigned char> sig(128);
+        unsigned int length = static_cast<unsigned int>(sig.size());
+        const long r = keys.prv.RsaSign(SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, hash.data(), 32, sig.data(),
+                                        &length);
+        ASSERT_EQ(r, SC_OK) << std::hex << r << "\n" << vicc.Output();
+        sig.resize(length);
+        EXPECT_TRUE(opensslVerifies(dir, pem, hash, sig, "-pkeyopt digest:sha256"));
+
+        // The public key file, read back as openssl reads it.
+        const std::vector<unsigned char> der = derPrefix(readFile(card, keys.pubPath));
+        ASSERT_FALSE(der.empty()) << "no public key file";
+        ASSERT_TRUE(writeBytes(dir + "/setcos_pub.der", der));
+        ASSERT_EQ(run("openssl rsa -RSAPublicKey_in -inform DER -in '" + dir + "/setcos_pub.der' -noout -modulus > '" +
+                      dir + "/setcos_modulus.txt' 2>/dev/null"),
+                  0);
+        const std::vector<std::string> lines = readLines(dir + "/setcos_modulus.txt");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Modulus=" + hexUpper(n));
+        if (c.pubElsewhere) {
+            const std::vector<unsigned short> scratch = {0x3F00, pubFid};
+            EXPECT_EQ(card->SelectByPath(scratch.data(), 2, nullptr), SC_E_FILE_NOT_FOUND);
+        }
+        SCPkcs15PublicRsaKeyObject again(card);
+        again.SetPath(keys.pubPath.data(), static_cast<unsigned short>(keys.pubPath.size()), 0, 0);
+        again.SetPkcs15AppPointer(&keys.app);
+        const long read = again.ReadFromFile(false);
+        EXPECT_EQ(read, SC_OK) << std::hex << read;
+        if (read == SC_OK) {
+            EXPECT_EQ(intBytes(again.GetKeyValue().modulus), n);
+        }
+
+        // Room for the next keys: the key file and the public key file go.
+        EXPECT_EQ(keys.prv.RemoveFile(), SC_OK) << vicc.Output();
+        EXPECT_EQ(card->SelectByPath(keys.prvPath.data(), 2, nullptr), SC_E_FILE_NOT_FOUND);
+        EXPECT_EQ(keys.pub.RemoveFile(), SC_OK) << vicc.Output();
+        EXPECT_EQ(card->SelectByPath(keys.pubPath.data(), static_cast<unsigned short>(keys.pubPath.size()), nullptr),
+                  SC_E_FILE_NOT_FOUND);
+    }
+    reader->Disconnect(0);
+    reader->Release();
+}
+
+// The components of a new RSA key of libcrypto: n, e, d, p, q, dP, dQ, qInv.
+std::vector<std::vector<unsigned char>> rsaComponents(unsigned int bits)
+{
+    std::vector<std::vector<unsigned char>> out;
+    EVP_PKEY* key = EVP_RSA_gen(bits);
+    if (key == nullptr)
+        return out;
+    for (const char* name : {OSSL_PKEY_PARAM_RSA_N, OSSL_PKEY_PARAM_RSA_E, OSSL_PKEY_PARAM_RSA_D,
+                             OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_EXPONENT1,
+                             OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1}) {
+        BIGNUM* bn = nullptr;
+        if (EVP_PKEY_get_bn_param(key, name, &bn) != 1)
+            break;
+        std::vector<unsigned char> v(static_cast<std::size_t>(BN_num_bytes(bn)));
+        BN_bn2bin(bn, v.data());
+        BN_clear_free(bn);
+        out.push_back(v);
+    }
+    EVP_PKEY_free(key);
+    if (out.size() != 8)
+        out.clear();
+    return out;
+}
+
+// An operation that makes a key on a set-up ClassIC card, and the paths of
+// what it makes.
+struct KeyMaking {
+    const char* name;
+    std::function<long(SCCard_ClassIC*, const SCSecurityObjectInfo&)> run;
+    std::vector<std::vector<unsigned short>> made;
+    const char* keyIns;  // the INS (hexadecimal) of the command that makes the key itself
+};
+
+// The card resets itself in the middle of the operation (selection and
+// security state lost, files kept), at each point of a table taken from a
+// complete run: a call that reports success over a reset leaves every file
+// it makes, and a failed one leaves nothing when the reset came before its
+// first CREATE FILE. The simulators keep no state when their program ends,
+// so a connection that ends is checked for its answer alone: an error, no
+// hang.
+void checkInterrupted(smoke::PcscdHarness& h, smoke::Proc& vicc, const KeyMaking& op)
+{
+    SCOPED_TRACE(op.name);
+    const std::string cmdLog = h.dir + "/cmds_" + std::to_string(std::hash<std::string>()(op.name)) + ".log";
+    std::size_t first = 0, firstCreation = 0, making = 0, last = 0;
+    {
+        std::string why;
+        std::unique_ptr<SCReaderPcsc> reader =
+            insertCard(h, vicc, {"classic-empty", "cmdlog=" + cmdLog}, "vicc_cut0.log", &why);
+        ASSERT_NE(reader, nullptr) << why;
+        auto* card = dynamic_cast<SCCard_ClassIC*>(reader->GetCard());
+        SCSecurityObjectInfo info;
+        ASSERT_TRUE(setUpClassic(card, info)) << vicc.Output();
+        ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+        first = readLines(cmdLog).size() + 1;
+        const long r = op.run(card, info);
+        ASSERT_EQ(r, SC_OK) << std::hex << r << "\n" << vicc.Output();
+        const std::vector<std::string> lines = readLines(cmdLog);
+        last = lines.size();
+        for (std::size_t k = first; k <= last; ++k) {
+            if (making == 0 && lines[k - 1].compare(3, 2, op.keyIns) == 0)
+                making = k;
+            if (firstCreation == 0 && lines[k - 1].compare(3, 2, "E0") == 0)
+                firstCreation = k;
+        }
+        ASSERT_NE(making, 0u) << "no command " << op.keyIns;
+        ASSERT_NE(firstCreation, 0u) << "no CREATE FILE";
+        for (const std::vector<unsigned short>& p : op.made)
+            EXPECT_EQ(card->SelectByPath(p.data(), static_cast<unsigned short>(p.size()), nullptr), SC_OK);
+        reader->Disconnect(0);
+        reader->Release();
+    }
+    // Before the call's first command, before its first CREATE FILE, before
+    // and after the command that makes the key, before its last command.
+    const std::size_t points[] = {first, firstCreation, making, making + 1, last};
+    for (std::size_t at : points) {
+        SCOPED_TRACE("reset before command " + std::to_string(at) + " (the call: " + std::to_string(first) + ".." +
+                     std::to_string(last) + ", the key made at " + std::to_string(making) + ")");
+        std::string why;
+        std::unique_ptr<SCReaderPcsc> reader =
+            insertCard(h, vicc, {"classic-empty", "resetat=" + std::to_string(at)}, "vicc_cut.log", &why);
+        ASSERT_NE(reader, nullptr) << why;
+        auto* card = dynamic_cast<SCCard_ClassIC*>(reader->GetCard());
+        SCSecurityObjectInfo info;
+        ASSERT_TRUE(setUpClassic(card, info)) << vicc.Output();
+        ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+        const long r = op.run(card, info);
+        reader->Disconnect(0);
+        reader->Release();
+        // After the reset the applet, the card's default, takes commands
+        // again with the current directory and the security state lost: the
+        // call either fails or completes, and a success leaves the whole key.
+        if (r < 0 && at > firstCreation)
+            continue;
+        std::unique_ptr<SCReaderPcsc> second(new SCReaderPcsc(kReader));
+        ASSERT_EQ(second->Init(0), SC_OK);
+        ASSERT_EQ(second->Connect(SC_RF_SHARED), SC_OK) << vicc.Output();
+        auto* again = dynamic_cast<SCCard_ClassIC*>(second->GetCard());
+        ASSERT_NE(again, nullptr);
+        ASSERT_TRUE(loginClassic(again));
+        for (const std::vector<unsigned short>& p : op.made) {
+            const long selected = again->SelectByPath(p.data(), static_cast<unsigned short>(p.size()), nullptr);
+            if (r >= 0)
+                EXPECT_EQ(selected, SC_OK) << "a completed call without its file " << std::hex << p.back();
+            else
+                EXPECT_NE(selected, SC_OK) << "left on the card: " << std::hex << p.back();
+        }
+        second->Disconnect(0);
+        second->Release();
+    }
+    // The connection ends at the command that makes the key.
+    std::string why;
+    std::unique_ptr<SCReaderPcsc> reader =
+        insertCard(h, vicc, {"classic-empty", "endat=" + std::to_string(making)}, "vicc_end.log", &why);
+    ASSERT_NE(reader, nullptr) << why;
+    auto* card = dynamic_cast<SCCard_ClassIC*>(reader->GetCard());
+    SCSecurityObjectInfo info;
+    ASSERT_TRUE(setUpClassic(card, info)) << vicc.Output();
+    ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+    EXPECT_LT(op.run(card, info), 0);
+    EXPECT_TRUE(smoke::waitUntil([&vicc] { return !vicc.Running(); }, 10000)) << "the card did not end its connection";
+    reader->Release();
+}
+
+TEST_F(PcscdPkcs15KeysClassicGen, InterruptedGenerationCompletesOrLeavesNoEarlyFile)
+{
+    const KeyMaking generation = {
+        "generation",
+        [](SCCard_ClassIC* card, const SCSecurityObjectInfo& info) {
+            GenKeys keys(card, info, 0x4B20, 0x5F20, true);
+            return SCPkcs15RsaKeyObject::GenerateRsaKeyPair(&keys.prv, &keys.pub, 1024, nullptr, 0, 0);
+        },
+        {{0x3F00, 0x4B20}, {0x3F00, 0x5F20}},
+        "46"};
+    checkInterrupted(h, vicc, generation);
+}
+
+TEST_F(PcscdPkcs15KeysClassicGen, InterruptedImportCompletesOrLeavesNoEarlyFile)
+{
+    const std::vector<std::vector<unsigned char>> c = rsaComponents(1024);
+    ASSERT_EQ(c.size(), 8u);
+    auto len = [](const std::vector<unsigned char>& v) { return static_cast<unsigned int>(v.size()); };
+    const KeyMaking import = {
+        "import",
+        [&](SCCard_ClassIC* card, const SCSecurityObjectInfo& info) {
+            SCPkcs15App app(card, nullptr);
+            SCPkcs15PrivateRsaKeyObject prv(card);
+            const unsigned short path[] = {0x3F00, 0x4B30};
+            prv.SetPath(path, 2, 0, 0);
+            prv.SetKeyReference(0x03);
+            prv.SetPkcs15AppPointer(&app);
+            prv.SetCreationParams(SC_FLS_UNKNOWN, 0ull, info);
+            return prv.CreateRsaKeyFile(0, c[0].data(), len(c[0]), c[2].data(), len(c[2]), c[1].data(), len(c[1]),
+                                        c[3].data(), len(c[3]), c[4].data(), len(c[4]), c[5].data(), len(c[5]),
+                                        c[6].data(), len(c[6]), c[7].data(), len(c[7]));
+        },
+        {{0x3F00, 0x4B30}},
+        "DA"};
+    checkInterrupted(h, vicc, import);
+}
+
+// ---- EC keys generated on the IAS-ECC card ----
+
+class PcscdPkcs15KeysIasEc : public smoke::PcscdSuite<PcscdPkcs15KeysIasEc> {
+protected:
+    static void SetUpTestSuite()
+    {
+        skipReason = h.Setup("pcscd_pkcs15_keys_ias", {},
+                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
+        if (!skipReason.empty())
+            return;
+        if (!h.StartVicc(vicc, kViccPort, {"ias", "3", "cmdlog=" + h.dir + "/ias_cmds.log"}, "vicc.log"))
+            skipReason = "cannot start the virtual card";
+    }
+    void SetUp() override
+    {
+        PcscdSuite::SetUp();
+        if (IsSkipped())
+            return;
+        if (!h.pcscd.Running())
+            GTEST_SKIP() << "pcscd is not running";
+    }
+};
+
+long readDer(ASNobject& obj, const std::vector<unsigned char>& der)
+{
+    MemFile in(const_cast<char*>(reinterpret_cast<const char*>(der.data())), static_cast<long>(der.size()), 0, 0);
+    return obj.read(&in, static_cast<long>(der.size()), 0);
+}
+
+// The public key file the card writes for a key: a SubjectPublicKeyInfo
+// that openssl reads, on the curve of the key.
+::testing::AssertionResult publicKeyFileToPem(SCCard* card, const std::vector<unsigned short>& path,
+                                              const std::string& dir, const std::string& pem, const char* curve)
+{
+    const std::vector<unsigned char> spki = derPrefix(readFile(card, path));
+    if (spki.empty())
+        return ::testing::AssertionFailure() << "no public key file";
+    if (!writeBytes(dir + "/ecpub.der", spki))
+        return ::testing::AssertionFailure() << "cannot write";
+    if (run("openssl pkey -pubin -inform DER -in '" + dir + "/ecpub.der' -out '" + pem + "' >/dev/null 2>&1") != 0)
+        return ::testing::AssertionFailure() << "openssl does not read the public key file";
+    if (run("openssl pkey -pubin -in '" + pem + "' -noout -text 2>/dev/null | grep -q 'NIST CURVE: " +
+            std::string(curve) + "'") != 0)
+        return ::testing::AssertionFailure() << "the file names another curve than " << curve;
+    return ::testing::AssertionSuccess();
+}
+
+struct EcCase {
+    const char* name;
+    std::vector<unsigned char> oid;  // DER of the curve's identifier
+    const char* opensslCurve;
+};
+
+const EcCase kP256 = {"P-256", {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}, "P-256"};
+
+class IasEcFixture : public PcscdPkcs15KeysIasEc {
+protected:
+    std::unique_ptr<SCReaderPcsc> reader;
+    SCCard_IAS* card = nullptr;
+    static constexpr unsigned char kIasUserPin = 0x01;  // "1234" on the simulated card
+
+    void SetUp() override
+    {
+        PcscdPkcs15KeysIasEc::SetUp();
+        if (IsSkipped())
+            return;
+        reader.reset(new SCReaderPcsc(kReader));
+        ASSERT_EQ(reader->Init(0), SC_OK);
+        ASSERT_EQ(reader->WaitForCardInsert(20000), SC_OK) << vicc.Output();
+        SCReader::SetCardFactory(SCCard::CreateCard);
+        ASSERT_EQ(reader->Connect(SC_RF_SHARED), SC_OK) << vicc.Output();
+        card = dynamic_cast<SCCard_IAS*>(reader->GetCard());
+        ASSERT_NE(card, nullptr) << "the card got no IAS-ECC driver";
+        ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
+        ASSERT_EQ(card->VerifyPin(kIasUserPin, "1234", -1), SC_OK);
+    }
+    void TearDown() override
+    {
+        if (reader) {
+            reader->Disconnect(0);
+            reader->Release();
+        }
+    }
+};
+
+class PcscdPkcs15KeysIasEcKeys : public IasEcFixture {};
+
+// A key pair generated on the card under a new reference leaves the public
+// key in a file beside the key's directory entry, which openssl reads as a
+// key on the requested curve.
+TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedKeyHasAPublicKeyFileOpensslReads)
+{
+    const std::string dir = h.dir;
+    for (const EcCase& c : {kP256}) {
+        SCOPED_TRACE(c.name);
+        ECDomainParameters curve;
+        ASSERT_GT(readDer(curve, c.oid), 0);
+        SCPkcs15App app(card, nullptr);
+        SCPkcs15PrivateEcKeyObject prv(card);
+        SCPkcs15PublicEcKeyObject pub(card);
+        const unsigned short path[] = {0x3F00, 0x5015};
+        ASSERT_TRUE(prv.SetPath(path, 2, 0, 0));
+        ASSERT_TRUE(pub.SetPath(path, 2, 0, 0));
+        const unsigned char reference = 0x83;
+        prv.SetKeyReference(reference);
+        const SCSecurityObjectInfo security(kIasUserPin, kIasUserPin, 0xFF);
+        for (SCPkcs15EcKeyObject* k : {static_cast<SCPkcs15EcKeyObject*>(&prv), static_cast<SCPkcs15EcKeyObject*>(&pub)}) {
+            k->SetPkcs15AppPointer(&app);
+            k->SetCreationParams(static_cast<SCFileLifeStatus>(3), 0x01ull, security);
+        }
+        const long g = SCPkcs15EcKeyObject::GenerateEcKeyPair_IAS(&prv, &pub, &curve, 0);
+        ASSERT_EQ(g, SC_OK) << std::hex << g << "\n" << vicc.Output();
+        EXPECT_TRUE(prv.IsNative());
+        const unsigned short pubFid = static_cast<unsigned short>(0x8100 + reference);
+        EXPECT_TRUE(publicKeyFileToPem(card, {0x3F00, 0x5015, pubFid}, dir, dir + "/genpub.pem", c.opensslCurve));
+        // The point the public key object holds is the file's.
+        ASNoctstr point;
+        ASSERT_TRUE(pub.GetPublicKey().pubExport(point));
+        const std::vector<unsigned char> held(point.getMemory(), point.getMemory() + point.getContentsLength());
+        const std::vector<unsigned char> spki = readBytes(dir + "/ecpub.der");
+        ASSERT_GT(spki.size(), held.size());
+        EXPECT_EQ(std::vector<unsigned char>(spki.end() - static_cast<long>(held.size()), spki.end()), held);
+    }
+}
+
+// The card's P-256 key through its key object: the r || s signature turned
+// into DER verifies with openssl, and the shared secret with an openssl key
+// equals openssl's derivation.
+TEST_F(PcscdPkcs15KeysIasEcKeys, KeySignsAndDerivesWhatOpensslChecks)
+{
+    const std::string dir = h.dir;
+    const EcCase& c = kP256;
+    const unsigned char reference = cardsim::IasCard::kEcP256;  // the card's own key
+    const unsigned int half = 32;
+    // Its public key, as the simulator holds it, through openssl.
+    const std::string pem = dir + "/cardpub.pem";
+    ASSERT_TRUE(writeBytes(dir + "/cardpub.der", cardsim::IasCard::PublicKeyDer(reference)));
+    ASSERT_EQ(run("openssl pkey -pubin -inform DER -in '" + dir + "/cardpub.der' -out '" + pem + "' >/dev/null 2>&1"),
+              0);
+
+    SCPkcs15App app(card, nullptr);
+    SCPkcs15PrivateEcKeyObject prv(card);
+    const unsigned short path[] = {0x3F00, 0x5015};
+    ASSERT_TRUE(prv.SetPath(path, 2, 0, 0));
+    prv.SetKeyReference(reference);
+    prv.SetPkcs15AppPointer(&app);
+
+    const std::vector<unsigned char> message = {'s', 'i', 'g', 'n', 'e', 'd'};
+    ASSERT_TRUE(writeBytes(dir + "/msg.bin", message));
+    ASSERT_EQ(run("openssl dgst -sha256 -binary -out '" + dir + "/hash.bin' '" + dir + "/msg.bin'"), 0);
+    const std::vector<unsigned char> hash = readBytes(dir + "/hash.bin");
+    ASSERT_EQ(hash.size(), 32u);
+    std::vector<unsigned char> rs(2 * half);
+    unsigned int length = static_cast<unsigned int>(rs.size());
+    const long sg = prv.EcSign(SC_HASH_ALGO_SHA256, hash.data(), 32, rs.data(), &length);
+    ASSERT_EQ(sg, SC_OK) << std::hex << sg << "\n" << vicc.Output();
+    ASSERT_EQ(length, 2 * half);
+    ECDSA_SIG* esig = ECDSA_SIG_new();
+    ASSERT_NE(esig, nullptr);
+    ECDSA_SIG_set0(esig, BN_bin2bn(rs.data(), static_cast<int>(half), nullptr),
+                   BN_bin2bn(rs.data() + half, static_cast<int>(half), nullptr));
+    unsigned char* der = nullptr;
+    const int derLength = i2d_ECDSA_SIG(esig, &der);
+    ECDSA_SIG_free(esig);
+    ASSERT_GT(derLength, 0);
+    ASSERT_TRUE(writeBytes(dir + "/ecsig.der", std::vector<unsigned char>(der, der + derLength)));
+    OPENSSL_free(der);
+    EXPECT_EQ(run("openssl dgst -sha256 -verify '" + pem + "' -signature '" + dir + "/ecsig.der' '" + dir +
+                  "/msg.bin' >/dev/null 2>&1"),
+              0);
+    // A signature over another hash does not verify.
+    ASSERT_TRUE(writeBytes(dir + "/other.bin", {'o', 't', 'h', 'e', 'r'}));
+    EXPECT_NE(run("openssl dgst -sha256 -verify '" + pem + "' -signature '" + dir + "/ecsig.der' '" + dir +
+                  "/other.bin' >/dev/null 2>&1"),
+              0);
+
+    ASSERT_EQ(run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:" + std::string(c.opensslCurve) +
+                  " -out '" + dir + "/peer.pem' >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(run("openssl pkey -in '" + dir + "/peer.pem' -pubout -outform DER -out '" + dir +
+                  "/peer.der' >/dev/null 2>&1"),
+              0);
+    const std::vector<unsigned char> peerSpki = readBytes(dir + "/peer.der");
+    const std::size_t pointLength = 1 + 2 * half;
+    ASSERT_GT(peerSpki.size(), pointLength);
+    const std::vector<unsigned char> peerPoint(peerSpki.end() - static_cast<long>(pointLength), peerSpki.end());
+    ASSERT_EQ(peerPoint[0], 0x04);
+    ASSERT_EQ(run("openssl pkeyutl -derive -inkey '" + dir + "/peer.pem' -peerkey '" + pem + "' -out '" + dir +
+                  "/secret.bin' >/dev/null 2>&1"),
+              0);
+    std::vector<unsigned char> secret(2 * half + 8);
+    length = static_cast<unsigned int>(secret.size());
+    const long d = prv.EcDecrypt(peerPoint.data(), static_cast<unsigned int>(peerPoint.size()), secret.data(), &length);
+    ASSERT_EQ(d, SC_OK) << std::hex << d << "\n" << vicc.Output();
+    secret.resize(length);
+    EXPECT_EQ(secret, readBytes(dir + "/secret.bin"));
+}
+
+// An RSA key pair generated on the card (the simulated card makes 1024-bit
+// keys): with and without an exponent, the public key goes into its own file
+// holding the PKCS#1 RSAPublicKey that openssl reads, with the modulus the
+// generation answered.
+TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedRsaKeyHasItsPublicKeyFile)
+{
+    const std::string dir = h.dir;
+    struct Case {
+        const char* name;
+        bool exponentGiven;
+        unsigned char reference;
+        unsigned short pubFid;
+    } cases[] = {
+        {"no exponent", false, 0x04, 0x5F04},
+        {"exponent 010001", true, 0x05, 0x5F05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCPkcs15App app(card, nullptr);
+        SCPkcs15PrivateRsaKeyObject prv(card);
+        SCPkcs15PublicRsaKeyObject pub(card);
+        const unsigned short prvPath[] = {0x3F00, 0x5015};
+        const std::vector<unsigned short> pubPath = {0x3F00, 0x5015, c.pubFid};
+        ASSERT_TRUE(prv.SetPath(prvPath, 2, 0, 0));
+        ASSERT_TRUE(pub.SetPath(pubPath.data(), 3, 0, 0));
+        prv.SetKeyReference(c.reference);
+        const SCSecurityObjectInfo security(kIasUserPin, kIasUserPin, 0xFF);
+        for (SCPkcs15RsaKeyObject* k : {static_cast<SCPkcs15RsaKeyObject*>(&prv), static_cast<SCPkcs15RsaKeyObject*>(&pub)}) {
+            k->SetPkcs15AppPointer(&app);
+            k->SetCreationParams(static_cast<SCFileLifeStatus>(3), 0x01ull, security);
+        }
+        const unsigned char f4[] = {0x01, 0x00, 0x01};
+        const long g = SCPkcs15RsaKeyObject::GenerateRsaKeyPair(&prv, &pub, 1024, c.exponentGiven ? f4 : nullptr,
+                                                                c.exponentGiven ? 3 : 0, 0);
+        ASSERT_EQ(g, SC_OK) << std::hex << g << "\n" << vicc.Output();
+        EXPECT_TRUE(prv.IsNative());
+        const std::vector<unsigned char> n = intBytes(prv.GetKeyValue().modulus);
+        const std::vector<unsigned char> e = intBytes(prv.GetKeyValue().publicExponent);
+        ASSERT_EQ(n.size(), 128u);
+        EXPECT_EQ(e, std::vector<unsigned char>(f4, f4 + 3));
+        EXPECT_EQ(intBytes(pub.GetKeyValue().modulus), n);
+
+        const std::vector<unsigned char> der = derPrefix(readFile(card, pubPath));
+        ASSERT_FALSE(der.empty()) << "no public key file";
+        ASSERT_TRUE(writeBytes(dir + "/rsapub.der", der));
+        ASSERT_EQ(run("openssl rsa -RSAPublicKey_in -inform DER -in '" + dir + "/rsapub.der' -noout -modulus > '" +
+                      dir + "/modulus.txt' 2>/dev/null"),
+                  0);
+        const std::vector<std::string> lines = readLines(dir + "/modulus.txt");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Modulus=" + hexUpper(n));
+
+    }
 }
 
 }  // namespace
