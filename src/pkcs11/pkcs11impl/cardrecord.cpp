@@ -324,3 +324,9 @@ SCCardAppInfo* SCReaderInfoList::FindCardAppInfo(const char* name, int i) const
   SCReaderInfo* info = FindReaderInfoByName(name);
   return info ? info->GetAppInfoByIndex(i) : nullptr;
 }
+
+SCCard* cardOf(const SCReaderInfo* info)
+{
+  if (!info || !info->GetReader()) return nullptr;
+  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
+}

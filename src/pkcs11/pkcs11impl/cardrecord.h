@@ -9,6 +9,7 @@
 #include "PtrList.h"
 
 class SCReader;
+class SCCard;
 class SCReaderCardLink;
 class SCFileHeader;
 class SCPkcs15Card;
@@ -127,6 +128,9 @@ private:
   long m_lastError = 0;
   char* m_lastErrorText = nullptr;
 };
+
+// The card object in a record's reader, or null without a reader or card.
+SCCard* cardOf(const SCReaderInfo* info);
 
 class SCReaderInfoList : public TypedPointerList<SCReaderInfo> {
 public:

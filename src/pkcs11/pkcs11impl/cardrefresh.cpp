@@ -4,6 +4,7 @@
 // application's profile and secure messaging for it.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "libpkcs15/scpkcs15app.h"
 #include "libpkcs15/scpkcs15card.h"
@@ -12,6 +13,7 @@
 #include "libsmartcard/sc_fileheader.h"
 #include "libsmartcard/sc_smctx.h"
 #include "scardmgr.h"
+#include "smkeysets.h"
 #include "tokeninfodump.h"
 
 namespace {
@@ -19,12 +21,6 @@ namespace {
 const char* const kFn = "SCardManager::RefreshReaderInfo";
 
 const char* tf(bool b) { return b ? "true" : "false"; }
-
-SCCard* cardOf(const SCReaderInfo* info)
-{
-  if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
-}
 
 bool carriesStatusWord(long code)
 {
@@ -343,12 +339,92 @@ long SCardManager::setupSecureMessaging(SCReaderInfo* info, int appIndex, SCPkcs
   if (!card) return result;
   SCSecurityObjectInfo& sec = app->GetSecurityInfo();
   const bool hadContext = card->GetSMContext() != nullptr;
-  // The application's symmetric secure-messaging key reference is not part of
-  // the security information the PKCS#15 layer reads, so only the
-  // Diffie-Hellman set-up can run here.
+  SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(card);
   const unsigned char d = sec.getSmDhParamsRef();
-  const bool dhValid = d < 0x80 && !sec.getSmDhParams().P.isZero() && !sec.getSmDhParams().G.isZero();
-  if (dhValid && !GetSmConfigFlags(0x2000000)) {
+  const bool dhValid = d < 0x80;
+  bool setUp = false;
+  bool runDh = true;
+
+  // c. Static-key secure messaging with the module's own key sets.
+  const unsigned char k = sec.getSmKeyRef();
+  if (k != SC_REF_NONE && ias && card->GetCardType(nullptr) == 7) {
+    SCSmCtx* ctx = card->GetSMContext();
+    if (isGlobalPlatformMode(ctx)) {
+      LogEntry(0, "%s(%s, idx %d), found info about SM keys, but GlobalPlatform SM is active, skipping now", kFn, name,
+               appIndex);
+      if (!dhValid) return 0;
+      result = 0;
+    } else if (ctx && ctx->GetStaticAuthKeyRef() == k) {
+      return 0;
+    } else {
+      LogEntry(0, "%s(%s, idx %d), found info about SM params - checking Secure Messaging setting using key %d", kFn,
+               name, appIndex, static_cast<int>(k));
+      const std::vector<SCSecurityObjectInfo::SmKeyDescriptor> keys = sec.getSmKeyDescriptors();
+      bool found = false;
+      for (std::size_t i = 0; i < keys.size() && !setUp; ++i) {
+        const std::uint32_t id = keys[i].keyId;
+        const std::uint32_t length = keys[i].keyLength ? keys[i].keyLength : 16;
+        if (id == 255 || (id & 0x7Fu) != k) {
+          LogEntry(0, "%s(%s, idx %d), SM key reference doesn't match, ignoring %d-bit key 0x%06x", kFn, name,
+                   appIndex, static_cast<int>(length * 8), static_cast<unsigned>(id));
+          continue;
+        }
+        SCBcAlgo cipher = SC_BC_ALGO_NONE;
+        bool disabled = false;
+        if (id >= 0xBF8A00u && id <= 0xBF8A7Fu) {
+          cipher = length == 8 ? SC_BC_ALGO_DES : length == 16 ? SC_BC_ALGO_3DES112 : length == 24 ? SC_BC_ALGO_3DES
+                                                                                                    : SC_BC_ALGO_NONE;
+          disabled = GetSmConfigFlags(0x4000000) != 0;
+        } else if (id >= 0xBF8B00u && id <= 0xBF8B7Fu) {
+          cipher = length == 16 ? SC_BC_ALGO_AES : length == 24 ? SC_BC_ALGO_AES192 : length == 32 ? SC_BC_ALGO_AES256
+                                                                                                    : SC_BC_ALGO_NONE;
+          disabled = GetSmConfigFlags(0x8000000) != 0;
+        }
+        // Other objects, other lengths and the families the configuration
+        // turned off are passed over.
+        if (cipher == SC_BC_ALGO_NONE || disabled) continue;
+        const SCSymKeySet* set = karvenGetLibrarySmKeyset(cipher, nullptr);
+        if (!set) {
+          LogEntry(0, "%s(%s, idx %d), Couldn't find builtin %d-bit %s key for object 0x%06x, ignoring key", kFn, name,
+                   appIndex, static_cast<int>(length * 8), scGetBcAlgoName(cipher), static_cast<unsigned>(id));
+          continue;
+        }
+        found = true;
+        LogEntry(0, "%s(%s, idx %d), found info about SM params - setting up Secure Messaging using %s key %d", kFn,
+                 name, appIndex, scGetBcAlgoName(cipher), static_cast<int>(k));
+        const long r = card->SetupIso7816SM(
+            k, cipher, nullptr, 0, set->keyValues[0].getData(), static_cast<unsigned int>(set->keyValues[0].getSize()),
+            SCSmCtx::level_default, SCSmCtx::mode_default, static_cast<SCSmCtx::SMModeImpl>(4),
+            static_cast<SCMacAlgo>(-1), static_cast<SCBcAlgo>(-1), static_cast<SCPadAlgo>(-1),
+            static_cast<SCEncAlgo>(-1), static_cast<SCBcAlgo>(-1), static_cast<SCPadAlgo>(-1));
+        if (r >= 0) {
+          LogEntry(r, "%s(%s, idx %d), Secure messaging setup success, setting to automatic re-setup:", kFn, name,
+                   appIndex);
+          if (SCSmCtx* now = card->GetSMContext()) {
+            now->SetAutoSmEnabled(true);
+            setUp = true;
+          }
+          // A set-up that leaves no context has set nothing up.
+          runDh = false;
+          result = 0;
+        } else if (i + 1 < keys.size()) {
+          LogEntry(r, "%s(%s, idx %d), Secure messaging setup failed, trying next key:", kFn, name, appIndex);
+        } else {
+          LogEntry(r, "%s(%s, idx %d), Secure messaging setup failed, disabling it:", kFn, name, appIndex);
+          sec.setSmKeyRef(SC_REF_NONE);
+        }
+      }
+      if (!found) {
+        LogEntry(0, "%s(%s, idx %d), Couldn't find matching builtin Secure Messaging key, disabling symmetric-based SM:",
+                 kFn, name, appIndex);
+        sec.setSmKeyRef(SC_REF_NONE);
+      }
+    }
+  }
+
+  // e. Diffie-Hellman secure messaging.
+  if (runDh && dhValid && !sec.getSmDhParams().P.isZero() && !sec.getSmDhParams().G.isZero() &&
+      !GetSmConfigFlags(0x2000000)) {
     SCSmCtx* ctx = card->GetSMContext();
     if (isGlobalPlatformMode(ctx)) {
       LogEntry(0, "%s(%s, idx %d), found info about DH SM params, but GlobalPlatform SM is active, skipping now", kFn,
@@ -372,7 +448,9 @@ long SCardManager::setupSecureMessaging(SCReaderInfo* info, int appIndex, SCPkcs
     LogEntry(r, "%s(%s, idx %d), Secure messaging setup failed, disabling it:", kFn, name, appIndex);
     sec.setSmDhParamsRef(255);
   }
-  if (mode == 0x300 && !hadContext && dynamic_cast<SCCard_IAS*>(card) && result == 0) {
+
+  // f. Required secure messaging.
+  if (mode == 0x300 && !setUp && !hadContext && ias && result == 0) {
     result = SC_E_PKCS15_UNSUPPORTED_PROFILE;
     LogEntry(result, "%s(%s, idx %d), Failed to setup required (if supported by card) SM:", kFn, name, appIndex);
   }

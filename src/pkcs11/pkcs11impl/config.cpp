@@ -78,6 +78,7 @@ const CfgPkcs11ApiConfig::OptionInfo CfgPkcs11ApiConfig::kOptions[] = {
     {"DisableDhBasedSm", CfgBoolean, 0, "false"},
     {"DisableDesBasedSm", CfgBoolean, 0, "false"},
     {"DisableAesBasedSm", CfgBoolean, 0, "false"},
+    {"SmKeySetFile", CfgString, 0, nullptr},
 };
 const std::size_t CfgPkcs11ApiConfig::kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
 

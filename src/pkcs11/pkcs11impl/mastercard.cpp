@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ZirizException.h"
 #include "libpkcs15/asnpkcs15path.h"
@@ -31,12 +32,28 @@ const char* const labelNovariTrelkString = "NOVARI TRELK Sp. z o.o.";
 namespace {
 
 // Profile identifiers of the maker's applications lie under this arc.
-const char kNovariProfileArc[] = "1.3.6.1.4.1.32473.9.2.7.";
+const char kNovariProfileArc[] = "1.3.6.1.4.1.32473.9.2.7";
 
-SCCard* cardOf(const SCReaderInfo* info)
+// True when encoded OID octets name an identifier below kNovariProfileArc:
+// the arc's own octets, then at least one well-formed subidentifier (none
+// starting with 0x80, none longer than the text conversion takes, the last
+// complete). Compared as octets: the check runs on every presence check of a
+// card token, and the text conversion is arbitrary-precision arithmetic.
+bool belowNovariProfileArc(const unsigned char* p, std::size_t n)
 {
-  if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
+  static const std::vector<unsigned char> arc = ASNobjectId::convertOidTextToBin(kNovariProfileArc);
+  constexpr std::size_t kMaxSubidOctets = 1200;
+  if (p == nullptr || arc.empty() || n <= arc.size() || std::memcmp(p, arc.data(), arc.size()) != 0) return false;
+  if ((p[n - 1] & 0x80) != 0) return false;
+  std::size_t start = arc.size();
+  for (std::size_t i = arc.size(); i < n; ++i) {
+    if (i == start && p[i] == 0x80) return false;
+    if ((p[i] & 0x80) == 0) {
+      if (i + 1 - start > kMaxSubidOctets) return false;
+      start = i + 1;
+    }
+  }
+  return true;
 }
 
 bool hasDirName(const SCFileHeader* header, const unsigned char* name, unsigned length)
@@ -293,9 +310,8 @@ bool SCardManager::IsNovariApp(const SCPkcs15App* app)
   if (!app) return false;
   const ASNPkcs15DIRRecord* rec = app->GetDirRecord();
   if (!rec || !rec->wasDdo || !rec->ddo.wasOid) return false;
-  std::string oid;
-  if (!rec->ddo.oid.convToString(oid)) return false;
-  return oid.compare(0, sizeof kNovariProfileArc - 1, kNovariProfileArc) == 0;
+  const long length = rec->ddo.oid.lenOfBody();
+  return length > 0 && belowNovariProfileArc(rec->ddo.oid.getMemory(), static_cast<std::size_t>(length));
 }
 
 long SCardManager::IsKarvenToken(const SCCardAppInfo* appInfo, bool* isKarven)

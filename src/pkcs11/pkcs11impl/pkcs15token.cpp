@@ -17,12 +17,6 @@ const char* const CPkcs15Token::kMakerCompanyName = "NOVARI TRELK Sp. z o.o.";
 
 namespace {
 
-SCCard* cardOf(const SCReaderInfo* info)
-{
-  if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
-}
-
 std::uint32_t capsWord(const SCCardInfo_t& ci, int at)
 {
   return static_cast<std::uint32_t>(ci.capabilities[at]) | (static_cast<std::uint32_t>(ci.capabilities[at + 1]) << 8) |
@@ -99,16 +93,22 @@ const char* CPkcs15Token::GetInitProfileName() const { return SCardManager::GetI
 
 void CPkcs15Token::logoutForCleanup()
 {
-  SCPkcs15App* app = nullptr;
-  SCReaderInfo* info = nullptr;
-  if (IsTokenPresent(&app, &info) != CKR_OK || !app) {
+  // Runs from the destructor too, also at process exit when the reader
+  // library may already be gone: nothing it meets may escape.
+  try {
+    SCPkcs15App* app = nullptr;
+    SCReaderInfo* info = nullptr;
+    if (IsTokenPresent(&app, &info) != CKR_OK || !app) {
+      m_loggedInUser = ~0UL;
+      return;
+    }
+    app->ForgetAllPins(false);
+    SCardManager::ForgetPersonalizationAgentAuthentication(info);
+    if (SCardManager::IsPersonalizationAgentAuthenticated(info) != 0) m_loggedInUser = ~0UL;
+    CloseAllHandles(true);
+  } catch (...) {
     m_loggedInUser = ~0UL;
-    return;
   }
-  app->ForgetAllPins(false);
-  SCardManager::ForgetPersonalizationAgentAuthentication(info);
-  if (SCardManager::IsPersonalizationAgentAuthenticated(info) != 0) m_loggedInUser = ~0UL;
-  CloseAllHandles(true);
 }
 
 // ---- presence ----
@@ -177,7 +177,8 @@ const char* CPkcs15Token::GetLastErrorDescription()
 {
   if (!IsInitialized()) return nullptr;
   SCReaderInfo* info = GetReaderInfo();
-  return info ? info->GetErrorDescription(m_appIndex) : nullptr;
+  // A blank card has no application entry: the reader record holds the text.
+  return info ? info->GetErrorDescription(info->GetAppInfoByIndex(m_appIndex) ? m_appIndex : -1) : nullptr;
 }
 
 CK_ULONG CPkcs15Token::GetLastDeviceError()
@@ -244,27 +245,6 @@ CK_OBJECT_HANDLE CPkcs15Token::GetHandleByPointer(void* obj) const
 
 void* CPkcs15Token::GetPinObject(CK_OBJECT_HANDLE h) { return GetPointerByHandle(h); }
 CK_OBJECT_HANDLE CPkcs15Token::GetPinHandle(void* pin) { return GetHandleByPointer(pin); }
-
-// ---- objects (the object operations belong to the token's object layer) ----
-
-CK_RV CPkcs15Token::CreateObject(CK_ATTRIBUTE*, CK_ULONG, CK_OBJECT_HANDLE) { return CKR_TOKEN_WRITE_PROTECTED; }
-
-CK_RV CPkcs15Token::GetObjectAttributes(CK_OBJECT_HANDLE, CK_ATTRIBUTE*, CK_ULONG)
-{
-  return CKR_OBJECT_HANDLE_INVALID;
-}
-
-CK_RV CPkcs15Token::SetObjectAttributes(CK_OBJECT_HANDLE, CK_ATTRIBUTE*, CK_ULONG)
-{
-  return CKR_OBJECT_HANDLE_INVALID;
-}
-
-CK_RV CPkcs15Token::DestroyObject(CK_OBJECT_HANDLE) { return CKR_OBJECT_HANDLE_INVALID; }
-
-CK_RV CPkcs15Token::IsValidObjectHandle(CK_OBJECT_HANDLE h)
-{
-  return (h && m_handles.Find(h)) ? CKR_OK : CKR_OBJECT_HANDLE_INVALID;
-}
 
 // ---- token information ----
 

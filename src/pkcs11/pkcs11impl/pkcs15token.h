@@ -143,6 +143,41 @@ public:
   CK_RV GenerateRandom(CK_BYTE* out, CK_ULONG len) override;
   CK_RV SeedRandom(CK_BYTE* seed, CK_ULONG len) override;
 
+  // ---- key-pair generation ----
+  // A key pair generated on the card; the handles chosen by the module
+  // front are recorded for the new objects.
+  CK_RV GenerateKeyPair(CK_MECHANISM_TYPE mech, CK_ATTRIBUTE* privTmpl, CK_ULONG privCount, CK_ATTRIBUTE* pubTmpl,
+                        CK_ULONG pubCount, CK_OBJECT_HANDLE hPriv, CK_OBJECT_HANDLE hPub,
+                        CK_BBOOL* pubOnToken) override;
+  // The public-key object of a new private key that came without one: its
+  // modulus and exponent under the public key's attributes, created as a
+  // local key. When that fails (but for want of memory) the private key is
+  // destroyed again.
+  static CK_RV CreatePublicKeyFromPrivateKey(SCPkcs15App* app, void* privateKey, SCPkcs15ObjectAttributeList* pubList,
+                                             void** pubObj);
+
+  // ---- token initialisation ----
+  CK_RV InitToken(CK_UTF8CHAR* soPin, CK_ULONG soPinLen, CK_UTF8CHAR* label) override;
+  // An empty or null template path is InitToken.
+  CK_RV InitTokenWithParams(CK_UTF8CHAR* soPin, CK_ULONG soPinLen, const char* params, CK_UTF8CHAR* label) override;
+
+  // ---- vendor token data, qualified-part characteristics, termination ----
+  CK_RV GetTokenAttribute(CK_ATTRIBUTE_TYPE type, CK_BYTE* data, CK_ULONG* len) override;
+  CK_RV SetTokenAttribute(CK_ATTRIBUTE_TYPE type, CK_BYTE* data, CK_ULONG len) override;
+  CK_RV GetAdditionalCharacteristics(CK_ULONG kind, CK_ULONG* flags) override;
+  CK_RV TerminateUsage(CK_UTF8CHAR* pin, CK_ULONG pinLen) override;
+  CK_RV Activate(CK_ULONG kind, CK_ULONG param) override;
+
+  // ---- object search, creation, attributes and destruction ----
+  CK_RV FindObjects(CK_ATTRIBUTE* tmpl, CK_ULONG count, PointerList& found, bool clearFirst) override;
+  CK_RV GetObjectSize(CK_OBJECT_HANDLE h, CK_ULONG* size) override;
+  // False without a reader record or application; true for an object no
+  // list holds; otherwise unless its list calls it read-only.
+  bool IsModifiableObject(void* object);
+  bool IsPrivateObject(void* object);
+  // Private objects exist for the user and the personalisation agent only.
+  bool AllowPrivateObjects() const;
+
 protected:
   bool HasPinObjects() const override { return true; }
   bool HasPinTypes() const override { return true; }
@@ -162,8 +197,19 @@ private:
   CK_RV PrepareKeyOperation(CK_OBJECT_HANDLE keyHandle, void** key, SCPkcs15App** app, SCReaderInfo** info,
                             SCCard** card);
   CK_RV AfterRsaOperation(SCPkcs15App* app, const Caps_t& caps, void* key, long result);
+  // The opening of the vendor token-data operations: the presence check
+  // with the card-not-initialised and card-not-activated answers kept.
+  CK_RV OpenVendorOperation(SCPkcs15App** app, SCReaderInfo** info);
+  // After an initialisation: the personalisation agent as the logged-in
+  // user when it is authenticated.
+  void AfterInitialization(SCReaderInfo* info);
   CK_RV ChangeOrUnblock(bool unblock, CK_OBJECT_HANDLE pin, CK_UTF8CHAR* first, CK_ULONG firstLen,
                         CK_UTF8CHAR* newPin, CK_ULONG newLen);
+
+  // The card refreshed for an object operation, and its application.
+  CK_RV RefreshForObjects(SCPkcs15App** app);
+  // The object of a handle on a refreshed card, with its type code.
+  CK_RV OpenObject(CK_OBJECT_HANDLE h, void** object, SCPkcs15App** app, long* type);
 
   char* m_readerName = nullptr;
   int m_appIndex = -1;

@@ -3,13 +3,17 @@
 // random generator. Hash-with-RSA mechanisms are hashed by the module front,
 // so the token signs only PKCS#1 v1.5, raw RSA and ECDSA.
 #include <cstring>
+#include <new>
 
 #include "libpkcs15/scpkcs15app.h"
 #include "libpkcs15/scpkcs15err.h"
 #include "libpkcs15/scpkcs15objectlist.h"
 #include "libsmartcard/sc_card.h"
 #include "libsmartcard/sc_errors.h"
+#include "libsmartcard/logapi.h"
 #include "libsmartcard/sc_reader.h"
+#include "p11attr.h"
+#include "pkcs11karven.h"
 #include "pkcs15token.h"
 #include "scardmgr.h"
 
@@ -43,12 +47,6 @@ std::uint32_t word(const SCCardInfo_t& ci, int at)
          (static_cast<std::uint32_t>(ci.capabilities[at + 3]) << 24);
 }
 
-SCCard* cardOf(const SCReaderInfo* info)
-{
-  if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
-}
-
 Caps capsOf(SCCard* card)
 {
   Caps c;
@@ -59,9 +57,11 @@ Caps capsOf(SCCard* card)
   c.rsa = word(ci, 12);
   c.rsaMin = word(ci, 16);
   c.rsaMax = word(ci, 20);
-  c.ec = word(ci, 24);
-  c.ecMin = word(ci, 28);
-  c.ecMax = word(ci, 32);
+  // The EC and DSA-family word and the EC key range are words 11 to 13 of the
+  // drivers' capability images, where the key objects read them too.
+  c.ec = word(ci, 44);
+  c.ecMin = word(ci, 48);
+  c.ecMax = word(ci, 52);
   c.cardType = static_cast<int>(ci.cardType);
   return c;
 }
@@ -335,3 +335,99 @@ CK_RV CPkcs15Token::GenerateRandom(CK_BYTE* out, CK_ULONG len)
 }
 
 CK_RV CPkcs15Token::SeedRandom(CK_BYTE*, CK_ULONG) { return CKR_RANDOM_SEED_NOT_SUPPORTED; }
+
+// ---- key-pair generation ----
+
+CK_RV CPkcs15Token::GenerateKeyPair(CK_MECHANISM_TYPE mech, CK_ATTRIBUTE* privTmpl, CK_ULONG privCount,
+                                    CK_ATTRIBUTE* pubTmpl, CK_ULONG pubCount, CK_OBJECT_HANDLE hPriv,
+                                    CK_OBJECT_HANDLE hPub, CK_BBOOL* pubOnToken)
+{
+  if (!IsInitialized()) return CKR_GENERAL_ERROR;
+  // Generated private keys are token objects only.
+  CK_BBOOL privToken = CK_FALSE;
+  CK_RV rv = P11GetTemplateAttributeBool(privTmpl, privCount, CKA_TOKEN, &privToken);
+  if (rv == CKR_ATTRIBUTE_NOT_FOUND) return CKR_TEMPLATE_INCOMPLETE;
+  if (rv != CKR_OK) return CKR_ATTRIBUTE_VALUE_INVALID;
+  if (privToken == CK_FALSE) {
+    logWrite("PKCS15", 1, "CPkcs15Token::GenerateKeyPair(): atrybut CKA_TOKEN nieustawiony dla prvKey");
+    return CKR_TEMPLATE_INCONSISTENT;
+  }
+  rv = CheckGenerateKeyPairTemplates(mech, privTmpl, privCount, pubTmpl, pubCount);
+  if (rv != CKR_OK) return rv;
+  CK_BBOOL pubToken = CK_FALSE;
+  rv = P11GetTemplateAttributeBool(pubTmpl, pubCount, CKA_TOKEN, &pubToken);
+  if (rv != CKR_OK && rv != CKR_ATTRIBUTE_NOT_FOUND) return rv;
+  if ((hPriv && GetPointerByHandle(hPriv)) || (hPub && GetPointerByHandle(hPub))) return CKR_OBJECT_HANDLE_INVALID;
+
+  SCPkcs15App* app = nullptr;
+  SCReaderInfo* info = nullptr;
+  rv = IsTokenPresent(&app, &info);
+  if (rv != CKR_OK) return rv;
+  SCCard* card = cardOf(info);
+  if (!card || !app) return CKR_TOKEN_NOT_PRESENT;
+  // The card's key generation is announced in the RSA word for every
+  // mechanism.
+  if (!(capsOf(card).rsa & kRsaGenerate)) return CKR_MECHANISM_INVALID;
+
+  try {
+    SCPkcs15ObjectAttributeList prvList, pubList;
+    rv = CreatePkcs15GeneratePrvKeyPairAttributeList(mech, privTmpl, privCount, pubTmpl, pubCount, &prvList, &pubList);
+    if (rv != CKR_OK) return rv;
+    CK_BBOOL qualified = CK_FALSE;
+    rv = P11GetTemplateAttributeBool(privTmpl, privCount, CKA_KARVEN_QUALIFIED_OBJECT, &qualified);
+    if (rv != CKR_OK && rv != CKR_ATTRIBUTE_NOT_FOUND) return rv;
+    // Qualified keys are not generated here.
+    if (rv == CKR_OK && qualified != CK_FALSE) return CKR_ATTRIBUTE_VALUE_INVALID;
+
+    const std::uint32_t flags = pubToken != CK_FALSE ? 0u : static_cast<std::uint32_t>(SCPkcs15App::SC_CREATE_NO_TOKEN_PUBLIC_KEY);
+    void* prvObj = nullptr;
+    void* pubObj = nullptr;
+    const long r = mech == CKM_EC_KEY_PAIR_GEN ? app->EcGeneratePublicKeyPair(&prvList, &pubList, &prvObj, &pubObj, flags)
+                                               : app->RsaGeneratePublicKeyPair(&prvList, &pubList, &prvObj, &pubObj, flags);
+    if (r < 0) return SCardManager::MapToPkcs11Error(r, true);
+
+    if (!pubObj && pubToken != CK_FALSE) {
+      rv = CreatePublicKeyFromPrivateKey(app, prvObj, &pubList, &pubObj);
+      if (rv != CKR_OK) return rv;
+    }
+    if (hPriv) AddHandleForObject(prvObj, hPriv);
+    if (hPub && pubObj) AddHandleForObject(pubObj, hPub);
+    if (pubOnToken) *pubOnToken = pubObj ? CK_TRUE : CK_FALSE;
+    return CKR_OK;
+  } catch (const std::bad_alloc&) {
+    return CKR_HOST_MEMORY;
+  }
+}
+
+CK_RV CPkcs15Token::CreatePublicKeyFromPrivateKey(SCPkcs15App* app, void* privateKey, SCPkcs15ObjectAttributeList* pubList,
+                                                  void** pubObj)
+{
+  if (!app || !privateKey || !pubList || !pubObj) return CKR_ARGUMENTS_BAD;
+  *pubObj = nullptr;
+  try {
+    SCPkcs15ObjectAttribute modulus(SC_ATTR_RSA_PRKEY_MODULUS), exponent(SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT);
+    long r = app->GetObjectAttribute(privateKey, &modulus);
+    if (r >= 0) r = app->GetObjectAttribute(privateKey, &exponent);
+    if (r < 0) return SCardManager::MapToPkcs11Error(r, true);
+    while (pubList->DeleteAttribute(SC_ATTR_RSA_PUBKEY_MODULUS)) {
+    }
+    while (pubList->DeleteAttribute(SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT)) {
+    }
+    while (pubList->DeleteAttribute(SC_ATTR_KEY_ACCESS_FLAGS)) {
+    }
+    if (!pubList->AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_MODULUS, modulus.GetData(), modulus.GetLength()) ||
+        !pubList->AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT, exponent.GetData(), exponent.GetLength()) ||
+        !pubList->AddFlagsAttribute(SC_ATTR_KEY_ACCESS_FLAGS, 0x10, 0xFFFFFFFFu))
+      return CKR_HOST_MEMORY;
+    void* created = nullptr;
+    r = app->CreateObject(pubList, &created, 0);
+    if (r < 0) {
+      if (r != SC_E_NO_MEMORY) app->DestroyObject(privateKey, true);  // the generated key goes again, its files with it
+      return SCardManager::MapToPkcs11Error(r, true);
+    }
+    *pubObj = created;
+    return CKR_OK;
+  } catch (const std::bad_alloc&) {
+    return CKR_HOST_MEMORY;
+  }
+}

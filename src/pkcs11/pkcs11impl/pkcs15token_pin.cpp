@@ -44,12 +44,6 @@ constexpr int kCardIasEcc = 7;
 // The largest agent key the card layer takes.
 constexpr std::size_t kMaxAgentKey = 48;
 
-SCCard* cardOf(const SCReaderInfo* info)
-{
-  if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
-}
-
 int cardTypeOf(const SCReaderInfo* info, SCCardInfo_t* out = nullptr)
 {
   SCCard* card = cardOf(info);

@@ -87,12 +87,6 @@ bool isZero(const std::vector<unsigned char>& n)
   return true;
 }
 
-SCCard* cardOf(const SCReaderInfo* info)
-{
-  if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
-}
-
 }  // namespace
 
 CK_RV SCardManager::GenerateRandomPin(SCReaderInfo* info, unsigned char* buffer, unsigned long* length,

@@ -20,6 +20,8 @@ class SCFileHeader;
 class SCFileHeaderList;
 class SCPkcs15Card;
 class SCPkcs15App;
+class SCPkcs15ObjectAttributeList;
+class SCCard;
 class ASNPkcs15Path;
 class ASNPkcs15PinAttributes;
 class ASNPkcs15CommonAuthObjectAttributes;
@@ -75,6 +77,7 @@ struct SCReaderConfig {
 
 class CfgSection;
 class CfgSectionList;
+struct SCSecurityObjectInfo;
 
 class SCardManager {
 public:
@@ -253,6 +256,27 @@ public:
   // dst pinFlags = (src AND mask) OR (dst AND NOT mask).
   static bool CopyPinFlags(ASNPkcs15PinAttributes* dst, const ASNPkcs15PinAttributes* src, unsigned long mask);
 
+  // ---- the qualified certificate file and the qualified-part characteristics ----
+  // The token-facing operations answer kQualifiedNotHandled when the object
+  // is not part of the qualified part; the caller then does the ordinary
+  // PKCS#15 operation itself. Any other answer is the call's final result.
+  static constexpr CK_RV kQualifiedNotHandled = 8;
+  // 1 when the user certificate file holds data, 0 when blank, empty or
+  // absent, a negative SC error otherwise.
+  static long IsQualifiedCertificateInitialized(SCCard* pCard);
+  // The access word of the certificate file, or a negative SC error.
+  static long AnalyzeQualifiedCertificateFileAccessConditions(SCPkcs15App* pApp);
+  CK_RV WriteQualifiedCertificate(SCPkcs15App* pApp, SCPkcs15ObjectAttributeList* attrList, void** phNewCert,
+                                  long accessWord);
+  CK_RV CreateQualifiedCertificateIfNeeded(SCPkcs15App* pApp, SCPkcs15ObjectAttributeList* attrList,
+                                           void** phNewCert);
+  CK_RV DestroyQualifiedObject(SCPkcs15App* pApp, void* hObject);
+  CK_RV UpdateQualifiedObject(SCPkcs15App* pApp, void* hObject, SCPkcs15ObjectAttributeList* attrList);
+  // CKF_KARVEN_QUAL_* flags of the card's qualified part.
+  static CK_RV GetQualifiedPartCharacteristics(SCPkcs15App* pApp, CK_ULONG* flags, bool full);
+  static CK_RV GetQualifiedPartCharacteristics_SetCOS441(SCPkcs15App* pApp, CK_ULONG* flags, bool full);
+  static CK_RV GetQualifiedPartCharacteristics_CosmopolIC(SCPkcs15App* pApp, CK_ULONG* flags, bool full);
+
   // ---- token-initialisation templates, random PINs, output PIN file ----
   static const char* GetOptionStringValue(const CfgSection* section, const char* name, const char* defaultValue);
   static const char* GetOptionStringValue(const CfgSectionList* list, const char* name, const char* sectionName,
@@ -282,6 +306,22 @@ public:
   static CK_RV WriteParametrizedTokenParams(SCReaderInfo* info, int tokenIndex, CfgSectionList* list,
                                             const char* path);
   static CK_RV WriteParametrizedTokenGlobalSoPinIfNeeded(SCReaderInfo* info, CfgSectionList* list, const char* path);
+
+  // ---- standard tokens, reinitialisation, deletion, termination, template tokens ----
+  // A negative PIN length means a zero-terminated text; every PIN handed in
+  // is copied, and the copy is wiped on every exit.
+  CK_RV AddStandardToken(SCReaderInfo* info, const char* label, const char* soPin, int soPinLength);
+  CK_RV ReinitToken(SCReaderInfo* info, int tokenIndex, const char* label, const char* soPin, int soPinLength);
+  // tokenIndex -1: every application of the card; soPin may be null.
+  CK_RV DeleteToken(SCReaderInfo* info, int tokenIndex, const char* soPin, int soPinLength);
+  // Card-level initialisation is not performed by this module.
+  CK_RV InitCard(SCReaderInfo* info, CfgSectionList* list, const SCSecurityObjectInfo* security, const char* label,
+                 int labelLength);
+  // pin null: only whether termination is possible.
+  CK_RV TerminateCardUsage(SCReaderInfo* info, int tokenIndex, const char* pin);
+  // One token of a template; the template checks must have passed before.
+  CK_RV AddParametrizedToken(SCReaderInfo* info, int tokenIndex, CfgSectionList* list, const char* soPin,
+                             int soPinLength);
 
 private:
   SCardManager() = default;

@@ -20,12 +20,6 @@ namespace {
 constexpr std::int32_t kCardTypeCosmopolic = 3;
 constexpr std::int32_t kCardTypeIasEcc = 7;
 
-SCCard* cardOf(const SCReaderInfo* info)
-{
-  if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
-}
-
 struct Limits {
   unsigned long min, max;
 };

@@ -53,9 +53,9 @@ public:
     put(12, rsa);
     put(16, 1024);
     put(20, 4096);
-    put(24, ec);
-    put(28, ecMin);
-    put(32, ecMax);
+    put(44, ec);
+    put(48, ecMin);
+    put(52, ecMax);
     m_info.capabilities[0] = 4;
     m_info.capabilities[1] = 8;
     // A blank card of this type is known as blank.

@@ -63,3 +63,105 @@ if(TARGET karvenp11 AND TARGET cardsim)
   unset(_sl)
   unset(_sl_preload)
 endif()
+
+# Secure messaging set up by the card contents refresh, on cardsim's
+# personalised IAS-ECC card in this process.
+if(TARGET sc_cardsim_core)
+  set(_sm ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/securemessaging)
+  add_executable(cardsm_tests ${_sm}/cardsm_test.cpp)
+  target_link_libraries(cardsm_tests PRIVATE pkcs11impl sc_cardsim_core OpenSSL::Crypto GTest::gtest GTest::gtest_main)
+  target_include_directories(cardsm_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl)
+  gtest_discover_tests(cardsm_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES TIMEOUT 120)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests cardsm_tests)
+  endif()
+  unset(_sm)
+endif()
+
+# The module's pcscd test also lists every kind of card and runs the IAS-ECC
+# secure-messaging rows: more time than its first block gives it.
+if(TEST pcscd_vpcd_slots)
+  set_tests_properties(pcscd_vpcd_slots PROPERTIES TIMEOUT 600)
+endif()
+
+# The card token driven by pkcs11-tool and p11tool through pcscd, the virtual
+# reader and cardsim's ClassIC card, personalised by the test through the
+# PKCS#15 layer.
+if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
+  set(_pt ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+  set(_pt_preload "")
+  if(SUITE_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _pt_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _pt_ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(_pt_preload "${_pt_asan}:${_pt_ubsan}")
+  endif()
+  add_executable(pcscd_vpcd_pkcs11_tool_tests ${_pt}/pkcs11tool_pcscd_test.cpp)
+  add_dependencies(pcscd_vpcd_pkcs11_tool_tests karvenp11 cardsim)
+  target_link_libraries(pcscd_vpcd_pkcs11_tool_tests PRIVATE libpkcs15 OpenSSL::Crypto GTest::gtest GTest::gtest_main
+    Threads::Threads ${CMAKE_DL_LIBS})
+  target_include_directories(pcscd_vpcd_pkcs11_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${_pt})
+  target_compile_definitions(pcscd_vpcd_pkcs11_tool_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
+    TOOL_PRELOAD="${_pt_preload}")
+  add_test(NAME pcscd_vpcd_pkcs11_tool COMMAND pcscd_vpcd_pkcs11_tool_tests)
+  set_tests_properties(pcscd_vpcd_pkcs11_tool PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 600
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_tests)
+  endif()
+  unset(_pt)
+  unset(_pt_preload)
+endif()
+
+# Token initialisation through pcscd, the virtual reader and cardsim's blank
+# ClassIC card (issued through the PKCS#15 layer): pkcs11-tool --init-token, InitializeCard with templates, read
+# back by pkcs11-tool and pkcs15-tool.
+if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
+  set(_ti ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+  set(_ti_preload "")
+  if(SUITE_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _ti_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _ti_ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(_ti_preload "${_ti_asan}:${_ti_ubsan}")
+  endif()
+  add_executable(pcscd_vpcd_token_init_tests ${_ti}/tokeninit_pcscd_test.cpp)
+  add_dependencies(pcscd_vpcd_token_init_tests karvenp11 cardsim)
+  target_link_libraries(pcscd_vpcd_token_init_tests PRIVATE libpkcs15 GTest::gtest GTest::gtest_main Threads::Threads
+    ${CMAKE_DL_LIBS})
+  target_include_directories(pcscd_vpcd_token_init_tests PRIVATE ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${_ti})
+  target_compile_definitions(pcscd_vpcd_token_init_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
+    TOOL_PRELOAD="${_ti_preload}")
+  add_test(NAME pcscd_vpcd_token_init COMMAND pcscd_vpcd_token_init_tests)
+  set_tests_properties(pcscd_vpcd_token_init PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 600
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_token_init_tests)
+  endif()
+  unset(_ti)
+  unset(_ti_preload)
+endif()
+
+# The personalised IAS-ECC card reset under the module's feet: its own
+# program, so that the module is loaded here for the first time.
+if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
+  set(_ir ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+  add_executable(pcscd_vpcd_ias_reset_tests ${_ir}/ias_reset_pcscd_test.cpp)
+  add_dependencies(pcscd_vpcd_ias_reset_tests karvenp11 cardsim)
+  target_link_libraries(pcscd_vpcd_ias_reset_tests PRIVATE libsmartcard GTest::gtest GTest::gtest_main Threads::Threads
+    ${CMAKE_DL_LIBS})
+  target_include_directories(pcscd_vpcd_ias_reset_tests PRIVATE ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke)
+  target_compile_definitions(pcscd_vpcd_ias_reset_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
+  add_test(NAME pcscd_vpcd_ias_reset COMMAND pcscd_vpcd_ias_reset_tests)
+  set_tests_properties(pcscd_vpcd_ias_reset PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 180
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_ias_reset_tests)
+  endif()
+  unset(_ir)
+endif()

@@ -129,9 +129,11 @@ TEST_F(CardTokenTest, HandleBookkeeping)
   EXPECT_EQ(t.GetHandleByPointer(nullptr), 0u);
   EXPECT_EQ(t.GetPinObject(12), &c);
   EXPECT_EQ(t.GetPinHandle(&c), 12u);
-  EXPECT_EQ(t.IsValidObjectHandle(11), CKR_OK);
+  EXPECT_EQ(t.GetPointerByHandle(11), &a);
   t.CloseHandle(11);  // every entry holding it
-  EXPECT_EQ(t.IsValidObjectHandle(11), CKR_OBJECT_HANDLE_INVALID);
+  EXPECT_EQ(t.GetPointerByHandle(11), nullptr);
+  // Handle validity asks the card; without one in the reader the token is absent.
+  EXPECT_EQ(t.IsValidObjectHandle(12), CKR_TOKEN_NOT_PRESENT);
   EXPECT_EQ(t.GetHandleMap().GetCount(), 1);
   // Without an application no object is known to be private: nothing goes.
   t.CloseAllHandles(true);

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "card_images.h"
 #include "smoke_harness.h"
 #include "src/pkcs11/pkcs11.h"
@@ -114,6 +116,28 @@ TEST_F(SlotsPcscd, ConsumersListThreeSlotsPerReaderAndTheMakersToken)
   vicc.Stop();
 }
 
+// The personalised IAS-ECC card through pcscd: the module sets up secure
+// messaging with the card's static key from the key set of its cipher (the
+// built-in sets, or those of SmKeySetFile), and the consumers list the token;
+// with secure messaging off, or without a set for the card's key, the token
+// is served in the clear. The card records every command header (cmdlog).
+struct CardCommands {
+  int mutualAuthentications = 0;
+  int protectedCommands = 0;
+};
+
+CardCommands readCommands(const std::string& path)
+{
+  CardCommands c;
+  std::ifstream in(path);
+  std::string cla, ins, rest;
+  while (in >> cla >> ins && std::getline(in, rest)) {
+    if (ins == "82") ++c.mutualAuthentications;
+    if ((std::stoul(cla, nullptr, 16) & 0x0C) == 0x0C) ++c.protectedCommands;
+  }
+  return c;
+}
+
 TEST_F(SlotsPcscd, SecondTokenQuerySendsNothingToAnUnchangedCard)
 {
   ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"image=" + image, "apdulog=" + apduLog}, "vicc2.log"));
@@ -145,6 +169,163 @@ TEST_F(SlotsPcscd, SecondTokenQuerySendsNothingToAnUnchangedCard)
   EXPECT_EQ(f->C_GetTokenInfo(ids[2], &ti), CKR_TOKEN_NOT_PRESENT);
   EXPECT_EQ(f->C_Finalize(nullptr), CKR_OK);
   vicc.Stop();
+}
+
+struct SmRow {
+  const char* what;
+  const char* cardKey;   // CIPHER:HEX for the card
+  const char* setsLine;  // the key-set file's one line, or null for no SmKeySetFile
+  const char* smOption;  // EnableSecureMessaging, or null
+  bool protectedSession;
+};
+
+// Lists the token of the personalised IAS-ECC card once per row and reads
+// what the card saw: mutual authentications and protected commands.
+void runSmRows(const std::vector<SmRow>& rows, smoke::PcscdHarness& h, smoke::Proc& vicc,
+               std::string (*tool)(const std::string&, int),
+               std::string (*toolUntil)(const std::string&, const std::string&),
+               int (*count)(const std::string&, const std::string&))
+{
+  const std::string module = std::string("--module ") + KARVENP11_PATH;
+  vicc.Stop();  // a card an earlier test left behind
+  int n = 0;
+  for (const SmRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string log = h.dir + "/ias_cmds" + std::to_string(n) + ".log";
+    {
+      std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
+      conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/sm" << n << ".log\nPKCS15Flags = 0x10000C10\n";
+      if (row.smOption) conf << "EnableSecureMessaging = " << row.smOption << "\n";
+      if (row.setsLine) {
+        const std::string sets = h.dir + "/smkeys" + std::to_string(n);
+        std::ofstream(sets) << row.setsLine << "\n";
+        ::chmod(sets.c_str(), 0600);
+        conf << "SmKeySetFile = " << sets << "\n";
+      }
+    }
+    ++n;
+    setenv("CARDSIM_IAS_SM_KEY", row.cardKey, 1);
+    ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"ias", "3", "cmdlog=" + log}, "vicc_ias.log"));
+    unsetenv("CARDSIM_IAS_SM_KEY");
+    const std::string tokens = toolUntil("pkcs11-tool " + module + " -T", "token label        : KARVEN\n");
+    EXPECT_EQ(count(tokens, "token label        : KARVEN\n"), 1) << tokens;
+    EXPECT_NE(tokens.find("serial num         : 0A0B0C0D0E0F1011\n"), std::string::npos) << tokens;
+    if (n == 1) {
+      const std::string p11 = tool(std::string("p11tool --provider ") + KARVENP11_PATH + " --list-tokens", 10);
+      EXPECT_NE(p11.find("Label: KARVEN\n"), std::string::npos) << p11;
+      EXPECT_NE(p11.find("Serial: 0A0B0C0D0E0F1011\n"), std::string::npos) << p11;
+    }
+    // Random bytes from the card: a command after the set-up, protected
+    // when a session stands.
+    const std::string random = tool("pkcs11-tool " + module + " --generate-random 16 | od -An -tx1", 30);
+    const CardCommands c = readCommands(log);
+    if (row.protectedSession) {
+      EXPECT_GE(c.mutualAuthentications, 1);
+      EXPECT_GT(c.protectedCommands, 0) << random;
+    } else {
+      EXPECT_EQ(c.protectedCommands, 0);
+    }
+    if (row.smOption) {
+      EXPECT_EQ(c.mutualAuthentications, 0);
+    }
+    vicc.Stop();
+  }
+}
+
+TEST_F(SlotsPcscd, IasEccSecureMessagingRows)
+{
+  runSmRows({{"built-in AES set", "AES:707172737475767778797A7B7C7D7E7F", nullptr, nullptr, true},
+             {"built-in 3DES_112 set", "3DES_112:404142434445464748494A4B4C4D4E4F", nullptr, nullptr, true},
+             {"built-in AES256 set", "AES256:A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF",
+              nullptr, nullptr, true},
+             {"secure messaging off", "AES:707172737475767778797A7B7C7D7E7F", nullptr, "no", false},
+             {"no set holds the card's key", "AES:00112233445566778899AABBCCDDEEFF", nullptr, nullptr, false}},
+            h, vicc, tool, toolUntil, count);
+}
+
+// The key sets of the file named by SmKeySetFile replace the built-in sets.
+TEST_F(SlotsPcscd, IasEccKeySetFileRows)
+{
+  runSmRows(
+      {{"SmKeySetFile with a 3DES_112 set", "3DES_112:0123456789ABCDEFFEDCBA9876543210",
+        "3DES_112 101 0123456789ABCDEFFEDCBA9876543210 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F",
+        nullptr, true},
+       {"SmKeySetFile with an AES set", "AES:00112233445566778899AABBCCDDEEFF",
+        "AES 211 00112233445566778899AABBCCDDEEFF 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F",
+        nullptr, true},
+       {"SmKeySetFile with an AES256 set", "AES256:000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F",
+        "AES256 233 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F "
+        "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
+        "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F",
+        nullptr, true},
+       {"SmKeySetFile without the card's key", "AES:707172737475767778797A7B7C7D7E7F",
+        "3DES_112 101 0123456789ABCDEFFEDCBA9876543210 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F",
+        nullptr, false}},
+      h, vicc, tool, toolUntil, count);
+}
+
+// pkcs11-tool -L, -T and -I (and p11tool --list-tokens where a token is
+// listed) for each kind of card: the token's label, serial number, model and
+// flags as the module derives them from the card.
+TEST_F(SlotsPcscd, ConsumersListEachCardKind)
+{
+  struct Row {
+    const char* what;
+    std::vector<std::string> card;  // cardsim's arguments
+    const char* flags;              // PKCS15Flags
+    std::vector<std::string> listed;  // lines pkcs11-tool -L shows
+    std::vector<std::string> absent;  // texts it must not show
+    std::vector<std::string> p11;     // lines p11tool shows (none: not run)
+  };
+  const Row rows[] = {
+      {"personalised card", {"image=" + image}, "0x10000010",
+       {"  token label        : KARVEN\n", "  serial num         : 0102030405060708\n",
+        "  token model        : Generic Card\n", "  token flags        : login required, token initialized, readonly\n"},
+       {"PIN initialized", "(token not recognized)"},
+       {}},
+      {"personalised IAS-ECC card", {"ias", "3"}, "0x10000010",
+       {"  token label        : KARVEN\n", "  serial num         : 0A0B0C0D0E0F1011\n", "  token model        : IAS-ECC\n",
+        "  token flags        : login required, rng, token initialized\n"},
+       {"PIN initialized", "readonly"},
+       {"\tLabel: KARVEN\n", "\tSerial: 0A0B0C0D0E0F1011\n", "\tModel: IAS-ECC\n"}},
+      {"IAS-ECC card not yet activated", {"ias", "4"}, "0x10000010",
+       {"  token label        : KARVEN\n", "  token model        : IAS-ECC\n",
+        "  token flags        : login required, rng, token initialized, readonly\n",
+        "  serial num         : 4A4B50514C4D4E4F\n"},
+       {"0A0B0C0D0E0F1011"},
+       {"\tLabel: KARVEN\n", "\tSerial: 4A4B50514C4D4E4F\n"}},
+      // The blank SetCOS 4.4.1 card of cardsim has no name on its master
+      // file: foreign, unless cards without the maker's markings count.
+      {"blank SetCOS 4.4.1 card without a name", {"setcos441-blank"}, "0x10000010",
+       {"  (token not recognized)\n"}, {"token label"}, {}},
+      {"blank SetCOS 4.4.1 card, other cards allowed", {"setcos441-blank"}, "0x10000018",
+       {"  token state:   uninitialized\n"}, {"(token not recognized)"}, {}},
+      {"unknown card", {}, "0x10000010", {"  (token not recognized)\n"}, {"token label"}, {}},
+  };
+  const std::string module = std::string("--module ") + KARVENP11_PATH;
+  vicc.Stop();  // a card an earlier test left behind
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    {
+      std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
+      conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = " << row.flags << "\n";
+    }
+    ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, row.card, "vicc_kind.log"));
+    const std::string slots = toolUntil("pkcs11-tool " + module + " -L", row.listed.front());
+    for (const std::string& l : row.listed) EXPECT_NE(slots.find(l), std::string::npos) << l << slots;
+    for (const std::string& a : row.absent) EXPECT_EQ(slots.find(a), std::string::npos) << a << slots;
+    // -T lists the reader's first slot alone, the same way.
+    const std::string tokens = tool("pkcs11-tool " + module + " -T");
+    EXPECT_EQ(count(tokens, "Slot "), 1) << tokens;
+    for (const std::string& l : row.listed) EXPECT_NE(tokens.find(l), std::string::npos) << l << tokens;
+    const std::string info = tool("pkcs11-tool " + module + " -I");
+    EXPECT_NE(info.find("Cryptoki version 2."), std::string::npos) << info;
+    if (!row.p11.empty()) {
+      const std::string p11 = tool(std::string("p11tool --provider ") + KARVENP11_PATH + " --list-tokens", 10);
+      for (const std::string& l : row.p11) EXPECT_NE(p11.find(l), std::string::npos) << l << p11;
+    }
+    vicc.Stop();
+  }
 }
 
 }  // namespace

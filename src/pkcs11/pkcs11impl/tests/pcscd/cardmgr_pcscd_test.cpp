@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +20,11 @@
 
 #include "libsmartcard/sc_card.h"
 #include "libsmartcard/sc_reader.h"
+#include "pkcs15token.h"
 #include "scardmgr.h"
+#include "scardslotmgr.h"
 #include "smoke_harness.h"
+#include "src/pkcs11/pkcs11impl/tests/module/card_images.h"
 
 namespace {
 
@@ -28,6 +34,18 @@ protected:
   {
     skipReason = h.Setup("cardmgr_pcscd", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
                          smoke::kReader);
+  }
+  // Runs a pyscard script with the reader's name; true when it printed OK.
+  static bool runPyscard(const std::string& name, const std::string& body)
+  {
+    const std::string script = h.dir + "/" + name + ".py";
+    std::ofstream(script) << "import sys, time\nfrom smartcard.scard import *\n"
+                             "rv, ctx = SCardEstablishContext(SCARD_SCOPE_USER)\n"
+                          << body << "SCardReleaseContext(ctx)\n";
+    smoke::Proc client;
+    if (!client.Start({"/usr/bin/python3", script, smoke::kReader}, h.pyEnv, h.dir + "/" + name + ".log"))
+      return false;
+    return client.Wait(20000) && client.Output().find("OK") != std::string::npos;
   }
 };
 
@@ -165,6 +183,190 @@ TEST_F(CardManagerPcscd, ConnectionEndedMidCommand)
   const long back = checkUntil(info, [](long r) { return r >= 0; }, 15000);
   EXPECT_TRUE(back == 1 || back == 2) << std::hex << back;
   EXPECT_NE(info->GetReader()->GetCard(), nullptr);
+  m.Release();
+}
+
+// Waits (at most 15 s) until pcscd shows a card in the reader.
+const char* const kWaitPresent =
+    "rs = [(sys.argv[1], SCARD_STATE_UNAWARE)]\n"
+    "ok = False\n"
+    "for i in range(150):\n"
+    "    rv, rs = SCardGetStatusChange(ctx, 100, rs)\n"
+    "    if rs and rs[0][1] & SCARD_STATE_PRESENT and not rs[0][1] & SCARD_STATE_MUTE:\n"
+    "        ok = True\n"
+    "        break\n"
+    "    rs = [(sys.argv[1], rs[0][1] if rs else SCARD_STATE_UNAWARE)]\n"
+    "print('OK' if ok else 'ERR', flush=True)\n";
+
+// Waits (at most 15 s) until pcscd shows the reader without a card.
+const char* const kWaitAbsent =
+    "rs = [(sys.argv[1], SCARD_STATE_UNAWARE)]\n"
+    "ok = False\n"
+    "for i in range(150):\n"
+    "    rv, rs = SCardGetStatusChange(ctx, 100, rs)\n"
+    "    if rs and rs[0][1] & SCARD_STATE_EMPTY:\n"
+    "        ok = True\n"
+    "        break\n"
+    "    rs = [(sys.argv[1], rs[0][1] if rs else SCARD_STATE_UNAWARE)]\n"
+    "print('OK' if ok else 'ERR', flush=True)\n";
+
+const char* const kResetCard =
+    "rv, card, proto = SCardConnect(ctx, sys.argv[1], SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1)\n"
+    "print('ERR' if rv else 'OK', flush=True)\n"
+    "if not rv: SCardDisconnect(card, SCARD_RESET_CARD)\n";
+
+std::string serialOf(const CK_TOKEN_INFO& ti) { return std::string(reinterpret_cast<const char*>(ti.serialNumber), 16); }
+
+// The card states in turn, each seen by the card manager's check and by the
+// token of the reader's first slot.
+TEST_F(CardManagerPcscd, CardStatesAsTheTokenSeesThem)
+{
+  SCardManager& m = SCardManager::GetInstance();
+  m.SetAllPkcs15ConfigFlags(0x10000000u | SCardManager::CF_CONNECT_UNKNOWN_CARDS);
+  m.SetSmConfigFlags(0x200, 0xF00);
+  vicc.Stop();
+  ASSERT_EQ(m.Initialize(), 0);
+  ASSERT_EQ(m.RefreshReaderList(), 0);
+  SCReaderInfo* info = m.FindReaderInfoByName(smoke::kReader);
+  ASSERT_NE(info, nullptr);
+  checkUntil(info, [](long r) { return r == SC_E_NO_SMARTCARD; }, 15000);
+  const std::string first = h.dir + "/first.img", second = h.dir + "/second.img";
+  ASSERT_TRUE(cardimages::writeImage(first, cardimages::makerCard()));
+  std::string other = cardimages::makerCard();
+  other.replace(other.find("0102030405060708"), 16, "1112131415161718");
+  ASSERT_TRUE(cardimages::writeImage(second, other.c_str()));
+  CPkcs15Token token;
+  token.Setup(smoke::kReader, 0);
+
+  struct Step {
+    const char* what;
+    std::function<bool()> act;  // false: the step could not be done
+    std::vector<long> check;    // what the next check may answer
+    CK_RV tokenInfo;
+    const char* serial;         // the token's, when present
+    bool replaced;
+  };
+  auto startCard = [](const std::string& image, const std::string& log) {
+    return h.StartVicc(vicc, smoke::kViccPort, {"image=" + image}, log) && runPyscard("present", kWaitPresent);
+  };
+  const Step steps[] = {
+      {"inserted", [&] { return startCard(first, "vicc_first.log"); }, {1}, CKR_OK, "0102030405060708", true},
+      {"unchanged", [] { return true; }, {0}, CKR_OK, "0102030405060708", false},
+      {"reset by another application", [] { return runPyscard("reset", kResetCard); }, {2}, CKR_OK,
+       "0102030405060708", true},
+      {"swapped for another card",
+       [&] {
+         vicc.Stop();
+         return runPyscard("absent", kWaitAbsent) && startCard(second, "vicc_second.log");
+       },
+       {2}, CKR_OK, "1112131415161718", true},
+      {"removed",
+       [] {
+         vicc.Stop();
+         return true;
+       },
+       {SC_E_NO_SMARTCARD, SC_E_CARD_REMOVED}, CKR_TOKEN_NOT_PRESENT, nullptr, false},
+  };
+  // Once as the card manager's check sees each state, once as the token
+  // does (its own refresh makes the check then).
+  for (const bool viaToken : {false, true}) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(viaToken ? "token: " : "check: ") + step.what);
+      token.ClearReplacedMark();
+      ASSERT_TRUE(step.act());
+      if (!viaToken) {
+        long r = m.CheckCardStateAndReconnectIfNeeded(info);
+        // A removal reaches pcscd a moment later.
+        for (int i = 0; i < 50 && step.check.front() < 0 && r >= 0; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          r = m.CheckCardStateAndReconnectIfNeeded(info);
+        }
+        EXPECT_NE(std::find(step.check.begin(), step.check.end(), r), step.check.end()) << std::hex << r;
+        if (r < 0) {
+          const CK_RV rv = SCardManager::MapToPkcs11Error(r, false);
+          EXPECT_TRUE(rv == CKR_DEVICE_REMOVED || rv == CKR_TOKEN_NOT_PRESENT) << rv;
+        }
+        continue;
+      }
+      CK_TOKEN_INFO ti;
+      std::memset(&ti, 0, sizeof ti);
+      CK_RV rv = token.GetTokenInfo(&ti);
+      for (int i = 0; i < 50 && step.tokenInfo != CKR_OK && rv == CKR_OK; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rv = token.GetTokenInfo(&ti);
+      }
+      EXPECT_EQ(rv, step.tokenInfo);
+      EXPECT_NE(rv, static_cast<CK_RV>(CKR_TOKEN_NOT_RECOGNIZED));
+      if (step.serial) {
+        EXPECT_EQ(serialOf(ti), step.serial);
+      }
+      EXPECT_EQ(token.WasTokenReplaced(), step.replaced);
+    }
+  }
+  m.Release();
+}
+
+// The reader leaves pcscd's configuration: its record and its slots stay,
+// the token is absent (never unrecognised), and the reader with its card is
+// back after pcscd starts again with it.
+TEST_F(CardManagerPcscd, ReaderRemovedAndBack)
+{
+  SCardManager& m = SCardManager::GetInstance();
+  m.SetAllPkcs15ConfigFlags(0x10000000u | SCardManager::CF_CONNECT_UNKNOWN_CARDS);
+  m.SetSmConfigFlags(0x200, 0xF00);
+  vicc.Stop();
+  ASSERT_EQ(m.Initialize(), 0);
+  const std::string image = h.dir + "/reader.img";
+  ASSERT_TRUE(cardimages::writeImage(image, cardimages::makerCard()));
+  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"image=" + image}, "vicc_reader.log"));
+  ASSERT_TRUE(runPyscard("present_reader", kWaitPresent));
+  SCardSlotManager slots(false);
+  const CK_BBOOL removal = CK_FALSE;
+  const CK_ULONG minSlots = 3, maxSlots = 0;
+  ASSERT_EQ(slots.SetOption(CPkcs11SlotManager::OptionFullHotplug, &removal, 1), CKR_OK);
+  ASSERT_EQ(slots.SetOption(CPkcs11SlotManager::OptionSlotsPerReader, &maxSlots, 8), CKR_OK);
+  ASSERT_EQ(slots.SetOption(CPkcs11SlotManager::OptionVirtualSlots, &minSlots, 8), CKR_OK);
+  ASSERT_EQ(slots.InitSlots(nullptr), CKR_OK);
+  const int before = slots.GetSlotCountForReader(smoke::kReader);
+  EXPECT_EQ(before, 3);
+  CPkcs15Token token;
+  token.Setup(smoke::kReader, 0);
+  CK_TOKEN_INFO ti;
+  ASSERT_EQ(token.GetTokenInfo(&ti), CKR_OK);
+
+  // pcscd again, with a configuration that lacks the virtual reader.
+  vicc.Stop();
+  h.pcscd.Stop();
+  const std::string conf = h.dir + "/conf/vpcd", aside = h.dir + "/vpcd.aside";
+  ASSERT_EQ(std::rename(conf.c_str(), aside.c_str()), 0);
+  ASSERT_TRUE(h.StartPcscd());
+  ASSERT_TRUE(smoke::waitUntil([] { return smoke::serviceAnswers("/run/pcscd/pcscd.comm"); }, 15000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(slots.RefreshSlots(), CKR_OK);
+  EXPECT_EQ(slots.GetSlotCountForReader(smoke::kReader), before);
+  EXPECT_NE(m.FindReaderInfoByName(smoke::kReader), nullptr);
+  const CK_RV absent = token.GetTokenInfo(&ti);
+  EXPECT_TRUE(absent == CKR_TOKEN_NOT_PRESENT || absent == CKR_DEVICE_REMOVED) << absent;
+  EXPECT_EQ(token.IsTokenPresent(), CKR_TOKEN_NOT_PRESENT);
+
+  // And back.
+  h.pcscd.Stop();
+  ASSERT_EQ(std::rename(aside.c_str(), conf.c_str()), 0);
+  ASSERT_TRUE(h.StartPcscd());
+  ASSERT_TRUE(h.WaitForReader(smoke::kReader));
+  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"image=" + image}, "vicc_reader2.log"));
+  ASSERT_TRUE(runPyscard("present_back", kWaitPresent));
+  EXPECT_EQ(slots.RefreshSlots(), CKR_OK);
+  EXPECT_EQ(slots.GetSlotCountForReader(smoke::kReader), before);
+  CK_RV back = token.GetTokenInfo(&ti);
+  for (int i = 0; i < 40 && back != CKR_OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    back = token.GetTokenInfo(&ti);
+  }
+  EXPECT_EQ(back, CKR_OK);
+  EXPECT_EQ(serialOf(ti), "0102030405060708");
+  slots.FreeSlots();
+  vicc.Stop();
   m.Release();
 }
 

@@ -1,0 +1,113 @@
+// The personalised IAS-ECC card of cardsim through pcscd and the module
+// loaded into this process: secure messaging is set up at the first token
+// query, and set up anew after another application resets the card. Its own
+// program, so that the module is loaded and initialised here for the first
+// time.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "smoke_harness.h"
+#include "src/pkcs11/pkcs11.h"
+
+namespace {
+
+class IasResetPcscd : public smoke::PcscdSuite<IasResetPcscd> {
+protected:
+  static void SetUpTestSuite()
+  {
+    skipReason = h.Setup("pcscd_vpcd_ias_reset", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
+                         smoke::kReader);
+  }
+  void SetUp() override
+  {
+    smoke::PcscdSuite<IasResetPcscd>::SetUp();
+    if (IsSkipped()) return;
+    ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
+    std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
+    conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10000010\n";
+  }
+};
+
+// What the card saw, from its command log (cmdlog: "CLA INS P1 P2 Nc").
+struct CardCommands {
+  int mutualAuthentications = 0;
+  int protectedCommands = 0;
+};
+
+CardCommands readCommands(const std::string& path)
+{
+  CardCommands c;
+  std::ifstream in(path);
+  std::string cla, ins, rest;
+  while (in >> cla >> ins && std::getline(in, rest)) {
+    if (ins == "82") ++c.mutualAuthentications;
+    if ((std::stoul(cla, nullptr, 16) & 0x0C) == 0x0C) ++c.protectedCommands;
+  }
+  return c;
+}
+
+// Another application resets the card between two token queries: the
+// module sees the reset, reads the card again and authenticates anew; the
+// token stays served.
+TEST_F(IasResetPcscd, AuthenticatesAgainAfterAReset)
+{
+  const std::string log = h.dir + "/ias_reset_cmds.log";
+  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"ias", "3", "cmdlog=" + log}, "vicc_ias_reset.log"));
+  setenv("HOME", h.dir.c_str(), 1);
+  void* lib = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"));
+  CK_FUNCTION_LIST* f = nullptr;
+  ASSERT_EQ(get(&f), CKR_OK);
+  ASSERT_EQ(f->C_Initialize(nullptr), CKR_OK);
+  CK_SLOT_ID ids[16];
+  CK_ULONG count = 16;
+  ASSERT_EQ(f->C_GetSlotList(CK_FALSE, ids, &count), CKR_OK);
+  ASSERT_GE(count, 1u);
+  CK_TOKEN_INFO ti;
+  CK_RV rv = f->C_GetTokenInfo(ids[0], &ti);
+  for (int i = 0; i < 40 && rv != CKR_OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rv = f->C_GetTokenInfo(ids[0], &ti);
+  }
+  ASSERT_EQ(rv, CKR_OK) << smoke::readFile(log);
+  const CardCommands first = readCommands(log);
+  // The card may be seen arriving more than once (pcscd's own power-up).
+  EXPECT_GE(first.mutualAuthentications, 1);
+  {
+    const std::string script = h.dir + "/reset_ias.py";
+    std::ofstream(script) << "import sys\n"
+                             "from smartcard.scard import *\n"
+                             "rv, ctx = SCardEstablishContext(SCARD_SCOPE_USER)\n"
+                             "rv, card, proto = SCardConnect(ctx, sys.argv[1], SCARD_SHARE_SHARED,"
+                             " SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1)\n"
+                             "print('ERR' if rv else 'OK', flush=True)\n"
+                             "if not rv: SCardDisconnect(card, SCARD_RESET_CARD)\n"
+                             "SCardReleaseContext(ctx)\n";
+    smoke::Proc client;
+    ASSERT_TRUE(client.Start({"/usr/bin/python3", script, smoke::kReader}, h.pyEnv, h.dir + "/reset_ias.log"));
+    ASSERT_TRUE(client.Wait(15000));
+    ASSERT_NE(client.Output().find("OK"), std::string::npos) << client.Output();
+  }
+  ASSERT_EQ(f->C_GetTokenInfo(ids[0], &ti), CKR_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ti.label), 7), "KARVEN ");
+  // Random bytes from the card, through the new session.
+  CK_SESSION_HANDLE session = 0;
+  ASSERT_EQ(f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session), CKR_OK);
+  CK_BYTE random[16];
+  EXPECT_EQ(f->C_GenerateRandom(session, random, sizeof random), CKR_OK);
+  f->C_CloseSession(session);
+  const CardCommands second = readCommands(log);
+  EXPECT_GT(second.mutualAuthentications, first.mutualAuthentications);
+  EXPECT_GT(second.protectedCommands, first.protectedCommands);
+  EXPECT_EQ(f->C_Finalize(nullptr), CKR_OK);
+  vicc.Stop();
+}
+
+}  // namespace
