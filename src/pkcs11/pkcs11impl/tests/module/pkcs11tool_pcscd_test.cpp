@@ -97,21 +97,10 @@ protected:
     return out.find("CKR_TOKEN_NOT_RECOGNIZED") != std::string::npos ||
            out.find("(token not recognized)") != std::string::npos;
   }
-  // pkcs11-tool's output. The module does not recognise the card in the
-  // state its previous process left it in, in every other process (see
-  // DISABLED_ConsumerAfterConsumerSeesTheToken): such a run is repeated.
-  static std::string tool(const std::string& args, bool again = true)
+  // pkcs11-tool's output.
+  static std::string tool(const std::string& args)
   {
-    const std::string cmd = std::string("pkcs11-tool --module ") + KARVENP11_PATH + " " + args;
-    std::string out = run(cmd);
-    for (int i = 0; i < 2 && again && unrecognised(out); ++i) out = run(cmd);
-    return out;
-  }
-  // Leaves the card in the state in which the next module process
-  // recognises it, for consumers that cannot be told apart from a failure.
-  static void prime()
-  {
-    if (!unrecognised(tool("-L", false))) tool("-L", false);
+    return run(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " " + args);
   }
   static std::string toolUntil(const std::string& args, const std::string& needle)
   {
@@ -124,7 +113,6 @@ protected:
   }
   static std::string p11tool(const std::string& args)
   {
-    prime();
     return run(std::string("GNUTLS_PIN=4711 p11tool --provider ") + KARVENP11_PATH + " " + args, 15);
   }
   static std::string path(const std::string& name) { return h.dir + "/" + name; }
@@ -467,7 +455,6 @@ TEST_F(ToolPcscd, ClassicCardNegativeRows)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise());
   setenv("HOME", h.dir.c_str(), 1);
-  prime();
   Client c;
   ASSERT_NO_FATAL_FAILURE(c.Open());
   const CK_OBJECT_HANDLE pin = c.UserPin();
@@ -519,7 +506,6 @@ TEST_F(ToolPcscd, DISABLED_ClassicCardUnblockSetsTheNewPin)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise());
   setenv("HOME", h.dir.c_str(), 1);
-  prime();
   Client c;
   ASSERT_NO_FATAL_FAILURE(c.Open());
   const CK_OBJECT_HANDLE pin = c.UserPin();
@@ -533,16 +519,15 @@ TEST_F(ToolPcscd, DISABLED_ClassicCardUnblockSetsTheNewPin)
   EXPECT_EQ(c.Count(CKO_PRIVATE_KEY), 1u);
 }
 
-// Two consumers one after the other, the card not reset between them: the
-// second one should see the same token. It gets CKR_TOKEN_NOT_RECOGNIZED
-// from every other module process; enable this test once the module reads
-// the card from any state a previous process left it in.
-TEST_F(ToolPcscd, DISABLED_ConsumerAfterConsumerSeesTheToken)
+// Consumers one after the other, the card not reset between them: each
+// sees the same token, never CKR_TOKEN_NOT_RECOGNIZED.
+TEST_F(ToolPcscd, ConsumerAfterConsumerSeesTheToken)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise());
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const std::string out = tool("-L", false);
+    const std::string out = tool("-L");
+    EXPECT_FALSE(unrecognised(out)) << out;
     EXPECT_NE(out.find("token label        : Tool Token"), std::string::npos) << out;
   }
 }
