@@ -53,7 +53,7 @@ TEST(CardsimSwitches, ArgumentsAreReadOrRefused)
         {"refusesw=6A80", true, false},  {"refusesw=9000", true, true}, {"refusesw=6A", true, true},
         {"refusesw=61FF", true, true},   {"corrupt=1", true, false},    {"corrupt=2,5", true, false},
         {"corrupt=x", true, true},       {"endat=3", true, false},      {"endat=0", true, true},
-        {"resetat=-1", true, true},      {"cmdlog=", true, true},       {"image=/tmp/x", false, false},
+        {"resetat=-1", true, true},      {"reinsert=500", true, false}, {"reinsert=", true, true},      {"cmdlog=", true, true},       {"image=/tmp/x", false, false},
         {"classic", false, false},
     };
     for (const Case& c : cases) {

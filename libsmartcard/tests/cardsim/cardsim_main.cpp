@@ -27,6 +27,9 @@
 //                  (hexadecimal header, decimal data length; no data)
 //   endat=N        the N-th command gets no answer and the program ends, as a
 //                  card whose connection ends in the middle of a command
+//   reinsert=MS    with endat: the card is pulled at that command (no
+//                  answer) and put back after MS milliseconds with its files
+//                  and keys; only through the vpcd handler cardsim_vicc.py
 //   resetat=N      before the N-th command the card resets itself (selected
 //                  file and security state lost) without telling the reader;
 //                  files and keys stay

@@ -52,8 +52,9 @@ bool ParseSwitch(const std::string& arg, Switches* s, std::string* error)
     (name == "apdulog" ? s->apduLog : s->cmdLog) = value;
     return true;
   }
-  if (name == "endat" || name == "resetat") {
-    if (!readCount(value, name == "endat" ? &s->endAt : &s->resetAt))
+  if (name == "endat" || name == "resetat" || name == "reinsert") {
+    unsigned long* n = name == "endat" ? &s->endAt : name == "resetat" ? &s->resetAt : &s->reinsertMs;
+    if (!readCount(value, n))
       *error = "cardsim: bad count in " + arg;
     return true;
   }
@@ -238,8 +239,13 @@ int ServeLines(const LineCard& card)
         Bytes answer;
         bool reset = false;
         const CommandFilter::Step step = filter.Before(apdu, &answer, &reset);
-        if (step == CommandFilter::Step::End)
-          break;  // no answer: the connection ends with this command
+        if (step == CommandFilter::Step::End) {
+          if (ProcessSwitches().reinsertMs == 0)
+            break;  // no answer: the connection ends with this command
+          // The handler drops the connection and brings the same card back.
+          std::cout << "GONE " << ProcessSwitches().reinsertMs << '\n' << std::flush;
+          continue;
+        }
         if (reset && card.reset)
           card.reset();
         if (step == CommandFilter::Step::Process)

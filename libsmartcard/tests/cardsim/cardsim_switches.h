@@ -20,6 +20,10 @@ struct Switches {
   std::string cmdLog;    // cmdlog=FILE: CLA INS P1 P2 and the data length of every command
   unsigned long endAt = 0;    // endat=N: the N-th command gets no answer, the program ends
   unsigned long resetAt = 0;  // resetat=N: the card resets itself before the N-th command
+  // reinsert=MS: with endat, the card is not gone for good: the handler is
+  // told to drop the connection ("GONE MS") and to come back after MS
+  // milliseconds with the same card, its files and keys kept.
+  unsigned long reinsertMs = 0;
   // refuse=L[,L...]: signing commands whose data has one of these lengths are
   // answered with refuseSw (refusesw=XXXX, default 6700) without reaching the card.
   std::vector<std::size_t> refuseLengths;
@@ -30,7 +34,7 @@ struct Switches {
 
   bool Any() const
   {
-    return !apduLog.empty() || !cmdLog.empty() || endAt != 0 || resetAt != 0 || !refuseLengths.empty() ||
+    return !apduLog.empty() || !cmdLog.empty() || endAt != 0 || resetAt != 0 || reinsertMs != 0 || !refuseLengths.empty() ||
            !corruptAnswers.empty();
   }
 };
@@ -99,6 +103,8 @@ struct LineCard {
 // the end the switches ask for:
 //   ATR -> the ATR; RESET -> the ATR after a warm reset; POWERON, POWEROFF -> OK;
 //   APDU <hex> -> the response with SW1 SW2; anything else -> ERR.
+// With endat and reinsert the ended command is answered "GONE MS" instead
+// and the card goes on serving (it is powered up afresh when it returns).
 int ServeLines(const LineCard& card);
 
 }  // namespace cardsim
