@@ -11,6 +11,7 @@ add_library(sc_cardsim_core STATIC ${_sc}/cardsim/cardsim_card.cpp ${_sc}/cardsi
 target_include_directories(sc_cardsim_core PUBLIC ${_sc}/cardsim)
 target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_setcos441.cpp ${_sc}/cardsim/cardsim_cosmopolic.cpp)
 target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_switches.cpp)
+target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_ias_dh.cpp)
 target_link_libraries(sc_cardsim_core PRIVATE libsmartcard OpenSSL::Crypto)  # the AuthentIC card reads FCP headers
 
 function(_sc_fake name)
@@ -257,5 +258,21 @@ if(TARGET libpkcs15)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_opensc_written)
   endif()
   set_tests_properties(pcscd_vpcd_pkcs15_opensc_written PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
+# A card pulled in the middle of a key generation or import and put back: no key record or key file is left.
+if(TARGET libpkcs15)
+  add_executable(pcscd_vpcd_pkcs15_pulled ${CMAKE_SOURCE_DIR}/libpkcs15/tests/pcscd/pcscd_vpcd_pkcs15_pulled.cpp)
+  target_include_directories(pcscd_vpcd_pkcs15_pulled PRIVATE ${_sc}/smoke)
+  target_link_libraries(pcscd_vpcd_pkcs15_pulled PRIVATE libpkcs15 OpenSSL::Crypto GTest::gtest GTest::gtest_main
+    Threads::Threads)
+  add_dependencies(pcscd_vpcd_pkcs15_pulled cardsim)
+  target_compile_definitions(pcscd_vpcd_pkcs15_pulled PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
+    SMOKE_DIR="${_sc}/smoke")
+  add_test(NAME pcscd_vpcd_pkcs15_pulled COMMAND pcscd_vpcd_pkcs15_pulled)
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs15_pulled)
+  endif()
+  set_tests_properties(pcscd_vpcd_pkcs15_pulled PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 900
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

@@ -9,8 +9,10 @@
 // through the key object, also when the card refuses a DigestInfo, and a
 // reader with a short maximum response makes the signatures checked and
 // retried, and a table of generations into new key files follows. On the
-// IAS-ECC card an EC key pair is generated, and the card's
-// EC key signs and derives what openssl checks. cardsim's switches (refuse,
+// IAS-ECC card EC key pairs (P-256, P-384) and RSA key pairs (1024 and 2048
+// bits, with and without an exponent) are generated, and the generated keys
+// and the card's own EC key sign and derive or decrypt what openssl checks
+// against the public keys read back from the card. cardsim's switches (refuse,
 // corrupt, resetat, endat, cmdlog) shape the card's answers. Without pcscd
 // or its companions the tests are skipped with the reason.
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -34,6 +37,9 @@
 #include "MemFile.h"
 #include "cardsim_ias.h"
 #include "libpkcs15/scpkcs15app.h"
+#include "rsa_components.h"
+#include "libpkcs15/scpkcs15card.h"
+#include "libpkcs15/scpkcs15objectlist.h"
 #include "libpkcs15/scpkcs15eckeyobject.h"
 #include "libpkcs15/scpkcs15rsaprvkeyobject.h"
 #include "libpkcs15/scpkcs15rsapubkeyobject.h"
@@ -896,29 +902,7 @@ TEST_F(PcscdPkcs15KeysSetcosGen, GeneratedKeysSignAndLeaveNoScratchFile)
     reader->Release();
 }
 
-// The components of a new RSA key of libcrypto: n, e, d, p, q, dP, dQ, qInv.
-std::vector<std::vector<unsigned char>> rsaComponents(unsigned int bits)
-{
-    std::vector<std::vector<unsigned char>> out;
-    EVP_PKEY* key = EVP_RSA_gen(bits);
-    if (key == nullptr)
-        return out;
-    for (const char* name : {OSSL_PKEY_PARAM_RSA_N, OSSL_PKEY_PARAM_RSA_E, OSSL_PKEY_PARAM_RSA_D,
-                             OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_EXPONENT1,
-                             OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1}) {
-        BIGNUM* bn = nullptr;
-        if (EVP_PKEY_get_bn_param(key, name, &bn) != 1)
-            break;
-        std::vector<unsigned char> v(static_cast<std::size_t>(BN_num_bytes(bn)));
-        BN_bn2bin(bn, v.data());
-        BN_clear_free(bn);
-        out.push_back(v);
-    }
-    EVP_PKEY_free(key);
-    if (out.size() != 8)
-        out.clear();
-    return out;
-}
+using pcscdkeys::rsaComponents;
 
 // An operation that makes a key on a set-up ClassIC card, and the paths of
 // what it makes.
@@ -1108,9 +1092,44 @@ struct EcCase {
     const char* name;
     std::vector<unsigned char> oid;  // DER of the curve's identifier
     const char* opensslCurve;
+    unsigned int half;  // bytes of r and of s
+    SCHashAlgo hash;
+    const char* opensslHash;  // the hash that is signed, as openssl names it
 };
 
-const EcCase kP256 = {"P-256", {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}, "P-256"};
+const EcCase kP256 = {"P-256", {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}, "P-256", 32,
+                      SC_HASH_ALGO_SHA256, "sha256"};
+const EcCase kP384 = {"P-384", {0x06, 0x05, 0x2B, 0x81, 0x04, 0x00, 0x22}, "P-384", 48, SC_HASH_ALGO_SHA384,
+                      "sha384"};
+
+// How many commands with this instruction byte (two hex digits) the card saw
+// after the first `from` lines of its command log.
+std::size_t commandsSince(const std::string& cmdLog, std::size_t from, const char* ins)
+{
+    const std::vector<std::string> lines = readLines(cmdLog);
+    std::size_t n = 0;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].size() > 5 && lines[i].compare(3, 2, ins) == 0)
+            ++n;
+    return n;
+}
+
+// An r || s signature (two halves of equal length) as the DER that openssl
+// verifies, written to `path`.
+bool writeEcdsaDer(const std::string& path, const std::vector<unsigned char>& rs)
+{
+    const int half = static_cast<int>(rs.size() / 2);
+    ECDSA_SIG* sig = ECDSA_SIG_new();
+    if (sig == nullptr)
+        return false;
+    ECDSA_SIG_set0(sig, BN_bin2bn(rs.data(), half, nullptr), BN_bin2bn(rs.data() + half, half, nullptr));
+    unsigned char* der = nullptr;
+    const int n = i2d_ECDSA_SIG(sig, &der);
+    ECDSA_SIG_free(sig);
+    const bool ok = n > 0 && writeBytes(path, std::vector<unsigned char>(der, der + n));
+    OPENSSL_free(der);
+    return ok;
+}
 
 class IasEcFixture : public PcscdPkcs15KeysIasEc {
 protected:
@@ -1140,17 +1159,78 @@ protected:
             reader->Release();
         }
     }
+
+    // The key signs the hash of a message: r || s, turned into DER, verifies
+    // with openssl against `pem` (and not for another message); the shared
+    // secret with a fresh openssl key on the curve equals openssl's
+    // derivation.
+    void checkSignsAndDerives(SCPkcs15PrivateEcKeyObject& prv, const EcCase& c, const std::string& pem)
+    {
+        const std::string dir = h.dir;
+        const unsigned int half = c.half;
+        const std::string dgst = std::string("openssl dgst -") + c.opensslHash;
+        const std::vector<unsigned char> message = {'s', 'i', 'g', 'n', 'e', 'd'};
+        ASSERT_TRUE(writeBytes(dir + "/msg.bin", message));
+        ASSERT_EQ(run(dgst + " -binary -out '" + dir + "/hash.bin' '" + dir + "/msg.bin'"), 0);
+        const std::vector<unsigned char> hash = readBytes(dir + "/hash.bin");
+        ASSERT_FALSE(hash.empty());
+        std::vector<unsigned char> rs(2 * half);
+        unsigned int length = static_cast<unsigned int>(rs.size());
+        const long sg = prv.EcSign(c.hash, hash.data(), static_cast<unsigned int>(hash.size()), rs.data(), &length);
+        ASSERT_EQ(sg, SC_OK) << std::hex << sg << "\n" << vicc.Output();
+        ASSERT_EQ(length, 2 * half);
+        ASSERT_TRUE(writeEcdsaDer(dir + "/ecsig.der", rs));
+        EXPECT_EQ(run(dgst + " -verify '" + pem + "' -signature '" + dir + "/ecsig.der' '" + dir +
+                      "/msg.bin' >/dev/null 2>&1"),
+                  0);
+        // A signature over another hash does not verify.
+        ASSERT_TRUE(writeBytes(dir + "/other.bin", {'o', 't', 'h', 'e', 'r'}));
+        EXPECT_NE(run(dgst + " -verify '" + pem + "' -signature '" + dir + "/ecsig.der' '" + dir +
+                      "/other.bin' >/dev/null 2>&1"),
+                  0);
+
+        ASSERT_EQ(run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:" + std::string(c.opensslCurve) +
+                      " -out '" + dir + "/peer.pem' >/dev/null 2>&1"),
+                  0);
+        ASSERT_EQ(run("openssl pkey -in '" + dir + "/peer.pem' -pubout -outform DER -out '" + dir +
+                      "/peer.der' >/dev/null 2>&1"),
+                  0);
+        const std::vector<unsigned char> peerSpki = readBytes(dir + "/peer.der");
+        const std::size_t pointLength = 1 + 2 * half;
+        ASSERT_GT(peerSpki.size(), pointLength);
+        const std::vector<unsigned char> peerPoint(peerSpki.end() - static_cast<long>(pointLength), peerSpki.end());
+        ASSERT_EQ(peerPoint[0], 0x04);
+        ASSERT_EQ(run("openssl pkeyutl -derive -inkey '" + dir + "/peer.pem' -peerkey '" + pem + "' -out '" + dir +
+                      "/secret.bin' >/dev/null 2>&1"),
+                  0);
+        std::vector<unsigned char> secret(2 * half + 8);
+        length = static_cast<unsigned int>(secret.size());
+        const long d =
+            prv.EcDecrypt(peerPoint.data(), static_cast<unsigned int>(peerPoint.size()), secret.data(), &length);
+        ASSERT_EQ(d, SC_OK) << std::hex << d << "\n" << vicc.Output();
+        secret.resize(length);
+        EXPECT_EQ(secret, readBytes(dir + "/secret.bin"));
+    }
 };
 
 class PcscdPkcs15KeysIasEcKeys : public IasEcFixture {};
 
-// A key pair generated on the card under a new reference leaves the public
-// key in a file beside the key's directory entry, which openssl reads as a
-// key on the requested curve.
-TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedKeyHasAPublicKeyFileOpensslReads)
+// EC key pairs generated on the card under new references, one per curve:
+// the public key lands in a file beside the key's directory entry (the only
+// file the generation creates), which openssl reads as a key on the
+// requested curve; the public key object holds the file's point; and the
+// generated key, addressed as a later session does (path and reference),
+// signs and derives what openssl checks against that file.
+TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedEcKeysSignAndDeriveAgainstTheirPublicKeyFile)
 {
     const std::string dir = h.dir;
-    for (const EcCase& c : {kP256}) {
+    const std::string cmdLog = dir + "/ias_cmds.log";
+    const struct Row {
+        const EcCase* curve;
+        unsigned char reference;
+    } rows[] = {{&kP256, 0x83}, {&kP384, 0x84}};
+    for (const Row& row : rows) {
+        const EcCase& c = *row.curve;
         SCOPED_TRACE(c.name);
         ECDomainParameters curve;
         ASSERT_GT(readDer(curve, c.oid), 0);
@@ -1160,119 +1240,97 @@ TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedKeyHasAPublicKeyFileOpensslReads)
         const unsigned short path[] = {0x3F00, 0x5015};
         ASSERT_TRUE(prv.SetPath(path, 2, 0, 0));
         ASSERT_TRUE(pub.SetPath(path, 2, 0, 0));
-        const unsigned char reference = 0x83;
-        prv.SetKeyReference(reference);
+        prv.SetKeyReference(row.reference);
         const SCSecurityObjectInfo security(kIasUserPin, kIasUserPin, 0xFF);
         for (SCPkcs15EcKeyObject* k : {static_cast<SCPkcs15EcKeyObject*>(&prv), static_cast<SCPkcs15EcKeyObject*>(&pub)}) {
             k->SetPkcs15AppPointer(&app);
             k->SetCreationParams(static_cast<SCFileLifeStatus>(3), 0x01ull, security);
         }
+        const std::size_t logged = readLines(cmdLog).size();
         const long g = SCPkcs15EcKeyObject::GenerateEcKeyPair_IAS(&prv, &pub, &curve, 0);
         ASSERT_EQ(g, SC_OK) << std::hex << g << "\n" << vicc.Output();
         EXPECT_TRUE(prv.IsNative());
-        const unsigned short pubFid = static_cast<unsigned short>(0x8100 + reference);
-        EXPECT_TRUE(publicKeyFileToPem(card, {0x3F00, 0x5015, pubFid}, dir, dir + "/genpub.pem", c.opensslCurve));
+        EXPECT_EQ(commandsSince(cmdLog, logged, "E0"), 1u) << "one file: the public key's";
+        EXPECT_EQ(commandsSince(cmdLog, logged, "E4"), 0u);
+        const std::string pem = dir + "/genpub.pem";
+        const unsigned short pubFid = static_cast<unsigned short>(0x8100 + row.reference);
+        ASSERT_TRUE(publicKeyFileToPem(card, {0x3F00, 0x5015, pubFid}, dir, pem, c.opensslCurve));
         // The point the public key object holds is the file's.
         ASNoctstr point;
         ASSERT_TRUE(pub.GetPublicKey().pubExport(point));
         const std::vector<unsigned char> held(point.getMemory(), point.getMemory() + point.getContentsLength());
+        EXPECT_EQ(held.size(), 1 + 2 * c.half);
         const std::vector<unsigned char> spki = readBytes(dir + "/ecpub.der");
         ASSERT_GT(spki.size(), held.size());
         EXPECT_EQ(std::vector<unsigned char>(spki.end() - static_cast<long>(held.size()), spki.end()), held);
+
+        SCPkcs15PrivateEcKeyObject later(card);
+        ASSERT_TRUE(later.SetPath(path, 2, 0, 0));
+        later.SetKeyReference(row.reference);
+        later.SetPkcs15AppPointer(&app);
+        checkSignsAndDerives(later, c, pem);
     }
 }
 
-// The card's P-256 key through its key object: the r || s signature turned
-// into DER verifies with openssl, and the shared secret with an openssl key
-// equals openssl's derivation.
+// The card's own P-256 key through its key object signs and derives what
+// openssl checks with the public key the simulator holds.
 TEST_F(PcscdPkcs15KeysIasEcKeys, KeySignsAndDerivesWhatOpensslChecks)
 {
     const std::string dir = h.dir;
-    const EcCase& c = kP256;
-    const unsigned char reference = cardsim::IasCard::kEcP256;  // the card's own key
-    const unsigned int half = 32;
-    // Its public key, as the simulator holds it, through openssl.
+    const unsigned char reference = cardsim::IasCard::kEcP256;
     const std::string pem = dir + "/cardpub.pem";
     ASSERT_TRUE(writeBytes(dir + "/cardpub.der", cardsim::IasCard::PublicKeyDer(reference)));
     ASSERT_EQ(run("openssl pkey -pubin -inform DER -in '" + dir + "/cardpub.der' -out '" + pem + "' >/dev/null 2>&1"),
               0);
-
     SCPkcs15App app(card, nullptr);
     SCPkcs15PrivateEcKeyObject prv(card);
     const unsigned short path[] = {0x3F00, 0x5015};
     ASSERT_TRUE(prv.SetPath(path, 2, 0, 0));
     prv.SetKeyReference(reference);
     prv.SetPkcs15AppPointer(&app);
-
-    const std::vector<unsigned char> message = {'s', 'i', 'g', 'n', 'e', 'd'};
-    ASSERT_TRUE(writeBytes(dir + "/msg.bin", message));
-    ASSERT_EQ(run("openssl dgst -sha256 -binary -out '" + dir + "/hash.bin' '" + dir + "/msg.bin'"), 0);
-    const std::vector<unsigned char> hash = readBytes(dir + "/hash.bin");
-    ASSERT_EQ(hash.size(), 32u);
-    std::vector<unsigned char> rs(2 * half);
-    unsigned int length = static_cast<unsigned int>(rs.size());
-    const long sg = prv.EcSign(SC_HASH_ALGO_SHA256, hash.data(), 32, rs.data(), &length);
-    ASSERT_EQ(sg, SC_OK) << std::hex << sg << "\n" << vicc.Output();
-    ASSERT_EQ(length, 2 * half);
-    ECDSA_SIG* esig = ECDSA_SIG_new();
-    ASSERT_NE(esig, nullptr);
-    ECDSA_SIG_set0(esig, BN_bin2bn(rs.data(), static_cast<int>(half), nullptr),
-                   BN_bin2bn(rs.data() + half, static_cast<int>(half), nullptr));
-    unsigned char* der = nullptr;
-    const int derLength = i2d_ECDSA_SIG(esig, &der);
-    ECDSA_SIG_free(esig);
-    ASSERT_GT(derLength, 0);
-    ASSERT_TRUE(writeBytes(dir + "/ecsig.der", std::vector<unsigned char>(der, der + derLength)));
-    OPENSSL_free(der);
-    EXPECT_EQ(run("openssl dgst -sha256 -verify '" + pem + "' -signature '" + dir + "/ecsig.der' '" + dir +
-                  "/msg.bin' >/dev/null 2>&1"),
-              0);
-    // A signature over another hash does not verify.
-    ASSERT_TRUE(writeBytes(dir + "/other.bin", {'o', 't', 'h', 'e', 'r'}));
-    EXPECT_NE(run("openssl dgst -sha256 -verify '" + pem + "' -signature '" + dir + "/ecsig.der' '" + dir +
-                  "/other.bin' >/dev/null 2>&1"),
-              0);
-
-    ASSERT_EQ(run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:" + std::string(c.opensslCurve) +
-                  " -out '" + dir + "/peer.pem' >/dev/null 2>&1"),
-              0);
-    ASSERT_EQ(run("openssl pkey -in '" + dir + "/peer.pem' -pubout -outform DER -out '" + dir +
-                  "/peer.der' >/dev/null 2>&1"),
-              0);
-    const std::vector<unsigned char> peerSpki = readBytes(dir + "/peer.der");
-    const std::size_t pointLength = 1 + 2 * half;
-    ASSERT_GT(peerSpki.size(), pointLength);
-    const std::vector<unsigned char> peerPoint(peerSpki.end() - static_cast<long>(pointLength), peerSpki.end());
-    ASSERT_EQ(peerPoint[0], 0x04);
-    ASSERT_EQ(run("openssl pkeyutl -derive -inkey '" + dir + "/peer.pem' -peerkey '" + pem + "' -out '" + dir +
-                  "/secret.bin' >/dev/null 2>&1"),
-              0);
-    std::vector<unsigned char> secret(2 * half + 8);
-    length = static_cast<unsigned int>(secret.size());
-    const long d = prv.EcDecrypt(peerPoint.data(), static_cast<unsigned int>(peerPoint.size()), secret.data(), &length);
-    ASSERT_EQ(d, SC_OK) << std::hex << d << "\n" << vicc.Output();
-    secret.resize(length);
-    EXPECT_EQ(secret, readBytes(dir + "/secret.bin"));
+    checkSignsAndDerives(prv, kP256, pem);
 }
 
-// An RSA key pair generated on the card (the simulated card makes 1024-bit
-// keys): with and without an exponent, the public key goes into its own file
-// holding the PKCS#1 RSAPublicKey that openssl reads, with the modulus the
-// generation answered.
-TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedRsaKeyHasItsPublicKeyFile)
+// RSA key pairs generated on the card, 1024 and 2048 bits, with and without
+// an exponent: the public key goes into its own file (the only file the
+// generation creates) holding the PKCS#1 RSAPublicKey with the modulus and
+// exponent the generation answered; the generated key signs (PKCS#1 over a
+// hash and over a DigestInfo) what openssl verifies with the key read back
+// from that file, and decrypts openssl's ciphertext.
+TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedRsaKeysSignAndDecryptWithTheirPublicKeyFile)
 {
     const std::string dir = h.dir;
+    const std::string cmdLog = dir + "/ias_cmds.log";
+    const std::vector<unsigned char> f4 = {0x01, 0x00, 0x01}, e65539 = {0x01, 0x00, 0x03};
     struct Case {
-        const char* name;
-        bool exponentGiven;
+        unsigned int bits;
+        std::vector<unsigned char> exponent;  // empty: none given
         unsigned char reference;
         unsigned short pubFid;
     } cases[] = {
-        {"no exponent", false, 0x04, 0x5F04},
-        {"exponent 010001", true, 0x05, 0x5F05},
+        {1024, {}, 0x04, 0x5F04},
+        {1024, f4, 0x05, 0x5F05},
+        {2048, {}, 0x06, 0x5F06},
+        {2048, e65539, 0x07, 0x5F07},
+    };
+    std::vector<unsigned char> hash(32), digestInfo = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                                        0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+    for (int i = 0; i < 32; ++i)
+        hash[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 11 + 5);
+    digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+    const struct Signing {
+        const char* name;
+        SCRsaSignType type;
+        SCHashAlgo hashAlgo;
+        const std::vector<unsigned char>& data;
+        const char* opts;
+    } signings[] = {
+        {"PKCS#1 over a hash", SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, hash, "-pkeyopt digest:sha256"},
+        {"PKCS#1 over a DigestInfo", SC_RSA_SIGN_PKCS1, SC_HASH_ALGO_NONE, digestInfo,
+         "-pkeyopt rsa_padding_mode:pkcs1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::to_string(c.bits) + (c.exponent.empty() ? " no exponent" : " exponent " + hexUpper(c.exponent)));
         SCPkcs15App app(card, nullptr);
         SCPkcs15PrivateRsaKeyObject prv(card);
         SCPkcs15PublicRsaKeyObject pub(card);
@@ -1286,27 +1344,200 @@ TEST_F(PcscdPkcs15KeysIasEcKeys, GeneratedRsaKeyHasItsPublicKeyFile)
             k->SetPkcs15AppPointer(&app);
             k->SetCreationParams(static_cast<SCFileLifeStatus>(3), 0x01ull, security);
         }
-        const unsigned char f4[] = {0x01, 0x00, 0x01};
-        const long g = SCPkcs15RsaKeyObject::GenerateRsaKeyPair(&prv, &pub, 1024, c.exponentGiven ? f4 : nullptr,
-                                                                c.exponentGiven ? 3 : 0, 0);
+        const std::size_t logged = readLines(cmdLog).size();
+        const long g = SCPkcs15RsaKeyObject::GenerateRsaKeyPair(
+            &prv, &pub, c.bits, c.exponent.empty() ? nullptr : c.exponent.data(),
+            static_cast<unsigned>(c.exponent.size()), 0);
         ASSERT_EQ(g, SC_OK) << std::hex << g << "\n" << vicc.Output();
         EXPECT_TRUE(prv.IsNative());
         const std::vector<unsigned char> n = intBytes(prv.GetKeyValue().modulus);
         const std::vector<unsigned char> e = intBytes(prv.GetKeyValue().publicExponent);
-        ASSERT_EQ(n.size(), 128u);
-        EXPECT_EQ(e, std::vector<unsigned char>(f4, f4 + 3));
+        ASSERT_EQ(n.size(), c.bits / 8);
+        EXPECT_EQ(e, c.exponent.empty() ? f4 : c.exponent);
         EXPECT_EQ(intBytes(pub.GetKeyValue().modulus), n);
+        EXPECT_EQ(commandsSince(cmdLog, logged, "E0"), 1u) << "one file: the public key's";
+        EXPECT_EQ(commandsSince(cmdLog, logged, "E4"), 0u);
 
         const std::vector<unsigned char> der = derPrefix(readFile(card, pubPath));
         ASSERT_FALSE(der.empty()) << "no public key file";
         ASSERT_TRUE(writeBytes(dir + "/rsapub.der", der));
-        ASSERT_EQ(run("openssl rsa -RSAPublicKey_in -inform DER -in '" + dir + "/rsapub.der' -noout -modulus > '" +
-                      dir + "/modulus.txt' 2>/dev/null"),
+        const std::string pem = dir + "/rsapub.pem";
+        ASSERT_EQ(run("openssl rsa -RSAPublicKey_in -inform DER -in '" + dir + "/rsapub.der' -pubout -out '" + pem +
+                      "' >/dev/null 2>&1"),
+                  0);
+        ASSERT_EQ(run("openssl rsa -pubin -in '" + pem + "' -noout -modulus > '" + dir + "/modulus.txt' 2>/dev/null"),
                   0);
         const std::vector<std::string> lines = readLines(dir + "/modulus.txt");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], "Modulus=" + hexUpper(n));
 
+        for (const Signing& s : signings) {
+            SCOPED_TRACE(s.name);
+            std::vector<unsigned char> sig(c.bits / 8);
+            unsigned int length = static_cast<unsigned int>(sig.size());
+            const long r = prv.RsaSign(s.type, s.hashAlgo, s.data.data(), static_cast<unsigned int>(s.data.size()),
+                                       sig.data(), &length);
+            ASSERT_EQ(r, SC_OK) << std::hex << r << "\n" << vicc.Output();
+            ASSERT_EQ(length, c.bits / 8);
+            EXPECT_TRUE(opensslVerifies(dir, pem, s.data, sig, s.opts));
+        }
+
+        const std::vector<unsigned char> message = {'s', 'e', 's', 's', 'i', 'o', 'n', ' ', 'k', 'e', 'y'};
+        ASSERT_TRUE(writeBytes(dir + "/msg.bin", message));
+        ASSERT_EQ(run("openssl pkeyutl -encrypt -pubin -inkey '" + pem + "' -pkeyopt rsa_padding_mode:pkcs1 -in '" +
+                      dir + "/msg.bin' -out '" + dir + "/ct.bin' >/dev/null 2>&1"),
+                  0);
+        const std::vector<unsigned char> ct = readBytes(dir + "/ct.bin");
+        ASSERT_EQ(ct.size(), c.bits / 8);
+        std::vector<unsigned char> plain(c.bits / 8);
+        unsigned int plainLength = static_cast<unsigned int>(plain.size());
+        const long d = prv.RsaDecrypt(SC_RSA_DECRYPT_PKCS1, ct.data(), static_cast<unsigned int>(ct.size()),
+                                      plain.data(), &plainLength);
+        ASSERT_EQ(d, SC_OK) << std::hex << d << "\n" << vicc.Output();
+        plain.resize(plainLength);
+        EXPECT_EQ(plain, message);
+    }
+}
+
+// The card makes keys only on curves it knows: domain parameters of no known
+// curve, or a key size in the control parameters that is not the curve's,
+// are refused with 6A80 and leave no key to sign with; P-384's own domain
+// (taken from openssl) makes a key that signs.
+TEST_F(PcscdPkcs15KeysIasEcKeys, GenerationOnAnUnknownCurveIsRefused)
+{
+    EC_GROUP* group = EC_GROUP_new_by_curve_name(NID_secp384r1);
+    ASSERT_NE(group, nullptr);
+    BIGNUM *p = BN_new(), *a = BN_new(), *b = BN_new();
+    const bool read = EC_GROUP_get_curve(group, p, a, b, nullptr) == 1;
+    auto bytes = [](const BIGNUM* v) {
+        std::vector<unsigned char> o(48);
+        BN_bn2binpad(v, o.data(), 48);
+        return o;
+    };
+    const std::vector<unsigned char> pb = bytes(p), ab = bytes(a), bb = bytes(b);
+    BN_free(p);
+    BN_free(a);
+    BN_free(b);
+    EC_GROUP_free(group);
+    ASSERT_TRUE(read);
+    std::vector<unsigned char> otherB = bb;
+    otherB.back() ^= 0x01;
+    struct Case {
+        const char* name;
+        unsigned char reference;
+        std::vector<unsigned char> b;
+        std::vector<unsigned char> size;  // the control parameters' key size, in bits
+        std::uint16_t sw;
+    } cases[] = {
+        {"a coefficient of no known curve", 0x0A, otherB, {0x01, 0x80}, 0x6A80},
+        {"the size of another curve", 0x0B, bb, {0x01, 0x00}, 0x6A80},
+        {"P-384", 0x0C, bb, {0x01, 0x80}, 0x9000},
+    };
+    const std::vector<unsigned char> digest(48, 0x5A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned int tag = 0xBF9200u | c.reference;
+        std::vector<unsigned char> domain;
+        for (const auto& part : {std::make_pair(0x81, pb), std::make_pair(0x82, ab), std::make_pair(0x83, c.b)}) {
+            domain.push_back(static_cast<unsigned char>(part.first));
+            domain.push_back(static_cast<unsigned char>(part.second.size()));
+            domain.insert(domain.end(), part.second.begin(), part.second.end());
+        }
+        ASSERT_EQ(card->PutSdoComponent(tag, 0xA0, 0x80, c.size.data(), 2, false), SC_OK);
+        ASSERT_EQ(card->PutSdoComponent(tag, 0x7F48, 0, domain.data(), static_cast<unsigned int>(domain.size()), false),
+                  SC_OK);
+        const unsigned char gen[5] = {0x70, 0x03, 0xBF, 0x92, c.reference};
+        ASSERT_GE(card->SendCommand(0x00, 0x47, 0x00, 0x00, gen, sizeof gen, nullptr, nullptr), 0);
+        EXPECT_EQ(card->GetLastSW(), c.sw);
+        unsigned char rs[132];
+        unsigned short n = sizeof rs;
+        const long s = card->ECSign(nullptr, 0, c.reference, SC_HASH_ALGO_SHA384, digest.data(), 48, rs, &n);
+        if (c.sw == 0x9000) {
+            EXPECT_EQ(s, SC_OK) << std::hex << s;
+            EXPECT_EQ(n, 96);
+        } else {
+            EXPECT_NE(s, SC_OK) << "a refused generation left a key";
+        }
+    }
+}
+
+void addRawAttribute(SCPkcs15ObjectAttributeList& attrs, SCPkcs15AttributeType type, const std::vector<unsigned char>& v)
+{
+    SCPkcs15ObjectAttribute* a = attrs.AddNewTail(type);
+    ASSERT_TRUE(a != nullptr && a->SetData(type, v.data(), static_cast<unsigned int>(v.size())));
+}
+
+// An EC key pair generated through the PKCS#15 application of the
+// personalised card: the application holds both records, and the generated
+// key signs through the application what openssl verifies against the point
+// the public record holds.
+TEST_F(PcscdPkcs15KeysIasEcKeys, EcPairGeneratedThroughTheApplication)
+{
+    const std::string dir = h.dir;
+    std::unique_ptr<SCPkcs15Card> p15(new SCPkcs15Card(card));
+    ASSERT_EQ(p15->ReadProfileList(), 0);
+    SCPkcs15App* app = p15->GetProfile(0);
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(app->ReadProfile(true), 0);
+    // The application of the card has no PIN record: the user PIN (verified
+    // by the fixture) is entered in memory, so that the new private key has
+    // an authentication object to name.
+    SCPkcs15AuthObject* pin = nullptr;
+    ASSERT_EQ(app->CreatePinObject("User PIN", kIasUserPin, 0x01, 0, 4, 0, &pin, nullptr, 0xFFFF, nullptr), 0);
+    const char prvLabel[] = "EC generated", pubLabel[] = "EC generated public";
+    const unsigned char id = 0x71;
+    SCPkcs15ObjectAttributeList prv, pub;
+    prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_EC_KEY);
+    prv.AddStringAttribute(SC_ATTR_LABEL, prvLabel, sizeof prvLabel - 1);
+    prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    addRawAttribute(prv, SC_ATTR_PRKEY_EC_PARAMS, kP256.oid);
+    pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_EC_KEY);
+    pub.AddStringAttribute(SC_ATTR_LABEL, pubLabel, sizeof pubLabel - 1);
+    pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    void* hPrv = nullptr;
+    void* hPub = nullptr;
+    const long g = app->EcGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+    ASSERT_EQ(g, 0) << std::hex << g << "\n" << vicc.Output();
+    ASSERT_NE(hPrv, nullptr);
+    ASSERT_NE(hPub, nullptr);
+
+    // The point of the public record, as openssl reads it.
+    SCPkcs15ObjectAttribute value(SC_ATTR_PUBKEY_VALUE);
+    ASSERT_EQ(app->GetObjectAttribute(hPub, &value), 0);
+    ASSERT_GE(value.GetLength(), 65u);
+    const std::vector<unsigned char> point(value.GetData() + value.GetLength() - 65, value.GetData() + value.GetLength());
+    ASSERT_EQ(point[0], 0x04);
+    std::vector<unsigned char> spki = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01,
+                                       0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
+    spki.insert(spki.end(), point.begin(), point.end());
+    ASSERT_TRUE(writeBytes(dir + "/apppub.der", spki));
+    const std::string pem = dir + "/apppub.pem";
+    ASSERT_EQ(run("openssl pkey -pubin -inform DER -in '" + dir + "/apppub.der' -out '" + pem + "' >/dev/null 2>&1"),
+              0);
+
+    // A signature of the generated key through the application.
+    const std::vector<unsigned char> message = {'a', 'p', 'p'};
+    ASSERT_TRUE(writeBytes(dir + "/appmsg.bin", message));
+    ASSERT_EQ(run("openssl dgst -sha256 -binary -out '" + dir + "/apphash.bin' '" + dir + "/appmsg.bin'"), 0);
+    const std::vector<unsigned char> hash = readBytes(dir + "/apphash.bin");
+    ASSERT_EQ(hash.size(), 32u);
+    std::vector<unsigned char> rs(64);
+    unsigned int length = static_cast<unsigned int>(rs.size());
+    const long s = app->EcSign(hPrv, SC_HASH_ALGO_SHA256, hash.data(), 32, rs.data(), &length);
+    ASSERT_EQ(s, 0) << std::hex << s << "\n" << vicc.Output();
+    ASSERT_EQ(length, 64u);
+    ASSERT_TRUE(writeEcdsaDer(dir + "/appsig.der", rs));
+    EXPECT_EQ(run("openssl dgst -sha256 -verify '" + pem + "' -signature '" + dir + "/appsig.der' '" + dir +
+                  "/appmsg.bin' >/dev/null 2>&1"),
+              0);
+
+    // The application finds both records by their labels.
+    for (const char* label : {prvLabel, pubLabel}) {
+        SCOPED_TRACE(label);
+        SCPkcs15ObjectAttributeList criteria;
+        criteria.AddStringAttribute(SC_ATTR_LABEL, label, static_cast<unsigned int>(std::strlen(label)));
+        PointerList found(4);
+        EXPECT_EQ(app->FindObjects(&criteria, found, false), 1);
     }
 }
 

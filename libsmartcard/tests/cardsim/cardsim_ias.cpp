@@ -467,6 +467,7 @@ void IasCard::Personalise()
         !SetSmKey(text.substr(0, colon), key))
       std::fprintf(stderr, "cardsim: CARDSIM_IAS_SM_KEY not used\n");
   }
+  DhFromEnvironment();
 }
 
 void IasCard::WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef)
@@ -820,9 +821,8 @@ Bytes IasCard::Reset(unsigned char p1, unsigned char ref, const Bytes& data)
 
 Bytes IasCard::InternalAuthenticate(const Bytes& data)
 {
-  auto env = m_env.find(0xA4);
-  EVP_PKEY* key = env != m_env.end() ? Key(env->second.key) : nullptr;
-  if (key == nullptr || EVP_PKEY_base_id(key) != EVP_PKEY_RSA)
+  EVP_PKEY* key = EnvKey(0xA4, EVP_PKEY_RSA);
+  if (key == nullptr)
     return sw(0x6A88);
   if (!m_pins[kUserPin].verified)
     return sw(0x6982);
@@ -845,9 +845,8 @@ Bytes IasCard::InternalAuthenticate(const Bytes& data)
 
 Bytes IasCard::Sign(const Bytes& digest)
 {
-  auto env = m_env.find(0xB6);
-  EVP_PKEY* key = env != m_env.end() ? Key(env->second.key) : nullptr;
-  if (key == nullptr || EVP_PKEY_base_id(key) != EVP_PKEY_EC)
+  EVP_PKEY* key = EnvKey(0xB6, EVP_PKEY_EC);
+  if (key == nullptr)
     return sw(0x6A88);
   if (!m_pins[kUserPin].verified)
     return sw(0x6982);
@@ -866,18 +865,27 @@ Bytes IasCard::Sign(const Bytes& digest)
   ECDSA_SIG* sig = der.empty() ? nullptr : d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size()));
   if (sig == nullptr)
     return sw(0x6F00);
-  Bytes out(64);
-  BN_bn2binpad(ECDSA_SIG_get0_r(sig), out.data(), 32);
-  BN_bn2binpad(ECDSA_SIG_get0_s(sig), out.data() + 32, 32);
+  // r and s each as long as the group order.
+  const int half = (EVP_PKEY_get_bits(key) + 7) / 8;
+  Bytes out(static_cast<size_t>(2 * half));
+  BN_bn2binpad(ECDSA_SIG_get0_r(sig), out.data(), half);
+  BN_bn2binpad(ECDSA_SIG_get0_s(sig), out.data() + half, half);
   ECDSA_SIG_free(sig);
   return withSw(out, 0x9000);
 }
 
 Bytes IasCard::Decipher(const Bytes& data)
 {
-  auto env = m_env.find(0xB8);
-  EVP_PKEY* key = env != m_env.end() ? Key(env->second.key) : nullptr;
-  if (key == nullptr || data.empty())
+  // The first byte tells the key's kind (81 an RSA cryptogram, 00 a point);
+  // a key of the other kind under the reference answers 6A80 below.
+  EVP_PKEY* key = nullptr;
+  if (!data.empty()) {
+    const bool point = data[0] == 0x00;
+    key = EnvKey(0xB8, point ? EVP_PKEY_EC : EVP_PKEY_RSA);
+    if (key == nullptr)
+      key = EnvKey(0xB8, point ? EVP_PKEY_RSA : EVP_PKEY_EC);
+  }
+  if (key == nullptr)
     return sw(0x6A88);
   if (!m_pins[kUserPin].verified)
     return sw(0x6982);
@@ -994,6 +1002,126 @@ EVP_PKEY* IasCard::Generated(unsigned int sdoTag) const
   return it == m_generated.end() ? nullptr : it->second;
 }
 
+namespace {
+
+BIGNUM* toBn(const Bytes& b) { return BN_bin2bn(b.data(), static_cast<int>(b.size()), nullptr); }
+
+// An RSA pair of `bytes` modulus bytes (1024 bits when not given) with the
+// public exponent of the public object when the host wrote one, else 65537.
+std::uint16_t generateRsa(unsigned int bytes, const std::map<unsigned int, Bytes>& publicPart, EVP_PKEY** key)
+{
+  const unsigned int bits = bytes == 0 ? 1024 : bytes * 8;
+  if (bits != 1024 && bits != 1536 && bits != 2048)
+    return 0x6A80;
+  BIGNUM* e = nullptr;
+  auto given = publicPart.find(0x82);
+  if (given != publicPart.end() && !given->second.empty()) {
+    e = toBn(given->second);
+    // Odd and above 1, and not longer than the modulus.
+    if (e == nullptr || !BN_is_odd(e) || BN_is_one(e) || BN_num_bits(e) >= static_cast<int>(bits)) {
+      BN_free(e);
+      return 0x6A80;
+    }
+  }
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+  const bool ok = ctx != nullptr && EVP_PKEY_keygen_init(ctx) == 1 &&
+                  EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, static_cast<int>(bits)) == 1 &&
+                  (e == nullptr || EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, e) == 1) && EVP_PKEY_keygen(ctx, key) == 1;
+  EVP_PKEY_CTX_free(ctx);
+  BN_free(e);
+  return ok && *key != nullptr ? 0x9000 : 0x6F00;
+}
+
+// The named curves this card knows.
+const int kCurves[] = {NID_X9_62_prime256v1, NID_secp384r1, NID_secp521r1, NID_X9_62_prime192v1, NID_secp224r1,
+                       NID_brainpoolP256r1, NID_brainpoolP384r1, NID_brainpoolP512r1};
+
+// Whether the domain components (81 prime, 82 a, 83 b, 84 generator when
+// given) are those of the curve.
+bool sameDomain(int nid, const std::map<unsigned int, Bytes>& domain)
+{
+  EC_GROUP* group = EC_GROUP_new_by_curve_name(nid);
+  BIGNUM *p = BN_new(), *a = BN_new(), *b = BN_new();
+  bool same = group != nullptr && p != nullptr && a != nullptr && b != nullptr &&
+              EC_GROUP_get_curve(group, p, a, b, nullptr) == 1;
+  const std::pair<unsigned int, BIGNUM*> parts[] = {{0x81, p}, {0x82, a}, {0x83, b}};
+  for (const auto& w : parts) {
+    auto it = domain.find(w.first);
+    BIGNUM* given = same && it != domain.end() ? toBn(it->second) : nullptr;
+    same = given != nullptr && BN_cmp(given, w.second) == 0;
+    BN_free(given);
+  }
+  auto g = domain.find(0x84);
+  if (same && g != domain.end()) {
+    unsigned char* enc = nullptr;
+    const size_t n = EC_POINT_point2buf(group, EC_GROUP_get0_generator(group), POINT_CONVERSION_UNCOMPRESSED, &enc,
+                                        nullptr);
+    same = n != 0 && Bytes(enc, enc + n) == g->second;
+    OPENSSL_free(enc);
+  }
+  BN_free(p);
+  BN_free(a);
+  BN_free(b);
+  EC_GROUP_free(group);
+  return same;
+}
+
+// An EC pair on the curve of the private object's domain parameters; without
+// them, the curve of that size among P-256, P-384 and P-521 (P-256 when no
+// size is given either). Unknown parameters, or a size that is not the
+// curve's, answer 6A80.
+std::uint16_t generateEc(unsigned int bits, const std::map<unsigned int, Bytes>& domain, EVP_PKEY** key)
+{
+  int nid = 0;
+  if (domain.count(0x81) != 0) {
+    for (int c : kCurves)
+      if (nid == 0 && sameDomain(c, domain))
+        nid = c;
+  } else {
+    nid = bits == 0 || bits == 256 ? NID_X9_62_prime256v1 : bits == 384 ? NID_secp384r1 : bits == 521 ? NID_secp521r1 : 0;
+  }
+  if (nid == 0)
+    return 0x6A80;
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr);
+  const bool ok = ctx != nullptr && EVP_PKEY_keygen_init(ctx) == 1 &&
+                  EVP_PKEY_CTX_set_ec_paramgen_curve_nid(ctx, nid) == 1 && EVP_PKEY_keygen(ctx, key) == 1;
+  EVP_PKEY_CTX_free(ctx);
+  if (!ok || *key == nullptr)
+    return 0x6F00;
+  if (bits != 0 && static_cast<unsigned int>(EVP_PKEY_get_bits(*key)) != bits) {
+    EVP_PKEY_free(*key);
+    *key = nullptr;
+    return 0x6A80;
+  }
+  return 0x9000;
+}
+
+}  // namespace
+
+bool IasCard::KnownKey(unsigned char reference) const
+{
+  return Key(reference) != nullptr || GeneratedFor(0xBF9000u, reference) != nullptr ||
+         GeneratedFor(0xBF9200u, reference) != nullptr;
+}
+
+EVP_PKEY* IasCard::GeneratedFor(unsigned int sdoClass, unsigned char reference) const
+{
+  // Only while its object stands: a deleted key no longer signs.
+  const unsigned int tag = sdoClass | (reference & 0x7Fu);
+  return HasSdo(tag) ? Generated(tag) : nullptr;
+}
+
+EVP_PKEY* IasCard::EnvKey(unsigned char templateTag, int type) const
+{
+  auto env = m_env.find(templateTag);
+  if (env == m_env.end())
+    return nullptr;
+  EVP_PKEY* key = GeneratedFor(type == EVP_PKEY_RSA ? 0xBF9000u : 0xBF9200u, env->second.key);
+  if (key == nullptr)
+    key = Key(env->second.key);
+  return key != nullptr && EVP_PKEY_base_id(key) == type ? key : nullptr;
+}
+
 Bytes IasCard::Generate(const Bytes& data)
 {
   if (data.size() != 5 || data[0] != 0x70 || data[1] != 0x03 || data[2] != 0xBF)
@@ -1002,24 +1130,30 @@ Bytes IasCard::Generate(const Bytes& data)
   if (!HasSdo(priv))
     return sw(0x6A88);
   const unsigned int pub = priv + 0x1000;  // BF90 -> BFA0, BF92 -> BFA2
-  EVP_PKEY* key = nullptr;
-  EVP_PKEY_CTX* ctx = nullptr;
-  if (data[3] == 0x90) {
-    // Small keys keep the tests quick; the size is not what is under test here.
-    ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
-    EVP_PKEY_keygen_init(ctx);
-    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 1024);
-  } else if (data[3] == 0x92) {
-    ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr);
-    EVP_PKEY_keygen_init(ctx);
-    EVP_PKEY_CTX_set_ec_paramgen_curve_nid(ctx, NID_X9_62_prime256v1);
-  } else {
-    return sw(0x6A80);
+  auto part = [this](unsigned int tag, unsigned int partTag) {
+    auto it = m_sdos.find({tag, partTag});
+    return it == m_sdos.end() ? std::map<unsigned int, Bytes>() : it->second;
+  };
+  // The size the key objects' control parameters give (the private
+  // object's, else the public one's): bytes of the modulus, bits of the
+  // curve; 0 when neither tells.
+  unsigned int size = 0;
+  for (unsigned int tag : {priv, pub}) {
+    const auto docp = part(tag, 0xA0);
+    auto s = docp.find(0x80);
+    if (size == 0 && s != docp.end() && s->second.size() == 2)
+      size = static_cast<unsigned int>(s->second[0] << 8 | s->second[1]);
   }
-  EVP_PKEY_keygen(ctx, &key);
-  EVP_PKEY_CTX_free(ctx);
-  if (key == nullptr)
-    return sw(0x6F00);
+  EVP_PKEY* key = nullptr;
+  std::uint16_t status = 0x9000;
+  if (data[3] == 0x90)
+    status = generateRsa(size, part(pub, 0x7F49), &key);
+  else if (data[3] == 0x92)
+    status = generateEc(size, part(priv, 0x7F48), &key);
+  else
+    return sw(0x6A80);
+  if (status != 0x9000)
+    return sw(status);
   auto& comps = m_sdos[{pub, 0x7F49}];
   if (data[3] == 0x90) {
     BIGNUM *n = nullptr, *e = nullptr;
@@ -1243,6 +1377,8 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
   }
   if ((cla & 0xEF) != 0x00 && cla != 0x80)
     return sw(0x6E00);
+  if (Bytes dh; DhCommand(ins, p1, p2, data, &dh))
+    return dh;
 
   switch (ins) {
   case 0xA4:
@@ -1312,7 +1448,7 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
       return sw(0x6A80);
     if (key.size() != 1)
       return sw(0x6A80);
-    if (p2 != 0xA6 && Key(key[0]) == nullptr)
+    if (p2 != 0xA6 && !KnownKey(key[0]))
       return sw(0x6A88);
     m_env[p2] = Env{alg.back(), key[0]};
     return sw(0x9000);

@@ -2,8 +2,12 @@
 // card manager (7-byte AID, CPLC, free space), a small file system, PIN objects
 // with try counters, MSE with INTERNAL AUTHENTICATE, PSO DECIPHER (RSA with
 // CLA-10 chaining, ECDH), PSO COMPUTE DIGITAL SIGNATURE (ECDSA r||s), GET
-// CHALLENGE, CREATE / DELETE / RESIZE / READ BINARY and a store of PUT DATA
-// bodies. It runs behind the scripted reader and, through cardsim, behind the
+// CHALLENGE, CREATE / DELETE / RESIZE / READ BINARY, a store of PUT DATA
+// bodies, and GENERATE: RSA pairs of the size the key object's control
+// parameters give (1024, 1536 or 2048 bits, with the host's exponent when it
+// wrote one) and EC pairs on the curve of the domain parameters written for
+// the key; generated keys sign, decipher and derive like the built-in ones.
+// It runs behind the scripted reader and, through cardsim, behind the
 // virtual reader of a real pcscd.
 #ifndef LIBSMARTCARD_TESTS_CARDSIM_CARDSIM_IAS_H
 #define LIBSMARTCARD_TESTS_CARDSIM_CARDSIM_IAS_H
@@ -100,6 +104,32 @@ public:
   unsigned int MutualAuthentications() const { return m_mutualAuths; }
   bool SmActive() const { return m_sm.active; }
 
+  // Diffie-Hellman secure messaging (cardsim_ias_dh.cpp): with an agreement
+  // group set, MSE SET KAT (22 41 A6) with the host's public value under
+  // `reference` opens a session and GET DATA of the key-agreement template
+  // answers the card's public value; without one (the default) the card
+  // offers no Diffie-Hellman set-up. A fault makes the card derive keys the
+  // host cannot share, answer p - 1 as its value, or answer an empty value.
+  enum class DhFault { kNone, kWrongKeys, kUnitValue, kEmptyValue };
+  void SetDhAgreement(const Bytes& x942Params, unsigned char reference, DhFault fault = DhFault::kNone);
+  unsigned int DhAgreements() const { return m_dhAgreements; }
+  // The 1024-bit group with the 160-bit subgroup of RFC 5114 (section 2.1),
+  // X9.42 domain parameters in DER.
+  static const Bytes& Rfc5114Group1();
+
+private:
+  // True when the command belongs to the Diffie-Hellman set-up.
+  bool DhCommand(unsigned char ins, unsigned char p1, unsigned char p2, const Bytes& data, Bytes* answer);
+  Bytes DhSetHostKey(const Bytes& data);
+  Bytes DhCardPublicValue();
+  // The agreement named by CARDSIM_IAS_DH (cardsim's personalised card).
+  void DhFromEnvironment();
+  Bytes m_dhParams;
+  unsigned char m_dhRef = 0;
+  DhFault m_dhFault = DhFault::kNone;
+  Bytes m_dhCardPublic;
+  unsigned int m_dhAgreements = 0;
+
 private:
   enum Selected { SEL_NONE, SEL_APPLET, SEL_CM, SEL_OTHER };
   struct File {
@@ -136,6 +166,12 @@ private:
   void SyncPin(unsigned int ref);
   Bytes StoreSdo(const Bytes& body);
   Bytes Generate(const Bytes& data);
+  // The key an environment's reference names, of this type (EVP_PKEY_RSA or
+  // EVP_PKEY_EC): a pair GENERATE made under the reference, else a built-in
+  // key; null when there is none.
+  EVP_PKEY* EnvKey(unsigned char templateTag, int type) const;
+  bool KnownKey(unsigned char reference) const;
+  EVP_PKEY* GeneratedFor(unsigned int sdoClass, unsigned char reference) const;
   Bytes ReadSdo(const Bytes& headerList);
   void Personalise();
   void WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef);

@@ -1,6 +1,7 @@
 // cardsim's SetCOS 4.4.1 card.
 #include "cardsim_setcos441.h"
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -55,6 +56,23 @@ int RunSetcos441Blank()
 {
   setcos441sim::Card card;
   card.MakeBlank();
+  // CARDSIM_SETCOS441_MF_NAME: the card's master file exists with this DF
+  // name (at most 16 bytes) and nothing under it, as the maker issues its
+  // blank ("KARVEN") and master ("KARVEN MASTER") cards.
+  if (const char* name = std::getenv("CARDSIM_SETCOS441_MF_NAME")) {
+    const std::string n(name);
+    if (n.empty() || n.size() > 16) {
+      std::cerr << "cardsim: CARDSIM_SETCOS441_MF_NAME not used\n";
+    } else {
+      Bytes fcp = {0x82, 0x01, 0x38, 0x83, 0x02, 0x3F, 0x00, 0x84, static_cast<unsigned char>(n.size())};
+      fcp.insert(fcp.end(), n.begin(), n.end());
+      Bytes create = {0x00, 0xE0, 0x00, 0x00, static_cast<unsigned char>(fcp.size() + 2), 0x62,
+                      static_cast<unsigned char>(fcp.size())};
+      create.insert(create.end(), fcp.begin(), fcp.end());
+      card.handle(create);
+      card.created.clear();
+    }
+  }
   // The 4.4.1b ATR with TA1 = 94 (Fi 512, Di 8) and its check byte.
   const Bytes atr = {0x3B, 0x9F, 0x94, 0x80, 0x1F, 0xC3, 0x00, 0x68, 0x11, 0x44, 0x05,
                      0x01, 0x46, 0x49, 0x53, 0x45, 0x31, 0xC8, 0x00, 0x90, 0x00, 0x1E};

@@ -17,7 +17,8 @@ int RunLineProtocol(const std::vector<unsigned char>& atr,
 int RunSetcos441();
 
 // The blank SetCOS 4.4.1b card: no MF, no PINs and no keys until CREATE
-// FILE, DELETE FILE and PUT DATA set it up.
+// FILE, DELETE FILE and PUT DATA set it up. With CARDSIM_SETCOS441_MF_NAME
+// in the environment the MF exists, empty, with that DF name.
 int RunSetcos441Blank();
 
 }  // namespace cardsim

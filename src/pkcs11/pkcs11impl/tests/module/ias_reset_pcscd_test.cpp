@@ -32,6 +32,23 @@ protected:
     std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
     conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10000010\n";
   }
+  // Another application connects to the card and resets it on leaving.
+  static bool resetCard()
+  {
+    const std::string script = h.dir + "/reset_ias.py";
+    std::ofstream(script) << "import sys\n"
+                             "from smartcard.scard import *\n"
+                             "rv, ctx = SCardEstablishContext(SCARD_SCOPE_USER)\n"
+                             "rv, card, proto = SCardConnect(ctx, sys.argv[1], SCARD_SHARE_SHARED,"
+                             " SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1)\n"
+                             "print('ERR' if rv else 'OK', flush=True)\n"
+                             "if not rv: SCardDisconnect(card, SCARD_RESET_CARD)\n"
+                             "SCardReleaseContext(ctx)\n";
+    smoke::Proc client;
+    if (!client.Start({"/usr/bin/python3", script, smoke::kReader}, h.pyEnv, h.dir + "/reset_ias.log")) return false;
+    if (!client.Wait(15000)) return false;
+    return client.Output().find("OK") != std::string::npos;
+  }
 };
 
 // What the card saw, from its command log (cmdlog: "CLA INS P1 P2 Nc").
@@ -80,21 +97,7 @@ TEST_F(IasResetPcscd, AuthenticatesAgainAfterAReset)
   const CardCommands first = readCommands(log);
   // The card may be seen arriving more than once (pcscd's own power-up).
   EXPECT_GE(first.mutualAuthentications, 1);
-  {
-    const std::string script = h.dir + "/reset_ias.py";
-    std::ofstream(script) << "import sys\n"
-                             "from smartcard.scard import *\n"
-                             "rv, ctx = SCardEstablishContext(SCARD_SCOPE_USER)\n"
-                             "rv, card, proto = SCardConnect(ctx, sys.argv[1], SCARD_SHARE_SHARED,"
-                             " SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1)\n"
-                             "print('ERR' if rv else 'OK', flush=True)\n"
-                             "if not rv: SCardDisconnect(card, SCARD_RESET_CARD)\n"
-                             "SCardReleaseContext(ctx)\n";
-    smoke::Proc client;
-    ASSERT_TRUE(client.Start({"/usr/bin/python3", script, smoke::kReader}, h.pyEnv, h.dir + "/reset_ias.log"));
-    ASSERT_TRUE(client.Wait(15000));
-    ASSERT_NE(client.Output().find("OK"), std::string::npos) << client.Output();
-  }
+  ASSERT_TRUE(resetCard());
   ASSERT_EQ(f->C_GetTokenInfo(ids[0], &ti), CKR_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(ti.label), 7), "KARVEN ");
   // Random bytes from the card, through the new session.
@@ -106,6 +109,75 @@ TEST_F(IasResetPcscd, AuthenticatesAgainAfterAReset)
   const CardCommands second = readCommands(log);
   EXPECT_GT(second.mutualAuthentications, first.mutualAuthentications);
   EXPECT_GT(second.protectedCommands, first.protectedCommands);
+  EXPECT_EQ(f->C_Finalize(nullptr), CKR_OK);
+  // The module initialised a second time in the same process finds the card
+  // again and serves the token through a new session.
+  ASSERT_EQ(f->C_Initialize(nullptr), CKR_OK);
+  count = 16;
+  ASSERT_EQ(f->C_GetSlotList(CK_FALSE, ids, &count), CKR_OK);
+  ASSERT_GE(count, 1u);
+  rv = f->C_GetTokenInfo(ids[0], &ti);
+  for (int i = 0; i < 20 && rv != CKR_OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rv = f->C_GetTokenInfo(ids[0], &ti);
+  }
+  ASSERT_EQ(rv, CKR_OK) << smoke::readFile(h.dir + "/module.log");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ti.label), 7), "KARVEN ");
+  ASSERT_EQ(f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session), CKR_OK);
+  EXPECT_EQ(f->C_GenerateRandom(session, random, sizeof random), CKR_OK);
+  f->C_CloseSession(session);
+  const CardCommands third = readCommands(log);
+  EXPECT_GT(third.protectedCommands, second.protectedCommands);
+  // Reset again under that session and finalised before the module sees the
+  // reset: the next initialisation authenticates anew and serves the token.
+  ASSERT_TRUE(resetCard());
+  EXPECT_EQ(f->C_Finalize(nullptr), CKR_OK);
+  ASSERT_EQ(f->C_Initialize(nullptr), CKR_OK);
+  count = 16;
+  ASSERT_EQ(f->C_GetSlotList(CK_FALSE, ids, &count), CKR_OK);
+  ASSERT_GE(count, 1u);
+  rv = f->C_GetTokenInfo(ids[0], &ti);
+  for (int i = 0; i < 20 && rv != CKR_OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rv = f->C_GetTokenInfo(ids[0], &ti);
+  }
+  ASSERT_EQ(rv, CKR_OK) << smoke::readFile(h.dir + "/module.log");
+  ASSERT_EQ(f->C_OpenSession(ids[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session), CKR_OK);
+  EXPECT_EQ(f->C_GenerateRandom(session, random, sizeof random), CKR_OK);
+  f->C_CloseSession(session);
+  const CardCommands fourth = readCommands(log);
+  EXPECT_GT(fourth.mutualAuthentications, third.mutualAuthentications);
+  EXPECT_GT(fourth.protectedCommands, third.protectedCommands);
+  EXPECT_EQ(f->C_Finalize(nullptr), CKR_OK);
+  vicc.Stop();
+}
+
+// A second initialisation in the process right after the card was replaced
+// (the first card's program ended, a new one started): every token query
+// answers CKR_DEVICE_ERROR without a command reaching the card, while a new
+// process reads the same card. Disabled until that is mended.
+TEST_F(IasResetPcscd, DISABLED_InitialisedAgainWithAReplacedCard)
+{
+  const std::string log = h.dir + "/ias_replaced_cmds.log";
+  ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"ias", "3", "cmdlog=" + log}, "vicc_ias_replaced.log"));
+  setenv("HOME", h.dir.c_str(), 1);
+  void* lib = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"));
+  CK_FUNCTION_LIST* f = nullptr;
+  ASSERT_EQ(get(&f), CKR_OK);
+  ASSERT_EQ(f->C_Initialize(nullptr), CKR_OK);
+  CK_SLOT_ID ids[16];
+  CK_ULONG count = 16;
+  ASSERT_EQ(f->C_GetSlotList(CK_FALSE, ids, &count), CKR_OK);
+  ASSERT_GE(count, 1u);
+  CK_TOKEN_INFO ti;
+  CK_RV rv = f->C_GetTokenInfo(ids[0], &ti);
+  for (int i = 0; i < 20 && rv != CKR_OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rv = f->C_GetTokenInfo(ids[0], &ti);
+  }
+  EXPECT_EQ(rv, CKR_OK) << smoke::readFile(h.dir + "/module.log");
   EXPECT_EQ(f->C_Finalize(nullptr), CKR_OK);
   vicc.Stop();
 }

@@ -124,6 +124,7 @@ TEST_F(SlotsPcscd, ConsumersListThreeSlotsPerReaderAndTheMakersToken)
 struct CardCommands {
   int mutualAuthentications = 0;
   int protectedCommands = 0;
+  int keyAgreements = 0;  // MSE SET with the host's Diffie-Hellman value
 };
 
 CardCommands readCommands(const std::string& path)
@@ -133,6 +134,7 @@ CardCommands readCommands(const std::string& path)
   std::string cla, ins, rest;
   while (in >> cla >> ins && std::getline(in, rest)) {
     if (ins == "82") ++c.mutualAuthentications;
+    if (ins == "22" && rest.rfind(" 41 A6", 0) == 0) ++c.keyAgreements;
     if ((std::stoul(cla, nullptr, 16) & 0x0C) == 0x0C) ++c.protectedCommands;
   }
   return c;
@@ -177,6 +179,7 @@ struct SmRow {
   const char* setsLine;  // the key-set file's one line, or null for no SmKeySetFile
   const char* smOption;  // EnableSecureMessaging, or null
   bool protectedSession;
+  const char* dh = nullptr;  // CARDSIM_IAS_DH: the card agrees Diffie-Hellman keys instead
 };
 
 // Lists the token of the personalised IAS-ECC card once per row and reads
@@ -205,8 +208,10 @@ void runSmRows(const std::vector<SmRow>& rows, smoke::PcscdHarness& h, smoke::Pr
     }
     ++n;
     setenv("CARDSIM_IAS_SM_KEY", row.cardKey, 1);
+    if (row.dh) setenv("CARDSIM_IAS_DH", row.dh, 1);
     ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, {"ias", "3", "cmdlog=" + log}, "vicc_ias.log"));
     unsetenv("CARDSIM_IAS_SM_KEY");
+    unsetenv("CARDSIM_IAS_DH");
     const std::string tokens = toolUntil("pkcs11-tool " + module + " -T", "token label        : KARVEN\n");
     EXPECT_EQ(count(tokens, "token label        : KARVEN\n"), 1) << tokens;
     EXPECT_NE(tokens.find("serial num         : 0A0B0C0D0E0F1011\n"), std::string::npos) << tokens;
@@ -219,7 +224,11 @@ void runSmRows(const std::vector<SmRow>& rows, smoke::PcscdHarness& h, smoke::Pr
     // when a session stands.
     const std::string random = tool("pkcs11-tool " + module + " --generate-random 16 | od -An -tx1", 30);
     const CardCommands c = readCommands(log);
-    if (row.protectedSession) {
+    if (row.protectedSession && row.dh) {
+      EXPECT_EQ(c.mutualAuthentications, 0);
+      EXPECT_GE(c.keyAgreements, 1);
+      EXPECT_GT(c.protectedCommands, 0) << random;
+    } else if (row.protectedSession) {
       EXPECT_GE(c.mutualAuthentications, 1);
       EXPECT_GT(c.protectedCommands, 0) << random;
     } else {
@@ -239,7 +248,11 @@ TEST_F(SlotsPcscd, IasEccSecureMessagingRows)
              {"built-in AES256 set", "AES256:A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF",
               nullptr, nullptr, true},
              {"secure messaging off", "AES:707172737475767778797A7B7C7D7E7F", nullptr, "no", false},
-             {"no set holds the card's key", "AES:00112233445566778899AABBCCDDEEFF", nullptr, nullptr, false}},
+             {"no set holds the card's key", "AES:00112233445566778899AABBCCDDEEFF", nullptr, nullptr, false},
+             {"Diffie-Hellman with the RFC 5114 1024-bit group", "AES:707172737475767778797A7B7C7D7E7F", nullptr,
+              nullptr, true, "2"},
+             {"Diffie-Hellman, the card answers p - 1", "AES:707172737475767778797A7B7C7D7E7F", nullptr, nullptr,
+              false, "2:unitvalue"}},
             h, vicc, tool, toolUntil, count);
 }
 
@@ -276,6 +289,7 @@ TEST_F(SlotsPcscd, ConsumersListEachCardKind)
     std::vector<std::string> listed;  // lines pkcs11-tool -L shows
     std::vector<std::string> absent;  // texts it must not show
     std::vector<std::string> p11;     // lines p11tool shows (none: not run)
+    const char* mfName = nullptr;     // CARDSIM_SETCOS441_MF_NAME for the blank SetCOS card
   };
   const Row rows[] = {
       {"personalised card", {"image=" + image}, "0x10000010",
@@ -300,6 +314,17 @@ TEST_F(SlotsPcscd, ConsumersListEachCardKind)
        {"  (token not recognized)\n"}, {"token label"}, {}},
       {"blank SetCOS 4.4.1 card, other cards allowed", {"setcos441-blank"}, "0x10000018",
        {"  token state:   uninitialized\n"}, {"(token not recognized)"}, {}},
+      // The maker's blank card: its master file is named "KARVEN" and holds
+      // no application; a token to initialise, named after the maker.
+      {"blank SetCOS 4.4.1 card named KARVEN", {"setcos441-blank"}, "0x10000010",
+       {"  token state:   uninitialized\n"}, {"(token not recognized)"},
+       {"\tLabel: KARVEN\n", "\tManufacturer: NOVARI TRELK Sp. z o.o.\n"}, "KARVEN"},
+      // The maker's master card is no blank card, with or without other
+      // cards allowed.
+      {"SetCOS 4.4.1 master card", {"setcos441-blank"}, "0x10000010", {"  (token not recognized)\n"},
+       {"token label", "uninitialized"}, {}, "KARVEN MASTER"},
+      {"SetCOS 4.4.1 master card, other cards allowed", {"setcos441-blank"}, "0x10000018",
+       {"  (token not recognized)\n"}, {"token label", "uninitialized"}, {}, "KARVEN MASTER"},
       {"unknown card", {}, "0x10000010", {"  (token not recognized)\n"}, {"token label"}, {}},
   };
   const std::string module = std::string("--module ") + KARVENP11_PATH;
@@ -310,7 +335,9 @@ TEST_F(SlotsPcscd, ConsumersListEachCardKind)
       std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
       conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = " << row.flags << "\n";
     }
+    if (row.mfName) setenv("CARDSIM_SETCOS441_MF_NAME", row.mfName, 1);
     ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, row.card, "vicc_kind.log"));
+    unsetenv("CARDSIM_SETCOS441_MF_NAME");
     const std::string slots = toolUntil("pkcs11-tool " + module + " -L", row.listed.front());
     for (const std::string& l : row.listed) EXPECT_NE(slots.find(l), std::string::npos) << l << slots;
     for (const std::string& a : row.absent) EXPECT_EQ(slots.find(a), std::string::npos) << a << slots;

@@ -489,4 +489,110 @@ TEST_F(RefreshSecureMessaging, DiffieHellmanParameters)
   std::remove(logPath.c_str());
 }
 
+// A card that agrees keys under the group TokenInfo names: the refresh sets
+// up a Diffie-Hellman session, later commands travel protected and the card
+// accepts them, and an unchanged card keeps its session. A card that answers
+// a value outside the group, an empty value or refuses the host's value gets
+// no session, and the refresh goes on in the clear (unless required).
+TEST_F(RefreshSecureMessaging, DiffieHellmanAgreement)
+{
+  struct Case {
+    const char* what;
+    IasCard::DhFault fault;
+    bool otherGroupOnCard;  // the card agrees under another reference
+    unsigned smFlags;
+    long result;
+    bool session;
+    const char* logLine;  // a line the set-up logs
+  } cases[] = {
+      {"the card agrees", IasCard::DhFault::kNone, false, 0, 0, true,
+       "found info about DH SM params - setting up Secure Messaging using 2 dhgroup"},
+      {"the card agrees, secure messaging required", IasCard::DhFault::kNone, false, 0x300, 0, true,
+       "Secure messaging setup success, setting to automatic re-setup:"},
+      {"the card answers p - 1", IasCard::DhFault::kUnitValue, false, 0, 0, false,
+       "Secure messaging setup failed, disabling it:"},
+      {"the card answers an empty value", IasCard::DhFault::kEmptyValue, false, 0, 0, false,
+       "Secure messaging setup failed, disabling it:"},
+      {"the card refuses the group reference", IasCard::DhFault::kNone, true, 0, 0, false,
+       "Secure messaging setup failed, disabling it:"},
+      {"the card answers p - 1, secure messaging required", IasCard::DhFault::kUnitValue, false, 0x300,
+       static_cast<long>(SC_E_PKCS15_UNSUPPORTED_PROFILE), false, "Failed to setup required"},
+  };
+  const std::string logPath = dir + "/dhok.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SCardManager& m = SCardManager::GetInstance();
+    m.Release();
+    m.SetAllPkcs15ConfigFlags(0x10000000u | SCardManager::CF_PKCS15_LOGGING);
+    m.SetSmConfigFlags(c.smFlags, 0);
+    insert("AES", kDefaultAes);
+    world().card->SetDhParameters(IasCard::Rfc5114Group1(), 0x02, false);
+    world().card->SetDhAgreement(IasCard::Rfc5114Group1(), c.otherGroupOnCard ? 0x03 : 0x02, c.fault);
+    std::remove(logPath.c_str());
+    ASSERT_EQ(logAddFileLog(logPath.c_str()), 0);
+    SCReaderInfo* info = reader();
+    ASSERT_NE(info, nullptr);
+    const long r = m.RefreshReaderInfo(info, 0, false);
+    logDelFileLog();
+    EXPECT_EQ(r, c.result);
+    std::ifstream in(logPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string log = ss.str();
+    EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+    EXPECT_EQ(world().mseForAuthentication, 0u);
+    const SCSmCtx* ctx = context(info);
+    EXPECT_EQ(ctx != nullptr && ctx->IsActive(), c.session);
+    SCPkcs15App* app = info->GetPkcs15App(0);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->GetSecurityInfo().getSmDhParamsRef(), c.session ? 0x02 : 0xFF);
+    if (c.session) {
+      ASSERT_NE(ctx->GetDhContext(), nullptr);
+      EXPECT_EQ(ctx->GetDhContext()->reference, 0x02);
+      EXPECT_EQ(world().card->DhAgreements(), 1u);
+      EXPECT_TRUE(world().card->SmActive());
+      // Protected commands: the card checks their MAC, the module the answers'.
+      const unsigned long before = world().commands;
+      EXPECT_EQ(selectApplication(info), 0x9000);
+      EXPECT_EQ(selectApplication(info), 0x9000);
+      EXPECT_EQ(world().commands, before + 2);
+      EXPECT_TRUE(world().card->SmActive());
+      // The unchanged card keeps its session.
+      EXPECT_EQ(m.RefreshReaderInfo(info, 0, false), 0);
+      EXPECT_EQ(world().card->DhAgreements(), 1u);
+    } else if (r == 0) {
+      // In the clear, and the set-up is not tried again.
+      const unsigned agreements = world().card->DhAgreements();
+      EXPECT_EQ(selectApplication(info), 0x9000);
+      EXPECT_EQ(m.RefreshReaderInfo(info, 0, false), 0);
+      EXPECT_EQ(world().card->DhAgreements(), agreements);
+    }
+    // The session's keys never reach the log.
+    EXPECT_EQ(log.find("KENC"), std::string::npos);
+  }
+  std::remove(logPath.c_str());
+}
+
+// A card that derives other session keys than the module: the set-up has no
+// key confirmation, so it stands, but the first protected command is refused
+// by the card (6988) and the module reports an error instead of an answer,
+// without hanging in endless re-set-ups.
+TEST_F(RefreshSecureMessaging, DiffieHellmanWrongCardKeys)
+{
+  SCardManager& m = SCardManager::GetInstance();
+  insert("AES", kDefaultAes);
+  world().card->SetDhParameters(IasCard::Rfc5114Group1(), 0x02, false);
+  world().card->SetDhAgreement(IasCard::Rfc5114Group1(), 0x02, IasCard::DhFault::kWrongKeys);
+  SCReaderInfo* info = reader();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(m.RefreshReaderInfo(info, 0, false), 0);
+  const unsigned long before = world().commands;
+  const long r = selectApplication(info);
+  EXPECT_EQ(r, 0x6988);
+  // At most one new agreement before the error is reported.
+  EXPECT_LE(world().card->DhAgreements(), 2u);
+  EXPECT_LT(world().commands - before, 10u);
+  EXPECT_FALSE(world().card->SmActive());
+}
+
 }  // namespace
