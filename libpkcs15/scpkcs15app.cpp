@@ -225,6 +225,14 @@ long SCPkcs15App::ReadProfile(bool force)
     try {
         FileSecurityInfo::of(m_odf) = m_securityInfo;
         FileSecurityInfo::of(m_tokenInfo) = m_securityInfo;
+        // The directory files were made from the defaults before the PIN
+        // objects and TokenInfo entries could be read; the objects they make
+        // (keys that restore the default environment, new files) take the
+        // complete record.
+        for (auto& list : m_lists)
+            for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;)
+                if (SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p))
+                    FileSecurityInfo::of(*file) = m_securityInfo;
     } catch (const std::bad_alloc&) {
         return SC_E_NO_MEMORY;
     }

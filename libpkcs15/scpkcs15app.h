@@ -310,6 +310,15 @@ public:
     // Whether both values have the same DER encoding.
     static bool compareASNobjects(const ASNobject& a, const ASNobject& b);
 
+    // ---- deleting the user's objects ----
+    // Removes from the card every directory file of the key (but not secret
+    // key), certificate and data-object lists, and with `withAuthObjects` of
+    // the PIN list, that is a user file the PIN `pin` may delete or write,
+    // with the value files of its objects; a file with a value file the PIN
+    // may not delete stays whole. Removed files stay listed, known missing.
+    // The first failure ends the walk. The second argument is not used.
+    long DeleteAllUserObjects(void* pin, bool, bool withAuthObjects);
+
 private:
     SCPkcs15ODF m_odf;
     SCPkcs15TokenInfo m_tokenInfo;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "classic_sim_fixture.h"
 #include "cardsim_classic.h"
 #include "cardsim_ias.h"
 #include "libsmartcard/sc_card_classic.h"
@@ -784,21 +785,12 @@ TEST_F(IasGenerate, RsaPairWithoutDerivedIdentifiers)
 
 // ---- RSA key pairs on the ClassIC card simulator ----
 
-class ClassicGenerate : public scripted::ReaderFixture {
+class ClassicGenerate : public ClassicSimFixture {
 protected:
     void SetUp() override
     {
         ReaderFixture::SetUp();
-        sim = std::make_shared<cardsim::ClassicCard>(false);
-        scripted::script().atr = sim->Atr();
-        connect(SC_RF_PROTO_T1, false);
-        auto s = sim;
-        scripted::script().fallback = [s](const scripted::Bytes& c) { return s->Process(c); };
-        SCCard* made = nullptr;
-        ASSERT_EQ(SCCard_ClassIC::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-        card.reset(dynamic_cast<SCCard_ClassIC*>(made));
-        ASSERT_NE(card, nullptr);
-        ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
+        ASSERT_NO_FATAL_FAILURE(AttachClassicSim());
         info.extAuthKeyRef = 0x01;
         info.soPinRef = 0x02;
         info.userPinRef = 0x03;
@@ -818,8 +810,6 @@ protected:
         card.reset();
         ReaderFixture::TearDown();
     }
-    std::shared_ptr<cardsim::ClassicCard> sim;
-    std::unique_ptr<SCCard_ClassIC> card;
     std::unique_ptr<SCPkcs15Card> p15;
     SCPkcs15App* app = nullptr;
     SCSecurityObjectInfo info;

@@ -26,8 +26,19 @@ const char* kTokenInfo = "30 11 02 01 00 04 03 01 02 03 80 04 43 61 72 64 03 01 
 const char* kTokenInfoCryptKey7 =
     "30 27 02 01 00 04 03 01 02 03 80 04 43 61 72 64 03 01 00"
     " 30 14 30 12 02 01 07 06 0D 2B 06 01 04 01 81 FD 59 09 02 09 03 04";
+// With an seInfo entry for the default security environment: none (0xFF),
+// as a profile written for a card without that environment stores it.
+const char* kTokenInfoNoDefaultSe =
+    "30 28 02 01 00 04 03 01 02 03 80 04 43 61 72 64 03 01 00"
+    " 30 15 30 13 02 02 00 FF 06 0D 2B 06 01 04 01 81 FD 59 09 02 09 01 01";
+// The same entry naming environment 3.
+const char* kTokenInfoDefaultSe3 =
+    "30 27 02 01 00 04 03 01 02 03 80 04 43 61 72 64 03 01 00"
+    " 30 14 30 12 02 01 03 06 0D 2B 06 01 04 01 81 FD 59 09 02 09 01 01";
 // ODF with a PIN directory file 4401 holding the user PIN (reference 1).
 const char* kOdf = "A8 06 30 04 04 02 44 01";
+// The same and a private-key directory file 4402 (not read with the profile).
+const char* kOdfWithKeys = "A8 06 30 04 04 02 44 01 A0 06 30 04 04 02 44 02";
 const char* kUserPin =
     "302B300D0C08557365722050494E0401023003040101A1153013030203880A0101020104020108020108800101";
 
@@ -42,12 +53,12 @@ struct FileInfo : SCPkcs15PathObjectInfo {
 struct Fixture {
     FakeCard card;
     ASNPkcs15DIRRecord record;
-    Fixture(int cardType, const char* tokenInfo)
+    Fixture(int cardType, const char* tokenInfo, const char* odf = kOdf)
     {
         card.cardType = cardType;
         card.addDir({0x3F00, 0x5015});
         card.addFile({0x3F00, 0x5015, 0x5032}, suitetest::unhex(tokenInfo));
-        card.addFile({0x3F00, 0x5015, 0x5031}, suitetest::unhex(kOdf));
+        card.addFile({0x3F00, 0x5015, 0x5031}, suitetest::unhex(odf));
         card.addFile({0x3F00, 0x5015, 0x4401}, suitetest::unhex(kUserPin));
         const unsigned short path[] = {0x3F00, 0x5015};
         record.build(path, 2, "App");
@@ -118,6 +129,44 @@ TEST(Pkcs15ReadProfileSecInfo, TokenInfoEntriesOverrideDefaults)
         EXPECT_EQ(FileInfo::of(app.GetODF()).getCryptKeyRef(), c.cryptKey);
         EXPECT_EQ(FileInfo::of(app.GetTokenInfoFile()).getCryptKeyRef(), c.cryptKey);
         EXPECT_EQ(app.GetSecurityInfo().getUserPinRef(), 0x01);
+    }
+}
+
+// The default security environment of TokenInfo reaches every directory
+// file of the application, not only the ODF and TokenInfo: the private keys
+// made from the key directory restore that environment before they sign (a
+// key of a profile that stores "none" must not restore the ClassIC default 0,
+// which its directory does not hold).
+TEST(Pkcs15ReadProfileSecInfo, DefaultSecurityEnvironmentReachesTheDirectoryFiles)
+{
+    struct Case {
+        const char* name;
+        const char* tokenInfo;
+        unsigned char se;
+    };
+    const Case cases[] = {
+        {"no entry: the ClassIC default", kTokenInfo, 0x00},
+        {"entry naming none", kTokenInfoNoDefaultSe, 0xFF},
+        {"entry naming environment 3", kTokenInfoDefaultSe3, 0x03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(4, c.tokenInfo, kOdfWithKeys);
+        SCPkcs15App app(&f.card, &f.record);
+        ASSERT_EQ(app.ReadProfile(false), 0);
+        EXPECT_EQ(app.GetSecurityInfo().getDefaultSecurityEnvironment(), c.se);
+        EXPECT_EQ(FileInfo::of(app.GetTokenInfoFile()).getDefaultSecurityEnvironment(), c.se);
+        for (unsigned char kind : {0xA8, 0xA0}) {
+            SCOPED_TRACE(static_cast<int>(kind));
+            TypedPointerList<SCPkcs15PathObjectInfo>* list = app.GetDirectoryList(kind);
+            ASSERT_NE(list, nullptr);
+            __ListPosition* p = list->GetHeadPosition();
+            ASSERT_NE(p, nullptr) << "the ODF entry made no directory file";
+            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(FileInfo::of(*file).getDefaultSecurityEnvironment(), c.se);
+            EXPECT_EQ(FileInfo::of(*file).getUserPinRef(), 0x01) << "the user PIN object's reference";
+        }
     }
 }
 

@@ -159,6 +159,7 @@ ClassicCard::ClassicCard(bool isInstalled)
     systemKey.assign(kDefaultKey, kDefaultKey + 16);
   }
   File mf;
+  mf.fid = 0x3F00;
   mf.df = true;
   mf.tlv[0x82] = {0x38, 0x00, 0x00};
   mf.tlv[0x83] = {0x3F, 0x00};
@@ -189,10 +190,32 @@ ClassicCard::Bytes ClassicCard::Answer(std::uint16_t sw, const Bytes& data) cons
   return out;
 }
 
-ClassicCard::Bytes ClassicCard::Fcp(unsigned int fid) const
+unsigned int ClassicCard::Child(unsigned int dir, unsigned int fid) const
+{
+  for (const auto& f : m_files)
+    if (f.second.parent == dir && f.second.fid == fid && f.first != 0x3F00)
+      return f.first;
+  return 0;
+}
+
+unsigned int ClassicCard::ByFid(unsigned int fid) const
+{
+  if (fid == 0x3F00)
+    return 0x3F00;
+  const File& current = m_files.at(m_df);
+  if (const unsigned int child = Child(m_df, fid))
+    return child;
+  if (current.fid == fid)
+    return m_df;
+  if (current.parent != 0 && m_files.at(current.parent).fid == fid)
+    return current.parent;
+  return 0;
+}
+
+ClassicCard::Bytes ClassicCard::Fcp(unsigned int node) const
 {
   Bytes body;
-  for (const auto& t : m_files.at(fid).tlv) {
+  for (const auto& t : m_files.at(node).tlv) {
     body.push_back(static_cast<unsigned char>(t.first));
     body.push_back(static_cast<unsigned char>(t.second.size()));
     body.insert(body.end(), t.second.begin(), t.second.end());
@@ -430,7 +453,7 @@ ClassicCard::Bytes ClassicCard::Generate(const Bytes& data)
       return Answer(0x6A80);
     e = (1ul << (eb - 1)) | 1ul;
   }
-  auto fileIt = m_files.find(fid);
+  auto fileIt = m_files.find(ByFid(fid));
   if (fileIt == m_files.end() || !fileIt->second.records)
     return Answer(0x6A82);
   EVP_PKEY_CTX* kc = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
@@ -487,28 +510,27 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
     unsigned int target = 0;
     if (p1 == 0x03) {
       target = m_files[m_df].parent != 0 ? m_files[m_df].parent : 0x3F00;
-    } else if (p1 == 0x08) {
-      // A path from the master file, one identifier after the other.
+    } else if (p1 == 0x08 || p1 == 0x09) {
+      // A path from the master file (08) or the current directory (09), one
+      // identifier after the other, each a child of the one before.
       if (data.empty() || data.size() % 2 != 0)
         return Answer(0x6A80);
-      unsigned int at = 0x3F00;
+      unsigned int at = p1 == 0x08 ? 0x3F00u : m_df;
       for (size_t i = 0; i < data.size() && at != 0; i += 2) {
         const unsigned int fid = static_cast<unsigned int>(data[i] << 8 | data[i + 1]);
-        if (i == 0 && fid == 0x3F00)
+        if (i == 0 && p1 == 0x08 && fid == 0x3F00)
           continue;
-        auto it = m_files.find(fid);
-        at = it != m_files.end() && it->second.parent == at && (i + 2 == data.size() || it->second.df) ? fid : 0;
+        if (!m_files[at].df) {
+          at = 0;
+          break;
+        }
+        at = Child(at, fid);
       }
       target = at;
+    } else if (p1 == 0x00 && data.empty()) {
+      target = 0x3F00;
     } else {
-      const unsigned int fid = fidOf();
-      if (fid == 0x3F00 || fid == m_df) {
-        target = fid;
-      } else {
-        for (const auto& f : m_files)
-          if (f.first == fid && (f.second.parent == m_df || f.first == m_files[m_df].parent))
-            target = fid;
-      }
+      target = ByFid(fidOf());
     }
     if (target == 0)
       return Answer(0x6A82);
@@ -527,9 +549,10 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
         tlv[0x83].size() != 2 || tlv[0x82].empty())
       return Answer(0x6A80);
     const unsigned int fid = static_cast<unsigned int>(tlv[0x83][0] << 8 | tlv[0x83][1]);
-    if (m_files.count(fid) != 0)
+    if (fid == 0x3F00 || fid == m_files[m_df].fid || Child(m_df, fid) != 0)
       return Answer(0x6A89);
     File f;
+    f.fid = fid;
     f.parent = m_df;
     f.df = tlv[0x82][0] == 0x38;
     f.records = tlv[0x82][0] == 0x05 || tlv[0x82][0] == 0x02;
@@ -540,11 +563,12 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
     freeSpace -= size + 64;
     if (!f.df && !f.records)
       f.content.assign(size, 0x00);
-    m_files[fid] = f;
+    const unsigned int node = m_nextNode++;
+    m_files[node] = f;
     if (f.df)
-      m_df = fid;
+      m_df = node;
     else
-      m_ef = fid;
+      m_ef = node;
     return Answer(0x9000);
   }
   case 0xE4: {
@@ -561,18 +585,18 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
         gone += objects.erase({m_df, c << 8 | id});
       return gone != 0 ? Answer(0x9000) : Answer(0x6984);
     }
-    const unsigned int fid = fidOf();
-    auto it = m_files.find(fid);
-    if (it == m_files.end() || it->second.parent != m_df)
+    const unsigned int node = Child(m_df, fidOf());
+    auto it = m_files.find(node);
+    if (node == 0 || it == m_files.end())
       return Answer(0x6A82);
     for (const auto& f : m_files)
-      if (f.second.parent == fid)
+      if (f.second.parent == node)
         return Answer(0x6985);
     for (const auto& o : objects)
-      if (o.first.first == fid)
+      if (o.first.first == node)
         return Answer(0x6985);
     m_files.erase(it);
-    if (m_ef == fid)
+    if (m_ef == node)
       m_ef = 0;
     return Answer(0x9000);
   }
@@ -628,6 +652,39 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
     Object* o = Pin(p2);
     if (o == nullptr)
       return Answer(0x6A88);
+    // The unblocking object is the one the PIN's unblock condition names;
+    // without one the condition is not enforced (as every other) and the
+    // unblocking value has the PIN's own stored length.
+    const unsigned char by = o->header.size() > 18 ? o->header[18] : 0xFF;
+    Object* u = by == 0xFF ? nullptr : Pin(by);
+    Bytes fresh;
+    if (p1 == 0x00 || p1 == 0x01) {
+      // The unblocking value comes first; with P1 00 the new PIN follows.
+      const size_t n = p1 == 0x01 ? data.size() : (u != nullptr ? u : o)->value.size();
+      if (data.size() < n || (p1 == 0x00 && data.size() == n))
+        return Answer(0x6A80);
+      if (u != nullptr) {
+        if (u->tries == 0)
+          return Answer(0x6983);
+        Bytes given(data.begin(), data.begin() + static_cast<long>(n));
+        if (given.size() < u->value.size())
+          given.resize(u->value.size(), u->value.empty() ? 0xFF : u->value.back());
+        if (given != u->value) {
+          --u->tries;
+          return Answer(static_cast<std::uint16_t>(0x63C0 | (u->tries & 0x0F)));
+        }
+        u->tries = u->limit;
+      }
+      fresh.assign(data.begin() + static_cast<long>(n), data.end());
+    } else if (p1 == 0x02) {
+      if (data.empty())
+        return Answer(0x6A80);
+      fresh = data;
+    }
+    if (!fresh.empty()) {
+      fresh.resize(o->value.size(), o->value.empty() ? 0xFF : o->value.back());
+      o->value = fresh;
+    }
     o->tries = o->limit;
     return Answer(0x9000);
   }

@@ -9,6 +9,9 @@
 // the last GET CHALLENGE is the counter of the next protected command; retail
 // MAC with zero padding, triple-DES CBC). The RSA, DES and triple-DES
 // arithmetic is libcrypto's. Access conditions are stored but not enforced.
+// Files are kept per directory: a file identifier is unique among the
+// children of its directory only; SELECT by identifier looks at the current
+// directory, its children and its parent.
 #ifndef LIBSMARTCARD_TESTS_CARDSIM_CLASSIC_H
 #define LIBSMARTCARD_TESTS_CARDSIM_CLASSIC_H
 
@@ -37,7 +40,9 @@ public:
     Bytes value;
     unsigned int tries = 0, limit = 0;
   };
-  using ObjectKey = std::pair<unsigned int, unsigned int>;  // (directory, class << 8 | id)
+  // (directory, class << 8 | id); the MF is directory 0x3F00, every other
+  // directory a number of its own (identifiers repeat across directories).
+  using ObjectKey = std::pair<unsigned int, unsigned int>;
   std::map<ObjectKey, Object> objects;
   std::set<ObjectKey> environments;
   bool installed = false;
@@ -58,7 +63,10 @@ public:
   std::pair<Bytes, Bytes> PublicKey(unsigned int dir, unsigned int id) const;
 
 private:
+  // m_files holds every file by its node number; `parent` is the node of
+  // its directory (0 for the MF), `fid` its identifier.
   struct File {
+    unsigned int fid = 0;
     unsigned int parent = 0;
     bool df = false;
     bool records = false;
@@ -67,7 +75,11 @@ private:
     std::vector<Bytes> recs;
   };
   Bytes Answer(std::uint16_t sw, const Bytes& data = {}) const;
-  Bytes Fcp(unsigned int fid) const;
+  Bytes Fcp(unsigned int node) const;
+  // The node of the file `fid` among the children of `dir`; 0 when absent.
+  unsigned int Child(unsigned int dir, unsigned int fid) const;
+  // The node SELECT by identifier reaches from the current directory.
+  unsigned int ByFid(unsigned int fid) const;
   Bytes Applet(unsigned char cla, unsigned char ins, unsigned char p1, unsigned char p2, const Bytes& data, bool hasLe,
                unsigned int le);
   Bytes PutObject(unsigned char cla, const Bytes& data);
@@ -81,8 +93,9 @@ private:
 
   Bytes m_atr;
   bool m_appletSelected = false;
-  unsigned int m_df = 0x3F00, m_ef = 0;
+  unsigned int m_df = 0x3F00, m_ef = 0;  // nodes
   std::map<unsigned int, File> m_files;
+  unsigned int m_nextNode = 0x10000;
   Bytes m_chain;  // a chained object write so far
   Bytes m_decipher, m_pending;
   Bytes m_challenge;

@@ -96,31 +96,6 @@ SCPkcs15AuthObject* clonePin(const SCPkcs15AuthObject& pin)
   return copy;
 }
 
-// Every object of the user's directory lists (keys, certificates and data
-// objects; the PIN list is left alone), each removed from the card.
-long deleteAllUserObjects(SCPkcs15App* app)
-{
-  for (unsigned char kind = 0xA0; kind <= 0xA7; ++kind) {
-    TypedPointerList<SCPkcs15PathObjectInfo>* files = app->GetDirectoryList(kind);
-    if (!files) continue;
-    for (__ListPosition* p = files->GetHeadPosition(); p;) {
-      SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
-      long r = file->ReadFromFile(false);
-      if (r == SC_E_FILE_NOT_FOUND) continue;
-      if (r < 0) return r;
-      PointerList* records = file->GetObjectList();
-      if (!records) continue;
-      std::vector<void*> handles;
-      for (__ListPosition* q = records->GetHeadPosition(); q; q = q->pNodeNext) handles.push_back(q->pElement);
-      for (void* h : handles) {
-        r = file->DestroyObject(h, true);
-        if (r < 0) return r;
-      }
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 // ---- the standard token ----
@@ -160,7 +135,9 @@ CK_RV SCardManager::AddStandardToken(SCReaderInfo* info, const char* label, cons
       r = app->FindAuthObject(1, &soObject);
       if (r >= 0) {
         const long state = app->GetPinStatus(soObject);
-        if (state == SC_E_PIN_NOT_INITIALIZED) {
+        // A card that has no SO PIN object yet ("no referenced data", as
+        // the ClassIC applet answers) has no SO PIN set either.
+        if (state == SC_E_PIN_NOT_INITIALIZED || state == SC_E_NO_REFERENCED_DATA) {
           r = app->InitPin(soObject, nullptr, so.get(), soParams, nullptr);
           if (r >= 0) r = app->VerifyPin(soObject, so.get(), true, nullptr);
         } else if (state >= 0) {
@@ -295,7 +272,10 @@ CK_RV SCardManager::ReinitToken(SCReaderInfo* info, int tokenIndex, const char* 
   }
 
   if (result == CKR_OK && deleteUserObjects) {
-    r = deleteAllUserObjects(app);
+    // The SO PIN object again: a rebuild that gave up replaced the PIN list.
+    SCPkcs15AuthObject* soNow = nullptr;
+    if (app->FindAuthObject(1, &soNow) < 0) soNow = nullptr;
+    r = app->DeleteAllUserObjects(soNow, false, false);
     if (r >= 0 && label && std::strncmp(name.c_str(), oldLabel, 32) != 0) {
       r = app->SetApplicationLabel(name.c_str(), static_cast<int>(name.size()));
       if (r >= 0) r = app->GetTokenInfoFile().UpdateFile(nullptr, 0, nullptr);

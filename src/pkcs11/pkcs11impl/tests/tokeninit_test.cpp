@@ -312,6 +312,59 @@ TEST(TokenInitManager, StandardTokenLabelIsMadeUnique)
   }
 }
 
+// A card whose PIN objects exist only once they are set up: the state of a
+// missing one is "no referenced data", as the ClassIC applet answers.
+class NoPinObjectCard : public initcard::InitCard {
+public:
+  long VerifyPin(unsigned char ref, const char* value, int length) override
+  {
+    if (pins.find(ref) == pins.end()) {
+      commands.push_back("VERIFY " + hex2(ref) + " absent");
+      return SC_E_NO_REFERENCED_DATA;
+    }
+    return InitCard::VerifyPin(ref, value, length);
+  }
+};
+
+// The standard token sets the SO PIN up when the card has none: a PIN object
+// not initialised and a PIN object the card does not hold alike.
+TEST(TokenInitManager, StandardTokenSetsUpAMissingSoPin)
+{
+  struct Case {
+    const char* name;
+    bool objectExists;  // the SO PIN object is on the card, not initialised
+  } cases[] = {
+      {"SO PIN not initialised", true},
+      {"no SO PIN object", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SCReaderInfo info{"Init Reader"};
+    auto* reader = new templatecard::QuietReader(info.GetName());
+    info.SetReader(reader);
+    reader->Init(0);
+    reader->Connect(SC_RF_NO_CARD_OBJECT);
+    auto* card = new NoPinObjectCard();
+    card->cardType = kSetcos;
+    card->freeId = [card](unsigned short start) -> long {
+      for (unsigned id = start; id < 0xFFFF; ++id) {
+        p15test::FakeCard::Path p = card->cwd;
+        p.push_back(static_cast<unsigned short>(id));
+        if (card->fs.find(p) == card->fs.end()) return static_cast<long>(id);
+      }
+      return SC_E_FILE_NOT_FOUND;
+    };
+    card->AttachToReader(reader, true);
+    info.SetPkcs15Card(new SCPkcs15Card(card));
+    if (c.objectExists) initcard::setPin(card, 2, "", false);
+    ASSERT_EQ(mgr().AddStandardToken(&info, "Token", "87654321", -1), CKR_OK) << card->log();
+    ASSERT_EQ(info.GetPkcs15Card()->GetProfileCount(), 1);
+    ASSERT_TRUE(card->pins.count(2));
+    EXPECT_TRUE(card->pins[2].initialised);
+    EXPECT_EQ(card->pins[2].value, "87654321");
+  }
+}
+
 TEST(TokenInitManager, Termination)
 {
   struct Case {

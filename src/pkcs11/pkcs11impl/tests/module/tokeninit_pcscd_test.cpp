@@ -21,6 +21,7 @@
 
 #include "libpkcs15/scpkcs15app.h"
 #include "sc_card_classic.h"
+#include "sc_card_setcos441.h"
 #include "sc_pcsc.h"
 #include "smoke_harness.h"
 #include "src/pkcs11/pkcs11.h"
@@ -117,6 +118,55 @@ protected:
     }
     ASSERT_EQ(error, "") << vicc.Output();
   }
+  // Another of cardsim's cards in the reader, every command's INS byte
+  // appended to `apduLog`; the blank SetCOS 4.4.1 card gets the issuer's
+  // card-level set-up first (master file named "KARVEN", the maker's blank
+  // card, authentication key 3, SO PIN 2).
+  void insertCard(const std::vector<std::string>& card, const std::string& apduLog)
+  {
+    const bool setcos = card[0] == "setcos441-blank";
+    std::string error = "not tried";
+    for (int attempt = 0; attempt < 3 && !error.empty(); ++attempt) {
+      vicc.Stop();
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      std::vector<std::string> args = card;
+      args.push_back("apdulog=" + apduLog);
+      ASSERT_TRUE(h.StartVicc(vicc, smoke::kViccPort, args, "vicc.log"));
+      error = setcos ? issueSetcos() : "";
+    }
+    ASSERT_EQ(error, "") << vicc.Output();
+  }
+  static std::string issueSetcos()
+  {
+    std::unique_ptr<SCReaderPcsc> r(new SCReaderPcsc(smoke::kReader));
+    if (r->Init(0) != SC_OK || r->WaitForCardInsert(20000) != SC_OK) return "no card in the reader";
+    SCReader::SetCardFactory(SCCard::CreateCard);
+    if (r->Connect(SC_RF_SHARED) != SC_OK) return "cannot connect";
+    auto* c = dynamic_cast<SCCard_SetCOS441*>(r->GetCard());
+    std::string error;
+    if (c == nullptr) {
+      error = "the card got no SetCOS 4.4.1 driver";
+    } else {
+      SCSecurityObjectInfo info(0x01, 0x02, SC_REF_NONE);
+      info.extAuthKeyRef = 0x03;
+      const unsigned char authKey[16] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
+                                         0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F};
+      SCCard::PinInitParams soInit;
+      soInit.pinTryLimit = 10;
+      if (c->InitializeCard(0x80000020, info, SC_FLS_ACTIVATED, "KARVEN", 6, authKey, sizeof authKey, kSoPin, &soInit,
+                            nullptr, nullptr, nullptr, 0) != SC_OK)
+        error = "cannot initialise the card";
+    }
+    r->Disconnect(0);
+    r->Release();
+    return error;
+  }
+  // The module's configuration with these PKCS#15 flags.
+  void configure(const char* flags)
+  {
+    std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
+    conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = " << flags << "\n";
+  }
   static std::string issue()
   {
     std::unique_ptr<SCReaderPcsc> r(new SCReaderPcsc(smoke::kReader));
@@ -169,14 +219,23 @@ protected:
     }
     return out;
   }
-  void runTemplate(int tokens, const std::vector<std::string>& labels)
+  // With `card`, that card of cardsim instead of the issued blank ClassIC
+  // card; `opensc` false leaves out the pkcs15-tool checks.
+  void runTemplate(int tokens, const std::vector<std::string>& labels, const std::vector<std::string>& card = {},
+                   bool opensc = true)
   {
     setenv("HOME", h.dir.c_str(), 1);
     Vendor v;
     ASSERT_TRUE(v.load()) << dlerror();
-    const std::string tag = std::to_string(tokens);
-    insertBlankCard(h.dir + "/apdu_tpl" + tag + ".log");
-    toolUntil(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -L", "token state");
+    const std::string tag = std::to_string(tokens) + (card.empty() ? "" : "_" + card[0]);
+    if (card.empty())
+      insertBlankCard(h.dir + "/apdu_tpl" + tag + ".log");
+    else
+      insertCard(card, h.dir + "/apdu_tpl" + tag + ".log");
+    // A personalised card shows its token, a blank one the token to set up.
+    const bool personalised = !card.empty() && card[0] == "ias";
+    toolUntil(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -L",
+              personalised ? "token flags" : "token state");
     const std::string pins = h.dir + "/pins" + tag + ".txt";
     std::string tpl = "SoPin = 87654321\nTokenLabel = <default>\nOutputPinFile = " + pins +
                       "\nOutputPinFormat = \"$TokenLabel:$UserPin\\n\"\n";
@@ -188,7 +247,7 @@ protected:
     const std::vector<std::string> lines = fileLines(pins);
     ASSERT_EQ(lines.size(), labels.size());
     const std::string slots = p11("-L");
-    const std::string apps = tool("pkcs15-tool --reader 0 --list-applications");
+    const std::string apps = opensc ? tool("pkcs15-tool --reader 0 --list-applications") : "";
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const std::string& label = labels[i];
       SCOPED_TRACE(label);
@@ -201,10 +260,16 @@ protected:
       EXPECT_EQ(login.find("error"), std::string::npos) << login;
       const std::string wrong = p11("--token-label '" + label + "' --login --pin 0" + pin + " -O");
       EXPECT_NE(wrong.find("CKR_PIN_INCORRECT"), std::string::npos) << wrong;
-      EXPECT_NE(apps.find(label), std::string::npos) << apps;
+      if (opensc) {
+        EXPECT_NE(apps.find(label), std::string::npos) << apps;
+      }
     }
+    if (!opensc) return;
+    // pkcs15-tool dumps one application of the card: one of ours.
     const std::string dump = tool("pkcs15-tool --reader 0 --dump");
-    EXPECT_NE(dump.find("PKCS#15 Card [KARVEN]"), std::string::npos) << dump;
+    bool named = false;
+    for (const std::string& label : labels) named = named || dump.find("PKCS#15 Card [" + label + "]") != std::string::npos;
+    EXPECT_TRUE(named) << dump;
   }
   static std::string p11(const std::string& args) { return tool(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " " + args); }
 };
@@ -257,11 +322,9 @@ TEST_F(TokenInitPcscd, InitializeCardWritesTheTemplatesToken)
   runTemplate(1, {"KARVEN"});
 }
 
-// cardsim's ClassIC card keeps one file of each identifier on the whole
-// card, so the second application's PIN file (the same identifier in its
-// own DF) is refused as existing (6A89): enable this test when the
-// simulator keeps files per directory.
-TEST_F(TokenInitPcscd, DISABLED_InitializeCardWritesTheTemplatesTwoTokens)
+// Two applications on one card: each with its own PIN file of the same
+// identifier in its own DF.
+TEST_F(TokenInitPcscd, InitializeCardWritesTheTemplatesTwoTokens)
 {
   runTemplate(2, {"KARVEN", "KARVEN 2"});
 }
@@ -319,6 +382,63 @@ TEST_F(TokenInitPcscd, FailureOnABlankCardIsDescribed)
     EXPECT_EQ(text.compare(0, std::strlen(row.text), row.text), 0) << text;
   }
   EXPECT_NE(p11("-L").find("token state:   uninitialized"), std::string::npos);
+}
+
+// The other blank cards of cardsim (the module's flags let cards without
+// the maker's markings count): pkcs11-tool --init-token creates the standard
+// token, and InitializeCard runs a one-token template on a fresh blank card,
+// whose output PIN logs in.
+// Disabled: on SetCOS 4.4.1 the standard token is created and listed, but
+// the next module process fails to read its profile (read profile err,
+// SC_E_PKCS15_UNSUPPORTED_PROFILE / SC_E_INVALID_DATA_FORMAT), so the SO
+// login finds no token "T"; the rows were not run again after the master
+// file got the maker's name.
+TEST_F(TokenInitPcscd, DISABLED_OtherCardsInitTokenAndTemplate)
+{
+  struct Row {
+    const char* what;
+    std::vector<std::string> card;
+  };
+  const Row rows[] = {
+      {"SetCOS 4.4.1", {"setcos441-blank"}},
+      {"CosmopolIC", {"cosmopolic-blank"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    configure("0x10001618");
+    insertCard(row.card, h.dir + "/apdu_other.log");
+    const std::string blank = toolUntil(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -L", "token state");
+    EXPECT_NE(blank.find("token state:   uninitialized"), std::string::npos) << blank;
+    const std::string init = p11("--init-token --label T --so-pin 87654321");
+    ASSERT_NE(init.find("Token successfully initialized"), std::string::npos) << init;
+    const std::string slots = p11("-L");
+    EXPECT_NE(slots.find("token label        : T\n"), std::string::npos) << slots;
+    EXPECT_EQ(slots.find("uninitialized"), std::string::npos) << slots;
+    const std::string pin = p11("--token-label T --login --login-type so --so-pin 87654321 --init-pin --new-pin 1234");
+    EXPECT_NE(pin.find("User PIN successfully initialized"), std::string::npos) << pin;
+
+    ASSERT_NO_FATAL_FAILURE(runTemplate(1, {"KARVEN"}, row.card, false));
+  }
+}
+
+// The personalised IAS-ECC card that is not activated yet (cardsim's model
+// 4): the template run replaces its application, activates the card and the
+// module reads the new life-cycle state (the token no longer read-only); the
+// output PIN logs in.
+// Disabled: until activation cardsim's IAS-ECC card refuses to read the
+// application's files (6982) to anyone but the personalisation agent, and
+// its card manager has no secure channel (no INITIALIZE UPDATE / EXTERNAL
+// AUTHENTICATE) to authenticate the agent with; the run then finds no
+// application it may delete and ends with CKR_TOKEN_WRITE_PROTECTED.
+TEST_F(TokenInitPcscd, DISABLED_IasNotActivatedTemplateActivatesTheCard)
+{
+  configure("0x10000010");
+  insertCard({"ias", "4"}, h.dir + "/apdu_ias.log");
+  const std::string before = toolUntil(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -L", "token flags");
+  ASSERT_NE(before.find("token initialized, readonly"), std::string::npos) << before;
+  ASSERT_NO_FATAL_FAILURE(runTemplate(1, {"KARVEN"}, {"ias", "4"}, false));
+  const std::string after = p11("-L");
+  EXPECT_EQ(after.find("readonly"), std::string::npos) << after;
 }
 
 }  // namespace
