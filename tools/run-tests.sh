@@ -22,7 +22,11 @@ ctest --output-on-failure -j "$(nproc)" --timeout 900
 prune_if_short test
 bash "$root/tools/build.sh" module
 cd "$root/build/module"
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+# The card libraries' runs through pcscd (one at a time, machine-wide) have
+# passed in the test tree; the module tree runs their unit tests and its own
+# pcscd runs.
+ctest --output-on-failure -j "$(nproc)" --timeout 900 \
+  -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
 prune_if_short module
 bash "$root/tools/build.sh" tsan
 cd "$root/build/tsan"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "libpkcs15/scpkcs15app.h"
 #include "libpkcs15/scpkcs15card.h"
@@ -328,5 +329,16 @@ SCCardAppInfo* SCReaderInfoList::FindCardAppInfo(const char* name, int i) const
 SCCard* cardOf(const SCReaderInfo* info)
 {
   if (!info || !info->GetReader()) return nullptr;
-  return dynamic_cast<SCCard*>(info->GetReader()->GetCard());
+  SCReaderCardLink* link = info->GetReader()->GetCard();
+  if (!link) return nullptr;
+  // Asked many times per call: whether a link is a card depends on its
+  // dynamic type only, so the answer for the last type seen is kept.
+  thread_local const std::type_info* lastType = nullptr;
+  thread_local bool lastIsCard = false;
+  const std::type_info* type = &typeid(*link);
+  if (type != lastType) {
+    lastIsCard = dynamic_cast<SCCard*>(link) != nullptr;
+    lastType = type;
+  }
+  return lastIsCard ? static_cast<SCCard*>(link) : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_fileheader.h"
 #include "libsmartcard/sc_smctx.h"
+#include "pkcs11lock.h"
 #include "scardmgr.h"
 #include "smkeysets.h"
 #include "tokeninfodump.h"
@@ -53,13 +54,65 @@ bool dirNameIs(const SCFileHeader* header, const unsigned char* name, unsigned l
   return aid && n == length && std::memcmp(aid, name, length) == 0;
 }
 
+// The last refresh of an application on this thread that found the card
+// unchanged and the application ready (result 0), and what it found in place.
+// Within the same PKCS#11 call a refresh of the same application, with the
+// same card connection, card view, application entries and secure-messaging
+// context, ends the same way: it is answered from here without asking the
+// reader again. The next call checks the card afresh, so insertion, removal,
+// reset and replacement are noticed as before.
+struct CallRefresh {
+  unsigned long long call = 0;
+  const SCReaderInfo* info = nullptr;
+  int appIndex = -1;
+  const SCReader* reader = nullptr;
+  const SCReaderCardLink* link = nullptr;
+  const SCPkcs15Card* p15 = nullptr;
+  const SCPkcs15App* app = nullptr;
+  const SCSmCtx* sm = nullptr;
+};
+
+CallRefresh& callRefresh()
+{
+  thread_local CallRefresh r;
+  return r;
+}
+
+bool sameAsCallRefresh(const CallRefresh& m, const SCReaderInfo* info, int appIndex)
+{
+  if (m.call == 0 || m.call != Pkcs11CallScope::Current() || m.info != info || m.appIndex != appIndex) return false;
+  const SCReader* reader = info->GetReader();
+  if (reader != m.reader || !reader || !reader->IsConnected() || reader->GetCard() != m.link) return false;
+  const SCPkcs15Card* p15 = info->GetPkcs15Card();
+  if (p15 != m.p15 || !(p15->GetFlags() & SCPkcs15Card::FLAG_LIST_COMPLETE) || p15->GetLastResult() != 0) return false;
+  if (info->GetAppInfoCount() != p15->GetProfileCount()) return false;
+  for (int i = 0; i < info->GetAppInfoCount(); ++i)
+    if (info->GetPkcs15App(i) != p15->GetProfile(i)) return false;
+  const SCPkcs15App* app = info->GetPkcs15App(appIndex);
+  if (app != m.app || !app || !(app->GetFlags() & SCPkcs15App::FLAG_FILES_LOCATED)) return false;
+  const SCCard* card = cardOf(info);
+  return card && card->GetSMContext() == m.sm;
+}
+
 }  // namespace
+
+void SCardManager::ForgetCallRefresh() { callRefresh() = CallRefresh(); }
 
 long SCardManager::RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool force)
 {
   if (!info) return SC_E_BAD_USAGE;
   const char* name = info->GetName() ? info->GetName() : "<unknown reader>";
   info->SetFlag(false, READER_FLAG_WRITE_PROTECTED | READER_FLAG_CARD_UNUSABLE);
+
+  // Already refreshed in this call: what a refresh of the unchanged card
+  // would change again on the record.
+  if (!force && appIndex >= 0 && sameAsCallRefresh(callRefresh(), info, appIndex)) {
+    SCPkcs15Card* p15 = info->GetPkcs15Card();
+    p15->SetFlags((p15->GetFlags() & ~1u) | (GetConfigFlag(CF_PROFILE_LIST_FLAG) ? 1u : 0u));
+    info->SetFlag(false, READER_FLAG_CARD_NOT_INITIALIZED | READER_FLAG_NOT_ACTIVATED);
+    info->SetErrorCode(0, -1);
+    return 0;
+  }
 
   // 2. The card state.
   const long state = CheckCardStateAndReconnectIfNeeded(info);
@@ -150,13 +203,14 @@ long SCardManager::RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool forc
   const int cardType = static_cast<int>(ci.cardType);
   int subtype = 0;
   card->GetCardType(&subtype);
-  SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(card);
   bool blank = false;
   bool classified = false;
 
   // 8. The personalisation agent stands in the way of a not yet activated card.
-  if ((result == SC_E_ACCESS_DENIED || result == SC_E_PKCS15_CARD_NOT_ACTIVATED) && ias && cardType == 7 &&
-      card->GetCardLifeStatus() == 2 && isGlobalPlatformMode(card->GetSMContext())) {
+  SCCard_IAS* ias = nullptr;
+  if ((result == SC_E_ACCESS_DENIED || result == SC_E_PKCS15_CARD_NOT_ACTIVATED) && cardType == 7 &&
+      (ias = dynamic_cast<SCCard_IAS*>(card)) != nullptr && card->GetCardLifeStatus() == 2 &&
+      isGlobalPlatformMode(card->GetSMContext())) {
     LogEntry(result, "%s(%s), re-authenticating as personalisation agent", kFn, name);
     const long a = card->ReSetupSM(SCSmCtx::level_keep, SCSmCtx::mode_default, SCSmCtx::impl_default, nullptr, 0);
     if (a >= 0) {
@@ -327,6 +381,17 @@ long SCardManager::RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool forc
   // 17./18.
   result = setupSecureMessaging(info, appIndex, app, 0);
   storeAt(info, result, appIndex);
+  if (result == 0 && !reinserted && Pkcs11CallScope::Current() != 0) {
+    CallRefresh& m = callRefresh();
+    m.call = Pkcs11CallScope::Current();
+    m.info = info;
+    m.appIndex = appIndex;
+    m.reader = info->GetReader();
+    m.link = m.reader ? m.reader->GetCard() : nullptr;
+    m.p15 = p15;
+    m.app = app;
+    m.sm = card->GetSMContext();
+  }
   return result;
 }
 
@@ -339,14 +404,15 @@ long SCardManager::setupSecureMessaging(SCReaderInfo* info, int appIndex, SCPkcs
   if (!card) return result;
   SCSecurityObjectInfo& sec = app->GetSecurityInfo();
   const bool hadContext = card->GetSMContext() != nullptr;
-  SCCard_IAS* ias = dynamic_cast<SCCard_IAS*>(card);
+  const unsigned char k = sec.getSmKeyRef();
+  // Only the static-key set-up and the required mode ask for the card's kind.
+  SCCard_IAS* ias = (k != SC_REF_NONE || mode == 0x300) ? dynamic_cast<SCCard_IAS*>(card) : nullptr;
   const unsigned char d = sec.getSmDhParamsRef();
   const bool dhValid = d < 0x80;
   bool setUp = false;
   bool runDh = true;
 
   // c. Static-key secure messaging with the module's own key sets.
-  const unsigned char k = sec.getSmKeyRef();
   if (k != SC_REF_NONE && ias && card->GetCardType(nullptr) == 7) {
     SCSmCtx* ctx = card->GetSMContext();
     if (isGlobalPlatformMode(ctx)) {

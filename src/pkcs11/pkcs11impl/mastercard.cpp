@@ -173,6 +173,9 @@ long SCardManager::GetCardLifeCycleState(SCReaderInfo* info, int* cardType)
 long SCardManager::ActivateCard(SCReaderInfo* info, bool secureCardManager)
 {
   static const char* const fn = "SCardManager::ActivateCard";
+  // The card may be reset and its secure channel dropped: the next refresh
+  // checks it again.
+  ForgetCallRefresh();
   if (!info) return SC_E_READER_NOT_FOUND;
   SCCard* card = cardOf(info);
   if (!card) return SC_E_NO_SMARTCARD;
@@ -228,6 +231,8 @@ long SCardManager::AuthenticatePersonalizationAgent(SCReaderInfo* info, int appI
     const long r = RefreshReaderInfo(info, appIndex, false);
     if (r != 0) return r;
   }
+  // A new secure channel: the next refresh checks the card again.
+  ForgetCallRefresh();
   SCCard_GlobalPlatform* gp = dynamic_cast<SCCard_GlobalPlatform*>(cardOf(info));
   if (!gp) return SC_E_UNSUPPORTED_FEATURE;
   if (!key || (length != 16 && length != 48)) return SC_E_PIN_TOO_SHORT;
@@ -293,6 +298,7 @@ long SCardManager::ForgetPersonalizationAgentAuthentication(SCReaderInfo* info)
   SCCard* card = cardOf(info);
   if (!card) return SC_E_NO_SMARTCARD;
   if (!isGlobalPlatformMode(card->GetSMContext())) return SC_E_PKCS15_NOT_LOGGED_IN;
+  ForgetCallRefresh();
   setAutoAgent(card, false);
   card->DestroySMContext();
   return 0;

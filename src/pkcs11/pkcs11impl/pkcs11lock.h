@@ -51,13 +51,53 @@ private:
   CK_RV destroyMutex(const char* function);
 };
 
+// The PKCS#11 call the calling thread is in: the outermost lock guard opens
+// it, so nested guards (the slot manager's under the module's) stay in the
+// same call. Work that needs doing once per call keys on `Current()`; 0 means
+// no call is open (code run outside the module's entry points).
+class Pkcs11CallScope {
+public:
+  static void Enter()
+  {
+    if (depth()++ == 0) id() = ++last();
+  }
+  static void Leave()
+  {
+    if (depth() > 0 && --depth() == 0) id() = 0;
+  }
+  static unsigned long long Current() { return id(); }
+
+private:
+  static unsigned& depth()
+  {
+    thread_local unsigned d = 0;
+    return d;
+  }
+  static unsigned long long& id()
+  {
+    thread_local unsigned long long i = 0;
+    return i;
+  }
+  static unsigned long long& last()
+  {
+    thread_local unsigned long long n = 0;
+    return n;
+  }
+};
+
 // Holds a lock for a scope; `rv` tells whether taking it worked.
 class Pkcs11LockGuard {
 public:
-  explicit Pkcs11LockGuard(Pkcs11Lock& lock) : m_lock(lock), rv(lock.Lock()) {}
+  explicit Pkcs11LockGuard(Pkcs11Lock& lock) : m_lock(lock), rv(lock.Lock())
+  {
+    if (rv == CKR_OK) Pkcs11CallScope::Enter();
+  }
   ~Pkcs11LockGuard()
   {
-    if (rv == CKR_OK) m_lock.Unlock();
+    if (rv == CKR_OK) {
+      Pkcs11CallScope::Leave();
+      m_lock.Unlock();
+    }
   }
   Pkcs11LockGuard(const Pkcs11LockGuard&) = delete;
   Pkcs11LockGuard& operator=(const Pkcs11LockGuard&) = delete;

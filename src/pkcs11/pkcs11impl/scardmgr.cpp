@@ -467,6 +467,9 @@ const char* SCardManager::GetErrorDescription(long code, char* buffer, unsigned 
 CK_RV SCardManager::MapToPkcs11Error(long code, bool tokenAbsentAsNotPresent)
 {
   if (code >= 0) return CKR_OK;
+  // A card operation failed: a later refresh in the same call checks the
+  // card again instead of taking the earlier check's word.
+  ForgetCallRefresh();
   for (long c : kRemovedCodes)
     if (c == code) return tokenAbsentAsNotPresent ? CKR_TOKEN_NOT_PRESENT : CKR_DEVICE_REMOVED;
   for (const RvRow& row : kRvMap)

@@ -202,6 +202,9 @@ public:
   // appIndex -1 for the card as a whole. The result is also stored in the
   // record's entries.
   long RefreshReaderInfo(SCReaderInfo* info, int appIndex, bool force);
+  // Makes the next refresh on this thread check the card again, also within
+  // the same PKCS#11 call (after work that changed the card's state).
+  static void ForgetCallRefresh();
   // The card's physical serial number: its length, or a negative code.
   long GetPhysicalCardSerialNumber(SCReaderInfo* info, unsigned char* buffer, unsigned size, bool refresh);
 

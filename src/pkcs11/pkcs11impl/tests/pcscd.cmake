@@ -165,3 +165,54 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
   endif()
   unset(_ir)
 endif()
+
+# The card token driven by pkcs11-tool and p11tool through pcscd, the virtual
+# reader and cardsim's SetCOS 4.4.1, CosmopolIC and IAS-ECC cards,
+# personalised by the test; the qualified part of SetCOS 4.4.1 and CosmopolIC.
+if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsim_core)
+  set(_pc ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+  set(_pc_preload "")
+  if(SUITE_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _pc_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE _pc_ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(_pc_preload "${_pc_asan}:${_pc_ubsan}")
+  endif()
+  add_executable(pcscd_vpcd_pkcs11_tool_cards_tests ${_pc}/pkcs11tool_cards_pcscd_test.cpp)
+  add_dependencies(pcscd_vpcd_pkcs11_tool_cards_tests karvenp11 cardsim)
+  target_link_libraries(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE libpkcs15 sc_cardsim_core OpenSSL::Crypto
+    GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
+  target_include_directories(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${CMAKE_SOURCE_DIR}/libsmartcard/tests/cardsim ${_pc})
+  target_compile_definitions(pcscd_vpcd_pkcs11_tool_cards_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
+    TOOL_PRELOAD="${_pc_preload}")
+  add_test(NAME pcscd_vpcd_pkcs11_tool_cards COMMAND pcscd_vpcd_pkcs11_tool_cards_tests)
+  set_tests_properties(pcscd_vpcd_pkcs11_tool_cards PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 900
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_cards_tests)
+  endif()
+  unset(_pc)
+  unset(_pc_preload)
+endif()
+
+# The personalised ClassIC card pulled in the middle of module calls and put
+# back, and the reader removed while logged in: the module in this process.
+if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
+  set(_pu ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/module)
+  add_executable(pcscd_vpcd_pkcs11_pulled_tests ${_pu}/pulled_pcscd_test.cpp)
+  add_dependencies(pcscd_vpcd_pkcs11_pulled_tests karvenp11 cardsim)
+  target_link_libraries(pcscd_vpcd_pkcs11_pulled_tests PRIVATE libpkcs15 GTest::gtest GTest::gtest_main
+    Threads::Threads ${CMAKE_DL_LIBS})
+  target_include_directories(pcscd_vpcd_pkcs11_pulled_tests PRIVATE ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke ${_pu})
+  target_compile_definitions(pcscd_vpcd_pkcs11_pulled_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
+    CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
+  add_test(NAME pcscd_vpcd_pkcs11_pulled COMMAND pcscd_vpcd_pkcs11_pulled_tests)
+  set_tests_properties(pcscd_vpcd_pkcs11_pulled PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 600
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(TARGET suite_tests)
+    add_dependencies(suite_tests pcscd_vpcd_pkcs11_pulled_tests)
+  endif()
+  unset(_pu)
+endif()

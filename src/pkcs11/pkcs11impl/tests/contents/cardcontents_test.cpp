@@ -13,6 +13,7 @@
 
 #include "fakepcsc.h"
 #include "libsmartcard/logapi.h"
+#include "pkcs11lock.h"
 #include "pkcs15token.h"
 #include "scardslotmgr.h"
 #include "scardmgr.h"
@@ -353,6 +354,151 @@ TEST_F(CardContentsLog, CardManagerLinesOnlyWithTheirFlag)
       EXPECT_EQ(log.find("PKCS#15: "), std::string::npos) << log;
     }
   }
+}
+
+int callsOf(const char* log, const std::string& name)
+{
+  const std::string calls = log ? log : "";
+  int n = 0;
+  for (std::size_t p = calls.find(name + ' '); p != std::string::npos; p = calls.find(name + ' ', p + 1))
+    if (p == 0 || calls[p - 1] == '\n') ++n;
+  for (std::size_t p = calls.find(name + '\n'); p != std::string::npos; p = calls.find(name + '\n', p + 1))
+    if (p == 0 || calls[p - 1] == '\n') ++n;
+  return n;
+}
+
+// Within one PKCS#11 call (the module's lock guard) the card is checked once,
+// however many presence checks the call makes; outside a call every check
+// asks the reader.
+TEST_F(CardContents, OneCardCheckPerCall)
+{
+  insert("first", personalisedImage("First Card", "1.3.6.1.4.1.32473.9.2.7.1"));
+  CPkcs15Token t;
+  t.Setup(kReader, 0);
+  CK_TOKEN_INFO info;
+  ASSERT_EQ(t.GetTokenInfo(&info), CKR_OK);
+  t.ClearReplacedMark();
+
+  fake->clearCalls();
+  EXPECT_EQ(t.IsTokenPresent(), CKR_OK);
+  EXPECT_EQ(t.IsTokenPresent(), CKR_OK);
+  EXPECT_EQ(callsOf(fake->calls(), "SCardGetStatusChange"), 2);
+  EXPECT_EQ(callsOf(fake->calls(), "SCardStatus"), 2);
+
+  Pkcs11Lock front;
+  {
+    Pkcs11LockGuard call(front);
+    fake->clearCalls();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(t.IsTokenPresent(), CKR_OK);
+    ASSERT_EQ(t.GetTokenInfo(&info), CKR_OK);
+    EXPECT_EQ(field(info.label, 32), "First Card");
+    EXPECT_EQ(callsOf(fake->calls(), "SCardGetStatusChange"), 1);
+    EXPECT_EQ(callsOf(fake->calls(), "SCardStatus"), 1);
+    EXPECT_EQ(transmits(fake->calls()), 0);
+  }
+  {
+    Pkcs11LockGuard call(front);
+    fake->clearCalls();
+    EXPECT_EQ(t.IsTokenPresent(), CKR_OK);
+    EXPECT_EQ(callsOf(fake->calls(), "SCardGetStatusChange"), 1);  // a new call checks again
+  }
+}
+
+// What changes between two calls is seen by the next call, also when the
+// call before it had already checked the card.
+TEST_F(CardContents, NextCallSeesWhatChangedSinceTheLastCheck)
+{
+  struct Row {
+    const char* what;
+    void (*change)();
+    CK_RV present;
+    bool replaced;
+    const char* label;
+  };
+  const Row rows[] = {
+      {"removed", [] { fake->setCard(0, 0, 0); }, CKR_TOKEN_NOT_PRESENT, false, nullptr},
+      {"replaced", [] { insert("second", personalisedImage("Second Card", "1.3.6.1.4.1.32473.9.2.7.1")); }, CKR_OK,
+       true, "Second Card"},
+      {"reset by another program", [] { fake->force("SCardStatus", 0x80100068L, 1); }, CKR_OK, true, "First Card"},
+      {"left alone", [] {}, CKR_OK, false, "First Card"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CardContents::SetUp();
+    insert("first", personalisedImage("First Card", "1.3.6.1.4.1.32473.9.2.7.1"));
+    CPkcs15Token t;
+    t.Setup(kReader, 0);
+    CK_TOKEN_INFO info;
+    ASSERT_EQ(t.GetTokenInfo(&info), CKR_OK);
+    t.ClearReplacedMark();
+    Pkcs11Lock front;
+    {
+      Pkcs11LockGuard call(front);
+      ASSERT_EQ(t.IsTokenPresent(), CKR_OK);
+      ASSERT_EQ(t.IsTokenPresent(), CKR_OK);
+    }
+    row.change();
+    Pkcs11LockGuard call(front);
+    EXPECT_EQ(t.IsTokenPresent(), row.present);
+    EXPECT_EQ(t.WasTokenReplaced(), row.replaced);
+    if (row.label) {
+      ASSERT_EQ(t.GetTokenInfo(&info), CKR_OK);
+      EXPECT_EQ(field(info.label, 32), row.label);
+    }
+  }
+}
+
+// Within a call a refresh checks the card again after anything that may have
+// changed what the first one found: a forced refresh, a dropped card view, a
+// failed card operation, or the card manager saying so; and a refresh answered without a check still
+// clears what an earlier operation recorded on the application's entry.
+TEST_F(CardContents, CallRefreshIsRedoneWhenTheRecordChanged)
+{
+  insert("first", personalisedImage("First Card", "1.3.6.1.4.1.32473.9.2.7.1"));
+  CPkcs15Token t;
+  t.Setup(kReader, 0);
+  CK_TOKEN_INFO info;
+  ASSERT_EQ(t.GetTokenInfo(&info), CKR_OK);
+  t.ClearReplacedMark();
+  SCardManager& m = SCardManager::GetInstance();
+  SCReaderInfo* rec = t.GetReaderInfo();
+  ASSERT_NE(rec, nullptr);
+  Pkcs11Lock front;
+  Pkcs11LockGuard call(front);
+  ASSERT_EQ(t.IsTokenPresent(), CKR_OK);
+
+  struct Row {
+    const char* what;
+    void (*change)(SCReaderInfo*);
+    int checks;
+  };
+  const Row rows[] = {
+      {"nothing", [](SCReaderInfo*) {}, 0},
+      {"forgotten", [](SCReaderInfo*) { SCardManager::ForgetCallRefresh(); }, 1},
+      {"a card operation failed", [](SCReaderInfo*) { SCardManager::MapToPkcs11Error(SC_E_COMM_FAILED, true); }, 1},
+      {"card view dropped", [](SCReaderInfo* r) { r->DiscardCardStateInfo(false); }, 1},
+      {"forced", [](SCReaderInfo* r) { SCardManager::GetInstance().RefreshReaderInfo(r, 0, true); }, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(t.IsTokenPresent(), CKR_OK);  // the check to answer from
+    fake->clearCalls();
+    row.change(rec);
+    const int before = callsOf(fake->calls(), "SCardGetStatusChange");
+    EXPECT_EQ(before, std::string(row.what) == "forced" ? 1 : 0);
+    EXPECT_EQ(t.IsTokenPresent(), CKR_OK);
+    EXPECT_EQ(callsOf(fake->calls(), "SCardGetStatusChange") - before, row.checks);
+    ASSERT_NE(t.GetPkcs15App(), nullptr);
+  }
+
+  ASSERT_EQ(t.IsTokenPresent(), CKR_OK);
+  rec->SetErrorCode(SC_E_CARD_UNSUPPORTED, 0);
+  rec->SetFlag(true, READER_FLAG_CARD_UNUSABLE);
+  fake->clearCalls();
+  EXPECT_EQ(m.RefreshReaderInfo(rec, 0, false), 0);
+  EXPECT_EQ(callsOf(fake->calls(), "SCardGetStatusChange"), 0);
+  EXPECT_EQ(rec->GetErrorCode(0), 0);
+  EXPECT_FALSE(rec->GetFlag(READER_FLAG_CARD_UNUSABLE));
 }
 
 }  // namespace

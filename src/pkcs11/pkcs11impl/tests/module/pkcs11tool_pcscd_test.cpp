@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include "consumer_run.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "personalised_card.h"
 #include "smoke_harness.h"
@@ -76,21 +77,10 @@ protected:
 
   static int sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
-  // A consumer's output, with the test's HOME (and the sanitiser runtimes
-  // first, for a sanitised module in an unsanitised program); bounded.
+  // A consumer's output in the test's directory; bounded.
   static std::string run(const std::string& args, int seconds = 60)
   {
-    std::string cmd = "cd '" + h.dir + "' && timeout -s KILL " + std::to_string(seconds) + " env HOME='" + h.dir + "' ";
-    if (*TOOL_PRELOAD) cmd += "LD_PRELOAD='" + std::string(TOOL_PRELOAD) + "' ASAN_OPTIONS=detect_leaks=0 ";
-    cmd += args + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      std::size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
+    return consumer::run(h.dir, TOOL_PRELOAD, args, seconds);
   }
   static bool unrecognised(const std::string& out)
   {
@@ -104,12 +94,7 @@ protected:
   }
   static std::string toolUntil(const std::string& args, const std::string& needle)
   {
-    std::string out = tool(args);
-    for (int i = 0; i < 20 && out.find(needle) == std::string::npos; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      out = tool(args);
-    }
-    return out;
+    return consumer::until([&] { return tool(args); }, needle);
   }
   static std::string p11tool(const std::string& args)
   {
@@ -124,43 +109,8 @@ protected:
 std::string ToolPcscd::key;
 std::string ToolPcscd::cert;
 
-Bytes sha256(const Bytes& data)
-{
-  Bytes out(32);
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), out.data(), &n, EVP_sha256(), nullptr);
-  return out;
-}
-
-// An EMSA-PSS encoding (SHA-256, MGF1 with SHA-256, 32 octets of salt) of
-// `data` for a 2048-bit modulus.
-Bytes emsaPss(const Bytes& data, const Bytes& salt)
-{
-  const std::size_t emLen = 256, hLen = 32;
-  Bytes m(8, 0);
-  const Bytes mHash = sha256(data);
-  m.insert(m.end(), mHash.begin(), mHash.end());
-  m.insert(m.end(), salt.begin(), salt.end());
-  const Bytes hash = sha256(m);
-  Bytes db(emLen - hLen - 1 - salt.size() - 1, 0);
-  db.push_back(0x01);
-  db.insert(db.end(), salt.begin(), salt.end());
-  Bytes mask;
-  for (std::uint32_t counter = 0; mask.size() < db.size(); ++counter) {
-    Bytes seed = hash;
-    for (int s = 24; s >= 0; s -= 8) seed.push_back(static_cast<unsigned char>(counter >> s));
-    const Bytes block = sha256(seed);
-    mask.insert(mask.end(), block.begin(), block.end());
-  }
-  for (std::size_t i = 0; i < db.size(); ++i) db[i] ^= mask[i];
-  db[0] &= 0x7F;
-  db.insert(db.end(), hash.begin(), hash.end());
-  db.push_back(0xBC);
-  return db;
-}
-
-const Bytes kSha256DigestInfo = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
-                                 0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+using consumer::sha256;
+const Bytes& kSha256DigestInfo = consumer::sha256DigestInfo();
 
 // Listing, login, signatures, decryption and random data: each row runs
 // pkcs11-tool once and checks its output, or what openssl says of it.
@@ -206,12 +156,13 @@ TEST_F(ToolPcscd, ClassicCardRows)
   EXPECT_NE(readBytes(path("random.bin")), readBytes(path("random2.bin")));
 }
 
-// Signatures and decryption with the card's key, checked by openssl. The
-// card answers the module's signing and decryption with an error (C_Sign and
-// C_Decrypt give CKR_DEVICE_ERROR, for 1024- and 2048-bit keys alike), and
-// afterwards the module no longer recognises the card at all: enable this
-// test once the card key signs.
-TEST_F(ToolPcscd, DISABLED_ClassicCardKeySignsAndDecrypts)
+// Signatures and decryption with the card's key, checked by openssl in both
+// directions: PKCS #1 v1.5 over a SHA-256 DigestInfo, decryption of what
+// openssl encrypted, and raw RSA over an EMSA-PSS block the test made.
+// pkcs11-tool calls C_Sign and C_Decrypt for input this short (the module
+// offers no multi-part calls). Afterwards the module still recognises the
+// card.
+TEST_F(ToolPcscd, ClassicCardKeySignsAndDecrypts)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise());
   const Bytes data = {'s', 'i', 'g', 'n', ' ', 'm', 'e'};
@@ -221,104 +172,40 @@ TEST_F(ToolPcscd, DISABLED_ClassicCardKeySignsAndDecrypts)
   Bytes digestInfo = kSha256DigestInfo;
   digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
   ASSERT_TRUE(writeBytes(path("di.bin"), digestInfo));
-  ASSERT_TRUE(writeBytes(path("pss.bin"), emsaPss(data, Bytes(32, 0x5A))));
-  ASSERT_TRUE(writeBytes(path("plain.bin"), {'s', 'e', 'c', 'r', 'e', 't'}));
+  ASSERT_TRUE(writeBytes(path("pss.bin"), consumer::emsaPss(data, Bytes(32, 0x5A), 2048)));
+  const Bytes plain = {'s', 'e', 'c', 'r', 'e', 't'};
+  ASSERT_TRUE(writeBytes(path("plain.bin"), plain));
   ASSERT_EQ(sh("openssl pkeyutl -encrypt -pubin -inkey '" + path("card.pub") + "' -in '" + path("plain.bin") +
                "' -out '" + path("ct.bin") + "'"),
             0);
-  const std::string login = "--login --pin 4711 ";
-  const std::string sig = tool(login + "-s -m RSA-PKCS --id 45 -i di.bin -o sig.bin");
-  EXPECT_EQ(sh("cd '" + h.dir +
-               "' && openssl pkeyutl -verify -pubin -inkey card.pub -pkeyopt digest:sha256 -in hash.bin -sigfile sig.bin"),
-            0)
-      << sig;
-  // pkcs11-tool decrypts in parts, which the module does not offer.
-  const std::string dec = tool(login + "--decrypt -m RSA-PKCS --id 45 -i ct.bin -o dec.bin");
-  EXPECT_NE(dec.find("C_DecryptUpdate"), std::string::npos) << dec;
-  EXPECT_NE(dec.find("CKR_FUNCTION_NOT_SUPPORTED"), std::string::npos) << dec;
-  // Raw RSA, where the card offers it: an EMSA-PSS block the test made,
-  // checked as a PSS signature.
-  if (tool("-M").find("RSA-X-509") != std::string::npos) {
-    const std::string out = tool(login + "-s -m RSA-X-509 --id 45 -i pss.bin -o raw_sig.bin");
-    EXPECT_EQ(sh("cd '" + h.dir +
-                 "' && openssl pkeyutl -verify -pubin -inkey card.pub -pkeyopt digest:sha256 -pkeyopt "
-                 "rsa_padding_mode:pss -pkeyopt rsa_pss_saltlen:32 -in hash.bin -sigfile raw_sig.bin"),
-              0)
-        << out;
-  }
-}
+  const std::string mechanisms = tool("-M");
+  ASSERT_NE(mechanisms.find("RSA-X-509"), std::string::npos) << "the card offers raw RSA\n" << mechanisms;
 
-// Objects written by pkcs11-tool are read back as written and deleted; a
-// software private key signs as openssl signs with it; a key pair generated
-// on the card signs for its read-back public key. The module answers
-// CKR_TOKEN_NOT_RECOGNIZED to every try of the first write after login:
-// enable this test once it recognises the card again.
-TEST_F(ToolPcscd, DISABLED_ClassicCardWritesReadsAndDeletesObjects)
-{
-  ASSERT_NO_FATAL_FAILURE(Personalise());
   const std::string login = "--login --pin 4711 ";
-  ASSERT_EQ(sh("openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=Written -days 2 -keyout '" + path("w.pem") +
-               "' -outform DER -out '" + path("w.der") + "'"),
-            0);
-  ASSERT_EQ(sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + path("soft.pem") + "'"), 0);
-  ASSERT_EQ(sh("openssl pkey -in '" + path("soft.pem") + "' -outform DER -out '" + path("soft.der") + "'"), 0);
-  ASSERT_TRUE(writeBytes(path("value.bin"), {'o', 'b', 'j', 'e', 'c', 't', ' ', 'v', 'a', 'l', 'u', 'e'}));
-  ASSERT_TRUE(writeBytes(path("tbs.bin"), {'t', 'o', ' ', 'b', 'e', ' ', 's', 'i', 'g', 'n', 'e', 'd'}));
-
+  const std::string verify = "openssl pkeyutl -verify -pubin -inkey card.pub -pkeyopt digest:sha256 -in hash.bin ";
   struct Row {
     const char* what;
-    std::string write;   // pkcs11-tool's arguments writing the object
-    std::string read;    // reading it back to read.bin (empty: not read)
-    std::string expect;  // the file read.bin equals
-    std::string listed;  // the text -O shows after login
-    std::string remove;  // deleting it
+    std::string args;   // pkcs11-tool's arguments
+    std::string check;  // a command that must succeed afterwards
   };
   const Row rows[] = {
-      {"certificate", "--write-object w.der --type cert --id 47 --label Written", "--read-object --type cert --id 47",
-       "w.der", "label:      Written", "--delete-object --type cert --id 47"},
-      {"data object",
-       "--write-object value.bin --type data --label Opaque --application-label tools --private",
-       "--read-object --type data --label Opaque", "value.bin", "label:      Opaque",
-       "--delete-object --type data --label Opaque"},
-      {"software private key", "--write-object soft.der --type privkey --id 48 --label Soft", "", "", "label:      Soft",
-       "--delete-object --type privkey --id 48"},
+      {"RSA-PKCS over a DigestInfo", login + "-s -m RSA-PKCS --id 45 -i di.bin -o sig.bin",
+       verify + "-sigfile sig.bin"},
+      {"raw RSA over an EMSA-PSS block", login + "-s -m RSA-X-509 --id 45 -i pss.bin -o raw_sig.bin",
+       verify + "-pkeyopt rsa_padding_mode:pss -pkeyopt rsa_pss_saltlen:32 -sigfile raw_sig.bin"},
+      {"RSA-PKCS decryption", login + "--decrypt -m RSA-PKCS --id 45 -i ct.bin -o dec.bin", "cmp -s dec.bin plain.bin"},
+      {"the same signature again", login + "-s -m RSA-PKCS --id 45 -i di.bin -o sig2.bin", "cmp -s sig.bin sig2.bin"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::string written = tool(login + row.write);
-    EXPECT_EQ(written.find("error"), std::string::npos) << written;
-    EXPECT_NE(tool(login + "-O").find(row.listed), std::string::npos);
-    if (!row.read.empty()) {
-      std::remove(path("read.bin").c_str());
-      const std::string out = tool(login + row.read + " -o read.bin");
-      EXPECT_EQ(readBytes(path("read.bin")), readBytes(path(row.expect))) << out;
-    }
-    if (row.remove.find("privkey") != std::string::npos) {
-      // The key kept in software signs as openssl does: PKCS #1 v1.5 is
-      // deterministic.
-      const std::string out = tool(login + "-s -m RSA-PKCS --id 48 -i tbs.bin -o soft_sig.bin");
-      ASSERT_EQ(sh("openssl pkeyutl -sign -inkey '" + path("soft.pem") + "' -pkeyopt rsa_padding_mode:pkcs1 -in '" +
-                   path("tbs.bin") + "' -out '" + path("soft_ossl.bin") + "'"),
-                0);
-      EXPECT_FALSE(readBytes(path("soft_sig.bin")).empty()) << out;
-      EXPECT_EQ(readBytes(path("soft_sig.bin")), readBytes(path("soft_ossl.bin"))) << out;
-    }
-    const std::string removed = tool(login + row.remove);
-    EXPECT_EQ(removed.find("error"), std::string::npos) << removed;
-    EXPECT_EQ(tool(login + "-O").find(row.listed), std::string::npos);
+    const std::string out = tool(row.args);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(sh("cd '" + h.dir + "' && " + row.check), 0) << row.check << "\n" << out;
   }
-
-  // A key pair generated on the card.
-  const std::string gen = tool(login + "--keypairgen --key-type rsa:2048 --id 49 --label Generated");
-  EXPECT_NE(gen.find("Key pair generated"), std::string::npos) << gen;
-  const std::string pub = tool("--read-object --type pubkey --id 49 -o gen_pub.der");
-  ASSERT_FALSE(readBytes(path("gen_pub.der")).empty()) << pub;
-  const std::string signed_ = tool(login + "-s -m RSA-PKCS --id 49 -i tbs.bin -o gen_sig.bin");
-  EXPECT_EQ(sh("openssl pkeyutl -verify -pubin -keyform DER -inkey '" + path("gen_pub.der") +
-               "' -pkeyopt rsa_padding_mode:pkcs1 -in '" + path("tbs.bin") + "' -sigfile '" + path("gen_sig.bin") +
-               "'"),
-            0)
-      << signed_;
+  EXPECT_EQ(readBytes(path("dec.bin")), plain);
+  const std::string slots = tool("-L");
+  EXPECT_FALSE(unrecognised(slots)) << slots;
+  EXPECT_NE(slots.find("token label        : Tool Token"), std::string::npos) << slots;
 }
 
 // p11tool lists the card's key and certificate after login.
@@ -333,9 +220,11 @@ TEST_F(ToolPcscd, ClassicCardP11toolListsAll)
 }
 
 // p11tool signs with the card key, the user PIN is changed, and set anew by
-// the SO. The card key does not sign (see
-// DISABLED_ClassicCardKeySignsAndDecrypts) and the module stops recognising
-// the card afterwards: enable this test with that one.
+// the SO. p11tool signs and checks the signature against the private key's
+// values, then finds no public key object (the card holds only the
+// certificate) and never ends: after its last call (C_CloseSession) the
+// module sees no C_Finalize and the run is killed at its time bound. Enable
+// this test once --test-sign ends.
 TEST_F(ToolPcscd, DISABLED_ClassicCardPinsAndTestSign)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise());
@@ -499,24 +388,139 @@ TEST_F(ToolPcscd, ClassicCardNegativeRows)
   EXPECT_EQ(c.Status(pin), 3);
 }
 
-// The new PIN given to the unblock logs in afterwards. The unblock answers
-// CKR_OK and the PIN's tries are back to 3, but the new PIN is refused with
-// CKR_PIN_INCORRECT: enable this test once the unblock sets it.
-TEST_F(ToolPcscd, DISABLED_ClassicCardUnblockSetsTheNewPin)
+// The user PIN set anew three ways, each new value logging in afterwards and
+// the one before refused: pkcs11-tool changes it and the SO sets it, then the
+// vendor call unblocks it with the SO PIN and a new value.
+TEST_F(ToolPcscd, ClassicCardPinsAreSetAnew)
 {
   ASSERT_NO_FATAL_FAILURE(Personalise());
+  struct Row {
+    const char* what;
+    std::string args;
+    std::string loginPin;  // the user PIN that logs in afterwards
+    std::string oldPin;    // one that no longer does
+  };
+  const Row rows[] = {
+      {"change-pin", "--login --pin 4711 --change-pin --new-pin 2468", "2468", "4711"},
+      {"init-pin by the SO", "--login --login-type so --so-pin 87654321 --init-pin --new-pin 1357", "1357", "2468"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string out = tool(row.args);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    const std::string bad = tool("--login --pin " + row.oldPin + " -O");
+    EXPECT_NE(bad.find("CKR_PIN_INCORRECT"), std::string::npos) << bad;
+    const std::string ok = tool("--login --pin " + row.loginPin + " -O");
+    EXPECT_NE(ok.find("Private Key Object"), std::string::npos) << ok;
+  }
+
+  // Blocked by wrong PINs, unblocked with the SO PIN and a new value.
   setenv("HOME", h.dir.c_str(), 1);
   Client c;
   ASSERT_NO_FATAL_FAILURE(c.Open());
   const CK_OBJECT_HANDLE pin = c.UserPin();
   ASSERT_NE(pin, 0u);
   for (const char* wrong : {"0000", "0001", "0002"}) EXPECT_EQ(c.Login(CKU_USER, wrong), CKR_PIN_INCORRECT);
+  EXPECT_EQ(c.Login(CKU_USER, "1357"), CKR_PIN_LOCKED);
   std::string so = card.soPin, fresh = "9753";
   ASSERT_EQ(c.unblockPin(c.session, pin, reinterpret_cast<CK_UTF8CHAR*>(so.data()), so.size(),
                          reinterpret_cast<CK_UTF8CHAR*>(fresh.data()), fresh.size()),
             CKR_OK);
+  EXPECT_EQ(c.Login(CKU_USER, "1357"), CKR_PIN_INCORRECT);
   EXPECT_EQ(c.Login(CKU_USER, fresh), CKR_OK);
   EXPECT_EQ(c.Count(CKO_PRIVATE_KEY), 1u);
+}
+
+// Objects written by pkcs11-tool after login are read back as written and
+// deleted; a software private key written to the card signs (C_Sign of the
+// module's own client: pkcs11-tool signs in parts, which the module does not
+// offer) as openssl signs with it.
+TEST_F(ToolPcscd, ClassicCardWritesReadsAndDeletesObjects)
+{
+  ASSERT_NO_FATAL_FAILURE(Personalise());
+  const std::string login = "--login --pin 4711 ";
+  ASSERT_EQ(sh("openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=Written -days 2 -keyout '" + path("w.pem") +
+               "' -outform DER -out '" + path("w.der") + "'"),
+            0);
+  ASSERT_EQ(sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + path("soft.pem") + "'"), 0);
+  ASSERT_EQ(sh("openssl pkey -in '" + path("soft.pem") + "' -outform DER -out '" + path("soft.der") + "'"), 0);
+  ASSERT_TRUE(writeBytes(path("value.bin"), {'o', 'b', 'j', 'e', 'c', 't', ' ', 'v', 'a', 'l', 'u', 'e'}));
+  const Bytes tbs = {'t', 'o', ' ', 'b', 'e', ' ', 's', 'i', 'g', 'n', 'e', 'd'};
+  ASSERT_TRUE(writeBytes(path("tbs.bin"), tbs));
+  ASSERT_EQ(sh("openssl pkeyutl -sign -inkey '" + path("soft.pem") + "' -pkeyopt rsa_padding_mode:pkcs1 -in '" +
+               path("tbs.bin") + "' -out '" + path("soft_ossl.bin") + "'"),
+            0);
+
+  struct Row {
+    const char* what;
+    std::string write;   // pkcs11-tool's arguments writing the object
+    std::string read;    // reading it back to read.bin (empty: not read)
+    std::string expect;  // the file read.bin equals
+    std::string listed;  // the text -O shows after login
+    std::string remove;  // deleting it
+  };
+  const Row rows[] = {
+      {"certificate", "--write-object w.der --type cert --id 47 --label Written", "--read-object --type cert --id 47",
+       "w.der", "label:      Written", "--delete-object --type cert --id 47"},
+      {"data object",
+       "--write-object value.bin --type data --label Opaque --application-label tools --private",
+       "--read-object --type data --label Opaque", "value.bin", "label:          'Opaque'",
+       "--delete-object --type data --label Opaque"},
+      {"software private key", "--write-object soft.der --type privkey --id 48 --label Soft", "", "", "label:      Soft",
+       "--delete-object --type privkey --id 48"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string written = tool(login + row.write);
+    EXPECT_EQ(written.find("error"), std::string::npos) << written;
+    EXPECT_FALSE(unrecognised(written)) << written;
+    const std::string listed = tool(login + "-O");
+    EXPECT_NE(listed.find(row.listed), std::string::npos) << listed;
+    if (!row.read.empty()) {
+      std::remove(path("read.bin").c_str());
+      const std::string out = tool(login + row.read + " -o read.bin");
+      EXPECT_EQ(readBytes(path("read.bin")), readBytes(path(row.expect))) << out;
+    }
+    if (row.remove.find("privkey") != std::string::npos) {
+      // PKCS #1 v1.5 is deterministic: the card's signature equals openssl's.
+      setenv("HOME", h.dir.c_str(), 1);
+      Client c;
+      ASSERT_NO_FATAL_FAILURE(c.Open());
+      ASSERT_EQ(c.Login(CKU_USER, card.userPin), CKR_OK);
+      CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+      CK_BYTE id = 0x48;
+      CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_ID, &id, 1}};
+      CK_OBJECT_HANDLE key = 0;
+      CK_ULONG n = 0;
+      ASSERT_EQ(c.f->C_FindObjectsInit(c.session, t, 2), CKR_OK);
+      EXPECT_EQ(c.f->C_FindObjects(c.session, &key, 1, &n), CKR_OK);
+      c.f->C_FindObjectsFinal(c.session);
+      ASSERT_EQ(n, 1u);
+      CK_MECHANISM m = {CKM_RSA_PKCS, nullptr, 0};
+      ASSERT_EQ(c.f->C_SignInit(c.session, &m, key), CKR_OK);
+      Bytes in = tbs, sig(512);
+      CK_ULONG length = sig.size();
+      EXPECT_EQ(c.f->C_Sign(c.session, in.data(), in.size(), sig.data(), &length), CKR_OK);
+      sig.resize(length);
+      EXPECT_EQ(sig, readBytes(path("soft_ossl.bin")));
+    }
+    const std::string removed = tool(login + row.remove);
+    EXPECT_EQ(removed.find("error"), std::string::npos) << removed;
+    EXPECT_EQ(tool(login + "-O").find(row.listed), std::string::npos);
+  }
+
+  // A key pair generated on the card signs for its read-back public key. The
+  // card's public-key records hold at most 251 octets: 1024 bits.
+  const std::string gen = tool(login + "--keypairgen --key-type rsa:1024 --id 49 --label Generated");
+  EXPECT_NE(gen.find("Key pair generated"), std::string::npos) << gen;
+  const std::string pub = tool("--read-object --type pubkey --id 49 -o gen_pub.der");
+  ASSERT_FALSE(readBytes(path("gen_pub.der")).empty()) << pub;
+  const std::string signed_ = tool(login + "-s -m RSA-PKCS --id 49 -i tbs.bin -o gen_sig.bin");
+  EXPECT_EQ(sh("openssl pkeyutl -verify -pubin -keyform DER -inkey '" + path("gen_pub.der") +
+               "' -pkeyopt rsa_padding_mode:pkcs1 -in '" + path("tbs.bin") + "' -sigfile '" + path("gen_sig.bin") +
+               "'"),
+            0)
+      << signed_;
 }
 
 // Consumers one after the other, the card not reset between them: each
