@@ -352,9 +352,11 @@ private:
     // Writes both directory files after a generation.
     long commitGeneration(SCPkcs15PrivateKeyList* prvList, void* prvRecord, SCPkcs15PublicKeyList* pubList,
                           void* pubRecord, bool& privateWritten);
-    // Takes a failed generation's records out; a directory file lost while
-    // committing is written again without them.
-    long rollbackGeneration(SCPkcs15PrivateKeyList* prvList, void* prvRecord, SCPkcs15PublicKeyList* pubList,
+    // Removes a failed generation's key files (those given) and takes its
+    // records out; a directory file lost while committing is written again
+    // without them.
+    long rollbackGeneration(SCPkcs15PathObjectInfo* prvFile, SCPkcs15PathObjectInfo* pubFile,
+                            SCPkcs15PrivateKeyList* prvList, void* prvRecord, SCPkcs15PublicKeyList* pubList,
                             void* pubRecord, long result, bool committing, bool privateWritten);
 };
 

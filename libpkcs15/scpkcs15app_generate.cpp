@@ -90,9 +90,15 @@ const unsigned char* significantBytes(const ASNinteger& v, unsigned int& length)
 
 }  // namespace
 
-long SCPkcs15App::rollbackGeneration(SCPkcs15PrivateKeyList* prvList, void* prvRecord, SCPkcs15PublicKeyList* pubList,
+long SCPkcs15App::rollbackGeneration(SCPkcs15PathObjectInfo* prvFile, SCPkcs15PathObjectInfo* pubFile,
+                                     SCPkcs15PrivateKeyList* prvList, void* prvRecord, SCPkcs15PublicKeyList* pubList,
                                      void* pubRecord, long result, bool committing, bool privateWritten)
 {
+    // The key files the card generated go first.
+    if (prvFile != nullptr)
+        prvFile->RemoveFile();
+    if (pubFile != nullptr)
+        pubFile->RemoveFile();
     if (prvList != nullptr && prvRecord != nullptr)
         prvList->DeleteNewObject(prvRecord);
     if (pubList != nullptr && pubRecord != nullptr)
@@ -312,15 +318,9 @@ long SCPkcs15App::RsaGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs
     } catch (const std::bad_alloc&) {
         r = SC_E_NO_MEMORY;
     }
-    if (r < 0) {
-        if (generated) {
-            if (prvValue != nullptr)
-                prvValue->RemoveFile();
-            if (pubValue != nullptr)
-                pubValue->RemoveFile();
-        }
-        return rollbackGeneration(prvList, prvRecord, pubList, pubRecord, r, committing, privateWritten);
-    }
+    if (r < 0)
+        return rollbackGeneration(generated ? prvValue : nullptr, generated ? pubValue : nullptr, prvList, prvRecord,
+                                  pubList, pubRecord, r, committing, privateWritten);
     *outPrivate = prvRecord;
     *outPublic = pubRecord;
     return 0;
@@ -444,15 +444,9 @@ long SCPkcs15App::EcGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs,
     } catch (const std::bad_alloc&) {
         r = SC_E_NO_MEMORY;
     }
-    if (r < 0) {
-        if (generated) {
-            if (prvValue != nullptr)
-                prvValue->RemoveFile();
-            if (pubValue != nullptr)
-                pubValue->RemoveFile();
-        }
-        return rollbackGeneration(prvList, prvRecord, pubList, pubRecord, r, committing, privateWritten);
-    }
+    if (r < 0)
+        return rollbackGeneration(generated ? prvValue : nullptr, generated ? pubValue : nullptr, prvList, prvRecord,
+                                  pubList, pubRecord, r, committing, privateWritten);
     *outPrivate = prvRecord;
     *outPublic = pubRecord;
     return 0;

@@ -930,6 +930,9 @@ private:
     long storeEntry(ASNany& record, const ASNPkcs15PublicKeyType& entry);
     // The entry's linked RSA key object, or null.
     SCPkcs15PublicRsaKeyObject* keyObjectOf(const ASNany* record) const;
+    // The record of a new entry of `kind` (an ASNPkcs15PublicKeyType key
+    // type) whose key file is still to be made, given a fresh value path.
+    long newIndirectEntry(void* handle, int kind, ASNany** out);
     // Creates and links a key object of the entry's kind for `r` (path: the
     // key file, or none yet).
     long attachKeyObject(const ASNany* r, const ASNPkcs15PublicKeyType& e, const ASNPkcs15Path* path,

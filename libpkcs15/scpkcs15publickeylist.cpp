@@ -801,17 +801,23 @@ long SCPkcs15PublicKeyList::ChangeObjectValuePath(void* handle, const ASNPkcs15P
     }
 }
 
+long SCPkcs15PublicKeyList::newIndirectEntry(void* handle, int kind, ASNany** out)
+{
+    *out = Lookup(handle);
+    if (*out == nullptr)
+        return SC_E_PKCS15_INVALID_HANDLE;
+    const ASNPkcs15PublicKeyType* e = decodedOf(**out);
+    if (e == nullptr || e->getKeyType() != kind)
+        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
+    return ChangeObjectValuePath(*out, nullptr);
+}
+
 long SCPkcs15PublicKeyList::CreateNewIndirectPublicRsaKeyObject(void* handle, SCFileLifeStatus lifeStatus,
                                                                 unsigned long long creationCode,
                                                                 const SCSecurityObjectInfo& securityInfo)
 {
-    ASNany* r = Lookup(handle);
-    if (r == nullptr)
-        return SC_E_PKCS15_INVALID_HANDLE;
-    const ASNPkcs15PublicKeyType* e = decodedOf(*r);
-    if (e == nullptr || e->getKeyType() != ASNPkcs15PublicKeyType::RSA)
-        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-    const long c = ChangeObjectValuePath(r, nullptr);
+    ASNany* r = nullptr;
+    const long c = newIndirectEntry(handle, ASNPkcs15PublicKeyType::RSA, &r);
     if (c < 0)
         return c;
     SCPkcs15PublicRsaKeyObject* key = keyObjectOf(r);
@@ -831,13 +837,8 @@ long SCPkcs15PublicKeyList::CreateNewIndirectPublicEcKeyObject(void* handle, SCF
                                                                unsigned long long creationCode,
                                                                const SCSecurityObjectInfo& securityInfo)
 {
-    ASNany* r = Lookup(handle);
-    if (r == nullptr)
-        return SC_E_PKCS15_INVALID_HANDLE;
-    const ASNPkcs15PublicKeyType* e = decodedOf(*r);
-    if (e == nullptr || e->getKeyType() != ASNPkcs15PublicKeyType::EC)
-        return SC_E_PKCS15_UNSUPPORTED_OBJECT;
-    const long c = ChangeObjectValuePath(r, nullptr);
+    ASNany* r = nullptr;
+    const long c = newIndirectEntry(handle, ASNPkcs15PublicKeyType::EC, &r);
     if (c < 0)
         return c;
     SCPkcs15PublicEcKeyObject* key = ecKeyObjectOf(r);
