@@ -22,7 +22,7 @@ ctest --output-on-failure -j "$(nproc)" --timeout 900
 prune_if_short test
 bash "$root/tools/build.sh" module
 cd "$root/build/module"
-# The card libraries' runs through pcscd (one at a time, machine-wide) have
+# The card libraries' runs through pcscd have
 # passed in the test tree; the module tree runs their unit tests and its own
 # pcscd runs.
 ctest --output-on-failure -j "$(nproc)" --timeout 900 \

@@ -54,8 +54,8 @@ if(TARGET suite_tests)
   # Read after the list of test programs was taken: join it here.
   add_dependencies(suite_tests pcscd_vpcd_smoke)
 endif()
-# pcscd's socket is one per machine.
-set_tests_properties(pcscd_vpcd_smoke PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+# Each run starts its own pcscd; SUITE_PCSCD_LOCK serialises them where they must share the system's.
+set_tests_properties(pcscd_vpcd_smoke PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # A GlobalPlatform SCP02 session through pcscd, the virtual reader and cardsim's SCP02 card.
@@ -68,7 +68,7 @@ add_test(NAME pcscd_vpcd_scp02 COMMAND pcscd_vpcd_scp02)
 if(TARGET suite_tests)
   add_dependencies(suite_tests pcscd_vpcd_scp02)
 endif()
-set_tests_properties(pcscd_vpcd_scp02 PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 120
+set_tests_properties(pcscd_vpcd_scp02 PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 120
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # The GlobalPlatform driver through pcscd and vpcd, with the card manager of cardsim.
@@ -82,7 +82,7 @@ add_test(NAME pcscd_vpcd_globalplatform COMMAND pcscd_vpcd_globalplatform)
 if(TARGET suite_tests)
   add_dependencies(suite_tests pcscd_vpcd_globalplatform)
 endif()
-set_tests_properties(pcscd_vpcd_globalplatform PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+set_tests_properties(pcscd_vpcd_globalplatform PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # The IAS-ECC driver through pcscd and vpcd, with the IAS-ECC card of cardsim.
@@ -95,7 +95,7 @@ add_test(NAME pcscd_vpcd_iasecc COMMAND pcscd_vpcd_iasecc)
 if(TARGET suite_tests)
   add_dependencies(suite_tests pcscd_vpcd_iasecc)
 endif()
-set_tests_properties(pcscd_vpcd_iasecc PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+set_tests_properties(pcscd_vpcd_iasecc PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # The ClassIC driver through pcscd and vpcd: set-up, key generation and a signature on cardsim's ClassIC card.
@@ -107,7 +107,7 @@ add_test(NAME pcscd_vpcd_classic COMMAND pcscd_vpcd_classic)
 if(TARGET suite_tests)
   add_dependencies(suite_tests pcscd_vpcd_classic)
 endif()
-set_tests_properties(pcscd_vpcd_classic PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 120 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+set_tests_properties(pcscd_vpcd_classic PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 120 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # A PKCS#15 application on the card simulator, read by pkcs15-tool and by us.
 if(TARGET libpkcs15)
@@ -120,7 +120,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_read)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_read PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_read PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   # The card object and PINs against pkcs15-tool's applications and PINs.
   add_executable(pcscd_vpcd_pkcs15_card ${_sc}/smoke/pcscd_vpcd_pkcs15_card.cpp)
@@ -132,7 +132,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_card)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_card PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_card PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   # Directory lists changed by us and by a second PC/SC client, read by pkcs15-tool.
   add_executable(pcscd_vpcd_pkcs15_lists ${_sc}/smoke/pcscd_vpcd_pkcs15_lists.cpp)
@@ -144,7 +144,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_lists)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_lists PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_lists PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   # Round trips of reading an application against pkcs15-tool's, counted at the simulator.
   add_executable(pcscd_vpcd_pkcs15_economy ${_sc}/smoke/pcscd_vpcd_pkcs15_economy.cpp)
@@ -156,7 +156,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_economy)
   endif()
-  set_tests_properties(pkcs15_apdu_economy PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pkcs15_apdu_economy PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   # The card-side RSA key objects on the ClassIC card: generation, signatures, decryption, deletion.
   add_executable(pcscd_vpcd_pkcs15_keys ${CMAKE_SOURCE_DIR}/libpkcs15/tests/pcscd/pcscd_vpcd_pkcs15_keys.cpp)
@@ -171,7 +171,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_keys)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_keys PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_keys PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 
@@ -186,7 +186,7 @@ add_test(NAME pcscd_vpcd_setcos_cosmopolic COMMAND pcscd_vpcd_setcos_cosmopolic)
 if(TARGET suite_tests)
   add_dependencies(suite_tests pcscd_vpcd_setcos_cosmopolic)
 endif()
-set_tests_properties(pcscd_vpcd_setcos_cosmopolic PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 120
+set_tests_properties(pcscd_vpcd_setcos_cosmopolic PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 120
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # The PKCS#15 unit tests read SDOs from the IAS-ECC simulator in process.
@@ -205,7 +205,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_init)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_init PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_init PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 # Objects created from attribute lists on the card simulator, read by pkcs15-tool.
@@ -220,7 +220,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_create)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_create PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_create PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 # Signing and decrypting with card keys through the application object on the ClassIC, SetCOS 4.4.1 and
@@ -240,7 +240,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_sign)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_sign pkcs15_sign_economy PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_sign pkcs15_sign_economy PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 # What pkcs15-init writes on the blank SetCOS 4.4.1 card simulator, read by the application object.
@@ -257,7 +257,7 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_opensc_written)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_opensc_written PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 300
+  set_tests_properties(pcscd_vpcd_pkcs15_opensc_written PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 # A card pulled in the middle of a key generation or import and put back: no key record or key file is left.
@@ -273,6 +273,14 @@ if(TARGET libpkcs15)
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs15_pulled)
   endif()
-  set_tests_properties(pcscd_vpcd_pkcs15_pulled PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 900
+  set_tests_properties(pcscd_vpcd_pkcs15_pulled PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
+
+# The longest pcscd runs start first, so that they do not end the test run
+# alone when the pcscd runs go side by side.
+foreach(_suite_long pcscd_vpcd_pkcs15_pulled pcscd_vpcd_pkcs15_keys)
+  if(TEST ${_suite_long})
+    set_tests_properties(${_suite_long} PROPERTIES COST 1000)
+  endif()
+endforeach()

@@ -33,7 +33,7 @@ using smoke::waitUntil;
 
 // The second reader holds a card that speaks T=0 only.
 const char* const kReaderT0 = "Virtual PCD 00 01";
-constexpr int kViccPortT0 = 35964;
+const int kViccPortT0 = kViccPort + 1;  // the driver's second reader
 
 class PcscdSmoke : public smoke::PcscdSuite<PcscdSmoke> {
 protected:

@@ -4,6 +4,13 @@
 // Python environment the VirtualICC handler (cardsim_vicc.py) needs. Every
 // wait is bounded. A test target that includes it defines SMOKE_DIR and
 // CARDSIM_PATH.
+//
+// Where the test may make a mount namespace (root and unshare(1)), each test
+// process gets a private pcscd: its socket in a directory of its own (bound
+// over /run/pcscd in the daemon's namespace and named to the clients by
+// PCSCLITE_CSOCK_NAME) and its own virtual reader ports, so that pcscd tests
+// run side by side. Otherwise the system's socket and port are used and one
+// pcscd test runs at a time (the build gives them a common resource lock).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +27,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -33,7 +42,71 @@ extern char** environ;
 namespace smoke {
 
 const char* const kReader = "Virtual PCD 00 00";
-constexpr int kViccPort = 35963;  // the first reader of the virtual reader driver
+
+// True when `port` and the next one can be bound on every address now.
+inline bool portsFree(int port)
+{
+  for (int p = port; p <= port + 1; ++p) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+      return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(p));
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+// Where this process's pcscd listens. Settled once, before main(), so that
+// the PC/SC client library (which reads PCSCLITE_CSOCK_NAME once) and every
+// child process see the same socket.
+struct PcscdPlace {
+  bool isPrivate = false;
+  int port = 35963;                        // the first reader of the virtual reader driver
+  std::string runDir;                      // private: holds the socket and pid file
+  std::string socket = "/run/pcscd/pcscd.comm";
+
+  PcscdPlace()
+  {
+    const char* shared = std::getenv("SUITE_PCSCD_SHARED");
+    if ((shared != nullptr && *shared != '\0') || ::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 ||
+        std::system("/usr/bin/unshare -m /bin/true >/dev/null 2>&1") != 0)
+      return;
+    // A port pair held by a lock file for the life of the process.
+    for (int p = 36100; p < 38100; p += 4) {
+      const std::string lock = "/tmp/suite_pcscd_" + std::to_string(p) + ".lock";
+      const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0)
+        continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !portsFree(p)) {
+        ::close(fd);
+        continue;
+      }
+      runDir = "/tmp/suite_pcscd_" + std::to_string(p);
+      ::mkdir(runDir.c_str(), 0755);
+      (void)std::system(("rm -f '" + runDir + "'/pcscd.comm '" + runDir + "'/pcscd.pid").c_str());
+      port = p;
+      socket = runDir + "/pcscd.comm";
+      ::setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
+      isPrivate = true;
+      return;  // the lock stays held until the process ends
+    }
+  }
+};
+
+inline PcscdPlace& pcscdPlace()
+{
+  static PcscdPlace place;
+  return place;
+}
+
+// The first reader's port of the virtual reader driver (the second is the next).
+inline const int kViccPort = pcscdPlace().port;
 
 inline bool exists(const std::string& p)
 {
@@ -221,7 +294,7 @@ struct PcscdHarness {
     cryptodome = dpkgFileEnding("python3-pycryptodome", "/Cryptodome/__init__.py");
     if (vsc.empty() || cryptodome.empty())
       return "python3-virtualsmartcard or python3-pycryptodome is not installed";
-    if (serviceAnswers("/run/pcscd/pcscd.comm"))
+    if (!pcscdPlace().isPrivate && serviceAnswers("/run/pcscd/pcscd.comm"))
       return busyReason;
     std::string tmpl = "/tmp/" + tmpPrefix + "_XXXXXX";
     if (mkdtemp(&tmpl[0]) == nullptr)
@@ -231,7 +304,13 @@ struct PcscdHarness {
     ::mkdir((dir + "/alias").c_str(), 0700);
     {
       std::ofstream conf(dir + "/conf/vpcd");
-      conf << readFile("/etc/reader.conf.d/vpcd");
+      if (pcscdPlace().isPrivate) {
+        const std::string port = std::to_string(kViccPort);
+        conf << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:" << port
+             << "\nLIBPATH      /usr/lib/pcsc/drivers/serial/libifdvpcd.so\nCHANNELID    " << port << "\n";
+      } else {
+        conf << readFile("/etc/reader.conf.d/vpcd");
+      }
     }
     return "";
   }
@@ -245,7 +324,20 @@ struct PcscdHarness {
     return true;
   }
 
-  bool StartPcscd() { return pcscd.Start({"/usr/sbin/pcscd", "-f", "-c", dir + "/conf"}, {}, dir + "/pcscd.log"); }
+  // The socket the clients of this process reach pcscd on.
+  static std::string SocketPath() { return pcscdPlace().socket; }
+
+  bool StartPcscd()
+  {
+    const PcscdPlace& place = pcscdPlace();
+    if (!place.isPrivate)
+      return pcscd.Start({"/usr/sbin/pcscd", "-f", "-c", dir + "/conf"}, {}, dir + "/pcscd.log");
+    // The daemon's own mount namespace, where the private directory stands
+    // for /run/pcscd (the daemon's socket and pid file paths are fixed).
+    const std::string script = "mkdir -p /run/pcscd && mount --bind '" + place.runDir +
+                               "' /run/pcscd && exec /usr/sbin/pcscd -f -c '" + dir + "/conf'";
+    return pcscd.Start({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, {}, dir + "/pcscd.log");
+  }
 
   // True when pcscd offers `reader` within 15 s and still runs.
   bool WaitForReader(const char* reader)

@@ -59,7 +59,7 @@ if(TARGET cardsim)
   target_compile_definitions(karvenp11_pcscd_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
   add_test(NAME karvenp11_pcscd COMMAND karvenp11_pcscd_tests)
-  set_tests_properties(karvenp11_pcscd PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 180
+  set_tests_properties(karvenp11_pcscd PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 180
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests karvenp11_pcscd_tests)

@@ -9,7 +9,7 @@ if(TARGET cardsim)
   target_compile_definitions(cardmgr_pcscd_tests PRIVATE CARDSIM_PATH="$<TARGET_FILE:cardsim>"
     SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
   add_test(NAME cardmgr_pcscd COMMAND cardmgr_pcscd_tests)
-  set_tests_properties(cardmgr_pcscd PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 180
+  set_tests_properties(cardmgr_pcscd PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 180
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests cardmgr_pcscd_tests)
@@ -55,7 +55,7 @@ if(TARGET karvenp11 AND TARGET cardsim)
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_sl_preload}")
   add_test(NAME pcscd_vpcd_slots COMMAND pcscd_vpcd_slots_tests)
-  set_tests_properties(pcscd_vpcd_slots PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 240
+  set_tests_properties(pcscd_vpcd_slots PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 240
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_slots_tests)
@@ -106,7 +106,7 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_pt_preload}")
   add_test(NAME pcscd_vpcd_pkcs11_tool COMMAND pcscd_vpcd_pkcs11_tool_tests)
-  set_tests_properties(pcscd_vpcd_pkcs11_tool PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 600
+  set_tests_properties(pcscd_vpcd_pkcs11_tool PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_tests)
@@ -136,7 +136,7 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_ti_preload}")
   add_test(NAME pcscd_vpcd_token_init COMMAND pcscd_vpcd_token_init_tests)
-  set_tests_properties(pcscd_vpcd_token_init PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 600
+  set_tests_properties(pcscd_vpcd_token_init PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_token_init_tests)
@@ -158,7 +158,7 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
   target_compile_definitions(pcscd_vpcd_ias_reset_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
   add_test(NAME pcscd_vpcd_ias_reset COMMAND pcscd_vpcd_ias_reset_tests)
-  set_tests_properties(pcscd_vpcd_ias_reset PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 180
+  set_tests_properties(pcscd_vpcd_ias_reset PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 180
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_ias_reset_tests)
@@ -187,7 +187,7 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15 AND TARGET sc_cardsi
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke"
     TOOL_PRELOAD="${_pc_preload}")
   add_test(NAME pcscd_vpcd_pkcs11_tool_cards COMMAND pcscd_vpcd_pkcs11_tool_cards_tests)
-  set_tests_properties(pcscd_vpcd_pkcs11_tool_cards PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 900
+  set_tests_properties(pcscd_vpcd_pkcs11_tool_cards PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 900
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_tool_cards_tests)
@@ -209,10 +209,19 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
   target_compile_definitions(pcscd_vpcd_pkcs11_pulled_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
   add_test(NAME pcscd_vpcd_pkcs11_pulled COMMAND pcscd_vpcd_pkcs11_pulled_tests)
-  set_tests_properties(pcscd_vpcd_pkcs11_pulled PROPERTIES RESOURCE_LOCK pcscd TIMEOUT 600
+  set_tests_properties(pcscd_vpcd_pkcs11_pulled PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_pulled_tests)
   endif()
   unset(_pu)
 endif()
+
+# The longest pcscd runs start first, so that they do not end the test run
+# alone when the pcscd runs go side by side.
+foreach(_suite_long pcscd_vpcd_pkcs11_tool_cards pcscd_vpcd_pkcs11_pulled pcscd_vpcd_slots pcscd_vpcd_pkcs11_tool
+                    pcscd_vpcd_token_init)
+  if(TEST ${_suite_long})
+    set_tests_properties(${_suite_long} PROPERTIES COST 1000)
+  endif()
+endforeach()

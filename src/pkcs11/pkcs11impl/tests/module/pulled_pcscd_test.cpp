@@ -429,7 +429,7 @@ TEST_F(PulledPcscd, ReaderRemovedWhileLoggedIn)
   h.pcscd.Stop();
   std::remove(conf.c_str());
   ASSERT_TRUE(h.StartPcscd());
-  ASSERT_TRUE(smoke::waitUntil([] { return smoke::serviceAnswers("/run/pcscd/pcscd.comm"); }, 15000));
+  ASSERT_TRUE(smoke::waitUntil([] { return smoke::serviceAnswers(smoke::PcscdHarness::SocketPath().c_str()); }, 15000));
 
   auto gone = [](CK_RV rv) {
     return rv == CKR_DEVICE_REMOVED || rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_SESSION_HANDLE_INVALID ||

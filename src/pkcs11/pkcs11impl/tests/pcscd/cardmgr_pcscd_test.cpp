@@ -340,7 +340,7 @@ TEST_F(CardManagerPcscd, ReaderRemovedAndBack)
   const std::string conf = h.dir + "/conf/vpcd", aside = h.dir + "/vpcd.aside";
   ASSERT_EQ(std::rename(conf.c_str(), aside.c_str()), 0);
   ASSERT_TRUE(h.StartPcscd());
-  ASSERT_TRUE(smoke::waitUntil([] { return smoke::serviceAnswers("/run/pcscd/pcscd.comm"); }, 15000));
+  ASSERT_TRUE(smoke::waitUntil([] { return smoke::serviceAnswers(smoke::PcscdHarness::SocketPath().c_str()); }, 15000));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(slots.RefreshSlots(), CKR_OK);
   EXPECT_EQ(slots.GetSlotCountForReader(smoke::kReader), before);
