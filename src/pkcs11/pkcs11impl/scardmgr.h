@@ -315,6 +315,10 @@ public:
   // is copied, and the copy is wiped on every exit.
   CK_RV AddStandardToken(SCReaderInfo* info, const char* label, const char* soPin, int soPinLength);
   CK_RV ReinitToken(SCReaderInfo* info, int tokenIndex, const char* label, const char* soPin, int soPinLength);
+  // ClassIC cards: the default profile again, its SO and user PIN objects
+  // taking over the attributes of the old global PIN objects of the same kind on the same path.
+  CK_RV ReinitStandardToken(SCReaderInfo* info, int tokenIndex, const char* label, const char* soPin,
+                            int soPinLength);
   // tokenIndex -1: every application of the card; soPin may be null.
   CK_RV DeleteToken(SCReaderInfo* info, int tokenIndex, const char* soPin, int soPinLength);
   // Card-level initialisation is not performed by this module.

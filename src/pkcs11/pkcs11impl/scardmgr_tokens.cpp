@@ -3,6 +3,7 @@
 // applications, and the end of a card's use.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -422,4 +423,88 @@ CK_RV SCardManager::TerminateCardUsage(SCReaderInfo* info, int tokenIndex, const
   r = card->TerminateCard();
   if (r == SC_E_ACCESS_DENIED) return CKR_USER_NOT_LOGGED_IN;
   return r < 0 ? CKR_DEVICE_ERROR : CKR_OK;
+}
+
+// ---- reinitialisation of a ClassIC standard token ----
+
+CK_RV SCardManager::ReinitStandardToken(SCReaderInfo* info, int tokenIndex, const char* label, const char* soPin,
+                                        int soPinLength)
+{
+  // PIN type, case sensitivity, locality, change and unblock rules, padding,
+  // disabling and reference exchange: what a PIN set on the card keeps.
+  constexpr unsigned long kKeptFlags = 0x92F;
+  PinCopy so(soPin, soPinLength);
+  if (!so.present()) return CKR_PIN_INCORRECT;
+  if (!info || !info->GetPkcs15Card()) return CKR_FUNCTION_FAILED;
+  SCPkcs15App* app = info->GetPkcs15App(tokenIndex);
+  SCCard* card = cardOf(info);
+  if (!app || !card) return CKR_TOKEN_NOT_RECOGNIZED;
+  if (cardTypeOf(card) != kCardTypeClassic) return CKR_TOKEN_WRITE_PROTECTED;
+  SCPkcs15Card* p15 = info->GetPkcs15Card();
+  long r = app->ReadProfile(false);
+  if (r < 0) return mapped(r);
+  SCPkcs15AuthObject* soObject = nullptr;
+  if (app->FindAuthObject(1, &soObject) < 0 || !soObject) return CKR_TOKEN_WRITE_PROTECTED;
+
+  SCTransactionGuard transaction(*card, true);
+  r = app->VerifyPin(soObject, so.get(), true, nullptr);
+  if (r < 0) return mapped(r);
+
+  char oldLabel[256];
+  const long oldLength = app->GetApplicationLabel(oldLabel, sizeof oldLabel - 1);
+  oldLabel[oldLength > 0 ? oldLength : 0] = '\0';
+  const std::string name = uniqueLabel(p15, label ? label : oldLabel, app);
+
+  // The global PIN objects of the old profile, before its files go.
+  std::vector<SCPkcs15AuthObject*> global;
+  auto dropGlobal = [&global]() {
+    for (SCPkcs15AuthObject* c : global) delete c;
+    global.clear();
+  };
+  TypedPointerList<SCPkcs15PathObjectInfo>* pinFiles = app->GetDirectoryList(0xA8);
+  for (__ListPosition* p = pinFiles ? pinFiles->GetHeadPosition() : nullptr; p;) {
+    SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+    file->ReadFromFile(false);
+    PointerList* records = file->GetObjectList();
+    for (__ListPosition* q = records ? records->GetHeadPosition() : nullptr; q; q = q->pNodeNext) {
+      const SCPkcs15AuthObject* pin = static_cast<const SCPkcs15AuthObject*>(q->pElement);
+      if (!pin) continue;
+      const unsigned long flags = static_cast<unsigned long>(pin->typeAttributes.pinFlags.getBitFlags());
+      if (flags & ASNPkcs15PinAttributes::PIN_LOCAL) continue;
+      if (SCPkcs15AuthObject* copy = clonePin(*pin)) global.push_back(copy);
+    }
+  }
+
+  SCSecurityObjectInfo security = app->GetSecurityInfo();
+  if (!security.isValid()) app->ReadSecurityInfo(security);
+  r = app->DeleteProfile();
+  if (r >= 0) r = app->CleanProfile(false);
+  if (r >= 0) r = app->CreateDefaultProfile(name.c_str(), security);
+  if (r >= 0) r = app->SetApplicationLabel(name.c_str(), static_cast<int>(name.size()));
+  for (int kind = 0; r >= 0 && kind <= 1; ++kind) {
+    SCPkcs15AuthObject* fresh = nullptr;
+    if (app->FindAuthObject(kind, &fresh) < 0 || !fresh) continue;
+    for (const SCPkcs15AuthObject* old : global) {
+      // The same kind of PIN (SO, user, unblocking) on the same path.
+      if (SCPkcs15App::GetAuthObjectType(old) != SCPkcs15App::GetAuthObjectType(fresh) ||
+          !ComparePinPaths(fresh->typeAttributes, old->typeAttributes))
+        continue;
+      const unsigned long freshFlags = static_cast<unsigned long>(fresh->typeAttributes.pinFlags.getBitFlags());
+      try {
+        fresh->typeAttributes = old->typeAttributes;  // type, lengths, reference, padding
+        fresh->typeAttributes.pinFlags.clean();
+        if (fresh->typeAttributes.pinFlags.build(freshFlags) != 1 ||
+            !CopyPinFlags(&fresh->typeAttributes, &old->typeAttributes, kKeptFlags))
+          r = SC_E_NO_MEMORY;
+      } catch (const std::bad_alloc&) {
+        r = SC_E_NO_MEMORY;
+      }
+      break;
+    }
+  }
+  dropGlobal();
+  if (r >= 0) r = p15->WriteCardDir();
+  if (r >= 0) r = app->WriteProfile(nullptr, nullptr, so.get(), nullptr);
+  app->ForgetAllPins(true);
+  return r < 0 ? mapped(r) : CKR_OK;
 }
