@@ -186,7 +186,9 @@ long SCPkcs15RsaKeyObject::ReadPublicKeyInfo(ASNinteger& modulus, ASNinteger& ex
             nLen = static_cast<unsigned short>(n.size());
             eLen = static_cast<unsigned short>(e.size());
             r = m_pCard->RsaGetPublicKey(&nLen, &eLen, n.data(), e.data(), &origin, m_keyReference);
-            ZIRIZ_ASSERT(r != (long)SC_E_INSUFFICIENT_BUFFER);
+            // The card's answer does not fit the lengths it reported: bad card data, not a fault here.
+            if (r == SC_E_INSUFFICIENT_BUFFER)
+                r = SC_E_INCONSISTENT_DATA;
         }
         if (r >= 0) {
             if (nLen == 0 || eLen == 0 || nLen > n.size() || eLen > e.size()) {

@@ -327,6 +327,30 @@ long SCCard_CosmopolIC::SelectByPath(const unsigned short* path, unsigned short 
   return r;
 }
 
+// The MF selection of the PKCS#15 layer comes here directly, not through
+// SelectById: it repairs a lost applet the same way, once.
+long SCCard_CosmopolIC::ChangeDirToRoot(SCFileHeader** header)
+{
+  SCTransactionGuard guard(*this, true);
+  long r = SCCard::ChangeDirToRoot(header);
+  if (r != SC_CardStatus(0x6A86))
+    return r;
+  const bool log = (logFlags & LOG_APDU) != 0;
+  if (log)
+    logError(r, "COMMAND WARNING: Probably other application deselected AuthentIC applet - re-selecting it again: ");
+  r = SelectCosmopolICApplet(nullptr);
+  if (r < 0) {
+    if (log)
+      logError(r, "COMMAND WARNING: Could't select AuthentIC applet: ");
+    return r;
+  }
+  if (header != nullptr) {
+    SCFileHeader::Destroy(*header);
+    *header = nullptr;
+  }
+  return SCCard::ChangeDirToRoot(header);
+}
+
 long SCCard_CosmopolIC::ListFiles(unsigned short* ids, unsigned short count)
 {
   if (reader == nullptr)
@@ -915,6 +939,9 @@ long SCCard_CosmopolIC::ReadPublicComponent(int component, unsigned short* lengt
   if (limit >= 256) {
     unsigned short got = 256;
     long r = SendCommand_noSM(0x80, 0xB4, p1, 0x00, nullptr, 0, value, &got);
+    // A card that answers more than Le sent a bad answer; the caller's buffer is not short.
+    if (r == SC_E_INSUFFICIENT_BUFFER)
+      return SC_E_INVALID_DATA_FORMAT;
     if (r < 0)
       return r;
     switch (lastSW) {
@@ -945,6 +972,8 @@ long SCCard_CosmopolIC::ReadPublicComponent(int component, unsigned short* lengt
       const unsigned int want = expected - total < limit ? expected - total : limit;
       unsigned short got = static_cast<unsigned short>(want);
       long r = SendCommand_noSM(0x80, 0xB4, p1, static_cast<unsigned char>(total), nullptr, 0, value + total, &got);
+      if (r == SC_E_INSUFFICIENT_BUFFER)
+        return SC_E_INVALID_DATA_FORMAT;
       if (r < 0)
         return r;
       if (lastSW == 0x6282) {

@@ -60,6 +60,7 @@ public:
   long DeleteFileById(unsigned short fid) override;
   long SelectById(unsigned short fid, SCFileHeader** header) override;
   long SelectByPath(const unsigned short* path, unsigned short count, SCFileHeader** header) override;
+  long ChangeDirToRoot(SCFileHeader** header) override;
   using SCCard::ReadBinaryFile;
   using SCCard::ReadBinaryFilePart;
   long ReadBinaryFile(unsigned char* buffer, unsigned short size) override;

@@ -13,6 +13,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/rand.h>
 
 #include <map>
 #include <vector>
@@ -144,7 +145,8 @@ public:
     case 0x2E: return sw(0x9000);
     case 0x22: return mse(data);
     case 0x2A: return pso(cla, p1, p2, data);
-    case 0xB4: return component(p1);
+    case 0xB4: return component(p1, p2, c.size() == 5 ? (c[4] == 0 ? 256u : c[4]) : 256u);
+    case 0x84: return challenge(p1, p2, c.size() == 5 ? (c[4] == 0 ? 256u : c[4]) : 0u);
     case 0x46: return generate(data);
     case 0xD8: return putComponent(cla, p1, data);
     default: return sw(0x6D00);
@@ -529,7 +531,9 @@ private:
     return sw(0x6A86);
   }
 
-  Bytes component(unsigned char p1)
+  // READ PUBLIC COMPONENT from offset P2, at most Le bytes (a short answer
+  // holds 256 at most).
+  Bytes component(unsigned char p1, unsigned char off, unsigned int le)
   {
     File* f = cur();
     if (f == nullptr || f->type < 111)
@@ -539,8 +543,25 @@ private:
     Bytes v = setcos441sim::bnBytes(f->key.get(), p1 == 1 ? OSSL_PKEY_PARAM_RSA_N : OSSL_PKEY_PARAM_RSA_E);
     if (p1 != 1 && p1 != 2)
       return sw(0x6A86);
-    v.insert(v.begin(), 0x00);  // the card keeps a leading zero byte
-    return withSw(v);
+    if (v.size() < 256)
+      v.insert(v.begin(), 0x00);  // the card keeps a leading zero byte where it fits
+    if (off >= v.size())
+      return sw(0x6B00);
+    const size_t n = v.size() - off < le ? v.size() - off : le;
+    return withSw(Bytes(v.begin() + off, v.begin() + static_cast<long>(off + n)));
+  }
+
+  // GET CHALLENGE: Le random bytes.
+  Bytes challenge(unsigned char p1, unsigned char p2, unsigned int le)
+  {
+    if (p1 != 0 || p2 != 0)
+      return sw(0x6A86);
+    if (le == 0)
+      return sw(0x6700);
+    Bytes r(le);
+    if (RAND_bytes(r.data(), static_cast<int>(r.size())) != 1)
+      return sw(0x6F00);
+    return withSw(r);
   }
 
   Bytes generate(const Bytes& d)
@@ -559,10 +580,17 @@ private:
         return sw(0x6700);
       e.assign(d.begin() + 5, d.end());
     }
+    // The size the key file was created for (tree mode keeps its header), else 1024 bits.
+    int bits = 1024;
+    SCFileHeader_CosmopolIC h(true);
+    const Bytes& made = files[priv].header;
+    if (!made.empty() && h.Read(made.data(), static_cast<unsigned int>(made.size())) >= 0 && h.GetKeyBits() >= 512 &&
+        h.GetKeyBits() <= 2048)
+      bits = static_cast<int>(h.GetKeyBits());
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
     BIGNUM* be = BN_bin2bn(e.data(), static_cast<int>(e.size()), nullptr);
     EVP_PKEY* k = nullptr;
-    bool ok = EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 1024) == 1 &&
+    bool ok = EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, bits) == 1 &&
               EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, be) == 1 && EVP_PKEY_keygen(ctx, &k) == 1;
     BN_free(be);
     EVP_PKEY_CTX_free(ctx);

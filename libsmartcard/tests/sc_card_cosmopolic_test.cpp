@@ -271,6 +271,16 @@ TEST_F(CosmopolIC, ReselectsALostApplet)
   EXPECT_EQ(card->SelectByPath(path, 2, nullptr), SC_E_FILE_NOT_FOUND);
   allUsed();
 
+  // The MF asked for directly: the applet is selected again once, and the MF after it.
+  expect({{"00 A4 00 0C 02 3F 00", "6A 86"}, {"00 A4 00 0C", "6A 86"}, {kSelectApplet, "90 00"},
+          {"00 A4 00 0C 02 3F 00", "90 00"}});
+  EXPECT_EQ(card->ChangeDirToRoot(nullptr), SC_OK);
+  allUsed();
+  expect({{"00 A4 00 0C 02 3F 00", "6A 86"}, {"00 A4 00 0C", "6A 86"}, {kSelectApplet, "90 00"},
+          {"00 A4 00 0C 02 3F 00", "6A 86"}, {"00 A4 00 0C", "6A 86"}});
+  EXPECT_EQ(card->ChangeDirToRoot(nullptr), SC_CardStatus(0x6A86)) << "repaired once, not again";
+  allUsed();
+
   // Confirmed without a header: an error for the access analysis, not an assertion.
   SCAccessInfo kinds[1];
   kinds[0].operation = SC_AK_READ;
@@ -753,6 +763,14 @@ TEST_F(CosmopolIC, ImportedKeysMatchOpenssl)
                                static_cast<unsigned short>(cryptogram.size()), out, &outLen),
               SC_OK);
     EXPECT_EQ(toHex(out, outLen), toHex(secret));
+    // The public part reads back whole: a 2048-bit modulus fills the answer.
+    ASSERT_EQ(card->SelectFileById(c.fid, nullptr), SC_OK);
+    unsigned char m[256], ex[8];
+    unsigned short mLen = sizeof m, eLen = sizeof ex;
+    SCRsaKeyOrigin origin = SC_RSA_KEY_ORIGIN_GENERATED;
+    ASSERT_EQ(card->RsaGetPublicKey(&mLen, &eLen, m, ex, &origin, 0), SC_OK);
+    EXPECT_EQ(toHex(m, mLen), toHex(n));
+    EXPECT_EQ(toHex(ex, eLen), "01 00 01");
     for (const Bytes* secretPart : {&p, &q, &dp, &dq, &qi, &d})
       expectNotLogged(Bytes(secretPart->begin(), secretPart->begin() + 24));
     expectNotLogged(secret);
@@ -765,6 +783,17 @@ TEST_F(CosmopolIC, ImportedKeysMatchOpenssl)
   EXPECT_EQ(sim.files[0x4B31].type, 112);
   EXPECT_EQ(card->RsaImportPublicKey(n.data(), 1024, n.data(), 136, 0x4B31, 0xFF, 0, 0, &refs),
             SC_E_UNSUPPORTED_EXPONENT);
+}
+
+// A public component longer than a short answer can be (more than Le) is a
+// bad card answer, not a short buffer of the caller's.
+TEST_F(CosmopolIC, OverlongPublicComponentIsBadCardData)
+{
+  expect({{"80 B4 01 00 00", "00 *256@3 90 00"}});
+  unsigned char m[1024];
+  unsigned short mLen = sizeof m;
+  EXPECT_EQ(card->ReadPublicComponent(0x31, &mLen, m), SC_E_INVALID_DATA_FORMAT);
+  allUsed();
 }
 
 }  // namespace
