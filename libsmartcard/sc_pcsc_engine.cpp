@@ -320,11 +320,14 @@ long SCPcscEngine::Transmit(const char* name, SCARDCONTEXT&, SCARDHANDLE card, c
                             unsigned char const* cmd, unsigned int cmdLen, unsigned char* resp,
                             unsigned int* respLen) const
 {
-  char expected[24] = "<null>";
-  if (respLen != nullptr)
-    std::snprintf(expected, sizeof expected, "%u", *respLen);
-  Log("SCardTransmit", true, 0, "_TransmitAPDU(%s), hCard: %08x, cmdsize: %d, expected: %s", name, scPcscHex32(card),
-      static_cast<int>(cmdLen), expected);
+  // The expected length is only put into words for the log.
+  if (m_be.logEnabled()) {
+    char expected[24] = "<null>";
+    if (respLen != nullptr)
+      std::snprintf(expected, sizeof expected, "%u", *respLen);
+    Log("SCardTransmit", true, 0, "_TransmitAPDU(%s), hCard: %08x, cmdsize: %d, expected: %s", name,
+        scPcscHex32(card), static_cast<int>(cmdLen), expected);
+  }
   DWORD n = respLen != nullptr ? *respLen : 0;
   const DWORD capacity = n;
   LONG rv = m_be.lib.transmit(card, pci, cmd, cmdLen, nullptr, resp, &n);

@@ -712,4 +712,39 @@ TEST_F(PcscTest, TraceLines)
   EXPECT_TRUE(has("_Init (" + longName + "): dwScope: SCARD_SCOPE_USER"));
 }
 
+// A command's start entry names the room for the answer; with the log off
+// nothing of the command is written.
+TEST_F(PcscTest, TransmitLinesOnlyWithTheLogOn)
+{
+  char path[] = "/tmp/sc_pcsc_logXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(logAddFileLog(path), 0);
+  auto reader = initedReader();
+  ASSERT_EQ(reader->Connect(SC_RF_NO_CARD_OBJECT), SC_OK);
+  const unsigned char getData[] = {0x00, 0xCA, 0x9F, 0x7F, 0x00};
+  unsigned char resp[300];
+  for (bool on : {false, true, false}) {
+    SCReaderPcsc::EnableLogging(on);
+    unsigned int n = on ? 299 : 298;
+    ASSERT_EQ(reader->TransmitAPDU(getData, sizeof getData, resp, &n), SC_OK);
+    EXPECT_EQ(n, 44u);
+  }
+  SCReaderPcsc::EnableLogging(false);
+  logDelFileLog();
+  std::ifstream in(path);
+  std::vector<std::string> starts, received;
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("SCardTransmit() [start") != std::string::npos) starts.push_back(l);
+    if (l.find("SCardTransmit() [complete") != std::string::npos) received.push_back(l);
+  }
+  std::remove(path);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_NE(starts[0].find("_TransmitAPDU(Fake Reader 0), hCard: "), std::string::npos) << starts[0];
+  EXPECT_NE(starts[0].find(", cmdsize: 5, expected: 299"), std::string::npos) << starts[0];
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_NE(received[0].find("received: 44"), std::string::npos) << received[0];
+}
+
 }  // namespace

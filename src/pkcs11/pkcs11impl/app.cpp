@@ -1,9 +1,13 @@
 #include "app.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "ZirizException.h"
@@ -23,13 +27,64 @@ std::vector<CPkcs11SlotManager*>& abandonedManagers()
   return *list;
 }
 
+// The process id, asked of the kernel once and again in a child after a
+// fork: every PKCS#11 call compares it with the initialising process, and a
+// system call per call would cost more than a short call's own work. The
+// cached value lives in a page the kernel clears in the child of any fork,
+// also one made without the C library's fork(); the fork handler clears it
+// as well, for kernels without such pages.
+class PidCache {
+public:
+  PidCache()
+  {
+    const long page = sysconf(_SC_PAGESIZE);
+    m_size = page > 0 ? static_cast<std::size_t>(page) : 4096;
+    void* area = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area != MAP_FAILED) {
+#ifdef MADV_WIPEONFORK
+      if (madvise(area, m_size, MADV_WIPEONFORK) == 0) m_slot = new (area) std::atomic<pid_t>(0);
+#endif
+      if (!m_slot) munmap(area, m_size);
+    }
+    if (!m_slot) m_slot = &m_fallback;
+    pthread_atfork(nullptr, nullptr, &forgetInChild);
+  }
+  PidCache(const PidCache&) = delete;
+  PidCache& operator=(const PidCache&) = delete;
+
+  pid_t Get()
+  {
+    std::atomic<pid_t>* slot = m_slot;
+    if (!slot) return getpid();  // before the module's statics are built
+    pid_t pid = slot->load(std::memory_order_relaxed);
+    if (pid == 0) {
+      pid = getpid();
+      slot->store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+  }
+
+private:
+  static void forgetInChild();
+
+  std::atomic<pid_t>* m_slot = nullptr;
+  std::atomic<pid_t> m_fallback{0};
+  std::size_t m_size = 0;
+};
+
+PidCache g_pidCache;
+
+void PidCache::forgetInChild() { g_pidCache.m_slot->store(0, std::memory_order_relaxed); }
+
+CK_ULONG currentPid() { return static_cast<CK_ULONG>(g_pidCache.Get()); }
+
 }  // namespace
 
 CPkcs11App::CPkcs11App(SlotManagerFactory factory) : m_factory(factory ? factory : &makeCardSlotManager) {}
 
 CPkcs11App::~CPkcs11App()
 {
-  if (IsForkedChild() || (m_BusyPid != 0 && m_BusyPid != static_cast<CK_ULONG>(getpid()))) {
+  if (IsForkedChild() || (m_BusyPid != 0 && m_BusyPid != currentPid())) {
     if (m_pSlotManager) abandonedManagers().push_back(m_pSlotManager);
     m_pSlotManager = nullptr;
     m_Lock.Abandon();
@@ -49,9 +104,9 @@ CPkcs11App* CPkcs11App::getInstance()
   return &instance;
 }
 
-bool CPkcs11App::IsApiInit() const { return m_InitPid != 0 && m_InitPid == static_cast<CK_ULONG>(getpid()); }
+bool CPkcs11App::IsApiInit() const { return m_InitPid != 0 && m_InitPid == currentPid(); }
 
-bool CPkcs11App::IsForkedChild() const { return m_InitPid != 0 && m_InitPid != static_cast<CK_ULONG>(getpid()); }
+bool CPkcs11App::IsForkedChild() const { return m_InitPid != 0 && m_InitPid != currentPid(); }
 
 void CPkcs11App::ResetCounters()
 {
@@ -96,7 +151,7 @@ namespace {
 // Marks the process as inside Initialize or Finalize for the scope.
 class BusyMark {
 public:
-  explicit BusyMark(CK_ULONG& pid) : m_pid(pid) { m_pid = static_cast<CK_ULONG>(getpid()); }
+  explicit BusyMark(CK_ULONG& pid) : m_pid(pid) { m_pid = currentPid(); }
   ~BusyMark() { m_pid = 0; }
   BusyMark(const BusyMark&) = delete;
   BusyMark& operator=(const BusyMark&) = delete;
@@ -111,7 +166,7 @@ CK_RV CPkcs11App::Initialize(void* pInitArgs)
   // A child forked while a thread of the parent was half-way through
   // Initialize or Finalize inherits a half-built state: dropped like the
   // state of an initialised parent.
-  const bool interrupted = m_BusyPid != 0 && m_BusyPid != static_cast<CK_ULONG>(getpid());
+  const bool interrupted = m_BusyPid != 0 && m_BusyPid != currentPid();
   if (IsForkedChild() || interrupted) DropInheritedState();
   if (m_InitPid != 0) return CKR_CRYPTOKI_ALREADY_INITIALIZED;
   BusyMark busy(m_BusyPid);
@@ -128,7 +183,7 @@ CK_RV CPkcs11App::Initialize(void* pInitArgs)
     CleanupSlotManager();
     return rv;
   }
-  m_InitPid = static_cast<CK_ULONG>(getpid());
+  m_InitPid = currentPid();
   return CKR_OK;
 }
 

@@ -193,7 +193,9 @@ private:
   // A private session object is reached only through a session of its own
   // slot in a user state.
   static bool MayReachSessionObject(const CPkcs11Session* caller, const CPkcs11Session* owner, CK_OBJECT_HANDLE h);
-  CK_RV CheckKeyForOperation(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, bool sign);
+  // With `alwaysAuthenticate`, CKA_ALWAYS_AUTHENTICATE is read in the same
+  // pass: 0 or 1, or -1 when the key does not answer it.
+  CK_RV CheckKeyForOperation(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, bool sign, int* alwaysAuthenticate = nullptr);
   CK_RV MakeSessionPublicKey(CPkcs11Session* s, CPkcs11Token* token, CK_KEY_TYPE type, CK_OBJECT_HANDLE hPriv,
                              CK_OBJECT_HANDLE hPub, const CK_ATTRIBUTE* pubTmpl, CK_ULONG pubCount);
 

@@ -64,15 +64,32 @@ CK_RV CPkcs11App::GenerateRandom(CK_SESSION_HANDLE h, CK_BYTE* pRandom, CK_ULONG
   return CleanupIfNeeded(token->GenerateRandom(pRandom, ulLen), slot);
 }
 
-CK_RV CPkcs11App::CheckKeyForOperation(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, bool sign)
+CK_RV CPkcs11App::CheckKeyForOperation(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, bool sign, int* alwaysAuthenticate)
 {
   CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
   CK_BBOOL onToken = CK_FALSE;
   CK_BBOOL allowed = sign ? CK_FALSE : CK_TRUE;
-  CK_ATTRIBUTE t[3] = {{CKA_CLASS, &cls, sizeof cls},
+  CK_BBOOL always = CK_FALSE;
+  CK_ATTRIBUTE t[4] = {{CKA_CLASS, &cls, sizeof cls},
                        {CKA_TOKEN, &onToken, 1},
-                       {sign ? CKA_SIGN : CKA_DECRYPT, &allowed, 1}};
-  CK_RV rv = GetAttributeValue_unlocked(h, hKey, t, 3);
+                       {sign ? CKA_SIGN : CKA_DECRYPT, &allowed, 1},
+                       {CKA_ALWAYS_AUTHENTICATE, &always, 1}};
+  CK_RV rv = CKR_ATTRIBUTE_TYPE_INVALID;
+  if (alwaysAuthenticate) {
+    *alwaysAuthenticate = -1;
+    rv = GetAttributeValue_unlocked(h, hKey, t, 4);
+    if (rv == CKR_OK) *alwaysAuthenticate = always ? 1 : 0;
+  }
+  // A key without the fourth attribute (an unsupported type leaves nothing
+  // behind to clean up) is judged on the three alone.
+  if (rv == CKR_ATTRIBUTE_TYPE_INVALID) {
+    cls = CKO_PRIVATE_KEY;
+    onToken = CK_FALSE;
+    allowed = sign ? CK_FALSE : CK_TRUE;
+    t[0].ulValueLen = sizeof cls;
+    t[1].ulValueLen = t[2].ulValueLen = 1;
+    rv = GetAttributeValue_unlocked(h, hKey, t, 3);
+  }
   if (rv != CKR_OK) {
     // Whatever the read says of an unknown or unreadable key, the caller
     // learns that the key handle is not one it may use.
@@ -98,12 +115,14 @@ CK_RV CPkcs11App::SignInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJ
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
   if (s->m_pOperationState) return CKR_OPERATION_ACTIVE;
-  CK_RV rv = CheckKeyForOperation(h, hKey, true);
+  // On a card slot the key's CKA_ALWAYS_AUTHENTICATE comes with the check.
+  int alwaysRead = -1;
+  CK_RV rv = CheckKeyForOperation(h, hKey, true, IsCloudSlot(s->m_slotId) ? nullptr : &alwaysRead);
   if (rv != CKR_OK) return rv;
   s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
   const CK_SLOT_ID slot = s->m_slotId;
-  CK_BBOOL always = CK_FALSE;
+  CK_BBOOL always = alwaysRead == 1 ? CK_TRUE : CK_FALSE;
   if (IsCloudSlot(slot)) {
     rv = m_CloudManager.signInit(h, pMechanism, hKey);
     if (rv != CKR_OK) return rv;
@@ -115,8 +134,10 @@ CK_RV CPkcs11App::SignInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJ
     if (card != CKR_OK) return CKR_KEY_FUNCTION_NOT_PERMITTED;
     rv = token->IsMechanismSupported(pMechanism->mechanism, Pkcs11CryptoSign);
     if (rv != CKR_OK) return CleanupIfNeeded(rv, slot);
-    rv = readAlwaysAuthenticate(token, hKey, &always);
-    if (rv != CKR_OK) return rv;
+    if (alwaysRead < 0) {
+      rv = readAlwaysAuthenticate(token, hKey, &always);
+      if (rv != CKR_OK) return rv;
+    }
   }
   CPkcs11OperationState* op = new CPkcs11OperationState(CPkcs11OperationState::OperationSign);
   op->mechanism = pMechanism->mechanism;

@@ -362,6 +362,43 @@ TEST_F(SigningTest, ContextLoginRightWrongAndLockedPin)
   }
 }
 
+// CKA_ALWAYS_AUTHENTICATE decides whether C_Sign wants a context login, also
+// for a key that does not answer it (no login wanted) and next to the other
+// key checks of C_SignInit.
+TEST_F(SigningTest, AlwaysAuthenticateReadWithTheKeyChecks)
+{
+  struct Case {
+    const char* what;
+    bool sign;
+    int always;  // -1: the key has no CKA_ALWAYS_AUTHENTICATE
+    CK_RV init;
+    CK_RV signed_;
+  };
+  const Case cases[] = {
+      {"always false", true, 0, CKR_OK, CKR_OK},
+      {"always true", true, 1, CKR_OK, CKR_USER_NOT_LOGGED_IN},
+      {"no such attribute", true, -1, CKR_OK, CKR_OK},
+      {"no such attribute, CKA_SIGN false", false, -1, CKR_KEY_FUNCTION_NOT_PERMITTED, CKR_OK},
+      {"always true, CKA_SIGN false", false, 1, CKR_KEY_FUNCTION_NOT_PERMITTED, CKR_OK},
+  };
+  ASSERT_EQ(login(h, CKU_USER, "1234"), CKR_OK);
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string label = "key-" + std::to_string(n++);
+    keycard::KeyObject* o = card(0).addKey(false, CKO_PRIVATE_KEY, label.c_str(), c.sign, c.always == 1);
+    if (c.always < 0) o->attrs.erase(CKA_ALWAYS_AUTHENTICATE);
+    const CK_OBJECT_HANDLE k = find(h, label.c_str());
+    ASSERT_NE(k, 0u) << c.what;
+    ASSERT_EQ(signInit(k, CKM_RSA_PKCS), c.init) << c.what;
+    if (c.init != CKR_OK) continue;
+    const Signed s = sign(sha256DigestInfo());
+    EXPECT_EQ(s.rv, c.signed_) << c.what;
+    if (s.rv == CKR_OK) {
+      EXPECT_TRUE(opensslVerifies(o->key, sha256DigestInfo(), s.sig, false)) << c.what;
+    }
+  }
+}
+
 TEST_F(SigningTest, DecryptionAndTheQualifiedKey)
 {
   ASSERT_EQ(login(h, CKU_USER, "1234"), CKR_OK);

@@ -1,8 +1,12 @@
 // The application object over a scripted slot manager: life cycle, slot
 // listing, sessions, handles and the fork rule.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <string>
@@ -407,6 +411,68 @@ TEST_F(AppTest, ForkedChildStartsAfresh)
   EXPECT_EQ(WEXITSTATUS(status), 0);
   CK_SESSION_INFO info;
   EXPECT_EQ(app->GetSessionInfo(h, &info), CKR_OK);
+}
+
+// Each generation of forks notices that it is not the process that
+// initialised: a child that initialised afresh and then forks again leaves
+// its own child uninitialised too, while it keeps working itself.
+TEST_F(AppTest, ForkedGrandchildStartsAfresh)
+{
+  init();
+  CK_ULONG n = 0;
+  ASSERT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);  // the parent has asked its pid
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int bad = 0;
+    if (app->GetSlotList(CK_FALSE, nullptr, &n) != CKR_CRYPTOKI_NOT_INITIALIZED) bad |= 1;
+    if (app->Initialize(nullptr) != CKR_OK) bad |= 2;
+    if (app->GetSlotList(CK_FALSE, nullptr, &n) != CKR_OK) bad |= 4;
+    const pid_t grandchild = fork();
+    if (grandchild == 0) {
+      CK_ULONG m = 0;
+      _exit(app->GetSlotList(CK_FALSE, nullptr, &m) == CKR_CRYPTOKI_NOT_INITIALIZED ? 0 : 1);
+    }
+    int status = 0;
+    if (grandchild < 0 || waitpid(grandchild, &status, 0) != grandchild || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      bad |= 8;
+    if (app->GetSlotList(CK_FALSE, nullptr, &n) != CKR_OK) bad |= 16;
+    _exit(bad);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+}
+
+// A child made by the clone system call itself runs no fork handlers; the
+// kernel still tells it apart where it clears pages in a child.
+TEST_F(AppTest, ChildOfARawCloneStartsAfresh)
+{
+  void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  bool wipes = false;
+#ifdef MADV_WIPEONFORK
+  wipes = madvise(probe, 4096, MADV_WIPEONFORK) == 0;
+#endif
+  munmap(probe, 4096);
+  if (!wipes) GTEST_SKIP() << "the kernel clears no pages in a child";
+  init();
+  CK_ULONG n = 0;
+  ASSERT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);  // the parent has asked its pid
+  const long pid = syscall(SYS_clone, static_cast<unsigned long>(SIGCHLD), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CK_ULONG m = 0;
+    syscall(SYS_exit_group, app->GetSlotList(CK_FALSE, nullptr, &m) == CKR_CRYPTOKI_NOT_INITIALIZED ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(static_cast<pid_t>(pid), &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
 }
 
 }  // namespace
