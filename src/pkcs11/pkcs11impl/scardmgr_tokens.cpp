@@ -97,6 +97,37 @@ SCPkcs15AuthObject* clonePin(const SCPkcs15AuthObject& pin)
   return copy;
 }
 
+// What a reinitialisation works on: the application at the index with its
+// profile read, its card and its SO PIN object.
+struct ReinitTarget {
+  SCPkcs15App* app = nullptr;
+  SCCard* card = nullptr;
+  SCPkcs15AuthObject* so = nullptr;
+};
+
+// CKR_OK with `t` filled, or the answer that ends the reinitialisation;
+// with `onlyType` not negative, another card type is write-protected.
+CK_RV findReinitTarget(SCReaderInfo* info, int tokenIndex, const PinCopy& so, ReinitTarget* t, int onlyType = -1)
+{
+  if (!so.present()) return CKR_PIN_INCORRECT;
+  if (!info || !info->GetPkcs15Card()) return CKR_FUNCTION_FAILED;
+  t->app = info->GetPkcs15App(tokenIndex);
+  t->card = cardOf(info);
+  if (!t->app || !t->card) return CKR_TOKEN_NOT_RECOGNIZED;
+  if (onlyType >= 0 && cardTypeOf(t->card) != onlyType) return CKR_TOKEN_WRITE_PROTECTED;
+  const long r = t->app->ReadProfile(false);
+  if (r < 0) return mapped(r);
+  if (t->app->FindAuthObject(1, &t->so) < 0 || !t->so) return CKR_TOKEN_WRITE_PROTECTED;
+  return CKR_OK;
+}
+
+std::string applicationLabel(SCPkcs15App* app)
+{
+  char text[256];
+  const long n = app->GetApplicationLabel(text, sizeof text - 1);
+  return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
 }  // namespace
 
 // ---- the standard token ----
@@ -164,27 +195,21 @@ CK_RV SCardManager::ReinitToken(SCReaderInfo* info, int tokenIndex, const char* 
                                 int soPinLength)
 {
   PinCopy so(soPin, soPinLength);
-  if (!so.present()) return CKR_PIN_INCORRECT;
-  if (!info || !info->GetPkcs15Card()) return CKR_FUNCTION_FAILED;
-  SCPkcs15App* app = info->GetPkcs15App(tokenIndex);
-  SCCard* card = cardOf(info);
-  if (!app || !card) return CKR_TOKEN_NOT_RECOGNIZED;
+  ReinitTarget target;
+  const CK_RV found = findReinitTarget(info, tokenIndex, so, &target);
+  if (found != CKR_OK) return found;
+  SCPkcs15App* app = target.app;
+  SCCard* card = target.card;
   SCPkcs15Card* p15 = info->GetPkcs15Card();
-  long r = app->ReadProfile(false);
-  if (r < 0) return mapped(r);
   SCPkcs15AuthObject* userPin = nullptr;
   app->FindAuthObject(0, &userPin);
-  SCPkcs15AuthObject* soObject = nullptr;
-  if (app->FindAuthObject(1, &soObject) < 0 || !soObject) return CKR_TOKEN_WRITE_PROTECTED;
 
   SCTransactionGuard transaction(*card, true);
-  r = app->VerifyPin(soObject, so.get(), true, nullptr);
+  long r = app->VerifyPin(target.so, so.get(), true, nullptr);
   if (r < 0) return mapped(r);
 
-  char oldLabel[256];
-  const long oldLength = app->GetApplicationLabel(oldLabel, sizeof oldLabel - 1);
-  oldLabel[oldLength > 0 ? oldLength : 0] = '\0';
-  const std::string name = uniqueLabel(p15, label ? label : oldLabel, app);
+  const std::string oldLabel = applicationLabel(app);
+  const std::string name = uniqueLabel(p15, label ? label : oldLabel.c_str(), app);
   const int type = cardTypeOf(card);
 
   bool rebuild = false;
@@ -264,7 +289,7 @@ CK_RV SCardManager::ReinitToken(SCReaderInfo* info, int tokenIndex, const char* 
     if (r >= 0) r = app->WriteProfile(nullptr, nullptr, so.get(), nullptr);
     if (r == SC_E_ACCESS_DENIED || isSw6A81(r)) {
       LogEntry(r, "%s: reinit standard '%s' - can't delete profile '%s', deleting all user objects instead...",
-               cardName(card), name.c_str(), oldLabel);
+               cardName(card), name.c_str(), oldLabel.c_str());
       deleteUserObjects = true;
       r = 0;
     } else if (r < 0) {
@@ -277,7 +302,7 @@ CK_RV SCardManager::ReinitToken(SCReaderInfo* info, int tokenIndex, const char* 
     SCPkcs15AuthObject* soNow = nullptr;
     if (app->FindAuthObject(1, &soNow) < 0) soNow = nullptr;
     r = app->DeleteAllUserObjects(soNow, false, false);
-    if (r >= 0 && label && std::strncmp(name.c_str(), oldLabel, 32) != 0) {
+    if (r >= 0 && label && std::strncmp(name.c_str(), oldLabel.c_str(), 32) != 0) {
       r = app->SetApplicationLabel(name.c_str(), static_cast<int>(name.size()));
       if (r >= 0) r = app->GetTokenInfoFile().UpdateFile(nullptr, 0, nullptr);
       if (r >= 0) r = p15->WriteCardDir();
@@ -434,26 +459,17 @@ CK_RV SCardManager::ReinitStandardToken(SCReaderInfo* info, int tokenIndex, cons
   // disabling and reference exchange: what a PIN set on the card keeps.
   constexpr unsigned long kKeptFlags = 0x92F;
   PinCopy so(soPin, soPinLength);
-  if (!so.present()) return CKR_PIN_INCORRECT;
-  if (!info || !info->GetPkcs15Card()) return CKR_FUNCTION_FAILED;
-  SCPkcs15App* app = info->GetPkcs15App(tokenIndex);
-  SCCard* card = cardOf(info);
-  if (!app || !card) return CKR_TOKEN_NOT_RECOGNIZED;
-  if (cardTypeOf(card) != kCardTypeClassic) return CKR_TOKEN_WRITE_PROTECTED;
+  ReinitTarget target;
+  const CK_RV found = findReinitTarget(info, tokenIndex, so, &target, kCardTypeClassic);
+  if (found != CKR_OK) return found;
+  SCPkcs15App* app = target.app;
   SCPkcs15Card* p15 = info->GetPkcs15Card();
-  long r = app->ReadProfile(false);
-  if (r < 0) return mapped(r);
-  SCPkcs15AuthObject* soObject = nullptr;
-  if (app->FindAuthObject(1, &soObject) < 0 || !soObject) return CKR_TOKEN_WRITE_PROTECTED;
 
-  SCTransactionGuard transaction(*card, true);
-  r = app->VerifyPin(soObject, so.get(), true, nullptr);
+  SCTransactionGuard transaction(*target.card, true);
+  long r = app->VerifyPin(target.so, so.get(), true, nullptr);
   if (r < 0) return mapped(r);
 
-  char oldLabel[256];
-  const long oldLength = app->GetApplicationLabel(oldLabel, sizeof oldLabel - 1);
-  oldLabel[oldLength > 0 ? oldLength : 0] = '\0';
-  const std::string name = uniqueLabel(p15, label ? label : oldLabel, app);
+  const std::string name = uniqueLabel(p15, label ? label : applicationLabel(app).c_str(), app);
 
   // The global PIN objects of the old profile, before its files go.
   std::vector<SCPkcs15AuthObject*> global;
