@@ -5,6 +5,7 @@
 #include <new>
 
 #include "scpkcs15app.h"
+#include "scpkcs15app_detail.h"
 #include "scpkcs15certificatelist.h"
 #include "scpkcs15dataobjectlist.h"
 #include "scpkcs15keyobject.h"
@@ -118,6 +119,10 @@ long SCPkcs15App::placeNewRecord(unsigned char kind, std::uint32_t flags, unsign
         list->SetStateFlags(list->GetStateFlags() | SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED |
                             SCPkcs15PathObjectInfo::STATE_IN_STEP);
         m_odf.SetStateFlags(m_odf.GetStateFlags() | SCPkcs15PathObjectInfo::STATE_CHANGED);
+        // An application without an ODF on the card gets one when the entry
+        // is written, with the rights of the directory file that needs it.
+        if (m_odf.GetCreationAccessTemplate() == SCPkcs15PathObjectInfo::kNoCreationTemplate)
+            m_odf.SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, m_securityInfo);
     }
     list->SetCreationParams(SC_FLS_ACTIVATED, directoryTemplate, m_securityInfo);
     const long r = list->CreateNewObject(outRecord, objectType);
@@ -224,6 +229,9 @@ long SCPkcs15App::createValueObject(SCPkcs15ObjectAttributeList* attrs, void** h
         }
         if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
             r = list->UpdateObject(record);
+        // A new directory file is named in the ODF only in memory so far.
+        if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
+            r = p15detail::writeIfChanged(GetODF());
     } catch (const std::bad_alloc&) {
         r = SC_E_NO_MEMORY;
     }

@@ -32,6 +32,15 @@ inline bool decodeWhole(ASNobject& o, const SCPkcs15ObjectAttribute& a)
     }
 }
 
+// Writes a file whose contents changed in memory only (the ODF once a new
+// directory file has been entered in it); nothing when it is in step.
+inline long writeIfChanged(SCPkcs15PathObjectInfo& file)
+{
+    if ((file.GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) == 0)
+        return 0;
+    return file.UpdateFile(nullptr, 0, nullptr);
+}
+
 }  // namespace p15detail
 
 #endif

@@ -103,12 +103,17 @@ long SCPkcs15App::rollbackGeneration(SCPkcs15PathObjectInfo* prvFile, SCPkcs15Pa
         prvList->DeleteNewObject(prvRecord);
     if (pubList != nullptr && pubRecord != nullptr)
         pubList->DeleteNewObject(pubRecord);
-    // The private directory file was written before the public one failed:
-    // it would name a key whose files are gone, so it is written again
-    // without the new record.
+    // The private directory file was written before the public one or the
+    // ODF failed: it would name a key whose files are gone, so it is written
+    // again without the new record, and so is the public one (which may have
+    // been written too).
     if (privateWritten && result != kResizeLostFile) {
         markChanged(prvList);
         prvList->UpdateFile(nullptr, 0, nullptr);
+        if (pubList != nullptr && pubRecord != nullptr) {
+            markChanged(pubList);
+            pubList->UpdateFile(nullptr, 0, nullptr);
+        }
     }
     if (result == kResizeLostFile && committing) {
         // The directory file the driver lost is written again from its list;
@@ -138,6 +143,11 @@ long SCPkcs15App::commitGeneration(SCPkcs15PrivateKeyList* prvList, void* prvRec
         if (r >= 0 && pubRecord != nullptr)
             r = pubList->UpdateFile(nullptr, 0, nullptr);
     }
+    // A directory file made for the new records is named in the ODF only in
+    // memory so far; written last, so that the ODF names complete files.
+    // Without it a later reading would not find the records.
+    if (r >= 0)
+        r = p15detail::writeIfChanged(GetODF());
     return r < 0 ? r : 0;
 }
 

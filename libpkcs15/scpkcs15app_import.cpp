@@ -382,6 +382,9 @@ long SCPkcs15App::commitKeyImport(SCPkcs15PrivateKeyList* list, void* record, SC
     long r = list->RefreshObjects(record);
     if (r >= 0 || r == SC_E_FILE_NOT_FOUND)
         r = list->UpdateFile(nullptr, 0, nullptr);
+    // A new directory file is named in the ODF only in memory so far.
+    if (r >= 0)
+        r = p15detail::writeIfChanged(GetODF());
     if (r < 0 && key != nullptr)
         key->RemoveFile();
     return r < 0 ? r : 0;
@@ -485,6 +488,8 @@ long SCPkcs15App::AddPkcs15AttributesToPrivateKeyFile(SCPkcs15ObjectAttributeLis
         }
         if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
             r = list->UpdateFile(nullptr, 0, nullptr);
+        if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
+            r = p15detail::writeIfChanged(GetODF());
     } catch (const std::bad_alloc&) {
         r = SC_E_NO_MEMORY;
     }
@@ -802,6 +807,8 @@ long SCPkcs15App::CreatePublicKey(SCPkcs15ObjectAttributeList* attrs, void** han
                 r = list->RefreshObjects(record);
                 if (r >= 0 || r == SC_E_FILE_NOT_FOUND)
                     r = list->UpdateFile(nullptr, 0, nullptr);
+                if (r >= 0)
+                    r = p15detail::writeIfChanged(GetODF());
                 if (r < 0)
                     value->RemoveFile();
             }

@@ -90,8 +90,10 @@ long SCPkcs15App::CreateDefaultProfile(const char* label, SCSecurityObjectInfo& 
     if (serialLength < 0 || serialLength > static_cast<long>(sizeof serial))
         serialLength = 0;
     try {
-        if (!m_tokenInfo.Record().build(kManufacturer, 0, label, serialLength > 0 ? serial : nullptr,
-                                        static_cast<unsigned long>(serialLength), nullptr, nullptr))
+        // A card without a serial number gets an empty one: a version-0
+        // TokenInfo without the element is not read back as a profile.
+        if (!m_tokenInfo.Record().build(kManufacturer, 0, label, serial, static_cast<unsigned long>(serialLength),
+                                        nullptr, nullptr))
             return SC_E_NO_MEMORY;
     } catch (const std::bad_alloc&) {
         return SC_E_NO_MEMORY;

@@ -238,7 +238,12 @@ bool SCPkcs15App::BuildDefaultSecurityInfo(int cardType, SCSecurityObjectInfo& i
             const unsigned char t[30] = {0xBF, 0xFB, se[0], 0x1A, 0xA0, 0x0B, 0x80, 0x02, 0x00, 0x01,
                                          0xA1, 0x05, 0x8C, 0x03, 0x85, 0xFF, 0x00, 0x7B, 0x0B, 0xA4,
                                          0x09, 0x80, 0x01, 0x00, 0x95, 0x01, 0x08, 0x83, 0x01, se[1]};
-            SCFileHeader* h = new (std::nothrow) SCFileHeader(0x6F);
+            // The card's own header kind: the IAS-ECC driver finds the PIN of
+            // an SE only in its headers, both when it writes access rules
+            // (the rows of the SO and user PINs) and when it writes the
+            // environments of a new directory. A plain header left every
+            // rule without them and no environment written.
+            SCFileHeader* h = new (std::nothrow) SCFileHeader_IAS(0x6F);
             if (h == nullptr)
                 return false;
             h->Read(t, sizeof t);

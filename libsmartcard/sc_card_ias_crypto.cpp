@@ -289,8 +289,10 @@ long SCCard_IAS::DhSetPublicKey(const unsigned char* value, unsigned short lengt
   d[pos++] = 0x01;
   d[pos++] = key;
   d[pos++] = 0x91;
+  // Data longer than one command goes in chained commands
+  // (ManageSecurityEnvironment), so the public values of 2048-bit groups fit.
   size_t l = asnBerTlvWriteLength(length, d + pos, sizeof work.bytes - pos);
-  if (l == 0 || pos + l + length > 255)
+  if (l == 0 || pos + l + length > sizeof work.bytes)
     return SC_E_INVALID_DATA_LENGTH;
   pos += static_cast<unsigned int>(l);
   if (length != 0)

@@ -70,6 +70,22 @@ void secretField(unsigned char out[8], const char* value, int length, unsigned c
   }
 }
 
+// A permission template as this card's rules can hold it: a row of the SO
+// PIN or of the system key that the security information gives no
+// reference grants nothing here and is left out (an application read from a
+// card often names no system key). A rule this card lacks is never granted;
+// the header's writers still refuse a missing user PIN.
+unsigned long long rowsWithReferences(unsigned long long templ, const SCSecurityObjectInfo& info)
+{
+  if ((templ & SC_AC_TEMPLATE) != 0)
+    return templ;
+  if (info.getSoPinRef() == SC_PD_UNUSED)
+    templ &= ~0x0F00ull;
+  if (info.getSysKeyRef() == SC_PD_UNUSED)
+    templ &= ~0xF000ull;
+  return templ;
+}
+
 struct HeaderRelease {
   void operator()(SCFileHeader_SetCOS441* h) const { SCFileHeader::Destroy(h); }
 };
@@ -242,7 +258,7 @@ long SCCard_SetCOS441::CreateBinaryFile(int size, unsigned short fid, SCFileLife
   if (!h->SetFid(fid) || !h->SetSize(static_cast<unsigned short>(size)) || !h->SetType(SC_FT_TRANSPARENT) ||
       !h->SetLifeStatus(status))
     return SC_E_NO_MEMORY;
-  long r = h->SetAccessConditionsForBinaryFile(templ, info);
+  long r = h->SetAccessConditionsForBinaryFile(rowsWithReferences(templ, info), info);
   if (r >= 0) {
     r = SendCreate(h);
     ClearFreeSpace();
@@ -286,7 +302,7 @@ long SCCard_SetCOS441::CreateRsaKeyFile(int modulusBits, int exponentBits, unsig
     ok = h->SetShortFid(shortFid);
   if (!ok)
     return SC_E_NO_MEMORY;
-  long r = h->SetAccessConditionsForRSAKeyFile(templ, info, psoMode);
+  long r = h->SetAccessConditionsForRSAKeyFile(rowsWithReferences(templ, info), info, psoMode);
   if (r >= 0) {
     SCTransactionGuard guard(*this, true);
     r = SendCreate(h);

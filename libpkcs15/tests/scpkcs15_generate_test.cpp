@@ -684,10 +684,14 @@ TEST_F(IasGenerate, EcPairOnTheCardMatchesWhatItGenerated)
         ASSERT_GT(suitetest::readAll(point, Bytes(value.GetData(), value.GetData() + value.GetLength())), 0);
         const unsigned char* pt = reinterpret_cast<const unsigned char*>(point.getMemory());
         const Bytes got(pt, pt + point.getContentsLength());
-        EVP_PKEY* generated = nullptr;
-        for (unsigned int tag = 0xBF9200; tag < 0xBF9300 && generated == nullptr; ++tag)
-            generated = sim->Generated(tag);
-        ASSERT_NE(generated, nullptr);
+        // The key of the private record's reference: the earlier cases' keys
+        // stay on the card under theirs.
+        SCPkcs15ObjectAttribute reference(SC_ATTR_KEY_REFERENCE);
+        std::uint32_t ref = 0;
+        ASSERT_EQ(app.GetObjectAttribute(hPrv, &reference), 0);
+        ASSERT_TRUE(reference.GetInteger(&ref));
+        EVP_PKEY* generated = sim->Generated(0xBF9200u | (ref & 0x7Fu));
+        ASSERT_NE(generated, nullptr) << std::hex << ref;
         size_t n = 0;
         EVP_PKEY_get_octet_string_param(generated, "encoded-pub-key", nullptr, 0, &n);
         Bytes expected(n);

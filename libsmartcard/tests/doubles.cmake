@@ -12,6 +12,7 @@ target_include_directories(sc_cardsim_core PUBLIC ${_sc}/cardsim)
 target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_setcos441.cpp ${_sc}/cardsim/cardsim_cosmopolic.cpp)
 target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_switches.cpp)
 target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_ias_dh.cpp)
+target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_ias_gp.cpp)
 target_link_libraries(sc_cardsim_core PRIVATE libsmartcard OpenSSL::Crypto)  # the AuthentIC card reads FCP headers
 
 function(_sc_fake name)

@@ -797,13 +797,44 @@ TEST_F(SetCOS441, DirectoriesAndFiles)
   EXPECT_EQ(card->CreateKeyFile(112, 1024, 17, 0x4B02, SC_FLS_ACTIVATED, 0, 0, info, 0xFF, nullptr),
             SC_E_INVALID_FILE_TYPE);
 
-  // A rule naming the system key while the application has none raises
+  // A rule naming the user PIN while the application has none raises
   // before anything is created; the header being composed is released
   // (the leak checker of the test run sees it otherwise).
-  EXPECT_THROW(card->CreateBinaryFile(0x10, 0x5016, SC_FLS_ACTIVATED, 0x1000, info, &h), ZirizException);
-  EXPECT_THROW(card->CreateRsaKeyFile(1024, 17, 0x4B02, SC_FLS_ACTIVATED, 0x1000, info, 0xFF, 0, &h), ZirizException);
+  const SCSecurityObjectInfo noUser(SC_REF_NONE, 0x02, SC_REF_NONE);
+  EXPECT_THROW(card->CreateBinaryFile(0x10, 0x5016, SC_FLS_ACTIVATED, 0x10, noUser, &h), ZirizException);
+  EXPECT_THROW(card->CreateRsaKeyFile(1024, 17, 0x4B02, SC_FLS_ACTIVATED, 0x40, noUser, 0xFF, 0, &h), ZirizException);
   allUsed();
   EXPECT_EQ(sim.created.size(), 4u);
+
+  // The rows of the SO PIN and the system key, which this application does
+  // not name, are left out of the rules; with the references they stay.
+  SCSecurityObjectInfo withKey(0x01, 0x02, SC_REF_NONE);
+  withKey.extAuthKeyRef = 0x03;
+  const SCSecurityObjectInfo userOnly(0x01, SC_REF_NONE, SC_REF_NONE);
+  struct Case {
+    const char* what;
+    bool keyFile;
+    const SCSecurityObjectInfo* refs;
+    const char* rules;
+  } cases[] = {
+      {"public file, no system key", false, &info, "86 08 01 01 02 43 01 02 40 02"},
+      {"public file, user PIN only", false, &userOnly, "86 05 01 01 02 43 01"},
+      {"public file, all references", false, &withKey, "86 0B 01 01 02 43 01 02 40 02 22 40 23"},
+      {"key file, no system key", true, &info, "86 0F 02 45 01 02 40 02 88 32"},
+  };
+  sim.answersFreeMemory = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = sim.created.size();
+    const unsigned short fid = static_cast<unsigned short>(0x5016 + before);
+    long r = -1;
+    EXPECT_NO_THROW(r = c.keyFile ? card->CreateRsaKeyFile(1024, 17, fid, SC_FLS_ACTIVATED, 0x88F0, *c.refs, 0xFF, 0,
+                                                           nullptr)
+                                  : card->CreateBinaryFile(0x10, fid, SC_FLS_ACTIVATED, 0x88F1, *c.refs, nullptr));
+    EXPECT_EQ(r, SC_OK);
+    ASSERT_EQ(sim.created.size(), before + 1);
+    EXPECT_NE(toHex(sim.created[before]).find(c.rules), std::string::npos) << toHex(sim.created[before]);
+  }
 }
 
 // ---- RSA against the card ----------------------------------------------------------------

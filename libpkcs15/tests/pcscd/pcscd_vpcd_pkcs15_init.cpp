@@ -1,7 +1,9 @@
 // A default profile written through a real pcscd and the virtual reader to
-// the ClassIC card simulator, the blank SetCOS 4.4.1 card simulator and the
-// empty CosmopolIC card simulator, then read by an independent PKCS#15
-// reader (pkcs15-tool with a private configuration and the card's driver):
+// the ClassIC card simulator, the blank SetCOS 4.4.1 card simulator, the
+// empty CosmopolIC card simulator and the empty IAS-ECC card simulator (which
+// holds the access rules of the files it creates), then read by an
+// independent PKCS#15 reader (pkcs15-tool with a private configuration and
+// the card's driver or the default one):
 // the files of the layout, the PIN objects with their labels, references and
 // lengths, the manufacturer and serial number, and the user PIN, which the
 // reader verifies. Where pkcs15-tool cannot read a card, openssl asn1parse
@@ -17,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "libpkcs15/scpkcs15app.h"
 #include "libpkcs15/scpkcs15card.h"
 #include "sc_card_classic.h"
 #include "sc_card_cosmopolic.h"
+#include "sc_card_ias.h"
 #include "sc_card_setcos441.h"
 #include "sc_pcsc.h"
 #include "logapi.h"
@@ -54,7 +58,14 @@ protected:
         if (!Base::skipReason.empty())
             return;
         std::ofstream(Base::h.dir + "/opensc.conf") << drivers;
-        if (!Base::h.StartVicc(Base::vicc, kViccPort, {card}, "vicc.log"))
+        // The card's words ("ias 5": the IAS-ECC card's model 5).
+        std::vector<std::string> words;
+        for (std::string rest = card; !rest.empty();) {
+            const std::size_t space = rest.find(' ');
+            words.push_back(rest.substr(0, space));
+            rest = space == std::string::npos ? "" : rest.substr(space + 1);
+        }
+        if (!Base::h.StartVicc(Base::vicc, kViccPort, words, "vicc.log"))
             Base::skipReason = "cannot start the virtual card";
     }
 
@@ -425,6 +436,97 @@ protected:
 TEST_F(PcscdPkcs15InitCosmopolicPinLeft, UserPinLeftOnTheCardIsReinitialised)
 {
     CosmopolicProfile<PcscdPkcs15InitCosmopolicPinLeft>(true);
+}
+
+// The empty IAS-ECC card (cardsim's model 5, which holds the access rules
+// the driver gives its files and directories): the card is personalised
+// first (applet, MF with the default static environments, SO PIN 1), the SO
+// logs in, then the default profile writes EF.DIR, the application DF with
+// its name and environments, the user PIN (reference 2) and the files.
+class PcscdPkcs15InitIas : public InitSuite<PcscdPkcs15InitIas> {
+protected:
+    static void SetUpTestSuite()
+    {
+        Start("pcscd_pkcs15_init_ias",
+              "app default { enable_default_driver = true; card_drivers = default; "
+              "framework pkcs15 { use_file_caching = no; } }\n",
+              "ias 5");
+    }
+};
+
+TEST_F(PcscdPkcs15InitIas, DefaultProfileOnIasEccReadsBack)
+{
+    std::unique_ptr<SCReaderPcsc> reader(new SCReaderPcsc(kReader));
+    SCCard* connected = Connect(*reader);
+    ASSERT_NE(connected, nullptr) << vicc.Output();
+    auto* card = dynamic_cast<SCCard_IAS*>(connected);
+    ASSERT_NE(card, nullptr) << "the card got no IAS-ECC driver";
+    SCSecurityObjectInfo info;
+    ASSERT_TRUE(SCPkcs15App::BuildDefaultSecurityInfo(7, info, 0));
+    ASSERT_EQ(card->SelectCardManagerApplet(nullptr), SC_OK);
+    SCCard::PinInitParams soInit;
+    soInit.pinTryLimit = 3;
+    ASSERT_EQ(card->InitializeCard(0x80000010ull, info, SC_FLS_ACTIVATED, nullptr, 0, nullptr, 0, kSoPin, &soInit,
+                                   nullptr, nullptr, nullptr, 0),
+              SC_OK)
+        << vicc.Output();
+    ASSERT_EQ(card->VerifyPin(0x01, kSoPin, -1), SC_OK);
+    WriteAndCheck(card, info,
+                  {{{0x3F00, 0x2F00}, {0x3F00, 0x5015, 0x5031}, {0x3F00, 0x5015, 0x5032}, {0x3F00, 0x5015, 0x5200}},
+                   0x02,
+                   {
+                       "PKCS#15 Card [Init Token]",
+                       "Manufacturer ID: Novari TRELK Sp. z o.o.",
+                       // The user PIN, guarded by the SO PIN (authId 02), global,
+                       // of the card's lengths, not padded.
+                       "PIN [PIN u\xC5\xBCytkownika]",
+                       "Auth ID        : 02",
+                       "Flags          : [0x19], case-sensitive, unblock-disabled, initialized\n",
+                       "Reference      : 2 (0x02)",
+                       "min_len:4, max_len:127, stored_len:0",
+                       "Pad char       : 0x00",
+                       "Path           : 3f00",
+                       "PIN [PIN administratora]",
+                       "Flags          : [0x99], case-sensitive, unblock-disabled, initialized, soPin",
+                       "Reference      : 1 (0x01)",
+                   }});
+    reader->Release();
+
+    // The rules the driver gave the files hold on the card: after a reset
+    // nobody updates EF.DIR without a PIN, the user PIN does not update the
+    // ODF, the SO PIN does.
+    std::unique_ptr<SCReaderPcsc> again(new SCReaderPcsc(kReader));
+    ASSERT_NE(Connect(*again), nullptr) << vicc.Output();
+    ASSERT_EQ(again->Reconnect(SC_RF_SHARED | SC_RF_RESET_CARD), SC_OK);
+    auto* fresh = dynamic_cast<SCCard_IAS*>(again->GetCard());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(fresh->SelectIASApplet(nullptr), SC_OK);
+    const struct Row {
+        const char* name;
+        unsigned char pinRef;  // verified first; 0: none
+        const char* pin;
+        std::vector<unsigned short> path;
+        long expected;
+    } rows[] = {
+        {"EF.DIR without a PIN", 0, nullptr, {0x3F00, 0x2F00}, SC_E_ACCESS_DENIED},
+        {"the ODF after the user PIN", 0x02, kUserPin, {0x3F00, 0x5015, 0x5031}, SC_E_ACCESS_DENIED},
+        {"the ODF after the SO PIN", 0x01, kSoPin, {0x3F00, 0x5015, 0x5031}, SC_OK},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.pin != nullptr) {
+            ASSERT_EQ(fresh->VerifyPin(r.pinRef, r.pin, -1), SC_OK);
+        }
+        SCFileHeader* header = nullptr;
+        ASSERT_EQ(fresh->SelectFileByPath(r.path.data(), static_cast<unsigned short>(r.path.size()), &header), SC_OK);
+        ASSERT_NE(header, nullptr);
+        const unsigned short size = header->GetSize();
+        SCFileHeader::Destroy(header);
+        std::vector<unsigned char> content(size);
+        ASSERT_EQ(fresh->ReadBinaryFile(content.data(), size), static_cast<long>(size)) << "anybody reads it";
+        EXPECT_EQ(fresh->WriteBinaryFile(content.data(), size), r.expected);
+    }
+    again->Release();
 }
 
 }  // namespace

@@ -1470,7 +1470,11 @@ void addRawAttribute(SCPkcs15ObjectAttributeList& attrs, SCPkcs15AttributeType t
 // An EC key pair generated through the PKCS#15 application of the
 // personalised card: the application holds both records, and the generated
 // key signs through the application what openssl verifies against the point
-// the public record holds.
+// the public record holds. The card's application has no ODF and no key
+// directory files: the generation creates both directory files and the ODF
+// that names them, so a fresh reading of the card finds both records with
+// their labels, identifier and point, and the re-read key signs what openssl
+// verifies against the re-read point.
 TEST_F(PcscdPkcs15KeysIasEcKeys, EcPairGeneratedThroughTheApplication)
 {
     const std::string dir = h.dir;
@@ -1539,6 +1543,233 @@ TEST_F(PcscdPkcs15KeysIasEcKeys, EcPairGeneratedThroughTheApplication)
         PointerList found(4);
         EXPECT_EQ(app->FindObjects(&criteria, found, false), 1);
     }
+
+    // A fresh reading of the card: both records by their labels, of their
+    // kinds, with the identifier; the public record holds the same point.
+    p15.reset();
+    std::unique_ptr<SCPkcs15Card> fresh(new SCPkcs15Card(card));
+    ASSERT_EQ(fresh->ReadProfileList(), 0);
+    SCPkcs15App* again = fresh->GetProfile(0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->ReadProfile(true), 0);
+    struct Read {
+        const char* label;
+        std::uint32_t type;
+        void* handle;
+    } reads[] = {{prvLabel, SC_OBJ_PRIVATE_EC_KEY, nullptr}, {pubLabel, SC_OBJ_PUBLIC_EC_KEY, nullptr}};
+    for (Read& r : reads) {
+        SCOPED_TRACE(r.label);
+        SCPkcs15ObjectAttributeList criteria;
+        criteria.AddStringAttribute(SC_ATTR_LABEL, r.label, static_cast<unsigned int>(std::strlen(r.label)));
+        PointerList found(4);
+        ASSERT_EQ(again->FindObjects(&criteria, found, false), 1) << "not found in a fresh reading";
+        r.handle = PointerList::GetAt(found.GetHeadPosition());
+        ASSERT_NE(r.handle, nullptr);
+        EXPECT_EQ(static_cast<std::uint32_t>(again->GetObjectType(r.handle)), r.type);
+        SCPkcs15ObjectAttribute keyId(SC_ATTR_KEY_ID);
+        ASSERT_EQ(again->GetObjectAttribute(r.handle, &keyId), 0);
+        EXPECT_EQ(std::vector<unsigned char>(keyId.GetData(), keyId.GetData() + keyId.GetLength()),
+                  std::vector<unsigned char>{id});
+    }
+    SCPkcs15ObjectAttribute reread(SC_ATTR_PUBKEY_VALUE);
+    ASSERT_EQ(again->GetObjectAttribute(reads[1].handle, &reread), 0);
+    ASSERT_EQ(std::vector<unsigned char>(reread.GetData(), reread.GetData() + reread.GetLength()),
+              std::vector<unsigned char>(value.GetData(), value.GetData() + value.GetLength()));
+    std::vector<unsigned char> rereadSpki(spki.begin(), spki.end() - 65);
+    rereadSpki.insert(rereadSpki.end(), reread.GetData() + reread.GetLength() - 65, reread.GetData() + reread.GetLength());
+    ASSERT_TRUE(writeBytes(dir + "/rereadpub.der", rereadSpki));
+    const std::string rereadPem = dir + "/rereadpub.pem";
+    ASSERT_EQ(run("openssl pkey -pubin -inform DER -in '" + dir + "/rereadpub.der' -out '" + rereadPem +
+                  "' >/dev/null 2>&1"),
+              0);
+
+    // The re-read key signs (the user PIN is still verified on the card)
+    // what openssl verifies against the re-read point, and not another text.
+    const std::vector<unsigned char> later = {'l', 'a', 't', 'e', 'r'};
+    ASSERT_TRUE(writeBytes(dir + "/latermsg.bin", later));
+    ASSERT_EQ(run("openssl dgst -sha256 -binary -out '" + dir + "/laterhash.bin' '" + dir + "/latermsg.bin'"), 0);
+    const std::vector<unsigned char> laterHash = readBytes(dir + "/laterhash.bin");
+    ASSERT_EQ(laterHash.size(), 32u);
+    length = static_cast<unsigned int>(rs.size());
+    const long s2 = again->EcSign(reads[0].handle, SC_HASH_ALGO_SHA256, laterHash.data(), 32, rs.data(), &length);
+    ASSERT_EQ(s2, 0) << std::hex << s2 << "\n" << vicc.Output();
+    ASSERT_EQ(length, 64u);
+    ASSERT_TRUE(writeEcdsaDer(dir + "/latersig.der", rs));
+    EXPECT_EQ(run("openssl dgst -sha256 -verify '" + rereadPem + "' -signature '" + dir + "/latersig.der' '" + dir +
+                  "/latermsg.bin' >/dev/null 2>&1"),
+              0);
+    EXPECT_NE(run("openssl dgst -sha256 -verify '" + rereadPem + "' -signature '" + dir + "/latersig.der' '" + dir +
+                  "/appmsg.bin' >/dev/null 2>&1"),
+              0);
+}
+
+// RSA key pairs generated through the PKCS#15 application of a personalised
+// SetCOS 4.4.1 card (1024 bits, the driver's limit), as the module does it:
+// on a fresh reading of the card, whose application names no system key
+// (the card's authentication key 3 is not the default one). A fresh reading
+// afterwards finds the records by their labels; the re-read private key
+// signs what openssl verifies against the public key read back from the
+// public record, or, without one, from the private record's modulus.
+class PcscdPkcs15KeysSetcosApp : public smoke::PcscdSuite<PcscdPkcs15KeysSetcosApp> {
+protected:
+    static void SetUpTestSuite()
+    {
+        skipReason = h.Setup("pcscd_pkcs15_keys_setcos_app", {},
+                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
+    }
+    void SetUp() override
+    {
+        PcscdSuite::SetUp();
+        if (IsSkipped())
+            return;
+        if (!h.pcscd.Running())
+            GTEST_SKIP() << "pcscd is not running";
+    }
+};
+
+constexpr const char* kSetcosUserPin = "4711";
+
+// The blank SetCOS 4.4.1 card issued (user PIN 1, SO PIN 2, authentication
+// key 3) with the default profile written.
+::testing::AssertionResult personaliseSetcos(SCCard_SetCOS441* card)
+{
+    SCSecurityObjectInfo info(0x01, 0x02, SC_REF_NONE);
+    info.extAuthKeyRef = 0x03;
+    const unsigned char authKey[16] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
+                                       0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F};
+    SCCard::PinInitParams so, user;
+    so.pinTryLimit = 3;
+    user.pinTryLimit = 3;
+    long r = card->InitializeCard(0x80000020, info, SC_FLS_ACTIVATED, "TOOL", 4, authKey, sizeof authKey, kSoPin, &so,
+                                  nullptr, nullptr, nullptr, 0);
+    if (r != SC_OK)
+        return ::testing::AssertionFailure() << "InitializeCard " << std::hex << r;
+    SCPkcs15Card p15(card);
+    SCPkcs15App* app = nullptr;
+    r = p15.CreateNewDefaultPkcs15Profile(&app, info, "SetCOS");
+    if (r == 0)
+        r = p15.WritePkcs15Profile(app, kSetcosUserPin, &user, kSoPin, &so);
+    if (r != 0)
+        return ::testing::AssertionFailure() << "profile " << std::hex << r;
+    return ::testing::AssertionSuccess();
+}
+
+// The application of a fresh reading of the card, the user PIN verified.
+::testing::AssertionResult readApplication(SCCard* card, std::unique_ptr<SCPkcs15Card>& p15, SCPkcs15App** app)
+{
+    p15.reset(new SCPkcs15Card(card));
+    if (p15->ReadProfileList() != 0 || (*app = p15->GetProfile(0)) == nullptr)
+        return ::testing::AssertionFailure() << "no application";
+    const long r = (*app)->ReadProfile(true);
+    if (r != 0)
+        return ::testing::AssertionFailure() << "ReadProfile " << std::hex << r;
+    SCPkcs15AuthObject* pin = nullptr;
+    if ((*app)->FindAuthObject(0, &pin) != 0 || pin == nullptr)
+        return ::testing::AssertionFailure() << "no user PIN";
+    if ((*app)->VerifyPin(pin, kSetcosUserPin, true, nullptr) != 0)
+        return ::testing::AssertionFailure() << "user PIN refused";
+    return ::testing::AssertionSuccess();
+}
+
+// The one object with this label (null when there is not exactly one).
+void* byLabel(SCPkcs15App* app, const std::string& label)
+{
+    SCPkcs15ObjectAttributeList criteria;
+    criteria.AddStringAttribute(SC_ATTR_LABEL, label.data(), static_cast<unsigned int>(label.size()));
+    PointerList found(4);
+    if (app->FindObjects(&criteria, found, false) != 1)
+        return nullptr;
+    return PointerList::GetAt(found.GetHeadPosition());
+}
+
+// An integer attribute's value without leading zeros (empty when unread).
+std::vector<unsigned char> integerOf(SCPkcs15App* app, void* object, SCPkcs15AttributeType type)
+{
+    SCPkcs15ObjectAttribute a(type);
+    if (app->GetObjectAttribute(object, &a) != 0 || a.GetData() == nullptr)
+        return {};
+    std::vector<unsigned char> v(a.GetData(), a.GetData() + a.GetLength());
+    while (!v.empty() && v[0] == 0)
+        v.erase(v.begin());
+    return v;
+}
+
+TEST_F(PcscdPkcs15KeysSetcosApp, RsaPairGeneratedThroughTheApplication)
+{
+    std::string why;
+    std::unique_ptr<SCReaderPcsc> reader = insertCard(h, vicc, {"setcos441-blank"}, "vicc_setcos_app.log", &why);
+    ASSERT_NE(reader, nullptr) << why;
+    auto* card = dynamic_cast<SCCard_SetCOS441*>(reader->GetCard());
+    ASSERT_NE(card, nullptr) << "the card got no SetCOS 4.4.1 driver";
+    ASSERT_TRUE(personaliseSetcos(card)) << vicc.Output();
+    const std::string dir = h.dir;
+    std::vector<unsigned char> hash(32);
+    for (int i = 0; i < 32; ++i)
+        hash[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 11 + 5);
+    struct Case {
+        const char* label;
+        unsigned char id;
+        bool publicRecord;
+    } cases[] = {{"Generated", 0x61, true}, {"Generated alone", 0x62, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string pubLabel = std::string(c.label) + " public";
+        {
+            std::unique_ptr<SCPkcs15Card> p15;
+            SCPkcs15App* app = nullptr;
+            ASSERT_TRUE(readApplication(card, p15, &app)) << vicc.Output();
+            EXPECT_EQ(app->GetSecurityInfo().getSysKeyRef(), SC_REF_NONE)
+                << "the application names a system key: the row would not be left out";
+            SCPkcs15ObjectAttributeList prv, pub;
+            prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+            prv.AddStringAttribute(SC_ATTR_LABEL, c.label, static_cast<unsigned int>(std::strlen(c.label)));
+            prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &c.id, 1);
+            prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
+            pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+            pub.AddStringAttribute(SC_ATTR_LABEL, pubLabel.data(), static_cast<unsigned int>(pubLabel.size()));
+            pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &c.id, 1);
+            void* hPrv = nullptr;
+            void* hPub = nullptr;
+            long g = -1;
+            EXPECT_NO_THROW(g = app->RsaGeneratePublicKeyPair(&prv, c.publicRecord ? &pub : nullptr, &hPrv, &hPub, 0));
+            ASSERT_EQ(g, 0) << std::hex << g << "\n" << vicc.Output();
+            ASSERT_NE(hPrv, nullptr);
+            EXPECT_EQ(hPub != nullptr, c.publicRecord);
+        }
+
+        // A fresh reading of the card.
+        std::unique_ptr<SCPkcs15Card> p15;
+        SCPkcs15App* again = nullptr;
+        ASSERT_TRUE(readApplication(card, p15, &again)) << vicc.Output();
+        void* prvAgain = byLabel(again, c.label);
+        ASSERT_NE(prvAgain, nullptr) << "the private record is not found in a fresh reading";
+        EXPECT_EQ(static_cast<std::uint32_t>(again->GetObjectType(prvAgain)), SC_OBJ_PRIVATE_RSA_KEY);
+        void* pubAgain = byLabel(again, pubLabel);
+        EXPECT_EQ(pubAgain != nullptr, c.publicRecord);
+        const std::vector<unsigned char> n =
+            c.publicRecord && pubAgain != nullptr ? integerOf(again, pubAgain, SC_ATTR_RSA_PUBKEY_MODULUS)
+                                                  : integerOf(again, prvAgain, SC_ATTR_RSA_PRKEY_MODULUS);
+        const std::vector<unsigned char> e =
+            c.publicRecord && pubAgain != nullptr ? integerOf(again, pubAgain, SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT)
+                                                  : integerOf(again, prvAgain, SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT);
+        ASSERT_EQ(n.size(), 128u);
+        ASSERT_FALSE(e.empty());
+        const std::string pem = dir + "/setcos_app.pem";
+        ASSERT_TRUE(writePublicKey(pem, n, e));
+
+        std::vector<unsigned char> sig(128);
+        unsigned int length = static_cast<unsigned int>(sig.size());
+        const long s =
+            again->RsaSign(prvAgain, SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, hash.data(), 32, sig.data(), &length);
+        ASSERT_EQ(s, 0) << std::hex << s << "\n" << vicc.Output();
+        sig.resize(length);
+        EXPECT_TRUE(opensslVerifies(dir, pem, hash, sig, "-pkeyopt digest:sha256"));
+        std::vector<unsigned char> other = hash;
+        other[0] ^= 1;
+        EXPECT_FALSE(opensslVerifies(dir, pem, other, sig, "-pkeyopt digest:sha256"));
+    }
+    reader->Disconnect(0);
+    reader->Release();
 }
 
 }  // namespace

@@ -429,6 +429,14 @@ IasCard::IasCard(int model) : m_atr(ModelAtr(model)), m_model(model)
     Personalise();
   if (model == kModelNotActivated)
     m_personalized = false;
+  if (model == kModelBlankWithRules) {
+    // No PIN until the card is personalised.
+    m_pins.clear();
+    m_installed = false;
+    m_mf = false;
+    m_personalized = false;
+    m_enforceRules = true;
+  }
 }
 
 void IasCard::AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df)
@@ -468,6 +476,7 @@ void IasCard::Personalise()
       std::fprintf(stderr, "cardsim: CARDSIM_IAS_SM_KEY not used\n");
   }
   DhFromEnvironment();
+  GpFromEnvironment();
 }
 
 void IasCard::WriteTokenInfo(bool smKey, const Bytes& dhParams, unsigned char dhRef)
@@ -645,7 +654,7 @@ Bytes IasCard::Protected(const Bytes& apdu)
 
 void IasCard::Reset()
 {
-  m_selected = SEL_NONE;
+  m_selected = m_defaultSelected ? SEL_APPLET : SEL_NONE;
   m_curDf = 0x3F00;
   m_curEf = 0;
   for (auto& p : m_pins)
@@ -654,7 +663,9 @@ void IasCard::Reset()
   m_chain.clear();
   m_chaining = false;
   m_putChain.clear();
+  m_dhChain.clear();
   m_sm = SmSession();
+  m_gp.End();
   m_smEnvKey = 0;
   m_smEnvAlgo = 0;
   m_challenge.clear();
@@ -957,10 +968,17 @@ Bytes IasCard::Create(const Bytes& data)
       fd.empty())
     return sw(0x6A80);
   const unsigned int id = static_cast<unsigned int>(fid[0] << 8 | fid[1]);
+  // The access rules the file keeps: the compact rules of 8C inside A1.
+  Bytes a1, rules;
+  const bool hasRules = findTlv(data, 2, data.size(), 0xA1, &a1);
+  if (hasRules && !a1.empty() && !findTlv(a1, 0, a1.size(), 0x8C, &rules) && a1[0] == 0x8C)
+    return sw(0x6A80);
   if (id == 0x3F00) {
     if (m_mf)
       return sw(0x6A89);
     m_mf = true;
+    m_files[0x3F00].hasRules = hasRules;
+    m_files[0x3F00].rules = rules;
     return sw(0x9000);
   }
   if (m_files.count(id) != 0)
@@ -970,7 +988,17 @@ Bytes IasCard::Create(const Bytes& data)
   f.parent = m_curDf;
   f.type = fd[0];
   f.df = fd[0] == 0x38 || fd[0] == 0xFF;
-  if (!f.df) {
+  f.hasRules = hasRules;
+  f.rules = rules;
+  // Creating a directory or a file in the current directory.
+  if (auto parent = m_files.find(m_curDf); parent != m_files.end() && !Allowed(parent->second, f.df ? 0x04 : 0x02))
+    return sw(0x6982);
+  if (f.df) {
+    // The name the directory is selected by.
+    Bytes name;
+    if (findTlv(data, 2, data.size(), 0x84, &name))
+      f.data = name;
+  } else {
     if (!findTlv(data, 2, data.size(), 0x80, &size) || size.size() != 2)
       return sw(0x6A80);
     f.size = static_cast<unsigned int>(size[0] << 8 | size[1]);
@@ -979,7 +1007,72 @@ Bytes IasCard::Create(const Bytes& data)
     f.data.assign(f.size, 0);
   }
   m_files[id] = f;
+  if (m_enforceRules) {
+    // The new file becomes the current one, as on the card.
+    if (f.df) {
+      m_curDf = id;
+      m_curEf = 0;
+    } else {
+      m_curEf = id;
+    }
+  }
   return sw(0x9000);
+}
+
+bool IasCard::ConditionMet(unsigned char scb) const
+{
+  if (scb == 0x00)
+    return true;
+  if (scb == 0xFF)
+    return false;
+  // User authentication: the PIN the static environment's authentication
+  // template names is verified.
+  const auto userAuthenticated = [this](unsigned int se) {
+    auto doup = m_sdos.find({0xBFFB00u | se, 0x7B});
+    if (doup == m_sdos.end())
+      return false;
+    auto at = doup->second.find(0xA4);
+    Bytes ref, uq;
+    if (at == doup->second.end() || !findTlv(at->second, 0, at->second.size(), 0x83, &ref) || ref.size() != 1 ||
+        !findTlv(at->second, 0, at->second.size(), 0x95, &uq) || uq != Bytes{0x08})
+      return false;
+    auto pin = m_pins.find(ref[0]);
+    return pin != m_pins.end() && pin->second.verified;
+  };
+  const unsigned int se = scb & 0x0Fu;
+  const bool user = (scb & 0x10) != 0 && userAuthenticated(se);
+  // External authentication: a session of the static key stands.
+  const bool external = (scb & 0x20) != 0 && m_sm.active;
+  const bool all = (scb & 0x80) != 0;
+  if (all)
+    return ((scb & 0x10) == 0 || user) && ((scb & 0x20) == 0 || external) && (scb & 0x40) == 0;
+  return user || external;
+}
+
+bool IasCard::Allowed(const File& f, unsigned char mode) const
+{
+  if (!m_enforceRules || !f.hasRules)
+    return true;
+  // Groups of an access-mode byte and one SCB for each of its bits 40..01,
+  // highest bit first; any group whose condition for the mode is met allows.
+  size_t i = 0;
+  while (i < f.rules.size()) {
+    const unsigned char am = f.rules[i++];
+    size_t count = 0, position = 0;
+    for (unsigned char bit = 0x40; bit != 0; bit = static_cast<unsigned char>(bit >> 1)) {
+      if ((am & bit) == 0)
+        continue;
+      if (bit > mode)
+        ++position;
+      ++count;
+    }
+    if (count > f.rules.size() - i)
+      return false;
+    if ((am & mode) != 0 && ConditionMet(f.rules[i + position]))
+      return true;
+    i += count;
+  }
+  return false;
 }
 
 IasCard::~IasCard()
@@ -1100,7 +1193,8 @@ std::uint16_t generateEc(unsigned int bits, const std::map<unsigned int, Bytes>&
 
 bool IasCard::KnownKey(unsigned char reference) const
 {
-  return Key(reference) != nullptr || GeneratedFor(0xBF9000u, reference) != nullptr ||
+  return Key(reference) != nullptr || Key(static_cast<unsigned char>(reference & 0x7F)) != nullptr ||
+         GeneratedFor(0xBF9000u, reference) != nullptr ||
          GeneratedFor(0xBF9200u, reference) != nullptr;
 }
 
@@ -1119,6 +1213,10 @@ EVP_PKEY* IasCard::EnvKey(unsigned char templateTag, int type) const
   EVP_PKEY* key = GeneratedFor(type == EVP_PKEY_RSA ? 0xBF9000u : 0xBF9200u, env->second.key);
   if (key == nullptr)
     key = Key(env->second.key);
+  // The card's own keys answer their local references too (bit 80 set), as
+  // keys of the application's DF.
+  if (key == nullptr)
+    key = Key(static_cast<unsigned char>(env->second.key & 0x7F));
   return key != nullptr && EVP_PKEY_base_id(key) == type ? key : nullptr;
 }
 
@@ -1238,8 +1336,17 @@ Bytes IasCard::StoreSdo(const Bytes& body)
   while (k < ss + sl) {
     if (!readTlv(body, k, ss + sl, &part, &ps, &pl))
       return sw(0x6A80);
-    if (part == 0xA0 && m_sdos.count({sdo, 0xA0}) != 0)
-      return sw(0x6A89);
+    if (part == 0xA0 && m_sdos.count({sdo, 0xA0}) != 0) {
+      // A static environment of another directory is another object on the
+      // card; here it takes the place of the earlier one.
+      auto df = m_sseDf.find(sdo);
+      if ((sdo & 0xFFFF80u) != 0xBFFB00u || df == m_sseDf.end() || df->second == m_curDf)
+        return sw(0x6A89);
+      for (auto it = m_sdos.begin(); it != m_sdos.end();)
+        it = it->first.first == sdo ? m_sdos.erase(it) : std::next(it);
+    }
+    if (part == 0xA0 && (sdo & 0xFFFF80u) == 0xBFFB00u)
+      m_sseDf[sdo] = m_curDf;
     auto& comps = m_sdos[{sdo, part}];
     // Components when the value parses as a list of objects, else the whole value.
     std::map<unsigned int, Bytes> parsed;
@@ -1343,7 +1450,9 @@ Bytes IasCard::Process(const Bytes& apdu)
     return withSw(out, left == 0 ? 0x9000 : static_cast<std::uint16_t>(0x6100 | (left > 255 ? 0 : left)));
   }
   m_pending.clear();
-  Bytes answer = m_sm.active && apdu.size() >= 4 && (apdu[0] & 0x0C) == 0x0C ? Protected(apdu) : Dispatch(apdu);
+  Bytes answer;
+  if (!GpCommand(apdu, &answer))
+    answer = m_sm.active && apdu.size() >= 4 && (apdu[0] & 0x0C) == 0x0C ? Protected(apdu) : Dispatch(apdu);
   if (answer.size() > 258 && answer[answer.size() - 2] == 0x90) {
     m_pending.assign(answer.begin() + 256, answer.end() - 2);
     answer.resize(256);
@@ -1377,7 +1486,7 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
   }
   if ((cla & 0xEF) != 0x00 && cla != 0x80)
     return sw(0x6E00);
-  if (Bytes dh; DhCommand(ins, p1, p2, data, &dh))
+  if (Bytes dh; DhCommand(cla, ins, p1, p2, data, &dh))
     return dh;
 
   switch (ins) {
@@ -1393,7 +1502,7 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
           return sw(0x9000);
         return withSw(tlv(0x6F, tlv(0x84, AppletAid())), 0x9000);
       }
-      if (m_selected == SEL_APPLET && m_model == kModelPersonalised) {
+      if (m_selected == SEL_APPLET && (m_model == kModelPersonalised || m_model == kModelBlankWithRules)) {
         // A directory of the applet by its name.
         for (const auto& f : m_files)
           if (f.second.df && f.first != 0x3F00 && f.second.data == data) {
@@ -1492,14 +1601,18 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
   case 0xB0:
     if (m_selected != SEL_APPLET)
       return sw(0x6A86);
-    // Until activation the application's files are not for the holder.
-    if (m_model == kModelNotActivated && !m_personalized)
+    // Until activation the application's files are the personalisation agent's only.
+    if (m_model == kModelNotActivated && !m_personalized && !AgentAuthenticated())
+      return sw(0x6982);
+    if (auto f = m_files.find(m_curEf); f != m_files.end() && !Allowed(f->second, 0x01))
       return sw(0x6982);
     return ReadBinary(static_cast<unsigned int>((p1 & 0x7F) << 8 | p2), le == 0 ? 256 : le);
   case 0xD6: {
     auto it = m_files.find(m_curEf);
     if (m_selected != SEL_APPLET || m_curEf == 0 || it == m_files.end())
       return sw(0x6986);
+    if (!Allowed(it->second, 0x02))
+      return sw(0x6982);
     const unsigned int offset = static_cast<unsigned int>((p1 & 0x7F) << 8 | p2);
     if (offset + data.size() > it->second.size)
       return sw(0x6B00);
@@ -1515,6 +1628,8 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
       return sw(0x6A86);
     if (m_curEf == 0 || !data.empty())
       return sw(0x6986);
+    if (auto f = m_files.find(m_curEf); f != m_files.end() && !Allowed(f->second, 0x40))
+      return sw(0x6982);
     m_files.erase(m_curEf);
     m_curEf = 0;
     return sw(0x9000);
@@ -1523,6 +1638,8 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
     auto it = m_files.find(m_curEf);
     if (m_selected != SEL_APPLET || m_curEf == 0 || it == m_files.end() || data.size() != 2)
       return sw(0x6986);
+    if (!Allowed(it->second, 0x02))
+      return sw(0x6982);
     it->second.size = static_cast<unsigned int>(data[0] << 8 | data[1]);
     it->second.data.resize(it->second.size);
     return sw(0x9000);
@@ -1540,6 +1657,14 @@ Bytes IasCard::Dispatch(const Bytes& apdu)
       if (m_installed)
         return sw(0x6985);
       m_installed = true;
+      if (m_enforceRules) {
+        // Privileges 04: the applet is selected at every reset. The data:
+        // load file, module and application AIDs, then the privileges (LVs).
+        size_t at = 0;
+        for (int lv = 0; lv < 3 && at < data.size(); ++lv)
+          at += 1 + data[at];
+        m_defaultSelected = at + 1 < data.size() && data[at] >= 1 && (data[at + 1] & 0x04) != 0;
+      }
       return withSw(Bytes{0x00}, 0x9000);
     }
     if (m_selected != SEL_APPLET)

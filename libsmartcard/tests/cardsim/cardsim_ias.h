@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "cardsim_scp02.h"
+
 typedef struct evp_pkey_st EVP_PKEY;
 
 namespace cardsim {
@@ -90,6 +92,14 @@ public:
   // Model 4: model 3's card whose personalisation was never ended: GET
   // CHALLENGE answers 6A81 and READ BINARY 6982 until ACTIVATE FILE.
   static constexpr int kModelNotActivated = 4;
+  // Model 5: an empty card (no applet installed, no MF) on which the access
+  // rules (compact 8C rules in A1) that CREATE FILE gives a file or
+  // directory hold: creating in a directory, reading, updating, resizing and
+  // deleting answer 6982 unless a rule of the mode is met (SCB 00, or a user
+  // authentication whose static environment names a verified PIN).
+  static constexpr int kModelBlankWithRules = 5;
+  // Whether the access rules of created files are enforced (model 5).
+  void SetEnforceRules(bool on) { m_enforceRules = on; }
   static constexpr unsigned char kSmKeyRef = 0x05;
   // A directory file or an elementary file under `parent`.
   void AddFileUnder(unsigned int parent, unsigned int fid, const Bytes& content, bool df);
@@ -116,10 +126,44 @@ public:
   // The 1024-bit group with the 160-bit subgroup of RFC 5114 (section 2.1),
   // X9.42 domain parameters in DER.
   static const Bytes& Rfc5114Group1();
+  // The 2048-bit groups of RFC 5114 with the 224-bit (section 2.2) and the
+  // 256-bit (section 2.3) subgroup, X9.42 domain parameters in DER.
+  static const Bytes& Rfc5114Group2048_224();
+  static const Bytes& Rfc5114Group2048_256();
+
+  // The GlobalPlatform secure channel of the personalisation agent
+  // (cardsim_ias_gp.cpp): an SCP02 session (i = 35, key version 0x20, the
+  // static keys of Scp02Card::StaticKey at first) opened by INITIALIZE UPDATE
+  // and EXTERNAL AUTHENTICATE while the applet or the card manager is
+  // selected; GET DATA 0066 answers the Card Recognition Data. Inside the
+  // session (plain at level 0, with C-MAC and C-ENC above) PUT KEY replaces
+  // the static keys (decrypted with the session DEK, answered with their
+  // check values) and SET STATUS of the card manager to SECURED turns the
+  // ATR's card-manager byte from 07 to 0F. The agent's session opens the
+  // not activated card's files; a reset, another INITIALIZE UPDATE or a
+  // failed check ends it. CARDSIM_IAS_REFUSE_ACTIVATE=1 makes ACTIVATE FILE
+  // answer 6985.
+  bool AgentAuthenticated() const { return m_gp.Authenticated(); }
+  const Scp02Session& AgentSession() const { return m_gp; }
+  // The card manager's life-cycle byte as the ATR shows it.
+  unsigned char CardManagerState() const { return m_atr.size() >= 4 ? m_atr[m_atr.size() - 4] : 0; }
+  void SetActivationRefused(bool on) { m_refuseActivation = on; }
+
+private:
+  // True when the command is the secure channel's (set-up, wrapped, PUT KEY,
+  // SET STATUS, GET DATA 0066); `*answer` then holds the card's answer.
+  bool GpCommand(const Bytes& apdu, Bytes* answer);
+  Bytes GpPlain(const Bytes& apdu);
+  Bytes GpPutKey(unsigned char p1, unsigned char p2, const Bytes& data);
+  Bytes GpSetStatus(unsigned char p1, unsigned char p2);
+  void GpFromEnvironment();
+  Scp02Session m_gp;
+  bool m_refuseActivation = false;
 
 private:
   // True when the command belongs to the Diffie-Hellman set-up.
-  bool DhCommand(unsigned char ins, unsigned char p1, unsigned char p2, const Bytes& data, Bytes* answer);
+  bool DhCommand(unsigned char cla, unsigned char ins, unsigned char p1, unsigned char p2, const Bytes& data,
+                 Bytes* answer);
   Bytes DhSetHostKey(const Bytes& data);
   Bytes DhCardPublicValue();
   // The agreement named by CARDSIM_IAS_DH (cardsim's personalised card).
@@ -129,6 +173,7 @@ private:
   DhFault m_dhFault = DhFault::kNone;
   Bytes m_dhCardPublic;
   unsigned int m_dhAgreements = 0;
+  Bytes m_dhChain;  // the parts of a chained MSE SET KAT so far
 
 private:
   enum Selected { SEL_NONE, SEL_APPLET, SEL_CM, SEL_OTHER };
@@ -139,6 +184,8 @@ private:
     unsigned char type = 1;  // file descriptor byte
     unsigned int size = 0;
     Bytes data;
+    bool hasRules = false;  // created with an access-rule object
+    Bytes rules;            // the value of its 8C object
   };
   struct Pin {
     std::string value;
@@ -162,6 +209,9 @@ private:
   Bytes InternalAuthenticate(const Bytes& data);
   Bytes ReadBinary(unsigned int offset, unsigned int le);
   Bytes Create(const Bytes& data);
+  // Whether the file's rules allow the access mode (AM bit) now.
+  bool Allowed(const File& f, unsigned char mode) const;
+  bool ConditionMet(unsigned char scb) const;
   Bytes Dispatch(const Bytes& apdu);
   void SyncPin(unsigned int ref);
   Bytes StoreSdo(const Bytes& body);
@@ -217,6 +267,11 @@ private:
   std::uint16_t m_failSw = 0;
   Bytes m_putChain;
   Bytes m_pending;  // the rest of a long answer
+  bool m_enforceRules = false;
+  bool m_defaultSelected = false;  // installed with privilege 04 (model 5)
+  // The directory each static environment was written in: the store is one
+  // for the card, the card keeps one per directory.
+  std::map<unsigned int, unsigned int> m_sseDf;
   unsigned int m_selects = 0;
 };
 

@@ -3,11 +3,15 @@
 // reference, the card draws its own key pair, computes the shared secret and
 // derives the session keys (KDF1 of the hash the environment names, counter 1
 // for encryption, 2 for the MAC); GET DATA of the key-agreement template
-// (3FFF, 4D 04 A6 02 91 00) answers the card's public value. The session then
+// (3FFF, 4D 04 A6 02 91 00) answers the card's public value. A host value
+// too long for one command arrives in chained MSE SET commands (CLA 10), the
+// last one with CLA 00. The session then
 // protects commands like the static-key one (two-key triple DES, retail MAC,
 // send sequence counter 00..01).
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -136,12 +140,30 @@ void IasCard::SetDhAgreement(const Bytes& x942Params, unsigned char reference, D
   m_dhCardPublic.clear();
 }
 
-bool IasCard::DhCommand(unsigned char ins, unsigned char p1, unsigned char p2, const Bytes& data, Bytes* answer)
+bool IasCard::DhCommand(unsigned char cla, unsigned char ins, unsigned char p1, unsigned char p2, const Bytes& data,
+                        Bytes* answer)
 {
+  const bool hostKey = ins == 0x22 && p1 == 0x41 && p2 == 0xA6;
+  // A chain of MSE SET parts must not be interrupted.
+  if (!hostKey)
+    m_dhChain.clear();
   if (m_dhParams.empty() || m_selected != SEL_APPLET)
     return false;
-  if (ins == 0x22 && p1 == 0x41 && p2 == 0xA6) {
-    *answer = DhSetHostKey(data);
+  if (hostKey) {
+    if (cla & 0x10) {
+      if (m_dhChain.size() + data.size() > 1024) {
+        m_dhChain.clear();
+        *answer = status(0x6700);
+        return true;
+      }
+      m_dhChain.insert(m_dhChain.end(), data.begin(), data.end());
+      *answer = status(0x9000);
+      return true;
+    }
+    Bytes whole;
+    whole.swap(m_dhChain);
+    whole.insert(whole.end(), data.begin(), data.end());
+    *answer = DhSetHostKey(whole);
     return true;
   }
   static const Bytes kPublicValueList{0x4D, 0x04, 0xA6, 0x02, 0x91, 0x00};
@@ -212,33 +234,102 @@ Bytes IasCard::DhCardPublicValue()
   return out;
 }
 
-// "REFERENCE[:FAULT]" in CARDSIM_IAS_DH: TokenInfo names the 1024-bit group
-// of RFC 5114 (section 2.1) under REFERENCE instead of the static key, and
-// the card agrees keys under it; FAULT "wrongkeys", "unitvalue" or
-// "emptyvalue" makes the card misbehave in that way.
+// "REFERENCE[:OPTION]..." in CARDSIM_IAS_DH: TokenInfo names a group of
+// RFC 5114 under REFERENCE instead of the static key, and the card agrees
+// keys under it. The group is the 1024-bit one (section 2.1) unless an option
+// "2048_224" or "2048_256" names a 2048-bit one; an option "wrongkeys",
+// "unitvalue" or "emptyvalue" makes the card misbehave in that way.
 void IasCard::DhFromEnvironment()
 {
   const char* given = std::getenv("CARDSIM_IAS_DH");
   if (given == nullptr)
     return;
   const std::string text(given);
-  const size_t colon = text.find(':');
-  const std::string fault = colon == std::string::npos ? "" : text.substr(colon + 1);
   char* end = nullptr;
   const unsigned long ref = std::strtoul(text.c_str(), &end, 0);
-  if (end == text.c_str() || ref > 0x7F) {
+  if (end == text.c_str() || ref > 0x7F || (*end != '\0' && *end != ':')) {
     std::fprintf(stderr, "cardsim: CARDSIM_IAS_DH not used\n");
     return;
   }
   DhFault f = DhFault::kNone;
-  if (fault == "wrongkeys")
-    f = DhFault::kWrongKeys;
-  else if (fault == "unitvalue")
-    f = DhFault::kUnitValue;
-  else if (fault == "emptyvalue")
-    f = DhFault::kEmptyValue;
-  SetDhParameters(Rfc5114Group1(), static_cast<unsigned char>(ref), false);
-  SetDhAgreement(Rfc5114Group1(), static_cast<unsigned char>(ref), f);
+  const Bytes* group = &Rfc5114Group1();
+  for (size_t at = text.find(':'); at != std::string::npos;) {
+    const size_t next = text.find(':', at + 1);
+    const std::string option = text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    if (option == "wrongkeys")
+      f = DhFault::kWrongKeys;
+    else if (option == "unitvalue")
+      f = DhFault::kUnitValue;
+    else if (option == "emptyvalue")
+      f = DhFault::kEmptyValue;
+    else if (option == "2048_224")
+      group = &Rfc5114Group2048_224();
+    else if (option == "2048_256")
+      group = &Rfc5114Group2048_256();
+    else
+      std::fprintf(stderr, "cardsim: CARDSIM_IAS_DH option %s not known\n", option.c_str());
+    at = next;
+  }
+  if (group->empty()) {
+    std::fprintf(stderr, "cardsim: CARDSIM_IAS_DH group not available\n");
+    return;
+  }
+  SetDhParameters(*group, static_cast<unsigned char>(ref), false);
+  SetDhAgreement(*group, static_cast<unsigned char>(ref), f);
+}
+
+namespace {
+
+Bytes derInteger(const BIGNUM* b)
+{
+  Bytes v = bytes(b);
+  if (v.empty() || (v[0] & 0x80) != 0)
+    v.insert(v.begin(), 0x00);
+  return object(0x02, v);
+}
+
+// X9.42 domain parameters (SEQUENCE { p, g, q }) of a group libcrypto knows
+// by name; empty when it does not.
+Bytes namedGroup(const char* name)
+{
+  Bytes out;
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "DHX", nullptr),
+                                                                  EVP_PKEY_CTX_free);
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>(name), 0),
+                         OSSL_PARAM_construct_end()};
+  EVP_PKEY* raw = nullptr;
+  if (!ctx || EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
+      EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_KEY_PARAMETERS, params) <= 0)
+    return out;
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, EVP_PKEY_free);
+  BIGNUM *p = nullptr, *g = nullptr, *q = nullptr;
+  if (EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_FFC_P, &p) > 0 &&
+      EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_FFC_G, &g) > 0 &&
+      EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_FFC_Q, &q) > 0) {
+    Bytes seq = derInteger(p);
+    const Bytes gi = derInteger(g), qi = derInteger(q);
+    seq.insert(seq.end(), gi.begin(), gi.end());
+    seq.insert(seq.end(), qi.begin(), qi.end());
+    out = object(0x30, seq);
+  }
+  BN_free(p);
+  BN_free(g);
+  BN_free(q);
+  return out;
+}
+
+}  // namespace
+
+const Bytes& IasCard::Rfc5114Group2048_224()
+{
+  static const Bytes group = namedGroup("dh_2048_224");
+  return group;
+}
+
+const Bytes& IasCard::Rfc5114Group2048_256()
+{
+  static const Bytes group = namedGroup("dh_2048_256");
+  return group;
 }
 
 const Bytes& IasCard::Rfc5114Group1()

@@ -80,11 +80,125 @@ const Bytes& Scp02Card::StaticKey()
   return k;
 }
 
+// ---- the session ----------------------------------------------------------------------------------
+
+Scp02Session::Scp02Session()
+    : m_kEnc(Scp02Card::StaticKey()), m_kMac(Scp02Card::StaticKey()), m_kDek(Scp02Card::StaticKey())
+{
+}
+
+void Scp02Session::SetStaticKeys(const Bytes& enc, const Bytes& mac, const Bytes& dek, unsigned char version)
+{
+  m_kEnc = enc;
+  m_kMac = mac;
+  m_kDek = dek;
+  m_version = version;
+}
+
+void Scp02Session::End()
+{
+  m_level = -1;
+}
+
+Bytes Scp02Session::InitializeUpdate(unsigned char p1, const Bytes& hostChallenge)
+{
+  if (hostChallenge.size() != 8)
+    return sw(0x6700);
+  m_level = -1;
+  m_host = hostChallenge;
+  m_seq[1]++;
+  m_cardChallenge.clear();
+  for (int i = 0; i < 6; ++i)
+    m_cardChallenge.push_back(static_cast<unsigned char>((m_counter = m_counter * 1103515245u + 12345u) >> 16));
+  m_sEnc = sessionKey(m_kEnc, 0x01, 0x82, m_seq);
+  m_sMac = sessionKey(m_kMac, 0x01, 0x01, m_seq);
+  m_sRmac = sessionKey(m_kMac, 0x01, 0x02, m_seq);
+  m_sDek = sessionKey(m_kDek, 0x01, 0x81, m_seq);
+  const Bytes kdd{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  return cat({kdd, Bytes{p1 ? p1 : m_version, 0x02}, m_seq, m_cardChallenge,
+              tdesMac(m_sEnc, cat({m_host, m_seq, m_cardChallenge})), sw(0x9000)});
+}
+
+Bytes Scp02Session::ExternalAuthenticate(const Bytes& apdu)
+{
+  if (m_sEnc.empty() || apdu.size() < 5 + 16 || apdu[4] != 16)
+    return sw(0x6985);
+  const unsigned char p1 = apdu[2];
+  const Bytes hostCrypto(apdu.begin() + 5, apdu.begin() + 13), mac(apdu.begin() + 13, apdu.begin() + 21);
+  if (hostCrypto != tdesMac(m_sEnc, cat({m_seq, m_cardChallenge, m_host})))
+    return sw(0x6300);
+  if (mac != retailMac(m_sMac, Bytes(apdu.begin(), apdu.begin() + 13), Bytes(8, 0)))
+    return sw(0x6982);
+  if ((p1 & ~0x13) != 0)
+    return sw(0x6A86);
+  m_icv = m_rmacIcv = mac;
+  m_level = p1;
+  return sw(0x9000);
+}
+
+bool Scp02Session::Unwrap(const Bytes& apdu, Bytes* plain, std::uint16_t* status)
+{
+  Bytes data;
+  if (apdu.size() > 5)
+    data.assign(apdu.begin() + 5, apdu.begin() + 5 + std::min<size_t>(apdu[4], apdu.size() - 5));
+  // C-MAC (from the encrypted ICV) over the plain command; C-ENC when asked.
+  if (m_level < 0 || data.size() < 8) {
+    m_level = -1;
+    *status = 0x6988;
+    return false;
+  }
+  const Bytes mac(data.end() - 8, data.end());
+  Bytes clear(data.begin(), data.end() - 8);
+  if ((m_level & 0x02) && !clear.empty()) {
+    if (clear.size() % 8 != 0) {
+      m_level = -1;
+      *status = 0x6988;
+      return false;
+    }
+    clear = tdes(false, true, m_sEnc, clear);
+    while (!clear.empty() && clear.back() == 0)
+      clear.pop_back();
+    if (clear.empty() || clear.back() != 0x80) {
+      m_level = -1;
+      *status = 0x6988;
+      return false;
+    }
+    clear.pop_back();
+  }
+  const unsigned char cla = apdu[0];
+  const Bytes header{static_cast<unsigned char>((cla & 0x80) | 0x04), apdu[1], apdu[2], apdu[3],
+                     static_cast<unsigned char>(clear.size() + 8)};
+  const Bytes icv = tdes(true, false, single(m_sMac, true), m_icv);
+  if (mac != retailMac(m_sMac, cat({header, clear}), icv)) {
+    m_level = -1;
+    *status = 0x6988;
+    return false;
+  }
+  m_icv = mac;
+  *plain = clear;
+  return true;
+}
+
+Bytes Scp02Session::Wrap(const Bytes& apdu, const Bytes& plain, const Bytes& answer)
+{
+  if (m_level < 0 || (m_level & 0x10) == 0)
+    return answer;
+  const Bytes command = cat({Bytes{static_cast<unsigned char>(apdu[0] & ~0x04), apdu[1], apdu[2], apdu[3],
+                                   static_cast<unsigned char>(plain.size())},
+                             plain});
+  const Bytes rmac =
+      retailMac(m_sRmac, cat({command, Bytes{static_cast<unsigned char>(answer.size())}, answer}), m_rmacIcv);
+  m_rmacIcv = rmac;
+  return cat({answer, rmac});
+}
+
+// ---- the test card --------------------------------------------------------------------------------
+
 Scp02Card::Scp02Card() : m_atr{0x3B, 0x88, 0x80, 0x01, 0x47, 0x50, 0x53, 0x43, 0x50, 0x30, 0x32, 0x00, 0x5F} {}
 
 void Scp02Card::Reset()
 {
-  m_level = -1;
+  m_session.End();
 }
 
 Bytes Scp02Card::Process(const Bytes& apdu)
@@ -92,93 +206,34 @@ Bytes Scp02Card::Process(const Bytes& apdu)
   if (apdu.size() < 4)
     return sw(0x6700);
   const unsigned char cla = apdu[0], ins = apdu[1], p1 = apdu[2];
-  Bytes data;
-  if (apdu.size() > 5)
-    data.assign(apdu.begin() + 5, apdu.begin() + 5 + std::min<size_t>(apdu[4], apdu.size() - 5));
   if (cla == 0x80 && ins == 0x50) {
-    if (data.size() != 8)
-      return sw(0x6700);
-    m_level = -1;
-    m_host = data;
-    m_seq[1]++;
-    m_cardChallenge.clear();
-    for (int i = 0; i < 6; ++i)
-      m_cardChallenge.push_back(static_cast<unsigned char>((m_counter = m_counter * 1103515245u + 12345u) >> 16));
-    const Bytes& k = StaticKey();
-    m_sEnc = sessionKey(k, 0x01, 0x82, m_seq);
-    m_sMac = sessionKey(k, 0x01, 0x01, m_seq);
-    m_sRmac = sessionKey(k, 0x01, 0x02, m_seq);
-    m_sDek = sessionKey(k, 0x01, 0x81, m_seq);
-    const Bytes kdd{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    return cat({kdd, Bytes{p1 ? p1 : static_cast<unsigned char>(0x20), 0x02}, m_seq, m_cardChallenge,
-                tdesMac(m_sEnc, cat({m_host, m_seq, m_cardChallenge})), sw(0x9000)});
+    Bytes data;
+    if (apdu.size() > 5)
+      data.assign(apdu.begin() + 5, apdu.begin() + 5 + std::min<size_t>(apdu[4], apdu.size() - 5));
+    return m_session.InitializeUpdate(p1, data);
   }
-  if (cla == 0x84 && ins == 0x82) {
-    if (m_sEnc.empty() || data.size() != 16)
-      return sw(0x6985);
-    const Bytes hostCrypto(data.begin(), data.begin() + 8), mac(data.begin() + 8, data.end());
-    if (hostCrypto != tdesMac(m_sEnc, cat({m_seq, m_cardChallenge, m_host})))
-      return sw(0x6300);
-    if (mac != retailMac(m_sMac, Bytes(apdu.begin(), apdu.begin() + 13), Bytes(8, 0)))
-      return sw(0x6982);
-    if ((p1 & ~0x13) != 0)
-      return sw(0x6A86);
-    m_icv = m_rmacIcv = mac;
-    m_level = p1;
-    return sw(0x9000);
-  }
-  if ((cla & 0x04) == 0 || m_level < 0) {
+  if (cla == 0x84 && ins == 0x82)
+    return m_session.ExternalAuthenticate(apdu);
+  if ((cla & 0x04) == 0 || !m_session.Authenticated()) {
     // Outside the secure channel only INITIALIZE UPDATE is served.
-    return sw(m_level < 0 ? 0x6982 : 0x6988);
+    return sw(m_session.Authenticated() ? 0x6988 : 0x6982);
   }
-  // C-MAC (from the encrypted ICV) over the plain command; C-ENC when asked.
-  if (data.size() < 8) {
-    m_level = -1;
-    return sw(0x6988);
-  }
-  const Bytes mac(data.end() - 8, data.end());
-  Bytes plain(data.begin(), data.end() - 8);
-  if ((m_level & 0x02) && !plain.empty()) {
-    plain = tdes(false, true, m_sEnc, plain);
-    while (!plain.empty() && plain.back() == 0)
-      plain.pop_back();
-    if (plain.empty() || plain.back() != 0x80) {
-      m_level = -1;
-      return sw(0x6988);
-    }
-    plain.pop_back();
-  }
-  const Bytes header{static_cast<unsigned char>((cla & 0x80) | 0x04), ins, p1, apdu[3],
-                     static_cast<unsigned char>(plain.size() + 8)};
-  const Bytes icv = tdes(true, false, single(m_sMac, true), m_icv);
-  if (mac != retailMac(m_sMac, cat({header, plain}), icv)) {
-    m_level = -1;
-    return sw(0x6988);
-  }
-  m_icv = mac;
-  Bytes answer;
+  Bytes plain;
   std::uint16_t status = 0x9000;
+  if (!m_session.Unwrap(apdu, &plain, &status))
+    return sw(status);
+  Bytes answer;
   if (ins == 0xE2)
     answer.assign(plain.rbegin(), plain.rend());
   else if (ins == 0xCA && p1 == 0x9F && apdu[3] == 0x7F)
     for (unsigned char i = 0; i < 16; ++i)
       answer.push_back(static_cast<unsigned char>(0xA0 + i));
   else if (m_inner)
-    answer = m_inner(Bytes{static_cast<unsigned char>(cla & ~0x04), ins, p1, apdu[3]}, plain, m_sDek, status);
+    answer = m_inner(Bytes{static_cast<unsigned char>(cla & ~0x04), ins, p1, apdu[3]}, plain,
+                     m_session.SessionDek(), status);
   else
     status = 0x6A88;
-  if (m_level & 0x10) {
-    // R-MAC over the plain command (own CLA, plain Lc), Lr and the answer,
-    // chained from the previous one.
-    const Bytes command = cat({Bytes{static_cast<unsigned char>(cla & ~0x04), ins, p1, apdu[3],
-                                     static_cast<unsigned char>(plain.size())},
-                               plain});
-    const Bytes rmac = retailMac(m_sRmac, cat({command, Bytes{static_cast<unsigned char>(answer.size())}, answer}),
-                                 m_rmacIcv);
-    m_rmacIcv = rmac;
-    answer = cat({answer, rmac});
-  }
-  return cat({answer, sw(status)});
+  return cat({m_session.Wrap(apdu, plain, answer), sw(status)});
 }
 
 }  // namespace cardsim

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <string>
 
 #include "../setcos441_cardside.h"
@@ -25,6 +26,32 @@ Bytes setcosAtr()
     tck ^= atr[i];
   atr.back() = tck;
   return atr;
+}
+
+// GET CHALLENGE as the card answers it: eight random bytes, the length the
+// driver asks for; another length, or a command with data, is refused.
+Bytes getChallenge(const Bytes& apdu)
+{
+  if (apdu[0] != 0x00)
+    return {0x6E, 0x00};
+  if (apdu.size() < 4 || apdu[2] != 0x00 || apdu[3] != 0x00)
+    return {0x6B, 0x00};
+  if (apdu.size() != 5 || apdu[4] != 0x08)
+    return {0x67, 0x00};
+  static std::random_device device;
+  Bytes out;
+  for (int i = 0; i < 8; ++i)
+    out.push_back(static_cast<unsigned char>(device()));
+  out.push_back(0x90);
+  out.push_back(0x00);
+  return out;
+}
+
+// The card's answer: GET CHALLENGE here, every other command on the card
+// side the driver tests share.
+Bytes answer(setcos441sim::Card& card, const Bytes& apdu)
+{
+  return apdu.size() >= 2 && apdu[1] == 0x84 ? getChallenge(apdu) : card.handle(apdu);
 }
 
 }  // namespace
@@ -49,7 +76,7 @@ int RunSetcos441()
   put.insert(put.end(), record.begin(), record.end());
   card.handle(put);
   card.current = 0x3F00;
-  return RunLineProtocol(setcosAtr(), [&card](const Bytes& apdu) { return card.handle(apdu); });
+  return RunLineProtocol(setcosAtr(), [&card](const Bytes& apdu) { return answer(card, apdu); });
 }
 
 int RunSetcos441Blank()
@@ -79,7 +106,7 @@ int RunSetcos441Blank()
   LineCard line;
   line.atr = [atr] { return atr; };
   line.reset = [&card] { card.ResetState(); };
-  line.process = [&card](const Bytes& apdu) { return card.handle(apdu); };
+  line.process = [&card](const Bytes& apdu) { return answer(card, apdu); };
   return ServeLines(line);
 }
 

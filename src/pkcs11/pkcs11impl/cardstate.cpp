@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "libpkcs15/scpkcs15card.h"
 #include "libsmartcard/bertlv.h"
 #include "libsmartcard/sc_fileheader_ias.h"
 #include "libsmartcard/sc_reader.h"
@@ -41,6 +42,23 @@ bool isSubsystemError(long code)
 {
   return code == SC_E_READER_SUBSYSTEM_NOT_RUNNING || code == SC_E_READER_SUBSYSTEM_RESTARTED ||
          code == SC_E_READER_NOT_FOUND || code == SC_E_READER_NOT_AVAILABLE;
+}
+
+bool isConnectionLoss(long code)
+{
+  return code == SC_E_COMM_FAILED || code == SC_E_TRANSMISSION_FAILED || code == SC_E_CARD_REMOVED ||
+         code == SC_E_CARD_WAS_RESET;
+}
+
+// Whether the last read of the card's application list ended because the
+// connection no longer reached the card. The card view keeps that result and
+// answers it again while the connection looks sound (a card swapped before
+// the reader noticed), so such a connection is taken as lost and redone.
+bool lastReadLostConnection(SCReaderInfo* info)
+{
+  const SCPkcs15Card* p15 = info->GetPkcs15Card();
+  return p15 && (p15->GetFlags() & (SCPkcs15Card::FLAG_LIST_TRIED | SCPkcs15Card::FLAG_LIST_COMPLETE)) &&
+         isConnectionLoss(p15->GetLastResult());
 }
 
 }  // namespace
@@ -208,7 +226,11 @@ long SCardManager::CheckCardStateAndReconnectIfNeeded(SCReaderInfo* info)
       state |= SC_RS_CHANGED;
       needConnect = true;
     } else {
-      const long cs = reader->CheckCardState();
+      long cs = reader->CheckCardState();
+      if (cs == 0 && lastReadLostConnection(info)) {
+        cs = SC_E_COMM_FAILED;
+        LogEntry(cs, "SCPkcs15Lib::CheckCardState...(reader %s) last card read failed, connection redone", name);
+      }
       if (cs == SC_E_CARD_WAS_RESET) {
         const long rc = reader->Reconnect(0);
         if (rc < 0) {

@@ -228,8 +228,10 @@ long SCardManager::AuthenticatePersonalizationAgent(SCReaderInfo* info, int appI
 {
   if (!info) return SC_E_READER_NOT_FOUND;
   if (refresh) {
+    // A card that is not activated yet is the one the agent opens: that
+    // answer of the refresh does not stop the authentication.
     const long r = RefreshReaderInfo(info, appIndex, false);
-    if (r != 0) return r;
+    if (r != 0 && r != SC_E_PKCS15_CARD_NOT_ACTIVATED) return r;
   }
   // A new secure channel: the next refresh checks the card again.
   ForgetCallRefresh();

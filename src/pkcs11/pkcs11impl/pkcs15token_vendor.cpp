@@ -138,7 +138,10 @@ CK_RV CPkcs15Token::SetTokenAttribute(CK_ATTRIBUTE_TYPE type, CK_BYTE* data, CK_
     if (r >= 0) return CKR_OK;
     if (r == SC_E_UNSUPPORTED_FEATURE) return CKR_KEY_FUNCTION_NOT_PERMITTED;
     if (r == SC_E_PIN_TOO_SHORT) return CKR_DATA_LEN_RANGE;
-    if (r == SC_E_AUTH_FAILED || r == SC_E_VERIFY_FAILED) return CKR_ATTRIBUTE_VALUE_INVALID;
+    // A key the card does not hold: on a GlobalPlatform channel the card's
+    // cryptogram does not verify (SC_E_CRYPT_ERROR), as the agent's login
+    // sees it too.
+    if (r == SC_E_AUTH_FAILED || r == SC_E_VERIFY_FAILED || r == SC_E_CRYPT_ERROR) return CKR_ATTRIBUTE_VALUE_INVALID;
     return SCardManager::MapToPkcs11Error(r, true);
   }
   case CKA_KARVEN_NOT_ACTIVATED: {

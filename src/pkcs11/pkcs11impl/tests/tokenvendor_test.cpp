@@ -158,6 +158,20 @@ TEST_F(TokenVendorTest, ActivationOfANotActivatedCard)
   }
 }
 
+// The agent's key is taken on the card it is for, one that is not
+// activated yet: the refresh's "not activated" does not answer for it. (The
+// double is no GlobalPlatform card, so a key of the right length ends at
+// the missing channel.)
+TEST_F(TokenVendorTest, AgentKeyOnANotActivatedCard)
+{
+  insert(kIas, 2, 0, 0, "Agent Reader");
+  ASSERT_EQ(token.IsTokenPresent(), CKR_INTERNAL_CARD_NOT_ACTIVATED);
+  unsigned char key[48] = {1, 2, 3};
+  EXPECT_EQ(token.SetTokenAttribute(CKA_KARVEN_SYSAUTH_KEY, key, 16), CKR_KEY_FUNCTION_NOT_PERMITTED);
+  EXPECT_EQ(token.SetTokenAttribute(CKA_KARVEN_SYSAUTH_KEY, key, 48), CKR_KEY_FUNCTION_NOT_PERMITTED);
+  EXPECT_EQ(card->writes(), "");
+}
+
 TEST_F(TokenVendorTest, InitialisedCard)
 {
   insert(kSetcos, 3, 2, 1);

@@ -39,6 +39,7 @@ struct World {
   bool changed = false;  // the card was reset since the last remembered query
   unsigned long commands = 0;
   unsigned long mseForAuthentication = 0;  // MSE SET AT for mutual authentication seen
+  std::vector<Bytes> mseKeyAgreement;      // CLA INS P1 P2 Lc of each MSE SET KAT (22 41 A6)
 };
 
 World& world()
@@ -91,6 +92,7 @@ private:
     if (!w.card) return SC_E_CARD_REMOVED;
     ++w.commands;
     if (cmdLen >= 4 && cmd[1] == 0x22 && cmd[2] == 0xC1 && cmd[3] == 0xA4) ++w.mseForAuthentication;
+    if (cmdLen >= 5 && cmd[1] == 0x22 && cmd[2] == 0x41 && cmd[3] == 0xA6) w.mseKeyAgreement.emplace_back(cmd, cmd + 5);
     const Bytes answer = w.card->Process(Bytes(cmd, cmd + cmdLen));
     if (answer.size() > *respLen) return SC_E_INSUFFICIENT_BUFFER;
     std::memcpy(resp, answer.data(), answer.size());
@@ -491,7 +493,9 @@ TEST_F(RefreshSecureMessaging, DiffieHellmanParameters)
 
 // A card that agrees keys under the group TokenInfo names: the refresh sets
 // up a Diffie-Hellman session, later commands travel protected and the card
-// accepts them, and an unchanged card keeps its session. A card that answers
+// accepts them, and an unchanged card keeps its session. The host's value of
+// a 2048-bit group does not fit one command: it goes in a chain of two MSE
+// SET commands. A card that answers
 // a value outside the group, an empty value or refuses the host's value gets
 // no session, and the refresh goes on in the clear (unless required).
 TEST_F(RefreshSecureMessaging, DiffieHellmanAgreement)
@@ -504,9 +508,15 @@ TEST_F(RefreshSecureMessaging, DiffieHellmanAgreement)
     long result;
     bool session;
     const char* logLine;  // a line the set-up logs
+    const Bytes& (*group)() = IasCard::Rfc5114Group1;
+    size_t mseCommands = 1;  // MSE SET KAT commands that carry the host's value
   } cases[] = {
       {"the card agrees", IasCard::DhFault::kNone, false, 0, 0, true,
        "found info about DH SM params - setting up Secure Messaging using 2 dhgroup"},
+      {"2048-bit group, 224-bit subgroup", IasCard::DhFault::kNone, false, 0, 0, true,
+       "found info about DH SM params - setting up Secure Messaging using 2 dhgroup", IasCard::Rfc5114Group2048_224, 2},
+      {"2048-bit group, 256-bit subgroup, secure messaging required", IasCard::DhFault::kNone, false, 0x300, 0, true,
+       "Secure messaging setup success, setting to automatic re-setup:", IasCard::Rfc5114Group2048_256, 2},
       {"the card agrees, secure messaging required", IasCard::DhFault::kNone, false, 0x300, 0, true,
        "Secure messaging setup success, setting to automatic re-setup:"},
       {"the card answers p - 1", IasCard::DhFault::kUnitValue, false, 0, 0, false,
@@ -526,8 +536,10 @@ TEST_F(RefreshSecureMessaging, DiffieHellmanAgreement)
     m.SetAllPkcs15ConfigFlags(0x10000000u | SCardManager::CF_PKCS15_LOGGING);
     m.SetSmConfigFlags(c.smFlags, 0);
     insert("AES", kDefaultAes);
-    world().card->SetDhParameters(IasCard::Rfc5114Group1(), 0x02, false);
-    world().card->SetDhAgreement(IasCard::Rfc5114Group1(), c.otherGroupOnCard ? 0x03 : 0x02, c.fault);
+    const Bytes& group = c.group();
+    ASSERT_FALSE(group.empty());
+    world().card->SetDhParameters(group, 0x02, false);
+    world().card->SetDhAgreement(group, c.otherGroupOnCard ? 0x03 : 0x02, c.fault);
     std::remove(logPath.c_str());
     ASSERT_EQ(logAddFileLog(logPath.c_str()), 0);
     SCReaderInfo* info = reader();
@@ -547,9 +559,16 @@ TEST_F(RefreshSecureMessaging, DiffieHellmanAgreement)
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->GetSecurityInfo().getSmDhParamsRef(), c.session ? 0x02 : 0xFF);
     if (c.session) {
+      ASSERT_NE(ctx, nullptr);
       ASSERT_NE(ctx->GetDhContext(), nullptr);
       EXPECT_EQ(ctx->GetDhContext()->reference, 0x02);
       EXPECT_EQ(world().card->DhAgreements(), 1u);
+      // Chained: full parts of 255 bytes with CLA 10, the rest with CLA 00.
+      const std::vector<Bytes>& mse = world().mseKeyAgreement;
+      ASSERT_EQ(mse.size(), c.mseCommands);
+      for (size_t i = 0; i + 1 < mse.size(); ++i) EXPECT_EQ(mse[i], (Bytes{0x10, 0x22, 0x41, 0xA6, 0xFF})) << i;
+      EXPECT_EQ(mse.back()[0], 0x00);
+      EXPECT_GT(mse.back()[4], 0);
       EXPECT_TRUE(world().card->SmActive());
       // Protected commands: the card checks their MAC, the module the answers'.
       const unsigned long before = world().commands;
@@ -577,6 +596,34 @@ TEST_F(RefreshSecureMessaging, DiffieHellmanAgreement)
 // key confirmation, so it stands, but the first protected command is refused
 // by the card (6988) and the module reports an error instead of an answer,
 // without hanging in endless re-set-ups.
+// The key-agreement data (algorithm, key reference and the host's value) may
+// fill the driver's 1024-byte buffer: it goes in chained parts of 255 bytes;
+// one byte more is refused before any command.
+TEST_F(RefreshSecureMessaging, DiffieHellmanValueUpToTheBuffer)
+{
+  SCardManager& m = SCardManager::GetInstance();
+  insert("AES", kOtherAes);  // no session: the commands go in the clear
+  world().card->SetDhAgreement(IasCard::Rfc5114Group1(), 0x02);
+  SCReaderInfo* info = reader();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(m.RefreshReaderInfo(info, 0, false), 0);
+  ASSERT_FALSE(world().card->SmActive());
+  SCCard* card = cardOf(info);
+  ASSERT_NE(card, nullptr);
+  // 80 01 1B 83 01 02 91 82 03 F6 and 1014 bytes: 1024 in all. The card
+  // gets the whole value and refuses it (zero is no public value).
+  const Bytes value(1015, 0x00);
+  world().mseKeyAgreement.clear();
+  EXPECT_EQ(card->DhSetPublicKey(value.data(), 1014, 0x02, static_cast<SCHashAlgo>(-1)), SC_CardStatus(0x6A80));
+  const std::vector<Bytes> want = {Bytes{0x10, 0x22, 0x41, 0xA6, 0xFF}, Bytes{0x10, 0x22, 0x41, 0xA6, 0xFF},
+                                   Bytes{0x10, 0x22, 0x41, 0xA6, 0xFF}, Bytes{0x10, 0x22, 0x41, 0xA6, 0xFF},
+                                   Bytes{0x00, 0x22, 0x41, 0xA6, 0x04}};
+  EXPECT_EQ(world().mseKeyAgreement, want);
+  const unsigned long before = world().commands;
+  EXPECT_EQ(card->DhSetPublicKey(value.data(), 1015, 0x02, static_cast<SCHashAlgo>(-1)), SC_E_INVALID_DATA_LENGTH);
+  EXPECT_EQ(world().commands, before);
+}
+
 TEST_F(RefreshSecureMessaging, DiffieHellmanWrongCardKeys)
 {
   SCardManager& m = SCardManager::GetInstance();
