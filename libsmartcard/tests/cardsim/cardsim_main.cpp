@@ -19,7 +19,7 @@
 //   cosmopolic-blank         the AuthentIC card without files and PINs
 //   ias [MODEL]    the IAS-ECC card: models 0..2 by their ATR, 3 personalised
 //                  with a PKCS#15 application (DF 5015), 4 personalised but
-//                  not activated
+//                  not activated, 5 empty, enforcing the access rules of its files
 // Switches, in any order, for every card but scp02 and gp (one shared loop
 // applies them between the reader and the card):
 //   apdulog=FILE   appends the INS byte of every command to FILE

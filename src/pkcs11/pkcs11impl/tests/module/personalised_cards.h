@@ -322,14 +322,18 @@ inline std::string personaliseIas(const char* reader)
       tlv(0x30, cat({tlv(0x30, cat({utf8("User PIN"), tlv(0x03, {0x06, 0x40})})), tlv(0x30, authId),
                      tlv(0xA1, tlv(0x30, cat({tlv(0x03, {0x03, 0x88}), tlv(0x0A, {0x01}), tlv(0x02, {0x04}),
                                               tlv(0x02, {0x08}), tlv(0x02, {0x08}), tlv(0x80, {0x01})})))}));
+  // The keys are the application's: local references (bit 80 set, a
+  // positive INTEGER) in DF 5015, where keys generated later go as well, so
+  // that a new key takes a reference of its own.
+  auto localRef = [](unsigned char ref) { return tlv(0x02, {0x00, static_cast<unsigned char>(0x80 | ref)}); };
   auto rsaKey = [&](const char* label, unsigned char id, unsigned char usage, unsigned char unused,
                     unsigned char ref, unsigned short bits, bool consent) {
     const Bytes length = {static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
     Bytes common = cat({utf8(label), tlv(0x03, {0x07, 0x80}), authId});
     if (consent) common = cat({common, tlv(0x02, {0x01})});
     return tlv(0x30, cat({tlv(0x30, common),
-                          tlv(0x30, cat({tlv(0x04, {id}), tlv(0x03, {unused, usage}), tlv(0x02, {ref})})),
-                          tlv(0xA1, tlv(0x30, cat({pathOf({0x3F00}), tlv(0x02, length)})))}));
+                          tlv(0x30, cat({tlv(0x04, {id}), tlv(0x03, {unused, usage}), localRef(ref)})),
+                          tlv(0xA1, tlv(0x30, cat({pathOf({0x3F00, 0x5015}), tlv(0x02, length)})))}));
   };
   // Usage bits: decrypt 0x40, sign 0x20, nonRepudiation in the second octet.
   const Bytes prkdf =
@@ -337,10 +341,12 @@ inline std::string personaliseIas(const char* reader)
            rsaKey("IAS consent", IasObjects::kConsentId, 0x20, 0x05, cardsim::IasCard::kRsa1024, 1024, true),
            tlv(0xA0, cat({tlv(0x30, cat({utf8("IAS EC"), tlv(0x03, {0x07, 0x80}), authId})),
                           tlv(0x30, cat({tlv(0x04, {IasObjects::kEcId}), tlv(0x03, {0x05, 0x20}),
-                                         tlv(0x02, {cardsim::IasCard::kEcP256})})),
-                          tlv(0xA1, tlv(0x30, pathOf({0x3F00})))}))});
+                                         localRef(cardsim::IasCard::kEcP256)})),
+                          tlv(0xA1, tlv(0x30, pathOf({0x3F00, 0x5015})))}))});
+  // Certificates are public: their flags say so (empty flags), since without
+  // flags the files' access rules decide and the card reports none.
   auto certEntry = [&](const char* label, unsigned char id, unsigned short fid) {
-    return tlv(0x30, cat({tlv(0x30, utf8(label)), tlv(0x30, tlv(0x04, {id})),
+    return tlv(0x30, cat({tlv(0x30, cat({utf8(label), tlv(0x03, {0x00})})), tlv(0x30, tlv(0x04, {id})),
                           tlv(0xA1, tlv(0x30, pathOf({0x3F00, 0x5015, fid})))}));
   };
   const Bytes cdf = cat({certEntry("IAS RSA cert", IasObjects::kSignId, 0x4701),

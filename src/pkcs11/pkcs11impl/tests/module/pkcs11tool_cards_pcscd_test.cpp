@@ -9,7 +9,9 @@
 // follows in its own rows.
 #include <dlfcn.h>
 
+#include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <chrono>
 #include <cstdio>
@@ -56,8 +58,6 @@ struct CardKind {
   std::string consentPub;
   std::string ecId;  // a P-256 key (empty: none)
   std::string ecPub;
-  // Rows not run on this card (by their names), each with the reason.
-  std::vector<std::pair<std::string, std::string>> disabled = {};
 };
 
 class ToolCardsPcscd : public smoke::PcscdSuite<ToolCardsPcscd> {
@@ -267,6 +267,30 @@ struct Client {
 
 Bytes idBytes(const std::string& hex) { return {static_cast<unsigned char>(std::stoul(hex, nullptr, 16))}; }
 
+// The EC public key object `id` of the token as a SubjectPublicKeyInfo (DER),
+// from its CKA_EC_PARAMS and CKA_EC_POINT (a DER OCTET STRING); empty when
+// either does not read.
+Bytes ecPublicKeyInfo(Client& client, const Bytes& id)
+{
+  const CK_OBJECT_HANDLE key = client.Find(CKO_PUBLIC_KEY, id);
+  if (key == 0) return {};
+  Bytes params(256, 0), point(256, 0);
+  CK_ATTRIBUTE a[] = {{CKA_EC_PARAMS, params.data(), params.size()}, {CKA_EC_POINT, point.data(), point.size()}};
+  if (client.f->C_GetAttributeValue(client.session, key, a, 2) != CKR_OK) return {};
+  params.resize(a[0].ulValueLen);
+  point.resize(a[1].ulValueLen);
+  // The point itself: the OCTET STRING's contents (short or one-byte long form).
+  if (point.size() < 2 || point[0] != 0x04) return {};
+  const std::size_t header = point[1] == 0x81 ? 3 : 2;
+  if (point.size() < header || point.size() - header != (header == 3 ? point[2] : point[1])) return {};
+  Bytes bits = {0x00};
+  bits.insert(bits.end(), point.begin() + static_cast<long>(header), point.end());
+  const Bytes ecPublicKey = {0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
+  return personalised::tlv(
+      0x30, personalised::cat({personalised::tlv(0x30, personalised::cat({ecPublicKey, params})),
+                               personalised::tlv(0x03, bits)}));
+}
+
 // The rows every card runs, in order: each runs pkcs11-tool (or p11tool)
 // once and checks its output, and what openssl says of the file it wrote.
 void ToolCardsPcscd::RunRows(const CardKind& c)
@@ -290,8 +314,21 @@ void ToolCardsPcscd::RunRows(const CardKind& c)
     std::vector<std::string> shown;   // texts its output holds
     std::vector<std::string> absent;  // texts it must not hold
     std::string check;                // a command that must succeed afterwards (empty: none)
+    std::function<std::string()> run = {};  // runs instead of pkcs11-tool when set; its output
   };
   const std::string verify = "openssl pkeyutl -verify -pubin -inkey ";
+  // pkcs11-tool cannot export an EC public key here (it reads freed memory
+  // while it builds the key), so the token's EC parameters and point are
+  // read through the API and openssl reads the key made of them.
+  const auto readEcPublicKey = [&]() -> std::string {
+    setenv("HOME", h.dir.c_str(), 1);
+    Client client;
+    client.Open();
+    if (::testing::Test::HasFatalFailure()) return "error: the module does not open";
+    const Bytes der = ecPublicKeyInfo(client, idBytes("52"));
+    if (der.empty() || !writeBytes(path("gen_ec.der"), der)) return "error: no EC public key object 52";
+    return "";
+  };
   const Row rows[] = {
       {"slots", "-L", {"login required", "token initialized"}, {"(token not recognized)"}, ""},
       {"public objects", "-O", {"Certificate Object"}, {"Private Key Object"}, ""},
@@ -336,25 +373,17 @@ void ToolCardsPcscd::RunRows(const CardKind& c)
       {"EC key pair generated",
        c.ecId.empty() ? "" : login + "--keypairgen --key-type EC:prime256v1 --id 52 --label GenEc",
        {"Key pair generated"}, {"error"}, ""},
-      {"the generated EC public key read back",
-       c.ecId.empty() ? "" : "--read-object --type pubkey --id 52 -o gen_ec.der", {}, {"error"},
-       "openssl pkey -pubin -inform DER -in gen_ec.der -out gen_ec.pub"},
+      {"the generated EC public key read back", "", {}, {"error"},
+       "openssl pkey -pubin -inform DER -in gen_ec.der -out gen_ec.pub",
+       c.ecId.empty() ? std::function<std::string()>() : readEcPublicKey},
       {"the generated EC key signs",
        c.ecId.empty() ? "" : login + "-s -m ECDSA --signature-format openssl --id 52 -i hash.bin -o gen_ec_sig.der",
        {}, {"error"}, "openssl dgst -sha256 -verify gen_ec.pub -signature gen_ec_sig.der data.bin"},
   };
   for (const Row& row : rows) {
-    if (row.args.empty()) continue;
-    bool off = false;
-    for (const auto& d : c.disabled) {
-      if (d.first == row.what) {
-        std::printf("[ DISABLED ] %s on the %s card: %s\n", row.what, c.what, d.second.c_str());
-        off = true;
-      }
-    }
-    if (off) continue;
+    if (row.args.empty() && !row.run) continue;
     SCOPED_TRACE(row.what);
-    const std::string out = tool(row.args);
+    const std::string out = row.run ? row.run() : tool(row.args);
     for (const std::string& s : row.shown) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out;
     for (const std::string& a : row.absent) EXPECT_EQ(out.find(a), std::string::npos) << a << "\n" << out;
     if (!row.check.empty()) {
@@ -363,14 +392,7 @@ void ToolCardsPcscd::RunRows(const CardKind& c)
   }
 
   // Decryption of openssl's ciphertext, in one part.
-  bool decryptOff = false;
-  for (const auto& d : c.disabled) {
-    if (d.first == "decryption") {
-      std::printf("[ DISABLED ] decryption on the %s card: %s\n", c.what, d.second.c_str());
-      decryptOff = true;
-    }
-  }
-  if (!decryptOff) {
+  {
     SCOPED_TRACE("decryption of pkeyutl -encrypt output");
     const Bytes plain = {'s', 'e', 'c', 'r', 'e', 't'};
     ASSERT_TRUE(writeBytes(path("plain.bin"), plain));
@@ -421,71 +443,121 @@ void ToolCardsPcscd::RunRows(const CardKind& c)
 
 TEST_F(ToolCardsPcscd, SetcosCardRows)
 {
-  // cardsim's SetCOS 4.4.1 card offers no GET CHALLENGE (it answers 6D00),
-  // so the token's random numbers fail there with CKR_DEVICE_ERROR.
-  // C_GenerateKeyPair answers CKR_GENERAL_ERROR on this card (the module
-  // catches an exception): the generation rows wait for that fault's fix.
-  const char* const keygen = "C_GenerateKeyPair answers CKR_GENERAL_ERROR (an exception caught in the module)";
+  // The module reads this card's application without a system key (the
+  // card's authentication key 3 is not the default one): the files of new
+  // objects and generated keys get no rule for it.
   const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
-                      "card1024.pub", "", "", "", "",
-                      {{"random data", "the simulated card has no GET CHALLENGE"},
-                       {"RSA key pair generated", keygen},
-                       {"the generated RSA public key read back", keygen},
-                       {"the generated RSA key signs", keygen}}};
+                      "card1024.pub", "", "", "", ""};
   ASSERT_NO_FATAL_FAILURE(Personalise(c));
   RunRows(c);
 }
 
 TEST_F(ToolCardsPcscd, CosmopolicCardRows)
 {
-  // cardsim's CosmopolIC card offers no GET CHALLENGE either. Its keys are
-  // RSA-1024: a 2048-bit key's public part does not read back through the
-  // card's driver (the key object asserts on SC_E_INSUFFICIENT_BUFFER).
+  // The card's keys are RSA-1024 here; the RSA-2048 key has its own test.
   const CardKind c = {"CosmopolIC", Kind::Cosmopolic, {"cosmopolic-blank"}, "0x10000018", "4711", 1024, "45",
-                      "card1024.pub", "", "", "", "",
-                      {{"random data", "the simulated card has no GET CHALLENGE"}}};
+                      "card1024.pub", "", "", "", ""};
   ASSERT_NO_FATAL_FAILURE(Personalise(c));
   RunRows(c);
 }
 
+// openssl's RSA-2048 key imported into the CosmopolIC card through our
+// PKCS#15 layer: the token shows it with its whole 256-byte modulus, its
+// signature equals openssl's, and it decrypts openssl's ciphertext (a
+// cryptogram the card takes in two chained parts). A key pair generated at
+// 2048 bits reads back and its signature verifies.
+TEST_F(ToolCardsPcscd, CosmopolicRsa2048Keys)
+{
+  const CardKind c = {"CosmopolIC", Kind::Cosmopolic, {"cosmopolic-blank"}, "0x10000018", "4711", 2048, "45",
+                      "card.pub", "", "", "", ""};
+  ASSERT_NO_FATAL_FAILURE(Personalise(c));
+  const Bytes data = {'s', 'i', 'g', 'n', ' ', 'm', 'e'};
+  const Bytes hash = sha256(data);
+  Bytes digestInfo = kSha256DigestInfo;
+  digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+  ASSERT_TRUE(writeBytes(path("hash.bin"), hash));
+  ASSERT_TRUE(writeBytes(path("di.bin"), digestInfo));
+  const std::string login = "--login --pin " + std::string(c.userPin) + " ";
+
+  const std::string signedOut = tool(login + "-s -m RSA-PKCS --id 45 -i di.bin -o sig.bin");
+  EXPECT_EQ(signedOut.find("error"), std::string::npos) << signedOut;
+  ASSERT_EQ(sh("cd '" + h.dir + "' && openssl pkeyutl -sign -inkey card.pem -pkeyopt digest:sha256 -in hash.bin "
+               "-out ossl_sig.bin"),
+            0);
+  const Bytes ours = readBytes(path("sig.bin"));
+  EXPECT_EQ(ours.size(), 256u);
+  EXPECT_EQ(ours, readBytes(path("ossl_sig.bin")));
+
+  const std::string gen = tool(login + "--keypairgen --key-type rsa:2048 --id 51 --label GenRsa");
+  EXPECT_NE(gen.find("Key pair generated"), std::string::npos) << gen;
+  const std::string read = tool("--read-object --type pubkey --id 51 -o gen_rsa.der");
+  EXPECT_EQ(sh("cd '" + h.dir + "' && openssl pkey -pubin -inform DER -in gen_rsa.der -out gen_rsa.pub && "
+               "openssl pkey -pubin -in gen_rsa.pub -text -noout | grep -q 'Public-Key: (2048 bit)'"),
+            0)
+      << read;
+  const std::string genSigned = tool(login + "-s -m RSA-PKCS --id 51 -i di.bin -o gen_sig.bin");
+  EXPECT_EQ(sh("cd '" + h.dir + "' && openssl pkeyutl -verify -pubin -inkey gen_rsa.pub -pkeyopt digest:sha256 "
+               "-in hash.bin -sigfile gen_sig.bin"),
+            0)
+      << genSigned;
+
+  const Bytes plain = {'s', 'e', 'c', 'r', 'e', 't'};
+  ASSERT_TRUE(writeBytes(path("plain.bin"), plain));
+  ASSERT_EQ(sh("cd '" + h.dir + "' && openssl pkeyutl -encrypt -pubin -inkey card.pub -in plain.bin -out ct.bin"), 0);
+  setenv("HOME", h.dir.c_str(), 1);
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
+  const CK_OBJECT_HANDLE k = client.Find(CKO_PRIVATE_KEY, idBytes(c.keyId));
+  ASSERT_NE(k, 0u);
+  Bytes out;
+  EXPECT_EQ(client.Decrypt(k, readBytes(path("ct.bin")), &out), CKR_OK);
+  EXPECT_EQ(out, plain);
+
+  // The modulus the token shows is openssl's, all 256 bytes of it.
+  Bytes modulus(512, 0);
+  CK_ATTRIBUTE a = {CKA_MODULUS, modulus.data(), modulus.size()};
+  ASSERT_EQ(client.f->C_GetAttributeValue(client.session, k, &a, 1), CKR_OK);
+  modulus.resize(a.ulValueLen);
+  Bytes expected;
+  if (FILE* f = std::fopen(path("card.pub").c_str(), "r")) {
+    EVP_PKEY* pub = PEM_read_PUBKEY(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    BIGNUM* n = nullptr;
+    if (pub != nullptr && EVP_PKEY_get_bn_param(pub, "n", &n) == 1) {
+      expected.resize(static_cast<std::size_t>(BN_num_bytes(n)));
+      BN_bn2bin(n, expected.data());
+    }
+    BN_free(n);
+    EVP_PKEY_free(pub);
+  }
+  EXPECT_EQ(expected.size(), 256u);
+  EXPECT_EQ(modulus, expected);
+}
+
 TEST_F(ToolCardsPcscd, IasCardRows)
 {
-  // The IAS-ECC token shows no object before login; pkcs11-tool finds no
-  // public key object for a key pair generated on the card, so that the
-  // generated keys' signatures (which are made) cannot be checked; and
-  // C_Decrypt of openssl's RSA-2048 ciphertext answers
-  // CKR_ENCRYPTED_DATA_INVALID after the card's answer.
-  const char* const noPub = "no public key object of the generated key is found (object not found)";
-  const CardKind c = {"IAS-ECC",
-                      Kind::Ias,
-                      {"ias", "3"},
-                      "0x10000010",
-                      "1234",
-                      2048,
-                      "45",
-                      "ias_rsa.pub",
-                      "46",
-                      "ias_consent.pub",
-                      "47",
-                      "ias_ec.pub",
-                      {{"public objects", "the token lists no certificate before login"},
-                       {"the generated RSA public key read back", noPub},
-                       {"the generated RSA key signs", noPub},
-                       {"the generated EC public key read back", noPub},
-                       {"the generated EC key signs", noPub},
-                       {"decryption", "C_Decrypt answers CKR_ENCRYPTED_DATA_INVALID for openssl's ciphertext"}}};
+  // Every row runs here: the certificates show before login and the keys
+  // only after it, the key pairs generated on the card read back and verify,
+  // and the card's RSA-2048 key decrypts openssl's ciphertext (two chained
+  // commands under secure messaging) after the generations.
+  const CardKind c = {"IAS-ECC", Kind::Ias, {"ias", "3"}, "0x10000010", "1234", 2048, "45", "ias_rsa.pub", "46",
+                      "ias_consent.pub", "47", "ias_ec.pub"};
   ASSERT_NO_FATAL_FAILURE(Personalise(c));
   RunRows(c);
-  // The card saw the module's commands protected by secure messaging.
+  // The card saw the module's commands protected by secure messaging, and
+  // the 256-byte cryptogram in a chain of PSO DECIPHER commands.
   std::ifstream in(path("ias_cmds.log"));
   std::string cla, ins, rest;
-  int mutual = 0, protectedCommands = 0;
+  int mutual = 0, protectedCommands = 0, chainedDecipher = 0;
   while (in >> cla >> ins && std::getline(in, rest)) {
     if (ins == "82") ++mutual;
     if ((std::stoul(cla, nullptr, 16) & 0x0C) == 0x0C) ++protectedCommands;
+    if ((std::stoul(cla, nullptr, 16) & 0x10) != 0 && ins == "2A" && rest.rfind(" 80 86 ", 0) == 0) ++chainedDecipher;
   }
   EXPECT_GE(mutual, 1);
   EXPECT_GT(protectedCommands, 0);
+  EXPECT_GE(chainedDecipher, 1);
 }
 
 // The qualified part of the SetCOS 4.4.1 card (the SigG directory with its
@@ -561,11 +633,8 @@ TEST_F(ToolCardsPcscd, SetcosQualifiedPartRows)
 }
 
 // The second certificate for the qualified key is an ordinary object in a
-// file of its own, and C000 keeps the first. The module answers
-// CKR_GENERAL_ERROR to that C_CreateObject (an exception caught in the
-// module; key-pair generation on this card fails the same way): enable this
-// test once ordinary objects are created on the SetCOS 4.4.1 card.
-TEST_F(ToolCardsPcscd, DISABLED_SetcosSecondQualifiedCertificateIsOrdinary)
+// file of its own, and C000 keeps the first.
+TEST_F(ToolCardsPcscd, SetcosSecondQualifiedCertificateIsOrdinary)
 {
   const CardKind c = {"SetCOS 4.4.1", Kind::Setcos441, {"setcos441-blank"}, "0x10000018", "4711", 1024, "45",
                       "card1024.pub", "", "", "", ""};
