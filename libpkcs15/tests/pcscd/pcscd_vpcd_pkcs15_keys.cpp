@@ -54,26 +54,9 @@ namespace {
 using smoke::kReader;
 using smoke::kViccPort;
 
-class PcscdPkcs15Keys : public smoke::PcscdSuite<PcscdPkcs15Keys> {
+class PcscdPkcs15Keys : public smoke::PcscdCardSuite<PcscdPkcs15Keys> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_keys", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
-                             kReader);
-        if (!skipReason.empty())
-            return;
-        if (!h.StartVicc(vicc, kViccPort, {"classic-empty"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
-    }
-
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_keys", {"classic-empty"}); }
 };
 
 bool writeBytes(const std::string& path, const std::vector<unsigned char>& data)
@@ -308,25 +291,9 @@ TEST_F(PcscdPkcs15Keys, GenerateSignDecryptAndDeleteOnClassIC)
 
 // The SetCOS 4.4.1 card of the simulator holds a key file at 3F00 4B01
 // under PIN 1: its signatures through the key object verify with openssl.
-class PcscdPkcs15KeysSetcos : public smoke::PcscdSuite<PcscdPkcs15KeysSetcos> {
+class PcscdPkcs15KeysSetcos : public smoke::PcscdCardSuite<PcscdPkcs15KeysSetcos> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_keys_setcos", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!skipReason.empty())
-            return;
-        if (!h.StartVicc(vicc, kViccPort, {"setcos441"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
-    }
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_keys_setcos", {"setcos441"}); }
 };
 
 TEST_F(PcscdPkcs15KeysSetcos, ExistingKeySignsThroughTheKeyObject)
@@ -664,21 +631,9 @@ std::string hexUpper(const std::vector<unsigned char>& b)
     return s;
 }
 
-class PcscdPkcs15KeysClassicGen : public smoke::PcscdSuite<PcscdPkcs15KeysClassicGen> {
+class PcscdPkcs15KeysClassicGen : public smoke::PcscdCardSuite<PcscdPkcs15KeysClassicGen> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_keys_gen", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    }
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_keys_gen"); }
 };
 
 // 1024 and 1536 bits (the ClassIC public key records carry one-byte
@@ -779,21 +734,9 @@ TEST_F(PcscdPkcs15KeysClassicGen, GeneratedKeysSignAndLeaveNoScratchFile)
 
 // The SetCOS 4.4.1 card takes RSA keys of 1024 bits at most and holds the
 // private key in a key file; its public key goes into a file of its own.
-class PcscdPkcs15KeysSetcosGen : public smoke::PcscdSuite<PcscdPkcs15KeysSetcosGen> {
+class PcscdPkcs15KeysSetcosGen : public smoke::PcscdCardSuite<PcscdPkcs15KeysSetcosGen> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_keys_setcos_gen", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    }
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_keys_setcos_gen"); }
 };
 
 // 1024 bits with and without an exponent, the public key in the MF beside
@@ -1043,24 +986,14 @@ TEST_F(PcscdPkcs15KeysClassicGen, InterruptedImportCompletesOrLeavesNoEarlyFile)
 
 // ---- EC keys generated on the IAS-ECC card ----
 
-class PcscdPkcs15KeysIasEc : public smoke::PcscdSuite<PcscdPkcs15KeysIasEc> {
+class PcscdPkcs15KeysIasEc : public smoke::PcscdCardSuite<PcscdPkcs15KeysIasEc> {
 protected:
+    // The card's command log lives in the suite's directory, known once pcscd runs.
     static void SetUpTestSuite()
     {
-        skipReason = h.Setup("pcscd_pkcs15_keys_ias", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!skipReason.empty())
-            return;
-        if (!h.StartVicc(vicc, kViccPort, {"ias", "3", "cmdlog=" + h.dir + "/ias_cmds.log"}, "vicc.log"))
+        StartSuite("pcscd_pkcs15_keys_ias");
+        if (skipReason.empty() && !h.StartVicc(vicc, kViccPort, {"ias", "3", "cmdlog=" + h.dir + "/ias_cmds.log"}, "vicc.log"))
             skipReason = "cannot start the virtual card";
-    }
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
     }
 };
 
@@ -1610,21 +1543,9 @@ TEST_F(PcscdPkcs15KeysIasEcKeys, EcPairGeneratedThroughTheApplication)
 // afterwards finds the records by their labels; the re-read private key
 // signs what openssl verifies against the public key read back from the
 // public record, or, without one, from the private record's modulus.
-class PcscdPkcs15KeysSetcosApp : public smoke::PcscdSuite<PcscdPkcs15KeysSetcosApp> {
+class PcscdPkcs15KeysSetcosApp : public smoke::PcscdCardSuite<PcscdPkcs15KeysSetcosApp> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_keys_setcos_app", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    }
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_keys_setcos_app"); }
 };
 
 constexpr const char* kSetcosUserPin = "4711";

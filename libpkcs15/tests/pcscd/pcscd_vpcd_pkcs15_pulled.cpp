@@ -45,22 +45,9 @@ const char* const kLabel = "Pulled";
 // The card stays out of the reader this long before it is put back.
 const int kReinsertMs = 200;
 
-class PcscdPkcs15Pulled : public smoke::PcscdSuite<PcscdPkcs15Pulled> {
+class PcscdPkcs15Pulled : public smoke::PcscdCardSuite<PcscdPkcs15Pulled> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_pulled", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
-                             kReader);
-    }
-
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_pulled"); }
 };
 
 std::vector<std::string> readLines(const std::string& path)

@@ -40,26 +40,9 @@ namespace {
 using smoke::kReader;
 using smoke::kViccPort;
 
-class PcscdPkcs15Sign : public smoke::PcscdSuite<PcscdPkcs15Sign> {
+class PcscdPkcs15Sign : public smoke::PcscdCardSuite<PcscdPkcs15Sign> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_sign", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
-                             kReader);
-        if (!skipReason.empty())
-            return;
-        if (!h.StartVicc(vicc, kViccPort, {"classic-empty"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
-    }
-
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_sign", {"classic-empty"}); }
 };
 
 using Bytes = std::vector<unsigned char>;
@@ -390,26 +373,9 @@ std::string insList(const std::vector<unsigned char>& sent)
 // After the first signature, further signatures with the same key read
 // nothing from the card (no file, no public key, no key data): only the
 // driver's signing commands go to it.
-class PcscdPkcs15SignEconomy : public smoke::PcscdSuite<PcscdPkcs15SignEconomy> {
+class PcscdPkcs15SignEconomy : public smoke::PcscdCardSuite<PcscdPkcs15SignEconomy> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_sign_economy", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!skipReason.empty())
-            return;
-        if (!h.StartVicc(vicc, kViccPort, {"classic-empty"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
-    }
-
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_sign_economy", {"classic-empty"}); }
 };
 
 TEST_F(PcscdPkcs15SignEconomy, LaterSignaturesReadNothing)
@@ -441,26 +407,9 @@ TEST_F(PcscdPkcs15SignEconomy, LaterSignaturesReadNothing)
 // The SetCOS 4.4.1 card of the simulator holds a key in 3F00 4B01 under
 // reference 0, usable after PIN 1: the application signs with it through
 // the directory entry that names it.
-class PcscdPkcs15SignSetcos : public smoke::PcscdSuite<PcscdPkcs15SignSetcos> {
+class PcscdPkcs15SignSetcos : public smoke::PcscdCardSuite<PcscdPkcs15SignSetcos> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_sign_setcos", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!skipReason.empty())
-            return;
-        if (!h.StartVicc(vicc, kViccPort, {"setcos441"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
-    }
-
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_sign_setcos", {"setcos441"}); }
 };
 
 TEST_F(PcscdPkcs15SignSetcos, CardKeySignsThroughTheApplication)
@@ -528,26 +477,9 @@ TEST_F(PcscdPkcs15SignSetcos, CardKeySignsThroughTheApplication)
 // The IAS-ECC card of the simulator holds an RSA 2048 key (reference 0x01)
 // and a P-256 key (reference 0x10) under the user PIN: the application signs
 // with both through the directory entries that name them.
-class PcscdPkcs15SignIas : public smoke::PcscdSuite<PcscdPkcs15SignIas> {
+class PcscdPkcs15SignIas : public smoke::PcscdCardSuite<PcscdPkcs15SignIas> {
 protected:
-    static void SetUpTestSuite()
-    {
-        skipReason = h.Setup("pcscd_pkcs15_sign_ias", {},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!skipReason.empty())
-            return;
-        if (!h.StartVicc(vicc, kViccPort, {"ias"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
-    }
-
-    void SetUp() override
-    {
-        PcscdSuite::SetUp();
-        if (IsSkipped())
-            return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
-    }
+    static void SetUpTestSuite() { StartSuite("pcscd_pkcs15_sign_ias", {"ias"}); }
 };
 
 TEST_F(PcscdPkcs15SignIas, RsaAndEcKeysSignThroughTheApplication)

@@ -409,6 +409,32 @@ protected:
   }
 };
 
+// A suite whose tests also skip once its pcscd has ended. Its
+// SetUpTestSuite() calls StartSuite() (and may start the card itself).
+template <class Suite>
+class PcscdCardSuite : public PcscdSuite<Suite> {
+protected:
+  using Base = PcscdSuite<Suite>;
+  // The suite's pcscd and, with `card`, cardsim with those arguments behind
+  // the first reader; what stops them is the reason to skip.
+  static void StartSuite(const std::string& prefix, const std::vector<std::string>& card = {})
+  {
+    Base::skipReason =
+        Base::h.Setup(prefix, {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
+    if (Base::skipReason.empty() && !card.empty() && !Base::h.StartVicc(Base::vicc, kViccPort, card, "vicc.log"))
+      Base::skipReason = "cannot start the virtual card";
+  }
+
+  void SetUp() override
+  {
+    Base::SetUp();
+    if (this->IsSkipped())
+      return;
+    if (!Base::h.pcscd.Running())
+      GTEST_SKIP() << "pcscd is not running";
+  }
+};
+
 template <class Suite>
 std::string PcscdSuite<Suite>::skipReason;
 template <class Suite>
