@@ -278,8 +278,8 @@ long SCCard_CosmopolIC::UpdateFreeCardSpace()
 
 // ---- selection -----------------------------------------------------------------------
 
-long SCCard_CosmopolIC::ReselectAfterLoss(long first, bool absolute, const unsigned short* path,
-                                          unsigned short count, unsigned short fid, SCFileHeader** header)
+long SCCard_CosmopolIC::ReselectAfterLoss(long first, bool absolute, SCFileHeader** header,
+                                          const std::function<long()>& again)
 {
   const bool log = (logFlags & LOG_APDU) != 0;
   if (log)
@@ -295,7 +295,7 @@ long SCCard_CosmopolIC::ReselectAfterLoss(long first, bool absolute, const unsig
       SCFileHeader::Destroy(*header);
       *header = nullptr;
     }
-    return path != nullptr ? SCCard::SelectByPath(path, count, header) : SCCard::SelectById(fid, header);
+    return again();
   }
   if (log)
     logError(SC_E_CARD_NEEDED_REINIT, "COMMAND WARNING: current card state is not known: ");
@@ -312,7 +312,7 @@ long SCCard_CosmopolIC::SelectById(unsigned short fid, SCFileHeader** header)
   SCTransactionGuard guard(*this, true);
   long r = SCCard::SelectById(fid, header);
   if (r == SC_CardStatus(0x6A86))
-    return ReselectAfterLoss(r, fid == kMF, nullptr, 0, fid, header);
+    return ReselectAfterLoss(r, fid == kMF, header, [&] { return SCCard::SelectById(fid, header); });
   return r;
 }
 
@@ -322,7 +322,7 @@ long SCCard_CosmopolIC::SelectByPath(const unsigned short* path, unsigned short 
   long r = SCCard::SelectByPath(path, count, header);
   if (r == SC_CardStatus(0x6A86)) {
     const bool absolute = path != nullptr && count >= 2 && path[0] == kMF;
-    return ReselectAfterLoss(r, absolute, path, count, 0, header);
+    return ReselectAfterLoss(r, absolute, header, [&] { return SCCard::SelectByPath(path, count, header); });
   }
   return r;
 }
@@ -332,23 +332,10 @@ long SCCard_CosmopolIC::SelectByPath(const unsigned short* path, unsigned short 
 long SCCard_CosmopolIC::ChangeDirToRoot(SCFileHeader** header)
 {
   SCTransactionGuard guard(*this, true);
-  long r = SCCard::ChangeDirToRoot(header);
+  const long r = SCCard::ChangeDirToRoot(header);
   if (r != SC_CardStatus(0x6A86))
     return r;
-  const bool log = (logFlags & LOG_APDU) != 0;
-  if (log)
-    logError(r, "COMMAND WARNING: Probably other application deselected AuthentIC applet - re-selecting it again: ");
-  r = SelectCosmopolICApplet(nullptr);
-  if (r < 0) {
-    if (log)
-      logError(r, "COMMAND WARNING: Could't select AuthentIC applet: ");
-    return r;
-  }
-  if (header != nullptr) {
-    SCFileHeader::Destroy(*header);
-    *header = nullptr;
-  }
-  return SCCard::ChangeDirToRoot(header);
+  return ReselectAfterLoss(r, true, header, [&] { return SCCard::ChangeDirToRoot(header); });
 }
 
 long SCCard_CosmopolIC::ListFiles(unsigned short* ids, unsigned short count)

@@ -8,6 +8,7 @@
 #define LIBSMARTCARD_SC_CARD_COSMOPOLIC_H
 
 #include <cstdint>
+#include <functional>
 
 #include "sc_card_globalplatform.h"
 
@@ -113,8 +114,9 @@ public:
   int CardTypeRow() const { return m_cardType; }
 
 private:
-  long ReselectAfterLoss(long first, bool absolute, const unsigned short* path, unsigned short count,
-                         unsigned short fid, SCFileHeader** header);
+  // After a selection answered 6A86 (`first`): selects the applet again and,
+  // for a selection from the MF (`absolute`), repeats it with `again`.
+  long ReselectAfterLoss(long first, bool absolute, SCFileHeader** header, const std::function<long()>& again);
   // Sends a command whose last `blockLength` data bytes are a PIN block, with
   // the retries of other block lengths after 6700.
   long SendPinCommand(unsigned char ins, unsigned char p1, unsigned char p2, const unsigned char* prefix,

@@ -1,7 +1,6 @@
 #include "cardsim_gp.h"
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -34,21 +33,6 @@ Bytes tlv(unsigned int tag, const Bytes& v)
 }
 
 Bytes sw(std::uint16_t s) { return Bytes{static_cast<unsigned char>(s >> 8), static_cast<unsigned char>(s)}; }
-
-// Two-key triple DES in ECB mode, no padding.
-Bytes ecb(bool enc, const Bytes& key16, const Bytes& in)
-{
-  Bytes out(in.size() + 16);
-  int n = 0, f = 0;
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_CipherInit_ex(ctx, EVP_des_ede_ecb(), nullptr, key16.data(), nullptr, enc ? 1 : 0);
-  EVP_CIPHER_CTX_set_padding(ctx, 0);
-  EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
-  EVP_CipherFinal_ex(ctx, out.data() + n, &f);
-  EVP_CIPHER_CTX_free(ctx);
-  out.resize(static_cast<size_t>(n + f));
-  return out;
-}
 
 const Bytes kIsd{0xA0, 0x00, 0x00, 0x01, 0x51, 0x00, 0x00};
 
@@ -107,9 +91,13 @@ Bytes GpCard::Inner(const Bytes& header, const Bytes& plain, const Bytes& dek, s
         status = 0x6A80;
         return {};
       }
-      Bytes key = ecb(false, dek, Bytes(plain.begin() + at + 2, plain.begin() + at + 2 + len));
-      Bytes kcv = ecb(true, key, Bytes(8, 0));
+      Bytes key = Tdes(false, false, dek, Bytes(plain.begin() + at + 2, plain.begin() + at + 2 + len));
+      Bytes kcv = Tdes(true, false, key, Bytes(8, 0));
       size_t kcvLen = plain[at + 2 + len];
+      if (kcv.empty()) {
+        status = 0x6A80;  // not a two-key triple-DES key
+        return {};
+      }
       if (kcvLen == 3 && (at + 6 + len > plain.size() || !std::equal(kcv.begin(), kcv.begin() + 3,
                                                                       plain.begin() + at + 3 + len))) {
         status = 0x6A80;  // the host's check value does not match what arrived

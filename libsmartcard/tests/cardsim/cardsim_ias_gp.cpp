@@ -1,9 +1,7 @@
 // The IAS-ECC card's GlobalPlatform secure channel for the personalisation
 // agent: the SCP02 session of cardsim_scp02, GET DATA 0066, PUT KEY of the
-// session's key set and SET STATUS of the card manager. The triple-DES
-// arithmetic is libcrypto's.
-#include <openssl/evp.h>
-
+// session's key set and SET STATUS of the card manager.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,25 +27,6 @@ Bytes object(unsigned char tag, const Bytes& v)
 {
   Bytes out{tag, static_cast<unsigned char>(v.size())};
   out.insert(out.end(), v.begin(), v.end());
-  return out;
-}
-
-// Two-key triple DES in ECB mode, no padding; empty on failure.
-Bytes ecb(bool enc, const Bytes& key16, const Bytes& in)
-{
-  if (key16.size() != 16 || in.size() % 8 != 0)
-    return {};
-  Bytes out(in.size() + 16);
-  int n = 0, f = 0;
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  const bool ok = ctx != nullptr && EVP_CipherInit_ex(ctx, EVP_des_ede_ecb(), nullptr, key16.data(), nullptr, enc ? 1 : 0) == 1 &&
-                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-                  EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size())) == 1 &&
-                  EVP_CipherFinal_ex(ctx, out.data() + n, &f) == 1;
-  EVP_CIPHER_CTX_free(ctx);
-  if (!ok)
-    return {};
-  out.resize(static_cast<size_t>(n + f));
   return out;
 }
 
@@ -186,9 +165,9 @@ Bytes IasCard::GpPutKey(unsigned char p1, unsigned char p2, const Bytes& data)
   while (at < data.size()) {
     if (id > 3 || at + 2 + 16 + 1 + 3 > data.size() || data[at] != 0x80 || data[at + 1] != 16 || data[at + 18] != 3)
       return status(0x6A80);
-    const Bytes key = ecb(false, m_gp.SessionDek(), Bytes(data.begin() + static_cast<long>(at) + 2,
-                                                           data.begin() + static_cast<long>(at) + 18));
-    const Bytes kcv = ecb(true, key, Bytes(8, 0));
+    const Bytes key = Tdes(false, false, m_gp.SessionDek(), Bytes(data.begin() + static_cast<long>(at) + 2,
+                                                                  data.begin() + static_cast<long>(at) + 18));
+    const Bytes kcv = Tdes(true, false, key, Bytes(8, 0));
     if (key.size() != 16 || kcv.size() != 8 ||
         !std::equal(kcv.begin(), kcv.begin() + 3, data.begin() + static_cast<long>(at) + 19))
       return status(0x6A80);  // the host's check value does not match what arrived

@@ -18,22 +18,6 @@ Bytes cat(std::initializer_list<Bytes> parts)
   return out;
 }
 
-// Two-key triple DES; a key whose halves are equal is single DES.
-Bytes tdes(bool enc, bool cbc, const Bytes& key16, const Bytes& in, const Bytes& iv = Bytes(8, 0))
-{
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  Bytes out(in.size() + 16);
-  int n = 0, f = 0;
-  EVP_CipherInit_ex(ctx, cbc ? EVP_des_ede_cbc() : EVP_des_ede_ecb(), nullptr, key16.data(), cbc ? iv.data() : nullptr,
-                    enc ? 1 : 0);
-  EVP_CIPHER_CTX_set_padding(ctx, 0);
-  EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
-  EVP_CipherFinal_ex(ctx, out.data() + n, &f);
-  EVP_CIPHER_CTX_free(ctx);
-  out.resize(static_cast<size_t>(n + f));
-  return out;
-}
-
 Bytes single(const Bytes& key16, bool first) {
   Bytes k(key16.begin() + (first ? 0 : 8), key16.begin() + (first ? 8 : 16));
   return cat({k, k});
@@ -50,14 +34,14 @@ Bytes pad(Bytes in)
 Bytes lastBlock(const Bytes& b) { return Bytes(b.end() - 8, b.end()); }
 
 // Full triple-DES CBC-MAC of the cryptograms.
-Bytes tdesMac(const Bytes& key, const Bytes& data) { return lastBlock(tdes(true, true, key, pad(data))); }
+Bytes tdesMac(const Bytes& key, const Bytes& data) { return lastBlock(Tdes(true, true, key, pad(data))); }
 
 // Retail MAC: single-DES CBC under K1 from the ICV, then decryption under K2
 // and encryption under K1 of the last block.
 Bytes retailMac(const Bytes& key, const Bytes& data, const Bytes& icv)
 {
-  const Bytes chain = lastBlock(tdes(true, true, single(key, true), pad(data), icv));
-  return tdes(true, false, single(key, true), tdes(false, false, single(key, false), chain));
+  const Bytes chain = lastBlock(Tdes(true, true, single(key, true), pad(data), icv));
+  return Tdes(true, false, single(key, true), Tdes(false, false, single(key, false), chain));
 }
 
 Bytes sessionKey(const Bytes& key, unsigned char c1, unsigned char c2, const Bytes& seq)
@@ -67,12 +51,32 @@ Bytes sessionKey(const Bytes& key, unsigned char c1, unsigned char c2, const Byt
   d[1] = c2;
   d[2] = seq[0];
   d[3] = seq[1];
-  return tdes(true, true, key, d);
+  return Tdes(true, true, key, d);
 }
 
 Bytes sw(std::uint16_t s) { return Bytes{static_cast<unsigned char>(s >> 8), static_cast<unsigned char>(s)}; }
 
 }  // namespace
+
+Bytes Tdes(bool encrypt, bool cbc, const Bytes& key16, const Bytes& in, const Bytes& iv)
+{
+  if (key16.size() != 16 || in.size() % 8 != 0 || (cbc && iv.size() != 8))
+    return {};
+  Bytes out(in.size() + 16);
+  int n = 0, f = 0;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const bool ok = ctx != nullptr &&
+                  EVP_CipherInit_ex(ctx, cbc ? EVP_des_ede_cbc() : EVP_des_ede_ecb(), nullptr, key16.data(),
+                                    cbc ? iv.data() : nullptr, encrypt ? 1 : 0) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                  EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size())) == 1 &&
+                  EVP_CipherFinal_ex(ctx, out.data() + n, &f) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok)
+    return {};
+  out.resize(static_cast<size_t>(n + f));
+  return out;
+}
 
 const Bytes& Scp02Card::StaticKey()
 {
@@ -155,7 +159,7 @@ bool Scp02Session::Unwrap(const Bytes& apdu, Bytes* plain, std::uint16_t* status
       *status = 0x6988;
       return false;
     }
-    clear = tdes(false, true, m_sEnc, clear);
+    clear = Tdes(false, true, m_sEnc, clear);
     while (!clear.empty() && clear.back() == 0)
       clear.pop_back();
     if (clear.empty() || clear.back() != 0x80) {
@@ -168,7 +172,7 @@ bool Scp02Session::Unwrap(const Bytes& apdu, Bytes* plain, std::uint16_t* status
   const unsigned char cla = apdu[0];
   const Bytes header{static_cast<unsigned char>((cla & 0x80) | 0x04), apdu[1], apdu[2], apdu[3],
                      static_cast<unsigned char>(clear.size() + 8)};
-  const Bytes icv = tdes(true, false, single(m_sMac, true), m_icv);
+  const Bytes icv = Tdes(true, false, single(m_sMac, true), m_icv);
   if (mac != retailMac(m_sMac, cat({header, clear}), icv)) {
     m_level = -1;
     *status = 0x6988;

@@ -12,6 +12,13 @@
 
 namespace cardsim {
 
+// Two-key triple DES without padding, in ECB or CBC mode (a key whose halves
+// are equal is single DES); empty when the key is not 16 bytes, the input is
+// not whole blocks or libcrypto fails.
+std::vector<unsigned char> Tdes(bool encrypt, bool cbc, const std::vector<unsigned char>& key16,
+                                const std::vector<unsigned char>& in,
+                                const std::vector<unsigned char>& iv = std::vector<unsigned char>(8, 0));
+
 // One SCP02 session of a card's security domain (i = 35), shared by the
 // cards of cardsim that offer a GlobalPlatform secure channel: INITIALIZE
 // UPDATE, EXTERNAL AUTHENTICATE, and the C-MAC (C-ENC) check and R-MAC of
