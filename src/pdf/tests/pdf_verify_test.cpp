@@ -1168,12 +1168,32 @@ TEST_F(PdfVerify, DssMapInterface)
   // serves both fills: reading it must not use it up.
   HashPairList shared;
   shared.init(std::list<std::pair<HashAlgo, std::string>>{{HASH_ALGO_SHA256, digest}});
+  // A map's time is the second it was built in: when the two builds straddle
+  // a second, both are built again.
   OCSPPdfDssMap* viaApi = nullptr;
   OCSPPdfDssMap* viaEntry = nullptr;
-  ASSERT_EQ(0, mrvGetLongForSigFromPdfAPI(ctx, hex.data(), static_cast<long>(hex.size()), &shared, nullptr, &viaApi))
-      << ctxtest::reportOf(ctx);
-  ASSERT_EQ(0, mrvGetLongForSigFromPdf(ctx, hex.data(), static_cast<long>(hex.size()), &shared, nullptr, &viaEntry))
-      << ctxtest::reportOf(ctx);
+  auto timeOf = [&](const OCSPPdfDssMap* m) {
+    char* t = nullptr;
+    long l = 0;
+    if (mrvGetTimeFromDSSForKeyAPI(m, sigKey.data(), static_cast<long>(sigKey.size()), &t, &l) != 0 || t == nullptr)
+      return std::string("<none>");
+    const std::string text(t, static_cast<std::size_t>(l));
+    mrvDeleteBuffer(t, l);
+    return text;
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (viaApi != nullptr) {
+      EXPECT_EQ(0, mrvDeleteObject(viaApi));
+      EXPECT_EQ(0, mrvDeleteObject(viaEntry));
+      viaApi = viaEntry = nullptr;
+    }
+    ASSERT_EQ(0, mrvGetLongForSigFromPdfAPI(ctx, hex.data(), static_cast<long>(hex.size()), &shared, nullptr, &viaApi))
+        << ctxtest::reportOf(ctx);
+    ASSERT_EQ(0, mrvGetLongForSigFromPdf(ctx, hex.data(), static_cast<long>(hex.size()), &shared, nullptr, &viaEntry))
+        << ctxtest::reportOf(ctx);
+    if (timeOf(viaApi) == timeOf(viaEntry))
+      break;
+  }
   OCSPPdfDssMap* refused = nullptr;
   EXPECT_EQ(mrvGetLongForSigFromPdfAPI(ctx, hex.data(), 0, &shared, nullptr, &refused),
             mrvGetLongForSigFromPdf(ctx, hex.data(), 0, &shared, nullptr, &refused));
@@ -1222,11 +1242,8 @@ TEST_F(PdfVerify, DssMapInterface)
   for (const auto& q : queries)
     for (const auto& in : inputs) {
       SCOPED_TRACE(std::string(q.name) + " / " + in.name);
-      auto a = answer(q.api, in.apiMap, in.key, in.keyLength);
+      const auto a = answer(q.api, in.apiMap, in.key, in.keyLength);
       const auto e = answer(q.entry, in.entryMap, in.key, in.keyLength);
-      // A time answer may name the current second: when the two calls
-      // straddle a second, the next API answer falls in the entry's second.
-      if (a != e) a = answer(q.api, in.apiMap, in.key, in.keyLength);
       EXPECT_EQ(a.first, e.first);
       EXPECT_EQ(a.second, e.second);
     }
