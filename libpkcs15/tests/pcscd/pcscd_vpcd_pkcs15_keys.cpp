@@ -149,10 +149,10 @@ std::unique_ptr<SCReaderPcsc> insertCard(smoke::PcscdHarness& h, smoke::Proc& vi
         *why = "no reader";
         return nullptr;
     }
-    if (vicc.Running()) {
-        vicc.Stop();
-        reader->WaitForCardRemove(15000);
-    }
+    // A card that ended its connection itself may still be shown for a moment:
+    // a new card must not be taken for it.
+    vicc.Stop();
+    reader->WaitForCardRemove(15000);
     if (!h.StartVicc(vicc, kViccPort, args, log)) {
         *why = "cannot start the virtual card";
         return nullptr;

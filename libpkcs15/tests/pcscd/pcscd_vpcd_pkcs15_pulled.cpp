@@ -210,12 +210,12 @@ public:
     // The simulated card (re)inserted with these switches, connected.
     bool Insert(Session& s, const std::vector<std::string>& switches, const std::string& log)
     {
-        if (vicc_.Running()) {
-            SCReaderPcsc watch(kReader);
-            vicc_.Stop();
-            if (watch.Init(0) == SC_OK)
-                watch.WaitForCardRemove(15000);
-        }
+        // A card that ended its connection itself may still be shown for a
+        // moment: a new card must not be taken for it.
+        vicc_.Stop();
+        SCReaderPcsc watch(kReader);
+        if (watch.Init(0) == SC_OK)
+            watch.WaitForCardRemove(15000);
         std::vector<std::string> args = {"classic-empty"};
         args.insert(args.end(), switches.begin(), switches.end());
         if (!h_.StartVicc(vicc_, kViccPort, args, log))
