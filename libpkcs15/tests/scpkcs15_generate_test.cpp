@@ -23,6 +23,7 @@
 #include "libsmartcard/sc_card_classic.h"
 #include "libfmtasn/libx509/ecdomain.h"
 #include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/tests/scripted_ias.h"
 #include "libsmartcard/tests/scripted_reader.h"
 #include "pkcs15_profilecard.h"
 #include "pkcs15_testutil.h"
@@ -593,20 +594,12 @@ const char* kIasOdf = "A8 0A 30 08 04 06 3F 00 50 15 44 01";
 const char* kIasUserPin =
     "302B300D0C08557365722050494E0401023003040101A1153013030203880A0101020104020108020108800101";
 
-class IasGenerate : public scripted::ReaderFixture {
+class IasGenerate : public scripted::IasSimFixture {
 protected:
     void SetUp() override
     {
         ReaderFixture::SetUp();
-        sim.reset(new cardsim::IasCard(0));
-        scripted::script().atr = sim->Atr();
-        connect(SC_RF_PROTO_T1, false);
-        SCCard* made = nullptr;
-        ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-        card.reset(static_cast<SCCard_IAS*>(made));
-        ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-        scripted::script().fallback = [this](const scripted::Bytes& c) { return sim->Process(c); };
-        ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
+        InsertIas();
         sim->AddFileUnder(0x3F00, 0x5015, {}, true);
         sim->AddFileUnder(0x5015, 0x5032, suitetest::unhex(kIasTokenInfo), false);
         sim->AddFileUnder(0x5015, 0x5031, suitetest::unhex(kIasOdf), false);
@@ -615,13 +608,6 @@ protected:
         record.build(path, 2, "App");
         ASSERT_EQ(card->VerifyPin(cardsim::IasCard::kUserPin, cardsim::IasCard::UserPin().c_str(), -1), SC_OK);
     }
-    void TearDown() override
-    {
-        card.reset();
-        ReaderFixture::TearDown();
-    }
-    std::unique_ptr<cardsim::IasCard> sim;
-    std::unique_ptr<SCCard_IAS> card;
     ASNPkcs15DIRRecord record;
 };
 

@@ -13,6 +13,7 @@
 #include "cardsim_ias.h"
 #include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_fileheader_ias.h"
+#include "libsmartcard/tests/scripted_ias.h"
 #include "libsmartcard/tests/scripted_reader.h"
 #include "scpkcs15app.h"
 
@@ -85,29 +86,15 @@ TEST(IasDefaultSecurityInfo, ProfileFilesGetTheRowsOfTheirPins)
 // profile directory are written by the driver; in that directory nobody
 // creates a file without a PIN, the SO PIN creates and writes one, and after
 // a reset anybody reads it and nobody writes it without the SO PIN.
-class IasDefaultsOnTheCard : public scripted::ReaderFixture {
+class IasDefaultsOnTheCard : public scripted::IasSimFixture {
 protected:
     void SetUp() override
     {
         ReaderFixture::SetUp();
         sim.reset(new cardsim::IasCard(0));
         sim->SetEnforceRules(true);
-        scripted::script().atr = sim->Atr();
-        connect(SC_RF_PROTO_T1, false);
-        SCCard* made = nullptr;
-        ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-        card.reset(static_cast<SCCard_IAS*>(made));
-        ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-        scripted::script().fallback = [this](const scripted::Bytes& c) { return sim->Process(c); };
-        ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
+        InsertIas();
     }
-    void TearDown() override
-    {
-        card.reset();
-        ReaderFixture::TearDown();
-    }
-    std::unique_ptr<cardsim::IasCard> sim;
-    std::unique_ptr<SCCard_IAS> card;
 };
 
 TEST_F(IasDefaultsOnTheCard, ProfileDirectoryAndFileRulesHold)

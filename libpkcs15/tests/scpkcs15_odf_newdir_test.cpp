@@ -18,6 +18,7 @@
 #include "cardsim_ias.h"
 #include "libfmtasn/libasn/asnocstr.h"
 #include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/tests/scripted_ias.h"
 #include "libsmartcard/tests/scripted_reader.h"
 #include "pkcs15_testutil.h"
 #include "scpkcs15card.h"
@@ -37,18 +38,12 @@ const unsigned char kId = 0x45;
 const char* kUserPinFile =
     "302B300D0C08557365722050494E0401023003040101A1153013030203880A0101020104020108020108800101";
 
-class OdfNamesNewDirectoryFiles : public scripted::ReaderFixture {
+class OdfNamesNewDirectoryFiles : public scripted::IasSimFixture {
 protected:
     void SetUp() override
     {
         ReaderFixture::SetUp();
-        sim.reset(new cardsim::IasCard(0));
-        scripted::script().atr = sim->Atr();
-        connect(SC_RF_PROTO_T1, false);
-        SCCard* made = nullptr;
-        ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-        card.reset(static_cast<SCCard_IAS*>(made));
-        ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
+        InsertIas(false);
         const unsigned short path[] = {0x3F00, 0x5015};
         record.build(path, 2, "App");
     }
@@ -80,11 +75,6 @@ protected:
         pub.AddStringAttribute(SC_ATTR_LABEL, kPubLabel, static_cast<unsigned int>(std::strlen(kPubLabel)));
         pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &kId, 1);
     }
-    void TearDown() override
-    {
-        card.reset();
-        ReaderFixture::TearDown();
-    }
 
     // One object of the application with this label (null when none or more).
     static void* FindByLabel(SCPkcs15App& app, const char* label)
@@ -97,8 +87,25 @@ protected:
         return PointerList::GetAt(found.GetHeadPosition());
     }
 
-    std::unique_ptr<cardsim::IasCard> sim;
-    std::unique_ptr<SCCard_IAS> card;
+    // `attrs` created through a writable reading of the application; a fresh
+    // reading of the card finds the object by `label` and gives `wanted`.
+    void CreateAndReadBack(SCPkcs15ObjectAttributeList& attrs, const char* label, SCPkcs15ObjectAttribute& wanted)
+    {
+        {
+            SCPkcs15App app(card.get(), &record);
+            ASSERT_EQ(app.ReadProfile(false), 0);
+            app.SetOptionFlags(SCPkcs15App::FLAG_WRITABLE, SCPkcs15App::FLAG_WRITABLE);
+            void* handle = nullptr;
+            const long r = app.CreateObject(&attrs, &handle, 0);
+            ASSERT_EQ(r, 0) << std::hex << r;
+        }
+        SCPkcs15App again(card.get(), &record);
+        ASSERT_EQ(again.ReadProfile(true), 0);
+        void* found = FindByLabel(again, label);
+        ASSERT_NE(found, nullptr) << "not reachable: " << scripted::toHex(sim->FileContent(0x5031));
+        ASSERT_EQ(again.GetObjectAttribute(found, &wanted), 0);
+    }
+
     ASNPkcs15DIRRecord record;
 };
 
@@ -209,24 +216,12 @@ TEST_F(OdfNamesNewDirectoryFiles, DataObjectIsFoundByAFreshReading)
     ResetCard(true);
     const char label[] = "Notes";
     const Bytes value = {'h', 'e', 'l', 'l', 'o'};
-    {
-        SCPkcs15App app(card.get(), &record);
-        ASSERT_EQ(app.ReadProfile(false), 0);
-        app.SetOptionFlags(SCPkcs15App::FLAG_WRITABLE, SCPkcs15App::FLAG_WRITABLE);
-        SCPkcs15ObjectAttributeList attrs;
-        attrs.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
-        attrs.AddStringAttribute(SC_ATTR_LABEL, label, sizeof label - 1);
-        attrs.AddBinaryAttribute(SC_ATTR_DATA_VALUE, value.data(), static_cast<unsigned int>(value.size()));
-        void* handle = nullptr;
-        const long r = app.CreateObject(&attrs, &handle, 0);
-        ASSERT_EQ(r, 0) << std::hex << r;
-    }
-    SCPkcs15App again(card.get(), &record);
-    ASSERT_EQ(again.ReadProfile(true), 0);
-    void* found = FindByLabel(again, label);
-    ASSERT_NE(found, nullptr) << "not reachable: " << scripted::toHex(sim->FileContent(0x5031));
+    SCPkcs15ObjectAttributeList attrs;
+    attrs.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
+    attrs.AddStringAttribute(SC_ATTR_LABEL, label, sizeof label - 1);
+    attrs.AddBinaryAttribute(SC_ATTR_DATA_VALUE, value.data(), static_cast<unsigned int>(value.size()));
     SCPkcs15ObjectAttribute read(SC_ATTR_DATA_VALUE);
-    ASSERT_EQ(again.GetObjectAttribute(found, &read), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateAndReadBack(attrs, label, read));
     EXPECT_EQ(Bytes(read.GetData(), read.GetData() + read.GetLength()), value);
 }
 
@@ -245,26 +240,14 @@ TEST_F(OdfNamesNewDirectoryFiles, ImportedPublicKeyIsFoundByAFreshReading)
     BN_free(bn);
     const Bytes e = {0x01, 0x00, 0x01};
     const char label[] = "Imported";
-    {
-        SCPkcs15App app(card.get(), &record);
-        ASSERT_EQ(app.ReadProfile(false), 0);
-        app.SetOptionFlags(SCPkcs15App::FLAG_WRITABLE, SCPkcs15App::FLAG_WRITABLE);
-        SCPkcs15ObjectAttributeList attrs;
-        attrs.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
-        attrs.AddStringAttribute(SC_ATTR_LABEL, label, sizeof label - 1);
-        attrs.AddBooleanAttribute(SC_ATTR_KEY_NATIVE, false);
-        attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_MODULUS, n.data(), static_cast<unsigned int>(n.size()));
-        attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT, e.data(), static_cast<unsigned int>(e.size()));
-        void* handle = nullptr;
-        const long r = app.CreateObject(&attrs, &handle, 0);
-        ASSERT_EQ(r, 0) << std::hex << r;
-    }
-    SCPkcs15App again(card.get(), &record);
-    ASSERT_EQ(again.ReadProfile(true), 0);
-    void* found = FindByLabel(again, label);
-    ASSERT_NE(found, nullptr) << "not reachable: " << scripted::toHex(sim->FileContent(0x5031));
+    SCPkcs15ObjectAttributeList attrs;
+    attrs.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+    attrs.AddStringAttribute(SC_ATTR_LABEL, label, sizeof label - 1);
+    attrs.AddBooleanAttribute(SC_ATTR_KEY_NATIVE, false);
+    attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_MODULUS, n.data(), static_cast<unsigned int>(n.size()));
+    attrs.AddIntegerAttribute(SC_ATTR_RSA_PUBKEY_PUBLIC_EXPONENT, e.data(), static_cast<unsigned int>(e.size()));
     SCPkcs15ObjectAttribute modulus(SC_ATTR_RSA_PUBKEY_MODULUS);
-    ASSERT_EQ(again.GetObjectAttribute(found, &modulus), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateAndReadBack(attrs, label, modulus));
     Bytes got(modulus.GetData(), modulus.GetData() + modulus.GetLength());
     while (!got.empty() && got[0] == 0)
         got.erase(got.begin());

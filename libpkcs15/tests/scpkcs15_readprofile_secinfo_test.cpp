@@ -11,6 +11,7 @@
 
 #include "cardsim_ias.h"
 #include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/tests/scripted_ias.h"
 #include "libsmartcard/tests/scripted_reader.h"
 #include "pkcs15_fakecard.h"
 #include "pkcs15_testutil.h"
@@ -187,20 +188,12 @@ TEST(Pkcs15ReadProfileSecInfo, MissingOdfLeavesDefaults)
 // An IAS-ECC card: the SSEs of the application are read from the card. Of
 // the seven default SSEs the card holds two; the others cannot be read,
 // which leaves them out without failing the profile.
-class IasReadProfile : public scripted::ReaderFixture {
+class IasReadProfile : public scripted::IasSimFixture {
 protected:
     void SetUp() override
     {
         ReaderFixture::SetUp();
-        sim.reset(new cardsim::IasCard(0));
-        scripted::script().atr = sim->Atr();
-        connect(SC_RF_PROTO_T1, false);
-        SCCard* made = nullptr;
-        ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-        card.reset(static_cast<SCCard_IAS*>(made));
-        ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-        scripted::script().fallback = [this](const scripted::Bytes& c) { return sim->Process(c); };
-        ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
+        InsertIas();
         ASSERT_EQ(card->PutDataSdoSseAt(0x02, 0x81, 0x08, 0x00, 0x12, 0x34), SC_OK);
         ASSERT_EQ(card->PutDataSdoSseAt(0x05, 0x81, 0x08, 0x00, 0x12, 0x34), SC_OK);
         // TokenInfo, ODF and PIN file in the MF, named by absolute paths.
@@ -217,11 +210,6 @@ protected:
         ASSERT_TRUE(record.ddo.odfPath.setPath(odf, 2));
         record.ddo.wasOdfPath = true;
     }
-    void TearDown() override
-    {
-        card.reset();
-        ReaderFixture::TearDown();
-    }
     static std::vector<unsigned int> tags(const SCFileHeaderList& list)
     {
         std::vector<unsigned int> out;
@@ -230,8 +218,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<cardsim::IasCard> sim;
-    std::unique_ptr<SCCard_IAS> card;
     ASNPkcs15DIRRecord record;
 };
 

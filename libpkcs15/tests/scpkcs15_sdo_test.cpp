@@ -11,6 +11,7 @@
 #include "cardsim_ias.h"
 #include "libsmartcard/sc_card_ias.h"
 #include "libsmartcard/sc_fileheader_ias.h"
+#include "libsmartcard/tests/scripted_ias.h"
 #include "libsmartcard/tests/scripted_reader.h"
 #include "pkcs15_fakecard.h"
 #include "scpkcs15app.h"
@@ -23,28 +24,15 @@ using scripted::script;
 const char* const kStaticSe = "1.3.6.1.4.1.32473.9.2.9.1.2";
 const char* const kCryptKey = "1.3.6.1.4.1.32473.9.2.9.3.4";
 
-class IasSdoInfo : public scripted::ReaderFixture {
+class IasSdoInfo : public scripted::IasSimFixture {
 protected:
     void SetUp() override
     {
         ReaderFixture::SetUp();
-        sim.reset(new cardsim::IasCard(0));
-        script().atr = sim->Atr();
-        connect(SC_RF_PROTO_T1, false);
-        SCCard* made = nullptr;
-        ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-        card.reset(static_cast<SCCard_IAS*>(made));
-        ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-        script().fallback = [this](const Bytes& c) { return sim->Process(c); };
-        ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
+        InsertIas();
         // SSEs 2 and 5 exist on the card.
         ASSERT_EQ(card->PutDataSdoSseAt(0x02, 0x81, 0x08, 0x00, 0x12, 0x34), SC_OK);
         ASSERT_EQ(card->PutDataSdoSseAt(0x05, 0x81, 0x08, 0x00, 0x12, 0x34), SC_OK);
-    }
-    void TearDown() override
-    {
-        card.reset();
-        ReaderFixture::TearDown();
     }
     static void addEntry(ASNPkcs15TokenInfo& ti, const char* owner, unsigned long long se)
     {
@@ -72,8 +60,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<cardsim::IasCard> sim;
-    std::unique_ptr<SCCard_IAS> card;
 };
 
 TEST_F(IasSdoInfo, EntriesOfTokenInfo)

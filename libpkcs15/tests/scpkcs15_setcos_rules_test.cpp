@@ -22,7 +22,7 @@ using scripted::hex;
 using scripted::script;
 using scripted::toHex;
 
-const char* const kAtr = "3B 9F 00 80 1F C3 00 68 11 44 05 01 46 49 53 45 31 C8 00 90 00 00";
+using setcos441sim::kAtr;
 
 class SetcosCardTemplate : public scripted::ReaderFixture {
 protected:

@@ -13,6 +13,7 @@
 #include "cardsim_scp02.h"
 #include "sc_card_ias.h"
 #include "sc_smctx.h"
+#include "scripted_ias.h"
 #include "scripted_reader.h"
 
 namespace {
@@ -25,25 +26,13 @@ const Bytes kNewEnc{0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 
 const Bytes kNewMac{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x20};
 const Bytes kNewDek{0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x30};
 
-class IasAgentChannel : public scripted::ReaderFixture {
+class IasAgentChannel : public scripted::IasSimFixture {
 protected:
   void SetUp() override
   {
     ReaderFixture::SetUp();
-    sim.reset(new IasCard(IasCard::kModelNotActivated));
-    script().atr = sim->Atr();
-    script().fallback = [this](const Bytes& cmd) { return sim->Process(cmd); };
-    connect(SC_RF_PROTO_T1, false);
-    SCCard* made = nullptr;
-    ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-    card.reset(static_cast<SCCard_IAS*>(made));
-    ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-    ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
-  }
-  void TearDown() override
-  {
-    card.reset();
-    ReaderFixture::TearDown();
+    sim.reset(new cardsim::IasCard(cardsim::IasCard::kModelNotActivated));
+    InsertIas();
   }
   // The agent's channel with these keys (MAC, ENC, DEK; null: the MAC key)
   // at `level`, protocol and option from the card.
@@ -65,8 +54,6 @@ protected:
     card->SendCommand(0x00, 0xB0, 0x00, 0x00, nullptr, 0, buffer, &n);
     return card->GetLastSW() == 0x6282 && n != 0 ? 0x9000 : card->GetLastSW();
   }
-  std::unique_ptr<IasCard> sim;
-  std::unique_ptr<SCCard_IAS> card;
 };
 
 TEST_F(IasAgentChannel, AgentSessionOpensTheFilesAtEveryLevel)

@@ -15,6 +15,7 @@
 #include "MemFile.h"
 #include "cardsim_ias.h"
 #include "sc_card_ias.h"
+#include "scripted_ias.h"
 #include "scripted_reader.h"
 #include "suite_cli.h"
 
@@ -29,30 +30,15 @@ using scripted::toHex;
 // id-prime256v1 content octets.
 const unsigned char kP256[8] = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
 
-class IasKeys : public scripted::ReaderFixture {
+class IasKeys : public scripted::IasSimFixture {
 protected:
   void SetUp() override
   {
     ReaderFixture::SetUp();
-    sim.reset(new IasCard(0));
-    script().atr = sim->Atr();
-    connect(SC_RF_PROTO_T1, false);
-    SCCard* made = nullptr;
-    ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-    card.reset(static_cast<SCCard_IAS*>(made));
-    ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-    script().fallback = [this](const Bytes& c) { return sim->Process(c); };
-    ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
+    InsertIas();
     ASSERT_TRUE(SCFileHeader_IAS::AddPinToSecEnvList(profile.objects, 2, 0x01, 0, 0));
     script().sent.clear();
   }
-  void TearDown() override
-  {
-    card.reset();
-    ReaderFixture::TearDown();
-  }
-  std::unique_ptr<IasCard> sim;
-  std::unique_ptr<SCCard_IAS> card;
   SCSecurityObjectInfo profile{0x01, SC_PD_UNUSED, SC_PD_UNUSED};
   unsigned long long objectId = 0x40;
 };

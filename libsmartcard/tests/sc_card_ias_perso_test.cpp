@@ -9,6 +9,7 @@
 
 #include "cardsim_ias.h"
 #include "sc_card_ias.h"
+#include "scripted_ias.h"
 #include "scripted_reader.h"
 
 namespace {
@@ -19,24 +20,12 @@ using scripted::hex;
 using scripted::script;
 using scripted::toHex;
 
-class IasPerso : public scripted::ReaderFixture {
+class IasPerso : public scripted::IasSimFixture {
 protected:
   void SetUp() override
   {
     ReaderFixture::SetUp();
-    sim.reset(new IasCard(0));
-    script().atr = sim->Atr();
-    connect(SC_RF_PROTO_T1, false);
-    SCCard* made = nullptr;
-    ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-    card.reset(static_cast<SCCard_IAS*>(made));
-    ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-    script().fallback = [this](const Bytes& c) { return sim->Process(c); };
-  }
-  void TearDown() override
-  {
-    card.reset();
-    ReaderFixture::TearDown();
+    InsertIas(false);
   }
   void selectApplet() { ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK); }
   std::string docpRules(unsigned int sdo)
@@ -44,8 +33,6 @@ protected:
     const auto docp = sim->Components(sdo, 0xA0);
     return docp.count(0xA1) != 0 ? toHex(docp.at(0xA1)) : "";
   }
-  std::unique_ptr<IasCard> sim;
-  std::unique_ptr<SCCard_IAS> card;
 };
 
 TEST_F(IasPerso, PinLimitsAndRules)

@@ -15,6 +15,7 @@
 
 #include "cardsim_ias.h"
 #include "sc_card_ias.h"
+#include "scripted_ias.h"
 #include "scripted_reader.h"
 
 namespace {
@@ -31,25 +32,12 @@ const unsigned char kMacKey[16] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x4
                                    0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F};
 const unsigned char kZero[8] = {0};
 
-class IasSdoCard : public scripted::ReaderFixture {
+class IasSdoCard : public scripted::IasSimFixture {
 protected:
   void SetUp() override
   {
     ReaderFixture::SetUp();
-    sim.reset(new IasCard(0));
-    script().atr = sim->Atr();
-    connect(SC_RF_PROTO_T1, false);
-    SCCard* made = nullptr;
-    ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-    card.reset(static_cast<SCCard_IAS*>(made));
-    ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
-    script().fallback = [this](const Bytes& c) { return sim->Process(c); };
-    ASSERT_EQ(card->SelectIASApplet(nullptr), SC_OK);
-  }
-  void TearDown() override
-  {
-    card.reset();
-    ReaderFixture::TearDown();
+    InsertIas();
   }
   // A session context, not active (commands stay plain), with or without a
   // data-encryption key (two-key triple DES, CBC, zero IV).
@@ -80,8 +68,6 @@ protected:
     out.resize(static_cast<size_t>(n + f));
     return out;
   }
-  std::unique_ptr<IasCard> sim;
-  std::unique_ptr<SCCard_IAS> card;
 };
 
 TEST_F(IasSdoCard, PinObjectInClearOutsideState3)

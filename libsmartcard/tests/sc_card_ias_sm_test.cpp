@@ -12,6 +12,7 @@
 #include "cardsim_ias.h"
 #include "cardsim_scp02.h"
 #include "sc_card_ias.h"
+#include "scripted_ias.h"
 #include "scripted_reader.h"
 #include "sm_cardside.h"
 
@@ -80,27 +81,14 @@ struct IasAuthCard {
   }
 };
 
-class IasSm : public scripted::ReaderFixture {
+class IasSm : public scripted::IasSimFixture {
 protected:
   void SetUp() override
   {
     ReaderFixture::SetUp();
     ASSERT_TRUE(smoracle::legacyLoaded());
-    sim.reset(new IasCard(0));
-    script().atr = sim->Atr();
-    connect(SC_RF_PROTO_T1, false);
-    SCCard* made = nullptr;
-    ASSERT_EQ(SCCard_IAS::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
-    card.reset(static_cast<SCCard_IAS*>(made));
-    ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
+    InsertIas(false);
   }
-  void TearDown() override
-  {
-    card.reset();
-    ReaderFixture::TearDown();
-  }
-  std::unique_ptr<IasCard> sim;
-  std::unique_ptr<SCCard_IAS> card;
 };
 
 TEST_F(IasSm, MutualAuthenticationForBothSuites)

@@ -30,7 +30,7 @@ using scripted::toHex;
 
 const char* const kAtrA = "3B 9F 00 80 1F C3 00 68 10 44 05 01 46 49 53 45 31 C8 00 90 00 00";
 constexpr unsigned long long kDirTemplate = 0x80000011;
-const char* const kAtrB = "3B 9F 00 80 1F C3 00 68 11 44 05 01 46 49 53 45 31 C8 00 90 00 00";
+const char* const kAtrB = setcos441sim::kAtr;
 
 std::string tempPath(const char* stem)
 {

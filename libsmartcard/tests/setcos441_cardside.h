@@ -21,6 +21,9 @@ namespace setcos441sim {
 
 using Bytes = std::vector<unsigned char>;
 
+// The ATR of the SetCOS 4.4.1 card the tests use, as hexadecimal text.
+constexpr const char* kAtr = "3B 9F 00 80 1F C3 00 68 11 44 05 01 46 49 53 45 31 C8 00 90 00 00";
+
 struct KeyDeleter {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 };

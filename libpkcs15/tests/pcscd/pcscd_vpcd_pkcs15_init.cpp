@@ -47,17 +47,12 @@ std::string lower(std::string s)
 // One pcscd and one card of cardsim (`card`) for the suite; pkcs15-tool
 // reads it with the OpenSC card drivers named in `drivers`.
 template <class Suite>
-class InitSuite : public smoke::PcscdSuite<Suite> {
+class InitSuite : public smoke::PcscdCardSuite<Suite> {
 protected:
-    using Base = smoke::PcscdSuite<Suite>;
+    using Base = smoke::PcscdCardSuite<Suite>;
 
     static void Start(const char* prefix, const char* drivers, const char* card)
     {
-        Base::skipReason = Base::h.Setup(prefix, {"/usr/bin/pkcs15-tool"},
-                                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!Base::skipReason.empty())
-            return;
-        std::ofstream(Base::h.dir + "/opensc.conf") << drivers;
         // The card's words ("ias 5": the IAS-ECC card's model 5).
         std::vector<std::string> words;
         for (std::string rest = card; !rest.empty();) {
@@ -65,17 +60,9 @@ protected:
             words.push_back(rest.substr(0, space));
             rest = space == std::string::npos ? "" : rest.substr(space + 1);
         }
-        if (!Base::h.StartVicc(Base::vicc, kViccPort, words, "vicc.log"))
-            Base::skipReason = "cannot start the virtual card";
-    }
-
-    void SetUp() override
-    {
-        Base::SetUp();
-        if (this->IsSkipped())
-            return;
-        if (!Base::h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
+        Base::StartSuite(prefix, words, {"/usr/bin/pkcs15-tool"});
+        if (Base::skipReason.empty())
+            std::ofstream(Base::h.dir + "/opensc.conf") << drivers;
     }
 
     // pkcs15-tool over the first reader; its output, empty when it did not

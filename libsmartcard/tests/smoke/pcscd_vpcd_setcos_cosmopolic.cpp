@@ -56,26 +56,10 @@ bool verifies(const Bytes& n, const Bytes& e, const Bytes& hash, const Bytes& si
 }
 
 template <class Suite>
-class PcscdCard : public smoke::PcscdSuite<Suite> {
+class PcscdCard : public smoke::PcscdCardSuite<Suite> {
 protected:
-  using Base = smoke::PcscdSuite<Suite>;
-  static void StartCard(const char* prefix, const char* card)
-  {
-    Base::skipReason =
-        Base::h.Setup(prefix, {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (!Base::skipReason.empty())
-      return;
-    if (!Base::h.StartVicc(Base::vicc, kViccPort, {card}, "vicc.log"))
-      Base::skipReason = "cannot start the virtual card";
-  }
-  void SetUp() override
-  {
-    Base::SetUp();
-    if (this->IsSkipped())
-      return;
-    if (!Base::h.pcscd.Running())
-      GTEST_SKIP() << "pcscd is not running";
-  }
+  using Base = smoke::PcscdCardSuite<Suite>;
+  static void StartCard(const char* prefix, const char* card) { Base::StartSuite(prefix, {card}); }
   // Connects through the card factory; the reader owns the card.
   SCCard* Connect(std::unique_ptr<SCReaderPcsc>& reader)
   {

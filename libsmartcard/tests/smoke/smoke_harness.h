@@ -416,11 +416,13 @@ class PcscdCardSuite : public PcscdSuite<Suite> {
 protected:
   using Base = PcscdSuite<Suite>;
   // The suite's pcscd and, with `card`, cardsim with those arguments behind
-  // the first reader; what stops them is the reason to skip.
-  static void StartSuite(const std::string& prefix, const std::vector<std::string>& card = {})
+  // the first reader; `programs` are the ones the tests run besides. What
+  // stops them is the reason to skip.
+  static void StartSuite(const std::string& prefix, const std::vector<std::string>& card = {},
+                         const std::vector<std::string>& programs = {})
   {
     Base::skipReason =
-        Base::h.Setup(prefix, {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
+        Base::h.Setup(prefix, programs, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
     if (Base::skipReason.empty() && !card.empty() && !Base::h.StartVicc(Base::vicc, kViccPort, card, "vicc.log"))
       Base::skipReason = "cannot start the virtual card";
   }

@@ -12,6 +12,7 @@
 #include "libsmartcard/sc_errors.h"
 #include "libsmartcard/sc_reader.h"
 #include "scardmgr.h"
+#include "simreaders.h"
 
 namespace {
 
@@ -92,31 +93,15 @@ protected:
   void SetUp() override
   {
     slot() = LostReadSlot();
-    SCardManager& m = mgr();
-    m.Release();
-    m.ClearAllowedReaderList();
-    m.CleanReaderOptions();
-    savedFlags = m.GetPkcs15ConfigFlags();
-    m.SetAllPkcs15ConfigFlags(SCardManager::CF_PROFILE_LIST_FLAG);
-    SCReader::SetDriverSubsystemList(nullptr);
-    SCReader::DeleteDriverSubsystem("PC/SC");
-    ASSERT_TRUE(SCReader::AddExternalDriverSubsystem("LostReadSim", listOne, createOne, nullptr));
-    SCReader::SetCardFactory(blankCardFactory);
-    ASSERT_EQ(m.RefreshReaderList(), 0);
-    info = m.FindReaderInfoByName(kName);
+    ASSERT_TRUE(
+        readers.Attach("LostReadSim", listOne, createOne, blankCardFactory, SCardManager::CF_PROFILE_LIST_FLAG));
+    ASSERT_EQ(mgr().RefreshReaderList(), 0);
+    info = mgr().FindReaderInfoByName(kName);
     ASSERT_NE(info, nullptr);
   }
-  void TearDown() override
-  {
-    SCardManager& m = mgr();
-    m.Release();
-    m.SetAllPkcs15ConfigFlags(savedFlags);
-    SCReader::DeleteDriverSubsystem("LostReadSim");
-    SCReader::SetCardFactory(nullptr);
-    SCReader::SetDriverSubsystemList(nullptr);
-  }
+  void TearDown() override { readers.Detach(); }
   static SCardManager& mgr() { return SCardManager::GetInstance(); }
-  unsigned savedFlags = 0;
+  simreaders::ManagerOnSimReaders readers;
   SCReaderInfo* info = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "libsmartcard/logapi.h"
 #include "libsmartcard/sc_reader.h"
 #include "scardmgr.h"
+#include "simreaders.h"
 
 namespace {
 
@@ -144,16 +145,7 @@ protected:
   {
     world().clear();
     order().clear();
-    SCardManager& m = mgr();
-    m.Release();
-    m.ClearAllowedReaderList();
-    m.CleanReaderOptions();
-    savedFlags = m.GetPkcs15ConfigFlags();
-    m.SetAllPkcs15ConfigFlags(SCardManager::CF_PKCS15_LOGGING);
-    SCReader::SetDriverSubsystemList(nullptr);
-    SCReader::DeleteDriverSubsystem("PC/SC");
-    ASSERT_TRUE(SCReader::AddExternalDriverSubsystem("CardStateSim", listSim, createSim, nullptr));
-    SCReader::SetCardFactory(simFactory);
+    ASSERT_TRUE(readers.Attach("CardStateSim", listSim, createSim, simFactory, SCardManager::CF_PKCS15_LOGGING));
     char tmpl[] = "/tmp/cardstate_log_XXXXXX";
     const int fd = mkstemp(tmpl);
     ASSERT_GE(fd, 0);
@@ -163,13 +155,7 @@ protected:
   }
   void TearDown() override
   {
-    SCardManager& m = mgr();
-    m.Release();
-    m.SetAllPkcs15ConfigFlags(savedFlags);
-    m.ClearAllowedReaderList();
-    m.CleanReaderOptions();
-    SCReader::SetCardFactory(nullptr);
-    SCReader::SetDriverSubsystemList(nullptr);
+    readers.Detach();
     logDelFileLog();
     std::remove(logPath.c_str());
   }
@@ -187,7 +173,7 @@ protected:
     ss << in.rdbuf();
     return ss.str();
   }
-  unsigned savedFlags = 0;
+  simreaders::ManagerOnSimReaders readers;
   std::string logPath;
 };
 

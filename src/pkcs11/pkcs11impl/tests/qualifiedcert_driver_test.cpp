@@ -25,7 +25,7 @@ using scripted::Bytes;
 using scripted::hex;
 using scripted::script;
 
-const char* const kAtr = "3B 9F 00 80 1F C3 00 68 11 44 05 01 46 49 53 45 31 C8 00 90 00 00";
+using setcos441sim::kAtr;
 
 // The card of the driver tests, with files that CREATE FILE and DELETE FILE
 // (of a named or of the selected file) make and remove, and selections answered with the header as created.

@@ -13,6 +13,7 @@
 
 #include "libsmartcard/sc_reader.h"
 #include "scardmgr.h"
+#include "simreaders.h"
 
 namespace slotsim {
 
@@ -104,26 +105,9 @@ protected:
   {
     world().clear();
     order().clear();
-    SCardManager& m = SCardManager::GetInstance();
-    m.Release();
-    m.ClearAllowedReaderList();
-    m.CleanReaderOptions();
-    savedFlags = m.GetPkcs15ConfigFlags();
-    m.SetAllPkcs15ConfigFlags(SCardManager::CF_PROFILE_LIST_FLAG);
-    SCReader::SetDriverSubsystemList(nullptr);
-    SCReader::DeleteDriverSubsystem("PC/SC");
-    ASSERT_TRUE(SCReader::AddExternalDriverSubsystem("SlotSim", list, create, nullptr));
-    SCReader::SetCardFactory(factory);
+    ASSERT_TRUE(readers.Attach("SlotSim", list, create, factory, SCardManager::CF_PROFILE_LIST_FLAG));
   }
-  void TearDown() override
-  {
-    SCardManager& m = SCardManager::GetInstance();
-    m.Release();
-    m.SetAllPkcs15ConfigFlags(savedFlags);
-    SCReader::DeleteDriverSubsystem("SlotSim");
-    SCReader::SetCardFactory(nullptr);
-    SCReader::SetDriverSubsystemList(nullptr);
-  }
+  void TearDown() override { readers.Detach(); }
   static void plug(const std::string& name, bool card)
   {
     if (world().find(name) == world().end()) order().push_back(name);
@@ -131,7 +115,7 @@ protected:
     world()[name].present = card;
     world()[name].changed = card;
   }
-  unsigned savedFlags = 0;
+  simreaders::ManagerOnSimReaders readers;
 };
 
 }  // namespace slotsim

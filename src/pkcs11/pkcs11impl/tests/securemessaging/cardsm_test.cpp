@@ -26,6 +26,7 @@
 #include "libsmartcard/sc_smctx.h"
 #include "scardmgr.h"
 #include "smkeysets.h"
+#include "../simreaders.h"
 
 namespace {
 
@@ -135,29 +136,17 @@ protected:
   void SetUp() override
   {
     SCardManager& m = SCardManager::GetInstance();
-    m.Release();
-    m.ClearAllowedReaderList();
-    m.CleanReaderOptions();
-    savedFlags = m.GetPkcs15ConfigFlags();
+    ASSERT_TRUE(readers.Attach("IasSim", listReaders, createReader, SCCard::CreateCard, 0x10000000u));
     savedSm = m.GetSmConfigFlags();
-    m.SetAllPkcs15ConfigFlags(0x10000000u);
     m.SetSmConfigFlags(0, 0);
-    SCReader::SetDriverSubsystemList(nullptr);
-    SCReader::DeleteDriverSubsystem("PC/SC");
-    ASSERT_TRUE(SCReader::AddExternalDriverSubsystem("IasSim", listReaders, createReader, nullptr));
-    SCReader::SetCardFactory(SCCard::CreateCard);
     world() = World();
     dir = "/tmp/cardsm_" + std::to_string(getpid());
     ::mkdir(dir.c_str(), 0700);
   }
   void TearDown() override
   {
-    SCardManager& m = SCardManager::GetInstance();
-    m.Release();
-    m.SetAllPkcs15ConfigFlags(savedFlags);
-    m.SetSmConfigFlags(savedSm, 0);
-    SCReader::DeleteDriverSubsystem("IasSim");
-    SCReader::SetDriverSubsystemList(nullptr);
+    readers.Detach();
+    SCardManager::GetInstance().SetSmConfigFlags(savedSm, 0);
     loadSmKeySetFile(nullptr, nullptr);
     world() = World();
     std::remove((dir + "/sets").c_str());
@@ -199,7 +188,8 @@ protected:
     ::chmod(path.c_str(), 0600);
     return path;
   }
-  unsigned savedFlags = 0, savedSm = 0;
+  simreaders::ManagerOnSimReaders readers;
+  unsigned savedSm = 0;
   std::string dir;
 };
 
