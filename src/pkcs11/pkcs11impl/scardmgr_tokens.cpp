@@ -3,8 +3,10 @@
 // applications, and the end of a card's use.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MemFile.h"
@@ -472,11 +474,7 @@ CK_RV SCardManager::ReinitStandardToken(SCReaderInfo* info, int tokenIndex, cons
   const std::string name = uniqueLabel(p15, label ? label : applicationLabel(app).c_str(), app);
 
   // The global PIN objects of the old profile, before its files go.
-  std::vector<SCPkcs15AuthObject*> global;
-  auto dropGlobal = [&global]() {
-    for (SCPkcs15AuthObject* c : global) delete c;
-    global.clear();
-  };
+  std::vector<std::unique_ptr<SCPkcs15AuthObject>> global;
   TypedPointerList<SCPkcs15PathObjectInfo>* pinFiles = app->GetDirectoryList(0xA8);
   for (__ListPosition* p = pinFiles ? pinFiles->GetHeadPosition() : nullptr; p;) {
     SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
@@ -487,7 +485,8 @@ CK_RV SCardManager::ReinitStandardToken(SCReaderInfo* info, int tokenIndex, cons
       if (!pin) continue;
       const unsigned long flags = static_cast<unsigned long>(pin->typeAttributes.pinFlags.getBitFlags());
       if (flags & ASNPkcs15PinAttributes::PIN_LOCAL) continue;
-      if (SCPkcs15AuthObject* copy = clonePin(*pin)) global.push_back(copy);
+      std::unique_ptr<SCPkcs15AuthObject> copy(clonePin(*pin));
+      if (copy) global.push_back(std::move(copy));
     }
   }
 
@@ -500,7 +499,8 @@ CK_RV SCardManager::ReinitStandardToken(SCReaderInfo* info, int tokenIndex, cons
   for (int kind = 0; r >= 0 && kind <= 1; ++kind) {
     SCPkcs15AuthObject* fresh = nullptr;
     if (app->FindAuthObject(kind, &fresh) < 0 || !fresh) continue;
-    for (const SCPkcs15AuthObject* old : global) {
+    for (const auto& owned : global) {
+      const SCPkcs15AuthObject* old = owned.get();
       // The same kind of PIN (SO, user, unblocking) on the same path.
       if (SCPkcs15App::GetAuthObjectType(old) != SCPkcs15App::GetAuthObjectType(fresh) ||
           !ComparePinPaths(fresh->typeAttributes, old->typeAttributes))
@@ -518,7 +518,7 @@ CK_RV SCardManager::ReinitStandardToken(SCReaderInfo* info, int tokenIndex, cons
       break;
     }
   }
-  dropGlobal();
+  global.clear();
   if (r >= 0) r = p15->WriteCardDir();
   if (r >= 0) r = app->WriteProfile(nullptr, nullptr, so.get(), nullptr);
   app->ForgetAllPins(true);
