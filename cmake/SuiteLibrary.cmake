@@ -17,6 +17,15 @@
 #    tests and fuzz replays; every test executable joins the target suite_tests.
 #  - With SUITE_LIBFUZZER, every fuzz target is listed with its seed corpus in
 #    <build>/fuzz-targets.txt ("target corpus-folder" a line) for tools/fuzz.sh.
+# suite_discover_tests(<target> [PROPERTIES ...]): every test of a GoogleTest
+# program as a CTest test of its own, run from the build tree. DISABLED_ tests
+# are the halves that a test runs in a child process of its own (with
+# --gtest_also_run_disabled_tests): they are not tests by themselves.
+function(suite_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    TEST_FILTER "-*DISABLED_*" ${ARGN})
+endfunction()
+
 if(SUITE_LIBFUZZER)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
 endif()
@@ -67,8 +76,7 @@ function(suite_library target folder)
     target_include_directories(${target}_tests PRIVATE ${dir}/tests ${CMAKE_SOURCE_DIR}/tools/testsupport)
     target_compile_definitions(${target}_tests PRIVATE
       SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data")
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 600)
+    suite_discover_tests(${target}_tests PROPERTIES TIMEOUT 600)
     if(folder MATCHES "^durezudedo/")
       # The crypto tests once more with every instruction-set path switched off,
       # so that the portable kernels stay tested on any machine.

@@ -6,7 +6,13 @@
 # it finds under build/fuzz/artifacts/TARGET/. Crashes, leaks and timeouts do not
 # stop a run (fork mode), so a target uses its whole time. One line per target:
 #   fuzz TARGET: N executions, F findings
-# and the script exits non-zero when any target found something.
+# then every finding with its input (path and Base64), and the closing line
+#   fuzz: N passed, F failed, 0 skipped (0 allowed)
+# The script exits non-zero when any target found something.
+#
+# With SUITE_FUZZ_MODULE=1 the tree is the PKCS#11 module's build of the core
+# (build/fuzz-module), and only the targets whose source has a path of that
+# build of its own are run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -15,11 +21,28 @@ case "$seconds" in ''|*[!0-9]*) echo "usage: fuzz.sh [SECONDS] [TARGET-REGEX]" >
 
 bash "$root/tools/install-deps.sh"
 tree="$root/build/fuzz"
+label=fuzz
+extra=()
+if [ "${SUITE_FUZZ_MODULE:-}" = 1 ]; then
+  tree="$root/build/fuzz-module"
+  label=fuzz-module
+  extra=(-DSUITE_MODULE_BUILD=ON)
+fi
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DSUITE_SANITIZE=ON -DSUITE_LIBFUZZER=ON -DSUITE_TESTS=ON >/dev/null
+  -DSUITE_SANITIZE=ON -DSUITE_LIBFUZZER=ON -DSUITE_TESTS=ON "${extra[@]}" >/dev/null
 
 mapfile -t rows < <(grep -E "^[^ ]*(${pattern})[^ ]* " "$tree/fuzz-targets.txt" || true)
+if [ "${SUITE_FUZZ_MODULE:-}" = 1 ]; then
+  # A target's source sits beside its corpus folder: .../fuzz/corpus/NAME -> .../fuzz/NAME.cpp
+  kept=()
+  for r in "${rows[@]}"; do
+    corpus=${r#* }
+    src="$(dirname "$(dirname "$corpus")")/$(basename "$corpus").cpp"
+    if grep -q SUITE_MODULE_BUILD "$src" 2>/dev/null; then kept+=("$r"); fi
+  done
+  rows=("${kept[@]}")
+fi
 if [ ${#rows[@]} -eq 0 ]; then
   echo "no fuzz target matches '${pattern}'" >&2
   exit 2
@@ -55,4 +78,20 @@ export -f run_one
 
 printf '%s\n' "${rows[@]}" | xargs -P "$jobs" -L 1 bash -c 'run_one "$0" "$1" "$2" "$3"' "$tree" "$seconds" \
   | tee "$tree/summary.txt"
-! grep -qE ', [1-9][0-9]* findings$' "$tree/summary.txt"
+
+# Every finding by target and input, so that a CI log alone reproduces it:
+#   build/fuzz/TARGET FILE   (FILE from the Base64 below)
+found=0
+for t in "${targets[@]}"; do
+  for f in "$tree/artifacts/$t"/*; do
+    [ -f "$f" ] || continue
+    found=$((found + 1))
+    echo "finding of $t: ${f#"$root"/} ($(stat -c %s "$f") bytes), Base64:"
+    head -c 4096 "$f" | base64 -w 76
+    grep -m 3 -E 'ERROR: |SUMMARY: ' "$tree/logs/$t.log" | sed 's/^/    /' || true
+  done
+done
+n=${#targets[@]}
+failed=$(grep -cE ', [1-9][0-9]* findings$' "$tree/summary.txt" || true)
+echo "$label: $((n - failed)) passed, $failed failed, 0 skipped (0 allowed)"
+[ "$failed" -eq 0 ] && [ "$found" -eq 0 ]

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer test trees (the suite, then the
 # PKCS#11 module's build of it) and runs the tests of both, then the module's
-# multi-threaded locking tests under ThreadSanitizer.
+# multi-threaded locking tests under ThreadSanitizer, then every libFuzzer
+# target for a short while on its seed corpus.
+#
+# After each CTest run the skipped tests are printed with their reasons, and one
+# closing line per tree: "TREE: N passed, F failed, S skipped (A allowed)". A
+# failure, or a skip that tools/ci-allowed-skips.txt does not allow, fails the
+# command; the remaining trees still run, so one run shows everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
+# Debian's programs first: a test never picks up a Python or a tool that was
+# installed by hand somewhere else on the machine.
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
+status=0
+
 # On a machine short of disk space a tree's object files go once its tests
 # have passed: the next tree then has the room (ccache rebuilds them quickly).
 prune_if_short() {
@@ -14,23 +25,40 @@ prune_if_short() {
     find "$root/build/$1" -name '*.o' -delete
   fi
 }
-bash "$root/tools/build.sh" test
-cd "$root/build/test"
+
+# ctest_tree TREE CTEST-ARGS...: runs CTest in build/TREE and sums it up.
+ctest_tree() {
+  local tree=$1
+  shift
+  local junit="$root/build/$tree/ctest-junit.xml"
+  rm -f "$junit"
+  (cd "$root/build/$tree" && ctest --output-on-failure --output-junit "$junit" \
+     --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@") || status=1
+  /usr/bin/python3 "$root/tools/test-summary.py" "$tree" "$junit" || status=1
+}
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+
+bash "$root/tools/build.sh" test
+ctest_tree test -j "$(nproc)" --timeout 900
 prune_if_short test
+
 bash "$root/tools/build.sh" module
-cd "$root/build/module"
-# The card libraries' runs through pcscd have
-# passed in the test tree; the module tree runs their unit tests and its own
-# pcscd runs.
-ctest --output-on-failure -j "$(nproc)" --timeout 900 \
+# The card libraries' runs through pcscd have passed in the test tree; the
+# module tree runs their unit tests and its own pcscd runs.
+ctest_tree module -j "$(nproc)" --timeout 900 \
   -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
 prune_if_short module
+
 bash "$root/tools/build.sh" tsan
-cd "$root/build/tsan"
 # A report ends the process at once: the tests run the module in forked
 # children, whose exit status is what the test checks.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-ctest --output-on-failure --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+  ctest_tree tsan --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'
+
+# Every fuzz target of both builds of the core, 10 seconds each on its seed corpus.
+bash "$root/tools/fuzz.sh" 10 || status=1
+SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
+
+exit $status

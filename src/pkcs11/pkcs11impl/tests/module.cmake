@@ -43,8 +43,7 @@ endif()
 target_compile_definitions(karvenp11_module_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
   NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}"
   SUITE_MODULE_TEST_DATA="${_m}/data")
-gtest_discover_tests(karvenp11_module_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES TIMEOUT 120)
+suite_discover_tests(karvenp11_module_tests PROPERTIES TIMEOUT 120)
 if(TARGET suite_tests)
   add_dependencies(suite_tests karvenp11_module_tests)
 endif()
