@@ -6,40 +6,64 @@
 #include "LvException.h"
 #include "LvHashFactory.h"
 #include "LvHashState.h"
+#include "LvSha3.h"
 
 const uint32_t LV_MAC_HMAC_OID[] = {0};
 const LvOctet LV_MAC_HMAC_OID_DER[] = {0x06, 0x00};
 
 namespace {
 
-LvDhf *createDhf(LvHashAlgo algo) {
+// The length HMAC pads the key to: the input block of an iterated hash, the
+// rate of a SHA-3 sponge; 0 for a hash without one (SHAKE).
+unsigned int hmacBlockOctets(const LvHash &h) {
+    if (const LvDhf *d = dynamic_cast<const LvDhf *>(&h)) return d->getBlockOctets();
+    if (const LvSha3 *s = dynamic_cast<const LvSha3 *>(&h)) return s->getBlockOctets();
+    return 0;
+}
+
+[[noreturn]] void refuse() {
+    LV_THROW(LvArgumentRangeException, "Funkcja skrótu nie ma długości bloku wymaganej przez HMAC.",
+             "LvHmac::setDhf");
+}
+
+LvHash *createHash(LvHashAlgo algo) {
     std::unique_ptr<LvHash> h(lvHashCreateObject(algo));
-    LvDhf *d = dynamic_cast<LvDhf *>(h.get());
-    if (!d)
-        LV_THROW(LvArgumentRangeException, "Funkcja skrótu nie jest funkcją iterowaną.", "LvHmac::setDhf");
-    h.release();
-    return d;
+    if (!h || hmacBlockOctets(*h) == 0) refuse();
+    return h.release();
+}
+
+LvHash *copyHash(const LvHash *h) {
+    if (!h) LV_THROW(LvArgumentRangeException, "Brak funkcji skrótu.", "LvHmac::setDhf");
+    if (hmacBlockOctets(*h) == 0) refuse();
+    return h->copyObject();
+}
+
+// dst takes the running state of src, copies of one hash, without allocating.
+void assignState(bool sponge, LvHash &dst, const LvHash &src) {
+    if (sponge)
+        static_cast<LvSha3 &>(dst) = static_cast<const LvSha3 &>(src);
+    else
+        lvHashAssignState(static_cast<LvDhf &>(dst), static_cast<const LvDhf &>(src));
 }
 
 }  // namespace
 
 LvHmac::LvHmac()
     : hash(nullptr), keySet(false), blockOctets(0), innerState(nullptr), outerState(nullptr),
-      padStatesValid(false) {
-    installHash(createDhf(LV_HASH_DHF_ALGO_SHA256));
+      padStatesValid(false), sponge(false) {
+    installHash(createHash(LV_HASH_DHF_ALGO_SHA256));
 }
 
 LvHmac::LvHmac(LvHashAlgo algo)
     : hash(nullptr), keySet(false), blockOctets(0), innerState(nullptr), outerState(nullptr),
-      padStatesValid(false) {
-    installHash(createDhf(algo));
+      padStatesValid(false), sponge(false) {
+    installHash(createHash(algo));
 }
 
-LvHmac::LvHmac(const LvDhf *h)
+LvHmac::LvHmac(const LvHash *h)
     : hash(nullptr), keySet(false), blockOctets(0), innerState(nullptr), outerState(nullptr),
-      padStatesValid(false) {
-    if (!h) LV_THROW(LvArgumentRangeException, "Brak funkcji skrótu.", "LvHmac::setDhf");
-    installHash(lvDhfCopy(*h));
+      padStatesValid(false), sponge(false) {
+    installHash(copyHash(h));
 }
 
 LvHmac::LvHmac(const LvHmac &o)
@@ -52,10 +76,11 @@ LvHmac::LvHmac(const LvHmac &o)
       blockOctets(o.blockOctets),
       innerState(nullptr),
       outerState(nullptr),
-      padStatesValid(false) {
-    std::unique_ptr<LvDhf> h(lvDhfCopy(*o.hash));
-    std::unique_ptr<LvDhf> in(o.innerState ? lvDhfCopy(*o.innerState) : nullptr);
-    std::unique_ptr<LvDhf> out(o.outerState ? lvDhfCopy(*o.outerState) : nullptr);
+      padStatesValid(false),
+      sponge(o.sponge) {
+    std::unique_ptr<LvHash> h(o.hash->copyObject());
+    std::unique_ptr<LvHash> in(o.innerState ? o.innerState->copyObject() : nullptr);
+    std::unique_ptr<LvHash> out(o.outerState ? o.outerState->copyObject() : nullptr);
     hash = h.release();
     innerState = in.release();
     outerState = out.release();
@@ -68,14 +93,15 @@ LvHmac::~LvHmac() {
     delete outerState;
 }
 
-void LvHmac::installHash(LvDhf *fresh) {
+void LvHmac::installHash(LvHash *fresh) {
     delete hash;
     delete innerState;
     delete outerState;
     hash = fresh;
     innerState = nullptr;
     outerState = nullptr;
-    blockOctets = hash->getBlockOctets();
+    blockOctets = hmacBlockOctets(*hash);
+    sponge = dynamic_cast<const LvSha3 *>(hash) != nullptr;
     initInternalState();
 }
 
@@ -92,19 +118,16 @@ void LvHmac::initInternalState() {
     padStatesValid = false;
 }
 
-void LvHmac::setDhf(LvHashAlgo algo) { installHash(createDhf(algo)); }
+void LvHmac::setDhf(LvHashAlgo algo) { installHash(createHash(algo)); }
 
-void LvHmac::setDhf(const LvDhf *h) {
-    if (!h) LV_THROW(LvArgumentRangeException, "Brak funkcji skrótu.", "LvHmac::setDhf");
-    installHash(lvDhfCopy(*h));
-}
+void LvHmac::setDhf(const LvHash *h) { installHash(copyHash(h)); }
 
 LvMac *LvHmac::copyObject() const { return new LvHmac(*this); }
 
 void LvHmac::setKey(const LvOctet *k, unsigned int octets) {
     if (octets > blockOctets) {
         // RFC 2104: a key longer than the block is replaced by its digest.
-        std::unique_ptr<LvDhf> h(lvDhfCopy(*hash));
+        std::unique_ptr<LvHash> h(hash->copyObject());
         h->init();
         h->step(k, octets);
         h->finish();
@@ -129,8 +152,8 @@ void LvHmac::buildPadStates() {
         ipad[i] ^= k[i];
         opad[i] ^= k[i];
     }
-    if (!innerState) innerState = lvDhfCopy(*hash);
-    if (!outerState) outerState = lvDhfCopy(*hash);
+    if (!innerState) innerState = hash->copyObject();
+    if (!outerState) outerState = hash->copyObject();
     innerState->init();
     innerState->step(ipad, blockOctets);
     outerState->init();
@@ -142,7 +165,7 @@ void LvHmac::init() {
     sessionOpen = true;
     macReady = false;
     if (!padStatesValid) buildPadStates();
-    lvHashAssignState(*hash, *innerState);
+    assignState(sponge, *hash, *innerState);
 }
 
 void LvHmac::step(const LvOctet *data, unsigned int octets) {
@@ -155,7 +178,7 @@ void LvHmac::finish() {
     const unsigned int n = hash->getHashOctets();
     hash->finish();
     std::memcpy(static_cast<LvOctet *>(macValue), hash->getHashPtr(), n);
-    lvHashAssignState(*hash, *outerState);
+    assignState(sponge, *hash, *outerState);
     hash->step(macValue, n);
     hash->finish();
     std::memcpy(static_cast<LvOctet *>(macValue), hash->getHashPtr(), n);

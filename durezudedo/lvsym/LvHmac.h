@@ -1,4 +1,6 @@
-// HMAC (RFC 2104) over an iterated hash.
+// HMAC (RFC 2104, FIPS 198-1) over a hash with a block length: the iterated
+// hashes (their input block) and SHA3-224/256/384/512 (the sponge rate: 144,
+// 136, 104 and 72 octets). SHAKE has no fixed output and is refused.
 #ifndef LV_HMAC_H
 #define LV_HMAC_H
 
@@ -12,7 +14,7 @@ class LvHmac : public LvMac {
 public:
     LvHmac();  // over SHA-256
     explicit LvHmac(LvHashAlgo algo);
-    explicit LvHmac(const LvDhf *hash);
+    explicit LvHmac(const LvHash *hash);
     LvHmac(const LvHmac &other);
     ~LvHmac() override;
 
@@ -33,12 +35,12 @@ public:
     const LvOctet *getOidDer() const override;
 
     void setDhf(LvHashAlgo algo);
-    void setDhf(const LvDhf *hash);
+    void setDhf(const LvHash *hash);
 
 protected:
     void initInternalState();
 
-    LvDhf *hash;
+    LvHash *hash;
     LvOctMem key;
     bool keySet;
     LvOctMem innerPadKey;
@@ -47,14 +49,15 @@ protected:
 
 private:
     LvHmac &operator=(const LvHmac &) = delete;
-    void installHash(LvDhf *fresh);
+    void installHash(LvHash *fresh);
     void buildPadStates();
 
     // The hash after absorbing innerPadKey and outerPadKey: every session starts
     // from a copy of them instead of hashing the pad blocks again.
-    LvDhf *innerState;
-    LvDhf *outerState;
+    LvHash *innerState;
+    LvHash *outerState;
     bool padStatesValid;
+    bool sponge;  // SHA-3: the states are LvSha3, else LvDhf
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "LvException.h"
 #include "ec_testutil.h"
 #include "lve2n/lve2npoint.h"
+#include "suite_need.h"
 
 using namespace ectest;
 
@@ -51,7 +52,8 @@ class E2nCurve : public ::testing::TestWithParam<E2nCase> {};
 
 TEST_P(E2nCurve, MultiplesAndEncodingsMatchLibcrypto) {
     OurCurve c(GetParam().nid);
-    if (!c.dom.group) GTEST_SKIP() << "libcrypto lacks " << GetParam().name;
+    // Debian's libcrypto has every binary curve of the table.
+    SUITE_NEED(static_cast<bool>(c.dom.group), std::string("curve ") + GetParam().name + " in libcrypto", "libssl3");
     ASSERT_EQ(c.curve->getField()->getDeg(), unsigned(EC_GROUP_get_degree(c.dom.group.get())));
     EXPECT_TRUE(c.curve->isMember(c.G.get()));
     EXPECT_EQ(c.enc(c.G.get()), c.dom.generatorOctets());

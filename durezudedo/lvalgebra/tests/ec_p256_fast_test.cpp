@@ -15,6 +15,7 @@
 #include "lvcryptoep/lvcryptoeppoint.h"
 #include "lvnumbers/lvaddmul_cpu.h"
 #include "lvnumbers/lvspecial.h"
+#include "suite_need.h"
 
 using namespace ectest;
 
@@ -109,12 +110,12 @@ void expectProducts(bool fast) {
 TEST(P256Field, PortableProductsMatchLibcrypto) { expectProducts(false); }
 
 TEST(P256Field, FastProductsMatchLibcrypto) {
-    if (!lvcpu::hasMulxAdx) GTEST_SKIP() << "no MULX/ADX path on this run";
+    SUITE_SKIP_UNLESS(lvcpu::hasMulxAdx, "no MULX/ADX path on this run");
     expectProducts(true);
 }
 
 TEST(P256Field, FastAndPortableAgreeWordForWord) {
-    if (!lvcpu::hasMulxAdx) GTEST_SKIP() << "no MULX/ADX path on this run";
+    SUITE_SKIP_UNLESS(lvcpu::hasMulxAdx, "no MULX/ADX path on this run");
     for (const Bn& a : operands()) {
         const Bn b = randBelow(pBn().get());
         for (const BIGNUM* y : {static_cast<const BIGNUM*>(b.get()), static_cast<const BIGNUM*>(a.get()), static_cast<const BIGNUM*>(nullptr)}) {

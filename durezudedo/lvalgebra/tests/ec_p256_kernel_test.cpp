@@ -13,6 +13,7 @@
 #include "ec_testutil.h"
 #include "lvcryptoep/p256_kernel.h"
 #include "lvnumbers/lvaddmul_cpu.h"
+#include "suite_need.h"
 
 using namespace ectest;
 
@@ -269,7 +270,7 @@ TEST(P256Kernel, MultiplesMatchLibcrypto) {
 // The two builds give the same words for every entry, Jacobian outputs included
 // (the same formulas in the same order).
 TEST(P256Kernel, BuildsAgreeWordForWord) {
-    if (!fastBuildRuns()) GTEST_SKIP() << "the BMI2/ADX/AVX2 build does not run on this processor or run";
+    SUITE_SKIP_UNLESS(fastBuildRuns(), "the BMI2/ADX/AVX2 build does not run on this processor or run");
     Fixture f;
     const lvp256k::Kernel &a = lvp256k::portableKernel(), &b = *lvp256k::bmi2Kernel();
     auto same = [](const lvp256k::Kernel& k1, const lvp256k::Kernel& k2, auto call) {

@@ -135,13 +135,14 @@ TEST_P(Gf2nArith, MatchesPolynomialReference) {
 
 TEST_P(Gf2nArith, TraceAndHalfTrace) {
     const FieldCase& c = GetParam();
-    if (c.exps[0] > 700) GTEST_SKIP() << "trace costs m squarings";
     LvGF2nField f(polyHex(c.exps).c_str());
     const unsigned m = f.getDeg();
     Poly fp;
     for (unsigned e : c.exps) flip(fp, e);
     Rng rng(m + 100);
-    for (int r = 0; r < 6; ++r) {
+    // A trace costs m squarings and a half-trace m/2: fewer rounds on the large fields.
+    const int rounds = m > 700 ? 3 : 6;
+    for (int r = 0; r < rounds; ++r) {
         LvGF2n x = randomElem(rng, &f);
         unsigned t = trace(x);
         ASSERT_LE(t, 1u);

@@ -6,6 +6,7 @@
 #include "lvnumbers/lvaddmul_cpu.h"
 #include "lvnumbers/lvmontexp.h"
 #include "mp_testutil.h"
+#include "suite_need.h"
 
 using namespace mptest;
 
@@ -224,7 +225,7 @@ TEST(MpFixedExpTest, PublicPowersAgainstBignum) {
 
 // The processor kernels give the same powers as the portable loops, word for word.
 TEST(MpFixedExpTest, ProcessorPathMatchesPortable) {
-    if (!lvcpu::hasMulxAdx) GTEST_SKIP() << "no MULX/ADX path on this processor or it is switched off";
+    SUITE_SKIP_UNLESS(lvcpu::hasMulxAdx, "no MULX/ADX path on this processor or it is switched off");
     Rng rng(3072);
     for (unsigned int size : SIZES) {
         const size_t n = size / 64;

@@ -1,11 +1,15 @@
-// ML-DSA keys of the crypto library: cross-checks with an independent
-// implementation (python cryptography) at all three levels, and the edge
-// cases of lengths, contexts and seeds.
+// ML-DSA keys of the crypto library: published keys and signatures (the
+// composite draft's pure ML-DSA entries at all three levels, Wycheproof's
+// deterministic signing cases), and the edge cases of lengths, contexts and
+// seeds.
 #if defined(SUITE_MODULE_BUILD)
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,24 +53,55 @@ std::vector<char> seedOf(int n)
 
 std::vector<char> text(const char* s) { return std::vector<char>(s, s + std::string(s).size()); }
 
-// Runs the oracle script; status 3 means the package lacks ML-DSA.
-std::string oracle(const std::string& args, int* status)
+// ---- published vectors (flat JSON: "key": "value" pairs in objects) ----------
+
+const std::string kVectors = std::string(SUITE_SOURCE_DIR) + "/../shared/testvectors";
+
+std::string readAll(const std::string& path)
 {
-    const std::string cmd = "python3 '" SUITE_TESTDATA_DIR "/mldsa_oracle.py' " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        *status = -1;
-        return out;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The string value of "key" in text[from, to); npos in *at when absent.
+std::string member(const std::string& text, const std::string& key, size_t from, size_t to, size_t* at = nullptr)
+{
+    const std::string quoted = "\"" + key + "\": \"";
+    const size_t k = text.find(quoted, from);
+    if (at)
+        *at = k;
+    if (k == std::string::npos || k >= to)
+        return std::string();
+    const size_t v = k + quoted.size();
+    return text.substr(v, text.find('"', v) - v);
+}
+
+// The last value of "key" before `before` (a group's member for one of its tests).
+std::string lastMember(const std::string& text, const std::string& key, size_t before)
+{
+    const size_t k = text.rfind("\"" + key + "\": \"", before);
+    return k == std::string::npos ? std::string() : member(text, key, k, before);
+}
+
+std::vector<char> unbase64(const std::string& t)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<char> out;
+    unsigned acc = 0;
+    int bits = 0;
+    for (char c : t) {
+        const size_t v = alphabet.find(c);
+        if (v == std::string::npos)
+            continue;  // padding
+        acc = (acc << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+        }
     }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = pclose(p);
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
     return out;
 }
 
@@ -82,35 +117,90 @@ std::string errorOf(const std::function<void()>& f)
 
 }  // namespace
 
-TEST(LvMlDsaOracle, SameKeysAndSignaturesVerifyBothWays)
+// The pure ML-DSA entries of the composite draft's vector file, at all three
+// levels: the key pair from its 32-octet seed is the published one, and the
+// published signatures of the message, without and with the context, verify
+// only under their own context and message.
+TEST(LvMlDsaVectors, PublishedKeysAndSignaturesAtEveryLevel)
 {
-    int st = 0;
-    const std::string probe = oracle("pub 44 " + hex(seedOf(0)), &st);
-    if (st == 3)
-        GTEST_SKIP() << probe;
-    ASSERT_EQ(0, st) << probe;
+    const std::string path = kVectors + "/composite/testvectors.json";
+    const std::string text = readAll(path);
+    ASSERT_FALSE(text.empty()) << path;
+    const std::vector<char> m = unbase64(member(text, "m", 0, text.size()));
+    const std::vector<char> ctx = unbase64(member(text, "ctx", 0, text.size()));
+    ASSERT_FALSE(m.empty());
+    ASSERT_FALSE(ctx.empty());
     for (int i = 0; i < 3; ++i) {
-        for (int s = 0; s < 2; ++s) {
-            const std::vector<char> seed = seedOf(s);
-            LvMLDSAPrivateKey sk;
-            LvMLDSAPublicKey pk;
-            LvMLDSAPrivateKey::generate(kLevels[i], pk, sk, seed.data());
-            ASSERT_EQ(oracle(std::string("pub ") + kNames[i] + " " + hex(seed), &st), hex(pk.keyBytes)) << kNames[i];
+        SCOPED_TRACE(kNames[i]);
+        const std::string id = std::string("\"id-ML-DSA-") + kNames[i] + "\"";
+        const size_t from = text.find(id);
+        ASSERT_NE(from, std::string::npos) << id;
+        const size_t to = text.find('}', from);
+        const std::vector<char> pub = unbase64(member(text, "pk", from, to));
+        const std::vector<char> seed = unbase64(member(text, "sk", from, to));
+        const std::vector<char> sig = unbase64(member(text, "s", from, to));
+        const std::vector<char> sigCtx = unbase64(member(text, "sWithContext", from, to));
+        ASSERT_EQ(seed.size(), 32u);
+        ASSERT_EQ(sig.size(), static_cast<size_t>(LvMLDSAPrivateKey::getSignatureBytes(kLevels[i])));
 
-            const std::vector<char> msg = text("message to be signed");
-            for (const std::vector<char>& ctx : {std::vector<char>(), text("abc")}) {
-                const std::string ctxArg = ctx.empty() ? "" : " " + hex(ctx);
-                const std::vector<char> ours = sk.sign(msg, ctx);
-                EXPECT_EQ("ok", oracle(std::string("verify ") + kNames[i] + " " + hex(pk.keyBytes) + " " + hex(msg) +
-                                           " " + hex(ours) + ctxArg,
-                                       &st))
-                    << kNames[i];
-                const std::vector<char> theirs =
-                    unhex(oracle(std::string("sign ") + kNames[i] + " " + hex(seed) + " " + hex(msg) + ctxArg, &st));
-                EXPECT_TRUE(pk.verify(msg, theirs, ctx)) << kNames[i];
-                // Bound to the context: the other one fails.
-                EXPECT_FALSE(pk.verify(msg, theirs, ctx.empty() ? text("abc") : std::vector<char>())) << kNames[i];
-            }
+        LvMLDSAPrivateKey sk;
+        LvMLDSAPublicKey pk;
+        LvMLDSAPrivateKey::generate(kLevels[i], pk, sk, seed.data());
+        EXPECT_EQ(hex(pk.keyBytes), hex(pub));
+
+        LvMLDSAPublicKey theirs;
+        ASSERT_EQ(static_cast<int>(kLevels[i]), theirs.set(pub.data(), static_cast<int>(pub.size())));
+        EXPECT_TRUE(theirs.verify(m, sig, {}));
+        EXPECT_TRUE(theirs.verify(m, sigCtx, ctx));
+        EXPECT_FALSE(theirs.verify(m, sig, ctx));
+        EXPECT_FALSE(theirs.verify(m, sigCtx, {}));
+        std::vector<char> other = m;
+        other.back() ^= 1;
+        EXPECT_FALSE(theirs.verify(other, sig, {}));
+        std::vector<char> bent = sigCtx;
+        bent[bent.size() / 2] ^= 0x10;
+        EXPECT_FALSE(theirs.verify(m, bent, ctx));
+        // Our signatures under the published key.
+        EXPECT_TRUE(theirs.verify(m, sk.sign(m, ctx), ctx));
+    }
+}
+
+// Deterministic signing (all-zero randomness) gives the published signatures
+// octet for octet: a message without context, a 255-octet context, and a
+// message representative given directly.
+TEST(LvMlDsaVectors, DeterministicSignaturesEqualPublishedOnes)
+{
+    const std::string path = kVectors + "/wycheproof/mldsa_44_sign_seed_test.json";
+    const std::string text = readAll(path);
+    ASSERT_FALSE(text.empty()) << path;
+    const unsigned char zero[32] = {0};
+    for (int tcId : {1, 88, 89}) {
+        SCOPED_TRACE("tcId " + std::to_string(tcId));
+        const std::string marker = "\"tcId\": " + std::to_string(tcId);
+        size_t at = text.find(marker);
+        while (at != std::string::npos && std::isdigit(static_cast<unsigned char>(text[at + marker.size()])))
+            at = text.find(marker, at + 1);
+        ASSERT_NE(at, std::string::npos);
+        const size_t open = text.rfind('{', at), close = text.find('}', at);
+        const std::vector<char> seed = unhex(lastMember(text, "privateSeed", open));
+        const std::vector<char> pub = unhex(lastMember(text, "publicKey", open));
+        size_t msgAt = 0;
+        const std::vector<char> msg = unhex(member(text, "msg", open, close, &msgAt));
+        const std::vector<char> ctx = unhex(member(text, "ctx", open, close));
+        const std::vector<char> mu = unhex(member(text, "mu", open, close));
+        const std::vector<char> sig = unhex(member(text, "sig", open, close));
+        ASSERT_EQ(seed.size(), 32u);
+        ASSERT_EQ(sig.size(), 2420u);
+
+        LvMLDSAPrivateKey sk;
+        LvMLDSAPublicKey pk;
+        LvMLDSAPrivateKey::generate(kLevels[0], pk, sk, seed.data());
+        EXPECT_EQ(hex(pk.keyBytes), hex(pub));
+        const bool external = msgAt == std::string::npos || msgAt >= close;
+        const std::vector<char> ours = external ? sk.signMu(mu, zero) : sk.sign(msg, ctx, zero);
+        EXPECT_EQ(hex(ours), hex(sig));
+        if (!external) {
+            EXPECT_TRUE(pk.verify(msg, ours, ctx));
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "HashTestUtil.h"
 #include "LvSha256Impl.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(LvHashOpenSsl, RandomMessagesAndSplits) {
 }
 
 TEST(LvHashOpenSsl, Sha256SimdAndPortableAgreeBlockByBlock) {
-    if (!lvSha256SimdSupported()) GTEST_SKIP() << "no SHA extensions on this processor";
+    SUITE_SKIP_UNLESS(lvSha256SimdSupported(), "no SHA extensions on this processor");
     std::mt19937 rng(7);
     for (int trial = 0; trial < 200; ++trial) {
         unsigned char block[64 * 5];

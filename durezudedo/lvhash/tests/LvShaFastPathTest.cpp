@@ -11,6 +11,7 @@
 #include "LvCpu.h"
 #include "LvSha1Impl.h"
 #include "LvSha512Impl.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(LvShaFastPath, PublishedVectorsOnEachPath) {
 }
 
 TEST_F(LvShaFastPath, Sha1FastBlocksMatchPortable) {
-    if (!lvSha1SimdSupported()) GTEST_SKIP() << "no SHA extensions path on this processor";
+    SUITE_SKIP_UNLESS(lvSha1SimdSupported(), "no SHA extensions path on this processor");
     std::mt19937 rng(11);
     for (int trial = 0; trial < 300; ++trial) {
         size_t count = 1 + trial % 6;
@@ -169,7 +170,7 @@ TEST_F(LvShaFastPath, Sha1FastBlocksMatchPortable) {
 }
 
 TEST_F(LvShaFastPath, Sha512FastBlocksMatchPortable) {
-    if (!lvSha512Avx2Supported()) GTEST_SKIP() << "no AVX2 path on this processor";
+    SUITE_SKIP_UNLESS(lvSha512Avx2Supported(), "no AVX2 path on this processor");
     std::mt19937_64 rng(13);
     std::mt19937 rng32(13);
     for (int trial = 0; trial < 300; ++trial) {

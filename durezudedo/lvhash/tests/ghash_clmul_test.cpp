@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LvGhash128Impl.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ Bytes ghashOf(const Bytes &h, const Bytes &aad, const Bytes &data, unsigned seed
 }
 
 TEST(GhashClmul, MatchesTableCode) {
-    if (!lvghash::clmulSupported()) GTEST_SKIP() << "no PCLMULQDQ or portable mode";
+    SUITE_SKIP_UNLESS(lvghash::clmulSupported(), "no PCLMULQDQ or portable mode");
     std::mt19937 g(23);
     // Keys with the top and bottom bits set exercise the carry of H times x.
     std::vector<Bytes> keys = {Bytes(16, 0xFF), Bytes(16, 0x01), Bytes(16, 0x80)};
@@ -69,7 +70,7 @@ TEST(GhashClmul, MatchesTableCode) {
 }
 
 TEST(GhashClmul, MultiplicationMatchesTableCode) {
-    if (!lvghash::clmulSupported()) GTEST_SKIP() << "no PCLMULQDQ or portable mode";
+    SUITE_SKIP_UNLESS(lvghash::clmulSupported(), "no PCLMULQDQ or portable mode");
     std::mt19937 g(29);
     for (int i = 0; i < 500; ++i) {
         const Bytes h = randomBytes(g, 16), x = randomBytes(g, 16);

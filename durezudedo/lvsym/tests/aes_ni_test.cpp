@@ -15,6 +15,7 @@
 #include "LvGcm128.h"
 #include "LvGhash128Impl.h"
 #include "LvRijndael.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST(AesPaths, SameBufferIsRefused) {
 
 // Single blocks and the schedules of the AES-NI path equal the table code's.
 TEST(AesPaths, FastBlocksMatchPortable) {
-    if (!lvaes::aesNiSupported()) GTEST_SKIP() << "no AES-NI or portable mode";
+    SUITE_SKIP_UNLESS(lvaes::aesNiSupported(), "no AES-NI or portable mode");
     std::mt19937 g(11);
     for (size_t k : kKeys) {
         for (int i = 0; i < 200; ++i) {
@@ -171,7 +172,7 @@ TEST(AesPaths, FastBlocksMatchPortable) {
 }
 
 TEST(AesPaths, FastModesMatchPortable) {
-    if (!lvaes::aesNiSupported()) GTEST_SKIP() << "no AES-NI or portable mode";
+    SUITE_SKIP_UNLESS(lvaes::aesNiSupported(), "no AES-NI or portable mode");
     std::mt19937 g(13);
     for (const ModeCase &mc : kModes) {
         for (size_t k : kKeys) {
@@ -283,8 +284,8 @@ TEST(GcmPaths, MatchesLibcryptoAndRejectsTampering) {
 }
 
 TEST(GcmPaths, FastMatchesPortable) {
-    if (!lvaes::aesNiSupported() || !lvghash::clmulSupported())
-        GTEST_SKIP() << "no AES-NI and PCLMULQDQ or portable mode";
+    SUITE_SKIP_UNLESS(lvaes::aesNiSupported() && lvghash::clmulSupported(),
+                      "no AES-NI and PCLMULQDQ or portable mode");
     std::mt19937 g(19);
     for (size_t k : kKeys) {
         for (size_t n : {size_t(15), size_t(16), size_t(127), size_t(128), size_t(129), size_t(1000), size_t(65537)}) {

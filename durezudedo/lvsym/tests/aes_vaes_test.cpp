@@ -17,6 +17,7 @@
 #include "LvFeedbackModes.h"
 #include "LvGcm128.h"
 #include "LvGhash128Impl.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ struct PathScope {
     }
 };
 
-#define SKIP_WITHOUT_VAES()                                                                  \
-    if (!lvaes::vaesSupported() || !lvghash::clmulSupported())                              \
-    GTEST_SKIP() << "no VAES, VPCLMULQDQ and AVX2, or portable mode"
+#define SKIP_WITHOUT_VAES()                                                       \
+    SUITE_SKIP_UNLESS(lvaes::vaesSupported() && lvghash::clmulSupported(), \
+                      "no VAES, VPCLMULQDQ and AVX2, or portable mode")
 
 // Where a run reads and writes: input at offset octets into its buffer; the
 // output behind octets before it in the same buffer, or (behind 0) in a

@@ -61,8 +61,10 @@ TEST(LvAesVectors, CavpEcbFiles) {
                            "ECBMMT128",     "ECBMMT192",     "ECBMMT256"};
     size_t total = 0;
     for (const char *f : files) {
-        auto recs = readCavp(std::string(cavpDir()) + "/AES/ECB/" + f + ".rsp");
-        if (recs.empty()) GTEST_SKIP() << "CAVP vectors not installed";
+        const std::string path = std::string(cavpDir()) + "/AES/ECB/" + f + ".rsp";
+        SUITE_NEED_PATH(path, kVectorsPackage);
+        auto recs = readCavp(path);
+        ASSERT_FALSE(recs.empty()) << path;
         for (const auto &r : recs) {
             SCOPED_TRACE(std::string(f) + " COUNT " + r.at("COUNT"));
             Bytes key = hex(r.at("KEY")), pt = hex(r.at("PLAINTEXT")), ct = hex(r.at("CIPHERTEXT"));

@@ -14,9 +14,7 @@ namespace {
 const char *const KAT_FILES[] = {"TECBinvperm", "TECBpermop", "TECBsubtab", "TECBvarkey",
                                  "TECBvartext"};
 
-std::vector<CavpRecord> tdesFile(const char *name) {
-    return readCavp(std::string(cavpDir()) + "/3DES/ECB/" + name + ".rsp");
-}
+std::string tdesPath(const char *name) { return std::string(cavpDir()) + "/3DES/ECB/" + name + ".rsp"; }
 
 Bytes tdesKey(const CavpRecord &r) {
     if (!r.at("KEYs").empty()) {
@@ -38,8 +36,9 @@ Bytes tdesKey(const CavpRecord &r) {
 TEST(LvDesVectors, KnownAnswerTablesSingleDesAndTdes) {
     size_t total = 0;
     for (const char *f : KAT_FILES) {
-        auto recs = tdesFile(f);
-        if (recs.empty()) GTEST_SKIP() << "CAVP vectors not installed";
+        SUITE_NEED_PATH(tdesPath(f), kVectorsPackage);
+        auto recs = readCavp(tdesPath(f));
+        ASSERT_FALSE(recs.empty()) << tdesPath(f);
         for (const auto &r : recs) {
             SCOPED_TRACE(std::string(f) + " COUNT " + r.at("COUNT"));
             Bytes k = hex(r.at("KEYs")), pt = hex(r.at("PLAINTEXT")), ct = hex(r.at("CIPHERTEXT"));
@@ -65,8 +64,9 @@ TEST(LvDesVectors, KnownAnswerTablesSingleDesAndTdes) {
 // Multi-block files: three keys (MMT1), two keys with K3 = K1 (MMT2), one key (MMT3).
 TEST(LvTdesVectors, MultiBlockFiles) {
     for (const char *f : {"TECBMMT1", "TECBMMT2", "TECBMMT3"}) {
-        auto recs = tdesFile(f);
-        if (recs.empty()) GTEST_SKIP() << "CAVP vectors not installed";
+        SUITE_NEED_PATH(tdesPath(f), kVectorsPackage);
+        auto recs = readCavp(tdesPath(f));
+        ASSERT_FALSE(recs.empty()) << tdesPath(f);
         for (const auto &r : recs) {
             SCOPED_TRACE(std::string(f) + " COUNT " + r.at("COUNT"));
             Bytes k = tdesKey(r), pt = hex(r.at("PLAINTEXT")), ct = hex(r.at("CIPHERTEXT"));

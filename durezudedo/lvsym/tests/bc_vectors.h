@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LvBc.h"
+#include "suite_need.h"
 
 namespace bctest {
 
@@ -46,6 +47,9 @@ struct CavpRecord {
         return it == fields.end() ? std::string() : it->second;
     }
 };
+
+// The Debian package that installs the vector files the tests read.
+constexpr const char *kVectorsPackage = "python3-cryptography-vectors";
 
 inline const char *cavpDir() { return "/usr/lib/python3/dist-packages/cryptography_vectors/ciphers"; }
 
@@ -88,6 +92,11 @@ inline Bytes randomBytes(std::mt19937 &rng, size_t n) {
     for (auto &v : b) v = static_cast<uint8_t>(rng());
     return b;
 }
+
+// What a test says when loadLegacyProvider() fails: the provider module is
+// libssl3's ossl-modules/legacy.so.
+constexpr const char *kLegacyProviderMissing = "libcrypto's legacy provider (DES, RC2)";
+constexpr const char *kLegacyProviderPackage = "libssl3";
 
 // Loads OpenSSL's legacy provider (DES, RC2) next to the default one, once; both
 // are unloaded at exit so that the leak checker sees nothing of them.

@@ -124,8 +124,10 @@ TEST(LvGcm128Vectors, CavpFilesSampled) {
     size_t total = 0, fails = 0;
     for (const char *f : {"gcmEncryptExtIV128.rsp", "gcmEncryptExtIV192.rsp", "gcmEncryptExtIV256.rsp",
                           "gcmDecrypt128.rsp", "gcmDecrypt192.rsp", "gcmDecrypt256.rsp"}) {
-        auto recs = readRecords(std::string(bctest::cavpDir()) + "/AES/GCM/" + f);
-        if (recs.empty()) GTEST_SKIP() << "CAVP vectors not installed";
+        const std::string path = std::string(bctest::cavpDir()) + "/AES/GCM/" + f;
+        SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+        auto recs = readRecords(path);
+        ASSERT_FALSE(recs.empty()) << path;
         for (size_t i = 0; i < recs.size(); i += 5) {
             const auto &r = recs[i];
             if (field(r, "Key").empty()) continue;

@@ -120,8 +120,10 @@ TEST(LvMgf1Session, StepsContinueOneStreamAndRestartAtInit) {
 
 // KDF2 is the X9.63 KDF without shared information: the published records and libcrypto.
 TEST(LvKdf2Vectors, AnsX963FilesAndLibcrypto) {
-    auto recs = readRecords(vectorsDir() + "/KDF/ansx963_2001.txt");
-    if (recs.empty()) GTEST_SKIP() << "vectors not installed";
+    const std::string path = vectorsDir() + "/KDF/ansx963_2001.txt";
+    SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+    auto recs = readRecords(path);
+    ASSERT_FALSE(recs.empty()) << path;
     struct Name {
         const char *section;
         LvHashAlgo algo;
@@ -157,8 +159,10 @@ TEST(LvKdf2Vectors, AnsX963FilesAndLibcrypto) {
 TEST(LvHKdfVectors, Rfc5869Files) {
     size_t checked = 0;
     for (const char *f : {"rfc-5869-HKDF-SHA1.txt", "rfc-5869-HKDF-SHA256.txt"}) {
-        auto raw = readRecords(vectorsDir() + "/KDF/" + f);
-        if (raw.empty()) GTEST_SKIP() << "vectors not installed";
+        const std::string path = vectorsDir() + "/KDF/" + f;
+        SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+        auto raw = readRecords(path);
+        ASSERT_FALSE(raw.empty()) << path;
         // A blank line may split one case: fields without IKM join the case before.
         std::vector<std::map<std::string, std::string>> recs;
         for (const auto &r : raw) {
@@ -234,8 +238,10 @@ TEST(LvHKdfLimits, OutputSizesAndUnsupportedMasks) {
 // ---------------------------------------------------------------- PBKDF2
 
 TEST(LvPbKdf2Vectors, Rfc6070File) {
-    auto recs = readRecords(vectorsDir() + "/KDF/rfc-6070-PBKDF2-SHA1.txt");
-    if (recs.empty()) GTEST_SKIP() << "vectors not installed";
+    const std::string path = vectorsDir() + "/KDF/rfc-6070-PBKDF2-SHA1.txt";
+    SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+    auto recs = readRecords(path);
+    ASSERT_FALSE(recs.empty()) << path;
     size_t checked = 0;
     auto unescape = [](const std::string &s) {
         std::string o;
@@ -252,7 +258,6 @@ TEST(LvPbKdf2Vectors, Rfc6070File) {
     for (const auto &r : recs) {
         if (field(r, "PASSWORD").empty()) continue;
         const unsigned long iter = std::stoul(field(r, "ITERATIONS"));
-        if (iter > 5000) continue;  // the 16777216-iteration case is too slow for CI
         Bytes pw = unescape(field(r, "PASSWORD")), salt = unescape(field(r, "SALT"));
         std::vector<unsigned char> key;
         LvPBKDF2::pbkdf2(LV_HASH_DHF_ALGO_SHA1, pw, salt, static_cast<int32_t>(iter),
@@ -260,7 +265,7 @@ TEST(LvPbKdf2Vectors, Rfc6070File) {
         EXPECT_EQ(toHex(key), field(r, "DERIVED_KEY")) << field(r, "COUNT");
         ++checked;
     }
-    EXPECT_EQ(checked, 5u);
+    EXPECT_EQ(checked, 6u);
 }
 
 // Passwords and salts longer than the hash block, keys longer than 72 octets.

@@ -1,15 +1,24 @@
 // HMAC, the CBC-MAC family and AES-CMAC against RFC 2202, 2286, 4231 and 4493,
-// NIST SP 800-38B and libcrypto; MAC framework, padding and factory behaviour.
+// NIST SP 800-38B, libcrypto and (HMAC over SHA-3) Python's hmac module; MAC
+// framework, padding and factory behaviour.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <typeinfo>
 
 #include "LvBcMac.h"
 #include "LvDes.h"
+#include "LvHashFactory.h"
 #include "LvHmac.h"
 #include "LvMacFactory.h"
 #include "LvRijndael.h"
+#include "LvSha3.h"
+#include "suite_need.h"
 #include "sym_vectors.h"
 
 using namespace symtest;
@@ -37,11 +46,49 @@ struct HashName {
 };
 
 const HashName HMAC_HASHES[] = {
-    {LV_HASH_DHF_ALGO_SHA1, "SHA1"},     {LV_HASH_DHF_ALGO_SHA224, "SHA224"},
-    {LV_HASH_DHF_ALGO_SHA256, "SHA256"}, {LV_HASH_DHF_ALGO_SHA384, "SHA384"},
-    {LV_HASH_DHF_ALGO_SHA512, "SHA512"}, {LV_HASH_DHF_ALGO_MD5, "MD5"},
-    {LV_HASH_DHF_ALGO_RIPEMD160, "RIPEMD160"},
+    {LV_HASH_DHF_ALGO_SHA1, "SHA1"},         {LV_HASH_DHF_ALGO_SHA224, "SHA224"},
+    {LV_HASH_DHF_ALGO_SHA256, "SHA256"},     {LV_HASH_DHF_ALGO_SHA384, "SHA384"},
+    {LV_HASH_DHF_ALGO_SHA512, "SHA512"},     {LV_HASH_DHF_ALGO_MD5, "MD5"},
+    {LV_HASH_DHF_ALGO_RIPEMD160, "RIPEMD160"}, {LV_HASH_DHF_ALGO_SHA3_224, "SHA3-224"},
+    {LV_HASH_DHF_ALGO_SHA3_256, "SHA3-256"}, {LV_HASH_DHF_ALGO_SHA3_384, "SHA3-384"},
+    {LV_HASH_DHF_ALGO_SHA3_512, "SHA3-512"},
 };
+
+// SHA-3 for HMAC: the hashlib name, the sponge rate (the HMAC block) and the
+// digest length.
+struct Sha3Hmac {
+    LvHashAlgo algo;
+    const char *python;
+    unsigned rate, digest;
+};
+const Sha3Hmac SHA3_HMACS[] = {{LV_HASH_DHF_ALGO_SHA3_224, "sha3_224", 144, 28},
+                               {LV_HASH_DHF_ALGO_SHA3_256, "sha3_256", 136, 32},
+                               {LV_HASH_DHF_ALGO_SHA3_384, "sha3_384", 104, 48},
+                               {LV_HASH_DHF_ALGO_SHA3_512, "sha3_512", 72, 64}};
+
+std::string hexOrDash(const Bytes &b) { return b.empty() ? "-" : toHex(b); }
+
+// Runs the Python oracle over the case lines; its output, one tag a line.
+std::vector<std::string> pythonHmacs(const std::string &lines) {
+    char path[] = "/tmp/lvsym-hmac-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {};
+    close(fd);
+    std::ofstream(path) << lines;
+    const std::string cmd = "/usr/bin/python3 '" SUITE_TESTDATA_DIR "/hmac_oracle.py' " + std::string(path) + " 2>&1";
+    std::vector<std::string> out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) {
+            std::string line(buf);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            out.push_back(line);
+        }
+        pclose(p);
+    }
+    unlink(path);
+    return out;
+}
 
 }  // namespace
 
@@ -57,8 +104,10 @@ TEST(LvHmacVectors, PublishedRfcFiles) {
                  {"rfc-4231-sha512.txt", LV_HASH_DHF_ALGO_SHA512}};
     size_t longKeys = 0;
     for (const auto &f : files) {
-        auto recs = readRecords(vectorsDir() + "/HMAC/" + f.name);
-        if (recs.empty()) GTEST_SKIP() << "vectors not installed";
+        const std::string path = vectorsDir() + "/HMAC/" + f.name;
+        SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+        auto recs = readRecords(path);
+        ASSERT_FALSE(recs.empty()) << path;
         for (const auto &r : recs) {
             if (field(r, "Key").empty()) continue;
             SCOPED_TRACE(std::string(f.name) + " key " + field(r, "Key").substr(0, 16));
@@ -81,15 +130,16 @@ TEST(LvHmacVectors, Rfc4231TruncatedCase5) {
     EXPECT_EQ(toHex(out), "a3b6167473100ee06e0c796c2955552b");
 }
 
-// Random keys of 0 to 300 octets (around every block length) and messages,
-// every iterated hash, against libcrypto's HMAC.
+// Random keys of 0 to 300 octets (around every block length and SHA-3 rate)
+// and messages, every hash HMAC takes, against libcrypto's HMAC.
 TEST(LvHmacCrossCheck, RandomKeysAndMessagesAgainstLibcrypto) {
     std::mt19937 rng(2104);
     for (const auto &hn : HMAC_HASHES) {
-        for (size_t klen : {0, 1, 20, 63, 64, 65, 127, 128, 129, 131, 300}) {
+        for (size_t klen : {0, 1, 20, 63, 64, 65, 71, 72, 73, 103, 104, 105, 127, 128, 129, 131, 135, 136, 137, 143,
+                            144, 145, 300}) {
             Bytes key = randomBytes(rng, klen), msg = randomBytes(rng, rng() % 300);
             Bytes expected = opensslMac("HMAC", OSSL_MAC_PARAM_DIGEST, hn.openssl, key, msg);
-            if (expected.empty()) continue;  // digest unavailable in this libcrypto
+            SUITE_NEED(!expected.empty(), std::string("HMAC-") + hn.openssl + " in libcrypto", "libssl3");
             SCOPED_TRACE(std::string(hn.openssl) + " key " + std::to_string(klen));
             EXPECT_EQ(toHex(hmacOurs(hn.algo, key, msg)), toHex(expected));
         }
@@ -141,8 +191,90 @@ TEST(LvHmacSession, CopyHasKeyButNoMac) {
     EXPECT_STREQ(c->getName(), "HMAC");
 }
 
-TEST(LvHmacSession, Sha3IsNotAnIteratedHash) {
-    EXPECT_THROW(LvHmac h(LV_HASH_DHF_ALGO_SHA3_256), LvArgumentRangeException);
+// HMAC over SHA-3 pads the key to the sponge rate and hashes a longer one:
+// keys and messages of lengths around each rate (one short, equal, one over,
+// empty, several rates) against Python's hmac over hashlib.
+TEST(LvHmacSha3, KeyAndMessageLengthsAroundTheRateAgainstPython) {
+    SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
+    std::mt19937 rng(1981);
+    std::string lines;
+    std::vector<std::string> ours, names;
+    for (const Sha3Hmac &h : SHA3_HMACS) {
+        const unsigned r = h.rate;
+        for (unsigned klen : {0u, 1u, r - 1, r, r + 1, 2 * r + 3, 1000u}) {
+            for (unsigned mlen : {0u, 1u, r - 1, r, r + 1, 3 * r + 5}) {
+                const Bytes key = randomBytes(rng, klen), msg = randomBytes(rng, mlen);
+                ours.push_back(toHex(hmacOurs(h.algo, key, msg)));
+                names.push_back(std::string(h.python) + " key " + std::to_string(klen) + " msg " + std::to_string(mlen));
+                lines += std::string(h.python) + " " + hexOrDash(key) + " " + hexOrDash(msg) + "\n";
+            }
+        }
+    }
+    const std::vector<std::string> theirs = pythonHmacs(lines);
+    ASSERT_EQ(theirs.size(), ours.size()) << (theirs.empty() ? std::string() : theirs[0]);
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(ours[i], theirs[i]) << names[i];
+}
+
+// The MAC length is the digest's; sessions in pieces, copies, a key set from a
+// hash object and a reused key give the one-shot MAC.
+TEST(LvHmacSha3, SessionsCopiesAndHashObjects) {
+    std::mt19937 rng(202);
+    for (const Sha3Hmac &h : SHA3_HMACS) {
+        SCOPED_TRACE(h.python);
+        const Bytes key = randomBytes(rng, h.rate + 7), msg = randomBytes(rng, 3 * h.rate + 1);
+        const Bytes whole = hmacOurs(h.algo, key, msg);
+        LvHmac m(h.algo);
+        EXPECT_EQ(m.getMacOctets(), h.digest);
+        m.setKey(key.data(), static_cast<unsigned>(key.size()));
+        for (unsigned chunk : {1u, h.rate - 1, h.rate, 1000u}) {
+            m.init();
+            for (size_t i = 0; i < msg.size(); i += chunk)
+                m.step(msg.data() + i, static_cast<unsigned>(std::min<size_t>(chunk, msg.size() - i)));
+            m.finish();
+            EXPECT_EQ(toHex(macOf(m)), toHex(whole)) << chunk;
+        }
+        std::unique_ptr<LvMac> copy(m.copyObject());
+        copy->process(msg.data(), static_cast<unsigned>(msg.size()));
+        EXPECT_EQ(toHex(macOf(*copy)), toHex(whole));
+        // From a hash object that has absorbed input already: its state does not count.
+        std::unique_ptr<LvHash> sha3(lvHashCreateObject(h.algo));
+        sha3->init();
+        sha3->step(msg.data(), 5);
+        LvHmac fromObject(sha3.get());
+        fromObject.setKey(key.data(), static_cast<unsigned>(key.size()));
+        fromObject.process(msg.data(), static_cast<unsigned>(msg.size()));
+        EXPECT_EQ(toHex(macOf(fromObject)), toHex(whole));
+        // Switching an HMAC from SHA-256 to SHA-3 drops the key with the hash.
+        LvHmac switched(LV_HASH_DHF_ALGO_SHA256);
+        switched.setKey(key.data(), static_cast<unsigned>(key.size()));
+        switched.setDhf(h.algo);
+        EXPECT_FALSE(switched.isKeySet());
+        switched.setKey(key.data(), static_cast<unsigned>(key.size()));
+        switched.process(msg.data(), static_cast<unsigned>(msg.size()));
+        EXPECT_EQ(toHex(macOf(switched)), toHex(whole));
+    }
+}
+
+// A hash without a block length (SHAKE's variable output) or no hash at all
+// is refused, and a refused setDhf leaves the HMAC as it was.
+TEST(LvHmacSession, HashesWithoutBlockAreRefused) {
+    EXPECT_THROW(LvHmac(static_cast<const LvHash *>(nullptr)), LvArgumentRangeException);
+    LvHmac h(LV_HASH_DHF_ALGO_SHA3_256);
+    EXPECT_THROW(h.setDhf(static_cast<const LvHash *>(nullptr)), LvArgumentRangeException);
+    EXPECT_EQ(h.getMacOctets(), 32u);
+#if defined(SUITE_MODULE_BUILD)
+    for (LvHashAlgo shake : {LV_HASH_DHF_ALGO_SHAKE128, LV_HASH_DHF_ALGO_SHAKE256}) {
+        EXPECT_THROW(LvHmac{shake}, LvArgumentRangeException) << shake;
+        std::unique_ptr<LvHash> object(lvHashCreateObject(shake));
+        EXPECT_THROW(LvHmac{object.get()}, LvArgumentRangeException) << shake;
+        EXPECT_THROW(h.setDhf(shake), LvArgumentRangeException) << shake;
+    }
+    EXPECT_EQ(h.getMacOctets(), 32u);
+    const Bytes key(10, 1), msg = ascii("abc");
+    h.setKey(key.data(), 10);
+    h.process(msg.data(), 3);
+    EXPECT_EQ(toHex(macOf(h)), toHex(hmacOurs(LV_HASH_DHF_ALGO_SHA3_256, key, msg)));
+#endif
 }
 
 TEST(LvMacFramework, VerifyComparesOnlyTheFullMac) {
@@ -230,8 +362,10 @@ TEST(LvMacFramework, DeriveKeyComplementsUpperNibbles) {
 // NIST SP 800-38B examples (AES-128 ones are RFC 4493's), whole and octet by octet.
 TEST(LvAesCmacVectors, Sp80038bFiles) {
     for (const char *f : {"nist-800-38b-aes128.txt", "nist-800-38b-aes192.txt", "nist-800-38b-aes256.txt"}) {
-        auto recs = readRecords(vectorsDir() + "/CMAC/" + f);
-        if (recs.empty()) GTEST_SKIP() << "vectors not installed";
+        const std::string path = vectorsDir() + "/CMAC/" + f;
+        SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+        auto recs = readRecords(path);
+        ASSERT_FALSE(recs.empty()) << path;
         for (const auto &r : recs) {
             SCOPED_TRACE(std::string(f) + " COUNT " + field(r, "COUNT"));
             Bytes key = hex(field(r, "KEY")), msg = hex(field(r, "MESSAGE"));
@@ -388,7 +522,7 @@ TEST(LvCbcMacEdges, NoPaddingAndEmptyMessages) {
 }
 
 TEST(LvCbcMacDes, OneOrTwoBlocksForAnEightOctetMessage) {
-    if (!bctest::loadLegacyProvider()) GTEST_SKIP() << "DES unavailable in libcrypto";
+    SUITE_NEED(bctest::loadLegacyProvider(), bctest::kLegacyProviderMissing, bctest::kLegacyProviderPackage);
     Bytes key = hex("0123456789abcdef"), msg = ascii("Now is t");
     LvCbcMac m0(LV_BC_ALGO_DES, LV_MAC_PAD_MSG_ZERO), m1(LV_BC_ALGO_DES, LV_MAC_PAD_MSG_ONE_ZERO);
     m0.setKey(key.data(), 8);
@@ -401,8 +535,9 @@ TEST(LvCbcMacDes, OneOrTwoBlocksForAnEightOctetMessage) {
 
 // Retail MAC E(K, D(K', H)) and EMAC E(K', H) through libcrypto's single blocks.
 TEST(LvEMacAnsiMac, AgainstLibcryptoAndTheirDefinitions) {
+    SUITE_NEED(bctest::loadLegacyProvider(), bctest::kLegacyProviderMissing, bctest::kLegacyProviderPackage);
     std::mt19937 rng(919);
-    if (bctest::loadLegacyProvider()) {
+    {
         Bytes k = randomBytes(rng, 8), k2 = randomBytes(rng, 8), msg = ascii("Now is the time for all ");
         Bytes key = k;
         key.insert(key.end(), k2.begin(), k2.end());

@@ -168,8 +168,10 @@ TEST(LvModesVectors, CavpFiles) {
         for (const char *kind : {"GFSbox", "KeySbox", "VarKey", "VarTxt", "MMT"}) {
             for (const char *bits : {"128", "192", "256"}) {
                 std::string name = std::string(f.prefix) + kind + bits + ".rsp";
-                auto recs = readRecords(std::string(bctest::cavpDir()) + "/AES/" + f.dir + "/" + name);
-                if (recs.empty()) GTEST_SKIP() << "CAVP vectors not installed: " << name;
+                const std::string path = std::string(bctest::cavpDir()) + "/AES/" + f.dir + "/" + name;
+                SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+                auto recs = readRecords(path);
+                ASSERT_FALSE(recs.empty()) << path;
                 for (const auto &r : recs) {
                     if (field(r, "KEY").empty()) continue;
                     SCOPED_TRACE(name + " COUNT " + field(r, "COUNT"));
@@ -193,8 +195,10 @@ TEST(LvModesVectors, CavpFiles) {
 // ciphertext are the counter-mode ciphertext of any length.
 TEST(LvModesVectors, CtrFilesOfRfc3686) {
     for (const char *f : {"aes-128-ctr.txt", "aes-192-ctr.txt", "aes-256-ctr.txt"}) {
-        auto recs = readRecords(std::string(bctest::cavpDir()) + "/AES/CTR/" + f);
-        if (recs.empty()) GTEST_SKIP() << "vectors not installed";
+        const std::string path = std::string(bctest::cavpDir()) + "/AES/CTR/" + f;
+        SUITE_NEED_PATH(path, bctest::kVectorsPackage);
+        auto recs = readRecords(path);
+        ASSERT_FALSE(recs.empty()) << path;
         for (const auto &r : recs) {
             SCOPED_TRACE(std::string(f) + " COUNT " + field(r, "COUNT"));
             Bytes key = hex(field(r, "KEY")), iv = hex(field(r, "IV")), pt = hex(field(r, "PLAINTEXT"));
@@ -256,7 +260,7 @@ TEST(LvModesCrossCheck, RandomInputsBothDirectionsAgainstLibcrypto) {
 }
 
 TEST(LvModesCrossCheck, DesCbcAgainstLibcrypto) {
-    if (!bctest::loadLegacyProvider()) GTEST_SKIP() << "DES unavailable in libcrypto";
+    SUITE_NEED(bctest::loadLegacyProvider(), bctest::kLegacyProviderMissing, bctest::kLegacyProviderPackage);
     std::mt19937 rng(46);
     for (int round = 0; round < 10; ++round) {
         Bytes key = randomBytes(rng, 8), iv = randomBytes(rng, 8), msg = randomBytes(rng, rng() % 50);

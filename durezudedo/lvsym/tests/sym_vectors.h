@@ -123,7 +123,10 @@ inline Bytes opensslMac(const char *mac, const char *paramName, const char *para
                             OSSL_PARAM_construct_end()};
     Bytes out(64);
     size_t n = 0;
-    bool ok = EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
+    // A null key means "keep the key set before" to libcrypto: the empty key
+    // needs a pointer of its own.
+    static const unsigned char noKey = 0;
+    bool ok = EVP_MAC_init(ctx, key.empty() ? &noKey : key.data(), key.size(), params) == 1 &&
               EVP_MAC_update(ctx, msg.data(), msg.size()) == 1 && EVP_MAC_final(ctx, out.data(), &n, out.size()) == 1;
     EVP_MAC_CTX_free(ctx);
     EVP_MAC_free(m);

@@ -62,7 +62,8 @@ inline LvHashAlgo afterPrefix(const std::string& algorithm, const std::string& p
 }
 
 // Whether the suite's HMAC (and so HKDF and PBKDF2) runs over the hash: it
-// takes the iterated hashes only.
+// takes the hashes with a block length, the iterated ones and SHA-3 (whose
+// block is the sponge rate), not SHAKE.
 inline bool hmacTakes(LvHashAlgo algo)
 {
     if (!algo)

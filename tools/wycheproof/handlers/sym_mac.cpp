@@ -17,7 +17,7 @@ using wycheproof::Outcome;
 using wycheproof::Result;
 
 // The HMAC of an "HMAC…" name, or null when the suite has no HMAC over that hash
-// (no such hash, or one HMAC refuses, as the SHA-3 sponges).
+// (no such hash, or one HMAC refuses, as SHAKE).
 std::unique_ptr<LvMac> hmacFor(const std::string& algorithm) {
     const LvHashAlgo h = wphash::afterPrefix(algorithm, "HMAC");
     if (!wphash::hmacTakes(h)) return nullptr;

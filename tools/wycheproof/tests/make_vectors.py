@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Remakes the hand-made elliptic-curve vector files of this folder (ec*.json)
 with the openssl command line: keys, signatures, shared secrets and curve
 parameters all come from libcrypto, the independent oracle. Run it from any

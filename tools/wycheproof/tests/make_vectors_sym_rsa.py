@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes the hand-made vector files of this folder for HMAC with truncated tags,
 AES-GMAC, RSA PKCS#1 v1.5 signature generation and RSA keys of three primes.
 Values come from libcrypto (python3-cryptography and the openssl command line);
