@@ -2,6 +2,8 @@
 # Configures and builds one of the build trees: build.sh test | module | tsan | release | fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# ccache hits across clones: paths below the root are hashed relative to it.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 kind=${1:?usage: build.sh test|module|tsan|release|fuzz}
 shift || true
 jobs=${SUITE_JOBS:-$(nproc)}

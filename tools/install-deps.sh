@@ -13,6 +13,9 @@ PACKAGES=(
   qpdf libqpdf-dev mupdf-tools python3-pikepdf ghostscript poppler-utils libnss3-tools
   p11-kit-modules p11-kit libengine-pkcs11-openssl
   pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome pcsc-tools python3-pyscard valgrind
+  xxd
+  binutils
+  libssl3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

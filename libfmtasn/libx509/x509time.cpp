@@ -741,6 +741,9 @@ long long X509time::getTotalDays(long long y, int mo, int d, int* dayOfWeek, int
 long X509time::getDate(long long t, int* y, int* mo, int* d)
 {
     long long days = floorDiv(t, kDay);
+    // The seconds of the day from the remainder: days * kDay leaves the range
+    // of long long near its ends.
+    const long long sod = (t % kDay + kDay) % kDay;
     long long yy = 0;
     int mm = 0, dd = 0;
     civilFromDays(days, &yy, &mm, &dd);
@@ -750,7 +753,7 @@ long X509time::getDate(long long t, int* y, int* mo, int* d)
         *mo = mm;
     if (d != nullptr)
         *d = dd;
-    return static_cast<long>(t - days * kDay);
+    return static_cast<long>(sod);
 }
 
 long X509time::getDate(unsigned long t, int* y, int* mo, int* d)

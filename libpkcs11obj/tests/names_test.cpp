@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "p11kit_reference.h"
+#include "suite_need.h"
 #include "p11names.h"
 #include "pkcs11karven.h"
 
@@ -159,7 +160,7 @@ TEST(Pkcs11Names, EveryReferenceConstantAgainstOurRows)
 {
   std::size_t n = 0;
   const P11KitConstant* ref = P11KitConstants(&n);
-  if (!ref) GTEST_SKIP() << "p11-kit's pkcs11.h is not installed";
+  SUITE_NEED(ref != nullptr, "p11-kit's pkcs11.h was not found when the tests were built", "libp11-kit-dev");
   const auto tables = tablesByPrefix();
   const auto flags = flagRows();
   std::set<std::string> referenceNames;

@@ -12,6 +12,7 @@
 
 #include "p11object.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -87,9 +88,12 @@ for line in open(sys.argv[2]):
 TEST(P11SoftHsmReference, SameAnswersWhereTheTablesFixThem)
 {
   const std::string module = "/usr/lib/softhsm/libsofthsm2.so";
+  SUITE_NEED_PATH(module, "softhsm2");
+  SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+  SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
   suitetest::ScratchDir dir;
-  if (!suitetest::run(dir, "test -r " + module + " && /usr/bin/python3 -c 'import PyKCS11' && which softhsm2-util"))
-    GTEST_SKIP() << "SoftHSM or python3-pykcs11 missing";
+  SUITE_NEED(suitetest::run(dir, "/usr/bin/python3 -c 'import PyKCS11'"), "python module PyKCS11",
+             "python3-pykcs11");
   suitetest::writeFile(dir.file("softhsm2.conf"),
                        "directories.tokendir = " + dir.file("tokens") + "\nobjectstore.backend = file\n");
   const std::string env = "SOFTHSM2_CONF='" + dir.file("softhsm2.conf") + "' ";

@@ -3,6 +3,7 @@
 // for byte; what we build it decodes to the fields we meant.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "libpkcs15/asnpkcs15dirrecord.h"
 #include "libpkcs15/asnpkcs15privatekeytype.h"
 #include "pkcs15_testutil.h"
+#include "suite_need.h"
 
 using namespace p15test;
 
@@ -26,7 +28,8 @@ std::string coder(const std::string& args)
                                  " 2>&1");
 }
 
-bool haveCoder() { return coder("gen").find("prkey ") == 0; }
+// Debian's interpreter with the coder's module.
+bool haveAsn1crypto() { return std::system("/usr/bin/python3 -c 'import asn1crypto' >/dev/null 2>&1") == 0; }
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -53,9 +56,10 @@ std::unique_ptr<ASNobject> valueOf(const std::string& kind)
 
 TEST(Pkcs15CrossCheck, TheirEncodingsReadAndWriteBack)
 {
-    if (!haveCoder())
-        GTEST_SKIP() << "python3-asn1crypto is not installed";
-    const std::vector<std::string> values = lines(coder("gen"));
+    SUITE_NEED(haveAsn1crypto(), "no module asn1crypto for /usr/bin/python3", "python3-asn1crypto");
+    const std::string generated = coder("gen");
+    ASSERT_EQ(generated.find("prkey "), 0u) << generated;
+    const std::vector<std::string> values = lines(generated);
     ASSERT_GE(values.size(), 9u);
     for (const std::string& l : values) {
         SCOPED_TRACE(l);
@@ -69,8 +73,7 @@ TEST(Pkcs15CrossCheck, TheirEncodingsReadAndWriteBack)
 
 TEST(Pkcs15CrossCheck, OurBuildsDecodeThere)
 {
-    if (!haveCoder())
-        GTEST_SKIP() << "python3-asn1crypto is not installed";
+    SUITE_NEED(haveAsn1crypto(), "no module asn1crypto for /usr/bin/python3", "python3-asn1crypto");
     const unsigned short ids[] = {0x3F00, 0x5015, 0x4B01};
     ASNPkcs15Path path;
     ASSERT_TRUE(path.build(ids, 3, 0, 0));

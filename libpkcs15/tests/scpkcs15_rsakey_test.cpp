@@ -1422,8 +1422,8 @@ TEST(RsaWycheproof, Pkcs1DecryptionThroughTheKeyFile)
         }
         EXPECT_EQ(failed, 0);
     }
-    if (ran == 0)
-        GTEST_SKIP() << "no PKCS#1 decryption vectors";
+    // The 2048-bit file is in the shared vectors; the larger ones where a full set is named.
+    EXPECT_GT(ran, 0) << "no PKCS#1 decryption vectors under " << base;
 }
 
 // ---- signing and decryption through the private-key list -----------------------------------

@@ -21,6 +21,7 @@
 #include "sc_crypto.h"
 #include "sc_cryptotypes.h"
 #include "sm_oracle.h"
+#include "suite_need.h"
 
 using smoracle::Bytes;
 using smoracle::hex;
@@ -249,8 +250,10 @@ std::string valueOf(const std::string& line) {
 }
 
 TEST(ScCryptoKdf, Kdf1OnAnsiX963Vectors) {
-  std::ifstream f(std::string(kVectors) + "KDF/ansx963_2001.txt");
-  if (!f) GTEST_SKIP() << "python3-cryptography-vectors not installed";
+  const std::string path = std::string(kVectors) + "KDF/ansx963_2001.txt";
+  SUITE_NEED_PATH(path, "python3-cryptography-vectors");
+  std::ifstream f(path);
+  ASSERT_TRUE(f) << path;
   std::string line, z, info;
   SCHashAlgo algo = SC_HASH_ALGO_NONE;
   int checked = 0;

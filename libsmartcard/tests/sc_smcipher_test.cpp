@@ -15,6 +15,7 @@
 #include "sc_smcipher.h"
 #include "sc_smctx.h"
 #include "sm_oracle.h"
+#include "suite_need.h"
 
 using smoracle::Bytes;
 using smoracle::hex;
@@ -311,8 +312,10 @@ TEST(SmMacCtx, BlockCipherMacsStreamedAtEverySplit) {
 TEST(SmMacCtx, CmacOnNistVectors) {
   int checked = 0;
   for (const char* file : {"nist-800-38b-aes128.txt", "nist-800-38b-aes192.txt", "nist-800-38b-aes256.txt"}) {
-    std::ifstream f(std::string("/usr/lib/python3/dist-packages/cryptography_vectors/CMAC/") + file);
-    if (!f) GTEST_SKIP() << "python3-cryptography-vectors not installed";
+    const std::string path = std::string("/usr/lib/python3/dist-packages/cryptography_vectors/CMAC/") + file;
+    SUITE_NEED_PATH(path, "python3-cryptography-vectors");
+    std::ifstream f(path);
+    ASSERT_TRUE(f) << path;
     std::string line;
     Bytes key, msg;
     while (std::getline(f, line)) {

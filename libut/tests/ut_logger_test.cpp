@@ -1,6 +1,6 @@
 // The logger reads "logger.conf" once per process, so every case runs in a fresh
-// copy of this test program (the LoggerChildProcess test) started in its own
-// working directory.
+// copy of this test program (LoggerChildProcess.DISABLED_Run, left out of the
+// test list and started by the tests below) in its own working directory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,7 +59,8 @@ std::string runChild(const char* conf, const char* mode = "all")
         const int out = open("/dev/null", O_WRONLY);
         dup2(out, 1);
         setenv(kChildEnv, mode, 1);
-        execl("/proc/self/exe", "ut_logger_child", "--gtest_filter=LoggerChildProcess.Run", nullptr);
+        execl("/proc/self/exe", "ut_logger_child", "--gtest_also_run_disabled_tests",
+              "--gtest_filter=LoggerChildProcess.DISABLED_Run", nullptr);
         _exit(92);
     }
     int status = 0;
@@ -102,11 +103,12 @@ const std::vector<std::string> kAllSix = {"[FATAL]", "[ERROR]", "[WARNING]", "[I
 
 }  // namespace
 
-TEST(LoggerChildProcess, Run)
+// The child half: it writes state.txt into its working directory, so it runs
+// only as started by runChild.
+TEST(LoggerChildProcess, DISABLED_Run)
 {
     const char* mode = std::getenv(kChildEnv);
-    if (mode == nullptr)
-        GTEST_SKIP() << "runs only as the child of the logger tests";
+    ASSERT_NE(mode, nullptr) << "started only by the logger tests, in a directory of their own";
     Logger& log = Logger::get();
     std::ofstream("state.txt") << log.enabled << " " << log.level << " " << log.console << "\n";
     if (std::string(mode) == "all") {

@@ -541,31 +541,13 @@ TEST(ZvHttpClient, ConnectResults)
 
 TEST(ZvHttpClient, ConnectTimeoutOnAFullBacklog)
 {
-    // A listener that never accepts: once its queue is full, new connection
-    // requests get no answer.
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    int port = ntohs(a.sin_port);
-    std::vector<int> fillers;
-    for (int i = 0; i < 8; ++i) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(fd);
-    }
-    Abs_Socket::Sleep(50);
+    // A listener whose queue is full: the connection request gets no answer.
+    zvtest::FullListener listener;
+    ASSERT_TRUE(listener.full());
     Client k;
     k.client.connectTimeoutSeconds = 1;
-    int r = k.client.connect("127.0.0.1", port);
-    for (int fd : fillers) ::close(fd);
-    ::close(listener);
-    if (r == 0) GTEST_SKIP() << "the loopback accepted beyond its backlog";
-    EXPECT_EQ(4, r);
+    EXPECT_EQ(4, k.client.connect("127.0.0.1", listener.port));
+    EXPECT_FALSE(k.client.connected);
 }
 
 TEST(ZvHttpClient, DeadConnectionIsMadeAgain)

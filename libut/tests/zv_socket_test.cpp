@@ -104,14 +104,16 @@ TEST(ZvAbsSocket, NonBlockingConnectReturnsAndWritabilityFollows)
 
 TEST(ZvAbsSocket, FailedNonBlockingConnectIsAPendingError)
 {
+    // The request to a full queue is dropped, so the connect is surely still
+    // pending when it returns; with the listener gone, its next try is refused.
+    zvtest::FullListener listener;
+    ASSERT_TRUE(listener.full());
     Abs_Socket s(SOCK_STREAM);
     s.setNonBlock(true);
-    try {
-        s.connect("127.0.0.1", zvtest::unusedPort());
-    } catch (const abs_socket_exception&) {
-        GTEST_SKIP() << "loopback refused at once";
-    }
-    EXPECT_EQ(WaitError, s.wait(false, 2000));
+    ASSERT_NO_THROW(s.connect("127.0.0.1", listener.port));
+    EXPECT_EQ(WaitTimeout, s.wait(false, 0));
+    listener.closeListener();
+    EXPECT_EQ(WaitError, s.wait(false, 10000));
     EXPECT_EQ(ECONNREFUSED, s.lastError);
 }
 

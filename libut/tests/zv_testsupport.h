@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,6 +77,64 @@ inline int connectTo(int port)
     }
     return fd;
 }
+
+// A loopback listener that never accepts, its accept queue full: the kernel
+// drops every further connection request to it, so a connect stays pending
+// until the caller gives up (or, once the listener is closed, until the
+// request's next try is refused). The queue is filled one handshake at a time
+// until the listener itself reports it full (TCP_INFO of a listening socket:
+// the queue's length in tcpi_unacked, its limit in tcpi_sacked), whatever
+// limit the kernel applies to the backlog asked for.
+class FullListener {
+public:
+    FullListener()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 0) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &len) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        for (int i = 0; i < 64 && !full(); ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0) return;
+            fillers.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            // Its handshake done (or its request dropped: then the queue is full).
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 2000);
+        }
+    }
+    ~FullListener()
+    {
+        for (int fd : fillers) ::close(fd);
+        closeListener();
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    bool full() const
+    {
+        tcp_info info{};
+        socklen_t n = sizeof info;
+        if (listener < 0 || ::getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return false;
+        return info.tcpi_unacked > info.tcpi_sacked;
+    }
+    void closeListener()
+    {
+        if (listener >= 0) ::close(listener);
+        listener = -1;
+    }
+
+    int port = 0;
+
+private:
+    int listener = -1;
+    sockaddr_in address{};
+    std::vector<int> fillers;
+};
 
 // A port on which nothing listens (bound, never listened, then closed).
 inline int unusedPort()

@@ -232,8 +232,8 @@ bool RevocationManager::checkIfOcspValidForCertificate(const ASNgenTime& time, b
           ctx->report << infoTag() << "Koniec okresu ważności OCSP: nieznany";
         ctx->report << infoTag() << "Data na który weryfikowany jest podpis: " << t << " (UTC)";
       }
-      const long long d = t.exportTime(true) - thisUpdate.exportTime(true);
-      if (d >= 0 && d < tolerance)
+      const long long a = utcSecondsOf(t), b = utcSecondsOf(thisUpdate);
+      if (a != X509time::TIME_ERROR && b != X509time::TIME_ERROR && a - b >= 0 && a - b < tolerance)
         retryLater = true;
       continue;
     }

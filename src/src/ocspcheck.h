@@ -47,6 +47,9 @@ inline InfoFile::Tag errorTag() { return classTag("E", 2); }
 inline InfoFile::Tag warningTag() { return classTag("W", 3); }
 inline InfoFile::Tag infoTag() { return classTag("I", 1); }
 
+// Seconds since 1970 (negative before it) of the instant of a time,
+// X509time::TIME_ERROR when the calendar cannot carry it.
+long long utcSecondsOf(const X509time& t);
 // The time as a UTCTime X509time in whole seconds; null gives the present.
 X509time utcTimeOf(const ASNgenTime* t);
 X509time utcTimeOf(const ASNgenTime& t);

@@ -23,11 +23,31 @@
 
 namespace revmgr {
 
+long long utcSecondsOf(const X509time& t)
+{
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  // Normalised and in UTC; years before 1970 count back from it.
+  if (!t.exportTime(&y, &mo, &d, &h, &mi, &s, nullptr, nullptr, true, true))
+    return X509time::TIME_ERROR;
+  const long long days = X509time::getTotalDays(y, mo, d);
+  if (days == X509time::TIME_ERROR)
+    return X509time::TIME_ERROR;
+  return days * 86400 + h * 3600LL + mi * 60LL + s;
+}
+
 X509time utcTimeOf(const ASNgenTime& t)
 {
   X509time x;
   x.build(t);
-  const long long s = x.exportTime(true);
+  const long long s = utcSecondsOf(x);
+  if (s == X509time::TIME_ERROR) {
+    // Beyond the calendar (no encoded time gets here): the fields as given,
+    // in whole seconds.
+    x.hasFraction = false;
+    x.fraction = 0;
+    x.fractionDigits = 0;
+    return x;
+  }
   X509time out;
   out.build(static_cast<long>(s), true);
   return out;

@@ -110,24 +110,6 @@ inline bool run(const ScratchDir& dir, const std::string& command, std::string& 
     return status == 0;
 }
 
-// Whether the machine's TLS peer tools still negotiate finite-field
-// Diffie-Hellman ("openssl" or "gnutls"): a system policy may switch it off
-// for every program. Rows that need such a peer are skipped then; our own
-// client and server still meet each other over it. Asked once per process.
-inline bool peerOffersFiniteFieldDh(const std::string& tool)
-{
-    static const bool openssl = [] {
-        int status = -1;
-        runCommand("openssl ciphers DHE-RSA-AES128-SHA:@SECLEVEL=0 >/dev/null 2>&1", &status);
-        return status == 0;
-    }();
-    static const bool gnutls = [] {
-        return runCommand("gnutls-cli --list --priority NORMAL:+DHE-RSA 2>/dev/null").find("TLS_DHE_RSA") !=
-               std::string::npos;
-    }();
-    return tool == "gnutls" ? gnutls : openssl;
-}
-
 } // namespace suitetest
 
 #endif

@@ -19,6 +19,7 @@
 #include "asn_testutil.h"
 #include "asnany.h"
 #include "asnocstr.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -161,8 +162,7 @@ std::string writeTemp(const std::vector<char>& bytes, const std::string& name)
 TEST(ASNanyCorpus, TrustStoreRoundTrips)
 {
     std::vector<Der> certs = trustStore();
-    if (certs.empty())
-        GTEST_SKIP() << "no certificates in /etc/ssl/certs";
+    SUITE_NEED(!certs.empty(), "no certificates in /etc/ssl/certs", "ca-certificates");
     for (const auto& c : certs) {
         for (unsigned char rf : {0, ASN_FLAG_CONST, ASN_FLAG_CONST | ASN_FLAG_COPY}) {
             ASNany any(TAG_ANY);
@@ -180,9 +180,9 @@ TEST(ASNanyCorpus, TrustStoreRoundTrips)
 
 TEST(ASNanyCorpus, WalkMatchesOpensslOnSamples)
 {
+    SUITE_NEED_PROGRAM("openssl", "openssl");
     std::vector<Der> certs = trustStore();
-    if (certs.empty())
-        GTEST_SKIP() << "no certificates in /etc/ssl/certs";
+    SUITE_NEED(!certs.empty(), "no certificates in /etc/ssl/certs", "ca-certificates");
     std::size_t step = certs.size() / 6 + 1;
     for (std::size_t i = 0; i < certs.size(); i += step) {
         std::string path = writeTemp(certs[i].bytes, "cert.der");
@@ -197,6 +197,7 @@ TEST(ASNanyCorpus, WalkMatchesOpensslOnSamples)
 
 TEST(ASNanyCorpus, StreamedCmsInBer)
 {
+    SUITE_NEED_PROGRAM("openssl", "openssl");
     std::string path = std::string(SUITE_TESTDATA_DIR) + "/cms-signed-stream.der";
     std::vector<char> ber = readFile(path);
     ASSERT_GT(ber.size(), 1000u);

@@ -19,6 +19,7 @@
 #include "asnobjid.h"
 #include "asnocstr.h"
 #include "asnstr.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ const char kConf[] =
 TEST(ASNgenconfValues, TypedMembersReadAndWriteBack)
 {
     std::vector<char> der = generate(kConf);
-    if (der.empty())
-        GTEST_SKIP() << "openssl asn1parse -genconf is not available";
+    SUITE_NEED(!der.empty(), "openssl asn1parse -genconf made no encoding", "openssl");
     for (unsigned char rf : {0, ASN_FLAG_CONST, ASN_FLAG_CONST | ASN_FLAG_COPY}) {
         ASNany top(0x30);
         ASSERT_EQ(readHex(top, der, static_cast<long>(der.size()), rf), static_cast<long>(der.size()));

@@ -24,6 +24,7 @@
 #include "asnocstr.h"
 #include "asnseql.h"
 #include "asnstr.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ TEST(AsnBitStrConversion, WrapsAndUnwrapsLikeOpenssl)
     for (const Case& c : cases) {
         const Kind& k = kKinds[c.kind];
         std::vector<char> wrapped = genconf(c.conf);
-        if (wrapped.empty())
-            GTEST_SKIP() << "openssl asn1parse -genconf is not available";
+        SUITE_NEED(!wrapped.empty(), "openssl asn1parse -genconf made no encoding", "openssl");
         ASNbitstr outer;
         ASSERT_EQ(static_cast<long>(wrapped.size()), readHex(outer, wrapped, static_cast<long>(wrapped.size()), 0))
             << k.name;

@@ -1,8 +1,9 @@
 // A signed message with a 2 GiB content passes from the streaming writer
 // straight into the chunk-by-chunk reader: the content is generated on the
 // fly, only the surrounding structure is held, and the process peak memory
-// stays far below the content size. SUITE_SKIP_LARGE=1 skips the test (slow
-// builds); SUITE_CMS_LARGE_MIB sets another content size.
+// stays far below the content size. SUITE_SKIP_LARGE=1 skips the test on a
+// developer's slow build (never under CI=true or SUITE_STRICT=1);
+// SUITE_CMS_LARGE_MIB sets another content size.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "cms_sd_util.h"
 #include "continfo/continfo.h"
 #include "signeddata.h"
+#include "suite_need.h"
 
 using asnc::encode;
 using asnc::readFrom;
@@ -66,7 +68,8 @@ long peakRssMiB()
 
 TEST(CmsSdSignedDataLarge, TwoGiBContentStreamsInBoundedMemory)
 {
-    if (const char* s = std::getenv("SUITE_SKIP_LARGE"); s && std::strcmp(s, "1") == 0)
+    // A developer may leave it out of a slow local build; CI always runs it.
+    if (const char* s = std::getenv("SUITE_SKIP_LARGE"); s && std::strcmp(s, "1") == 0 && !suitetest::strictNeeds())
         GTEST_SKIP() << "SUITE_SKIP_LARGE=1";
     long mib = 2048;
     if (const char* s = std::getenv("SUITE_CMS_LARGE_MIB"))

@@ -18,6 +18,7 @@
 #include "ocspreq.h"
 #include "rsaprkey.h"
 #include "suite_keyiface.h"
+#include "suite_need.h"
 
 using namespace ocsptest;
 
@@ -30,8 +31,7 @@ class OcspRequestOpenssl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Pki::get().ok())
-            GTEST_SKIP() << "the openssl command line could not make the CA: " << Pki::get().log();
+        SUITE_NEED(Pki::get().ok(), "the openssl command line could not make the CA: " + Pki::get().log(), "openssl");
     }
     const Pki& pki() const { return Pki::get(); }
 };

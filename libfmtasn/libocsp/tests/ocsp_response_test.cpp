@@ -21,6 +21,7 @@
 #include "ocspresp.h"
 #include "rsaprkey.h"
 #include "suite_keyiface.h"
+#include "suite_need.h"
 
 using namespace ocsptest;
 
@@ -43,8 +44,7 @@ class OcspResponseOpenssl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Pki::get().ok())
-            GTEST_SKIP() << "the openssl command line could not make the CA: " << Pki::get().log();
+        SUITE_NEED(Pki::get().ok(), "the openssl command line could not make the CA: " + Pki::get().log(), "openssl");
     }
     const Pki& pki() const { return Pki::get(); }
 

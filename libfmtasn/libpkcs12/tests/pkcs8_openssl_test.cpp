@@ -9,6 +9,7 @@
 #include "asnoids.h"
 #include "pkcs8.h"
 #include "pkcs8_testutil.h"
+#include "suite_need.h"
 
 using namespace pkcs8test;
 
@@ -80,8 +81,7 @@ protected:
 
     void SetUp() override
     {
-        if (!dir)
-            GTEST_SKIP() << "no openssl command";
+        SUITE_NEED(dir != nullptr, "the openssl command line could not make the keys", "openssl");
         m = made[GetParam().name];
         ASSERT_TRUE(m.ok) << "openssl could not make " << GetParam().name;
         ASSERT_GT(readAll(info, m.der), 0);

@@ -12,6 +12,7 @@
 #include "pbesha1.h"
 #include "pkcs8.h"
 #include "pkcs8_testutil.h"
+#include "suite_need.h"
 
 using namespace pkcs8test;
 
@@ -56,8 +57,7 @@ protected:
 
     void SetUp() override
     {
-        if (!dir)
-            GTEST_SKIP() << "no openssl command";
+        SUITE_NEED(dir != nullptr, "the openssl command line could not make the keys", "openssl");
         ASSERT_GT(readAll(rsa, rsaDer), 0);
         ASSERT_GT(readAll(ec, ecDer), 0);
     }

@@ -23,6 +23,7 @@
 #include "suite_asn.h"
 #include "suite_cli.h"
 #include "suite_keyiface.h"
+#include "suite_need.h"
 
 using suitetest::Bytes;
 using suitetest::loadKeyFile;
@@ -97,8 +98,7 @@ protected:
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override
     {
-        if (!ok)
-            GTEST_SKIP() << "the openssl command line could not make the keys";
+        SUITE_NEED(ok, "the openssl command line could not make the keys", "openssl");
     }
 
     static suitetest::ScratchDir* dir;

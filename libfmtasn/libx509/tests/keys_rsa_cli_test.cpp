@@ -12,6 +12,7 @@
 #include "keys_testutil.h"
 #include "rsaprkey.h"
 #include "rsapukey.h"
+#include "suite_need.h"
 
 using namespace keystest;
 
@@ -21,8 +22,7 @@ class RSAKeysCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("openssl version > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no openssl command";
+        SUITE_NEED_PROGRAM("openssl", "openssl");
         char tmpl[] = "/tmp/keys_rsa_cli_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;

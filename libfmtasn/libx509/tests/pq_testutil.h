@@ -1,5 +1,6 @@
 // Helpers of the post-quantum and composite tests: the published composite
-// vector file, Base64, and running the first python3 on PATH as an ML-DSA oracle.
+// vector file (its pure ML-DSA entries are the ML-DSA oracle: keys from their
+// seeds, signatures with and without a context) and Base64.
 #ifndef LIBX509_TESTS_PQ_TESTUTIL_H
 #define LIBX509_TESTS_PQ_TESTUTIL_H
 
@@ -125,48 +126,13 @@ inline bool usesEdDSA(const std::string& tcId)
     return tcId.find("Ed25519") != std::string::npos || tcId.find("Ed448") != std::string::npos;
 }
 
-// The ML-DSA parameter set of a level (2, 3, 5) as the python module names it.
-inline std::string pyMldsaClass(int level) { return level == 2 ? "MLDSA44" : level == 3 ? "MLDSA65" : "MLDSA87"; }
-
-// True when the first python3 on PATH verifies `sig` over `msg` with
-// `context` under the raw ML-DSA public key `pk`.
-inline bool pythonMldsaVerifies(const suitetest::ScratchDir& dir, int level, const Bytes& pk, const Bytes& msg,
-                                const Bytes& sig, const Bytes& context)
+// The entry of the vector file with this tcId, or null.
+inline const Vector* vectorById(const std::string& tcId)
 {
-    suitetest::writeFile(dir.file("py_pk"), pk);
-    suitetest::writeFile(dir.file("py_msg"), msg);
-    suitetest::writeFile(dir.file("py_sig"), sig);
-    suitetest::writeFile(dir.file("py_ctx"), context);
-    suitetest::writeFile(dir.file("verify.py"),
-                         "import sys\n"
-                         "from cryptography.hazmat.primitives.asymmetric import mldsa\n"
-                         "r = lambda n: open(n, 'rb').read()\n"
-                         "k = mldsa." + pyMldsaClass(level) + "PublicKey.from_public_bytes(r('py_pk'))\n"
-                         "c = r('py_ctx')\n"
-                         "k.verify(r('py_sig'), r('py_msg'), c if c else None)\n");
-    return suitetest::run(dir, "python3 verify.py");
-}
-
-// An ML-DSA signature made by python from the 32-byte seed.
-inline Bytes pythonMldsaSign(const suitetest::ScratchDir& dir, int level, const Bytes& seed, const Bytes& msg,
-                             const Bytes& context, Bytes* publicKey = nullptr)
-{
-    suitetest::writeFile(dir.file("py_seed"), seed);
-    suitetest::writeFile(dir.file("py_msg"), msg);
-    suitetest::writeFile(dir.file("py_ctx"), context);
-    suitetest::writeFile(dir.file("sign.py"),
-                         "from cryptography.hazmat.primitives import serialization as s\n"
-                         "from cryptography.hazmat.primitives.asymmetric import mldsa\n"
-                         "r = lambda n: open(n, 'rb').read()\n"
-                         "k = mldsa." + pyMldsaClass(level) + "PrivateKey.from_seed_bytes(r('py_seed'))\n"
-                         "c = r('py_ctx')\n"
-                         "open('py_out', 'wb').write(k.sign(r('py_msg'), c if c else None))\n"
-                         "open('py_pub', 'wb').write(k.public_key().public_bytes(s.Encoding.Raw, s.PublicFormat.Raw))\n");
-    if (!suitetest::run(dir, "python3 sign.py"))
-        return Bytes();
-    if (publicKey != nullptr)
-        *publicKey = suitetest::readFile(dir.file("py_pub"));
-    return suitetest::readFile(dir.file("py_out"));
+    for (const Vector& v : vectors().tests)
+        if (v.tcId == tcId)
+            return &v;
+    return nullptr;
 }
 
 }  // namespace pqtest

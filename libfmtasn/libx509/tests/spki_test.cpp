@@ -16,6 +16,7 @@
 #include "asnoids.h"
 #include "eck_util.h"
 #include "subpubki.h"
+#include "suite_need.h"
 
 using namespace ecktest;
 
@@ -97,8 +98,7 @@ Bytes certDer(X509* x)
 TEST(SpkiTrustStore, ReadWriteSizeIdentifierVerify)
 {
     std::vector<Cert> certs = trustStore();
-    if (certs.empty())
-        GTEST_SKIP() << "no trust store";
+    SUITE_NEED(!certs.empty(), "no certificates in /etc/ssl/certs", "ca-certificates");
     int skiMatches = 0, skiPresent = 0, selfVerified = 0;
     for (const Cert& c : certs) {
         const Bytes der = spkiOfCert(c.get());

@@ -74,9 +74,9 @@ class SpkiWycheproof : public ::testing::TestWithParam<FileCase> {};
 TEST_P(SpkiWycheproof, EcdsaVerify)
 {
     const FileCase fc = GetParam();
-    std::ifstream f(vectorDir() + "/" + fc.file);
-    if (!f)
-        GTEST_SKIP() << "no vectors";
+    const std::string path = vectorDir() + "/" + fc.file;
+    std::ifstream f(path);
+    ASSERT_TRUE(f) << "no " << path;
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     AlgorithmIdentifier alg;
     ASSERT_TRUE(alg.buildEcdsaSignAlgoId(fc.hash));

@@ -1,6 +1,6 @@
 // Composite ML-DSA signatures and keys: M', splitting and joining, the
 // software composite key, checked against the published composite vectors,
-// `openssl pkeyutl` for the traditional halves and python's ML-DSA for the
+// `openssl pkeyutl` for the traditional halves and the published keys for the
 // ML-DSA halves.
 #if defined(SUITE_MODULE_BUILD)
 
@@ -19,6 +19,7 @@
 #include "signcert.h"
 #include "subpubki.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -325,38 +326,46 @@ TEST_F(CompositeKeys, SerialiseAndRestoreKeepSignaturesValid)
     }
 }
 
-// The ML-DSA half signs M' with the label as its ML-DSA context: python's
-// ML-DSA accepts it, and the key matches python's key from the same seed.
-TEST_F(CompositeKeys, MldsaHalfAgreesWithPython)
+// The ML-DSA half signs M' with the label as its ML-DSA context, and the key
+// made from a published entry's seed is the published ML-DSA half.
+TEST_F(CompositeKeys, MldsaHalfMatchesThePublishedKey)
 {
-    suitetest::ScratchDir dir;
+    const pqtest::Vector* v = pqtest::vectorById("id-MLDSA65-ECDSA-P256-SHA512");
+    ASSERT_NE(v, nullptr);
+    ASSERT_GT(v->sk.size(), 32u);
+    ASSERT_GT(v->pk.size(), 1952u);
+    ECPrivateKey ec;
+    ASSERT_GT(suitetest::readAll(ec, Bytes(v->sk.begin() + 32, v->sk.end())), 0);
     CompositeSignatureIPrivateKeySoft key;
     MLDSAPublicKey mlPub;
-    key.set(Alg(kP256For65), seed, ecP256, rbg, &mlPub);
+    key.set(Alg(kP256For65), chars(Bytes(v->sk.begin(), v->sk.begin() + 32)), ec, rbg, &mlPub);
+    const Bytes pub(mlPub.getMemory(), mlPub.getMemory() + mlPub.getContentsLength());
+    EXPECT_EQ(pub, Bytes(v->pk.begin(), v->pk.begin() + 1952));
+
     const std::vector<char> msg = {'h', 'i'};
     const std::vector<char> sig = key.sign(LV_HASH_DHF_ALGO_SHA512, msg, {});
+    ASSERT_GT(sig.size(), 3309u);
     const std::string label = compositeOID2Label(ASNobjectId(kP256For65));
     const std::vector<char> mp =
         CompositeSignature::computeMprim(label, chars(keystest::digestOf(LV_HASH_DHF_ALGO_SHA512, bytes(msg))), {});
-    const Bytes pub(mlPub.getMemory(), mlPub.getMemory() + mlPub.getContentsLength());
-    const Bytes half(sig.begin(), sig.begin() + 3309);
-    EXPECT_TRUE(pqtest::pythonMldsaVerifies(dir, 3, pub, bytes(mp), half, Bytes(label.begin(), label.end())));
-    EXPECT_FALSE(pqtest::pythonMldsaVerifies(dir, 3, pub, bytes(mp), half, {}));
-    Bytes pyPub;
-    pqtest::pythonMldsaSign(dir, 3, bytes(seed), {1}, {}, &pyPub);
-    EXPECT_EQ(pyPub, pub);
+    LvMLDSAPublicKey raw;
+    ASSERT_EQ(raw.set(reinterpret_cast<const char*>(pub.data()), static_cast<int>(pub.size())), 3);
+    const std::vector<char> half(sig.begin(), sig.begin() + 3309);
+    EXPECT_TRUE(raw.verify(mp, half, std::vector<char>(label.begin(), label.end())));
+    EXPECT_FALSE(raw.verify(mp, half, {}));
 }
 
 // ---------------------------------------------------------------- published vectors
 
+// The entries whose both halves are computed here: those with an EdDSA half
+// are only recognised (CompositeVectorFile.EdDSAEntriesAreRecognisedNotComputed).
 class CompositeVectors : public ::testing::TestWithParam<size_t> {
 protected:
     const pqtest::Vector& vec() const { return pqtest::vectors().tests[GetParam()]; }
 
-    bool edDSA() const { return pqtest::usesEdDSA(vec().tcId); }
-
     void SetUp() override
     {
+        ASSERT_FALSE(pqtest::usesEdDSA(vec().tcId));
         ASSERT_GT(suitetest::readAll(cert, vec().x5c), 0);
         oid = cert.tbsCertificate.subjectPublicKeyInfo.algorithm.algorithm;
         ASSERT_TRUE(signatureAlgoIdToSignatureAlgoParameters(oid, params));
@@ -371,8 +380,6 @@ protected:
 
 TEST_P(CompositeVectors, SignaturesVerify)
 {
-    if (edDSA())
-        GTEST_SKIP() << "Ed25519/Ed448 components are recognised, not computed";
     const auto& f = pqtest::vectors();
     AlgorithmIdentifier alg;
     alg.build(oid, nullptr);
@@ -391,8 +398,6 @@ TEST_P(CompositeVectors, SignaturesVerify)
 
 TEST_P(CompositeVectors, SelfSignedCertificateVerifies)
 {
-    if (edDSA())
-        GTEST_SKIP() << "Ed25519/Ed448 components are recognised, not computed";
     SubPubKeyInfo& own = cert.tbsCertificate.subjectPublicKeyInfo;
     EXPECT_EQ(own, spki);
     EXPECT_EQ(own.verifySignature(cert.signatureAlgorithm, cert.tbsCertificate, cert.signatureValue), 1);
@@ -403,8 +408,6 @@ TEST_P(CompositeVectors, SelfSignedCertificateVerifies)
 
 TEST_P(CompositeVectors, PrivateKeyRestoresAndSigns)
 {
-    if (edDSA())
-        GTEST_SKIP() << "Ed25519/Ed448 components are recognised, not computed";
     const auto& f = pqtest::vectors();
     if (params.tradAlgorithm == 0) {
         LvMLDSAPublicKey pub;
@@ -437,12 +440,12 @@ TEST_P(CompositeVectors, PrivateKeyRestoresAndSigns)
 // The traditional half of the published signature verifies over M' with
 // openssl and the component hash; M' and the label are built here from the
 // algorithm's name.
-TEST_P(CompositeVectors, TraditionalHalfVerifiesWithOpenssl)
+class CompositeTraditionalHalf : public CompositeVectors {};
+
+TEST_P(CompositeTraditionalHalf, VerifiesWithOpenssl)
 {
-    if (edDSA())
-        GTEST_SKIP() << "Ed25519/Ed448 components are recognised, not computed";
-    if (params.tradAlgorithm == 0)
-        GTEST_SKIP() << "no traditional half";
+    SUITE_NEED_PROGRAM("openssl", "openssl");
+    ASSERT_NE(params.tradAlgorithm, 0) << "a pure ML-DSA entry has no traditional half";
     const std::string& id = vec().tcId;
     std::string name = id.substr(3);
     for (const auto& r : {std::make_pair(std::string("brainpoolP256r1"), std::string("BP256")),
@@ -507,22 +510,30 @@ TEST_P(CompositeVectors, TraditionalHalfVerifiesWithOpenssl)
               mp);
 }
 
-std::vector<size_t> vectorIndices()
+// The entries computed here (no EdDSA half), with a traditional half or all.
+std::vector<size_t> computedIndices(bool traditionalOnly)
 {
     std::vector<size_t> v;
-    for (size_t i = 0; i < pqtest::vectors().tests.size(); ++i)
+    for (size_t i = 0; i < pqtest::vectors().tests.size(); ++i) {
+        const std::string& id = pqtest::vectors().tests[i].tcId;
+        if (pqtest::usesEdDSA(id) || (traditionalOnly && id.rfind("id-ML-DSA-", 0) == 0))
+            continue;
         v.push_back(i);
+    }
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Published, CompositeVectors, ::testing::ValuesIn(vectorIndices()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string n = pqtest::vectors().tests[info.param].tcId;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+std::string entryName(const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string n = pqtest::vectors().tests[info.param].tcId;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Published, CompositeVectors, ::testing::ValuesIn(computedIndices(false)), entryName);
+INSTANTIATE_TEST_SUITE_P(Published, CompositeTraditionalHalf, ::testing::ValuesIn(computedIndices(true)), entryName);
 
 TEST(CompositeVectorFile, EveryEntryIsComplete)
 {

@@ -1,8 +1,9 @@
 // Signed objects with a main and an alternative signature through ISigned:
 // a certificate made by `openssl req`, re-signed with an RSA main key and an
 // ML-DSA alternative key, then checked by `openssl x509 -text`, `openssl
-// verify -check_ss_sig`, `asn1parse`, and python's ML-DSA (which also builds
-// the PreTBSCertificate form with pyasn1); a CRL the same way.
+// verify -check_ss_sig` and `asn1parse`; the ML-DSA key is the published
+// ML-DSA-65 vector's, and python's asn1crypto builds the PreTBSCertificate
+// form; a CRL the same way.
 #if defined(SUITE_MODULE_BUILD)
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "signcert.h"
 #include "softprivkey.h"
 #include "subpubki.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ class HybridCertificate : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SUITE_NEED_PROGRAM("openssl", "openssl");
         const Bytes rsaDer = keystest::readFixture("keys_rsa2048_prv.der");
         ASSERT_GT(suitetest::readAll(rsaKey.key, rsaDer), 0);
         rsaKey.rbg = &rbg;
@@ -80,11 +83,16 @@ protected:
                                         "-outform DER -out orig.der"));
         ASSERT_GT(suitetest::readAll(cert, suitetest::readFile(dir.file("orig.der")), kDecodedOnly), 0);
 
-        seed.assign(32, 0x42);
+        // The published ML-DSA-65 key: the seed gives the published public key.
+        const pqtest::Vector* v = pqtest::vectorById("id-ML-DSA-65");
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v->sk.size(), 32u);
+        seed = v->sk;
         LvMLDSAPublicKey pub;
-        LvMLDSAPrivateKey prv;
         LvMLDSAPrivateKey::generate(LvCryptoMech::LV_NIST_SECURITY_LEVEL_3, pub, prv,
                                     reinterpret_cast<const char*>(seed.data()));
+        ASSERT_EQ(bytes(pub.getKeyBytes()), v->pk);
+        rawPub = pub;
         mlKey << prv;
         mlPub << pub;
         ASSERT_TRUE(mlSpki.buildMLDSA(mlPub));
@@ -111,6 +119,8 @@ protected:
     SoftIRSAPrivateKey rsaKey;
     SignedCertificate cert;
     std::vector<uint8_t> seed;
+    LvMLDSAPrivateKey prv;     // the raw key, signing outside ISigned
+    LvMLDSAPublicKey rawPub;   // the raw key, verifying outside ISigned
     MLDSAPrivateKey mlKey;
     MLDSAPublicKey mlPub;
     SubPubKeyInfo mlSpki;
@@ -266,65 +276,64 @@ TEST_F(HybridCertificate, AlternativeDataIsStable)
     EXPECT_TRUE(std::equal(alg.rbegin(), alg.rend(), now.rbegin()));
 }
 
-// python's ML-DSA checks our alternative signature over our data, signs the
-// data for us, and signs the PreTBSCertificate form that it builds itself with
-// pyasn1: each verifies here.
-TEST_F(HybridCertificate, MldsaCrossChecksWithPython)
+// The alternative signature is a plain ML-DSA signature (no context) over the
+// data ISigned names; a signature made over that data outside ISigned
+// verifies; and the PreTBSCertificate form, built by python's asn1crypto from
+// the TBS, is what ISigned signs and verifies.
+TEST_F(HybridCertificate, MldsaAlternativeSignatureAndPreTbsForm)
 {
+    SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
+    SUITE_NEED_PATH("/usr/lib/python3/dist-packages/asn1crypto", "python3-asn1crypto");
     cert.addAltSubPubKeyInfo(mlSpki);
     signHybrid();
     ISigned& s = cert;
     const std::vector<char> data = s.getObjectToBeSignedWithoutSignatureAndAddSignatureField();
-    const Bytes pub(mlPub.getMemory(), mlPub.getMemory() + mlPub.getContentsLength());
     ASNbitstr ours;
     ASSERT_GT(suitetest::readAll(ours, extensionValue(exts(), OID_ALT_SIGNATURE_VALUE)), 0);
-    EXPECT_TRUE(pqtest::pythonMldsaVerifies(dir, 3, pub, bytes(data),
-                                            Bytes(ours.getMemory() + 1, ours.getMemory() + ours.getContentsLength()),
-                                            {}));
+    const std::vector<char> ourSig(ours.getMemory() + 1, ours.getMemory() + ours.getContentsLength());
+    EXPECT_TRUE(rawPub.verify(data, ourSig, {}));
+    EXPECT_FALSE(rawPub.verify(data, ourSig, {'x'}));
 
     AlgorithmIdentifier alg;
     alg.build(ASNobjectId("2.16.840.1.101.3.4.3.18"), nullptr);
-    const Bytes theirs = pqtest::pythonMldsaSign(dir, 3, seed, bytes(data), {});
+    const std::vector<char> theirs = prv.sign(data, {});
     ASNbitstr theirBits;
-    theirBits.build(reinterpret_cast<const char*>(theirs.data()), static_cast<long>(theirs.size()), 0);
+    theirBits.build(theirs.data(), static_cast<long>(theirs.size()), 0);
     EXPECT_EQ(s.verify(mlSpki, alg, theirBits), 1);
+    const std::vector<char> withContext = prv.sign(data, {'x'});
+    ASNbitstr contextBits;
+    contextBits.build(withContext.data(), static_cast<long>(withContext.size()), 0);
+    EXPECT_EQ(s.verify(mlSpki, alg, contextBits), -3) << "a signature with a context does not verify";
 
     // The PreTBSCertificate form: the TBS without its signature field and
     // without altSignatureValue.
     std::vector<char> tbs;
     cert.tbsCertificate.writeToVector(tbs);
     suitetest::writeFile(dir.file("tbs.der"), bytes(tbs));
-    suitetest::writeFile(dir.file("seed"), seed);
     suitetest::writeFile(dir.file("pre.py"),
-                         "from pyasn1.codec.der import decoder, encoder\n"
-                         "from pyasn1.type import univ\n"
-                         "from cryptography.hazmat.primitives.asymmetric import mldsa\n"
-                         "tbs, _ = decoder.decode(open('tbs.der', 'rb').read())\n"
-                         "skip = 2 if tbs[0].tagSet.superTags[-1].tagClass == 128 else 1\n"
-                         "pre = univ.Sequence()\n"
-                         "j = 0\n"
-                         "for i in range(len(tbs)):\n"
-                         "    if i == skip:\n"
+                         "from asn1crypto import core, x509\n"
+                         "tbs = x509.TbsCertificate.load(open('tbs.der', 'rb').read())\n"
+                         "parts = []\n"
+                         "for name, _, _ in x509.TbsCertificate._fields:\n"
+                         "    v = tbs[name]\n"
+                         "    if name == 'signature' or isinstance(v, core.Void):\n"
                          "        continue\n"
-                         "    c = tbs[i]\n"
-                         "    if i == len(tbs) - 1 and c.tagSet.superTags[-1].tagId == 3:\n"
-                         "        kept = c.clone()\n"
-                         "        for e in c:\n"
-                         "            if str(e[0]) != '2.5.29.74':\n"
-                         "                kept.append(e)\n"
-                         "        c = kept\n"
-                         "    pre.setComponentByPosition(j, c)\n"
-                         "    j += 1\n"
-                         "der = encoder.encode(pre)\n"
-                         "open('pre.der', 'wb').write(der)\n"
-                         "k = mldsa.MLDSA65PrivateKey.from_seed_bytes(open('seed', 'rb').read())\n"
-                         "open('pre.sig', 'wb').write(k.sign(der))\n");
+                         "    if name == 'extensions':\n"
+                         "        v = x509.Extensions([e for e in v if e['extn_id'].dotted != '2.5.29.74'], explicit=3)\n"
+                         "    parts.append(v.dump())\n"
+                         "body = b''.join(parts)\n"
+                         "n = len(body)\n"
+                         "size = bytes([n]) if n < 128 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + "
+                         "n.to_bytes((n.bit_length() + 7) // 8, 'big')\n"
+                         "open('pre.der', 'wb').write(b'\\x30' + size + body)\n");
     std::string out;
-    ASSERT_TRUE(suitetest::run(dir, "python3 pre.py", out)) << out;
-    EXPECT_EQ(bytes(s.getPreTbsDataToBeSigned()), suitetest::readFile(dir.file("pre.der")));
-    const Bytes preSig = suitetest::readFile(dir.file("pre.sig"));
+    ASSERT_TRUE(suitetest::run(dir, "/usr/bin/python3 pre.py", out)) << out;
+    const Bytes pre = suitetest::readFile(dir.file("pre.der"));
+    EXPECT_EQ(bytes(s.getPreTbsDataToBeSigned()), pre);
+    EXPECT_LT(pre.size(), tbs.size());
+    const std::vector<char> preSig = prv.sign(pqtest::chars(pre), {});
     ASNbitstr preBits;
-    preBits.build(reinterpret_cast<const char*>(preSig.data()), static_cast<long>(preSig.size()), 0);
+    preBits.build(preSig.data(), static_cast<long>(preSig.size()), 0);
     EXPECT_EQ(s.verify(mlSpki, alg, preBits), 1);
     // Carried in the certificate and re-signed by the main key, it verifies
     // against the issuer.
@@ -335,7 +344,8 @@ TEST_F(HybridCertificate, MldsaCrossChecksWithPython)
     EXPECT_EQ(static_cast<const ISigned&>(back).verify(back), 1);
 }
 
-// A certificate signed by ML-DSA alone (main signature): python checks it.
+// A certificate signed by ML-DSA alone (main signature): the raw key checks
+// it over the TBS as received.
 TEST_F(HybridCertificate, MldsaMainSignature)
 {
     ISigned& s = cert;
@@ -348,11 +358,11 @@ TEST_F(HybridCertificate, MldsaMainSignature)
     EXPECT_EQ(static_cast<const ISigned&>(back).verify(back), 1);
     std::vector<char> tbs;
     back.tbsCertificate.writeToVector(tbs);
-    const Bytes pub(mlPub.getMemory(), mlPub.getMemory() + mlPub.getContentsLength());
-    EXPECT_TRUE(pqtest::pythonMldsaVerifies(
-        dir, 3, pub, bytes(tbs),
-        Bytes(back.signatureValue.getMemory() + 1, back.signatureValue.getMemory() + back.signatureValue.getContentsLength()),
-        {}));
+    const std::vector<char> sig(back.signatureValue.getMemory() + 1,
+                                back.signatureValue.getMemory() + back.signatureValue.getContentsLength());
+    EXPECT_TRUE(rawPub.verify(tbs, sig, {}));
+    tbs.back() ^= 1;
+    EXPECT_FALSE(rawPub.verify(tbs, sig, {}));
     // An RSA key does not fit an ML-DSA signature.
     SubPubKeyInfo rsaSpki;
     ASSERT_GT(suitetest::readAll(rsaSpki, keystest::readFixture("keys_rsapss_spki.der")), 0);

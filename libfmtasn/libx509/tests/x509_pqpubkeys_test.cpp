@@ -14,6 +14,7 @@
 #include "gennames.h"
 #include "pqpubkeys.h"
 #include "rsaparam.h"
+#include "suite_need.h"
 #include "x509q_util.h"
 
 namespace {
@@ -80,8 +81,7 @@ TEST(PqPublicKeys, ReadAndWriteBackOpensslDer)
                                      : "=FORMAT:HEX,OCTETSTRING:" + hexRun(c.sizes[i], 17 * static_cast<unsigned>(i + 1))) +
                     "\n";
         const Bytes der = x509q::genDer(dir, conf);
-        if (der.empty())
-            GTEST_SKIP() << "openssl asn1parse -genconf failed: " << dir.log();
+        SUITE_NEED(!der.empty(), "openssl asn1parse -genconf failed: " + dir.log(), "openssl");
         const std::string what = std::string(c.type->name) + " " + std::to_string(c.sizes[0]);
 
         std::unique_ptr<PQOctetStringSequence> k = c.type->make();

@@ -1,7 +1,7 @@
 // SubjectPublicKeyInfo verification by signature identifier in the module's
 // build: keys that do not fit, algorithms recognised but not computed, the
 // RSA digest checks, EC domains, ML-DSA and composite keys. Signatures come
-// from libcrypto and python's ML-DSA.
+// from libcrypto and the published composite vector file.
 #if defined(SUITE_MODULE_BUILD)
 
 #include <gtest/gtest.h>
@@ -242,23 +242,30 @@ TEST(PqSpki, KeyFitAndUncomputedAlgorithms)
     }
 }
 
+// The published ML-DSA-65 signatures, over the message with no context and
+// with the file's context, verify by the signature identifier.
 TEST(PqSpki, MldsaVerifiesTheMessageItself)
 {
-    suitetest::ScratchDir dir;
-    const Bytes seed(32, 7);
-    const Bytes msg = {'m', 's', 'g'};
-    Bytes pub;
-    const Bytes sig = pqtest::pythonMldsaSign(dir, 3, seed, msg, {}, &pub);
+    const pqtest::Vector& v = vectorNamed("id-ML-DSA-65");
+    const auto& f = pqtest::vectors();
+    const Bytes& pub = v.pk;
+    const Bytes& msg = f.m;
+    const Bytes& sig = v.s;
     ASSERT_EQ(sig.size(), 3309u);
     SubPubKeyInfo spki;
     ASSERT_TRUE(spkiOf("2.16.840.1.101.3.4.3.18", pub, spki));
     const Alg alg("2.16.840.1.101.3.4.3.18");
     EXPECT_EQ(spki.verifySignatureDigest(alg, msg.data(), msg.size(), Bits(sig)), 1);
     EXPECT_EQ(spki.verifySignature(alg, msg.data(), msg.size(), Bits(sig)), 1);
-    const Bytes other = {'m', 's', 'h'};
+    Bytes other = msg;
+    other.back() ^= 1;
     EXPECT_EQ(spki.verifySignature(alg, other.data(), other.size(), Bits(sig)), 0);
     EXPECT_EQ(spki.verifySignature(alg, msg.data(), msg.size(), Bits(Bytes(sig.begin(), sig.end() - 1))), 0);
-    // A context other than the signer's fails.
+    // The signer's context verifies; another context, or none, fails.
+    EXPECT_EQ(spki.verifySignatureDigest(KEY_ALGO_MLDSA65, kNone, msg.data(), msg.size(), Bits(v.sWithContext),
+                                         LV_MGF_ALGO_MGF1, kNone, 0, chars(f.ctx)),
+              1);
+    EXPECT_EQ(spki.verifySignature(alg, msg.data(), msg.size(), Bits(v.sWithContext)), 0);
     EXPECT_EQ(spki.verifySignatureDigest(KEY_ALGO_MLDSA65, kNone, msg.data(), msg.size(), Bits(sig), LV_MGF_ALGO_MGF1,
                                          kNone, 0, {'c'}),
               0);

@@ -15,6 +15,7 @@
 #include "asnoids.h"
 #include "subpubki.h"
 #include "x509crl_util.h"
+#include "suite_need.h"
 
 using namespace crltest;
 
@@ -135,8 +136,7 @@ protected:
 
     void SetUp() override
     {
-        if (!ok)
-            GTEST_SKIP() << "the openssl command line could not make the CA";
+        SUITE_NEED(ok, "the openssl command line could not make the CA", "openssl");
     }
 
     static Scratch* dir;

@@ -23,6 +23,7 @@
 #include "subpubki.h"
 #include "suite_keyiface.h"
 #include "x509crl_util.h"
+#include "suite_need.h"
 
 using namespace crltest;
 
@@ -64,8 +65,7 @@ protected:
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override
     {
-        if (!ok)
-            GTEST_SKIP() << "the openssl command line could not make the keys";
+        SUITE_NEED(ok, "the openssl command line could not make the keys", "openssl");
     }
 
     // A CRL of the issuer of `kind` with `count` entries; the serials are put

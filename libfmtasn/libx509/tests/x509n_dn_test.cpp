@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dname.h"
+#include "suite_need.h"
 #include "x509n_oracle.h"
 
 namespace {
@@ -471,8 +472,7 @@ void checkName(X509_NAME* name, const std::string& where)
 TEST(DistinguishedNameOracle, TrustStoreSubjects)
 {
     DIR* d = opendir("/etc/ssl/certs");
-    if (d == nullptr)
-        GTEST_SKIP() << "no trust store";
+    SUITE_NEED(d != nullptr, "no /etc/ssl/certs", "ca-certificates");
     std::set<std::string> seen;
     int checked = 0;
     while (dirent* e = readdir(d)) {
@@ -498,8 +498,7 @@ TEST(DistinguishedNameOracle, TrustStoreSubjects)
         X509_free(x);
     }
     closedir(d);
-    if (checked == 0)
-        GTEST_SKIP() << "no certificates";
+    SUITE_NEED(checked > 0, "no certificates in /etc/ssl/certs", "ca-certificates");
 }
 
 TEST(DistinguishedNameOracle, ConstructedNames)
@@ -545,8 +544,7 @@ TEST(DistinguishedNameOracle, MultiValuedRdnFromOpensslReq)
         "-keyout " + key + " -out " + cert +
         " -subj '/C=PL/O=Firma \\/ Oddzia\xC5\x82/OU=Dzia\xC5\x82 A+OU=Dzia\xC5\x82 B+CN=Jan Kowalski/"
         "serialNumber=123' 2>/dev/null && echo ok";
-    if (x509n::runCommand(cmd).find("ok") == std::string::npos)
-        GTEST_SKIP() << "openssl req did not run";
+    SUITE_NEED(x509n::runCommand(cmd).find("ok") != std::string::npos, "openssl req did not run", "openssl");
     std::string printed = x509n::runCommand("openssl x509 -noout -subject -nameopt RFC2253 -in " + cert);
     FILE* f = fopen(cert.c_str(), "r");
     ASSERT_NE(f, nullptr);

@@ -13,6 +13,7 @@
 
 #include "ZirizException.h"
 #include "libfmtasn/libasn/asngent.h"
+#include "suite_need.h"
 #include "x509n_oracle.h"
 #include "x509time.h"
 
@@ -297,6 +298,7 @@ TEST(X509timeAsn1, ConstructorAndTypes)
 
 TEST(X509timeCalendar, DaysAndBreakdownAgainstPython)
 {
+    SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
     std::mt19937_64 rng(20261218);
     std::vector<long long> ts = {0, -1, 86399, 86400, 951782400, 951868800, 2524607999LL, 2524608000LL,
                                  4107542399LL, -2208988800LL, -11644473600LL, -12219292800LL, 253402300799LL,
@@ -309,14 +311,13 @@ TEST(X509timeCalendar, DaysAndBreakdownAgainstPython)
         in << t << "\n";
     std::string path = x509n::writeTemp(in.str());
     std::string out = x509n::runCommand(
-        "python3 -c \"import sys,datetime\nfor l in open(sys.argv[1]):\n t=int(l)\n d=datetime.datetime(1970,1,1)+"
+        "/usr/bin/python3 -c \"import sys,datetime\nfor l in open(sys.argv[1]):\n t=int(l)\n d=datetime.datetime(1970,1,1)+"
         "datetime.timedelta(seconds=t)\n print(d.year,d.month,d.day,d.hour,d.minute,d.second,(d.weekday()+1)%7,"
         "d.timetuple().tm_yday)\" " +
         path);
     std::remove(path.c_str());
     std::vector<std::string> lines = x509n::splitLines(out);
-    if (lines.size() != ts.size())
-        GTEST_SKIP() << "python3 did not answer";
+    ASSERT_EQ(lines.size(), ts.size()) << "python3 answered: " << out;
     for (size_t i = 0; i < ts.size(); ++i) {
         SCOPED_TRACE(ts[i]);
         std::istringstream ls(lines[i]);
@@ -350,11 +351,11 @@ TEST(X509timeCalendar, DaysAndBreakdownAgainstPython)
 
 TEST(X509timeCalendar, GeneralizedTextAgainstDate)
 {
+    SUITE_NEED_PROGRAM("/bin/date", "coreutils");
     const long long ts[] = {0, 951782400, 2524607999LL, 2524608000LL, 4102444800LL, 1709208000LL};
     for (long long t : ts) {
-        std::string want = x509n::runCommand("date -u -d @" + std::to_string(t) + " +%Y%m%d%H%M%SZ");
-        if (want.empty())
-            GTEST_SKIP() << "date(1) did not answer";
+        std::string want = x509n::runCommand("/bin/date -u -d @" + std::to_string(t) + " +%Y%m%d%H%M%SZ");
+        ASSERT_FALSE(want.empty()) << "date(1) did not answer for " << t;
         while (!want.empty() && (want.back() == '\n'))
             want.pop_back();
         X509time x(static_cast<unsigned char>(24));
@@ -466,16 +467,17 @@ TEST(X509timeZones, OffsetsAgainstPython)
                            "NZST-12NZDT,M9.5.0,M4.1.0/3", "XYZ+3:15"};
     std::vector<long long> ts = {0, 1711846799, 1711846800, 1729990799, 1729990800, 1709208000, 1720000000,
                                  2000000000, 951782400};
+    SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
     for (const char* z : zones) {
         SCOPED_TRACE(z);
         std::ostringstream cmd;
-        cmd << "TZ='" << z << "' python3 -c \"import time\nfor t in [";
+        cmd << "TZ='" << z << "' /usr/bin/python3 -c \"import time\nfor t in [";
         for (long long t : ts)
             cmd << t << ",";
         cmd << "]: print(time.localtime(t).tm_gmtoff)\"";
-        std::vector<std::string> lines = x509n::splitLines(x509n::runCommand(cmd.str()));
-        if (lines.size() != ts.size())
-            GTEST_SKIP() << "python3 did not answer";
+        const std::string out = x509n::runCommand(cmd.str());
+        std::vector<std::string> lines = x509n::splitLines(out);
+        ASSERT_EQ(lines.size(), ts.size()) << "python3 answered: " << out;
         ZoneScope scope(z);
         for (size_t i = 0; i < ts.size(); ++i) {
             SCOPED_TRACE(ts[i]);

@@ -12,6 +12,7 @@
 #include "signcert.h"
 #include "x509ext.h"
 #include "x509pol_util.h"
+#include "suite_need.h"
 
 using namespace x509pol;
 
@@ -243,8 +244,7 @@ class X509polCertificates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!haveOpenssl())
-            GTEST_SKIP() << "no openssl command";
+        SUITE_NEED(haveOpenssl(), "no openssl command", "openssl");
         ASSERT_FALSE(tmp.dir.empty());
     }
     TempDir tmp;

@@ -13,6 +13,7 @@
 #include "pathpol.h"
 #include "signcert.h"
 #include "x509pol_util.h"
+#include "suite_need.h"
 
 using namespace x509pol;
 
@@ -127,8 +128,7 @@ class X509polPath : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!chains.ready())
-            GTEST_SKIP() << "no openssl command";
+        SUITE_NEED(chains.ready(), "the openssl command line could not make the key", "openssl");
     }
     Chains chains;
 };

@@ -15,6 +15,7 @@
 #include "asnoids.h"
 #include "pathpol.h"
 #include "signcert.h"
+#include "suite_need.h"
 #include "x509pol_util.h"
 
 using namespace x509pol;
@@ -374,8 +375,7 @@ class X509polPkits : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(std::string(kPkitsDir) + "TrustAnchorRootCertificate.crt"))
-            GTEST_SKIP() << "no PKITS certificates (python3-cryptography-vectors)";
+        SUITE_NEED_PATH(std::string(kPkitsDir) + "TrustAnchorRootCertificate.crt", "python3-cryptography-vectors");
     }
 };
 

@@ -5,8 +5,8 @@
 // keys imported from openssl (RSA in the card's format and in PKCS#15 form,
 // signing byte for byte as openssl does, EC and DSA), an RSA pair generated
 // on the card and a public key from a template, listed by pkcs15-tool and
-// read back as openssl writes the key. Without pcscd, the virtual reader or
-// pkcs15-tool the tests are skipped with the reason.
+// read back as openssl writes the key. pcscd, the virtual reader and
+// pkcs15-tool are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,24 +39,21 @@ class PcscdPkcs15Create : public smoke::PcscdSuite<PcscdPkcs15Create> {
 protected:
     static void SetUpTestSuite()
     {
-        skipReason = h.Setup("pcscd_pkcs15_create", {"/usr/bin/pkcs15-tool"},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!skipReason.empty())
+        if (!SetupOrLack("pcscd_pkcs15_create", {"/usr/bin/pkcs15-tool"},
+                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
             return;
         std::ofstream(h.dir + "/opensc.conf")
             << "app default { enable_default_driver = true; card_drivers = default; "
                "framework pkcs15 { use_file_caching = no; } }\n";
-        if (!h.StartVicc(vicc, kViccPort, {"classic-empty"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
+        StartCardOrLack(vicc, kViccPort, {"classic-empty"});
     }
 
     void SetUp() override
     {
         PcscdSuite::SetUp();
-        if (IsSkipped())
+        if (Ended())
             return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
+        NeedPcscdRunning();
     }
 
     // pkcs15-tool over the first reader; its output, empty when it did not

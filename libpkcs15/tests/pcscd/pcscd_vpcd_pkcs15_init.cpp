@@ -7,8 +7,8 @@
 // the files of the layout, the PIN objects with their labels, references and
 // lengths, the manufacturer and serial number, and the user PIN, which the
 // reader verifies. Where pkcs15-tool cannot read a card, openssl asn1parse
-// reads the files instead. Without pcscd, the virtual reader or pkcs15-tool
-// the test is skipped with the reason.
+// reads the files instead. pcscd, the virtual reader and pkcs15-tool
+// are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -61,7 +61,7 @@ protected:
             rest = space == std::string::npos ? "" : rest.substr(space + 1);
         }
         Base::StartSuite(prefix, words, {"/usr/bin/pkcs15-tool"});
-        if (Base::skipReason.empty())
+        if (Base::Ready())
             std::ofstream(Base::h.dir + "/opensc.conf") << drivers;
     }
 

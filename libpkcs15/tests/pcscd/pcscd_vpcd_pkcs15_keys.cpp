@@ -13,8 +13,8 @@
 // bits, with and without an exponent) are generated, and the generated keys
 // and the card's own EC key sign and derive or decrypt what openssl checks
 // against the public keys read back from the card. cardsim's switches (refuse,
-// corrupt, resetat, endat, cmdlog) shape the card's answers. Without pcscd
-// or its companions the tests are skipped with the reason.
+// corrupt, resetat, endat, cmdlog) shape the card's answers. pcscd and
+// its companions are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
@@ -992,8 +992,7 @@ protected:
     static void SetUpTestSuite()
     {
         StartSuite("pcscd_pkcs15_keys_ias");
-        if (skipReason.empty() && !h.StartVicc(vicc, kViccPort, {"ias", "3", "cmdlog=" + h.dir + "/ias_cmds.log"}, "vicc.log"))
-            skipReason = "cannot start the virtual card";
+        StartCardOrLack(vicc, kViccPort, {"ias", "3", "cmdlog=" + h.dir + "/ias_cmds.log"});
     }
 };
 
@@ -1073,7 +1072,7 @@ protected:
     void SetUp() override
     {
         PcscdPkcs15KeysIasEc::SetUp();
-        if (IsSkipped())
+        if (Ended())
             return;
         reader.reset(new SCReaderPcsc(kReader));
         ASSERT_EQ(reader->Init(0), SC_OK);

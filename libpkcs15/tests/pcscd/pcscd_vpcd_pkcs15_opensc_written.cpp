@@ -8,8 +8,8 @@
 // card's key pairs with its own certificate and public key, not with the
 // foreign ones written before them; the certificate bytes are those
 // pkcs15-tool reads; and the card key signs for openssl through the
-// application. Without pcscd, the virtual reader or the OpenSC tools the
-// test is skipped with the reason.
+// application. pcscd, the virtual reader and the OpenSC tools are
+// needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -187,16 +187,13 @@ protected:
 
     static void SetUpTestSuite()
     {
-        skipReason = h.Setup("pcscd_pkcs15_opensc",
-                             {"/usr/bin/pkcs15-init", "/usr/bin/pkcs15-tool", "/usr/bin/openssl", "/usr/bin/timeout"},
-                             "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-        if (!skipReason.empty())
+        if (!SetupOrLack("pcscd_pkcs15_opensc",
+                         {"/usr/bin/pkcs15-init", "/usr/bin/pkcs15-tool", "/usr/bin/openssl", "/usr/bin/timeout"},
+                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
             return;
         std::ofstream(Conf()) << "app default { card_drivers = setcos; framework pkcs15 { use_file_caching = no; } }\n";
-        if (!h.StartVicc(vicc, kViccPort, {"setcos441-blank"}, "vicc.log")) {
-            skipReason = "cannot start the virtual card";
+        if (!StartCardOrLack(vicc, kViccPort, {"setcos441-blank"}))
             return;
-        }
         // The card is in the reader when pcscd reports it present.
         {
             SCReaderPcsc reader(kReader);
@@ -215,10 +212,11 @@ protected:
     void SetUp() override
     {
         PcscdSuite::SetUp();
-        if (IsSkipped())
+        if (Ended())
             return;
-        if (!h.pcscd.Running())
-            GTEST_SKIP() << "pcscd is not running";
+        NeedPcscdRunning();
+        if (Ended())
+            return;
         ASSERT_TRUE(setupFailure.empty()) << setupFailure << "\n" << vicc.Output();
         reader.reset(new SCReaderPcsc(kReader));
         ASSERT_EQ(reader->Init(0), SC_OK);

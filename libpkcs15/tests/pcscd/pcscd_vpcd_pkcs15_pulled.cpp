@@ -4,8 +4,8 @@
 // operation is cut throughout its sequence of commands (taken from a
 // complete run). The call must end with an error, and after the card is back and the
 // application is read afresh, neither a new key record nor a new key file
-// may be left. Without pcscd or its companions the tests are skipped with
-// the reason.
+// may be left. pcscd and its companions are needs of their Debian
+// packages.
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>

@@ -6,7 +6,7 @@
 // private-key list and the card driver, and openssl verifies the signatures
 // and made the ciphertext. Handles of other kinds are refused before the card
 // is asked, and later signatures with a key read nothing from the card.
-// Without pcscd or its companions the test is skipped with the reason.
+// pcscd and its companions are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>

@@ -5,8 +5,7 @@
 // on the card and signs with it, and the openssl command line verifies the
 // signature with the public key read back. pcscd runs with its own
 // configuration in a temporary directory and is stopped at the end; every wait
-// is bounded. Without pcscd or its companions the test is skipped with the
-// reason.
+// is bounded. pcscd and its companions are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
@@ -29,28 +28,10 @@
 namespace {
 
 using smoke::kReader;
-using smoke::kViccPort;
 
-class PcscdClassic : public smoke::PcscdSuite<PcscdClassic> {
+class PcscdClassic : public smoke::PcscdCardSuite<PcscdClassic> {
 protected:
-  static void SetUpTestSuite()
-  {
-    skipReason = h.Setup("pcscd_classic", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
-                         kReader);
-    if (!skipReason.empty())
-      return;
-    if (!h.StartVicc(vicc, kViccPort, {"classic-empty"}, "vicc.log"))
-      skipReason = "cannot start the virtual card";
-  }
-
-  void SetUp() override
-  {
-    PcscdSuite::SetUp();
-    if (IsSkipped())
-      return;
-    if (!h.pcscd.Running())
-      GTEST_SKIP() << "pcscd is not running";
-  }
+  static void SetUpTestSuite() { StartSuite("pcscd_classic", {"classic-empty"}); }
 };
 
 bool writeFile(const std::string& path, const unsigned char* data, size_t n)

@@ -3,8 +3,8 @@
 // card factory must recognise the card manager, and an SCP02 session must carry
 // GET STATUS (over several pages) and PUT KEY with its check values. pcscd runs
 // with its own configuration in a temporary directory and is stopped at the end;
-// every wait is bounded. Without pcscd or its companions the test is skipped with
-// the reason.
+// every wait is bounded. pcscd and its companions are needs of their Debian
+// packages.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,27 +19,10 @@
 namespace {
 
 using smoke::kReader;
-using smoke::kViccPort;
 
-class PcscdGlobalPlatform : public smoke::PcscdSuite<PcscdGlobalPlatform> {
+class PcscdGlobalPlatform : public smoke::PcscdCardSuite<PcscdGlobalPlatform> {
 protected:
-  static void SetUpTestSuite()
-  {
-    skipReason = h.Setup("pcscd_gp", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (!skipReason.empty())
-      return;
-    if (!h.StartVicc(vicc, kViccPort, {"gp"}, "vicc.log"))
-      skipReason = "cannot start the virtual card";
-  }
-
-  void SetUp() override
-  {
-    PcscdSuite::SetUp();
-    if (IsSkipped())
-      return;
-    if (!h.pcscd.Running())
-      GTEST_SKIP() << "pcscd is not running";
-  }
+  static void SetUpTestSuite() { StartSuite("pcscd_gp", {"gp"}); }
 };
 
 TEST_F(PcscdGlobalPlatform, CardManagerIsRecognisedAndServesScp02)

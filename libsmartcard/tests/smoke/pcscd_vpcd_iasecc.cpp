@@ -4,8 +4,7 @@
 // manager's production data, and a PIN-protected RSA signature and ECDSA
 // signature must verify under the card's public keys. pcscd runs with its own
 // configuration in a temporary directory and is stopped at the end; every wait
-// is bounded. Without pcscd or its companions the test is skipped with the
-// reason.
+// is bounded. pcscd and its companions are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
@@ -25,27 +24,10 @@
 namespace {
 
 using smoke::kReader;
-using smoke::kViccPort;
 
-class PcscdIasEcc : public smoke::PcscdSuite<PcscdIasEcc> {
+class PcscdIasEcc : public smoke::PcscdCardSuite<PcscdIasEcc> {
 protected:
-  static void SetUpTestSuite()
-  {
-    skipReason = h.Setup("pcscd_ias", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (!skipReason.empty())
-      return;
-    if (!h.StartVicc(vicc, kViccPort, {"ias"}, "vicc.log"))
-      skipReason = "cannot start the virtual card";
-  }
-
-  void SetUp() override
-  {
-    PcscdSuite::SetUp();
-    if (IsSkipped())
-      return;
-    if (!h.pcscd.Running())
-      GTEST_SKIP() << "pcscd is not running";
-  }
+  static void SetUpTestSuite() { StartSuite("pcscd_ias", {"ias"}); }
 };
 
 bool verifyRsa(unsigned char ref, const unsigned char* hash, const std::vector<unsigned char>& sig)

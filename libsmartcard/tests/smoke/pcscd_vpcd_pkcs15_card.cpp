@@ -4,8 +4,8 @@
 // list from EF.DIR are the ones it lists, the PIN we find is the one it
 // lists, and PINs we change or unblock verify with it and the reverse. Every
 // process is started here, stopped by its pid, and every wait is bounded.
-// Without pcscd, the virtual reader or pkcs15-tool the test is skipped with
-// the reason.
+// pcscd, the virtual reader and pkcs15-tool are needs of their Debian
+// packages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,9 +51,8 @@ class PcscdPkcs15Card : public smoke::PcscdSuite<PcscdPkcs15Card> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_pkcs15_card", {"/usr/bin/pkcs15-tool"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (!skipReason.empty())
+    if (!SetupOrLack("pcscd_pkcs15_card", {"/usr/bin/pkcs15-tool"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
       return;
     const std::string& dir = h.dir;
     std::ofstream(dir + "/opensc.conf")
@@ -65,8 +64,7 @@ protected:
                                       << "EF 50155032 " << kTokenInfo << "\n"
                                       << "EF 50155031 " << kOdf << "\n"
                                       << "EF 50154401 " << kAodf << "\n";
-    if (!h.StartVicc(vicc, kViccPort, {"image=" + dir + "/image.txt"}, "vicc.log"))
-      skipReason = "cannot start the virtual card";
+    StartCardOrLack(vicc, kViccPort, {"image=" + dir + "/image.txt"});
   }
 
   // pkcs15-tool over the first reader with the given arguments; its output,

@@ -4,8 +4,8 @@
 // (pkcs15-tool --dump) sends for the same card, and an unforced second read
 // of the profile sends none. The generic card simulator runs behind a real
 // pcscd and the virtual reader; every process is started here and stopped
-// by its pid, every wait bounded; without pcscd, the virtual reader or
-// pkcs15-tool the test is skipped with the reason.
+// by its pid, every wait bounded; pcscd, the virtual reader and
+// pkcs15-tool are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,9 +43,8 @@ class PcscdPkcs15Economy : public smoke::PcscdSuite<PcscdPkcs15Economy> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_pkcs15_economy", {"/usr/bin/pkcs15-tool"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (!skipReason.empty())
+    if (!SetupOrLack("pcscd_pkcs15_economy", {"/usr/bin/pkcs15-tool"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
       return;
     const std::string& dir = h.dir;
     std::ofstream(dir + "/opensc.conf")
@@ -58,8 +57,7 @@ protected:
                                       << "EF 50154401 " << kAodf << "\n"
                                       << "EF 50154402 0000\n"
                                       << "EF 50154403 0000\n";
-    if (!h.StartVicc(vicc, kViccPort, {"image=" + dir + "/image.txt", "apdulog=" + dir + "/apdu.log"}, "vicc.log"))
-      skipReason = "cannot start the virtual card";
+    StartCardOrLack(vicc, kViccPort, {"image=" + dir + "/image.txt", "apdulog=" + dir + "/apdu.log"});
   }
 
   // SELECT and READ BINARY commands logged since the last call.

@@ -4,8 +4,8 @@
 // changes the same directory file behind our back, and an independent reader
 // (pkcs15-tool, limited to its default ISO 7816 driver) lists what we wrote
 // and reads back the certificate. Every process is started here, stopped by
-// its pid, and every wait is bounded; without pcscd, the virtual reader,
-// pyscard or pkcs15-tool the test is skipped with the reason.
+// its pid, and every wait is bounded; pcscd, the virtual reader,
+// pyscard and pkcs15-tool are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,13 +105,12 @@ protected:
 
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_pkcs15_lists", {"/usr/bin/pkcs15-tool", "/usr/bin/openssl"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (!skipReason.empty())
+    if (!SetupOrLack("pcscd_pkcs15_lists", {"/usr/bin/pkcs15-tool", "/usr/bin/openssl"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
       return;
     const std::string& dir = h.dir;
-    if (std::system("/usr/bin/python3 -c 'import smartcard' 2>/dev/null") != 0) {
-      skipReason = "pyscard is not installed";
+    if (std::system("/usr/bin/python3 -c 'import smartcard.scard' 2>/dev/null") != 0) {
+      Lacks("no Python module smartcard for /usr/bin/python3", "python3-pyscard");
       return;
     }
     std::ofstream(dir + "/client.py") << kPyClient;
@@ -122,7 +121,7 @@ protected:
                             " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem "
                             "-subj /CN=Smoke -days 30 -outform DER -out cert.der 2>/dev/null";
     if (std::system(gen.c_str()) != 0) {
-      skipReason = "openssl cannot make a certificate";
+      Lacks("openssl cannot make a certificate", "openssl");
       return;
     }
     const std::string der = readFile(dir + "/cert.der");
@@ -136,8 +135,7 @@ protected:
                                       << "EF 50154C01 " << hexOf(certificate) << "\n"
                                       << "EF 50154404 " << std::string(kDodfSize * 2, '0') << "\n"
                                       << "EF 5015A001 00000000\n";
-    if (!h.StartVicc(vicc, kViccPort, {"image=" + dir + "/image.txt"}, "vicc.log"))
-      skipReason = "cannot start the virtual card";
+    StartCardOrLack(vicc, kViccPort, {"image=" + dir + "/image.txt"});
   }
 
   static std::string Run(const std::vector<std::string>& argv, const std::vector<std::string>& env)

@@ -4,8 +4,8 @@
 // application object finds the same token information and object directory
 // over EF.DIR, writes a new label and serial number, and the next dump shows
 // them. Every process is started here, stopped by its pid, and every wait is
-// bounded. Without pcscd, the virtual reader or pkcs15-tool the test is
-// skipped with the reason.
+// bounded. pcscd, the virtual reader and pkcs15-tool are needs of their
+// Debian packages.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,9 +41,8 @@ class PcscdPkcs15 : public smoke::PcscdSuite<PcscdPkcs15> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_pkcs15", {"/usr/bin/pkcs15-tool"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (!skipReason.empty())
+    if (!SetupOrLack("pcscd_pkcs15", {"/usr/bin/pkcs15-tool"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
       return;
     const std::string& dir = h.dir;
     std::ofstream(dir + "/opensc.conf")
@@ -54,8 +53,7 @@ protected:
                                       << "EF 50155032 " << kTokenInfo << "\n"
                                       << "EF 50155031 " << kOdf << "\n"
                                       << "EF 50154402 0000\n";
-    if (!h.StartVicc(vicc, kViccPort, {"image=" + dir + "/image.txt"}, "vicc.log"))
-      skipReason = "cannot start the virtual card";
+    StartCardOrLack(vicc, kViccPort, {"image=" + dir + "/image.txt"});
   }
 
   // The output of pkcs15-tool --dump over the first reader; empty when it did

@@ -3,8 +3,8 @@
 // reader.conf entry, a VirtualICC (cardsim_vicc.py) relays the APDUs to
 // cardsim's SCP02 card, and the card object sets the channel up (level 0x13:
 // C-MAC, C-ENC, R-MAC) and sends protected commands. Every process is started
-// here and stopped by its pid; every wait is bounded. Without pcscd or its
-// companions the test is skipped with the reason.
+// here and stopped by its pid; every wait is bounded. pcscd and its companions
+// are needs of their Debian packages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,13 +25,9 @@ using smoke::Proc;
 class PcscdScp02 : public ::testing::Test {
 protected:
   void SetUp() override {
-    const std::string why = h.Prepare("pcscd_scp02", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own");
-    if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_TRUE(h.MakeAlias());
-    ASSERT_TRUE(h.StartPcscd());
-    ASSERT_TRUE(h.WaitForReader(kReader)) << "pcscd did not offer the virtual reader: "
-                                          << h.pcscd.Output().substr(0, 2000);
-    ASSERT_TRUE(h.StartVicc(vicc, kViccPort, {"scp02"}, "vicc.log"));
+    SUITE_APPLY_NEED(
+        h.SetupNeed("pcscd_scp02", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader));
+    SUITE_NEED(h.StartVicc(vicc, kViccPort, {"scp02"}, "vicc.log"), "cannot start the virtual card", "vsmartcard-vpcd");
   }
   void TearDown() override {
     vicc.Stop();

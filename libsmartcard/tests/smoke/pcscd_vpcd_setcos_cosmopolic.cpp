@@ -3,8 +3,8 @@
 // card factory must recognise each card, the user PIN must verify and a
 // SHA-256 signature must verify under the public key read from the card.
 // pcscd runs with its own configuration in a temporary directory and is
-// stopped at the end; every wait is bounded. Without pcscd or its companions
-// the test is skipped with the reason.
+// stopped at the end; every wait is bounded. pcscd and its companions are
+// needs of their Debian packages.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

@@ -3,11 +3,13 @@
 // entry, a VirtualICC (cardsim_vicc.py) connects to it on 127.0.0.1 and relays
 // ATR, resets and APDUs to cardsim; pcsc_scan and pyscard are the other PC/SC
 // applications. Every process is started here, stopped by its pid, and every
-// wait is bounded. Without pcscd or its companions the tests are skipped with
-// the reason.
+// wait is bounded. pcscd and its companions are needs of their Debian
+// packages: missing, they skip the tests on a developer's machine and fail them
+// under CI.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -24,7 +26,6 @@
 
 namespace {
 
-using smoke::exists;
 using smoke::kReader;
 using smoke::kViccPort;
 using smoke::ourReaders;
@@ -41,8 +42,11 @@ protected:
 
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_smoke", {"/usr/bin/pcsc_scan"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the smoke test needs its own", kReader);
+    SetupOrLack("pcscd_smoke", {"/usr/bin/pcsc_scan", "/usr/bin/scriptor"},
+                "another pcscd holds /run/pcscd/pcscd.comm; the smoke test needs its own");
+    // The other PC/SC application of the tests.
+    if (Ready() && std::system("/usr/bin/python3 -c 'import smartcard.scard' 2>/dev/null") != 0)
+      Lacks("no Python module smartcard for /usr/bin/python3", "python3-pyscard");
   }
 
   static void TearDownTestSuite()
@@ -55,10 +59,10 @@ protected:
   void SetUp() override
   {
     PcscdSuite::SetUp();
-    if (IsSkipped())
+    if (Ended())
       return;
-    if (!h.pcscd.Running() && std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) != "PcscdStopped")
-      GTEST_SKIP() << "pcscd is not running";
+    if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) != "PcscdStopped")
+      NeedPcscdRunning();
   }
 
   static bool InsertCard()
@@ -228,8 +232,6 @@ TEST_F(PcscdSmoke, ApduCasesShortAndExtended)
 
 TEST_F(PcscdSmoke, ScriptorSharesTheCardWithUs)
 {
-  if (!exists("/usr/bin/scriptor"))
-    GTEST_SKIP() << "scriptor (pcsc-tools) is not installed";
   ASSERT_TRUE(InsertCard());
   auto reader = Reader();
   ASSERT_EQ(reader->WaitForCardInsert(20000), SC_OK);

@@ -5,6 +5,10 @@
 // wait is bounded. A test target that includes it defines SMOKE_DIR and
 // CARDSIM_PATH.
 //
+// What a suite lacks (a program, the daemon, the virtual card) is a need of
+// the Debian package that provides it (suite_need.h): a skip on a developer's
+// machine, a failure under CI.
+//
 // Where the test may make a mount namespace (root and unshare(1)), each test
 // process gets a private pcscd: its socket in a directory of its own (bound
 // over /run/pcscd in the daemon's namespace and named to the clients by
@@ -36,6 +40,8 @@
 #include <unistd.h>
 
 #include "sc_pcsc.h"
+// By its path, for the pcscd test programs of other trees that include this file.
+#include "../../../tools/testsupport/suite_need.h"
 
 extern char** environ;
 
@@ -231,6 +237,32 @@ inline std::string dpkgFileEnding(const std::string& package, const std::string&
   return found;
 }
 
+// The Debian package that installs `path`, a file the pcscd tests use; a path
+// not in the table names no package the install script knows of, so that its
+// absence fails under CI until it is added here.
+inline std::string packageOf(const std::string& path)
+{
+  static const char* const table[][2] = {
+    {"/usr/sbin/pcscd", "pcscd"},
+    {"/usr/lib/pcsc/drivers/serial/libifdvpcd.so", "vsmartcard-vpcd"},
+    {"/etc/reader.conf.d/vpcd", "vsmartcard-vpcd"},
+    {"/usr/bin/python3", "python3"},
+    {"/usr/bin/pcsc_scan", "pcsc-tools"},
+    {"/usr/bin/scriptor", "pcsc-tools"},
+    {"/usr/bin/pkcs15-tool", "opensc"},
+    {"/usr/bin/pkcs15-init", "opensc"},
+    {"/usr/bin/pkcs11-tool", "opensc"},
+    {"/usr/bin/p11tool", "gnutls-bin"},
+    {"/usr/bin/openssl", "openssl"},
+    {"/usr/bin/timeout", "coreutils"},
+    {"/usr/bin/unshare", "util-linux"},
+  };
+  for (const auto& row : table)
+    if (path == row[0])
+      return row[1];
+  return "unknown to smoke::packageOf (add " + path + " to its table)";
+}
+
 // True when a service accepts connections on the Unix socket `path` (a file
 // left behind by a service that died does not count).
 inline bool serviceAnswers(const char* path)
@@ -277,10 +309,12 @@ struct PcscdHarness {
   std::vector<std::string> pyEnv;
   Proc pcscd;
   std::string vsc, cryptodome;  // found by Prepare()
+  // The Debian package that provides what the last failed step lacks.
+  std::string missingPackage;
 
   // Checks what the test needs (the usual files and `extraNeeded`), that no
   // other pcscd answers, and makes the directory with the reader.conf copy.
-  // Returns the reason to skip, empty when all is there.
+  // Returns what is missing (and sets missingPackage), empty when all is there.
   std::string Prepare(const std::string& tmpPrefix, const std::vector<std::string>& extraNeeded,
                       const std::string& busyReason)
   {
@@ -289,16 +323,20 @@ struct PcscdHarness {
     needed.insert(needed.end(), extraNeeded.begin(), extraNeeded.end());
     for (const std::string& n : needed)
       if (!exists(n))
-        return "missing " + n + " (tools/install-deps.sh installs it)";
+        return Missing("no " + n, packageOf(n));
     vsc = dpkgFileEnding("python3-virtualsmartcard", "/virtualsmartcard/VirtualSmartcard.py");
+    if (vsc.empty())
+      return Missing("no VirtualSmartcard.py (the virtual card's Python module)", "python3-virtualsmartcard");
     cryptodome = dpkgFileEnding("python3-pycryptodome", "/Cryptodome/__init__.py");
-    if (vsc.empty() || cryptodome.empty())
-      return "python3-virtualsmartcard or python3-pycryptodome is not installed";
+    if (cryptodome.empty())
+      return Missing("no Cryptodome (the virtual card's crypto module)", "python3-pycryptodome");
+    // The system's socket is in use: an installed pcscd serves it, and without
+    // a mount namespace of our own the test cannot have a daemon of its own.
     if (!pcscdPlace().isPrivate && serviceAnswers("/run/pcscd/pcscd.comm"))
-      return busyReason;
+      return Missing(busyReason, "pcscd");
     std::string tmpl = "/tmp/" + tmpPrefix + "_XXXXXX";
     if (mkdtemp(&tmpl[0]) == nullptr)
-      return "no temporary directory";
+      return Missing("no temporary directory under /tmp", "base-files");
     dir = tmpl;
     ::mkdir((dir + "/conf").c_str(), 0700);
     ::mkdir((dir + "/alias").c_str(), 0700);
@@ -346,23 +384,40 @@ struct PcscdHarness {
     return up && pcscd.Running();
   }
 
-  // All the steps; returns the reason to skip, empty when pcscd offers `reader`.
+  // All the steps; returns what is missing (and sets missingPackage), empty
+  // when pcscd offers `reader`.
   std::string Setup(const std::string& tmpPrefix, const std::vector<std::string>& extraNeeded,
                     const std::string& busyReason, const char* reader)
   {
+    missingPackage.clear();
     const std::string why = Prepare(tmpPrefix, extraNeeded, busyReason);
     if (!why.empty())
       return why;
     if (!MakeAlias())
-      return "cannot make the Crypto alias";
+      return Missing("cannot link the Crypto alias to " + dirName(cryptodome), "python3-pycryptodome");
     if (!StartPcscd())
-      return "cannot start pcscd";
+      return Missing("cannot start pcscd", "pcscd");
     if (!WaitForReader(reader)) {
       const std::string reason = "pcscd did not offer \"" + std::string(reader) + "\": " + pcscd.Output().substr(0, 2000);
       pcscd.Stop();
-      return reason;
+      return Missing(reason, "pcscd");
     }
     return "";
+  }
+
+  // Setup() as the suite's verdict: run, or what is missing and its package.
+  suitetest::NeedVerdict SetupNeed(const std::string& tmpPrefix, const std::vector<std::string>& extraNeeded,
+                                   const std::string& busyReason, const char* reader)
+  {
+    const std::string why = Setup(tmpPrefix, extraNeeded, busyReason, reader);
+    return suitetest::need(why.empty(), why, missingPackage);
+  }
+
+  // The last lines of pcscd's log, for a message.
+  std::string PcscdLogTail() const
+  {
+    const std::string log = pcscd.Output();
+    return log.size() > 2000 ? log.substr(log.size() - 2000) : log;
   }
 
   // Starts the VirtualICC relay to cardsim on `port`, its arguments after the port.
@@ -372,6 +427,13 @@ struct PcscdHarness {
                                      std::to_string(port)};
     argv.insert(argv.end(), args.begin(), args.end());
     return vicc.Start(argv, pyEnv, dir + "/" + log);
+  }
+
+  // Records the package that provides what is missing; returns `what`.
+  std::string Missing(const std::string& what, const std::string& package)
+  {
+    missingPackage = package;
+    return what;
   }
 
   // Stops pcscd (stop the cards first) and removes the directory.
@@ -387,14 +449,49 @@ struct PcscdHarness {
 };
 
 // A test suite on one pcscd and one virtual card for all its tests: the
-// derived fixture's SetUpTestSuite() sets skipReason, or starts pcscd (h)
-// and the card (vicc).
+// derived fixture's SetUpTestSuite() starts pcscd (h) and the card (vicc), and
+// records what it lacks with Lacks(); SetUp() applies the verdict to every test.
 template <class Suite>
 class PcscdSuite : public ::testing::Test {
 protected:
+  // The suite's verdict: Run unless something it needs is missing.
+  static suitetest::NeedVerdict verdict;
+  // What is missing, as an older fixture sets it; its package is the one of
+  // the harness's step that failed (none: a plain skip).
   static std::string skipReason;
   static PcscdHarness h;
   static Proc vicc;
+
+  // Records the first missing need of the suite.
+  static void Lacks(const std::string& what, const std::string& package)
+  {
+    if (verdict.outcome == suitetest::NeedOutcome::Run)
+      verdict = suitetest::need(false, what, package);
+  }
+  // Runs the harness's Setup() and records what it lacks; true when pcscd
+  // offers `reader`.
+  static bool SetupOrLack(const std::string& prefix, const std::vector<std::string>& programs,
+                          const std::string& busyReason, const char* reader = kReader)
+  {
+    const suitetest::NeedVerdict v = h.SetupNeed(prefix, programs, busyReason, reader);
+    if (verdict.outcome == suitetest::NeedOutcome::Run)
+      verdict = v;
+    return v.outcome == suitetest::NeedOutcome::Run;
+  }
+  // True while nothing the suite needs is missing.
+  static bool Ready() { return verdict.outcome == suitetest::NeedOutcome::Run && skipReason.empty(); }
+  // Starts the card behind `port`; a card that does not start is a need of
+  // the virtual reader's packages.
+  static bool StartCardOrLack(Proc& card, int port, const std::vector<std::string>& args,
+                              const std::string& log = "vicc.log")
+  {
+    if (!Ready())
+      return false;
+    if (h.StartVicc(card, port, args, log))
+      return true;
+    Lacks("cannot start the virtual card (" + log + ")", "vsmartcard-vpcd");
+    return false;
+  }
 
   static void TearDownTestSuite()
   {
@@ -404,39 +501,49 @@ protected:
 
   void SetUp() override
   {
+    SUITE_APPLY_NEED(verdict);
     if (!skipReason.empty())
-      GTEST_SKIP() << skipReason;
+      SUITE_APPLY_NEED(suitetest::need(false, skipReason, h.missingPackage));
+  }
+
+  // True when SetUp() has ended the test (a skip or a failure).
+  bool Ended() const { return IsSkipped() || HasFatalFailure(); }
+
+  // pcscd ended during the suite: a need of the daemon, whose log says why.
+  void NeedPcscdRunning()
+  {
+    if (!h.pcscd.Running())
+      SUITE_APPLY_NEED(suitetest::need(false, "pcscd ended during the suite: " + h.PcscdLogTail(), "pcscd"));
   }
 };
 
-// A suite whose tests also skip once its pcscd has ended. Its
+// A suite whose tests also need its pcscd to run still. Its
 // SetUpTestSuite() calls StartSuite() (and may start the card itself).
 template <class Suite>
 class PcscdCardSuite : public PcscdSuite<Suite> {
 protected:
   using Base = PcscdSuite<Suite>;
   // The suite's pcscd and, with `card`, cardsim with those arguments behind
-  // the first reader; `programs` are the ones the tests run besides. What
-  // stops them is the reason to skip.
+  // the first reader; `programs` are the ones the tests run besides.
   static void StartSuite(const std::string& prefix, const std::vector<std::string>& card = {},
                          const std::vector<std::string>& programs = {})
   {
-    Base::skipReason =
-        Base::h.Setup(prefix, programs, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", kReader);
-    if (Base::skipReason.empty() && !card.empty() && !Base::h.StartVicc(Base::vicc, kViccPort, card, "vicc.log"))
-      Base::skipReason = "cannot start the virtual card";
+    if (Base::SetupOrLack(prefix, programs, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own") &&
+        !card.empty())
+      Base::StartCardOrLack(Base::vicc, kViccPort, card);
   }
 
   void SetUp() override
   {
     Base::SetUp();
-    if (this->IsSkipped())
+    if (this->Ended())
       return;
-    if (!Base::h.pcscd.Running())
-      GTEST_SKIP() << "pcscd is not running";
+    this->NeedPcscdRunning();
   }
 };
 
+template <class Suite>
+suitetest::NeedVerdict PcscdSuite<Suite>::verdict{suitetest::NeedOutcome::Run, ""};
 template <class Suite>
 std::string PcscdSuite<Suite>::skipReason;
 template <class Suite>

@@ -21,6 +21,7 @@
 #include "libut/MemFile.h"
 #include "src/api/mrvctx.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -344,9 +345,9 @@ TEST_F(CertFixture, CopiesFromAListAreIndependentAndBounded)
 TEST(CertBundle, SystemBundleReadsOneCertificatePerBeginLine)
 {
   const std::string path = "/etc/ssl/certs/ca-certificates.crt";
+  SUITE_NEED_PATH(path, "ca-certificates");
   const std::string text = str(suitetest::readFile(path));
-  if (text.empty())
-    GTEST_SKIP() << path << " is not there";
+  ASSERT_FALSE(text.empty()) << path << " is empty";
   std::vector<Bytes> expected;
   BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
   for (X509* x; (x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) != nullptr;) {

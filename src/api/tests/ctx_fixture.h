@@ -21,9 +21,9 @@
 #include "src/src/mrvprofile.h"
 #include "suite_cli.h"
 #include "suite_env.h"
+#include "suite_need.h"
 
 namespace ctxtest {
-
 
 inline constexpr const char* kModule = "/usr/lib/softhsm/libsofthsm2.so";
 inline constexpr const char* kPin = "1234";
@@ -100,6 +100,11 @@ protected:
   }
   void SetUp() override
   {
+    // The material is made by SoftHSM's tool, pkcs11-tool and openssl.
+    SUITE_NEED_PATH(kModule, "softhsm2");
+    SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+    SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
+    SUITE_NEED_PROGRAM("openssl", "openssl");
     ASSERT_TRUE(material_->failed.empty()) << material_->failed;
     home_.reset(new suitetest::EnvScope("HOME", scratch.path().c_str()));
     run_.reset(new suitetest::EnvScope("XDG_RUNTIME_DIR", scratch.path().c_str()));

@@ -19,6 +19,7 @@
 #include "src/api/mrvctx.h"
 #include "src/api/mrvobject.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST_F(CoreInstall, CertificatesFromMemoryAndFiles)
 TEST_F(CoreInstall, SystemBundleInstallsEveryBlock)
 {
   const std::string path = "/etc/ssl/certs/ca-certificates.crt";
+  SUITE_NEED_PATH(path, "ca-certificates");
   std::ifstream in(path, std::ios::binary);
-  if (!in)
-    GTEST_SKIP() << "no system bundle";
+  ASSERT_TRUE(in) << path;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   long begins = 0;
   for (std::size_t at = text.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;

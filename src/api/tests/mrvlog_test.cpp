@@ -39,6 +39,8 @@
 #include "src/src/msgctx.h"
 #include "src/src/tslmanager.h"
 #include "suite_cli.h"
+#include "suite_env.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -461,6 +463,7 @@ struct RowResult {
 
 TEST(LoggedEntryTable, EveryEntryAnswersAsItsImplementationAndLogsItsPair)
 {
+  SUITE_NEED_PROGRAM("openssl", "openssl");
   std::string dir;
   const std::vector<LogLine> log = runLogged(
       "MRVLOG_TEST_TABLE",
@@ -601,11 +604,17 @@ TEST(LoggedEntryTable, ProtectTypeWordsInBitOrder)
 
 // With the log off an ordinary entry still hands its BEGIN to the writer and a
 // file entry asks first; neither builds a parameter text nor writes an END.
-TEST(LoggedEntryTable, LogOffBuildsNoTextAndNoEnd)
+// The writer reads its switch once per process, so the cases run in a fresh
+// copy of this program whose environment has the switch cleared, whatever the
+// environment of this one says. The child reports its mismatches on stderr.
+bool logOffCases()
 {
   LogWriter& writer = LogWriter::Get(nullptr);
-  if (writer.enabled())
-    GTEST_SKIP() << "the call log of this process is on";
+  if (writer.enabled()) {
+    std::fprintf(stderr, "the call log is on in the child\n");
+    return false;
+  }
+  bool ok = true;
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -623,13 +632,30 @@ TEST(LoggedEntryTable, LogOffBuildsNoTextAndNoEnd)
       {"trusted-list download", [] { (void)mrvNetGetTSL(nullptr); }, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     const unsigned long writes = writer.writeCalls();
     const unsigned long texts = calllog::paramTextsBuilt();
     c.call();
-    EXPECT_EQ(c.writes, writer.writeCalls() - writes);
-    EXPECT_EQ(0u, calllog::paramTextsBuilt() - texts);
+    const unsigned long wrote = writer.writeCalls() - writes;
+    const unsigned long built = calllog::paramTextsBuilt() - texts;
+    if (wrote != c.writes || built != 0) {
+      std::fprintf(stderr, "%s: %lu writes (expected %lu), %lu parameter texts (expected 0)\n", c.what, wrote,
+                   c.writes, built);
+      ok = false;
+    }
   }
+  return ok;
+}
+
+TEST(LoggedEntryTable, LogOffBuildsNoTextAndNoEnd)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const suitetest::EnvScope off("MORVELAN_CALL_LOG", nullptr);
+  EXPECT_EXIT(
+      {
+        ::unsetenv("MORVELAN_CALL_LOG");
+        ::_exit(logOffCases() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------- logged names inside the core
@@ -708,8 +734,8 @@ TEST(LoggedEntryTable, CoreCallersGoThroughTheLoggedNames)
 // logged digest entry, so its pairs stand inside the signing's own lines.
 TEST(LoggedEntryTable, PdfSigningHashesThroughTheLoggedName)
 {
-  if (std::system("command -v qpdf >/dev/null 2>&1 && command -v openssl >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "qpdf or openssl missing";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  SUITE_NEED_PROGRAM("openssl", "openssl");
   const std::vector<LogLine> log = runLogged("MRVLOG_TEST_PDFSIGN", [](const std::string& dir) {
     suitetest::writeFile(dir + "/base.pdf", pdftest::baseDocument());
     if (!makeMaterial(dir) ||
@@ -736,6 +762,7 @@ TEST(LoggedEntryTable, PdfSigningHashesThroughTheLoggedName)
 // through the logged Base64 entry.
 TEST(LoggedEntryTable, SmimeContextDecodesThroughTheLoggedName)
 {
+  SUITE_NEED_PROGRAM("openssl", "openssl");
   const std::vector<LogLine> log = runLogged("MRVLOG_TEST_SMIME", [](const std::string& dir) {
     if (!makeMaterial(dir))
       return false;
@@ -807,8 +834,7 @@ protected:
   }
   void SetUp() override
   {
-    if (!m.made)
-      GTEST_SKIP() << "openssl could not make the certificates";
+    SUITE_NEED(m.made, "openssl could not make the certificates", "openssl");
   }
   static SignedCertificate* cert(const std::string& name)
   {
@@ -1084,9 +1110,11 @@ TEST(LoggedEntryTable, InterfaceLibraryExportsEveryEntryUnmangled)
   char self[4096] = {};
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
+  // The build puts the static interface library beside this program, which
+  // links it.
   const std::string library = std::string(self).substr(0, std::string(self).rfind('/')) + "/libmrvapi.a";
-  if (::access(library.c_str(), R_OK) != 0)
-    GTEST_SKIP() << "no " << library;
+  ASSERT_EQ(0, ::access(library.c_str(), R_OK)) << "no " << library;
+  SUITE_NEED_PROGRAM("nm", "binutils");
   int status = -1;
   const std::string out = suitetest::runCommand("nm -g --defined-only '" + library + "' 2>/dev/null", &status);
   ASSERT_EQ(0, status);

@@ -140,7 +140,7 @@ bool endsWith(const std::string& s, const std::string& tail)
 // Runs the child case `mode` (the test `child` of this program) in a new
 // directory holding `conf` as logger.conf (none when null); returns the
 // directory.
-std::string runChild(const char* mode, const char* conf, const char* child = "TraceChildProcess.Run")
+std::string runChild(const char* mode, const char* conf, const char* child = "TraceChildProcess.DISABLED_Run")
 {
   char tmpl[] = "/tmp/mrvlog_trace_XXXXXX";
   if (mkdtemp(tmpl) == nullptr)
@@ -158,7 +158,7 @@ std::string runChild(const char* mode, const char* conf, const char* child = "Tr
     setenv(kChildEnv, mode, 1);
     setenv("HOME", dir.c_str(), 1);
     const std::string filter = std::string("--gtest_filter=") + child;
-    execl("/proc/self/exe", "mrvlog_trace_child", filter.c_str(), nullptr);
+    execl("/proc/self/exe", "mrvlog_trace_child", "--gtest_also_run_disabled_tests", filter.c_str(), nullptr);
     _exit(92);
   }
   int status = 0;
@@ -645,11 +645,13 @@ std::size_t find(const std::vector<TraceLine>& lines, const std::string& text, s
 
 }  // namespace
 
-TEST(TraceChildProcess, Run)
+// The child half of the trace tests (runChild starts it); disabled so that it
+// never runs on its own.
+TEST(TraceChildProcess, DISABLED_Run)
 {
   const char* mode = std::getenv(kChildEnv);
   if (mode == nullptr)
-    GTEST_SKIP() << "runs only as the child of the trace tests";
+    FAIL() << "no child case in " << kChildEnv << "; the trace tests start this one";
   const std::string m = mode;
   if (m == "render")
     childRender();
@@ -970,12 +972,13 @@ protected:
   void SetUp() override
   {
     if (std::getenv(kChildEnv) == nullptr)
-      GTEST_SKIP() << "runs only as the child of the trace tests";
+      FAIL() << "no child case in " << kChildEnv << "; CounterSigningEverythingEnclosesItsWalk starts this one";
     MsgCtxBase::SetUp();
   }
 };
 
-TEST_F(TraceCounterSignChild, Run)
+// The child half of CounterSigningEverythingEnclosesItsWalk.
+TEST_F(TraceCounterSignChild, DISABLED_Run)
 {
   MRVctx* ctx = authenticated(fileProfile());
   ASSERT_NE(nullptr, ctx);
@@ -991,7 +994,7 @@ TEST_F(TraceCounterSignChild, Run)
 
 TEST(CallTrace, CounterSigningEverythingEnclosesItsWalk)
 {
-  const std::string dir = runChild("countersign", kLogOn, "TraceCounterSignChild.Run");
+  const std::string dir = runChild("countersign", kLogOn, "TraceCounterSignChild.DISABLED_Run");
   const std::vector<TraceLine> lines = traceLines(readFile(dir + "/out.log"));
   const NestingCase cases[] = {
       {"mrvCounterSignAllSignaturesFile", 0, "mrvGetMessageSignatureCount", 2,

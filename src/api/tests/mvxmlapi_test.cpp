@@ -175,7 +175,8 @@ public:
     const std::string portFile = dir.file("port");
     m_pid = fork();
     if (m_pid == 0) {
-      execlp("python3", "python3", script.c_str(), portFile.c_str(), m_log.c_str(), static_cast<char*>(nullptr));
+      execl("/usr/bin/python3", "/usr/bin/python3", script.c_str(), portFile.c_str(), m_log.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100 && port.empty(); ++i) {

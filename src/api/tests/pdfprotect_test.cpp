@@ -456,6 +456,7 @@ TEST_F(PdfProtectApi, EncryptionTest)
   for (const pdftest::Producer& p : pdftest::producers()) {
     if (std::string(p.command).find("--encrypt") == std::string::npos)
       continue;
+    SUITE_APPLY_NEED(pdftest::needOf(p));
     const std::string doc = produce(p);
     if (doc.empty())
       continue;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ctx_fixture.h"
+#include "suite_need.h"
 #include "src/api/crtapi.h"
 #include "src/api/errtextapi.h"
 #include "src/api/mrvcodes.h"
@@ -68,12 +69,10 @@ void rerunInChild(const std::vector<std::pair<std::string, std::string>>& env)
 }
 
 // Runs the current test again under libfaketime, its clock frozen at `start`
-// and read from a file that the child finds in kClockFileVar. Skips when the
-// library is not installed.
+// and read from a file that the child finds in kClockFileVar.
 void rerunUnderFaketime(const std::string& start)
 {
-  if (::access(kFaketimeLib, R_OK) != 0)
-    GTEST_SKIP() << "libfaketime is not installed (" << kFaketimeLib << "); the clock cannot be moved";
+  SUITE_NEED_PATH(kFaketimeLib, "faketime");
   suitetest::ScratchDir dir;
   const std::string file = dir.file("clock");
   suitetest::writeFile(file, start + "\n");

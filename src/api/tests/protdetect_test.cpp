@@ -36,8 +36,8 @@ public:
         "base64 -w 64 att.der > att.b64",
         "base64 -w 64 att.b64 > att.b64.b64",
         "printf 'just some words of plain text, nothing signed\\n' > plain.txt",
-        "python3 -c \"import zipfile; z=zipfile.ZipFile('plain.zip','w'); z.writestr('a.txt','x'); z.close()\"",
-        "python3 -c \"import zipfile; z=zipfile.ZipFile('asic.zip','w'); "
+        "/usr/bin/python3 -c \"import zipfile; z=zipfile.ZipFile('plain.zip','w'); z.writestr('a.txt','x'); z.close()\"",
+        "/usr/bin/python3 -c \"import zipfile; z=zipfile.ZipFile('asic.zip','w'); "
         "z.writestr(zipfile.ZipInfo('mimetype'),'application/vnd.etsi.asic-s+zip'); "
         "z.writestr('doc one.txt','x'); z.writestr('dir/META-INF-like/b.txt','y'); "
         "z.writestr('META-INF/signature.p7s',open('det.der','rb').read()); z.close()\"",

@@ -291,7 +291,7 @@ TEST_F(RawSoft, EciesSecretEqualsX963OfOpensslDerive)
     ASSERT_EQ(0, mrvGenerateSecretECIESMem(&k.ctx, peer.data(), static_cast<long>(peer.size()), bits, &secret.p,
                                            &secret.n));
     ASSERT_EQ(bits / 8, secret.n);
-    ASSERT_TRUE(run("python3 -c \"import hashlib,sys; z=open('z.bin','rb').read(); n=" + std::to_string(bits / 8) +
+    ASSERT_TRUE(run("/usr/bin/python3 -c \"import hashlib,sys; z=open('z.bin','rb').read(); n=" + std::to_string(bits / 8) +
                     "; k=b''.join(hashlib.sha256(z+i.to_bytes(4,'big')).digest() for i in range(1,(n+31)//32+1));"
                     " open('kdf.bin','wb').write(k[:n])\""));
     EXPECT_EQ(read("kdf.bin"), secret.str());

@@ -18,6 +18,7 @@
 #include "src/src/mrvprofile.h"
 #include "src/src/tests/rest_double.h"
 #include "src/src/tslmanager.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -340,13 +341,14 @@ TEST_F(SealApi, FileChecksBeforeTheUpload)
 
 // ---------------------------------------------------------------- HTTPS
 
-// Runs in a child whose bundle trusts the test CA (see the test below).
-TEST(SealApiHttpsChild, VisibleSeal)
+// The child half of SealApiHttps.VisibleSeal, in a namespace whose bundle
+// trusts the test CA; disabled so that it never runs on its own.
+TEST(SealApiHttpsChild, DISABLED_VisibleSeal)
 {
   const char* url = std::getenv("SEAL_API_URL");
   const char* dir = std::getenv("SEAL_API_DIR");
   if (url == nullptr || dir == nullptr)
-    GTEST_SKIP() << "runs only as the child of SealApiHttps.VisibleSeal";
+    FAIL() << "no SEAL_API_URL or SEAL_API_DIR; SealApiHttps.VisibleSeal starts this one";
   const std::string in = std::string(dir) + "/doc.pdf";
   srvtest::writeBytes(in, "%PDF-1.7 document");
   visibleSeal(url, in, std::string(dir) + "/doc.out");
@@ -354,14 +356,13 @@ TEST(SealApiHttpsChild, VisibleSeal)
 
 TEST(SealApiHttps, VisibleSeal)
 {
-  if (!resttest::canUnshareMounts())
-    GTEST_SKIP() << "no private mount namespace here";
+  SUITE_SKIP_UNLESS(resttest::canUnshareMounts(), "no private mount namespace here");
   resttest::TestPki pki;
-  ASSERT_TRUE(pki.ok());
+  SUITE_NEED(pki.ok(), "openssl could not make the test PKI", "openssl");
   RestDouble service(pki.file("srv.pem"), pki.file("srv.key"));
   ASSERT_GT(service.port(), 0);
   srvtest::TempDir files;
-  const int status = resttest::runTrustingCa("SealApiHttpsChild.VisibleSeal", pki.file("ca.pem"),
+  const int status = resttest::runTrustingCa("SealApiHttpsChild.DISABLED_VisibleSeal", pki.file("ca.pem"),
                                              pki.file("bundle.pem"),
                                              "SEAL_API_URL='" + service.base("tls") + "' SEAL_API_DIR='" +
                                                  files.path() + "'");

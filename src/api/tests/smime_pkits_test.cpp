@@ -5,8 +5,6 @@
 // callback whole, whatever the split of the input.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "LvSha2.h"
 #include "src/api/mimemessagereader.h"
 #include "smime_testutil.h"
+#include "suite_need.h"
 
 using namespace smimetest;
 
@@ -96,10 +95,7 @@ LvHashAlgo hashNamed(const std::string& name)
 
 TEST(SmimePkits, SignedPartsHashAsEmailCutsThem)
 {
-  DIR* d = opendir(kPkitsDir);
-  if (d == nullptr)
-    GTEST_SKIP() << "python3-cryptography-vectors is not installed";
-  closedir(d);
+  SUITE_NEED_PATH(kPkitsDir, "python3-cryptography-vectors");
   std::string oracle;
   ASSERT_TRUE(suitetest::run(suitetest::ScratchDir(),
                              std::string("/usr/bin/python3 ") + SUITE_TESTDATA_DIR + "/smime/signedcut.py " +

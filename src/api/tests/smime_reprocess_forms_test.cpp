@@ -239,7 +239,7 @@ TEST_F(SmimeReprocessForms, ArchiveFormInsideSinglePartFraming)
   ASSERT_TRUE(suitetest::run(pki.dir, "openssl smime -verify -in a.eml -CAfile ca.pem -out a.txt", log)) << log;
   EXPECT_EQ(pki.content, suitetest::readFile<std::string>(pki.dir.file("a.txt")));
   ASSERT_TRUE(suitetest::run(pki.dir,
-                             "python3 -c \"import email; m=email.message_from_bytes(open('a.eml','rb').read()); "
+                             "/usr/bin/python3 -c \"import email; m=email.message_from_bytes(open('a.eml','rb').read()); "
                              "open('a.der','wb').write(m.get_payload(decode=True))\"",
                              log))
       << log;

@@ -127,7 +127,7 @@ TEST_F(SmimeReprocessFramed, SignerAddedToOpensslMessageVerifies)
       EXPECT_EQ("2\n", certs) << "both signers verified";
 
       std::string framing;
-      ASSERT_TRUE(sh("python3 -c \"import email,sys; m=email.message_from_bytes(open('new.eml','rb').read()); "
+      ASSERT_TRUE(sh("/usr/bin/python3 -c \"import email,sys; m=email.message_from_bytes(open('new.eml','rb').read()); "
                      "print(m.get_content_type(), m.get_param('micalg'), m.is_multipart() and len(m.get_payload()))\"",
                      framing))
           << framing;

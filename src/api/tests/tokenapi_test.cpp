@@ -16,6 +16,7 @@
 #include "crtapi.h"
 #include "ctx_fixture.h"
 #include "src/api/mrvobject.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -149,8 +150,7 @@ TEST_F(TokenApi, EveryCertificateOfEveryTokenInModuleOrder)
 
 TEST_F(TokenApi, TwoModulesAreCutAtTwoHundredFiftyFiveRecords)
 {
-  if (::access(kTrust, R_OK) != 0)
-    GTEST_SKIP() << "no " << kTrust;
+  SUITE_NEED_PATH(kTrust, "p11-kit-modules");
   std::string trustList;
   ASSERT_TRUE(suitetest::run(material_->dir,
                              std::string("pkcs11-tool --module ") + kTrust + " --list-objects --type cert 2>/dev/null | grep -c "
@@ -214,14 +214,13 @@ TEST_F(TokenApi, CardMatchingOverTwoModules)
 
   // The trust module first holds no such key: its failure comes back once
   // SoftHSM is loaded, and the context stays on SoftHSM.
-  if (::access(kTrust, R_OK) == 0) {
-    MRVctx* two = init(profileOf(std::string(kTrust) + ";" + ctxtest::kModule, ctxtest::kModule, "main"), 2);
-    ASSERT_NE(nullptr, two);
-    const int rc = mrvCheckIfCardMatchesProfileAPI(two);
-    EXPECT_NE(0, rc);
-    EXPECT_NE(141, rc);
-    EXPECT_EQ(ctxtest::kModule, two->cfgManager.getPkcs11Lib());
-  }
+  SUITE_NEED_PATH(kTrust, "p11-kit-modules");
+  MRVctx* two = init(profileOf(std::string(kTrust) + ";" + ctxtest::kModule, ctxtest::kModule, "main"), 2);
+  ASSERT_NE(nullptr, two);
+  const int rc = mrvCheckIfCardMatchesProfileAPI(two);
+  EXPECT_NE(0, rc);
+  EXPECT_NE(141, rc);
+  EXPECT_EQ(ctxtest::kModule, two->cfgManager.getPkcs11Lib());
 }
 
 TEST_F(TokenApi, ArgumentChecks)

@@ -96,7 +96,7 @@ inline std::vector<std::vector<char>> makeCrls(const suitetest::ScratchDir& dir,
   }
   suitetest::writeFile(dir.file("recipes.tsv"), table);
   std::string out;
-  if (!suitetest::run(dir, "python3 mkcrl.py recipes.tsv", out))
+  if (!suitetest::run(dir, "/usr/bin/python3 mkcrl.py recipes.tsv", out))
     throw std::runtime_error("CRL builder failed: " + out);
   std::vector<std::vector<char>> crls;
   for (size_t i = 0; i < recipes.size(); ++i)

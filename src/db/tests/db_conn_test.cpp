@@ -18,6 +18,7 @@
 #include "db_none.h"
 #include "db_test_child.h"
 #include "db_testdir.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -215,8 +216,9 @@ TEST(DbState, DirectoryWithoutAccess)
     if (::geteuid() == 0) {
       const DbChildResult r = runDbChild("isdbcreated", {dir}, {}, true);
       ASSERT_TRUE(r.exited);
-      if (r.code == 126)
-        GTEST_SKIP() << "cannot run the test binary as nobody";
+      // Root in a user namespace that maps no uid 65534 cannot become nobody.
+      SUITE_SKIP_UNLESS(r.code != kCannotBecomeNobody,
+                        "root cannot become nobody here (no uid 65534 in this user namespace)");
       EXPECT_EQ(r.code, 49);
       // Root itself may search it: the database is complete.
       DbMrv db;

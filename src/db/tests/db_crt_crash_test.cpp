@@ -21,6 +21,7 @@
 #include "db_crt_mrv.h"
 #include "db_crt_testkit.h"
 #include "db_testdir.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -322,6 +323,7 @@ TEST(DbCrtConcurrency, WriterWaitsForOutsideLockHolder)
   DbTempDir dir;
   const std::string d = slash(dir);
   populate(d);
+  SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
   const std::string script =
       "import fcntl, os, sys, time\n"
       "d = sys.argv[1]\n"
@@ -334,7 +336,7 @@ TEST(DbCrtConcurrency, WriterWaitsForOutsideLockHolder)
   const pid_t py = fork();
   ASSERT_GE(py, 0);
   if (py == 0) {
-    ::execlp("python3", "python3", "-c", script.c_str(), d.c_str(), static_cast<char*>(nullptr));
+    ::execl("/usr/bin/python3", "python3", "-c", script.c_str(), d.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   for (int i = 0; i < 3000 && !std::filesystem::exists(d + "py.locked"); ++i)
@@ -342,7 +344,7 @@ TEST(DbCrtConcurrency, WriterWaitsForOutsideLockHolder)
   if (!std::filesystem::exists(d + "py.locked")) {
     ::kill(py, SIGKILL);
     waitFor(py);
-    GTEST_SKIP() << "python3 with fcntl is not available";
+    FAIL() << "python3 did not take the lock within 15 s";
   }
 
   std::atomic<bool> inserted{false};
@@ -381,8 +383,8 @@ TEST(DbCrtCost, OneInsertIntoLargeStoreWritesLittle)
         return value;
     return -1LL;
   };
-  if (written() < 0)
-    GTEST_SKIP() << "/proc/self/io is not readable";
+  // Per-process I/O counting is a kernel option (task I/O accounting).
+  SUITE_SKIP_UNLESS(written() >= 0, "/proc/self/io is not readable: this kernel keeps no task I/O accounting");
   // Writes are counted, not timed: a memory file system keeps the fixture fast.
   std::string base = "/dev/shm";
   if (::access(base.c_str(), W_OK) != 0)

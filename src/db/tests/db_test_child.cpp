@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kActionVar = "DB_TEST_CHILD";
+constexpr uid_t kNobody = 65534;
 
 std::string arg(int n)
 {
@@ -77,16 +79,20 @@ DbChildResult runDbChild(const std::string& action, const std::vector<std::strin
       ::setenv(("DB_TEST_CHILD_ARG" + std::to_string(i + 1)).c_str(), args[i].c_str(), 1);
     for (const auto& var : env)
       ::setenv(var.first.c_str(), var.second.c_str(), 1);
+    if (asNobody) {
+      // Becomes nobody and acts in the forked child itself: executing the
+      // binary again would need every directory above it to be open to
+      // nobody, which a build tree under a private home is not.
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0)
+        _exit(kCannotBecomeNobody);
+      _exit(runAction(action));
+    }
     // The child's own test run is cut short by the environment above; keep its
     // output out of the parent's log.
     ::setenv("GTEST_BRIEF", "1", 1);
-    if (asNobody) {
-      const char* argv[] = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", self, nullptr};
-      ::execv("/usr/bin/setpriv", const_cast<char* const*>(argv));
-    } else {
-      const char* argv[] = {self, nullptr};
-      ::execv(self, const_cast<char* const*>(argv));
-    }
+    const char* argv[] = {self, nullptr};
+    ::execv(self, const_cast<char* const*>(argv));
     _exit(126);
   }
   int status = 0;

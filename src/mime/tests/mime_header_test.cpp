@@ -21,6 +21,7 @@
 #include "src/mime/mimeheaderparser.h"
 #include "src/mime/quotedprintable.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 using mime::DecodeQuotedPrintable;
 using mime::MIMEHeader;
@@ -626,8 +627,9 @@ TEST(MimeHeaderOracle, PkitsMessagesAgreeWithPython)
 {
   namespace fs = std::filesystem;
   const std::string dir = pkitsDir();
-  if (!fs::is_directory(dir))
-    GTEST_SKIP() << "no PKITS S/MIME messages at " << dir;
+  SUITE_NEED_PATH(dir, "python3-cryptography-vectors");
+  SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
+  ASSERT_TRUE(fs::is_directory(dir)) << dir;
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".eml")
@@ -636,13 +638,13 @@ TEST(MimeHeaderOracle, PkitsMessagesAgreeWithPython)
   ASSERT_FALSE(files.empty());
   suitetest::ScratchDir scratch;
   suitetest::writeFile(scratch.file("oracle.py"), std::string(kOracle));
-  std::string cmd = "python3 '" + scratch.file("oracle.py") + "'";
+  std::string cmd = "/usr/bin/python3 '" + scratch.file("oracle.py") + "'";
   for (const std::string& f : files)
     cmd += " '" + f + "'";
   int status = 0;
   const std::string out = suitetest::runCommand(cmd, &status);
-  if (status != 0 || out.empty())
-    GTEST_SKIP() << "python3 email not available";
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_FALSE(out.empty());
 
   std::map<std::string, std::vector<std::string>> expected;
   {
@@ -802,18 +804,19 @@ TEST(QuotedPrintable, AgreesWithPythonQuopri)
   for (int i = 0; i < 256; ++i)
     data.push_back(static_cast<char>(i));
   data += "line one\r\nline two with trailing space \r\n" + std::string(200, 'L') + "\r\n";
+  SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
   suitetest::ScratchDir scratch;
   suitetest::writeFile(scratch.file("in.bin"), data);
   int status = 0;
   // binascii.b2a_qp with istext=False escapes CR and LF; the text lines are
   // encoded one by one so that CR LF stays a line break.
-  const std::string cmd = "python3 -c \"import binascii,sys; d=open(sys.argv[1],'rb').read(); "
+  const std::string cmd = "/usr/bin/python3 -c \"import binascii,sys; d=open(sys.argv[1],'rb').read(); "
                           "sys.stdout.buffer.write(b'\\r\\n'.join(binascii.b2a_qp(l, quotetabs=True, istext=False)"
                           ".replace(b'\\n', b'\\r\\n') for l in d.split(b'\\r\\n')))\" '" +
                           scratch.file("in.bin") + "'";
   const std::string encoded = suitetest::runCommand(cmd, &status);
-  if (status != 0 || encoded.empty())
-    GTEST_SKIP() << "python3 not available";
+  ASSERT_EQ(status, 0) << encoded;
+  ASSERT_FALSE(encoded.empty());
   int rc = -1;
   EXPECT_EQ(decodeQp(encoded, {}, rc), data);
   EXPECT_EQ(rc, 0);

@@ -20,6 +20,7 @@
 #include "src/api/tests/smime_testutil.h"
 #include "src/mime/mimemultipartmessagereader.h"
 #include "src/mime/smimemessagereader.h"
+#include "suite_need.h"
 
 using namespace smimetest;
 
@@ -411,9 +412,9 @@ TEST_F(SmimeReader, MicalgRewrite)
 // of the message verifies, and the digest of the signed part.
 TEST_F(SmimeReader, PkitsMessagesVerify)
 {
+  SUITE_NEED_PATH(kPkitsDir, "python3-cryptography-vectors");
   DIR* d = opendir(kPkitsDir);
-  if (d == nullptr)
-    GTEST_SKIP() << "python3-cryptography-vectors is not installed";
+  ASSERT_NE(d, nullptr) << kPkitsDir;
   std::vector<std::string> names;
   while (dirent* e = readdir(d))
     if (std::strstr(e->d_name, ".eml") != nullptr)

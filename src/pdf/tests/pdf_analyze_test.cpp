@@ -210,8 +210,7 @@ TEST(PdfAnalyze, SignaturePageAndRectangle)
 
 TEST(PdfAnalyze, CatalogInObjectStreamAndEncryption)
 {
-  if (!pdftest::haveTool("qpdf --version"))
-    GTEST_SKIP() << "qpdf missing";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("base.pdf"), pdftest::baseDocument());
   struct Case {
@@ -346,14 +345,11 @@ TEST(PdfFindSignatures, SubFiltersAndContents)
 
 TEST(PdfFindSignatures, DocumentSecurityStore)
 {
-  if (!pdftest::haveTool("openssl version"))
-    GTEST_SKIP();
+  // A certificate for the store, made by openssl.
+  SUITE_NEED_PROGRAM("openssl", "openssl");
   suitetest::ScratchDir dir;
   ASSERT_TRUE(suitetest::run(dir, "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem "
-                                  "-subj /CN=dss -days 2 -outform DER -out c.der && "
-                                  "printf 'V\\t301231000000Z\\t\\t01\\tunknown\\t/CN=x\\n' > index.txt && "
-                                  "openssl ca -gencrl -keyfile k.pem -cert c.der -certform DER -out crl.pem "
-                                  "-config /dev/null -name x 2>/dev/null || true"));
+                                  "-subj /CN=dss -days 2 -outform DER -out c.der"));
   const std::string cert = suitetest::readFile<std::string>(dir.file("c.der"));
   ASSERT_FALSE(cert.empty());
   const std::string packed = pdftest::zlibDeflate(cert);

@@ -334,6 +334,14 @@ Image readPpm(const std::string& bytes)
 
 class PdfSignVisible : public SignFixture {
 protected:
+  // The artwork is drawn by ghostscript and rendered by poppler.
+  void SetUp() override
+  {
+    SUITE_NEED_PROGRAM("ps2pdf", "ghostscript");
+    SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
+    SignFixture::SetUp();
+  }
+
   std::string jpegOf(const char* extra)
   {
     std::string out;
@@ -380,8 +388,6 @@ TEST_F(PdfSignVisible, JpegAndVectorArtwork)
 {
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
-  if (!pdftest::haveTool("pdftoppm -v") || !pdftest::haveTool("gs --version"))
-    GTEST_SKIP() << "poppler or ghostscript missing";
   struct Case {
     const char* name;
     const char* jpegOptions;  // null: vector artwork
@@ -444,8 +450,6 @@ TEST_F(PdfSignVisible, RotationAndCropBox)
 {
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
-  if (!pdftest::haveTool("pdftoppm -v") || !pdftest::haveTool("gs --version"))
-    GTEST_SKIP() << "poppler or ghostscript missing";
   const std::string art = jpegOf("");
   for (int rotate : {0, 90, 180, 270}) {
     for (bool crop : {false, true}) {
@@ -493,8 +497,6 @@ TEST_F(PdfSignVisible, EveryProducerWithEncryptedVectorArtwork)
 {
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
-  if (!pdftest::haveTool("qpdf --version") || !pdftest::haveTool("gs --version"))
-    GTEST_SKIP() << "qpdf or ghostscript missing";
   std::string out;
   ASSERT_TRUE(suitetest::run(scratch, "printf '%%!PS\\n/Helvetica findfont 20 scalefont setfont 5 20 moveto (Signed) "
                                       "show showpage\\n' > v.ps && ps2pdf -dDEVICEWIDTHPOINTS=100 "
@@ -503,6 +505,7 @@ TEST_F(PdfSignVisible, EveryProducerWithEncryptedVectorArtwork)
       << out;
   const std::string art = suitetest::readFile<std::string>(scratch.file("ve.pdf"));
   for (const pdftest::Producer& p : pdftest::producers()) {
+    SUITE_APPLY_NEED(pdftest::needOf(p));
     const std::string input = produce(p);
     if (input.empty())
       continue;

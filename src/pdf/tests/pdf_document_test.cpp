@@ -147,14 +147,11 @@ void checkAgainstQpdf(const std::string& path, const char* producer)
 
 TEST(PdfDocumentRead, ProducersAgreeWithQpdf)
 {
-  if (!haveTool("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("base.pdf"), baseDocument());
   for (const Producer& p : producers()) {
-    if (!haveTool(p.probe)) {
-      ADD_FAILURE() << p.name << ": producer not installed";
-      continue;
-    }
+    SUITE_APPLY_NEED(needOf(p));
     std::string out;
     ASSERT_TRUE(suitetest::run(dir, std::string("rm -f out.pdf && ") + p.command, out)) << p.name << out;
     checkAgainstQpdf(dir.file("out.pdf"), p.name);
@@ -185,7 +182,7 @@ std::string twoUpdates()
 
 TEST(PdfDocumentRead, HandMadeFilesAgreeWithQpdf)
 {
-  if (!haveTool("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("hybrid.pdf"), hybridDocument());
   suitetest::writeFile(dir.file("updates.pdf"), twoUpdates());

@@ -8,6 +8,7 @@
 #include "pdfdocument.h"
 #include "pdfsecurity.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 #include <zlib.h>
 
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace pdftest {
-
-inline bool haveTool(const char* probe)
-{
-  return std::system((std::string(probe) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 inline std::string quoted(const std::string& s)
 {
@@ -189,31 +185,42 @@ inline std::string canonical(const std::shared_ptr<PdfObject>& o,
 struct Producer {
   const char* name;
   const char* command;  // run inside the scratch directory; writes out.pdf
-  const char* probe;
+  const char* need;     // the program it runs, or an absolute path it reads; null: none
+  const char* package;  // the Debian package that provides `need`
 };
+
+// Whether the producer's program or file is there (see suite_need.h); apply
+// the verdict with SUITE_APPLY_NEED before running the producer.
+inline suitetest::NeedVerdict needOf(const Producer& p)
+{
+  if (p.need == nullptr)
+    return {suitetest::NeedOutcome::Run, ""};
+  const bool present = p.need[0] == '/' ? suitetest::havePath(p.need) : suitetest::haveProgram(p.need);
+  return suitetest::need(present, std::string("no ") + p.need + " for the producer " + p.name, p.package);
+}
 
 inline const std::vector<Producer>& producers()
 {
   static const std::vector<Producer> list = {
-      {"plain", "cp base.pdf out.pdf", "true"},
+      {"plain", "cp base.pdf out.pdf", nullptr, ""},
       {"ps2pdf", "printf '%%!PS\\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (Hello) show showpage\\n' "
                  "> a.ps && ps2pdf a.ps out.pdf",
-       "gs --version"},
-      {"linearized", "qpdf --linearize base.pdf out.pdf", "qpdf --version"},
-      {"objstm", "qpdf --object-streams=generate base.pdf out.pdf", "qpdf --version"},
-      {"rc4-40", "qpdf --allow-weak-crypto --encrypt '' o 40 -- base.pdf out.pdf", "qpdf --version"},
-      {"rc4-128", "qpdf --allow-weak-crypto --encrypt '' o 128 --use-aes=n -- base.pdf out.pdf", "qpdf --version"},
-      {"aes-128", "qpdf --encrypt '' o 128 --use-aes=y -- base.pdf out.pdf", "qpdf --version"},
-      {"aes-128-objstm", "qpdf --object-streams=generate --encrypt '' o 128 --use-aes=y -- base.pdf out.pdf",
-       "qpdf --version"},
-      {"aes-256-r6", "qpdf --encrypt '' o 256 -- base.pdf out.pdf", "qpdf --version"},
-      {"aes-256-r5", "qpdf --allow-weak-crypto --encrypt '' o 256 --force-R5 -- base.pdf out.pdf", "qpdf --version"},
-      {"aes-256-objstm", "qpdf --object-streams=generate --encrypt '' o 256 -- base.pdf out.pdf", "qpdf --version"},
-      {"aes-256-owner-empty", "qpdf --encrypt u '' 256 --allow-insecure -- base.pdf out.pdf", "qpdf --version"},
+       "ps2pdf", "ghostscript"},
+      {"linearized", "qpdf --linearize base.pdf out.pdf", "qpdf", "qpdf"},
+      {"objstm", "qpdf --object-streams=generate base.pdf out.pdf", "qpdf", "qpdf"},
+      {"rc4-40", "qpdf --allow-weak-crypto --encrypt '' o 40 -- base.pdf out.pdf", "qpdf", "qpdf"},
+      {"rc4-128", "qpdf --allow-weak-crypto --encrypt '' o 128 --use-aes=n -- base.pdf out.pdf", "qpdf", "qpdf"},
+      {"aes-128", "qpdf --encrypt '' o 128 --use-aes=y -- base.pdf out.pdf", "qpdf", "qpdf"},
+      {"aes-128-objstm", "qpdf --object-streams=generate --encrypt '' o 128 --use-aes=y -- base.pdf out.pdf", "qpdf",
+       "qpdf"},
+      {"aes-256-r6", "qpdf --encrypt '' o 256 -- base.pdf out.pdf", "qpdf", "qpdf"},
+      {"aes-256-r5", "qpdf --allow-weak-crypto --encrypt '' o 256 --force-R5 -- base.pdf out.pdf", "qpdf", "qpdf"},
+      {"aes-256-objstm", "qpdf --object-streams=generate --encrypt '' o 256 -- base.pdf out.pdf", "qpdf", "qpdf"},
+      {"aes-256-owner-empty", "qpdf --encrypt u '' 256 --allow-insecure -- base.pdf out.pdf", "qpdf", "qpdf"},
       {"pikepdf",
        "/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('base.pdf'); "
        "p.save('out.pdf', object_stream_mode=pikepdf.ObjectStreamMode.generate)\"",
-       "/usr/bin/python3 -c 'import pikepdf'"},
+       "/usr/lib/python3/dist-packages/pikepdf", "python3-pikepdf"},
   };
   return list;
 }

@@ -2,6 +2,7 @@
 // view of every object equals ours; files it writes read back as it reads them.
 #include "pdf_testutil.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,6 @@ using pdftest::parsed;
 using pdftest::written;
 
 namespace {
-
-bool haveQpdf()
-{
-  return std::system("qpdf --version >/dev/null 2>&1") == 0;
-}
 
 std::string shellQuote(const std::string& s)
 {
@@ -89,7 +85,7 @@ Built buildDocument()
 
 TEST(PdfQpdfCrossCheck, WhatWeWriteQpdfReads)
 {
-  if (!haveQpdf()) GTEST_SKIP() << "qpdf not installed";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   suitetest::ScratchDir dir;
   const Built b = buildDocument();
   suitetest::writeFile(dir.file("ours.pdf"), b.file);
@@ -109,7 +105,7 @@ TEST(PdfQpdfCrossCheck, WhatWeWriteQpdfReads)
 
 TEST(PdfQpdfCrossCheck, WhatQpdfWritesWeRead)
 {
-  if (!haveQpdf()) GTEST_SKIP() << "qpdf not installed";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("ours.pdf"), buildDocument().file);
   // Its plain form and one with an extra line end before each "endstream". (The QDF form ends

@@ -219,7 +219,7 @@ TEST(PdfSecurity, FileKeyInputsAreChecked)
 // Files whose user password is not empty are refused with a clear error.
 TEST(PdfSecurity, UserPasswordIsAClearError)
 {
-  if (!haveTool("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("base.pdf"), baseDocument());
   const char* modes[] = {"40", "128 --use-aes=n", "128 --use-aes=y", "256"};

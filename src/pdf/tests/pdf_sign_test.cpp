@@ -16,6 +16,7 @@ TEST_F(PdfSign, EveryProducerFileSignsInvisibly)
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
   for (const pdftest::Producer& p : pdftest::producers()) {
+    SUITE_APPLY_NEED(pdftest::needOf(p));
     const std::string input = produce(p);
     if (input.empty())
       continue;
@@ -69,16 +70,8 @@ TEST_F(PdfSign, FileSignedByAnotherToolSignsAgain)
 {
   MRVctx* ctx = signingContext();
   ASSERT_NE(nullptr, ctx);
-  std::string out;
-  const std::string nss = material_->dir.file("nss");
-  if (!suitetest::run(material_->dir, "openssl pkcs12 -export -in soft.pem -inkey soft.key -passout pass: -name bob "
-                                      "-out bob-nss.p12 && pk12util -i bob-nss.p12 -d sql:nss -W ''",
-                      out) ||
-      !suitetest::run(scratch, "cp " + material_->dir.file("base.pdf") + " b.pdf && pdfsig -add-signature -nssdir sql:" +
-                                   nss + " -nick bob b.pdf pre.pdf",
-                      out))
-    GTEST_SKIP() << "pdfsig cannot sign here: " << out;
-  const std::string input = suitetest::readFile<std::string>(scratch.file("pre.pdf"));
+  const std::string input = pdfsigSignedBase(scratch, "pre.pdf");
+  ASSERT_FALSE(input.empty());
   std::string signedPdf;
   ASSERT_EQ(0, signBytes(ctx, input, nullptr, signedPdf)) << ctxtest::reportOf(ctx);
   // That signer lists its field on the page only, not in /Fields: ours is
@@ -95,6 +88,7 @@ TEST_F(PdfSign, EncryptedDocumentsGetEncryptedStrings)
   for (const pdftest::Producer& p : pdftest::producers()) {
     if (std::string(p.command).find("--encrypt") == std::string::npos)
       continue;
+    SUITE_APPLY_NEED(pdftest::needOf(p));
     const std::string input = produce(p);
     if (input.empty())
       continue;

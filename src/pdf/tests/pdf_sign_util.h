@@ -66,6 +66,39 @@ protected:
     suitetest::writeFile(material_->dir.file("base.pdf"), pdftest::baseDocument());
   }
 
+  // The outside checks of checkSigned and the database pdfsig reads.
+  void SetUp() override
+  {
+    SUITE_NEED_PROGRAM("qpdf", "qpdf");
+    SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+    SUITE_NEED_PROGRAM("certutil", "libnss3-tools");
+    SUITE_NEED_PROGRAM("pk12util", "libnss3-tools");
+    SUITE_NEED_PATH("/usr/lib/python3/dist-packages/pikepdf", "python3-pikepdf");
+    ctxtest::CoreCtx::SetUp();
+  }
+
+  // base.pdf signed by pdfsig with the software signer's key ("bob" in the
+  // NSS database), written as `name` in `scratch`; empty after a failure.
+  std::string pdfsigSignedBase(const suitetest::ScratchDir& scratch, const std::string& name)
+  {
+    std::string out;
+    const std::string nss = material_->dir.file("nss");
+    if (!suitetest::run(material_->dir,
+                        "test -e bob-nss.p12 || (openssl pkcs12 -export -in soft.pem -inkey soft.key "
+                        "-passout pass: -name bob -out bob-nss.p12 && pk12util -i bob-nss.p12 -d sql:nss -W '')",
+                        out)) {
+      ADD_FAILURE() << "the key did not go into the NSS database: " << out;
+      return "";
+    }
+    if (!suitetest::run(scratch, "cp " + material_->dir.file("base.pdf") + " b.pdf && pdfsig -add-signature -nssdir sql:" +
+                                     nss + " -nick bob b.pdf " + name,
+                        out)) {
+      ADD_FAILURE() << "pdfsig did not sign: " << out;
+      return "";
+    }
+    return suitetest::readFile<std::string>(scratch.path() + "/" + name);
+  }
+
   MRVctx* signingContext()
   {
     MRVctx* ctx = init(fileProfile(), 0);
@@ -83,15 +116,16 @@ protected:
     return rc == 0 ? ctx : nullptr;
   }
 
-  // A producer file made in the scratch directory; empty when its tool is missing.
+  // A producer file made in the scratch directory (apply pdftest::needOf(p)
+  // first); empty, with a failure, when the producer did not make one.
   std::string produce(const pdftest::Producer& p)
   {
     suitetest::writeFile(scratch.file("base.pdf"), pdftest::baseDocument());
-    if (!pdftest::haveTool(p.probe))
-      return std::string();
     std::string out;
     EXPECT_TRUE(suitetest::run(scratch, std::string("rm -f out.pdf && ") + p.command, out)) << p.name << out;
-    return suitetest::readFile<std::string>(scratch.file("out.pdf"));
+    const std::string made = suitetest::readFile<std::string>(scratch.file("out.pdf"));
+    EXPECT_FALSE(made.empty()) << p.name << ": no out.pdf";
+    return made;
   }
 
   // Signs `input` with `app` (null: invisible); the result code, the output in `signedPdf`.

@@ -63,13 +63,13 @@ TEST(PdfUpdate, TableFormLayout)
   EXPECT_EQ(again.doc.getCrossRefDictionariesCount(), 2u);
   EXPECT_EQ(written(*again.doc.resolve(again.doc.getObject(13))), "(note)");
   EXPECT_EQ(again.doc.lastObjectNumber, 13);
-  if (haveTool("qpdf --version")) {
-    suitetest::ScratchDir dir;
-    suitetest::writeFile(dir.file("u.pdf"), file);
-    std::string out;
-    EXPECT_TRUE(suitetest::run(dir, "qpdf --check u.pdf", out)) << out;
-    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-  }
+  // And qpdf reads it without a warning.
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  suitetest::ScratchDir dir;
+  suitetest::writeFile(dir.file("u.pdf"), file);
+  std::string out;
+  EXPECT_TRUE(suitetest::run(dir, "qpdf --check u.pdf", out)) << out;
+  EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
 }
 
 TEST(PdfUpdate, EmptyUpdates)
@@ -91,7 +91,7 @@ TEST(PdfUpdate, EmptyUpdates)
 // both forms, so that "n 1 R" finds it.
 TEST(PdfUpdate, GenerationOfAddedObjects)
 {
-  if (!haveTool("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("base.pdf"), baseDocument());
   std::string out;
@@ -128,17 +128,19 @@ TEST(PdfUpdate, StreamForms)
     const char* name;
     std::string input;
   };
+  // The file with only stream sections comes from qpdf.
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
   std::string streamsOnly;
-  if (haveTool("qpdf --version")) {
+  {
     suitetest::ScratchDir dir;
     suitetest::writeFile(dir.file("base.pdf"), baseDocument());
-    EXPECT_TRUE(suitetest::run(dir, "qpdf --object-streams=generate base.pdf s.pdf"));
+    ASSERT_TRUE(suitetest::run(dir, "qpdf --object-streams=generate base.pdf s.pdf"));
     streamsOnly = suitetest::readFile<std::string>(dir.file("s.pdf"));
   }
   const Case cases[] = {{"hybrid", hybridDocument()}, {"streams only", streamsOnly}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.input.empty()) continue;
+    ASSERT_FALSE(c.input.empty());
     OpenDoc od(c.input);
     PdfDocument& doc = od.doc;
     ASSERT_TRUE(doc.usesXrefStreams);
@@ -190,15 +192,16 @@ std::string sealedString(PdfDocument& doc, const std::string& text, int n)
 
 TEST(PdfUpdate, EveryCorpusFile)
 {
-  if (!haveTool("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
-  const bool mutool = haveTool("mutool -v");
-  const bool pikepdf = haveTool("/usr/bin/python3 -c 'import pikepdf'");
+  // Every update is read back by qpdf, mutool and pikepdf.
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  SUITE_NEED_PROGRAM("mutool", "mupdf-tools");
+  SUITE_NEED_PATH("/usr/lib/python3/dist-packages/pikepdf", "python3-pikepdf");
   suitetest::ScratchDir dir;
   suitetest::writeFile(dir.file("base.pdf"), baseDocument());
   int packed = 0;
   for (const Producer& p : producers()) {
     SCOPED_TRACE(p.name);
-    if (!haveTool(p.probe)) continue;
+    SUITE_APPLY_NEED(needOf(p));
     std::string out;
     ASSERT_TRUE(suitetest::run(dir, std::string("rm -f out.pdf upd.pdf && ") + p.command, out)) << out;
     const std::string input = suitetest::readFile<std::string>(dir.file("out.pdf"));
@@ -265,19 +268,15 @@ TEST(PdfUpdate, EveryCorpusFile)
       EXPECT_TRUE(d->get("/MrvPacked"));
     }
 
-    if (mutool) {
-      EXPECT_TRUE(suitetest::run(dir, "mutool show upd.pdf " + std::to_string(added), out)) << out;
-      EXPECT_NE(out.find("added by update"), std::string::npos) << out;
-      EXPECT_EQ(out.find("error"), std::string::npos) << out;
-    }
-    if (pikepdf) {
-      EXPECT_TRUE(suitetest::run(dir,
-                                 "/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('upd.pdf'); "
-                                 "print(str(p.Root.MrvAdded.Note))\"",
-                                 out))
-          << out;
-      EXPECT_EQ(out, "added by update\n");
-    }
+    EXPECT_TRUE(suitetest::run(dir, "mutool show upd.pdf " + std::to_string(added), out)) << out;
+    EXPECT_NE(out.find("added by update"), std::string::npos) << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_TRUE(suitetest::run(dir,
+                               "/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('upd.pdf'); "
+                               "print(str(p.Root.MrvAdded.Note))\"",
+                               out))
+        << out;
+    EXPECT_EQ(out, "added by update\n");
   }
   EXPECT_GE(packed, 2);
 }

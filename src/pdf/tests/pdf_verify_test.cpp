@@ -408,17 +408,8 @@ TEST_F(PdfVerify, PeerSignatureAndTheMessageInterface)
 {
   MRVctx* ctx = verifyingContext();
   ASSERT_NE(nullptr, ctx);
-  std::string out;
-  const std::string nss = material_->dir.file("nss");
-  if (!suitetest::run(material_->dir, "test -e bob-nss.p12 || (openssl pkcs12 -export -in soft.pem -inkey soft.key "
-                                      "-passout pass: -name bob -out bob-nss.p12 && pk12util -i bob-nss.p12 -d "
-                                      "sql:nss -W '')",
-                      out) ||
-      !suitetest::run(scratch, "cp " + material_->dir.file("base.pdf") + " b.pdf && pdfsig -add-signature -nssdir sql:" +
-                                   nss + " -nick bob b.pdf pre.pdf",
-                      out))
-    GTEST_SKIP() << "pdfsig cannot sign here: " << out;
-  const std::string peer = suitetest::readFile<std::string>(scratch.file("pre.pdf"));
+  const std::string peer = pdfsigSignedBase(scratch, "pre.pdf");
+  ASSERT_FALSE(peer.empty());
   std::vector<std::unique_ptr<SigInfo>> results;
   ASSERT_EQ(0, verifyBytes(ctx, peer, results)) << ctxtest::reportOf(ctx);
   ASSERT_EQ(1u, results.size());
@@ -617,10 +608,10 @@ TEST_F(PdfVerify, LongTermFormFromLiveResponders)
       "pk12util -i live.p12 -d sql:nss -W ''",
       out))
       << out;
-  if (!suitetest::run(scratch, "cp " + material_->dir.file("base.pdf") +
-                                   " b.pdf && pdfsig -add-signature -nssdir sql:nss -nick live b.pdf live.pdf",
-                      out))
-    GTEST_SKIP() << "pdfsig cannot sign here: " << out;
+  ASSERT_TRUE(suitetest::run(scratch, "cp " + material_->dir.file("base.pdf") +
+                                          " b.pdf && pdfsig -add-signature -nssdir sql:nss -nick live b.pdf live.pdf",
+                             out))
+      << "pdfsig did not sign: " << out;
   const std::string signedPdf = suitetest::readFile<std::string>(scratch.file("live.pdf"));
 
   // Status data from whichever source answers: the OCSP responder first;
@@ -741,6 +732,7 @@ TEST_F(PdfVerify, LongTermFormOfEncryptedDocuments)
     if (name != "rc4-128" && name != "aes-128-objstm" && name != "aes-256-objstm")
       continue;
     SCOPED_TRACE(name);
+    SUITE_APPLY_NEED(pdftest::needOf(p));
     const std::string input = produce(p);
     if (input.empty())
       continue;

@@ -23,8 +23,12 @@ set_target_properties(karvenp11 PROPERTIES OUTPUT_NAME karvenp11 CXX_VISIBILITY_
 target_link_libraries(karvenp11 PRIVATE pkcs11impl)
 # Exactly the module's functions are exported; started as a program the
 # library prints its version (dll_main is its entry point).
-target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/karvenp11.map -Wl,-e,dll_main
-  -Wl,--no-undefined)
+target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/karvenp11.map -Wl,-e,dll_main)
+# clang leaves the sanitizer and coverage runtimes to the program that loads
+# the module, so only other builds can demand that every symbol resolves.
+if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (SUITE_SANITIZE OR SUITE_TSAN OR SUITE_LIBFUZZER)))
+  target_link_options(karvenp11 PRIVATE -Wl,--no-undefined)
+endif()
 # The module's own tests run in the module tree (tools/build.sh module), where
 # the module is built as it ships; the test tree runs the unit tests only.
 if(SUITE_TESTS AND SUITE_MODULE_BUILD)
@@ -38,6 +42,7 @@ if(SUITE_TESTS)
   set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS pkcs11impl_sealtoken_tests)
   target_link_libraries(pkcs11impl_sealtoken_tests PRIVATE pkcs11impl GTest::gtest GTest::gtest_main)
   target_include_directories(pkcs11impl_sealtoken_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport)
+  target_compile_definitions(pkcs11impl_sealtoken_tests PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   suite_discover_tests(pkcs11impl_sealtoken_tests PROPERTIES TIMEOUT 120 RESOURCE_LOCK NovariCloudShered)
 endif()
 unset(_p11m_lib)

@@ -218,8 +218,20 @@ P11_EXPORT CK_RV C_Initialize(CK_VOID_PTR pInitArgs)
       finish(app, "C_Initialize", CKR_ARGUMENTS_BAD);
       return CKR_ARGUMENTS_BAD;
     }
+    // Every C_Initialize is counted, so that several users in one process (a
+    // program and the libraries it loads, or its threads) can each initialise
+    // the module; they cannot promise each other not to call at the same
+    // time. A caller that brings no locking of its own therefore gets the
+    // system's mutex, unless the configuration turns locking off.
+    const bool asksLocking =
+        args && ((args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex) ||
+                 (args->flags & CKF_OS_LOCKING_OK));
+    CK_C_INITIALIZE_ARGS osLocking{};
+    if (args) osLocking = *args;
+    osLocking.flags |= CKF_OS_LOCKING_OK;
+    void* initArgs = asksLocking || disableLocking ? pInitArgs : &osLocking;
     std::lock_guard<std::mutex> serial(g_initMutex);
-    CK_RV rv = app->Initialize(pInitArgs);
+    CK_RV rv = app->Initialize(initArgs);
     if (rv == CKR_CRYPTOKI_ALREADY_INITIALIZED) {
       // The counter is only read and written with g_initMutex held.
       const int counter = ++initializationCounter;

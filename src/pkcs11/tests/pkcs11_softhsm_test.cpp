@@ -19,6 +19,7 @@
 #include "signcert.h"
 #include "suite_cli.h"
 #include "suite_env.h"
+#include "suite_need.h"
 
 using p11test::Report;
 using suitetest::Bytes;
@@ -88,6 +89,24 @@ class Pkcs11SoftHsm : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
+    // SoftHSM holds the keys; its own tool, pkcs11-tool, p11tool and openssl
+    // put them and the certificates in place.
+    const struct {
+      bool present;
+      const char* what;
+      const char* package;
+    } needs[] = {
+        {suitetest::havePath(kSoftHsm), "SoftHSM's module libsofthsm2.so", "softhsm2"},
+        {suitetest::haveProgram("softhsm2-util"), "no program softhsm2-util", "softhsm2"},
+        {suitetest::haveProgram("pkcs11-tool"), "no program pkcs11-tool", "opensc"},
+        {suitetest::haveProgram("p11tool"), "no program p11tool", "gnutls-bin"},
+        {suitetest::haveProgram("openssl"), "no program openssl", "openssl"},
+    };
+    for (const auto& n : needs)
+      if (!n.present) {
+        need_ = suitetest::need(false, n.what, n.package);
+        return;
+      }
     dir_ = new suitetest::ScratchDir;
     const std::string& d = dir_->path();
     ASSERT_EQ(mkdir(dir_->file("tokens").c_str(), 0700), 0);
@@ -149,6 +168,7 @@ protected:
 
   void SetUp() override
   {
+    SUITE_APPLY_NEED(need_);
     dev.report = report.get();
     ASSERT_EQ(dev.initLib(kSoftHsm), 0);
     ASSERT_EQ(dev.initSlots(1), 0);
@@ -188,6 +208,7 @@ protected:
     return h;
   }
 
+  static inline suitetest::NeedVerdict need_{suitetest::NeedOutcome::Run, ""};
   static inline suitetest::ScratchDir* dir_ = nullptr;
   static inline suitetest::EnvScope* conf_ = nullptr;
   Report report;

@@ -14,6 +14,7 @@
 #include "esealclient.h"
 #include "rest_double.h"
 #include "signcert.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -516,11 +517,10 @@ TEST(SealSink, TakesNothingWithoutATarget)
 // ---------------------------------------------------------------- HTTPS
 
 // Runs in a child whose bundle trusts the test CA (see the test below).
-TEST(SealHttpsChild, TrustedServiceAnswers)
+TEST(SealHttpsChild, DISABLED_TrustedServiceAnswers)
 {
   const char* url = std::getenv("REST_CHILD_URL");
-  if (url == nullptr)
-    GTEST_SKIP() << "runs only as the child of SealHttps.TrustedServiceAnswers";
+  ASSERT_NE(url, nullptr) << "the child half of SealHttps.TrustedServiceAnswers, started by it";
   MrvSealClient client(url, kAlias, kUser, kPassword);
   EXPECT_EQ(0, client.testConnection());
   SignedCertificate cert;
@@ -529,15 +529,14 @@ TEST(SealHttpsChild, TrustedServiceAnswers)
 
 TEST(SealHttps, TrustedServiceAnswers)
 {
-  if (!resttest::canUnshareMounts())
-    GTEST_SKIP() << "no private mount namespace here";
+  SUITE_SKIP_UNLESS(resttest::canUnshareMounts(), "no private mount namespace on this kernel (unshare -m)");
   resttest::TestPki pki;
   ASSERT_TRUE(pki.ok());
   RestDouble service(pki.file("srv.pem"), pki.file("srv.key"));
   ASSERT_GT(service.port(), 0);
   service.scenario("tls", R"({"certificate": {"body_hex": ")" +
                               srvtest::hex(srvtest::readBytes(pki.file("srv.der"))) + "\"}}");
-  const int status = resttest::runTrustingCa("SealHttpsChild.TrustedServiceAnswers", pki.file("ca.pem"),
+  const int status = resttest::runTrustingCa("SealHttpsChild.DISABLED_TrustedServiceAnswers", pki.file("ca.pem"),
                                              pki.file("bundle.pem"), "REST_CHILD_URL='" + service.base("tls") + "'");
   EXPECT_EQ(0, status) << srvtest::readBytes(pki.file("bundle.pem.log"));
   EXPECT_EQ(1, service.count("tls", "login/check-login-credentials"));

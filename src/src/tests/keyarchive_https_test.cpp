@@ -100,8 +100,8 @@ class ArchiveServer {
 public:
     ArchiveServer(const std::string& cert, const std::string& key)
         : log(dir.file("server.out")),
-          process({"python3", std::string(SUITE_SOURCE_DIR) + "/src/src/tests/keyarchive_double.py", "--cert", cert,
-                   "--key", key, "--ca", sessionPki().file("root.pem"), "--dir", dir.path()},
+          process({"/usr/bin/python3", std::string(SUITE_SOURCE_DIR) + "/src/src/tests/keyarchive_double.py",
+                   "--cert", cert, "--key", key, "--ca", sessionPki().file("root.pem"), "--dir", dir.path()},
                   log)
     {
         const std::string line = tlspeer::waitForLine(log, "PORT ", 10000);

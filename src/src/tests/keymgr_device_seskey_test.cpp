@@ -24,6 +24,7 @@
 #include "keytrans.h"
 #include "subpubki.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -309,10 +310,9 @@ TEST_F(KeyMgrDeviceSeskey, RawRsaDecryptionOpensNoInvalidCase)
     const std::string path = std::string(env != nullptr ? env : std::string(SUITE_SOURCE_DIR) +
                                                                     "/../shared/testvectors/wycheproof") +
                              "/rsa_pkcs1_2048_test.json";
-    if (std::FILE* f = std::fopen(path.c_str(), "rb"))
-        std::fclose(f);
-    else
-        GTEST_SKIP() << path << " is not present";
+    // Part of the project's published vector set, not of a package.
+    ASSERT_TRUE(suitetest::havePath(path)) << path << " is missing from the vector set";
+    SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
     suitetest::writeFile(dir_->file("pkcs1.py"), std::string(kPkcs1Converter));
     run("/usr/bin/python3 pkcs1.py '" + path + "' > pkcs1.txt");
     std::istringstream in(suitetest::readFile<std::string>(dir_->file("pkcs1.txt")));
@@ -516,9 +516,9 @@ TEST_F(KeyMgrDeviceSeskey, SecretForAPeerKeyMatchesPython)
 TEST(KeyMgrDeviceSeskeyKdf, X963AgainstPublishedVectors)
 {
     const char* path = "/usr/lib/python3/dist-packages/cryptography_vectors/KDF/ansx963_2001.txt";
+    SUITE_NEED_PATH(path, "python3-cryptography-vectors");
     std::ifstream in(path);
-    if (!in)
-        GTEST_SKIP() << path << " is not present";
+    ASSERT_TRUE(in) << path;
     LvHashAlgo hash = LV_HASH_DHF_ALGO_SHA1;
     std::string line, z, shared;
     int checked = 0;

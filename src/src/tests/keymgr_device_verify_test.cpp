@@ -15,6 +15,7 @@
 #include "keymgr.h"
 #include "subpubki.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -159,10 +160,9 @@ class KeyMgrDeviceVerifyVectors : public ::testing::TestWithParam<VectorFile> {}
 TEST_P(KeyMgrDeviceVerifyVectors, ValidGivesZeroInvalidNeverDoes)
 {
     const std::string path = vectorDir() + "/" + GetParam().name;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb"))
-        std::fclose(f);
-    else
-        GTEST_SKIP() << path << " is not present";
+    // Part of the project's published vector set, not of a package.
+    ASSERT_TRUE(suitetest::havePath(path)) << path << " is missing from the vector set";
+    SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
     const std::vector<WpCase> cases = loadCases(path);
     ASSERT_FALSE(cases.empty()) << path;
     int valid = 0, invalid = 0;
@@ -212,10 +212,11 @@ WpCase firstValid(const char* file)
 
 TEST(KeyMgrDeviceVerify, AnnouncedHashAndTruncationDoNotVerify)
 {
+    SUITE_NEED_PROGRAM("/usr/bin/python3", "python3");
     const WpCase rsa = firstValid("rsa_signature_2048_sha256_test.json");
     const WpCase ec = firstValid("ecdsa_secp256r1_sha256_test.json");
-    if (rsa.sig.empty() || ec.sig.empty())
-        GTEST_SKIP() << "vectors not present";
+    ASSERT_FALSE(rsa.sig.empty()) << "no valid case in " << vectorDir() << "/rsa_signature_2048_sha256_test.json";
+    ASSERT_FALSE(ec.sig.empty()) << "no valid case in " << vectorDir() << "/ecdsa_secp256r1_sha256_test.json";
     ASSERT_EQ(EKM_OK, verifyCase(Kind::Rsa, rsa));
     ASSERT_EQ(EKM_OK, verifyCase(Kind::Ecdsa, ec));
 

@@ -449,8 +449,8 @@ TEST_F(KeyMgrDeviceKeyGenToken, EmptyProfileNameGivesNoLabel)
 {
   ASSERT_TRUE(why_.empty()) << why_;
   KeyManager& km = onToken("");
-  if (ctx->cfgManager.getProfileName() != "")
-    GTEST_SKIP() << "a profile needs a name";
+  // A profile may have an empty name; the key then gets no label suffix.
+  ASSERT_EQ("", ctx->cfgManager.getProfileName());
   ASSERT_EQ(0, km.generateRsaUserKey(KT_SIG, 9, 2048, KS_RSA));
   const std::string listed = objects();
   EXPECT_EQ(std::string::npos, listed.find("-SGN")) << listed;

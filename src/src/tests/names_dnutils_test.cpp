@@ -15,6 +15,7 @@
 #include "libfmtasn/libasn/asnoids.h"
 #include "names_util.h"
 #include "oidtbl.h"
+#include "suite_need.h"
 
 using names::Attr;
 using names::makeDn;
@@ -301,12 +302,11 @@ TEST(NamesDnText, AgreesWithLibcrypto)
 
 // ------------------------------------------------------------ 8-bit forms
 
-// Runs in a child under LC_ALL=C: only ASCII converts.
-TEST(NamesAnsiChild, AsciiLocale)
+// The child half of NamesAnsi.AsciiLocale, under LC_ALL=C: only ASCII converts.
+TEST(NamesAnsiChild, DISABLED_AsciiLocale)
 {
     const char* mode = std::getenv("NAMES_ANSI_CHILD");
-    if (mode == nullptr || std::strcmp(mode, "ascii") != 0)
-        GTEST_SKIP() << "runs in a child process";
+    ASSERT_TRUE(mode != nullptr && std::strcmp(mode, "ascii") == 0) << "started by NamesAnsi.AsciiLocale";
     const DistinguishedName ascii = makeDn({{0, "2.5.4.6", 19, "PL"}, {1, "2.5.4.10", 12, "X"}});
     char* out = nullptr;
     ASSERT_TRUE(dnToAnsi(ascii, &out, false, true));
@@ -326,12 +326,11 @@ TEST(NamesAnsiChild, AsciiLocale)
     EXPECT_EQ(out, nullptr);
 }
 
-// Runs in a child under an ISO-8859-2 locale.
-TEST(NamesAnsiChild, Latin2Locale)
+// The child half of NamesAnsi.Latin2Locale, under an ISO-8859-2 locale.
+TEST(NamesAnsiChild, DISABLED_Latin2Locale)
 {
     const char* mode = std::getenv("NAMES_ANSI_CHILD");
-    if (mode == nullptr || std::strcmp(mode, "latin2") != 0)
-        GTEST_SKIP() << "runs in a child process";
+    ASSERT_TRUE(mode != nullptr && std::strcmp(mode, "latin2") == 0) << "started by NamesAnsi.Latin2Locale";
     const DistinguishedName dn =
         makeDn({{0, "2.5.4.7", 12, "\xC5\x81\xC3\xB3""d\xC5\xBA"}, {0, "2.5.4.3", 12, "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"}});
     char* out = nullptr;
@@ -370,8 +369,10 @@ protected:
             if (mkdtemp(tmpl) == nullptr)
                 return dir;
             const std::string d = tmpl;
+            // -c: the definition names characters ISO-8859-2 lacks; localedef
+            // warns about them and writes the locale only when told to go on.
             const std::string cmd =
-                "localedef -i pl_PL -f ISO-8859-2 " + d + "/pl_PL.ISO-8859-2 > /dev/null 2>&1";
+                "localedef -c -i pl_PL -f ISO-8859-2 " + d + "/pl_PL.ISO-8859-2 > /dev/null 2>&1";
             if (std::system(cmd.c_str()) == 0)
                 dir = d;
         }
@@ -389,16 +390,17 @@ protected:
 TEST_F(NamesAnsi, AsciiLocale)
 {
     std::string out;
-    EXPECT_EQ(names::runSelf("NamesAnsiChild.AsciiLocale", {"NAMES_ANSI_CHILD=ascii", "LC_ALL=C"}, out), 0)
+    EXPECT_EQ(names::runSelf("NamesAnsiChild.DISABLED_AsciiLocale", {"NAMES_ANSI_CHILD=ascii", "LC_ALL=C"}, out), 0)
         << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST_F(NamesAnsi, Latin2Locale)
 {
+    SUITE_NEED_PATH("/usr/share/i18n/locales/pl_PL", "locales");
+    SUITE_NEED_PATH("/usr/share/i18n/charmaps/ISO-8859-2.gz", "locales");
     const std::string dir = localeDir();
-    if (dir.empty())
-        GTEST_SKIP() << "localedef cannot make an ISO-8859-2 locale here";
+    SUITE_NEED(!dir.empty(), "localedef could not make an ISO-8859-2 locale from pl_PL", "locales");
     // The C library keeps the locale search path it builds for LOCPATH until exit.
     const std::string supp = dir + "/lsan.supp";
     if (FILE* f = std::fopen(supp.c_str(), "w")) {
@@ -406,7 +408,7 @@ TEST_F(NamesAnsi, Latin2Locale)
         std::fclose(f);
     }
     std::string out;
-    EXPECT_EQ(names::runSelf("NamesAnsiChild.Latin2Locale",
+    EXPECT_EQ(names::runSelf("NamesAnsiChild.DISABLED_Latin2Locale",
                              {"NAMES_ANSI_CHILD=latin2", "LOCPATH=" + dir, "LC_ALL=pl_PL.ISO-8859-2",
                               "LSAN_OPTIONS=suppressions=" + supp},
                              out),

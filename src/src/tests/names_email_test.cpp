@@ -13,6 +13,7 @@
 #include "dnutils.h"
 #include "libfmtasn/libx509/signcert.h"
 #include "names_util.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ class NamesEmail : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("openssl version > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no openssl command";
+        SUITE_NEED_PROGRAM("openssl", "openssl");
         char tmpl[] = "/tmp/names_email_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;

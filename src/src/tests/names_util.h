@@ -100,14 +100,16 @@ inline std::string printName(X509_NAME* name, unsigned long flags)
 
 inline std::string runCommand(const std::string& cmd) { return suitetest::runCommand(cmd); }
 
-// Runs the tests matching `filter` of this binary in a child whose environment
-// also holds `env` ("NAME=value" entries); its exit status (-1 when it cannot run).
+// Runs the tests matching `filter` of this binary (DISABLED_ child halves too)
+// in a child whose environment also holds `env` ("NAME=value" entries); its
+// exit status (-1 when it cannot run).
 inline int runSelf(const std::string& filter, const std::vector<std::string>& env, std::string& output)
 {
     std::string cmd;
     for (const std::string& e : env)
         cmd += e + " ";
-    cmd += "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter='" + filter + "' 2>&1";
+    cmd += "/proc/" + std::to_string(getpid()) + "/exe --gtest_also_run_disabled_tests --gtest_filter='" + filter +
+           "' 2>&1";
     int st = -1;
     output += suitetest::runCommand("env " + cmd, &st);
     return st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;

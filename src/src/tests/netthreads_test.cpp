@@ -26,6 +26,7 @@
 #include "src/api/ctxapi.h"
 #include "src/api/netprefetch.h"
 #include "src/db/dbsearchutils.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -210,8 +211,7 @@ TEST(NetThrDirectory, PermissionsAndOwnership)
 
 TEST(NetThrDirectory, OwnedByAnotherUserIsRefused)
 {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "needs root to give a directory away";
+  SUITE_SKIP_UNLESS(::geteuid() == 0, "needs root to give a directory away");
   srvtest::TempDir db;
   const std::string dir = makeCachePath(db.path().c_str(), "http://h/a.crl", SU_CRL);
   fs::create_directories(dir);

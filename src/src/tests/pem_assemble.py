@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Assembles RFC 1421 messages from openssl output for the analyser tests.
 
 Usage: pem_assemble.py OUTDIR

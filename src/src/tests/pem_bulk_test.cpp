@@ -17,6 +17,7 @@
 #include "pem_test_support.h"
 #include "pemprotect.h"
 #include "pemunprotect.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -113,8 +114,7 @@ TEST(PemBulk, OneGibibyteEncryptedInBoundedMemory)
   suitetest::ScratchDir dir;
   const std::string path = dir.file("bulk.pem");
   // The Base64 message takes about 1.4 GiB of scratch space.
-  if (suitetest::freeBytes(dir.path()) < (3ull << 30))
-    GTEST_SKIP() << "less than 3 GiB free for the 1.4 GiB message";
+  SUITE_SKIP_UNLESS(suitetest::freeBytes(dir.path()) >= (3ull << 30), "less than 3 GiB free for the 1.4 GiB message");
   // Start the measurement from what the set-up left resident.
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   const long before = peakKiB();

@@ -492,14 +492,6 @@ TEST(PemProtect, RoundTripsOfEveryTypeCheckedByOpenssl)
 TEST(PemProtect, DsaRoundTrips)
 {
   Pki& k = pki();
-  {
-    UserCtx probe(k.dsa);
-    MsgCtx msg;
-    unsigned char digest[20] = {1}, sig[80];
-    int n = sizeof sig;
-    if (probe.ctx.keyManager.createMsgSignature(&msg, digest, 20, sig, n, LV_HASH_DHF_ALGO_SHA1, nullptr) != 0)
-      GTEST_SKIP() << "the key manager signs no DSA software key yet";
-  }
   for (std::size_t size : {0, 47, 1000})
     for (int type : {77, 69, 83})
       roundTrip({"DSA", &k.dsa, type, size, {&k.rec1}, type == 69, &k.rsa2048});

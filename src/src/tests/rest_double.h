@@ -302,11 +302,12 @@ inline bool canUnshareMounts()
   return status == 0;
 }
 
-// Runs the test `filter` of this executable as a child in a private mount
-// namespace, where /etc/ssl/certs/ca-certificates.crt is the system bundle
-// plus `caFile`; `env` names the child's settings. The child's exit status
-// (0 when its test passed), -1 when it could not run; its output is kept in
-// `bundle` + ".log".
+// Runs the test `filter` of this executable (a DISABLED_ child half, so it is
+// not counted on its own) as a child in a private mount namespace, where
+// /etc/ssl/certs/ca-certificates.crt is the system bundle plus `caFile`; `env`
+// names the child's settings. The child's exit status (0 when its one test
+// ran and passed), -1 when it could not run, -2 when it exited 0 without
+// passing exactly one test; its output is kept in `bundle` + ".log".
 inline int runTrustingCa(const std::string& filter, const std::string& caFile, const std::string& bundle,
                          const std::string& env)
 {
@@ -318,11 +319,16 @@ inline int runTrustingCa(const std::string& filter, const std::string& caFile, c
     return -1;
   self[n] = 0;
   const std::string cmd = env + " timeout 120 unshare -m sh -c \"mount --bind '" + bundle +
-                          "' /etc/ssl/certs/ca-certificates.crt && exec '" + self + "' --gtest_filter=" + filter +
+                          "' /etc/ssl/certs/ca-certificates.crt && exec '" + self +
+                          "' --gtest_also_run_disabled_tests --gtest_filter=" + filter +
                           "\" >'" + bundle + ".log' 2>&1";
   int status = -1;
   srvtest::run(cmd, &status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!WIFEXITED(status))
+    return -1;
+  if (WEXITSTATUS(status) == 0 && srvtest::readBytes(bundle + ".log").find("[  PASSED  ] 1 test.") == std::string::npos)
+    return -2;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace resttest

@@ -343,11 +343,11 @@ TEST(TlsCApi, ErrorTextsAndNames)
     tlsGetAlertText(2, 42, nullptr, &len);  // nothing happens
 }
 
+// Only in builds with AddressSanitizer: its quarantine keeps released memory
+// where the test can look at it.
+#ifdef CAPI_TEST_ASAN
 TEST(TlsCApi, FreeBufferZeroesBeforeRelease)
 {
-#ifndef CAPI_TEST_ASAN
-    GTEST_SKIP() << "needs AddressSanitizer's quarantine to look at released memory";
-#else
     // Freed memory stays in the sanitizer's quarantine; its allocator keeps
     // its own bookkeeping in the first 16 bytes, the rest is ours to look at.
     unsigned char* p = nullptr;
@@ -361,8 +361,8 @@ TEST(TlsCApi, FreeBufferZeroesBeforeRelease)
     const Bytes after(p + 16, p + n);
     __asan_poison_memory_region(p, static_cast<std::size_t>(n));
     EXPECT_EQ(Bytes(static_cast<std::size_t>(n) - 16, 0), after);
-#endif
 }
+#endif
 
 // ---- sessions in memory
 

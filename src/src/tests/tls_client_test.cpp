@@ -28,6 +28,7 @@
 #include "src/api/mrvctx.h"
 #include "suite_cli.h"
 #include "tls13ecdhe.h"
+#include "tls_gnutls_peer.h"
 #include "tls_peer.h"
 #include "tlsclientconnection.h"
 #include "tlsctx.h"
@@ -1344,8 +1345,7 @@ class LiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!pki().ok)
-            GTEST_SKIP() << "openssl could not make the test PKI";
+        SUITE_NEED(pki().ok, "openssl could not make the test PKI", "openssl");
     }
     suitetest::ScratchDir dir;
 };
@@ -1370,34 +1370,26 @@ const InteropRow kInterop[] = {
     {"TLS 1.2 C024", 0x0303, 0xC024, "ec", "ECDHE-ECDSA-AES256-SHA384", nullptr},
     {"TLS 1.2 C030", 0x0303, 0xC030, "rsa", "ECDHE-RSA-AES256-GCM-SHA384", nullptr},
     {"TLS 1.2 C028", 0x0303, 0xC028, "rsa", "ECDHE-RSA-AES256-SHA384", nullptr},
-    {"TLS 1.2 006B", 0x0303, 0x006B, "rsa", "DHE-RSA-AES256-SHA256", nullptr},
     {"TLS 1.2 003D", 0x0303, 0x003D, "rsa", "AES256-SHA256", nullptr},
     {"TLS 1.2 C02B", 0x0303, 0xC02B, "ec", "ECDHE-ECDSA-AES128-GCM-SHA256", nullptr},
     {"TLS 1.2 C023", 0x0303, 0xC023, "ec", "ECDHE-ECDSA-AES128-SHA256", nullptr},
     {"TLS 1.2 C02F", 0x0303, 0xC02F, "rsa", "ECDHE-RSA-AES128-GCM-SHA256", nullptr},
     {"TLS 1.2 C027", 0x0303, 0xC027, "rsa", "ECDHE-RSA-AES128-SHA256", nullptr},
-    {"TLS 1.2 0067", 0x0303, 0x0067, "rsa", "DHE-RSA-AES128-SHA256", nullptr},
     {"TLS 1.2 003C", 0x0303, 0x003C, "rsa", "AES128-SHA256", nullptr},
     {"TLS 1.2 C014", 0x0303, 0xC014, "rsa", "ECDHE-RSA-AES256-SHA", nullptr},
-    {"TLS 1.2 0039", 0x0303, 0x0039, "rsa", "DHE-RSA-AES256-SHA", nullptr},
     {"TLS 1.2 0035", 0x0303, 0x0035, "rsa", "AES256-SHA", nullptr},
     {"TLS 1.2 C013", 0x0303, 0xC013, "rsa", "ECDHE-RSA-AES128-SHA", nullptr},
-    {"TLS 1.2 0033", 0x0303, 0x0033, "rsa", "DHE-RSA-AES128-SHA", nullptr},
     {"TLS 1.2 002F", 0x0303, 0x002F, "rsa", "AES128-SHA", nullptr},
     {"TLS 1.2 C02F P-384", 0x0303, 0xC02F, "rsa", "ECDHE-RSA-AES128-GCM-SHA256", "P-384"},
     {"TLS 1.2 C02B P-521", 0x0303, 0xC02B, "ec", "ECDHE-ECDSA-AES128-GCM-SHA256", "P-521"},
     {"TLS 1.2 C030 P-521", 0x0303, 0xC030, "rsa", "ECDHE-RSA-AES256-GCM-SHA384", "P-521"},
     {"TLS 1.1 C014", 0x0302, 0xC014, "rsa", "ECDHE-RSA-AES256-SHA", nullptr},
-    {"TLS 1.1 0039", 0x0302, 0x0039, "rsa", "DHE-RSA-AES256-SHA", nullptr},
     {"TLS 1.1 0035", 0x0302, 0x0035, "rsa", "AES256-SHA", nullptr},
     {"TLS 1.1 C013 P-384", 0x0302, 0xC013, "rsa", "ECDHE-RSA-AES128-SHA", "P-384"},
-    {"TLS 1.1 0033", 0x0302, 0x0033, "rsa", "DHE-RSA-AES128-SHA", nullptr},
     {"TLS 1.1 002F", 0x0302, 0x002F, "rsa", "AES128-SHA", nullptr},
     {"TLS 1.0 C014 P-521", 0x0301, 0xC014, "rsa", "ECDHE-RSA-AES256-SHA", "P-521"},
-    {"TLS 1.0 0039", 0x0301, 0x0039, "rsa", "DHE-RSA-AES256-SHA", nullptr},
     {"TLS 1.0 0035", 0x0301, 0x0035, "rsa", "AES256-SHA", nullptr},
     {"TLS 1.0 C013", 0x0301, 0xC013, "rsa", "ECDHE-RSA-AES128-SHA", nullptr},
-    {"TLS 1.0 0033", 0x0301, 0x0033, "rsa", "DHE-RSA-AES128-SHA", nullptr},
     {"TLS 1.0 002F", 0x0301, 0x002F, "rsa", "AES128-SHA", nullptr},
 };
 
@@ -1422,10 +1414,6 @@ TEST_F(LiveTest, OpensslServerTable)
 {
     for (const InteropRow& r : kInterop) {
         SCOPED_TRACE(r.name);
-        if (std::string(r.cipher).rfind("DHE-", 0) == 0 && !suitetest::peerOffersFiniteFieldDh("openssl")) {
-            std::printf("row \"%s\" skipped: this machine's openssl offers no finite-field DH\n", r.name);
-            continue;
-        }
         OpensslServer server(dir, "s", serverOptions(r));
         ASSERT_NE(server.port, 0) << "s_server did not start";
         // The seed of the fuzz target's generator: every row's ClientHello
@@ -1445,6 +1433,55 @@ TEST_F(LiveTest, OpensslServerTable)
         EXPECT_FALSE(waitForLine(server.log, ping).empty()) << "the server did not read our data";
         typeInto(server, "pong from the server\n");
         EXPECT_EQ(live.read("pong from the server"), 0);
+        saveSeed(std::string("server ") + r.name, 0, r.suite, live.serverBytes);
+    }
+}
+
+// The finite-field DH suites of every version against gnutls-serv (the
+// machine's openssl may be built or configured without them), our client
+// with all versions and the server's choice of version: the secrets are the
+// server's and application data comes back as it went.
+TEST_F(LiveTest, GnutlsServerDheTable)
+{
+    TLS_NEED_GNUTLS_SERVER();
+    struct Row {
+        const char* name;
+        uint16_t version;
+        TLSCipherSuite suite;
+        const char* cipher;  // GnuTLS's names of its bulk cipher and MAC
+    } rows[] = {
+        {"TLS 1.2 006B", 0x0303, 0x006B, "+AES-256-CBC:-MAC-ALL:+SHA256"},
+        {"TLS 1.2 0067", 0x0303, 0x0067, "+AES-128-CBC:-MAC-ALL:+SHA256"},
+        {"TLS 1.2 0039", 0x0303, 0x0039, "+AES-256-CBC"},
+        {"TLS 1.2 0033", 0x0303, 0x0033, "+AES-128-CBC"},
+        {"TLS 1.2 0016", 0x0303, 0x0016, "+3DES-CBC"},
+        {"TLS 1.1 0039", 0x0302, 0x0039, "+AES-256-CBC"},
+        {"TLS 1.1 0033", 0x0302, 0x0033, "+AES-128-CBC"},
+        {"TLS 1.0 0039", 0x0301, 0x0039, "+AES-256-CBC"},
+        {"TLS 1.0 0033", 0x0301, 0x0033, "+AES-128-CBC"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string version = r.version == 0x0303 ? "1.2" : r.version == 0x0302 ? "1.1" : "1.0";
+        const std::string priority =
+            "NORMAL:-VERS-ALL:+VERS-TLS" + version + ":-KX-ALL:+DHE-RSA:-CIPHER-ALL:" + r.cipher;
+        GnutlsServer server(dir, "g", {"--echo", "--disable-client-cert", "--priority", priority, "--x509certfile",
+                                       pki().file("rsa.pem"), "--x509keyfile", pki().file("rsa.key")});
+        ASSERT_NE(server.port, 0) << server.why;
+        CoreContext core("", 0);
+        auto context = clientContext({0x1301, r.suite});
+        auto conn = connectionOf(*context, core.ctx);
+        Live live(*conn, server.port);
+        ASSERT_EQ(live.handshake(), 0) << "alert " << conn->alertDescription << " " << conn->errorText << "\n"
+                                       << suitetest::readFile<std::string>(server.log);
+        EXPECT_EQ(conn->version().value, r.version);
+        EXPECT_EQ(conn->securityParameters.session.cipherSuite, r.suite);
+        EXPECT_EQ(conn->keyExchange, KEX_DHE);
+        EXPECT_EQ(conn->getHandshakeStatus(), HAND_FULL_OK);
+        expectKeyLog(server.keylog, live);
+        const std::string ping = std::string("ping ") + r.name;
+        ASSERT_TRUE(live.write(ping + "\n"));
+        EXPECT_EQ(live.read(ping), 0) << "the server did not echo our data";
         saveSeed(std::string("server ") + r.name, 0, r.suite, live.serverBytes);
     }
 }
@@ -1807,12 +1844,13 @@ const GnutlsRow kGnutls[] = {
      0x0303, 0, 3, ALERT_HANDSHAKE_FAILURE},
 };
 
-std::string gnutlsRow(const GnutlsRow& r, uint16_t port, const std::string& log, unsigned char salt)
+std::string gnutlsRow(const GnutlsRow& r, uint16_t port, const std::string& log, unsigned char salt,
+                      const std::vector<std::string>& env)
 {
     Process serv({"gnutls-serv", "--echo", "--disable-client-cert", "-p", std::to_string(port), "--priority",
                   r.priority, "--x509certfile",
                   pki().file(std::string(r.key) + ".pem"), "--x509keyfile", pki().file(std::string(r.key) + ".key")},
-                 log);
+                 log, env);
     CoreContext core("", salt);
     auto context = clientContext(r.suites);
     auto conn = connectionOf(*context, core.ctx);
@@ -1836,7 +1874,12 @@ std::string gnutlsRow(const GnutlsRow& r, uint16_t port, const std::string& log,
 
 TEST_F(LiveTest, GnutlsServerTable)
 {
+    SUITE_NEED_PROGRAM("gnutls-serv", "gnutls-bin");
+    TLS_NEED_LOOPBACK_NAMESPACE();
     const std::string result = dir.file("gnutls-results");
+    // The priority strings alone say what the server offers, finite-field
+    // DH included, whatever the machine's GnuTLS policy disables.
+    const std::vector<std::string> env = gnutlsEnvironment(dir);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -1850,14 +1893,8 @@ TEST_F(LiveTest, GnutlsServerTable)
             uint16_t port = 5600;
             unsigned char salt = 200;
             for (const GnutlsRow& r : kGnutls) {
-                if (std::string(r.priority).find("+DHE-RSA") != std::string::npos &&
-                    !suitetest::peerOffersFiniteFieldDh("gnutls")) {
-                    out << r.name << "\tskipped\n";
-                    ++port;
-                    continue;
-                }
-                out << r.name << "\t" << gnutlsRow(r, port, dir.file("gnutls" + std::to_string(port) + ".out"), salt++)
-                    << "\n";
+                out << r.name << "\t"
+                    << gnutlsRow(r, port, dir.file("gnutls" + std::to_string(port) + ".out"), salt++, env) << "\n";
                 out.flush();
                 ++port;
             }
@@ -1867,9 +1904,7 @@ TEST_F(LiveTest, GnutlsServerTable)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)
-        GTEST_SKIP() << "no network namespace with a loopback interface can be made here (unshare -n / ip link)";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "3 or 4: the network namespace could not be made this time";
     std::ifstream in(result);
     std::string line;
     std::size_t rows = 0;
@@ -1877,11 +1912,6 @@ TEST_F(LiveTest, GnutlsServerTable)
         const std::size_t tab = line.find('\t');
         ASSERT_NE(tab, std::string::npos);
         ++rows;
-        if (line.substr(tab + 1) == "skipped") {
-            std::printf("row \"%s\" skipped: this machine's GnuTLS offers no finite-field DH\n",
-                        line.substr(0, tab).c_str());
-            continue;
-        }
         EXPECT_EQ(line.substr(tab + 1), "") << line.substr(0, tab);
     }
     EXPECT_EQ(rows, sizeof kGnutls / sizeof kGnutls[0]) << "the child stopped early";

@@ -897,8 +897,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!ready)
-            GTEST_SKIP() << "openssl could not make a server key";
+        SUITE_NEED(ready, "openssl could not make a server key", "openssl");
     }
     static suitetest::ScratchDir* dir;
     static bool ready;
@@ -1111,6 +1110,8 @@ TEST_F(PeerHelloTest, OpensslServerHellosToOurHellos)
 // sends our hellos and keeps what came back.
 TEST_F(PeerHelloTest, GnutlsServerHellosToOurHellos)
 {
+    SUITE_NEED_PROGRAM("gnutls-serv", "gnutls-bin");
+    TLS_NEED_LOOPBACK_NAMESPACE();
     const uint16_t versions[] = {0x0301, 0x0302, 0x0303, 0x0304};
     std::vector<Bytes> hellos;
     MRVctx ctx;
@@ -1149,9 +1150,7 @@ TEST_F(PeerHelloTest, GnutlsServerHellosToOurHellos)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)
-        GTEST_SKIP() << "no network namespace with a loopback interface can be made here (unshare -n / ip link)";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "3 or 4: the network namespace could not be made this time";
     const Bytes all = suitetest::readFile(result);
     std::size_t p = 0;
     for (uint16_t v : versions) {

@@ -675,7 +675,7 @@ TEST(TlsEcdhe, WycheproofVectors)
     for (const File& f : files) {
         const std::string text = readText(dir + "/" + f.name);
         if (text.empty()) {
-            std::printf("wycheproof %s: not found, skipped\n", f.name);
+            ADD_FAILURE() << dir << "/" << f.name << " is missing from the vector set";
             continue;
         }
         int passed = 0, failed = 0, skipped = 0;

@@ -31,6 +31,7 @@
 #include "serverhellomsg.h"
 #include "tls13ecdhe.h"
 #include "tls13keyshare.h"
+#include "tls_gnutls_peer.h"
 #include "tls_peer.h"
 #include "serverdhparams.h"
 #include "tlsdhe.h"
@@ -598,8 +599,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!ready)
-            GTEST_SKIP() << "openssl could not make the server keys";
+        SUITE_NEED(ready, "openssl could not make the server keys", "openssl");
     }
     std::vector<std::string> certOptions(const std::string& kind) const
     {
@@ -1022,7 +1022,9 @@ Bytes encryptToCertificate(const Bytes& certificateMsg, const Bytes& pms)
     return out;
 }
 
-void handshake12(const OpensslServer& server, const Run12& run, unsigned char salt)
+// `server`: an OpensslServer or a GnutlsServer (a port and a key log).
+template <class Server>
+void handshake12(const Server& server, const Run12& run, unsigned char salt)
 {
     MRVctx ctx;
     seedFixed(ctx, salt);
@@ -1176,26 +1178,50 @@ TEST_F(PeerTest, Tls12AndEarlierMasterSecretsKeysAndFinished)
         {"TLS 1.2 ECDHE-ECDSA AES-128-CBC SHA-256", "ec", "-tls1_2", "ECDHE-ECDSA-AES128-SHA256",
          {0x0303, 0xC023, KEX_ECDHE}},
         {"TLS 1.2 ECDHE-RSA AES-128-CBC SHA-1", "rsa", "-tls1_2", "ECDHE-RSA-AES128-SHA", {0x0303, 0xC013, KEX_ECDHE}},
-        {"TLS 1.2 DHE-RSA AES-256-CBC SHA-256", "rsa", "-tls1_2", "DHE-RSA-AES256-SHA256", {0x0303, 0x006B, KEX_DHE}},
         {"TLS 1.2 RSA AES-256-CBC SHA-256", "rsa", "-tls1_2", "AES256-SHA256", {0x0303, 0x003D, KEX_RSA}},
         {"TLS 1.1 ECDHE-RSA AES-256-CBC", "rsa", "-tls1_1", "ECDHE-RSA-AES256-SHA", {0x0302, 0xC014, KEX_ECDHE}},
-        {"TLS 1.1 DHE-RSA AES-128-CBC", "rsa", "-tls1_1", "DHE-RSA-AES128-SHA", {0x0302, 0x0033, KEX_DHE}},
         {"TLS 1.1 RSA AES-128-CBC", "rsa", "-tls1_1", "AES128-SHA", {0x0302, 0x002F, KEX_RSA}},
         {"TLS 1.0 ECDHE-RSA AES-128-CBC", "rsa", "-tls1", "ECDHE-RSA-AES128-SHA", {0x0301, 0xC013, KEX_ECDHE}},
-        {"TLS 1.0 DHE-RSA AES-256-CBC", "rsa", "-tls1", "DHE-RSA-AES256-SHA", {0x0301, 0x0039, KEX_DHE}},
         {"TLS 1.0 RSA AES-256-CBC", "rsa", "-tls1", "AES256-SHA", {0x0301, 0x0035, KEX_RSA}},
     };
     unsigned char salt = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.run.kex == KEX_DHE && !suitetest::peerOffersFiniteFieldDh("openssl")) {
-            std::printf("row \"%s\" skipped: this machine's openssl offers no finite-field DH\n", c.name);
-            continue;
-        }
         std::vector<std::string> options = certOptions(c.key);
         options.insert(options.end(), {c.versionOption, "-cipher", std::string(c.cipher) + ":@SECLEVEL=0"});
         OpensslServer server(*dir, "tls12", options);
         ASSERT_NE(server.port, 0);
+        handshake12(server, c.run, salt++);
+    }
+}
+
+// The same for the finite-field DH suites, with gnutls-serv as the server:
+// the machine's openssl may be built or configured without them, GnuTLS is
+// told by the test's own policy to offer them.
+TEST_F(PeerTest, Tls12AndEarlierDheMasterSecretsKeysAndFinished)
+{
+    TLS_NEED_GNUTLS_SERVER();
+    struct Case {
+        const char* name;
+        const char* priority;
+        Run12 run;
+    } cases[] = {
+        {"TLS 1.2 DHE-RSA AES-256-CBC SHA-256",
+         "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA256",
+         {0x0303, 0x006B, KEX_DHE}},
+        {"TLS 1.2 DHE-RSA AES-128-CBC SHA-1", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC",
+         {0x0303, 0x0033, KEX_DHE}},
+        {"TLS 1.1 DHE-RSA AES-128-CBC", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC",
+         {0x0302, 0x0033, KEX_DHE}},
+        {"TLS 1.0 DHE-RSA AES-256-CBC", "NORMAL:-VERS-ALL:+VERS-TLS1.0:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC",
+         {0x0301, 0x0039, KEX_DHE}},
+    };
+    unsigned char salt = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GnutlsServer server(*dir, "dhe", {"--disable-client-cert", "--priority", c.priority, "--x509certfile",
+                                          dir->file("rsa.crt"), "--x509keyfile", dir->file("rsa.key")});
+        ASSERT_NE(server.port, 0) << server.why;
         handshake12(server, c.run, salt++);
     }
 }

@@ -39,6 +39,7 @@
 #include "subpubki.h"
 #include "suite_cli.h"
 #include "suite_ossl.h"
+#include "tls_gnutls_peer.h"
 #include "tlsciphersuite.h"
 #include "tlsasymmetricalgorithm.h"
 #include "tlspublickey.h"
@@ -853,6 +854,8 @@ std::unique_ptr<TLSMsg> parse(const Bytes& message, TLSKeyExchangeAlgorithm kex,
     return m;
 }
 
+struct FlightRow;
+
 // Keys and certificates of the peers, made once with the command line.
 class KxPeerTest : public KxTest {
 protected:
@@ -881,6 +884,7 @@ protected:
                                                       BIO_free);
         return PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
     }
+    void checkServerFlight(const FlightRow& r, int port, const std::string& log);
     static suitetest::ScratchDir* dir;
 };
 suitetest::ScratchDir* KxPeerTest::dir = nullptr;
@@ -910,35 +914,90 @@ Bytes clientHello(uint16_t version, uint16_t suite, const Bytes& random, const s
     return handshake(HT_CLIENT_HELLO, b);
 }
 
-// openssl s_server answers a ClientHello of one suite; its flight parses and
-// writes back byte for byte, and the ServerKeyExchange verifies with the key
-// of its certificate over both randoms.
+// One suite's server flight, as the peer answers a ClientHello that offers
+// only that suite.
+struct FlightRow {
+    const char* what;
+    uint16_t version;
+    uint16_t suite;
+    TLSKeyExchangeAlgorithm kex;
+    const char* key;
+    std::vector<uint16_t> sigalgs;
+    bool requestCertificate;
+};
+
+// The peer's flight parses and writes back byte for byte, and the
+// ServerKeyExchange verifies with the key of its certificate over both
+// randoms (and not over others).
+void KxPeerTest::checkServerFlight(const FlightRow& r, int port, const std::string& log)
+{
+    Fd fd(connectTo(port));
+    ASSERT_GE(fd.fd, 0);
+    const Bytes random = randomBytes(32);
+    ASSERT_TRUE(sendAll(fd.fd, record(22, 0x0301, clientHello(r.version, r.suite, random, r.sigalgs))));
+    std::vector<Bytes> flight;
+    ASSERT_TRUE(readHandshakes(fd.fd, HT_SERVER_HELLO_DONE, flight)) << slurp(log);
+    ASSERT_GE(flight.size(), 3u);
+    ASSERT_EQ(HT_SERVER_HELLO, flight[0][0]);
+    const VarLenInt<2> version(std::size_t(flight[0][4]) << 8 | flight[0][5]);
+    ASSERT_EQ(r.version, version.value);
+
+    TLSSecurityParameters sp;
+    sp.init(false);
+    memcpy(sp.clientRandom, random.data(), 32);
+    memcpy(sp.serverRandom, flight[0].data() + 6, 32);
+    sp.session.version = version;
+    sp.session.cipherSuite = r.suite;
+
+    TlsPublicKey serverKey;
+    bool sawKeyExchange = false, sawRequest = false;
+    for (std::size_t i = 1; i < flight.size(); ++i) {
+        std::unique_ptr<TLSMsg> m = parse(flight[i], r.kex, version);
+        ASSERT_NE(nullptr, m);
+        if (auto* c = dynamic_cast<CertificateMsg*>(m.get())) {
+            ASNsequenceList<SignedCertificate> list;
+            ASSERT_EQ(1, c->getCertificates(list));
+            EXPECT_EQ(certDer(r.key), Bytes(c->certificates[0].bytes(),
+                                            c->certificates[0].bytes() + c->certificates[0].size()));
+            serverKey = publicKeyOf([&] {
+                MemFile spki;
+                list.GetAt(list.GetHeadPosition())->tbsCertificate.subjectPublicKeyInfo.write(&spki);
+                return Bytes(spki.pBuf, spki.pBuf + spki.len);
+            }());
+        } else if (auto* ske = dynamic_cast<ServerKeyExchangeMsg*>(m.get())) {
+            sawKeyExchange = true;
+            auto cs = suite(r.suite, TLS_END_CLIENT, version);
+            EXPECT_TRUE(ske->verifySignature(cs.get(), serverKey, &sp, level, description, error,
+                                             schemes({0x0804, 0x0401, 0x0501, 0x0403, 0x0503})))
+                << error;
+            sp.clientRandom[0] ^= 1;
+            EXPECT_FALSE(ske->verifySignature(cs.get(), serverKey, &sp, level, description, error,
+                                              schemes({0x0804, 0x0401, 0x0501, 0x0403, 0x0503})));
+            EXPECT_EQ(ALERT_DECRYPT_ERROR, description);
+            sp.clientRandom[0] ^= 1;
+        } else if (auto* req = dynamic_cast<CertificateRequestMsg*>(m.get())) {
+            sawRequest = true;
+            EXPECT_TRUE(req->checkCrtType(CLIENT_CRT_RSA_SIGN));
+            EXPECT_EQ(version == TLS_VERSION_33, !req->supportedSignatureAlgorithms.empty());
+        }
+    }
+    EXPECT_EQ(r.kex != KEX_RSA, sawKeyExchange);
+    EXPECT_EQ(r.requestCertificate, sawRequest);
+}
+
+// openssl s_server, for every key exchange but finite-field DH.
 TEST_F(KxPeerTest, ServerFlightsOfOpensslVerify)
 {
-    struct Row {
-        const char* what;
-        uint16_t version;
-        uint16_t suite;
-        TLSKeyExchangeAlgorithm kex;
-        const char* key;
-        std::vector<uint16_t> sigalgs;
-        bool requestCertificate;
-    } rows[] = {
+    const FlightRow rows[] = {
         {"TLS 1.0 RSA key exchange", 0x0301, 0x002F, KEX_RSA, "rsa", {}, false},
-        {"TLS 1.0 DHE_RSA", 0x0301, 0x0033, KEX_DHE, "rsa", {}, false},
         {"TLS 1.1 ECDHE_RSA", 0x0302, 0xC013, KEX_ECDHE, "rsa", {}, true},
-        {"TLS 1.2 DHE_RSA rsa_pkcs1_sha256", 0x0303, 0x0067, KEX_DHE, "rsa", {0x0401}, false},
         {"TLS 1.2 ECDHE_RSA rsa_pss_rsae_sha256", 0x0303, 0xC02F, KEX_ECDHE, "rsa", {0x0804, 0x0401}, false},
         {"TLS 1.2 ECDHE_RSA rsa_pkcs1_sha384", 0x0303, 0xC030, KEX_ECDHE, "rsa", {0x0501}, true},
         {"TLS 1.2 ECDHE_ECDSA", 0x0303, 0xC02B, KEX_ECDHE, "ec", {0x0403}, true},
         {"TLS 1.2 ECDHE_ECDSA SHA-384 suite", 0x0303, 0xC024, KEX_ECDHE, "ec", {0x0503, 0x0403}, false},
     };
-    for (const Row& r : rows) {
+    for (const FlightRow& r : rows) {
         SCOPED_TRACE(r.what);
-        if (r.kex == KEX_DHE && !suitetest::peerOffersFiniteFieldDh("openssl")) {
-            std::printf("row \"%s\" skipped: this machine's openssl offers no finite-field DH\n", r.what);
-            continue;
-        }
         const std::string log = dir->file(std::string("server-") + std::to_string(r.suite) + ".log");
         Child server(dir->path(),
                      std::string("sleep 60 | openssl s_server -accept 127.0.0.1:0 -naccept 1 -cert ") + r.key +
@@ -947,58 +1006,40 @@ TEST_F(KxPeerTest, ServerFlightsOfOpensslVerify)
                      log);
         const int port = waitForAccept(log);
         ASSERT_NE(0, port) << slurp(log);
-        Fd fd(connectTo(port));
-        ASSERT_GE(fd.fd, 0);
-        const Bytes random = randomBytes(32);
-        ASSERT_TRUE(sendAll(fd.fd, record(22, 0x0301, clientHello(r.version, r.suite, random, r.sigalgs))));
-        std::vector<Bytes> flight;
-        ASSERT_TRUE(readHandshakes(fd.fd, HT_SERVER_HELLO_DONE, flight)) << slurp(log);
-        ASSERT_GE(flight.size(), 3u);
-        ASSERT_EQ(HT_SERVER_HELLO, flight[0][0]);
-        const VarLenInt<2> version(std::size_t(flight[0][4]) << 8 | flight[0][5]);
-        ASSERT_EQ(r.version, version.value);
+        checkServerFlight(r, port, log);
+    }
+}
 
-        TLSSecurityParameters sp;
-        sp.init(false);
-        memcpy(sp.clientRandom, random.data(), 32);
-        memcpy(sp.serverRandom, flight[0].data() + 6, 32);
-        sp.session.version = version;
-        sp.session.cipherSuite = r.suite;
-
-        TlsPublicKey serverKey;
-        bool sawKeyExchange = false, sawRequest = false;
-        for (std::size_t i = 1; i < flight.size(); ++i) {
-            std::unique_ptr<TLSMsg> m = parse(flight[i], r.kex, version);
-            ASSERT_NE(nullptr, m);
-            if (auto* c = dynamic_cast<CertificateMsg*>(m.get())) {
-                ASNsequenceList<SignedCertificate> list;
-                ASSERT_EQ(1, c->getCertificates(list));
-                EXPECT_EQ(certDer(r.key), Bytes(c->certificates[0].bytes(),
-                                                c->certificates[0].bytes() + c->certificates[0].size()));
-                serverKey = publicKeyOf([&] {
-                    MemFile spki;
-                    list.GetAt(list.GetHeadPosition())->tbsCertificate.subjectPublicKeyInfo.write(&spki);
-                    return Bytes(spki.pBuf, spki.pBuf + spki.len);
-                }());
-            } else if (auto* ske = dynamic_cast<ServerKeyExchangeMsg*>(m.get())) {
-                sawKeyExchange = true;
-                auto cs = suite(r.suite, TLS_END_CLIENT, version);
-                EXPECT_TRUE(ske->verifySignature(cs.get(), serverKey, &sp, level, description, error,
-                                                 schemes({0x0804, 0x0401, 0x0501, 0x0403, 0x0503})))
-                    << error;
-                sp.clientRandom[0] ^= 1;
-                EXPECT_FALSE(ske->verifySignature(cs.get(), serverKey, &sp, level, description, error,
-                                                  schemes({0x0804, 0x0401, 0x0501, 0x0403, 0x0503})));
-                EXPECT_EQ(ALERT_DECRYPT_ERROR, description);
-                sp.clientRandom[0] ^= 1;
-            } else if (auto* req = dynamic_cast<CertificateRequestMsg*>(m.get())) {
-                sawRequest = true;
-                EXPECT_TRUE(req->checkCrtType(CLIENT_CRT_RSA_SIGN));
-                EXPECT_EQ(version == TLS_VERSION_33, !req->supportedSignatureAlgorithms.empty());
-            }
-        }
-        EXPECT_EQ(r.kex != KEX_RSA, sawKeyExchange);
-        EXPECT_EQ(r.requestCertificate, sawRequest);
+// gnutls-serv for the finite-field DH suites (the machine's openssl may be
+// built or configured without them), with and without a certificate request.
+TEST_F(KxPeerTest, ServerFlightsOfGnutlsWithDheVerify)
+{
+    TLS_NEED_GNUTLS_SERVER();
+    struct Row {
+        FlightRow flight;
+        const char* priority;
+    } rows[] = {
+        {{"TLS 1.0 DHE_RSA", 0x0301, 0x0033, KEX_DHE, "rsa", {}, false},
+         "NORMAL:-VERS-ALL:+VERS-TLS1.0:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC"},
+        {{"TLS 1.1 DHE_RSA, certificate request", 0x0302, 0x0039, KEX_DHE, "rsa", {}, true},
+         "NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC"},
+        {{"TLS 1.2 DHE_RSA rsa_pkcs1_sha256", 0x0303, 0x0067, KEX_DHE, "rsa", {0x0401}, false},
+         "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256"},
+        {{"TLS 1.2 DHE_RSA rsa_pss_rsae_sha256, certificate request", 0x0303, 0x006B, KEX_DHE, "rsa", {0x0804}, true},
+         "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA256"},
+        {{"TLS 1.2 DHE_RSA 3DES rsa_pkcs1_sha384", 0x0303, 0x0016, KEX_DHE, "rsa", {0x0501}, false},
+         "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+3DES-CBC"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.flight.what);
+        // gnutls-serv asks for a client certificate unless told not to.
+        std::vector<std::string> options = {"--priority", r.priority, "--x509certfile", dir->file("rsa.pem"),
+                                            "--x509keyfile", dir->file("rsa.key")};
+        if (!r.flight.requestCertificate)
+            options.push_back("--disable-client-cert");
+        tlspeer::GnutlsServer server(*dir, "gnutls", options);
+        ASSERT_NE(0, server.port) << server.why << "\n" << slurp(server.log);
+        checkServerFlight(r.flight, server.port, server.log);
     }
 }
 

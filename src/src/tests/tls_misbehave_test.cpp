@@ -596,7 +596,7 @@ class MisbehavingPeer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!tlspeer::sessionPki().ok) GTEST_SKIP() << "openssl could not make the test PKI";
+        SUITE_NEED(tlspeer::sessionPki().ok, "openssl could not make the test PKI", "openssl");
     }
 };
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "outputbuffer.h"
 #include "src/api/mrvctx.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace tlspeer {
 
@@ -220,11 +223,56 @@ inline std::vector<Bytes> splitHandshake(const Bytes& stream, std::size_t* rest 
 
 // ---- processes
 
+// This process's environment with `extra` ("NAME=value") set on top of it.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& x : extra)
+            replaced = replaced || x.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+// Ends a child: SIGTERM, up to two seconds to exit, then SIGKILL; reaped
+// either way, and `pid` set to -1.
+inline void endChild(pid_t& pid)
+{
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 // A child process with its output in a file; stopped by its pid at the end.
+// `env` ("NAME=value") is set for the child on top of this process's own.
 class Process {
 public:
-    Process(const std::vector<std::string>& argv, const std::string& outputFile)
+    Process(const std::vector<std::string>& argv, const std::string& outputFile,
+            const std::vector<std::string>& env = {})
     {
+        std::vector<std::string> environment = environmentWith(env);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
         // Standard input stays open until the process is stopped: servers
         // that read commands from it end at its end of file.
         int in[2] = {-1, -1};
@@ -237,11 +285,7 @@ public:
             ::dup2(in[0], 0);
             ::dup2(out, 1);
             ::dup2(out, 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
+            ::execvpe(args[0], args.data(), envp.data());
             ::_exit(127);
         }
         ::close(in[0]);
@@ -258,17 +302,7 @@ public:
         input = -1;
         if (pid <= 0)
             return;
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
+        endChild(pid);
     }
 
     pid_t pid = -1;
@@ -366,7 +400,36 @@ inline bool makeServerKey(const suitetest::ScratchDir& dir, const std::string& k
                                    ".crt -subj /CN=localhost -days 2");
 }
 
+// Whether a child can make a network namespace of its own and bring its
+// loopback interface up there (asked once per process). Peers that listen on
+// every address (gnutls-serv, s_server) run in such a namespace.
+inline bool loopbackNamespaceWorks()
+{
+    static const bool works = [] {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNET) != 0)
+                ::_exit(3);
+            ::_exit(std::system("ip link set lo up >/dev/null 2>&1") == 0 ? 0 : 4);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return works;
+}
+
 }  // namespace tlspeer
+
+// The test needs a network namespace with loopback only: `ip` is installed,
+// and the kernel lets this process make the namespace.
+#define TLS_NEED_LOOPBACK_NAMESPACE()                                                          \
+    do {                                                                                       \
+        SUITE_NEED_PROGRAM("ip", "iproute2");                                                  \
+        SUITE_SKIP_UNLESS(::tlspeer::loopbackNamespaceWorks(),                                 \
+                          "no network namespace on this kernel (unshare -n, ip link set lo up)"); \
+    } while (0)
 
 // ---- a PKI and core contexts for tests that drive whole sessions
 

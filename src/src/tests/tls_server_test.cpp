@@ -31,6 +31,7 @@
 #include "sessioncache.h"
 #include "src/api/mrvctx.h"
 #include "suite_cli.h"
+#include "tls_gnutls_peer.h"
 #include "tls_peer.h"
 #include "tlsclientconnection.h"
 #include "tlsctx.h"
@@ -1025,6 +1026,44 @@ protected:
         return r;
     }
 
+    // gnutls-cli against a fresh connection of `side`, the same exchange as
+    // sClient's; GnuTLS's policy is the test's own (gnutlsEnvironment).
+    Run gnutlsClient(ServerSide& side, const std::string& priority, const std::string& mark = "m")
+    {
+        Run r;
+        uint16_t port = 0;
+        Socket listener = Socket::listenLoopback(port);
+        EXPECT_TRUE(listener.ok());
+        static int count = 0;
+        const std::string tag = std::to_string(++count);
+        r.keylog = pki().file("gnutlscli" + tag + ".keys");
+        const std::string out = pki().file("gnutlscli" + tag + ".out");
+        Process client({"gnutls-cli", "--insecure", "--priority", priority, "-p", std::to_string(port), "127.0.0.1"},
+                       out, gnutlsEnvironment(pki().dir, r.keylog));
+        writeInput(client, "ping " + mark + "\n");
+        Socket s = listener.accept(5000);
+        EXPECT_TRUE(s.ok());
+        auto conn = side.session();
+        if (s.ok() && conn) {
+            IdleHook h = pingPong(client, out, mark);
+            r.served = serve(*conn, s, 15000, [&](TLSServerConnection& c, const Socket& so, Served& got) {
+                if (c.getHandshakeStatus() != HAND_NOT_FINISH && r.clientRandom.empty()) {
+                    const TLSSecurityParameters& sp = c.securityParameters;
+                    r.clientRandom.assign(sp.clientRandom, sp.clientRandom + 32);
+                    r.handshakeStatus = c.getHandshakeStatus();
+                    r.suite = sp.session.cipherSuite;
+                    r.version = sp.session.version.value;
+                    r.masterSecret.assign(sp.session.masterSecret, sp.session.masterSecret + 48);
+                }
+                return h(c, so, got);
+            });
+        }
+        s = Socket();
+        client.stop();
+        r.clientOut = fileText(out);
+        return r;
+    }
+
     // The checks every good connection passes.
     void expectGood(const Run& r, TLSCipherSuite suite, unsigned version, const std::string& mark = "m")
     {
@@ -1055,14 +1094,13 @@ struct LiveCase {
 std::vector<LiveCase> liveCases()
 {
     std::vector<LiveCase> v;
+    // The finite-field DH suites are GnuTLS's (DheWithGnutlsClient below).
     const std::pair<const char*, TLSCipherSuite> rsa12[] = {
         {"ECDHE-RSA-AES256-GCM-SHA384", 0xC030}, {"ECDHE-RSA-AES256-SHA384", 0xC028},
-        {"DHE-RSA-AES256-SHA256", 0x006B},       {"AES256-SHA256", 0x003D},
-        {"ECDHE-RSA-AES128-GCM-SHA256", 0xC02F}, {"ECDHE-RSA-AES128-SHA256", 0xC027},
-        {"DHE-RSA-AES128-SHA256", 0x0067},       {"AES128-SHA256", 0x003C},
-        {"ECDHE-RSA-AES256-SHA", 0xC014},        {"DHE-RSA-AES256-SHA", 0x0039},
-        {"AES256-SHA", 0x0035},                  {"ECDHE-RSA-AES128-SHA", 0xC013},
-        {"DHE-RSA-AES128-SHA", 0x0033},          {"AES128-SHA", 0x002F},
+        {"AES256-SHA256", 0x003D},               {"ECDHE-RSA-AES128-GCM-SHA256", 0xC02F},
+        {"ECDHE-RSA-AES128-SHA256", 0xC027},     {"AES128-SHA256", 0x003C},
+        {"ECDHE-RSA-AES256-SHA", 0xC014},        {"AES256-SHA", 0x0035},
+        {"ECDHE-RSA-AES128-SHA", 0xC013},        {"AES128-SHA", 0x002F},
     };
     for (const auto& s : rsa12)
         v.push_back({s.first, "srv-rsa", {"-tls1_2", "-cipher", s.first}, s.second, 0x0303});
@@ -1075,9 +1113,8 @@ std::vector<LiveCase> liveCases()
     v.push_back({"ECDSA P-521 key", "srv-p521", {"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-GCM-SHA256"}, 0xC02B, 0x0303});
     v.push_back({"ECDHE on P-384", "srv-rsa", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256", "-groups", "P-384"}, 0xC02F, 0x0303});
     v.push_back({"ECDHE on P-521", "srv-rsa", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256", "-groups", "P-521"}, 0xC02F, 0x0303});
-    const std::pair<const char*, TLSCipherSuite> old[] = {
-        {"ECDHE-RSA-AES256-SHA", 0xC014}, {"DHE-RSA-AES256-SHA", 0x0039}, {"AES256-SHA", 0x0035},
-        {"ECDHE-RSA-AES128-SHA", 0xC013}, {"DHE-RSA-AES128-SHA", 0x0033}, {"AES128-SHA", 0x002F}};
+    const std::pair<const char*, TLSCipherSuite> old[] = {{"ECDHE-RSA-AES256-SHA", 0xC014}, {"AES256-SHA", 0x0035},
+                                                          {"ECDHE-RSA-AES128-SHA", 0xC013}, {"AES128-SHA", 0x002F}};
     for (const char* ver : {"-tls1_1", "-tls1"})
         for (const auto& s : old)
             v.push_back({s.first, "srv-rsa", {ver, "-cipher", std::string(s.first) + "@SECLEVEL=0"}, s.second,
@@ -1094,15 +1131,42 @@ TEST_F(ServerLiveTest, EveryVersionSuiteAndKeyWithOpensslClient)
 {
     for (const LiveCase& c : liveCases()) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.leaf + " / " + c.args[0]);
-        if (std::string(c.name).rfind("DHE-", 0) == 0 && !suitetest::peerOffersFiniteFieldDh("openssl")) {
-            std::printf("case \"%s\" skipped: this machine's openssl offers no finite-field DH\n", c.name);
-            continue;
-        }
         const Run r = sClient(serverWith(c.leaf), c.args);
         expectGood(r, c.suite, c.version);
     }
 }
 
+// Every finite-field DH suite and version with gnutls-cli as the client (the
+// machine's openssl may be built or configured without them): the client's
+// secrets are ours and data goes both ways.
+TEST_F(ServerLiveTest, DheWithGnutlsClient)
+{
+    SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* cipher;  // GnuTLS's names of the bulk cipher and MAC
+        TLSCipherSuite suite;
+        unsigned wire;
+    } cases[] = {
+        {"TLS 1.2 DHE-RSA-AES256-SHA256", "1.2", "+AES-256-CBC:-MAC-ALL:+SHA256", 0x006B, 0x0303},
+        {"TLS 1.2 DHE-RSA-AES128-SHA256", "1.2", "+AES-128-CBC:-MAC-ALL:+SHA256", 0x0067, 0x0303},
+        {"TLS 1.2 DHE-RSA-AES256-SHA", "1.2", "+AES-256-CBC", 0x0039, 0x0303},
+        {"TLS 1.2 DHE-RSA-AES128-SHA", "1.2", "+AES-128-CBC", 0x0033, 0x0303},
+        {"TLS 1.2 DHE-RSA-DES-CBC3-SHA", "1.2", "+3DES-CBC", 0x0016, 0x0303},
+        {"TLS 1.1 DHE-RSA-AES256-SHA", "1.1", "+AES-256-CBC", 0x0039, 0x0302},
+        {"TLS 1.1 DHE-RSA-AES128-SHA", "1.1", "+AES-128-CBC", 0x0033, 0x0302},
+        {"TLS 1.0 DHE-RSA-AES256-SHA", "1.0", "+AES-256-CBC", 0x0039, 0x0301},
+        {"TLS 1.0 DHE-RSA-AES128-SHA", "1.0", "+AES-128-CBC", 0x0033, 0x0301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string priority =
+            std::string("NORMAL:-VERS-ALL:+VERS-TLS") + c.version + ":-KX-ALL:+DHE-RSA:-CIPHER-ALL:" + c.cipher;
+        const Run r = gnutlsClient(serverWith("srv-rsa"), priority);
+        expectGood(r, c.suite, c.wire);
+    }
+}
 
 TEST_F(ServerLiveTest, SessionIdResumption)
 {
@@ -1314,6 +1378,8 @@ int inLoopbackNamespace(const std::function<int()>& body)
 
 TEST_F(ServerLiveTest, GnutlsClient)
 {
+    SUITE_NEED_PROGRAM("gnutls-cli", "gnutls-bin");
+    TLS_NEED_LOOPBACK_NAMESPACE();
     struct Case {
         const char* name;
         const char* leaf;
@@ -1331,12 +1397,11 @@ TEST_F(ServerLiveTest, GnutlsClient)
         {"TLS 1.0 ECDHE-RSA", "srv-rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.0", 0xC014, 0x0301},
     };
     const std::string result = pki().file("gnutls-result");
+    // The priority strings alone say what the client offers, finite-field
+    // DH included, whatever the machine's GnuTLS policy disables.
+    const std::vector<std::string> env = gnutlsEnvironment(pki().dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.priority.find("+DHE-RSA") != std::string::npos && !suitetest::peerOffersFiniteFieldDh("gnutls")) {
-            std::printf("case \"%s\" skipped: this machine's GnuTLS offers no finite-field DH\n", c.name);
-            continue;
-        }
         ServerSide& side = serverWith(c.leaf);
         const std::string out = pki().file("gnutls-cli.out");
         // Written by the child: status, suite, version, and what each side got.
@@ -1346,7 +1411,7 @@ TEST_F(ServerLiveTest, GnutlsClient)
             if (!listener.ok()) return 10;
             Process client({"gnutls-cli", "--insecure", "--priority", c.priority, "-p", std::to_string(port),
                             "127.0.0.1"},
-                           out);
+                           out, env);
             writeInput(client, "ping g\n");
             Socket s = listener.accept(5000);
             if (!s.ok()) return 11;
@@ -1359,9 +1424,7 @@ TEST_F(ServerLiveTest, GnutlsClient)
               << (fileText(out).find("pong g") != std::string::npos) << "\n";
             return 0;
         });
-        if (code == 3 || code == 4)
-            GTEST_SKIP() << "no network namespace with a loopback interface can be made here (unshare -n / ip link)";
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(code, 0) << "3 or 4: the network namespace could not be made this time";
         std::istringstream in(fileText(result));
         int status = 0, ping = 0, pong = 0;
         unsigned suite = 0, version = 0;
@@ -1378,8 +1441,7 @@ TEST_F(ServerLiveTest, GnutlsClient)
 
 TEST_F(ServerLiveTest, TestsslFindsNoRobotLogjamRenegotiationOrCompression)
 {
-    if (std::system("command -v testssl >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "testssl.sh is not installed (Debian package testssl.sh)";
+    SUITE_NEED_PROGRAM("testssl", "testssl.sh");
     ServerSide& side = serverWith("srv-rsa");
     uint16_t port = 0;
     Socket listener = Socket::listenLoopback(port);

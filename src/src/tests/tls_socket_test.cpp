@@ -926,8 +926,8 @@ class TlsSocketGnutls : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TlsSocketGnutls, HttpClientAgainstGnutlsServ)
 {
-    if (std::system("unshare -n true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no network namespace can be made here (unshare -n), so gnutls-serv is not started";
+    SUITE_NEED_PROGRAM("gnutls-serv", "gnutls-bin");
+    TLS_NEED_LOOPBACK_NAMESPACE();
     if (!inOwnNetwork("gnutls-serv"))
         return;
     const bool tls13 = GetParam();

@@ -137,13 +137,22 @@ struct SuiteVersion {
     uint16_t version;
 };
 
-std::vector<SuiteVersion> allSuiteVersions()
+// Every suite with every version it runs under; with `cbcOnly`, the suites
+// whose records are CBC with padding (TLS 1.3 suites are all AEAD).
+std::vector<SuiteVersion> allSuiteVersions(bool cbcOnly = false)
 {
     std::vector<SuiteVersion> out;
-    for (const auto* table : {&TLSCipherSuiteBase::tls13CipherSuites, &TLSCipherSuiteBase::availableCipherSuites})
-        for (const auto& row : *table)
+    for (const auto* table : {&TLSCipherSuiteBase::tls13CipherSuites, &TLSCipherSuiteBase::availableCipherSuites}) {
+        if (cbcOnly && table == &TLSCipherSuiteBase::tls13CipherSuites)
+            continue;
+        for (const auto& row : *table) {
+            const uint8_t bulk = row.second.bulkCipher;
+            if (cbcOnly && bulk != BULK_3DES_EDE_CBC && bulk != BULK_AES_128_CBC && bulk != BULK_AES_256_CBC)
+                continue;
             for (uint16_t v : versionsOf(row.first))
                 out.push_back({row.first, v});
+        }
+    }
     return out;
 }
 
@@ -297,10 +306,12 @@ TEST_P(TlsProtection, ShortAndMalformedFragmentsAreBadRecordMac)
     }
 }
 
-TEST_P(TlsProtection, EveryPaddingLengthOpensAndEveryBadPaddingFails)
+// The CBC suites only: AEAD records have no padding.
+class TlsCbcProtection : public TlsProtection {};
+
+TEST_P(TlsCbcProtection, EveryPaddingLengthOpensAndEveryBadPaddingFails)
 {
-    if (writer.oracle.gcm)
-        GTEST_SKIP() << "no padding in AEAD records";
+    ASSERT_FALSE(writer.oracle.gcm);
     Oracle& o = reader.oracle;
     const std::size_t macField = version() == 0x0301 ? 20 : o.macLength;
     const Bytes plain = pattern(3);
@@ -345,6 +356,7 @@ TEST_P(TlsProtection, EveryPaddingLengthOpensAndEveryBadPaddingFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSuites, TlsProtection, ::testing::ValuesIn(allSuiteVersions()), nameOf);
+INSTANTIATE_TEST_SUITE_P(CbcSuites, TlsCbcProtection, ::testing::ValuesIn(allSuiteVersions(true)), nameOf);
 
 // ---- edge cases of the text ----
 

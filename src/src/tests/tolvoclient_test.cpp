@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "rest_double.h"
+#include "suite_need.h"
 #include "tolvoclient.h"
 
 namespace {
@@ -268,11 +269,10 @@ TEST(TolvoCodes, TransferErrorMapping)
 
 // ---------------------------------------------------------------- HTTPS
 
-TEST(TolvoHttpsChild, TrustedServiceSigns)
+TEST(TolvoHttpsChild, DISABLED_TrustedServiceSigns)
 {
   const char* url = std::getenv("REST_CHILD_URL");
-  if (url == nullptr)
-    GTEST_SKIP() << "runs only as the child of TolvoHttps.TrustedServiceSigns";
+  ASSERT_NE(url, nullptr) << "the child half of TolvoHttps.TrustedServiceSigns, started by it";
   TolvoClient client;
   client.init(url);
   const TolvoResult r = client.sign("ZGF0YQ==", 8, "s1");
@@ -282,14 +282,13 @@ TEST(TolvoHttpsChild, TrustedServiceSigns)
 
 TEST(TolvoHttps, TrustedServiceSigns)
 {
-  if (!resttest::canUnshareMounts())
-    GTEST_SKIP() << "no private mount namespace here";
+  SUITE_SKIP_UNLESS(resttest::canUnshareMounts(), "no private mount namespace on this kernel (unshare -m)");
   resttest::TestPki pki;
   ASSERT_TRUE(pki.ok());
   RestDouble service(pki.file("srv.pem"), pki.file("srv.key"));
   ASSERT_GT(service.port(), 0);
   service.scenario("tls", R"({"sign": {"body": "{\"signData\":\"c2ln\"}"}})");
-  const int status = resttest::runTrustingCa("TolvoHttpsChild.TrustedServiceSigns", pki.file("ca.pem"),
+  const int status = resttest::runTrustingCa("TolvoHttpsChild.DISABLED_TrustedServiceSigns", pki.file("ca.pem"),
                                              pki.file("bundle.pem"),
                                              "REST_CHILD_URL='" + service.base("tls") + "/sign'");
   EXPECT_EQ(0, status) << srvtest::readBytes(pki.file("bundle.pem.log"));

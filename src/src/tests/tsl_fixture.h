@@ -113,7 +113,7 @@ def crl(issuer, key, out):
 q, qk = load("qca"); p, pk = load("pkc"); r, rk = load("rogue")
 crl(q, qk, "qca.crl"); crl(p, pk, "pkc.crl"); crl(q, rk, "forged.crl")
 EOF
-python3 crl.py
+/usr/bin/python3 crl.py
 )";
     suitetest::writeFile(m_dir.file("make.sh"), script);
     m_ok = suitetest::run(m_dir, "bash make.sh");

@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "scripted_slots.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -458,7 +459,7 @@ TEST_F(AppTest, ChildOfARawCloneStartsAfresh)
   wipes = madvise(probe, 4096, MADV_WIPEONFORK) == 0;
 #endif
   munmap(probe, 4096);
-  if (!wipes) GTEST_SKIP() << "the kernel clears no pages in a child";
+  SUITE_SKIP_UNLESS(wipes, "the kernel clears no pages in a child (MADV_WIPEONFORK)");
   init();
   CK_ULONG n = 0;
   ASSERT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);  // the parent has asked its pid

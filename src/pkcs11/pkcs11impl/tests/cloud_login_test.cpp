@@ -493,7 +493,7 @@ TEST(CloudSealSharedMemory, LoginReadsTheTokenFromSharedMemory)
     if (c.mode != 0) {
       std::string out;
       ASSERT_TRUE(suitetest::run(s.folder,
-                                 "python3 -c 'import _posixshmem, os\n"
+                                 "/usr/bin/python3 -c 'import _posixshmem, os\n"
                                  "fd = _posixshmem.shm_open(\"/NovariCloudShered\", os.O_CREAT | os.O_EXCL | "
                                  "os.O_RDWR, 0o600)\n"
                                  "os.fchmod(fd, " + std::to_string(c.mode) + ")\n"

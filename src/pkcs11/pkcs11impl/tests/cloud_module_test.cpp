@@ -9,6 +9,7 @@
 
 #include "soapdoubles/cloud_double_launcher.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 #if defined(CLOUD_SERVICE_DOUBLE) && defined(CLOUD_KARVENP11_PATH)
 
@@ -27,7 +28,9 @@ std::string tool(const std::string& home, const std::string& args)
 // One token per key kind, each signing at a double that holds its key.
 TEST(CloudModule, Pkcs11ToolSignsAtTheRemoteSigningService)
 {
-  if (!suitetest::run(suitetest::ScratchDir(), "command -v pkcs11-tool")) GTEST_SKIP() << "pkcs11-tool missing";
+  SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  SUITE_NEED_PROGRAM("xxd", "xxd");
   tlspeer::SessionPki& pki = tlspeer::sessionPki();
   ASSERT_TRUE(pki.ok);
   struct Case {

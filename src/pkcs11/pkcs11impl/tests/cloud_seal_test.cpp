@@ -8,6 +8,7 @@
 
 #include "cloud_fixture.h"
 #include "logapi.h"
+#include "suite_need.h"
 
 using cloudtest::Certs;
 using cloudtest::Manager;
@@ -32,6 +33,8 @@ std::string opensslPwd(const std::string& pin, const std::string& passwordHex)
 
 TEST(CloudSealPassword, RoundTripMatchesOpenssl)
 {
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  SUITE_NEED_PROGRAM("xxd", "xxd");
   CPkcs11ColudManager mgr;
   struct Case {
     std::string pin, password;

@@ -7,6 +7,7 @@
 // directory is bound over /etc/KARVEN, so the real files are never touched.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "config.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -241,11 +243,12 @@ TEST_F(ModuleConfigTemp, InitProfileMessages)
   }
 }
 
-// Runs the ModuleConfigNs tests of this binary in a private mount namespace.
+// Runs the DISABLED_ModuleConfigNs tests of this binary in a private mount
+// namespace: they are this test's child half, not tests of their own.
 TEST(ModuleConfigFiles, InPrivateMountNamespace)
 {
-  if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no mount namespace available";
+  SUITE_SKIP_UNLESS(geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0,
+                    "no mount namespace available (needs root and unshare -m)");
   char pattern[] = "/tmp/p11nsXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string t = pattern;
@@ -263,23 +266,35 @@ TEST(ModuleConfigFiles, InPrivateMountNamespace)
                                            "/work /etc && mkdir -p /etc/KARVEN && ";
   const std::string script = "mount --make-rprivate / && " + overlay + "mount --bind " + t +
                              "/karven /etc/KARVEN && exec env " + kNsVar + "=" + t + " timeout 300 " + exe +
-                             " --gtest_filter='ModuleConfigNs.*' --gtest_brief=1";
-  const std::string command = "unshare -m sh -c \"" + script + "\"";
-  const int rc = std::system(command.c_str());
+                             " --gtest_also_run_disabled_tests --gtest_filter='DISABLED_ModuleConfigNs.*' "
+                             "--gtest_brief=1";
+  const std::string command = "unshare -m sh -c \"" + script + "\" 2>&1";
+  std::string out;
+  int rc = -1;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
+    rc = pclose(p);
+  }
   std::system(("rm -rf '" + t + "'").c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 0) << command;
+  ASSERT_TRUE(WIFEXITED(rc)) << out;
+  EXPECT_EQ(WEXITSTATUS(rc), 0) << command << "\n" << out;
+  // Every test of the child half ran and passed: none was filtered out or skipped.
+  EXPECT_NE(out.find("[  PASSED  ] "), std::string::npos) << out;
+  EXPECT_EQ(out.find("[  PASSED  ] 0 tests."), std::string::npos) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
   EXPECT_FALSE(!exists && stat("/etc/KARVEN", &st) == 0) << "the host's /etc changed";
 }
 
 // ---- inside the namespace -------------------------------------------------------
 
-class ModuleConfigNs : public ::testing::Test {
+class DISABLED_ModuleConfigNs : public ::testing::Test {
 protected:
   void SetUp() override
   {
     const char* t = std::getenv(kNsVar);
-    if (!t) GTEST_SKIP() << "runs inside ModuleConfigFiles.InPrivateMountNamespace";
+    ASSERT_NE(t, nullptr) << "the child half of ModuleConfigFiles.InPrivateMountNamespace runs in its namespace";
     root = t;
     home = root + "/home";
     std::system("rm -rf /etc/KARVEN/* /etc/KARVEN/.[!.]*");
@@ -293,7 +308,7 @@ protected:
   std::string root, home, mainFile;
 };
 
-TEST_F(ModuleConfigNs, NoFilesAtAll)
+TEST_F(DISABLED_ModuleConfigNs, NoFilesAtAll)
 {
   CfgPkcs11ApiConfig c;
   ASSERT_TRUE(c.InitializeOptions());
@@ -315,7 +330,7 @@ TEST_F(ModuleConfigNs, NoFilesAtAll)
   EXPECT_EQ(c.FindSection("Apps")->GetSectionFlags(), 0x17u);
 }
 
-TEST_F(ModuleConfigNs, AdminAndUserFiles)
+TEST_F(DISABLED_ModuleConfigNs, AdminAndUserFiles)
 {
   struct Row {
     const char* option;
@@ -345,7 +360,7 @@ TEST_F(ModuleConfigNs, AdminAndUserFiles)
   }
 }
 
-TEST_F(ModuleConfigNs, SpacesInNamesLevelsAndReaders)
+TEST_F(DISABLED_ModuleConfigNs, SpacesInNamesLevelsAndReaders)
 {
   admin("Enable Logging = yes\nReaders\\ACS*\\Disabled = 1\n[Readers\\Gemalto*]\nPinpad = yes\n");
   user("[Readers\\Gemalto*]\nPinpad = no\n[Apps\\x]\nEnableLogging = no\n");
@@ -361,7 +376,7 @@ TEST_F(ModuleConfigNs, SpacesInNamesLevelsAndReaders)
   EXPECT_EQ(str(c, "EnableLogging", "Apps\\x"), "no");
 }
 
-TEST_F(ModuleConfigNs, MainFileSources)
+TEST_F(DISABLED_ModuleConfigNs, MainFileSources)
 {
   const std::string extra = root + "/opt/x.conf";
   writeFile(extra, "EnableLogging = yes\nInitProfile = dalvon\n");
@@ -417,7 +432,7 @@ TEST_F(ModuleConfigNs, MainFileSources)
   EXPECT_TRUE(b);
 }
 
-TEST_F(ModuleConfigNs, UnusableMainFileFallsBackToTheStandardFiles)
+TEST_F(DISABLED_ModuleConfigNs, UnusableMainFileFallsBackToTheStandardFiles)
 {
   const std::vector<std::string> standard = {"4:/etc/KARVEN/pkcs11.conf:admin", "4:~/.KARVEN/pkcs11.conf:user"};
   // A directory opens for reading but does not parse; so does a FIFO, which must not block.
@@ -446,7 +461,7 @@ TEST_F(ModuleConfigNs, UnusableMainFileFallsBackToTheStandardFiles)
   EXPECT_EQ(sources(c), (std::vector<std::string>{"4:" + ini + ":admin", "4:/x.conf:admin"}));
 }
 
-TEST_F(ModuleConfigNs, SecureExecutionReadsNoUserFile)
+TEST_F(DISABLED_ModuleConfigNs, SecureExecutionReadsNoUserFile)
 {
   user("EnableLogging = yes\n");
   {
@@ -469,7 +484,7 @@ TEST_F(ModuleConfigNs, SecureExecutionReadsNoUserFile)
   EXPECT_EQ(plain.GetCount(), 6);
 }
 
-TEST_F(ModuleConfigNs, NoHomeDirectoryNoUserFile)
+TEST_F(DISABLED_ModuleConfigNs, NoHomeDirectoryNoUserFile)
 {
   unsetenv("HOME");
   CfgPkcs11ApiConfig c;

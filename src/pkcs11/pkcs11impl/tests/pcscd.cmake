@@ -223,3 +223,13 @@ foreach(_suite_long pcscd_vpcd_pkcs11_tool_cards pcscd_vpcd_pkcs11_pulled pcscd_
     set_tests_properties(${_suite_long} PROPERTIES COST 1000)
   endif()
 endforeach()
+
+# The test-support helpers (what a test needs from outside, and the list of
+# skips CI accepts) for the programs declared here.
+foreach(_suite_t pcscd_vpcd_slots_tests cardsm_tests pcscd_vpcd_pkcs11_tool_tests pcscd_vpcd_token_init_tests
+                 pcscd_vpcd_ias_reset_tests pcscd_vpcd_pkcs11_tool_cards_tests pcscd_vpcd_pkcs11_pulled_tests)
+  if(TARGET ${_suite_t})
+    target_include_directories(${_suite_t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport)
+    target_compile_definitions(${_suite_t} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  endif()
+endforeach()

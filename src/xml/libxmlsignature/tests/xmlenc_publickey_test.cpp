@@ -46,7 +46,7 @@ OracleKey oracleKey(const std::string& curve)
                        "print(k.public_bytes(s.Encoding.X962, s.PublicFormat.CompressedPoint).hex())\n");
   std::string out;
   OracleKey k;
-  if (!suitetest::run(d, "python3 k.py", out)) {
+  if (!suitetest::run(d, "/usr/bin/python3 k.py", out)) {
     ADD_FAILURE() << out;
     return k;
   }

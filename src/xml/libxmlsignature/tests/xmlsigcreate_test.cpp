@@ -22,6 +22,7 @@
 #include "xmlctx.h"
 #include "xmlmisc.h"
 #include "xmlsigcreator.h"
+#include "suite_need.h"
 #include "xmltest_util.h"
 
 namespace {
@@ -418,7 +419,7 @@ TEST_F(XmlSigCreate, LayoutOfTheSignature)
     EXPECT_EQ((std::vector<std::string>{"KeyValue", "SecurityTokenReference", "X509Data"}), keyInfo);
     std::string serial;
     suitetest::run(*s_dir, "openssl x509 -in rsa.crt -noout -serial | cut -d= -f2 | tr -d '\\n' > s.txt && "
-                           "python3 -c \"print(int(open('s.txt').read(),16), end='')\" > sd.txt");
+                           "/usr/bin/python3 -c \"print(int(open('s.txt').read(),16), end='')\" > sd.txt");
     Bytes sd = suitetest::readFile(file("sd.txt"));
     serial.assign(sd.begin(), sd.end());
     EXPECT_NE(std::string::npos, text.find("<ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>")) << serial;
@@ -707,8 +708,7 @@ bool resetPeakRss()
 // and verifying it grow the peak resident set by far less than the file.
 TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
 {
-    if (suitetest::freeBytes(s_dir->path()) < (2ull << 30))
-        GTEST_SKIP() << "less than 2 GiB free for the 1 GiB file";
+    SUITE_SKIP_UNLESS(suitetest::freeBytes(s_dir->path()) >= (2ull << 30), "less than 2 GiB free for the 1 GiB file");
     const std::string path = file("big.bin");
     struct Remove {
         std::string p;
@@ -735,8 +735,8 @@ TEST_F(XmlSigCreate, DetachedGibibyteVerifiesInBoundedMemory)
         ASSERT_EQ(0, x.sign(ctx.get(), false));
         signature = saved(x.resultNode);
     }
-    if (!resetPeakRss())
-        GTEST_SKIP() << "the peak resident set cannot be reset here";
+    // Writing 5 to clear_refs resets the peak (a kernel feature since 4.0).
+    SUITE_SKIP_UNLESS(resetPeakRss(), "the peak resident set cannot be reset here (/proc/self/clear_refs)");
     // The verdict of our verifier on `signature` against the file; -100 - code
     // when the signature does not parse.
     auto verify = [&]() {

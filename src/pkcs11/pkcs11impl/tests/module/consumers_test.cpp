@@ -13,8 +13,6 @@
 
 namespace {
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 std::string capture(const std::string& command, int* rc = nullptr)
 {
   std::string out;
@@ -106,8 +104,11 @@ protected:
   }
   void SetUp() override
   {
-    if (!*SOFTHSM_PATH) GTEST_SKIP() << "SoftHSM is not installed";
-    if (!have("pkcs11-tool") || !have("softhsm2-util")) GTEST_SKIP() << "pkcs11-tool or softhsm2-util missing";
+    SUITE_NEED(*SOFTHSM_PATH != '\0' && suitetest::havePath(SOFTHSM_PATH), "SoftHSM's module libsofthsm2.so",
+               "softhsm2");
+    SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+    SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
+    SUITE_NEED_PROGRAM("openssl", "openssl");
     ASSERT_TRUE(token->ok) << "token set-up failed in " << token->root;
     // A digest-sized input: ECDSA signs it as it stands, RSA-PKCS pads it.
     data = token->root + "/data-" + GetParam().label;
@@ -134,7 +135,7 @@ TEST_P(ConsumerSigning, Pkcs11ToolLoginSign)
 
 TEST_P(ConsumerSigning, P11toolTestSign)
 {
-  if (!have("p11tool")) GTEST_SKIP() << "p11tool is not installed";
+  SUITE_NEED_PROGRAM("p11tool", "gnutls-bin");
   const KeyCase& k = GetParam();
   int rc = -1;
   const std::string out = capture(token->env + "GNUTLS_PIN=1234 timeout -s KILL 60 p11tool --provider " +
@@ -149,7 +150,7 @@ TEST_P(ConsumerSigning, OpensslEngineSignVerifies)
   const KeyCase& k = GetParam();
   int rc = -1;
   capture("test -f \"$(openssl version -e | sed 's/.*\"\\(.*\\)\"/\\1/')/pkcs11.so\"", &rc);
-  if (rc != 0) GTEST_SKIP() << "the pkcs11 engine is not installed";
+  SUITE_NEED(rc == 0, "openssl's pkcs11 engine", "libengine-pkcs11-openssl");
   const std::string sig = token->root + "/sig-engine-" + k.label;
   const std::string out =
       capture(token->env + "OPENSSL_CONF=" + token->root + "/openssl.cnf openssl pkeyutl -engine pkcs11 -keyform engine "
@@ -173,8 +174,11 @@ class PyKcs11SessionObjects : public ::testing::TestWithParam<int> {};
 
 TEST_P(PyKcs11SessionObjects, FoundAcrossSessionsWithGeneratedLabels)
 {
-  if (std::system("/usr/bin/python3 -c 'import PyKCS11, asn1crypto' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3-pykcs11 or asn1crypto missing";
+  SUITE_NEED(std::system("/usr/bin/python3 -c 'import PyKCS11' >/dev/null 2>&1") == 0,
+             "the python3 module PyKCS11", "python3-pykcs11");
+  SUITE_NEED(std::system("/usr/bin/python3 -c 'import asn1crypto' >/dev/null 2>&1") == 0,
+             "the python3 module asn1crypto", "python3-asn1crypto");
+  SUITE_NEED_PROGRAM("openssl", "openssl");
   ModuleHome home;
   home.writeConfig("GenerateCertLabels = " + std::to_string(GetParam()) + "\n", true);
   int rc = -1;

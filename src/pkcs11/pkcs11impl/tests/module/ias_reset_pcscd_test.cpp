@@ -21,13 +21,16 @@ class IasResetPcscd : public smoke::PcscdSuite<IasResetPcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_vpcd_ias_reset", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
-                         smoke::kReader);
+    if (!SetupOrLack("pcscd_vpcd_ias_reset", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
+      return;
+    // The other application's script speaks PC/SC through pyscard.
+    if (std::system("/usr/bin/python3 -c 'import smartcard.scard' >/dev/null 2>&1") != 0)
+      Lacks("the python3 module smartcard (pyscard)", "python3-pyscard");
   }
   void SetUp() override
   {
     smoke::PcscdSuite<IasResetPcscd>::SetUp();
-    if (IsSkipped()) return;
+    if (Ended()) return;
     ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
     std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
     conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10000410\n";

@@ -23,6 +23,7 @@
 #include "card_images.h"
 #include "fakepcsc.h"
 #include "src/pkcs11/pkcs11.h"
+#include "suite_need.h"
 
 struct Scenario {
   std::string home;

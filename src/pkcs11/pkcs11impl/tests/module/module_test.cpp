@@ -319,7 +319,8 @@ TEST(ModuleConformance, Table)
 
 TEST(ModuleConformance, SoftHsmGivesTheStandardAnswers)
 {
-  if (!*SOFTHSM_PATH) GTEST_SKIP() << "SoftHSM is not installed";
+  SUITE_NEED(*SOFTHSM_PATH != '\0' && suitetest::havePath(SOFTHSM_PATH), "SoftHSM's module libsofthsm2.so", "softhsm2");
+  SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
   ModuleHome home;
   mkdir((home.root + "/tokens").c_str(), 0700);
   {
@@ -570,6 +571,64 @@ TEST(ModuleLocking, EveryThreadInitialisesAndFinalisesItself)
                          }),
               0);
   }
+}
+
+// A first user initialises the module without arguments; other users of the
+// same process (threads here, each of its own) initialise it again with OS
+// locking and call it at the same time as the first. Counted users cannot
+// promise each other to call one at a time, so every call must work and,
+// under the sanitiser, touch no card state that another call freed.
+TEST(ModuleLocking, UsersWithLockingBesideAFirstUserWithout)
+{
+  ModuleHome home;
+  home.writeConfig("", true);
+  EXPECT_EQ(runInChild(home, {},
+                       [](CK_FUNCTION_LIST* f, FakePcsc* fake) {
+                         int bad = 0;
+                         fake->setCard(0, 1, 0);
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
+                         CK_C_INITIALIZE_ARGS os{};
+                         os.flags = CKF_OS_LOCKING_OK;
+                         std::atomic<int> failed{0}, waiting{5};
+                         auto calls = [&] {
+                           for (int i = 0; i < 25; ++i) {
+                             CK_ULONG n = 0;
+                             if (f->C_GetSlotList(CK_TRUE, nullptr, &n) != CKR_OK || n != 1) ++failed;
+                             CK_SLOT_INFO slot;
+                             if (f->C_GetSlotInfo(0, &slot) != CKR_OK || !(slot.flags & CKF_TOKEN_PRESENT)) ++failed;
+                             CK_TOKEN_INFO token;
+                             if (f->C_GetTokenInfo(0, &token) != CKR_OK) ++failed;
+                             CK_SESSION_HANDLE h = 0;
+                             if (f->C_OpenSession(0, CKF_SERIAL_SESSION, nullptr, nullptr, &h) != CKR_OK) {
+                               ++failed;
+                               continue;
+                             }
+                             if (f->C_CloseSession(h) != CKR_OK) ++failed;
+                           }
+                         };
+                         std::vector<std::thread> users;
+                         for (int t = 0; t < 4; ++t)
+                           users.emplace_back([&] {
+                             --waiting;
+                             while (waiting > 0) std::this_thread::yield();
+                             if (f->C_Initialize(&os) != CKR_OK) {
+                               ++failed;
+                               return;
+                             }
+                             calls();
+                             if (f->C_Finalize(nullptr) != CKR_OK) ++failed;
+                           });
+                         --waiting;
+                         while (waiting > 0) std::this_thread::yield();
+                         calls();
+                         for (std::thread& t : users) t.join();
+                         CHILD_EXPECT(bad, failed == 0);
+                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
+                         CK_ULONG n = 0;
+                         CHILD_EXPECT_RV(bad, f->C_GetSlotList(CK_FALSE, nullptr, &n), CKR_CRYPTOKI_NOT_INITIALIZED);
+                         return bad;
+                       }),
+            0);
 }
 
 // A process forked while another thread is inside C_Initialize: the child

@@ -16,8 +16,7 @@ class ModulePcscd : public smoke::PcscdSuite<ModulePcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("karvenp11_pcscd", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
-                         smoke::kReader);
+    SetupOrLack("karvenp11_pcscd", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own");
   }
 };
 

@@ -64,10 +64,9 @@ class ToolCardsPcscd : public smoke::PcscdSuite<ToolCardsPcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_vpcd_pkcs11_tool_cards",
-                         {"/usr/bin/pkcs11-tool", "/usr/bin/p11tool", "/usr/bin/openssl"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", smoke::kReader);
-    if (!skipReason.empty()) return;
+    if (!SetupOrLack("pcscd_vpcd_pkcs11_tool_cards", {"/usr/bin/pkcs11-tool", "/usr/bin/p11tool", "/usr/bin/openssl"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
+      return;
     ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
     // card.pem (RSA-2048) and card1024.pem, each with its certificate
     // (.der) and public key (.pub).
@@ -79,7 +78,7 @@ protected:
           sh("openssl req -x509 -key '" + base + ".pem' -subj /CN=Tool -days 2 -outform DER -out '" + base +
              ".der'") != 0 ||
           sh("openssl pkey -in '" + base + ".pem' -pubout -out '" + base + ".pub'") != 0) {
-        skipReason = "openssl cannot make the card's key";
+        Lacks("openssl cannot make the card's key", "openssl");
         return;
       }
     }
@@ -92,7 +91,7 @@ protected:
       const std::string der = h.dir + "/" + p.name + ".der";
       if (!writeBytes(der, cardsim::IasCard::PublicKeyDer(p.ref)) ||
           sh("openssl pkey -pubin -inform DER -in '" + der + "' -out '" + h.dir + "/" + p.name + ".pub'") != 0)
-        skipReason = "openssl cannot read the IAS-ECC card's public keys";
+        Lacks("openssl cannot read the IAS-ECC card's public keys", "openssl");
     }
   }
 
@@ -152,7 +151,7 @@ protected:
   void TearDown() override
   {
     const char* keep = std::getenv("SUITE_KEEP_LOGS");
-    if (HasFailure() && keep != nullptr && skipReason.empty())
+    if (HasFailure() && keep != nullptr && Ready())
       sh("cp '" + h.dir + "/module.log' '" + h.dir + "/apdu.log' '" + std::string(keep) + "/'");
   }
 

@@ -34,9 +34,9 @@ class ToolPcscd : public smoke::PcscdSuite<ToolPcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_vpcd_pkcs11_tool", {"/usr/bin/pkcs11-tool", "/usr/bin/p11tool", "/usr/bin/openssl"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", smoke::kReader);
-    if (!skipReason.empty()) return;
+    if (!SetupOrLack("pcscd_vpcd_pkcs11_tool", {"/usr/bin/pkcs11-tool", "/usr/bin/p11tool", "/usr/bin/openssl"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
+      return;
     ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
     std::ofstream(h.dir + "/.KARVEN/pkcs11.conf")
         << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10000010\n";
@@ -46,7 +46,7 @@ protected:
         sh("openssl rsa -in '" + key + "' -traditional -outform DER -out '" + key + ".der'") != 0 ||
         sh("openssl req -x509 -key '" + key + "' -subj /CN=Tool -days 2 -outform DER -out '" + cert + "'") != 0 ||
         sh("openssl pkey -in '" + key + "' -pubout -out '" + h.dir + "/card.pub'") != 0)
-      skipReason = "openssl cannot make the card's key";
+      Lacks("openssl cannot make the card's key", "openssl");
   }
 
   // A fresh ClassIC card, personalised, in the reader.
@@ -71,7 +71,7 @@ protected:
   void TearDown() override
   {
     const char* keep = std::getenv("SUITE_KEEP_LOGS");
-    if (HasFailure() && keep != nullptr && skipReason.empty())
+    if (HasFailure() && keep != nullptr && Ready())
       sh("cp '" + h.dir + "/module.log' '" + h.dir + "/apdu.log' '" + std::string(keep) + "/'");
   }
 

@@ -58,9 +58,9 @@ class PulledPcscd : public smoke::PcscdSuite<PulledPcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_vpcd_pkcs11_pulled", {"/usr/bin/openssl"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", smoke::kReader);
-    if (!skipReason.empty()) return;
+    if (!SetupOrLack("pcscd_vpcd_pkcs11_pulled", {"/usr/bin/openssl"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
+      return;
     ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
     std::ofstream(h.dir + "/.KARVEN/pkcs11.conf")
         << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10000010\n";
@@ -70,17 +70,26 @@ protected:
         sh("openssl rsa -in '" + key + "' -traditional -outform DER -out '" + key + ".der'") != 0 ||
         sh("openssl req -x509 -key '" + key + "' -subj /CN=Pulled -days 2 -outform DER -out '" + cert + "'") != 0 ||
         sh("openssl pkey -in '" + key + "' -pubout -out '" + h.dir + "/card.pub'") != 0) {
-      skipReason = "openssl cannot make the card's key";
+      Lacks("openssl cannot make the card's key", "openssl");
       return;
     }
     setenv("HOME", h.dir.c_str(), 1);
     lib = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
-      skipReason = std::string("the module does not load: ") + dlerror();
+      setupFault = std::string("the module does not load: ") + dlerror();
       return;
     }
     auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(lib, "C_GetFunctionList"));
-    if (get == nullptr || get(&f) != CKR_OK || f->C_Initialize(nullptr) != CKR_OK) skipReason = "no module";
+    if (get == nullptr || get(&f) != CKR_OK || f->C_Initialize(nullptr) != CKR_OK) {
+      setupFault = "the module gives no function list or does not initialise";
+      f = nullptr;
+    }
+  }
+  void SetUp() override
+  {
+    smoke::PcscdSuite<PulledPcscd>::SetUp();
+    if (Ended()) return;
+    ASSERT_EQ(setupFault, "");
   }
   static void TearDownTestSuite()
   {
@@ -195,6 +204,7 @@ protected:
 
   static std::string key;
   static std::string cert;
+  static std::string setupFault;  // the module did not load: a failure, not a need
   static void* lib;
   static CK_FUNCTION_LIST* f;
   personalised::Card card = [] {
@@ -205,6 +215,7 @@ protected:
 };
 std::string PulledPcscd::key;
 std::string PulledPcscd::cert;
+std::string PulledPcscd::setupFault;
 void* PulledPcscd::lib = nullptr;
 CK_FUNCTION_LIST* PulledPcscd::f = nullptr;
 

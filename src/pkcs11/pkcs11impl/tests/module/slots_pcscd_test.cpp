@@ -23,17 +23,18 @@ class SlotsPcscd : public smoke::PcscdSuite<SlotsPcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_vpcd_slots", {"/usr/bin/pkcs11-tool", "/usr/bin/p11tool"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", smoke::kReader);
-    if (!skipReason.empty()) return;
+    if (!SetupOrLack("pcscd_vpcd_slots", {"/usr/bin/pkcs11-tool", "/usr/bin/p11tool"},
+                     "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
+      return;
     image = h.dir + "/maker.img";
     apduLog = h.dir + "/apdu.log";
-    if (!cardimages::writeImage(image, cardimages::makerCard())) skipReason = "cannot write the card image";
+    if (!cardimages::writeImage(image, cardimages::makerCard())) setupFault = "cannot write the card image " + image;
   }
   void SetUp() override
   {
     smoke::PcscdSuite<SlotsPcscd>::SetUp();
-    if (IsSkipped()) return;
+    if (Ended()) return;
+    ASSERT_EQ(setupFault, "");
     ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
     std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
     conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10000010\n";
@@ -83,9 +84,11 @@ protected:
   }
   static std::string image;
   static std::string apduLog;
+  static std::string setupFault;  // a failure, not a need
 };
 std::string SlotsPcscd::image;
 std::string SlotsPcscd::apduLog;
+std::string SlotsPcscd::setupFault;
 
 TEST_F(SlotsPcscd, ConsumersListThreeSlotsPerReaderAndTheMakersToken)
 {

@@ -175,15 +175,15 @@ class TokenInitPcscd : public smoke::PcscdSuite<TokenInitPcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("pcscd_vpcd_token_init", {"/usr/bin/pkcs11-tool", "/usr/bin/pkcs15-tool"},
-                         "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own", smoke::kReader);
-    if (skipReason.empty()) std::ofstream(h.dir + "/opensc.conf") << "app default { enable_default_driver = true; card_drivers = default; "
+    if (SetupOrLack("pcscd_vpcd_token_init", {"/usr/bin/pkcs11-tool", "/usr/bin/pkcs15-tool"},
+                    "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own"))
+      std::ofstream(h.dir + "/opensc.conf") << "app default { enable_default_driver = true; card_drivers = default; "
                                                   "framework pkcs15 { use_file_caching = no; } }\n";
   }
   void SetUp() override
   {
     smoke::PcscdSuite<TokenInitPcscd>::SetUp();
-    if (IsSkipped()) return;
+    if (Ended()) return;
     ::mkdir((h.dir + "/.KARVEN").c_str(), 0700);
     std::ofstream conf(h.dir + "/.KARVEN/pkcs11.conf");
     conf << "EnableLogging = yes\nLogFileName = " << h.dir << "/module.log\nPKCS15Flags = 0x10001610\n";
@@ -194,7 +194,7 @@ protected:
   {
     vicc.Stop();
     const char* keep = std::getenv("SUITE_KEEP_LOGS");
-    if (HasFailure() && keep != nullptr && skipReason.empty())
+    if (HasFailure() && keep != nullptr && Ready())
       std::system(("cp '" + h.dir + "'/*.log '" + std::string(keep) + "/' >/dev/null 2>&1").c_str());
   }
   // A blank ClassIC card in the reader, every command's INS byte appended
@@ -371,7 +371,7 @@ protected:
                              "m.GetLastErrorString(text, ctypes.byref(n))\n"
                              "print('InitializeCard: ' + ('ok' if ok == 1 else 'failed'))\n"
                              "print(text.value.decode('utf-8', 'replace'))\n";
-    return tool("python3 '" + script + "' '" + KARVENP11_PATH + "' '" + smoke::kReader + "' '" + path + "'", 120);
+    return tool("/usr/bin/python3 '" + script + "' '" + KARVENP11_PATH + "' '" + smoke::kReader + "' '" + path + "'", 120);
   }
   // With `card`, that card of cardsim instead of the issued blank ClassIC
   // card; `opensc` false leaves out the pkcs15-tool checks.

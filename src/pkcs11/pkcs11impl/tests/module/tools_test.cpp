@@ -10,12 +10,11 @@
 
 namespace {
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
+// The standard output and error of every part of `command`.
 std::string capture(const std::string& command)
 {
   std::string out;
-  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+  if (FILE* p = popen(("{ " + command + "; } 2>&1").c_str(), "r")) {
     char buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
@@ -51,7 +50,7 @@ protected:
 
 TEST_F(ModuleTools, Pkcs11ToolListsInfoSlotsTokensAndMechanisms)
 {
-  if (!have("pkcs11-tool")) GTEST_SKIP() << "pkcs11-tool is not installed";
+  SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
   const std::string out = capture(command(home, std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -I -L -T -M"));
   EXPECT_NE(out.find("KARVEN PKCS#11/cloud"), std::string::npos) << out;
   EXPECT_NE(out.find("4.99"), std::string::npos) << out;
@@ -62,20 +61,23 @@ TEST_F(ModuleTools, Pkcs11ToolListsInfoSlotsTokensAndMechanisms)
 
 TEST_F(ModuleTools, Pkcs11ToolForkTest)
 {
-  if (!have("pkcs11-tool")) GTEST_SKIP() << "pkcs11-tool is not installed";
+  SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
   const std::string fork = capture(command(home, std::string("pkcs11-tool --module ") + KARVENP11_PATH +
                                                      " --test-fork; echo rc=$?"));
   EXPECT_NE(fork.find("rc=0"), std::string::npos) << fork;
 }
 
-// pkcs11-tool waits 30 s for its threads whatever they do: too slow for
-// every CI run, so this runs when SUITE_SLOW_TOOL_TESTS is set.
+// Two threads of pkcs11-tool that each initialise the module with OS
+// locking and list its slots and token, while the tool's main thread, which
+// initialised it without arguments, lists info, slots, token, mechanisms
+// and objects. The main thread's work mostly outlasts the threads': the
+// tool then ends at once instead of waiting 30 s for them.
 TEST_F(ModuleTools, Pkcs11ToolThreadTest)
 {
-  if (!have("pkcs11-tool")) GTEST_SKIP() << "pkcs11-tool is not installed";
-  if (!std::getenv("SUITE_SLOW_TOOL_TESTS")) GTEST_SKIP() << "set SUITE_SLOW_TOOL_TESTS to run it";
-  const std::string threads = capture(command(home, std::string("pkcs11-tool --module ") + KARVENP11_PATH +
-                                                        " --test-threads ILGISLT0 --test-threads ILGISLT0; echo rc=$?"));
+  SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
+  const std::string threads =
+      capture(command(home, std::string("pkcs11-tool --module ") + KARVENP11_PATH +
+                                " --test-threads ILGISLT0 --test-threads ILGISLT0 -I -L -T -M -O; echo rc=$?"));
   EXPECT_NE(threads.find("rc=0"), std::string::npos) << threads;
   EXPECT_NE(threads.find("all threads have ended with CKR_OK"), std::string::npos) << threads;
   EXPECT_EQ(threads.find("ERROR: AddressSanitizer"), std::string::npos) << threads;
@@ -83,7 +85,7 @@ TEST_F(ModuleTools, Pkcs11ToolThreadTest)
 
 TEST_F(ModuleTools, P11toolListsTheToken)
 {
-  if (!have("p11tool")) GTEST_SKIP() << "p11tool is not installed";
+  SUITE_NEED_PROGRAM("p11tool", "gnutls-bin");
   // With the sanitiser runtimes preloaded, p11tool's own exit handlers wait
   // for the C library's locale lock for ever (SoftHSM alike): the listing is
   // checked and the process is ended after a few seconds.
@@ -100,7 +102,7 @@ TEST_F(ModuleTools, P11toolListsTheToken)
 
 TEST_F(ModuleTools, P11KitListsTheModule)
 {
-  if (!have("p11-kit")) GTEST_SKIP() << "p11-kit is not installed";
+  SUITE_NEED_PROGRAM("p11-kit", "p11-kit");
   mkdir((home.root + "/.config").c_str(), 0755);
   mkdir((home.root + "/.config/pkcs11").c_str(), 0755);
   mkdir((home.root + "/.config/pkcs11/modules").c_str(), 0755);

@@ -32,8 +32,10 @@ class CardManagerPcscd : public smoke::PcscdSuite<CardManagerPcscd> {
 protected:
   static void SetUpTestSuite()
   {
-    skipReason = h.Setup("cardmgr_pcscd", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own",
-                         smoke::kReader);
+    if (!SetupOrLack("cardmgr_pcscd", {}, "another pcscd holds /run/pcscd/pcscd.comm; the test needs its own")) return;
+    // The other applications' scripts speak PC/SC through pyscard.
+    if (std::system("/usr/bin/python3 -c 'import smartcard.scard' >/dev/null 2>&1") != 0)
+      Lacks("the python3 module smartcard (pyscard)", "python3-pyscard");
   }
   // Runs a pyscard script with the reader's name; true when it printed OK.
   static bool runPyscard(const std::string& name, const std::string& body)

@@ -12,6 +12,7 @@
 
 #include "sealauthenticationtoken.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 namespace {
 
@@ -146,8 +147,7 @@ TEST_F(SealTokenStore, SetTokenTightensAnOwnObjectAndRefusesAnotherUsers)
   ASSERT_TRUE(connector::setToken("new"));
   EXPECT_EQ("10000 0o600\n" + hex("new") + std::string(2 * (10000 - 3), '0') + "\n", look(kShmFile));
 
-  if (geteuid() != 0)
-    GTEST_SKIP() << "only root can give the object away";
+  SUITE_SKIP_UNLESS(geteuid() == 0, "only root can give the object to another user");
   write(kShmFile, "theirs", 10000, "666", 65534);
   // Our token does not go into an object another user controls.
   EXPECT_FALSE(connector::setToken("secret"));
@@ -187,14 +187,18 @@ TEST_F(SealTokenStore, TokenFileWrittenByOthersReads)
       {"readable by others, writable by its owner only", "tok", "644", -1, "tok"},
       {"another user's file", "tok", "600", 65534, ""},
   };
+  bool leftOut = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.owner != -1 && geteuid() != 0)
+    if (c.owner != -1 && geteuid() != 0) {
+      leftOut = true;
       continue;
+    }
     write(path, c.content, c.content.size(), c.mode, c.owner);
     EXPECT_EQ(c.want, connector::getTokenFromFile(folder));
     EXPECT_EQ(c.want, connector::getTokenFromFile(folder + "/"));
   }
+  SUITE_SKIP_UNLESS(!leftOut, "only root can give the file to another user");
 }
 
 TEST_F(SealTokenStore, TokenFileThatIsNoFile)
@@ -242,8 +246,7 @@ TEST_F(SealTokenStore, SetTokenFileReplacesTheContentWithMode0600)
   EXPECT_FALSE(connector::setToken(std::string(16 * 1024 + 1, 'x'), folder));
   EXPECT_EQ("tok", connector::getTokenFromFile(folder));
 
-  if (geteuid() != 0)
-    GTEST_SKIP() << "only root can give the file away";
+  SUITE_SKIP_UNLESS(geteuid() == 0, "only root can give the file to another user");
   write(path, "theirs", 6, "666", 65534);
   EXPECT_FALSE(connector::setToken("secret", folder));
   EXPECT_EQ("6 0o666\n" + hex("theirs") + "\n", look(path));
