@@ -8,13 +8,16 @@
 #   fuzz TARGET: N executions, F findings
 # then every finding with its input (path and Base64), and the closing line
 #   fuzz: N passed, F failed, 0 skipped (0 allowed)
-# The script exits non-zero when any target found something.
+# The script exits non-zero when any target found something. SUITE_JOBS sets
+# the build's parallelism (default: every core).
 #
 # With SUITE_FUZZ_MODULE=1 the tree is the PKCS#11 module's build of the core
 # (build/fuzz-module), and only the targets whose source has a path of that
 # build of its own are run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# ccache hits across clones: paths below the root are hashed relative to it.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 seconds=${1:-300}
 pattern=${2:-.}
 case "$seconds" in ''|*[!0-9]*) echo "usage: fuzz.sh [SECONDS] [TARGET-REGEX]" >&2; exit 2 ;; esac
@@ -49,7 +52,7 @@ if [ ${#rows[@]} -eq 0 ]; then
 fi
 targets=()
 for r in "${rows[@]}"; do targets+=("${r%% *}"); done
-cmake --build "$tree" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$tree" -j "${SUITE_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 jobs=$(( $(nproc) / 2 ))
 [ "$jobs" -ge 1 ] || jobs=1

@@ -17,11 +17,24 @@ ASNany::ASNany(unsigned char t)
     }
 }
 
-// The copy keeps the identifier too, so that it writes the same TLV.
+namespace {
+
+// Flag bits that tie a value to the encoding it was read from: a copy owns its
+// contents and keeps none of them.
+const unsigned int kKeptEncodingBits = ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY;
+// Flag bits of the form a value was read in: a copy writes the same TLV.
+const unsigned int kFormBits = ASN_FLAG_NDEF | ASN_FLAG_EXPL_NDEF;
+
+}  // namespace
+
+// The copy keeps the identifier and the length form too, so that it writes the
+// same TLV.
 ASNany::ASNany(const ASNany& other)
     : ASNobject(other.tag), contentsLength(0), contents(nullptr), expectedTag(other.expectedTag),
       defaultTag(other.defaultTag)
 {
+    flags = other.flags & ~kKeptEncodingBits;
+    explTag = other.explTag;
     if (other.contentsLength > 0) {
         contents = new char[other.contentsLength];
         std::memcpy(contents, other.getMemory(), other.contentsLength);
@@ -33,6 +46,8 @@ ASNany::ASNany(ASNany&& other) noexcept
     : ASNobject(other.tag), contentsLength(0), contents(nullptr), expectedTag(other.expectedTag),
       defaultTag(other.defaultTag)
 {
+    flags = other.flags & ~kKeptEncodingBits;
+    explTag = other.explTag;
     if (other.flags & ASN_FLAG_CONST) {
         // The other holder's contents may only be in its kept encoding.
         try {
@@ -194,6 +209,15 @@ ASNany& ASNany::operator=(const ASNany& other)
         return *this;
     ASN_ASSERT(!(flags & ASN_FLAG_CONST));
     tag = other.tag;
+    // The length form goes with the value; whether this value has an explicit
+    // outer header is its own declaration's, the outer length form only counts
+    // where both have one.
+    unsigned int form = other.flags & ASN_FLAG_NDEF;
+    if ((flags & ASN_FLAG_EXPLICIT) && (other.flags & ASN_FLAG_EXPLICIT)) {
+        form |= other.flags & ASN_FLAG_EXPL_NDEF;
+        explTag = other.explTag;
+    }
+    flags = (flags & ~kFormBits) | form;
     clean();
     if (other.contentsLength > 0) {
         char* buf = new char[other.contentsLength];

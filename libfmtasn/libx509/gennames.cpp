@@ -51,8 +51,10 @@ OtherName& OtherName::operator=(const OtherName& o)
 {
     if (this != &o) {
         typeId = o.typeId;
-        // Through the encoding, so an indefinite-length value stays one.
+        // Through the encoding, so an indefinite-length value stays one; the
+        // [0] around it keeps its own length form too.
         value.inner = static_cast<const ASNobject&>(o.value.inner);
+        value.flags = (value.flags & ~static_cast<unsigned int>(ASN_FLAG_NDEF)) | (o.value.flags & ASN_FLAG_NDEF);
     }
     return *this;
 }

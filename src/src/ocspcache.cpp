@@ -300,7 +300,7 @@ bool RevocationManager::verifiedResponseKey(BasicOCSPResponse& response, SignedC
   };
   if (!part(response, 0) || !part(cert, kDigest) || (certIssuerCert != nullptr && !part(*certIssuerCert, 2 * kDigest)))
     return false;
-  const long long seconds = utcTimeOf(time).exportTime(true);
+  const long long seconds = utcSecondsOf(utcTimeOf(time));
   key.append(reinterpret_cast<const char*>(&seconds), sizeof seconds);
   key += certIssuerCert != nullptr ? 'i' : '-';
   key += embeddedOnly ? 'e' : 'n';

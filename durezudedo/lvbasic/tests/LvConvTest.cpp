@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "LvConv.h"
 #include "LvDer.h"
 #include "LvException.h"
@@ -119,7 +121,8 @@ TEST(LvConvASCIIText, ReadLineJoinsAndStripsComments) {
 }
 
 TEST(LvConvFiles, WriteReadAndErrors) {
-    std::string path = ::testing::TempDir() + "lvconv_file.bin";
+    // Per process: the portable run of this program goes on at the same time.
+    std::string path = ::testing::TempDir() + "lvconv_file." + std::to_string(::getpid()) + ".bin";
     std::remove(path.c_str());
     LvConvOS data("00010203ff");
     data.writeFile((path + "+wb").c_str());

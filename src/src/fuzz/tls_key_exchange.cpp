@@ -2,7 +2,12 @@
 // from arbitrary bytes. The first byte chooses the message, the key exchange
 // and the version; the rest is the body. A body that reads must write back to
 // the same bytes; a ServerKeyExchange's signature is then checked against a
-// fixed RSA key, which must refuse it without a fault.
+// fixed RSA key, which must refuse it without a fault. The libFuzzer build
+// lets every signature through that gets past the checks before the key (so
+// that mutated flights reach what follows): there a refusal must still be
+// fatal, an empty signature must never pass, and the client's key from the
+// server's parameters is made as the handshake goes on to make it, which
+// either succeeds or refuses with a fatal alert.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     SignatureSchemeList offered;
     offered.push_back(msg.signatureAlgorithm);
-    if (msg.verifySignature(suite.get(), rsaKey(), &sp, level, description, error, offered)) std::abort();
-    if (level != ALERT_LEVEL_FATAL) std::abort();
+    const bool verified = msg.verifySignature(suite.get(), rsaKey(), &sp, level, description, error, offered);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (verified && msg.signature.empty()) std::abort();
+    if (verified) {
+        level = 0;
+        if (!msg.generateExchangeKey(suite.get(), level, description) && level != ALERT_LEVEL_FATAL) std::abort();
+        return 0;
+    }
+#else
+    if (verified) std::abort();
+#endif
+    if (!verified && level != ALERT_LEVEL_FATAL) std::abort();
     return 0;
 }
