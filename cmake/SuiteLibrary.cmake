@@ -26,6 +26,18 @@ function(suite_discover_tests target)
     TEST_FILTER "-*DISABLED_*" ${ARGN})
 endfunction()
 
+# suite_test_support(<target>...): a test program declared by hand gets the
+# test-support helpers (tools/testsupport, SUITE_SOURCE_DIR), as the libraries'
+# test programs do; targets not declared in this tree are passed over.
+function(suite_test_support)
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport)
+      target_compile_definitions(${t} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    endif()
+  endforeach()
+endfunction()
+
 if(SUITE_LIBFUZZER)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "")
 endif()

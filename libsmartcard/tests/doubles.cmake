@@ -279,15 +279,10 @@ if(TARGET libpkcs15)
 endif()
 
 # The pcscd programs declare what they need from outside (suite_need.h).
-foreach(_suite_pcscd pcscd_vpcd_smoke pcscd_vpcd_scp02 pcscd_vpcd_globalplatform pcscd_vpcd_iasecc pcscd_vpcd_classic
-    pcscd_vpcd_pkcs15_read pcscd_vpcd_pkcs15_card pcscd_vpcd_pkcs15_lists pcscd_vpcd_pkcs15_economy
-    pcscd_vpcd_pkcs15_keys pcscd_vpcd_setcos_cosmopolic pcscd_vpcd_pkcs15_init pcscd_vpcd_pkcs15_create
-    pcscd_vpcd_pkcs15_sign pcscd_vpcd_pkcs15_opensc_written pcscd_vpcd_pkcs15_pulled)
-  if(TARGET ${_suite_pcscd})
-    target_include_directories(${_suite_pcscd} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport)
-    target_compile_definitions(${_suite_pcscd} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  endif()
-endforeach()
+suite_test_support(pcscd_vpcd_smoke pcscd_vpcd_scp02 pcscd_vpcd_globalplatform pcscd_vpcd_iasecc pcscd_vpcd_classic
+  pcscd_vpcd_pkcs15_read pcscd_vpcd_pkcs15_card pcscd_vpcd_pkcs15_lists pcscd_vpcd_pkcs15_economy
+  pcscd_vpcd_pkcs15_keys pcscd_vpcd_setcos_cosmopolic pcscd_vpcd_pkcs15_init pcscd_vpcd_pkcs15_create
+  pcscd_vpcd_pkcs15_sign pcscd_vpcd_pkcs15_opensc_written pcscd_vpcd_pkcs15_pulled)
 
 # The longest pcscd runs start first, so that they do not end the test run
 # alone when the pcscd runs go side by side.

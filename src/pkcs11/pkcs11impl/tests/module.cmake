@@ -65,11 +65,5 @@ if(TARGET cardsim)
   endif()
 endif()
 
-# The test-support helpers (what a test needs from outside, and the list of
-# skips CI accepts) for the programs declared here.
-foreach(_p11m_t karvenp11_module_tests karvenp11_pcscd_tests cardmgr_pcscd_tests cardcontents_tests)
-  if(TARGET ${_p11m_t})
-    target_include_directories(${_p11m_t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport)
-    target_compile_definitions(${_p11m_t} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  endif()
-endforeach()
+# The test-support helpers for the programs declared here.
+suite_test_support(karvenp11_module_tests karvenp11_pcscd_tests cardmgr_pcscd_tests cardcontents_tests)

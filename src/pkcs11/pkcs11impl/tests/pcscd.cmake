@@ -224,12 +224,6 @@ foreach(_suite_long pcscd_vpcd_pkcs11_tool_cards pcscd_vpcd_pkcs11_pulled pcscd_
   endif()
 endforeach()
 
-# The test-support helpers (what a test needs from outside, and the list of
-# skips CI accepts) for the programs declared here.
-foreach(_suite_t pcscd_vpcd_slots_tests cardsm_tests pcscd_vpcd_pkcs11_tool_tests pcscd_vpcd_token_init_tests
-                 pcscd_vpcd_ias_reset_tests pcscd_vpcd_pkcs11_tool_cards_tests pcscd_vpcd_pkcs11_pulled_tests)
-  if(TARGET ${_suite_t})
-    target_include_directories(${_suite_t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testsupport)
-    target_compile_definitions(${_suite_t} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  endif()
-endforeach()
+# The test-support helpers for the programs declared here.
+suite_test_support(pcscd_vpcd_slots_tests cardsm_tests pcscd_vpcd_pkcs11_tool_tests pcscd_vpcd_token_init_tests
+                   pcscd_vpcd_ias_reset_tests pcscd_vpcd_pkcs11_tool_cards_tests pcscd_vpcd_pkcs11_pulled_tests)
