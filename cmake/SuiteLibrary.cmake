@@ -5,14 +5,18 @@
 # can be listed before its code is written.
 #  - <folder>/tests/*.cpp form one GoogleTest executable <target>_tests, run by CTest;
 #    tests link libcrypto as an independent oracle and get SUITE_SOURCE_DIR and
-#    SUITE_TESTDATA_DIR (<folder>/tests/data) as definitions.
-#  - <folder>/fuzz/<name>.cpp each form a fuzz target <target>_fuzz_<name> with
-#    LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER the target is an object library
-#    linked into the one replay driver <target>_fuzz_replay, and the CTest test
-#    <target>_fuzz_<name> runs "<target>_fuzz_replay <name>" over the seed corpus
-#    <folder>/fuzz/corpus/<name>/.
-#    <folder>/fuzz/<name>.cmake, when present, adds what that target alone links
-#    (it sees the target's name as ${ft}).
+#    SUITE_TESTDATA_DIR (<folder>/tests/data) as definitions. A library whose code
+#    lies in one subfolder per subsystem keeps each subsystem's tests in the same
+#    subfolder of tests/ (<folder>/tests/<sub>/*_test.cpp join the executable; other
+#    folders of tests/ are programs and data of their own) and its fuzz targets in
+#    the same subfolder of fuzz/.
+#  - <folder>/fuzz/<name>.cpp (or <folder>/fuzz/<sub>/<name>.cpp) each form a fuzz
+#    target <target>_fuzz_<name> with LLVMFuzzerTestOneInput. Without SUITE_LIBFUZZER
+#    the target is an object library linked into the one replay driver
+#    <target>_fuzz_replay, and the CTest test <target>_fuzz_<name> runs
+#    "<target>_fuzz_replay <name>" over the seed corpus corpus/<name>/ beside the
+#    target's source. <name>.cmake beside the source, when present, adds what that
+#    target alone links (it sees the target's name as ${ft}).
 #  - With SUITE_TEST_SCOPE (a list of library targets) only those libraries get
 #    tests and fuzz replays; every test executable joins the target suite_tests.
 #  - With SUITE_LIBFUZZER, every fuzz target is listed with its seed corpus in
@@ -78,7 +82,20 @@ function(suite_library target folder)
   if(NOT SUITE_TESTS)
     return()
   endif()
+  # The subsystem folders of the library (its subfolders other than tests,
+  # fuzz and bench).
+  file(GLOB subs LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  set(subsystems)
+  foreach(s ${subs})
+    if(IS_DIRECTORY ${dir}/${s} AND NOT s MATCHES "^(tests|fuzz|bench)$")
+      list(APPEND subsystems ${s})
+    endif()
+  endforeach()
   file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  foreach(s ${subsystems})
+    file(GLOB ssrcs CONFIGURE_DEPENDS ${dir}/tests/${s}/*_test.cpp)
+    list(APPEND tsrcs ${ssrcs})
+  endforeach()
   if(tsrcs)
     find_package(OpenSSL REQUIRED)
     add_executable(${target}_tests ${tsrcs})
@@ -99,6 +116,10 @@ function(suite_library target folder)
   endif()
 
   file(GLOB fsrcs CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)
+  foreach(s ${subsystems})
+    file(GLOB ssrcs CONFIGURE_DEPENDS ${dir}/fuzz/${s}/*.cpp)
+    list(APPEND fsrcs ${ssrcs})
+  endforeach()
   if(NOT fsrcs)
     return()
   endif()
@@ -116,24 +137,25 @@ function(suite_library target folder)
   endif()
   foreach(f ${fsrcs})
     get_filename_component(fname ${f} NAME_WE)
+    get_filename_component(fdir ${f} DIRECTORY)
     set(ft ${target}_fuzz_${fname})
     if(SUITE_LIBFUZZER)
       add_executable(${ft} ${f})
       target_link_options(${ft} PRIVATE -fsanitize=fuzzer)
-      file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${ft} ${dir}/fuzz/corpus/${fname}\n")
+      file(APPEND ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${ft} ${fdir}/corpus/${fname}\n")
     else()
       string(MAKE_C_IDENTIFIER "suite_fuzz_${fname}" entry)
       add_library(${ft} OBJECT ${f})
       target_compile_definitions(${ft} PRIVATE LLVMFuzzerTestOneInput=${entry})
       string(APPEND decls "extern \"C\" int ${entry}(const uint8_t*, size_t);\n")
       string(APPEND rows "  {\"${fname}\", &${entry}},\n")
-      add_test(NAME ${ft} COMMAND ${replay} ${fname} ${dir}/fuzz/corpus/${fname})
+      add_test(NAME ${ft} COMMAND ${replay} ${fname} ${fdir}/corpus/${fname})
       set_tests_properties(${ft} PROPERTIES TIMEOUT 600)
     endif()
     target_link_libraries(${ft} PRIVATE ${target} ${SL_TEST_DEPS})
-    if(EXISTS ${dir}/fuzz/${fname}.cmake)
+    if(EXISTS ${fdir}/${fname}.cmake)
       # What one fuzz target alone links (a reference parser, ...) lives beside it.
-      include(${dir}/fuzz/${fname}.cmake)
+      include(${fdir}/${fname}.cmake)
     endif()
     if(NOT SUITE_LIBFUZZER)
       target_link_libraries(${replay} PRIVATE ${ft})

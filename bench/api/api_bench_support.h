@@ -20,11 +20,11 @@
 
 #include "../bench_rss.h"
 #include "signcert.h"
-#include "src/api/ctxapi.h"
-#include "src/api/mrvctx.h"
-#include "src/api/optapi.h"
-#include "src/api/pinapi.h"
-#include "src/src/mrvprofile.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/pinapi.h"
+#include "src/src/profiles/mrvprofile.h"
 
 namespace apibench {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "api_bench_support.h"
-#include "src/api/detachedapi.h"
-#include "src/api/msginfo.h"
-#include "src/api/mrvobject.h"
-#include "src/api/protectapi.h"
-#include "src/src/msgctx.h"
+#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/msginfo.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/protect/protectapi.h"
+#include "src/src/keys/msgctx.h"
 
 namespace {
 

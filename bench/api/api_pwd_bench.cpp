@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "api_bench_support.h"
-#include "src/api/base64api.h"
-#include "src/api/hashapi.h"
-#include "src/api/pwdcrypt.h"
+#include "src/api/core/base64api.h"
+#include "src/api/core/hashapi.h"
+#include "src/api/protect/pwdcrypt.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "libut/Logger.h"
-#include "src/api/hashapi.h"
+#include "src/api/core/hashapi.h"
 
 namespace {
 

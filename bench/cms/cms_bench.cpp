@@ -30,13 +30,13 @@
 #include "MemFile.h"
 #include "asnoids.h"
 #include "bench/cms/cms_bench_support.h"
-#include "keymgr.h"
-#include "src/api/mrvctx.h"
-#include "src/api/siginfo.h"
-#include "src/api/signaturepropertiespkcs7.h"
-#include "src/api/signatureverifier.h"
-#include "src/api/smimectx.h"
-#include "src/src/tests/certpath_support.h"
+#include "src/src/keys/keymgr.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/messages/siginfo.h"
+#include "src/api/cades/signaturepropertiespkcs7.h"
+#include "src/api/cades/signatureverifier.h"
+#include "src/api/cms/smimectx.h"
+#include "src/src/tests/validation/certpath_support.h"
 
 
 namespace {

@@ -23,10 +23,10 @@
 #include "GenericFile.h"
 #include "bench/cms/cms_bench_support.h"
 #include "asnoids.h"
-#include "src/api/mrvctx.h"
-#include "src/api/smimectx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cms/smimectx.h"
 #include "src/mime/smimemessagereader.h"
-#include "src/src/tests/certpath_support.h"
+#include "src/src/tests/validation/certpath_support.h"
 
 namespace {
 

@@ -35,13 +35,13 @@
 #include <vector>
 
 #include "crt_nss.h"
-#include "crtdb.h"
-#include "crtfind.h"
+#include "src/src/certstore/crtdb.h"
+#include "src/src/certstore/crtfind.h"
 #include "dbconfig.h"
-#include "dbsearchfilter.h"
-#include "dbwander.h"
+#include "src/src/certstore/dbsearchfilter.h"
+#include "src/src/certstore/dbwander.h"
 #include "signcert.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 
 #ifndef DB_BENCH_FIXTURES
 #define DB_BENCH_FIXTURES "bench-fixtures"

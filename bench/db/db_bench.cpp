@@ -12,9 +12,9 @@
 
 #include "crl.h"
 #include "crl_make.h"
-#include "crldb.h"
+#include "src/src/certstore/crldb.h"
 #include "dbconfig.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 
 namespace {

@@ -262,7 +262,7 @@ BENCHMARK(BM_PdfUpdate_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // ranges dominates both. The growth of the peak resident set is a counter.
 #include "../api/api_bench_support.h"
 #include "pdfsigner.h"
-#include "src/api/siginfo.h"
+#include "src/api/messages/siginfo.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "../api/api_bench_support.h"
 #include "pdfappearance.h"
-#include "src/api/pdfprotectapi.h"
+#include "src/api/protect/pdfprotectapi.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "mrvprofile.h"
+#include "src/src/profiles/mrvprofile.h"
 #include "pkcs11dev.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 #include "suite_env.h"
 

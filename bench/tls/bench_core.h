@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dbconfig.h"
-#include "mrvprofile.h"
-#include "src/api/mrvctx.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/mrvctx.h"
 
 inline std::shared_ptr<SignedCertificate> certificate(const std::vector<unsigned char>& der)
 {

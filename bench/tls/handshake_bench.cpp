@@ -21,11 +21,11 @@
 #include "bench_certs.h"
 #include "bench_core.h"
 #include "dbconfig.h"
-#include "mrvprofile.h"
-#include "src/api/mrvctx.h"
-#include "tlsclientconnection.h"
-#include "tlsctx.h"
-#include "tlsserverconnection.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/tls/tlsclientconnection.h"
+#include "src/src/tls/tlsctx.h"
+#include "src/src/tls/tlsserverconnection.h"
 
 namespace {
 

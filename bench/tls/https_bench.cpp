@@ -25,9 +25,9 @@
 #include "bench_certs.h"
 #include "bench_core.h"
 #include "dbconfig.h"
-#include "mrvprofile.h"
-#include "src/api/mrvctx.h"
-#include "tls_socket.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/tls/tls_socket.h"
 #include "zudavaruvo/Http_Client.h"
 
 namespace {

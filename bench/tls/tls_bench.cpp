@@ -20,9 +20,9 @@
 #include "LvEcbCbc.h"
 #include "LvGcm128.h"
 #include "LvHmac.h"
-#include "src/api/mrvctx.h"
-#include "tlsciphersuite.h"
-#include "tlsrecord.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/tls/tlsciphersuite.h"
+#include "src/src/tls/tlsrecord.h"
 
 using namespace TLSAPI;
 

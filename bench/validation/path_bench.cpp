@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "certmgr.h"
-#include "certpath_support.h"
-#include "certstore.h"
-#include "src/api/mrvctx.h"
+#include "src/src/certstore/certmgr.h"
+#include "src/src/tests/validation/certpath_support.h"
+#include "src/src/certstore/certstore.h"
+#include "src/api/core/mrvctx.h"
 
 using namespace certpath_test;
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "src/api/mrvctx.h"
-#include "tsl.h"
-#include "tsl_fixture.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/tsl/tsl.h"
+#include "src/src/tests/tsl/tsl_fixture.h"
 
 using namespace tsltest;
 

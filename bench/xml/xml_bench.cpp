@@ -41,7 +41,7 @@
 #include "../bench_rss.h"
 #include "File.h"
 #include "MemFile.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 #include "xadesparser.h"
 #include "xmlc14transform.h"
 #include "xmlctx.h"

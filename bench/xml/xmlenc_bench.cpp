@@ -22,7 +22,7 @@
 #include "../bench_rss.h"
 #include "MemFile.h"
 #include "signcert.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlctx.h"
 #include "xmlencryption.h"
 #include "xmlmisc.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 
 namespace {
 constexpr int kApiInvalidParameter = 20;

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "src/api/smimectx.h"
+#include "src/api/cms/smimectx.h"
 
 namespace {
 

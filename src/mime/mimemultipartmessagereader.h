@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GenericFile.h"
-#include "src/api/mimemessagereader.h"
+#include "src/api/cms/mimemessagereader.h"
 
 class MimeMultipartMessageReader : public MimeMessageReader {
 public:

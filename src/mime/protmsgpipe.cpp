@@ -5,8 +5,8 @@
 #include "algmap.h"
 #include "asnoids.h"
 #include "libut/ZirizException.h"
-#include "src/api/mrvctx.h"
-#include "src/api/smimectx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cms/smimectx.h"
 
 namespace {
 

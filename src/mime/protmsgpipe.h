@@ -25,7 +25,7 @@
 #include "continfo/continfo.h"
 #include "envdata.h"
 #include "signeddata.h"
-#include "src/src/msgctx.h"
+#include "src/src/keys/msgctx.h"
 
 class SMIMEctx;
 

@@ -9,8 +9,8 @@
 
 #include "MemFile.h"
 #include "libut/ZirizException.h"
-#include "src/api/mrvctx.h"
-#include "src/api/smimectx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cms/smimectx.h"
 #include "src/mime/mimeheaderparser.h"
 #include "src/mime/writesmimeheader.h"
 #include "src/src/report/infofile.h"

@@ -17,7 +17,7 @@
 
 #include "GenericFile.h"
 #include "LvHash.h"
-#include "src/api/mimemessagereader.h"
+#include "src/api/cms/mimemessagereader.h"
 
 class InfoFile;
 

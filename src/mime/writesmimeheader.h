@@ -10,7 +10,7 @@
 
 #include "GenericFile.h"
 #include "LvHash.h"
-#include "src/api/mrvrbg.h"
+#include "src/api/core/mrvrbg.h"
 
 class SMIMEHeaderWriter {
 public:

@@ -13,10 +13,10 @@
 #include "pdfsigner.h"
 #include "pdfsignint.h"
 #include "pdfverifyint.h"
-#include "src/api/mrvctx.h"
-#include "src/api/signatureverifier.h"
-#include "src/src/timestamptoken.h"
-#include "src/src/tsclient.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cades/signatureverifier.h"
+#include "src/src/net/timestamptoken.h"
+#include "src/src/net/tsclient.h"
 
 namespace {
 

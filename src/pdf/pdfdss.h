@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pdfsigner.h"
-#include "src/api/sigvalues.h"
+#include "src/api/cades/sigvalues.h"
 
 struct PdfDssData {
   SignatureCrtValues certificates;

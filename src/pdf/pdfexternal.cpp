@@ -14,12 +14,12 @@
 #include "pdfsignint.h"
 #include "signcert.h"
 #include "signerinfo.h"
-#include "src/api/extsigctx.h"
-#include "src/api/mrvctx.h"
-#include "src/api/msgctxapi.h"
-#include "src/api/optapi.h"
-#include "src/api/smimectx.h"
-#include "src/src/msgctx.h"
+#include "src/api/pdf/extsigctx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/messages/msgctxapi.h"
+#include "src/api/core/optapi.h"
+#include "src/api/cms/smimectx.h"
+#include "src/src/keys/msgctx.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "LvEcbCbc.h"
 #include "LvException.h"
 #include "StrUtils.h"
-#include "hashapi.h"
+#include "src/api/core/hashapi.h"
 #include "randbytes.h"
 
 #include <cstring>

@@ -14,14 +14,14 @@
 #include "pdfsecurity.h"
 #include "pdfsigner.h"
 #include "pdfsignint.h"
-#include "src/api/MrvApiException.h"
-#include "src/api/extsigctx.h"
-#include "src/api/mrvctx.h"
-#include "src/api/msgctxapi.h"
-#include "src/api/signaturepropertiespkcs7.h"
-#include "src/api/smimectx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/pdf/extsigctx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/messages/msgctxapi.h"
+#include "src/api/cades/signaturepropertiespkcs7.h"
+#include "src/api/cms/smimectx.h"
 #include "src/misc/hashalgo.h"
-#include "src/src/msgctx.h"
+#include "src/src/keys/msgctx.h"
 
 namespace {
 

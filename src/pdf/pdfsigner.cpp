@@ -6,12 +6,12 @@
 #include <string>
 
 #include "MemFile.h"
-#include "src/api/cmssigapi.h"
-#include "src/api/hashlistapi.h"
-#include "src/api/mrvcodes.h"
-#include "src/api/mrvctx.h"
-#include "src/api/msgctxapi.h"
-#include "src/api/smimectx.h"
+#include "src/api/messages/cmssigapi.h"
+#include "src/api/core/hashlistapi.h"
+#include "src/api/core/mrvcodes.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/messages/msgctxapi.h"
+#include "src/api/cms/smimectx.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pdfdss.h"
 #include "pdfsigner.h"
 #include "signcert.h"
-#include "src/src/ocspcheck.h"
+#include "src/src/validation/ocspcheck.h"
 
 namespace {
 

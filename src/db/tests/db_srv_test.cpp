@@ -15,7 +15,7 @@
 #include "db_srv_mrv.h"
 #include "db_test_child.h"
 #include "db_testdir.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 
 namespace {
 

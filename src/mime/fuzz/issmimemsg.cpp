@@ -9,8 +9,8 @@
 #include <string>
 
 #include "MemFile.h"
-#include "src/api/mrvctx.h"
-#include "src/api/smimectx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cms/smimectx.h"
 #include "src/mime/smimemessagereader.h"
 #include "tools/fuzz/roundtrip.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "MemFile.h"
-#include "src/api/mrvctx.h"
-#include "src/api/smimectx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cms/smimectx.h"
 #include "src/mime/protmsgpipe.h"
 #include "tools/fuzz/roundtrip.h"
 
@@ -31,7 +31,7 @@ struct Keys {
   MRVctx ctx;
 };
 
-#include "src/api/fuzz/smime_unprotect_key.inc"
+#include "src/api/fuzz/cms/smime_unprotect_key.inc"
 
 // One unprotect job; `step` 0 reads the message in one piece, else in
 // pieces of 1 to `step` octets drawn from `draw`.

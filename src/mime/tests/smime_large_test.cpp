@@ -14,8 +14,8 @@
 #include <string>
 
 #include "MemFile.h"
-#include "keymgr.h"
-#include "src/api/tests/smime_testutil.h"
+#include "src/src/keys/keymgr.h"
+#include "src/api/tests/cms/smime_testutil.h"
 #include "src/mime/smimemessagereader.h"
 
 #if defined(__SANITIZE_ADDRESS__)

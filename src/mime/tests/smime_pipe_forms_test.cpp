@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "src/api/smimectx.h"
-#include "src/api/tests/cades_forms_support.h"
+#include "src/api/cms/smimectx.h"
+#include "src/api/tests/cades/cades_forms_support.h"
 #include "src/mime/protmsgpipe.h"
-#include "src/src/tests/netmgr_double.h"
+#include "src/src/tests/net/netmgr_double.h"
 
 using namespace formstest;
 

@@ -15,7 +15,7 @@
 #include "MemFile.h"
 #include "asnoids.h"
 #include "libut/ZirizException.h"
-#include "src/api/tests/smime_testutil.h"
+#include "src/api/tests/cms/smime_testutil.h"
 #include "src/mime/protmsgpipe.h"
 
 using namespace smimetest;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "MemFile.h"
-#include "keymgr.h"
-#include "src/api/tests/smime_testutil.h"
+#include "src/src/keys/keymgr.h"
+#include "src/api/tests/cms/smime_testutil.h"
 #include "src/mime/mimemultipartmessagereader.h"
 #include "src/mime/smimemessagereader.h"
 #include "suite_need.h"

@@ -5,8 +5,8 @@
 #include "pdfparser.h"
 #include "pdfsigner.h"
 #include "pdfverifyint.h"
-#include "src/api/mrvctx.h"
-#include "src/src/timestamptoken.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/net/timestamptoken.h"
 
 #include <cstdint>
 #include <string>

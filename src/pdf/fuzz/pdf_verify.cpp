@@ -3,8 +3,8 @@
 // hostile. Every outcome must be a result code; nothing may crash or hang.
 #include "MemFile.h"
 #include "pdfsigner.h"
-#include "src/api/mrvctx.h"
-#include "src/api/siginfo.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/messages/siginfo.h"
 
 #include <cstdint>
 #include <memory>

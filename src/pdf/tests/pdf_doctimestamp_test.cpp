@@ -4,8 +4,8 @@
 // offers it to the signature before it as an archive time-stamp.
 #include "pdf_sign_util.h"
 
-#include "src/api/siginfo.h"
-#include "src/src/tests/tsclient_support.h"
+#include "src/api/messages/siginfo.h"
+#include "src/src/tests/net/tsclient_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <openssl/sha.h>
 
-#include "src/api/optapi.h"
-#include "src/api/pdfextapi.h"
-#include "src/api/smimectx.h"
+#include "src/api/core/optapi.h"
+#include "src/api/pdf/pdfextapi.h"
+#include "src/api/cms/smimectx.h"
 
 namespace {
 

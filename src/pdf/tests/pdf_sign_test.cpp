@@ -180,7 +180,7 @@ TEST_F(PdfSign, ExternalStateKeepsTheSigningTime)
 
 }  // namespace
 
-#include "src/src/tests/tsclient_support.h"
+#include "src/src/tests/net/tsclient_support.h"
 
 namespace {
 

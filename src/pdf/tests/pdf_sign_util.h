@@ -14,8 +14,8 @@
 #include "pdf_docutil.h"
 #include "pdfappearance.h"
 #include "pdfsigner.h"
-#include "src/api/profileapi.h"
-#include "src/api/tests/ctx_fixture.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/tests/core/ctx_fixture.h"
 
 namespace pdfsigntest {
 

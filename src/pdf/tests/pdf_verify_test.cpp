@@ -13,14 +13,14 @@
 #include "ocspresp.h"
 #include "pdfdss.h"
 #include "pdfverifyint.h"
-#include "src/api/formatdetect.h"
-#include "src/api/hashlistapi.h"
-#include "src/api/msginfo.h"
-#include "src/api/pdfdssapi.h"
-#include "src/api/profileapi.h"
-#include "src/api/protectapi.h"
-#include "src/api/siginfo.h"
-#include "src/api/mrvctx.h"
+#include "src/api/messages/formatdetect.h"
+#include "src/api/core/hashlistapi.h"
+#include "src/api/messages/msginfo.h"
+#include "src/api/pdf/pdfdssapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/protect/protectapi.h"
+#include "src/api/messages/siginfo.h"
+#include "src/api/core/mrvctx.h"
 
 namespace {
 
@@ -873,7 +873,7 @@ TEST_F(PdfVerify, LongTermFormNeedsASignature)
 
 }  // namespace
 
-#include "src/src/tests/tsclient_support.h"
+#include "src/src/tests/net/tsclient_support.h"
 
 namespace {
 

@@ -13,17 +13,17 @@ target_link_libraries(pkcs11impl PUBLIC libsmartcard)
 # The shared library PKCS#11 programs load: the entry points and the
 # load-time initialisation live only there, over the static library.
 set(_p11m_dir ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl)
-set(_p11m_sources ${_p11m_dir}/main.cpp ${_p11m_dir}/pkcs11api.cpp ${_p11m_dir}/nonstdapi.cpp)
+set(_p11m_sources ${_p11m_dir}/front/main.cpp ${_p11m_dir}/front/pkcs11api.cpp ${_p11m_dir}/front/nonstdapi.cpp)
 get_target_property(_p11m_lib pkcs11impl SOURCES)
 list(REMOVE_ITEM _p11m_lib ${_p11m_sources})
 set_property(TARGET pkcs11impl PROPERTY SOURCES ${_p11m_lib})
 add_library(karvenp11 SHARED ${_p11m_sources})
 set_target_properties(karvenp11 PROPERTIES OUTPUT_NAME karvenp11 CXX_VISIBILITY_PRESET hidden
-  LINK_DEPENDS ${_p11m_dir}/karvenp11.map)
+  LINK_DEPENDS ${_p11m_dir}/front/karvenp11.map)
 target_link_libraries(karvenp11 PRIVATE pkcs11impl)
 # Exactly the module's functions are exported; started as a program the
 # library prints its version (dll_main is its entry point).
-target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/karvenp11.map -Wl,-e,dll_main)
+target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/front/karvenp11.map -Wl,-e,dll_main)
 # clang leaves the sanitizer and coverage runtimes to the program that loads
 # the module, so only other builds can demand that every symbol resolves.
 if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (SUITE_SANITIZE OR SUITE_TSAN OR SUITE_LIBFUZZER)))
@@ -38,7 +38,7 @@ endif()
 # The seal-token store's tests share one system-wide shared-memory name:
 # their own program, run under a lock on that name.
 if(SUITE_TESTS)
-  add_executable(pkcs11impl_sealtoken_tests ${_p11m_dir}/tests/sealtoken/sealauthenticationtoken_test.cpp)
+  add_executable(pkcs11impl_sealtoken_tests ${_p11m_dir}/tests/cloud/sealtoken/sealauthenticationtoken_test.cpp)
   set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS pkcs11impl_sealtoken_tests)
   target_link_libraries(pkcs11impl_sealtoken_tests PRIVATE pkcs11impl GTest::gtest GTest::gtest_main)
   suite_test_support(pkcs11impl_sealtoken_tests)
@@ -79,6 +79,6 @@ target_link_libraries(pkcs11impl PRIVATE PkgConfig::P11IMPL_XML2)
 add_dependencies(pkcs11impl mrvsrc)
 # The service doubles and the client tests over them.
 if(SUITE_TESTS)
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/soapdoubles/soapdoubles.cmake)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/soapdoubles.cmake)
 endif()
 unset(_p11soap_src)

@@ -4,7 +4,7 @@
 
 #include "Base64.h"
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 
 XmlB64MemoryTransform::~XmlB64MemoryTransform() = default;
 

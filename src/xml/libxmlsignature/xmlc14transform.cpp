@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xmlmisc.h"
 #include "xmlsignature.h"
 

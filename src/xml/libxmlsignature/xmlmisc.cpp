@@ -10,7 +10,7 @@
 #include "MemFile.h"
 #include "ZirizException.h"
 #include "dsapukey.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xmlconst.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
-#include "src/src/conv_xml.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/names/conv_xml.h"
 #include "xmlb64transform.h"
 #include "xmlc14transform.h"
 #include "xmlmisc.h"

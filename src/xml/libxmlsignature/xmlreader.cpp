@@ -15,8 +15,8 @@
 #include "GenericFile.h"
 #include "MemFile.h"
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlsignature.h"
 #include "xmlxpathtransform.h"
 

@@ -7,7 +7,7 @@
 #include "LvException.h"
 #include "LvHashFactory.h"
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "src/misc/messagedigests.h"
 #include "xmlsignature.h"
 

@@ -6,8 +6,8 @@
 
 #include "GenericFile.h"
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlmisc.h"
 
 // ---- Identifier resolution.

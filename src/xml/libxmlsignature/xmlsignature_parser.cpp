@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlb64transform.h"
 #include "xmlc14transform.h"
 #include "xmlmisc.h"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "src/misc/messagedigests.h"
 #include "xmlb64transform.h"
 #include "xmlc14transform.h"

@@ -5,7 +5,7 @@
 
 #include "GenericFile.h"
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xmlmisc.h"
 #include "xmlsignature.h"
 #include "xmlxslttransform.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xmlxpathtransform.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <libxml/xpointer.h>
 
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xmlmisc.h"
 
 void hereFunction(xmlXPathParserContext* ctxt, int nargs)

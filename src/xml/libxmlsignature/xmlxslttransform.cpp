@@ -5,8 +5,8 @@
 #include <libxslt/xsltutils.h>
 
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlsignature.h"
 
 namespace {

@@ -1,7 +1,7 @@
 # The card manager once through pcscd, the virtual reader and the relay to
 # cardsim (module tree only, like the module's own pcscd test).
 if(TARGET cardsim)
-  set(_cm ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/pcscd)
+  set(_cm ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/card/pcscd)
   add_executable(cardmgr_pcscd_tests ${_cm}/cardmgr_pcscd_test.cpp)
   add_dependencies(cardmgr_pcscd_tests cardsim)
   target_link_libraries(cardmgr_pcscd_tests PRIVATE pkcs11impl GTest::gtest GTest::gtest_main Threads::Threads)
@@ -20,7 +20,7 @@ endif()
 # Card contents through the real card layer and the simulated reader library,
 # whose cards the tests swap for file-system images.
 if(TARGET nolbex)
-  set(_cc ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/contents)
+  set(_cc ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/card/contents)
   add_executable(cardcontents_tests ${_cc}/cardcontents_test.cpp)
   add_dependencies(cardcontents_tests nolbex)
   target_link_libraries(cardcontents_tests PRIVATE pkcs11impl GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS})
@@ -66,7 +66,7 @@ endif()
 # Secure messaging set up by the card contents refresh, on cardsim's
 # personalised IAS-ECC card in this process.
 if(TARGET sc_cardsim_core)
-  set(_sm ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/securemessaging)
+  set(_sm ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/tests/card/securemessaging)
   add_executable(cardsm_tests ${_sm}/cardsm_test.cpp)
   target_link_libraries(cardsm_tests PRIVATE pkcs11impl sc_cardsim_core OpenSSL::Crypto GTest::gtest GTest::gtest_main)
   target_include_directories(cardsm_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl)

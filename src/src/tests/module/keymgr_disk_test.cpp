@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "keymgr.h"
-#include "mrvprofile.h"
-#include "msgctx.h"
+#include "src/src/keys/keymgr.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "src/src/keys/msgctx.h"
 #include "pkcs8.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 
 namespace {

@@ -1,3 +1,3 @@
 // The call trace's tests, compiled as the module's build compiles the
 // interface.
-#include "src/api/tests/mrvlog_trace_test.cpp"
+#include "src/api/tests/core/mrvlog_trace_test.cpp"

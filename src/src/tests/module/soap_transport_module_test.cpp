@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "soapcryptctx.h"
-#include "src/api/mrvctx.h"
-#include "tls_peer.h"
-#include "tlsctx.h"
+#include "src/src/net/soapcryptctx.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/tests/tls/tls_peer.h"
+#include "src/src/tls/tlsctx.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "certmgr.h"
-#include "certstore.h"
+#include "src/src/certstore/certmgr.h"
+#include "src/src/certstore/certstore.h"
 #include "crl.h"
 #include "pkits_support.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 
 using namespace pkits_test;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlencryption.h"
 #include "xmlsignature.h"
 #include "fuzz_document.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xadesparser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "GenericFile.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xmlc14transform.h"
 #include "xmlsignature.h"
 

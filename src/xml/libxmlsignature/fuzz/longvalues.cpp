@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
-#include "src/api/signaturepropertiesxml.h"
-#include "src/src/ltvitems.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cades/signaturepropertiesxml.h"
+#include "src/src/validation/ltvitems.h"
 #include "xadeslongforms.h"
 #include "xmlctx.h"
 #include "xmlsignature.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlpolicy.h"
 #include "xmlsignature.h"
 #include "fuzz_document.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/api/mrvctx.h"
+#include "src/api/core/mrvctx.h"
 #include "xmlsignature.h"
 #include "fuzz_document.h"
 

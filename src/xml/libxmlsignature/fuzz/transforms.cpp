@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ZirizException.h"
-#include "src/api/MrvApiException.h"
+#include "src/api/core/MrvApiException.h"
 #include "xmlmisc.h"
 #include "xmlsha1transform.h"
 #include "xmlsignature.h"

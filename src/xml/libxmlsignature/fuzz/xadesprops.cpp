@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "xadesparser.h"
 #include "xmlsignature.h"
 #include "fuzz_document.h"

@@ -15,7 +15,7 @@
 #include "MemFile.h"
 #include "crl.h"
 #include "ocspresp.h"
-#include "src/src/ltvitems.h"
+#include "src/src/validation/ltvitems.h"
 #include "xadeslongforms.h"
 #include "xadesparser.h"
 #include "xmlb64transform.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "src/api/mrvctx.h"
-#include "src/src/conv_xml.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/names/conv_xml.h"
 #include "suite_cli.h"
 #include "xmlpolicy.h"
 #include "xmltest_util.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "MemFile.h"
-#include "src/api/MrvApiException.h"
-#include "src/api/mrvctx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
 #include "suite_cli.h"
 #include "xmlsignature.h"
 

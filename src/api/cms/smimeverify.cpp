@@ -1,0 +1,288 @@
+// Opening a signed message: the SignedData streams through the signed layer,
+// which hands the content on and digests it; the signers are judged at the
+// finish by the CAdES verifier. Bare CMS (attached, or detached with the
+// content given apart) and S/MIME (application/pkcs7-mime with the
+// SignedData inside, or multipart/signed with the content beside it).
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "algmap.h"
+#include "libut/ZirizException.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/cms/mimemessagereader.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cades/signaturepropertiespkcs7.h"
+#include "src/api/cades/signatureverifier.h"
+#include "src/api/cms/smimectx.h"
+
+namespace {
+
+[[noreturn]] void internalError(const char* expr)
+{
+  throw ZirizException((std::string("Assertion ") + expr + " failed in src/api/smimeverify").c_str());
+}
+
+// The bare CMS input is read in pieces of this size.
+constexpr std::size_t kReadChunk = 65536;
+
+int readFailure(short r)
+{
+  if (r == -1)
+    return 59;
+  if (r == -2)
+    return 100;
+  internalError("read result");
+}
+
+// The MIME framing of a signed S/MIME message. A single-part
+// application/pkcs7-mime body is the SignedData (decoded here) and goes to
+// the signed layer, which writes the content it carries; a multipart/signed
+// message has its first part, header included, hashed by the base reader and
+// written as the content, and its second part read as a detached SignedData.
+class SignedBodyReader : public MimeMessageReader {
+public:
+  SignedBodyReader(SMIMEctx& ctx, ProtectMessagePipe& pipe) : ctx_(ctx), pipe_(pipe) { owner = &ctx; }
+
+protected:
+  int OnHeaderReaded(mime::MIMEHeader& h) override
+  {
+    if (h.mediaType == mime::MIMEHeader::MEDIA_MULTIPART)
+      return 0;  // multipart/signed comes to OnStartReadingSignedMultipart
+    // x-pkcs7-mime reads as pkcs7-mime.
+    if (h.mediaType != mime::MIMEHeader::MEDIA_APPLICATION || h.subtype != mime::MIMEHeader::SUB_PKCS7_MIME)
+      return 89;
+    return start(false);
+  }
+  int OnStartReadingSignedMultipart() override
+  {
+    keepEncoded = true;
+    return start(true);
+  }
+  int OnStartReadingNote() override { return 0; }
+  int OnStepReadingNote(GenericFile& d) override { return body(d, false); }
+  int OnFinishReadingNote(GenericFile& d) override { return body(d, true); }
+  int OnStartReadingAttachment(mime::MIMEHeader&) override { return 0; }
+  int OnStepReadingAttachment(GenericFile& d) override { return body(d, false); }
+  int OnFinishReadingAttachment(GenericFile& d) override { return body(d, true); }
+  // Only multipart/signed is taken apart; other multipart bodies are not
+  // signed messages.
+  int OnStartReadingMultipart(mime::MIMEHeader&) override { return 89; }
+  int OnStepReadingMultipart(GenericFile&) override { return 89; }
+  int OnFinishReadingMultipart(GenericFile&) override { return 89; }
+  int OnMultipartSignatureHeaderReaded(mime::MIMEHeader& h) override
+  {
+    return h.mediaType == mime::MIMEHeader::MEDIA_APPLICATION &&
+                   (h.subtype == mime::MIMEHeader::SUB_PKCS7_SIGNATURE || h.subtype == mime::MIMEHeader::SUB_PKCS7_MIME)
+               ? 0
+               : 89;
+  }
+  int OnAnalyzeMultipartSignature(GenericFile& data, bool last, bool& analysed) override
+  {
+    // The signature part carries no content: nothing is written.
+    const int rc = pipe_.stepUnprotectMsg(&data, nullptr, last);
+    if (rc > 10)
+      return rc;
+    analysed = last || pipe_.structureComplete;
+    return 0;
+  }
+
+private:
+  int start(bool multipart)
+  {
+    multipart_ = multipart;
+    started_ = true;
+    ctx_.signedContentInfo.clean();
+    const int rc = pipe_.startUnprotectMsg(&ctx_, MSG_VER_SIGN, &ctx_.signedContentInfo);
+    return rc > 10 ? rc : 0;
+  }
+  int body(GenericFile& d, bool last)
+  {
+    if (!started_)
+      return 89;
+    GenericFile* out = ctx_.reprocessOutput;
+    if (!multipart_)
+      return pipe_.stepUnprotectMsg(&d, out, last);
+    // The signed content of a multipart/signed message.
+    unsigned char b[4096];
+    for (;;) {
+      std::uint64_t got = 0;
+      if (d.read(sizeof b, b, &got) != 0)
+        return 59;
+      if (got == 0)
+        return 0;
+      if (out != nullptr && out->write(got, b) != 0)
+        return 62;
+    }
+  }
+  SMIMEctx& ctx_;
+  ProtectMessagePipe& pipe_;
+  bool multipart_ = false;
+  bool started_ = false;
+};
+
+}  // namespace
+
+ProtectMessagePipe& SMIMEctx::verifyingPipe()
+{
+  return getSignEnvMsgCtx() == &innerPipe.msgCtx ? innerPipe : outerPipe;
+}
+
+int SMIMEctx::verifyMsgInit(std::uint32_t flags)
+{
+  if (mrvCtx == nullptr)
+    return 20;
+  msgFlags = flags;
+  // The signed layer is read structure by structure.
+  streamMode = true;
+  innerPipe.streamMode = true;
+  outerPipe.streamMode = true;
+  signatureResults.clear();
+  signedReader.reset();
+  signedContentInfo.clean();
+  verifying_ = true;
+  ProtectMessagePipe& pipe = verifyingPipe();
+  if (!pkcs7Only) {
+    signedReader.reset(new SignedBodyReader(*this, pipe));
+    return signedReader->startAnalyzeMsg();
+  }
+  const int rc = pipe.startUnprotectMsg(this, static_cast<int>(flags & ~static_cast<std::uint32_t>(MSG_DECRYPT)),
+                                        &signedContentInfo);
+  return rc > 10 ? rc : 0;
+}
+
+int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
+{
+  if (in == nullptr || mrvCtx == nullptr)
+    return 20;
+  if (signedReader) {
+    reprocessOutput = out;
+    return signedReader->stepAnalyzeMsg(*in);
+  }
+  ProtectMessagePipe& pipe = verifyingPipe();
+  // The 64 KiB piece lives on the heap, not on the stack.
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
+  for (;;) {
+    std::uint64_t got = 0;
+    const short r = in->read(kReadChunk, chunk.get(), &got);
+    if (r != 0)
+      return readFailure(r);
+    if (got == 0)
+      return 0;
+    // The message must fill the input: no octets may trail it.
+    if (pipe.structureComplete)
+      return 89;
+    MemFile piece(chunk.get(), static_cast<long>(got), 0, 0);
+    const int rc = pipe.stepUnprotectMsg(&piece, out, false);
+    if (rc > 10)
+      return rc;
+    if (pipe.structureComplete && piece.get_pos() < piece.length())
+      return 89;
+  }
+}
+
+int SMIMEctx::digestDetachedContent(ProtectMessagePipe& pipe)
+{
+  KeyManager& km = mrvCtx->keyManager;
+  // The content is digested once per hash its signers name, nothing more:
+  // it may be large.
+  std::vector<LvHashAlgo> list;
+  for (__ListPosition* p = signedData().signerInfos.GetHeadPosition(); p != nullptr;) {
+    const SignerInfo* si = signedData().signerInfos.GetNext(p);
+    LvHashAlgo h{};
+    if (si != nullptr && digestOidToParameters(si->digestAlgorithm.algorithm, nullptr, &h) != nullptr &&
+        std::find(list.begin(), list.end(), h) == list.end())
+      list.push_back(h);
+  }
+  if (list.empty())
+    list = ProtectMessagePipe::verificationDigests(signedData());
+  auto mapped = [](int k) {
+    switch (k) {
+    case 0: return 0;
+    case 1: return 20;
+    case 2: return 113;
+    case 9: return 59;
+    case 11: return 62;
+    case 18: return 77;
+    case 20: return 39;
+    default: internalError("processMsg result");
+    }
+  };
+  int rc = mapped(km.processMsgInit(&pipe.msgCtx, MSG_VER_SIGN, &list));
+  if (rc != 0)
+    return rc;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
+  for (;;) {
+    std::uint64_t got = 0;
+    const short r = detachedContent->read(kReadChunk, chunk.get(), &got);
+    if (r != 0)
+      return readFailure(r);
+    if (got == 0)
+      break;
+    MemFile piece(chunk.get(), static_cast<long>(got), 0, 0);
+    if ((rc = mapped(km.processMsgStep(&pipe.msgCtx, &piece, nullptr))) != 0)
+      return rc;
+  }
+  return mapped(km.processMsgFinish(&pipe.msgCtx, nullptr));
+}
+
+int SMIMEctx::verifyMsgFinish(GenericFile* out)
+{
+  if (mrvCtx == nullptr)
+    return 20;
+  ProtectMessagePipe& pipe = verifyingPipe();
+  int rc = 0;
+  if (signedReader) {
+    reprocessOutput = out;
+    rc = signedReader->finishAnalyzeMsg();
+    signedReader.reset();
+    if (rc > 10)
+      return rc;
+  }
+  if (pipe.structure == nullptr)
+    return 89;
+  if ((rc = pipe.finishUnprotectMsg(out)) > 10)
+    return rc;
+  SignedData& sd = signedData();
+  // A bare detached signature: its content comes apart. A multipart/signed
+  // message had its content digested by the MIME reader.
+  if (pkcs7Only && !pipe.digestsReady && !sd.encapContentInfo.contentPresent && detachedContent != nullptr &&
+      (rc = digestDetachedContent(pipe)) != 0)
+    return rc;
+  return judgeSigners(sd, pipe.msgCtx);
+}
+
+int SMIMEctx::judgeSigners(SignedData& sd, MsgCtx& layer)
+{
+  signatureResults.clear();
+  noSignerFound = false;
+  long number = 0;
+  for (__ListPosition* p = sd.signerInfos.GetHeadPosition(); p != nullptr;) {
+    SignerInfo* si = sd.signerInfos.GetNext(p);
+    if (si == nullptr)
+      continue;
+    ++number;
+    InfoFile::Tag t("I");
+    t.msgClass = 1;
+    mrvCtx->report << t << ("Weryfikacja podpisu nr " + std::to_string(number));
+    std::unique_ptr<SigInfo> result(new SigInfo());
+    auto* props = new SignaturePropertiesPkcs7(mrvCtx, &layer, &sd, si, false, ignoreDigestMismatch);
+    result->properties = props;
+    SignatureVerifier verifier(mrvCtx);
+    verifier.localPathOnly = localPathOnly;
+    try {
+      verifier.verifySignatureETSI(result.get(), props, timemark, mrvCtx->verifyTime);
+    } catch (const MrvApiException& e) {
+      return e.getCode() > 10 ? e.getCode() : 141;
+    }
+    signatureResults.push_back(std::move(result));
+  }
+  if (signatureResults.empty()) {
+    InfoFile::Tag t("E");
+    t.msgClass = 2;
+    mrvCtx->report << t << "Wiadomość nie zawiera podpisu";
+    noSignerFound = true;
+    return 89;
+  }
+  return 0;
+}

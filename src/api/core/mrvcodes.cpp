@@ -1,0 +1,246 @@
+#include "src/api/core/mrvcodes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "libut/ZirizException.h"
+#include "src/api/core/reporttext.h"
+#include "src/api/core/errtextapi.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "src/pkcs11/pkcs11ErrorTranslations.h"
+#include "src/api/core/zirizbuffer.h"
+
+namespace {
+
+constexpr std::size_t kTextCap = 512;
+
+// Copies `text` into `out` (capacity kTextCap), cut to 511 bytes.
+void copyCut(char* out, const std::string& text)
+{
+  std::snprintf(out, kTextCap, "%s", text.c_str());
+}
+
+void keepText(const char* text) noexcept
+{
+  try {
+    ZirizTextBuffer::getInstance()->setZirizTxt(text);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+const char* mrvErrorTextAPI(MRVctx* ctx, int code) noexcept
+{
+  thread_local char threadText[kTextCap];
+  const bool valid = checkMRVctx(ctx) == 0;
+  char* out = valid ? ctx->errText : threadText;
+  static_assert(sizeof ctx->errText == kTextCap, "errText holds 512 characters");
+  try {
+    const mrvcodes::ErrRow* row = mrvcodes::findErr(code);
+    if (row == nullptr) {
+      std::snprintf(out, kTextCap, "Nieznany kod błędu %d !!!", code);
+      return out;
+    }
+    if (code == mrvrc::kVrt) {
+      if (!valid)
+        return "Urządzenie Tessarin Vorta zwróciło błąd";
+      std::snprintf(out, kTextCap, "Urządzenie Tessarin Vorta zwróciło błąd nr %lX !!!", ctx->lastDevError);
+      return out;
+    }
+    if (code == mrvrc::kCrdCom) {
+      if (!valid || ctx->cfgManager.getDevType() != KDEV_PKCS11)
+        return row->text;
+      const std::string device = getPKCS11LibErrTxt(ctx->keyManager.pkcs11Dev.lastRv, ml::PL);
+      std::snprintf(out, kTextCap, "Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!", device.c_str());
+      return out;
+    }
+    if (code == mrvrc::kVrtLib || code == mrvrc::kVrtDllFncLoad) {
+      std::string kept;
+      ZirizTextBuffer::getInstance()->takeZirizTxt(kept);
+      copyCut(out, kept);
+      return out;
+    }
+    if (ctx == nullptr)
+      return row->text;
+    std::string text = row->text;
+    std::string kept;
+    ZirizTextBuffer::getInstance()->takeZirizTxt(kept);
+    if (!kept.empty())
+      text += ": " + kept;
+    copyCut(out, text);
+    return out;
+  } catch (const ZirizException& e) {
+    keepText(e.what());
+    return nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int mrvErrorValueAPI(const char* name) noexcept
+{
+  if (name == nullptr)
+    return -1;
+  for (const mrvcodes::ErrRow* r = mrvcodes::err; r->text != nullptr; ++r)
+    if (std::strcmp(r->name, name) == 0)
+      return static_cast<int>(r->code);
+  return -1;
+}
+
+std::map<long, std::string> getApiErrorMap()
+{
+  std::map<long, std::string> m;
+  for (const mrvcodes::ErrRow* r = mrvcodes::err; r->text != nullptr; ++r)
+    m.emplace(static_cast<long>(r->code), r->text);
+  return m;
+}
+
+std::map<long, std::string> getApiReasonsMap()
+{
+  std::map<long, std::string> m;
+  for (const mrvcodes::ReasonRow* r = mrvcodes::reasons; r->text != nullptr; ++r)
+    m.emplace(r->code, r->text);
+  return m;
+}
+
+const char* mrvReasonTextAPI(int reason) noexcept
+{
+  for (const mrvcodes::ReasonRow* r = mrvcodes::reasons; r->text != nullptr; ++r)
+    if (r->code == reason)
+      return r->text;
+  return nullptr;
+}
+
+const char* mrvVerStatusText(int state) noexcept
+{
+  return state >= 1 && state <= 4 ? mrvcodes::verStats[state] : nullptr;
+}
+
+const char* mrvSignatureFormText(unsigned form) noexcept
+{
+  return form < sizeof mrvcodes::sigForms / sizeof mrvcodes::sigForms[0] ? mrvcodes::sigForms[form] : nullptr;
+}
+
+const char* mrvSignatureFileFormatText(int format) noexcept
+{
+  constexpr int n = static_cast<int>(sizeof mrvcodes::sigFileFormats / sizeof mrvcodes::sigFileFormats[0]);
+  return format >= 0 && format < n ? mrvcodes::sigFileFormats[format] : nullptr;
+}
+
+unsigned long mrvGetWarningsAPI(MRVctx* ctx) noexcept
+{
+  return checkMRVctx(ctx) == 0 ? ctx->warnings : 0;
+}
+
+int mrvGetNumberOfWarningsAPI(unsigned long mask) noexcept
+{
+  int n = 0;
+  for (; mask != 0; mask &= mask - 1)
+    ++n;
+  return n;
+}
+
+unsigned long mrvGetWarningAPI(unsigned long mask, unsigned index) noexcept
+{
+  if (index >= 64)
+    return 0;
+  for (unsigned rank = 0; mask != 0; ++rank) {
+    const unsigned long lowest = mask & (~mask + 1);
+    if (rank == index)
+      return lowest;
+    mask &= mask - 1;
+  }
+  return 0;
+}
+
+const char* mrvWarningTextAPI(MRVctx* ctx, unsigned long bit) noexcept
+{
+  static char sharedText[256];
+  const bool valid = checkMRVctx(ctx) == 0;
+  char* out = valid ? ctx->errText : sharedText;
+  const std::size_t cap = valid ? sizeof ctx->errText : sizeof sharedText;
+  // The texts are stored in UTF-8, the code page of Polish texts here.
+  for (const mrvcodes::WarnRow* r = mrvcodes::warn; r->text != nullptr; ++r) {
+    if (r->bit == bit) {
+      std::snprintf(out, cap, "%s", r->text);
+      return out;
+    }
+  }
+  std::snprintf(out, cap, "Nieznany kod ostrzeżenia %ld !!!", static_cast<long>(bit));
+  return out;
+}
+
+const char* mrvReportTextAPI(MRVctx* ctx) noexcept
+{
+  static const char empty[] = "";
+  if (checkMRVctx(ctx) != 0)
+    return empty;
+  try {
+    MemFile& buf = ctx->reportBuf;
+    if (buf.len <= 0 || buf.pBuf == nullptr)
+      return empty;
+    if (buf.pBuf[buf.len - 1] != 0) {
+      const char zero = 0;
+      if (buf.set_pos(buf.len) != 0 || buf.write(1, &zero) != 0)
+        return empty;
+    }
+    return reinterpret_cast<const char*>(buf.pBuf);
+  } catch (...) {
+    return empty;
+  }
+}
+
+void mrvAddTextToReportAPI(MRVctx* ctx, const char* text, int len) noexcept
+{
+  if (checkMRVctx(ctx) != 0 || text == nullptr || len < 0)
+    return;
+  try {
+    if (ctx->reportBuf.len == 0) {
+      InfoFile::Level root(ctx->report, "RaportPrzetwarzaniaWiadomości");
+    }
+    ctx->report << std::string(text, strnlen(text, static_cast<std::size_t>(len)));
+  } catch (const ZirizException& e) {
+    keepText(e.what());
+  } catch (...) {
+  }
+}
+
+void logErr(MRVctx* ctx, int code) noexcept
+{
+  if (checkMRVctx(ctx) != 0)
+    return;
+  try {
+    InfoFile::Tag error("E");
+    error.msgClass = 2;
+    // Through the logged entry point, so that the call log records it.
+    const char* text = mrvErrorText(ctx, code);
+    ctx->report << error << (text != nullptr ? text : "");
+  } catch (const ZirizException& e) {
+    keepText(e.what());
+  } catch (...) {
+  }
+}
+
+void mrvReportTextGlobalAPI(char** out) noexcept
+{
+  if (out == nullptr)
+    return;
+  try {
+    const std::string text = mrvGetReportTextNoCtx();
+    if (text.empty()) {
+      *out = nullptr;
+      return;
+    }
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    *out = copy;
+  } catch (...) {
+  }
+}
+
+long mrvGetLastServerErrorAPI(MRVctx* ctx) noexcept
+{
+  return checkMRVctx(ctx) == 0 ? static_cast<long>(ctx->keyManager.pkcs11Dev.lastRv) : -1;
+}

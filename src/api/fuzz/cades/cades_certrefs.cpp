@@ -1,0 +1,9 @@
+// The complete certificate references (a SEQUENCE OF OtherCertID)
+// over hostile bytes: see cades_fuzz.h for what holds whatever the input.
+#include "src/api/cades/othersigningcertificate.h"
+#include "src/api/fuzz/cades/cades_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  return fuzzCadesType<ASNsequenceList<OtherCertID>>(data, size);
+}

@@ -1,9 +1,0 @@
-// The complete certificate references (a SEQUENCE OF OtherCertID)
-// over hostile bytes: see cades_fuzz.h for what holds whatever the input.
-#include "src/api/othersigningcertificate.h"
-#include "src/api/fuzz/cades_fuzz.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-  return fuzzCadesType<ASNsequenceList<OtherCertID>>(data, size);
-}

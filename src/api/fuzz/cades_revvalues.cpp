@@ -1,8 +1,0 @@
-// RevocationValues over hostile bytes: see cades_fuzz.h for what holds whatever the input.
-#include "src/api/crlcrtvalues.h"
-#include "src/api/fuzz/cades_fuzz.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-  return fuzzCadesType<RevocationValues>(data, size);
-}

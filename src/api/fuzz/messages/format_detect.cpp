@@ -1,0 +1,40 @@
+// Format detection over hostile bytes, each input tried from the start and
+// after a prefix: a result is 0 with a known format, 59 or 89, and the
+// stream is back where the detection began.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "libut/MemFile.h"
+#include "src/api/messages/formatdetect.h"
+#include "tools/fuzz/roundtrip.h"
+
+namespace {
+
+void probe(const std::vector<char>& bytes, std::int64_t start)
+{
+  MemFile in(const_cast<char*>(bytes.data()), static_cast<long>(bytes.size()), 0, 0);
+  FUZZ_CHECK(in.set_pos(start) == 0);
+  SignatureFileFormat format = SIG_UNKNOWN;
+  bool isBase64 = false;
+  const int rc = getSignatureFormat(&in, &format, isBase64);
+  FUZZ_CHECK(rc == 0 || rc == 59 || rc == 89);
+  if (rc == 0)
+    FUZZ_CHECK(format == SIG_SMIME || format == SIG_PKCS7_ENVELOPED_DATA || format == SIG_PKCS7_SIGNED_DATA ||
+               format == SIG_DUD || format == SIG_ASIC || format == SIG_PDF || format == SIG_XML);
+  FUZZ_CHECK(in.get_pos() == start);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size > (1u << 16))
+    return 0;
+  std::vector<char> bytes(data, data + size);
+  probe(bytes, 0);
+  std::vector<char> prefixed(3, 'x');
+  prefixed.insert(prefixed.end(), bytes.begin(), bytes.end());
+  probe(prefixed, 3);
+  return 0;
+}

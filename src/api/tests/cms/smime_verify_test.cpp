@@ -1,0 +1,398 @@
+// Signed messages opened by the message context: openssl's and ours, bare
+// CMS and S/MIME, attached and detached, one and two signers, fed whole and
+// in random pieces; every signer is judged by the verifier, and one changed
+// byte makes the signature negative.
+#include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MemFile.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/messages/siginfo.h"
+#include "src/api/cms/smimectx.h"
+#include "src/src/tests/validation/certpath_support.h"
+
+using namespace certpath_test;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& data)
+{
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+void writeKey(const std::string& path, const Key& key)
+{
+  FILE* f = std::fopen(path.c_str(), "w");
+  PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(f);
+}
+
+std::vector<unsigned char> pkcs8Of(const Key& key)
+{
+  PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(key.get());
+  unsigned char* der = nullptr;
+  const int n = i2d_PKCS8_PRIV_KEY_INFO(p8, &der);
+  std::vector<unsigned char> out(der, der + (n > 0 ? n : 0));
+  OPENSSL_free(der);
+  PKCS8_PRIV_KEY_INFO_free(p8);
+  return out;
+}
+
+class MemOut : public MemFile {
+public:
+  std::string text() const { return len > 0 ? std::string(reinterpret_cast<const char*>(pBuf), len) : ""; }
+};
+
+// A root and an intermediate CA over an RSA and an EC signer, with CRLs;
+// the files openssl signs with lie in `dir`.
+struct Pki {
+  Pki()
+  {
+    rootKey = ecKey();
+    caKey = ecKey();
+    rsa = rsaKey(2048);
+    ec = ecKey();
+    CertSpec r = plan("Verify Root", 1), c = plan("Verify CA", 2);
+    CertSpec s1 = plan("Verify RSA Signer", 3, false), s2 = plan("Verify EC Signer", 4, false);
+    r.extra = c.extra = {{NID_key_usage, "critical,keyCertSign,cRLSign"}};
+    s1.extra = s2.extra = {{NID_key_usage, "critical,digitalSignature,nonRepudiation"}};
+    root = makeCert(r, rootKey, nullptr, nullptr);
+    ca = makeCert(c, caKey, root, rootKey);
+    rsaCert = makeCert(s1, rsa, ca, caKey);
+    ecCert = makeCert(s2, ec, ca, caKey);
+    crls = {makeCrl(CrlSpec{}, root, rootKey), makeCrl(CrlSpec{}, ca, caKey)};
+    appendPem(file("rsa.pem"), rsaCert);
+    appendPem(file("ec.pem"), ecCert);
+    appendPem(file("ca.pem"), ca);
+    writeKey(file("rsa.key"), rsa);
+    writeKey(file("ec.key"), ec);
+  }
+  std::string file(const std::string& n) const { return dir.path + "/" + n; }
+
+  TempDir dir;
+  Key rootKey, caKey, rsa, ec;
+  Cert root, ca, rsaCert, ecCert;
+  std::vector<Crl> crls;
+};
+
+// A core context that trusts the root, knows the CRLs and holds the RSA
+// signer's key as its software key.
+struct Ctx {
+  explicit Ctx(const Pki& pki)
+  {
+    ctx.cfgManager.setIntOpt(18, 1, true);
+    ctx.keyManager.certsWithDesc.push_back({ours(pki.root), KeyManager::KML_USER_LIST});
+    // Our messages carry the signer's certificate alone: the CA is known here.
+    ctx.keyManager.certsWithDesc.push_back({ours(pki.ca), KeyManager::KML_USER_LIST});
+    for (const Crl& crl : pki.crls) {
+      SignedCertRevList* c = oursCrl(crl);
+      if (c != nullptr && ctx.revManager.insertNonVer(c) == 0)
+        delete c;
+    }
+    const std::vector<unsigned char> key = pkcs8Of(pki.rsa);
+    EXPECT_EQ(0, ctx.keyManager.loadSoftwareKey(key.data(), key.size()));
+    ctx.keyManager.signCert = ours(pki.rsaCert);
+    ctx.keyManager.signKeyScheme = KeyManager::getKeyScheme(*ctx.keyManager.signCert);
+    ctx.cfgManager.setIntOpt(52, 1, true);
+    ctx.cfgManager.setIntOpt(2, 1, true);
+    ctx.cfgManager.setIntOpt(28, 0, true);
+  }
+  std::string report() const
+  {
+    return ctx.reportMem.len > 0 ? std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), ctx.reportMem.len)
+                                 : std::string();
+  }
+  MRVctx ctx;
+};
+
+struct Opened {
+  int rc = -1;
+  std::string content;
+  std::vector<long long> status;
+};
+
+// Opens `msg` with MSG_VER_SIGN; seed 0 feeds it in one step call, any other
+// seed in random pieces of 1 to 5000 bytes.
+Opened open(Ctx& c, const std::string& msg, bool bare, unsigned seed, const std::string* detached = nullptr)
+{
+  Opened o;
+  SMIMEctx s(false, &c.ctx.report);
+  s.mrvCtx = &c.ctx;
+  s.streamMode = true;
+  s.pkcs7Only = bare;
+  s.localPathOnly = true;
+  // Verified for a time before the CRLs were issued.
+  ASNgenTime mark;
+  X509time t;
+  t.build(static_cast<long>(std::time(nullptr) - 2 * 86400L), true);
+  mark.assign(t);
+  s.timemark = &mark;
+  MemFile content;
+  if (detached != nullptr) {
+    content.write(detached->size(), detached->data());
+    content.set_pos(0);
+    s.detachedContent = &content;
+  }
+  MemOut out;
+  o.rc = s.unprotectMsgInit(MSG_VER_SIGN);
+  std::mt19937 rng(seed);
+  std::size_t at = 0;
+  while (o.rc == 0 && at < msg.size()) {
+    std::size_t n = seed == 0 ? msg.size() : 1 + rng() % 5000;
+    n = std::min(n, msg.size() - at);
+    MemFile in(const_cast<char*>(msg.data() + at), static_cast<long>(n), 0, 0);
+    o.rc = s.unprotectMsgStep(&in, &out);
+    at += n;
+  }
+  if (o.rc == 0)
+    o.rc = s.unprotectMsgFinish(&out);
+  o.content = out.text();
+  for (const auto& r : s.signatureResults)
+    o.status.push_back(r->status);
+  return o;
+}
+
+// Our message over `data`: bare or S/MIME (single part or multipart/signed),
+// attached or detached.
+std::string produce(Ctx& c, const std::string& data, bool bare, bool detached, bool multipart)
+{
+  SMIMEctx s(false, &c.ctx.report);
+  s.mrvCtx = &c.ctx;
+  s.streamMode = true;
+  s.pkcs7Only = bare;
+  s.detachedContentInfo = detached;
+  s.mimeMultipart = multipart;
+  s.base64Body = !bare;
+  // A text note: the content follows the inner header unencoded.
+  s.mimeAttach = false;
+  MemOut out;
+  MemFile in(const_cast<char*>(data.data()), static_cast<long>(data.size()), 0, 0);
+  if (s.processMsgInit(MSG_SIGN, &out) != 0 || s.processMsgStep(&in, &out) != 0 || s.processMsgFinish(&out) != 0)
+    return std::string();
+  return out.text();
+}
+
+class SmimeVerify : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { pki_ = new Pki; }
+  static void TearDownTestSuite()
+  {
+    delete pki_;
+    pki_ = nullptr;
+  }
+  // Lines with CR LF ends, so that text-mode signing leaves them as they are.
+  static std::string content()
+  {
+    std::string s;
+    for (int i = 0; s.size() < 150000; ++i)
+      s += "signed line " + std::to_string(i) + "\r\n";
+    return s;
+  }
+  // openssl with `args`; %d is the content file, %rsa and %ec a signer's
+  // certificate and key. The output file's bytes.
+  static std::string openssl(std::string args)
+  {
+    const Pki& p = *pki_;
+    auto put = [&](const std::string& from, const std::string& to) {
+      for (std::size_t at; (at = args.find(from)) != std::string::npos;)
+        args.replace(at, from.size(), to);
+    };
+    put("%rsa", "-signer '" + p.file("rsa.pem") + "' -inkey '" + p.file("rsa.key") + "'");
+    put("%ec", "-signer '" + p.file("ec.pem") + "' -inkey '" + p.file("ec.key") + "'");
+    put("%d", "'" + p.file("content.txt") + "'");
+    const std::string out = p.file("out.msg");
+    std::remove(out.c_str());
+    const std::string chain = args.find(" -sign") != std::string::npos ? " -certfile '" + p.file("ca.pem") + "'" : "";
+    const std::string cmd = args + chain + " -out '" + out + "' > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+      return std::string();
+    return readAll(out);
+  }
+  void SetUp() override { writeAll(pki_->file("content.txt"), content()); }
+  static inline Pki* pki_ = nullptr;
+};
+
+void flipAt(std::string& m, const std::string& what, std::size_t offset = 0)
+{
+  const std::size_t at = m.find(what);
+  ASSERT_NE(std::string::npos, at) << what;
+  m[at + offset] ^= 0x01;
+}
+
+}  // namespace
+
+// openssl's signed messages open: the content comes out as it was signed,
+// every signer is positive, and every way of cutting the input gives what
+// the whole gives.
+TEST_F(SmimeVerify, OpensslMessagesVerify)
+{
+  struct Case {
+    const char* name;
+    const char* command;
+    bool bare;
+    bool detached;
+    std::size_t signers;
+  } cases[] = {
+      {"cms attached", "openssl cms -sign -cades -nodetach -binary -md sha256 -in %d %rsa -outform DER", true, false,
+       1},
+      {"cms detached", "openssl cms -sign -cades -binary -md sha256 -in %d %rsa -outform DER", true, true, 1},
+      {"cms streamed", "openssl cms -sign -cades -nodetach -binary -stream -md sha256 -in %d %ec -outform DER", true,
+       false, 1},
+      {"cms two signers", "openssl cms -sign -cades -nodetach -binary -md sha256 -in %d %rsa %ec -outform DER", true,
+       false, 2},
+      {"cms detached, SHA-384, two signers", "openssl cms -sign -binary -md sha384 -in %d %ec %rsa -outform DER", true,
+       true, 2},
+      {"smime opaque", "openssl smime -sign -nodetach -binary -md sha256 -in %d %rsa", false, false, 1},
+      {"smime multipart", "openssl smime -sign -crlfeol -md sha256 -in %d %ec", false, true, 1},
+      {"cms multipart, two signers", "openssl cms -sign -crlfeol -md sha256 -in %d %rsa %ec", false, true, 2},
+  };
+  const std::string data = content();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string msg = openssl(c.command);
+    ASSERT_FALSE(msg.empty());
+    Ctx ctx(*pki_);
+    for (unsigned seed : {0u, 1u, 2u, 3u}) {
+      SCOPED_TRACE(seed);
+      const Opened o = open(ctx, msg, c.bare, seed, c.bare && c.detached ? &data : nullptr);
+      ASSERT_EQ(0, o.rc) << ctx.report();
+      EXPECT_EQ(std::vector<long long>(c.signers, 4), o.status) << ctx.report();
+      // Compared, not printed: the content is long.
+      EXPECT_TRUE((c.bare && c.detached ? std::string() : data) == o.content) << o.content.size();
+    }
+  }
+}
+
+// Our own messages in every form open here as well.
+TEST_F(SmimeVerify, OurMessagesVerify)
+{
+  struct Case {
+    const char* name;
+    bool bare, detached, multipart;
+  } cases[] = {
+      {"bare attached", true, false, false},
+      {"bare detached", true, true, false},
+      {"S/MIME single part", false, false, false},
+      {"S/MIME multipart/signed", false, false, true},
+  };
+  const std::string data = content();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ctx ctx(*pki_);
+    const std::string msg = produce(ctx, data, c.bare, c.detached, c.multipart);
+    ASSERT_FALSE(msg.empty()) << ctx.report();
+    for (unsigned seed : {0u, 5u}) {
+      const Opened o = open(ctx, msg, c.bare, seed, c.detached ? &data : nullptr);
+      ASSERT_EQ(0, o.rc) << ctx.report();
+      EXPECT_EQ(std::vector<long long>{4}, o.status) << ctx.report();
+      if (!c.detached) {
+        // The S/MIME forms carry the inner MIME header before the content.
+        EXPECT_NE(std::string::npos, o.content.find(data));
+        if (c.bare) {
+          EXPECT_TRUE(data == o.content) << o.content.size();
+        }
+      }
+    }
+  }
+}
+
+// One changed byte of the content or of a signature value turns the signer
+// negative; the message itself still opens.
+TEST_F(SmimeVerify, ChangedByteIsNegative)
+{
+  struct Case {
+    const char* name;
+    const char* command;
+    bool bare;
+    bool changeContent;  // else the last signature value
+  } cases[] = {
+      {"cms attached content", "openssl cms -sign -cades -nodetach -binary -md sha256 -in %d %rsa -outform DER", true,
+       true},
+      {"cms attached signature", "openssl cms -sign -cades -nodetach -binary -md sha256 -in %d %rsa -outform DER", true,
+       false},
+      {"smime multipart content", "openssl smime -sign -crlfeol -md sha256 -in %d %rsa", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string msg = openssl(c.command);
+    ASSERT_FALSE(msg.empty());
+    if (c.changeContent)
+      flipAt(msg, "signed line 1234\r\n", 7);
+    else
+      msg[msg.size() - 10] ^= 0x01;  // inside the RSA signature value, the last field
+    Ctx ctx(*pki_);
+    const Opened o = open(ctx, msg, c.bare, 0);
+    ASSERT_EQ(0, o.rc) << ctx.report();
+    EXPECT_EQ(std::vector<long long>{2}, o.status) << ctx.report();
+  }
+}
+
+// Content that differs from what was signed is negative for a detached
+// signature too; without its content the signature cannot be judged.
+TEST_F(SmimeVerify, DetachedContentDecides)
+{
+  const std::string msg = openssl("openssl cms -sign -cades -binary -md sha256 -in %d %rsa -outform DER");
+  ASSERT_FALSE(msg.empty());
+  std::string other = content();
+  other[100] ^= 0x01;
+  Ctx ctx(*pki_);
+  Opened o = open(ctx, msg, true, 0, &other);
+  ASSERT_EQ(0, o.rc) << ctx.report();
+  EXPECT_EQ(std::vector<long long>{2}, o.status);
+  o = open(ctx, msg, true, 0, nullptr);
+  ASSERT_EQ(0, o.rc) << ctx.report();
+  ASSERT_EQ(1u, o.status.size());
+  EXPECT_NE(4, o.status[0]);
+  EXPECT_NE(0, o.status[0]);
+}
+
+// Input that is not a complete signed message is refused, never judged.
+TEST_F(SmimeVerify, BrokenMessagesAreRefused)
+{
+  const std::string cms = openssl("openssl cms -sign -cades -nodetach -binary -md sha256 -in %d %rsa -outform DER");
+  const std::string smime = openssl("openssl smime -sign -crlfeol -md sha256 -in %d %rsa");
+  const std::string enveloped =
+      openssl("openssl cms -encrypt -binary -aes256 -in %d -outform DER -recip '" + pki_->file("rsa.pem") + "'");
+  ASSERT_FALSE(cms.empty());
+  ASSERT_FALSE(smime.empty());
+  ASSERT_FALSE(enveloped.empty());
+  struct Case {
+    const char* name;
+    std::string msg;
+    bool bare;
+  } cases[] = {
+      {"truncated", cms.substr(0, cms.size() - 40), true},
+      {"cut in the content", cms.substr(0, cms.size() / 2), true},
+      {"empty", "", true},
+      {"not ASN.1", std::string(3000, 'x'), true},
+      {"enveloped, not signed", enveloped, true},
+      {"plain text mail", "Content-Type: text/plain\r\n\r\nhello\r\n", false},
+      {"multipart without its signature part", smime.substr(0, smime.rfind("Content-Type: application")), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ctx ctx(*pki_);
+    for (unsigned seed : {0u, 7u}) {
+      const Opened o = open(ctx, c.msg, c.bare, seed);
+      EXPECT_GT(o.rc, 10);
+      EXPECT_TRUE(o.status.empty());
+    }
+  }
+}

@@ -1,0 +1,268 @@
+// Result-code, reason, state, form, format and warning texts, the kept failure
+// text behind the error texts, and the context's report texts.
+#include "src/api/core/mrvcodes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "src/api/core/reporttext.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/core/zirizbuffer.h"
+
+namespace {
+
+void keep(const char* text) { ZirizTextBuffer::getInstance()->setZirizTxt(text); }
+
+std::string kept()
+{
+  std::string s;
+  ZirizTextBuffer::getInstance()->getZirizTxt(s);
+  return s;
+}
+
+class CodesTest : public ::testing::Test {
+protected:
+  void SetUp() override { keep(""); }
+  void TearDown() override { keep(""); }
+  MRVctx ctx;
+};
+
+// Texts as the design gives them, for rows spread over the table.
+TEST_F(CodesTest, ErrorTextsOfTableRows)
+{
+  ctx.lastDevError = 0x1A2B;
+  struct Case {
+    bool withCtx;
+    int code;
+    const char* text;
+  } cases[] = {
+      {true, 0, "OK"},
+      {true, 2, "OK, klucze na karcie kryptoptocesorowej"},
+      {true, 10, "Wystąpiły ostrzeżenia: użyj mrvGetWarnings aby je pobrać !!!"},
+      {true, 21, "Błędny kontekst podany funkcji API !!!"},
+      {true, 39, "Urządzenie Tessarin Vorta zwróciło błąd nr 1A2B !!!"},
+      {false, 39, "Urządzenie Tessarin Vorta zwróciło błąd"},
+      {true, 44, "Błąd komunikacji z kartą !!!"},  // the profile names no PKCS#11 device
+      {false, 44, "Błąd komunikacji z kartą !!!"},
+      {true, 46, "Błędne hasło/PIN lub naruszona integralność pliku bezpieczeństwa !!!"},
+      {true, 67, "Nie mogę znaleźć certyfikatu do weryfikacji scieżki !!!"},
+      {false, 134, "Atrybut profilu nie ma wartości"},
+      {true, 169,
+       "Rekurencja : żeby pobrać CRL po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat "
+       "serwera trzeba pobrać CRL"},
+      {true, 203, "Funkcjonalność jest niedostępna dla aktualnego formatu pliku !!!"},
+      {true, 204, "Wystapił błąd połączenia z serverem Tovlo/Vardo"},
+      {false, 216, "Brak hasła do pieczęci"},
+      {true, 9999, "Nieznany kod błędu 9999 !!!"},
+      {false, -5, "Nieznany kod błędu -5 !!!"},
+      {false, 16, "Nieznany kod błędu 16 !!!"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(mrvErrorTextAPI(c.withCtx ? &ctx : nullptr, c.code), c.text) << c.code;
+
+  const char* site = mrvErrorTextAPI(&ctx, 195);
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(std::string(site).rfind("Podpisy Tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z "
+                                    "podpisów Tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony https://",
+                                    0),
+            0u);
+}
+
+// The table's shape: 211 rows, duplicates resolved by the first row.
+TEST_F(CodesTest, DuplicateCodesAndNamesTakeTheFirstRow)
+{
+  std::size_t rows = 0;
+  const mrvcodes::ErrRow* first227 = nullptr;
+  int count227 = 0;
+  for (const mrvcodes::ErrRow* r = mrvcodes::err; r->text != nullptr; ++r, ++rows) {
+    if (r->code == 227 && count227++ == 0)
+      first227 = r;
+  }
+  EXPECT_EQ(rows, 211u);
+  EXPECT_EQ(count227, 2);
+  ASSERT_NE(first227, nullptr);
+  const std::string t227 = first227->text;
+  EXPECT_EQ(t227.back(), '.');
+  EXPECT_EQ(mrvErrorTextAPI(nullptr, 227), t227);
+  EXPECT_EQ(getApiErrorMap().at(227), t227);
+  EXPECT_EQ(getApiErrorMap().size(), 210u);
+
+  struct Case {
+    const char* name;
+    int code;
+  } names[] = {
+      {"EMRV_ATTR_HAS_NO_VALUE", 133}, {"EMRV_SIGN_SERVICE_ERROR", 227}, {"MRV_OK", 0},
+      {"EMRV_MEM", 100},               {"EMRV_TOLVO_SSL_ERROR", 242},    {"emrv_mem", -1},
+      {"EMRV_MEM ", -1},               {"", -1},                         {nullptr, -1},
+  };
+  for (const Case& c : names)
+    EXPECT_EQ(mrvErrorValueAPI(c.name), c.code) << (c.name ? c.name : "null");
+}
+
+// The kept failure text: shown once after a context's error text, left alone
+// without a context, shown alone for 37 and 145, cut to 511 characters.
+TEST_F(CodesTest, KeptFailureTextIsShownOnceAndCut)
+{
+  keep("Assertion x failed:7");
+  EXPECT_STREQ(mrvErrorTextAPI(nullptr, 141), "Wewnętrzny błąd Morvelan !!!");
+  EXPECT_EQ(kept(), "Assertion x failed:7");
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 141), "Wewnętrzny błąd Morvelan !!!: Assertion x failed:7");
+  EXPECT_EQ(kept(), "");
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 141), "Wewnętrzny błąd Morvelan !!!");
+
+  EXPECT_STREQ(mrvErrorTextAPI(&ctx, 37), "");
+  keep("libvorta.so: cannot open");
+  EXPECT_STREQ(mrvErrorTextAPI(nullptr, 145), "libvorta.so: cannot open");
+  EXPECT_EQ(kept(), "");
+
+  const std::string longText(600, 'k');
+  keep(longText.c_str());
+  const char* cut = mrvErrorTextAPI(&ctx, 37);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(std::strlen(cut), 511u);
+  keep(longText.c_str());
+  const char* joined = mrvErrorTextAPI(&ctx, 100);
+  ASSERT_NE(joined, nullptr);
+  EXPECT_EQ(std::strlen(joined), 511u);
+  EXPECT_EQ(std::string(joined).rfind("Brak pamięci !!!: kkk", 0), 0u);
+
+  // Texts built for a context live in its errText; without one, per thread.
+  EXPECT_EQ(mrvErrorTextAPI(&ctx, 9999), ctx.errText);
+  EXPECT_NE(mrvErrorTextAPI(nullptr, 9999), ctx.errText);
+}
+
+TEST(CodeTables, ReasonStateFormAndFormatTexts)
+{
+  struct Case {
+    const char* what;
+    const char* got;
+    const char* want;
+  } cases[] = {
+      {"reason 1", mrvReasonTextAPI(1), "Brak certyfikatu podpisującego"},
+      {"reason 17", mrvReasonTextAPI(17), "Błąd weryfikacji ścieżki"},
+      {"reason 21", mrvReasonTextAPI(21), "Niepoprawna struktura podpisu PKCS#7/XAdES/..."},
+      {"reason 24", mrvReasonTextAPI(24),
+       "Podpis matematycznie poprawny ale brak możliwości zbudowania ścieżki certyfikacji"},
+      {"reason 16", mrvReasonTextAPI(16), nullptr},
+      {"reason 0", mrvReasonTextAPI(0), nullptr},
+      {"reason 25", mrvReasonTextAPI(25), nullptr},
+      {"state 1", mrvVerStatusText(1), "Brak możliwości weryfikacji podpisu"},
+      {"state 4", mrvVerStatusText(4), "Podpis zweryfikowany poprawnie"},
+      {"state 0", mrvVerStatusText(0), nullptr},
+      {"state 5", mrvVerStatusText(5), nullptr},
+      {"form 0", mrvSignatureFormText(0), "SIGF_INVALID"},
+      {"form 3", mrvSignatureFormText(3), "SIGF_SIMPLE (podstawowa forma podpisu tzn. bez podpisanych atrybutów)"},
+      {"form 12", mrvSignatureFormText(12), "SIGF_A"},
+      {"form 13", mrvSignatureFormText(13), nullptr},
+      {"format 0", mrvSignatureFileFormatText(0), "SIG_SMIME"},
+      {"format 2", mrvSignatureFileFormatText(2), "SIG_PKCS7_SIGNED_DATA"},
+      {"format 3", mrvSignatureFileFormatText(3), nullptr},
+      {"format 5", mrvSignatureFileFormatText(5), "SIG_DUD"},
+      {"format 6", mrvSignatureFileFormatText(6), "SIG_PDF"},
+      {"format 7", mrvSignatureFileFormatText(7), nullptr},
+      {"format -1", mrvSignatureFileFormatText(-1), nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.want == nullptr)
+      EXPECT_EQ(c.got, nullptr) << c.what;
+    else
+      EXPECT_STREQ(c.got, c.want) << c.what;
+  }
+  const auto reasons = getApiReasonsMap();
+  EXPECT_EQ(reasons.size(), 23u);
+  EXPECT_EQ(reasons.count(16), 0u);
+  EXPECT_EQ(reasons.at(9), "Brak listy CRL lub odpowiedzi OCSP");
+}
+
+TEST_F(CodesTest, WarningBitsAndTexts)
+{
+  struct Rank {
+    unsigned long mask;
+    unsigned index;
+    unsigned long bit;
+  } ranks[] = {
+      {0x2801, 0, 0x1},  {0x2801, 1, 0x800}, {0x2801, 2, 0x2000}, {0x2801, 3, 0},
+      {0, 0, 0},         {~0UL, 63, 1UL << 63}, {~0UL, 64, 0},    {1UL << 63, 0, 1UL << 63},
+  };
+  for (const Rank& r : ranks)
+    EXPECT_EQ(mrvGetWarningAPI(r.mask, r.index), r.bit) << std::hex << r.mask << " " << r.index;
+  EXPECT_EQ(mrvGetNumberOfWarningsAPI(0x2801), 3);
+  EXPECT_EQ(mrvGetNumberOfWarningsAPI(0), 0);
+  EXPECT_EQ(mrvGetNumberOfWarningsAPI(~0UL), 64);
+
+  struct Text {
+    unsigned long bit;
+    const char* text;
+  } texts[] = {
+      {WARN_NO_CRL_FOR_ENCR, "Brak listy CRL lub odpowiedzi OCSP przy weryfikacji ścieżki adresata !!!"},
+      {WARN_UNKN_ATR_TYPE, "Nieznany typ pola w identyfikatorze wyróżniającym !!!"},
+      {WARN_UNKN_STR_TYPE, "Nieznany typ ciągu w identyfikatorze wyróżniającym !!!"},
+      {WARN_TS_REQ_SIGN, "Nie powiodło się podpisanie żądania znacznika czasu, znakowanie czasu zostało przerwane !!!"},
+      {WARN_CRT_UN, "Certyfikat jest unieważniony !!!"},
+      {WARN_ENCR_RECIP_FAIL, "Do co najmniej jednego adresata nie udało sie zaszyfrować wiadomości"},
+      {0x3, "Nieznany kod ostrzeżenia 3 !!!"},
+      {0x4000, "Nieznany kod ostrzeżenia 16384 !!!"},
+      {0, "Nieznany kod ostrzeżenia 0 !!!"},
+  };
+  for (const Text& t : texts) {
+    EXPECT_STREQ(mrvWarningTextAPI(&ctx, t.bit), t.text) << std::hex << t.bit;
+    EXPECT_STREQ(mrvWarningTextAPI(nullptr, t.bit), t.text) << std::hex << t.bit;
+  }
+  // One buffer for both kinds of text: a warning text replaces the error text.
+  const char* err = mrvErrorTextAPI(&ctx, 9999);
+  EXPECT_EQ(mrvWarningTextAPI(&ctx, WARN_CRT_ZAW), err);
+  EXPECT_STREQ(err, "Certyfikat jest zawieszony !!!");
+
+  ctx.warnings = 0x2801;
+  EXPECT_EQ(mrvGetWarningsAPI(&ctx), 0x2801u);
+  EXPECT_EQ(mrvGetWarningsAPI(nullptr), 0u);
+}
+
+TEST_F(CodesTest, ReportTextsOfAContext)
+{
+  EXPECT_STREQ(mrvReportTextAPI(&ctx), "");
+
+  mrvAddTextToReportAPI(&ctx, "a<b>cdef", 5);
+  const std::string root = "<?xml version=\"1.0\"?><RaportPrzetwarzaniaWiadomosci></RaportPrzetwarzaniaWiadomosci>";
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "a&lt;b&gt;c");
+  // Asking twice appends one terminator only.
+  const std::size_t len = static_cast<std::size_t>(ctx.reportMem.len);
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "a&lt;b&gt;c");
+  EXPECT_EQ(static_cast<std::size_t>(ctx.reportMem.len), len);
+
+  resetApiCtx(&ctx);
+  EXPECT_STREQ(mrvReportTextAPI(&ctx), "");
+  // A length past the text's end stops at its terminator; a negative one adds nothing.
+  mrvAddTextToReportAPI(&ctx, "xy", 100);
+  mrvAddTextToReportAPI(&ctx, "zz", -1);
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "xy");
+
+  // An error entry carries the code's text with the kept failure text, which
+  // it takes.
+  resetApiCtx(&ctx);
+  keep("Assertion y failed:9");
+  logErr(&ctx, 141);
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)),
+            "<?xml version=\"1.0\"?><E>Wewnętrzny błąd Morvelan !!!: Assertion y failed:9</E>");
+  EXPECT_EQ(kept(), "");
+}
+
+TEST(ReportTextGlobal, CopyOfTheProcessWideText)
+{
+  char* out = reinterpret_cast<char*>(&out);
+  mrvClearReportTextNoCtx();
+  mrvReportTextGlobalAPI(&out);
+  EXPECT_EQ(out, nullptr);
+
+  mrvSetReportTextNoCtx("Błąd odczytu profilu");
+  mrvReportTextGlobalAPI(&out);
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(out, "Błąd odczytu profilu");
+  delete[] out;
+  mrvClearReportTextNoCtx();
+  mrvReportTextGlobalAPI(nullptr);  // no place for the answer: nothing happens
+}
+
+}  // namespace

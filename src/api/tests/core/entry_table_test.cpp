@@ -1,0 +1,340 @@
+// Every logged entry point that takes a handle, called with a null handle and
+// with a foreign one (memory that is no context, profile or iterator): each
+// answers its code (20 for null, 21 for a foreign context, 20 for another
+// foreign handle), or its empty answer where it returns no code, and leaves
+// the foreign memory as it was. The other arguments are usable, so that the
+// handle is all that is wrong.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/api/tests/core/api_testutil.h"
+
+#include "src/api/core/crlapi.h"
+#include "src/api/core/crtapi.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/errtextapi.h"
+#include "src/api/core/installapi.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/core/mrventry.h"
+#include "src/api/core/mrvnet.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/pinapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/seals/sealapi.h"
+
+namespace {
+
+// A foreign handle's answer that the table does not test: object handles of
+// the library's own types are views as often as not, so the entry points
+// cannot tell a foreign one from a real one and only refuse null.
+constexpr long long kNotChecked = -999;
+
+struct Row {
+  const char* name;
+  std::function<long long(void* handle)> call;
+  long long onNull;
+  long long onForeign;
+};
+
+// Usable arguments besides the handle.
+long lv = 0;
+long lv2 = 0;
+int iv = 0;
+bool bv = false;
+unsigned long uv = 0;
+char buf[64] = {};
+char* cp = nullptr;
+void* vp = nullptr;
+MRVctx* ctxOut = nullptr;
+DistinguishedName* dnOut = nullptr;
+CertificateList* listOut = nullptr;
+SignedCertificate* certOut = nullptr;
+SignedCertificate sealCert;
+SignedCertRevList* crlOut = nullptr;
+MrvProfile* profOut = nullptr;
+ServerIterator* srvIt = nullptr;
+GeneralNameTypes gnt = GNT_DNS;
+const char kText[] = "text";
+
+// A pointer answer as the table compares it: 1 for a pointer, 0 for null.
+long long ptr(const void* p) { return p != nullptr ? 1 : 0; }
+
+// Rows by the kind of handle: the handle is the first argument of the call.
+#define CTX(fn, ...)                                                                                                   \
+  {#fn,                                                                                                                \
+   [](void* h) -> long long {                                                                                          \
+     MRVctx* c = static_cast<MRVctx*>(h);                                                                              \
+     return fn(__VA_ARGS__);                                                                                           \
+   },                                                                                                                  \
+   20, 21}
+// An entry point without a code: the answer as the expression gives it.
+#define CTXV(fn, nullAnswer, foreignAnswer, ...)                                                                       \
+  {#fn,                                                                                                                \
+   [](void* h) -> long long {                                                                                          \
+     MRVctx* c = static_cast<MRVctx*>(h);                                                                              \
+     return (__VA_ARGS__);                                                                                             \
+   },                                                                                                                  \
+   nullAnswer, foreignAnswer}
+#define PROF(fn, ...)                                                                                                  \
+  {#fn,                                                                                                                \
+   [](void* h) -> long long {                                                                                          \
+     MrvProfile* p = static_cast<MrvProfile*>(h);                                                                      \
+     return fn(__VA_ARGS__);                                                                                           \
+   },                                                                                                                  \
+   20, 20}
+#define SRVIT(fn, ...)                                                                                                 \
+  {#fn,                                                                                                                \
+   [](void* h) -> long long {                                                                                          \
+     ServerIterator* s = static_cast<ServerIterator*>(h);                                                              \
+     return fn(__VA_ARGS__);                                                                                           \
+   },                                                                                                                  \
+   20, 20}
+#define OBJ(fn, T, ...)                                                                                                \
+  {#fn,                                                                                                                \
+   [](void* h) -> long long {                                                                                          \
+     const T* o = static_cast<const T*>(h);                                                                            \
+     return fn(__VA_ARGS__);                                                                                           \
+   },                                                                                                                  \
+   20, kNotChecked}
+
+const std::vector<Row>& rows()
+{
+  static const std::vector<Row> table = {
+      // Options, reports, warnings and errors.
+      CTX(mrvSetOption, c, 5, 1),
+      CTX(mrvGetOption, c, 5, &lv),
+      CTXV(mrvGetTextOption, 0, 0, ptr(mrvGetTextOption(c, 1))),
+      CTX(mrvSetTextOption, c, 1, kText),
+      CTX(mrvSetTokenSn, c, "012345678901234567890123456789012345678901234567", 1),
+      CTXV(mrvGetWarnings, 0, 0, static_cast<long long>(mrvGetWarnings(c))),
+      // The warning's text needs no context; a bad one has an empty report.
+      CTXV(mrvWarningText, 1, 1, ptr(mrvWarningText(c, 0x1000))),
+      CTXV(mrvReportText, 0, 0, static_cast<long long>(std::strlen(mrvReportText(c)))),
+      CTXV(mrvAddTextToReport, 0, 0, (mrvAddTextToReport(c, kText, 4), 0)),
+      CTXV(mrvGetLastServerError, -1, -1, mrvGetLastServerError(c)),
+      CTXV(mrvErrorText, 1, 1, ptr(mrvErrorText(c, 20))),
+      // These three take any handle that is not null for a context.
+      CTXV(mrvSetConfigPkcsLib, 20, kNotChecked, mrvSetConfigPkcsLib(c, "/nonexistent/module.so")),
+      CTXV(mrvReloadDevice, 20, kNotChecked, mrvReloadDevice(c)),
+      CTXV(mrvGetProfileFromCtx, 0, kNotChecked, ptr(mrvGetProfileFromCtx(c))),
+      // Contexts, PINs, authentication, the device and the generator.
+      CTX(mrvCloneCtx, c, &ctxOut),
+      CTX(mrvDeinit, c),
+      CTX(mrvIsKeyDevPresent, c),
+      CTX(mrvStorePINUtf8, c, 1, "1234"),
+      CTX(mrvStorePIN, c, 1, "1234"),
+      CTX(mrvCleanPIN, c, 1),
+      CTX(mrvAuthenticateEx, c, 0),
+      CTX(mrvSetNewPINUtf8, c, "4321"),
+      CTX(mrvSetNewPIN, c, "4321"),
+      CTX(mrvGetPINInfo, c, 1, &lv, &lv2),
+      CTX(mrvLogoutDevice, c),
+      CTX(mrvGetSessionValidity, c, kText, kText, &cp, &bv),
+      CTX(mrvUserSgnCrtStatus, c, &lv, &lv2),
+      CTX(mrvRbgInit, c, kText, 4),
+      CTX(mrvRbgFill, c, buf, 8),
+      // Installing, the user's certificates, the network, CRLs, the device.
+      CTX(mrvInstallMemCrt, c, kText, 4, 1, &lv),
+      CTX(mrvInstallFileCrt, c, "/nonexistent", 1, &lv),
+      CTX(mrvInstallMemCrl, c, kText, 4, 1),
+      CTX(mrvInstallFileCrl, c, "/nonexistent", 1),
+      CTX(mrvInstallUsrCrtMem, c, kText, 4),
+      CTX(mrvInstallUsrCrtFile, c, "/nonexistent"),
+      CTX(mrvGetUserCrt, c, true, &vp, &lv),
+      CTX(mrvGetUserDN2, c, 1, &dnOut),
+      CTX(mrvGetUserAllCerts, c, &listOut),
+      CTX(mrvGetCertsFromNetworkSN, c, reinterpret_cast<DistinguishedName*>(buf), kText, 2, &listOut),
+      CTX(mrvGetCertsFromNetwork, c, reinterpret_cast<DistinguishedName*>(buf),
+          reinterpret_cast<DistinguishedName*>(buf), &listOut),
+      CTX(mrvVerifyCrl, c, reinterpret_cast<SignedCertRevList*>(buf), &lv, &bv),
+      CTX(mrvGetDeviceTime, c, &lv, &lv, &lv, &lv, &lv, &lv),
+      CTX(mrvGetVortaId, c, buf, &iv),
+      CTX(mrvGetVerifiedCrlForIssuer, c, reinterpret_cast<DistinguishedName*>(buf), 0, &cp, &iv),
+      CTX(mrvGetVerifiedCrl, c, reinterpret_cast<SignedCertificate*>(buf), &cp, &iv),
+      CTX(mrvClearSetUserCrtAndKeys, c, true),
+      // Bulk downloads and the electronic seal.
+      CTX(mrvNetGetAllCRLs, c, &lv, 1000),
+      CTX(mrvNetGetCertificatesFromAllDCs, c, 0, &lv, &lv2, 1000),
+      CTX(mrvNetGetAllCertificatesFromLdap, c, kText, kText, &listOut, &lv, &lv2, &iv),
+      CTX(mrvTestVardoConnection, c, false),
+      CTX(mrvTimestampSeal, c, kText, kText),
+      CTX(mrvGetSealCertificate, c, false, &sealCert),
+      CTX(mrvSignSeal, c, kText, kText, kText, kText, kText, nullptr),
+      // Profiles and their servers, proxies and settings.
+      {"mrvInitEx", [](void* h) -> long long { return mrvInitEx(&ctxOut, static_cast<MrvProfile*>(h)); }, 20,
+       kNotChecked},
+      PROF(mrvDeleteProfileFromRegistry, p, 0),
+      PROF(mrvSetProfileAttr, p, 1, kText, 4),
+      PROF(mrvGetProfileAttr, p, 1, buf, &lv),
+      PROF(mrvWriteProfile, p, 2, "/nonexistent/profile"),
+      PROF(mrvGetServerIterator, p, nullptr, 0, &lv, &srvIt),
+      PROF(mrvGetServerByName, p, kText, &cp, &cp, &cp),
+      PROF(mrvAddServer, p, 1, nullptr, kText, "ldap://127.0.0.1:1/", kText, kText),
+      PROF(mrvUpdateServer, p, kText, "ldap://127.0.0.1:1/", kText, kText),
+      PROF(mrvSetServerPeriod, p, kText, 10),
+      PROF(mrvGetServerPeriod, p, kText, &lv),
+      PROF(mrvSetServerWindowsAuthentication, p, kText, 1),
+      PROF(mrvServerMoveFirst, p, kText),
+      PROF(mrvServerMoveLast, p, kText),
+      PROF(mrvDelServer, p, kText),
+      PROF(mrvAddProxy, p, "127.0.0.1", 1, kText, kText),
+      PROF(mrvGetProxy, p, &cp, &iv, &cp, &cp, &bv),
+      PROF(mrvUseProxyForUrl, p, "http://127.0.0.1/", &bv),
+      PROF(mrvGetProxyForUrl, p, "http://127.0.0.1/", &cp, &iv, &cp, &cp),
+      PROF(mrvSetUseSystemProxySettings, p, true),
+      PROF(mrvDeleteProxy, p),
+      PROF(mrvGetVardoConfiguration, p, &cp, &cp, &cp),
+      PROF(mrvSetVardoConfiguration, p, kText, kText, kText),
+      PROF(mrvDeleteVardoConfiguration, p),
+      PROF(mrvAddAcceptedExtendedKeyUsage, p, kText, "1.2.3"),
+      PROF(mrvDelAcceptedExtendedKeyUsage, p, kText),
+      PROF(mrvGetAcceptedExtendedKeyUsagesCount, p, &lv),
+      PROF(mrvGetAcceptedExtendedKeyUsage, p, 0, &cp, &cp),
+      SRVIT(mrvGetNextServer, s, &cp, &cp, &cp, &cp),
+      SRVIT(mrvGetNextServerDn, s, &dnOut, &cp, &cp, &cp, &cp),
+      SRVIT(mrvGetServerWindowsAuthentication, s, &lv),
+      {"mrvGetNextProfile",
+       [](void* h) -> long long { return mrvGetNextProfile(static_cast<ProfileIterator*>(h), &profOut); }, 20, 20},
+      {"mrvDeleteObject", [](void* h) -> long long { return mrvDeleteObject(h); }, 20, 20},
+      {"mrvDeleteBuffer", [](void* h) -> long long { return mrvDeleteBuffer(h, 0); }, 20, kNotChecked},
+      // Certificate, name and CRL objects.
+      OBJ(mrvNofCertsOnList, CertificateList, o, &lv),
+      OBJ(mrvGetCopyOfCertFromList, CertificateList, o, 0, &certOut),
+      OBJ(mrvGetCopyOfIssuerDn, SignedCertificate, o, &dnOut),
+      OBJ(mrvGetCopyOfSubjectDn, SignedCertificate, o, &dnOut),
+      OBJ(mrvAreZedesEqual, SignedCertificate, o, o, &lv),
+      OBJ(mrvAreDNsEqual, DistinguishedName, o, o, &lv),
+      OBJ(mrvIsCertVerifiedBy, SignedCertificate, o, o, &lv),
+      OBJ(mrvIsCAAutoCert, SignedCertificate, o, &lv),
+      OBJ(mrvCertIsInValidityPeriod, SignedCertificate, o, 2026, 1, 1, 0, 0, 0, &lv),
+      OBJ(mrvGetCertValidityTime, SignedCertificate, o, 0, &lv, &lv, &lv, &lv, &lv, &lv),
+      OBJ(mrvCompareValidityTimes, SignedCertificate, o, o, true, &lv),
+      OBJ(mrvCertGetKeyUsage, SignedCertificate, o, &uv),
+      OBJ(mrvCertGetExtKeyUsageCount, SignedCertificate, o, &uv),
+      OBJ(mrvCertGetExtKeyUsage, SignedCertificate, o, 0, buf, &lv),
+      OBJ(mrvCertGetSubjectAltNameCount, SignedCertificate, o, &lv),
+      OBJ(mrvCertGetSubjectAltName, SignedCertificate, o, 0, &gnt, &cp),
+      OBJ(mrvGetSubjKeyId, SignedCertificate, o, &vp, &lv),
+      OBJ(mrvDnToXmlString, DistinguishedName, const_cast<DistinguishedName*>(o), &vp, &lv),
+      OBJ(mrvGetCopyOfCrlIssuerDn, SignedCertRevList, o, &dnOut),
+      OBJ(mrvGetCrlLastUpdate, SignedCertRevList, o, &lv, &lv, &lv, &lv, &lv, &lv),
+      OBJ(mrvAllocateCertFromMem, char, o, 4, &certOut),
+      OBJ(mrvAllocateDnFromMem, char, o, 4, &dnOut),
+      OBJ(mrvAllocateCertsFromMem, char, o, 4, 1, &listOut),
+      OBJ(mrvAllocateCrlFromMem, char, o, 4, &crlOut),
+      OBJ(mrvAllocateCertFromFile, char, o, &certOut),
+      OBJ(mrvAllocateCertsFromFile, char, o, 1, &listOut),
+      OBJ(mrvAllocateCrlFromFile, char, o, &crlOut),
+      OBJ(mrvXmlStringToDn, char, o, &dnOut),
+  };
+  return table;
+}
+
+// Memory of a context's size that does not start with the live tag.
+struct Foreign {
+  Foreign() { std::memset(bytes, 'F', sizeof bytes); bytes[sizeof bytes - 1] = 0; }
+  alignas(MRVctx) unsigned char bytes[sizeof(MRVctx)];
+};
+
+}  // namespace
+
+TEST(CoreEntryTable, NullAndForeignHandles)
+{
+  for (const Row& r : rows()) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.onNull, r.call(nullptr));
+    if (r.onForeign == kNotChecked)
+      continue;
+    Foreign foreign;
+    const Foreign untouched;
+    EXPECT_EQ(r.onForeign, r.call(foreign.bytes));
+    EXPECT_EQ(0, std::memcmp(foreign.bytes, untouched.bytes, sizeof foreign.bytes));
+  }
+  // Nothing was handed out.
+  EXPECT_EQ(ctxOut, nullptr);
+  EXPECT_EQ(listOut, nullptr);
+  EXPECT_EQ(dnOut, nullptr);
+}
+
+// A live context's report and warnings are not what a call on another handle
+// changes.
+TEST(CoreEntryTable, LiveContextIsNotTouched)
+{
+  MRVctx live;
+  mrvAddTextToReport(&live, kText, 4);
+  live.warnings = 0x1000;
+  const std::string report(reinterpret_cast<const char*>(live.reportMem.pBuf),
+                           static_cast<std::size_t>(live.reportMem.len));
+  for (const Row& r : rows()) {
+    r.call(nullptr);
+    if (r.onForeign != kNotChecked) {
+      Foreign foreign;
+      r.call(foreign.bytes);
+    }
+  }
+  EXPECT_EQ(report, std::string(reinterpret_cast<const char*>(live.reportMem.pBuf),
+                                static_cast<std::size_t>(live.reportMem.len)));
+  EXPECT_EQ(0x1000u, live.warnings);
+}
+
+// The logged error text and the header-only text of the libraries below the
+// interface read the same table.
+TEST(CoreEntryTable, ErrorTextsAgreeWithTheHeaderTable)
+{
+  MRVctx ctx;
+  for (int code : {0, 10, 20, 21, 73, 158, 9999}) {
+    SCOPED_TRACE(code);
+    const std::string logged = mrvErrorText(&ctx, code);
+    EXPECT_EQ(logged, mrvcodes::errorText(&ctx, code));
+    EXPECT_EQ(logged, mrvcodes::errorText(nullptr, code));
+  }
+}
+
+// With the call log on: the error text logs its code and a pointer result, the
+// user-certificate file install logs its file name, and each ends with its
+// result.
+TEST(CoreEntryTable, LoggedForms)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static const char* const kVar = "MRVAPI_TEST_ENTRY_LOG";
+  std::unique_ptr<apitest::TempDir> own;
+  std::string path;
+  if (const char* inherited = std::getenv(kVar)) {
+    path = inherited;
+  } else {
+    own = std::make_unique<apitest::TempDir>();
+    path = own->file("morvelan.log");
+    ::setenv(kVar, path.c_str(), 1);
+  }
+  EXPECT_EXIT(
+      {
+        ::setenv("MORVELAN_CALL_LOG", "file", 1);
+        if (::chdir(std::filesystem::path(path).parent_path().c_str()) != 0)
+          ::_exit(2);
+        const bool text = mrvErrorText(nullptr, 20) != nullptr;
+        const int install = mrvInstallUsrCrtFile(nullptr, "/no/such/user.pem");
+        ::_exit(text && install == 20 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::unsetenv(kVar);
+  const std::vector<std::string> got = apitest::lines(path);
+  ASSERT_EQ(4u, got.size());
+  EXPECT_NE(std::string::npos, got[0].find("Funkcja: mrvErrorText. ")) << got[0];
+  EXPECT_NE(std::string::npos, got[0].find("BEGIN. kod: 20")) << got[0];
+  EXPECT_EQ(0u, got[1].rfind("INFO. ", 0)) << got[1];
+  EXPECT_NE(std::string::npos, got[1].find("END. Wynik: != NULL")) << got[1];
+  EXPECT_NE(std::string::npos, got[2].find("Funkcja: mrvInstallUsrCrtFile. ")) << got[2];
+  EXPECT_NE(std::string::npos, got[2].find("crtFile: /no/such/user.pem")) << got[2];
+  EXPECT_EQ(0u, got[3].rfind("ERROR. ", 0)) << got[3];
+  EXPECT_NE(std::string::npos, got[3].find("END. Wynik: 20. ")) << got[3];
+}

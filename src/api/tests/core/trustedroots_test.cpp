@@ -1,0 +1,271 @@
+// The trusted hierarchy and the trusted roots of a context, with roots and
+// CAs made by openssl: the hierarchy lists each root's CAs level by level
+// and only those whose signatures verify; roots install and remove at their
+// locations with the refusals the interface gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/api/tests/protect/protect_testutil.h"
+#include "src/api/core/calist.h"
+#include "src/api/core/crtapi.h"
+#include "src/api/core/installapi.h"
+#include "src/api/core/mrvobject.h"
+
+namespace {
+
+using suitetest::Bytes;
+
+class TrustedRoots : public protecttest::TrustedBase {
+protected:
+  // A root "R", below it "I1" and below that "I2"; "B" claims R as issuer
+  // but is signed by another key, "C" sits below B. "X" is self-signed and
+  // then broken.
+  void SetUp() override
+  {
+    protecttest::TrustedBase::SetUp();
+    const std::string ext = "printf 'basicConstraints=critical,CA:TRUE\\nkeyUsage=keyCertSign,cRLSign\\n' > caext.cnf";
+    const std::string key = "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out ";
+    const std::vector<std::string> commands = {
+        ext,
+        key + "r.key && openssl req -x509 -key r.key -subj /CN=R -days 30 -addext basicConstraints=critical,CA:TRUE "
+              "-outform DER -out r.der",
+        key + "i1.key && openssl req -new -key i1.key -subj /CN=I1 -out i1.csr && openssl x509 -req -in i1.csr "
+              "-CA r.der -CAform DER -CAkey r.key -days 30 -extfile caext.cnf -outform DER -out i1.der",
+        key + "i2.key && openssl req -new -key i2.key -subj /CN=I2 -out i2.csr && openssl x509 -req -in i2.csr "
+              "-CA i1.der -CAform DER -CAkey i1.key -days 30 -extfile caext.cnf -outform DER -out i2.der",
+        // B: issuer R, signed with a key of its own.
+        key + "b.key && openssl req -x509 -key b.key -subj /CN=R -days 30 -outform DER -out fake-r.der && "
+              "openssl req -new -key b.key -subj /CN=B -out b.csr && openssl x509 -req -in b.csr -CA fake-r.der "
+              "-CAform DER -CAkey b.key -days 30 -extfile caext.cnf -outform DER -out b.der",
+        key + "c.key && openssl req -new -key c.key -subj /CN=C -out c.csr && openssl x509 -req -in c.csr "
+              "-CA b.der -CAform DER -CAkey b.key -days 30 -extfile caext.cnf -outform DER -out c.der",
+        key + "x.key && openssl req -x509 -key x.key -subj /CN=X -days 30 -outform DER -out x.der",
+    };
+    for (const std::string& c : commands) {
+      std::string out;
+      ASSERT_TRUE(suitetest::run(scratch, c, out)) << c << "\n" << out;
+    }
+  }
+  Bytes der(const std::string& name) const { return suitetest::readFile(scratch.file(name + ".der")); }
+  SignedCertificate cert(const Bytes& d) const
+  {
+    SignedCertificate c;
+    EXPECT_GT(c.readFromBuff(reinterpret_cast<const char*>(d.data()), static_cast<long>(d.size()), 0), 0);
+    return c;
+  }
+  void install(MRVctx* ctx, const std::string& name)
+  {
+    const Bytes d = der(name);
+    long n = 0;
+    ASSERT_EQ(0, mrvInstallMemCrtAPI(ctx, reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()), 1, &n))
+        << name << " " << ctxtest::reportOf(ctx);
+  }
+  // A key-file profile on the test's own copy of the suite's key file, for
+  // tests that change what the file holds.
+  MrvProfile* ownFileProfile()
+  {
+    std::string out;
+    EXPECT_TRUE(suitetest::run(scratch, "test -f own.p12 || cp " + materialFile("soft.p12") + " own.p12", out)) << out;
+    MrvProfile* p = fileProfile();
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, scratch.file("own.p12")));
+    return p;
+  }
+  static std::string cn(const DistinguishedName& name)
+  {
+    std::string s;
+    name.toString(s, 0);
+    return s;
+  }
+};
+
+TEST_F(TrustedRoots, HierarchyListsEachRootsVerifiedCAsLevelByLevel)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  // The database gets the CAs in an order that is not the hierarchy's.
+  for (const char* n : {"i2", "c", "b", "i1"})
+    install(ctx, n);
+  SignedCertificate r = cert(der("r"));
+  ASSERT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONTEXT, 0));
+
+  unsigned long count = 0;
+  ASSERT_EQ(0, mrvGetCACountAPI(ctx, &count));
+  std::vector<std::pair<std::string, unsigned long>> entries;
+  for (unsigned long i = 0; i < count; ++i) {
+    DistinguishedName* name = nullptr;
+    unsigned long root = 9, marker = 9;
+    ASSERT_EQ(0, mrvGetCADescriptionAPI(ctx, i, &name, &root, &marker));
+    EXPECT_EQ(0u, marker);
+    entries.emplace_back(cn(*name), root);
+    EXPECT_EQ(0, mrvDeleteObjectAPI(name));
+  }
+  // The fixture's own root "ca", then R, then R's CAs: I1 above I2; B (a
+  // false signature) and C below it are left out.
+  ASSERT_EQ(4u, entries.size());
+  EXPECT_NE(std::string::npos, entries[0].first.find("ca"));
+  EXPECT_EQ(1u, entries[0].second);
+  EXPECT_NE(std::string::npos, entries[1].first.find("R"));
+  EXPECT_EQ(1u, entries[1].second);
+  EXPECT_NE(std::string::npos, entries[2].first.find("I1"));
+  EXPECT_EQ(0u, entries[2].second);
+  EXPECT_NE(std::string::npos, entries[3].first.find("I2"));
+  EXPECT_EQ(0u, entries[3].second);
+  EXPECT_EQ(20, mrvGetCADescriptionAPI(ctx, count, nullptr, nullptr, nullptr));
+  EXPECT_EQ(20, mrvGetCACountAPI(ctx, nullptr));
+}
+
+TEST_F(TrustedRoots, InstallListAndRemove)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  SignedCertificate r = cert(der("r"));
+  SignedCertificate i1 = cert(der("i1"));
+  Bytes broken = der("x");
+  broken[broken.size() - 5] ^= 0x01;  // inside the signature
+  SignedCertificate x = cert(broken);
+  struct Row {
+    const char* what;
+    SignedCertificate* cert;
+    unsigned long location;
+    int rc;
+  } rows[] = {
+      {"location 0", &r, 0, 20},          {"location 5", &r, 5, 20},
+      {"location 3", &r, 3, 137},         {"no roots store", &r, 4, 137},
+      {"not self-issued", &i1, 2, 63},    {"broken signature", &x, 2, 70},
+      {"no certificate", nullptr, 2, 20},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.rc, mrvInstallRootAPI(ctx, row.cert, static_cast<TrustPointLocation>(row.location), 0));
+  }
+  // The same root twice in the context: one copy.
+  ASSERT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONTEXT, 0));
+  ASSERT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONTEXT, 0));
+  unsigned long count = 0;
+  ASSERT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+  int found = -1;
+  int copies = 0;
+  for (unsigned long i = 0; i < count; ++i) {
+    SignedCertificate* c = nullptr;
+    unsigned long location = 0, second = 9;
+    ASSERT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, &location, &second));
+    EXPECT_EQ(0u, second);
+    if (*c == r) {
+      found = static_cast<int>(i);
+      ++copies;
+      EXPECT_EQ(static_cast<unsigned long>(KM_LOCATION_CONTEXT), location);
+    }
+    mrvDeleteObjectAPI(c);
+  }
+  EXPECT_EQ(1, copies);
+  ASSERT_GE(found, 0);
+  // A root held by the context alone cannot be removed.
+  EXPECT_EQ(137, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(found)));
+  EXPECT_EQ(20, mrvRemoveRootAPI(ctx, count));
+  EXPECT_EQ(20, mrvGetRootCertAPI(ctx, count, nullptr, nullptr, nullptr));
+
+  // Not authenticated: the roots cannot be listed.
+  MRVctx* fresh = init(fileProfile(), 0);
+  ASSERT_NE(nullptr, fresh);
+  EXPECT_EQ(22, mrvGetRootCountAPI(fresh, &count));
+  EXPECT_EQ(22, mrvRemoveRootAPI(fresh, 0));
+}
+
+TEST_F(TrustedRoots, RemovingTwiceFromTheSameSnapshot)
+{
+  // The install and the removals save the key file: work on a copy.
+  MRVctx* ctx = authenticated(ownFileProfile());
+  ASSERT_NE(nullptr, ctx);
+  trust(ctx);
+  // R trusted on the user's list of the configuration record (location 1),
+  // twice: one copy.
+  SignedCertificate r = cert(der("r"));
+  ASSERT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONFIG, 0)) << ctxtest::reportOf(ctx);
+  EXPECT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_CONFIG, 0));
+  unsigned long count = 0;
+  ASSERT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+  int index = -1;
+  int copies = 0;
+  for (unsigned long i = 0; i < count; ++i) {
+    unsigned long location = 0;
+    SignedCertificate* c = nullptr;
+    ASSERT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, &location, nullptr));
+    if (location == KM_LOCATION_CONFIG && *c == r) {
+      index = static_cast<int>(i);
+      ++copies;
+    }
+    mrvDeleteObjectAPI(c);
+  }
+  EXPECT_EQ(1, copies);
+  ASSERT_GE(index, 0);
+  // Removed and saved; the second removal from the same listing finds it
+  // gone.
+  EXPECT_EQ(0, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index))) << ctxtest::reportOf(ctx);
+  EXPECT_EQ(67, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index)));
+}
+
+// A root trusted at location 1 is saved with the key file's configuration
+// record: a new context of the profile lists it there, openssl still reads
+// the rewritten key file, and after its removal a new context lists it no
+// more. The key file made by openssl holds no configuration record at first.
+TEST_F(TrustedRoots, ConfigurationRootSurvivesANewContext)
+{
+  std::string out;
+  auto profile = [&]() { return ownFileProfile(); };
+  SignedCertificate r = cert(der("r"));
+  // The locations under which a new context of the profile holds R.
+  auto locationsOfR = [&]() {
+    std::vector<unsigned long> found;
+    MRVctx* ctx = authenticated(profile());
+    if (ctx == nullptr)
+      return found;
+    unsigned long count = 0;
+    EXPECT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+    for (unsigned long i = 0; i < count; ++i) {
+      SignedCertificate* c = nullptr;
+      unsigned long location = 0;
+      EXPECT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, &location, nullptr));
+      if (c != nullptr && *c == r)
+        found.push_back(location);
+      mrvDeleteObjectAPI(c);
+    }
+    return found;
+  };
+  ASSERT_TRUE(locationsOfR().empty());
+
+  {
+    MRVctx* ctx = authenticated(profile());
+    ASSERT_NE(nullptr, ctx);
+    SignedCertificate root = r;
+    ASSERT_EQ(0, mrvInstallRootAPI(ctx, &root, KM_LOCATION_CONFIG, 0)) << ctxtest::reportOf(ctx);
+  }
+  EXPECT_EQ(std::vector<unsigned long>{KM_LOCATION_CONFIG}, locationsOfR());
+  EXPECT_TRUE(suitetest::run(scratch,
+                             std::string("openssl pkcs12 -legacy -in own.p12 -nokeys -passin pass:") + ctxtest::kPin +
+                                 " -out own-certs.pem",
+                             out))
+      << out;
+
+  {
+    MRVctx* ctx = authenticated(profile());
+    ASSERT_NE(nullptr, ctx);
+    unsigned long count = 0;
+    ASSERT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+    int index = -1;
+    for (unsigned long i = 0; i < count; ++i) {
+      SignedCertificate* c = nullptr;
+      unsigned long location = 0;
+      ASSERT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, &location, nullptr));
+      if (location == KM_LOCATION_CONFIG && *c == r)
+        index = static_cast<int>(i);
+      mrvDeleteObjectAPI(c);
+    }
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(0, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index))) << ctxtest::reportOf(ctx);
+  }
+  EXPECT_TRUE(locationsOfR().empty());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The process-wide failure text and report text: null ignored, empty clears,
+// concurrent replacements never tear.
+#include "src/api/core/reporttext.h"
+#include "src/api/core/zirizbuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+#include "src/src/profiles/mrvprofile_store.h"
+#include "src/src/profiles/mrvprofilefilereader.h"
+
+namespace {
+
+// Both process-wide texts behind one shape, so that every case runs on both.
+struct TextStore {
+  const char* name;
+  std::function<void(const char*)> set;
+  std::function<std::string()> get;
+};
+
+const TextStore kStores[] = {
+    {"failure text", [](const char* t) { ZirizTextBuffer::getInstance()->setZirizTxt(t); },
+     [] {
+       std::string s = "stale";
+       ZirizTextBuffer::getInstance()->getZirizTxt(s);
+       return s;
+     }},
+    {"report text", [](const char* t) { mrvSetReportTextNoCtx(t); }, [] { return mrvGetReportTextNoCtx(); }},
+};
+
+TEST(ProcessTexts, NullIsIgnoredAndEmptyClears)
+{
+  for (const TextStore& st : kStores) {
+    st.set("Assertion x failed in src/api/a.cpp:12");
+    EXPECT_EQ("Assertion x failed in src/api/a.cpp:12", st.get()) << st.name;
+    st.set(nullptr);
+    EXPECT_EQ("Assertion x failed in src/api/a.cpp:12", st.get()) << st.name;
+    st.set("Błąd parsowania\nNie znaleziono");
+    EXPECT_EQ("Błąd parsowania\nNie znaleziono", st.get()) << st.name;
+    st.set("");
+    EXPECT_EQ("", st.get()) << st.name;
+  }
+  EXPECT_EQ(ZirizTextBuffer::getInstance(), ZirizTextBuffer::getInstance());
+}
+
+TEST(ProcessTexts, ReportTextClears)
+{
+  mrvSetReportTextNoCtx("report");
+  mrvClearReportTextNoCtx();
+  EXPECT_EQ("", mrvGetReportTextNoCtx());
+  mrvClearReportTextNoCtx();
+  EXPECT_EQ("", mrvGetReportTextNoCtx());
+}
+
+TEST(ProcessTexts, ConcurrentReplacementsNeverTear)
+{
+  for (const TextStore& st : kStores) {
+    // Texts of different lengths, so that a torn copy would not be one of them.
+    std::vector<std::string> texts;
+    for (int t = 0; t < 6; ++t)
+      texts.push_back(std::string(1 + 300 * t, static_cast<char>('a' + t)));
+    const std::set<std::string> valid(texts.begin(), texts.end());
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 6; ++t)
+      pool.emplace_back([&, t] {
+        for (int i = 0; i < 2000; ++i)
+          st.set(texts[t].c_str());
+      });
+    std::thread reader([&] {
+      while (!stop) {
+        const std::string s = st.get();
+        if (!s.empty() && valid.count(s) == 0)
+          ++bad;
+      }
+    });
+    for (std::thread& th : pool)
+      th.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(0, bad) << st.name;
+    EXPECT_EQ(1u, valid.count(st.get())) << st.name;
+    st.set("");
+  }
+}
+
+}  // namespace
+
+// A profile file that the reader cannot use is reported in the process-wide report
+// text; a good read clears it.
+TEST(ProcessTexts, ProfileFileReaderReportsIntoTheReportText)
+{
+  char dirTemplate[] = "/tmp/reporttext.XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string file = std::string(dirTemplate) + "/profiles.conf";
+  setDefaultCfgFileName(PROFILE_MEDIA_USER, file.c_str());
+  {
+    std::ofstream(file) << "\\other\\x[l] = 1\n";
+  }
+  mrvClearReportTextNoCtx();
+  MrvProfileFileReader reader;
+  EXPECT_FALSE(reader.read(PROFILE_MEDIA_USER));
+  EXPECT_EQ(mrvGetReportTextNoCtx().rfind("Błąd parsowania pliku konfiguracyjnego z profilami MORVELAN: " + file, 0),
+            0u)
+      << mrvGetReportTextNoCtx();
+  {
+    std::ofstream(file) << "\\profile\\A\\type[l] = 1\n\\profile\\A\\dbtype[s] = \"morvelan\"\n"
+                           "\\profile\\A\\db[s] = \"/d\"\n\\profile\\A\\Pkcs12File[s] = \"/k\"\n";
+  }
+  EXPECT_TRUE(reader.read(PROFILE_MEDIA_USER));
+  EXPECT_EQ(mrvGetReportTextNoCtx(), "");
+  setDefaultCfgFileName(PROFILE_MEDIA_USER, nullptr);
+  std::remove(file.c_str());
+  rmdir(dirTemplate);
+}

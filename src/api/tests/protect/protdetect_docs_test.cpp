@@ -1,0 +1,115 @@
+// Protection-format detection of documents: signed and unsigned PDF, XML
+// with and without signatures (xmlsec1-signed), with the references of each
+// XML signature listed when a context is given.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/api/core/mrvctx.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/xml/mvxmlapi.h"
+#include "src/api/protect/protdetect.h"
+#include "suite_cli.h"
+
+namespace {
+
+using suitetest::Bytes;
+
+struct Detected {
+  int rc = -100;
+  SignatureFileFormat format = SIG_UNKNOWN;
+  std::unique_ptr<ReferenceList> refs;
+};
+
+Detected detect(MRVctx* ctx, const Bytes& bytes, bool wantList)
+{
+  Detected d;
+  ReferenceList* list = nullptr;
+  int kind = -1;
+  int base64 = -1;
+  d.rc = mrvGetMessageProtTypeMem(ctx, reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()),
+                                  &d.format, &kind, &base64, wantList ? &list : nullptr);
+  d.refs.reset(list);
+  return d;
+}
+
+Bytes text(const std::string& s)
+{
+  return Bytes(s.begin(), s.end());
+}
+
+TEST(ProtDetectDocuments, PdfAndXml)
+{
+  mvXmlInit();
+  suitetest::ScratchDir dir;
+  const std::string tmpl =
+      "<?xml version=\"1.0\"?>\n<doc><item>hello</item><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+      "<SignedInfo><CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+      "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+      "<Reference URI=\"\"><Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+      "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/></Reference>"
+      "<Reference URI=\"#obj\"><DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/>"
+      "</Reference></SignedInfo><SignatureValue/><KeyInfo><X509Data/></KeyInfo><Object Id=\"obj\">aGk=</Object>"
+      "</Signature></doc>\n";
+  suitetest::writeFile(dir.file("t.xml"), tmpl);
+  std::string log;
+  ASSERT_TRUE(suitetest::run(dir,
+                             "openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -subj /CN=x -days 2 -out c.pem "
+                             "2>&1 && xmlsec1 --sign --privkey-pem k.pem,c.pem --id-attr:Id "
+                             "http://www.w3.org/2000/09/xmldsig#:Object --output s.xml t.xml 2>&1 && /usr/bin/python3 -c "
+                             "\"import pikepdf; p=pikepdf.new(); p.add_blank_page(); p.save('u.pdf')\"",
+                             log))
+      << log;
+  MRVctx ctx;
+  const std::string data = SUITE_TESTDATA_DIR "/protdetect/";
+  struct Case {
+    const char* what;
+    Bytes input;
+    bool withCtx;
+    int rc;
+    SignatureFileFormat format;
+    int records;  // -1: no list
+  } cases[] = {
+      {"signed PDF", suitetest::readFile(data + "signed.pdf"), false, 0, SIG_PDF, 1},
+      {"unsigned PDF", suitetest::readFile(dir.file("u.pdf")), false, 89, SIG_PDF, -1},
+      // The PDF reader's own code passes on.
+      {"PDF header, no document", text("%PDF-1.7\nnothing else\n"), false, 233, SIG_PDF, -1},
+      {"XML without signature, no context", text("<?xml version=\"1.0\"?><a>b</a>"), false, 0, SIG_XML, -1},
+      {"XML without signature", text("<?xml version=\"1.0\"?><a>b</a>"), true, 0, SIG_XML, 0},
+      {"signed XML", suitetest::readFile(dir.file("s.xml")), true, 0, SIG_XML, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Detected plain = detect(c.withCtx ? &ctx : nullptr, c.input, false);
+    EXPECT_EQ(c.rc == 0 ? 0 : c.rc, plain.rc);
+    EXPECT_EQ(c.format, plain.format);
+    EXPECT_EQ(nullptr, plain.refs);
+    if (c.records < 0)
+      continue;
+    const Detected listed = detect(c.withCtx ? &ctx : nullptr, c.input, true);
+    ASSERT_EQ(c.rc, listed.rc);
+    EXPECT_EQ(c.format, listed.format);
+    ASSERT_NE(nullptr, listed.refs);
+    EXPECT_EQ(static_cast<std::size_t>(c.records), listed.refs->GetCount());
+  }
+
+  // The references of the signed document, in order: the whole document,
+  // then the signed object.
+  const Detected listed = detect(&ctx, suitetest::readFile(dir.file("s.xml")), true);
+  ASSERT_EQ(0, listed.rc);
+  ASSERT_NE(nullptr, listed.refs);
+  std::vector<std::string> uris;
+  for (Reference* r : *listed.refs)
+    uris.push_back(r->uri);
+  EXPECT_EQ((std::vector<std::string>{"", "#obj"}), uris);
+
+  // A reference list of an XML document needs a context.
+  const Detected noCtx = detect(nullptr, suitetest::readFile(dir.file("s.xml")), true);
+  EXPECT_EQ(20, noCtx.rc);
+  EXPECT_EQ(SIG_XML, noCtx.format);
+  EXPECT_EQ(nullptr, noCtx.refs);
+}
+
+}  // namespace

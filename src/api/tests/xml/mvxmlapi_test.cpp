@@ -1,0 +1,987 @@
+// The XML signature C interface: option and reference rules, document
+// loading, the refusing entity loader (a SYSTEM entity reads no file and makes
+// no request to a local HTTP server), signing through mvXmlSign into XAdES
+// that xmlsec1 verifies, and verification into one result per signature.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MemFile.h"
+#include "src/api/tests/core/api_testutil.h"
+#include "File.h"
+#include "dbconfig.h"
+#include "src/api/asic/asicapi.h"
+#include "src/api/asic/asicwrite.h"
+#include "src/api/messages/countersignapi.h"
+#include "src/api/messages/msginfo.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/xml/mvxmlapi.h"
+#include "src/api/core/optapi.h"
+#include "src/api/messages/siginfo.h"
+#include "src/src/tests/net/netmgr_double.h"
+#include "src/xml/libxmlsignature/xmlsigcreator.h"
+#include "suite_cli.h"
+
+extern "C" int mrvDeleteBuffer(void* buffer, long length) noexcept;
+
+namespace {
+
+using suitetest::Bytes;
+
+struct CtxGuard {
+  MVxmlCtx* p = nullptr;
+  CtxGuard() { EXPECT_EQ(0, mvXmlCreateCtx(&p)); }
+  ~CtxGuard() { mvXmlFreeCtx(p); }
+};
+
+std::string reportText(const MRVctx& ctx)
+{
+  if (ctx.reportMem.pBuf == nullptr || ctx.reportMem.len <= 0)
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), static_cast<std::size_t>(ctx.reportMem.len));
+}
+
+std::string savedText(MVxmlCtx* x)
+{
+  void* buf = nullptr;
+  unsigned long len = 0;
+  if (mvXmlSaveMem(x, &buf, &len) != 0)
+    return std::string();
+  std::string out(static_cast<const char*>(buf), len);
+  mrvDeleteBuffer(buf, static_cast<long>(len));
+  return out;
+}
+
+TEST(MvXmlApi, OptionsKeepTheirValueWhenRefused)
+{
+  CtxGuard x;
+  struct Row {
+    unsigned id;
+    long long value;
+    long size;
+    int expected;
+  };
+  const Row rows[] = {
+      {0, 3, 4, 20},  {0, -1, 4, 20}, {0, 2, 1, 0},    {0, 1, 8, 0},  {1, 16, 4, 20}, {1, 17, 4, 0},
+      {1, 0, 2, 0},   {2, 1, 4, 20},  {2, 3, 4, 0},    {3, 1, 8, 20}, {3, 5, 4, 0},   {4, 1, 4, 0},
+      {4, 0, 4, 0},   {5, 0, 1, 0},   {6, 1, 4, 0},    {7, 0, 4, 20}, {1, 4, 3, 20},  {1, 4, 0, 20},
+  };
+  for (const Row& r : rows) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, &r.value, sizeof bytes);  // little-endian: the low bytes first
+    const std::uint32_t kind = x.p->signatureType, keyInfo = x.p->keyInfoFlags;
+    EXPECT_EQ(r.expected, mvXmlSetOption(x.p, r.id, bytes, r.size)) << r.id << " " << r.value << " " << r.size;
+    if (r.expected != 0) {
+      EXPECT_EQ(kind, x.p->signatureType);
+      EXPECT_EQ(keyInfo, x.p->keyInfoFlags);
+    }
+  }
+  // Option 4 once on stays on; option 3 needs size 4 and is stored.
+  EXPECT_TRUE(x.p->option4);
+  EXPECT_TRUE(x.p->commitmentSet);
+  EXPECT_EQ(5u, x.p->commitmentType);
+  EXPECT_FALSE(x.p->option5);
+  EXPECT_TRUE(x.p->asicTemplate);
+  int v = 1;
+  EXPECT_EQ(20, mvXmlSetOption(nullptr, 0, &v, 4));
+  EXPECT_EQ(20, mvXmlSetOption(x.p, 0, nullptr, 4));
+}
+
+TEST(MvXmlApi, DetachedReferenceUris)
+{
+  CtxGuard x;
+  MVxmlDoc* xml = nullptr;
+  MVxmlDoc* bin = nullptr;
+  ASSERT_EQ(0, mvXmlCreateDoc(x.p, "d.xml", XML_DOC_XML, &xml));
+  ASSERT_EQ(0, mvXmlCreateDoc(x.p, "C:\\dir\\d.bin", XML_DOC_BINARY, &bin));
+  EXPECT_EQ("d.bin", bin->name);
+  struct Row {
+    bool onXml;
+    const char* path;
+    int expected;
+    const char* uri;
+  };
+  const Row rows[] = {
+      {true, "#", 20, nullptr},
+      {false, "#obj1", 20, nullptr},
+      {true, "#obj1", 0, "#obj1"},
+      {false, "C:\\dir\\my file.xml", 0, "my%20file.xml"},
+      {false, "/a/b/", 20, nullptr},
+      {true, "", 137, nullptr},
+      {false, "", 20, nullptr},
+  };
+  for (const Row& r : rows) {
+    MVxmlRef* ref = nullptr;
+    EXPECT_EQ(r.expected, mvXmlAddDetachedRef(r.onXml ? xml : bin, r.path, &ref)) << r.path;
+    if (r.uri != nullptr && ref != nullptr) {
+      EXPECT_EQ(r.uri, ref->uri) << r.path;
+    }
+  }
+  // Every accepted reference is the signature creator's too.
+  EXPECT_EQ(2, x.p->creator().references().GetCount());
+  EXPECT_EQ(20, mvXmlAddDetachedRef(nullptr, "a", nullptr));
+}
+
+TEST(MvXmlApi, LoadingDocuments)
+{
+  apitest::TempDir dir;
+  std::ofstream(dir.file("empty.xml")).close();
+  std::ofstream(dir.file("b.bin")) << "not xml at all";
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  EXPECT_EQ(59, mvXmlLoadDocFile(x.p, dir.file("empty.xml").c_str(), XML_DOC_XML, &d));
+  EXPECT_EQ(56, mvXmlLoadDocFile(x.p, dir.file("missing.xml").c_str(), XML_DOC_XML, &d));
+  EXPECT_EQ(0, x.p->documents.GetCount());
+  ASSERT_EQ(0, mvXmlLoadDocFile(x.p, dir.file("b.bin").c_str(), XML_DOC_DETECT, &d));
+  EXPECT_EQ(XML_DOC_BINARY, d->type);
+  EXPECT_EQ("b.bin", d->name);
+  const char xml[] = "<a>text</a>";
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, xml, sizeof xml - 1, "dir/x.xml", XML_DOC_DETECT, &d));
+  EXPECT_EQ(XML_DOC_XML, d->type);
+  EXPECT_EQ(20, mvXmlLoadDocMem(x.p, xml, sizeof xml - 1, "dir/", XML_DOC_XML, &d));
+  EXPECT_EQ(20, mvXmlLoadDocMem(x.p, xml, 0, nullptr, XML_DOC_XML, &d));
+  EXPECT_EQ(2, x.p->documents.GetCount());
+}
+
+// A one-shot HTTP server on 127.0.0.1 that writes every request line it
+// receives to a file; stopped by PID.
+class RecordingServer {
+public:
+  explicit RecordingServer(const apitest::TempDir& dir) : m_log(dir.file("requests.log"))
+  {
+    const std::string script = dir.file("srv.py");
+    std::ofstream(script) << "import http.server,sys\n"
+                             "class H(http.server.BaseHTTPRequestHandler):\n"
+                             "  def do_GET(self):\n"
+                             "    open(sys.argv[2],'a').write(self.path+'\\n')\n"
+                             "    self.send_response(200); self.end_headers(); self.wfile.write(b'LEAKED')\n"
+                             "  def log_message(self,*a): pass\n"
+                             "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
+                             "open(sys.argv[1]+'.tmp','w').write(str(s.server_port))\n"
+                             "import os; os.rename(sys.argv[1]+'.tmp',sys.argv[1])\n"
+                             "s.timeout=1\n"
+                             "for i in range(60): s.handle_request()\n";
+    const std::string portFile = dir.file("port");
+    m_pid = fork();
+    if (m_pid == 0) {
+      execl("/usr/bin/python3", "/usr/bin/python3", script.c_str(), portFile.c_str(), m_log.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && port.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      port = apitest::slurp(portFile);
+    }
+  }
+  ~RecordingServer()
+  {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  std::string requests() const { return apitest::slurp(m_log); }
+  std::string port;
+
+private:
+  std::string m_log;
+  pid_t m_pid = -1;
+};
+
+TEST(MvXmlApi, ExternalEntitiesLoadNothing)
+{
+  mvXmlInit();
+  apitest::TempDir dir;
+  std::ofstream(dir.file("secret.txt")) << "TOPSECRET";
+  RecordingServer server(dir);
+  ASSERT_FALSE(server.port.empty()) << "the HTTP server did not start";
+  const std::string targets[] = {"file://" + dir.file("secret.txt"), dir.file("secret.txt"),
+                                 "http://127.0.0.1:" + server.port + "/entity"};
+  for (const std::string& target : targets) {
+    const std::string doc = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"" + target +
+                            "\">]><r><ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">&e;</ds:Signature></r>";
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, doc.data(), static_cast<long>(doc.size()), nullptr, XML_DOC_XML, &d));
+    MRVctx ctx;
+    const int rc = mvCheckXMLFile(&ctx, x.p, d);
+    // Either refused outright or kept without the entity's content.
+    if (rc == 0) {
+      ASSERT_EQ(0, mvXmlSelectSignatures(x.p, d, nullptr, &ctx));
+      const std::string saved = savedText(x.p);
+      EXPECT_EQ(std::string::npos, saved.find("TOPSECRET")) << target;
+      EXPECT_EQ(std::string::npos, saved.find("LEAKED")) << target;
+    } else {
+      EXPECT_EQ(183, rc) << target;
+    }
+    // A DTD fetched from the server is refused too.
+    const std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"http://127.0.0.1:" + server.port +
+                            "/dtd\"><r/>";
+    MVxmlDoc* d2 = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, dtd.data(), static_cast<long>(dtd.size()), nullptr, XML_DOC_XML, &d2));
+    mvCheckXMLFile(&ctx, x.p, d2);
+  }
+  EXPECT_EQ("", server.requests());
+}
+
+// The signing and verifying context: a software RSA key as authentication
+// leaves it, an in-memory certificate database, the CA trusted, and the
+// signers' status from the OCSP responder their certificates name (openssl
+// behind the HTTP double). The CA revoked "r"; "x" comes from a CA that is
+// not trusted.
+class MemoryDb {
+public:
+  explicit MemoryDb(MRVctx& ctx) : m_ctx(ctx)
+  {
+    m_config.setAttr("dbtype", "w pamieci");
+    m_config.setAttr("dbname", "mvxmlapi");
+    m_ctx.dbManager.init(&m_config);
+    EXPECT_EQ(m_ctx.dbManager.createDb(), 1);
+  }
+  ~MemoryDb() { m_ctx.dbManager.deinit(); }
+
+private:
+  MRVctx& m_ctx;
+  DbConfig m_config;
+};
+
+class MvXmlSign : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    s_dir = new suitetest::ScratchDir();
+    s_http = new nettest::HttpDouble(s_dir->path());
+    suitetest::writeFile(s_dir->file("ca.cnf"),
+                         "[v3ca]\nbasicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                         "subjectKeyIdentifier=hash\n[ocsp]\nextendedKeyUsage=OCSPSigning\n[signer]\n"
+                         "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,keyEncipherment\n"
+                         "authorityInfoAccess=OCSP;URI:" + s_http->url("/ocsp") + "\n");
+    const char* steps[] = {
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj /CN=ca -days 2 -config ca.cnf "
+        "-extensions v3ca 2>/dev/null && cp ca.crt ca.pem",
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.crt -subj /CN=other -days 2 "
+        "-config ca.cnf -extensions v3ca 2>/dev/null",
+        // s: the signer; r: revoked; x: issued by the untrusted CA.
+        "for n in s r x ocsp; do openssl req -new -newkey rsa:2048 -nodes -keyout $n.key -subj /CN=signer$n -out "
+        "$n.csr 2>/dev/null && openssl pkcs8 -topk8 -nocrypt -in $n.key -outform DER -out $n.p8 || exit 1; done",
+        "openssl x509 -req -in s.csr -CA ca.crt -CAkey ca.key -set_serial 0x51 -days 2 -extfile ca.cnf -extensions "
+        "signer -out s.crt 2>/dev/null",
+        "openssl x509 -req -in r.csr -CA ca.crt -CAkey ca.key -set_serial 0x52 -days 2 -extfile ca.cnf -extensions "
+        "signer -out r.crt 2>/dev/null",
+        "openssl x509 -req -in x.csr -CA other.crt -CAkey other.key -set_serial 0x53 -days 2 -extfile ca.cnf "
+        "-extensions signer -out x.crt 2>/dev/null",
+        "openssl x509 -req -in ocsp.csr -CA ca.crt -CAkey ca.key -set_serial 0x99 -days 2 -extfile ca.cnf "
+        "-extensions ocsp -out ocsp.pem 2>/dev/null",
+        "for n in ca s r x; do openssl x509 -in $n.crt -outform DER -out $n.der || exit 1; done",
+        "printf 'V\\t301231235959Z\\t\\t51\\tunknown\\t/CN=signers\\n"
+        "R\\t301231235959Z\\t250101000000Z,keyCompromise\\t52\\tunknown\\t/CN=signerr\\n' > index.txt",
+    };
+    s_ok = s_http->port() != 0;
+    for (const char* step : steps) {
+      std::string log;
+      if (s_ok && !suitetest::run(*s_dir, step, log)) {
+        s_ok = false;
+        s_failed = std::string(step) + "\n" + log;
+      }
+    }
+  }
+  static void TearDownTestSuite()
+  {
+    delete s_http;
+    s_http = nullptr;
+    delete s_dir;
+    s_dir = nullptr;
+  }
+  void SetUp() override
+  {
+    ASSERT_TRUE(s_ok) << s_failed;
+    db.reset(new MemoryDb(ctx));
+    useSigner("s");
+    ctx.cfgManager.setHashAlgo(LV_HASH_DHF_ALGO_SHA256, true, false);
+    ctx.initDone = 1;
+    ctx.authDone = 1;
+    ctx.funAvailable = 0x7;
+    // Requests go unsigned.
+    ctx.cfgManager.setIntOpt(3, 0, true);
+    ctx.keyManager.certsWithDesc.push_back({certificate("ca"), KeyManager::KML_USER_LIST});
+  }
+
+  static std::shared_ptr<SignedCertificate> certificate(const std::string& name)
+  {
+    const Bytes der = suitetest::readFile(s_dir->file(name + ".der"));
+    auto cert = std::make_shared<SignedCertificate>();
+    if (cert->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0) !=
+        static_cast<long>(der.size()))
+      return nullptr;
+    return cert;
+  }
+
+  // Key and certificate `name` become the signing ones.
+  void useSigner(const std::string& name)
+  {
+    const Bytes key = suitetest::readFile(s_dir->file(name + ".p8"));
+    ASSERT_EQ(0, ctx.keyManager.loadSoftwareKey(key.data(), key.size()));
+    auto cert = certificate(name);
+    ASSERT_TRUE(cert != nullptr);
+    ctx.keyManager.signCert = cert;
+    ctx.keyManager.signKeyScheme = KeyManager::getKeyScheme(*cert);
+    ctx.keyManager.keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
+  }
+
+  bool xmlsecVerifies(const std::string& text)
+  {
+    suitetest::writeFile(s_dir->file("v.xml"), text);
+    return suitetest::run(*s_dir,
+                          "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id "
+                          "http://uri.etsi.org/01903/v1.3.2#:SignedProperties --id-attr:Id "
+                          "http://www.w3.org/2000/09/xmldsig#:Object v.xml",
+                          last);
+  }
+
+  nettest::NetContext net;
+  MRVctx& ctx = net.ctx;
+  std::unique_ptr<MemoryDb> db;
+  std::string last;
+  static suitetest::ScratchDir* s_dir;
+  static nettest::HttpDouble* s_http;
+  static bool s_ok;
+  static std::string s_failed;
+};
+
+suitetest::ScratchDir* MvXmlSign::s_dir = nullptr;
+nettest::HttpDouble* MvXmlSign::s_http = nullptr;
+bool MvXmlSign::s_ok = false;
+std::string MvXmlSign::s_failed;
+
+TEST_F(MvXmlSign, BaselinePropertiesThroughTheInterface)
+{
+  for (bool enveloped : {false, true}) {
+    CtxGuard x;
+    ctx.cfgManager.setIntOpt(45, 2, true);
+    const char data[] = "<Doc><Data>hello</Data><Data>again</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    if (enveloped)
+      ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    else
+      ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    void* format = nullptr;
+    ASSERT_EQ(0, mvXmlGetDataObjectFormat(ref, &format));
+    ASSERT_EQ(0, mvXmlAddDataObjectFormatType(format, 2, "text/xml"));
+    EXPECT_EQ(20, mvXmlAddDataObjectFormatType(format, 1, "x"));
+    ASSERT_EQ(0, mvXmlSetSigPolicy(x.p, "1.2.3", 3, "AAAA", nullptr));
+    EXPECT_EQ(20, mvXmlSetSigPolicy(x.p, "1.2.3", 13, "AAAA", nullptr));
+    const int rc = enveloped ? mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0) : mvXmlSign(&ctx, x.p, nullptr, nullptr, 0);
+    ASSERT_EQ(0, rc) << reportText(ctx);
+    const std::string text = savedText(x.p);
+    EXPECT_TRUE(xmlsecVerifies(text)) << last << "\n" << text;
+    for (const char* part : {"<xades:SigningTime>", "<xades:SigningCertificateV2>", "<xades:IssuerSerialV2>",
+                             "<xades:MimeType>text/xml</xades:MimeType>", "urn:oid:1.2.3"})
+      EXPECT_NE(std::string::npos, text.find(part)) << part;
+
+    // Our verification, through the interface.
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(1, info->GetCount());
+    EXPECT_EQ(4, info->status);
+    EXPECT_EQ(4, info->messageType);
+    delete info;
+  }
+}
+
+// Verification goes through the signature verifier: the signer's path to a
+// trusted root and its revocation status decide, not the value alone.
+TEST_F(MvXmlSign, VerificationJudgesTheSignersPath)
+{
+  struct Row {
+    const char* signer;
+    long long status;
+    long long reason;
+  };
+  const Row rows[] = {
+      {"s", 4, 0},  // issued by the trusted CA, good for the responder
+      {"r", 2, 6},  // revoked, the responder says
+      {"x", 1, 2},  // no path to a trusted root
+  };
+  for (const Row& r : rows) {
+    useSigner(r.signer);
+    std::string text;
+    {
+      CtxGuard x;
+      const char data[] = "<Doc><Data>judged</Data></Doc>";
+      MVxmlDoc* d = nullptr;
+      ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+      MVxmlRef* ref = nullptr;
+      ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+      ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+      text = savedText(x.p);
+    }
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info)) << r.signer;
+    ASSERT_NE(nullptr, info);
+    std::unique_ptr<MsgInfoXml> owner(info);
+    ASSERT_EQ(1, info->GetCount());
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(r.status, si->status) << r.signer << "\n" << reportText(ctx);
+    EXPECT_EQ(r.reason, si->reason) << r.signer;
+    EXPECT_EQ(r.status, info->status) << r.signer;
+    // The result keeps what the verifier read: the form, the signed
+    // properties and, for a path that was built, the signer first.
+    EXPECT_EQ(4, si->form) << r.signer;
+    ASSERT_NE(nullptr, si->properties) << r.signer;
+    ASSERT_NE(nullptr, si->properties->getSignedAttributes());
+    EXPECT_EQ(1, si->properties->getSignedAttributes()->isSigningTime());
+    if (r.status == 4) {
+      ASSERT_FALSE(si->path.empty());
+      EXPECT_TRUE(si->path.first()->certificate.tbsCertificate.serialNumber ==
+                  certificate(r.signer)->tbsCertificate.serialNumber);
+      EXPECT_NE(std::string::npos, reportText(ctx).find("Podpis poprawnie zweryfikowany"));
+    }
+  }
+}
+
+TEST_F(MvXmlSign, RefusalsInTheirOrder)
+{
+  const char data[] = "<Doc><Data>hello</Data><Data>again</Data></Doc>";
+  struct Row {
+    const char* what;
+    const char* doc;
+    const char* xpath;
+    bool withDoc;
+    int initDone;
+    std::uint32_t fun;
+    bool keys;
+    int expected;
+  };
+  const Row rows[] = {
+      {"document without XPath", data, nullptr, true, 1, 7, true, 20},
+      {"not initialised", data, nullptr, false, 0, 7, true, 22},
+      {"no signing function", data, nullptr, false, 1, 1, true, 25},
+      {"no key and certificate", data, nullptr, false, 1, 7, false, 30},
+      {"XPath naming two nodes", data, "xpointer(/Doc/Data)", true, 1, 7, true, 139},
+      {"XPath naming nothing", data, "xpointer(/Other)", true, 1, 7, true, 139},
+      {"empty XPath", data, "", true, 1, 7, true, 20},
+      {"not XML", "<Doc><unclosed></Doc>", "xpointer(/Doc)", true, 1, 7, true, 183},
+  };
+  for (const Row& r : rows) {
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, r.doc, static_cast<long>(std::strlen(r.doc)), nullptr, XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ctx.initDone = r.initDone;
+    ctx.funAvailable = r.fun;
+    if (!r.keys)
+      ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_KEY);
+    EXPECT_EQ(r.expected, mvXmlSign(&ctx, x.p, r.withDoc ? d : nullptr, r.xpath, 0)) << r.what;
+    ctx.keyManager.keyFlags |= KMF_SIGN_KEY;
+  }
+  CtxGuard x;
+  EXPECT_EQ(20, mvXmlSign(nullptr, x.p, nullptr, nullptr, 0));
+  MRVctx bogus;
+  std::memset(bogus.magic, 0, sizeof bogus.magic);
+  EXPECT_EQ(21, mvXmlSign(&bogus, x.p, nullptr, nullptr, 0));
+  std::memcpy(bogus.magic, API_MAGIC, sizeof bogus.magic);
+}
+
+TEST_F(MvXmlSign, VerificationGivesOneResultPerSignature)
+{
+  // Two signatures; the second one's signed data is then changed.
+  std::string text;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><A Id=\"a\">one</A><B Id=\"b\">two</B></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, nullptr, XML_DOC_XML, &d));
+    int plain = 0;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 0, &plain, 4));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddDetachedRef(d, "#a", &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    text = savedText(x.p);
+  }
+  {
+    CtxGuard x;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &d));
+    int plain = 0;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 0, &plain, 4));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddDetachedRef(d, "#b", &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    text = savedText(x.p);
+  }
+  const std::size_t at = text.find(">two<");
+  ASSERT_NE(std::string::npos, at);
+  text[at + 1] = 'T';
+  CtxGuard y;
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+  MsgInfoXml* info = nullptr;
+  ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info));
+  ASSERT_NE(nullptr, info);
+  ASSERT_EQ(2, info->GetCount());
+  EXPECT_EQ(4, MsgInfo::GetAt(info->FindIndex(0))->status);
+  EXPECT_EQ(2, MsgInfo::GetAt(info->FindIndex(1))->status);
+  EXPECT_EQ(5, MsgInfo::GetAt(info->FindIndex(1))->reason);
+  EXPECT_EQ(2, info->status);
+  delete info;
+
+  // A document without signatures.
+  const char none[] = "<Doc/>";
+  MVxmlDoc* n = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, none, sizeof none - 1, nullptr, XML_DOC_XML, &n));
+  info = nullptr;
+  EXPECT_EQ(89, mvXmlVerify(&ctx, y.p, n, nullptr, &info));
+  EXPECT_EQ(nullptr, info);
+}
+
+}  // namespace
+
+TEST_F(MvXmlSign, FormEntriesRefuseInTheirOrder)
+{
+  std::string signedText;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><Data>hello</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    signedText = savedText(x.p);
+  }
+  const std::string unsignedText = "<Doc><Data>hello</Data></Doc>";
+  enum Op { kLong, kArchive, kStamp };
+  struct Row {
+    const char* what;
+    Op op;
+    bool signedDoc;
+    int initDone;
+    std::uint32_t fun;
+    bool keys;
+    int expected;
+  };
+  const Row rows[] = {
+      {"long form, no configuration", kLong, true, 0, 7, true, 32},
+      {"long form, no signature", kLong, false, 1, 7, true, 89},
+      {"archive, not initialised", kArchive, true, 0, 7, true, 22},
+      {"archive, no signing function", kArchive, true, 1, 1, true, 25},
+      {"archive, no signature", kArchive, false, 1, 7, true, 89},
+      {"archive, no time-stamp server", kArchive, true, 1, 7, true, 128},
+      {"time stamp, not initialised", kStamp, true, 0, 7, true, 22},
+      {"time stamp, no signing function", kStamp, true, 1, 1, true, 25},
+      {"time stamp, no key and certificate", kStamp, true, 1, 7, false, 30},
+  };
+  for (const Row& r : rows) {
+    CtxGuard x;
+    const std::string& text = r.signedDoc ? signedText : unsignedText;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &d));
+    ctx.initDone = r.initDone;
+    ctx.funAvailable = r.fun;
+    if (!r.keys)
+      ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_KEY);
+    // The certificate cache is on before and after, whatever the outcome.
+    ASSERT_EQ(0, mrvSetOptionInt(&ctx, 23, 1));
+    const int rc = r.op == kLong      ? mvXmlAddLongForm(&ctx, x.p, d, nullptr)
+                   : r.op == kArchive ? mvXmlAddArchiveForm(&ctx, x.p, nullptr, d, nullptr)
+                                      : mvXmlAddTimeStamp(&ctx, x.p, nullptr, d, nullptr);
+    EXPECT_EQ(r.expected, rc) << r.what << "\n" << reportText(ctx);
+    long cache = 0;
+    EXPECT_EQ(0, mrvGetOptionInt(&ctx, 23, &cache));
+    EXPECT_EQ(1, cache) << r.what;
+    ctx.keyManager.keyFlags |= KMF_SIGN_KEY;
+    ctx.initDone = 1;
+    ctx.funAvailable = 0x7;
+  }
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, signedText.data(), static_cast<long>(signedText.size()), nullptr, XML_DOC_XML, &d));
+  EXPECT_EQ(20, mvXmlAddLongForm(nullptr, x.p, d, nullptr));
+  EXPECT_EQ(20, mvXmlAddLongForm(&ctx, x.p, nullptr, nullptr));
+  EXPECT_EQ(20, mvXmlAddArchiveForm(&ctx, nullptr, nullptr, d, nullptr));
+  EXPECT_EQ(20, mvXmlAddTimeStamp(&ctx, x.p, nullptr, nullptr, nullptr));
+  EXPECT_EQ(20, mvXmlArchiveInt(&ctx, x.p, 4, nullptr, d, nullptr));
+}
+
+TEST_F(MvXmlSign, AsicSContainerHoldsTheDataAndAVerifyingSignature)
+{
+  CtxGuard x;
+  const std::string data = "the signed file\n";
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data.data(), static_cast<long>(data.size()), "data.txt", XML_DOC_BINARY, &d));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddDetachedRef(d, "data.txt", &ref));
+  const int asic = 1;
+  ASSERT_EQ(0, mvXmlSetOption(x.p, 6, &asic, 4));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+  const std::string path = s_dir->file("out.asics");
+  ASSERT_EQ(0, mvXmlSaveFile(x.p, path.c_str())) << reportText(ctx);
+  std::ifstream tmp(path + ".tmp");
+  EXPECT_FALSE(tmp.good()) << "the temporary signature file stays";
+
+  // Python's zipfile: the entries in order with their compression; mimetype
+  // first and stored, its content the container type.
+  std::string listing;
+  ASSERT_TRUE(suitetest::run(*s_dir,
+                             "/usr/bin/python3 -c \"import zipfile;z=zipfile.ZipFile('out.asics');"
+                             "print(' '.join(i.filename for i in z.infolist()));print(z.infolist()[0].compress_type);"
+                             "print(z.read('mimetype').decode())\"",
+                             listing));
+  EXPECT_EQ("mimetype data.txt META-INF/ META-INF/signatures.xml\n0\napplication/vnd.etsi.asic-s+zip\n", listing);
+
+  // The extracted signature verifies with xmlsec1 against the extracted data.
+  std::string log;
+  ASSERT_TRUE(suitetest::run(*s_dir, "rm -rf x && /usr/bin/python3 -c \"import zipfile;zipfile.ZipFile('out.asics')."
+                                     "extractall('x')\" && cd x && cmp data.txt - <<'E'\n" + data + "E\n", log)) << log;
+  EXPECT_TRUE(suitetest::run(*s_dir,
+                             "cd x && cp META-INF/signatures.xml s.xml && xmlsec1 --verify --trusted-pem ../ca.crt "
+                             "--id-attr:Id http://uri.etsi.org/01903/v1.3.2#:SignedProperties s.xml 2>&1",
+                             log))
+      << log;
+  EXPECT_TRUE(suitetest::run(*s_dir, "grep -q '<asic:XAdESSignatures' x/META-INF/signatures.xml", log));
+
+  // Our own container reader lists the data entry.
+  File in;
+  ASSERT_EQ(0, in.open(path.c_str(), "rb"));
+  std::list<ZipEntry> entries;
+  EXPECT_EQ(0, listAsicDetachedFiles(&in, entries));
+  ASSERT_EQ(1u, entries.size());
+  EXPECT_EQ("data.txt", entries.front().name);
+
+  // The writer's refusals.
+  MVxmlDocs none(true);
+  MemFile out;
+  EXPECT_EQ(20, zipXadesSignature(nullptr, s_dir->file("x/s.xml"), none));
+  EXPECT_EQ(56, zipXadesSignature(&out, s_dir->file("no such signature"), none));
+  EXPECT_EQ(0, out.length());
+}
+
+// xmlsec1 encrypts an element of our signed document for the signer; the
+// interface decrypts before it verifies, so the signature holds again.
+TEST_F(MvXmlSign, UnprotectDecryptsThenVerifies)
+{
+  std::string signedText;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><Secret>hidden words</Secret><Open>x</Open></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+    signedText = savedText(x.p);
+  }
+  suitetest::writeFile(s_dir->file("signed.xml"), signedText);
+  suitetest::writeFile(
+      s_dir->file("tmpl.xml"),
+      std::string("<EncryptedData xmlns=\"http://www.w3.org/2001/04/xmlenc#\" "
+                  "Type=\"http://www.w3.org/2001/04/xmlenc#Element\"><EncryptionMethod "
+                  "Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/><KeyInfo "
+                  "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><EncryptedKey xmlns=\"http://www.w3.org/2001/04/xmlenc#\">"
+                  "<EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#rsa-1_5\"/><KeyInfo "
+                  "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509IssuerSerial><X509IssuerName>CN=ca"
+                  "</X509IssuerName><X509SerialNumber>SERIAL</X509SerialNumber></X509IssuerSerial></X509Data>"
+                  "</KeyInfo><CipherData><CipherValue/></CipherData></EncryptedKey></KeyInfo><CipherData>"
+                  "<CipherValue/></CipherData></EncryptedData>"));
+  std::string log;
+  ASSERT_TRUE(suitetest::run(*s_dir,
+                             "s=$(openssl x509 -in s.crt -noout -serial | cut -d= -f2) && "
+                             "d=$(/usr/bin/python3 -c \"print(int('$s',16))\") && sed -i \"s/SERIAL/$d/\" tmpl.xml && "
+                             "xmlsec1 --encrypt --pubkey-cert-pem s.crt --session-key aes-128 --xml-data signed.xml "
+                             "--node-xpath /Doc/Secret --output enc.xml tmpl.xml 2>&1",
+                             log))
+      << log;
+  const std::string encrypted = suitetest::readFile<std::string>(s_dir->file("enc.xml"));
+  ASSERT_EQ(std::string::npos, encrypted.find("hidden words"));
+
+  ctx.keyManager.encCert = ctx.keyManager.signCert;
+  ctx.keyManager.keyFlags |= KMF_DEC_KEY;
+  ctx.funAvailable |= 0x8;
+  struct Row {
+    const char* what;
+    const std::string* text;
+    int messageType;
+  };
+  const Row rows[] = {{"encrypted", &encrypted, 12}, {"plain", &signedText, 4}};
+  for (const Row& r : rows) {
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, r.text->data(), static_cast<long>(r.text->size()), nullptr, XML_DOC_XML, &d));
+    MsgInfo* info = nullptr;
+    ASSERT_EQ(0, mvXmlUnprotect(&ctx, y.p, d, nullptr, &info)) << r.what << reportText(ctx);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(r.messageType, info->messageType) << r.what;
+    EXPECT_EQ(4, info->status) << r.what << reportText(ctx);
+    delete info;
+    EXPECT_NE(std::string::npos, savedText(y.p).find("hidden words")) << r.what;
+  }
+
+  // Decrypt alone: the plaintext back, 89 without EncryptedData, 25 without keys.
+  {
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, encrypted.data(), static_cast<long>(encrypted.size()), nullptr, XML_DOC_XML, &d));
+    EXPECT_EQ(20, mvXmlSelectEncryptedDatas(y.p, d, "", &ctx));
+    ASSERT_EQ(0, mvXmlDecrypt(&ctx, y.p, d, nullptr)) << reportText(ctx);
+    EXPECT_NE(std::string::npos, savedText(y.p).find("<Secret>hidden words</Secret>"));
+    EXPECT_EQ(89, mvXmlDecrypt(&ctx, y.p, d, nullptr));
+    ctx.funAvailable &= ~0x8u;
+    EXPECT_EQ(25, mvXmlDecrypt(&ctx, y.p, d, nullptr));
+  }
+}
+
+TEST_F(MvXmlSign, ParallelSignatureOverTheSameObjects)
+{
+  std::string first;
+  {
+    CtxGuard x;
+    const char data[] = "<Doc><Data>signed twice</Data></Doc>";
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+    MVxmlRef* ref = nullptr;
+    ASSERT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+    first = savedText(x.p);
+  }
+  CtxGuard y;
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, first.data(), static_cast<long>(first.size()), nullptr, XML_DOC_XML, &s));
+  ASSERT_EQ(0, mvXmlAddSign(&ctx, y.p, s, 0)) << reportText(ctx);
+  const std::string both = savedText(y.p);
+  EXPECT_TRUE(xmlsecVerifies(both)) << last << "\n" << both;
+
+  CtxGuard z;
+  MVxmlDoc* v = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(z.p, both.data(), static_cast<long>(both.size()), nullptr, XML_DOC_XML, &v));
+  MsgInfoXml* info = nullptr;
+  ASSERT_EQ(0, mvXmlVerify(&ctx, z.p, v, nullptr, &info));
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ(2, info->GetCount());
+  EXPECT_EQ(4, info->status);
+  delete info;
+
+  // A document that is no signature takes no parallel one; the checks come first.
+  CtxGuard w;
+  const char plain[] = "<Doc/>";
+  MVxmlDoc* p = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(w.p, plain, sizeof plain - 1, nullptr, XML_DOC_XML, &p));
+  EXPECT_EQ(89, mvXmlAddSign(&ctx, w.p, p, 0));
+  ctx.funAvailable = 1;
+  EXPECT_EQ(25, mvXmlAddSign(&ctx, w.p, p, 0));
+  ctx.funAvailable = 7;
+  ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_CRT);
+  EXPECT_EQ(30, mvXmlAddSign(&ctx, w.p, p, 0));
+  ctx.keyManager.keyFlags |= KMF_SIGN_CRT;
+  EXPECT_EQ(20, mvXmlAddSign(&ctx, w.p, nullptr, 0));
+}
+
+namespace {
+
+// An enveloped signature by the fixture's signer over `data`.
+std::string signedDocument(MRVctx& ctx, const char* data)
+{
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  EXPECT_EQ(0, mvXmlLoadDocMem(x.p, data, static_cast<long>(std::strlen(data)), "doc.xml", XML_DOC_XML, &d));
+  MVxmlRef* ref = nullptr;
+  EXPECT_EQ(0, mvXmlAddEnvelopedRef(d, nullptr, &ref));
+  EXPECT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+  return savedText(x.p);
+}
+
+}  // namespace
+
+TEST_F(MvXmlSign, CounterSignatureOfAVerifiedSignature)
+{
+  const std::string text = signedDocument(ctx, "<Doc><Data>counter me</Data></Doc>");
+  std::string countered;
+  {
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, y.p, s, nullptr, &info));
+    std::unique_ptr<MsgInfoXml> owner(info);
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    ASSERT_EQ(4, si->status) << reportText(ctx);
+
+    // Refusals: no result, a result without XML properties, a context that
+    // did not read the signature, no signing function, not initialised.
+    SigInfo bare;
+    CtxGuard other;
+    EXPECT_EQ(20, mvXmlAddCounterSignature(&ctx, y.p, nullptr, 0));
+    EXPECT_EQ(20, mvXmlAddCounterSignature(&ctx, y.p, &bare, 0));
+    EXPECT_EQ(20, mvXmlAddCounterSignature(&ctx, other.p, si, 0));
+    ctx.funAvailable = 1;
+    EXPECT_EQ(25, mvXmlAddCounterSignature(&ctx, y.p, si, 0));
+    ctx.funAvailable = 7;
+    ctx.initDone = 0;
+    EXPECT_EQ(22, mvXmlAddCounterSignature(&ctx, y.p, si, 0));
+    ctx.initDone = 1;
+    ctx.keyManager.keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_CRT);
+    EXPECT_EQ(30, mvXmlAddCounterSignature(&ctx, y.p, si, 0));
+    ctx.keyManager.keyFlags |= KMF_SIGN_CRT;
+
+    ASSERT_EQ(0, mvXmlAddCounterSignature(&ctx, y.p, si, 0)) << reportText(ctx);
+    countered = savedText(y.p);
+  }
+  ASSERT_NE(std::string::npos, countered.find("CounterSignature>")) << countered;
+  // The outer signature does not cover its unsigned properties.
+  EXPECT_TRUE(xmlsecVerifies(countered)) << last;
+
+  // Read back: one signature, carrying one counter-signature that verifies
+  // on request; a changed signing time of the counter-signature fails it
+  // alone.
+  std::string tampered = countered;
+  const std::size_t first = tampered.find("SigningTime>");
+  const std::size_t second = tampered.find("SigningTime>", tampered.find("CounterSignature>"));
+  ASSERT_NE(std::string::npos, first);
+  ASSERT_NE(std::string::npos, second);
+  tampered[second + std::strlen("SigningTime>") + 3] ^= 1;  // a digit of the year
+  struct Row {
+    const char* what;
+    const std::string* text;
+    long long counterStatus;
+    long long counterReason;
+  };
+  const Row rows[] = {{"as written", &countered, 4, 0}, {"signing time changed", &tampered, 2, 5}};
+  for (const Row& r : rows) {
+    CtxGuard z;
+    MVxmlDoc* v = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(z.p, r.text->data(), static_cast<long>(r.text->size()), nullptr, XML_DOC_XML, &v));
+    MsgInfoXml* info = nullptr;
+    ASSERT_EQ(0, mvXmlVerify(&ctx, z.p, v, nullptr, &info));
+    std::unique_ptr<MsgInfoXml> owner(info);
+    ASSERT_EQ(1, info->GetCount()) << r.what;
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(4, si->status) << r.what << reportText(ctx);
+    long count = 0;
+    ASSERT_EQ(0, mrvGetCounterSignatureCountAPI(si, &count));
+    ASSERT_EQ(1, count) << r.what;
+    SigInfo* counter = nullptr;
+    ASSERT_EQ(0, mrvGetCounterSignatureAPI(si, 0, &counter));
+    ASSERT_EQ(0, mrvVerifyCounterSignatureAPI(&ctx, counter));
+    EXPECT_EQ(r.counterStatus, counter->status) << r.what << reportText(ctx);
+    EXPECT_EQ(r.counterReason, counter->reason) << r.what;
+    EXPECT_EQ(4, counter->form) << r.what;
+  }
+}
+
+TEST_F(MvXmlSign, DescriptionListsTheReferences)
+{
+  CtxGuard x;
+  const char data[] = "<Doc><A Id=\"a\">one</A></Doc>";
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, data, sizeof data - 1, "doc.xml", XML_DOC_XML, &d));
+  const std::string file = "detached bytes";
+  MVxmlDoc* bin = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, file.data(), static_cast<long>(file.size()), "data.bin", XML_DOC_BINARY, &bin));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddDetachedRef(d, "#a", &ref));
+  ASSERT_EQ(0, mvXmlAddDetachedRef(bin, "data.bin", &ref));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, d, "xpointer(/Doc)", 0)) << reportText(ctx);
+  const std::string text = savedText(x.p);
+
+  // Read without the detached file: the description needs no data.
+  CtxGuard y;
+  MVxmlDoc* s = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+  ReferenceList* list = nullptr;
+  ASSERT_EQ(0, mvXmlGetSigType(&ctx, y.p, s, nullptr, &list)) << reportText(ctx);
+  ASSERT_NE(nullptr, list);
+  std::unique_ptr<ReferenceList> owner(list);
+  ASSERT_EQ(3u, list->GetCount());
+  std::vector<const XmlReference*> refs;
+  for (const Reference* r : *list)
+    refs.push_back(dynamic_cast<const XmlReference*>(r));
+  struct Row {
+    const char* uri;
+    int type;
+  };
+  // The signed data in signing order, then the signed properties.
+  const Row rows[] = {{"#a", 0}, {"data.bin", 0}, {nullptr, 3}};
+  for (int i = 0; i < 3; ++i) {
+    const XmlReference* r = refs[static_cast<std::size_t>(i)];
+    ASSERT_NE(nullptr, r) << i;
+    if (rows[i].uri != nullptr) {
+      EXPECT_EQ(rows[i].uri, r->uri) << i;
+    }
+    EXPECT_EQ(rows[i].type, r->type) << i << " " << r->uri;
+    EXPECT_EQ(32u, r->digestValue.size()) << i;
+  }
+  // The detached file's digest is what openssl computes.
+  std::string dgst;
+  suitetest::writeFile(s_dir->file("data.bin"), file);
+  ASSERT_TRUE(suitetest::run(*s_dir, "openssl dgst -sha256 -binary data.bin | od -An -tx1 | tr -d ' \\n'", dgst));
+  const XmlReference* detached = refs[1];
+  std::string hex;
+  for (unsigned char c : detached->digestValue) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", c);
+    hex += b;
+  }
+  EXPECT_EQ(dgst, hex);
+
+  // A document without signatures, and the argument checks.
+  CtxGuard z;
+  const char none[] = "<Doc/>";
+  MVxmlDoc* n = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(z.p, none, sizeof none - 1, nullptr, XML_DOC_XML, &n));
+  ReferenceList* nothing = nullptr;
+  EXPECT_EQ(89, mvXmlGetSigType(&ctx, z.p, n, nullptr, &nothing));
+  EXPECT_EQ(nullptr, nothing);
+  EXPECT_EQ(20, mvXmlGetSigType(&ctx, z.p, n, nullptr, nullptr));
+  EXPECT_EQ(20, mvXmlGetSigType(nullptr, z.p, n, nullptr, &nothing));
+}
+
+// Detached data left undigested never counts as matching: the general
+// unprotect's skip makes such a signature negative, never positive; digested,
+// the same signature verifies.
+TEST_F(MvXmlSign, SkippedDetachedDataNeverMatches)
+{
+  CtxGuard x;
+  const std::string file = "detached bytes\n";
+  MVxmlDoc* bin = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(x.p, file.data(), static_cast<long>(file.size()), "data.bin", XML_DOC_BINARY, &bin));
+  MVxmlRef* ref = nullptr;
+  ASSERT_EQ(0, mvXmlAddDetachedRef(bin, "data.bin", &ref));
+  ASSERT_EQ(0, mvXmlSign(&ctx, x.p, nullptr, nullptr, 0)) << reportText(ctx);
+  const std::string text = savedText(x.p);
+  for (bool skip : {false, true}) {
+    CtxGuard y;
+    MVxmlDoc* s = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, text.data(), static_cast<long>(text.size()), nullptr, XML_DOC_XML, &s));
+    MVxmlDoc* data = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, file.data(), static_cast<long>(file.size()), "data.bin", XML_DOC_BINARY, &data));
+    MsgInfo* info = nullptr;
+    ASSERT_EQ(0, mvXmlUnprotectInt(&ctx, y.p, s, nullptr, &info, skip));
+    std::unique_ptr<MsgInfo> owner(info);
+    ASSERT_EQ(1, info->GetCount());
+    SigInfo* si = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(skip ? 2 : 4, si->status) << skip << reportText(ctx);
+    if (skip) {
+      EXPECT_EQ(5, si->reason);
+    }
+  }
+}

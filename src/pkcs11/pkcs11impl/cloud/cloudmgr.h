@@ -1,0 +1,258 @@
+// The cloud-token manager of the application object: every configured remote
+// token (remote signing or remote seal) as one PKCS#11 slot after the card
+// slots, the PKCS#11 sessions opened on those slots, their objects, the
+// logins at the services and the signatures made there.
+#ifndef PKCS11IMPL_CLOUDMGR_H
+#define PKCS11IMPL_CLOUDMGR_H
+
+#include <ctime>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
+#include "src/pkcs11/pkcs11impl/front/logger.h"
+#include "p11types.h"
+#include "pkcs11karven.h"
+#include "src/pkcs11/pkcs11impl/cloud/remotetoken.h"
+
+#include "src/src/net/vardoconnector.h"  // CtxProxyParam
+
+struct MRVctx;
+class SignedCertificate;
+namespace connector {
+class TolvoServiceManager;
+class VardoServiceManager;
+struct TolvoSessionState;
+}  // namespace connector
+
+// Vendor attributes of cloud objects.
+constexpr CK_ATTRIBUTE_TYPE CKA_KARVEN_CLOUD_OBJECT = 0xABEC100AUL;
+constexpr CK_ATTRIBUTE_TYPE CKA_KARVEN_OBJECT_DESCRIPTION = 0xABEC100BUL;
+// The standard attribute (PKCS#11 v2.20) beyond the interface header.
+constexpr CK_ATTRIBUTE_TYPE CKA_CLOUD_WRAP_WITH_TRUSTED = 0x210UL;
+
+namespace novaricloud {
+
+enum CertType { OWN_CERT = 0, CA_CERT = 1 };
+
+// Kinds of object a cloud slot shows; the value is also the order in which
+// a search tries them apart from the data object.
+enum CardObject { PRIVATE_KEY = 1, CERTIFICATE = 2, CA_CERTIFICATE = 3, PUBLIC_KEY = 4, DATA_OBJECT = 5 };
+
+// The decoded content of one certificate; the attribute lists of the slot
+// point into these fields.
+struct CardObjectInfo {
+  CK_KEY_TYPE keyType = CK_UNAVAILABLE_INFORMATION;
+  std::vector<unsigned char> value;
+  std::vector<unsigned char> serialNumber;
+  std::vector<unsigned char> issuer;
+  std::vector<unsigned char> id;
+  std::vector<unsigned char> subject;
+  std::vector<unsigned char> label;
+  std::vector<unsigned char> modulus;
+  std::vector<unsigned char> publicExponent;
+  CK_OBJECT_CLASS objectClass = CKO_CERTIFICATE;
+  CK_BBOOL trueValue = CK_TRUE;
+  CK_BBOOL falseValue = CK_FALSE;
+  CK_CERTIFICATE_TYPE certificateType = CKC_X_509;
+  CK_OBJECT_CLASS privateKeyClass = CKO_PRIVATE_KEY;
+  CK_OBJECT_CLASS publicKeyClass = CKO_PUBLIC_KEY;
+};
+
+// One cloud slot. Its attribute lists point into its own fields, so a slot
+// is built in place and never copied or moved.
+struct CloudSlot {
+  static constexpr CK_ULONG CertAttributeCount = 14;
+  static constexpr CK_ULONG KeyAttributeCount = 24;
+
+  CloudSlot() = default;
+  CloudSlot(const CloudSlot&) = delete;
+  CloudSlot& operator=(const CloudSlot&) = delete;
+
+  CK_SLOT_ID slotId = 0;
+  std::string label;
+  remoteToken* token = nullptr;  // not owned; null once its configuration is gone
+  std::string sessionId;
+  std::string sessionPin;
+  int maxInactivity = 0;
+  time_t inactivityExpiry = 0;
+  time_t validTo = 0;
+  CK_ATTRIBUTE certAttributes[CertAttributeCount] = {};
+  CardObjectInfo certInfo;
+  CK_ATTRIBUTE caAttributes[CertAttributeCount] = {};
+  CardObjectInfo caInfo;
+  CK_ATTRIBUTE privateKeyAttributes[KeyAttributeCount] = {};
+  CK_ATTRIBUTE publicKeyAttributes[KeyAttributeCount] = {};
+  std::map<CK_ATTRIBUTE_TYPE, std::vector<unsigned char>> addData;
+
+  // The slot's own copies of what identifies its token: the configuration
+  // rebuilds its token records on every reload.
+  std::string devId;
+  CloudType kind = SIGN;
+  // Entries in use of each list (0: the object is not there).
+  CK_ULONG certCount = 0;
+  CK_ULONG caCount = 0;
+  CK_ULONG privateKeyCount = 0;
+  CK_ULONG publicKeyCount = 0;
+};
+
+// One PKCS#11 session on a cloud slot.
+struct Session {
+  unsigned int pinState = 0;
+  std::string pin;
+  std::string description;
+  CK_SLOT_ID slotId = 0;
+  CK_STATE state = CKS_RO_PUBLIC_SESSION;
+  CK_FLAGS flags = 0;
+  CK_ULONG deviceError = 0;
+  std::vector<CardObject> objects;
+  std::vector<CK_OBJECT_HANDLE> found;
+  std::vector<unsigned char> pendingSignature;
+  CK_USER_TYPE userType = ~0UL;
+
+  ~Session();
+};
+
+// The masked form of a service session id for log lines: the first and the
+// last n characters around "**"; shorter ids stay as they are.
+std::string getSessionIDRepresentation(std::string id, int n);
+std::string getSessionIDRepresentation(long long id, int n);
+// Overwrites the whole buffer of a string that held a secret, then empties it.
+void wipeString(std::string& s);
+// Wipes a local copy of a secret when it goes out of scope.
+struct WipeOnExit {
+  std::string& s;
+  ~WipeOnExit() { wipeString(s); }
+};
+// True when the file can be opened for reading.
+bool exists_test(const std::string& path);
+// Fills one entry of an attribute list.
+void addAttribute(CK_ATTRIBUTE* list, CK_ULONG at, CK_ATTRIBUTE_TYPE type, const void* value, CK_ULONG length);
+
+class CPkcs11ColudManager {
+public:
+  CPkcs11ColudManager();
+  explicit CPkcs11ColudManager(const std::string& path);
+  ~CPkcs11ColudManager();
+  CPkcs11ColudManager(const CPkcs11ColudManager&) = delete;
+  CPkcs11ColudManager& operator=(const CPkcs11ColudManager&) = delete;
+
+  static const std::string& getConfFile();
+
+  void init(const std::string& path);
+  bool reload(const std::string& path);
+  void setSlotNumbers(const CK_SLOT_ID& firstId);
+  CK_ULONG getSlotCount() const;
+  std::list<CloudSlot>::iterator getSlot(CK_SLOT_ID id);
+
+  CK_RV getSlotInfo(CK_SLOT_ID slotId, CK_SLOT_INFO* info);
+  CK_RV getTokenInfo(CK_SLOT_ID slotId, CK_TOKEN_INFO* info);
+  CK_RV getTokenAttribute(CK_SESSION_HANDLE h, CK_ULONG type, CK_BYTE* data, CK_ULONG* len);
+  CK_RV GetMechanismList(CK_SLOT_ID slotId, CK_MECHANISM_TYPE* list, CK_ULONG* count);
+  CK_RV GetMechanismInfo(CK_MECHANISM_TYPE type, CK_MECHANISM_INFO* info);
+  int getLastError() const { return lastError; }
+  bool setCertInfo(CloudSlot& slot, CertType type, SignedCertificate* cert);
+  bool setTlsMrvCtx(CloudType kind, const std::string& rootPath, const std::string& subPath);
+  // Ends the service clients and their TLS contexts; the next reload makes
+  // them again.
+  void releaseServices();
+
+  // ---- sessions and objects ----
+  void addSession(const CK_SESSION_HANDLE& handle, CK_SLOT_ID slotId, CK_STATE& state, const CK_FLAGS& flags,
+                  const CK_ULONG& deviceError);
+  CK_RV getSession(CK_SESSION_HANDLE handle, CK_SESSION_INFO* info);
+  CK_RV closeSession(CK_SESSION_HANDLE handle);
+  CK_RV closeAllSession(CK_SLOT_ID slotId);
+  void removeSession(CK_SESSION_HANDLE handle);
+  CK_ULONG getOpenSessionCount(const CK_SLOT_ID& slotId) const;
+  bool closeSlotServerSession(const CK_SLOT_ID& slotId);
+  CK_RV logout(CK_SESSION_HANDLE handle);
+  CK_RV findObjectsInit(CK_SESSION_HANDLE handle, CK_ATTRIBUTE* templ, CK_ULONG count,
+                        std::vector<CK_OBJECT_HANDLE>& found);
+  CK_RV findObjects(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE* list, CK_ULONG max, CK_ULONG* count);
+  CK_RV findObjectsFinal(CK_SESSION_HANDLE handle);
+  void addFoundObject(CardObject kind, Session& session);
+  CK_RV isValidObjectHandle(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object) const;
+  CK_RV getObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ULONG* size);
+  CK_RV getAttributeValue_unlocked(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* templ,
+                                   CK_ULONG count);
+  CK_RV copyAddData(CK_ATTRIBUTE* templ, CK_ULONG count, std::list<CloudSlot>::iterator slot);
+  CK_RV SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* templ, CK_ULONG count);
+  CK_RV CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE* templ, CK_ULONG count, CK_OBJECT_HANDLE* object);
+  bool setcertAtr(CK_ATTRIBUTE* attributes, CardObjectInfo& info);
+  bool setprvKeyAtr(CloudSlot& slot);
+  bool setpublKeyAtr(CloudSlot& slot);
+  void setAddData(CloudSlot& slot);
+  bool getSignedCertificate(SignedCertificate& cert, CertType type, CloudSlot& slot);
+  CK_ULONG getObjectAtr(CardObject kind, const CloudSlot& slot) const;
+
+  // ---- login and signing ----
+  CK_RV login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength);
+  CK_RV signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength);
+  CK_RV openValidSession(CloudSlot& slot, std::string& sid, const std::string& pin, connector::TolvoSessionState& state);
+  bool hasValidSession(CloudSlot& slot, const std::string& pin);
+  CK_RV signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key);
+  CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
+             CK_ULONG* signatureLength);
+  CK_RV SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
+                       CK_ULONG certificateLength);
+  CK_RV SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user, CK_ULONG userLength,
+                       const char* password, CK_ULONG passwordLength);
+
+  // ---- remote seal ----
+  CK_RV sealLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin, CK_ULONG pinLength);
+  bool getSealPassword(const unsigned char* pin, CK_ULONG pinLength, const std::string& pwd, std::string& password);
+  std::string getSealPasswordEncrypted(const unsigned char* pin, CK_ULONG pinLength, const std::string& password);
+
+  // ---- what the module front asks besides the operations above ----
+  bool isLoaded() const { return configured; }
+  bool hidePhysTokens() const { return configured && config.hidePhysTokens; }
+  CloudConfig& getConfig() { return config; }
+  CK_SLOT_ID firstCloudSlotId() const { return firstSlotId; }
+
+  std::string manufacturer = "NOVARI";
+  std::string labelBase = "KARVEN";
+  std::string noRightsPin;
+  int sealKeyLength = 16;
+  std::string lastSignPin;
+  long sessionWaitLimit = 120;
+  long sessionPollInterval = 5;
+  bool forceSignLogout = false;
+  std::list<CloudSlot> slots;
+  int lastError = 0;
+  Pkcs11Logger logger{"CPkcs11ColudManager : "};
+  CloudConfig config{std::string()};
+  MRVctx* sealTlsCtx = nullptr;
+  std::unique_ptr<connector::VardoServiceManager> sealServer;
+  MRVctx* signTlsCtx = nullptr;
+  std::unique_ptr<connector::TolvoServiceManager> signServer;
+  CtxProxyParam proxy;
+  CK_ULONG sessionCount = 0;
+  CK_ULONG rwSessionCount = 0;
+  std::map<CK_SESSION_HANDLE, Session> sessions;
+  bool configured = false;
+  CK_SLOT_ID firstSlotId = ~0UL;
+  CK_SLOT_ID nextSlotId = 0;
+  std::unique_ptr<tolvoToken> dynamicToken;
+
+private:
+  void setDefaults();
+  // Points every slot at its token in the configuration just read (by kind
+  // and device id), or at none.
+  void relinkSlotTokens();
+  // The slot of a session record, or the end of the list.
+  std::list<CloudSlot>::iterator slotOf(const Session& session) { return getSlot(session.slotId); }
+  // Marks every record of the slot after a login: logged in, or the login
+  // failed; `caller` gets the user type.
+  void markSessions(CK_SLOT_ID slotId, CK_SESSION_HANDLE caller, bool ok, const std::string& pin);
+  CK_RV signRemote(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength);
+  CK_RV sealSign(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength);
+  const CK_ATTRIBUTE* objectAttributes(CardObject kind, const CloudSlot& slot, CK_ULONG& count) const;
+};
+
+}  // namespace novaricloud
+
+#endif

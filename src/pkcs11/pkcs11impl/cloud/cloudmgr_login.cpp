@@ -1,0 +1,449 @@
+// Logins and signatures on cloud slots, with the remote-signing branch of
+// each; the dynamic remote-signing token and the services' proxy.
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "Base64.h"
+#include "src/pkcs11/pkcs11impl/cloud/cloudmgr.h"
+#include "signcert.h"
+#include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
+#include "src/pkcs11/pkcs11impl/cloud/vardoconnector.h"
+
+namespace novaricloud {
+
+namespace {
+
+// Sleeps the whole time, resuming after signals.
+void sleepSeconds(long seconds)
+{
+  if (seconds <= 0) return;
+  timespec left{seconds, 0};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+std::string localTimeText(time_t t)
+{
+  struct tm tmv;
+  char text[32] = {};
+  if (localtime_r(&t, &tmv)) strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tmv);
+  return text;
+}
+
+// Equal over the PIN's bytes; the time does not depend on where they differ.
+bool samePin(const std::string& a, const std::string& b)
+{
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+void CPkcs11ColudManager::markSessions(CK_SLOT_ID slotId, CK_SESSION_HANDLE caller, bool ok, const std::string& pin)
+{
+  for (auto& r : sessions) {
+    Session& s = r.second;
+    if (s.slotId != slotId) continue;
+    const bool rw = (s.flags & CKF_RW_SESSION) != 0;
+    if (ok) {
+      s.pinState = 1;
+      wipeString(s.pin);
+      s.pin = pin;
+      s.state = rw ? CKS_RW_USER_FUNCTIONS : CKS_RO_USER_FUNCTIONS;
+    } else {
+      s.pinState = 2;
+      s.state = rw ? CKS_RW_PUBLIC_SESSION : CKS_RO_PUBLIC_SESSION;
+    }
+    if (r.first == caller) s.userType = ok ? CKU_USER : ~0UL;
+  }
+}
+
+CK_RV CPkcs11ColudManager::login(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin,
+                                 CK_ULONG pinLength)
+{
+  auto it = sessions.find(handle);
+  if (it == sessions.end()) {
+    logger.LogEntry("login", StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  auto slot = slotOf(it->second);
+  if (slot == slots.end() || !slot->token) {
+    logger.LogEntry("login", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  if (slot->token->getCloudType() == SIGN) return signLogin(handle, userType, pin, pinLength);
+  return sealLogin(handle, userType, pin, pinLength);
+}
+
+CK_RV CPkcs11ColudManager::signLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin,
+                                     CK_ULONG pinLength)
+{
+  static const char F[] = "signLogin";
+  logger.LogEntry(F, StateInfo, CKR_OK, "hSession=%lu, userType=%lu, ulPinLen=%lu", handle, userType, pinLength);
+  if (userType != CKU_USER) {
+    logger.LogEntry(F, StateError, CKR_USER_TYPE_INVALID, "Wrong user type. Required CKU_USER");
+    return CKR_USER_TYPE_INVALID;
+  }
+  auto it = sessions.find(handle);
+  if (it == sessions.end()) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  auto slot = slotOf(it->second);
+  if (slot == slots.end()) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  const char* dev = slot->devId.c_str();
+  if (!slot->token || slot->token->getCloudType() != SIGN) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "(%s)Wrong token type", dev);
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  std::string thePin(pin ? reinterpret_cast<const char*>(pin) : "", pin ? pinLength : 0);
+  WipeOnExit wipePin{thePin};
+  bool ok = true;
+  if (thePin.empty() || samePin(thePin, noRightsPin)) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "(%s)Login without sign rights", dev);
+  } else {
+    if (!signServer || !signServer->validConnection()) {
+      logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "unsupported state");
+      return CKR_GENERAL_ERROR;
+    }
+    const bool valid = hasValidSession(*slot, thePin);
+    if (!slot->sessionId.empty() && valid && samePin(thePin, lastSignPin)) {
+      logger.LogEntry(F, StateInfo, CKR_OK, "using old Session: %s",
+                      getSessionIDRepresentation(slot->sessionId, 2).c_str());
+    } else {
+      const bool hadSession = !slot->sessionId.empty();
+      if (hadSession) logger.LogEntry(F, StateInfo, CKR_OK, "sessionId isn't empty");
+      logger.LogEntry(F, StateInfo, CKR_OK, "pwd isn't empty");
+      if (!valid) logger.LogEntry(F, StateInfo, CKR_OK, "session isn't valid");
+      if (hadSession && !samePin(thePin, lastSignPin)) {
+        forceSignLogout = true;
+        logout(handle);
+        forceSignLogout = false;
+      }
+      std::string sid;
+      connector::TolvoSessionState state;
+      const CK_RV rc = openValidSession(*slot, sid, thePin, state);
+      if (rc == CKR_FUNCTION_CANCELED) {
+        logger.LogEntry(F, StateError, rc, "User cancelled operation");
+        return rc;
+      }
+      if (rc == CKR_DEVICE_ERROR) {
+        logger.LogEntry(F, StateError, rc, "Connection error");
+        return rc;
+      }
+      ok = rc == CKR_OK;
+    }
+  }
+  markSessions(slot->slotId, handle, ok, thePin);
+  logger.LogEntry(F, StateInfo, CKR_OK, "(%s)END pinState=%u", dev, ok ? 1u : 2u);
+  if (!ok) return CKR_PIN_INCORRECT;
+  wipeString(lastSignPin);
+  lastSignPin = thePin;
+  return CKR_OK;
+}
+
+CK_RV CPkcs11ColudManager::openValidSession(CloudSlot& slot, std::string& sid, const std::string& pin,
+                                            connector::TolvoSessionState& state)
+{
+  static const char F[] = "openValidSession";
+  const char* dev = slot.devId.c_str();
+  logger.LogEntry(F, StateInfo, CKR_OK, "Clearing session (%s)", dev);
+  slot.sessionId.clear();
+  std::string description;
+  connector::TolvoOpenSessionInfo info;
+  const int rc = signServer->openSession(slot.devId, pin, &description, info);
+  if (rc != 0) {
+    logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "(%s)signServer login error = %s, number: %d", dev,
+                    info.errorText.c_str(), rc);
+    if (rc == 2) return CKR_DEVICE_ERROR;
+    if (rc == 53) return CKR_PIN_INCORRECT;
+    lastError = rc;
+    return CKR_GENERAL_ERROR;
+  }
+  logger.LogEntry(F, StateInfo, CKR_OK, "openSession returned session internal id: %s",
+                  getSessionIDRepresentation(info.internalId, 2).c_str());
+  // Every poll counts at least one second, so that the wait always ends.
+  const long step = sessionPollInterval > 0 ? sessionPollInterval : 1;
+  for (long remaining = sessionWaitLimit; remaining >= 1; remaining -= step) {
+    if (signServer->getSignSessionState(info.internalId, state) != 0) {
+      logger.LogEntry(F, StateError, CKR_FUNCTION_FAILED, "signServer login getSignSessionState failed");
+      return CKR_FUNCTION_FAILED;
+    }
+    if (state.state == connector::SESSION_OPEN) {
+      wipeString(slot.sessionPin);
+      slot.sessionPin = pin;
+      slot.sessionId = state.sessionHsmId;
+      slot.maxInactivity = state.ttlAfterSign;
+      slot.inactivityExpiry = 0;
+      slot.validTo = static_cast<time_t>(state.validUntil);
+      sid = getSessionIDRepresentation(slot.sessionId, 2);
+      logger.LogEntry(F, StateInfo, CKR_OK, "(%s)New session ID: %s", dev, sid.c_str());
+      logger.LogEntry(F, StateInfo, CKR_OK, "(%s)maxInactivity: %d, validTo: %lu", dev, slot.maxInactivity,
+                      static_cast<unsigned long>(slot.validTo));
+      return CKR_OK;
+    }
+    slot.maxInactivity = 0;
+    slot.inactivityExpiry = 0;
+    switch (state.state) {
+      case connector::SESSION_AWAITING_ACCEPTANCE:
+        logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer waiting for acceptance", dev);
+        sleepSeconds(sessionPollInterval);
+        continue;
+      case connector::SESSION_TRANSACTION_REJECTED:
+        logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login error session rejected", dev);
+        return CKR_FUNCTION_CANCELED;
+      case connector::SESSION_TRANSACTION_TIMED_OUT:
+        logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login error session timed out", dev);
+        return CKR_FUNCTION_CANCELED;
+      case connector::SESSION_CLOSED_BY_USER:
+        logger.LogEntry(F, StateError, CKR_FUNCTION_FAILED, "(%s)signServer login error session closed by user", dev);
+        return CKR_FUNCTION_FAILED;
+      case connector::SESSION_EXPIRED:
+        logger.LogEntry(F, StateError, CKR_FUNCTION_FAILED, "(%s)signServer login error session expired", dev);
+        return CKR_FUNCTION_FAILED;
+      case connector::SESSION_WRONG_PIN:
+        logger.LogEntry(F, StateError, CKR_PIN_INCORRECT, "(%s)signServer login error wrong pin", dev);
+        return CKR_PIN_INCORRECT;
+      default:
+        logger.LogEntry(F, StateError, CKR_FUNCTION_FAILED, "(%s)signServer login error", dev);
+        return CKR_FUNCTION_FAILED;
+    }
+  }
+  logger.LogEntry(F, StateError, CKR_FUNCTION_CANCELED, "(%s)signServer login error pkcs11 timed out (2 min) ", dev);
+  return CKR_FUNCTION_CANCELED;
+}
+
+bool CPkcs11ColudManager::hasValidSession(CloudSlot& slot, const std::string& pin)
+{
+  static const char F[] = "hasValidSession";
+  const std::string masked = getSessionIDRepresentation(slot.sessionId, 2);
+  if (slot.sessionId.empty()) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "sessionID is empty. Return false");
+    return false;
+  }
+  if (!samePin(slot.sessionPin, pin)) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "password is diffrent. Return false");
+    return false;
+  }
+  if (slot.maxInactivity == 0) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "session %s has 0 validity time. Return false", masked.c_str());
+    return false;
+  }
+  const time_t now = time(nullptr);
+  if (slot.validTo < now) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "session %s is expired. ValidTo: %s, Now: %s. Return false", masked.c_str(),
+                    localTimeText(slot.validTo).c_str(), localTimeText(now).c_str());
+    return false;
+  }
+  if (!signServer) return false;
+  connector::TolvoSessionState state;
+  if (signServer->getSignSessionState(slot.sessionId, state) != 0) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "signServer login getSignSessionState failed. Return false");
+    return false;
+  }
+  if (state.state != connector::SESSION_OPEN) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "session exists but is in state: %d. Return false", state.state);
+    return false;
+  }
+  slot.sessionId = state.sessionHsmId;
+  logger.LogEntry(F, StateInfo, CKR_OK, "reusing session %s. Return true",
+                  getSessionIDRepresentation(slot.sessionId, 2).c_str());
+  return true;
+}
+
+CK_RV CPkcs11ColudManager::signInit(CK_SESSION_HANDLE handle, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE)
+{
+  static const char F[] = "signInit";
+  auto it = sessions.find(handle);
+  if (it == sessions.end()) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  if (it->second.userType != CKU_USER) {
+    logger.LogEntry(F, StateError, CKR_USER_NOT_LOGGED_IN, "User not logged in");
+    return CKR_USER_NOT_LOGGED_IN;
+  }
+  auto slot = slotOf(it->second);
+  if (slot == slots.end()) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  it->second.pendingSignature.clear();
+  const CK_KEY_TYPE keyType = slot->certInfo.keyType;
+  const CK_MECHANISM_TYPE m = mechanism ? mechanism->mechanism : ~0UL;
+  if (!((keyType == CKK_RSA && m == CKM_RSA_PKCS) || (keyType == CKK_EC && m == CKM_ECDSA))) {
+    logger.LogEntry(F, StateError, CKR_MECHANISM_INVALID, "Invalid mechanism keyType = %ld ,mechanism = %ld",
+                    static_cast<long>(keyType), static_cast<long>(m));
+    return CKR_MECHANISM_INVALID;
+  }
+  logger.LogEntry(F, StateInfo, CKR_OK, "END");
+  return CKR_OK;
+}
+
+CK_RV CPkcs11ColudManager::signRemote(Session& session, CloudSlot& slot, const CK_BYTE* data, CK_ULONG dataLength)
+{
+  static const char F[] = "sign";
+  if (!signServer || !signServer->validConnection()) {
+    logger.LogEntry(F, StateError, CKR_GENERAL_ERROR, "signServer invalid connection");
+    return CKR_GENERAL_ERROR;
+  }
+  const time_t now = time(nullptr);
+  int rc = 5;
+  std::string text;
+  if (!slot.sessionId.empty()) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "(%s)signServer->sign", slot.devId.c_str());
+    std::vector<char> out;
+    rc = signServer->sign(slot.sessionId, std::vector<char>(data, data + dataLength), out, &text);
+    if (rc == 0) session.pendingSignature.assign(out.begin(), out.end());
+  }
+  if (rc == 0 && !session.pendingSignature.empty()) {
+    slot.inactivityExpiry = slot.maxInactivity >= 1 ? now + slot.maxInactivity : 0;
+    session.description.clear();
+    return CKR_OK;
+  }
+  if (rc == 0) text = "empty signature";
+  logger.LogEntry(F, StateError, CKR_TOKEN_NOT_PRESENT, "signServer sign return %d ,error = %s. Clear the session id.",
+                  rc, text.c_str());
+  session.pendingSignature.clear();
+  slot.sessionId.clear();
+  slot.maxInactivity = 0;
+  slot.inactivityExpiry = 0;
+  for (auto& r : sessions)
+    if (&r.second == &session) logout(r.first);
+  return CKR_TOKEN_NOT_PRESENT;
+}
+
+CK_RV CPkcs11ColudManager::sign(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG dataLength, CK_BYTE* signature,
+                                CK_ULONG* signatureLength)
+{
+  static const char F[] = "sign";
+  auto it = sessions.find(handle);
+  if (it == sessions.end()) {
+    logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
+    return CKR_SESSION_HANDLE_INVALID;
+  }
+  Session& s = it->second;
+  if (s.userType != CKU_USER) {
+    logger.LogEntry(F, StateError, CKR_USER_NOT_LOGGED_IN, "User not logged in");
+    return CKR_USER_NOT_LOGGED_IN;
+  }
+  if (s.pendingSignature.empty()) {
+    auto slot = slotOf(s);
+    if (slot == slots.end()) {
+      logger.LogEntry(F, StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
+      return CKR_SESSION_HANDLE_INVALID;
+    }
+    if (!data && dataLength) return CKR_ARGUMENTS_BAD;
+    static const CK_BYTE none = 0;
+    const CK_BYTE* in = data ? data : &none;
+    const CK_RV rv = slot->kind == SEAL ? sealSign(s, *slot, in, dataLength) : signRemote(s, *slot, in, dataLength);
+    if (rv != CKR_OK) return rv;
+  }
+  const CK_ULONG length = static_cast<CK_ULONG>(s.pendingSignature.size());
+  if (!signature) {
+    *signatureLength = length;
+    return CKR_OK;
+  }
+  if (*signatureLength < length) {
+    logger.LogEntry(F, StateError, CKR_BUFFER_TOO_SMALL, "buffer too small");
+    *signatureLength = length;
+    return CKR_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(signature, s.pendingSignature.data(), length);
+  *signatureLength = length;
+  s.pendingSignature.clear();
+  logger.LogEntry(F, StateInfo, CKR_OK, "END hSession=%lu", handle);
+  return CKR_OK;
+}
+
+CK_RV CPkcs11ColudManager::SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
+                                          CK_ULONG certificateLength)
+{
+  static const char F[] = "SetTolvoParams";
+  if (!config.onlyDynamicDevId) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "function disable. set ONLY_DYNAMIC_DEV_ID true");
+    return CKR_OK;
+  }
+  if (!devId || !devIdLength || !certificate || !certificateLength) {
+    logger.LogEntry(F, StateInfo, CKR_OK, "Clear dynamic configuration");
+    slots.clear();
+    dynamicToken.reset();
+    return CKR_OK;
+  }
+  if (certificateLength > 0x7fffffffUL) {
+    logger.LogEntry(F, StateError, CKR_ARGUMENTS_BAD, "Invalid certificate");
+    return CKR_ARGUMENTS_BAD;
+  }
+  SignedCertificate cert;
+  const long n = static_cast<long>(certificateLength);
+  try {
+    if (cert.readFromBuff(reinterpret_cast<const char*>(certificate), n, 0) != n) {
+      logger.LogEntry(F, StateError, CKR_ARGUMENTS_BAD, "Invalid certificate");
+      return CKR_ARGUMENTS_BAD;
+    }
+  } catch (const std::exception&) {
+    logger.LogEntry(F, StateError, CKR_ARGUMENTS_BAD, "Invalid certificate");
+    return CKR_ARGUMENTS_BAD;
+  }
+  std::string b64(static_cast<size_t>(4 * ((certificateLength + 2) / 3)), '\0');
+  const long written = base64_encode_buffer(certificate, n, &b64[0]);
+  if (written <= 0) {
+    logger.LogEntry(F, StateError, CKR_ARGUMENTS_BAD, "Invalid b64 conversion");
+    return CKR_ARGUMENTS_BAD;
+  }
+  b64.resize(static_cast<size_t>(written));
+  std::vector<CK_SLOT_ID> ids;
+  for (const CloudSlot& s : slots) ids.push_back(s.slotId);
+  for (CK_SLOT_ID id : ids) closeAllSession(id);
+  std::unique_ptr<tolvoToken> token(new tolvoToken());
+  token->devId.assign(devId, devIdLength);
+  token->crt = b64;
+  const tolvoToken* old = dynamicToken.get();
+  dynamicToken = std::move(token);
+  for (CloudSlot& s : slots)
+    if (s.token == old) s.token = nullptr;
+  if (slots.size() == 1) {
+    CloudSlot& s = slots.front();
+    s.token = dynamicToken.get();
+    s.devId = dynamicToken->devId;
+    s.kind = SIGN;
+    setCertInfo(s, OWN_CERT, nullptr);
+  }
+  return CKR_OK;
+}
+
+CK_RV CPkcs11ColudManager::SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user,
+                                          CK_ULONG userLength, const char* password, CK_ULONG passwordLength)
+{
+  static const char F[] = "SetRemoteProxy";
+  if (!url || !urlLength || port == 0 || port > 65535) {
+    logger.LogEntry(F, StateError, CKR_ATTRIBUTE_VALUE_INVALID, "Invalid proxy configuration");
+    proxy.host.clear();
+    proxy.user.clear();
+    std::fill(proxy.password.begin(), proxy.password.end(), '\0');
+    proxy.password.clear();
+    proxy.port = 0;
+    return CKR_ATTRIBUTE_VALUE_INVALID;
+  }
+  proxy.host.assign(url, urlLength);
+  proxy.port = static_cast<std::int32_t>(port);
+  std::fill(proxy.password.begin(), proxy.password.end(), '\0');
+  if (user && userLength && password && passwordLength) {
+    proxy.user.assign(user, userLength);
+    proxy.password.assign(password, passwordLength);
+  } else {
+    proxy.user.clear();
+    proxy.password.clear();
+  }
+  if (signServer) signServer->setProxy(proxy);
+  if (sealServer) sealServer->setProxy(proxy);
+  return CKR_OK;
+}
+
+}  // namespace novaricloud

@@ -1,0 +1,167 @@
+// The common base of the cloud-service clients (signconnector.h).
+#include "src/pkcs11/pkcs11impl/cloud/signconnector.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <stdsoap2.h>
+
+#include "src/src/net/soapcryptctx.h"
+
+namespace connector {
+
+namespace {
+
+const char* const kHttps = "https://";
+
+// Points the context at the manager's proxy strings, or at none.
+void applyProxy(struct soap* s, const std::string& host, int port, const std::string& user,
+                const std::string& password)
+{
+  if (!host.empty() && port > 0) {
+    s->proxy_host = host.c_str();
+    s->proxy_port = port;
+    s->proxy_userid = user.c_str();
+    s->proxy_passwd = password.c_str();
+  } else {
+    s->proxy_host = nullptr;
+    s->proxy_port = 0;
+    s->proxy_userid = nullptr;
+    s->proxy_passwd = nullptr;
+  }
+}
+
+// True when the address holds a colon, one or more digits and a slash
+// anywhere (the expression "(:\d+\/)").
+bool namesPort(const std::string& url)
+{
+  for (std::size_t i = url.find(':'); i != std::string::npos; i = url.find(':', i + 1)) {
+    std::size_t j = i + 1;
+    while (j < url.size() && url[j] >= '0' && url[j] <= '9')
+      ++j;
+    if (j > i + 1 && j < url.size() && url[j] == '/')
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ServiceManager::normalizeUrl(const std::string& url)
+{
+  // The requests carry the PIN, the seal password and the token: only a
+  // secured address is taken.
+  if (url.compare(0, std::strlen(kHttps), kHttps) != 0)
+    throw std::runtime_error("invalid address");
+  std::string out = url;
+  out.erase(4, 1);
+  if (namesPort(out))
+    return out;
+  std::size_t slash = std::string::npos;
+  for (int n = 0; n < 3; ++n) {
+    slash = out.find('/', slash == std::string::npos ? 0 : slash + 1);
+    if (slash == std::string::npos)
+      throw std::runtime_error("invalid address");
+  }
+  out.insert(slash, ":443");
+  return out;
+}
+
+ServiceManager::ServiceManager(MRVctx* ctx, const char* url, const CtxProxyParam& proxy)
+    : m_ctx(ctx), m_proxyHost(proxy.host), m_proxyPort(proxy.port), m_proxyUser(proxy.user),
+      m_proxyPassword(proxy.password)
+{
+  std::unique_ptr<SoapCryptCtx> transport(new SoapCryptCtx());
+  m_url = normalizeUrl(url != nullptr ? std::string(url) : std::string());
+  struct soap* s = soap_new();
+  if (s == nullptr)
+    throw std::runtime_error("soap_new failed");
+  try {
+    transport->init(s, ctx, true);
+  } catch (...) {
+    soap_free(s);
+    throw;
+  }
+  soap_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING);
+  soap_omode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+  s->user = transport.get();
+  s->fclose = &SoapCryptCtx::cryptClose;
+  s->fsend = &SoapCryptCtx::cryptSend;
+  s->frecv = &SoapCryptCtx::cryptRecv;
+  // A silent service must not hold the module's lock for ever.
+  s->connect_timeout = SERVICE_CONNECT_TIMEOUT;
+  s->send_timeout = SERVICE_IO_TIMEOUT;
+  s->recv_timeout = SERVICE_IO_TIMEOUT;
+  if (m_proxyHost.empty() || m_proxyPort <= 0) {
+    m_proxyHost.clear();
+    m_proxyPort = 0;
+    m_proxyUser.clear();
+    m_proxyPassword.clear();
+  }
+  applyProxy(s, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
+  m_soap = s;
+  m_transport = transport.release();
+}
+
+ServiceManager::~ServiceManager()
+{
+  if (m_soap != nullptr) {
+    soap_destroy(m_soap);
+    soap_end(m_soap);
+    soap_free(m_soap);
+  }
+  std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
+  delete m_transport;
+}
+
+void ServiceManager::setProxy(const CtxProxyParam& proxy)
+{
+  if (!proxy.host.empty() && proxy.port > 0) {
+    m_proxyHost = proxy.host;
+    m_proxyPort = proxy.port;
+    m_proxyUser = proxy.user;
+    m_proxyPassword = proxy.password;
+  } else {
+    m_proxyPort = 0;
+    m_proxyHost.clear();
+    m_proxyUser.clear();
+    std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), '\0');
+    m_proxyPassword.clear();
+  }
+  applyProxy(m_soap, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
+}
+
+void ServiceManager::setTimeouts(int connectSeconds, int ioSeconds)
+{
+  if (connectSeconds > 0)
+    m_soap->connect_timeout = connectSeconds;
+  if (ioSeconds > 0) {
+    m_soap->send_timeout = ioSeconds;
+    m_soap->recv_timeout = ioSeconds;
+  }
+}
+
+int ServiceManager::processSimpleFault(int soapError, const char* faultString, std::string* text)
+{
+  if (text != nullptr) {
+    const int err = errno;
+    *text = faultString != nullptr ? faultString : "";
+    *text += " error_code=" + std::to_string(soapError);
+    if (err != 0) {
+      *text += ", errno=";
+      *text += std::strerror(err);
+    }
+  }
+  return soapError == SOAP_SECURE_CHANNEL_ERROR ? RC_SECURE_CHANNEL : RC_FAILURE;
+}
+
+void ServiceManager::endCall()
+{
+  soap_destroy(m_soap);
+  soap_end(m_soap);
+  m_soap->fault = nullptr;
+}
+
+}  // namespace connector

@@ -1,0 +1,234 @@
+// CPkcs11App: the one object of the module that answers every PKCS#11 call.
+// It owns the card slot manager, the cloud manager, the open sessions, the
+// slot-id table, the counters of slot ids and session and object handles,
+// the global lock and the options the module configuration sets.
+#ifndef PKCS11IMPL_APP_H
+#define PKCS11IMPL_APP_H
+
+#include <string>
+#include <sys/types.h>
+
+#include "PtrList.h"
+#include "src/pkcs11/pkcs11impl/cloud/cloudmgr.h"
+#include "src/pkcs11/pkcs11impl/front/logger.h"
+#include "src/pkcs11/pkcs11impl/front/pkcs11lock.h"
+#include "src/pkcs11/pkcs11impl/front/session.h"
+#include "src/pkcs11/pkcs11impl/front/slot.h"
+
+class DistinguishedName;
+
+class CPkcs11App {
+public:
+  // Makes the slot manager that Initialize installs.
+  using SlotManagerFactory = CPkcs11SlotManager* (*)();
+
+  explicit CPkcs11App(SlotManagerFactory factory);
+  virtual ~CPkcs11App();
+  CPkcs11App(const CPkcs11App&) = delete;
+  CPkcs11App& operator=(const CPkcs11App&) = delete;
+
+  // The process's object, with the card slot manager.
+  static CPkcs11App* getInstance();
+
+  CK_RV Initialize(void* pInitArgs);
+  CK_RV Finalize(void* pReserved);
+  // Initialised in this process (a child after fork is not).
+  bool IsApiInit() const;
+  // Initialised by the parent of this process, never here.
+  bool IsForkedChild() const;
+  void Cleanup();
+
+  // ---- options ----------------------------------------------------------------
+  bool SetHotplugType(int type);
+  int GetHotplugType() const { return m_HotplugType; }
+  void SetVirtualSlotPerPhysicalCount(int count);
+  int GetVirtualSlotPerPhysicalCount() const { return m_VirtualSlotsPerPhysical; }
+  bool SetGenerateCertLabelsBehaviour(int behaviour);
+  int GetGenerateCertLabelsBehaviour() const { return m_GenerateCertLabels; }
+  bool SetInitTokenConfigFilename(const char* name);
+  const char* GetInitTokenConfigFilename() const { return m_InitTokenConfigFile.c_str(); }
+  bool SetInitProfileName(const char* name);
+  const char* GetInitProfileName() const;
+  void SetCloudConfigurationPath(const char* path);
+  const std::string& GetCloudConfigurationPath() const { return m_CloudConfigPath; }
+
+  const char* GetInitializeCardLastErrorDescription() const { return m_pszInitCardLastError; }
+  void SetInitializeCardLastErrorDescription(const char* text);
+
+  // ---- information, slots and tokens ---------------------------------------------
+  CK_RV GetInfo(CK_INFO* pInfo);
+  CK_RV GetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID* pSlotList, CK_ULONG* pulCount);
+  CK_RV GetSlotInfo(CK_SLOT_ID slotId, CK_SLOT_INFO* pInfo);
+  CK_RV GetTokenInfo(CK_SLOT_ID slotId, CK_TOKEN_INFO* pInfo);
+  CK_RV GetMechanismList(CK_SLOT_ID slotId, CK_MECHANISM_TYPE* pList, CK_ULONG* pulCount);
+  CK_RV GetMechanismInfo(CK_SLOT_ID slotId, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO* pInfo);
+  CK_RV InitToken(CK_SLOT_ID slotId, CK_UTF8CHAR* pPin, CK_ULONG ulPinLen, CK_UTF8CHAR* pLabel);
+  void UpdateSlotIdTable();
+
+  // ---- sessions ---------------------------------------------------------------------
+  CK_RV OpenSession(CK_SLOT_ID slotId, CK_FLAGS flags, void* pApplication, CK_NOTIFY notify, CK_SESSION_HANDLE* ph);
+  CK_RV CloseSession(CK_SESSION_HANDLE h);
+  CK_RV CloseAllSessions(CK_SLOT_ID slotId);
+  CK_RV CloseAllSessions_unlocked(CK_SLOT_ID slotId);
+  CK_RV GetSessionInfo(CK_SESSION_HANDLE h, CK_SESSION_INFO* pInfo);
+  CK_SESSION_HANDLE GetNextFreeSessionHandleAndUpdate();
+  bool ExistSession(CK_SLOT_ID slot, CK_STATE state) const;
+  bool ExistRoSession(CK_SLOT_ID slot) const;
+  bool ExistRwSession(CK_SLOT_ID slot) const;
+  bool ExistAnySession(CK_SLOT_ID slot) const;
+  bool ExistSessionOfUser(CK_SLOT_ID slot, CK_USER_TYPE user) const;
+  void SetSessionsState(CK_SLOT_ID slot, CK_STATE state);
+
+  // ---- login and PINs ------------------------------------------------------------------
+  CK_RV Login(CK_SESSION_HANDLE h, CK_USER_TYPE userType, CK_UTF8CHAR* pPin, CK_ULONG ulPinLen);
+  CK_RV Logout(CK_SESSION_HANDLE h);
+  CK_RV InitPIN(CK_SESSION_HANDLE h, CK_UTF8CHAR* pPin, CK_ULONG ulPinLen);
+  CK_RV SetPIN(CK_SESSION_HANDLE h, CK_UTF8CHAR* pOld, CK_ULONG ulOldLen, CK_UTF8CHAR* pNew, CK_ULONG ulNewLen);
+  void SetSessionsUserLoginStatus(CK_SLOT_ID slot, CK_USER_TYPE user);
+
+  // ---- objects and search ----------------------------------------------------------------
+  CK_RV CreateObject(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount, CK_OBJECT_HANDLE* phObject);
+  CK_RV SetAttributeValue(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount);
+  CK_RV DestroyObject(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject);
+  CK_RV GetObjectSize(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ULONG* pulSize);
+  CK_RV GetAttributeValue(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount);
+  CK_RV GetAttributeValue_unlocked(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate,
+                                   CK_ULONG ulCount);
+  CK_RV GetTextSubjectAttribute(CPkcs11Session* owner, CPkcs11Token* token, CK_OBJECT_HANDLE hObject,
+                                CK_ATTRIBUTE* attr, bool commonNameOnly);
+  // The text of a subject name: its first common name, or the whole name
+  // (at most 255 characters). The caller frees *text with delete[].
+  static bool GetTextFromDn(const DistinguishedName& name, char** text, bool commonName);
+  CK_RV FindObjectsInit(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount);
+  CK_RV FindObjects(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE* phObject, CK_ULONG ulMax, CK_ULONG* pulCount);
+  CK_RV FindObjectsFinal(CK_SESSION_HANDLE h);
+
+  // ---- random numbers, signing, decryption, key pairs ----------------------------------------
+  CK_RV SeedRandom(CK_SESSION_HANDLE h, CK_BYTE* pSeed, CK_ULONG ulSeedLen);
+  CK_RV GenerateRandom(CK_SESSION_HANDLE h, CK_BYTE* pRandom, CK_ULONG ulLen);
+  CK_RV SignInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
+  CK_RV Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, CK_BYTE* pSignature, CK_ULONG* pulSignatureLen);
+  CK_RV DecryptInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
+  CK_RV Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulLen, CK_BYTE* pData, CK_ULONG* pulDataLen);
+  CK_RV GenerateKeyPair(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_ATTRIBUTE* pPublicTemplate,
+                        CK_ULONG ulPublicCount, CK_ATTRIBUTE* pPrivateTemplate, CK_ULONG ulPrivateCount,
+                        CK_OBJECT_HANDLE* phPublicKey, CK_OBJECT_HANDLE* phPrivateKey);
+
+  // ---- vendor PIN and token-data operations, card initialisation ---------------------------
+  CK_RV KARVEN_PKCS11_GetPinList(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE* pPinList, CK_ULONG* pulCount);
+  CK_RV KARVEN_PKCS11_GetPinInfo(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_KARVEN_PIN_INFO* pPinInfo);
+  CK_RV KARVEN_PKCS11_GetPinStatus(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_ULONG* pPinStatus);
+  CK_RV KARVEN_PKCS11_InitPin(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_UTF8CHAR* pProtectingPin,
+                              CK_ULONG ulProtectingPinLen, CK_UTF8CHAR* pNewPin, CK_ULONG ulNewPinLen,
+                              CK_UTF8CHAR* pPuk, CK_ULONG ulPukLen);
+  CK_RV KARVEN_PKCS11_ChangePin(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_UTF8CHAR* pOldPin, CK_ULONG ulOldPinLen,
+                                CK_UTF8CHAR* pNewPin, CK_ULONG ulNewPinLen);
+  CK_RV KARVEN_PKCS11_UnblockPin(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hPin, CK_UTF8CHAR* pPuk, CK_ULONG ulPukLen,
+                                 CK_UTF8CHAR* pNewPin, CK_ULONG ulNewPinLen);
+  CK_RV KARVEN_PKCS11_GetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_TYPE dataType, CK_BYTE* pData,
+                                   CK_ULONG* pulDataLen);
+  CK_RV KARVEN_PKCS11_SetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_TYPE dataType, CK_BYTE* pData, CK_ULONG ulDataLen);
+  CK_RV InitCard(CK_UTF8CHAR* readerName, CK_UTF8CHAR* soPin, CK_ULONG soPinLen, const char* params);
+
+  // ---- vendor calls of the cloud tokens (defined, not exported) ----------------------------
+  CK_RV KARVEN_PKCS_CLOUD_SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
+                                         CK_ULONG certificateLength);
+  CK_RV KARVEN_PKCS_CLOUD_SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user,
+                                         CK_ULONG userLength, const char* password, CK_ULONG passwordLength);
+  int KARVEN_PKCS_CLOUD_GetLastError();
+  static const char* GetPkcs11ErrorString(CK_RV rv);
+
+  // ---- object handles -------------------------------------------------------------
+  void UpdateLastUsedObjectHandle();
+  CK_OBJECT_HANDLE GetNextFreeObjectHandleAndUpdate();
+  CK_OBJECT_HANDLE GetNextFreeObjectHandle() const;
+  CK_OBJECT_HANDLE FindNextFreeObjectHandle(CK_OBJECT_HANDLE from) const;
+  void GetNextFreeObjectHandles(CK_OBJECT_HANDLE* out, CK_ULONG n) const;
+  void GetNextTwoFreeObjectHandles(CK_OBJECT_HANDLE* a, CK_OBJECT_HANDLE* b) const;
+  bool UpdateLastUsedTwoObjectHandles(CK_OBJECT_HANDLE a, CK_OBJECT_HANDLE b);
+  bool UpdateLastUsedObjectHandleTo(CK_OBJECT_HANDLE h);
+  bool UpdateLastUsedObjectHandles(const CK_OBJECT_HANDLE* list, CK_ULONG n);
+  bool IsObjectHandleFree(CK_OBJECT_HANDLE h) const;
+  bool IsObjectHandleInUse(CK_OBJECT_HANDLE h) const;
+  CK_RV IsValidObjectHandle(CK_SESSION_HANDLE hSession, CK_OBJECT_HANDLE hObject, CPkcs11Session** owner);
+  bool IsValidSessionObjectHandle(CK_SESSION_HANDLE hSession, CK_OBJECT_HANDLE hObject) const;
+  CPkcs11Session* FindSessionOfObject(CK_OBJECT_HANDLE h) const;
+  CPkcs11Token* FindTokenOfObject(CK_OBJECT_HANDLE h) const;
+
+  // ---- look-ups (callers hold the lock) ---------------------------------------------
+  CPkcs11Session* FindSession(CK_SESSION_HANDLE h, __ListPosition** out = nullptr) const;
+  CPkcs11Token* FindTokenBySlotId(CK_SLOT_ID id) const;
+  CPkcs11Slot* FindSlot(CK_SLOT_ID id) const;
+  CK_ULONG GetSlotCount() const;
+  CPkcs11Slot* GetSlotByIndex(int index) const;
+  CPkcs11Token* GetTokenBySlotIndex(int index) const;
+  CPkcs11Slot* FindSlotBySessionId(CK_SESSION_HANDLE h) const;
+  CK_RV CleanupIfNeeded(CK_RV rv, CK_SLOT_ID slot);
+  CK_RV CleanupIfNeeded_Session(CK_RV rv, CK_SESSION_HANDLE h);
+  CK_ULONG AcquireUnusedSlotId() { return m_ulNextSlotId++; }
+  bool IsCloudSlot(CK_SLOT_ID id) const { return id >= m_CloudManager.firstCloudSlotId(); }
+
+  Pkcs11Logger& GetLogger() { return m_Logger; }
+  Pkcs11Lock& GetLock() { return m_Lock; }
+  CPkcs11SlotManager* GetSlotManager() const { return m_pSlotManager; }
+  novaricloud::CPkcs11ColudManager& GetCloudManager() { return m_CloudManager; }
+  int GetSessionCount() const { return m_Sessions.GetCount(); }
+  CK_ULONG GetSlotIdCount() const { return m_ulSlotIdCount; }
+
+  bool m_bHideUnsupportedSlots = false;
+
+private:
+  void UpdateSlotManagerOptions();
+  CK_RV InitializeSlotManager(void* pInitArgs);
+  void CleanupSlotManager();
+  void DropInheritedState();
+  void ResetCounters();
+  void DeleteSession(CPkcs11Session* s);
+  // The card token of a slot, present and not replaced; *card gets the
+  // presence answer (CKR_OK or one of the two internal card codes). A
+  // failure has already gone through CleanupIfNeeded.
+  CK_RV CheckCardToken(CK_SLOT_ID slot, CPkcs11Token** token, CK_RV* card);
+  // The PIN object's handle, given one on first need.
+  CK_OBJECT_HANDLE PinHandle(CPkcs11Token* token, void* pin);
+  // A private session object is reached only through a session of its own
+  // slot in a user state.
+  static bool MayReachSessionObject(const CPkcs11Session* caller, const CPkcs11Session* owner, CK_OBJECT_HANDLE h);
+  // With `alwaysAuthenticate`, CKA_ALWAYS_AUTHENTICATE is read in the same
+  // pass: 0 or 1, or -1 when the key does not answer it.
+  CK_RV CheckKeyForOperation(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, bool sign, int* alwaysAuthenticate = nullptr);
+  CK_RV MakeSessionPublicKey(CPkcs11Session* s, CPkcs11Token* token, CK_KEY_TYPE type, CK_OBJECT_HANDLE hPriv,
+                             CK_OBJECT_HANDLE hPub, const CK_ATTRIBUTE* pubTmpl, CK_ULONG pubCount);
+
+  char* m_pszInitCardLastError = nullptr;
+  CK_ULONG m_ulNextSlotId = 0;
+  CK_SESSION_HANDLE m_ulLastSessionHandle = 0;
+  CK_OBJECT_HANDLE m_ulLastObjectHandle = 0;
+  CK_OBJECT_HANDLE m_ulMaxObjectHandle = 0;
+  Pkcs11Logger m_Logger{"PKCS#11: "};
+  CK_ULONG m_InitPid = 0;
+  // The process inside Initialize or Finalize, 0 between them: a child
+  // forked meanwhile by another thread sees the parent's id here.
+  CK_ULONG m_BusyPid = 0;
+  CPkcs11SlotManager* m_pSlotManager = nullptr;
+  novaricloud::CPkcs11ColudManager m_CloudManager;
+  std::string m_CloudConfigPath = "novariCloud.ini";
+  Pkcs11Lock m_Lock;
+  TypedPointerList<CPkcs11Session> m_Sessions{true};
+  CK_SLOT_ID* m_pSlotIds = nullptr;
+  CK_ULONG m_ulSlotIdCount = 0;
+  int m_HotplugType = 1;
+  int m_GenerateCertLabels = 2;
+  int m_VirtualSlotsPerPhysical = 1;
+  std::string m_InitTokenConfigFile;
+  SlotManagerFactory m_factory;
+};
+
+// The cloud vendor calls on the process's object; the module does not
+// export them, so that no application reaches them by name.
+CK_RV KARVEN_PKCS_CLOUD_SetTolvoParams(const char* devId, CK_ULONG devIdLength, const unsigned char* certificate,
+                                       CK_ULONG certificateLength);
+CK_RV KARVEN_PKCS_CLOUD_SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user,
+                                       CK_ULONG userLength, const char* password, CK_ULONG passwordLength);
+int KARVEN_PKCS_CLOUD_GetLastError();
+
+#endif

@@ -1,0 +1,141 @@
+// The module front with cloud slots: numbering after the card slots, the
+// calls routed to the cloud manager, the front's own checks around login and
+// signing, and the cloud vendor calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/pkcs11/pkcs11impl/front/app.h"
+#include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
+#include "src/pkcs11/pkcs11impl/tests/front/scripted_slots.h"
+
+using cloudtest::Certs;
+
+namespace {
+
+class CloudFront : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    script() = SlotScript();  // two card slots
+    app.reset(new CPkcs11App(&makeScriptedManager));
+    ASSERT_EQ(app->Initialize(nullptr), CKR_OK);
+    const Certs& c = Certs::get();
+    suitetest::writeFile(path, cloudtest::commonSection() + cloudtest::signToken("dev-rsa", c.rsaB64, "RSA") +
+                                 cloudtest::signToken("dev-ec", c.ecPem, "EC"));
+    app->SetCloudConfigurationPath(path.c_str());
+  }
+  void TearDown() override { app->Finalize(nullptr); }
+  std::vector<CK_SLOT_ID> list()
+  {
+    CK_ULONG n = 0;
+    EXPECT_EQ(app->GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+    std::vector<CK_SLOT_ID> ids(n);
+    EXPECT_EQ(app->GetSlotList(CK_FALSE, ids.data(), &n), CKR_OK);
+    ids.resize(n);
+    return ids;
+  }
+  CK_SESSION_HANDLE open(CK_SLOT_ID slot)
+  {
+    CK_SESSION_HANDLE h = 0;
+    EXPECT_EQ(app->OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &h), CKR_OK);
+    return h;
+  }
+  // The private key of the session's slot, after a login.
+  CK_OBJECT_HANDLE privateKey(CK_SESSION_HANDLE h)
+  {
+    CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+    CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+    EXPECT_EQ(app->FindObjectsInit(h, &t, 1), CKR_OK);
+    CK_OBJECT_HANDLE o = 0;
+    CK_ULONG n = 0;
+    EXPECT_EQ(app->FindObjects(h, &o, 1, &n), CKR_OK);
+    EXPECT_EQ(app->FindObjectsFinal(h), CKR_OK);
+    EXPECT_EQ(n, 1u);
+    return o;
+  }
+
+  suitetest::ScratchDir dir;
+  std::string path = dir.file("cloud.ini");
+  std::unique_ptr<CPkcs11App> app;
+};
+
+TEST_F(CloudFront, CloudSlotsFollowTheCardSlots)
+{
+  EXPECT_EQ(list(), (std::vector<CK_SLOT_ID>{0, 1, 2, 3}));
+  CK_TOKEN_INFO ti;
+  ASSERT_EQ(app->GetTokenInfo(2, &ti), CKR_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(ti.label), 3), "RSA");
+  CK_ULONG n = 0;
+  EXPECT_EQ(app->GetMechanismList(2, nullptr, &n), CKR_OK);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(app->GetMechanismList(7, nullptr, &n), CKR_SLOT_ID_INVALID);
+  // A configuration that no longer loads: no cloud slot is listed or reached.
+  suitetest::writeFile(path, "[x\n");
+  EXPECT_EQ(list(), (std::vector<CK_SLOT_ID>{0, 1}));
+  CK_SLOT_INFO si;
+  EXPECT_EQ(app->GetSlotInfo(2, &si), CKR_SLOT_ID_INVALID);
+}
+
+TEST_F(CloudFront, LoginAndSignThroughTheFront)
+{
+  list();
+  const CK_SESSION_HANDLE rsa = open(2);
+  const CK_SESSION_HANDLE ec = open(3);
+  EXPECT_EQ(app->Login(rsa, CKU_SO, nullptr, 0), CKR_USER_TYPE_INVALID);
+  EXPECT_EQ(app->Login(rsa, 7, nullptr, 0), CKR_USER_TYPE_INVALID);
+  // Without signing rights: no service is asked.
+  ASSERT_EQ(app->Login(rsa, CKU_USER, nullptr, 0), CKR_OK);
+  ASSERT_EQ(app->Login(ec, CKU_USER, nullptr, 0), CKR_OK);
+  CK_SESSION_INFO info;
+  ASSERT_EQ(app->GetSessionInfo(rsa, &info), CKR_OK);
+  EXPECT_EQ(info.state, CKS_RO_USER_FUNCTIONS);
+
+  struct Case {
+    CK_SESSION_HANDLE session;
+    CK_MECHANISM_TYPE mechanism;
+    CK_RV rv;
+  } cases[] = {
+    {rsa, CKM_RSA_PKCS, CKR_OK},
+    {rsa, CKM_SHA256_RSA_PKCS, CKR_MECHANISM_INVALID},
+    {rsa, CKM_ECDSA, CKR_MECHANISM_INVALID},
+    {ec, CKM_ECDSA, CKR_OK},
+    {ec, CKM_RSA_PKCS, CKR_MECHANISM_INVALID},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mechanism);
+    const CK_OBJECT_HANDLE key = privateKey(c.session);
+    CK_MECHANISM m{c.mechanism, nullptr, 0};
+    ASSERT_EQ(app->SignInit(c.session, &m, key), c.rv);
+    if (c.rv != CKR_OK) continue;
+    EXPECT_EQ(app->SignInit(c.session, &m, key), CKR_OPERATION_ACTIVE);
+    // No service client here: the signature fails and the operation ends.
+    unsigned char data[20] = {};
+    CK_ULONG len = 0;
+    EXPECT_EQ(app->Sign(c.session, data, sizeof data, nullptr, &len), CKR_GENERAL_ERROR);
+    EXPECT_EQ(app->Sign(c.session, data, sizeof data, nullptr, &len), CKR_OPERATION_NOT_INITIALIZED);
+  }
+}
+
+TEST_F(CloudFront, VendorCalls)
+{
+  list();
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetRemoteProxy("proxy", 5, 0, nullptr, 0, nullptr, 0), CKR_ATTRIBUTE_VALUE_INVALID);
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetRemoteProxy("proxy", 5, 3128, "u", 1, "p", 1), CKR_OK);
+  EXPECT_EQ(app->GetCloudManager().proxy.host, "proxy");
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_GetLastError(), 0);
+  // Outside dynamic mode the dynamic token is ignored.
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetTolvoParams("d", 1, nullptr, 0), CKR_OK);
+  EXPECT_EQ(list().size(), 4u);
+  const CK_SESSION_HANDLE h = open(2);
+  CK_BYTE b = 0;
+  CK_ULONG len = 0;
+  EXPECT_EQ(app->KARVEN_PKCS11_GetTokenData(h, CKA_KARVEN_NOVARI_TOKEN, &b, &len), CKR_OK);
+  EXPECT_EQ(b, 1);
+  app->Finalize(nullptr);
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetTolvoParams("d", 1, nullptr, 0), CKR_CRYPTOKI_NOT_INITIALIZED);
+  EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetRemoteProxy("p", 1, 1, nullptr, 0, nullptr, 0), CKR_CRYPTOKI_NOT_INITIALIZED);
+}
+
+}  // namespace

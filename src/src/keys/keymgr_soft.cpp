@@ -1,0 +1,448 @@
+// The software key store of a key-file profile: a PKCS#12 file (or the
+// profile's own copy of one) under the user's PIN with the keys, the
+// certificates, the signed configuration record and the generator seed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "File.h"
+#include "Logger.h"
+#include "MemFile.h"
+#include "WideString.h"
+#include "ZirizException.h"
+#include "asnoids.h"
+#include "src/src/keys/keymgr.h"
+#include "pfx.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
+
+namespace {
+
+constexpr int KM_MEMORY = 4;
+constexpr int KM_NO_FILE = 6;
+constexpr int KM_WRITE = 7;
+constexpr int KM_READ = 8;
+constexpr int KM_FORMAT = 12;
+constexpr int KM_WRONG_PASSWORD = 13;
+constexpr int KM_BAD_KEY = 19;
+
+constexpr int ID_OCTETS = 20;
+constexpr int SEED_OCTETS = 20;
+constexpr int PFX_RANDOM_OCTETS = 20;
+
+[[noreturn]] void internalError() { throw ZirizException("Assertion 0 failed in src/src/keymgr"); }
+
+void logInfo(const std::string& text)
+{
+    Logger& l = Logger::get();
+    if (l.enabled && l.level >= ILogger::Info)
+        l.log(ILogger::Info, text.c_str());
+}
+
+// A wide copy of a PIN, cleared over its whole buffer when it goes.
+struct WidePin {
+    std::wstring text;
+    ~WidePin()
+    {
+        text.resize(text.capacity());
+        if (!text.empty())
+            ZeroizeMemory(&text[0], text.size() * sizeof(wchar_t));
+        text.clear();
+    }
+};
+
+// MRVPROFILE_ATTR_IGNORE_SFT_FILE of the context's profile; an unreadable
+// value is an internal error.
+bool ignoresSftFile(MRVctx* ctx)
+{
+    if (ctx == nullptr)
+        return false;
+    const MrvProfile* profile = ctx->cfgManager.getProfile();
+    if (profile == nullptr)
+        internalError();
+    char buf[8] = {};
+    long len = sizeof buf;
+    if (profile->getAttr(MRVPROFILE_ATTR_IGNORE_SFT_FILE, buf, &len) != 0)
+        internalError();
+    std::int64_t v = 0;
+    std::memcpy(&v, buf, sizeof v);
+    return v != 0;
+}
+
+std::string storePath(MRVctx* ctx)
+{
+    std::string path;
+    const MrvProfile* profile = ctx != nullptr ? ctx->cfgManager.getProfile() : nullptr;
+    if (profile == nullptr || profile->getAttr(MRVPROFILE_ATTR_PKCS12_FILE, path) != 0)
+        return std::string();
+    return path;
+}
+
+// The 20-octet identifier of a certificate's subject key.
+bool certId(const SignedCertificate& cert, char out[ID_OCTETS])
+{
+    return cert.tbsCertificate.subjectPublicKeyInfo.computeKeyIdentifierSha1Hash(
+        reinterpret_cast<unsigned char*>(out));
+}
+
+template <class K>
+bool queueKey(Pfx& pfx, const K* key)
+{
+    if (key == nullptr)
+        return true;
+    unsigned char id[ID_OCTETS];
+    if (!KeyParameters::computeKeyId(*key, id))
+        return false;
+    return pfx.update(key, reinterpret_cast<const char*>(id), ID_OCTETS) == 1;
+}
+
+// `out` made the container of the context's configuration record as a key
+// file keeps it: digested-data content holding the record's DER, no signer
+// (the file's password protects it). 0, or 4 when it cannot be built.
+int currentRecord(const MRVCfgFile& record, SignedData& out)
+{
+    MemFile der;
+    if (record.write(&der) <= 0 || der.len <= 0)
+        return KM_MEMORY;
+    out.clean();
+    out.version = 0ULL;
+    out.addDigestAlgorithmToSignedData(LV_HASH_DHF_ALGO_SHA1);
+    if (!out.encapContentInfo.contentType.build("1.2.840.113549.1.7.5") ||
+        out.encapContentInfo.content.inner.build(reinterpret_cast<const char*>(der.pBuf),
+                                                 static_cast<unsigned long>(der.len)) <= 0)
+        return KM_MEMORY;
+    out.encapContentInfo.contentPresent = 1;
+    out.certificatesPresent = false;
+    out.crlsPresent = false;
+    return 0;
+}
+
+// An RSASSA-PSS key keeps its restricting algorithm in the store.
+bool queuePssKey(Pfx& pfx, const RSAPrivateKey* key)
+{
+    if (key == nullptr)
+        return true;
+    unsigned char id[ID_OCTETS];
+    PrivateKeyInfo info;
+    if (!KeyParameters::computeKeyId(*key, id) || !info.buildRSAPss(*key, nullptr))
+        return false;
+    const bool ok = pfx.update(&info, reinterpret_cast<const char*>(id), ID_OCTETS) == 1;
+    const long n = info.privateKey.getContentsLength();
+    if (n > 0 && info.privateKey.getMemory() != nullptr)
+        ZeroizeMemory(const_cast<char*>(info.privateKey.getMemory()), static_cast<std::size_t>(n));
+    return ok;
+}
+
+}  // namespace
+
+int KeyManager::saveKey(const std::string& pin)
+{
+    if (devType() != KDEV_SFT)
+        internalError();
+    Pfx pfx;
+    pfx.init();
+    ASNbitstr& kf = keyFile.keyFlags;
+    const bool shared = kf.getBitCount() > 2 && kf[KMKeyFile::SHARED_KEY] != 0;
+    const bool signing = kf.getBitCount() > 0 && kf[KMKeyFile::SIGN_KEY] != 0;
+    const bool encryption = kf.getBitCount() > 1 && kf[KMKeyFile::ENC_KEY] != 0;
+    try {
+        bool ok = true;
+        if (shared || signing) {
+            switch (signKeyScheme) {
+            case KS_RSA: ok = queueKey(pfx, rsaKey.get()); break;
+            case KS_RSAPSS: ok = queuePssKey(pfx, rsaKey.get()); break;
+            case KS_DSA: ok = queueKey(pfx, dsaKey.get()); break;
+            case KS_ECDSA: ok = queueKey(pfx, ecKey.get()); break;
+            default: break;
+            }
+        }
+        // The encryption key: RSA, or the EC key of an EC encryption
+        // certificate (which would otherwise be lost with the next save).
+        if (ok && encryption)
+            ok = encRsaKey ? queueKey(pfx, encRsaKey.get()) : queueKey(pfx, encEcKey.get());
+        for (__ListPosition* p = keysWithoutCerts.GetHeadPosition(); ok && p != nullptr;) {
+            const KeyParameters* k = keysWithoutCerts.GetNext(p);
+            const char* id = reinterpret_cast<const char*>(k->keyId);
+            if (k->rsaFlag)
+                ok = pfx.update(&k->rsaPrivateKey, id, ID_OCTETS) == 1;
+            else if (k->dsaFlag)
+                ok = pfx.update(&k->dsaPrivateKey, id, ID_OCTETS) == 1;
+            else if (k->ecFlag)
+                ok = pfx.update(&k->ecPrivateKey, id, ID_OCTETS) == 1;
+        }
+        const ASNsetList<SignedCertificate>& users = userCerts;
+        for (__ListPosition* p = users.GetHeadPosition(); ok && p != nullptr;) {
+            const SignedCertificate* c = users.GetNext(p);
+            char id[ID_OCTETS];
+            ok = certId(*c, id) && pfx.update(c, id, ID_OCTETS) == 1;
+        }
+        for (__ListPosition* p = storeCaCerts.GetHeadPosition(); ok && p != nullptr;) {
+            const SignedCertificate* c = storeCaCerts.GetNext(p);
+            char id[ID_OCTETS];
+            ok = certId(*c, id) && pfx.update(c, id, ID_OCTETS) == 1;
+        }
+        if (!ok)
+            return KM_MEMORY;
+        if (!ignoresSftFile(mrvCtx)) {
+            // A record read but not yet taken into the context goes back as
+            // it was read; otherwise the context's current record is saved,
+            // so that changes made since the load reach the file.
+            if (mrvCtx != nullptr && !(keyFlags & KMF_CFG_READ)) {
+                const int built = currentRecord(mrvCtx->cfgManager.getCfgFile(), cfgRecord);
+                if (built != 0)
+                    return built;
+            }
+            if (cfgRecord.lenOfBody() > 0 && (keyFlags & (KMF_CFG_READ | KMF_CFG_SETTLED)) != 0 &&
+                cfgRecord.encapContentInfo.content.inner.getContentsLength() > 0 &&
+                pfx.update(cfgRecord, OID_MRV_SAFE_BAG_CONFIG) == nullptr)
+                return KM_MEMORY;
+            if ((keyFlags & KMF_SEED_HELD) && mrvCtx != nullptr) {
+                ASNoctstr seed(0);
+                if (seed.build(reinterpret_cast<const char*>(mrvCtx->seed), SEED_OCTETS) != 1)
+                    return KM_MEMORY;
+                const SafeBag* bag = pfx.update(seed, OID_MRV_SAFE_BAG_SEED);
+                ZeroizeMemory(const_cast<char*>(seed.getMemory()), SEED_OCTETS);
+                if (bag == nullptr)
+                    return KM_MEMORY;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return KM_MEMORY;
+    }
+
+    {
+        WidePin wide;
+        try {
+            wide.text = Utf8ToUnicode(pin);
+        } catch (const std::range_error&) {
+            return KM_MEMORY;
+        }
+        unsigned char random[PFX_RANDOM_OCTETS];
+        KMStackDataBufferGuard guard(random, sizeof random);
+        const int drawn = rbgFill(random, sizeof random);
+        if (drawn != 0)
+            return drawn;
+        if (pfx.final(LV_BC_ALGO_TDES, wide.text, reinterpret_cast<const char*>(random), sizeof random) != 1)
+            return KM_MEMORY;
+    }
+
+    if (mrvCtx != nullptr && mrvCtx->cfgManager.isKeyInMemory()) {
+        MemFile mem;
+        const long w = pfx.write(&mem);
+        if (w <= 0)
+            return w == EASN_MEM ? KM_MEMORY : KM_WRITE;
+        MrvProfile* profile = mrvCtx->cfgManager.getProfile();
+        if (profile == nullptr ||
+            profile->setAttr(MRVPROFILE_ATTR_PKCS12_DATA, reinterpret_cast<const char*>(mem.pBuf),
+                             static_cast<long>(mem.len)) != 0)
+            return KM_WRITE;
+    } else {
+        const std::string path = storePath(mrvCtx);
+        if (path.empty())
+            return KM_NO_FILE;
+        const int rc = kmReplacePfxFile(path, pfx);
+        if (rc != 0)
+            return rc;
+    }
+    keyFlags |= KMF_CFG_SETTLED;
+    return 0;
+}
+
+int KeyManager::changePin(const std::string&, const std::string& newPin) { return saveKey(newPin); }
+
+int KeyManager::loadKey(const std::string& pin)
+{
+    const int kind = devType();
+    if (kind == KDEV_TOLVO || kind == KDEV_VARDO) {
+        if (mrvCtx != nullptr)
+            mrvCtx->profileReady = true;
+        return 0;
+    }
+    if (kind != KDEV_SFT)
+        internalError();
+
+    Pfx pfx;
+    {
+        long r = 0;
+        std::int64_t length = 0;
+        if (mrvCtx != nullptr && mrvCtx->cfgManager.isKeyInMemory()) {
+            std::vector<char> data;
+            const MrvProfile* profile = mrvCtx->cfgManager.getProfile();
+            if (profile == nullptr || profile->getAttr(MRVPROFILE_ATTR_PKCS12_DATA, data) != 0)
+                throw MrvApiException(99, "");
+            if (data.empty() || data.size() > static_cast<std::size_t>(ASN_MAX_DEFINITE_LENGTH))
+                return KM_FORMAT;
+            length = static_cast<std::int64_t>(data.size());
+            MemFile view(data.data(), static_cast<long>(data.size()), 0, 0);
+            r = pfx.read(&view, static_cast<long>(data.size()), 0);
+            ZeroizeMemory(data.data(), data.size());
+        } else {
+            const std::string path = storePath(mrvCtx);
+            if (path.empty()) {
+                logInfo("KeyManager::loadKey. parameter ATTR_PKCS12_FILE not defined");
+                return KM_NO_FILE;
+            }
+            File in;
+            if (in.open(path.c_str(), "rb") != 0) {
+                logInfo("KeyManager::loadKey. Could not open file " + path);
+                return KM_NO_FILE;
+            }
+            length = in.length();
+            if (length <= 0 || length > ASN_MAX_DEFINITE_LENGTH)
+                return KM_FORMAT;
+            r = pfx.read(&in, static_cast<long>(length), 0);
+        }
+        if (r == EASN_FILE)
+            return KM_READ;
+        if (r == EASN_MEM)
+            return KM_MEMORY;
+        // The PFX fills the store; anything else is not a key store.
+        if (r <= 0 || r != length)
+            return KM_FORMAT;
+    }
+
+    ASNsequenceList<PrivateKeyInfo> infos;
+    ASNsequenceList<SignedCertificate> certs;
+    ASNsequenceList<SafeBag> others;
+    {
+        WidePin wide;
+        try {
+            wide.text = Utf8ToUnicode(pin);
+        } catch (const std::range_error&) {
+            return KM_WRONG_PASSWORD;
+        }
+        const int r = pfx.getContents(infos, certs, others, wide.text);
+        if (r == -3)
+            return KM_MEMORY;
+        if (r == 0)
+            return KM_WRONG_PASSWORD;
+        if (r != 1)
+            return KM_FORMAT;
+    }
+
+    if (!ignoresSftFile(mrvCtx)) {
+        for (__ListPosition* p = others.GetHeadPosition(); p != nullptr;) {
+            const SafeBag* bag = others.GetNext(p);
+            if (bag->bagId == OID_MRV_SAFE_BAG_CONFIG) {
+                const int r = cfgRecord.readAny(&bag->bagValue.inner);
+                if (r == EASN_MEM)
+                    return KM_MEMORY;
+                if (r != 1)
+                    return KM_FORMAT;
+                // Read, not yet checked: the profile's initialisation verifies
+                // the record's signature before trusting its contents.
+                keyFlags |= KMF_CFG_READ;
+            } else if (bag->bagId == OID_MRV_SAFE_BAG_SEED) {
+                ASNoctstr seed(0);
+                const int r = seed.readAny(&bag->bagValue.inner);
+                if (r == EASN_MEM)
+                    return KM_MEMORY;
+                if (r != 1 || seed.getContentsLength() != SEED_OCTETS)
+                    return KM_FORMAT;
+                if (mrvCtx != nullptr)
+                    std::memcpy(mrvCtx->seed, seed.getMemory(), SEED_OCTETS);
+                ZeroizeMemory(const_cast<char*>(seed.getMemory()), SEED_OCTETS);
+                keyFlags |= KMF_SEED_HELD;
+            }
+        }
+    }
+
+    KeyParametersList keys;
+    for (__ListPosition* p = infos.GetHeadPosition(); p != nullptr;) {
+        const PrivateKeyInfo* info = infos.GetNext(p);
+        const ASNobjectId& alg = info->privateKeyAlgorithm.algorithm;
+        std::unique_ptr<KeyParameters> k;
+        try {
+            k.reset(new KeyParameters);
+        } catch (const std::bad_alloc&) {
+            return KM_MEMORY;
+        }
+        const long keyLength = info->privateKey.getContentsLength();
+        if (alg == OID_RSA || alg == OID_RSA_ENC || alg == OID_RSASSA_PSS) {
+            // An RSASSA-PSS key is an RSAPrivateKey under a restricting
+            // algorithm; the certificate's algorithm decides how it signs.
+            RSAPrivateKey rsa;
+            if (keyLength <= 0 || rsa.readFromOctStr(&info->privateKey, 0) != keyLength)
+                return KM_BAD_KEY;
+            if (!k->setRSAPrivateKey(rsa))
+                return KM_BAD_KEY;
+        } else if (alg == OID_DSA) {
+            DSAParameters params;
+            ASNinteger x(0), y(0);
+            const ASNany& raw = info->privateKeyAlgorithm.parameters;
+            if (!info->privateKeyAlgorithm.parametersPresent || params.readAny(&raw) != 1)
+                return KM_BAD_KEY;
+            if (keyLength <= 0 || x.readFromOctStr(&info->privateKey, 0) != keyLength)
+                return KM_BAD_KEY;
+            if (!params.computePublicKey(x, y))
+                return KM_BAD_KEY;
+            DSAPrivateKey dsa;
+            if (!dsa.build(x, params, &y) || !k->setDSAPrivateKey(dsa))
+                return KM_BAD_KEY;
+        } else if (alg == OID_EC_PUBLIC_KEY) {
+            ECPrivateKey ec;
+            const int r = info->getECDSA(ec);
+            if (r == 3)
+                return KM_MEMORY;
+            if (r != 0 || !k->setECPrivateKey(ec))
+                return KM_BAD_KEY;
+        } else {
+            return KM_BAD_KEY;
+        }
+        try {
+            keys.AddTail(k.get());
+            k.release();
+        } catch (const std::bad_alloc&) {
+            return KM_MEMORY;
+        }
+    }
+
+    const int rc = analyzeKeysAndCerts(keys, certs);
+    if (rc != 0)
+        return rc;
+    if (mrvCtx != nullptr)
+        mrvCtx->profileReady = true;
+    return 0;
+}
+
+int KeyManager::saveNewSeed()
+{
+    const int kind = devType();
+    if (kind >= KDEV_VORTA && kind <= KDEV_MEMORY)
+        return 0;
+    if (kind != KDEV_SFT)
+        internalError();
+    if (ignoresSftFile(mrvCtx) || !(keyFlags & KMF_RBG_READY))
+        return 0;
+    unsigned char seed[SEED_OCTETS];
+    KMStackDataBufferGuard guard(seed, sizeof seed);
+    const int drawn = rbgFill(seed, sizeof seed);
+    if (drawn != 0)
+        return drawn;
+    if (mrvCtx != nullptr)
+        std::memcpy(mrvCtx->seed, seed, sizeof seed);
+    keyFlags |= KMF_SEED_HELD;
+    KMPin pin;
+    KMPinGuard pinGuard(&pin);
+    bool external = false;
+    if (contextPin(1, pin, &external, true) != 0 || external)
+        return EKM_NO_SGN_PIN;
+    const std::string text(pin.data(), pin.size());
+    struct Wipe {
+        const std::string& s;
+        ~Wipe()
+        {
+            if (!s.empty())
+                ZeroizeMemory(const_cast<char*>(s.data()), s.size());
+        }
+    } wipe{text};
+    return saveKey(text);
+}

@@ -1,0 +1,169 @@
+// Test support of the network manager: the HTTP double (http_double.py, run by
+// Debian's python3 on 127.0.0.1 with a kernel-chosen port, stopped when the
+// object goes away), a context over an in-memory profile with configured
+// servers, and the report text.
+#ifndef NETMGR_DOUBLE_H
+#define NETMGR_DOUBLE_H
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/src/names/conv_xml.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "src/src/net/netmgr.h"
+#include "src/api/core/mrvctx.h"
+#include "src/src/tests/profiles/srv_testutil.h"
+#include "src/src/profiles/srvparams.h"
+#include "src/src/tsl/tslmanager.h"
+
+namespace nettest {
+
+class HttpDouble {
+public:
+  // Starts the double with `dir` as its working directory (responder files).
+  explicit HttpDouble(const std::string& dir = "/tmp")
+  {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+      return;
+    const std::string script = std::string(SUITE_SOURCE_DIR) + "/src/src/tests/net/http_double.py";
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::execl("/usr/bin/python3", "python3", script.c_str(), "--dir", dir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    m_stdin = in[1];
+    // The first line names the port; wait for it at most 10 s.
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) == 1) {
+      char buf[64];
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0)
+        break;
+      line.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    if (line.rfind("PORT ", 0) == 0)
+      m_port = std::atoi(line.c_str() + 5);
+  }
+  ~HttpDouble()
+  {
+    if (m_stdin >= 0)
+      ::close(m_stdin);
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGTERM);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+  HttpDouble(const HttpDouble&) = delete;
+  HttpDouble& operator=(const HttpDouble&) = delete;
+
+  int port() const { return m_port; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+  // A plain GET of the double's bookkeeping (its own small client, so that
+  // the code under test is not its own oracle).
+  std::string fetch(const std::string& path) const
+  {
+    return srvtest::run("/usr/bin/python3 -c \"import urllib.request,sys;"
+                        "sys.stdout.write(urllib.request.urlopen('" +
+                        url(path) + "',timeout=5).read().decode())\"");
+  }
+  int count(const std::string& path) const { return std::atoi(fetch("/count?p=" + path).c_str()); }
+  std::string headers(const std::string& path) const { return fetch("/headers?p=" + path); }
+
+private:
+  pid_t m_pid = -1;
+  int m_stdin = -1;
+  int m_port = 0;
+};
+
+// A context bound to an in-memory profile; servers are added to the profile.
+class NetContext {
+public:
+  NetContext()
+  {
+    TSLManager::getInstance()->getProxy(m_tslAddress, m_tslPort, m_tslUser, m_tslPassword);
+    ctx.cfgManager.init(&ctx);
+    MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_MEMORY);
+    EXPECT_NE(p, nullptr);
+    if (p != nullptr) {
+      p->setAttr(MRVPROFILE_ATTR_NAME, std::string("NETMGR_TEST"));
+      EXPECT_EQ(0, ctx.cfgManager.setup(p, false));
+    }
+    ctx.netManager.timeoutMs = 2000;
+    ctx.cfgManager.setIntOpt(17, 2, true);
+  }
+  ~NetContext()
+  {
+    TSLManager::getInstance()->setProxy(m_tslAddress.c_str(), m_tslPort, m_tslUser.c_str(), m_tslPassword.c_str());
+  }
+
+  void addServer(const std::string& name, ServerUsage usage, const std::string& url, const std::string& caText = "",
+                 const std::string& user = "", const std::string& password = "")
+  {
+    SrvParams s;
+    s.name = name;
+    s.usage = usage;
+    s.url = url;
+    s.caName = caText;
+    s.user = user;
+    s.password = password;
+    ctx.profile->addSrv(s);
+  }
+
+  // The report written so far, and an empty report for what follows.
+  std::string report()
+  {
+    return std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), static_cast<size_t>(ctx.reportMem.len));
+  }
+  void clearReport()
+  {
+    ctx.reportMem.free_mem();
+  }
+
+  MRVctx ctx;
+
+private:
+  std::string m_tslAddress, m_tslUser, m_tslPassword;
+  int m_tslPort = 0;
+};
+
+// A distinguished name from the text form the profile stores, and that text.
+inline DistinguishedName dnOf(const std::string& text)
+{
+  DistinguishedName dn;
+  XmlStringToDn(text, dn);
+  return dn;
+}
+inline std::string storedCaText(const DistinguishedName& dn)
+{
+  std::string t;
+  DnToXmlString(&dn, t);
+  return t;
+}
+
+inline bool contains(const std::string& haystack, const std::string& needle)
+{
+  return haystack.find(needle) != std::string::npos;
+}
+
+}  // namespace nettest
+
+#endif

@@ -1,0 +1,101 @@
+// The RFC 1421 lexer: token sequences of the situations the analyser relies on.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "MemFile.h"
+#include "src/src/pem/pemlexer.h"
+
+namespace {
+
+struct ProbeLex : Lex {
+  std::string text() const { return yytext; }
+  int len() const { return yyleng; }
+};
+
+// Reads tokens; a "W" in `modes` before token i switches to word mode first.
+std::vector<int> tokens(const std::string& text, const std::string& modes, size_t count,
+                        std::vector<std::string>* texts = nullptr)
+{
+  MemFile in(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0);
+  ProbeLex lex;
+  lex.init(&in);
+  std::vector<int> out;
+  for (size_t i = 0; i < count; ++i) {
+    if (i < modes.size() && modes[i] == 'W')
+      lex.statePrintable();
+    const int t = lex.yylex();
+    out.push_back(t);
+    if (texts != nullptr)
+      texts->push_back(lex.text());
+    if (t <= 0)
+      break;
+  }
+  return out;
+}
+
+const std::string kBegin = "-----BEGIN PRIVACY-ENHANCED MESSAGE-----";
+
+struct LexCase {
+  const char* name;
+  std::string text;
+  std::string modes;
+  std::vector<int> expected;
+};
+
+void PrintTo(const LexCase& c, std::ostream* os) { *os << c.name; }
+
+class LexTokens : public ::testing::TestWithParam<LexCase> {};
+
+TEST_P(LexTokens, Sequence)
+{
+  const LexCase& c = GetParam();
+  EXPECT_EQ(tokens(c.text, c.modes, c.expected.size()), c.expected) << c.name;
+}
+
+const LexCase kLexCases[] = {
+    {"ProcTypeEncrypted", kBegin + "\r\nProc-Type: 4,ENCRYPTED\r\n", "...W", {28, 2, 1, 19, 21, 12}},
+    {"KeywordRunsIntoWord", kBegin + "\r\nMIC-Info: RSABCDEF,RSA,\r\n", "", {28, 10, 1, 20, 21, 22, 21}},
+    {"HexIvInColumnZero", kBegin + "\r\nDEK-Info: DES3-EDE-CBC,\r\n0123456789ABCDEF\r\n", "....W", {28, 5, 1, 33, 21, 19}},
+    {"LowerCaseIvIsWord", kBegin + "\r\nDEK-Info: DES3-EDE-CBC,\r\n0123456789abcdef\r\n", "....W", {28, 5, 1, 33, 21, 20}},
+    {"TextBeforeBoundary", "junk -----BEGIN PRIVACY-ENHANCED MESSAGE-----\r\nmore text\r\n" + kBegin + "\r\nCRL\r\n",
+     "", {28, 16}},
+    {"NoBoundary", "Proc-Type: 4,MIC-ONLY\r\n", "", {0}},
+    {"BoundaryNotInColumnZero", " " + kBegin + "\r\n", "", {0}},
+    {"LfOnlyEmptyLine", kBegin + "\nContent-Domain: RFC822\n\nQUJD\n-----END PRIVACY-ENHANCED MESSAGE-----\n", "",
+     {28, 4, 1, 18, 17, 20, 30}},
+    {"MicClearIsKeyword", kBegin + "\r\nProc-Type: 4,MIC-CLEAR\r\n", "...W", {28, 2, 1, 19, 21, 15}},
+    {"EmptyLinesBeforeEnd", kBegin + "\r\n\r\nQUJD\r\n\r\n\r\n-----END PRIVACY-ENHANCED MESSAGE-----\r\n", "",
+     {28, 17, 20, 30}},
+    {"NothingRecognisable", kBegin + "\r\nProc-Type: ?", "", {28, 2, 1, 29}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pem, LexTokens, ::testing::ValuesIn(kLexCases),
+                         [](const ::testing::TestParamInfo<LexCase>& i) { return std::string(i.param.name); });
+
+TEST(PemLexer, WordLongerThanLexemeIsCutButMeasured)
+{
+  const std::string word(200, 'Q');
+  const std::string text = kBegin + "\r\nX: " + word + "\r\n";
+  MemFile in(const_cast<char*>(text.data()), static_cast<long>(text.size()), 0);
+  ProbeLex lex;
+  lex.init(&in);
+  EXPECT_EQ(lex.yylex(), 28);
+  EXPECT_EQ(lex.yylex(), 20);  // "X" at line start: no field name, a word
+  EXPECT_EQ(lex.yylex(), 1);
+  EXPECT_EQ(lex.yylex(), 20);
+  EXPECT_GT(lex.len(), 64);
+  EXPECT_LE(lex.text().size(), static_cast<size_t>(Lex::LEXEME_MAX));
+}
+
+TEST(PemLexer, EmptyInput)
+{
+  MemFile in(const_cast<char*>(""), 0, 0);
+  Lex lex;
+  EXPECT_EQ(lex.init(&in), 0);
+  EXPECT_EQ(lex.yylex(), 0);
+}
+
+}  // namespace

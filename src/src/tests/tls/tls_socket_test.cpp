@@ -1,0 +1,1007 @@
+// The TLS socket and its factory: the Polish texts, side checks, and HTTPS
+// with the HTTP client over loopback: `openssl s_server -WWW` (TLS 1.2 and
+// 1.3), a tinyproxy tunnel with Basic authentication, resumption through the
+// factory's cache, a server's alert, close_notify with data, a TCP end
+// without it, small reads, and server-side sockets answering `s_client`.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/api/core/mrvctx.h"
+#include "suite_cli.h"
+#include "src/src/tests/tls/tls_peer.h"
+#include "src/src/tls/tls_socket.h"
+#include "src/src/tls/tlsapi.h"
+#include "src/src/tls/tlsconnection.h"
+#include "zudavaruvo/Http_Client.h"
+
+using namespace ZUDAVARUVO;
+using namespace tlspeer;
+
+namespace {
+
+// Hands every socket a fresh core context of its own, with the server leaf
+// for a server factory.
+class Clones {
+public:
+    explicit Clones(const std::string& leaf = "") : leaf(leaf) {}
+    void install(Tls_Socket_Factory& f)
+    {
+        f.setContextFunctions(
+            [this](MRVctx*, MRVctx** out) {
+                std::lock_guard<std::mutex> lock(m);
+                auto core = std::make_unique<SessionCore>(leaf);
+                *out = &core->ctx;
+                owned[*out] = std::move(core);
+                return 0;
+            },
+            [this](MRVctx* c) {
+                std::lock_guard<std::mutex> lock(m);
+                owned.erase(c);
+            });
+    }
+    std::size_t live()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return owned.size();
+    }
+
+private:
+    std::string leaf;
+    std::mutex m;
+    std::map<MRVctx*, std::unique_ptr<SessionCore>> owned;
+};
+
+std::unique_ptr<Tls_Socket_Factory> clientFactory(Clones& clones, bool tls13, bool noResumption = false,
+                                                  const std::vector<TLSCipherSuiteC>& suites = {})
+{
+    auto f = suites.empty()
+                 ? std::make_unique<Tls_Socket_Factory>(nullptr, Tls_Socket_Factory::TLS_SIDE_CLIENT, noResumption)
+                 : std::make_unique<Tls_Socket_Factory>(nullptr, Tls_Socket_Factory::TLS_SIDE_CLIENT, suites.data(),
+                                                        static_cast<int>(suites.size()), noResumption);
+    clones.install(*f);
+    f->setProtocolVersion(false, false, true, tls13);
+    return f;
+}
+
+std::unique_ptr<Tls_Socket_Factory> serverFactory(Clones& clones)
+{
+    auto f = std::make_unique<Tls_Socket_Factory>(nullptr, Tls_Socket_Factory::TLS_SIDE_SERVER, false);
+    clones.install(*f);
+    f->setProtocolVersion(false, false, true, true);
+    f->setCheckCrls(false);
+    return f;
+}
+
+// `openssl s_server -WWW` serving the files of the PKI's directory.
+struct WwwServer {
+    WwwServer(bool tls13, const std::vector<std::string>& extra = {})
+        : log(sessionPki().file("www" + std::to_string(++count()) + ".out"))
+    {
+        std::string cmd = "cd '" + sessionPki().dir.file("") + "' && exec openssl s_server -accept 127.0.0.1:0 -cert srv-rsa.pem"
+                          " -key srv-rsa.key -WWW " + std::string(tls13 ? "-tls1_3" : "-tls1_2");
+        for (const std::string& e : extra)
+            cmd += " " + e;
+        proc = std::make_unique<Process>(std::vector<std::string>{"sh", "-c", cmd}, log);
+        const std::string line = waitForLine(log, "ACCEPT");
+        const std::size_t colon = line.rfind(':');
+        if (colon != std::string::npos)
+            port = std::stoi(line.substr(colon + 1));
+    }
+    static int& count()
+    {
+        static int n = 0;
+        return n;
+    }
+    std::string log;
+    int port = 0;
+    std::unique_ptr<Process> proc;
+};
+
+std::string content(int n)
+{
+    std::string s;
+    for (int i = 0; s.size() < static_cast<std::size_t>(n); ++i)
+        s += "line " + std::to_string(i) + " of the served file\n";
+    s.resize(static_cast<std::size_t>(n));
+    return s;
+}
+
+// The handshake status of a socket's session.
+int handshakeOf(Abs_Socket* s) { return static_cast<Tls_Socket*>(s)->session->getHandshakeStatus(); }
+
+// ---- texts
+
+TEST(TlsSocketTexts, AlertAndStatusTexts)
+{
+    EXPECT_EQ("Poziom: Błąd krytyczny, Opis: Błąd deszyfrowania danych TLS", getAlertText(2, 51));
+    EXPECT_EQ(getAlertText(2, 21), getAlertText(2, 51));
+    EXPECT_EQ("Poziom: Nieznany, Opis: Nieznany błąd", getAlertText(3, 999));
+    EXPECT_EQ("Poziom: Ostrzeżenie, Opis: Informacja o zamknięciu połączenia TLS", getAlertText(1, 0));
+    EXPECT_EQ("Uszkodzony certyfikat", getTlsErrTxt(42));
+    EXPECT_EQ("NO_RENEGOTIATION", getTlsErrTxt(100));
+    EXPECT_EQ("Unknown error", getTlsErrTxt(116));
+    EXPECT_EQ("Nieznany status ", getTlsStatusText(10));
+    try {
+        throw_tls_exception("tlsSetOption", 2, nullptr);
+        FAIL();
+    } catch (const abs_tls_exception& e) {
+        EXPECT_STREQ("tlsSetOption Błędny argument ", e.what());
+        EXPECT_EQ(0, e.alertLevel);
+        EXPECT_EQ(0, e.alertDescription);
+    }
+}
+
+// ---- factory set-up
+
+TEST(TlsSocketFactory, SidesAndContextFunctions)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    Clones clones;
+    auto server = serverFactory(clones);
+    auto client = clientFactory(clones, true);
+    try {
+        delete server->getSocket();
+        FAIL();
+    } catch (const abs_tls_exception& e) {
+        EXPECT_STREQ("Błędny parametr TlsSide", e.what());
+    }
+    try {
+        delete client->getSocket(-1);
+        FAIL();
+    } catch (const abs_tls_exception& e) {
+        EXPECT_STREQ("Błędny parametr TlsSide", e.what());
+    }
+    EXPECT_THROW(Tls_Socket(client.get(), -1), abs_tls_exception);
+
+    // Without context functions no socket is made.
+    Tls_Socket_Factory bare(nullptr, Tls_Socket_Factory::TLS_SIDE_CLIENT, false);
+    try {
+        delete bare.getSocket();
+        FAIL();
+    } catch (const abs_tls_exception& e) {
+        EXPECT_EQ(0, std::string(e.what()).find("Błąd funkcji mrvCloneCtx: "));
+    }
+    // A suite that does not exist.
+    const TLSCipherSuiteC bad[] = {0x1234};
+    EXPECT_THROW(Tls_Socket_Factory(nullptr, Tls_Socket_Factory::TLS_SIDE_CLIENT, bad, 1, false), abs_tls_exception);
+
+    // Each socket owns its clone and gives it back.
+    {
+        std::unique_ptr<Abs_Socket> a(client->getSocket()), b(client->getSocket());
+        EXPECT_EQ(2u, clones.live());
+    }
+    EXPECT_EQ(0u, clones.live());
+}
+
+// ---- HTTPS to s_server
+
+class TlsSocketHttps : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TlsSocketHttps, GetAndResumption)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string body = content(70000);  // several records
+    suitetest::writeFile(sessionPki().file("served.txt"), body);
+    WwwServer server(tls13);
+    ASSERT_NE(0, server.port);
+    Clones clones;
+    auto factory = clientFactory(clones, tls13);
+    const std::string url = "https://localhost:" + std::to_string(server.port) + "/served.txt";
+
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+        EXPECT_EQ(body, std::string(data, static_cast<std::size_t>(length)));
+        // The second socket of the factory resumes what the first stored.
+        EXPECT_EQ(round == 0 ? 1 : 2, handshakeOf(socket.get())) << round;
+        // Under TLS 1.3 the parameters are the tickets that came with the
+        // answer; they are kept whatever else shared their reads.
+        EXPECT_FALSE(factory->cachedSession("localhost").empty()) << round;
+    }
+
+    // A factory that offers nothing still stores what it gets.
+    auto plain = clientFactory(clones, tls13, true);
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<Abs_Socket> socket(plain->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+        EXPECT_EQ(1, handshakeOf(socket.get()));
+        EXPECT_EQ(1u, plain->cachedSessionCount());
+    }
+}
+
+TEST_P(TlsSocketHttps, ServerAlertReachesTheException)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    // The server takes only a suite the client does not offer.
+    WwwServer server(tls13, tls13 ? std::vector<std::string>{"-ciphersuites", "TLS_CHACHA20_POLY1305_SHA256"}
+                                  : std::vector<std::string>{"-cipher", "ECDHE-RSA-CHACHA20-POLY1305"});
+    ASSERT_NE(0, server.port);
+    Clones clones;
+    auto factory = clientFactory(clones, tls13);
+    std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+    socket->waitTimeout = 5000;
+    socket->connect("localhost", server.port);
+    try {
+        const unsigned char request[] = "GET / HTTP/1.0\r\n\r\n";
+        socket->write(request, sizeof request - 1);
+        FAIL();
+    } catch (const abs_tls_exception& e) {
+        EXPECT_EQ(2, e.alertLevel);
+        EXPECT_EQ(40, e.alertDescription);
+        EXPECT_EQ("handshake. Odebrano komunikat z błędem: Błąd nawiązania sesji TLS\n", std::string(e.what()));
+    }
+
+    // Through the HTTP client: result 15 with the alert kept.
+    std::unique_ptr<Abs_Socket> again(factory->getSocket());
+    Http_Client client;
+    client.set(again.get());
+    client.readTimeoutSeconds = 10;
+    const char* data = nullptr;
+    int length = 0;
+    const std::string url = "https://localhost:" + std::to_string(server.port) + "/x";
+    EXPECT_EQ(HTTP_CLIENT_TLS, client.get(url.c_str(), &data, length));
+    EXPECT_EQ(2, client.tlsAlertLevel);
+    EXPECT_EQ(40, client.tlsAlertDescription);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketHttps, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Tls13" : "Tls12"; });
+
+// ---- our client against our server factory
+
+// A server socket on the accepted connection, run by a thread with `serve`.
+struct LocalServer {
+    explicit LocalServer(std::function<void(Tls_Socket&)> serve) : clones("srv-rsa")
+    {
+        listener = Socket::listenLoopback(port);
+        factory = serverFactory(clones);
+        thread = std::thread([this, serve] {
+            Socket s = listener.accept(10000);
+            if (!s.ok())
+                return;
+            try {
+                Tls_Socket socket(factory.get(), s.fd);
+                s.fd = -1;  // owned by the TLS socket now
+                socket.waitTimeout = 10000;
+                serve(socket);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        });
+    }
+    ~LocalServer()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    Clones clones;
+    uint16_t port = 0;
+    Socket listener;
+    std::unique_ptr<Tls_Socket_Factory> factory;
+    std::thread thread;
+    std::string error;
+};
+
+// Reads until the request's blank line (and `body` more bytes).
+std::string readRequest(Tls_Socket& s, std::size_t body)
+{
+    std::string got;
+    unsigned char b[512];
+    for (int i = 0; i < 200; ++i) {
+        const std::size_t end = got.find("\r\n\r\n");
+        if (end != std::string::npos && got.size() >= end + 4 + body)
+            break;
+        const int n = s.read(b, sizeof b);
+        if (n <= 0)
+            break;
+        got.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+void writeText(Tls_Socket& s, const std::string& t)
+{
+    s.write(reinterpret_cast<const unsigned char*>(t.data()), static_cast<unsigned>(t.size()));
+}
+
+// The bytes of `b` freed with tlsFreeBuffer.
+Bytes taken(unsigned char* b, long n)
+{
+    Bytes out;
+    if (n > 0)
+        out.assign(b, b + n);
+    tlsFreeBuffer(b, n);
+    return out;
+}
+
+// The raw records of a close_notify of `s`.
+Bytes closeNotify(Tls_Socket& s)
+{
+    unsigned char* rec = nullptr;
+    long len = 0;
+    EXPECT_EQ(0, tlsGetMessage(s.session, TLSAPI::CLOSE_NOTIFY, &rec, &len));
+    Bytes b(rec, rec + len);
+    tlsFreeBuffer(rec, len);
+    return b;
+}
+
+// Through the tunnel the HTTP client writes origin form, so the tunnel leads
+// to `s_server -WWW` as well as to our server factory.
+class TlsSocketProxy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TlsSocketProxy, ThroughTinyproxyWithBasicAuth)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    std::string seen;
+    LocalServer server([&](Tls_Socket& s) {
+        seen = readRequest(s, 0);
+        writeText(s, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 19\r\n\r\nthrough the tunnel\n");
+        const Bytes cn = closeNotify(s);
+        s.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+    });
+
+    const std::string served = content(20000);
+    suitetest::writeFile(sessionPki().file("proxied.txt"), served);
+    WwwServer www(tls13);
+    ASSERT_NE(0, www.port);
+
+    // A free port for the proxy.
+    uint16_t proxyPort = 0;
+    {
+        Socket probe = Socket::listenLoopback(proxyPort);
+        ASSERT_TRUE(probe.ok());
+    }
+    const std::string conf = sessionPki().file("tinyproxy" + std::to_string(tls13) + ".conf");
+    suitetest::writeFile(conf, "Port " + std::to_string(proxyPort) + "\nListen 127.0.0.1\nTimeout 20\n"
+                               "MaxClients 4\nAllow 127.0.0.1\nBasicAuth tester s3cret\nConnectPort " +
+                                   std::to_string(server.port) + "\nConnectPort " + std::to_string(www.port) +
+                                   "\nLogLevel Info\n");
+    Process proxy({"tinyproxy", "-d", "-c", conf}, sessionPki().file("tinyproxy.out"));
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        Socket s = Socket::connectLoopback(proxyPort);
+        up = s.ok();
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(up) << "tinyproxy did not start";
+
+    Clones clones;
+    auto factory = clientFactory(clones, tls13);
+    const std::string url = "https://localhost:" + std::to_string(server.port) + "/proxied.txt";
+    {
+        // Wrong credentials: the proxy refuses the tunnel.
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        client.setProxy("127.0.0.1", proxyPort, "tester", "wrong");
+        const char* data = nullptr;
+        int length = 0;
+        EXPECT_EQ(HTTP_CLIENT_STATUS, client.get(url.c_str(), &data, length));
+        EXPECT_EQ(4, client.connection.statusCode / 100);
+    }
+    {
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        client.setProxy("127.0.0.1", proxyPort, "tester", "s3cret");
+        const char* data = nullptr;
+        int length = 0;
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+        EXPECT_EQ("through the tunnel\n", std::string(data, static_cast<std::size_t>(length)));
+        EXPECT_EQ(1, handshakeOf(socket.get()));
+    }
+    {
+        // s_server -WWW takes only origin form; a second socket of the factory.
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        client.setProxy("127.0.0.1", proxyPort, "tester", "s3cret");
+        const std::string wwwUrl = "https://localhost:" + std::to_string(www.port) + "/proxied.txt";
+        const char* data = nullptr;
+        int length = 0;
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(wwwUrl.c_str(), &data, length)) << client.lastError;
+        EXPECT_EQ(served, std::string(data, static_cast<std::size_t>(length)));
+    }
+    server.thread.join();
+    EXPECT_EQ("", server.error);
+    // Inside the tunnel only TLS: the request reached the server decrypted,
+    // in origin form and without the proxy's headers.
+    EXPECT_EQ(0u, seen.find("GET /proxied.txt HTTP/1.0\r\n")) << seen;
+    EXPECT_EQ(std::string::npos, seen.find("Proxy-Authorization")) << seen;
+    EXPECT_EQ(std::string::npos, seen.find("Proxy-Connection")) << seen;
+    proxy.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketProxy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Tls13" : "Tls12"; });
+
+TEST(TlsSocketLocal, PostToServerFactory)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string payload = content(30000);
+    std::string seen;
+    LocalServer server([&](Tls_Socket& s) {
+        seen = readRequest(s, payload.size());
+        writeText(s, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\naccepted");
+        const Bytes cn = closeNotify(s);
+        s.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+    });
+    Clones clones;
+    auto factory = clientFactory(clones, true);
+    std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+    Http_Client client;
+    client.set(socket.get());
+    client.readTimeoutSeconds = 10;
+    const char* data = nullptr;
+    int length = 0;
+    const std::string url = "https://localhost:" + std::to_string(server.port) + "/submit";
+    ASSERT_EQ(HTTP_CLIENT_OK, client.post(url.c_str(), payload.data(), static_cast<int>(payload.size()), &data, length))
+        << client.lastError;
+    EXPECT_EQ("accepted", std::string(data, static_cast<std::size_t>(length)));
+    server.thread.join();
+    EXPECT_EQ("", server.error);
+    EXPECT_EQ(0u, seen.find("POST /submit HTTP/1.0\r\n"));
+    EXPECT_EQ(payload, seen.substr(seen.find("\r\n\r\n") + 4));
+}
+
+TEST(TlsSocketLocal, CloseNotifyWithDataAndSmallReads)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string answer = content(5000);
+    LocalServer server([&](Tls_Socket& s) {
+        readRequest(s, 0);
+        // The data and the close_notify leave in one TCP write.
+        unsigned char* rec = nullptr;
+        long len = 0;
+        ASSERT_EQ(0, tlsProtect(s.session, reinterpret_cast<const unsigned char*>(answer.data()),
+                                static_cast<long>(answer.size()), &rec, &len));
+        Bytes both(rec, rec + len);
+        tlsFreeBuffer(rec, len);
+        const Bytes cn = closeNotify(s);
+        both.insert(both.end(), cn.begin(), cn.end());
+        s.Abs_Socket::write(both.data(), static_cast<unsigned>(both.size()));
+    });
+    Clones clones;
+    auto factory = clientFactory(clones, false);
+    std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+    socket->waitTimeout = 10000;
+    socket->connect("localhost", server.port);
+    writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+    std::string got;
+    unsigned char small[7];
+    int calls = 0;
+    for (int n; (n = socket->read(small, sizeof small)) > 0 && calls < 2000; ++calls) {
+        EXPECT_LE(n, 7);
+        got.append(reinterpret_cast<char*>(small), static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(answer, got);
+    EXPECT_TRUE(socket->closed);
+    EXPECT_EQ(0, socket->read(small, sizeof small));
+    EXPECT_EQ(0, socket->read(small, sizeof small));
+    server.thread.join();
+    EXPECT_EQ("", server.error);
+}
+
+TEST(TlsSocketLocal, TcpEndWithoutCloseNotify)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    LocalServer server([&](Tls_Socket& s) {
+        readRequest(s, 0);
+        writeText(s, "partial answer");
+        s.shutdown(SHUT_RDWR);
+    });
+    Clones clones;
+    auto factory = clientFactory(clones, true);
+    std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+    socket->waitTimeout = 10000;
+    socket->connect("localhost", server.port);
+    writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+    std::string got;
+    unsigned char b[4096];
+    int n = 0;
+    for (int i = 0; i < 50 && (n = socket->read(b, sizeof b)) > 0; ++i)
+        got.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+    EXPECT_EQ(0, n);
+    EXPECT_EQ("partial answer", got);
+    EXPECT_FALSE(socket->closed);
+    server.thread.join();
+
+    // A peer that closes during the handshake.
+    uint16_t port = 0;
+    Socket listener = Socket::listenLoopback(port);
+    std::thread closer([&] { Socket s = listener.accept(10000); });
+    std::unique_ptr<Tls_Socket> early(static_cast<Tls_Socket*>(factory->getSocket()));
+    early->waitTimeout = 10000;
+    early->connect("localhost", port);
+    closer.join();
+    try {
+        unsigned char one = 'x';
+        early->write(&one, 1);
+        FAIL();
+    } catch (const abs_tls_exception& e) {
+        EXPECT_STREQ("doClientHandshake. Serwer zamknął połączenie.", e.what());
+    }
+}
+
+// Records that are already waiting fill one read, and a bad record among
+// them does not take the good ones before it: their data come first, the
+// failure with the next call.
+TEST(TlsSocketLocal, DataBeforeABadRecordReachTheCaller)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string answer = content(40000);  // three records
+    LocalServer server([&](Tls_Socket& s) {
+        readRequest(s, 0);
+        unsigned char* rec = nullptr;
+        long len = 0;
+        ASSERT_EQ(0, tlsProtect(s.session, reinterpret_cast<const unsigned char*>(answer.data()),
+                                static_cast<long>(answer.size()), &rec, &len));
+        Bytes all = taken(rec, len);
+        all.back() ^= 0x01;  // the last record's tag
+        s.Abs_Socket::write(all.data(), static_cast<unsigned>(all.size()));
+    });
+    Clones clones;
+    auto factory = clientFactory(clones, true);
+    std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+    socket->waitTimeout = 10000;
+    socket->connect("localhost", server.port);
+    writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+    std::string got;
+    std::vector<unsigned char> b(65536);
+    int description = -1;
+    for (int i = 0; i < 10 && description < 0; ++i) {
+        try {
+            const int n = socket->read(b.data(), static_cast<unsigned>(b.size()));
+            if (n <= 0)
+                break;
+            got.append(reinterpret_cast<char*>(b.data()), static_cast<std::size_t>(n));
+        } catch (const abs_tls_exception& e) {
+            description = e.alertDescription;
+            EXPECT_EQ(2, e.alertLevel);
+            EXPECT_EQ(0u, std::string(e.what()).find("tlsUnprotect. Wysłano komunikat z błędem: ")) << e.what();
+        }
+    }
+    EXPECT_EQ(20, description);  // bad_record_mac
+    EXPECT_GE(got.size(), 16384u);
+    EXPECT_EQ(0u, answer.compare(0, got.size(), got));
+    EXPECT_LT(got.size(), answer.size());
+    server.thread.join();
+    EXPECT_EQ("", server.error);
+}
+
+// Many records in one answer, sent at once or cut into TCP pieces that split
+// headers and bodies, read with buffers smaller than a record, of one
+// record's data, of one protected fragment, between records and larger than
+// all: every byte arrives once and in order, up to the close_notify.
+TEST(TlsSocketLocal, ReadSizesAcrossRecordsAndPieces)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string answer = content(70000);  // five records
+    struct Case {
+        unsigned readSize;
+        std::size_t piece;  // 0: one TCP write
+    };
+    const Case cases[] = {{1000, 0},  {16384, 0}, {16401, 0},     {20000, 0},
+                          {70000, 0}, {100000, 0}, {20000, 5000}, {65536, 16407}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("read " + std::to_string(c.readSize) + ", piece " + std::to_string(c.piece));
+        LocalServer server([&](Tls_Socket& s) {
+            readRequest(s, 0);
+            unsigned char* rec = nullptr;
+            long len = 0;
+            ASSERT_EQ(0, tlsProtect(s.session, reinterpret_cast<const unsigned char*>(answer.data()),
+                                    static_cast<long>(answer.size()), &rec, &len));
+            Bytes all = taken(rec, len);
+            const Bytes cn = closeNotify(s);
+            all.insert(all.end(), cn.begin(), cn.end());
+            const std::size_t piece = c.piece ? c.piece : all.size();
+            for (std::size_t off = 0; off < all.size(); off += piece)
+                s.Abs_Socket::write(all.data() + off, static_cast<unsigned>(std::min(piece, all.size() - off)));
+        });
+        Clones clones;
+        auto factory = clientFactory(clones, true);
+        std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+        socket->waitTimeout = 10000;
+        socket->connect("localhost", server.port);
+        writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+        std::vector<unsigned char> b(c.readSize);
+        std::string got;
+        for (int i = 0, n; i < 1000 && (n = socket->read(b.data(), c.readSize)) > 0; ++i) {
+            ASSERT_LE(static_cast<unsigned>(n), c.readSize);
+            got.append(reinterpret_cast<char*>(b.data()), static_cast<std::size_t>(n));
+        }
+        EXPECT_TRUE(got == answer) << got.size();
+        EXPECT_TRUE(socket->closed);
+        EXPECT_EQ(0u, socket->buffered());
+        server.thread.join();
+        EXPECT_EQ("", server.error);
+    }
+}
+
+// A declared body of several of the HTTP reader's chunks is read straight
+// into its buffer, under TLS 1.3 (records opened into it) and TLS 1.2.
+TEST(TlsSocketLocal, DeclaredBodyOfSeveralChunks)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string body = content(300000);
+    for (bool tls13 : {true, false}) {
+        SCOPED_TRACE(tls13 ? "TLS 1.3" : "TLS 1.2");
+        LocalServer server([&](Tls_Socket& s) {
+            readRequest(s, 0);
+            writeText(s, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            const Bytes cn = closeNotify(s);
+            s.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+        });
+        Clones clones;
+        auto factory = clientFactory(clones, tls13);
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        const std::string url = "https://localhost:" + std::to_string(server.port) + "/big";
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+        EXPECT_TRUE(body == std::string(data, static_cast<std::size_t>(length))) << length;
+        server.thread.join();
+        EXPECT_EQ("", server.error);
+    }
+}
+
+// A peer whose first bytes cannot start a record is answered at once with
+// the engine's alert; the socket does not wait for a record that a header
+// of a wrong version or of an impossible length would promise.
+TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    struct Case {
+        const char* name;
+        Bytes answer;
+        int description;
+    };
+    const std::string http = "HTTP/1.1 400 Bad Request\r\n\r\n";
+    const Case cases[] = {
+        {"plain HTTP", Bytes(http.begin(), http.end()), 70},
+        {"three bytes of a wrong version", {0x16, 0x03, 0x09}, 70},
+        {"a record longer than any", {0x16, 0x03, 0x03, 0x48, 0x01}, 22},
+    };
+    Clones clones;
+    auto factory = clientFactory(clones, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t port = 0;
+        Socket listener = Socket::listenLoopback(port);
+        ASSERT_TRUE(listener.ok());
+        std::atomic<bool> done{false};
+        std::thread peer([&] {
+            Socket s = listener.accept(10000);
+            Record hello;
+            if (!s.ok() || !readRecord(s, hello, 10000))
+                return;
+            s.send(c.answer);
+            // Open until the client is through, so that waiting would time out.
+            for (int i = 0; i < 1000 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+        socket->waitTimeout = 5000;
+        socket->connect("localhost", port);
+        int description = -1;
+        std::string what;
+        try {
+            writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+        } catch (const abs_tls_exception& e) {
+            description = e.alertDescription;
+            what = e.what();
+        }
+        done = true;
+        peer.join();
+        EXPECT_EQ(c.description, description) << what;
+    }
+}
+
+// ---- a TLS 1.3 ticket and what travels with it
+
+// The first connection is served through the C functions on the server
+// factory's context, so that the test decides which TCP write carries the
+// ticket: with the answer and the close_notify sent later (the ticket was
+// already reported and stored, and the end of the stream must not drop it),
+// or all three in one write (the close_notify ends the input that completed
+// the ticket). A second connection must then resume.
+TEST(TlsSocketLocal, TicketKeptWhateverArrivesWithIt)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    struct Case {
+        const char* name;
+        bool oneWrite;
+    };
+    const Case cases[] = {{"ticket and answer, close_notify later", false},
+                          {"ticket, answer and close_notify in one write", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clones clones("srv-rsa");
+        auto sf = serverFactory(clones);
+        sf->setSessionTicketCount(1);
+        uint16_t port = 0;
+        Socket listener = Socket::listenLoopback(port);
+        ASSERT_TRUE(listener.ok());
+        const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nticketed answer";
+        std::atomic<bool> answerRead{false};
+        std::string serverError;
+        std::thread server([&] {
+            Socket s = listener.accept(10000);
+            SessionCore core("srv-rsa");
+            TLSSession* session = nullptr;
+            if (!s.ok() || tlsCreateSession(sf->tlsCtx, &core.ctx, &session) != 0) {
+                serverError = "no first connection";
+                return;
+            }
+            Bytes ticket;
+            std::string request;
+            for (int i = 0; i < 50 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+                Record r;
+                if (!readRecord(s, r, 10000))
+                    break;
+                Bytes in = r.wire();
+                long len = static_cast<long>(in.size());
+                unsigned char *out = nullptr, *app = nullptr;
+                long outLen = 0, appLen = 0;
+                TLSAPI::TLSHandshakeStatus hs = TLSAPI::HAND_NOT_FINISH;
+                const int st = tlsUnprotect(session, in.data(), &len, &out, &outLen, &app, &appLen, &hs);
+                const Bytes toSend = taken(out, outLen), data = taken(app, appLen);
+                request.append(data.begin(), data.end());
+                if (st != 0 && st != 1) {
+                    serverError = "server status " + std::to_string(st);
+                    break;
+                }
+                // The flight that ends the handshake carries the ticket: held back.
+                if (hs == TLSAPI::HAND_NOT_FINISH)
+                    s.send(toSend);
+                else
+                    ticket.insert(ticket.end(), toSend.begin(), toSend.end());
+            }
+            unsigned char* rec = nullptr;
+            long recLen = 0;
+            tlsProtect(session, reinterpret_cast<const unsigned char*>(answer.data()),
+                       static_cast<long>(answer.size()), &rec, &recLen);
+            Bytes write = ticket;
+            const Bytes protectedAnswer = taken(rec, recLen);
+            write.insert(write.end(), protectedAnswer.begin(), protectedAnswer.end());
+            tlsGetMessage(session, TLSAPI::CLOSE_NOTIFY, &rec, &recLen);
+            const Bytes closing = taken(rec, recLen);
+            if (c.oneWrite) {
+                write.insert(write.end(), closing.begin(), closing.end());
+                s.send(write);
+            } else {
+                s.send(write);
+                for (int i = 0; i < 1000 && !answerRead; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                s.send(closing);
+            }
+            tlsFreeSession(session);
+            if (ticket.empty())
+                serverError = "no ticket";
+
+            // The second connection, through a server socket of the factory.
+            Socket again = listener.accept(10000);
+            if (!again.ok())
+                return;
+            try {
+                Tls_Socket socket(sf.get(), again.fd);
+                again.fd = -1;
+                socket.waitTimeout = 10000;
+                readRequest(socket, 0);
+                writeText(socket, answer);
+                const Bytes cn = closeNotify(socket);
+                socket.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+            } catch (const std::exception& e) {
+                serverError = e.what();
+            }
+        });
+
+        auto factory = clientFactory(clones, true);
+        {
+            std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
+            socket->waitTimeout = 10000;
+            socket->connect("localhost", port);
+            writeText(*socket, "GET / HTTP/1.0\r\n\r\n");
+            std::string got;
+            unsigned char b[4096];
+            for (int i = 0; i < 50 && got.size() < answer.size(); ++i) {
+                const int n = socket->read(b, sizeof b);
+                if (n <= 0)
+                    break;
+                got.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+            }
+            EXPECT_EQ(answer, got);
+            answerRead = true;
+            EXPECT_EQ(0, socket->read(b, sizeof b));
+            EXPECT_TRUE(socket->closed);
+            EXPECT_FALSE(factory->cachedSession("localhost").empty());
+        }
+        {
+            std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+            Http_Client client;
+            client.set(socket.get());
+            client.readTimeoutSeconds = 10;
+            const char* data = nullptr;
+            int length = 0;
+            const std::string url = "https://localhost:" + std::to_string(port) + "/";
+            EXPECT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+            EXPECT_EQ(2, handshakeOf(socket.get()));
+        }
+        server.join();
+        EXPECT_EQ("", serverError);
+    }
+}
+
+// ---- server-factory sockets against s_client
+
+class TlsSocketSClient : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TlsSocketSClient, AnswersSClient)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    std::string request;
+    LocalServer server([&](Tls_Socket& s) {
+        unsigned char b[256];
+        for (int i = 0; i < 50 && request.find('\n') == std::string::npos; ++i) {
+            const int n = s.read(b, sizeof b);
+            if (n <= 0)
+                break;
+            request.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+        }
+        writeText(s, "answer from the server factory\n");
+    });
+    const std::string out = sessionPki().file(std::string("sock-sclient") + (tls13 ? "13" : "12") + ".out");
+    Process client({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(server.port), "-CAfile",
+                    sessionPki().file("root.pem"), "-verify_return_error", "-servername", "localhost",
+                    tls13 ? "-tls1_3" : "-tls1_2", "-quiet"},
+                   out);
+    const std::string line = "question from s_client\n";
+    ASSERT_EQ(static_cast<ssize_t>(line.size()), ::write(client.input, line.data(), line.size()));
+    EXPECT_NE("", waitForLine(out, "answer from the server factory", 10000));
+    server.thread.join();
+    EXPECT_EQ("", server.error);
+    EXPECT_EQ(line, request);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketSClient, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Tls13" : "Tls12"; });
+
+// ---- GnuTLS peers
+
+// gnutls-serv listens on every address, so the GnuTLS cases run in a network
+// namespace of their own that only has loopback: the test runs itself again
+// inside one, and is skipped when no namespace can be made.
+bool inOwnNetwork(const char* what)
+{
+    if (std::getenv("TLS_SOCKET_OWN_NETNS") != nullptr)
+        return true;
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(t->test_suite_name()) + "." + t->name();
+    int status = -1;
+    const std::string out = suitetest::runCommand(
+        "unshare -n sh -c 'ip link set lo up && TLS_SOCKET_OWN_NETNS=1 exec /proc/" + std::to_string(::getpid()) +
+            "/exe --gtest_filter=" + filter + "' 2>&1",
+        &status);
+    EXPECT_EQ(0, status) << what << " in its own network namespace:\n" << out;
+    EXPECT_NE(std::string::npos, out.find("[  PASSED  ] 1 test")) << out;
+    return false;
+}
+
+class TlsSocketGnutls : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TlsSocketGnutls, HttpClientAgainstGnutlsServ)
+{
+    SUITE_NEED_PROGRAM("gnutls-serv", "gnutls-bin");
+    TLS_NEED_LOOPBACK_NAMESPACE();
+    if (!inOwnNetwork("gnutls-serv"))
+        return;
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    // gnutls-serv answers GET only, with the file as the body.
+    const std::string body = content(40000);
+    suitetest::writeFile(sessionPki().file("gnutls-answer.txt"), body);
+    uint16_t port = 0;
+    {
+        Socket probe = Socket::listenLoopback(port);
+    }
+    const std::string priority = tls13 ? "NORMAL:-VERS-ALL:+VERS-TLS1.3" : "NORMAL:-VERS-ALL:+VERS-TLS1.2";
+    Process server({"gnutls-serv", "--http", "-a", "-p", std::to_string(port), "--x509certfile",
+                    sessionPki().file("srv-rsa.pem"), "--x509keyfile", sessionPki().file("srv-rsa.key"),
+                    "--priority=" + priority, "--httpdata=" + sessionPki().file("gnutls-answer.txt")},
+                   sessionPki().file("gnutls-serv.out"));
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        Socket s = Socket::connectLoopback(port);
+        up = s.ok();
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(up) << "gnutls-serv did not start";
+
+    Clones clones;
+    auto factory = clientFactory(clones, tls13);
+    const std::string url = "https://localhost:" + std::to_string(port) + "/";
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+        EXPECT_EQ(body, std::string(data, static_cast<std::size_t>(length)));
+        if (!tls13) {  // TLS 1.3 tickets of gnutls-serv may come after the answer
+            EXPECT_EQ(round == 0 ? 1 : 2, handshakeOf(socket.get())) << round;
+        }
+    }
+    server.stop();
+}
+
+TEST_P(TlsSocketGnutls, ServerFactoryAnswersGnutlsCli)
+{
+    const bool tls13 = GetParam();
+    ASSERT_TRUE(sessionPki().ok);
+    std::string request;
+    LocalServer server([&](Tls_Socket& s) {
+        unsigned char b[256];
+        for (int i = 0; i < 50 && request.find('\n') == std::string::npos; ++i) {
+            const int n = s.read(b, sizeof b);
+            if (n <= 0)
+                break;
+            request.append(reinterpret_cast<char*>(b), static_cast<std::size_t>(n));
+        }
+        writeText(s, "answer for gnutls-cli\n");
+    });
+    const std::string out = sessionPki().file(std::string("sock-gnutlscli") + (tls13 ? "13" : "12") + ".out");
+    Process client({"gnutls-cli", "--x509cafile", sessionPki().file("root.pem"), "-p", std::to_string(server.port),
+                    "--priority", tls13 ? "NORMAL:-VERS-ALL:+VERS-TLS1.3" : "NORMAL:-VERS-ALL:+VERS-TLS1.2",
+                    "--sni-hostname", "localhost", "--verify-hostname", "localhost", "127.0.0.1"},
+                   out);
+    EXPECT_NE("", waitForLine(out, "Handshake was completed", 10000));
+    const std::string line = "question from gnutls-cli\n";
+    ASSERT_EQ(static_cast<ssize_t>(line.size()), ::write(client.input, line.data(), line.size()));
+    EXPECT_NE("", waitForLine(out, "answer for gnutls-cli", 10000));
+    server.thread.join();
+    EXPECT_EQ("", server.error);
+    EXPECT_EQ(line, request);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsSocketGnutls, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Tls13" : "Tls12"; });
+
+}  // namespace

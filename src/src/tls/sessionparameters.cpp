@@ -1,0 +1,254 @@
+#include "src/src/tls/sessionparameters.h"
+
+#include <string.h>
+
+#include <cstring>
+#include <exception>
+
+#include "libut/MemFile.h"
+#include "libut/ZirizException.h"
+
+namespace TLSAPI {
+
+TLS13ResumptionTicket& TLS13ResumptionTicket::operator=(const TLS13ResumptionTicket& other)
+{
+    if (this != &other) {
+        psk.wipe();
+        psk = other.psk;
+        ticket = other.ticket;
+        ticketLifetime = other.ticketLifetime;
+        ticketAgeAdd = other.ticketAgeAdd;
+        receivedAt = other.receivedAt;
+    }
+    return *this;
+}
+
+SessionParameters::SessionParameters() : lastAccessTime(std::time(nullptr)) {}
+
+SessionParameters::SessionParameters(const SessionParameters& other)
+    : lastAccessTime(other.lastAccessTime),
+      version(other.version),
+      cipherSuite(other.cipherSuite),
+      namedGroup(other.namedGroup),
+      resumptionTickets(other.resumptionTickets)
+{
+    std::memcpy(masterSecret, other.masterSecret, sizeof masterSecret);
+    copyCertificates(other);
+}
+
+SessionParameters::~SessionParameters()
+{
+    cipherSuite = 0;
+    explicit_bzero(masterSecret, sizeof masterSecret);
+    version = VarLenInt<2>(0);
+}
+
+void SessionParameters::setLastAccessTime() { lastAccessTime = std::time(nullptr); }
+
+bool SessionParameters::cryptoParamCompare(const SessionParameters& other) const
+{
+    return cipherSuite == other.cipherSuite && version == other.version && namedGroup == other.namedGroup;
+}
+
+int SessionParameters::getSelectedSignatureAlgorithm() const
+{
+    switch (cipherSuite) {
+    case 0x000A: case 0x0016: case 0x002F: case 0x0033: case 0x0035: case 0x0039: case 0x003C: case 0x003D:
+    case 0x0067: case 0x006B: case 0xC013: case 0xC014: case 0xC027: case 0xC028: case 0xC02F: case 0xC030:
+    case 0xFF33:
+        return 1;
+    case 0xC023: case 0xC024: case 0xC02B: case 0xC02C:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+void SessionParameters::addResumptionTicket(const TicketPsk& psk, const TicketBytes& ticket,
+                                            const VarLenInt<4>& ticketLifetime, const VarLenInt<4>& ticketAgeAdd,
+                                            std::time_t receivedAt)
+{
+    TLS13ResumptionTicket t;
+    t.psk = psk;
+    t.ticket = ticket;
+    t.ticketLifetime = ticketLifetime;
+    t.ticketAgeAdd = ticketAgeAdd;
+    t.receivedAt = receivedAt;
+    mutex.lock();
+    try {
+        resumptionTickets.push_back(std::move(t));
+        while (resumptionTickets.size() > MAX_TICKETS)
+            resumptionTickets.pop_front();
+    } catch (...) {
+        mutex.unlock();
+        throw;
+    }
+    mutex.unlock();
+}
+
+void SessionParameters::copyCertificates(const SessionParameters& other)
+{
+    try {
+        peerCertificates = other.peerCertificates;
+    } catch (const std::exception& e) {
+        peerCertificates.clean();
+        throw ZirizException(e.what());
+    }
+}
+
+void SessionParameters::resume(const SessionParameters* other)
+{
+    if (other == nullptr || other == this)
+        return;
+    std::memcpy(masterSecret, other->masterSecret, sizeof masterSecret);
+    cipherSuite = other->cipherSuite;
+    version = other->version;
+    namedGroup = other->namedGroup;
+    resumptionTickets = other->resumptionTickets;
+    copyCertificates(*other);
+    lastAccessTime = std::time(nullptr);
+}
+
+void SessionParameters::setMasterSecret(const unsigned char* secret, std::size_t length)
+{
+    explicit_bzero(masterSecret, sizeof masterSecret);
+    if (secret != nullptr)
+        std::memcpy(masterSecret, secret, length < sizeof masterSecret ? length : sizeof masterSecret);
+}
+
+namespace {
+
+void putBE(OutputBuffer& out, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.data.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void putLE(OutputBuffer& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.data.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+}  // namespace
+
+IOStatus SessionParameters::write(OutputBuffer& out) const
+{
+    MemFile certs;
+    for (__ListPosition* p = peerCertificates.GetHeadPosition(); p != nullptr;) {
+        const SignedCertificate* c = peerCertificates.GetNext(p);
+        if (c == nullptr || c->write(&certs) <= 0)
+            return IO_INTERNAL_ERROR;
+    }
+    const bool tls13 = version == TLS_VERSION_34;
+    if (tls13 && resumptionTickets.empty())
+        return IO_NO_SESSION;
+    out.ensure(2 + 4 + MASTER_SECRET_LENGTH);
+    putBE(out, version.value, 2);
+    putLE(out, cipherSuite, 4);
+    if (tls13) {
+        const TLS13ResumptionTicket& t = resumptionTickets.front();
+        out.data.insert(out.data.end(), MASTER_SECRET_LENGTH, 0x77);
+        out.data.push_back(namedGroup);
+        t.psk.writeTLS(out);
+        t.ticket.writeTLS(out);
+        t.ticketAgeAdd.writeTLS(out);
+        t.ticketLifetime.writeTLS(out);
+        putLE(out, static_cast<uint64_t>(t.receivedAt), 8);
+    } else {
+        out.write_fragment(masterSecret, MASTER_SECRET_LENGTH);
+    }
+    const std::int64_t n = certs.length();
+    if (n > 0) {
+        certs.set_pos(0);
+        out.write_fragment(certs[0], static_cast<std::size_t>(n));
+    }
+    return IO_OK;
+}
+
+IOStatus SessionParameters::read(InputBuffer& in)
+{
+    VarLenInt<2> v;
+    unsigned char suiteLE[4];
+    unsigned char secret[MASTER_SECRET_LENGTH];
+    if (v.read(in) != 0)
+        return IO_MORE_INPUT;
+    if (in.read_fragment(4, suiteLE, nullptr) != 0)
+        return IO_MORE_INPUT;
+    if (in.read_fragment(MASTER_SECRET_LENGTH, secret, nullptr) != 0)
+        return IO_MORE_INPUT;
+    version = v;
+    cipherSuite = uint32_t(suiteLE[0]) | uint32_t(suiteLE[1]) << 8 | uint32_t(suiteLE[2]) << 16 |
+                  uint32_t(suiteLE[3]) << 24;
+    if (version == TLS_VERSION_34) {
+        explicit_bzero(secret, sizeof secret);
+        std::size_t pskLength = 0;
+        for (const auto& row : TLSCipherSuiteBase::tls13CipherSuites) {
+            if (row.first == cipherSuite) {
+                if (row.second.hash == LV_HASH_DHF_ALGO_SHA256)
+                    pskLength = 32;
+                else if (row.second.hash == LV_HASH_DHF_ALGO_SHA384)
+                    pskLength = 48;
+            }
+        }
+        if (pskLength == 0)
+            return IO_INTERNAL_ERROR;
+        unsigned char group = 0;
+        if (in.read_opaque(&group) != 0)
+            return IO_MORE_INPUT;
+        if (group != 23 && group != 24 && group != 25)
+            return IO_INTERNAL_ERROR;
+        namedGroup = TLSSupportedEllipticCurves(group);
+        mutex.lock();
+        resumptionTickets.clear();
+        mutex.unlock();
+        const std::time_t now = std::time(nullptr);
+        TLS13ResumptionTicket t;
+        IOStatus st = t.psk.read(in);
+        if (st != IO_OK)
+            return st;
+        st = t.ticket.read(in);
+        if (st != IO_OK)
+            return st == IO_OUT_OF_BOUNDS ? IO_OUT_OF_BOUNDS : IO_MORE_INPUT;
+        unsigned char when[8];
+        if (t.ticketAgeAdd.read(in) != 0 || t.ticketLifetime.read(in) != 0 ||
+            in.read_fragment(8, when, nullptr) != 0)
+            return IO_MORE_INPUT;
+        uint64_t r = 0;
+        for (int i = 7; i >= 0; --i)
+            r = (r << 8) | when[i];
+        t.receivedAt = static_cast<std::time_t>(r);
+        // Unsigned sums: a receipt time near the end of the range cannot wrap.
+        const uint64_t expiry = r + uint64_t(t.ticketLifetime.value);
+        if (now < 0 || expiry < r || uint64_t(now) >= expiry || t.psk.size() != pskLength)
+            return IO_INTERNAL_ERROR;
+        mutex.lock();
+        try {
+            resumptionTickets.push_back(std::move(t));
+        } catch (...) {
+            mutex.unlock();
+            throw;
+        }
+        mutex.unlock();
+    } else {
+        std::memcpy(masterSecret, secret, sizeof masterSecret);
+        explicit_bzero(secret, sizeof secret);
+    }
+
+    if (in.remaining() == 0)
+        return IO_OK;
+    peerCertificates.clean();
+    while (in.remaining() > 0) {
+        SignedCertificate* c = asnAddNewElement<SignedCertificate>(peerCertificates);
+        const long used = c->readFromBuff(reinterpret_cast<const char*>(in.current()),
+                                          static_cast<long>(in.remaining()), 0);
+        if (used <= 0 || static_cast<std::size_t>(used) > in.remaining()) {
+            peerCertificates.DeleteTail();
+            return IO_INTERNAL_ERROR;
+        }
+        in.pos += static_cast<std::size_t>(used);
+    }
+    return IO_OK;
+}
+
+}  // namespace TLSAPI

@@ -1,0 +1,85 @@
+#pragma once
+// What a TLS session leaves behind for resumption, and its serialised form:
+// version, suite, master secret (TLS 1.0-1.2), group, the peer's chain and the
+// TLS 1.3 tickets the client received.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <list>
+
+#include "asnseql.h"
+#include "src/src/tls/inputbuffer.h"
+#include "libut/zudavaruvo/Abs_Sync.h"
+#include "src/src/tls/outputbuffer.h"
+#include "signcert.h"
+#include "src/src/tls/tlsciphersuite.h"
+#include "src/src/tls/tlsecparameters.h"
+#include "src/src/tls/tlstypes.h"
+
+namespace TLSAPI {
+
+using TicketPsk = VarLenVector<VarLenInt<1>, 1, 32, 48>;
+using TicketBytes = VarLenVector<VarLenInt<1>, 2, 1, 65535>;
+
+class TLS13ResumptionTicket {
+public:
+    TicketPsk psk;
+    TicketBytes ticket;
+    VarLenInt<4> ticketLifetime;  // seconds
+    VarLenInt<4> ticketAgeAdd;
+    std::time_t receivedAt = 0;  // seconds since 1970
+
+    TLS13ResumptionTicket() = default;
+    TLS13ResumptionTicket(const TLS13ResumptionTicket&) = default;
+    // The PSK is wiped when it is replaced or released.
+    TLS13ResumptionTicket& operator=(const TLS13ResumptionTicket& other);
+    ~TLS13ResumptionTicket() { psk.wipe(); }
+};
+
+class SessionParameters {
+public:
+    static constexpr std::size_t MASTER_SECRET_LENGTH = 48;
+    // Tickets kept per session; a further one drops the oldest.
+    static constexpr std::size_t MAX_TICKETS = 8;
+
+    std::time_t lastAccessTime;
+    ZUDAVARUVO::Abs_Mutex mutex;  // guards resumptionTickets
+    VarLenInt<2> version{0x0301};
+    TLSCipherSuite cipherSuite = 0;
+    unsigned char masterSecret[MASTER_SECRET_LENGTH] = {};
+    TLSSupportedEllipticCurves namedGroup = TLSSupportedEllipticCurves(23);
+    std::list<TLS13ResumptionTicket> resumptionTickets;
+    ASNsequenceList<SignedCertificate> peerCertificates;
+
+    SessionParameters();
+    SessionParameters(const SessionParameters& other);
+    SessionParameters& operator=(const SessionParameters&) = delete;
+    ~SessionParameters();
+
+    void setLastAccessTime();
+    // Suite, version and group equal.
+    bool cryptoParamCompare(const SessionParameters& other) const;
+    // 1 RSA, 3 ECDSA, -1 none (TLS 1.3 suites included).
+    int getSelectedSignatureAlgorithm() const;
+    void addResumptionTicket(const TicketPsk& psk, const TicketBytes& ticket, const VarLenInt<4>& ticketLifetime,
+                             const VarLenInt<4>& ticketAgeAdd, std::time_t receivedAt);
+    // Master secret, suite, version, group, tickets and a deep copy of the
+    // chain of `other`. A certificate that cannot be copied empties the chain
+    // and raises ZirizException.
+    void resume(const SessionParameters* other);
+    // Replaces the master secret (the old one is overwritten).
+    void setMasterSecret(const unsigned char* secret, std::size_t length);
+
+    // 0, or 7 when a certificate cannot be encoded (nothing of the chain is
+    // appended then).
+    IOStatus write(OutputBuffer& out) const;
+    // 0; 1 truncated; 2 PSK or ticket length out of bounds; 7 unknown TLS 1.3
+    // suite or group, expired ticket, PSK not of the suite's hash length, or an
+    // undecodable certificate.
+    IOStatus read(InputBuffer& in);
+
+private:
+    void copyCertificates(const SessionParameters& other);
+};
+
+}  // namespace TLSAPI

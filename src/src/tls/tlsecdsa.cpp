@@ -1,0 +1,61 @@
+#include "src/src/tls/tlsecdsa.h"
+
+#include <climits>
+
+#include "dsapukey.h"
+#include "src/src/tls/tlssigning.h"
+
+namespace TLSAPI {
+
+namespace {
+
+// The whole buffer is one DER Dss-Sig-Value; 7 otherwise.
+bool readSignature(const unsigned char* der, std::size_t length, DSASignature& sig)
+{
+    if (length > static_cast<std::size_t>(LONG_MAX))
+        return false;
+    const long used = sig.readFromBuff(reinterpret_cast<const char*>(der), static_cast<long>(length), 0);
+    return used > 0 && static_cast<std::size_t>(used) == length;
+}
+
+}  // namespace
+
+IOStatus TLSEcDsa::sign(const unsigned char* digest, std::size_t length, LvHashAlgo hash, unsigned char* output,
+                        std::size_t& outputLength, std::string& error)
+{
+    const SignRequest req{"TLSEcDsa::sign. IO_INVALID_LENGTH", "TLSEcDsa::sign. keyManager.openSession error.",
+                          "TLSEcDsa::sign. keyManager.createECDSARawSignature"};
+    return runSigning(
+        req, digest, length, output, outputLength, error,
+        [&](int& produced) {
+            return ctx->keyManager.createECDSARawSignature(KM_SIGN_RAW, digest, static_cast<int>(length), output,
+                                                           produced, hash);
+        },
+        [](const unsigned char* sig, int produced) {
+            DSASignature parsed;
+            return readSignature(sig, static_cast<std::size_t>(produced), parsed);
+        });
+}
+
+IOStatus TLSEcDsa::verify(ECPublicKey& key, LvHashAlgo hash, const unsigned char* digest, std::size_t length,
+                          const unsigned char* signature, std::size_t signatureLength)
+{
+    if (digest == nullptr || length == 0 || signature == nullptr || signatureLength == 0 ||
+        length > static_cast<std::size_t>(INT_MAX))
+        return IO_OUT_OF_BOUNDS;
+    DSASignature sig;
+    if (!readSignature(signature, signatureLength, sig))
+        return IO_INTERNAL_ERROR;
+    switch (key.verifySignatureDigest(digest, static_cast<int>(length), hash, sig)) {
+    case 1:
+        return IO_OK;
+    case -1:
+    case -3:
+    case -4:
+        return IO_VERIFY_FAILED;
+    default:
+        return IO_INTERNAL_ERROR;
+    }
+}
+
+}  // namespace TLSAPI

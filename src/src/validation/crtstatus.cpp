@@ -1,0 +1,342 @@
+// The status of one certificate from CRL and OCSP evidence: validity, the
+// choice of the CRL (lists, database, the caller's) or the OCSP single
+// response, the freshness of that evidence and the verdict of its entry.
+#include <memory>
+
+#include "ZirizException.h"
+#include "src/src/certstore/crldb.h"
+#include "src/src/validation/ocspcheck.h"
+#include "ocspresp.h"
+#include "src/src/validation/pathcache.h"
+#include "src/src/validation/revmgr.h"
+#include "src/api/core/MrvApiException.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/cades/sigrefs.h"
+
+using namespace revmgr;
+
+namespace {
+
+bool inScope(const SignedCertificate& cert, const SignedCertRevList& crl)
+{
+  try {
+    return isInScope(cert, crl);
+  } catch (const MrvApiException&) {
+    return false;
+  }
+}
+
+// What the CRL says of a serial number: -1 the entries cannot be read, 0 not
+// listed, 1 listed (the first entry for the serial is copied to `entry`).
+int findEntry(const SignedCertRevList& crl, const ASNinteger& serial, CRLentry& entry)
+{
+  const RevokedCertificates& revoked = crl.tbsCertList.revokedCertificates;
+  if (crl.tbsCertList.revokedCertificatesPresent == 0 && revoked.GetCount() == 0 && !revoked.isUnparsed())
+    return 0;
+  // The ordered lookup answers whether the serial is listed; only a listed
+  // serial needs its whole entry, with its extensions.
+  revoked.sort();
+  X509time date;
+  CRLReasonEnum reason = CRLR_UNSPECIFIED;
+  const int listed = revoked.findRevocation(serial, date, reason);
+  if (listed <= 0)
+    return listed;
+  bool found = false;
+  const bool read = revoked.forEachEntry([&](const CRLentry& e) {
+    if (!(e.userCertificate == serial))
+      return true;
+    entry = e;
+    found = true;
+    return false;
+  });
+  if (!read && !found)
+    return -1;
+  return found ? 1 : -1;
+}
+
+}  // namespace
+
+int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* timemark, const ASNgenTime* currentTime,
+                                    bool requireLaterEvidence, BasicOCSPResponse* ocspResponse,
+                                    SignedCertificate* certIssuerCert, SignedCertRevList** unverifiedCrlUsed,
+                                    bool embeddedOnly, CRLOrOCSPwithChosenSingleResponse* chosenEvidence,
+                                    SignedCertRevList* givenCrl, const SignatureCrlOrOcspRefs* revRefs)
+{
+  if (m_statusHook) {
+    int result = 0;
+    if (m_statusHook(item, result))
+      return result;
+  }
+  if (ctx == nullptr)
+    throw ZirizException("Assertion ctx != NULL failed in crtstatus");
+  SignedCertificate& cert = item.certificate;
+  const TBSCertificate& tbs = cert.tbsCertificate;
+  const X509time now = utcTimeOf(currentTime);
+  const X509time checkTime = timemark != nullptr ? utcTimeOf(timemark) : now;
+
+  // The element names of every status check, converted once.
+  static const InfoFile::Tag checking("Sprawdzanie statusu certyfikatu");
+  static const InfoFile::Tag current("Czas aktualny (UTC)");
+  static const InfoFile::Tag timemarkTag("Timemark (UTC)");
+  static const InfoFile::Tag usedCrl("Użyta lista CRL");
+  ctx->report << checking << cert;
+  ctx->report << current << now;
+  if (timemark != nullptr)
+    ctx->report << timemarkTag << checkTime;
+  else
+    ctx->report << timemarkTag << "brak";
+
+  if (chosenEvidence != nullptr)
+    chosenEvidence->clear();
+  item.revocationCheck = REV_NOT_CHECKED;
+  item.evidenceKind = 0;
+
+  switch (tbs.timeVerify(checkTime)) {
+  case 0: item.certStatus = CRT_STATUS_VALID; break;
+  case 1: item.certStatus = CRT_STATUS_EXPIRED; return 0;
+  default: item.certStatus = CRT_STATUS_NOT_YET_VALID; return 0;
+  }
+
+  // ---- the candidate CRL
+  SignedCertRevList* crl = nullptr;
+  bool crlFromNonVerified = false;
+  auto withinValidity = [&](const SignedCertRevList& c) { return tbs.timeVerify(c.tbsCertList.thisUpdate) == 0; };
+  if (givenCrl != nullptr) {
+    crl = givenCrl;
+  } else {
+    // A listed CRL issued after the current time tells nothing about now (the
+    // clock or the CRL is wrong): it is passed over, as one from the database.
+    auto qualifies = [&](const SignedCertRevList& c) {
+      if (!inScope(cert, c) || (revRefs != nullptr && !checkIfInReferences(&c, revRefs)))
+        return false;
+      if (c.tbsCertList.thisUpdate > now) {
+        reportWarning("Lista CRL nie może być użyta ponieważ czas jej utworzenia jest późniejszy niż czas aktualny.");
+        return false;
+      }
+      return true;
+    };
+    auto best = [&](const std::list<SignedCertRevList*>& list) {
+      SignedCertRevList* b = nullptr;
+      for (SignedCertRevList* c : list) {
+        if (!qualifies(*c))
+          continue;
+        if (b == nullptr)
+          b = c;
+        else if (b->tbsCertList.thisUpdate < c->tbsCertList.thisUpdate && withinValidity(*c))
+          b = c;
+      }
+      return b;
+    };
+    SignedCertRevList* ver = best(verifiedCrls);
+    SignedCertRevList* nonVer = best(nonVerifiedCrls);
+    if (ver == nullptr || nonVer == nullptr) {
+      crl = ver != nullptr ? ver : nonVer;
+      crlFromNonVerified = nonVer != nullptr && ver == nullptr;
+    } else if (ver->tbsCertList.thisUpdate < nonVer->tbsCertList.thisUpdate && withinValidity(*nonVer)) {
+      crl = nonVer;
+      crlFromNonVerified = true;
+    } else {
+      crl = ver;
+    }
+
+    if (!embeddedOnly) {
+      CRLdb db(ctx);
+      SignedCertRevList* found = nullptr;
+      X509time newer;
+      if (crl != nullptr)
+        newer = crl->tbsCertList.thisUpdate;
+      X509time notAfter(tbs.validity.notAfter);
+      const int r = db.find(&found, tbs.issuer, cert.isCaCrt(), crl != nullptr ? &newer : nullptr, &notAfter);
+      std::unique_ptr<SignedCertRevList> dbCrl(found);
+      if (r != 0 && r != 2)
+        return r;
+      if (dbCrl && revRefs != nullptr && !checkIfInReferences(dbCrl.get(), revRefs))
+        dbCrl.reset();
+      if (dbCrl && dbCrl->tbsCertList.thisUpdate > now) {
+        ctx->report << errorTag()
+                    << "Lista CRL odczytana z bazy danych nie może być użyta ponieważ czas jej utworzenia jest "
+                       "późniejszy niż czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze.";
+        ctx->report << InfoFile::Tag("Ostatnia aktualizacja (UTC)") << dbCrl->tbsCertList.thisUpdate;
+        ctx->report << InfoFile::Tag("Czas aktualny (UTC)") << now;
+        dbCrl.reset();
+      }
+      if (dbCrl && (crl == nullptr || crl->tbsCertList.thisUpdate < dbCrl->tbsCertList.thisUpdate) &&
+          withinValidity(*dbCrl)) {
+        SignedCertRevList* member = isInNonVer(dbCrl.get());
+        if (member != nullptr) {
+          crl = member;
+        } else if (insertNonVer(dbCrl.get()) == 1) {
+          crl = dbCrl.release();
+        } else {
+          // A listed CRL with the same signature value: that member stands for it.
+          for (SignedCertRevList* c : nonVerifiedCrls)
+            if (c->signatureValue == dbCrl->signatureValue)
+              crl = c;
+        }
+        crlFromNonVerified = true;
+      }
+    }
+  }
+
+  // ---- OCSP
+  SingleResponse* single = nullptr;
+  if (ocspResponse != nullptr) {
+    ASNsequenceList<SingleResponse>& list = ocspResponse->tbsResponseData.responses;
+    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr && single == nullptr;) {
+      SingleResponse* s = ASNsequenceList<SingleResponse>::GetNext(p);
+      if (checkIfMatchesCertificate(cert, certIssuerCert, *s))
+        single = s;
+    }
+    if (single == nullptr) {
+      reportWarning("Odpowiedź OCSP nie odpowiada certyfikatowi!");
+    } else if (single->certStatus.getChosenIndex() != 0 && single->certStatus.getChosenIndex() != 1) {
+      reportWarning("Odpowiedź OCSP zawiera nieznany status certyfikatu.");
+      single = nullptr;
+    } else if (crl != nullptr && crl->tbsCertList.thisUpdate > utcTimeOf(single->thisUpdate)) {
+      single = nullptr;
+    } else {
+      crl = nullptr;
+    }
+  }
+
+  if (crl == nullptr && single == nullptr) {
+    item.revocationCheck = REV_NO_EVIDENCE;
+    item.fetchNewerCrl = true;
+    return 0;
+  }
+
+  // ---- freshness
+  X509time T, N;
+  bool hasN = false;
+  if (crl != nullptr) {
+    T = crl->tbsCertList.thisUpdate;
+    hasN = crl->tbsCertList.nextUpdatePresent != 0;
+    if (hasN)
+      N = crl->tbsCertList.nextUpdate;
+    ctx->report << usedCrl << *crl;
+  } else {
+    T = utcTimeOf(single->thisUpdate);
+    hasN = single->nextUpdatePresent;
+    if (hasN)
+      N = utcTimeOf(single->nextUpdate.inner);
+  }
+  item.evidenceTime = T;
+  item.revocationCheck = REV_OK;
+  const bool isCa = cert.isCaCrt();
+  const bool caExempt = isCa && ctx->cfgManager.getIntOpt(kOptNewArlNeeded) == 0;
+  if (timemark == nullptr) {
+    if (hasN && N < now) {
+      item.revocationCheck = REV_EVIDENCE_EXPIRED;
+      item.fetchNewerCrl = true;
+    }
+    if (requireLaterEvidence && !caExempt && (isCa || crl != nullptr || T < now)) {
+      item.revocationCheck = REV_EVIDENCE_TOO_OLD;
+      item.fetchNewerCrl = false;
+    }
+  } else if (!(T > checkTime)) {
+    if (caExempt) {
+      if (!hasN) {
+        item.revocationCheck = REV_EVIDENCE_EXPIRED;
+        item.fetchNewerCrl = false;
+      } else if (N < checkTime) {
+        item.revocationCheck = REV_EVIDENCE_EXPIRED;
+        item.fetchNewerCrl = true;
+      }
+    } else {
+      item.revocationCheck = REV_EVIDENCE_TOO_OLD;
+      item.fetchNewerCrl = true;
+      if (hasN && N < checkTime)
+        item.revocationCheck = REV_EVIDENCE_TOO_OLD_AND_EXPIRED;
+    }
+  }
+
+  // ---- the evidence and its entry
+  bool hasReason = false;
+  std::uint32_t reason = 0;
+  bool examined = false;
+  bool acceptable = true;
+  const Extension* holdCode = nullptr;
+  CRLentry entry;
+  if (crl != nullptr) {
+    ctx->crtCache.addActualCRL(*crl);
+    if (chosenEvidence != nullptr) {
+      chosenEvidence->crl = std::make_shared<SignedCertRevList>();
+      *chosenEvidence->crl = *crl;
+    }
+    item.evidenceKind = 1;
+    if (crlFromNonVerified && unverifiedCrlUsed != nullptr)
+      *unverifiedCrlUsed = crl;
+    const int listed = findEntry(*crl, tbs.serialNumber, entry);
+    if (listed < 0) {
+      reportError("Lista CRL zawiera niepoprawny wpis, więc nie można ustalić statusu certyfikatu.");
+      item.revocationCheck = REV_CRL_FAILED;
+      return 0;
+    }
+    if (listed == 0)
+      return 0;
+    item.revocationDate = entry.revocationDate;
+    const Extension* rc = entry.crlEntryExtensions.findExtension(kOidReasonCode);
+    if (rc != nullptr) {
+      ASNenum value;
+      if (value.readFromOctStr(&rc->extnValue, 0) > 0 && value.significantBytes() <= 4) {
+        hasReason = true;
+        reason = static_cast<std::uint32_t>(static_cast<unsigned long long>(value));
+      }
+    }
+    examined = true;
+    acceptable = hasValidCRLentryExtensions(entry.crlEntryExtensions);
+    holdCode = entry.crlEntryExtensions.findExtension(kOidHoldInstruction);
+  } else {
+    if (chosenEvidence != nullptr) {
+      chosenEvidence->ocspResponse = std::make_shared<BasicOCSPResponse>(*ocspResponse);
+      chosenEvidence->singleResponse = single;
+    }
+    item.evidenceKind = 2;
+    const int status = single->certStatus.getChosenIndex();
+    if (status == 0)
+      return 0;
+    if (status != 1)
+      throw ZirizException("Assertion 0 failed in crtstatus");
+    const RevokedInfo& info = single->certStatus.revoked;
+    item.revocationDate = utcTimeOf(info.revocationTime);
+    if (info.revocationReasonPresent && info.revocationReason.inner.significantBytes() <= 4) {
+      hasReason = true;
+      reason = static_cast<std::uint32_t>(static_cast<unsigned long long>(info.revocationReason.inner));
+    }
+    if (single->singleExtensionsPresent) {
+      examined = true;
+      acceptable = hasValidCRLentryExtensions(single->singleExtensions.inner);
+      holdCode = Extension::findExtension(single->singleExtensions.inner, kOidHoldInstruction);
+    }
+  }
+
+  // ---- verdict
+  if (item.revocationDate > checkTime) {
+    ctx->report << "Certyfikat znajduje się na CRL/OCSP, ale data unieważnienia jest późniejsza od daty złożenia "
+                   "podpisu";
+    ctx->report << InfoFile::Tag("Data unieważnienia (UTC)") << item.revocationDate;
+    ctx->report << InfoFile::Tag("Data złożenia podpisu (UTC)") << checkTime;
+    return 0;
+  }
+  if (hasReason)
+    item.revocationReason = reason;
+  item.certStatus = CRT_STATUS_REVOKED;
+  if (hasReason && reason == CRLR_CERTIFICATE_HOLD) {
+    bool holdRevokes = false;
+    if (examined && holdCode != nullptr) {
+      ASNobjectId code;
+      if (code.readFromOctStr(&holdCode->extnValue, 0) > 0 && !(code == kOidHoldNone))
+        holdRevokes = true;
+    }
+    if (!holdRevokes) {
+      if (acceptable) {
+        item.certStatus = CRT_STATUS_SUSPENDED;
+        return 0;
+      }
+      reportWarning("Zawieszenie certyfikatu zawiera nieobsługiwane rozszerzenie krytyczne, więc traktowane jest "
+                    "jako unieważnienie.");
+    }
+  }
+  item.fetchNewerCrl = false;
+  return 0;
+}
