@@ -160,10 +160,11 @@ public:
   }
 
   // A time-stamp token (ContentInfo DER) over a SHA-256 digest, made at
-  // `when` (a faketime time, or now when empty).
+  // `when` (an absolute time the clock stays at, so two tokens made at one
+  // time carry one genTime however slow the machine; now when empty).
   std::string timeStamp(const std::string& digest, const std::string& when = "") const
   {
-    const std::string fake = when.empty() ? std::string() : "faketime '" + when + "' ";
+    const std::string fake = when.empty() ? std::string() : "faketime -f '" + when + "' ";
     std::string log;
     if (!suitetest::run(dir,
                         "openssl ts -query -digest " + hexOf(digest) +
