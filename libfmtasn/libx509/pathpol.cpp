@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ZirizException.h"
 #include "asnoids.h"
@@ -241,7 +242,8 @@ void PolicyTable::clean()
 X509PathVerifier::X509PathVerifier()
     : explicitPolicyIndicator(false), policyMappingInhibitIndicator(false), path(nullptr), certCount(0),
       current(nullptr), initialExplicitPolicy(false), explicitPolicyPending(false), explicitPolicySkip(0),
-      policyMappingInhibitPending(false), policyMappingInhibitSkip(0)
+      policyMappingInhibitPending(false), policyMappingInhibitSkip(0), inhibitAnyPolicyIndicator(false),
+      inhibitAnyPolicyPending(false), inhibitAnyPolicySkip(0)
 {
 }
 
@@ -256,8 +258,15 @@ bool X509PathVerifier::currentSelfIssued() const
     return current != nullptr && current->tbsCertificate.subject == current->tbsCertificate.issuer;
 }
 
+bool X509PathVerifier::anyPolicyCounts(int i) const
+{
+    // A self-issued CA certificate inside the path passes anyPolicy on even
+    // when it is inhibited; the last certificate never does.
+    return !inhibitAnyPolicyIndicator || (i < certCount - 1 && currentSelfIssued());
+}
+
 int X509PathVerifier::VerifyPath(ASNsequenceList<SignedCertificate>* certs, bool iep, bool ipm,
-                                 CertificatePolicies& initialSet)
+                                 CertificatePolicies& initialSet, bool iap)
 {
     try {
         path = certs;
@@ -277,6 +286,9 @@ int X509PathVerifier::VerifyPath(ASNsequenceList<SignedCertificate>* certs, bool
         explicitPolicySkip = 0;
         policyMappingInhibitPending = false;
         policyMappingInhibitSkip = 0;
+        inhibitAnyPolicyIndicator = iap;
+        inhibitAnyPolicyPending = false;
+        inhibitAnyPolicySkip = 0;
 
         int i = 0;
         for (__ListPosition* p = certs->GetHeadPosition(); p != nullptr; ++i) {
@@ -311,6 +323,10 @@ int X509PathVerifier::VerifyCert(int i)
             r = obsluga_policy_mapping_inhibit_indicator();
         if (r == 0)
             r = obsluga_Policy_Constraint__ipm(i);
+        if (r == 0)
+            r = obsluga_inhibit_any_policy_indicator();
+        if (r == 0)
+            r = obsluga_Inhibit_Any_Policy(i);
         if (r != 0)
             return r;
         // Rows that no mapping touched carry their policy into the next column.
@@ -369,12 +385,16 @@ int X509PathVerifier::obsluga_Certificate_Policies(int c)
     if (!decodeExt(*ext, policies))
         return 4;
     const bool anyInTable = t[0][c].policyIdentifier == OID_ANY_POLICY;
-    PolicyInformation* anyInExt = policies.findPolicy(OID_ANY_POLICY);
+    // An inhibited anyPolicy is passed over as if the certificate did not
+    // assert it: only its other policies take part.
+    const bool anyCounts = anyPolicyCounts(c);
+    PolicyInformation* anyInExt = anyCounts ? policies.findPolicy(OID_ANY_POLICY) : nullptr;
 
     if (!anyInTable && anyInExt == nullptr) {
         for (int r = 0; r < t.getRowCount();) {
             PolicyInformation& cell = t[r][c];
-            PolicyInformation* asserted = policies.findPolicy(cell.policyIdentifier);
+            PolicyInformation* asserted =
+                cell.policyIdentifier == OID_ANY_POLICY ? nullptr : policies.findPolicy(cell.policyIdentifier);
             if (asserted == nullptr) {
                 t.remove_row(r);
                 continue;
@@ -391,15 +411,28 @@ int X509PathVerifier::obsluga_Certificate_Policies(int c)
                 return 13;
         return 0;
     }
-    const int k = policies.GetCount();
+    std::vector<const PolicyInformation*> taken;
+    try {
+        for (__ListPosition* p = policies.GetHeadPosition(); p != nullptr;) {
+            const PolicyInformation* asserted = CertificatePolicies::GetNext(p);
+            if (asserted != nullptr && (anyCounts || asserted->policyIdentifier != OID_ANY_POLICY))
+                taken.push_back(asserted);
+        }
+    } catch (const std::bad_alloc&) {
+        return 13;
+    }
+    // No policy left to take anyPolicy's place: no row goes on.
+    if (taken.empty()) {
+        t.clean();
+        return 0;
+    }
+    const int k = static_cast<int>(taken.size());
     for (int n = 1; n < k; ++n)
         if (t.copy_row(0) < 0)
             return 13;
-    int r = 0;
-    for (__ListPosition* p = policies.GetHeadPosition(); p != nullptr && r < t.getRowCount(); ++r) {
-        const PolicyInformation* asserted = CertificatePolicies::GetNext(p);
+    for (int r = 0; r < k && r < t.getRowCount(); ++r) {
         try {
-            t[r][c] = *asserted;
+            t[r][c] = *taken[static_cast<std::size_t>(r)];
         } catch (const std::bad_alloc&) {
             return 13;
         }
@@ -415,6 +448,13 @@ int X509PathVerifier::obsluga_Policy_Mappings(int c)
     PolicyMappings mappings;
     if (!decodeExt(*ext, mappings))
         return 8;
+    // anyPolicy is never mapped, from or to: such a mapping refuses the path
+    // whatever the table holds.
+    for (__ListPosition* p = mappings.GetHeadPosition(); p != nullptr;) {
+        const PolicyMapping* m = PolicyMappings::GetNext(p);
+        if (m != nullptr && (m->issuerDomainPolicy == OID_ANY_POLICY || m->subjectDomainPolicy == OID_ANY_POLICY))
+            return 8;
+    }
     PolicyTable& t = authoritiesTable;
     if (mappings.IsEmpty() || t.getRowCount() == 0)
         return 0;
@@ -476,6 +516,33 @@ int X509PathVerifier::obsluga_policy_mapping_inhibit_indicator()
         return 0;
     if (--policyMappingInhibitSkip <= 0)
         policyMappingInhibitIndicator = true;
+    return 0;
+}
+
+int X509PathVerifier::obsluga_inhibit_any_policy_indicator()
+{
+    if (inhibitAnyPolicyIndicator || !inhibitAnyPolicyPending || currentSelfIssued())
+        return 0;
+    if (--inhibitAnyPolicySkip <= 0)
+        inhibitAnyPolicyIndicator = true;
+    return 0;
+}
+
+// The certificate's inhibitAnyPolicy value (a SkipCerts INTEGER): 0 without
+// the extension, 9 when it does not decode or is out of range.
+int X509PathVerifier::obsluga_Inhibit_Any_Policy(int)
+{
+    Extension* ext = findExt(*current, OID_INHIBIT_ANY_POLICY);
+    if (ext == nullptr)
+        return 0;
+    ASNinteger value;
+    if (!decodeExt(*ext, value))
+        return 9;
+    std::uint64_t v;
+    if (!nonNegativeValue(value, std::numeric_limits<std::int32_t>::max(), &v))
+        return 9;
+    takeConstraint(static_cast<std::uint32_t>(v), inhibitAnyPolicyIndicator, inhibitAnyPolicyPending,
+                   inhibitAnyPolicySkip);
     return 0;
 }
 

@@ -2,9 +2,10 @@
 // basic constraints and path length, and the certificate policies, policy
 // mappings and policy constraints carried through the path in a table with one
 // row per acceptable policy and one column per certificate, with an
-// explicit-policy indicator and a policy-mapping-inhibit indicator (each with a
-// pending constraint and a count of certificates to skip). Signatures,
-// validity, revocation and name constraints are not checked here.
+// explicit-policy indicator, a policy-mapping-inhibit indicator and an
+// any-policy-inhibit indicator (each with a pending constraint and a count of
+// certificates to skip). Signatures, validity, revocation and name constraints
+// are not checked here.
 #ifndef LIBX509_PATHPOL_H
 #define LIBX509_PATHPOL_H
 
@@ -69,9 +70,12 @@ public:
     virtual ~X509PathVerifier();
 
     // Runs the whole procedure over `path` (trust anchor first, end entity
-    // last): 0, or the code of the first failing step (see printError).
+    // last): 0, or the code of the first failing step (see printError). With
+    // initialAnyPolicyInhibit, anyPolicy in a certificate matches nothing
+    // (except in a self-issued certificate that is not the last one).
     int VerifyPath(ASNsequenceList<SignedCertificate>* path, bool initialExplicitPolicy,
-                   bool initialPolicyMappingInhibit, CertificatePolicies& initialPolicySet);
+                   bool initialPolicyMappingInhibit, CertificatePolicies& initialPolicySet,
+                   bool initialAnyPolicyInhibit = false);
     // All steps for the certificate at `position`.
     int VerifyCert(int position);
 
@@ -82,6 +86,8 @@ public:
     int obsluga_Policy_Constraint__ipm(int position);
     int obsluga_explicit_policy_indicator();
     int obsluga_Policy_Constraint__rep(int position);
+    int obsluga_inhibit_any_policy_indicator();
+    int obsluga_Inhibit_Any_Policy(int position);
     // The final result once every certificate has been processed.
     int wartosc_zwracana();
 
@@ -100,9 +106,14 @@ public:
     std::int32_t explicitPolicySkip;
     bool policyMappingInhibitPending;
     std::int32_t policyMappingInhibitSkip;
+    bool inhibitAnyPolicyIndicator;
+    bool inhibitAnyPolicyPending;
+    std::int32_t inhibitAnyPolicySkip;
 
 private:
     bool currentSelfIssued() const;
+    // Whether anyPolicy asserted by the certificate at `position` matches.
+    bool anyPolicyCounts(int position) const;
 };
 
 #endif

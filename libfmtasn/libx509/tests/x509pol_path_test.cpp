@@ -90,7 +90,7 @@ struct Outcome {
 };
 
 Outcome run(const std::vector<std::vector<char>>& ders, const std::vector<const char*>& initial, bool explicitPolicy,
-            bool mappingInhibit = false)
+            bool mappingInhibit = false, bool anyInhibit = false)
 {
     Outcome o;
     ASNsequenceList<SignedCertificate> path;
@@ -103,7 +103,7 @@ Outcome run(const std::vector<std::vector<char>>& ders, const std::vector<const 
     for (const char* p : initial)
         set.add(p);
     X509PathVerifier v;
-    o.code = v.VerifyPath(&path, explicitPolicy, mappingInhibit, set);
+    o.code = v.VerifyPath(&path, explicitPolicy, mappingInhibit, set, anyInhibit);
     for (int r = 0; r < v.authoritiesTable.getRowCount(); ++r) {
         std::string s;
         for (int c = 0; c < v.authoritiesTable.getColumnCount(); ++c) {
@@ -171,8 +171,8 @@ TEST_F(X509polPath, PoliciesThroughTheTable)
         {"anyPolicy in a certificate keeps every row",
          {{"r", BC + pol(std::string(A) + "," + B)}, {"ca", BC + pol(any)}, {"ee", pol(any)}}, {B}, true, false, 0,
          {"A A A ", "B B B "}},
-        {"empty policy list under anyPolicy changes nothing",
-         {{"r", BC + "certificatePolicies = DER:3000\n"}, {"ee", pol(A)}}, {B}, true, false, 10, {"any A "}},
+        {"empty policy list under anyPolicy empties the table",
+         {{"r", BC + "certificatePolicies = DER:3000\n"}, {"ee", pol(A)}}, {B}, true, false, 6, {}},
         {"empty policy list under a specific policy empties the table",
          {{"r", BC + pol(A)}, {"ee", "certificatePolicies = DER:3000\n"}}, {A}, true, false, 6, {}},
         {"mapping to two policies splits the row",
@@ -217,6 +217,101 @@ TEST_F(X509polPath, PoliciesThroughTheTable)
         if (!c.rows.empty()) {
             EXPECT_EQ(o.rows, c.rows);
         }
+    }
+}
+
+// The inhibitAnyPolicy count: set by the initial input or by a CA's
+// extension (the smaller value wins), counted down by each certificate that
+// is not self-issued; once it runs out, anyPolicy in a certificate matches
+// nothing, except in a self-issued certificate that is not the last one. The
+// first certificate of each path is self-signed, hence self-issued.
+TEST_F(X509polPath, InhibitAnyPolicy)
+{
+    const std::string any = OID_ANY_POLICY_TXT;
+    const std::string iap0 = "inhibitAnyPolicy = 0\n";
+    const std::string iap1 = "inhibitAnyPolicy = 1\n";
+    struct Case {
+        const char* what;
+        std::vector<CertSpec> path;
+        bool anyInhibit;  // the initial input
+        int code;
+        std::vector<std::string> rows;  // empty: not checked
+    } cases[] = {
+        {"no inhibition: anyPolicy of a CA keeps the row", {{"r", BC + pol(A)}, {"ca", BC + pol(any)}, {"ee", pol(A)}},
+         false, 0, {"A A A "}},
+        {"inhibitAnyPolicy 0: anyPolicy of the next CA matches nothing",
+         {{"r", BC + pol(A) + iap0}, {"ca", BC + pol(any)}, {"ee", pol(A)}}, false, 6, {}},
+        {"inhibitAnyPolicy 0: a policy named beside anyPolicy still matches",
+         {{"r", BC + pol(A) + iap0}, {"ca", BC + pol(any + "," + A)}, {"ee", pol(A)}}, false, 0, {"A A A "}},
+        {"inhibitAnyPolicy 0: anyPolicy of the end entity matches nothing",
+         {{"r", BC + pol(A) + iap0}, {"ee", pol(any)}}, false, 6, {}},
+        {"inhibitAnyPolicy 1: the next CA's anyPolicy matches",
+         {{"r", BC + pol(A) + iap1}, {"ca", BC + pol(any)}, {"ee", pol(A)}}, false, 0, {"A A A "}},
+        {"inhibitAnyPolicy 1: the certificate after it no longer matches",
+         {{"r", BC + pol(A) + iap1}, {"ca", BC + pol(any)}, {"ee", pol(any)}}, false, 6, {}},
+        {"inhibitAnyPolicy 1 counted down by a CA that names its policy",
+         {{"r", BC + pol(A) + iap1}, {"ca", BC + pol(A)}, {"ca2", BC + pol(any)}, {"ee", pol(A)}}, false, 6, {}},
+        {"a self-issued certificate does not count inhibitAnyPolicy down",
+         {{"r", BC + pol(A) + iap1}, {"r", BC + pol(A)}, {"ca", BC + pol(any)}, {"ee", pol(A)}}, false, 0,
+         {"A A A A "}},
+        {"a self-issued CA inside the path passes an inhibited anyPolicy on",
+         {{"r", BC + pol(A) + iap0}, {"r", BC + pol(any)}, {"ee", pol(A)}}, false, 0, {"A A A "}},
+        {"a self-issued end entity does not",
+         {{"r", BC + pol(A) + iap0}, {"r", pol(any)}}, false, 6, {}},
+        {"a later larger value does not lift the inhibition",
+         {{"r", BC + pol(A) + iap0}, {"ca", BC + pol(A) + "inhibitAnyPolicy = 5\n"}, {"ca2", BC + pol(any)},
+          {"ee", pol(A)}},
+         false, 6, {}},
+        {"initial inhibition: anyPolicy of a CA matches nothing",
+         {{"r", BC + pol(A)}, {"ca", BC + pol(any)}, {"ee", pol(A)}}, true, 6, {}},
+        {"initial inhibition: anyPolicy alone under anyPolicy leaves no row",
+         {{"r", BC + pol(any)}, {"ca", BC + pol(any)}, {"ee", pol(A)}}, true, 6, {}},
+        {"initial inhibition: under anyPolicy only the named policies take its place",
+         {{"r", BC + pol(any)}, {"ca", BC + pol(any + "," + B)}, {"ee", pol(B)}}, true, 0, {"any B B "}},
+        {"initial inhibition: a row holding anyPolicy does not match an inhibited anyPolicy",
+         {{"r", BC + pol(std::string(A) + "," + any)}, {"ca", BC + pol(any)}, {"ee", pol(A)}}, true, 6, {}},
+        {"initial inhibition: a self-issued CA still passes anyPolicy on",
+         {{"r", BC + pol(any)}, {"ee", pol(A)}}, true, 0, {"any A "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::vector<char>> ders = chains.make(c.path);
+        ASSERT_EQ(ders.size(), c.path.size());
+        const Outcome o = run(ders, {A, B}, true, false, c.anyInhibit);
+        EXPECT_EQ(o.code, c.code) << X509PathVerifier::printError(o.code);
+        if (!c.rows.empty()) {
+            EXPECT_EQ(o.rows, c.rows);
+        }
+    }
+}
+
+// A mapping from or to anyPolicy refuses the path whatever the table holds
+// and whether mapping is inhibited or not.
+TEST_F(X509polPath, MappingsOfAnyPolicyRefuseThePath)
+{
+    const std::string any = OID_ANY_POLICY_TXT;
+    const auto map = [](const std::string& list) { return "policyMappings = " + list + "\n"; };
+    struct Case {
+        const char* what;
+        std::string caExt;  // of the CA between the root and the end entity
+        bool mappingInhibit;
+        int code;
+    } cases[] = {
+        {"an ordinary mapping passes", pol(A) + map(std::string(A) + ":" + B), false, 0},
+        {"from anyPolicy", pol(any) + map(any + ":" + B), false, 8},
+        {"to anyPolicy", pol(A) + map(std::string(A) + ":" + any), false, 8},
+        {"anyPolicy behind an ordinary mapping", pol(A) + map(std::string(A) + ":" + B + "," + any + ":" + B), false,
+         8},
+        {"while mapping is inhibited", pol(A) + map(std::string(A) + ":" + any), true, 8},
+        {"in a CA without policies", map(any + ":" + B), false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::vector<char>> ders =
+            chains.make({{"r", BC + pol(any)}, {"ca", BC + c.caExt}, {"ee", pol(std::string(A) + "," + B)}});
+        ASSERT_EQ(ders.size(), 3u);
+        const Outcome o = run(ders, {OID_ANY_POLICY_TXT}, false, c.mappingInhibit);
+        EXPECT_EQ(o.code, c.code) << X509PathVerifier::printError(o.code);
     }
 }
 
@@ -273,6 +368,11 @@ TEST_F(X509polPath, UnreadableExtensionsGiveReadErrors)
         {"negative requireExplicitPolicy", pol(A) + "policyConstraints = DER:30038001FF\n", 9},
         {"empty inhibitPolicyMapping", pol(A) + "policyConstraints = DER:30028100\n", 9},
         {"largest accepted constraint", pol(A) + "policyConstraints = requireExplicitPolicy:2147483647\n", 0},
+        {"inhibitAnyPolicy not an INTEGER", pol(A) + "inhibitAnyPolicy = DER:0101FF\n", 9},
+        {"inhibitAnyPolicy with trailing octets", pol(A) + "inhibitAnyPolicy = DER:0201010500\n", 9},
+        {"negative inhibitAnyPolicy", pol(A) + "inhibitAnyPolicy = DER:0201FF\n", 9},
+        {"inhibitAnyPolicy of 2^31", pol(A) + "inhibitAnyPolicy = DER:020480000000\n", 9},
+        {"largest accepted inhibitAnyPolicy", pol(A) + "inhibitAnyPolicy = DER:02047FFFFFFF\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

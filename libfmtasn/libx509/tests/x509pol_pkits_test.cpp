@@ -37,6 +37,7 @@ struct PathRun {
     bool pkitsValid;
     int ours;
     const char* why;  // why our code departs from the PKITS verdict
+    bool anyInhibit = false;  // initial-any-policy-inhibit
 };
 
 X509* loadDer(const std::string& name)
@@ -68,6 +69,8 @@ bool libcryptoValid(const PathRun& r)
         flags |= X509_V_FLAG_EXPLICIT_POLICY;
     if (r.mappingInhibit)
         flags |= X509_V_FLAG_INHIBIT_MAP;
+    if (r.anyInhibit)
+        flags |= X509_V_FLAG_INHIBIT_ANY;
     X509_VERIFY_PARAM_set_flags(param, flags);
     // Without a policy set libcrypto takes an empty user set; PKITS means {anyPolicy}.
     if (r.policies.empty())
@@ -100,7 +103,7 @@ int oursResult(const PathRun& r, std::vector<std::string>* finalRows = nullptr)
     for (const char* oid : r.policies)
         initial.add(oid);
     X509PathVerifier v;
-    const int code = v.VerifyPath(&path, !r.policies.empty(), r.mappingInhibit, initial);
+    const int code = v.VerifyPath(&path, !r.policies.empty(), r.mappingInhibit, initial, r.anyInhibit);
     if (finalRows != nullptr)
         for (int row = 0; row < v.authoritiesTable.getRowCount(); ++row) {
             std::string s;
@@ -114,8 +117,6 @@ int oursResult(const PathRun& r, std::vector<std::string>* finalRows = nullptr)
     return code;
 }
 
-const char* kNoInhibitAny = "no inhibitAnyPolicy processing: anyPolicy in a certificate always matches";
-const char* kAnyMapping = "mappings from or to anyPolicy are accepted";
 const char* kRowZeroMapped =
     "a mapping in a certificate whose column holds anyPolicy in row 0 replaces anyPolicy by the issuer policy, so "
     "the end entity's unmapped P1 no longer matches";
@@ -269,9 +270,9 @@ const std::vector<PathRun> kRuns = {
      {"P1Mapping1to234CACert", "P1Mapping1to234subCACert", "ValidPolicyMappingTest6EE"}, {P6}, false, false, 10,
      nullptr},
     {"4.10.7 Invalid Mapping From anyPolicy Test7", {"MappingFromanyPolicyCACert", "InvalidMappingFromanyPolicyTest7EE"},
-     {}, false, false, 0, kAnyMapping},
+     {}, false, false, 8, nullptr},
     {"4.10.8 Invalid Mapping To anyPolicy Test8", {"MappingToanyPolicyCACert", "InvalidMappingToanyPolicyTest8EE"},
-     {}, false, false, 0, kAnyMapping},
+     {}, false, false, 8, nullptr},
     {"4.10.9 Valid Policy Mapping Test9", {"PanyPolicyMapping1to2CACert", "ValidPolicyMappingTest9EE"}, {}, false,
      true, 6, kRowZeroMapped},
     {"4.10.10 Invalid Policy Mapping Test10",
@@ -335,7 +336,7 @@ const std::vector<PathRun> kRuns = {
 
     // 4.12 Inhibit Any Policy
     {"4.12.1 Invalid inhibitAnyPolicy Test1", {"inhibitAnyPolicy0CACert", "InvalidinhibitAnyPolicyTest1EE"}, {},
-     false, false, 0, kNoInhibitAny},
+     false, false, 6, nullptr},
     {"4.12.2 Valid inhibitAnyPolicy Test2", {"inhibitAnyPolicy0CACert", "ValidinhibitAnyPolicyTest2EE"}, {}, false,
      true, 0, nullptr},
     {"4.12.3 inhibitAnyPolicy Test3",
@@ -343,14 +344,14 @@ const std::vector<PathRun> kRuns = {
      nullptr},
     {"4.12.4 Invalid inhibitAnyPolicy Test4",
      {"inhibitAnyPolicy1CACert", "inhibitAnyPolicy1subCA1Cert", "InvalidinhibitAnyPolicyTest4EE"}, {}, false, false,
-     0, kNoInhibitAny},
+     6, nullptr},
     {"4.12.5 Invalid inhibitAnyPolicy Test5",
      {"inhibitAnyPolicy5CACert", "inhibitAnyPolicy5subCACert", "inhibitAnyPolicy5subsubCACert",
       "InvalidinhibitAnyPolicyTest5EE"},
-     {}, false, false, 0, kNoInhibitAny},
+     {}, false, false, 6, nullptr},
     {"4.12.6 Invalid inhibitAnyPolicy Test6",
      {"inhibitAnyPolicy1CACert", "inhibitAnyPolicy1subCAIAP5Cert", "InvalidinhibitAnyPolicyTest6EE"}, {}, false,
-     false, 0, kNoInhibitAny},
+     false, 6, nullptr},
     {"4.12.7 Valid Self-Issued inhibitAnyPolicy Test7",
      {"inhibitAnyPolicy1CACert", "inhibitAnyPolicy1SelfIssuedCACert", "inhibitAnyPolicy1subCA2Cert",
       "ValidSelfIssuedinhibitAnyPolicyTest7EE"},
@@ -358,7 +359,7 @@ const std::vector<PathRun> kRuns = {
     {"4.12.8 Invalid Self-Issued inhibitAnyPolicy Test8",
      {"inhibitAnyPolicy1CACert", "inhibitAnyPolicy1SelfIssuedCACert", "inhibitAnyPolicy1subCA2Cert",
       "inhibitAnyPolicy1subsubCA2Cert", "InvalidSelfIssuedinhibitAnyPolicyTest8EE"},
-     {}, false, false, 0, kNoInhibitAny},
+     {}, false, false, 6, nullptr},
     {"4.12.9 Valid Self-Issued inhibitAnyPolicy Test9",
      {"inhibitAnyPolicy1CACert", "inhibitAnyPolicy1SelfIssuedCACert", "inhibitAnyPolicy1subCA2Cert",
       "inhibitAnyPolicy1SelfIssuedsubCA2Cert", "ValidSelfIssuedinhibitAnyPolicyTest9EE"},
@@ -366,7 +367,17 @@ const std::vector<PathRun> kRuns = {
     {"4.12.10 Invalid Self-Issued inhibitAnyPolicy Test10",
      {"inhibitAnyPolicy1CACert", "inhibitAnyPolicy1SelfIssuedCACert", "inhibitAnyPolicy1subCA2Cert",
       "InvalidSelfIssuedinhibitAnyPolicyTest10EE"},
-     {}, false, false, 0, kNoInhibitAny},
+     {}, false, false, 6, nullptr},
+
+    // The same paths with anyPolicy inhibited from the start: an anyPolicy of a
+    // CA matches nothing, the policies named beside it still do.
+    {"4.8.11 All Certificates AnyPolicy Test11 anyPolicy inhibited",
+     {"anyPolicyCACert", "AllCertificatesanyPolicyTest11EE"}, {}, false, false, 6, nullptr, true},
+    {"4.12.2 Valid inhibitAnyPolicy Test2 anyPolicy inhibited",
+     {"inhibitAnyPolicy0CACert", "ValidinhibitAnyPolicyTest2EE"}, {}, false, true, 0, nullptr, true},
+    {"4.12.3 inhibitAnyPolicy Test3 anyPolicy inhibited",
+     {"inhibitAnyPolicy1CACert", "inhibitAnyPolicy1subCA1Cert", "inhibitAnyPolicyTest3EE"}, {}, false, false, 6,
+     nullptr, true},
 };
 
 }  // namespace

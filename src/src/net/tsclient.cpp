@@ -10,6 +10,9 @@
 #include "StrUtils.h"
 #include "ZirizException.h"
 #include "algnames.h"
+#include "asnoids.h"
+#include "asnseql.h"
+#include "x509ext.h"
 #include "src/src/keys/msgctx.h"
 #include "src/src/net/netmgr_internal.h"
 #include "src/api/core/MrvApiException.h"
@@ -159,6 +162,139 @@ bool imprintCovers(const TimeStampTokenInfo& info, LvHashAlgo tokenAlgo, LvHashA
   return digest.empty() || std::memcmp(hashed.getMemory(), digest.data(), digest.size()) == 0;
 }
 
+// Octets of the nonce each request carries: a 64-bit random number.
+constexpr std::size_t kNonceOctets = 8;
+
+// Why a token that decodes is refused before its verification: it does not
+// answer the request that was sent, or its signer is no time-stamping
+// authority. These hold under every option, ignored verification errors
+// included: a replayed answer, or one of a signer that may issue anything,
+// attests no time for the caller's data.
+enum class AnswerFault {
+  None,
+  NonceMissing,
+  NonceDiffers,
+  PolicyDiffers,
+  NoAuthorityCertificate,
+  UsageMissing,
+  UsageMalformed,
+  UsageNotCritical,
+  UsageNotSole,
+};
+
+struct AnswerFaultText {
+  AnswerFault fault;
+  const char* text;
+};
+
+constexpr AnswerFaultText kAnswerFaultTexts[] = {
+    {AnswerFault::NonceMissing, "znacznik czasu nie zawiera wartości nonce z żądania"},
+    {AnswerFault::NonceDiffers, "wartość nonce znacznika czasu różni się od wartości z żądania"},
+    {AnswerFault::PolicyDiffers, "polityka znacznika czasu różni się od polityki wskazanej w żądaniu"},
+    {AnswerFault::NoAuthorityCertificate, "znacznik czasu nie zawiera certyfikatu serwera znacznika czasu"},
+    {AnswerFault::UsageMissing, "certyfikat serwera znacznika czasu nie zawiera rozszerzenia ExtendedKeyUsage"},
+    {AnswerFault::UsageMalformed,
+     "błędny format rozszerzenia ExtendedKeyUsage certyfikatu serwera znacznika czasu"},
+    {AnswerFault::UsageNotCritical,
+     "rozszerzenie ExtendedKeyUsage certyfikatu serwera znacznika czasu nie jest krytyczne"},
+    {AnswerFault::UsageNotSole,
+     "rozszerzenie ExtendedKeyUsage certyfikatu serwera znacznika czasu nie wskazuje wyłącznie znakowania czasu"},
+};
+
+const char* answerFaultText(AnswerFault fault)
+{
+  for (const AnswerFaultText& row : kAnswerFaultTexts)
+    if (row.fault == fault)
+      return row.text;
+  return "";
+}
+
+bool sameOctets(const ASNoctstr& a, const ASNoctstr& b)
+{
+  const long n = a.getContentsLength();
+  if (n != b.getContentsLength())
+    return false;
+  return n <= 0 || std::memcmp(a.getMemory(), b.getMemory(), static_cast<std::size_t>(n)) == 0;
+}
+
+// The certificate among the token's certificates that its one signer names,
+// by issuer and serial number or by subject key identifier; null when the
+// token carries none of that name.
+const SignedCertificate* signerCertificate(const SignedData& token)
+{
+  __ListPosition* first = token.signerInfos.GetHeadPosition();
+  const SignerInfo* signer = first != nullptr ? token.signerInfos.GetNext(first) : nullptr;
+  if (signer == nullptr || !token.certificatesPresent)
+    return nullptr;
+  for (__ListPosition* p = token.certificates.GetHeadPosition(); p != nullptr;) {
+    const SignedCertificate* c = ASNsetList<SignedCertificate>::GetNext(p);
+    if (c == nullptr)
+      continue;
+    if (signer->sidIsKeyId) {
+      const Extension* e = c->tbsCertificate.extensions.inner.findExtension(OID_SUBJECT_KEY_IDENTIFIER);
+      ASNoctstr keyId;
+      if (e != nullptr && signer->subjectKeyIdentifier.getContentsLength() > 0 &&
+          keyId.readFromOctStr(&e->extnValue, 0) > 0 && sameOctets(keyId, signer->subjectKeyIdentifier))
+        return c;
+    } else if (signer->issuerAndSerialNumber.serialNumber.getContentsLength() > 0 &&
+               c->tbsCertificate.issuer == signer->issuerAndSerialNumber.issuer &&
+               sameOctets(c->tbsCertificate.serialNumber, signer->issuerAndSerialNumber.serialNumber)) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+// A time-stamping authority's certificate holds one extendedKeyUsage
+// extension, marked critical, whose only purpose is time stamping.
+AnswerFault authorityUsage(const SignedCertificate& cert)
+{
+  const Extension* usage = nullptr;
+  const Extensions& all = cert.tbsCertificate.extensions.inner;
+  for (__ListPosition* p = all.GetHeadPosition(); p != nullptr;) {
+    const Extension* e = all.GetNext(p);
+    if (e == nullptr || !(e->extnID == OID_EXT_KEY_USAGE))
+      continue;
+    if (usage != nullptr)
+      return AnswerFault::UsageNotSole;
+    usage = e;
+  }
+  if (usage == nullptr)
+    return AnswerFault::UsageMissing;
+  ASNsequenceList<ASNobjectId> purposes;
+  if (purposes.readFromOctStr(&usage->extnValue, 0) <= 0)
+    return AnswerFault::UsageMalformed;
+  if (static_cast<int>(usage->critical) == 0)
+    return AnswerFault::UsageNotCritical;
+  __ListPosition* p = purposes.GetHeadPosition();
+  const ASNobjectId* purpose = p != nullptr ? purposes.GetNext(p) : nullptr;
+  if (purpose == nullptr || p != nullptr || !(*purpose == OID_KP_TIME_STAMPING))
+    return AnswerFault::UsageNotSole;
+  return AnswerFault::None;
+}
+
+// Whether the decoded token answers `request` and comes from a
+// time-stamping authority. The imprint is left to the verification, which
+// holds the token to the caller's digest and algorithm.
+AnswerFault checkAnswer(const TimeStampRequest& request, const TimeStampTokenInfo& info, const SignedData& token)
+{
+  if (request.noncePresent) {
+    if (info.noncePresent == 0)
+      return AnswerFault::NonceMissing;
+    if (!sameOctets(info.nonce, request.nonce))
+      return AnswerFault::NonceDiffers;
+  }
+  if (request.reqPolicyPresent && !(info.policy == request.reqPolicy))
+    return AnswerFault::PolicyDiffers;
+  // Asked for, the authority's certificate must come with the token; the
+  // purpose is read from it.
+  const SignedCertificate* authority = signerCertificate(token);
+  if (authority == nullptr)
+    return request.certReqPresent && static_cast<int>(request.certReq) != 0 ? AnswerFault::NoAuthorityCertificate
+                                                                            : AnswerFault::None;
+  return authorityUsage(*authority);
+}
+
 // Whether the context holds the user's certificate, loaded from the key
 // manager when it is not there yet.
 bool holdsUserCertificate(MRVctx* ctx)
@@ -282,6 +418,12 @@ int getDalvonAddress(MRVctx* ctx, std::string& address)
 int getTimeStampToken(MRVctx* ctx, MRVctx* tsCtx, const unsigned char* dataDigest, unsigned dataDigestLen,
                       LvHashAlgo dataDigestAlgo, TimeStampResponses* responses)
 {
+  return getTimeStampToken(ctx, tsCtx, dataDigest, dataDigestLen, dataDigestAlgo, nullptr, responses);
+}
+
+int getTimeStampToken(MRVctx* ctx, MRVctx* tsCtx, const unsigned char* dataDigest, unsigned dataDigestLen,
+                      LvHashAlgo dataDigestAlgo, const ASNobjectId* reqPolicy, TimeStampResponses* responses)
+{
   ZIRIZ_ASSERT(ctx != nullptr);
   ZIRIZ_ASSERT(responses != nullptr);
   if (tsCtx == nullptr)
@@ -297,6 +439,21 @@ int getTimeStampToken(MRVctx* ctx, MRVctx* tsCtx, const unsigned char* dataDiges
   tsreq.version = 1ull;
   tsreq.messageImprint.hashAlgorithm.parametersPresent = false;
   ZIRIZ_ASSERT(tsreq.messageImprint.hashedMessage.build(reinterpret_cast<const char*>(dataDigest), dataDigestLen) == 1);
+  if (reqPolicy != nullptr) {
+    ZIRIZ_ASSERT(reqPolicy->getNumberCount() > 0);
+    tsreq.reqPolicy = *reqPolicy;
+    tsreq.reqPolicyPresent = true;
+  }
+  // A fresh nonce binds the answer to this request: a token recorded from
+  // an earlier exchange does not carry it.
+  unsigned char nonce[kNonceOctets];
+  const int drawn = tsCtx->rbg.fill(nonce, sizeof nonce);
+  if (drawn != 0) {
+    reportError(ctx, std::string(kFetchError) + mrvcodes::errorText(ctx, drawn));
+    return kAllServersFail;
+  }
+  ZIRIZ_ASSERT(tsreq.nonce.buildNonNegative(nonce, sizeof nonce) == 1);
+  tsreq.noncePresent = true;
   tsreq.certReq = true;
   tsreq.certReqPresent = true;
   std::vector<char> encoded;
@@ -382,6 +539,11 @@ int getTimeStampToken(MRVctx* ctx, MRVctx* tsCtx, const unsigned char* dataDiges
     LvHashAlgo tokenAlgo = static_cast<LvHashAlgo>(0);
     if (!SignatureVerifier::checkTimeStamp(&response->timeStampToken, &tstInfo, &tokenAlgo)) {
       reportError(ctx, std::string(kVerifyError) + "błędny format znacznika czasu");
+      continue;
+    }
+    const AnswerFault fault = checkAnswer(tsreq, tstInfo, response->timeStampToken.content.inner);
+    if (fault != AnswerFault::None) {
+      reportError(ctx, std::string(kVerifyError) + answerFaultText(fault));
       continue;
     }
     SigInfo result;

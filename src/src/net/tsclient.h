@@ -26,8 +26,18 @@ public:
 // memory; 128: no server gave an acceptable token. Every failure is written
 // to `ctx`'s report. A digest algorithm without an object identifier or a
 // digest of the wrong length fails the core's assertion (ZirizException).
+// The request carries a fresh random nonce and asks for the authority's
+// certificate; a token is taken only when it answers this request (the
+// nonce, the imprint, the policy when one was named, the certificate) and
+// its signer's certificate names time stamping, critically, as its only
+// purpose, whatever the options.
 int getTimeStampToken(MRVctx* ctx, MRVctx* tsCtx, const unsigned char* dataDigest, unsigned dataDigestLen,
                       LvHashAlgo dataDigestAlgo, TimeStampResponses* responses);
+// The same, with the request naming `reqPolicy` (none when null) as the
+// policy the token must be issued under. An identifier without arcs fails
+// the core's assertion.
+int getTimeStampToken(MRVctx* ctx, MRVctx* tsCtx, const unsigned char* dataDigest, unsigned dataDigestLen,
+                      LvHashAlgo dataDigestAlgo, const ASNobjectId* reqPolicy, TimeStampResponses* responses);
 
 // Writes why a server refused a request (status 2 to 4, or an unknown status)
 // to `ctx`'s report; nothing for a granted response.

@@ -1,8 +1,10 @@
 // The request the time-stamp client sends, compared with what the openssl
-// command line writes for the same digest, and the caller errors that stop
-// the client before any server is asked.
+// command line writes for the same digest (and policy), a fresh nonce in
+// each, and the caller errors that stop the client before any server is
+// asked.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,27 +40,49 @@ std::vector<std::string> fields(const std::string& path)
   return out;
 }
 
+// The value of a listed INTEGER field ("d=1 prim: INTEGER :1A2B" gives
+// "1A2B"), replaced in the list by "NONCE" so that the lists compare.
+std::string takeNonce(std::vector<std::string>& list, std::size_t at)
+{
+  const std::string head = "d=1 prim: INTEGER :";
+  if (at >= list.size() || list[at].rfind(head, 0) != 0)
+    return std::string();
+  const std::string value = list[at].substr(head.size());
+  list[at] = "NONCE";
+  return value;
+}
+
 TEST_F(TsClientTest, RequestMatchesOpensslQueryFieldByField)
 {
   struct Case {
     LvHashAlgo algo;
     const char* opensslName;
     const EVP_MD* (*md)();
+    const char* policy;  // null: none named
   };
   const Case cases[] = {
-      {LV_HASH_DHF_ALGO_SHA1, "sha1", EVP_sha1},         {LV_HASH_DHF_ALGO_SHA224, "sha224", EVP_sha224},
-      {LV_HASH_DHF_ALGO_SHA256, "sha256", EVP_sha256},   {LV_HASH_DHF_ALGO_SHA384, "sha384", EVP_sha384},
-      {LV_HASH_DHF_ALGO_SHA512, "sha512", EVP_sha512},   {LV_HASH_DHF_ALGO_SHA3_256, "sha3-256", EVP_sha3_256},
-      {LV_HASH_DHF_ALGO_SHA3_512, "sha3-512", EVP_sha3_512},
+      {LV_HASH_DHF_ALGO_SHA1, "sha1", EVP_sha1, nullptr},
+      {LV_HASH_DHF_ALGO_SHA224, "sha224", EVP_sha224, nullptr},
+      {LV_HASH_DHF_ALGO_SHA256, "sha256", EVP_sha256, nullptr},
+      {LV_HASH_DHF_ALGO_SHA384, "sha384", EVP_sha384, nullptr},
+      {LV_HASH_DHF_ALGO_SHA512, "sha512", EVP_sha512, nullptr},
+      {LV_HASH_DHF_ALGO_SHA3_256, "sha3-256", EVP_sha3_256, nullptr},
+      {LV_HASH_DHF_ALGO_SHA3_512, "sha3-512", EVP_sha3_512, nullptr},
+      {LV_HASH_DHF_ALGO_SHA256, "sha256", EVP_sha256, kOtherPolicy},
   };
+  std::set<std::string> nonces;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.opensslName);
+    SCOPED_TRACE(std::string(c.opensslName) + (c.policy != nullptr ? " with a policy" : ""));
     auto net = world().context();
     net->addServer("capture", SU_DAT, world().url("/capture"));
     const std::string digest = digestOf(c.md(), std::string("request for ") + c.opensslName);
+    ASNobjectId policy;
+    if (c.policy != nullptr)
+      policy = c.policy;
     TimeStampResponses responses;
     EXPECT_EQ(getTimeStampToken(&net->ctx, nullptr, reinterpret_cast<const unsigned char*>(digest.data()),
-                                static_cast<unsigned>(digest.size()), c.algo, &responses),
+                                static_cast<unsigned>(digest.size()), c.algo, c.policy != nullptr ? &policy : nullptr,
+                                &responses),
               128);
     const std::string sent = unhex(world().http->fetch("/body?p=/capture"));
     ASSERT_FALSE(sent.empty());
@@ -66,21 +90,35 @@ TEST_F(TsClientTest, RequestMatchesOpensslQueryFieldByField)
     const std::string theirs = world().file(std::string("theirs-") + c.opensslName + ".der");
     writeBytes(ours, sent);
     int status = -1;
-    run("openssl ts -query -digest " + hex(digest) + " -" + c.opensslName + " -no_nonce -cert -out '" + theirs +
-            "' 2>/dev/null",
+    run("openssl ts -query -digest " + hex(digest) + " -" + c.opensslName +
+            (c.policy != nullptr ? std::string(" -tspolicy ") + c.policy : std::string()) + " -cert -out '" +
+            theirs + "' 2>/dev/null",
         &status);
     ASSERT_EQ(status, 0);
     std::vector<std::string> expected = fields(theirs);
     // openssl gives the hash algorithm NULL parameters; ours are absent.
     for (auto it = expected.begin(); it != expected.end();)
       it = *it == "d=3 prim: NULL" ? expected.erase(it) : it + 1;
-    const std::vector<std::string> got = fields(ours);
+    std::vector<std::string> got = fields(ours);
+    // version 1, the imprint, the policy when named, a nonce, certReq TRUE
+    // written out; nothing else.
+    const std::size_t nonceAt = c.policy != nullptr ? 7 : 6;
+    ASSERT_EQ(got.size(), nonceAt + 2) << ::testing::PrintToString(got);
+    EXPECT_FALSE(takeNonce(expected, nonceAt).empty()) << ::testing::PrintToString(expected);
+    const std::string nonce = takeNonce(got, nonceAt);
     EXPECT_EQ(got, expected);
-    // version 1, the imprint, certReq TRUE written out; nothing else.
-    ASSERT_EQ(got.size(), 7u) << ::testing::PrintToString(got);
     EXPECT_EQ(got[1], "d=1 prim: INTEGER :01");
     EXPECT_EQ(got[4].rfind("d=3 prim: OBJECT :", 0), 0u);
-    EXPECT_EQ(got[6], "d=1 prim: BOOLEAN :255");
+    if (c.policy != nullptr) {
+      EXPECT_EQ(got[6], std::string("d=1 prim: OBJECT :") + c.policy);
+    }
+    EXPECT_EQ(got[nonceAt + 1], "d=1 prim: BOOLEAN :255");
+    // A positive number of up to 64 bits; below 32 bits once in 2^32 draws.
+    ASSERT_FALSE(nonce.empty());
+    EXPECT_NE(nonce[0], '-') << nonce;
+    EXPECT_LE(nonce.size(), 16u) << nonce;
+    EXPECT_GE(nonce.size(), 8u) << nonce;
+    EXPECT_TRUE(nonces.insert(nonce).second) << "nonce " << nonce << " sent twice";
   }
 }
 
@@ -91,14 +129,17 @@ TEST_F(TsClientTest, CallerErrorsStopBeforeAnyServer)
     const char* name;
     LvHashAlgo algo;
     unsigned length;
+    bool emptyPolicy;
     const char* assertion;
   };
   const Case cases[] = {
-      {"algorithm without identifier", LV_HASH_DHF_ALGO_GHASH128, 16,
+      {"algorithm without identifier", LV_HASH_DHF_ALGO_GHASH128, 16, false,
        "Assertion digestToOidAndLen( dataDigestAlgo, &tsreq.messageImprint.hashAlgorithm.algorithm, &hashBytes, "
        "nullptr ) failed"},
-      {"20 bytes given as SHA-256", LV_HASH_DHF_ALGO_SHA256, 20, "Assertion dataDigestLen == hashBytes failed"},
-      {"32 bytes given as SHA-384", LV_HASH_DHF_ALGO_SHA384, 32, "Assertion dataDigestLen == hashBytes failed"},
+      {"20 bytes given as SHA-256", LV_HASH_DHF_ALGO_SHA256, 20, false, "Assertion dataDigestLen == hashBytes failed"},
+      {"32 bytes given as SHA-384", LV_HASH_DHF_ALGO_SHA384, 32, false, "Assertion dataDigestLen == hashBytes failed"},
+      {"policy without arcs", LV_HASH_DHF_ALGO_SHA256, 32, true,
+       "Assertion reqPolicy->getNumberCount() > 0 failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,9 +147,10 @@ TEST_F(TsClientTest, CallerErrorsStopBeforeAnyServer)
     net->addServer("tsa", SU_DAT, world().url("/tsa"));
     const int before = world().http->count("/tsa");
     TimeStampResponses responses;
+    const ASNobjectId empty;
     try {
       getTimeStampToken(&net->ctx, nullptr, reinterpret_cast<const unsigned char*>(digest.data()), c.length, c.algo,
-                        &responses);
+                        c.emptyPolicy ? &empty : nullptr, &responses);
       ADD_FAILURE() << "no assertion";
     } catch (const ZirizException& e) {
       EXPECT_TRUE(contains(e.what(), c.assertion)) << e.what();

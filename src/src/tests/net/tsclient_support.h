@@ -1,7 +1,9 @@
 // Test support of the time-stamp client: a root with a current CRL, a
-// time-stamping authority under it and a signer without the time-stamping
-// purpose, `openssl ts -reply` behind the HTTP double, answers prepared with
-// the openssl command line and libcrypto, and contexts that trust the root.
+// time-stamping authority under it and signers under it whose certificates
+// name the time-stamping purpose wrongly, `openssl ts -reply` behind the HTTP
+// double (told by the URL's query what to get wrong), a few answers prepared
+// with the openssl command line and libcrypto, and contexts that trust the
+// root.
 #ifndef TSCLIENT_SUPPORT_H
 #define TSCLIENT_SUPPORT_H
 
@@ -10,9 +12,7 @@
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>
-#include <openssl/objects.h>
 #include <openssl/pem.h>
-#include <openssl/ts.h>
 
 #include <cstdio>
 #include <memory>
@@ -81,6 +81,11 @@ inline void writePemKey(const std::string& path, const certpath_test::Key& k)
 // The digest every prepared answer is made over, and its companions.
 inline std::string coveredDigest() { return digestOf(EVP_sha256(), "time stamp me"); }
 
+// The policy the authority issues under unless asked otherwise, and the
+// other one it accepts when asked.
+constexpr char kDefaultPolicy[] = "1.3.6.1.4.1.32473.1.1";
+constexpr char kOtherPolicy[] = "1.3.6.1.4.1.32473.1.2";
+
 // The authority, its double and the prepared answers, made once per test
 // program; files live in dir (served by the double as /file/NAME).
 class TsaWorld {
@@ -124,6 +129,8 @@ public:
 
   certpath_test::TempDir dir;
   certpath_test::Key rootKey, tsaKey, plainKey;
+  // plain has no extendedKeyUsage. NAME.pem and NAME.key of every signer
+  // serve the double's "signer=NAME".
   certpath_test::Cert root, tsa, plain;
   certpath_test::Crl rootCrl;
   std::unique_ptr<nettest::HttpDouble> http;
@@ -152,75 +159,62 @@ private:
     appendPem(file("root.pem"), root);
     appendPem(file("tsa.pem"), tsa);
     writePemKey(file("tsa.key"), tsaKey);
+    appendPem(file("plain.pem"), plain);
+    writePemKey(file("plain.key"), plainKey);
+    // Further signers under the root, each wrong in one respect: the
+    // extendedKeyUsage of the first three; the key usage of kuagree, which
+    // grants no signature, so that its tokens verify only incompletely.
+    const struct {
+      const char* name;
+      const char* keyUsage;
+      const char* usage;
+    } wrongUsages[] = {
+        {"ekunc", "critical,digitalSignature", "timeStamping"},
+        {"eku2", "critical,digitalSignature", "critical,timeStamping,codeSigning"},
+        {"ekuother", "critical,digitalSignature", "critical,codeSigning"},
+        {"kuagree", "critical,keyAgreement", "critical,timeStamping"},
+    };
+    long serial = 10;
+    for (const auto& w : wrongUsages) {
+      Key k = ecKey();
+      CertSpec spec = plan(std::string("Stamp Signer ") + w.name, serial++, false);
+      spec.notBeforeDays = -40;
+      spec.extra = {{NID_key_usage, w.keyUsage}, {NID_ext_key_usage, w.usage}};
+      appendPem(file(std::string(w.name) + ".pem"), makeCert(spec, k, root, rootKey));
+      writePemKey(file(std::string(w.name) + ".key"), k);
+    }
     writeBytes(file("tsaserial"), "01\n");
-    writeBytes(file("tsa.cnf"), "[ tsa ]\ndefault_tsa = tsa1\n[ tsa1 ]\ndir = .\nserial = ./tsaserial\n"
-                                "crypto_device = builtin\nsigner_cert = ./tsa.pem\ncerts = ./root.pem\n"
-                                "signer_key = ./tsa.key\nsigner_digest = sha256\n"
-                                "default_policy = 1.3.6.1.4.1.32473.1.1\ndigests = sha256, sha384, sha512\n"
-                                "accuracy = secs:1\nordering = no\ntsa_name = no\ness_cert_id_chain = no\n"
-                                "ess_cert_id_alg = sha256\n");
-    const std::string covered = hex(coveredDigest());
-    if (prepare("good", covered, "sha256").empty() ||
-        prepare("other", hex(digestOf(EVP_sha256(), "something else")), "sha256").empty() ||
-        prepare("otheralg", hex(digestOf(EVP_sha384(), "time stamp me")), "sha384").empty())
+    writeBytes(file("tsa.cnf"), std::string("[ tsa ]\ndefault_tsa = tsa1\n[ tsa1 ]\ndir = .\nserial = ./tsaserial\n"
+                                            "crypto_device = builtin\nsigner_cert = ./tsa.pem\ncerts = ./root.pem\n"
+                                            "signer_key = ./tsa.key\nsigner_digest = sha256\n"
+                                            "default_policy = ") +
+                                    kDefaultPolicy + "\nother_policies = " + kOtherPolicy +
+                                    "\ndigests = sha256, sha384, sha512\n"
+                                    "accuracy = secs:1\nordering = no\ntsa_name = no\ness_cert_id_chain = no\n"
+                                    "ess_cert_id_alg = sha256\n");
+    // An answer recorded once: it carries no nonce of a later request.
+    if (prepare("good", hex(coveredDigest()), "sha256").empty())
       return;
-    const std::string good = readBytes(file("good.tsr"));
-    // A changed last octet falls in the signature value of the token.
-    std::string tampered = good;
-    tampered.back() = static_cast<char>(tampered.back() ^ 0x01);
-    writeBytes(file("tampered.tsr"), tampered);
-    // "Granted with modifications": the status lies outside the signed token.
-    std::string modified = good;
-    const std::string granted("\x30\x03\x02\x01\x00", 5);
-    const std::size_t at = modified.find(granted);
-    if (at == std::string::npos || at > 4)
-      return;
-    modified[at + 4] = 1;
-    writeBytes(file("status1.tsr"), modified);
     writeBytes(file("notoken.tsr"), wrapResponse(0, ""));
-    const std::string tstInfo = tstInfoOf(good);
-    const std::string noEku = cmsToken(tstInfo, plain, plainKey, true);
-    const std::string dataType = cmsToken("plain data", tsa, tsaKey, false);
-    if (tstInfo.empty() || noEku.empty() || dataType.empty())
+    const std::string dataType = cmsToken("plain data", tsa, tsaKey);
+    if (dataType.empty())
       return;
-    writeBytes(file("noeku.tsr"), wrapResponse(0, noEku));
     writeBytes(file("datatoken.tsr"), wrapResponse(0, dataType));
     http = std::make_unique<nettest::HttpDouble>(dir.path);
     ready = http->port() != 0;
   }
 
-  // The DER of the TSTInfo inside a response.
-  static std::string tstInfoOf(const std::string& response)
-  {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(response.data());
-    TS_RESP* r = d2i_TS_RESP(nullptr, &p, static_cast<long>(response.size()));
-    if (r == nullptr)
-      return std::string();
-    unsigned char* out = nullptr;
-    const int n = i2d_TS_TST_INFO(TS_RESP_get_tst_info(r), &out);
-    std::string der(reinterpret_cast<char*>(out), n > 0 ? static_cast<std::size_t>(n) : 0);
-    OPENSSL_free(out);
-    TS_RESP_free(r);
-    return der;
-  }
-
-  // A SignedData over `content` by `cert`, as an id-ct-TSTInfo token when
-  // asked, else as plain data; signing-certificate attribute included.
+  // A SignedData over `content` as plain data by `cert`, signing-certificate
+  // attribute included.
   static std::string cmsToken(const std::string& content, const certpath_test::Cert& cert,
-                              const certpath_test::Key& key, bool tstInfo)
+                              const certpath_test::Key& key)
   {
     BIO* in = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));
     CMS_ContentInfo* cms =
         CMS_sign(cert.get(), key.get(), nullptr, nullptr, CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP | CMS_CADES);
     std::string der;
     if (cms != nullptr) {
-      bool ok = true;
-      if (tstInfo) {
-        ASN1_OBJECT* type = OBJ_txt2obj("1.2.840.113549.1.9.16.1.4", 1);
-        ok = CMS_set1_eContentType(cms, type) == 1;
-        ASN1_OBJECT_free(type);
-      }
-      if (ok && CMS_final(cms, in, nullptr, CMS_BINARY) == 1) {
+      if (CMS_final(cms, in, nullptr, CMS_BINARY) == 1) {
         unsigned char* out = nullptr;
         const int n = i2d_CMS_ContentInfo(cms, &out);
         if (n > 0)

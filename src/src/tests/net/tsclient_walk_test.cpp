@@ -1,8 +1,8 @@
 // The walk over the configured time-stamp servers against `openssl ts -reply`
-// and prepared answers behind the HTTP double: what is accepted passes
-// `openssl ts -verify`, what does not cover the caller's digest or is not
-// signed by a time-stamping authority is refused, refusals are explained,
-// and the walk goes on, or stops, as each outcome demands.
+// behind the HTTP double (told what to get wrong) and prepared answers: what
+// is accepted passes `openssl ts -verify`, what does not cover the caller's
+// digest or does not verify is refused, refusals are explained, and the walk
+// goes on, or stops, as each outcome demands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +66,9 @@ TEST_F(TsClientTest, AcceptedTokensPassOpensslVerify)
   };
   const Case cases[] = {
       {"live authority", "/tsa"},
-      {"granted with modifications", "/file/status1.tsr"},
+      {"granted with modifications", "/tsa?status=1"},
+      // The double's own signing path, which its wrong signers take.
+      {"signed again by the authority's key", "/tsa?signer=tsa"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,10 +94,10 @@ TEST_F(TsClientTest, AnswersThatAreRefused)
     bool trustRoot;
   };
   const Case cases[] = {
-      {"token for another digest", "/file/other.tsr", kNotAccepted, 0, true},
-      {"tampered token", "/file/tampered.tsr", kNotAccepted, 0, true},
-      {"signer without the time-stamping purpose", "/file/noeku.tsr", nullptr, WARN_TS_VERIF, true},
-      {"imprint made with another algorithm", "/file/otheralg.tsr", nullptr, WARN_TS_VERIF, true},
+      {"token for another digest", "/tsa?imprint=other", kNotAccepted, 0, true},
+      {"tampered token", "/tsa?tamper=1", kNotAccepted, 0, true},
+      {"imprint made with another algorithm", "/tsa?imprint=sha384", nullptr, WARN_TS_VERIF, true},
+      {"key usage without signatures", "/tsa?signer=kuagree", nullptr, WARN_TS_VERIF, true},
       {"verifier raises: no database to look for the issuer in", "/tsa",
        "<E>Błąd weryfikacji znacznika czasu: Błąd bazy danych !!!</E>", 0, false},
       {"granted without a token", "/file/notoken.tsr", kNoToken, 0, true},
@@ -122,7 +124,8 @@ TEST_F(TsClientTest, AnswersThatAreRefused)
 }
 
 // Option 4 takes a token whose verification could not be completed, and
-// keeps the warning; never one whose imprint is not the caller's digest.
+// keeps the warning; never one whose imprint is not the caller's digest, nor
+// one whose signer is no time-stamping authority.
 TEST_F(TsClientTest, IgnoringVerificationErrors)
 {
   struct Case {
@@ -132,10 +135,11 @@ TEST_F(TsClientTest, IgnoringVerificationErrors)
     int result;
   };
   const Case cases[] = {
-      {"signer without the time-stamping purpose", "/file/noeku.tsr", true, 0},
-      {"imprint made with another algorithm", "/file/otheralg.tsr", true, 128},
-      {"token for another digest", "/file/other.tsr", true, 128},
-      {"tampered token", "/file/tampered.tsr", true, 128},
+      {"key usage without signatures", "/tsa?signer=kuagree", true, 0},
+      {"signer without the time-stamping purpose", "/tsa?signer=plain", true, 128},
+      {"imprint made with another algorithm", "/tsa?imprint=sha384", true, 128},
+      {"token for another digest", "/tsa?imprint=other", true, 128},
+      {"tampered token", "/tsa?tamper=1", true, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +215,7 @@ TEST_F(TsClientTest, ServersAreAskedInOrderUntilOneIsAccepted)
   auto net = world().context();
   net->addServer("notoken", SU_DAT, world().url("/file/notoken.tsr"));
   net->addServer("garbage", SU_DAT, world().url("/garbage"));
-  net->addServer("otherdigest", SU_DAT, world().url("/file/other.tsr"));
+  net->addServer("otherdigest", SU_DAT, world().url("/tsa?imprint=other"));
   net->addServer("live", SU_DAT, world().url("/tsa"));
   net->addServer("neverasked", SU_DAT, world().url("/file/good.tsr"));
   const int before = world().http->count("/file/good.tsr");
@@ -229,7 +233,7 @@ TEST_F(TsClientTest, ServersAreAskedInOrderUntilOneIsAccepted)
   const std::size_t first = report.find(kNoToken);
   const std::size_t second = report.find(kBadFormat);
   const std::size_t third = report.find(kNotAccepted);
-  const std::size_t asked = report.find("Próba pobrania znacznika czasu z serwera: " + world().url("/tsa"));
+  const std::size_t asked = report.find("Próba pobrania znacznika czasu z serwera: " + world().url("/tsa") + " ");
   ASSERT_NE(first, std::string::npos) << report;
   ASSERT_NE(second, std::string::npos) << report;
   ASSERT_NE(third, std::string::npos) << report;
@@ -259,7 +263,7 @@ TEST_F(TsClientTest, MisbehavingServerCostsThatServerOnly)
     if (c.maxBody != 0)
       net->ctx.netManager.maxBodySize = c.maxBody;
     net->addServer("odd", SU_DAT, world().url(c.path));
-    net->addServer("good", SU_DAT, world().url("/file/good.tsr"));
+    net->addServer("good", SU_DAT, world().url("/tsa"));
     TimeStampResponses responses;
     const int rc = stamp(&net->ctx, coveredDigest(), responses);
     if (c.maxBody != 0) {

@@ -45,8 +45,6 @@ const char* const kIdpName =
 const char* const kCrlByTime =
     "of two complete CRLs of one issuer with the same thisUpdate the later in the list is used, whatever key "
     "signed the certificate";
-const char* const kNoInhibitAny = "inhibitAnyPolicy is not processed: anyPolicy in a certificate always matches";
-const char* const kAnyMapping = "mappings from or to anyPolicy are accepted by the policy processing";
 const char* const kRowZeroMapped =
     "a mapping in a certificate whose column holds anyPolicy in row 0 replaces anyPolicy by the issuer policy";
 const char* const kAnyOnlyInRowZero = "only row 0 of the policy table tells whether a column holds anyPolicy";
@@ -102,8 +100,8 @@ const std::vector<PkitsRow> kRows = {
     {"InvalidIDPwithindirectCRLTest23EE", false, nullptr},
     {"InvalidIDPwithindirectCRLTest26EE", false, nullptr},
     {"InvalidLongSerialNumberTest18EE", false, nullptr},
-    {"InvalidMappingFromanyPolicyTest7EE", false, kAnyMapping},
-    {"InvalidMappingToanyPolicyTest8EE", false, kAnyMapping},
+    {"InvalidMappingFromanyPolicyTest7EE", false, nullptr},
+    {"InvalidMappingToanyPolicyTest8EE", false, nullptr},
     {"InvalidMissingCRLTest1EE", false, nullptr},
     {"InvalidMissingbasicConstraintsTest1EE", false, nullptr},
     {"InvalidNameChainingOrderTest2EE", false, nullptr},
@@ -118,8 +116,8 @@ const std::vector<PkitsRow> kRows = {
     {"InvalidRFC822nameConstraintsTest26EE", false, nullptr},
     {"InvalidRevokedCATest2EE", false, nullptr},
     {"InvalidRevokedEETest3EE", false, nullptr},
-    {"InvalidSelfIssuedinhibitAnyPolicyTest10EE", false, kNoInhibitAny},
-    {"InvalidSelfIssuedinhibitAnyPolicyTest8EE", false, kNoInhibitAny},
+    {"InvalidSelfIssuedinhibitAnyPolicyTest10EE", false, nullptr},
+    {"InvalidSelfIssuedinhibitAnyPolicyTest8EE", false, nullptr},
     {"InvalidSelfIssuedinhibitPolicyMappingTest10EE", false, nullptr},
     {"InvalidSelfIssuedinhibitPolicyMappingTest11EE", false, nullptr},
     {"InvalidSelfIssuedinhibitPolicyMappingTest8EE", false, nullptr},
@@ -154,10 +152,10 @@ const std::vector<PkitsRow> kRows = {
     {"InvaliddistributionPointTest6EE", false, nullptr},
     {"InvaliddistributionPointTest8EE", false, kIdpName},
     {"InvaliddistributionPointTest9EE", false, kIdpName},
-    {"InvalidinhibitAnyPolicyTest1EE", false, kNoInhibitAny},
-    {"InvalidinhibitAnyPolicyTest4EE", false, kNoInhibitAny},
-    {"InvalidinhibitAnyPolicyTest5EE", false, kNoInhibitAny},
-    {"InvalidinhibitAnyPolicyTest6EE", false, kNoInhibitAny},
+    {"InvalidinhibitAnyPolicyTest1EE", false, nullptr},
+    {"InvalidinhibitAnyPolicyTest4EE", false, nullptr},
+    {"InvalidinhibitAnyPolicyTest5EE", false, nullptr},
+    {"InvalidinhibitAnyPolicyTest6EE", false, nullptr},
     {"InvalidinhibitPolicyMappingTest1EE", false, nullptr},
     {"InvalidinhibitPolicyMappingTest3EE", false, nullptr},
     {"InvalidinhibitPolicyMappingTest5EE", false, nullptr},
@@ -365,20 +363,30 @@ TEST_F(Pkits, EveryEndEntityGetsItsVerdict)
   ASSERT_NE(anchor, nullptr) << "PKITS data missing under " << kPkits;
   // Every end entity of the suite has a row.
   EXPECT_EQ(filesOf(kPkits + "certs", "EE.crt").size(), kRows.size());
-  int deviations = 0;
+  // A rule may only make us refuse a path PKITS accepts; one that makes us
+  // accept a path PKITS refuses is a fault, counted and named apart.
+  int refused = 0;
+  std::vector<const char*> acceptedInvalid;
   for (const PkitsRow& r : kRows) {
     int built = 0;
     int verified = 0;
     std::string items;
     const bool valid = ours(r.ee, built, verified, items);
     const bool expected = r.rule == nullptr ? r.valid : !r.valid;
-    if (r.rule != nullptr)
-      ++deviations;
+    if (r.rule != nullptr && r.valid)
+      ++refused;
+    if (r.rule != nullptr && !r.valid)
+      acceptedInvalid.push_back(r.ee);
     EXPECT_EQ(valid, expected) << r.ee << ": PKITS " << (r.valid ? "valid" : "invalid") << ", ours "
                                << (valid ? "valid" : "invalid") << " (findPath " << built << ", verifyPath "
                                << verified << ")" << items << (r.rule != nullptr ? std::string("; rule: ") + r.rule : "");
   }
-  std::printf("pkits: %zu end entities, %d by a rule of our design\n", kRows.size(), deviations);
+  std::printf("pkits: %zu end entities, %d refused by a rule of our design, %zu accepted-invalid\n", kRows.size(),
+              refused, acceptedInvalid.size());
+  std::string names;
+  for (const char* ee : acceptedInvalid)
+    names += std::string(" ") + ee;
+  EXPECT_EQ(acceptedInvalid.size(), 0u) << "paths PKITS refuses that a rule makes us accept:" << names;
 }
 
 }  // namespace
