@@ -135,6 +135,8 @@
     (int*, status), (long*, lastFetchDiff))                                                                            \
   E(int, mrvGetTSLFilename, mrvGetTSLFilenameAPI, MRVLOG_NOTEXT, (const char*, countryCode), (char*, filename))        \
   E0(int, mrvStopDownloadingTSL, mrvStopDownloadingTSLAPI)                                                             \
+  E(int, mrvSetEuTSLSigners, mrvSetEuTSLSignersAPI, MRVLOG_NOTEXT, (const char*, sha256Digests))                       \
+  E(int, mrvGetEuTSLSigners, mrvGetEuTSLSignersAPI, MRVLOG_NOTEXT, (char**, sha256Digests), (long*, length))           \
   /* Hashing and Base64. */                                                                                            \
   B(int, mrvHashMem, mrvHashMemAPI, MRVLOG_NOTEXT, (const void*, mem), (long, memLen), (long, hashType),               \
     (void*, hashBuf), (long*, hashBufLen))                                                                             \

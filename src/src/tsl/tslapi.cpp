@@ -1,6 +1,9 @@
 #include "src/src/tsl/tslapi.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "src/api/core/callframe.h"
 #include "src/api/core/mrvexception.h"
@@ -24,6 +27,7 @@ int mrvInitTSLManagerAPI(const void* seed, long seedLength, const char* dbDir)
     TSLManager* m = TSLManager::getInstance();
     m->initSeed(seed, static_cast<std::size_t>(seedLength));
     m->setMrvDbDir(dbDir);
+    m->loadSettings();
     return 0;
   });
 }
@@ -104,5 +108,52 @@ int mrvDownloadTSLAPI()
 }
 
 int mrvStopDownloadingTSLAPI() { return 0; }
+
+int mrvSetEuTSLSignersAPI(const char* sha256Digests)
+{
+  if (sha256Digests == nullptr)
+    return invalid("sha256Digests == NULL");
+  return mrvGuardFamily([&]() {
+    std::vector<std::string> digests;
+    const std::string text = sha256Digests;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+      std::size_t to = text.find(';', from);
+      if (to == std::string::npos)
+        to = text.size();
+      const std::size_t first = text.find_first_not_of(" \t", from);
+      // Blank items are passed over, so an empty or blank text is the empty set.
+      if (first < to) {
+        const std::string item = text.substr(first, text.find_last_not_of(" \t", to - 1) + 1 - first);
+        std::string raw;
+        if (!TSLManager::sha256FromHex(item, raw))
+          throw MrvApiException(20, "Niepoprawny skrót SHA-256 certyfikatu: " +
+                                        (item.size() <= 80 ? item : item.substr(0, 80) + "..."));
+        digests.push_back(raw);
+      }
+      from = to + 1;
+    }
+    TSLManager::getInstance()->setEuListSigners(digests);
+    return 0;
+  });
+}
+
+int mrvGetEuTSLSignersAPI(char** sha256Digests, long* length)
+{
+  if (sha256Digests == nullptr)
+    return invalid("sha256Digests == NULL");
+  if (length == nullptr)
+    return invalid("length == NULL");
+  return mrvGuardFamily([&]() {
+    std::string text;
+    for (const std::string& d : TSLManager::getInstance()->getEuListSigners())
+      text += (text.empty() ? "" : ";") + TSLManager::sha256ToHex(d);
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+    *sha256Digests = copy.release();
+    *length = static_cast<long>(text.size());
+    return 0;
+  });
+}
 
 // The logged entry points are made in the interface library (src/api/core/mrvlog.cpp).

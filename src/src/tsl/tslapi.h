@@ -6,6 +6,9 @@
 
 extern "C" {
 
+// Feeds the seed, sets the database directory and reads the manager's settings
+// from that directory's configuration store (TSLManager::loadSettings); 24
+// when they cannot be used, the allowed EU list signers then being none.
 int mrvInitTSLManagerAPI(const void* seed, long seedLength, const char* dbDir);
 // `filename` must have room for a full path.
 int mrvGetTSLFilenameAPI(const char* countryCode, char* filename);
@@ -16,6 +19,16 @@ int mrvInstallTSLAPI(const char* path);
 int mrvNetGetTSLAPI(const char* countryCode);
 int mrvDownloadTSLAPI();
 int mrvStopDownloadingTSLAPI();
+// The certificates allowed to sign the EU list, as the SHA-256 digests of
+// their DER encodings: 64 hexadecimal digits each (pairs may be separated by
+// ":"), the digests separated by ";" (blank items are passed over). An empty
+// text empties the set, so that every EU list is refused. A text with any
+// other item changes nothing (20).
+int mrvSetEuTSLSignersAPI(const char* sha256Digests);
+// The set in force in the same form (capital digits, no ":"), a new buffer
+// with a terminating zero that `length` does not count; the caller frees it
+// with mrvDeleteBuffer.
+int mrvGetEuTSLSignersAPI(char** sha256Digests, long* length);
 
 // The logged entry points.
 int mrvInitTSLManager(const void* seed, long seedLength, const char* dbDir) noexcept;
@@ -27,4 +40,6 @@ int mrvInstallTSL(const char* path) noexcept;
 int mrvNetGetTSL(const char* countryCode) noexcept;
 int mrvDownloadTSL() noexcept;
 int mrvStopDownloadingTSL() noexcept;
+int mrvSetEuTSLSigners(const char* sha256Digests) noexcept;
+int mrvGetEuTSLSigners(char** sha256Digests, long* length) noexcept;
 }

@@ -18,6 +18,8 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
+#include "src/api/core/reporttext.h"
+#include "src/src/config/univcfgmgr.h"
 
 namespace {
 
@@ -38,6 +40,33 @@ void logError(const std::string& text)
 }
 
 const char kDefaultEuUrl[] = "https://ec.europa.eu/tools/lotl/eu-lotl.xml";
+
+// The installation-wide settings of a database directory live in its profile
+// settings file, below the node the profile code reads them from too.
+const char kSettingsFile[] = "mrvprofiles.conf";
+const char kHomeNode[] = "\\MRV_HOME\\";
+const char kEuSignersKey[] = "TSL\\EU_SIGNERS\\";
+// Code 24, EMRV_INV_REG: a configuration entry that cannot be used.
+constexpr int kInvalidSetting = 24;
+
+const char kNotAllowedSigner[] = "Europejska lista TSL nie jest podpisana certyfikatem uprawnionego wystawcy";
+
+// Outside text quoted in an error text: at most this many characters.
+std::string quoted(const std::string& text)
+{
+  return text.size() <= 80 ? text : text.substr(0, 80) + "...";
+}
+
+int hexValue(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
 
 }  // namespace
 
@@ -286,11 +315,114 @@ std::string TSLManager::getEuListUrl() const
 
 void TSLManager::setEuListSigners(const std::vector<std::string>& sha256Digests)
 {
-  std::lock_guard<std::mutex> g(m_settingsLock);
-  m_euSigners.clear();
+  std::set<std::string> signers;
   for (const std::string& d : sha256Digests)
     if (d.size() == 32)
-      m_euSigners.insert(d);
+      signers.insert(d);
+  std::lock_guard<std::mutex> g(m_settingsLock);
+  m_euSigners.swap(signers);
+}
+
+std::vector<std::string> TSLManager::getEuListSigners() const
+{
+  std::lock_guard<std::mutex> g(m_settingsLock);
+  return std::vector<std::string>(m_euSigners.begin(), m_euSigners.end());
+}
+
+void TSLManager::loadSettings()
+{
+  const std::string dir = getMrvDbDir();
+  // Whatever happens below, no signer of an earlier setting stays in force.
+  setEuListSigners({});
+  if (dir.empty())
+    return;
+  const std::string path = dir + (dir.back() == '/' ? "" : "/") + kSettingsFile;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return;
+  UniversalConfMgr store;
+  try {
+    store.loadFromFile(path.c_str());
+  } catch (const std::runtime_error& e) {
+    throw MrvApiException(kInvalidSetting, e.what());
+  }
+  std::vector<std::string> digests;
+  readEuListSigners(store, kHomeNode, digests);
+  setEuListSigners(digests);
+}
+
+bool TSLManager::readEuListSigners(const UniversalConfMgr& store, const char* base, std::vector<std::string>& digests)
+{
+  digests.clear();
+  const std::string node = std::string(base != nullptr ? base : "") + kEuSignersKey;
+  UniversalConfMgr::Iterator it;
+  const auto everything = static_cast<UCMNodeType>(UCM_KEY | UCM_LONG | UCM_STRING | UCM_BINARY);
+  if (!store.getIterator(it, node.c_str(), everything))
+    return false;
+  for (; !it.atEnd; ++it) {
+    std::string name;
+    UCMNodeType type = UCM_KEY;
+    it.getDescr(nullptr, &name, &type);
+    std::string text, raw;
+    if (type == UCM_STRING)
+      it.getData(text);
+    if (type != UCM_STRING || !sha256FromHex(text, raw))
+      throw MrvApiException(kInvalidSetting, "Niepoprawny skrót SHA-256 uprawnionego wystawcy europejskiej listy TSL "
+                                             "w konfiguracji: " +
+                                                 quoted(node + name));
+    digests.push_back(raw);
+  }
+  return !digests.empty();
+}
+
+void TSLManager::writeEuListSigners(UniversalConfMgr& store, const char* base, const std::vector<std::string>& digests)
+{
+  const std::string node = std::string(base != nullptr ? base : "") + kEuSignersKey;
+  store.remove(node.c_str());
+  int n = 0;
+  for (const std::string& d : digests)
+    store.setData((node + std::to_string(++n)).c_str(), sha256ToHex(d).c_str());
+}
+
+bool TSLManager::sha256FromHex(const std::string& text, std::string& raw)
+{
+  raw.clear();
+  std::string out;
+  int high = -1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') {
+      // Only between two whole pairs.
+      if (high >= 0 || out.empty() || i + 1 == text.size() || text[i + 1] == ':')
+        return false;
+      continue;
+    }
+    const int v = hexValue(c);
+    if (v < 0 || out.size() == 32)
+      return false;
+    if (high < 0) {
+      high = v;
+    } else {
+      out += static_cast<char>((high << 4) | v);
+      high = -1;
+    }
+  }
+  if (high >= 0 || out.size() != 32)
+    return false;
+  raw.swap(out);
+  return true;
+}
+
+std::string TSLManager::sha256ToHex(const std::string& raw)
+{
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(raw.size() * 2);
+  for (unsigned char b : raw) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
 }
 
 const char* TSLManager::pooled(const std::string& text)
@@ -395,19 +527,48 @@ std::string TSLManager::loadTSLFromVec(const std::vector<char>& bytes)
 {
   BusyMark busy;
   auto list = std::make_unique<TSL>();
-  list->readAndVerify(internalCtx(), bytes);
+  try {
+    list->readAndVerify(internalCtx(), bytes);
+  } catch (const MrvException&) {
+    // A refused EU list leaves no reason of an earlier refusal in the report
+    // text.
+    if (list->schemeTerritory == TSL::euTerritoryCode)
+      mrvClearReportTextNoCtx();
+    throw;
+  }
   const std::string key = list->schemeTerritory;
   if (key == TSL::euTerritoryCode) {
-    const std::string digest = tslCertificateDigest(*list->signerCertificate, LV_HASH_DHF_ALGO_SHA256);
-    std::lock_guard<std::mutex> g(m_settingsLock);
-    if (m_euSigners.count(digest) == 0)
-      throw MrvApiException(94, "Europejska lista TSL nie jest podpisana certyfikatem uprawnionego wystawcy");
+    checkEuListSigner(*list->signerCertificate);
   } else {
     chceckIsVerifiedByCertificateFromEuTSL(*list);
   }
   removeTSLInt(key);
   lists[key] = std::move(list);
   return key;
+}
+
+void TSLManager::checkEuListSigner(const SignedCertificate& signer) const
+{
+  // The report text tells about the latest check only.
+  mrvClearReportTextNoCtx();
+  const std::string digest = tslCertificateDigest(signer, LV_HASH_DHF_ALGO_SHA256);
+  std::size_t configured = 0;
+  {
+    std::lock_guard<std::mutex> g(m_settingsLock);
+    if (m_euSigners.count(digest) != 0)
+      return;
+    configured = m_euSigners.size();
+  }
+  std::string why = std::string(kNotAllowedSigner) + "\nSkrót SHA-256 certyfikatu, którym podpisano listę: " +
+                    sha256ToHex(digest) + "\n";
+  if (configured == 0)
+    why += "Zbiór uprawnionych wystawców europejskiej listy TSL jest pusty";
+  else
+    why += "Zbiór uprawnionych wystawców europejskiej listy TSL (" + std::to_string(configured) +
+           ") nie zawiera tego certyfikatu";
+  mrvSetReportTextNoCtx(why.c_str());
+  logError(why);
+  throw MrvApiException(94, kNotAllowedSigner);
 }
 
 void TSLManager::installTSL(const std::string& path)

@@ -26,6 +26,7 @@ class InfoFile;
 class AuthorityKeyIdentifier;
 class SignedCertRevList;
 class DistinguishedName;
+class UniversalConfMgr;
 
 namespace utils {
 // True when the path exists or was created with its missing parents.
@@ -69,8 +70,31 @@ public:
   void setEuListUrl(const std::string& url);
   std::string getEuListUrl() const;
   // The EU list is accepted only when signed by one of these certificates,
-  // given by the SHA-256 digests of their DER encodings (32 bytes each).
+  // given by the SHA-256 digests of their DER encodings (32 bytes each; other
+  // lengths are passed over). Empty at start: every EU list is refused.
   void setEuListSigners(const std::vector<std::string>& sha256Digests);
+  // The digests in force, in byte order.
+  std::vector<std::string> getEuListSigners() const;
+  // Reads the manager's settings from the configuration store of the database
+  // directory ("mrvprofiles.conf" there, node "\MRV_HOME\"): the EU list
+  // signers. Without a directory, a file or the setting the set is empty. A
+  // store that cannot be read or a value that is no digest fails with code 24
+  // and leaves the set empty.
+  void loadSettings();
+
+  // The EU list signers of a configuration store below `base` (a node ending
+  // in "\"): every string value under base + "TSL\EU_SIGNERS\", whatever its
+  // name, is one signer's SHA-256 digest in hexadecimal (sha256FromHex). False
+  // when there is none; code 24 for an entry of any other kind.
+  static bool readEuListSigners(const UniversalConfMgr& store, const char* base, std::vector<std::string>& digests);
+  // Replaces that setting with `digests` (raw, 32 bytes each), named 1, 2, ...;
+  // an empty list removes it.
+  static void writeEuListSigners(UniversalConfMgr& store, const char* base, const std::vector<std::string>& digests);
+  // 32 bytes from 64 hexadecimal digits of either case, optionally in pairs
+  // separated by ":" (as fingerprints are printed); false for anything else.
+  static bool sha256FromHex(const std::string& text, std::string& raw);
+  // 64 capital hexadecimal digits.
+  static std::string sha256ToHex(const std::string& raw);
 
   // ---- store
   // `path` the storage path of CC, `dir` the list directory; 20 for a code
@@ -152,6 +176,9 @@ private:
   const char* pooled(const std::string& text);
   // Downloads are allowed for this asking context.
   bool mayDownload(const MRVctx* asking) const;
+  // Refuses an EU list whose signer is not one of the configured signers
+  // (code 94), saying why in the process-wide report text.
+  void checkEuListSigner(const SignedCertificate& signer) const;
   TSL* find(const std::string& CC) const;
 
   std::string dbDir;

@@ -402,7 +402,9 @@ void XmlSigParser::chooseSigner(MRVctx* ctx)
 {
     // The signing-certificate property of signed XAdES properties is matched
     // by the properties layer; without it an end-entity certificate of
-    // KeyInfo, else a lone issuer serial, names the signer.
+    // KeyInfo, else a lone issuer serial, else the only certificate of KeyInfo
+    // (a CA certificate that signs for itself, as a trusted list's signer
+    // may), names the signer.
     SignedCertificate* chosen = nullptr;
     for (const auto& cert : certificates) {
         if (cert->isCaCrt())
@@ -411,6 +413,8 @@ void XmlSigParser::chooseSigner(MRVctx* ctx)
             fail(ctx, kAmbiguousSigner, xmlcode::kInvMsg);
         chosen = cert.get();
     }
+    if (chosen == nullptr && issuerSerials.empty() && certificates.size() == 1)
+        chosen = certificates.front().get();
     signer = std::make_unique<IssuerAndSerialNumber>();
     if (chosen != nullptr) {
         signerCertificate = chosen;

@@ -368,6 +368,8 @@ bool callEveryEntry(const Material& m, std::ostream& results)
       ROW(mrvEnumerateTSL, mrvEnumerateTSLAPI, (nullptr, &ccp2, &iv, &lv), (&ccp, &ccp2, &iv, &lv)),
       ROW(mrvGetTSLFilename, mrvGetTSLFilenameAPI, (none, buf), ("DE", buf)),
       ROW(mrvStopDownloadingTSL, mrvStopDownloadingTSLAPI, (), ()),
+      ROW(mrvSetEuTSLSigners, mrvSetEuTSLSignersAPI, ("not a digest"), ("")),
+      ROW(mrvGetEuTSLSigners, mrvGetEuTSLSignersAPI, (nullptr, &lv), (&cp, &lv)),
       // Hashing and Base64.
       ROW(mrvHashMem, mrvHashMemAPI, ("abc", 3, 13, buf, &(lv = 64)), ("abc", 3, 4, buf, &(lv = 64))),
       ROW(mrvHashFile, mrvHashFileAPI, (none, 4, buf, &(lv = 64)), (m.path("a.bin").c_str(), 4, buf, &(lv = 64))),

@@ -1,8 +1,9 @@
 // Test support of the trusted lists: a small PKI made once by the openssl
-// command line (list signers, listed CAs, TSA and OCSP certificates, users
-// and CRLs), builders of EU and national lists as XML text, signing with
-// xmlsec1 (which must also verify what it signed), and a scope that points
-// the process-wide manager at a fresh database directory.
+// command line (list signers, one of them a CA certificate, listed CAs, TSA
+// and OCSP certificates, users and CRLs), builders of EU and national lists
+// as XML text, signing with xmlsec1 (which must also verify what it signed),
+// and a scope that points the process-wide manager at a fresh database
+// directory.
 #ifndef TSL_FIXTURE_H
 #define TSL_FIXTURE_H
 
@@ -82,6 +83,10 @@ signer eu2 "/C=BE/CN=Other EU signer" "-newkey rsa:2048"
 signer pl "/C=PL/CN=PL list signer" "-newkey rsa:2048"
 signer cz "/C=CZ/CN=CZ list signer" "-newkey ec -pkeyopt ec_paramgen_curve:P-256"
 signer rogue "/C=PL/CN=Rogue signer" "-newkey rsa:2048"
+# An EU list signer that is a CA certificate (basicConstraints cA true).
+printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,nonRepudiation,keyCertSign,cRLSign\nsubjectKeyIdentifier=hash\n' > casigner.ext
+openssl req -new -newkey rsa:2048 -nodes -keyout euca.key -out euca.csr -subj "/C=BE/CN=EU list signing CA"
+openssl x509 -req -in euca.csr -signkey euca.key -days 30 -out euca.crt -extfile casigner.ext
 mk qca "/C=PL/O=Test/CN=PL Qualified CA"
 mk pkc "/C=PL/O=Test/CN=PL Plain CA"
 mk wd "/C=PL/O=Test/CN=PL Withdrawn CA"

@@ -1,9 +1,10 @@
 // The signature parser over whole ds:Signature elements: signatures made by
 // xmlsec1 (RSA and ECDSA on three curves; enveloped, enveloping and detached)
-// parse, their signer is the end-entity certificate of KeyInfo, every
-// reference matches and the signature value verifies over our canonical
-// SignedInfo (openssl as the oracle); one changed octet fails. A table of
-// malformed signatures gives its codes and report texts.
+// parse, their signer is the end-entity certificate of KeyInfo (a lone CA
+// certificate when it signed for itself), every reference matches and the
+// signature value verifies over our canonical SignedInfo (openssl as the
+// oracle); one changed octet fails. A table of malformed signatures gives its
+// codes and report texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -520,8 +521,11 @@ TEST_F(XmlSigParse, MalformedSignatureTable)
          "(elementy inne niż ds:X509Data nie są obsługiwane)"},
         {"no KeyInfo", doc(signedInfo + value), 89, "nie można jednoznacznie wskazać certyfikatu"},
         {"empty X509Data", doc(signedInfo + value + x509("")), 89, "nie można jednoznacznie wskazać certyfikatu"},
-        {"only a CA certificate", doc(signedInfo + value + x509(cert(ca))), 89,
+        {"only a CA certificate: it is the signer", doc(signedInfo + value + x509(cert(ca))), 0, nullptr},
+        {"the CA certificate twice", doc(signedInfo + value + x509(cert(ca) + cert(ca))), 89,
          "nie można jednoznacznie wskazać certyfikatu"},
+        {"a CA certificate and an issuer serial: the serial names the signer",
+         doc(signedInfo + value + x509(cert(ca) + issuerSerial)), 0, nullptr},
         {"two end-entity certificates", doc(signedInfo + value + x509(cert(ee) + cert(ee2))), 89,
          "nie można jednoznacznie wskazać certyfikatu"},
         {"one issuer serial", doc(signedInfo + value + x509(issuerSerial)), 0, nullptr},
@@ -583,6 +587,33 @@ TEST_F(XmlSigParse, MalformedSignatureTable)
     XmlSigParser parser(nullptr, d.root(), docs, true, false);
     EXPECT_EQ(parser.processSignature(&ctx, nullptr), 20);
     EXPECT_TRUE(xmltest::reportOf(ctx).empty());
+}
+
+// A CA certificate alone in KeyInfo, whose own key signed: it is the signer,
+// and the value verifies with its key (as openssl agrees).
+TEST_F(XmlSigParse, LoneCaCertificateSignsForItself)
+{
+    ASSERT_TRUE(s_ok);
+    ASSERT_TRUE(suitetest::run(*s_dir, "openssl x509 -pubkey -noout -in ca.crt > ca.pub"));
+    std::string text;
+    ASSERT_TRUE(suitetest::run(*s_dir, "openssl x509 -in ca.crt -noout -text", text));
+    ASSERT_NE(text.find("CA:TRUE"), std::string::npos) << text;
+    const KeyCase ca{"ca", "", "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256", "sha256"};
+    suitetest::writeFile(s_dir->file("ca-self.xml"), signatureTemplate(kEnveloped, ca.method));
+    const std::string ids = " --id-attr:Id urn:doc:Data ";
+    ASSERT_TRUE(suitetest::run(*s_dir, "xmlsec1 --sign --privkey-pem ca.key,ca.crt" + ids +
+                                           "--output ca-self.signed ca-self.xml"));
+    ASSERT_TRUE(suitetest::run(*s_dir, "xmlsec1 --verify --trusted-pem ca.crt" + ids + "ca-self.signed"));
+    const suitetest::Bytes b = suitetest::readFile(s_dir->file("ca-self.signed"));
+    const Outcome o = parse(std::string(b.begin(), b.end()));
+    ASSERT_EQ(o.code, 0) << o.report;
+    EXPECT_EQ(o.certificates, 1u);
+    EXPECT_TRUE(o.signerInKeyInfo);
+    EXPECT_TRUE(o.signerIsCa);
+    EXPECT_EQ(serialNumberText(o.signerSerialHex), serialHex("ca"));
+    EXPECT_TRUE(allMatch(o));
+    EXPECT_TRUE(opensslVerifies(ca, o.canonical, o.value));
+    EXPECT_EQ(o.verdict, 1);
 }
 
 TEST_F(XmlSigParse, KeyInfoSignedOnlyAsTheVeryElement)
