@@ -529,6 +529,7 @@ void KeyManager::deinitProfile()
     trustedCAs.Clean();
     readStaticNonQualifiedTrustedCA();
     userCerts.Clean();
+    intermediateCAs.Clean();
     signCert.reset();
     encCert.reset();
     keysAndCerts.clear();

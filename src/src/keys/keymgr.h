@@ -318,7 +318,8 @@ public:
     bool ecPairwiseTest(ECPrivateKey& key, const SubPubKeyInfo& publicKey);
     // Keys of the key store without a certificate.
     KeyParametersList keysWithoutCerts;
-    // CA certificates read from the key store (written back by saveKey).
+    // CA certificates read from the key store (written back by saveKey); the
+    // same certificates are path candidates in intermediateCAs.
     ASNsequenceList<SignedCertificate> storeCaCerts;
     // The key store's signing DSA key and separate encryption keys (the
     // signing RSA and EC keys are rsaKey and ecKey).
@@ -719,7 +720,7 @@ public:
     // Where a trusted CA certificate comes from.
     enum KMLocation : std::int32_t {
         KML_USER_LIST = 1,   // the user's list in the configuration record
-        KML_TOKEN = 2,       // read from the user's token, kept in memory only
+        KML_TOKEN = 2,       // trusted for this context only, kept in memory
         KML_BUILT_IN = 3,    // the built-in list
         KML_ROOTS_STORE = 4, // the profile's additional roots store
     };
@@ -730,7 +731,9 @@ public:
     // Trusts a self-signed CA certificate at a location (1, 2 or 4): 0, 3 for
     // another location or no roots store, 15 not a self-issued CA, 39 already
     // trusted there, or the signature check's result. The second form shares a
-    // copy of `cert`.
+    // copy of `cert`. Called only on a user's explicit choice of a root (the C
+    // interface's root installation); certificates found in key stores and on
+    // tokens go to intermediateCAs instead.
     int addTrustedCA(std::shared_ptr<SignedCertificate> cert, KMLocation location);
     int addTrustedCA(SignedCertificate& cert, KMLocation location);
     // Forgets the certificate at location 1 or 4: 0, 3, or 38 when nothing
@@ -767,6 +770,13 @@ public:
     std::vector<SignedCertificateWithDesc> certsWithDesc;
     // The user's own trusted CAs, mirrored into the configuration record.
     ASNsequenceList<SignedCertificate> trustedCAs;
+    // CA certificates that came with the user's key store or token: whoever
+    // made the store put them there, so they are only candidates for path
+    // building (an extra store of the certificate manager once the profile
+    // is loaded), never trust anchors, and saveRoots never writes them.
+    ListCertificateStore intermediateCAs;
+    // Keeps a copy of `cert` there once: 0, or 4 out of memory.
+    int addIntermediateCA(const SignedCertificate& cert);
 
     // --- signature checks with certificate keys (keymgr_verify.cpp). The
     // signature comes first, then the digest: 0 valid, 1 a missing argument

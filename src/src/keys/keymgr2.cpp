@@ -1384,8 +1384,11 @@ int KeyManager::findTokenByCertificates(PKCS11TokenItemManager*& chosen, TypedPo
                 continue;
             }
             const bool sameAsProfile = !profileCert.empty() && profileCert == obj.value;
+            // A CA certificate on the token helps to build paths; whoever
+            // wrote it there does not make it trusted.
+            if (cert->isCaCrt() && addIntermediateCA(*cert) != 0)
+                return EKM_MEMORY;
             if (isSelfSignedCaCert(*cert)) {
-                (void)addTrustedCA(cert, KML_TOKEN);
                 if (profileCert.empty()) {
                     kmLog(ILogger::Debug,
                           std::string(kFn) + "Certificate set in MRVPROFILE_ATTR_SKEY_CERT is empty");

@@ -1,10 +1,13 @@
 // The key manager's trusted CA certificates (the user's list in the
-// configuration record, the token's CAs, the built-in list and the roots file
-// of the profile) and the checks it applies to certificates of its own: CA
-// certificates, key usage and the key-usage filter of token selection.
+// configuration record, the roots trusted for the context alone, the built-in
+// list and the roots file of the profile), the CA certificates of the key
+// store and the token kept for path building only, and the checks it applies
+// to certificates of its own: CA certificates, key usage and the key-usage
+// filter of token selection.
 #include "src/src/keys/keymgr.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -218,6 +221,21 @@ int KeyManager::addTrustedCA(SignedCertificate& cert, KMLocation location)
         return KM_MEMORY;
     }
     return addTrustedCA(std::move(copy), location);
+}
+
+int KeyManager::addIntermediateCA(const SignedCertificate& cert)
+{
+    for (__ListPosition* p = intermediateCAs.GetHeadPosition(); p != nullptr;)
+        if (*intermediateCAs.GetNext(p) == cert)
+            return 0;
+    try {
+        std::unique_ptr<SignedCertificate> copy(new SignedCertificate(cert));
+        intermediateCAs.AddTail(copy.get());
+        copy.release();
+    } catch (const std::bad_alloc&) {
+        return KM_MEMORY;
+    }
+    return 0;
 }
 
 int KeyManager::delTrustedCA(SignedCertificate& cert, KMLocation location)

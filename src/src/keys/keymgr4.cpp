@@ -210,12 +210,10 @@ int KeyManager::loadVortaCertificates()
         rc = vortaReadCaCerts(cas);
         if (rc != EKM_OK)
             return rc;
-        for (__ListPosition* p = cas.GetHeadPosition(); p != nullptr;) {
-            auto ca = shared(*cas.GetNext(p));
-            if (!ca)
+        // The device's CAs help to build paths; they are not trusted for it.
+        for (__ListPosition* p = cas.GetHeadPosition(); p != nullptr;)
+            if (addIntermediateCA(*cas.GetNext(p)) != 0)
                 return EKM_MEMORY;
-            certsWithDesc.push_back({std::move(ca), KML_TOKEN});
-        }
     } catch (const std::bad_alloc&) {
         return EKM_MEMORY;
     }
@@ -388,6 +386,7 @@ int KeyManager::initProfile(bool readAdditionalCAs)
     }
 
     mrvCtx->certManager.addExtraStore(&userCerts);
+    mrvCtx->certManager.addExtraStore(&intermediateCAs);
     mrvCtx->userCertsPresent = true;
 
     if (kind == KDEV_PKCS11) {

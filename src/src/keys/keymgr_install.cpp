@@ -313,12 +313,15 @@ int KeyManager::analyzeKeysAndCerts(KeyParametersList& keys, ASNsequenceList<Sig
         if (ur != 0)
             return KM_BAD_CERT;
         if (c->tbsCertificate.issuer == c->tbsCertificate.subject || u.ca || c->isCaCrt()) {
+            // Kept for the next save and for path building; only the user
+            // makes a root trusted.
             try {
                 storeCaCerts.AddTail(new SignedCertificate(*c));
-                certsWithDesc.push_back({std::make_shared<SignedCertificate>(*c), KML_ROOTS_STORE});
             } catch (const std::bad_alloc&) {
                 return KM_MEMORY;
             }
+            if (addIntermediateCA(*c) != 0)
+                return KM_MEMORY;
             continue;
         }
         unsigned char id[ID_OCTETS];

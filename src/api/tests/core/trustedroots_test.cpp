@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "File.h"
 #include "src/api/tests/protect/protect_testutil.h"
 #include "src/api/core/calist.h"
 #include "src/api/core/crtapi.h"
+#include "src/api/core/hashlistapi.h"
 #include "src/api/core/installapi.h"
 #include "src/api/core/mrvobject.h"
+#include "src/api/messages/certinfo.h"
+#include "src/api/messages/resultapi.h"
 
 namespace {
 
@@ -266,6 +270,91 @@ TEST_F(TrustedRoots, ConfigurationRootSurvivesANewContext)
     ASSERT_EQ(0, mrvRemoveRootAPI(ctx, static_cast<unsigned long>(index))) << ctxtest::reportOf(ctx);
   }
   EXPECT_TRUE(locationsOfR().empty());
+}
+
+// The CA that signed the user's certificate and came in the user's key file
+// is no root: the roots list leaves it out, the certificate's check finds no
+// path, and a root the user installs into the roots file is saved there
+// without it. Once the user installs that CA, the certificate has its path.
+TEST_F(TrustedRoots, KeyFileCaIsNoRootUntilTheUserInstallsIt)
+{
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl pkcs12 -export -legacy -in " + materialFile("soft.pem") + " -inkey " +
+                                 materialFile("soft.key") + " -certfile " + caFile() + " -passout pass:" +
+                                 ctxtest::kPin + " -out with-ca.p12 && openssl x509 -inform DER -in x.der -out x.pem "
+                                 "&& openssl pkcs12 -export -legacy -nokeys -in x.pem -passout pass:rootspw -out "
+                                 "roots.p12",
+                             out))
+      << out;
+  MrvProfile* p = fileProfile();
+  ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, scratch.file("with-ca.p12")));
+  ASSERT_EQ(0, p->setAttr(MRVPROFILE_ATTR_ROOTS_FILE, scratch.file("roots.p12")));
+  MRVctx* ctx = authenticated(p);
+  ASSERT_NE(nullptr, ctx);
+  ctx->cfgManager.setIntOpt(18, 1, true);
+  const Bytes rootsBefore = suitetest::readFile(scratch.file("roots.p12"));
+  SignedCertificate ca = cert(suitetest::readFile(materialFile("ca.der")));
+  SignedCertificate user = cert(suitetest::readFile(materialFile("soft.der")));
+
+  unsigned long count = 0;
+  ASSERT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+  for (unsigned long i = 0; i < count; ++i) {
+    SignedCertificate* c = nullptr;
+    ASSERT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, nullptr, nullptr));
+    EXPECT_FALSE(*c == ca) << "the key file's CA is listed as root " << i;
+    mrvDeleteObjectAPI(c);
+  }
+
+  // The certificate's check: the path, its status and its reason.
+  struct Check {
+    int items = 0;
+    bool endsAtCa = false;
+    long status = 0, reason = 0;
+  };
+  auto check = [&]() {
+    Check got;
+    CertInfo* info = nullptr;
+    const int rc = mrvVerifyCertAPI(ctx, &user, &info);
+    EXPECT_TRUE(rc == 0 || rc == 10) << rc << " " << ctxtest::reportOf(ctx);
+    if (info == nullptr)
+      return got;
+    long qual = 0;
+    EXPECT_EQ(0, mrvCertStatusAPI(info, &got.status, &qual, &got.reason));
+    got.items = info->path.GetCount();
+    got.endsAtCa = got.items > 0 && info->path.at(got.items - 1)->certificate == ca;
+    mrvDeleteObjectAPI(info);
+    return got;
+  };
+  const Check untrusted = check();
+  EXPECT_EQ(CertInfo::STATUS_NOT_POSSIBLE, untrusted.status);
+  EXPECT_EQ(CertInfo::REASON_NO_PATH, untrusted.reason);
+  EXPECT_FALSE(untrusted.endsAtCa);
+  EXPECT_EQ(rootsBefore, suitetest::readFile(scratch.file("roots.p12")));
+
+  // A root the user installs into the roots file is saved; the key file's CA
+  // is not saved with it.
+  ASSERT_EQ(0, mrvStorePIN(ctx, 8, "rootspw"));
+  SignedCertificate r = cert(der("r"));
+  ASSERT_EQ(0, mrvInstallRootAPI(ctx, &r, KM_LOCATION_ROOTS_STORE, 0)) << ctxtest::reportOf(ctx);
+  File saved;
+  ASSERT_EQ(0, saved.open(scratch.file("roots.p12").c_str(), "rb"));
+  ASNsequenceList<SignedCertificate> qualified, trusted;
+  ASSERT_EQ(0, ctx->keyManager.readCAsFromFileGF(saved, "rootspw", qualified, trusted));
+  bool savedR = false;
+  for (__ListPosition* at = trusted.GetHeadPosition(); at != nullptr;) {
+    const SignedCertificate* c = trusted.GetNext(at);
+    savedR = savedR || *c == r;
+    EXPECT_FALSE(*c == ca) << "the key file's CA was saved as a root";
+  }
+  EXPECT_TRUE(savedR);
+
+  // The user installs the CA: the certificate's path ends at it.
+  ASSERT_EQ(0, mrvInstallRootAPI(ctx, &ca, KM_LOCATION_CONTEXT, 0)) << ctxtest::reportOf(ctx);
+  const Check anchored = check();
+  EXPECT_NE(CertInfo::REASON_NO_PATH, anchored.reason);
+  EXPECT_EQ(2, anchored.items);
+  EXPECT_TRUE(anchored.endsAtCa);
 }
 
 }  // namespace

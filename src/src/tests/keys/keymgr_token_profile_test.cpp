@@ -483,11 +483,12 @@ TEST_F(KeyMgrTokenProfile, VortaProfileReadsTheCardsCertificates)
     EXPECT_TRUE(*km.signCert == *wantSign);
     EXPECT_EQ(r.signDer == r.encDer, km.signCert == km.encCert);
     EXPECT_EQ(r.signDer == r.encDer, km.isSignEncryptCrt());
-    // The device's CA certificate is trusted as one read from the token.
-    int tokenCas = 0;
-    for (const auto& e : km.certsWithDesc)
-      tokenCas += e.location == KeyManager::KML_TOKEN ? 1 : 0;
-    EXPECT_EQ(1, tokenCas);
+    // The device's CA certificate helps to build paths but is no anchor.
+    EXPECT_TRUE(km.certsWithDesc.empty());
+    ASSERT_EQ(1, km.intermediateCAs.GetCount());
+    std::vector<char> candidate;
+    ASSERT_GT(km.intermediateCAs.GetAt(km.intermediateCAs.GetHeadPosition())->writeToVector(candidate), 0);
+    EXPECT_EQ(Bytes(candidate.begin(), candidate.end()), ca);
   }
 }
 
