@@ -40,8 +40,8 @@ long readContextElement(GenericFile* file, long room, unsigned char flags, ASNan
 
 // [0] DistributionPointName (a CHOICE, so explicit), [1] ReasonFlags, [2] GeneralNames.
 const unsigned char kDistributionPointIds[] = {0xA0, 0x81, 0xA2};
-// [0] DistributionPointName, [1] and [2] BOOLEAN, [3] ReasonFlags, [4] BOOLEAN.
-const unsigned char kIssuingDistributionPointIds[] = {0xA0, 0x81, 0x82, 0x83, 0x84};
+// [0] DistributionPointName, [1] and [2] BOOLEAN, [3] ReasonFlags, [4] and [5] BOOLEAN.
+const unsigned char kIssuingDistributionPointIds[] = {0xA0, 0x81, 0x82, 0x83, 0x84, 0x85};
 
 }  // namespace
 
@@ -179,11 +179,13 @@ void DistributionPoint::digestOfBody(LvHash* hash) const
 
 IssuingDistributionPoint::IssuingDistributionPoint()
     : ASNsequenceF(0x30), distributionPoint(0xA0), onlyContainsUserCerts(0x81), onlyContainsCACerts(0x82),
-      onlySomeReasons(0x83), indirectCRL(0x84), distributionPointPresent(0), onlySomeReasonsPresent(0)
+      onlySomeReasons(0x83), indirectCRL(0x84), onlyContainsAttributeCerts(0x85), distributionPointPresent(0),
+      onlySomeReasonsPresent(0)
 {
     onlyContainsUserCerts = 0;
     onlyContainsCACerts = 0;
     indirectCRL = 0;
+    onlyContainsAttributeCerts = 0;
 }
 
 IssuingDistributionPoint::~IssuingDistributionPoint() {}
@@ -201,9 +203,11 @@ IssuingDistributionPoint& IssuingDistributionPoint::operator=(const IssuingDistr
     onlyContainsUserCerts = other.onlyContainsUserCerts;
     onlyContainsCACerts = other.onlyContainsCACerts;
     indirectCRL = other.indirectCRL;
+    onlyContainsAttributeCerts = other.onlyContainsAttributeCerts;
     onlyContainsUserCerts.tag = other.onlyContainsUserCerts.tag;
     onlyContainsCACerts.tag = other.onlyContainsCACerts.tag;
     indirectCRL.tag = other.indirectCRL.tag;
+    onlyContainsAttributeCerts.tag = other.onlyContainsAttributeCerts.tag;
     return *this;
 }
 
@@ -214,6 +218,7 @@ void IssuingDistributionPoint::clean()
     onlyContainsUserCerts = 0;
     onlyContainsCACerts = 0;
     indirectCRL = 0;
+    onlyContainsAttributeCerts = 0;
     distributionPointPresent = onlySomeReasonsPresent = 0;
 }
 
@@ -223,7 +228,7 @@ long IssuingDistributionPoint::read_contents(GenericFile* file, long length)
     const unsigned char f = seqparts::readFlags(*this);
     long done = 0;
     try {
-        for (int i = 0; i < 5 && done < length; ++i) {
+        for (int i = 0; i < 6 && done < length; ++i) {
             ASNany element(TAG_ANY);
             int number = -1;
             const long r = readContextElement(file, length - done, f, element, kIssuingDistributionPointIds, number);
@@ -253,6 +258,10 @@ long IssuingDistributionPoint::read_contents(GenericFile* file, long length)
             case 4:
                 component = &indirectCRL;
                 flag = &indirectCRL;
+                break;
+            case 5:
+                component = &onlyContainsAttributeCerts;
+                flag = &onlyContainsAttributeCerts;
                 break;
             default:
                 return EASN_NOMATCH;
@@ -285,12 +294,14 @@ int IssuingDistributionPoint::written(const ASNobject** out) const
         out[n++] = &onlySomeReasons;
     if (indirectCRL != 0)
         out[n++] = &indirectCRL;
+    if (onlyContainsAttributeCerts != 0)
+        out[n++] = &onlyContainsAttributeCerts;
     return n;
 }
 
 long IssuingDistributionPoint::write_contents(GenericFile* file) const
 {
-    const ASNobject* parts[5];
+    const ASNobject* parts[6];
     const int n = written(parts);
     try {
         for (int i = 0; i < n; ++i) {
@@ -307,7 +318,7 @@ long IssuingDistributionPoint::write_contents(GenericFile* file) const
 
 long IssuingDistributionPoint::lenOfBody() const
 {
-    const ASNobject* parts[5];
+    const ASNobject* parts[6];
     const int n = written(parts);
     long len = 0;
     for (int i = 0; i < n; ++i)
@@ -317,7 +328,7 @@ long IssuingDistributionPoint::lenOfBody() const
 
 void IssuingDistributionPoint::digestOfBody(LvHash* hash) const
 {
-    const ASNobject* parts[5];
+    const ASNobject* parts[6];
     const int n = written(parts);
     for (int i = 0; i < n; ++i)
         parts[i]->computeDigest(hash);

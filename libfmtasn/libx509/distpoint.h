@@ -64,8 +64,8 @@ public:
     std::int32_t cRLIssuerPresent;
 };
 
-// The issuingDistributionPoint CRL extension without onlyContainsAttributeCerts.
-// A boolean is left out of the encoding exactly when it is FALSE.
+// The issuingDistributionPoint CRL extension. A boolean is left out of the
+// encoding exactly when it is FALSE.
 class IssuingDistributionPoint : public ASNsequenceF {
 public:
     IssuingDistributionPoint();
@@ -76,6 +76,7 @@ public:
     bool isDefault_onlyUserCerts() const { return onlyContainsUserCerts == 0; }
     bool isDefault_onlyCACerts() const { return onlyContainsCACerts == 0; }
     bool isDefault_indirectCRL() const { return indirectCRL == 0; }
+    bool isDefault_onlyAttributeCerts() const { return onlyContainsAttributeCerts == 0; }
 
     void clean() override;
     long read_contents(GenericFile* file, long length) override;
@@ -88,11 +89,12 @@ public:
     ASNbool onlyContainsCACerts;
     ASNbitstr onlySomeReasons;
     ASNbool indirectCRL;
+    ASNbool onlyContainsAttributeCerts;
     std::int32_t distributionPointPresent;
     std::int32_t onlySomeReasonsPresent;
 
 private:
-    // The components that writing takes, in order; `out` holds up to five.
+    // The components that writing takes, in order; `out` holds up to six.
     int written(const ASNobject** out) const;
 };
 

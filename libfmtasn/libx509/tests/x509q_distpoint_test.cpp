@@ -191,6 +191,19 @@ TEST(X509qDistPointOracle, BuiltValuesReadByLibcrypto)
     EXPECT_EQ(xi->onlyuser, 0);
     EXPECT_NE(xi->onlyCA, 0);
     EXPECT_NE(xi->indirectCRL, 0);
+    EXPECT_EQ(xi->onlyattr, 0);
+    ISSUING_DIST_POINT_free(xi);
+
+    IssuingDistributionPoint attributes;
+    attributes.onlyContainsAttributeCerts = 1;
+    EXPECT_FALSE(attributes.isDefault_onlyAttributeCerts());
+    const std::vector<char> attr = der(attributes);
+    EXPECT_EQ(toHex(attr), "30 03 85 01 FF");
+    p = reinterpret_cast<const unsigned char*>(attr.data());
+    xi = d2i_ISSUING_DIST_POINT(nullptr, &p, static_cast<long>(attr.size()));
+    ASSERT_NE(xi, nullptr);
+    EXPECT_NE(xi->onlyattr, 0);
+    EXPECT_EQ(xi->onlyCA, 0);
     ISSUING_DIST_POINT_free(xi);
 
     AccessDescriptions ads(0x30);
@@ -285,10 +298,13 @@ TEST(X509qIssuingDistPoint, ReadingRules)
         {"all booleans out of order", "84 01 FF 81 01 FF 82 01 FF", 1, "81 01 FF 82 01 FF 84 01 FF", false, false, false},
         {"reasons", "83 02 07 80", 1, "83 02 07 80", true, true, true},
         {"reasons twice", "83 02 07 80 83 02 07 80", 0, "", true, true, true},
-        {"attribute certs [5]", "85 01 FF", 0, "", true, true, true},
+        {"attribute certs [5]", "85 01 FF", 1, "85 01 FF", true, true, true},
+        {"attribute certs after indirect", "85 01 FF 84 01 FF", 1, "84 01 FF 85 01 FF", true, true, false},
+        {"attribute certs twice", "85 01 FF 85 01 FF", 0, "", true, true, true},
+        {"tag number 6", "86 01 FF", 0, "", true, true, true},
         {"universal element", "01 01 FF", 0, "", true, true, true},
         {"empty", "", 1, "", true, true, true},
-        {"sixth element", "81 01 00 81 01 00 81 01 00 81 01 00 81 01 00 81 01 00", 0, "", true, true, true},
+        {"seventh element", "81 01 00 81 01 00 81 01 00 81 01 00 81 01 00 81 01 00 81 01 00", 0, "", true, true, true},
     };
     for (const Case& c : cases) {
         const std::vector<char> in = tlv(0x30, hex(c.contents));

@@ -121,7 +121,7 @@ CommonError appendCrls(MRVctx* context, ASNsequenceList<SignedCertRevList>& list
   return CE_OK;
 }
 
-bool scopeAdmits(int scope, bool isCa) { return !(scope == 2 && isCa) && !(scope == 1 && !isCa); }
+bool scopeAdmits(int scope, bool isCa) { return scope == 0 || (scope == 1 && isCa) || (scope == 2 && !isCa); }
 
 }  // namespace
 
@@ -135,6 +135,9 @@ int getCrlScope(const Extensions& extensions)
   if (caOnly && userOnly)
     throw MrvApiException(EMRV_INV_CRL_FMT, "Lista CRL, rozszerzenie ISSUING_DISTRIBUTION_POINT: pola onlyCACerts i "
                                             "onlyUserCerts nie mogą być jednocześnie ustawione");
+  // A CRL of attribute certificates tells nothing about public-key certificates.
+  if (static_cast<int>(idp.onlyContainsAttributeCerts) != 0)
+    return 3;
   return caOnly ? 1 : userOnly ? 2 : 0;
 }
 

@@ -17,8 +17,9 @@ class SignedCertificate;
 struct MRVctx;
 
 // Scope of a CRL from its IssuingDistributionPoint: 0 every certificate, 1 CA
-// certificates only, 2 end-entity certificates only. An extension that does not
-// decode, or that sets both only-flags, throws MrvApiException 88.
+// certificates only, 2 end-entity certificates only, 3 attribute certificates
+// only. An extension that does not decode, or that sets both onlyContainsCACerts
+// and onlyContainsUserCerts, throws MrvApiException 88.
 int getCrlScope(const Extensions& extensions);
 
 // Whether the CRL may answer for a certificate of that issuer and kind: the

@@ -1,15 +1,16 @@
 // The status of one certificate from CRL and OCSP evidence: validity, the
 // choice of the CRL (lists, database, the caller's) or the OCSP single
 // response, the freshness of that evidence and the verdict of its entry.
+#include <map>
 #include <memory>
 
 #include "ZirizException.h"
+#include "distpoint.h"
 #include "src/src/certstore/crldb.h"
 #include "src/src/validation/ocspcheck.h"
 #include "ocspresp.h"
 #include "src/src/validation/pathcache.h"
 #include "src/src/validation/revmgr.h"
-#include "src/api/core/MrvApiException.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/sigrefs.h"
 
@@ -17,13 +18,44 @@ using namespace revmgr;
 
 namespace {
 
-bool inScope(const SignedCertificate& cert, const SignedCertRevList& crl)
+// The newest complete CRL of the issuer in the database that answers for the
+// certificate, issued no later than `notAfter` and newer than `newerThan` (when
+// given). Asked when the issuer's newest stored CRL is one of another
+// distribution point. 0 (`out` null when there is none), or the database's
+// failure.
+int newestStoredFor(MRVctx* ctx, const SignedCertificate& cert, const X509time* newerThan, const X509time& notAfter,
+                    std::unique_ptr<SignedCertRevList>& out)
 {
-  try {
-    return isInScope(cert, crl);
-  } catch (const MrvApiException&) {
-    return false;
+  out.reset();
+  ASNsequenceList<SignedCertRevList> stored;
+  CRLdb db(ctx);
+  const int r = db.findCrlsByIssuer(cert.tbsCertificate.issuer, stored);
+  if (r != 0)
+    return r;
+  SignedCertRevList* best = nullptr;
+  __ListPosition* bestAt = nullptr;
+  for (__ListPosition* p = stored.GetHeadPosition(); p != nullptr;) {
+    __ListPosition* at = p;
+    SignedCertRevList* c = stored.GetNext(p);
+    const Extensions& ext = c->tbsCertList.crlExtensions.inner;
+    if (ext.findExtension(kOidDeltaIndicator) != nullptr || !isCrlForCertificate(cert, *c))
+      continue;
+    IssuingDistributionPoint idp;
+    const Extension* e = ext.findExtension(kOidIdp);
+    if (e != nullptr && idp.readFromOctStr(&e->extnValue, 0) > 0 && idp.onlySomeReasonsPresent != 0)
+      continue;
+    if (c->tbsCertList.thisUpdate > notAfter)
+      continue;
+    if (best == nullptr || best->tbsCertList.thisUpdate < c->tbsCertList.thisUpdate) {
+      best = c;
+      bestAt = at;
+    }
   }
+  if (best == nullptr || (newerThan != nullptr && best->tbsCertList.thisUpdate <= *newerThan))
+    return 0;
+  stored.RemoveAt(bestAt);
+  out.reset(best);
+  return 0;
 }
 
 // What the CRL says of a serial number: -1 the entries cannot be read, 0 not
@@ -107,7 +139,7 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
     // A listed CRL issued after the current time tells nothing about now (the
     // clock or the CRL is wrong): it is passed over, as one from the database.
     auto qualifies = [&](const SignedCertRevList& c) {
-      if (!inScope(cert, c) || (revRefs != nullptr && !checkIfInReferences(&c, revRefs)))
+      if (!isCrlForCertificate(cert, c) || (revRefs != nullptr && !checkIfInReferences(&c, revRefs)))
         return false;
       if (c.tbsCertList.thisUpdate > now) {
         reportWarning("Lista CRL nie może być użyta ponieważ czas jej utworzenia jest późniejszy niż czas aktualny.");
@@ -115,14 +147,33 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
       }
       return true;
     };
+    // Whether the key that signed the certificate (the issuer certificate's)
+    // signed the CRL; each CRL is checked once, and only on a tie.
+    std::map<const SignedCertRevList*, bool> byIssuerKey;
+    auto signedByIssuerKey = [&](const SignedCertRevList& c) {
+      if (certIssuerCert == nullptr)
+        return false;
+      auto it = byIssuerKey.find(&c);
+      if (it == byIssuerKey.end())
+        it = byIssuerKey.emplace(&c, c.verify(*certIssuerCert) == 1).first;
+      return it->second;
+    };
+    // Whether `c` is chosen over `b`: it is newer, or as new and signed by the
+    // key that signed the certificate while `b` is not (after a key roll-over
+    // the order of the lists does not choose between the keys' CRLs).
+    auto replaces = [&](const SignedCertRevList& b, const SignedCertRevList& c) {
+      if (!withinValidity(c))
+        return false;
+      if (b.tbsCertList.thisUpdate < c.tbsCertList.thisUpdate)
+        return true;
+      return b.tbsCertList.thisUpdate == c.tbsCertList.thisUpdate && !signedByIssuerKey(b) && signedByIssuerKey(c);
+    };
     auto best = [&](const std::list<SignedCertRevList*>& list) {
       SignedCertRevList* b = nullptr;
       for (SignedCertRevList* c : list) {
         if (!qualifies(*c))
           continue;
-        if (b == nullptr)
-          b = c;
-        else if (b->tbsCertList.thisUpdate < c->tbsCertList.thisUpdate && withinValidity(*c))
+        if (b == nullptr || replaces(*b, *c))
           b = c;
       }
       return b;
@@ -132,7 +183,7 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
     if (ver == nullptr || nonVer == nullptr) {
       crl = ver != nullptr ? ver : nonVer;
       crlFromNonVerified = nonVer != nullptr && ver == nullptr;
-    } else if (ver->tbsCertList.thisUpdate < nonVer->tbsCertList.thisUpdate && withinValidity(*nonVer)) {
+    } else if (replaces(*ver, *nonVer)) {
       crl = nonVer;
       crlFromNonVerified = true;
     } else {
@@ -150,6 +201,11 @@ int RevocationManager::getCrtStatus(CertificateItem& item, const ASNgenTime* tim
       std::unique_ptr<SignedCertRevList> dbCrl(found);
       if (r != 0 && r != 2)
         return r;
+      if (dbCrl && !isCrlForCertificate(cert, *dbCrl)) {
+        const int s = newestStoredFor(ctx, cert, crl != nullptr ? &newer : nullptr, notAfter, dbCrl);
+        if (s != 0 && s != 2)
+          return s;
+      }
       if (dbCrl && revRefs != nullptr && !checkIfInReferences(dbCrl.get(), revRefs))
         dbCrl.reset();
       if (dbCrl && dbCrl->tbsCertList.thisUpdate > now) {

@@ -236,7 +236,7 @@ SignedCertRevList* getLatestCrlVerifyingCrt(const SignedCertificate& cert, ASNse
   for (__ListPosition* p = crls.GetHeadPosition(); p != nullptr;) {
     __ListPosition* here = p;
     SignedCertRevList* c = crls.GetNext(p);
-    if (!isInScope(cert, *c)) {
+    if (!isCrlForCertificate(cert, *c)) {
       crls.RemoveAt(here);
       delete c;
     }

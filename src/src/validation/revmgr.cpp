@@ -9,9 +9,11 @@
 #include <new>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "Logger.h"
 #include "ZirizException.h"
+#include "asnoids.h"
 #include "src/src/certstore/certmgr.h"
 #include "src/src/certstore/crldb.h"
 #include "distpoint.h"
@@ -307,7 +309,8 @@ SignedCertRevList* RevocationManager::isInNonVer(SignedCertRevList* crl)
 
 namespace {
 
-// The scope of a CRL (0 all, 1 CA only, 2 user only); -1 when it cannot be read.
+// The scope of a CRL (0 all, 1 CA only, 2 user only, 3 attribute
+// certificates only); -1 when it cannot be read.
 int scopeOf(const SignedCertRevList& crl)
 {
   try {
@@ -315,6 +318,28 @@ int scopeOf(const SignedCertRevList& crl)
   } catch (const MrvApiException&) {
     return -1;
   }
+}
+
+// The DER value of an extension of the CRL, empty when it is absent.
+std::vector<char> extensionValue(const SignedCertRevList& crl, const char* oid)
+{
+  const Extension* e = crl.tbsCertList.crlExtensions.inner.findExtension(oid);
+  if (e == nullptr || e->extnValue.getMemory() == nullptr)
+    return {};
+  return std::vector<char>(e->extnValue.getMemory(), e->extnValue.getMemory() + e->extnValue.getContentsLength());
+}
+
+// Whether a newer CRL replaces an older one: the same issuer, scope,
+// distribution point, kind (complete or delta) and signing key, as far as the
+// authority key identifiers tell. CRLs of other points or of another key of
+// the issuer (before and after a key roll-over) answer for other certificates.
+bool sameSeries(const SignedCertRevList& a, const SignedCertRevList& b)
+{
+  return a.tbsCertList.issuer == b.tbsCertList.issuer && scopeOf(a) == scopeOf(b) &&
+         extensionValue(a, kOidIdp) == extensionValue(b, kOidIdp) &&
+         (a.tbsCertList.crlExtensions.inner.findExtension(kOidDeltaIndicator) != nullptr) ==
+             (b.tbsCertList.crlExtensions.inner.findExtension(kOidDeltaIndicator) != nullptr) &&
+         extensionValue(a, kOidAki) == extensionValue(b, kOidAki);
 }
 
 }  // namespace
@@ -328,11 +353,9 @@ void RevocationManager::moveToVerified(const SignedCertRevList* crl)
     return;
   SignedCertRevList* moved = *it;
   nonVerifiedCrls.erase(it);
-  const int scope = scopeOf(*moved);
   for (auto v = verifiedCrls.begin(); v != verifiedCrls.end();) {
     SignedCertRevList* c = *v;
-    if (c->tbsCertList.issuer == moved->tbsCertList.issuer && scopeOf(*c) == scope &&
-        c->tbsCertList.thisUpdate <= moved->tbsCertList.thisUpdate) {
+    if (sameSeries(*c, *moved) && c->tbsCertList.thisUpdate <= moved->tbsCertList.thisUpdate) {
       delete c;
       v = verifiedCrls.erase(v);
     } else {
@@ -448,6 +471,127 @@ bool RevocationManager::hasValidCRLentryExtensions(const ASNsequenceList<Extensi
 }
 
 bool isInCrtValidityTime(X509time& t, SignedCertificate& c) { return c.tbsCertificate.timeVerify(t) == 0; }
+
+// ---------------------------------------------------------------- the certificates a CRL answers for
+
+namespace {
+
+// The names a distribution point name stands for: its fullName, or its
+// nameRelativeToCRLIssuer appended to the CRL issuer's name. False when no
+// alternative was read.
+bool namesOf(const DistributionPointName& name, const DistinguishedName& crlIssuer, ASNsequenceList<GeneralName>& out)
+{
+  switch (name.getChosenIndex()) {
+  case 0:
+    for (__ListPosition* p = name.fullName.GetHeadPosition(); p != nullptr;)
+      *out.AddNewTail() = *name.fullName.GetNext(p);
+    return true;
+  case 1: {
+    DistinguishedName full(crlIssuer);
+    RDname* last = full.AddNewTail();
+    if (last == nullptr)
+      return false;
+    *last = name.nameRelativeToCRLIssuer;
+    last->tag = 0x31;
+    out.AddNewTail()->build(full);
+    return true;
+  }
+  default: return false;
+  }
+}
+
+bool sameName(const GeneralName& a, const GeneralName& b)
+{
+  try {
+    return a == b;
+  } catch (const std::runtime_error&) {
+    // A kind of name the comparison does not know: equal encodings still match.
+    std::vector<char> x, y;
+    return a.writeToVector(x) > 0 && b.writeToVector(y) > 0 && x == y;
+  }
+}
+
+bool anyNameMeets(const ASNsequenceList<GeneralName>& a, const ASNsequenceList<GeneralName>& b)
+{
+  for (__ListPosition* p = a.GetHeadPosition(); p != nullptr;) {
+    const GeneralName* x = a.GetNext(p);
+    for (__ListPosition* q = b.GetHeadPosition(); q != nullptr;)
+      if (sameName(*x, *b.GetNext(q)))
+        return true;
+  }
+  return false;
+}
+
+// A cRLIssuer field that names the CRL's own issuer only: the point is served
+// by a direct CRL. Any other CRL issuer needs an indirect CRL.
+bool namesOnly(const ASNsequenceList<GeneralName>& crlIssuers, const DistinguishedName& issuer)
+{
+  if (crlIssuers.GetCount() == 0)
+    return false;
+  for (__ListPosition* p = crlIssuers.GetHeadPosition(); p != nullptr;) {
+    const GeneralName* g = crlIssuers.GetNext(p);
+    if (g->getChosenType() != GeneralName::directoryName || !(g->directory.inner.dn == issuer))
+      return false;
+  }
+  return true;
+}
+
+// Whether a distribution point of the certificate carries one of `idpNames`.
+bool certificatePointMeets(const SignedCertificate& cert, const DistinguishedName& crlIssuer,
+                           const ASNsequenceList<GeneralName>& idpNames)
+{
+  const Extension* e = cert.tbsCertificate.extensions.inner.findExtension(OID_CRL_DISTRIBUTION_POINT);
+  if (e == nullptr)
+    return false;
+  ASNsequenceList<DistributionPoint> points;
+  const long r = points.readFromOctStr(&e->extnValue, 0);
+  if (r <= 0 || r != e->extnValue.getContentsLength())
+    return false;
+  for (__ListPosition* p = points.GetHeadPosition(); p != nullptr;) {
+    const DistributionPoint* dp = points.GetNext(p);
+    if (dp->cRLIssuerPresent && !namesOnly(dp->cRLIssuer, crlIssuer))
+      continue;
+    ASNsequenceList<GeneralName> names;
+    if (dp->distributionPointPresent) {
+      if (!namesOf(dp->distributionPoint, crlIssuer, names))
+        continue;
+    } else if (dp->cRLIssuerPresent) {
+      // No point name: the CRL issuer's names stand for it.
+      for (__ListPosition* q = dp->cRLIssuer.GetHeadPosition(); q != nullptr;)
+        *names.AddNewTail() = *dp->cRLIssuer.GetNext(q);
+    }
+    if (anyNameMeets(idpNames, names))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isCrlForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl)
+{
+  try {
+    if (!isInScope(cert, crl))
+      return false;
+    const Extension* e = crl.tbsCertList.crlExtensions.inner.findExtension(kOidIdp);
+    if (e == nullptr)
+      return true;
+    IssuingDistributionPoint idp;
+    const long r = idp.readFromOctStr(&e->extnValue, 0);
+    if (r <= 0 || r != e->extnValue.getContentsLength())
+      return false;
+    if (!idp.distributionPointPresent)
+      return true;
+    ASNsequenceList<GeneralName> idpNames;
+    if (!namesOf(idp.distributionPoint, crl.tbsCertList.issuer, idpNames))
+      return false;
+    return certificatePointMeets(cert, crl.tbsCertList.issuer, idpNames);
+  } catch (const std::runtime_error&) {
+    // An extension that does not read (MrvApiException 88) or a name that
+    // cannot be copied or compared: no evidence.
+    return false;
+  }
+}
 
 // ---------------------------------------------------------------- trust anchors
 

@@ -227,6 +227,13 @@ private:
   StatusHook m_statusHook;
 };
 
+// Whether the CRL may stand as evidence for the certificate: the issuers'
+// names are equal, its issuingDistributionPoint admits the kind of
+// certificate, and when it names a distribution point, one of the
+// certificate's cRLDistributionPoints carries one of those names (a relative
+// name taken under the CRL issuer's name). A CRL whose extension does not
+// read answers for nothing.
+bool isCrlForCertificate(const SignedCertificate& cert, const SignedCertRevList& crl);
 // The certificate's validity period holds `t` (timeVerify gives 0).
 bool isInCrtValidityTime(X509time& t, SignedCertificate& c);
 // Whether one crlExtension is acceptable; writes the refusal to the context's report.

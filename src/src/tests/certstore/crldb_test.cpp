@@ -308,6 +308,7 @@ TEST_P(CrlDbTest, PkitsPartitionedAndDeltaCrls)
        nullptr},
       {"user certificates only", {"onlyContainsUserCertsCACRL.crl"}, 1, "onlyContainsUserCertsCACRL.crl"},
       {"CA certificates only", {"onlyContainsCACertsCACRL.crl"}, 1, nullptr},
+      {"attribute certificates only", {"onlyContainsAttributeCertsCACRL.crl"}, 1, nullptr},
       {"distribution point", {"distributionPoint1CACRL.crl", "distributionPoint2CACRL.crl"}, 2,
        "distributionPoint1CACRL.crl"},
   };
@@ -479,6 +480,7 @@ TEST(CrlScope, PkitsCertificatesAgainstScopedCrls)
       {"InvalidonlyContainsUserCertsTest11EE.crt", "onlyContainsUserCertsCACRL.crl", false},
       {"InvalidonlySomeReasonsTest15EE.crt", "onlySomeReasonsCA1compromiseCRL.crl", true},
       {"ValidonlyContainsCACertsTest13EE.crt", "onlyContainsUserCertsCACRL.crl", false},  // other issuer
+      {"InvalidonlyContainsAttributeCertsTest14EE.crt", "onlyContainsAttributeCertsCACRL.crl", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cert) + " / " + c.crl);
@@ -490,6 +492,7 @@ TEST(CrlScope, PkitsCertificatesAgainstScopedCrls)
   EXPECT_EQ(getCrlScope(crlOf(pkitsCrl("onlyContainsCACertsCACRL.crl"))->tbsCertList.crlExtensions.inner), 1);
   EXPECT_EQ(getCrlScope(crlOf(pkitsCrl("onlyContainsUserCertsCACRL.crl"))->tbsCertList.crlExtensions.inner), 2);
   EXPECT_EQ(getCrlScope(crlOf(pkitsCrl("GoodCACRL.crl"))->tbsCertList.crlExtensions.inner), 0);
+  EXPECT_EQ(getCrlScope(crlOf(pkitsCrl("onlyContainsAttributeCertsCACRL.crl"))->tbsCertList.crlExtensions.inner), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrlDbTest, ::testing::Values(true, false),

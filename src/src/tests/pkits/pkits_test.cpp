@@ -40,11 +40,6 @@ const char* const kDeltaCrl =
     "delta CRLs are refused (critical deltaCRLIndicator); when one is the latest CRL of its issuer no usable "
     "evidence remains";
 const char* const kSomeReasons = "a CRL scoped to some reasons is not used: no usable evidence";
-const char* const kIdpName =
-    "a CRL's scope is its issuer and the kind of certificate: distribution point names are not matched";
-const char* const kCrlByTime =
-    "of two complete CRLs of one issuer with the same thisUpdate the later in the list is used, whatever key "
-    "signed the certificate";
 const char* const kRowZeroMapped =
     "a mapping in a certificate whose column holds anyPolicy in row 0 replaces anyPolicy by the issuer policy";
 const char* const kAnyOnlyInRowZero = "only row 0 of the policy table tells whether a column holds anyPolicy";
@@ -71,7 +66,7 @@ const std::vector<PkitsRow> kRows = {
     {"InvalidBadCRLSignatureTest4EE", false, nullptr},
     {"InvalidBasicSelfIssuedCRLSigningKeyTest7EE", false, nullptr},
     {"InvalidBasicSelfIssuedCRLSigningKeyTest8EE", false, nullptr},
-    {"InvalidBasicSelfIssuedNewWithOldTest5EE", false, kCrlByTime},
+    {"InvalidBasicSelfIssuedNewWithOldTest5EE", false, nullptr},
     {"InvalidBasicSelfIssuedOldWithNewTest2EE", false, nullptr},
     {"InvalidCASignatureTest2EE", false, nullptr},
     {"InvalidCAnotAfterDateTest5EE", false, nullptr},
@@ -148,10 +143,10 @@ const std::vector<PkitsRow> kRows = {
     {"InvaliddeltaCRLTest6EE", false, nullptr},
     {"InvaliddeltaCRLTest9EE", false, nullptr},
     {"InvaliddistributionPointTest2EE", false, nullptr},
-    {"InvaliddistributionPointTest3EE", false, kIdpName},
+    {"InvaliddistributionPointTest3EE", false, nullptr},
     {"InvaliddistributionPointTest6EE", false, nullptr},
-    {"InvaliddistributionPointTest8EE", false, kIdpName},
-    {"InvaliddistributionPointTest9EE", false, kIdpName},
+    {"InvaliddistributionPointTest8EE", false, nullptr},
+    {"InvaliddistributionPointTest9EE", false, nullptr},
     {"InvalidinhibitAnyPolicyTest1EE", false, nullptr},
     {"InvalidinhibitAnyPolicyTest4EE", false, nullptr},
     {"InvalidinhibitAnyPolicyTest5EE", false, nullptr},
@@ -249,8 +244,8 @@ const std::vector<PkitsRow> kRows = {
     {"ValidUTF8StringEncodedNamesTest9EE", true, nullptr},
     {"ValidUnknownNotCriticalCertificateExtensionTest1EE", true, nullptr},
     {"ValidbasicConstraintsNotCriticalTest4EE", true, nullptr},
-    {"ValidcRLIssuerTest28EE", true, nullptr},
-    {"ValidcRLIssuerTest29EE", true, nullptr},
+    {"ValidcRLIssuerTest28EE", true, kIndirectCrl},
+    {"ValidcRLIssuerTest29EE", true, kIndirectCrl},
     {"ValidcRLIssuerTest30EE", true, kIndirectCrl},
     {"ValidcRLIssuerTest33EE", true, kIndirectCrl},
     {"ValiddeltaCRLTest2EE", true, kDeltaCrl},
