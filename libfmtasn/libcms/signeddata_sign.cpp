@@ -563,7 +563,6 @@ int SignedData::verify(ECPublicKey* key, std::string& messageDigest)
         return -1;
     if (signerInfos.GetCount() == 0)
         return 0;
-    const unsigned char readFlags = static_cast<unsigned char>(flags & 0xFF);
     bool contentMissing = false;
     for (__ListPosition* p = signerInfos.GetHeadPosition(); p != nullptr;) {
         SignerInfo* si = signerInfos.GetNext(p);
@@ -574,14 +573,15 @@ int SignedData::verify(ECPublicKey* key, std::string& messageDigest)
         const long sigLen = si->signature.getContentsLength();
         if (si->signature.getMemory() == nullptr || sigLen <= 0)
             continue;
-        MemFile sigIn(const_cast<char*>(si->signature.getMemory()), sigLen, 0, 0);
+        // Only the DER of the value is verified, as through the certificate's key.
         DSASignature sig;
-        const long r = sig.read(&sigIn, sigLen, readFlags);
+        const long r = sig.readDer(reinterpret_cast<const unsigned char*>(si->signature.getMemory()),
+                                   static_cast<unsigned long>(sigLen));
         if (r == EASN_FILE || r == EASN_MEM)
             return -2;
         if (r == EASN_INCOMPLETE || r == EASN_NDEF)
             return 0;
-        if (r != sigLen)
+        if (r != 1)
             continue;
 
         LvHashAlgo hash;

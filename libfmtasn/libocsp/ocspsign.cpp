@@ -23,7 +23,7 @@ signparts::Signing signingOf(const Signed& s)
 
 signparts::Verifying verifyingOf(const Verified& v)
 {
-    return {v.body, v.algorithm, v.algorithm, v.signature, 0, true, v.unit, v.verifyDsaLine};
+    return {v.body, v.algorithm, v.algorithm, v.signature, v.unit, v.verifyDsaLine};
 }
 
 }  // namespace

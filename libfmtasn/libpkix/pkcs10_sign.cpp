@@ -34,18 +34,10 @@ signparts::Signing signingOf(CertificationRequest& r)
             150};
 }
 
-// Signature values are read with the request's read flags and must fill the
-// signature octets.
+// A DSA or ECDSA value must be the DER that fills the signature octets.
 signparts::Verifying verifyingOf(const CertificationRequest& r)
 {
-    return {r.certificationRequestInfo,
-            r.signatureAlgorithm,
-            r.signatureAlgorithm,
-            r.signature,
-            static_cast<unsigned char>(r.getFlags() & 0xFF),
-            true,
-            kUnit,
-            268};
+    return {r.certificationRequestInfo, r.signatureAlgorithm, r.signatureAlgorithm, r.signature, kUnit, 268};
 }
 
 }  // namespace
@@ -161,7 +153,7 @@ int CertificationRequest::verifyDSA(DSAPublicKey& key, const DSAParameters& para
     if (sig == nullptr)
         return -1;
     DSASignature value;
-    if (signparts::decodeDsaSignature(sig, n, value, static_cast<unsigned char>(getFlags() & 0xFF)) <= 0)
+    if (value.readDer(sig, n) <= 0)
         return -1;
     switch (key.dsaVerify(digest.data(), dLen, hash, params, value)) {
     case 0:

@@ -37,10 +37,10 @@ signparts::Signing signingOf(SignedCertRevList& c, bool keyInterface)
 }
 
 // The body's identifier must name the outer one's algorithm; a DSA or ECDSA
-// value must fill the signature exactly.
+// value must be the DER that fills the signature octets.
 signparts::Verifying verifyingOf(const SignedCertRevList& c)
 {
-    return {c.tbsCertList, c.signatureAlgorithm, c.tbsCertList.signature, c.signatureValue, 0, true, kUnit, 369};
+    return {c.tbsCertList, c.signatureAlgorithm, c.tbsCertList.signature, c.signatureValue, kUnit, 369};
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #define ASN_UNIT "libfmtasn/libx509/dsapukey"
 #include "dsapukey.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "LvOctMem.h"
 #include "LvRbg.h"
@@ -256,6 +258,73 @@ bool DSASignature::build(const unsigned char* data, unsigned int length)
     if (readField(*this, &in, total, r, consumed) <= 0 || readField(*this, &in, total, s, consumed) <= 0)
         return false;
     return consumed == total;
+}
+
+namespace {
+
+// No sign bit and no leading zero octet that the next octet does not need.
+bool shortestNonNegative(const ASNinteger& v)
+{
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(v.getMemory());
+    const long n = v.getContentsLength();
+    if (c == nullptr || n <= 0 || (c[0] & 0x80) != 0)
+        return false;
+    return !(n > 1 && c[0] == 0 && (c[1] & 0x80) == 0);
+}
+
+// An identifier octet and a definite length in its shortest form.
+void appendHeader(std::vector<unsigned char>& out, unsigned char tag, unsigned long n)
+{
+    out.push_back(tag);
+    if (n < 0x80) {
+        out.push_back(static_cast<unsigned char>(n));
+        return;
+    }
+    unsigned char octets[sizeof n];
+    unsigned k = 0;
+    for (unsigned long v = n; v != 0; v >>= 8)
+        octets[k++] = static_cast<unsigned char>(v & 0xFF);
+    out.push_back(static_cast<unsigned char>(0x80 | k));
+    while (k > 0)
+        out.push_back(octets[--k]);
+}
+
+void appendInteger(std::vector<unsigned char>& out, const ASNinteger& v)
+{
+    const unsigned long n = static_cast<unsigned long>(v.getContentsLength());
+    appendHeader(out, 0x02, n);
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(v.getMemory());
+    out.insert(out.end(), c, c + n);
+}
+
+}  // namespace
+
+long DSASignature::readDer(const unsigned char* der, unsigned long length)
+{
+    clean();
+    if (der == nullptr || length == 0 || length > 0x7FFFFFFFul)
+        return 0;
+    const long n = static_cast<long>(length);
+    MemFile in(const_cast<unsigned char*>(der), n, 0, 0);
+    const long used = read(&in, n, 0);
+    if (used <= 0)
+        return used;
+    // The input must be the one DER of the numbers read: any other form (a BER
+    // or indefinite length, a padded or negative integer, another identifier,
+    // octets after the value) would give one signature many shapes. The DER
+    // is built here, apart from the reader, which keeps a value's length form.
+    if (used == n && shortestNonNegative(r) && shortestNonNegative(s)) {
+        std::vector<unsigned char> body;
+        appendInteger(body, r);
+        appendInteger(body, s);
+        std::vector<unsigned char> expected;
+        appendHeader(expected, 0x30, body.size());
+        expected.insert(expected.end(), body.begin(), body.end());
+        if (expected.size() == length && std::memcmp(expected.data(), der, length) == 0)
+            return 1;
+    }
+    clean();
+    return 0;
 }
 
 DSASignature& DSASignature::operator=(const DSASignature& other)

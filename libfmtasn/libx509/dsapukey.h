@@ -98,6 +98,11 @@ public:
     int signExport(unsigned char* buffer, unsigned int size) const;
     // r and s from the library form; true when both read and fill `length` exactly.
     bool build(const unsigned char* data, unsigned int length);
+    // r and s from `length` octets that must be the value's DER and nothing
+    // else: one SEQUENCE of definite, shortest length around two non-negative
+    // INTEGERs in their shortest form. 1; otherwise r and s are left empty and
+    // the result is the failed read's (EASN_MEM, EASN_FILE, ...) or 0.
+    long readDer(const unsigned char* der, unsigned long length);
 
     DSASignature& operator=(const DSASignature& other);
     bool operator==(const DSASignature& other) const;

@@ -294,8 +294,8 @@ int ISigned::verifyDSA(DSAPublicKey& key, const DSAParameters& params) const
     if (!hasSignatureBytes(bits, 1))
         return -3;
     DSASignature sig(0);
-    const long n = bits.getContentsLength() - 1;
-    if (sig.readFromBuff(bits.getMemory() + 1, n, 0) != n)
+    if (sig.readDer(reinterpret_cast<const unsigned char*>(bits.getMemory() + 1),
+                    static_cast<unsigned long>(bits.getContentsLength() - 1)) != 1)
         return -3;
     switch (key.dsaVerify(reinterpret_cast<const unsigned char*>(digest.data()), static_cast<unsigned>(digest.size()),
                           hash, params, sig)) {
@@ -313,8 +313,8 @@ int ISigned::verifyEcdsaCommon(ECPublicKey& key) const
     if (!hasSignatureBytes(bits, 1))
         return -3;
     DSASignature sig(0);
-    const long n = bits.getContentsLength() - 1;
-    if (sig.readFromBuff(bits.getMemory() + 1, n, 0) != n)
+    if (sig.readDer(reinterpret_cast<const unsigned char*>(bits.getMemory() + 1),
+                    static_cast<unsigned long>(bits.getContentsLength() - 1)) != 1)
         return -3;
     LvHashAlgo hash = static_cast<LvHashAlgo>(0);
     int len = 0;

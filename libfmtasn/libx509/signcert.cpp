@@ -647,8 +647,7 @@ signparts::Signing signingOf(SignedCertificate& c)
 // The body's own identifier must name the outer one's algorithm.
 signparts::Verifying verifyingOf(const SignedCertificate& c)
 {
-    return {c.tbsCertificate, c.signatureAlgorithm, c.tbsCertificate.signature, c.signatureValue, 0, true,
-            SGNCERT_UNIT,     372};
+    return {c.tbsCertificate, c.signatureAlgorithm, c.tbsCertificate.signature, c.signatureValue, SGNCERT_UNIT, 372};
 }
 
 }  // namespace

@@ -26,16 +26,6 @@ namespace {
 
 const unsigned char* octets(const std::vector<char>& v) { return reinterpret_cast<const unsigned char*>(v.data()); }
 
-// The signature octets as a DSA/ECDSA value: 1, or the read result (0 when
-// the value must fill the octets and does not).
-long decodeValue(const Verifying& v, const unsigned char* sig, unsigned long n, DSASignature& out)
-{
-    if (v.exactValue)
-        return decodeDsaSignature(sig, n, out, v.readFlags);
-    const long r = out.readFromBuff(reinterpret_cast<const char*>(sig), static_cast<long>(n), v.readFlags);
-    return r <= 0 ? r : 1;
-}
-
 bool copyDiffers(const Verifying& v) { return v.hasCopy() && !(v.bodyAlgorithm.algorithm == v.algorithm.algorithm); }
 
 }  // namespace
@@ -256,7 +246,7 @@ int verifyEcdsaWithKeyDomain(const Verifying& v, ECPublicKey& key)
     if (sig == nullptr)
         return -1;
     DSASignature value;
-    const long d = decodeValue(v, sig, n, value);
+    const long d = value.readDer(sig, n);
     if (d <= 0)
         return (d == EASN_FILE || d == EASN_MEM) ? 0 : -1;
     switch (key.verifySignature(&v.body, v.algorithm.algorithm, value)) {
@@ -316,7 +306,7 @@ int verifyDsa(const Verifying& v, DSAPublicKey& key, const DSAParameters& params
     if (sig == nullptr || digest.empty())
         return -1;
     DSASignature value;
-    if (decodeValue(v, sig, n, value) <= 0)
+    if (value.readDer(sig, n) <= 0)
         return -1;
     const int r = key.dsaVerify(octets(digest), static_cast<unsigned int>(digest.size()), hash, params, value);
     switch (r) {

@@ -95,17 +95,6 @@ inline const unsigned char* signatureOctets(const ASNbitstr& bits, unsigned long
     return reinterpret_cast<const unsigned char*>(m + 1);
 }
 
-// The octets as Dss-Sig-Value / Ecdsa-Sig-Value, which must fill them
-// exactly: 1, or the read result (0 when octets remain).
-inline long decodeDsaSignature(const unsigned char* sig, unsigned long n, DSASignature& out,
-                               unsigned char readFlags = 0)
-{
-    const long r = out.readFromBuff(reinterpret_cast<const char*>(sig), static_cast<long>(n), readFlags);
-    if (r <= 0)
-        return r;
-    return r == static_cast<long>(n) ? 1 : EASN_NOMATCH;
-}
-
 // ---------------------------------------------------------------------------
 // Signing
 
@@ -158,9 +147,7 @@ struct Verifying {
     const ASNobject& body;
     const AlgorithmIdentifier& algorithm;      // the signature algorithm identifier
     const AlgorithmIdentifier& bodyAlgorithm;  // its copy in the body; `algorithm` itself where there is none
-    const ASNbitstr& signature;
-    unsigned char readFlags;                   // for DSA/ECDSA signature values
-    bool exactValue;                           // such a value must fill the signature octets
+    const ASNbitstr& signature;                // a DSA/ECDSA value in it must be DER
     const char* unit;                          // named by the assertion of verifyDsa
     int verifyDsaLine;
 

@@ -245,9 +245,7 @@ int SubPubKeyInfo::verifySignatureDigest(KeyAlgo algo, LvHashAlgo hash, const un
         if (sig == nullptr)
             return 0;
         DSASignature ds(0);
-        const long rr = ds.readFromBuff(reinterpret_cast<const char*>(sig), static_cast<long>(sigLen),
-                                        static_cast<unsigned char>(flags & 0xFF));
-        if (rr <= 0 || rr != static_cast<long>(sigLen))
+        if (ds.readDer(sig, sigLen) != 1)
             return 0;
         if (algo == KEY_ALGO_DSA) {
             const int r = dsaKey.dsaVerify(dg, static_cast<unsigned>(digestLength), hash, dsaParams, ds);

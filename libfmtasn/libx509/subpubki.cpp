@@ -67,24 +67,6 @@ const AlgoRow* rowOf(SubPubKeyInfo::KeyAlgo algo)
     return nullptr;
 }
 
-// A DSA/ECDSA signature value in DER with two positive, minimally encoded
-// integers: any other form of the same numbers would make signatures malleable.
-bool isStrictDerSignature(const DSASignature& sig, const unsigned char* der, unsigned long len)
-{
-    for (const ASNinteger* v : {&sig.r, &sig.s}) {
-        const long n = v->getContentsLength();
-        const unsigned char* c = reinterpret_cast<const unsigned char*>(v->getMemory());
-        if (n <= 0 || c == nullptr || (c[0] & 0x80) != 0)
-            return false;
-        if (n > 1 && c[0] == 0 && (c[1] & 0x80) == 0)
-            return false;
-    }
-    MemFile out;
-    if (sig.write(&out) <= 0 || static_cast<unsigned long>(out.len) != len)
-        return false;
-    return std::memcmp(out.pBuf, der, len) == 0;
-}
-
 // Significant octets of an integer, times 8.
 int bitsOfSignificant(const ASNinteger& v) { return static_cast<int>(8 * keyfields::significantOctets(v)); }
 
@@ -785,12 +767,11 @@ int SubPubKeyInfo::verifySignatureDigest(const AlgorithmIdentifier& sigAlg, cons
     if (dsa && !dsaSigAndDigOidToDigestParameters(sa, &dlen, &hash))
         return -4;
     DSASignature sig(0);
-    const long rr = sig.readFromBuff(reinterpret_cast<const char*>(signature), static_cast<long>(sigLen),
-                                     static_cast<unsigned char>(flags & 0xFF));
+    const long rr = sig.readDer(signature, sigLen);
     if (rr == EASN_FILE || rr == EASN_MEM)
         return -2;
-    // A signature value that does not read, or leaves octets over, is not verified.
-    if (rr <= 0 || rr != static_cast<long>(sigLen) || !isStrictDerSignature(sig, signature, sigLen))
+    // A signature value that is not DER, or leaves octets over, is not verified.
+    if (rr != 1)
         return 0;
     if (dsa) {
         const int r = dsaKey.dsaVerify(digest, static_cast<unsigned int>(len), hash, dsaParams, sig);

@@ -2,7 +2,8 @@
 // the Diffie-Hellman groups, whose optional elements are looked ahead) read from hostile BER under
 // each read-flag set: what reads writes back, measures and digests
 // consistently, re-reads to an equal value, and converts to the crypto
-// library's key without a fault; a public key also checks a PKCS#1 v1.5
+// library's key without a fault; a signature value read as DER only is the
+// input's own encoding; a public key also checks a PKCS#1 v1.5
 // SHA-256 signature, which gives a result code whatever the key (also one too
 // short for the DigestInfo). The first input octet picks the structure and
 // the flags.
@@ -92,6 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (readAndCheck(k, in, flags))
                 FUZZ_CHECK((k.getKeyStatus() & ~7) == 0);
         } else {
+            // The DER reader takes only a value's own DER: what it takes writes
+            // back to the input, and what it refuses leaves no number behind.
+            DSASignature der;
+            if (der.readDer(reinterpret_cast<const unsigned char*>(in.data()), in.size()) == 1)
+                FUZZ_CHECK(encodeOf(der) == in);
+            else
+                FUZZ_CHECK(der.r.getContentsLength() <= 0 && der.s.getContentsLength() <= 0);
             DSASignature s;
             if (!readAndCheck(s, in, flags))
                 return 0;

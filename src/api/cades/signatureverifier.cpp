@@ -171,12 +171,10 @@ Answer rsaAnswer(int r, unsigned sigLen, const RSAPublicKey& key)
   }
 }
 
+// Only the DER of the value that fills the signature is verified.
 bool decodeDsaSignature(const unsigned char* sig, unsigned sigLen, DSASignature& out)
 {
-  if (sig == nullptr || sigLen == 0)
-    return false;
-  const long n = out.readFromBuff(reinterpret_cast<const char*>(sig), static_cast<long>(sigLen), 0);
-  return n == static_cast<long>(sigLen);
+  return out.readDer(sig, sigLen) == 1;
 }
 
 // Key usage: false only when the extension decodes and grants neither

@@ -1,9 +1,6 @@
 // Signature checks with public keys taken from certificates: RSA PKCS#1 v1.5,
 // RSA-PSS, DSA and ECDSA over a digest. No key of the user and no device is
 // involved; the results are the key manager's codes.
-#include <cstring>
-
-#include "MemFile.h"
 #include "algid.h"
 #include "algmap.h"
 #include "asnoids.h"
@@ -23,33 +20,6 @@ int rsaResult(int rc)
     if (rc == 0)
         return EKM_OK;
     return rc == 2 ? static_cast<int>(EKM_KEY_REFUSED) : static_cast<int>(EKM_SIG_INVALID);
-}
-
-// A positive INTEGER in its shortest form: no redundant leading zero octet
-// and no sign bit.
-bool minimalPositive(const ASNinteger& i)
-{
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(i.getMemory());
-    const long n = i.getContentsLength();
-    if (c == nullptr || n <= 0 || (c[0] & 0x80) != 0)
-        return false;
-    return !(n > 1 && c[0] == 0 && (c[1] & 0x80) == 0);
-}
-
-// A DER Dss-Sig-Value that fills the signature exactly: 0, or 17 for
-// anything else. Only the one DER form counts: a BER length, a padded or
-// negative integer or trailing octets would let one signature take many
-// shapes.
-int readDssSig(const unsigned char* sig, int sigLen, DSASignature& out)
-{
-    MemFile in(reinterpret_cast<char*>(const_cast<unsigned char*>(sig)), sigLen, 0, 0);
-    const long r = out.read(&in, sigLen, 0);
-    if (r <= 0 || r != sigLen || !minimalPositive(out.r) || !minimalPositive(out.s))
-        return EKM_SIG_INVALID;
-    MemFile again;
-    if (out.write(&again) != sigLen || again.len != sigLen || std::memcmp(again.pBuf, sig, sigLen) != 0)
-        return EKM_SIG_INVALID;
-    return EKM_OK;
 }
 
 }  // namespace
@@ -100,8 +70,9 @@ int KeyManager::verifySignatureDsa(DSAPublicKey* key, DSAParameters* params, con
 {
     if (params == nullptr || badArgs(key, sig, sigLen, digest, digestLen))
         return EKM_BAD_ARGS;
+    // Only the one DER form of the value counts.
     DSASignature value;
-    if (readDssSig(sig, sigLen, value) != EKM_OK)
+    if (value.readDer(sig, static_cast<unsigned long>(sigLen)) != 1)
         return EKM_SIG_INVALID;
     const int rc = key->dsaVerify(digest, static_cast<unsigned>(digestLen), hashAlgo, *params, value);
     return rc == 0 ? static_cast<int>(EKM_OK) : static_cast<int>(EKM_SIG_INVALID);
@@ -112,8 +83,9 @@ int KeyManager::verifySignatureECdsa(ECPublicKey* key, const unsigned char* sig,
 {
     if (badArgs(key, sig, sigLen, digest, digestLen))
         return EKM_BAD_ARGS;
+    // Only the one DER form of the value counts.
     DSASignature value;
-    if (readDssSig(sig, sigLen, value) != EKM_OK)
+    if (value.readDer(sig, static_cast<unsigned long>(sigLen)) != 1)
         return EKM_SIG_INVALID;
     const int rc = key->verifySignatureDigest(digest, digestLen, hashAlgo, value);
     return rc == 1 ? static_cast<int>(EKM_OK) : static_cast<int>(EKM_SIG_INVALID);

@@ -320,6 +320,8 @@ TEST(SigVerify, BasicFormOutcomes)
       {"RSA value cut short", {rsaKey(2048)}, [](Pki&, FakeProperties& p) { p.value.resize(100); }, false, {2, 4}},
       {"RSA value empty", {rsaKey(2048)}, [](Pki&, FakeProperties& p) { p.value.clear(); }, false, {2, 4}},
       {"ECDSA value not DER", {}, [](Pki&, FakeProperties& p) { p.value = "garbage"; }, false, {2, 4}},
+      {"ECDSA value with a long-form length", {}, [](Pki&, FakeProperties& p) { p.value.insert(1, 1, '\x81'); },
+       false, {2, 4}},
       {"PSS value changed", {rsaKey(2048)}, [](Pki&, FakeProperties& p) { p.value[7] ^= 1; }, true, {2, 3}},
       {"other digest signed", {}, [](Pki&, FakeProperties& p) { p.digest = sha256("other"); }, false, {2, 3}},
       {"document does not match", {}, [](Pki&, FakeProperties& p) { p.digestsMatch = false; }, false, {2, 5}},
