@@ -9,13 +9,13 @@ namespace TLSAPI {
 
 namespace {
 
-// The whole buffer is one DER Dss-Sig-Value; 7 otherwise.
+// The whole buffer is one Dss-Sig-Value in DER, as every other verifier
+// reads it: a BER or padded form is no signature.
 bool readSignature(const unsigned char* der, std::size_t length, DSASignature& sig)
 {
     if (length > static_cast<std::size_t>(LONG_MAX))
         return false;
-    const long used = sig.readFromBuff(reinterpret_cast<const char*>(der), static_cast<long>(length), 0);
-    return used > 0 && static_cast<std::size_t>(used) == length;
+    return sig.readDer(der, static_cast<unsigned long>(length)) == 1;
 }
 
 }  // namespace

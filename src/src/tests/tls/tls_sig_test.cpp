@@ -429,6 +429,9 @@ TEST_F(SigTest, EcdsaBothWays)
     Bytes trailing = sig;
     trailing.push_back(0);
     const Bytes notDer = {1, 2, 3, 4};
+    // The same value with its SEQUENCE length in long form: valid BER, not DER.
+    Bytes longLength = {sig[0], 0x81};
+    longLength.insert(longLength.end(), sig.begin() + 1, sig.end());
     struct Row {
         const char* what;
         LvHashAlgo hash;
@@ -440,6 +443,7 @@ TEST_F(SigTest, EcdsaBothWays)
         {"a changed s", LV_HASH_DHF_ALGO_SHA256, tampered, IO_VERIFY_FAILED},
         {"not DER", LV_HASH_DHF_ALGO_SHA256, notDer, IO_INTERNAL_ERROR},
         {"bytes after the DER", LV_HASH_DHF_ALGO_SHA256, trailing, IO_INTERNAL_ERROR},
+        {"a long-form length", LV_HASH_DHF_ALGO_SHA256, longLength, IO_INTERNAL_ERROR},
         {"no signature", LV_HASH_DHF_ALGO_SHA256, {}, IO_OUT_OF_BOUNDS},
     };
     for (const Row& r : rows) {
