@@ -151,4 +151,22 @@ LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned
     return e;
 }
 
+LvN integerSqrt(const LvN& value) {
+    const LvN v = minimalForm(value);
+    if (v < 2u) return v;
+    // 2^ceil(bits/2) >= sqrt(v): the iterates fall until they reach the root.
+    LvN x = LvN(1u, 1) << ((v.bits() + 1) / 2);
+    for (unsigned int i = 0; i < v.bits() + 2; ++i) {
+        const LvN y = (x + v / x) >> 1;
+        if (y >= x) return x;
+        x = y;
+    }
+    LV_THROW(LvInternalErrorException, "Square root did not converge.", "LvN lvdl::integerSqrt(const LvN&)");
+}
+
+LvN curveCofactor(const LvN& q, const LvN& n) {
+    if (n == 0u) return LvN(0, 1);
+    return (q + 1u + integerSqrt(q * 4u)) / n;
+}
+
 }  // namespace lvdl

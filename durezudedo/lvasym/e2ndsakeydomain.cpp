@@ -121,6 +121,8 @@ bool LvE2nDsaKeyDomain::validation() {
     if (valid == LV_VALID) return true;
     if (valid == LV_INVALID) return false;
     if (!LvGeneralDsaKeyDomain::validation()) return false;
+    // Valid only once every check below has passed, also when one of them throws.
+    valid = LV_UNCHECKED;
     auto fail = [this]() {
         valid = LV_INVALID;
         return false;
@@ -152,8 +154,12 @@ bool LvE2nDsaKeyDomain::validation() {
     }
     if (*curve.getB() == 0u) return fail();
     if (!isProbablePrimeHostile(genOrder)) return fail();
-    if (cofactor > 8u) return fail();
     const LvN q = LvN(1u, 1) << m;
+    // The cofactor is given, the one the field size and n fix, and the group
+    // order is n·h.
+    if (cofactor == 0u || cofactor > 8u) return fail();
+    if (cofactor != lvdl::curveCofactor(q, genOrder)) return fail();
+    if (groupOrder != LvN(genOrder) * cofactor) return fail();
     const LvN q1 = q + 1u;
     const LvN d = (groupOrder < q1) ? q1 - groupOrder : groupOrder - q1;
     if (groupOrder == 0u || d * d > q * 4u) return fail();
@@ -163,5 +169,6 @@ bool LvE2nDsaKeyDomain::validation() {
         if (u == 1u) return fail();
     }
     if (groupOrder == q) return fail();
+    valid = LV_VALID;
     return true;
 }

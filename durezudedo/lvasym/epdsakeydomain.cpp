@@ -98,12 +98,16 @@ bool movConditionHolds(const LvN& q, const LvN& n) {
 bool LvEpDsaKeyDomain::validation() {
     if (valid == LV_VALID) return true;
     if (valid == LV_INVALID) return false;
-    if (!LvGeneralDsaKeyDomain::validation()) return false;
     auto fail = [this]() {
         valid = LV_INVALID;
         return false;
     };
     const LvN& p = curve.getP();
+    // The field first: no curve arithmetic over a composite modulus.
+    if (p <= 3u || !isProbablePrimeHostile(p)) return fail();
+    if (!LvGeneralDsaKeyDomain::validation()) return false;
+    // Valid only once every check below has passed, also when one of them throws.
+    valid = LV_UNCHECKED;
     const LvModulus* pm = curve.getModulus();
     const LvZn& a = curve.getA();
     const LvZn& b = curve.getB();
@@ -137,10 +141,15 @@ bool LvEpDsaKeyDomain::validation() {
     }
     if ((a * a * a * 4 + b * b * 27) == 0) return fail();
     if (!isProbablePrimeHostile(genOrder)) return fail();
-    if (cofactor > 8u) return fail();
+    // The cofactor is given, the one the field size and n fix, and the group
+    // order is n·h.
+    if (cofactor == 0u || cofactor > 8u) return fail();
+    if (cofactor != lvdl::curveCofactor(p, genOrder)) return fail();
+    if (groupOrder != LvN(genOrder) * cofactor) return fail();
     if (!withinHasse(groupOrder, p)) return fail();
     if (groupOrder == 0u) return fail();
     if (!movConditionHolds(p, genOrder)) return fail();
     if (genOrder == p) return fail();
+    valid = LV_VALID;
     return true;
 }

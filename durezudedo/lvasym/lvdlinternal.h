@@ -45,6 +45,15 @@ LvZn invertModPrime(const LvZn& a);
 // The leftmost bits of a digest as a number (FIPS 186-4 4.6, X9.62).
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits);
 
+// floor(sqrt(v)), by Newton's method from above in at most bits(v) + 2 steps.
+LvN integerSqrt(const LvN& v);
+
+// The cofactor of a curve over a field of q elements whose base point has
+// the order n: floor((sqrt(q) + 1)^2 / n), exactly floor((q + 1 + s) / n) with
+// s = floor(sqrt(4q)) (no multiple of n lies between q + 1 + s and the real
+// value, which is below q + 2 + s). 0 for n = 0.
+LvN curveCofactor(const LvN& q, const LvN& n);
+
 }  // namespace lvdl
 
 #endif

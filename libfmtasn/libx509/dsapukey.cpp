@@ -49,6 +49,33 @@ bool probablePrime(const LvN& n)
 
 int bitsOf(const ASNinteger& v) { return static_cast<int>(significantOctets(v) * 8); }
 
+// Exact bit length of the stored magnitude.
+unsigned int exactBits(const ASNinteger& v)
+{
+    const unsigned int n = countOf(v);
+    const unsigned char* o = octetsOf(v);
+    unsigned int i = 0;
+    while (i < n && o[i] == 0)
+        ++i;
+    if (i == n)
+        return 0;
+    unsigned int bits = (n - i) * 8;
+    for (unsigned char c = o[i]; (c & 0x80) == 0; c = static_cast<unsigned char>(c << 1))
+        --bits;
+    return bits;
+}
+
+// The sizes (L, N) of p and q that DSA allows, and (1024, 224): the group
+// that common key tools make for 1024 bits unless told the size of q.
+bool allowedSizes(unsigned int L, unsigned int N)
+{
+    static const unsigned int sizes[][2] = {{1024, 160}, {1024, 224}, {2048, 224}, {2048, 256}, {3072, 256}};
+    for (const auto& s : sizes)
+        if (s[0] == L && s[1] == N)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool dsaComputePublicValue(const ASNinteger& p, const ASNinteger& g, const ASNinteger& x, ASNinteger& y)
@@ -91,6 +118,23 @@ bool dsaCheckGroup(const ASNinteger& p, const ASNinteger& q, const ASNinteger& g
             return false;
         const LvModulus mod(P, LV_MODULUS_MONTGOMERY);
         return (LvZn(G, mod) ^ Q) == 1;
+    } catch (const LvException&) {
+        return false;
+    }
+}
+
+bool dsaCheckVerifyKey(const ASNinteger& p, const ASNinteger& q, const ASNinteger& g, const ASNinteger& y)
+{
+    if (!allowedSizes(exactBits(p), exactBits(q)) || significantOctets(y) > MAX_OCTETS)
+        return false;
+    if (!dsaCheckGroup(p, q, g, nullptr))
+        return false;
+    try {
+        const LvN P = numberOf(p), Q = numberOf(q), Y = numberOf(y);
+        if (Y < 2u || Y >= P)
+            return false;
+        const LvModulus mod(P, LV_MODULUS_MONTGOMERY);
+        return (LvZn(Y, mod) ^ Q) == 1;
     } catch (const LvException&) {
         return false;
     }

@@ -8,6 +8,8 @@
 #ifndef LIBX509_DSAPUKEY_H
 #define LIBX509_DSAPUKEY_H
 
+#include <vector>
+
 #include "LvHash.h"
 #include "asnint.h"
 #include "asnseql.h"
@@ -75,6 +77,12 @@ public:
     DSAPublicKey& operator=(const DSAPublicKey& other);
     bool operator==(const DSAPublicKey& other) const;
     bool operator!=(const DSAPublicKey& other) const { return !(*this == other); }
+
+private:
+    // p, q, g and y (each after its length) of the last group and value that
+    // passed dsaCheckVerifyKey: a verification with the very same octets does
+    // not repeat the check, any other value is checked afresh.
+    mutable std::vector<unsigned char> checkedKey;
 };
 
 class DSASignature : public ASNsequenceF {
@@ -200,5 +208,9 @@ public:
 bool dsaComputePublicValue(const ASNinteger& p, const ASNinteger& g, const ASNinteger& x, ASNinteger& y);
 // The group check over stored octets; with `j`, p = j·q + 1 instead of q | p - 1.
 bool dsaCheckGroup(const ASNinteger& p, const ASNinteger& q, const ASNinteger& g, const ASNinteger* j);
+// What a verification needs of a group and a public value: p of L and q of N
+// bits with (L, N) one of (1024, 160), (2048, 224), (2048, 256), (3072, 256)
+// or (1024, 224), the group check, and 1 < y < p with y^q mod p = 1.
+bool dsaCheckVerifyKey(const ASNinteger& p, const ASNinteger& q, const ASNinteger& g, const ASNinteger& y);
 
 #endif

@@ -1,7 +1,9 @@
 // DSA structures and the crypto library: conversions of groups and keys,
 // the kept signing key, signing and verification.
 #define ASN_UNIT "libfmtasn/libx509/dsapukey"
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "LvException.h"
 #include "LvHashFactory.h"
@@ -45,6 +47,24 @@ void setDomainGroup(const ASNinteger& p, const ASNinteger& q, const ASNinteger& 
 }
 
 typedef unsigned (LvGFpKeyDomain::*DomainGetter)(LvOctet*, unsigned) const;
+
+// The octets of p, q, g and y, each after its length in four octets.
+std::vector<unsigned char> keyOctets(const ASNinteger* const (&fields)[4])
+{
+    std::vector<unsigned char> out;
+    for (const ASNinteger* f : fields) {
+        const unsigned int n = countOf(*f);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<unsigned char>(n >> shift));
+        if (n != 0)
+            out.insert(out.end(), octetsOf(*f), octetsOf(*f) + n);
+    }
+    return out;
+}
+
+// Guards the checked-key record of every DSAPublicKey: one key may verify for
+// several threads at once (a shared issuer certificate).
+std::mutex checkedKeyLock;
 
 // A component of the domain into `field`; false when it yields no octets.
 bool fetch(const LvGFpKeyDomain& domain, DomainGetter get, ASNinteger& field)
@@ -113,6 +133,22 @@ int DSAPublicKey::dsaVerify(const unsigned char* digest, unsigned int length, co
         LvDsaSig verifier;
         if (params.groupExport(domain) == 0 || oversized(*this))
             return 2;
+        // A group or value that fails its checks makes the key unusable: the
+        // verification equation proves nothing over a composite modulus or a
+        // subgroup of the wrong order.
+        const ASNinteger* const fields[4] = {&params.p, &params.q, &params.g, this};
+        const std::vector<unsigned char> values = keyOctets(fields);
+        bool checked;
+        {
+            std::lock_guard<std::mutex> hold(checkedKeyLock);
+            checked = !checkedKey.empty() && checkedKey == values;
+        }
+        if (!checked) {
+            if (!dsaCheckVerifyKey(params.p, params.q, params.g, *this))
+                return 2;
+            std::lock_guard<std::mutex> hold(checkedKeyLock);
+            checkedKey = values;
+        }
         try {
             key.setY(octetsOf(*this), countOf(*this));
             key.setDomain(&domain);

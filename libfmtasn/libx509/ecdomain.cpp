@@ -12,7 +12,6 @@
 #include "asnoids.h"
 #include "ecstdtab.h"
 #include "keyfields.h"
-#include "lvprime/lvprime.h"
 
 namespace {
 
@@ -44,6 +43,23 @@ bool readInteger(const ASNany& any, ASNinteger& out)
     if (r == EASN_FILE || r == EASN_MEM)
         throw std::bad_alloc();
     return r == 1;
+}
+
+// An INTEGER with contents and without the sign bit.
+bool nonNegative(const ASNinteger& v)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(v.getMemory());
+    return p != nullptr && v.getContentsLength() > 0 && (p[0] & 0x80) == 0;
+}
+
+// The big-endian magnitude of x is below that of y.
+bool below(const unsigned char* x, unsigned long xn, const unsigned char* y, unsigned long yn)
+{
+    normalizeInt(x, xn);
+    normalizeInt(y, yn);
+    if (xn != yn)
+        return xn < yn;
+    return xn != 0 && std::memcmp(x, y, xn) < 0;
 }
 
 bool toUint(const ASNinteger& v, unsigned int& out)
@@ -417,6 +433,12 @@ bool ECSpecifiedDomain::exportDomain(LvEpDsaKeyDomain& d) const
         ulen(curve.a) > kMaxFieldBits / 8 + 2 || ulen(curve.b) > kMaxFieldBits / 8 + 2 ||
         ulen(base) > 2 * (kMaxFieldBits / 8) + 4)
         return false;
+    // a and b are field elements, 0 <= a, b < p: a value above p would stand
+    // for another curve's coefficient (and could pass for a standard curve).
+    if (!nonNegative(p) || !nonNegative(order) || (hasCofactor && !nonNegative(cofactor)) ||
+        !below(uoct(curve.a), ulen(curve.a), uoct(p), ulen(p)) ||
+        !below(uoct(curve.b), ulen(curve.b), uoct(p), ulen(p)))
+        return false;
     try {
         d.setCurve(uoct(curve.a), ulen(curve.a), uoct(curve.b), ulen(curve.b), uoct(p), ulen(p));
         d.setBase(uoct(base), ulen(base));
@@ -462,6 +484,10 @@ bool ECSpecifiedDomain::exportDomain(LvE2nDsaKeyDomain& d) const
     if (ulen(order) > kMaxFieldBits / 8 + 2 || ulen(curve.a) > kMaxFieldBits / 8 + 2 ||
         ulen(curve.b) > kMaxFieldBits / 8 + 2 || ulen(base) > 2 * (kMaxFieldBits / 8) + 4)
         return false;
+    // a and b are field elements: polynomials of degree below m.
+    if (!nonNegative(order) || (hasCofactor && !nonNegative(cofactor)) ||
+        ecOctetsBitLength(uoct(curve.a), ulen(curve.a)) > m || ecOctetsBitLength(uoct(curve.b), ulen(curve.b)) > m)
+        return false;
     try {
         if (tri)
             d.setCurve(uoct(curve.a), ulen(curve.a), uoct(curve.b), ulen(curve.b), m, k1);
@@ -480,30 +506,22 @@ bool ECSpecifiedDomain::exportDomain(LvE2nDsaKeyDomain& d) const
     return true;
 }
 
-// An explicit domain is only trusted when it is a standard curve or passes the
-// crypto library's full domain validation with its cofactor given.
+// An explicit domain is only trusted with its cofactor, and when it is a
+// standard curve (the cofactor then the curve's own) or passes the crypto
+// library's full domain validation: field prime, curve, base point, a prime
+// order n with n·G = O and the cofactor that the field size and n fix.
 int ECSpecifiedDomain::setLvDomainChecked(LvGeneralDsaKeyDomain& d, bool exported)
 {
     lvDomain = nullptr;
-    if (!exported)
+    if (!exported || !hasCofactor)
         return 2;
     try {
+        if (d.getCofactor() == 0u)
+            return 2;
         if (findStdECIdBySpecifiedDomain(d, 0) != 0) {
             lvDomain = &d;
             return 0;
         }
-        if (!hasCofactor)
-            return 2;
-        if (d.getKeyDomainType() == LV_KEY_DOMAIN_TYPE_EP) {
-            ASNinteger p(0);
-            if (!readInteger(fieldID.value, p))
-                return 2;
-            LvN pn;
-            pn.set(uoct(p), ulen(p));
-            if (!isPrime(pn))
-                return 2;
-        }
-        // The validation checks the group order n·h against the Hasse bound.
         d.setGroupOrder(LvModulus(static_cast<const LvN&>(d.getGenOrder()) * d.getCofactor(), 0));
         d.setValid(LV_UNCHECKED);
         if (!d.validation())

@@ -102,7 +102,13 @@ bool ECPublicKey::buildEC(const LvGeneralDsaPublicKey& key)
 int ECPublicKey::pubExport(LvGeneralDsaPublicKey& key) const
 {
     const long n = getContentsLength();
-    if (n <= 1)
+    // Whole octets only, then a finite point: uncompressed, compressed or
+    // hybrid. The point at infinity (00) is never a key; the library checks
+    // the lengths and the curve.
+    if (n <= 2 || getMemory()[0] != 0)
+        return 2;
+    const unsigned char first = static_cast<unsigned char>(getMemory()[1]);
+    if (first != 0x02 && first != 0x03 && first != 0x04 && first != 0x06 && first != 0x07)
         return 2;
     try {
         key.setH(reinterpret_cast<const unsigned char*>(getMemory()) + 1, static_cast<unsigned int>(n - 1));

@@ -4,9 +4,10 @@
 #include "LvException.h"
 #include "lvcryptoep/lvcryptoeppoint.h"
 
-// 04 to 07: uncompressed x then y; 02 or 03: x with the parity of y; 00 alone:
-// the point at infinity. A finite point must lie on this curve with both
-// coordinates below p.
+// 04: x then y; 06 or 07: the same with the parity of y in the first octet
+// (hybrid form); 02 or 03: x with the parity of y; 00 alone: the point at
+// infinity. Every other first octet is refused. A finite point must lie on
+// this curve with both coordinates below p.
 LvGroupElem* LvCryptoEp::createNew(const unsigned char* oct, unsigned int len) const {
     if (len == 0)
         LV_THROW(LvArgumentRangeException, "Length of input buffer (const LvOctet *oct) must be more than 0.",
@@ -14,7 +15,7 @@ LvGroupElem* LvCryptoEp::createNew(const unsigned char* oct, unsigned int len) c
     const unsigned int n = p.octets();
     const unsigned char p0 = oct[0];
     std::unique_ptr<LvCryptoEpPoint> r;
-    if (p0 & 0x04) {
+    if (p0 == 0x04 || p0 == 0x06 || p0 == 0x07) {
         if (len != 2 * n + 1)
             LV_THROW(LvArgumentRangeException, "Wrong size of input buffer (const LvOctet *oct).",
                      "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
@@ -22,8 +23,11 @@ LvGroupElem* LvCryptoEp::createNew(const unsigned char* oct, unsigned int len) c
         if (x >= p || y >= p)
             LV_THROW(LvArgumentRangeException, "Point is not on the Elliptic Curve.",
                      "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+        if (p0 != 0x04 && (y.isOdd() ? 1u : 0u) != (p0 & 1u))
+            LV_THROW(LvWrongSyntaxException, "Parity of y does not match the Elliptic Curve point form.",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
         r.reset(new LvCryptoEpPoint(x, y, this));
-    } else if (p0 & 0x02) {
+    } else if (p0 == 0x02 || p0 == 0x03) {
         if (len != n + 1)
             LV_THROW(LvLibNotImplementedException, "Elliptic Curve point compresion is not implemented.",
                      "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
@@ -39,9 +43,16 @@ LvGroupElem* LvCryptoEp::createNew(const unsigned char* oct, unsigned int len) c
         LvZn y = sqrt(rhs);
         LvN yn = y.asLvN();
         if (unsigned(yn.isOdd() ? 1 : 0) != (p0 & 1u)) yn = (-y).asLvN();
+        // y = 0 has no root of odd parity.
+        if (unsigned(yn.isOdd() ? 1 : 0) != (p0 & 1u))
+            LV_THROW(LvWrongSyntaxException, "Parity of y does not match the Elliptic Curve point form.",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
         r.reset(new LvCryptoEpPoint(xn, yn, this));
     } else {
-        if (p0 != 0 || len != 1)
+        if (p0 != 0)
+            LV_THROW(LvWrongSyntaxException, "Unknown form of Elliptic Curve point.",
+                     "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
+        if (len != 1)
             LV_THROW(LvWrongSyntaxException, "Wrong length of input buffer (const LvOctet *oct).",
                      "LvGroupElem* LvCryptoEp::createNew(const LvOctet *oct, unsigned int len) const");
         return new LvCryptoEpPoint(this);

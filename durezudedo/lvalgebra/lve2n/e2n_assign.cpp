@@ -29,8 +29,10 @@ bool fitsField(const LvOctet* c, unsigned m) { return m % 8 == 0 || (c[0] >> (m 
 
 }  // namespace
 
-// 04 to 07: uncompressed x then y; 02 or 03: compressed x with the y-bit; 00 alone:
-// the point at infinity. A finite point must lie on this curve.
+// 04: x then y; 06 or 07: the same with the bit of y/x (0 for x = 0) in the
+// first octet (hybrid form); 02 or 03: compressed x with that bit; 00 alone:
+// the point at infinity. Every other first octet is refused. A finite point
+// must lie on this curve.
 LvGroupElem* LvE2n::createNew(const LvOctet* oct, unsigned len) const {
     if (len == 0)
         LV_THROW(LvArgumentRangeException, "Length of input buffer (const LvOctet *oct) must be more than 0.",
@@ -38,7 +40,7 @@ LvGroupElem* LvE2n::createNew(const LvOctet* oct, unsigned len) const {
     const unsigned N = (field.getDeg() + 7) / 8;
     std::unique_ptr<LvE2nPoint> p(new LvE2nPoint(this));
     const LvOctet p0 = oct[0];
-    if (p0 & 0x04) {
+    if (p0 == 0x04 || p0 == 0x06 || p0 == 0x07) {
         if (len != 2 * N + 1)
             LV_THROW(LvArgumentRangeException, "Wrong size of input buffer (const LvOctet *oct).",
                      "LvGroupElem* LvE2n::createNew(const LvOctet *oct, unsigned int len) const");
@@ -49,7 +51,18 @@ LvGroupElem* LvE2n::createNew(const LvOctet* oct, unsigned len) const {
         if (!fitsField(oct + 1, m) || !fitsField(oct + 1 + N, m) || !p->isCorrectPoint())
             LV_THROW(LvLibNotImplementedException, "Point is not on the Elliptic Curve.",
                      "LvGroupElem* LvE2n::createNew(const LvOctet *oct, unsigned int len) const");
-    } else if (p0 & 0x02) {
+        if (p0 != 0x04) {
+            unsigned yBit = 0;
+            if (p->x != 0u) {
+                LvGF2n z(p->y);
+                z /= p->x;
+                yBit = unsigned(z.getWords()[0] & 1);
+            }
+            if (yBit != (p0 & 1u))
+                LV_THROW(LvWrongSyntaxException, "Parity of y does not match the Elliptic Curve point form.",
+                         "LvGroupElem* LvE2n::createNew(const LvOctet *oct, unsigned int len) const");
+        }
+    } else if (p0 == 0x02 || p0 == 0x03) {
         if (len != N + 1)
             LV_THROW(LvArgumentRangeException, "Wrong size of input buffer (const LvOctet *oct).",
                      "LvGroupElem* LvE2n::createNew(const LvOctet *oct, unsigned int len) const");

@@ -4,9 +4,10 @@
 #include "LvException.h"
 #include "lvep/lveppoint.h"
 
-// 04 to 07: uncompressed x then y; 02 or 03: x with the parity of y; 00 alone:
-// the point at infinity. A finite point must lie on this curve with both
-// coordinates below p.
+// 04: x then y; 06 or 07: the same with the parity of y in the first octet
+// (hybrid form); 02 or 03: x with the parity of y; 00 alone: the point at
+// infinity. Every other first octet is refused. A finite point must lie on
+// this curve with both coordinates below p.
 LvGroupElem* LvEp::createNew(const unsigned char* oct, unsigned int len) const {
     if (len == 0)
         LV_THROW(LvArgumentRangeException, "Number of octets (const LvOctet *oct) must be more than 0",
@@ -14,7 +15,7 @@ LvGroupElem* LvEp::createNew(const unsigned char* oct, unsigned int len) const {
     const unsigned int n = fieldOctets();
     const unsigned char p0 = oct[0];
     std::unique_ptr<LvEpPoint> pt;
-    if (p0 & 0x04) {
+    if (p0 == 0x04 || p0 == 0x06 || p0 == 0x07) {
         if (len != 2 * n + 1)
             LV_THROW(LvArgumentRangeException, "Wrong number of (const LvOctet *oct) octets.",
                      "LvGroupElem* LvEp::createNew(const LvOctet *oct, unsigned int len) const");
@@ -22,8 +23,11 @@ LvGroupElem* LvEp::createNew(const unsigned char* oct, unsigned int len) const {
         if (x >= p || y >= p)
             LV_THROW(LvArgumentRangeException, "Point is not on the Elliptic Curve.",
                      "LvGroupElem* LvEp::createNew(const LvOctet *oct, unsigned int len) const");
+        if (p0 != 0x04 && (y.isOdd() ? 1u : 0u) != (p0 & 1u))
+            LV_THROW(LvWrongSyntaxException, "Parity of y does not match the Elliptic Curve point form.",
+                     "LvGroupElem* LvEp::createNew(const LvOctet *oct, unsigned int len) const");
         pt.reset(new LvEpPoint(x, y, this));
-    } else if (p0 & 0x02) {
+    } else if (p0 == 0x02 || p0 == 0x03) {
         if (len != n + 1)
             LV_THROW(LvArgumentRangeException, "Wrong number of (const LvOctet *oct) octets.",
                      "LvGroupElem* LvEp::createNew(const LvOctet *oct, unsigned int len) const");
@@ -32,6 +36,10 @@ LvGroupElem* LvEp::createNew(const unsigned char* oct, unsigned int len) const {
             LV_THROW(LvArgumentRangeException, "Point is not on the Elliptic Curve.",
                      "LvGroupElem* LvEp::createNew(const LvOctet *oct, unsigned int len) const");
         pt.reset(new LvEpPoint(x, p0 & 1u, this));
+        // y = 0 has no root of odd parity.
+        if ((pt->Y.asLvN().isOdd() ? 1u : 0u) != (p0 & 1u))
+            LV_THROW(LvWrongSyntaxException, "Parity of y does not match the Elliptic Curve point form.",
+                     "LvGroupElem* LvEp::createNew(const LvOctet *oct, unsigned int len) const");
     } else {
         if (p0 != 0 || len != 1)
             LV_THROW(LvWrongSyntaxException, "Wrong encoging of Elliptic Curve point.",

@@ -173,16 +173,17 @@ TEST(E2nEncoding, DecodingEdgesAndSecrets) {
     }
     Elem inf(c.curve->createNew(Bytes{0}.data(), 1));
     EXPECT_FALSE(static_cast<LvE2nPoint*>(inf.get())->isFinite());
-    // 06 and 07 decode as the uncompressed point whatever their low bit.
-    for (unsigned char first : {0x06, 0x07}) {
-        Bytes h = g;
-        h[0] = first;
-        Elem e(c.curve->createNew(h.data(), unsigned(h.size())));
-        EXPECT_TRUE(c.curve->eq(e.get(), c.G.get()));
-    }
-    // 02 + (lowest bit of y/x) gives P, the other first octet -P.
+    // 06 or 07 decode as the uncompressed point only with the lowest bit of y/x.
     const LvE2nPoint* gp = static_cast<const LvE2nPoint*>(c.G.get());
     LvGF2n z = gp->getY() / gp->getX();
+    const unsigned char zBit = z.getWords()[0] & 1;
+    Bytes h = g;
+    h[0] = 0x06 | zBit;
+    Elem e(c.curve->createNew(h.data(), unsigned(h.size())));
+    EXPECT_TRUE(c.curve->eq(e.get(), c.G.get()));
+    h[0] = 0x06 | (zBit ^ 1);
+    EXPECT_THROW(Elem(c.curve->createNew(h.data(), unsigned(h.size()))), LvWrongSyntaxException);
+    // 02 + (lowest bit of y/x) gives P, the other first octet -P.
     Bytes comp(g.begin(), g.begin() + 1 + N);
     comp[0] = 0x02 | (z.getWords()[0] & 1);
     Elem cp(c.curve->createNew(comp.data(), unsigned(comp.size())));

@@ -166,11 +166,15 @@ TEST(EpEncoding, DecodingEdgesAndBufferForms) {
 
     Elem inf(c.curve->createNew(Bytes{0}.data(), 1));
     EXPECT_TRUE(static_cast<LvEpPoint*>(inf.get())->isInfinity());
-    for (unsigned char first : {0x05, 0x06, 0x07}) {
-        Bytes h = g;
+    // The hybrid form decodes only with the parity of y; 05 is no form at all.
+    const unsigned char yBit = g.back() & 1;
+    Bytes h = g;
+    h[0] = 0x06 | yBit;
+    Elem e(c.curve->createNew(h.data(), unsigned(h.size())));
+    EXPECT_TRUE(c.curve->eq(e.get(), c.G.get()));
+    for (unsigned char first : {(unsigned char)(0x06 | (yBit ^ 1)), (unsigned char)0x05}) {
         h[0] = first;
-        Elem e(c.curve->createNew(h.data(), unsigned(h.size())));
-        EXPECT_TRUE(c.curve->eq(e.get(), c.G.get()));
+        EXPECT_THROW(Elem(c.curve->createNew(h.data(), unsigned(h.size()))), LvWrongSyntaxException) << int(first);
     }
     Bytes off = g;
     off.back() ^= 1;

@@ -1,5 +1,6 @@
 // The r and s INTEGERs of DSA/ECDSA signatures are minimal DER whatever the
 // form of the number: values from fixed-width fields keep leading zero words.
+// The integer square root and the curve cofactor that validation demands.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -37,6 +38,44 @@ TEST(LvDlIntegerElement, MinimalWhateverLeadingZeroWords)
         EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + n), expected)
             << c.fieldOctets << "/" << c.valueOctets;
     }
+}
+
+TEST(LvDlIntegerSqrt, FloorOfTheRootAtAndAroundSquares)
+{
+    const LvN two128 = LvN(1u, 1) << 128;
+    const LvN values[] = {LvN(0, 1), LvN(1, 1), LvN(2, 1), LvN(3, 1), LvN(4, 1), LvN(15, 1), LvN(16, 1), LvN(17, 1),
+                          two128 * two128 - 1u, two128 * two128, (two128 + 1u) * (two128 + 1u) - 1u,
+                          (LvN(1u, 1) << 521) - 1u};
+    for (const LvN& v : values) {
+        const LvN r = lvdl::integerSqrt(v);
+        EXPECT_TRUE(r * r <= v && (r + 1u) * (r + 1u) > v) << v.bits();
+    }
+    // A fixed-width field keeps leading zero words: the root is the same.
+    std::vector<unsigned char> wide(66, 0);
+    wide[65] = 99;
+    EXPECT_EQ(lvdl::integerSqrt(LvN(wide.data(), 66, 0)), LvN(9, 1));
+}
+
+TEST(LvDlCurveCofactor, FloorOfTheHasseMaximumOverTheOrder)
+{
+    struct Case {
+        unsigned q, n, h;
+    } cases[] = {
+        {23, 7, 4},    // (sqrt(23) + 1)^2 = 33.6
+        {16, 5, 5},    // a square field size: (4 + 1)^2 = 25 exactly
+        {16, 7, 3},
+        {101, 103, 1},
+        {101, 123, 0}, // above the Hasse maximum: no curve has it
+        {5, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lvdl::curveCofactor(LvN(c.q, 1), LvN(c.n, 1)), LvN(c.h, 1)) << c.q << " " << c.n;
+    // P-256: prime order; a field of 2^163 with n of B-163: cofactor 2.
+    const LvN p256("0xFFFFFFFF00000001000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF");
+    const LvN n256("0xFFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551");
+    EXPECT_EQ(lvdl::curveCofactor(p256, n256), LvN(1, 1));
+    const LvN n163("0x040000000000000000000292FE77E70C12A4234C33");
+    EXPECT_EQ(lvdl::curveCofactor(LvN(1u, 1) << 163, n163), LvN(2, 1));
 }
 
 }  // namespace

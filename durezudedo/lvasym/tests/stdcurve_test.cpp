@@ -224,6 +224,17 @@ TEST(LvEpDsaKeyDomainValidation, X962ChecksOnP256) {
              const unsigned char h = 9;
              d.setCofactor(&h, 1);
          }},
+        // P-256 has a prime number of points: every other cofactor is wrong.
+        {"cofactor 8", [](LvEpDsaKeyDomain& d) {
+             const unsigned char h = 8;
+             d.setCofactor(&h, 1);
+         }},
+        {"cofactor 2, group order 2n", [](LvEpDsaKeyDomain& d) {
+             const unsigned char h = 2;
+             d.setCofactor(&h, 1);
+             d.setGroupOrder(LvModulus(LvN(d.getGenOrder()) * 2u, 0));
+         }},
+        {"cofactor 0", [](LvEpDsaKeyDomain& d) { d.setCofactor(LvN(0, 1)); }},
         {"no group order", [](LvEpDsaKeyDomain& d) { d.setGroupOrder(LvModulus()); }},
         {"group order outside the Hasse bound", [](LvEpDsaKeyDomain& d) {
              const Bytes n = unhex(kP256n);
@@ -237,10 +248,42 @@ TEST(LvEpDsaKeyDomainValidation, X962ChecksOnP256) {
         EXPECT_FALSE(d.validation()) << c.what;
         EXPECT_EQ(LV_INVALID, d.isValid()) << c.what;
     }
-    // Cofactor 8 passes the cofactor step.
-    LvEpDsaKeyDomain d8;
-    fillP256(d8, "08");
-    EXPECT_TRUE(d8.validation());
+}
+
+// Every standard curve, rebuilt from its values and unchecked, passes the
+// full validation: the cofactor rule holds for cofactors 1, 2 and 4 over
+// prime and binary fields.
+TEST(LvStdCurves, EveryDomainPassesValidationFromItsValues) {
+    std::vector<unsigned char> a(80), b(80), f(80), g(160), n(80), h(8);
+    for (const StdCurve& c : kStd) {
+        SCOPED_TRACE(c.global);
+        const LvN order(c.domain->getGenOrder());
+        const LvModulus points(order * c.domain->getCofactor(), 0);
+        const unsigned gl = c.domain->getGen(g.data(), 160), nl = c.domain->getGenOrder(n.data(), 80),
+                       hl = c.domain->getCofactor(h.data(), 8);
+        if (c.binary) {
+            auto* s = const_cast<LvE2nDsaKeyDomain*>(static_cast<const LvE2nDsaKeyDomain*>(c.domain));
+            unsigned m = 0;
+            const unsigned al = s->getA(a.data(), 80), bl = s->getB(b.data(), 80), fl = s->getF(m, f.data(), 80);
+            LvE2nDsaKeyDomain d;
+            d.setCurve(a.data(), al, b.data(), bl, f.data(), fl);
+            d.setBase(g.data(), gl);
+            d.setOrder(n.data(), nl);
+            d.setCofactor(h.data(), hl);
+            d.setGroupOrder(points);
+            EXPECT_TRUE(d.validation());
+        } else {
+            auto* s = const_cast<LvEpDsaKeyDomain*>(static_cast<const LvEpDsaKeyDomain*>(c.domain));
+            const unsigned al = s->getA(a.data(), 80), bl = s->getB(b.data(), 80), pl = s->getPrime(f.data(), 80);
+            LvEpDsaKeyDomain d;
+            d.setCurve(a.data(), al, b.data(), bl, f.data(), pl);
+            d.setBase(g.data(), gl);
+            d.setOrder(n.data(), nl);
+            d.setCofactor(h.data(), hl);
+            d.setGroupOrder(points);
+            EXPECT_TRUE(d.validation());
+        }
+    }
 }
 
 TEST(LvGeneralDsaKeyDomainValidation, GenericChecks) {

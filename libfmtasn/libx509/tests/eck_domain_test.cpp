@@ -291,8 +291,8 @@ TEST_F(EckDomain, TrailingElements)
     struct Case {
         std::vector<Bytes> tail;
         bool ok;
-    } cases[] = {{{}, true},  // no cofactor: accepted as the standard P-256
-                 {{integer}, true},           {{integer, hashSeq}, true}, {{hashSeq}, true},
+    } cases[] = {{{}, false},  // no cofactor: refused, even for the standard P-256
+                 {{integer}, true},           {{integer, hashSeq}, true}, {{hashSeq}, false},
                  {{hashSeq, integer}, false}, {{integer, integer}, false}, {{hashSeq, hashSeq}, false},
                  {{octets}, false}};
     for (const Case& c : cases) {
@@ -365,14 +365,14 @@ TEST_F(EckDomain, UntrustedExplicitCurves)
                                     static_cast<unsigned int>(g.size()), big.data(), 129, one.data(), 1, nullptr));
     EXPECT_EQ(huge.getLvDomain(), nullptr);
 
-    // A standard curve given without its cofactor is still that curve.
+    // A standard curve given without its cofactor is refused like any other.
     Bytes e112 = explicitParams(NID_secp112r1);
     ECSpecifiedDomain s112(0x30);
     ASSERT_GT(readAll(s112, e112), 0);
     s112.hasCofactor = false;
     ECSpecifiedDomain back(0x30);
-    EXPECT_GT(readAll(back, encode(s112)), 0);
-    EXPECT_NE(back.getLvDomain(), nullptr);
+    EXPECT_EQ(readAll(back, encode(s112)), 0);
+    EXPECT_EQ(back.getLvDomain(), nullptr);
 
     // P-256 with the generator 2G is no standard curve but a valid one: it is
     // taken after validation with its cofactor, and refused without one.

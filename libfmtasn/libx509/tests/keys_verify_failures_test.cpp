@@ -182,8 +182,8 @@ TEST(KeysVerifyFailures, DegenerateDsaGroupsAndEcPoints)
         EXPECT_EQ(r, 2);
     }
 
-    // P-256 points: one off the curve is unusable; the identity and a
-    // compressed point with a real x verify nothing.
+    // P-256 points: one off the curve and the identity are unusable; a
+    // compressed point with a real x verifies nothing.
     Bytes offCurve(65, 0x01);
     offCurve[0] = 0x04;
     Bytes compressed(33, 0x05);
@@ -192,7 +192,7 @@ TEST(KeysVerifyFailures, DegenerateDsaGroupsAndEcPoints)
         const char* name;
         Bytes point;
         int result;
-    } points[] = {{"off the curve", offCurve, -3}, {"identity", {0x00}, -1}, {"compressed", compressed, -1}};
+    } points[] = {{"off the curve", offCurve, -3}, {"identity", {0x00}, -3}, {"compressed", compressed, -1}};
     DSASignature sig;
     const Bytes four = {1, 2, 3, 4};
     ASSERT_EQ(sig.r.buildNonNegative(four.data(), 4), 1);
