@@ -57,17 +57,6 @@ std::string quoted(const std::string& text)
   return text.size() <= 80 ? text : text.substr(0, 80) + "...";
 }
 
-int hexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------- utils
@@ -397,7 +386,7 @@ bool TSLManager::sha256FromHex(const std::string& text, std::string& raw)
         return false;
       continue;
     }
-    const int v = hexValue(c);
+    const int v = hex2char(c);
     if (v < 0 || out.size() == 32)
       return false;
     if (high < 0) {
