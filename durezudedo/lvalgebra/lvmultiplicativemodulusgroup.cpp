@@ -105,6 +105,34 @@ LvConvOS LvMultiplicativeModulusGroup::asDhSecretLong(const LvGroupElem* g) cons
 
 LvN LvMultiplicativeModulusGroup::asLvN(const LvGroupElem* g) const { return static_cast<const LvZn*>(g)->asLvN(); }
 
-// Squaring the neutral element costs what any squaring costs, so leading zero
-// windows up to the modulus length hide the length of a secret exponent.
+// The fixed number of bits over which secret exponents are read.
 unsigned int LvMultiplicativeModulusGroup::getScalarBits() const { return bits(); }
+
+void LvMultiplicativeModulusGroup::assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const {
+    LvZn* out = static_cast<LvZn*>(r);
+    *out = *static_cast<const LvZn*>(g);
+    out->secretExp(k, getScalarBits());
+}
+
+// Two secret powers and their product: the exponents stay hidden; the product
+// follows only the powers.
+void LvMultiplicativeModulusGroup::assignScalarProduct(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1,
+                                                       const LvN& k2, const LvGroupElem* g2) const {
+    LvZn second(*static_cast<const LvZn*>(g2));
+    second.secretExp(k2, getScalarBits());
+    LvZn* out = static_cast<LvZn*>(r);
+    *out = *static_cast<const LvZn*>(g1);
+    out->secretExp(k1, getScalarBits());
+    *out *= second;
+}
+
+void LvMultiplicativeModulusGroup::assignMultiplePublic(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const {
+    LvZn* out = static_cast<LvZn*>(r);
+    *out = *static_cast<const LvZn*>(g);
+    *out ^= k;
+}
+
+void LvMultiplicativeModulusGroup::assignScalarProductPublic(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1,
+                                                             const LvN& k2, const LvGroupElem* g2) const {
+    LvAbelianGroup::assignScalarProduct(r, k1, g1, k2, g2);
+}

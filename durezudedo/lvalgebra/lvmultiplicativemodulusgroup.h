@@ -19,6 +19,7 @@ public:
     ~LvMultiplicativeModulusGroup() override;
 
     using LvAbelianGroup::assign;
+    using LvAbelianGroup::assignMultiple;
     using LvAbelianGroup::createNew;
     void assign(LvGroupElem* g, const LvGroupElem* h) const override;
     void assign(LvGroupElem* g, const unsigned char* oct, unsigned int len) const override;
@@ -37,6 +38,15 @@ public:
     LvN asLvN(const LvGroupElem* g) const override;
 
     unsigned int getScalarBits() const override;
+
+    // Secret scalars: powers by LvZn::secretExp over the bit length of the
+    // modulus; public ones: the variable windows and the joint table.
+    void assignMultiple(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const override;
+    void assignScalarProduct(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                             const LvGroupElem* g2) const override;
+    void assignMultiplePublic(LvGroupElem* r, const LvN& k, const LvGroupElem* g) const override;
+    void assignScalarProductPublic(LvGroupElem* r, const LvN& k1, const LvGroupElem* g1, const LvN& k2,
+                                   const LvGroupElem* g2) const override;
 };
 
 #endif

@@ -1,19 +1,45 @@
-// Diffie-Hellman over GF(p) and the TLS DHE client. Private exponents run over
-// a fixed number of windows; peer values are checked before they are used.
+// Diffie-Hellman over GF(p) and the TLS DHE client. Private exponents are secret
+// powers (fixed windows over the bit length of q or of the exponent table,
+// masked table reads) and Z is encoded without a branch on it; peer values are
+// checked before they are used.
 #include <cstring>
 
 #include "LvException.h"
 #include "LvSha1.h"
 #include "lvdhgfp.h"
 #include "lvdlinternal.h"
+#include "lvnumbers/lvctcheck.h"
+#include "lvnumbers/lvmontexp.h"
 
 namespace {
 
-// Z as big-endian octets without leading zeros.
-LvOctMem secretOctets(const LvN& z) {
-    const unsigned n = z.octets();
-    LvOctMem out(n);
-    if (n) z.asOctetString(out, n, false);
+// Z as big-endian octets without leading zeros. The power leaves the Montgomery
+// form and is written out with no branch on its words; only the count of its
+// leading zero octets, which the encoding shows anyway, is made public.
+LvOctMem secretOctets(const LvZn& z) {
+    const unsigned c = z.getWordCount();
+    LvWordMem plain(c);
+    if (z.getRepresentation() == 1) {
+        const LvModulus* p = z.getModulus();
+        LvWordMem one(c);
+        one.getWords()[0] = 1;
+        longMontMulCt(plain.getWords(), z.getV().getWords(), one.getWords(), p->words(), p->getMontFactor(), c);
+    } else {
+        const LvN v = z.asLvN();
+        longvAssign(plain.getWords(), c, v.words(), v.digits());
+    }
+    const unsigned len = 8 * c;
+    LvOctMem be(len);
+    plain.asOctetString(be, len, true);
+    unsigned lead = 0;
+    LvWord seen = 0;
+    for (unsigned i = 0; i < len; ++i) {
+        seen |= ((LvWord)be[i] + 0xFF) >> 8;  // 1 from the first non-zero octet on
+        lead += (unsigned)(seen ^ 1);
+    }
+    LV_CT_PUBLIC(&lead, sizeof lead);
+    LvOctMem out(len - lead);
+    if (len > lead) std::memcpy(out, (const LvOctet*)be + lead, len - lead);
     return out;
 }
 
@@ -54,8 +80,8 @@ void generateKeyPair(LvDhGFpPublicKey& publicKey, LvDhGFpPrivateKey& privateKey,
         rbg->fillOctets(buf, n);
         x = LvN(buf, n, 0) % q;
     } while (x < 2u || x > upper);
-    const LvZn g(domain->getG(), &domain->getP());
-    const LvN y = lvdl::fixedExp(g, x, q.bits()).asLvN();
+    LvZn gx(domain->getG(), &domain->getP());
+    const LvN y = gx.secretExp(x, q.bits()).asLvN();
     publicKey.setDomain(domain);
     publicKey.setY(y);
     privateKey.setDomain(domain);
@@ -110,8 +136,9 @@ void LvDhGFpSecret::generateSecret() {
     }
     if (!ok)
         LV_THROW(LvInvalidKeyException, "Public key is invalid.", "virtual void LvDhGFpSecret::generateSecret()");
-    const LvN x = own->getX() % q;
-    const LvN z = lvdl::fixedExp(LvZn(y, &p), x, q.bits()).asLvN();
+    // y has order q: a private value at or above q gives the same power.
+    LvZn z(y, &p);
+    z.secretExp(own->getX(), q.bits());
     secret = secretOctets(z);
 }
 
@@ -192,7 +219,8 @@ void LvDhGFpSecret_CTLSV1::generateKeyPair(LvDhGFpPublicKey_CTLSV1& publicKey, L
     } while (e <= 1u);
     x = e;
     e = 0u;
-    yc = lvdl::fixedExp(LvZn(g, &p), x, c).asLvN();
+    LvZn gx(g, &p);
+    yc = gx.secretExp(x, c).asLvN();
     LvOctMem enc(yc.octets());
     yc.asOctetString(enc, enc.count(), false);
     publicKey.setY(enc, enc.count());
@@ -204,14 +232,16 @@ unsigned LvDhGFpSecret_CTLSV1::getClientPublicKey(LvOctet* oct, unsigned len) co
 }
 
 void LvDhGFpSecret_CTLSV1::generateSecret() {
-    if (p == 0u || x == 0u || ys == 0u)
+    if (p == 0u || longIsZeroPublic(x.words(), x.digits()) || ys == 0u)
         LV_THROW(LvNotInitException, "Object is njot compleat to do this operation.",
                  "virtual void LvDhGFpSecret_CTLSV1::generateSecret()");
     // Ys of 0, 1 or p - 1 (or beyond p) would give a predictable premaster.
     if (ys < 2u || ys + 2u > LvN(p))
         LV_THROW(LvInvalidKeyException, "Server public key is invalid.",
                  "virtual void LvDhGFpSecret_CTLSV1::generateSecret()");
-    premaster = secretOctets(lvdl::fixedExp(LvZn(ys, &p), x, exponentBits(p.bits()) > x.bits() ? exponentBits(p.bits()) : x.bits()).asLvN());
+    LvZn z(ys, &p);
+    z.secretExp(x, exponentBits(p.bits()));
+    premaster = secretOctets(z);
 }
 
 unsigned int LvDhGFpSecret_CTLSV1::getSecretOctets() const { return premaster.count(); }

@@ -5,6 +5,8 @@
 
 #include "LvDer.h"
 #include "LvException.h"
+#include "lvnumbers/lvctcheck.h"
+#include "lvnumbers/lvmontexp.h"
 
 namespace lvdl {
 
@@ -79,64 +81,35 @@ bool splitSignature(const unsigned char* sig, unsigned int len, const unsigned c
     return true;
 }
 
-LvZn fixedExp(const LvZn& base, const LvN& e, unsigned int bits) {
-    const unsigned int w = 4;
-    LvZn table[1u << w];
-    table[0] = LvZn(1, base.getModulus());
-    for (unsigned int j = 1; j < (1u << w); ++j) table[j] = table[j - 1] * base;
-    LvZn r = table[0];
-    const unsigned int windows = (bits + w - 1) / w;
-    for (unsigned int i = windows; i-- > 0;) {
-        for (unsigned int k = 0; k < w; ++k) r *= r;
-        unsigned int d = 0;
-        for (unsigned int k = w; k-- > 0;) d = (d << 1) | (e(i * w + k) ? 1u : 0u);
-        r *= table[d];
-    }
+LvZn invertModPrime(const LvZn& a) {
+    const LvModulus* n = a.getModulus();
+    if (a.getRepresentation() != 1 || n->getReductionKind() != 1) return LvZn(1, n) / a;
+    // Zero has no inverse: the division raises; only the fact that it was zero shows.
+    if (longIsZeroPublic(a.getV().getWords(), a.getWordCount())) return LvZn(1, n) / a;
+    LvZn r(a);
+    r.secretExp(LvN(*n) - 2u, n->bits());
     return r;
 }
 
-LvZn invertModPrime(const LvZn& a) {
-    const LvModulus* n = a.getModulus();
-    const unsigned c = a.getWordCount();
-    if (a.getRepresentation() != 1 || n->getReductionKind() != 1 || n->getMontMul() == nullptr || c == 0 ||
-        n->digits() != c)
-        return LvZn(1, n) / a;
-    if (a == 0) return LvZn(1, n) / a;  // raises the division's exception
-    const LvMontMul mul = n->getMontMul();
-    const LvWord nPrime = n->getMontFactor();
-    const LvWord* m = n->words();
-    const LvN e = LvN(*n) - 2u;
-    const unsigned bits = n->bits();
-    const unsigned w = 4;
-    // table[j] = a^j in Montgomery form; table[0] is the Montgomery one.
-    const LvZn one(1, n);
-    LvWordMem table(c << w), r(c), t(2 * c + 2);
-    LvWord* tb = table.getWords();
-    for (unsigned i = 0; i < c; ++i) {
-        tb[i] = one.getV().getWords()[i];
-        tb[c + i] = a.getV().getWords()[i];
-    }
-    for (unsigned j = 2; j < (1u << w); ++j) {
-        mul(t.getWords(), tb + (j - 1) * c, tb + c, m, nPrime, c);
-        for (unsigned i = 0; i < c; ++i) tb[j * c + i] = t.getWords()[i];
-    }
-    LvWord* rw = r.getWords();
-    for (unsigned i = 0; i < c; ++i) rw[i] = tb[i];
-    for (unsigned win = (bits + w - 1) / w; win-- > 0;) {
-        for (unsigned k = 0; k < w; ++k) {
-            mul(t.getWords(), rw, rw, m, nPrime, c);
-            for (unsigned i = 0; i < c; ++i) rw[i] = t.getWords()[i];
-        }
-        unsigned d = 0;
-        for (unsigned k = w; k-- > 0;) d = (d << 1) | (e(win * w + k) ? 1u : 0u);
-        mul(t.getWords(), rw, tb + d * c, m, nPrime, c);
-        for (unsigned i = 0; i < c; ++i) rw[i] = t.getWords()[i];
-    }
-    // Out of the Montgomery form: r · 1 / R.
-    LvWordMem plainOne(c);
-    plainOne.getWords()[0] = 1;
-    mul(t.getWords(), rw, plainOne.getWords(), m, nPrime, c);
-    return LvZn(LvN(t.getWords(), c), n);
+void reduceDraw(LvWord* k, const unsigned char* draw, unsigned int len, const LvModulus& q) {
+    const unsigned int c = q.digits();
+    if (len > 16 * c)
+        LV_THROW(LvArgumentRangeException, "Random draw is longer than twice the modulus.",
+                 "void lvdl::reduceDraw(LvWord*, const unsigned char*, unsigned int, const LvModulus&)");
+    const LvWordMem w(draw, len, true);
+    LvWordMem t(2 * c);
+    longvAssign(t.getWords(), 2 * c, w.getWords(), w.count());
+    longModWideCt(k, t.getWords(), q.words(), q.getMontFactor(), q.getMontR2().getWords(), c);
+}
+
+void invertSecret(LvWord* r, const LvWord* a, const LvModulus& q) {
+    const unsigned int c = q.digits();
+    const LvZn one(1, &q);  // W^c mod q, the Montgomery form of 1
+    const LvN e = LvN(q) - 2u;
+    LvWordMem am(c);
+    longMontMulCt(am.getWords(), a, q.getMontR2().getWords(), q.words(), q.getMontFactor(), c);
+    longMontExpFixed(r, am.getWords(), e.words(), e.digits(), q.bits(), q.words(), q.getMontFactor(),
+                     one.getV().getWords(), one.getV().getWords(), c);
 }
 
 void countDraw(unsigned& draws) {

@@ -5,6 +5,7 @@
 #include "LvException.h"
 #include "lvdlinternal.h"
 #include "lvdsa.h"
+#include "lvnumbers/lvctcheck.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ unsigned int LvGFpPrivateKey::getKeyBits() const { return domain ? domain->getQ(
 bool LvGFpPrivateKey::isReadyToEncrypt() const { return false; }
 bool LvGFpPrivateKey::isReadyToDecrypt() const { return false; }
 bool LvGFpPrivateKey::isReadyToPublic() const { return y != 0u && domain && domain->isCompleat(); }
-bool LvGFpPrivateKey::isReadyToPrivate() const { return x != 0u && domain && domain->isCompleat(); }
+bool LvGFpPrivateKey::isReadyToPrivate() const {
+    return !longIsZeroPublic(x.words(), x.digits()) && domain && domain->isCompleat();
+}
 unsigned int LvGFpPrivateKey::getPublicKeyBits() const { return domain ? domain->getP().bits() : 0; }
 
 void LvGFpPrivateKey::setDomain(const LvGFpKeyDomain* d) {
@@ -129,8 +132,8 @@ void generateKeyPair(LvDsaPublicKey& publicKey, LvDsaPrivateKey& privateKey, con
         rbg->fillOctets(buf, n);
         x = LvN(buf, n, 0) % q;
     } while (x < 2u || x > upper);
-    const LvZn g(domain->getG(), &domain->getP());
-    const LvN y = lvdl::fixedExp(g, x, q.bits()).asLvN();
+    LvZn gx(domain->getG(), &domain->getP());
+    const LvN y = gx.secretExp(x, q.bits()).asLvN();
     publicKey.setDomain(domain);
     publicKey.setY(y);
     privateKey.setDomain(domain);

@@ -1,10 +1,13 @@
-// DSA over GF(p): the nonce exponentiation runs over the bit length of q
-// whatever k is; the verification is one joint exponentiation.
+// DSA over GF(p): the nonce is drawn, raised to and inverted as a secret (fixed
+// windows over the bit length of q, masked table reads, no branch on k); the
+// verification is one joint exponentiation.
 #include <memory>
 
 #include "LvException.h"
 #include "lvdlinternal.h"
 #include "lvdsa.h"
+#include "lvnumbers/lvctcheck.h"
+#include "lvnumbers/lvmontexp.h"
 
 LvDsaSig::LvDsaSig() : publicKey(nullptr), privateKey(nullptr), rbg(nullptr) {}
 
@@ -58,26 +61,37 @@ unsigned int LvDsaSig::sign(const LvOctet* digest, unsigned int digestLen, LvOct
                  LV_DSA_SIGN_FUNC);
     const LvGFpKeyDomain* dom = privateKey->getDomain();
     const LvModulus& q = dom->getQ();
+    // The nonce lives in the words of q under its Montgomery data.
+    if (q.getReductionKind() != 1) LV_THROW(LvInvalidKeyException, "Key domain is INVALID.", LV_DSA_SIGN_FUNC);
+    const unsigned c = q.digits();
     const LvZn g(dom->getG(), &dom->getP());
     // The leftmost min(N, outlen) bits of the digest (FIPS 186-4 4.6).
     const LvZn H(lvdl::digestToNumber(digest, digestLen, q.bits()) % q, &q);
     const LvZn x(privateKey->getX() % q, &q);
     const unsigned n = 2 * privateKey->getKeyOctets();
     LvOctMem buf(n);
+    LvWordMem k(c), kinv(c), sw(c);
     LvN r(0, 1), s(0, 1);
     unsigned draws = 0;
     for (;;) {
-        LvN k(0, 1);
         do {
             lvdl::countDraw(draws);
             rbg->fillOctets(buf, n);
-            k = LvN(buf, n, 0) % q;
-        } while (k == 0u);
-        r = lvdl::fixedExp(g, k, q.bits()).asLvN() % q;
-        const LvZn kz(k, &q);
-        k = 0u;
+            lvdl::reduceDraw(k.getWords(), buf, n, q);
+        } while (longIsZeroPublic(k.getWords(), c));
+        LvZn R(g);
+        R.secretExp(k.getWords(), c, q.bits());
+        // r is published, and the power it is reduced from gives k away no more
+        // than r does.
+        LV_CT_PUBLIC(R.getV().getWords(), sizeof(LvWord) * R.getWordCount());
+        r = R.asLvN() % q;
         if (r == 0u) continue;
-        s = ((H + x * LvZn(r, &q)) * lvdl::invertModPrime(kz)).asLvN();
+        lvdl::invertSecret(kinv.getWords(), k.getWords(), q);
+        // The Montgomery form of H + x·r times the plain k^-1 is the plain s.
+        const LvZn u = H + x * LvZn(r, &q);
+        longMontMulCt(sw.getWords(), u.getV().getWords(), kinv.getWords(), q.words(), q.getMontFactor(), c);
+        LV_CT_PUBLIC(sw.getWords(), sizeof(LvWord) * c);  // s is published
+        s = LvN(sw.getWords(), c);
         if (s != 0u) break;
     }
     const unsigned total = lvdl::integerElementLen(r) + lvdl::integerElementLen(s);
@@ -106,7 +120,7 @@ bool LvDsaSig::verify(const LvOctet* digest, unsigned digestLen, const LvOctet* 
         const LvN u1 = (LvZn(lvdl::digestToNumber(digest, digestLen, q.bits()) % q, &q) * w).asLvN();
         const LvN u2 = (LvZn(r, &q) * w).asLvN();
         const LvZn y(publicKey->getY(), &p);
-        std::unique_ptr<LvGroupElem> v(p.createScalarProduct(u1, dom->getGen(), u2, &y));
+        std::unique_ptr<LvGroupElem> v(p.createScalarProductPublic(u1, dom->getGen(), u2, &y));
         return (p.asLvN(v.get()) % q) == r;
     } catch (const LvInvException&) {
         return false;

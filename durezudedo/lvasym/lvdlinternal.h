@@ -1,6 +1,6 @@
 // Helpers shared by the discrete-logarithm units of this library (not
-// installed): seed arithmetic, signature element coding and exponentiation
-// over a fixed number of windows.
+// installed): seed arithmetic, signature element coding and the steps of the
+// signatures that follow a secret nonce.
 #ifndef LVASYM_LVDLINTERNAL_H
 #define LVASYM_LVDLINTERNAL_H
 
@@ -26,10 +26,6 @@ unsigned int writeIntegerElement(const LvN& v, unsigned char* out);
 bool splitSignature(const unsigned char* sig, unsigned int len, const unsigned char*& r, unsigned int& rLen,
                     const unsigned char*& s, unsigned int& sLen);
 
-// base^e with windows over exactly bits bits of e (e < 2^bits): the number of
-// multiplications does not depend on the value of a secret exponent.
-LvZn fixedExp(const LvZn& base, const LvN& e, unsigned int bits);
-
 // Draws of a random value before a generator that never gives a usable one
 // (rejection probability below 1/2 per draw for every allowed domain) is
 // reported as broken instead of looping.
@@ -37,10 +33,19 @@ const unsigned kMaxDraws = 1000;
 // Throws LvInternalErrorException once draws reaches kMaxDraws.
 void countDraw(unsigned& draws);
 
-// a^(-1) modulo a prime modulus by Fermat's little theorem, a^(n-2), with a
-// fixed sequence of Montgomery products: the time does not depend on a secret
-// a (a nonce). Moduli without Montgomery data take the library's division.
+// a^(-1) modulo a prime modulus by Fermat's little theorem, a^(n-2), as a
+// secret power (LvZn::secretExp): neither the products nor the memory reads
+// follow a secret a (a nonce). Moduli without Montgomery data take the
+// library's division; a zero raises the division's exception.
 LvZn invertModPrime(const LvZn& a);
+
+// The words of a secret residue modulo q (q.digits() words, q odd with
+// Montgomery data of the plain kind), handled without a branch or a memory
+// index on its value: the DSA nonce and its inverse.
+// k = the big-endian draw modulo q, for a draw of at most twice the words of q.
+void reduceDraw(LvWord* k, const unsigned char* draw, unsigned int len, const LvModulus& q);
+// r = a^(-1) mod q for a in (0, q), q prime: a^(q-2) over the fixed windows.
+void invertSecret(LvWord* r, const LvWord* a, const LvModulus& q);
 
 // The leftmost bits of a digest as a number (FIPS 186-4 4.6, X9.62).
 LvN digestToNumber(const unsigned char* digest, unsigned int digestLen, unsigned int orderBits);

@@ -1,5 +1,6 @@
 // RSA private key: the PKCS#1 numbers, completion from (n, d, p) and the CRT data.
 #include "LvException.h"
+#include "lvnumbers/lvctcheck.h"
 #include "lvnumbers/lvzn.h"
 #include "lvrsakeys.h"
 #include "lvrsaprivateop.h"
@@ -91,7 +92,9 @@ void LvRsaPrivateKey::dropMask() const {
 unsigned int LvRsaPrivateKey::getKeyBits() const { return n == 0u ? 0 : n.bits(); }
 unsigned int LvRsaPrivateKey::getPublicKeyBits() const { return getKeyBits(); }
 bool LvRsaPrivateKey::isReadyToPublic() const { return n != 0u && e != 0u; }
-bool LvRsaPrivateKey::isReadyToPrivate() const { return n != 0u && d != 0u; }
+bool LvRsaPrivateKey::isReadyToPrivate() const {
+    return n != 0u && !longIsZeroPublic(d.words(), d.digits());
+}
 
 void LvRsaPrivateKey::optimize() {
     if (p == 0u || q == 0u || iqmp == 0u) return;

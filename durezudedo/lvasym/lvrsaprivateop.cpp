@@ -4,6 +4,7 @@
 #include "LvException.h"
 #include "LvOctMem.h"
 #include "LvRbg.h"
+#include "lvnumbers/lvctcheck.h"
 #include "lvnumbers/lvmontexp.h"
 
 namespace lvrsa_detail {
@@ -41,7 +42,10 @@ void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b) {
 
 LvZn privatePower(const LvRsaPrivateKey& key, const LvZn& x) {
     LvZn s(x);
-    s ^= key.getD();
+    s.secretExp(key.getD(), key.getN().bits());
+    // The power is the signature itself or a value masked by the key's masking
+    // pair: what follows (unmasking, the check against e) shows nothing of d.
+    LV_CT_PUBLIC(s.getV().getWords(), sizeof(LvWord) * s.getWordCount());
     return s;
 }
 

@@ -16,7 +16,8 @@ unsigned int maskingBits(unsigned int nBits);
 // rbg is null. Raises when the key has no public exponent.
 void makeMask(const LvRsaPrivateKey& key, LvRbg* rbg, LvZn& a, LvZn& b);
 
-// s = x^d mod n (modulo p and q separately when the key carries CRT data).
+// s = x^d mod n as a secret power over the bit length of n (modulo p and q
+// separately when the key carries CRT data).
 LvZn privatePower(const LvRsaPrivateKey& key, const LvZn& x);
 
 // x^e mod n for 0 <= x < n and a public exponent e: on the words of n in its

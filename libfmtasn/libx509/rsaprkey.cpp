@@ -239,11 +239,12 @@ bool RSAPrivateKey::checkComponents() const
             if (hasE && hasD && !exponentsMatch(e, d, p, q))
                 return false;
         } else if (hasE && hasD) {
-            // Without the primes: (m^e)^d = m for a few small m.
-            const LvModulus mod(n, 0);
+            // Without the primes: (m^e)^d = m for a few small m; d is secret.
+            const LvModulus mod(n, LV_MODULUS_MONTGOMERY);
             for (unsigned int m = 2; m <= 3; ++m) {
                 LvZn x(LvN(m, 1), mod);
-                LvZn y = (x ^ e) ^ d;
+                LvZn y = x ^ e;
+                y.secretExp(d, n.bits());
                 if (y != x)
                     return false;
             }

@@ -5,11 +5,12 @@
 
 #include "lvlong.h"
 
-// r = x^e mod m for odd m of n words (top word non-zero) and x < m; e has eWords
+// r = x^e mod m (below m) for odd m of n words (top word non-zero); e has eWords
 // words and is read as a number of `bits` bits (bits ≥ its length, so that the
-// number of windows depends only on the bits asked for). one = W^n mod m and
-// rr = W^(2n) mod m. The sequence of products and of memory reads does not depend
-// on x or e. r must not overlap the inputs.
+// number of windows depends only on the bits asked for). one = W^n mod m; the
+// power's base is x·rr·W^(−n): x < m plain with rr = W^(2n) mod m, or x in
+// Montgomery form (x·W^n mod m) with rr = one. The sequence of products and of
+// memory reads does not depend on x or e. r must not overlap the inputs.
 void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWords,
                       unsigned int bits, const LvWord* m, LvWord mp, const LvWord* one,
                       const LvWord* rr, LvWordLen n);
@@ -20,6 +21,18 @@ void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWo
 // not overlap x.
 void longMontExpPublic(LvWord* r, const LvWord* x, LvWord e, const LvWord* m, LvWord mp,
                        const LvWord* rr, LvWordLen n);
+
+// r = a·b·W^(−n) mod m, below m, for a < W^n and b < m (m odd of n words, top
+// word non-zero): one product and a masked subtraction, with no branch and no
+// memory index on a or b. r may be a or b.
+void longMontMulCt(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp,
+                   LvWordLen n);
+
+// r = t mod m for the 2n words of t, with rr = W^(2n) mod m: one Montgomery
+// reduction and one product, with no branch and no memory index on t. r must not
+// overlap t.
+void longModWideCt(LvWord* r, const LvWord* t, const LvWord* m, LvWord mp, const LvWord* rr,
+                   LvWordLen n);
 
 // r = table[d] for `size` entries of n words (n a multiple of four), reading every
 // entry, with AVX2 vectors (mont_select_avx2.cpp; only where the processor has AVX2).

@@ -66,9 +66,20 @@ public:
     LvZn operator/(int a) const { return LvZn(*this) /= a; }
     LvZn& operator^=(unsigned int e);
     LvZn operator^(unsigned int e) const { return LvZn(*this) ^= e; }
+    // Public exponents (verification, encryption, checks of public keys); a
+    // modulus that knows its factorisation takes the CRT of secretExp.
     LvZn& operator^=(const LvN& e);
     LvZn operator^(const LvN& e) const { return LvZn(*this) ^= e; }
+    // Variable windows, whose time follows e: public exponents only.
     LvZn& windowExp(const LvN& e);
+    // Secret exponents (private keys, nonces): fixed windows with masked table
+    // reads over `bits` bits, the bit length of the modulus or of the group
+    // order, whatever the length of e; an e beyond 2^bits is read at its whole
+    // word length. The products and memory reads follow neither e nor the base
+    // (moduli of the plain Montgomery kind, and plain residues of odd moduli).
+    // With RSA data or a prime factorisation, the CRT of such powers.
+    LvZn& secretExp(const LvN& e, unsigned int bits);
+    LvZn& secretExp(const LvWord* e, unsigned int eWords, unsigned int bits);
 
     bool operator==(const LvZn& b) const;
     bool operator!=(const LvZn& b) const { return !(*this == b); }

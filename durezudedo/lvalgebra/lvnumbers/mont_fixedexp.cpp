@@ -178,6 +178,37 @@ void longMontExpFixed(LvWord* r, const LvWord* x, const LvWord* e, LvWordLen eWo
     for (LvWordLen i = 0; i < n; ++i) r[i] ^= (r[i] ^ sel[i]) & keep;
 }
 
+void longMontMulCt(LvWord* r, const LvWord* a, const LvWord* b, const LvWord* m, LvWord mp,
+                   LvWordLen n) {
+    LvWordMem mem(3 * n + 2);
+    LvWord* v = mem.getWords();
+#ifdef LV_HAVE_ADX_KERNEL
+    const bool adx = n >= 4 && lvcpu::hasMulxAdx;
+#else
+    const bool adx = false;
+#endif
+    const Mont mont{m, mp, n, v + n, adx};
+    // a·b·W^(−n) < b + m < 2m: one masked subtraction brings it below m.
+    mont.mul(v, a, b);
+    LvWord* d = v + n;
+    LvWord br = 0;
+    for (LvWordLen i = 0; i < n; ++i) d[i] = lvw::subb(v[i], m[i], br);
+    const LvWord keep = 0 - (br ^ 1);
+    for (LvWordLen i = 0; i < n; ++i) r[i] = v[i] ^ ((v[i] ^ d[i]) & keep);
+}
+
+void longModWideCt(LvWord* r, const LvWord* t, const LvWord* m, LvWord mp, const LvWord* rr,
+                   LvWordLen n) {
+    LvWordMem mem(2 * n);
+    LvWord* u = mem.getWords();
+    longAssign(u, t, 2 * n);
+    // t·W^(−n), below W^n + m, brought below W^n; the product with W^(2n) mod m
+    // then gives t mod m.
+    const LvWord top = longMontgomeryReductionCarry(u, m, mp, n);
+    subTop(u, u, top, m, n);
+    longMontMulCt(r, u, rr, m, mp, n);
+}
+
 void longMontExpPublic(LvWord* r, const LvWord* x, LvWord e, const LvWord* m, LvWord mp,
                        const LvWord* rr, LvWordLen n) {
     if (e == 0) {

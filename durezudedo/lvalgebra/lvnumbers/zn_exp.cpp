@@ -1,6 +1,8 @@
-// LvZn: exponentiation by square-and-multiply, fixed windows and the CRT.
+// LvZn: exponentiation by square-and-multiply and variable windows for public
+// exponents, fixed windows with masked table reads and the CRT for secret ones.
 #include <vector>
 
+#include "lvctcheck.h"
 #include "lvmontexp.h"
 #include "lvwordops.h"
 #include "lvzn.h"
@@ -38,19 +40,7 @@ LvZn& LvZn::operator^=(unsigned int e) {
 }
 
 LvZn& LvZn::windowExp(const LvN& e) {
-    if (representation == 2) {
-        // The RSA kind holds private values: the exponent is read in windows of a
-        // fixed count (at least the modulus length) with masked table reads.
-        const unsigned int c = n->digits();
-        const LvN x = asLvN();
-        LvWordMem xw(c), out(c);
-        longvAssign(xw.getWords(), c, x.words(), x.digits());
-        const unsigned int bits = e.bits() > n->bits() ? e.bits() : n->bits();
-        longMontExpFixed(out.getWords(), xw.getWords(), e.words(), e.digits(), bits, n->words(),
-                         n->montFactor, n->montR.getWords(), n->montR2.getWords(), c);
-        setValue(LvN(out.getWords(), c));
-        return *this;
-    }
+    // Variable windows: for public exponents only; the time follows e.
     const unsigned int b = e.bits();
     const unsigned int t = b + b / 2;
     unsigned int w = 1;
@@ -77,17 +67,68 @@ LvZn& LvZn::windowExp(const LvN& e) {
     return *this;
 }
 
-LvZn& LvZn::operator^=(const LvN& e) {
-    if (e.bits() < 33) return *this ^= (unsigned int)e.asUI();
+LvZn& LvZn::secretExp(const LvWord* e, unsigned int eWords, unsigned int bits) {
+    // An exponent beyond the bound (a private key above the group order, where
+    // the caller allows one) is read at its whole word length instead: only that
+    // fact shows, never the exponent's own length.
+    if (64ull * eWords > bits) {
+        const unsigned int from = bits / 64;
+        LvWord over = e[from] >> (bits % 64);
+        for (unsigned int i = from + 1; i < eWords; ++i) over |= e[i];
+        LvWord above = (over | (0 - over)) >> 63;
+        LV_CT_PUBLIC(&above, sizeof above);
+        if (above) bits = 64 * eWords;
+    }
+    const unsigned int c = n->digits();
+    LvWordMem out(c);
+    switch (representation) {
+        case 1:
+            // The Montgomery form is the base as it is (rr = one); the plain power
+            // goes back into that form by one product with R^2.
+            longMontExpFixed(out.getWords(), vw(), e, eWords, bits, mw(), n->montFactor,
+                             n->montR.getWords(), n->montR.getWords(), c);
+            longMontMulCt(vw(), out.getWords(), n->montR2.getWords(), mw(), n->montFactor, c);
+            return *this;
+        case 2: {
+            // The RSA kind serves the CRT halves: its values (below 2n in c + 1
+            // words) are converted through the general path; their bases are the
+            // masked input of the private operation.
+            const LvN x = asLvN();
+            LvWordMem xw(c);
+            longvAssign(xw.getWords(), c, x.words(), x.digits());
+            longMontExpFixed(out.getWords(), xw.getWords(), e, eWords, bits, n->words(),
+                             n->montFactor, n->montR.getWords(), n->montR2.getWords(), c);
+            setValue(LvN(out.getWords(), c));
+            return *this;
+        }
+        default:
+            break;
+    }
+    if (n->isEven()) {
+        // No Montgomery form exists (no key of the library has an even modulus):
+        // the variable windows.
+        return windowExp(LvN(e, eWords));
+    }
+    // Plain residues of an odd modulus: the same windows over the Montgomery data
+    // of a copy of the modulus.
+    const LvModulus m(*n, LV_MODULUS_MONTGOMERY);
+    longMontExpFixed(out.getWords(), vw(), e, eWords, bits, m.words(), m.montFactor,
+                     m.montR.getWords(), m.montR2.getWords(), c);
+    longAssign(vw(), out.getWords(), c);
+    return *this;
+}
+
+LvZn& LvZn::secretExp(const LvN& e, unsigned int bits) {
     if (n->hasRsaData()) {
+        // The CRT: each half over the bit length of its prime.
         const LvModulus& p = *n->rsaP;
         const LvModulus& q = *n->rsaQ;
         const LvN X = asLvN();
         LvZn yq(X % q, &q);
-        yq.windowExp(e % (LvN(q) - 1u));
+        yq.secretExp(e % (LvN(q) - 1u), q.bits());
         LvN mq = yq.asLvN();
         LvZn yp(X % p, &p);
-        yp.windowExp(e % (LvN(p) - 1u));
+        yp.secretExp(e % (LvN(p) - 1u), p.bits());
         LvN mp = yp.asLvN();
         if (mp < mq) mp += LvN(p) + (mq / p) * p;
         LvN h = ((mp - mq) * n->rsaCoefficient) % p;
@@ -112,10 +153,19 @@ LvZn& LvZn::operator^=(const LvN& e) {
             const LvN fk = f ^ k;
             const LvN M = (k == 1) ? f - 1u : (fk - 1u) * (fk ^ (k - 1));
             ys.emplace_back(X % mods[i], &mods[i]);
-            ys.back().windowExp(e % M);
+            ys.back().secretExp(e % M, M.bits());
         }
         *this = LvZn(crt(ys.data(), (unsigned int)ys.size()), n);
         return *this;
     }
+    return secretExp(e.words(), e.digits(), bits);
+}
+
+LvZn& LvZn::operator^=(const LvN& e) {
+    if (e.bits() < 33) return *this ^= (unsigned int)e.asUI();
+    // A modulus that knows its factorisation belongs to a private key: the power
+    // runs by the CRT as a secret one.
+    if (n->hasRsaData() || ((n->factorState & 0x6) == 0x6 && n->factorCount > 0))
+        return secretExp(e, n->bits());
     return windowExp(e);
 }

@@ -240,3 +240,54 @@ TEST(MpFixedExpTest, ProcessorPathMatchesPortable) {
         }
     }
 }
+
+// The reduced Montgomery product and the reduction of 2n words that the secret
+// steps after a power take (the DSA nonce and its inverse, Z), against BIGNUM on
+// both paths: operands at their limits (zero, W^n − 1, m − 1) and random; the
+// results are below m.
+TEST(MpFixedExpTest, ReducedProductAndWideReductionAgainstBignum) {
+    Rng rng(521);
+    const bool saved = lvcpu::hasMulxAdx;
+    for (unsigned int size : SIZES) {
+        const size_t n = size / 64;
+        const LvWordLen N = (LvWordLen)n;
+        for (Shape shape : SHAPES) {
+            const Words m = modulus(rng, n, shape);
+            const LvWord mp = longMontFactor(m[0]);
+            const Words rr = powerOfW(2 * (unsigned int)n, m);
+            Ctx ctx(BN_CTX_new());
+            Bn M = toBn(m), Winv(BN_new());
+            Bn W = toBn(powerOfW((unsigned int)n, m));
+            BN_mod_inverse(Winv.get(), W.get(), M.get(), ctx.get());
+            Words last = m;
+            last[0] -= 1;
+            const Words as[] = {Words(n, 0), Words(n, ONES), rng.words(n)};
+            const Words bs[] = {Words(n, 0), last, modOf(rng.words(n), m)};
+            Words wide(2 * n, 0), mHigh(2 * n, 0);
+            for (size_t i = 0; i < n; ++i) {
+                wide[i] = m[i];
+                mHigh[n + i] = m[i];
+            }
+            const Words ts[] = {Words(2 * n, 0), wide, mHigh, Words(2 * n, ONES), rng.words(2 * n)};
+            for (int path = 0; path < 2; ++path) {
+                lvcpu::hasMulxAdx = path ? saved : false;
+                for (const Words& a : as) {
+                    for (const Words& b : bs) {
+                        Words r(n, ONES);
+                        longMontMulCt(r.data(), a.data(), b.data(), m.data(), mp, N);
+                        Bn want(BN_new());
+                        BN_mod_mul(want.get(), toBn(a).get(), toBn(b).get(), M.get(), ctx.get());
+                        BN_mod_mul(want.get(), want.get(), Winv.get(), M.get(), ctx.get());
+                        EXPECT_EQ(hexOf(r), hexOf(fromBn(want.get(), n))) << size << SHAPE_NAMES[shape];
+                    }
+                }
+                for (const Words& t : ts) {
+                    Words r(n, ONES);
+                    longModWideCt(r.data(), t.data(), m.data(), mp, rr.data(), N);
+                    EXPECT_EQ(hexOf(r), hexOf(modOf(t, m))) << size << SHAPE_NAMES[shape];
+                }
+            }
+            lvcpu::hasMulxAdx = saved;
+        }
+    }
+}

@@ -83,6 +83,43 @@ TEST(LvDhGFpSecretAgreement, BothSidesAgreeAndPeerValuesAreChecked) {
     }
 }
 
+// Z is written without its leading zero octets (over successive private values
+// until one Z starts with a zero octet), and a private value at or above q,
+// which the order of y allows, gives the secret of its residue.
+TEST(LvDhGFpSecretAgreement, LeadingZerosAndPrivateValuesAboveQ) {
+    dltest::ScriptedRbg rbg;
+    LvDhGFpPublicKey peer, ownY;
+    LvDhGFpPrivateKey peerX, own;
+    generateKeyPair(peer, peerX, &domain(), &rbg);
+    generateKeyPair(ownY, own, &domain(), &rbg);
+    const LvN q(domain().getQ());
+    LvN x = own.getX();
+    Bytes z;
+    bool leadingZero = false;
+    for (int i = 0; i < 4000 && !leadingZero; ++i) {
+        x += 1u;
+        own.setX(x);
+        LvDhGFpSecret s;
+        s.setPrivateKey(&own);
+        s.setPublicKey(&peer);
+        z = secretOf(s);
+        LvZn ref(peer.getY(), &domain().getP());
+        ref ^= x;
+        ASSERT_EQ(num(ref.asLvN()), z) << i;
+        leadingZero = ref.asLvN().octets() < domain().getP().octets();
+    }
+    ASSERT_TRUE(leadingZero);
+    for (const LvN& above : {x + q, x + (q << 200)}) {
+        LvDhGFpPrivateKey big;
+        big.setDomain(&domain());
+        big.setX(above);
+        LvDhGFpSecret s;
+        s.setPrivateKey(&big);
+        s.setPublicKey(&peer);
+        EXPECT_EQ(z, secretOf(s));
+    }
+}
+
 TEST(LvDhGFpSecretDerivation, CounterBlocksAndArgumentOrder) {
     dltest::ScriptedRbg rbg;
     LvDhGFpPublicKey pa, pb;

@@ -117,6 +117,49 @@ TEST(LvDsaSigCavp, SigGenWithPublishedNonce) {
     }
 }
 
+// The nonce is the draw modulo q: the largest draw congruent to the published K
+// signs as K does, and a draw that is a multiple of q is drawn again.
+TEST(LvDsaSigCavp, NonceIsTheDrawModuloQ) {
+    const unsigned n = forMessages(kDir + "FIPS_186-3/SigGen.txt", 1, [](const dltest::Record& r, LvDsaKeyDomain& dom,
+                                                                        LvHashAlgo h) {
+        LvDsaPrivateKey key;
+        key.setDomain(&dom);
+        key.setX(unhex(r["X"]).data(), (unsigned)unhex(r["X"]).size());
+        const unsigned len = 2 * dom.getQ().octets();
+        const LvN q(dom.getQ()), k(unhex(r["K"]).data(), (unsigned)unhex(r["K"]).size(), 0);
+        auto draw = [len](const LvN& v) {
+            Bytes b(len);
+            v.asOctetString(b.data(), len, true);
+            return b;
+        };
+        const LvN full = (LvN(1, 1) << (8 * len)) - 1u;
+        const struct {
+            const char* what;
+            std::vector<Bytes> draws;
+        } cases[] = {
+            {"largest draw congruent to K", {draw((full - k) / q * q + k)}},
+            {"a multiple of q first", {draw(q << (8 * dom.getQ().octets())), draw(k)}},
+        };
+        Bytes expect = element(unhex(r["R"]));
+        const Bytes es = element(unhex(r["S"]));
+        expect.insert(expect.end(), es.begin(), es.end());
+        const Bytes dig = digestOf(h, unhex(r["Msg"]));
+        for (const auto& c : cases) {
+            dltest::ScriptedRbg rbg;
+            for (const Bytes& d : c.draws) rbg.queue(d);
+            LvDsaSig sig;
+            sig.setHashAlgo(h);
+            sig.setPrivateKey(&key);
+            sig.setRbg(&rbg);
+            Bytes out(sig.getMaxSignatureOctets());
+            out.resize(sig.sign(dig.data(), (unsigned)dig.size(), out.data(), (unsigned)out.size()));
+            EXPECT_EQ(dltest::hex(expect), dltest::hex(out)) << r.section << ", " << c.what;
+            EXPECT_EQ(0u, rbg.pending()) << r.section << ", " << c.what;
+        }
+    });
+    EXPECT_EQ(20u, n);
+}
+
 TEST(LvDsaSigCavp, SigVer) {
     for (const char* f : {"FIPS_186-2/SigVer.rsp", "FIPS_186-3/SigVer.rsp"}) {
         const unsigned n = forMessages(kDir + f, 6, [](const dltest::Record& r, LvDsaKeyDomain& dom, LvHashAlgo h) {

@@ -129,6 +129,54 @@ TEST(RsaSchemeOpenSsl, Pkcs1SignaturesEqualAtEveryKeySize) {
     }
 }
 
+// Keys without CRT data (n, e and d only) take the secret power over the length
+// of n: v1.5 signatures equal libcrypto's at whole-word and odd modulus lengths,
+// with and without masking, and a decryption gives the message back; also for a
+// private exponent above n (d + 2^64·φ(n), an exponent of the same powers).
+TEST(RsaSchemeOpenSsl, KeysWithoutCrtDataSignAsLibcrypto) {
+    ScriptedRbg rbg;
+    for (const unsigned int bits : {1024u, 2047u, 3072u}) {
+        Fixture f(bits);
+        auto number = [&f](unsigned int (LvRsaPrivateKey::*get)(LvOctet*, unsigned int) const) {
+            Bytes b(f.n.size());
+            b.resize((f.priv.*get)(b.data(), (unsigned)b.size()));
+            return LvN(b.data(), (unsigned)b.size(), 0);
+        };
+        const LvN d = number(&LvRsaPrivateKey::getD);
+        const LvN phi = (number(&LvRsaPrivateKey::getP) - 1u) * (number(&LvRsaPrivateKey::getQ) - 1u);
+        const Bytes dg = digestOf(Bytes{1, 2, 3});
+        const Bytes theirs = evpSign(f.evp, false, dg);
+        for (const LvN& exponent : {d, d + (phi << 64)}) {
+            LvRsaPrivateKey plain;
+            plain.setN(f.n.data(), (unsigned)f.n.size());
+            plain.setE(f.e.data(), (unsigned)f.e.size());
+            Bytes eb(exponent.octets());
+            exponent.asOctetString(eb.data(), (unsigned)eb.size(), false);
+            plain.setD(eb.data(), (unsigned)eb.size());
+            ASSERT_FALSE(plain.getN().hasRsaData());
+            for (const bool masking : {false, true}) {
+                LvRsaSigPkcsV15 sig;
+                sig.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+                sig.setRbg(&rbg);
+                sig.setOptions(masking ? LV_RSA_SIG_OPTION_MASKING : 0);
+                sig.setPrivateKey(&plain);
+                Bytes s(sig.getMaxSignatureOctets());
+                s.resize(sig.sign(dg.data(), 32, s.data(), (unsigned)s.size()));
+                EXPECT_EQ(s, theirs) << bits << " masking " << masking << " d bits " << exponent.bits();
+            }
+            const Bytes message{'n', 'o', ' ', 'c', 'r', 't'};
+            LvRsaCipherPkcsV15 enc(&rbg), dec(&rbg);
+            enc.setPublicKey(&f.pub);
+            dec.setPrivateKey(&plain);
+            Bytes c(enc.getMaxCipherTextOctets());
+            c.resize(enc.encrypt(message.data(), (unsigned)message.size(), c.data(), (unsigned)c.size()));
+            Bytes m(c.size());
+            m.resize(dec.decrypt(c.data(), (unsigned)c.size(), m.data(), (unsigned)m.size()));
+            EXPECT_EQ(m, message) << bits << " d bits " << exponent.bits();
+        }
+    }
+}
+
 // The raw public operation s^e mod n against BN_mod_exp for exponents of one word
 // (odd, and the ones that take the general path: 1, even, 33 bits) at every
 // modulus length with its own kernels, on random, all-ones and top-bit-only

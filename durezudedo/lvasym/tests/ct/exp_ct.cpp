@@ -1,0 +1,250 @@
+// Run under valgrind's memcheck: the secret exponents of the private operations
+// that take one -- the DSA nonce (drawn from a generator whose octets are
+// marked undefined), the Diffie-Hellman private value and the private exponent
+// of an RSA key without CRT data -- are marked undefined, so that any branch or
+// memory index that depends on them is reported and fails the test. The values
+// the operations publish on purpose are marked defined inside the code
+// (LV_CT_PUBLIC); the secret results this program compares are marked defined
+// here before it compares them. The kernels are the ones the processor under
+// valgrind reports (it shows no ADX: the portable products run; the AVX2
+// selection of table entries runs where the processor has AVX2).
+//
+//   exp_ct dsa | dh | rsa   one operation, which must come out clean
+//   exp_ct leak             the variable-window power on a marked exponent,
+//                           which the checker must report (a check of the check)
+#include <valgrind/memcheck.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LvCpu.h"
+#include "LvException.h"
+#include "LvRbgHashIso18031.h"
+#include "lvasym.h"
+#include "lvdhgfp.h"
+#include "lvdsa.h"
+
+namespace {
+
+using Bytes = std::vector<LvOctet>;
+
+// The built-in group of the TLS DHE server: a 2048-bit prime p with a 256-bit
+// prime-order subgroup.
+const char* const kP =
+    "1712545831761413793019604197925757782640883232403750857339329298164266713974762177880243877523872859296834461"
+    "3589379932348475613503476932163166973813218698343816463289144185362912602522540494983090531497232965829536524"
+    "5072698488256583114202993359222957097432675083225259667739503949192575768420387716327420441424710535098501236"
+    "0588381585716266691777519349615737265619555830572700989127600651400040936587721817138831992389630937779176259"
+    "0614311849642961380224851940460421710449368927252974870395873936387909672274883295377481008150475878590270591"
+    "798350563488168080923804611822387520198054002990623911454389104774092183";
+const char* const kQ = "63762351364972653564641699529205510489263266834182771617563631363277932854227";
+const char* const kG =
+    "8041367327046189302693984665026706374844608289874374425728797669509435881459140662650215832833471328470334064"
+    "6285086922319994018403320461925692873519916899632796568925624847732785842080409876315696285204640695323612740"
+    "4737444434499665183297937831884994374166211039599577842927081922243161092735600591383693246209977007623955404"
+    "2855287138026806960470277326229482818003962004453764400995790974042663675692120758726145869061236443893509136"
+    "1479424144455518481623914685414443557077856978257418568491612338873070174283718236081256998929049608412215933"
+    "44499088996021883972185241854777608212592397013510086894908468466292313";
+
+// A 2048-bit RSA test key (made for this check; e = 65537).
+const char* const kRsaN =
+    "bfb7279a9905a38becd9d7d3493dea45ba12cb26c433c0a11b63be1cee6d071af535ceac7fc1bc353404da3ff02df682805a975e6ba38f7a"
+    "ae5a4edcaa03cf66de4e871efb689ad2482d37113c37f16592e42a72aa4c18a0a469a5a5598fa5bd297e1c2200e1c59ad84ac3a04449568f"
+    "93da40b2eb635e2dd3ca9a8d540c9d209df84960606f64d892ff71142be7565681c08a086aa62fe5fa728625ddf625993b0e1bb44ed0be97"
+    "88471b25f3eb755a9d762952c971358a71bf26f5cf27cda0bcda8dbb1447e536044d0f58decfb53f8bb50f49e9a1a9038cddf65062ceab23"
+    "c77cf99ab46fee6431f459c631d63f056dcaccf83645f8a43adc8477a2ac3d31";
+const char* const kRsaD =
+    "168c980792ae061c2421ef450bb2a646733f58a3ae4f6ea86f0c9e9a2535050697b184d091ea45ea7566de0b7282dacc0e056f13b7a75ced"
+    "e4bf51d299db54340391204acaee9fc9d1f17783a5c892b2616cf2cd2fd89420f8eaf02fc59bf960dec0d58043b2f51cb9b4a4291fe9b1ae"
+    "60de8fde3b84cc2ea9b58528d054f77a0add32f88c92c9cad537934a2930a360fce3eb93803bd3301fd2e042764e242b8c3871a67ee370d7"
+    "b1078a676831306f93766db75e49e1826fa9fbb0df4b5ed8ec27e5b74c858ba76e73f8c837fbd2e4ab0c123388d05bb26893d8d0dff41678"
+    "836b793a6e2d083cdf341025711f30422f19cbc69883128aa8468d2bb0b9b9ad";
+
+Bytes unhex(const std::string& h) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back((LvOctet)std::stoi(h.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+void markSecret(const LvN& v) { VALGRIND_MAKE_MEM_UNDEFINED(v.words(), sizeof(LvWord) * v.digits()); }
+void markPublic(const LvN& v) { VALGRIND_MAKE_MEM_DEFINED(v.words(), sizeof(LvWord) * v.digits()); }
+
+// Fails (with the checker's own report) when any octet is undefined.
+bool isDefined(const void* p, size_t n) { return VALGRIND_CHECK_MEM_IS_DEFINED(p, n) == 0; }
+
+// A seeded generator for the public parts (keys, masking, padding).
+class FixedRbg : public LvRbg {
+public:
+    explicit FixedRbg(LvOctet tag) {
+        LvOctet seed[32];
+        for (int i = 0; i < 32; ++i) seed[i] = (LvOctet)(i * 29 + tag);
+        inner.init(seed, sizeof seed);
+    }
+    void init(const LvOctet*, unsigned int) override {}
+    void reinit(const LvOctet*, unsigned int) override {}
+    void abort() override {}
+    void fillOctets(LvOctet* dst, unsigned int len) override { inner.fillOctets(dst, len); }
+    unsigned int getSeedMinOctets() const override { return 0; }
+    unsigned int getSeedMaxOctets() const override { return 0; }
+    unsigned int getSeedStepOctets() const override { return 1; }
+    const char* getName() const override { return "fixed"; }
+
+private:
+    LvRbgHashIso18031 inner;
+};
+
+// Its octets are secret: the DSA nonce is drawn from them.
+class SecretRbg : public FixedRbg {
+public:
+    SecretRbg() : FixedRbg(7) {}
+    void fillOctets(LvOctet* dst, unsigned int len) override {
+        FixedRbg::fillOctets(dst, len);
+        VALGRIND_MAKE_MEM_UNDEFINED(dst, len);
+    }
+};
+
+template <class Domain>
+void setGroup(Domain& d) {
+    d.setP(kP);
+    d.setQ(kQ);
+    d.setG(kG);
+    d.setValidWithoutValidation();
+}
+
+int checkDsa() {
+    LvDsaKeyDomain dom;
+    setGroup(dom);
+    FixedRbg keys(1);
+    LvDsaPublicKey pub;
+    LvDsaPrivateKey priv;
+    generateKeyPair(pub, priv, &dom, &keys);
+    SecretRbg nonces;
+    LvDsaSig signer, verifier;
+    signer.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    signer.setPrivateKey(&priv);
+    signer.setRbg(&nonces);
+    verifier.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    verifier.setPublicKey(&pub);
+    for (int i = 0; i < 3; ++i) {
+        const Bytes digest(32, (LvOctet)(0x31 + i));
+        Bytes sig(signer.getMaxSignatureOctets());
+        const unsigned n = signer.sign(digest.data(), 32, sig.data(), (unsigned)sig.size());
+        // r and s are published by the code; the signature must come out defined.
+        if (!isDefined(sig.data(), n)) return 2;
+        if (!verifier.verify(digest.data(), 32, sig.data(), n)) return 3;
+    }
+    std::printf("DSA: three signatures with secret nonces checked\n");
+    return 0;
+}
+
+int checkDh() {
+    LvDhGFpKeyDomain dom;
+    setGroup(dom);
+    FixedRbg keys(2);
+    LvDhGFpPublicKey pa, pb;
+    LvDhGFpPrivateKey xa, xb;
+    generateKeyPair(pa, xa, &dom, &keys);
+    generateKeyPair(pb, xb, &dom, &keys);
+    LvDhGFpSecret a, b;
+    a.setPrivateKey(&xa);
+    a.setPublicKey(&pb);
+    b.setPrivateKey(&xb);
+    b.setPublicKey(&pa);
+    markSecret(xa.getX());
+    a.generateSecret();
+    Bytes ka(32), kb(32);
+    a.deriveKey(ka.data(), 32, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    Bytes za(a.getSecretOctets());
+    a.getSecret(za.data(), (unsigned)za.size());
+    markPublic(xa.getX());
+    // Z and the derived key are secret: marked defined only to be compared here.
+    VALGRIND_MAKE_MEM_DEFINED(za.data(), za.size());
+    VALGRIND_MAKE_MEM_DEFINED(ka.data(), ka.size());
+    b.generateSecret();
+    b.deriveKey(kb.data(), 32, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    Bytes zb(b.getSecretOctets());
+    b.getSecret(zb.data(), (unsigned)zb.size());
+    if (za.empty() || za != zb || ka != kb) return 2;
+    std::printf("DH: shared secret and its derived key with a secret private value checked\n");
+    return 0;
+}
+
+int checkRsa() {
+    LvRsaPrivateKey priv;
+    const Bytes n = unhex(kRsaN), d = unhex(kRsaD);
+    priv.setN(n.data(), (unsigned)n.size());
+    priv.setE("65537");
+    priv.setD(d.data(), (unsigned)d.size());
+    const LvRsaPublicKey pub(priv.getN(), priv.getE());
+    FixedRbg masks(3);
+    const Bytes digest(32, 0x5A);
+    markSecret(priv.getD());
+    std::vector<Bytes> sigs;
+    for (const bool masking : {true, false}) {
+        LvRsaSigPkcsV15 signer;
+        signer.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+        signer.setRbg(&masks);
+        signer.setOptions(masking ? LV_RSA_SIG_OPTION_MASKING : 0);
+        signer.setPrivateKey(&priv);
+        Bytes sig(signer.getMaxSignatureOctets());
+        sig.resize(signer.sign(digest.data(), 32, sig.data(), (unsigned)sig.size()));
+        // The signature is public: the code marks the power it comes from.
+        if (!isDefined(sig.data(), sig.size())) return 2;
+        sigs.push_back(sig);
+    }
+    // Decryption: the plaintext follows the masked power, not d.
+    const Bytes message = {'c', 'o', 'n', 's', 't', 'a', 'n', 't'};
+    LvRsaCipherPkcsV15 enc(&masks), dec(&masks);
+    enc.setPublicKey(&pub);
+    dec.setPrivateKey(&priv);
+    Bytes cipher(enc.getMaxCipherTextOctets());
+    cipher.resize(enc.encrypt(message.data(), (unsigned)message.size(), cipher.data(), (unsigned)cipher.size()));
+    Bytes plain(cipher.size());
+    plain.resize(dec.decrypt(cipher.data(), (unsigned)cipher.size(), plain.data(), (unsigned)plain.size()));
+    markPublic(priv.getD());
+    if (plain != message) return 3;
+    LvRsaSigPkcsV15 verifier;
+    verifier.setHashAlgo(LV_HASH_DHF_ALGO_SHA256);
+    verifier.setPublicKey(&pub);
+    if (sigs[0] != sigs[1] || !verifier.verify(digest.data(), 32, sigs[0].data(), (unsigned)sigs[0].size()))
+        return 4;
+    std::printf("RSA: signatures with and without masking and a decryption with a secret d checked\n");
+    return 0;
+}
+
+// The variable-window power follows its exponent: the checker must say so.
+int checkLeakIsSeen() {
+    const LvModulus p(kP, LV_MODULUS_PRIME | LV_MODULUS_MONTGOMERY);
+    LvZn z(LvN(kG), p);
+    const LvN e(kQ);
+    markSecret(e);
+    z.windowExp(e);
+    markPublic(e);
+    VALGRIND_MAKE_MEM_DEFINED(z.getV().getWords(), sizeof(LvWord) * z.getWordCount());
+    std::printf("variable-window power run on a secret exponent\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr, "exp_ct: run it under valgrind; the marks do nothing without it\n");
+        return 2;
+    }
+    const std::string what = argc > 1 ? argv[1] : "";
+    std::printf("kernels: %s\n", lvcpu::describe().c_str());
+    try {
+        if (what == "dsa") return checkDsa();
+        if (what == "dh") return checkDh();
+        if (what == "rsa") return checkRsa();
+        if (what == "leak") return checkLeakIsSeen();
+    } catch (const LvException& e) {
+        std::fprintf(stderr, "exp_ct %s: %s\n", what.c_str(), e.what());
+        return 5;
+    }
+    std::fprintf(stderr, "usage: exp_ct dsa | dh | rsa | leak\n");
+    return 2;
+}
