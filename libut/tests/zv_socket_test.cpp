@@ -221,25 +221,55 @@ TEST(ZvSelect, Modes)
     EXPECT_EQ(-1, Select(nullptr, 0, 8, 5));
 }
 
-TEST(ZvAbsConnection, TlsAlertRecordIsRecognisedOnlyWhole)
+// Only the first bytes of the stream can be a TLS server's alert, and only
+// when they are a whole alert record; everything else, later bytes that
+// look like one included, is data.
+TEST(ZvAbsConnection, TlsAlertOnlyAsTheStreamsFirstRecord)
 {
     struct Case {
+        const char* name;
+        std::string before;  // read first, as data
         std::string bytes;
         int status;
     } cases[] = {
-        {std::string("\x15\x03\x01\x00\x02\x02\x46", 7), 256},
-        {std::string("\x15\x03\x01\x00\x02\x02\x28", 7), 0},
-        {std::string("abcdefg"), 0},
+        {"protocol_version, TLS 1.0 record", "", std::string("\x15\x03\x01\x00\x02\x02\x46", 7), 256},
+        {"handshake_failure, TLS 1.2 record", "", std::string("\x15\x03\x03\x00\x02\x02\x28", 7), 256},
+        {"warning level", "", std::string("\x15\x03\x03\x00\x02\x01\x00", 7), 256},
+        {"plain text", "", "abcdefg", 0},
+        {"handshake content type", "", std::string("\x16\x03\x01\x00\x02\x02\x46", 7), 0},
+        {"record version 3.4", "", std::string("\x15\x03\x04\x00\x02\x02\x46", 7), 0},
+        {"three bytes long", "", std::string("\x15\x03\x01\x00\x03\x02\x46", 7), 0},
+        {"level 3", "", std::string("\x15\x03\x01\x00\x02\x03\x46", 7), 0},
+        {"six bytes of one", "", std::string("\x15\x03\x01\x00\x02\x02", 6), 0},
+        {"after other bytes", "HTTP/1.0 200 OK\r\n\r\n", std::string("\x15\x03\x01\x00\x02\x02\x46", 7), 0},
     };
     // Through the chunk, and straight into the buffer for expected bytes.
     for (unsigned int expected : {0u, 7u, 100u}) {
         for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", expected " + std::to_string(expected));
             Pair p;
+            if (!c.before.empty()) {
+                zvtest::sendAll(p.peer, c.before);
+                ASSERT_EQ(0, p.conn.read2Buffer());
+                ASSERT_EQ(c.before, p.conn.buffer);
+            }
             zvtest::sendAll(p.peer, c.bytes);
-            EXPECT_EQ(c.status, p.conn.read2Buffer(expected)) << expected;
-            EXPECT_EQ(c.status == 0 ? 7u : 0u, p.conn.buffer.size()) << expected;
+            EXPECT_EQ(c.status, p.conn.read2Buffer(expected));
+            EXPECT_EQ(c.before + (c.status == 0 ? c.bytes.substr(0, expected == 0 ? 7 : expected) : ""),
+                      p.conn.buffer);
         }
     }
+    // A new stream on the same connection starts over.
+    Pair p;
+    zvtest::sendAll(p.peer, "data");
+    ASSERT_EQ(0, p.conn.read2Buffer());
+    int fds[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    Abs_Socket second(SOCK_STREAM, fds[0]);
+    p.conn.attach(&second);
+    zvtest::sendAll(fds[1], std::string("\x15\x03\x01\x00\x02\x02\x46", 7));
+    EXPECT_EQ(256, p.conn.read2Buffer());
+    ::close(fds[1]);
 }
 
 // Expected bytes are read behind what the buffer holds, never more than

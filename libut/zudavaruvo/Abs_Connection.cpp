@@ -27,6 +27,7 @@ Abs_Connection::~Abs_Connection()
 void Abs_Connection::attach(Abs_Socket* s)
 {
     socket = s;
+    streamStarted = false;
     initBuffer(0, true);
 }
 
@@ -70,7 +71,11 @@ int Abs_Connection::readInto(unsigned char* into, unsigned int want)
     const int n = socket->read(into, want);
     if (n < 0 || static_cast<unsigned int>(n) > want) return ReadError;
     if (n == 0) return ReadPeerClosed;
-    if (n == 7 && std::memcmp(into, tlsAlertProtocolVersion, 7) == 0) return ReadTlsAlert;
+    // A TLS server answers plain text with an alert record, as the first bytes
+    // of the stream; the same bytes anywhere later are data.
+    const bool first = !streamStarted;
+    streamStarted = true;
+    if (first && isTlsAlertRecord(into, static_cast<unsigned int>(n))) return ReadTlsAlert;
     bytesRead += n;
     lastRead = static_cast<unsigned int>(n);
     return ReadOk;

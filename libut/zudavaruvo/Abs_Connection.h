@@ -18,7 +18,7 @@ enum ReadStatus : int {
     ReadLineTooLong = 32,
     ReadPeerClosed = 64,
     ReadError = 128,     // socket error, or the read position lies beyond the buffer
-    ReadTlsAlert = 256,  // the peer answered with tlsAlertProtocolVersion
+    ReadTlsAlert = 256,  // the peer's first bytes are a TLS alert record
 };
 
 // The alert a TLS server sends to a client that speaks plain HTTP to it.
@@ -46,8 +46,16 @@ public:
     int read2Buffer(unsigned int expected = 0);
     // One read of at most `want` bytes into `into` (a timeout, error, closed
     // peer or the TLS alert as read2Buffer gives them); lastRead holds the
-    // count on ReadOk.
+    // count on ReadOk. Only the first read since attach can be the alert:
+    // when its bytes begin with an alert record header (isTlsAlertRecord).
     int readInto(unsigned char* into, unsigned int want);
+    // Whether the `n` bytes at `p` begin with a whole TLS alert record:
+    // content type 21, version 3.0 to 3.3, length 2, level 1 or 2.
+    static bool isTlsAlertRecord(const unsigned char* p, unsigned int n)
+    {
+        return n >= 7 && p[0] == 0x15 && p[1] == 0x03 && p[2] <= 0x03 && p[3] == 0 && p[4] == 2 &&
+               (p[5] == 1 || p[5] == 2);
+    }
     // endedByCrLf is set for a CR LF line end; a lone LF or CR also ends a
     // line (one byte), with endedByCrLf clear.
     int readLineFromBuffer(std::string& line, bool& endedByCrLf);
@@ -81,6 +89,8 @@ protected:
     void spendBudget(long start);
     // The last readWhole2Buffer ended on a read of 0 bytes.
     bool lastReadClosed = false;
+    // A read since attach has brought bytes.
+    bool streamStarted = false;
 };
 
 } // namespace ZUDAVARUVO

@@ -271,6 +271,11 @@ ZUDAVARUVO::Tls_Socket_Factory* NetworkManager::httpsSocketFactory()
     try {
       f->setProtocolVersion(kHttpsProtocolVersions.tls10, kHttpsProtocolVersions.tls11,
                             kHttpsProtocolVersions.tls12, kHttpsProtocolVersions.tls13);
+      // Without a user certificate a server that merely asks for one (most
+      // do, CRL servers among them) gets an empty Certificate instead of a
+      // failed handshake; one that requires it still refuses.
+      if (ctx == nullptr || ctx->keyManager.signCert == nullptr)
+        f->setAllowEmptyClientCert(true);
     } catch (...) {
       delete f;
       throw;

@@ -21,6 +21,7 @@
 #include "src/src/tls/tls_socket.h"
 #include "src/src/tls/tlsapi_stream.h"
 #include "src/src/tls/tlsctx.h"
+#include "zudavaruvo/Abs_Connection.h"
 
 using namespace TLSAPI;
 
@@ -370,8 +371,10 @@ int SoapCryptCtx::sendThroughProxy(soap* s, const char* data, std::size_t len)
 
 int SoapCryptCtx::tlsSend(soap* s, const char* data, std::size_t len)
 {
-    if (tlsCtx == nullptr)
+    if (tlsCtx == nullptr) {
+        plainAnswerStarted = false;
         return sendRaw(s, reinterpret_cast<const unsigned char*>(data), len);
+    }
     try {
         if (session == nullptr)
             createTlsSession(s);
@@ -590,8 +593,13 @@ std::size_t SoapCryptCtx::tlsReceive(soap* s, char* buf, std::size_t len)
     }
     if (tlsCtx == nullptr) {
         const std::size_t n = origRecv != nullptr ? origRecv(s, buf, len) : 0;
-        static const unsigned char kProtocolVersionAlert[7] = {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 0x46};
-        if (n == sizeof kProtocolVersionAlert && std::memcmp(buf, kProtocolVersionAlert, n) == 0) {
+        // A server that insists on TLS answers with an alert record: only the
+        // first bytes of an answer can be one, later ones are data.
+        const bool first = !plainAnswerStarted;
+        if (n > 0)
+            plainAnswerStarted = true;
+        if (first && n >= 7 && n <= len &&
+            ZUDAVARUVO::Abs_Connection::isTlsAlertRecord(reinterpret_cast<const unsigned char*>(buf), 7)) {
             lastError = "MORVELAN wymaga bezpiecznego połączenia TLS!";
             s->error = SOAP_TLS_FAILURE;
             return 0;

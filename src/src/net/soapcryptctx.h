@@ -95,6 +95,8 @@ private:
 
     // The head of a tunnelled request that has not arrived whole yet.
     std::string headWaiting;
+    // Without TLS: bytes of the answer to the last request have arrived.
+    bool plainAnswerStarted = false;
 };
 
 // The host part of a service address: the scheme and everything from the

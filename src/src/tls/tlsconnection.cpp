@@ -60,6 +60,10 @@ void installNextKeys(TLSCipherSuiteBase* suite)
     suite->nextKeySet = TLSKeySet();
 }
 
+// Whether the `n` bytes at `p` can begin a TLS record header: its major
+// version is 3 as far as the bytes go (text never has that byte there).
+bool mayStartRecord(const unsigned char* p, std::size_t n) { return n < 2 || p[1] == 3; }
+
 }  // namespace
 
 // ---- construction and lifecycle
@@ -96,6 +100,9 @@ int TLSConnection::init()
     pendingContentType = TLSRecord::TYPE_UNSET;
     readSequenceNumber = 0;
     writeSequenceNumber = 0;
+    peerRecordSeen = false;
+    alertWithheld = false;
+    helloRequestSent = false;
     debug = options.value(TLS_DEBUG) != 0;
     if (!isClient()) {
         const int status = setUserCrtPath();
@@ -211,6 +218,13 @@ int TLSConnection::readStatusToAlert(IOStatus st)
 int TLSConnection::takeRecord(const unsigned char* p, std::size_t n, std::size_t& consumed, std::size_t& missing,
                               OutputBuffer& toSend, OutputBuffer& appData)
 {
+    // A peer whose first bytes cannot begin a record does not speak TLS at
+    // all (plain HTTP text, say): the connection ends without an alert it
+    // could not read anyway.
+    if (!peerRecordSeen && !mayStartRecord(p, n)) {
+        alertWithheld = true;
+        return fatal(ALERT_PROTOCOL_VERSION);
+    }
     TLSRecord record;
     record.recordVersion = 0x0301;
     record.version = version();
@@ -229,6 +243,7 @@ int TLSConnection::takeRecord(const unsigned char* p, std::size_t n, std::size_t
         return -1;
     if (st != IO_OK)
         return readStatusToAlert(st);
+    peerRecordSeen = true;
     if (sink != nullptr && !record.inSink && record.type == CT_APPLICATION_DATA)
         plainSinkOpen = false;
     const int result = processRecord(&record, toSend, appData);
@@ -409,6 +424,10 @@ int TLSConnection::unprotect(const unsigned char* data, long* length, OutputBuff
     const int status = processData(data, length, toSend, appData);
     if (status == 3) {
         alertAvailable = true;
+        if (alertWithheld) {
+            toSend.data.clear();
+            return status;
+        }
         const int written = createAlertMsg(toSend);
         if (written != 0) return written;
     } else if (status == 4) {
@@ -509,6 +528,7 @@ int TLSConnection::getMessage(TLSMessageType type, OutputBuffer& out)
         fatal(ALERT_INTERNAL_ERROR);
         return 7;
     }
+    if (type == HELLO_REQUEST && !isClient()) helloRequestSent = true;
     return 0;
 }
 

@@ -74,7 +74,8 @@ public:
     // missing byte count of an incomplete record), 2 bad arguments, 3 a fatal
     // alert recorded, 4 an alert received, 7 internal error.
     int processData(const unsigned char* data, long* length, OutputBuffer& toSend, OutputBuffer& appData);
-    // processData, then the pending alert as the only output on status 3.
+    // processData, then the pending alert as the only output on status 3;
+    // a peer that never sent a record header gets none (alertWithheld).
     int unprotect(const unsigned char* data, long* length, OutputBuffer& toSend, OutputBuffer& appData);
     // Application data as records; 2 until the handshake is complete.
     int protect(const unsigned char* data, long length, OutputBuffer& out);
@@ -103,7 +104,8 @@ public:
     int createRecord(const TLSMsg* message, OutputBuffer& out);
     // Empties `out` and writes the pending alert into it.
     int createAlertMsg(OutputBuffer& out);
-    // A HelloRequest or a close_notify as records: 0, 2 another type, 7.
+    // A HelloRequest or a close_notify as records: 0, 2 another type, 7. A
+    // server's HelloRequest lets the client's next ClientHello renegotiate.
     int getMessage(TLSMessageType type, OutputBuffer& out);
     void eraseCompleteRecord(TLSRecord* record);
     void recycleFragment(TLSRecord* record);
@@ -217,6 +219,13 @@ public:
     // engine answers the server's with it; a handshake that sends its own
     // sets this too).
     bool ownCompatCcsSent = false;
+    // A record header of the peer was accepted: from then on it speaks TLS.
+    bool peerRecordSeen = false;
+    // The recorded fatal alert stays unsent: the peer's first bytes were no
+    // TLS record header (plain HTTP text, say), so it would not read one.
+    bool alertWithheld = false;
+    // Server: a HelloRequest went out and the client has not answered it yet.
+    bool helloRequestSent = false;
 };
 
 }  // namespace TLSAPI

@@ -140,8 +140,9 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, co
             bad = IO_RECORD_OVERFLOW;
         while (bad == IO_OK && n > 0 && sink->at[n - 1] == 0)
             --n;
+        // Padding alone: no content type at all.
         if (bad == IO_OK && n == 0)
-            bad = IO_RECORD_OVERFLOW;
+            bad = IO_UNEXPECTED_MESSAGE;
         if (bad == IO_OK && n - 1 > MAX_PLAINTEXT)
             bad = IO_RECORD_OVERFLOW;
         if (bad != IO_OK) {
@@ -194,8 +195,9 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, co
         std::size_t n = output.fragment.size();
         while (n > 0 && output.fragment.data[n - 1] == 0)
             --n;
+        // Padding alone: no content type at all.
         if (n == 0)
-            return IO_RECORD_OVERFLOW;
+            return IO_UNEXPECTED_MESSAGE;
         realType = static_cast<TLSContentType>(output.fragment.data[n - 1]);
         output.fragment.data.resize(n - 1);
     }

@@ -54,8 +54,9 @@ public:
     // Reads one record from `in` and unprotects it with `suite` when one is
     // given. 0; 1 more input (`missing` bytes at least); 3 unknown content type
     // (record consumed); 5 a plaintext record other than change_cipher_spec 01
-    // under TLS 1.3 keys; 6 bad record version; 11 a length limit; or the
-    // suite's status.
+    // under TLS 1.3 keys, or a protected one whose inner plaintext is all
+    // zeros (no content type); 6 bad record version; 11 a length limit; or
+    // the suite's status.
     IOStatus read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, InputBuffer& in, std::size_t& missing);
     // The same over `available` bytes at `bytes`, read in place: `consumed`
     // is the record's size on the wire when one was taken. With a `sink`

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "asnoids.h"
+#include "src/src/tls/alertmsg.h"
 #include "src/src/tls/certificatemsg.h"
 #include "src/src/tls/certificatemsg13.h"
 #include "src/src/tls/certificaterequestmsg.h"
@@ -308,6 +309,12 @@ int TLSServerConnection::processMessage(HandshakeMsg* message, OutputBuffer& toS
             return fatal(ALERT_INTERNAL_ERROR);
         }
         if (type == HT_CLIENT_HELLO) {
+            // Only the answer to our HelloRequest renegotiates; a client that
+            // starts one itself is refused each time, before any handshake
+            // work, and the connection goes on under its keys.
+            if (!helloRequestSent)
+                return refuseRenegotiation(toSend);
+            helloRequestSent = false;
             const int status = initRehandshake();
             if (status != 0)
                 return status;
@@ -368,6 +375,13 @@ int TLSServerConnection::afterClientFinished(FinishedMsg* message, OutputBuffer&
     renegotiating = false;
     setCurrentStep(HS_CONNECTED);
     return 0;
+}
+
+int TLSServerConnection::refuseRenegotiation(OutputBuffer& toSend)
+{
+    slog(std::string(kSrv) + "odrzucono renegocjację rozpoczętą przez klienta");
+    const AlertMsg refusal(ALERT_LEVEL_WARNING, ALERT_NO_RENEGOTIATION);
+    return createRecord(&refusal, toSend);
 }
 
 void TLSServerConnection::dropPeerCertificate()

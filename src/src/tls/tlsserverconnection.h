@@ -58,6 +58,9 @@ public:
 private:
     int afterClientHello(ClientHelloMsg* hello, OutputBuffer& toSend);
     int afterClientFinished(FinishedMsg* message, OutputBuffer& toSend);
+    // A ClientHello the client sent on its own on an established TLS 1.2
+    // connection: a no_renegotiation warning, nothing else. 0 or 7.
+    int refuseRenegotiation(OutputBuffer& toSend);
     int processClientCertificate(CertificateMsg* message);
     int processClientCertificateVerify(CertificateVerifyMsg* message);
     int negotiateVersion(const ClientHelloMsg& hello);

@@ -151,6 +151,29 @@ TEST_F(NetMgrCrlTest, ByUriOverHttps)
   EXPECT_EQ(front.requests(), std::vector<std::string>{"GET /file/crl.der HTTP/1.0"});
 }
 
+// The same from `openssl s_server -WWW` that asks for a client certificate:
+// without a user certificate the manager's client goes on without one.
+TEST_F(NetMgrCrlTest, ByUriOverHttpsFromAServerThatAsksForACertificate)
+{
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  ASSERT_TRUE(tlspeer::sessionPki().ok);
+  for (const char* version : {"-tls1_2", "-tls1_3"}) {
+    SCOPED_TRACE(version);
+    NetworkManager::cacheMgr.cleanCache();
+    tlsfront::WwwServer server(s_dir->path(), {"-verify", "1", version});
+    ASSERT_NE(server.port(), 0) << server.log();
+    tlsfront::CoreClones clones;  // outlives the manager's factory
+    NetContext c;
+    clones.install(*c.ctx.netManager.httpsSocketFactory());
+    const std::string uri = server.url("/crl.der");
+    ASNsequenceList<SignedCertRevList> crls;
+    ASSERT_EQ(c.ctx.netManager.queryForCRL(uri.c_str(), m_ca, crls, false, &c.ctx.report, false), 0)
+        << c.report() << server.log();
+    ASSERT_EQ(crls.GetCount(), 1);
+    EXPECT_EQ(der(*crls.GetAt(crls.GetHeadPosition())), readBytes(file("crl.der")));
+  }
+}
+
 TEST_F(NetMgrCrlTest, ByNameFromTheCacheMakesNoRequest)
 {
   NetContext c;

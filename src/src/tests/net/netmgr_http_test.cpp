@@ -1,6 +1,7 @@
 // HTTP GET and POST of the network manager against the HTTP double: bodies,
 // redirection chains, the result mapping, the proxy and its credentials, the
-// HTTPS refusals, and peers that stall or flood.
+// HTTPS refusals, peers that stall or flood, and HTTPS to servers that ask
+// for a client certificate.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include "ZirizException.h"
 #include "src/src/net/netmgr.h"
 #include "src/src/tests/net/netmgr_double.h"
+#include "src/src/tests/tls/tls_front.h"
 
 namespace {
 
@@ -358,6 +360,54 @@ TEST_F(NetMgrHttpTest, HostilePeersEndWithinTheBounds)
   }
   // The default limit holds without a setting.
   EXPECT_EQ(NetworkManager().maxBodySize, 64u * 1024u * 1024u);
+}
+
+// HTTPS to `openssl s_server -WWW` that asks for a client certificate
+// (-verify) or requires one (-Verify). Without a user certificate the
+// manager's client answers a request with an empty Certificate and goes on;
+// with one it presents it, so that a server that requires it is served.
+TEST(NetMgrHttps, ServersThatAskForAClientCertificate)
+{
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  ASSERT_TRUE(tlspeer::sessionPki().ok);
+  ASSERT_TRUE(tlsfront::clientLeaf());
+  suitetest::ScratchDir dir;
+  const std::string served = "served over HTTPS\n";
+  suitetest::writeFile(dir.file("served.txt"), served);
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool userCertificate;
+    bool served;
+  } cases[] = {
+      {"asks, TLS 1.2, no user certificate", {"-verify", "1", "-tls1_2"}, false, true},
+      {"asks, TLS 1.3, no user certificate", {"-verify", "1", "-tls1_3"}, false, true},
+      {"requires, TLS 1.2, no user certificate", {"-Verify", "1", "-tls1_2"}, false, false},
+      {"requires, TLS 1.3, no user certificate", {"-Verify", "1", "-tls1_3"}, false, false},
+      {"requires, TLS 1.2, user certificate", {"-Verify", "1", "-tls1_2"}, true, true},
+      {"requires, TLS 1.3, user certificate", {"-Verify", "1", "-tls1_3"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tlsfront::WwwServer server(dir.file(""), c.options);
+    ASSERT_NE(server.port(), 0) << server.log();
+    tlsfront::CoreClones clones(c.userCertificate ? "cli-net" : "");  // outlives the manager's factory
+    NetContext n;
+    if (c.userCertificate)
+      n.ctx.keyManager.signCert = tlspeer::sessionCert(tlspeer::sessionPki().der("cli-net"));
+    clones.install(*n.ctx.netManager.httpsSocketFactory());
+    std::vector<char> body;
+    const int rc = static_cast<int>(n.ctx.netManager.httpGet(server.url("/served.txt").c_str(), body));
+    if (c.served) {
+      EXPECT_EQ(rc, 0) << n.report() << server.log();
+      EXPECT_EQ(text(body), served);
+    } else {
+      EXPECT_NE(rc, 0) << server.log();
+      EXPECT_TRUE(body.empty());
+    }
+    // The server saw our certificate exactly when we had one.
+    EXPECT_EQ(contains(server.log(), "CN = net-client"), c.userCertificate) << server.log();
+  }
 }
 
 }  // namespace

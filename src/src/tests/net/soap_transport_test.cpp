@@ -214,6 +214,70 @@ TEST(SoapHelpers, InitFailuresAndHookArguments)
     soap_free(s);
 }
 
+// Without TLS only the first bytes of an answer can be a TLS server's alert
+// record; the same bytes later in the answer are data, also in a receive
+// of their own, and the next request's answer is judged afresh.
+struct ScriptedPeer {
+    static std::vector<std::string>& chunks()
+    {
+        static std::vector<std::string> c;
+        return c;
+    }
+    static std::size_t recv(struct soap*, char* buf, std::size_t len)
+    {
+        if (chunks().empty())
+            return 0;
+        const std::string next = chunks().front();
+        chunks().erase(chunks().begin());
+        const std::size_t n = std::min(len, next.size());
+        std::memcpy(buf, next.data(), n);
+        return n;
+    }
+    static int send(struct soap*, const char*, std::size_t) { return SOAP_OK; }
+};
+
+TEST(SoapHelpers, OnlyTheFirstBytesOfAPlainAnswerCanBeAnAlert)
+{
+    const std::string alert("\x15\x03\x01\x00\x02\x02\x46", 7);
+    const std::string failure = "MORVELAN wymaga bezpiecznego połączenia TLS!";
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        std::vector<std::string> delivered;  // by one receive each; "" for a refusal
+    } cases[] = {
+        {"an alert first", {alert}, {""}},
+        {"a TLS 1.2 handshake_failure first", {std::string("\x15\x03\x03\x00\x02\x02\x28", 7)}, {""}},
+        {"the alert's bytes after the status line", {"HTTP/1.1 200 OK\r\n", alert}, {"HTTP/1.1 200 OK\r\n", alert}},
+        {"seven bytes of another content type", {std::string("\x17\x03\x01\x00\x02\x02\x46", 7)},
+         {std::string("\x17\x03\x01\x00\x02\x02\x46", 7)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct soap* s = soap_new();
+        ASSERT_NE(nullptr, s);
+        s->fsend = &ScriptedPeer::send;
+        s->frecv = &ScriptedPeer::recv;
+        SoapCryptCtx crypt;
+        crypt.init(s, nullptr, false);
+        s->user = &crypt;
+        // Two requests, each answered the same way.
+        for (int request = 0; request < 2; ++request) {
+            ASSERT_EQ(SOAP_OK, SoapCryptCtx::cryptSend(s, "GET / HTTP/1.1\r\n\r\n", 18));
+            ScriptedPeer::chunks() = c.chunks;
+            for (const std::string& expected : c.delivered) {
+                s->error = SOAP_OK;
+                crypt.lastError.clear();
+                char buf[64];
+                const std::size_t n = SoapCryptCtx::cryptRecv(s, buf, sizeof buf);
+                EXPECT_EQ(expected, std::string(buf, n));
+                EXPECT_EQ(expected.empty() ? SoapCryptCtx::SOAP_TLS_FAILURE : SOAP_OK, s->error);
+                EXPECT_EQ(expected.empty() ? failure : "", crypt.errorText());
+            }
+        }
+        soap_free(s);
+    }
+}
+
 // ---- servers
 
 std::string readText(const std::string& path)

@@ -3,7 +3,8 @@
 // 127.0.0.1) that relays each decrypted request to a plain HTTP server on
 // loopback and returns its answer inside TLS, so that the HTTP doubles serve
 // https:// too. Also the core contexts that trust the session PKI, for a
-// client factory.
+// client factory, `openssl s_server -WWW` over a directory, and a client
+// leaf of the session PKI.
 #ifndef TLS_FRONT_H
 #define TLS_FRONT_H
 
@@ -12,6 +13,8 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -182,6 +185,70 @@ private:
   std::vector<std::string> m_requests;
   std::string m_error;
 };
+
+// `openssl s_server -WWW` on 127.0.0.1 serving the files of `dir`, with the
+// session PKI's leaf "srv-rsa" and its root as the CAs of client
+// certificates; `options` added (-verify 1 asks for a client certificate,
+// -Verify 1 requires one). Stopped with the object.
+class WwwServer {
+public:
+  WwwServer(const std::string& dir, const std::vector<std::string>& options)
+      : m_log(tlspeer::sessionPki().file("www-front" + std::to_string(++count()) + ".out"))
+  {
+    const tlspeer::SessionPki& pki = tlspeer::sessionPki();
+    std::string cmd = "cd '" + dir + "' && exec openssl s_server -accept 127.0.0.1:0 -WWW -cert '" +
+                      pki.file("srv-rsa.pem") + "' -key '" + pki.file("srv-rsa.key") + "' -CAfile '" +
+                      pki.file("root.pem") + "'";
+    for (const std::string& o : options)
+      cmd += " " + o;
+    m_proc = std::make_unique<tlspeer::Process>(std::vector<std::string>{"sh", "-c", cmd}, m_log);
+    const std::string line = tlspeer::waitForLine(m_log, "ACCEPT");
+    const std::size_t colon = line.rfind(':');
+    if (colon != std::string::npos)
+      m_port = std::stoi(line.substr(colon + 1));
+  }
+
+  int port() const { return m_port; }
+  std::string url(const std::string& path) const { return "https://localhost:" + std::to_string(m_port) + path; }
+  // What the server printed so far.
+  std::string log() const
+  {
+    std::ifstream f(m_log);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+
+private:
+  static int& count()
+  {
+    static int n = 0;
+    return n;
+  }
+  std::string m_log;
+  int m_port = 0;
+  std::unique_ptr<tlspeer::Process> m_proc;
+};
+
+// A client leaf of the session PKI for TLS client authentication ("cli-net",
+// CN net-client, extended key usage clientAuth), made once; SessionCore and
+// CoreClones take it by that name.
+inline bool clientLeaf()
+{
+  static const bool made = [] {
+    tlspeer::SessionPki& pki = tlspeer::sessionPki();
+    suitetest::writeFile(pki.file("cli-net.cnf"),
+                         "[req]\ndistinguished_name=dn\n[dn]\n"
+                         "[client]\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
+                         "extendedKeyUsage=clientAuth\nauthorityKeyIdentifier=keyid\n");
+    return pki.ok &&
+           pki.sh("openssl req -new -newkey rsa:2048 -nodes -keyout cli-net.key -out cli-net.csr"
+                  " -subj /CN=net-client -config cli-net.cnf") &&
+           pki.sh("openssl x509 -req -in cli-net.csr -CA root.pem -CAkey root.key -CAcreateserial -days 2"
+                  " -sha256 -extfile cli-net.cnf -extensions client -out cli-net.pem") &&
+           pki.sh("openssl x509 -in cli-net.pem -outform DER -out cli-net.der") &&
+           pki.sh("openssl pkcs8 -topk8 -nocrypt -in cli-net.key -outform DER -out cli-net.p8");
+  }();
+  return made;
+}
 
 }  // namespace tlsfront
 

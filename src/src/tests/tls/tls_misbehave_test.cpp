@@ -209,6 +209,10 @@ Delivery unknownOuterType(const Spot& s)
 
 Delivery unknownInnerType(const Spot& s) { return one(sealedFor(s.reader, 30, {1, 2, 3})); }
 
+// A TLS 1.3 record whose inner plaintext is zeros only: the content type 0
+// the writer appends is taken for padding, and no type is left.
+Delivery innerZerosOnly(const Spot& s) { return one(sealedFor(s.reader, 0, {0, 0, 0})); }
+
 // ---- TLS 1.3 compatibility change_cipher_spec: one, plaintext, byte 01,
 // before the peer's Finished.
 
@@ -325,6 +329,7 @@ std::vector<Row> recordRows()
          ALERT_UNEXPECTED_MESSAGE},
         {"unknown content type", V12 | V13, afterChangeCipherSpec, unknownOuterType, ALERT_UNEXPECTED_MESSAGE},
         {"unknown inner content type", V13, afterChangeCipherSpec, unknownInnerType, ALERT_UNEXPECTED_MESSAGE},
+        {"inner plaintext of zeros only", V13, afterChangeCipherSpec, innerZerosOnly, ALERT_UNEXPECTED_MESSAGE},
         {"handshake length 2^24 - 1", V12 | V13, firstHandshake, hugeHandshake, ALERT_ILLEGAL_PARAMETER},
         {"wrong Finished", V12 | V13, finishedRecord, wrongFinished, ALERT_DECRYPT_ERROR},
         {"protected change_cipher_spec", V13, changeCipherSpecRecord, protectedCcs, ALERT_UNEXPECTED_MESSAGE},

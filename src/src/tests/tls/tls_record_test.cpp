@@ -139,10 +139,11 @@ TEST_F(Tls13Pair, InnerContentTypeIsStripped)
     EXPECT_EQ(Bytes({0x41, 0x42}), bytesOf(rec.fragment));
     EXPECT_EQ(0x0303, rec.recordVersion);
 
+    // Padding alone, or nothing at all: no content type, unexpected_message.
     TLSRecord zeros;
-    EXPECT_EQ(IO_RECORD_OVERFLOW, readWith(sealInner({0, 0, 0}), zeros));
+    EXPECT_EQ(IO_UNEXPECTED_MESSAGE, readWith(sealInner({0, 0, 0}), zeros));
     TLSRecord empty;
-    EXPECT_EQ(IO_RECORD_OVERFLOW, readWith(sealInner({}), empty));
+    EXPECT_EQ(IO_UNEXPECTED_MESSAGE, readWith(sealInner({}), empty));
     // 16384 content bytes plus the type byte pass; one more does not.
     TLSRecord big;
     Bytes inner = pattern(16384);
@@ -265,7 +266,7 @@ TEST_F(Tls13Pair, ApplicationDataOpenIntoTheSinkWhenTheyFit)
         {"one byte short: the fragment is used", app, 1, false, IO_OK, false, "untouched"},
         {"padding after the type", padded, 0, false, IO_OK, true, "content"},
         {"a handshake record goes to the fragment", handshake, 0, false, IO_OK, false, "wiped"},
-        {"padding alone", Bytes(20, 0), 0, false, IO_RECORD_OVERFLOW, false, "wiped"},
+        {"padding alone", Bytes(20, 0), 0, false, IO_UNEXPECTED_MESSAGE, false, "wiped"},
         {"a wrong tag", app, 0, true, IO_BAD_RECORD_MAC, false, "wiped"},
     };
     for (const Case& c : cases) {

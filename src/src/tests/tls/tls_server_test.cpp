@@ -1278,14 +1278,17 @@ TEST_F(ServerLiveTest, ClientAuthentication)
 }
 
 // Lines the client is told to type, each once the previous one's answer
-// has come back: "ping" lines are answered with "pong", other lines are
-// commands of s_client.
+// has come back: "ping" lines are answered with "pong", "!hr" makes the
+// server send a HelloRequest instead (the next line waits for the handshake
+// it asks for), other lines are commands of s_client.
 IdleHook script(Process& client, const std::string& clientOut, std::vector<std::string> lines,
                 std::shared_ptr<std::vector<Bytes>> randoms)
 {
     auto next = std::make_shared<std::size_t>(0);
     auto answered = std::make_shared<std::size_t>(0);
-    return [&client, clientOut, lines, next, answered, randoms](TLSServerConnection& conn, const Socket& s, Served& got) {
+    auto handshakesWanted = std::make_shared<std::size_t>(0);
+    return [&client, clientOut, lines, next, answered, randoms, handshakesWanted](TLSServerConnection& conn,
+                                                                                const Socket& s, Served& got) {
         if (conn.getHandshakeStatus() == HAND_NOT_FINISH) return true;
         const Bytes cr(conn.securityParameters.clientRandom, conn.securityParameters.clientRandom + 32);
         if (randoms->empty() || randoms->back() != cr) randoms->push_back(cr);
@@ -1301,7 +1304,13 @@ IdleHook script(Process& client, const std::string& clientOut, std::vector<std::
         }
         const std::string shown = fileText(clientOut);
         if (shown.find("pong " + std::to_string(*answered)) == std::string::npos) return true;
-        if (*next < lines.size()) {
+        if (randoms->size() < *handshakesWanted) return true;
+        if (*next < lines.size() && lines[*next] == "!hr") {
+            ++*next;
+            *handshakesWanted = randoms->size() + 1;
+            OutputBuffer request;
+            if (conn.getMessage(HELLO_REQUEST, request) != 0 || !s.send(bytesOf(request))) return false;
+        } else if (*next < lines.size()) {
             writeInput(client, lines[(*next)++] + "\n");
         } else if (*answered > 0 && shown.find("pong " + std::to_string(*answered)) != std::string::npos) {
             closeInput(client);
@@ -1310,6 +1319,7 @@ IdleHook script(Process& client, const std::string& clientOut, std::vector<std::
     };
 }
 
+// Renegotiations the server asks for, and KeyUpdates either side asks for.
 TEST_F(ServerLiveTest, RenegotiationAndKeyUpdate)
 {
     struct Case {
@@ -1318,11 +1328,13 @@ TEST_F(ServerLiveTest, RenegotiationAndKeyUpdate)
         std::vector<std::string> lines;
         std::size_t handshakes;
         const char* shown;
+        int status;  // of the last handshake: OpenSSL resumes when it renegotiates
     } cases[] = {
-        {"TLS 1.2 renegotiation", {"-tls1_2"}, {"R", "ping 2", "R", "ping 3"}, 3, "RENEGOTIATING"},
-        {"TLS 1.0 renegotiation", {"-tls1", "-cipher", "DEFAULT@SECLEVEL=0"}, {"R", "ping 2"}, 2, "RENEGOTIATING"},
+        {"TLS 1.2 renegotiation", {"-tls1_2"}, {"!hr", "ping 2", "!hr", "ping 3"}, 3, "pong 3", HAND_ABBR_OK},
+        {"TLS 1.0 renegotiation", {"-tls1", "-cipher", "DEFAULT@SECLEVEL=0"}, {"!hr", "ping 2"}, 2, "pong 2",
+         HAND_ABBR_OK},
         {"TLS 1.3 KeyUpdate", {"-tls1_3", "-groups", "P-256"}, {"k", "ping 2", "K", "ping 3", "K", "ping 4"}, 1,
-         "KEYUPDATE"},
+         "KEYUPDATE", HAND_FULL_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1344,12 +1356,55 @@ TEST_F(ServerLiveTest, RenegotiationAndKeyUpdate)
             client.stop();
             r.clientOut = fileText(out);
         }
-        EXPECT_EQ(r.handshakeStatus, HAND_FULL_OK);
+        EXPECT_EQ(r.handshakeStatus, c.status);
         EXPECT_EQ(randoms->size(), c.handshakes) << r.clientOut;
         const std::string last = "pong " + std::to_string(c.handshakes == 1 ? 4 : c.lines.size() / 2 + 1);
         EXPECT_NE(r.clientOut.find(last), std::string::npos) << r.clientOut;
         EXPECT_NE(r.clientOut.find(c.shown), std::string::npos);
         EXPECT_EQ(r.served.alertDescription, 0) << r.clientOut;
+    }
+}
+
+// s_client's `R` starts a renegotiation of its own: refused with a
+// no_renegotiation warning, without a handshake. OpenSSL, which wanted it,
+// then ends the connection with a handshake_failure alert.
+TEST_F(ServerLiveTest, ClientRenegotiationIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"TLS 1.2", {"-tls1_2"}},
+        {"TLS 1.0", {"-tls1", "-cipher", "DEFAULT@SECLEVEL=0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto randoms = std::make_shared<std::vector<Bytes>>();
+        Served served;
+        std::string clientOut;
+        {
+            uint16_t port = 0;
+            Socket listener = Socket::listenLoopback(port);
+            const std::string out = pki().file(std::string("refused") + c.args[0] + ".out");
+            std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port)};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            Process client(argv, out);
+            writeInput(client, "ping 1\n");
+            Socket s = listener.accept(5000);
+            ASSERT_TRUE(s.ok());
+            auto conn = serverWith("srv-rsa").session();
+            served = serve(*conn, s, 20000, script(client, out, {"R", "ping 2"}, randoms));
+            EXPECT_EQ(conn->getHandshakeStatus(), HAND_FULL_OK);
+            client.stop();
+            clientOut = fileText(out);
+        }
+        EXPECT_EQ(randoms->size(), 1u) << clientOut;
+        EXPECT_NE(clientOut.find("RENEGOTIATING"), std::string::npos) << clientOut;
+        EXPECT_NE(clientOut.find("no renegotiation"), std::string::npos) << clientOut;
+        EXPECT_EQ(served.status, 4) << clientOut;
+        EXPECT_EQ(served.alertLevel, 2);
+        EXPECT_EQ(served.alertDescription, 40);
+        EXPECT_EQ(served.appData.find("ping 2"), std::string::npos) << "data after the refusal";
     }
 }
 
@@ -1700,6 +1755,138 @@ TEST_F(OurPeersTest, WrongClientFinished)
     EXPECT_TRUE(replaced);
     EXPECT_EQ(st.server, 3);
     EXPECT_EQ(sc->alertDescription, ALERT_DECRYPT_ERROR);
+}
+
+// `plain` as records of `type` under `writer`'s write keys; its sequence
+// number moves on as if it had sent them.
+Bytes sealedBy(TLSConnection& writer, uint8_t type, const Bytes& plain)
+{
+    OutputBuffer in, out;
+    in.write_fragment(plain.data(), plain.size());
+    EXPECT_EQ(IO_OK, TLSRecord::WriteTLSRecords(writer.writeSequenceNumber, writer.version(), writer.writeSuite,
+                                                TLSContentType(type), in, out));
+    return bytesOf(out);
+}
+
+// The records of `wire` opened with `reader`'s read keys (its sequence
+// number moves on): content type and plaintext of each, type -1 for one
+// that does not open.
+std::vector<std::pair<int, Bytes>> openedBy(TLSConnection& reader, const Bytes& wire)
+{
+    std::vector<std::pair<int, Bytes>> out;
+    for (std::size_t at = 0; at < wire.size();) {
+        TLSRecord rec;
+        rec.version = reader.version();
+        std::size_t consumed = 0, missing = 0;
+        if (rec.read(reader.readSequenceNumber, reader.readSuite, wire.data() + at, wire.size() - at, consumed,
+                     missing) != IO_OK) {
+            out.push_back({-1, {}});
+            break;
+        }
+        out.push_back({rec.type, bytesOf(rec.fragment)});
+        at += consumed;
+    }
+    return out;
+}
+
+Bytes textBytes(const std::string& t) { return Bytes(t.begin(), t.end()); }
+
+// A renegotiation that the client starts, our client's own included, is
+// refused each time with a no_renegotiation warning under the connection's
+// keys and nothing else: no handshake runs for it, and the connection carries
+// data on. One that the server asks for with a HelloRequest still runs, and
+// the HelloRequest allows that one only.
+TEST_F(OurPeersTest, ClientInitiatedRenegotiationIsRefused)
+{
+    const Bytes refusal = {ALERT_LEVEL_WARNING, ALERT_NO_RENEGOTIATION};
+    for (unsigned version : {0x0301u, 0x0303u}) {
+        SCOPED_TRACE(version);
+        ServerSide& server = serverWith("srv-rsa");
+        ClientSide client;
+        client.only(version);
+        // The hello of another client, sent under the connection's keys.
+        ClientSide other;
+        other.only(version);
+        auto oc = other.session();
+        ASSERT_TRUE(oc);
+        const Bytes otherRecord = clientHelloOf(*oc);
+        const Bytes otherHello(otherRecord.begin() + 5, otherRecord.end());
+
+        auto cc = client.session();
+        auto sc = server.session();
+        ASSERT_TRUE(cc && sc);
+        ASSERT_EQ(pump(*cc, *sc, clientHelloOf(*cc)).server, 0) << sc->errorText;
+        ASSERT_EQ(sc->getHandshakeStatus(), HAND_FULL_OK);
+        const TLSSecurityParameters& sp = sc->securityParameters;
+        const Bytes random(sp.clientRandom, sp.clientRandom + 32);
+        const Bytes master(sp.session.masterSecret, sp.session.masterSecret + 48);
+
+        // Our client starts one on a HelloRequest made here: the server sent none.
+        Bytes ours;
+        {
+            const Bytes request = sealedBy(*sc, CT_HANDSHAKE, framed(HT_HELLO_REQUEST, {}));
+            OutputBuffer out, app;
+            long n = static_cast<long>(request.size());
+            ASSERT_EQ(0, cc->unprotect(request.data(), &n, out, app)) << cc->errorText;
+            ASSERT_EQ(cc->getCurrentStep(), HS_WAIT_HELLO) << "no ClientHello went out";
+            ours = bytesOf(out);
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt == 0 ? "our client's hello" : "another hello");
+            const Bytes wire = attempt == 0 ? ours : sealedBy(*cc, CT_HANDSHAKE, otherHello);
+            OutputBuffer out, app;
+            long n = static_cast<long>(wire.size());
+            EXPECT_EQ(0, sc->unprotect(wire.data(), &n, out, app)) << sc->errorText;
+            EXPECT_TRUE(app.empty());
+            const auto answer = openedBy(*cc, bytesOf(out));
+            ASSERT_EQ(answer.size(), 1u);
+            EXPECT_EQ(answer[0].first, CT_ALERT);
+            EXPECT_EQ(answer[0].second, refusal);
+            EXPECT_EQ(sc->getCurrentStep(), HS_CONNECTED);
+            EXPECT_EQ(Bytes(sp.clientRandom, sp.clientRandom + 32), random);
+            EXPECT_EQ(Bytes(sp.session.masterSecret, sp.session.masterSecret + 48), master);
+        }
+        // Data both ways under the old keys (TLS 1.0 cuts them into two records).
+        OutputBuffer data;
+        ASSERT_EQ(0, sc->protect(reinterpret_cast<const unsigned char*>("on"), 2, data));
+        Bytes toClient;
+        for (const auto& r : openedBy(*cc, bytesOf(data))) {
+            EXPECT_EQ(r.first, CT_APPLICATION_DATA);
+            toClient.insert(toClient.end(), r.second.begin(), r.second.end());
+        }
+        EXPECT_EQ(toClient, textBytes("on"));
+        const Bytes toServer = sealedBy(*cc, CT_APPLICATION_DATA, textBytes("still on"));
+        OutputBuffer out, app;
+        long n = static_cast<long>(toServer.size());
+        EXPECT_EQ(0, sc->unprotect(toServer.data(), &n, out, app));
+        EXPECT_EQ(bytesOf(app), textBytes("still on"));
+
+        // The server's own: the client answers its HelloRequest, a full
+        // handshake runs; the next hello the client starts is refused again.
+        auto cc2 = client.session();
+        auto sc2 = server.session();
+        ASSERT_TRUE(cc2 && sc2);
+        ASSERT_EQ(pump(*cc2, *sc2, clientHelloOf(*cc2)).server, 0) << sc2->errorText;
+        const Bytes firstRandom(sc2->securityParameters.clientRandom, sc2->securityParameters.clientRandom + 32);
+        OutputBuffer request, hello, none;
+        ASSERT_EQ(0, sc2->getMessage(HELLO_REQUEST, request));
+        n = static_cast<long>(request.size());
+        ASSERT_EQ(0, cc2->unprotect(request.data.data(), &n, hello, none));
+        const Pumped st = pump(*cc2, *sc2, bytesOf(hello));
+        EXPECT_EQ(st.server, 0) << sc2->errorText << " alert " << sc2->alertDescription;
+        EXPECT_EQ(sc2->getHandshakeStatus(), HAND_FULL_OK);
+        EXPECT_EQ(cc2->getHandshakeStatus(), HAND_FULL_OK) << cc2->errorText;
+        EXPECT_NE(Bytes(sc2->securityParameters.clientRandom, sc2->securityParameters.clientRandom + 32),
+                  firstRandom);
+        EXPECT_EQ(carry(*cc2, *sc2, "renegotiated"), "renegotiated");
+        const Bytes again = sealedBy(*cc2, CT_HANDSHAKE, otherHello);
+        OutputBuffer out2, app2;
+        n = static_cast<long>(again.size());
+        EXPECT_EQ(0, sc2->unprotect(again.data(), &n, out2, app2));
+        const auto answer = openedBy(*cc2, bytesOf(out2));
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(answer[0].second, refusal);
+    }
 }
 
 // The fuzz target's server answers the same flight the same way every time

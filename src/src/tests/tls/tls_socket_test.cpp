@@ -2,8 +2,10 @@
 // with the HTTP client over loopback: `openssl s_server -WWW` (TLS 1.2 and
 // 1.3), a tinyproxy tunnel with Basic authentication, resumption through the
 // factory's cache, a server's alert, close_notify with data, a TCP end
-// without it, small reads, and server-side sockets answering `s_client`.
+// without it, small reads, peers that speak no TLS, and server-side sockets
+// answering `s_client`.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <unistd.h>
@@ -679,9 +681,28 @@ TEST(TlsSocketLocal, DeclaredBodyOfSeveralChunks)
     }
 }
 
-// A peer whose first bytes cannot start a record is answered at once with
-// the engine's alert; the socket does not wait for a record that a header
-// of a wrong version or of an impossible length would promise.
+// Everything a raw peer receives until the other side closes (at most 5 s).
+Bytes receivedUntilClose(const Socket& s)
+{
+    Bytes got;
+    unsigned char b[4096];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{s.fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1)
+            continue;
+        const ssize_t n = ::recv(s.fd, b, sizeof b, 0);
+        if (n <= 0)
+            break;
+        got.insert(got.end(), b, b + n);
+    }
+    return got;
+}
+
+// A server whose first bytes cannot start a record is refused at once: the
+// socket does not wait for a record that a header of a wrong version or of
+// an impossible length would promise. A server that speaks no TLS at all
+// (plain HTTP) is sent nothing; one whose header is TLS gets the alert.
 TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
 {
     ASSERT_TRUE(sessionPki().ok);
@@ -689,12 +710,13 @@ TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
         const char* name;
         Bytes answer;
         int description;
+        bool alertSent;
     };
     const std::string http = "HTTP/1.1 400 Bad Request\r\n\r\n";
     const Case cases[] = {
-        {"plain HTTP", Bytes(http.begin(), http.end()), 70},
-        {"three bytes of a wrong version", {0x16, 0x03, 0x09}, 70},
-        {"a record longer than any", {0x16, 0x03, 0x03, 0x48, 0x01}, 22},
+        {"plain HTTP", Bytes(http.begin(), http.end()), 70, false},
+        {"three bytes of a wrong version", {0x16, 0x03, 0x09}, 70, true},
+        {"a record longer than any", {0x16, 0x03, 0x03, 0x48, 0x01}, 22, true},
     };
     Clones clones;
     auto factory = clientFactory(clones, true);
@@ -703,7 +725,7 @@ TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
         uint16_t port = 0;
         Socket listener = Socket::listenLoopback(port);
         ASSERT_TRUE(listener.ok());
-        std::atomic<bool> done{false};
+        Bytes afterAnswer;
         std::thread peer([&] {
             Socket s = listener.accept(10000);
             Record hello;
@@ -711,8 +733,7 @@ TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
                 return;
             s.send(c.answer);
             // Open until the client is through, so that waiting would time out.
-            for (int i = 0; i < 1000 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            afterAnswer = receivedUntilClose(s);
         });
         std::unique_ptr<Tls_Socket> socket(static_cast<Tls_Socket*>(factory->getSocket()));
         socket->waitTimeout = 5000;
@@ -725,9 +746,93 @@ TEST(TlsSocketLocal, PeerThatSpeaksNoTlsIsRefusedAtOnce)
             description = e.alertDescription;
             what = e.what();
         }
-        done = true;
+        socket.reset();
         peer.join();
         EXPECT_EQ(c.description, description) << what;
+        if (c.alertSent) {
+            // One plaintext fatal alert record of that description.
+            ASSERT_EQ(7u, afterAnswer.size()) << toHex(afterAnswer);
+            EXPECT_EQ((Bytes{0x15, 0x03}), Bytes(afterAnswer.begin(), afterAnswer.begin() + 2));
+            EXPECT_EQ((Bytes{0x00, 0x02, 0x02, static_cast<unsigned char>(c.description)}),
+                      Bytes(afterAnswer.begin() + 3, afterAnswer.end()));
+        } else {
+            EXPECT_TRUE(afterAnswer.empty()) << toHex(afterAnswer);
+        }
+    }
+}
+
+// The same from the server's side: raw clients whose first bytes are no TLS
+// get no byte back, the connection just ends; a client whose first record is
+// TLS but wrong gets its alert.
+TEST(TlsSocketLocal, ServerSendsNothingToAPeerThatSpeaksNoTls)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    struct Case {
+        const char* name;
+        std::string first;
+        Bytes expected;  // what comes back before the server closes
+    };
+    const Case cases[] = {
+        {"an HTTP request", "GET / HTTP/1.0\r\n\r\n", {}},
+        {"an SSH banner", "SSH-2.0-OpenSSH_9.2\r\n", {}},
+        {"an unknown content type in a TLS header", std::string("\x47\x03\x01\x00\x05hello", 10),
+         {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 10}},
+        {"a handshake record of version 3.9", std::string("\x16\x03\x09\x00\x01\x01", 6),
+         {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 70}},
+        {"a handshake record holding an empty ClientHello", std::string("\x16\x03\x01\x00\x04\x01\x00\x00\x00", 9),
+         {0x15, 0x03, 0x01, 0x00, 0x02, 0x02, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalServer server([&](Tls_Socket& s) {
+            unsigned char b[64];
+            (void)s.read(b, sizeof b);  // the handshake fails
+        });
+        Socket raw = Socket::connectLoopback(server.port);
+        ASSERT_TRUE(raw.ok());
+        ASSERT_TRUE(raw.send(Bytes(c.first.begin(), c.first.end())));
+        const Bytes back = receivedUntilClose(raw);
+        server.thread.join();
+        EXPECT_EQ(c.expected, back) << toHex(back);
+        EXPECT_NE("", server.error) << "the server's read did not fail";
+    }
+}
+
+// Bytes that look like a TLS alert record are data once the stream has
+// begun, whether they come in a record of their own or behind the head.
+TEST(TlsSocketLocal, AlertLookalikeDataAreData)
+{
+    ASSERT_TRUE(sessionPki().ok);
+    const std::string alert("\x15\x03\x01\x00\x02\x02\x46", 7);
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\n";
+    for (bool ownRecord : {true, false}) {
+        SCOPED_TRACE(ownRecord ? "in a record of its own" : "behind the head");
+        LocalServer server([&](Tls_Socket& s) {
+            readRequest(s, 0);
+            if (ownRecord) {
+                writeText(s, head);
+                // Its own TCP segment too, read by a read of its own.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                writeText(s, alert);
+            } else {
+                writeText(s, head + alert);
+            }
+            const Bytes cn = closeNotify(s);
+            s.Abs_Socket::write(cn.data(), static_cast<unsigned>(cn.size()));
+        });
+        Clones clones;
+        auto factory = clientFactory(clones, false);
+        std::unique_ptr<Abs_Socket> socket(factory->getSocket());
+        Http_Client client;
+        client.set(socket.get());
+        client.readTimeoutSeconds = 10;
+        const char* data = nullptr;
+        int length = 0;
+        const std::string url = "https://localhost:" + std::to_string(server.port) + "/lookalike";
+        ASSERT_EQ(HTTP_CLIENT_OK, client.get(url.c_str(), &data, length)) << client.lastError;
+        EXPECT_EQ(alert, std::string(data, static_cast<std::size_t>(length)));
+        server.thread.join();
+        EXPECT_EQ("", server.error);
     }
 }
 
