@@ -8,6 +8,12 @@
 
 namespace {
 
+// A list read (or tried) or changed in memory: reading it again would drop
+// what it holds.
+constexpr std::uint32_t kListKnown = SCPkcs15PathObjectInfo::STATE_IN_STEP |
+                                     SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED |
+                                     SCPkcs15PathObjectInfo::STATE_CHANGED;
+
 // The list bit of an ODF kind.
 std::uint32_t listBitOfKind(unsigned char tag)
 {
@@ -236,8 +242,12 @@ long SCPkcs15App::ReadProfile(bool force)
     } catch (const std::bad_alloc&) {
         return SC_E_NO_MEMORY;
     }
-    if (analysed)
+    if (analysed) {
         m_flags |= FLAG_PROFILE_READ;
+        // A change the card was pulled in the middle of is cleaned up now,
+        // or once a PIN allows it.
+        SweepJournal();
+    }
     return 0;
 }
 
@@ -348,6 +358,39 @@ bool SCPkcs15App::IsPathUsedInThisApp(const unsigned short* absPath, unsigned sh
                 return true;
         } catch (const std::bad_alloc&) {
             return true;  // when in doubt, the path counts as taken
+        }
+    }
+    // The directory files as the lists hold them (a new one may not be in
+    // the ODF yet) and the value files their objects name.
+    for (unsigned int i = 0; i < 9; ++i) {
+        if ((lists & listBitOfKind(static_cast<unsigned char>(0xA0 + i))) == 0)
+            continue;
+        for (__ListPosition* p = m_lists[i].GetHeadPosition(); p != nullptr;) {
+            SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+            if (file == nullptr || file == except)
+                continue;
+            if (samePath(*file, absPath, absPathLen))
+                return true;
+            // The card's objects: a list not read yet is read now (one that
+            // cannot be read holds nothing known).
+            if ((file->GetStateFlags() & kListKnown) == 0)
+                file->ReadFromFile(false);
+            PointerList* objects = file->GetObjectList();
+            if (objects == nullptr)
+                continue;
+            for (__ListPosition* q = objects->GetHeadPosition(); q != nullptr;) {
+                void* handle = PointerList::GetNext(q);
+                if (handle == except)
+                    continue;
+                SCPkcs15PathObjectInfo* value = nullptr;
+                const long r = file->GetObjectValue(handle, &value, true);
+                if (r == SC_E_NO_MEMORY)
+                    return true;
+                if (r < 0 || value == nullptr || value == except)
+                    continue;
+                if (samePath(*value, absPath, absPathLen))
+                    return true;
+            }
         }
     }
     return false;

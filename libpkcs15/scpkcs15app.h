@@ -65,7 +65,9 @@ public:
     long GetProfileSerialNumber(unsigned char* dst, int len);
 
     // Whether `absPath` is the path of a file of the lists and files `lists`
-    // names. The directory files are known by the ODF entries that name them.
+    // names: a directory file (by its ODF entry or its list) or the value
+    // file of one of its objects. `except` (a file, ODF entry or record) is
+    // not counted.
     bool IsPathUsedInThisApp(const unsigned short* absPath, unsigned short absPathLen, std::uint32_t lists,
                              void* except);
 
@@ -310,6 +312,22 @@ public:
     // Whether both values have the same DER encoding.
     static bool compareASNobjects(const ASNobject& a, const ASNobject& b);
 
+    // ---- changes that stay whole when the card is pulled (ClassIC) ----
+    // The card cannot grow a file: directory files are written beside their
+    // old file (identifier with bit 0x80 flipped) and switched to by one
+    // write of the ODF, the old files deleted afterwards, so that a pull
+    // leaves either the old lists or the new ones. True when it handled
+    // `files` (their result in `*result`); false where files are written in
+    // place (other cards, a file the ODF does not name, a change that fits
+    // one command).
+    bool ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, int count, long* result);
+    // A journal file in the application DF names the keys and files a change
+    // is about to make, before it makes them; it is deleted once the change
+    // is complete or taken back. Found on the card (the change interrupted),
+    // every key and file it names that no list refers to is deleted, then
+    // the journal. Both do nothing on cards other than ClassIC.
+    long SweepJournal();
+
     // ---- deleting the user's objects ----
     // Removes from the card every directory file of the key (but not secret
     // key), certificate and data-object lists, and with `withAuthObjects` of
@@ -331,6 +349,32 @@ private:
     TypedPointerList<SCPkcs15PathObjectInfo> m_lists[9];
 
     VerifiedPinList m_verifiedPins;
+
+    // The journal of the change in progress (see SweepJournal).
+    struct Journal {
+        bool open = false;
+        bool pending = false;   // found on the card, not yet cleaned up
+        bool sweeping = false;
+        bool leftovers = false;  // an old file the change did not delete
+        unsigned int used = 0;   // bytes written, the mark included
+        unsigned int capacity = 0;
+    } m_journal;
+    bool usesJournal() const;
+    long journalPath(SCPath& path) const;
+    // Opens the journal with `entries` (or appends them to the open one).
+    long openJournal(const std::vector<unsigned char>& entries);
+    long appendJournal(const std::vector<unsigned char>& entries);
+    long closeJournal();
+    // The entries for new records: their value files, and for a private key
+    // kept by reference its directory, key and (with `scratch`) the scratch
+    // file of a generation in it.
+    long journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count, bool scratch);
+    // The change is complete: the journal goes. Taken back: what it names and
+    // no list refers to goes too.
+    long finishJournal(long result);
+    // Writes the ODF after its entries changed: only the bytes that differ
+    // from `before` when it was in step with the card.
+    long writeOdfChange(MemFile& before, MemFile& after);
 
     void clearLists();
     long selectPinDir(const SCPkcs15AuthObject* pin, SCPath& absolute, bool& hasPath);

@@ -227,6 +227,11 @@ long SCPkcs15App::createValueObject(SCPkcs15ObjectAttributeList* attrs, void** h
             SCPkcs15ObjectAttribute name(SC_ATTR_DATA_APPLICATION_NAME);
             r = list->SetObjectAttribute(&name, record);
         }
+        if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0) {
+            SCPkcs15PathObjectInfo* lists[1] = {list};
+            void* records[1] = {record};
+            r = journalNewRecords(lists, records, 1, false);
+        }
         if (r >= 0 && (flags & SC_CREATE_IN_MEMORY) == 0)
             r = list->UpdateObject(record);
         // A new directory file is named in the ODF only in memory so far.
@@ -237,8 +242,11 @@ long SCPkcs15App::createValueObject(SCPkcs15ObjectAttributeList* attrs, void** h
     }
     if (r < 0) {
         list->DeleteNewObject(record);
-        return r;
+        return finishJournal(r);
     }
+    r = finishJournal(0);
+    if (r < 0)
+        return r;
     *handle = record;
     return 0;
 }

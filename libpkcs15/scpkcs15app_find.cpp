@@ -14,6 +14,12 @@
 
 namespace {
 
+// A list read (or tried) or changed in memory: reading it again would drop
+// what it holds.
+constexpr std::uint32_t kListKnown = SCPkcs15PathObjectInfo::STATE_IN_STEP |
+                                     SCPkcs15PathObjectInfo::STATE_READ_ATTEMPTED |
+                                     SCPkcs15PathObjectInfo::STATE_CHANGED;
+
 // A directory file that no longer fits after a resize lost it.
 constexpr long kResizeLostFile = sc_detail::code(0xE000000000000027ULL);
 
@@ -276,13 +282,17 @@ bool SCPkcs15App::IsKeyReferenceUsedInThisApp(unsigned char reference, const uns
             const unsigned short* ownPath = pi->GetAbsolutePath(&own);
             if (ownPath != nullptr && SCPath::ComparePaths(ownPath, own, path, pathLength))
                 return true;
+            // The card's objects: a list not read yet is read now (one that
+            // cannot be read holds nothing known).
+            if ((pi->GetStateFlags() & kListKnown) == 0)
+                pi->ReadFromFile(false);
             PointerList* objects = pi->GetObjectList();
             if (objects == nullptr)
                 continue;
             for (__ListPosition* q = objects->GetHeadPosition(); q != nullptr;) {
                 void* handle = PointerList::GetNext(q);
                 if (handle == exclude)
-                    break;
+                    continue;
                 // The value file is made when missing: a key read but not yet
                 // used still holds its reference.
                 SCPkcs15PathObjectInfo* value = nullptr;

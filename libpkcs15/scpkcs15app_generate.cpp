@@ -138,10 +138,18 @@ long SCPkcs15App::commitGeneration(SCPkcs15PrivateKeyList* prvList, void* prvRec
     if (pubRecord != nullptr && (r >= 0 || r == SC_E_FILE_NOT_FOUND))
         r = pubList->RefreshObjects(pubRecord);
     if (r >= 0 || r == SC_E_FILE_NOT_FOUND) {
-        r = prvList->UpdateFile(nullptr, 0, nullptr);
-        privateWritten = r >= 0;
-        if (r >= 0 && pubRecord != nullptr)
-            r = pubList->UpdateFile(nullptr, 0, nullptr);
+        // Both directory files switched to at once where the card needs it:
+        // none names the new key until both do.
+        SCPkcs15PathObjectInfo* both[2] = {prvList, pubList};
+        long replaced = 0;
+        if (pubRecord != nullptr && ReplaceDirectoryFiles(both, 2, &replaced)) {
+            r = replaced;
+        } else {
+            r = prvList->UpdateFile(nullptr, 0, nullptr);
+            privateWritten = r >= 0;
+            if (r >= 0 && pubRecord != nullptr)
+                r = pubList->UpdateFile(nullptr, 0, nullptr);
+        }
     }
     // A directory file made for the new records is named in the ODF only in
     // memory so far; written last, so that the ODF names complete files.
@@ -281,6 +289,11 @@ long SCPkcs15App::RsaGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs
             if (r >= 0 && prvValue != nullptr && prvKey == nullptr)
                 r = SC_E_PKCS15_UNSUPPORTED_OBJECT;
             if (r >= 0 && prvKey != nullptr) {
+                SCPkcs15PathObjectInfo* lists[2] = {prvList, pubList};
+                void* records[2] = {prvRecord, pubRecord};
+                r = journalNewRecords(lists, records, 2, true);
+            }
+            if (r >= 0 && prvKey != nullptr) {
                 // Small keys on SetCOS 4.4.1 are generated without usage limits.
                 const bool usageBits = info.cardType != kSetCos441 || modulusBits > 767;
                 const unsigned int use = keyUseFlags(prvList, prvRecord, consent != 0, usageBits);
@@ -329,8 +342,14 @@ long SCPkcs15App::RsaGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs
         r = SC_E_NO_MEMORY;
     }
     if (r < 0)
-        return rollbackGeneration(generated ? prvValue : nullptr, generated ? pubValue : nullptr, prvList, prvRecord,
-                                  pubList, pubRecord, r, committing, privateWritten);
+        return finishJournal(rollbackGeneration(generated ? prvValue : nullptr, generated ? pubValue : nullptr,
+                                                prvList, prvRecord, pubList, pubRecord, r, committing,
+                                                privateWritten));
+    // The card holds the pair and its lists name it: a journal that cannot
+    // be closed now is the card's going away, cleaned up on its return.
+    r = finishJournal(0);
+    if (r < 0)
+        return r;
     *outPrivate = prvRecord;
     *outPublic = pubRecord;
     return 0;
@@ -439,6 +458,16 @@ long SCPkcs15App::EcGeneratePublicKeyPair(SCPkcs15ObjectAttributeList* prvAttrs,
                 generated = r >= 0;
             }
             if (generated && pubKey != nullptr) {
+                // The public record names the file the card layer made for
+                // the public key, beside the key.
+                SCPath made;
+                ASNPkcs15Path madePath;
+                if (!pubKey->GetAbsolutePath(made) || !madePath.setPath(made.GetIds(), made.GetLength()))
+                    r = SC_E_NO_MEMORY;
+                else
+                    r = pubList->ChangeObjectValuePath(pubRecord, &madePath);
+            }
+            if (generated && pubKey != nullptr && r >= 0) {
                 ASNoctstr point;
                 SCPkcs15ObjectAttribute value(SC_ATTR_PUBKEY_VALUE);
                 if (!pubKey->GetPublicKey().pubExport(point) || !value.SetAsnDer(point))

@@ -343,8 +343,15 @@ long SCPkcs15App::CreatePrivateRsaKey(SCPkcs15ObjectAttributeList* attrs, void**
             r = list->GetObjectValue(record, &value, true);
         if (r >= 0 && value != nullptr) {
             SCPkcs15PrivateRsaKeyObject* key = dynamic_cast<SCPkcs15PrivateRsaKeyObject*>(value);
+            if (key != nullptr) {
+                SCPkcs15PathObjectInfo* lists[1] = {list};
+                void* records[1] = {record};
+                r = journalNewRecords(lists, records, 1, false);
+            }
             if (key == nullptr) {
                 r = SC_E_PKCS15_UNSUPPORTED_OBJECT;
+            } else if (r < 0) {
+                // Nothing of the key is on the card yet.
             } else if (cardFormat) {
                 key->SetKeyFormat(SCPkcs15KeyObject::KEY_FORMAT_NATIVE);
                 r = key->CreateRsaKeyFile(0, n.bytes, n.length, part[0].bytes, part[0].length, e.bytes, e.length,
@@ -372,7 +379,10 @@ long SCPkcs15App::CreatePrivateRsaKey(SCPkcs15ObjectAttributeList* attrs, void**
         r = SC_E_NO_MEMORY;
     }
     if (r < 0)
-        return rollbackKeyImport(list, record, r);
+        return finishJournal(rollbackKeyImport(list, record, r));
+    r = finishJournal(0);
+    if (r < 0)
+        return r;
     *handle = record;
     return 0;
 }

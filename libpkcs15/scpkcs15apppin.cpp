@@ -314,6 +314,13 @@ long SCPkcs15App::VerifyPin(void* handle, const char* value, bool remember, SCPa
         }
         if (r >= 0)
             r = m_pCard->VerifyPin(reference, sent, length);
+        // A clean-up the card refused before this PIN was verified; the PIN's
+        // directory is selected again afterwards, as the caller expects.
+        if (r == 0 && value != nullptr && m_journal.pending && !m_journal.sweeping) {
+            SweepJournal();
+            if (dir.GetLength() != 0)
+                m_pCard->ChangeDirByPath(dir.GetIds(), dir.GetLength(), nullptr);
+        }
     }
     if (value != nullptr && remember) {
         if (r == 0) {
@@ -1086,16 +1093,39 @@ long SCPkcs15App::InitPin(void* handle, const char* authValue, const char* newVa
             if (guard == nullptr)
                 return SC_E_PIN_ALREADY_INITIALIZED;
             const char* authority = authValue != nullptr ? authValue : GetPinValueForAuthObject(guard);
+            // A remembered value is used from a copy: verifying the PIN again
+            // replaces the cache entry it points into.
+            SecretBytes remembered;
+            if (authValue == nullptr && authority != nullptr) {
+                const size_t n = std::strlen(authority);
+                if (!remembered.assign(n + 1, '\0'))
+                    return SC_E_NO_MEMORY;
+                std::memcpy(remembered.data(), authority, n);
+                authority = remembered.data();
+            }
             const int stored = intOf(guard->typeAttributes.storedLength);
             if (stored != 0 && stored != 16)
                 return SC_E_PIN_ALREADY_INITIALIZED;
             if (authority == nullptr && (flags & kInitNoValue) == 0)
                 return SC_E_PIN_ALREADY_INITIALIZED;
+            // A remembered value is checked before the PIN is blocked: one
+            // the card no longer takes would leave the PIN blocked.
+            if (authority != nullptr && authValue == nullptr && (flags & kInitNoValue) == 0) {
+                SCPath checked;
+                const long v = VerifyPin(guard, authority, false, &checked);
+                if (v != 0)
+                    return v;
+            }
             long b = m_pCard->BlockPin(reference);
             if (b == SC_E_PIN_BLOCKED)
                 b = 0;
-            if (b >= 0 && (flags & kInitNoValue) == 0)
-                b = m_pCard->UnblockPin(reference, authority, newValue, -1, -1);
+            if (b < 0 || (flags & kInitNoValue) != 0)
+                return b;
+            b = m_pCard->UnblockPin(reference, authority, newValue, -1, -1);
+            // A new value the card refuses leaves the PIN as it was, its
+            // tries given back, not blocked.
+            if (b < 0)
+                m_pCard->UnblockPin(reference, authority, nullptr, -1, -1);
             return b;
         };
         if (cardType == 4 && r == SC_E_ACCESS_DENIED) {

@@ -350,10 +350,14 @@ long SCPkcs15Card::WritePkcs15Profile(SCPkcs15App* app, const char* userPin, SCC
         return SC_E_BAD_USAGE;
     if (app == nullptr)
         return SC_E_BAD_PARAMS;
-    const long r = WriteCardDir();
-    if (r < 0)
+    // EF.DIR names the application once its PINs are set up and its files
+    // written: a set-up that fails half-way (a PIN blocked for its recovery,
+    // a card pulled) leaves no listed application behind, and running the
+    // set-up again completes it.
+    const long r = app->WriteProfile(userPin, userParams, soPin, soParams);
+    if (r != 0)
         return r;
-    return app->WriteProfile(userPin, userParams, soPin, soParams);
+    return WriteCardDir();
 }
 
 long SCPkcs15Card::WriteAllProfiles()
@@ -459,13 +463,17 @@ bool SCPkcs15Card::IsPathUsedOnCard(const unsigned short* absPath, unsigned shor
     return false;
 }
 
-bool SCPkcs15Card::IsKeyReferenceUsedOnCard(unsigned char, const unsigned short*, unsigned short,
-                                            const SCPkcs15App* except, std::uint32_t, void*)
+bool SCPkcs15Card::IsKeyReferenceUsedOnCard(unsigned char keyRef, const unsigned short* path, unsigned short len,
+                                            const SCPkcs15App* except, std::uint32_t lists, void* object)
 {
     for (__ListPosition* p = GetHeadPosition(); p != nullptr;) {
         SCPkcs15App* app = GetNext(p);
-        if (app != except && (app->GetFlags() & SCPkcs15App::FLAG_PROFILE_READ) == 0)
+        if (app == except)
+            continue;
+        if ((app->GetFlags() & SCPkcs15App::FLAG_PROFILE_READ) == 0)
             app->ReadProfile(false);
+        if (app->IsKeyReferenceUsedInThisApp(keyRef, path, len, lists, object))
+            return true;
     }
     return false;
 }

@@ -68,8 +68,8 @@ public:
     bool IsPathUsedOnCard(const unsigned short* absPath, unsigned short len, const SCPkcs15App* except,
                           std::uint32_t lists, void* object);
 
-    // Key references are not told apart per application yet: no other
-    // application is known to use one.
+    // Whether an application other than `except` holds the key reference
+    // in the key file or directory at `path`, by the objects of its lists.
     bool IsKeyReferenceUsedOnCard(unsigned char keyRef, const unsigned short* path, unsigned short len,
                                   const SCPkcs15App* except, std::uint32_t lists, void* object);
 

@@ -264,7 +264,19 @@ long SCPkcs15EcKeyObject::GenerateEcKeyPair_IAS(SCPkcs15PrivateEcKeyObject* pPri
             return SC_E_NO_MEMORY;
         pPublicPart->SetPath(path, 0, 0);
         pPublicPart->m_stateFlags |= STATE_IN_STEP | STATE_CHANGED;
-        ias->ECCreatePublicKeyEF(r7, path.GetIds(), path.GetLength(), security, access, oid, oidLength);
+        // The public key's file beside the key. One already there is left
+        // over from a key of this reference that is gone (the reference was
+        // free): it is replaced.
+        r = ias->ECCreatePublicKeyEF(r7, path.GetIds(), path.GetLength(), security, access, oid, oidLength);
+        if (r == SC_E_ALREADY_EXISTS) {
+            r = card->SelectFileByPath(path.GetIds(), path.GetLength(), nullptr);
+            if (r >= 0)
+                r = card->DeleteFileById(0xFFFF);
+            if (r >= 0)
+                r = ias->ECCreatePublicKeyEF(r7, path.GetIds(), path.GetLength(), security, access, oid, oidLength);
+        }
+        if (r < 0)
+            return r;
         SCFileHeader_IAS sdo(0xBFA200u | r7);
         r = ias->GetDataSdo(sdo, 0x7F49, false);
         if (r < 0)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ZirizException.h"
+#include "libsmartcard/sc_card_classic.h"
 #include "scpkcs15app.h"
 
 namespace {
@@ -561,6 +562,67 @@ long SCPkcs15PathObjectInfo::CreateAndWriteBinaryFile(const unsigned char* data,
     return m_pCard->WriteBinaryFile(data, static_cast<unsigned short>(length));
 }
 
+long SCPkcs15PathObjectInfo::WriteBeside(unsigned short newFid, const unsigned char* data, unsigned int length,
+                                         bool* existed)
+{
+    if (existed != nullptr)
+        *existed = false;
+    SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(m_pCard);
+    if (classic == nullptr)
+        return SC_E_UNSUPPORTED_FEATURE;
+    if (length > kMaxFileSize)
+        return SC_E_TOO_MUCH_DATA;
+    if (data == nullptr && length != 0)
+        return SC_E_BAD_PARAMS;
+    unsigned short count = 0;
+    const unsigned short* absIds = GetAbsolutePath(&count);
+    if (absIds == nullptr || count < 2)
+        return count != 0 && absIds == nullptr ? SC_E_NO_MEMORY : SC_E_BAD_USAGE;
+    try {
+        const SCPath abs(absIds, count);
+        const unsigned short fid = abs.GetIds()[count - 1];
+        SCTransactionGuard guard(*m_pCard, true);
+        SCPath tracker;
+        bool made = false;
+        auto once = [&]() -> long {
+            long r = ChangeDirByPath(abs.GetIds(), static_cast<unsigned short>(count - 1), &tracker, nullptr);
+            if (r < 0)
+                return r;
+            if (!made) {
+                r = m_pCard->SelectFileById(fid, nullptr);
+                if (r < 0 && r != SC_E_FILE_NOT_FOUND && (static_cast<unsigned long long>(r) >> 60) == 0xE)
+                    return r;
+                const bool there = r != SC_E_FILE_NOT_FOUND;
+                if (existed != nullptr)
+                    *existed = there;
+                if (there)
+                    r = classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(length));
+                else if (m_creationAccessTemplate == kNoCreationTemplate || !m_creationSecurityInfo.isValid())
+                    r = SC_E_BAD_USAGE;
+                else
+                    r = m_pCard->CreateBinaryFile(static_cast<int>(length), newFid, m_creationLifeStatus,
+                                                  m_creationAccessTemplate, m_creationSecurityInfo, nullptr);
+                if (r < 0)
+                    return r;
+                made = true;
+            } else {
+                r = m_pCard->SelectFileById(newFid, nullptr);
+                if (r < 0)
+                    return r;
+            }
+            return length == 0 ? 0 : m_pCard->WriteBinaryFile(data, static_cast<unsigned short>(length));
+        };
+        long r = once();
+        if (r == SC_E_ACCESS_DENIED && m_pPkcs15App != nullptr) {
+            const long v = m_pPkcs15App->VerifyPinIfObjectMatch(m_pProtectingAuthObject, &tracker);
+            r = v < 0 ? v : once();
+        }
+        return r < 0 ? r : 0;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+}
+
 long SCPkcs15PathObjectInfo::writeOnce(const unsigned short* abs, unsigned short count, SCPath& tracker,
                                        const unsigned char* data, unsigned int length)
 {
@@ -586,7 +648,8 @@ long SCPkcs15PathObjectInfo::UpdateFile(const unsigned char* data, unsigned int 
     if (m_pCard == nullptr)
         return SC_E_BAD_USAGE;
     MemFile encoded;
-    if (data == nullptr) {
+    const bool fromObjects = data == nullptr;
+    if (fromObjects) {
         long n;
         try {
             n = WriteObjects(&encoded);
@@ -598,6 +661,14 @@ long SCPkcs15PathObjectInfo::UpdateFile(const unsigned char* data, unsigned int 
         length = static_cast<unsigned int>(encoded.length());
         static const unsigned char kNothing = 0;
         data = length != 0 ? encoded[0] : &kNothing;
+    }
+    // A directory file that must stay whole while it changes is written
+    // beside and switched to by the application.
+    if (fromObjects && m_pPkcs15App != nullptr) {
+        SCPkcs15PathObjectInfo* self = this;
+        long replaced = 0;
+        if (m_pPkcs15App->ReplaceDirectoryFiles(&self, 1, &replaced))
+            return replaced;
     }
     unsigned short count = 0;
     const unsigned short* absIds = GetAbsolutePath(&count);

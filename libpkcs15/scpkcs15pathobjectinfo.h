@@ -111,6 +111,11 @@ public:
     long ReadBinaryFile(MemFile* out);
     long UpdateBinaryFile(const unsigned char* data, unsigned int length);
     long CreateAndWriteBinaryFile(const unsigned char* data, unsigned int length);
+    // Writes `data` into a new binary file `newFid` beside this one, in the
+    // same directory: made like this file when it is on the card
+    // (`*existed` true), else from the creation parameters. This file is not
+    // changed. ClassIC cards only (SC_E_UNSUPPORTED_FEATURE on others).
+    long WriteBeside(unsigned short newFid, const unsigned char* data, unsigned int length, bool* existed);
     void ClearReadStatus();
     static long ReadAsnObject(ASNobject* object, GenericFile* file, unsigned int maxLength);
     static long WriteAsnObject(const ASNobject* object, GenericFile* file);

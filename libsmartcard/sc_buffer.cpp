@@ -102,6 +102,7 @@ void SCSecurityObjectInfo::cleanSmDhParams()
 void SCSecurityObjectInfo::clean()
 {
   objects.Clean();
+  objects2.Clean();
   cleanSmDhParams();
   cleanRefs();
   cleanSmKeys();

@@ -237,6 +237,12 @@ public:
   // Deletes and re-creates the binary file with the new size; its content is
   // not kept.
   long ResizeBinaryFile(unsigned short fid, int size, SCFileHeader** header) override;
+  // A new binary file `newFid` of `size` bytes beside the binary file `fid`
+  // of the current directory, with its header and access conditions; the
+  // new file is the one selected. The card has no command that grows a
+  // file: a file that must stay whole while it grows is written beside and
+  // its reference switched to the new one.
+  long CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size);
   long DeleteFileById(unsigned short fid) override;
   long DeleteDir(unsigned short fid) override;
   // A directory with its header, an optional name set after creation, and

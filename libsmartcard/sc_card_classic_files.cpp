@@ -112,6 +112,44 @@ long SCCard_ClassIC::ResizeBinaryFile(unsigned short fid, int size, SCFileHeader
   return SC_OK;
 }
 
+long SCCard_ClassIC::CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size)
+{
+  if (size < 0 || size > 0xFFFF || newFid == fid || newFid == 0x3F00 || newFid == 0xFFFF)
+    return SC_E_BAD_PARAMS;
+  const unsigned int need = BinaryFileSpace(static_cast<unsigned int>(size));
+  if (need > 0x7FFF)
+    return SC_E_NO_SPACE_ON_CARD;
+  SCTransactionGuard guard(*this, true);
+  const long free = GetCardFreeSpace();
+  if (free > 0 && need > static_cast<unsigned long>(free))
+    return SC_E_NO_SPACE_ON_CARD;
+  SCFileHeader* selected = nullptr;
+  long r = SelectById(fid, &selected);
+  std::unique_ptr<SCFileHeader, void (*)(SCFileHeader*)> h(selected, SCFileHeader::Destroy);
+  if (r < 0)
+    return r;
+  if (!h)
+    return SC_E_UNSUPPORTED_FEATURE;
+  if (h->GetType() != SC_FT_TRANSPARENT)
+    return SC_E_INVALID_FILE_TYPE;
+  if (!h->SetSize(static_cast<unsigned short>(size == 0 ? 1 : size)) || !h->SetFid(newFid))
+    return SC_E_NO_MEMORY;
+  unsigned char fcp[64];
+  const long n = h->Write(fcp, sizeof fcp);
+  if (n < 2)
+    return n < 0 ? n : SC_E_INVALID_DATA_FORMAT;
+  if (fcp[0] == 0x6F)
+    fcp[0] = 0x62;  // created from the FCP template
+  InvalidateFreeSpace();
+  r = CreateFile(fcp, static_cast<unsigned short>(n));
+  InvalidateFreeSpace();
+  if (r == SC_CardStatus(0x6A84))
+    return SC_E_NO_SPACE_ON_CARD;
+  if (r == SC_CardStatus(0x6A89))
+    return SC_E_ALREADY_EXISTS;
+  return r < 0 ? r : SC_OK;
+}
+
 long SCCard_ClassIC::DeleteFileById(unsigned short fid)
 {
   if (fid == 0xFFFF)

@@ -324,6 +324,8 @@ public:
         Pin& p = it->second;
         if (sent(puk, pukLength) != p.puk)
             return SC_E_VERIFY_FAILED;
+        if (newValue != nullptr && newValueRefusal != 0)
+            return newValueRefusal;
         p.tries = p.maxTries;
         if (newValue != nullptr)
             p.value = sent(newValue, newLength);
@@ -345,6 +347,9 @@ public:
         bool initialised = true;
     };
     std::map<unsigned char, Pin> pins;
+    // Non-zero: an unblocking that sets a new value is refused with this
+    // code (the PIN stays as it was).
+    long newValueRefusal = 0;
     std::set<unsigned char> verified;
     std::vector<std::string> pinData;
     bool canForget = true;

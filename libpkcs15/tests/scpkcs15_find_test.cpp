@@ -11,6 +11,7 @@
 #include "pkcs15_fakecard.h"
 #include "pkcs15_testutil.h"
 #include "scpkcs15app.h"
+#include "scpkcs15card.h"
 
 namespace {
 
@@ -273,6 +274,66 @@ TEST(Pkcs15Find, OperationsCheckTheKeyType)
     EXPECT_EQ(f.app.GetPrivateKeyReference(&foreign), SC_E_PKCS15_INVALID_HANDLE);
 }
 
+// Which paths the application uses, from its objects: the value files of
+// the lists asked about, not those of others, nothing of an excluded record.
+TEST(Pkcs15Find, PathsUsedByTheObjects)
+{
+    Fixture f;
+    ASSERT_NE(f.k1, nullptr);
+    ASSERT_NE(f.c1, nullptr);
+    const Ids k1File{0x3F00, 0x5015, 0x4B01}, certFile{0x3F00, 0x5015, 0x4C01}, pubFile{0x3F00, 0x5015, 0x5501},
+        free{0x3F00, 0x5015, 0x4B09}, prkdf{0x3F00, 0x5015, 0x4402};
+    struct Case {
+        const char* name;
+        const Ids& path;
+        std::uint32_t lists;
+        void* except;
+        bool used;
+    } cases[] = {
+        {"a private key's value file", k1File, SCPkcs15App::LIST_PRIVATE_KEYS, nullptr, true},
+        {"... not among the certificates", k1File, SCPkcs15App::LIST_CERTIFICATES, nullptr, false},
+        {"... not when its record is excluded", k1File, SCPkcs15App::LIST_PRIVATE_KEYS, f.k1, false},
+        {"a certificate's value file", certFile, SCPkcs15App::LIST_CERTIFICATES, nullptr, true},
+        {"a public key's value file", pubFile, 0x31FF, nullptr, true},
+        {"a directory file", prkdf, SCPkcs15App::LIST_PRIVATE_KEYS, nullptr, true},
+        {"a free identifier", free, 0x31FF, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.app.IsPathUsedInThisApp(c.path.data(), static_cast<unsigned short>(c.path.size()), c.lists,
+                                            c.except),
+                  c.used);
+    }
+}
+
+// A key excluded from the search does not hide the keys listed after it;
+// the card answers from the objects of its applications.
+TEST(Pkcs15Find, KeyReferenceUsedAfterTheExcludedKeyAndOnTheCard)
+{
+    // K1 and then K4, both reference 1 in 4B01.
+    const Bytes twoKeys = cat({record("", "coa=SEQUENCE:k1coa\ncka=SEQUENCE:k1cka\ntype=EXPLICIT:1C,SEQUENCE:k1rsa\n"),
+                               record("", "coa=SEQUENCE:k4coa\ncka=SEQUENCE:k1cka\ntype=EXPLICIT:1C,SEQUENCE:k1rsa\n"
+                                          "[k4coa]\nlabel=UTF8:K4\n")});
+    Fixture f(0, &twoKeys);
+    ASSERT_NE(f.k1, nullptr);
+    const Ids k1File{0x3F00, 0x5015, 0x4B01};
+    EXPECT_TRUE(f.app.IsKeyReferenceUsedInThisApp(1, k1File.data(), 3, SCPkcs15App::LIST_PRIVATE_KEYS, f.k1))
+        << "the key after the excluded one holds the reference";
+    EXPECT_FALSE(f.app.IsKeyReferenceUsedInThisApp(2, k1File.data(), 3, SCPkcs15App::LIST_PRIVATE_KEYS, f.k1));
+
+    // The same card read through EF.DIR: the card object asks its
+    // applications' objects.
+    Fixture g;
+    g.card.addFile({0x3F00, 0x2F00}, suitetest::written(g.dir));
+    SCPkcs15Card p15(&g.card);
+    ASSERT_EQ(p15.ReadProfileList(), 0);
+    ASSERT_NE(p15.GetProfile(0), nullptr);
+    EXPECT_TRUE(p15.IsKeyReferenceUsedOnCard(1, k1File.data(), 3, nullptr, 0xF, nullptr));
+    EXPECT_FALSE(p15.IsKeyReferenceUsedOnCard(2, k1File.data(), 3, nullptr, 0xF, nullptr));
+    EXPECT_FALSE(p15.IsKeyReferenceUsedOnCard(1, k1File.data(), 3, p15.GetProfile(0), 0xF, nullptr))
+        << "the asking application is not counted";
+}
+
 TEST(Pkcs15Find, KeyReferenceRangesByCardType)
 {
     struct Case {
@@ -333,8 +394,10 @@ TEST(Pkcs15Find, FirstUnusedKeyReference)
                                                     true, c.first, c.exclude),
                   c.expected);
     }
-    // Reference 0 asks only whether the path is used at all.
-    EXPECT_FALSE(f.app.IsKeyReferenceUsedInThisApp(0, k1File.data(), 3, 0xF, nullptr));
+    // Reference 0 asks only whether the path is used at all: by a directory
+    // file, or by an object's value file.
+    EXPECT_TRUE(f.app.IsKeyReferenceUsedInThisApp(0, k1File.data(), 3, 0xF, nullptr));
+    EXPECT_FALSE(f.app.IsKeyReferenceUsedInThisApp(0, free.data(), 3, 0xF, nullptr));
     EXPECT_TRUE(f.app.IsKeyReferenceUsedInThisApp(0, cdf.data(), 3, 0xF, nullptr));
     EXPECT_TRUE(f.app.IsKeyReferenceUsedInThisApp(1, k1File.data(), 3, 0x1, nullptr));
     EXPECT_FALSE(f.app.IsKeyReferenceUsedInThisApp(1, k1File.data(), 3, 0x2, nullptr));

@@ -9,6 +9,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <gtest/gtest.h>
 
@@ -739,6 +740,85 @@ TEST_F(IasGenerate, EcRequestChecks)
 
 // RSA on the IAS-ECC card: the card's key is read back into both records,
 // and the card's RSA word (0x8000) leaves the identifiers out.
+// The public key file the card layer makes for a generated EC pair: the
+// public record names that very file, which holds the generated point; a
+// file the card refuses to make fails the generation.
+TEST_F(IasGenerate, EcPublicRecordNamesTheFileMadeForIt)
+{
+    const Bytes p256 = suitetest::unhex("06082A8648CE3D030107");
+    struct Case {
+        const char* name;
+        bool refuseCreation;
+    } cases[] = {
+        {"the file is made", false},
+        {"the card refuses the file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCPkcs15App app(card.get(), &record);
+        ASSERT_EQ(app.ReadProfile(false), 0);
+        app.SetOptionFlags(SCPkcs15App::FLAG_WRITABLE, SCPkcs15App::FLAG_WRITABLE);
+        SCPkcs15ObjectAttributeList prv, pub;
+        prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_EC_KEY);
+        prv.AddFlagsAttribute(SC_ATTR_KEY_USAGE, 0x4, 0x3FF);
+        SCPkcs15ObjectAttribute* params = prv.AddNewTail(SC_ATTR_PRKEY_EC_PARAMS);
+        ASSERT_TRUE(params != nullptr && params->SetData(SC_ATTR_PRKEY_EC_PARAMS, p256.data(),
+                                                         static_cast<unsigned int>(p256.size())));
+        pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_EC_KEY);
+        // The public key file's creation: a file whose identifier has the
+        // 81xx form of a key's public part.
+        scripted::script().fallback = [this, &c](const Bytes& command) {
+            if (c.refuseCreation && command.size() > 5 && command[1] == 0xE0) {
+                for (size_t i = 5; i + 3 < command.size(); ++i)
+                    if (command[i] == 0x83 && command[i + 1] == 0x02 && command[i + 2] == 0x81)
+                        return Bytes{0x6A, 0x84};
+            }
+            return sim->Process(command);
+        };
+        void* hPrv = nullptr;
+        void* hPub = nullptr;
+        const long r = app.EcGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+        scripted::script().fallback = [this](const Bytes& command) { return sim->Process(command); };
+        if (c.refuseCreation) {
+            EXPECT_LT(r, 0) << "the generation succeeded without its public key file";
+            EXPECT_EQ(hPub, nullptr);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << std::hex << r;
+        ASSERT_NE(hPub, nullptr);
+        // The record as a fresh reader of the card finds it.
+        SCPkcs15App reader(card.get(), &record);
+        ASSERT_EQ(reader.ReadProfile(false), 0);
+        SCPkcs15ObjectAttributeList byType;
+        byType.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_EC_KEY);
+        PointerList found(4);
+        ASSERT_EQ(reader.FindObjects(&byType, found, false), 1);
+        void* read = PointerList::GetAt(found.GetHeadPosition());
+        SCPkcs15PathObjectInfo* list = reader.FindListWithObject(read);
+        ASSERT_NE(list, nullptr);
+        SCPkcs15PathObjectInfo* value = nullptr;
+        ASSERT_EQ(list->GetObjectValue(read, &value, true), 0);
+        ASSERT_NE(value, nullptr) << "the public record names no file";
+        SCPath path;
+        ASSERT_TRUE(value->GetAbsolutePath(path));
+        ASSERT_GE(path.GetLength(), 2);
+        const Bytes file = sim->FileContent(path.GetIds()[path.GetLength() - 1]);
+        ASSERT_FALSE(file.empty()) << "no file at the path the public record names";
+        // The file is the SubjectPublicKeyInfo of the generated point.
+        SCPkcs15ObjectAttribute reference(SC_ATTR_KEY_REFERENCE);
+        std::uint32_t ref = 0;
+        ASSERT_EQ(app.GetObjectAttribute(hPrv, &reference), 0);
+        ASSERT_TRUE(reference.GetInteger(&ref));
+        EVP_PKEY* generated = sim->Generated(0xBF9200u | (ref & 0x7Fu));
+        ASSERT_NE(generated, nullptr);
+        unsigned char* der = nullptr;
+        const int n = i2d_PUBKEY(generated, &der);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(file, Bytes(der, der + n));
+        OPENSSL_free(der);
+    }
+}
+
 TEST_F(IasGenerate, RsaPairWithoutDerivedIdentifiers)
 {
     SCPkcs15App app(card.get(), &record);

@@ -63,6 +63,7 @@ TEST(Pkcs15InitPin, PerCardType)
         std::vector<std::string> absent;
         std::string onCard;                 // the PIN's value on the card afterwards
         bool initializedBit;
+        bool leftBlocked = false;           // the PIN's tries are used up afterwards
     };
     const std::string kSo = "87654321";
     const Case cases[] = {
@@ -118,6 +119,16 @@ TEST(Pkcs15InitPin, PerCardType)
              c.initRefusal[0x01] = SC_E_PIN_ALREADY_INITIALIZED;
          },
          0, {"VERIFY 04 -1", "INIT 01", "BLOCK 01", "UNBLOCK 01 -1 -1"}, {}, "2222", true},
+        {"CosmopolIC recovery B: a new value the card refuses leaves the PIN unblocked", 3, 0x04, 0x01, 0xFF, 0,
+         "87654321", "2222",
+         [](ProfileCard& c, SCCard::PinInitParams&) {
+             c.pins[0x04].value = "87654321";
+             c.pins[0x01].value = "1111";
+             c.pins[0x01].puk = "87654321";
+             c.initRefusal[0x01] = SC_E_PIN_ALREADY_INITIALIZED;
+             c.newValueRefusal = SC_E_BAD_PARAMS;
+         },
+         SC_E_BAD_PARAMS, {"INIT 01", "BLOCK 01", "UNBLOCK 01 -1 -1", "UNBLOCK 01 -1 -1"}, {}, "1111", false},
         {"other cards: an existing PIN stays as it is", 7, 0x81, 0x82, 0xFF, 0, "87654321", "2222",
          [](ProfileCard& c, SCCard::PinInitParams&) {
              c.pins[0x81].value = "87654321";
@@ -154,6 +165,9 @@ TEST(Pkcs15InitPin, PerCardType)
             EXPECT_EQ(p.card.pins[ref].value, c.onCard);
         }
         EXPECT_EQ(p.initializedBit(c.kind), c.initializedBit);
+        if (p.card.pins.count(ref) != 0) {
+            EXPECT_EQ(p.card.pins[ref].tries == 0, c.leftBlocked) << "tries left: " << p.card.pins[ref].tries;
+        }
         if (c.result != 0 && !c.initializedBit) {
             std::vector<char> after;
             pin->writeToVector(after);
@@ -164,6 +178,76 @@ TEST(Pkcs15InitPin, PerCardType)
             if (v != nullptr && *v != '\0') {
                 EXPECT_EQ(p.card.log().find(v), std::string::npos);
             }
+    }
+}
+
+// Recovery B with the remembered SO PIN: a value the card no longer takes is
+// found before the user PIN is blocked.
+TEST(Pkcs15InitPin, CosmopolicRecoveryChecksTheRememberedValueFirst)
+{
+    Profile p(3, 0x04, 0x01, 0xFF);
+    p.card.pins[0x04].value = "87654321";
+    p.card.pins[0x01].value = "1111";
+    p.card.pins[0x01].puk = "87654321";
+    p.card.initRefusal[0x01] = SC_E_PIN_ALREADY_INITIALIZED;
+    ASSERT_TRUE(p.app->RememberPin(p.pin(1), "11111111", -1, false));
+    SCCard::PinInitParams params;
+    EXPECT_EQ(p.app->InitPin(p.pin(0), nullptr, "2222", params, nullptr), SC_E_VERIFY_FAILED) << p.card.log();
+    EXPECT_EQ(p.card.log().find("BLOCK 01"), std::string::npos) << p.card.log();
+    EXPECT_EQ(p.card.pins[0x01].tries, p.card.pins[0x01].maxTries);
+    EXPECT_EQ(p.card.pins[0x01].value, "1111");
+
+    // With the right value remembered the recovery runs.
+    ASSERT_TRUE(p.app->RememberPin(p.pin(1), "87654321", -1, false));
+    SCCard::PinInitParams again;
+    EXPECT_EQ(p.app->InitPin(p.pin(0), nullptr, "2222", again, nullptr), 0) << p.card.log();
+    EXPECT_EQ(p.card.pins[0x01].value, "2222");
+    EXPECT_GT(p.card.pins[0x01].tries, 0);
+}
+
+// EF.DIR names a new application only once its PINs are set up: a set-up
+// that fails leaves no application listed (and no PIN blocked), and running
+// it again completes it.
+TEST(Pkcs15InitPin, ApplicationListedOnlyAfterItsPins)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProfileCard&)> fault;  // undone before the second run
+    } cases[] = {
+        {"the user PIN refused", [](ProfileCard& c) { c.initRefusal[0x01] = SC_E_ACCESS_DENIED; }},
+        {"recovery B refuses the new value",
+         [](ProfileCard& c) {
+             c.pins[0x01].value = "1111";
+             c.pins[0x01].puk = "87654321";
+             c.initRefusal[0x01] = SC_E_PIN_ALREADY_INITIALIZED;
+             c.newValueRefusal = SC_E_BAD_PARAMS;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileCard card;
+        card.cardType = 3;
+        card.freeId = [](unsigned short start) { return static_cast<long>(start); };
+        c.fault(card);
+        SCPkcs15Card p15(&card);
+        SCPkcs15App* app = nullptr;
+        SCSecurityObjectInfo info;
+        info.soPinRef = 0x04;
+        info.userPinRef = 0x01;
+        ASSERT_EQ(p15.CreateNewDefaultPkcs15Profile(&app, info, "Token"), 0);
+        SCCard::PinInitParams user, so;
+        EXPECT_LT(p15.WritePkcs15Profile(app, "2222", &user, "87654321", &so), 0) << card.log();
+        EXPECT_EQ(card.file({0x3F00, 0x2F00}), nullptr) << "EF.DIR written before the PINs were set up";
+        if (card.pins.count(0x01) != 0) {
+            EXPECT_GT(card.pins[0x01].tries, 0) << "the user PIN is left blocked";
+        }
+        card.initRefusal.clear();
+        card.newValueRefusal = 0;
+        SCCard::PinInitParams user2, so2;
+        EXPECT_EQ(p15.WritePkcs15Profile(app, "2222", &user2, "87654321", &so2), 0) << card.log();
+        EXPECT_NE(card.file({0x3F00, 0x2F00}), nullptr);
+        EXPECT_EQ(card.pins[0x01].value, "2222");
+        EXPECT_GT(card.pins[0x01].tries, 0);
     }
 }
 

@@ -545,4 +545,44 @@ TEST_F(ClassIC, ResizeRecreatesTheFile)
   allUsed();
 }
 
+// A file made beside another one takes its header, access conditions
+// included, with the new identifier and size; the old file is not touched.
+TEST_F(ClassIC, FileMadeBesideTakesTheOldHeader)
+{
+  make(kRow0Selected);
+  const char* const select = "00 A4 00 00 02 50 01 00";
+  const char* const fcp = "62 1B 80 02 00 64 82 03 01 00 00 83 02 50 01 85 01 01 86 09 00 03 FF FF FF 04 FF FF FF 90 00";
+  const char* const create =
+      "00 E0 00 00 1D 62 1B 80 02 00 C8 82 03 01 00 00 83 02 50 81 85 01 01 86 09 00 03 FF FF FF 04 FF FF FF";
+  struct Case {
+    const char* what;
+    int size;
+    const char* free;
+    std::vector<Step> then;  // after the free-space query
+    long result;
+  } cases[] = {
+      {"made with the old conditions", 200, "81 02 01 40 90 00", {{select, fcp}, {create, "90 00"}}, SC_OK},
+      {"the new identifier is taken", 200, "81 02 01 40 90 00", {{select, fcp}, {create, "6A 89"}},
+       SC_E_ALREADY_EXISTS},
+      {"memory runs out", 200, "81 02 01 40 90 00", {{select, fcp}, {create, "6A 84"}}, SC_E_NO_SPACE_ON_CARD},
+      {"no room for it", 200, "81 02 01 3F 90 00", {}, SC_E_NO_SPACE_ON_CARD},
+      {"no old file", 200, "81 02 01 40 90 00", {{select, "6A 82"}}, SC_E_FILE_NOT_FOUND},
+      {"the old file is a directory", 200, "81 02 01 40 90 00",
+       {{select, "62 0C 82 03 38 00 00 83 02 50 01 85 01 01 90 00"}}, SC_E_INVALID_FILE_TYPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    card->InvalidateFreeSpace();
+    std::vector<Step> steps = {{"80 CA DF 64 05", c.free}};
+    steps.insert(steps.end(), c.then.begin(), c.then.end());
+    expect(steps);
+    EXPECT_EQ(card->CreateBinaryFileLike(0x5001, 0x5081, c.size), c.result);
+    allUsed();
+  }
+  expect({});
+  EXPECT_EQ(card->CreateBinaryFileLike(0x5001, 0x5001, 10), SC_E_BAD_PARAMS);
+  EXPECT_EQ(card->CreateBinaryFileLike(0x5001, 0x5081, -1), SC_E_BAD_PARAMS);
+  allUsed();
+}
+
 }  // namespace

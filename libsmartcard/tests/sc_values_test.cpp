@@ -301,10 +301,16 @@ TEST(SCSecurityObjectInfo, ConstructionAndClean)
   tmr.setSmDhHashAlgo(SC_HASH_ALGO_SHA256);
   tmr.objects.AddTail(SCFileHeader::CreateNew(true));
   tmr.objects2.AddTail(SCFileHeader::CreateNew(true));
+  tmr.objects2.AddTail(SCFileHeader::CreateNew(true));
+  ASSERT_TRUE(tmr.addSmKeyDescriptor(0x11, 16));
+  tmr.setSmKeyRef(0x05);
   tmr.prohibitContactInterface();
   tmr.clean();
+  // Every list the record owns is emptied.
   EXPECT_EQ(tmr.objects.GetCount(), 0);
-  EXPECT_EQ(tmr.objects2.GetCount(), 1);  // the second list stays
+  EXPECT_EQ(tmr.objects2.GetCount(), 0);
+  EXPECT_TRUE(tmr.getSmKeyDescriptors().empty());
+  EXPECT_EQ(tmr.getSmKeyRef(), 0xFF);
   EXPECT_FALSE(tmr.isContactInterfaceAllowed());
   EXPECT_EQ(tmr.getUserPinRef(), 0xFF);
   EXPECT_EQ(tmr.getSmDhParamsRef(), 0xFF);

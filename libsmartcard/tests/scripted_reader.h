@@ -83,6 +83,9 @@ struct Script {
   long lockResult = SC_OK;
   Bytes atr = hex("3B 8F 80 01 80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00 6A");
   bool checkCommands = true;
+  // Non-zero: the card is out of the reader and every command fails with
+  // this error (a fallback may set it to pull the card at a command).
+  long gone = 0;
 };
 
 inline Script& script()
@@ -131,6 +134,8 @@ protected:
   {
     Script& s = script();
     Bytes command(cmd, cmd + cmdLen);
+    if (s.gone != 0)
+      return s.gone;
     s.sent.push_back(command);
     Bytes answer;
     if (s.next < s.steps.size()) {
@@ -143,6 +148,8 @@ protected:
       answer = hex(step.answer);
     } else if (s.fallback) {
       answer = s.fallback(command);
+      if (s.gone != 0)
+        return s.gone;
     } else {
       ADD_FAILURE() << "unscripted command " << toHex(command);
       return SC_E_TRANSMISSION_FAILED;

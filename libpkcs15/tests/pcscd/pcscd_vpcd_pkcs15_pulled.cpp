@@ -2,9 +2,10 @@
 // key import in the card's format, and put back with its files: on the
 // ClassIC card simulator behind a real pcscd and the virtual reader, the
 // operation is cut throughout its sequence of commands (taken from a
-// complete run). The call must end with an error, and after the card is back and the
-// application is read afresh, neither a new key record nor a new key file
-// may be left. pcscd and its companions are needs of their Debian
+// complete run). The call must end with an error, and after the card is
+// back and the application is read afresh, either the complete call's
+// records are listed, each with its file, or no new key record and no new
+// key file is left. pcscd and its companions are needs of their Debian
 // packages.
 #include <gtest/gtest.h>
 
@@ -347,32 +348,24 @@ private:
                 back = again.Connect() && again.ReadApplication();
             }
             ASSERT_TRUE(back) << again.error << " (the call answered " << std::hex << r << ")\n" << tail(vicc_.Output());
-            // The clean-up cannot reach a pulled card. Files made before the
-            // pull stay, but are not listed as keys. Only when the pull cut
-            // the public keys' directory file after the private keys' one
-            // was complete does the private key stay listed: whole, with its
-            // key file, and without a public key record.
+            // The clean-up that could not reach the pulled card runs when the
+            // application is read again: the records are those of before the
+            // call (and no key or key file is left) or those of the complete
+            // call, each with its file; never a private key without its
+            // public one.
             const std::vector<void*> left = labelled(again.app);
-            std::size_t leftRecords = 0;
-            if (at > bounds_.privateWritten && !left.empty()) {
-                ASSERT_EQ(left.size(), 1u) << "records left after the private directory was written";
-                EXPECT_NE(dynamic_cast<SCPkcs15PrivateKeyList*>(again.app->FindListWithObject(left[0])), nullptr)
-                    << "the record left is no private key";
-                const std::vector<std::vector<unsigned short>> files = valuePaths(again.app, left);
-                ASSERT_EQ(files.size(), 1u);
-                EXPECT_EQ(again.card->SelectByPath(files[0].data(), static_cast<unsigned short>(files[0].size()),
-                                                   nullptr),
-                          SC_OK)
-                    << "the private key listed without its file " << hexPath(files[0]);
-                leftRecords = 1;
-            } else {
-                EXPECT_TRUE(left.empty()) << left.size() << " key records left";
-            }
-            if (at <= bounds_.firstCreation) {
+            const std::size_t leftRecords = left.size();
+            EXPECT_TRUE(left.empty() || left.size() == records_) << left.size() << " key records left";
+            if (left.empty()) {
                 for (const std::vector<unsigned short>& p : probe)
                     EXPECT_NE(again.card->SelectByPath(p.data(), static_cast<unsigned short>(p.size()), nullptr),
                               SC_OK)
-                        << "left on the card before any file was made: " << hexPath(p);
+                        << "left on the card by the call: " << hexPath(p);
+            } else {
+                for (const std::vector<unsigned short>& p : valuePaths(again.app, left))
+                    EXPECT_EQ(again.card->SelectByPath(p.data(), static_cast<unsigned short>(p.size()), nullptr),
+                              SC_OK)
+                        << "a key listed without its file " << hexPath(p);
             }
             // Whatever the pull left does not stand in the way of the next
             // call, nor is it listed beside the new key.

@@ -436,6 +436,41 @@ std::pair<ClassicCard::Bytes, ClassicCard::Bytes> ClassicCard::PublicKey(unsigne
   return {};
 }
 
+std::vector<std::string> ClassicCard::Contents() const
+{
+  auto pathOf = [this](unsigned int node) {
+    std::vector<unsigned int> fids;
+    for (unsigned int at = node; at != 0;) {
+      const auto it = m_files.find(at);
+      if (it == m_files.end())
+        break;
+      fids.insert(fids.begin(), it->second.fid);
+      at = at == 0x3F00 ? 0 : it->second.parent;
+    }
+    std::string text;
+    char cell[8];
+    for (unsigned int fid : fids) {
+      std::snprintf(cell, sizeof cell, "%s%04X", text.empty() ? "" : "/", fid);
+      text += cell;
+    }
+    return text;
+  };
+  std::vector<std::string> out;
+  for (const auto& f : m_files) {
+    const Bytes& c = f.second.content;
+    const bool blank = !f.second.df && !f.second.records && !c.empty() &&
+                       std::all_of(c.begin(), c.end(), [](unsigned char b) { return b == 0; });
+    out.push_back("F " + pathOf(f.first) + (blank ? " blank" : ""));
+  }
+  for (const auto& o : objects) {
+    char cell[8];
+    std::snprintf(cell, sizeof cell, "%04X", o.first.second);
+    out.push_back("O " + pathOf(o.first.first) + " " + cell);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 ClassicCard::Bytes ClassicCard::Generate(const Bytes& data)
 {
   if (data.size() != 6 && data.size() != 8)

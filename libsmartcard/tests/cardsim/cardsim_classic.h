@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
   // The public key (modulus, exponent) of the key objects of reference `id`
   // in a directory, computed from the private components; empty when absent.
   std::pair<Bytes, Bytes> PublicKey(unsigned int dir, unsigned int id) const;
+  // What the card holds, one line per file ("F 3F00/5015/4401", "... blank"
+  // for a binary file of zeros only) and per security object
+  // ("O 3F00/5015 3001"), sorted.
+  std::vector<std::string> Contents() const;
 
 private:
   // m_files holds every file by its node number; `parent` is the node of

@@ -170,9 +170,10 @@ long SCardManager::GetCardLifeCycleState(SCReaderInfo* info, int* cardType)
   return card->GetCardLifeStatus();
 }
 
-long SCardManager::ActivateCard(SCReaderInfo* info, bool secureCardManager)
+long SCardManager::ActivateCard(SCReaderInfo* info, bool secureCardManager, long* cardResult)
 {
   static const char* const fn = "SCardManager::ActivateCard";
+  if (cardResult) *cardResult = 0;
   // The card may be reset and its secure channel dropped: the next refresh
   // checks it again.
   ForgetCallRefresh();
@@ -218,6 +219,7 @@ long SCardManager::ActivateCard(SCReaderInfo* info, bool secureCardManager)
     ias->UpdateCardLifeCycleState();
   }
   if (r < 0) LogEntry(r, "%s(%s): Unable to change card life cycle", fn, info->GetName() ? info->GetName() : "");
+  if (cardResult) *cardResult = r;
   return 0;
 }
 

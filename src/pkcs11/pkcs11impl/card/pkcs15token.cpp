@@ -36,6 +36,20 @@ void setText(CK_UTF8CHAR* field, CK_ULONG size, const std::string& text)
   CPkcs11Token::SetPkcs11String(field, size, text.c_str(), static_cast<int>(text.size()));
 }
 
+constexpr int kCardTypeIasEcc = 7;
+
+// An IAS-ECC application that lists no PIN objects: whether the card holds
+// its user PIN (at the reference of the card's defaults) set up, blocked or
+// not.
+bool iasUserPinSetUp(SCCard* card)
+{
+  SCSecurityObjectInfo defaults;
+  if (!SCPkcs15App::BuildDefaultSecurityInfo(kCardTypeIasEcc, defaults, 0) || defaults.userPinRef == SC_REF_NONE)
+    return false;
+  const long status = card->VerifyPin(defaults.userPinRef, nullptr, 0);
+  return status >= 0 || status == SC_E_PIN_BLOCKED;
+}
+
 }  // namespace
 
 CPkcs15Token::CPkcs15Token()
@@ -335,9 +349,12 @@ CK_RV CPkcs15Token::GetTokenInfo(CK_TOKEN_INFO* info)
       flags &= ~static_cast<CK_FLAGS>(CKF_LOGIN_REQUIRED);
     if (!writable || !(app->GetFlags() & SCPkcs15App::FLAG_WRITABLE) || ti->tokenflags[0]) flags |= CKF_WRITE_PROTECTED;
     SCPkcs15AuthObject* pin = nullptr;
-    if (app->FindAuthObject(0, &pin) == 0 && pin &&
-        (pin->typeAttributes.pinFlags.getBitFlags() & ASNPkcs15PinAttributes::PIN_INITIALIZED))
+    if (app->FindAuthObject(0, &pin) == 0 && pin) {
+      if (pin->typeAttributes.pinFlags.getBitFlags() & ASNPkcs15PinAttributes::PIN_INITIALIZED)
+        flags |= CKF_USER_PIN_INITIALIZED;
+    } else if (static_cast<int>(ci.cardType) == kCardTypeIasEcc && iasUserPinSetUp(card)) {
       flags |= CKF_USER_PIN_INITIALIZED;
+    }
     answer = CKR_OK;
   } else {
     fallback = true;

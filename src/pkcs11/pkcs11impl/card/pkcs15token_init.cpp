@@ -11,6 +11,7 @@
 #include "cfgfile.h"
 #include "libpkcs15/scpkcs15app.h"
 #include "libsmartcard/sc_card.h"
+#include "libsmartcard/sc_errors.h"
 #include "libsmartcard/sc_reader.h"
 #include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
 #include "src/pkcs11/pkcs11impl/card/scardmgr.h"
@@ -221,6 +222,38 @@ CK_RV CPkcs15Token::InitTokenWithParams(CK_UTF8CHAR* soPin, CK_ULONG soPinLen, c
   const bool dryRun = SCardManager::GetOptionBoolValue(global, "TestSettingsOnly", false);
   const bool activateCard = SCardManager::GetOptionBoolValue(global, "ActivateCard", true);
   const bool ias = cardType == kCardTypeIasEcc;
+
+  // ---- a card whose personalisation was not ended ----
+  // Its application is written already; what the run has left to do is the
+  // activation, where the card's rules allow it. A card that refuses it
+  // fails the run with its own answer.
+  if (ias && present == CKR_INTERNAL_CARD_NOT_ACTIVATED) {
+    const char* reader = info->GetName() ? info->GetName() : "";
+    if (dryRun) {
+      mgr.LogEntry(0, "Test settings only - FAKE Activating card in reader %s...", reader);
+      return CKR_OK;
+    }
+    if (!activateCard) return CKR_TOKEN_WRITE_PROTECTED;
+    mgr.LogEntry(0, "Activating card in reader %s...", reader);
+    long cardResult = 0;
+    const bool secure = !mgr.GetConfigFlag(SCardManager::CF_SKIP_CARDMANAGER_SECURING);
+    mgr.ActivateCard(info, secure, &cardResult);
+    int type = 0;
+    if (mgr.GetCardLifeCycleState(info, &type) == kStateNotActivated) {
+      char description[256] = {};
+      const char* why = cardResult < 0 ? SC_GetErrorDescription(cardResult, description, sizeof description) : nullptr;
+      const std::string text = std::string("Aktywacja karty nie powiod\xC5\x82" "a si\xC4\x99") +
+                               (why && *why ? std::string(": ") + why : std::string());
+      // The refresh clears the description: it is set after it.
+      mgr.RefreshReaderInfo(info, -1, true);
+      info->SetErrorDescription(text.c_str(), -1, false);
+      return CKR_FUNCTION_FAILED;
+    }
+    const CK_RV written = SCardManager::WriteParametrizedTokenGlobalSoPinIfNeeded(info, &list, nullptr);
+    mgr.RefreshReaderInfo(info, -1, true);
+    AfterInitialization(info);
+    return written;
+  }
 
   // ---- deleting what the card holds ----
   if (deleteFirst) {

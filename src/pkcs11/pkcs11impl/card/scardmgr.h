@@ -225,7 +225,9 @@ public:
                                      const unsigned char* aid, unsigned aidLength);
   long IsMasterCardPresent(SCReaderInfo* info);
   long GetCardLifeCycleState(SCReaderInfo* info, int* cardType);
-  long ActivateCard(SCReaderInfo* info, bool secureCardManager);
+  // Answers 0 whatever the card did (its life-cycle state tells); the
+  // card's own answer to the activation in `*cardResult` when given.
+  long ActivateCard(SCReaderInfo* info, bool secureCardManager, long* cardResult = nullptr);
   long AuthenticatePersonalizationAgent(SCReaderInfo* info, int appIndex, const unsigned char* key, unsigned length,
                                         bool refresh);
   static long IsPersonalizationAgentAuthenticated(SCReaderInfo* info);

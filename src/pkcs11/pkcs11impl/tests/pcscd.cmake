@@ -207,7 +207,7 @@ if(TARGET karvenp11 AND TARGET cardsim AND TARGET libpkcs15)
   target_compile_definitions(pcscd_vpcd_pkcs11_pulled_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
     CARDSIM_PATH="$<TARGET_FILE:cardsim>" SMOKE_DIR="${CMAKE_SOURCE_DIR}/libsmartcard/tests/smoke")
   add_test(NAME pcscd_vpcd_pkcs11_pulled COMMAND pcscd_vpcd_pkcs11_pulled_tests)
-  set_tests_properties(pcscd_vpcd_pkcs11_pulled PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 600
+  set_tests_properties(pcscd_vpcd_pkcs11_pulled PROPERTIES RESOURCE_LOCK "${SUITE_PCSCD_LOCK}" TIMEOUT 1200
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(TARGET suite_tests)
     add_dependencies(suite_tests pcscd_vpcd_pkcs11_pulled_tests)

@@ -3,8 +3,9 @@
 // the card is pulled in the middle of C_CreateObject, C_GenerateKeyPair,
 // C_Sign and C_Decrypt and put back with its files (cardsim's endat and
 // reinsert switches). The call answers that the device went away, and once
-// the card is back and the user logged in again no new object, and no lone
-// private or public key, is listed. Then the reader itself goes away while
+// the card is back and the user logged in again the objects listed are those
+// of before the call or of a complete call (no lone private or public key),
+// and the card's key signs. Then the reader itself goes away while
 // the user is logged in (pcscd restarted without it): calls answer that the
 // token or session is gone, and once the reader is back the token serves
 // again after a login.
@@ -293,25 +294,23 @@ const Operation kOperations[] = {
 // reader layer reports for it (the card layer maps it to CKR_DEVICE_ERROR).
 bool pulledAnswer(CK_RV rv) { return deviceGone(rv) || rv == CKR_DEVICE_ERROR; }
 
-// The pull points of one operation: its first, middle and last command and
-// the one after the private keys' directory file is complete; or (window)
-// every command from the deletion that a growing directory file needs on
-// this card up to that one.
+// The pull points of one operation: its first, middle and last command; or
+// (window) every command of the growth of the directory files: from the
+// first file made after they are read back (the new copy of the private
+// keys' one, beside the old) to the end of the call, through the switch to
+// the new files and the deletion of the old ones.
 std::vector<std::size_t> pullPoints(const std::vector<std::string>& lines, std::size_t first, std::size_t last,
-                                    std::size_t privateWritten, bool window)
+                                    bool window)
 {
-  if (!window) {
-    std::vector<std::size_t> points = {first, (first + last) / 2, last};
-    if (privateWritten < last) points.insert(points.end() - 1, privateWritten + 1);
-    return points;
-  }
+  if (!window) return {first, (first + last) / 2, last};
+  std::size_t readBack = 0;
+  for (std::size_t k = first; k <= last; ++k)
+    if (lines[k - 1].compare(3, 2, "B0") == 0) readBack = k;
   std::vector<std::size_t> points;
-  if (privateWritten > last) return points;
-  std::size_t deletion = 0;
-  for (std::size_t k = first; k < privateWritten; ++k)
-    if (lines[k - 1].compare(3, 2, "E4") == 0) deletion = k;
-  if (deletion == 0) return points;
-  for (std::size_t k = deletion + 1; k <= privateWritten; ++k) points.push_back(k);
+  std::size_t growth = 0;
+  for (std::size_t k = readBack + 1; readBack != 0 && k <= last && growth == 0; ++k)
+    if (lines[k - 1].compare(3, 2, "E0") == 0) growth = k;
+  for (std::size_t k = growth; growth != 0 && k <= last; ++k) points.push_back(k);
   return points;
 }
 
@@ -336,28 +335,20 @@ void PulledPcscd::PullRows(bool window)
     const std::size_t first = readLines(whole).size() + 1;
     const CK_RV whole_rv = op.run(f, s, cardKey);
     const std::size_t last = readLines(whole).size();
-    f->C_CloseAllSessions(slot);
     // The signing and decrypting faults of this card are not ours to judge
     // here: an operation that cannot complete is checked for its pulled
     // answer alone.
     if (op.makes) {
       ASSERT_EQ(whole_rv, CKR_OK) << hexRv(whole_rv);
     }
+    // What the complete call leaves listed.
+    const Counts complete = op.makes ? Count(s) : before;
+    f->C_CloseAllSessions(slot);
     ASSERT_LE(first, last) << "the operation sent nothing to the card";
-    // The directory files are written last, the private keys' one first
-    // (its first bytes last of all): a pull after it is complete, while the
-    // public keys' one is written, is the one point where a clean-up that
-    // cannot reach the card leaves a key listed.
     const std::vector<std::string> lines = readLines(whole);
-    std::vector<std::size_t> heads;
-    for (std::size_t k = first; k <= last; ++k)
-      if (lines[k - 1].compare(3, 8, "D6 00 00") == 0) heads.push_back(k);
-    const std::size_t privateWritten = op.directories > 1 && heads.size() >= op.directories
-                                           ? heads[heads.size() - op.directories]
-                                           : last + 1;
-    const std::vector<std::size_t> points = pullPoints(lines, first, last, privateWritten, window);
+    const std::vector<std::size_t> points = pullPoints(lines, first, last, window);
     if (window) {
-      ASSERT_FALSE(points.empty()) << "the private keys' directory file is not re-created";
+      ASSERT_FALSE(points.empty()) << "no directory file grows";
     }
     for (std::size_t at : points) {
       SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(first) + ".." +
@@ -396,14 +387,18 @@ void PulledPcscd::PullRows(bool window)
       ASSERT_NE(slot, kNoSlot);
       s = LoggedIn(slot);
       ASSERT_NE(s, 0u);
+      // The lists of before the call, or those of the complete call: never
+      // a key without its public key, nor a record without its file.
       const Counts after = Count(s);
-      Counts expected = before;
-      if (at > privateWritten && after.privateKeys == before.privateKeys + 1) {
-        // The generated private key, whole on the card, without its public key.
-        ++expected.privateKeys;
-        ++expected.pulled;
+      EXPECT_TRUE(after == before || after == complete)
+          << "before: " << Show(before) << "; complete: " << Show(complete) << "; after the pull: " << Show(after);
+      // The card's key is listed whole and signs.
+      const CK_OBJECT_HANDLE again = CardKey(s);
+      EXPECT_NE(again, 0u) << "the card's key is gone";
+      if (again != 0) {
+        const CK_RV signed_rv = kOperations[2].run(f, s, again);  // the signing row
+        EXPECT_EQ(signed_rv, CKR_OK) << "the card's key does not sign: " << hexRv(signed_rv);
       }
-      EXPECT_TRUE(after == expected) << "before: " << Show(before) << "; after: " << Show(after);
       f->C_CloseAllSessions(slot);
     }
   }
@@ -411,15 +406,15 @@ void PulledPcscd::PullRows(bool window)
 }
 
 // Each operation runs once whole (its command sequence taken from cardsim's
-// log), then with the card pulled at its first, middle and last command and
-// right after the private keys' directory file is complete.
+// log), then with the card pulled at its first, middle and last command.
 TEST_F(PulledPcscd, PulledMidCallAnswersRemovedAndLeavesNoHalfObject) { PullRows(false); }
 
-// The card pulled while the private keys' directory file, grown by the new
-// key, is deleted, created again and written: the key already on the card
-// must stay listed. It does not yet: this card's driver grows a file by
-// deleting and re-creating it, and a pull in between loses every record.
-TEST_F(PulledPcscd, DISABLED_PulledWhileTheKeyDirectoryGrowsKeepsTheCardKey) { PullRows(true); }
+// The card pulled at every command while the directory files grown by the
+// new key pair are written: this card cannot grow a file, so each is
+// written beside the old one and the ODF switched to both at once. The key
+// already on the card stays listed and signs, and the lists are those of
+// before the call or of the complete call.
+TEST_F(PulledPcscd, PulledWhileTheKeyDirectoryGrowsKeepsTheCardKey) { PullRows(true); }
 
 // The reader goes away while the user is logged in: pcscd starts again
 // without it. Calls answer that the token or session is gone, without a

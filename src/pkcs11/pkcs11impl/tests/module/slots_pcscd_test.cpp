@@ -300,10 +300,12 @@ TEST_F(SlotsPcscd, ConsumersListEachCardKind)
         "  token model        : Generic Card\n", "  token flags        : login required, token initialized, readonly\n"},
        {"PIN initialized", "(token not recognized)"},
        {}},
+      // The activated IAS-ECC card lists no PIN objects; its user PIN is
+      // set up on the card.
       {"personalised IAS-ECC card", {"ias", "3"}, "0x10000010",
        {"  token label        : KARVEN\n", "  serial num         : 0A0B0C0D0E0F1011\n", "  token model        : IAS-ECC\n",
-        "  token flags        : login required, rng, token initialized\n"},
-       {"PIN initialized", "readonly"},
+        "  token flags        : login required, rng, token initialized, PIN initialized\n"},
+       {"readonly"},
        {"\tLabel: KARVEN\n", "\tSerial: 0A0B0C0D0E0F1011\n", "\tModel: IAS-ECC\n"}},
       {"IAS-ECC card not yet activated", {"ias", "4"}, "0x10000010",
        {"  token label        : KARVEN\n", "  token model        : IAS-ECC\n",

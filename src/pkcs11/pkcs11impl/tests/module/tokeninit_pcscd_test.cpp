@@ -571,32 +571,60 @@ TEST_F(TokenInitPcscd, OtherCardsInitTokenAndTemplate)
 }
 
 // The personalised IAS-ECC card that is not activated yet (cardsim's model
-// 4): the template run refuses it before it changes anything. The module
-// does no card-level work on IAS-ECC cards: deleting all their applications
-// and creating token 0 both answer CKR_TOKEN_WRITE_PROTECTED, so a template
-// run never reaches the activation; the card is activated through the
-// token data (IasNotActivatedCardIsActivatedThroughTokenData).
-TEST_F(TokenInitPcscd, IasNotActivatedTemplateRunIsRefused)
+// 4): its application is written already, so a template run has the
+// activation left to do, which the card's rules allow without the agent.
+// The activated token is no longer read-only and shows its user PIN set up
+// (its card manager is secured by the agent only). A card that refuses the
+// activation fails the run with its own answer (not the module's write
+// protection) and stays as it was.
+TEST_F(TokenInitPcscd, IasNotActivatedTemplateRunActivatesTheCard)
 {
+  struct Row {
+    const char* what;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"activated", false},
+      {"activation refused by the card", true},
+  };
   setenv("HOME", h.dir.c_str(), 1);
   configure("0x10000010");
-  const std::string apduLog = h.dir + "/apdu_ias.log";
-  insertCard({"ias", "4"}, apduLog);
-  const std::string before = toolUntil(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -L", "token flags");
-  ASSERT_NE(before.find("token initialized, readonly"), std::string::npos) << before;
-  Vendor v;
-  ASSERT_TRUE(v.load()) << dlerror();
-  const std::size_t from = fileLines(apduLog).size();
-  const std::string pins = h.dir + "/pins_ias.txt";
-  const std::string path = h.dir + "/template_ias.ini";
-  std::ofstream(path) << "SoPin = 87654321\nTokenLabel = <default>\nOutputPinFile = " << pins
-                      << "\nOutputPinFormat = \"$TokenLabel:$UserPin\\n\"\n[A]\nTokenIndex = 0\n";
-  EXPECT_FALSE(v.run(path));
-  EXPECT_EQ(v.error(), "Karta jest zabezpieczona przed modyfikacj\xC4\x85");
-  EXPECT_EQ(writeCommands(apduLog, from), 0);
-  TokenData td;
-  ASSERT_EQ(td.open(), "");
-  EXPECT_EQ(td.flag(CKA_KARVEN_NOT_ACTIVATED), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.refused)
+      setenv("CARDSIM_IAS_REFUSE_ACTIVATE", "1", 1);
+    insertCard({"ias", "4"}, h.dir + "/apdu_ias.log");
+    unsetenv("CARDSIM_IAS_REFUSE_ACTIVATE");
+    const std::string before = toolUntil(std::string("pkcs11-tool --module ") + KARVENP11_PATH + " -L", "token flags");
+    ASSERT_NE(before.find("token initialized, readonly"), std::string::npos) << before;
+    Vendor v;
+    ASSERT_TRUE(v.load()) << dlerror();
+    const std::string pins = h.dir + "/pins_ias.txt";
+    const std::string path = h.dir + "/template_ias.ini";
+    std::ofstream(path) << "SoPin = 87654321\nTokenLabel = <default>\nOutputPinFile = " << pins
+                        << "\nOutputPinFormat = \"$TokenLabel:$UserPin\\n\"\n[A]\nTokenIndex = 0\n";
+    if (row.refused) {
+      EXPECT_FALSE(v.run(path));
+      const std::string text = v.error();
+      const std::string reason = "Aktywacja karty nie powiod\xC5\x82" "a si\xC4\x99: ";
+      EXPECT_EQ(text.compare(0, reason.size(), reason), 0) << text;
+      EXPECT_GT(text.size(), reason.size()) << "the card's answer is missing";
+      EXPECT_EQ(cardManagerState(), 0x07);
+      TokenData td;
+      ASSERT_EQ(td.open(), "");
+      EXPECT_EQ(td.flag(CKA_KARVEN_NOT_ACTIVATED), 1);
+      continue;
+    }
+    EXPECT_TRUE(v.run(path)) << v.error();
+    {
+      TokenData td;
+      ASSERT_EQ(td.open(), "");
+      EXPECT_EQ(td.flag(CKA_KARVEN_NOT_ACTIVATED), 0);
+    }
+    const std::string after = p11("-L");
+    EXPECT_EQ(after.find("readonly"), std::string::npos) << after;
+    EXPECT_NE(after.find("PIN initialized"), std::string::npos) << after;
+  }
 }
 
 // Activation through the token data: the personalisation agent
@@ -646,6 +674,8 @@ TEST_F(TokenInitPcscd, IasNotActivatedCardIsActivatedThroughTokenData)
     td.close();
     const std::string after = p11("-L");
     EXPECT_EQ(after.find("readonly") == std::string::npos, !row.refused) << after;
+    // The activated token's user PIN shows as set up.
+    EXPECT_EQ(after.find("PIN initialized") != std::string::npos, !row.refused) << after;
     EXPECT_EQ(cardManagerState(), row.refused ? 0x07 : 0x0F) << "secured with the activation";
   }
 }

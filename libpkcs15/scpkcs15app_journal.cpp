@@ -1,0 +1,542 @@
+// Changes of an application that a card pulled in the middle must not leave
+// half done, on the ClassIC card (which has no command that grows a file):
+// directory files written beside and switched to in the ODF, and the journal
+// of what a change makes, cleaned up at the next connection.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "libsmartcard/sc_card_classic.h"
+#include "scpkcs15app.h"
+#include "scpkcs15card.h"
+#include "scpkcs15objectlist.h"
+
+namespace {
+
+// The journal: in the application DF, the mark first (written last, as the
+// first bytes of a file are), then the entries, then room for entries added
+// while the change goes on.
+constexpr unsigned short kJournalFid = 0x5FF0;
+constexpr unsigned char kJournalMark = 0x4A;
+constexpr unsigned int kJournalRoom = 160;
+// Entries: a file or directory made (kind, 0, count, identifiers), or a key
+// kept by reference in a directory (kind, reference, count, identifiers).
+constexpr unsigned char kEntryFile = 0x01;
+constexpr unsigned char kEntryKey = 0x02;
+constexpr unsigned int kMaxEntryIds = 16;
+// The scratch file a key generation makes in the key's directory, first
+// free identifier from here.
+constexpr unsigned short kScratchFid = 0x7000;
+// A directory file's new copy: its identifier with this bit flipped.
+constexpr unsigned short kTwinBit = 0x0080;
+// The access template of the journal: that of the user's directory files.
+constexpr unsigned long long kJournalTemplate = 0x88B1;
+// One UPDATE BINARY moves at most this much.
+constexpr unsigned int kOneCommand = 128;
+
+void addEntry(std::vector<unsigned char>& out, unsigned char kind, unsigned char reference, const SCPath& path)
+{
+    if (path.GetLength() == 0 || path.GetLength() > kMaxEntryIds)
+        return;
+    out.push_back(kind);
+    out.push_back(reference);
+    out.push_back(static_cast<unsigned char>(path.GetLength()));
+    for (unsigned short i = 0; i < path.GetLength(); ++i) {
+        out.push_back(static_cast<unsigned char>(path.GetIds()[i] >> 8));
+        out.push_back(static_cast<unsigned char>(path.GetIds()[i]));
+    }
+}
+
+struct Entry {
+    unsigned char kind = 0;
+    unsigned char reference = 0;
+    SCPath path;
+};
+
+// The entries up to the first that is not whole (the mark missing: none).
+std::vector<Entry> readEntries(const unsigned char* data, unsigned int length)
+{
+    std::vector<Entry> out;
+    if (length == 0 || data[0] != kJournalMark)
+        return out;
+    unsigned int at = 1;
+    while (at + 3 <= length && (data[at] == kEntryFile || data[at] == kEntryKey)) {
+        const unsigned int n = data[at + 2];
+        if (n == 0 || n > kMaxEntryIds || at + 3 + 2 * n > length)
+            break;
+        Entry e;
+        e.kind = data[at];
+        e.reference = data[at + 1];
+        std::vector<unsigned short> ids(n);
+        for (unsigned int i = 0; i < n; ++i)
+            ids[i] = static_cast<unsigned short>(data[at + 3 + 2 * i] << 8 | data[at + 4 + 2 * i]);
+        if (!e.path.Set(ids.data(), static_cast<unsigned short>(n)))
+            break;
+        out.push_back(e);
+        at += 3 + 2 * n;
+    }
+    return out;
+}
+
+bool absolutePath(SCPkcs15PathObjectInfo* file, SCPath& out)
+{
+    try {
+        return file->GetAbsolutePath(out) && out.GetLength() >= 2;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Deleting what is already gone is no failure.
+bool gone(long r)
+{
+    return r >= 0 || r == SC_E_FILE_NOT_FOUND || r == SC_E_NO_REFERENCED_DATA || r == SC_E_DIR_NOT_EMPTY;
+}
+
+}  // namespace
+
+bool SCPkcs15App::usesJournal() const { return dynamic_cast<SCCard_ClassIC*>(m_pCard) != nullptr; }
+
+long SCPkcs15App::journalPath(SCPath& path) const
+{
+    SCPath app;
+    const long r = GetAbsPath(app);
+    if (r < 0)
+        return r;
+    if (!path.Set(app) || !path.Append(&kJournalFid, 1))
+        return SC_E_NO_MEMORY;
+    return 0;
+}
+
+long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
+{
+    if (!usesJournal())
+        return 0;
+    if (m_journal.open)
+        return appendJournal(entries);
+    SCPath path;
+    long r = journalPath(path);
+    if (r < 0)
+        return r;
+    std::vector<unsigned char> data;
+    try {
+        data.push_back(kJournalMark);
+        data.insert(data.end(), entries.begin(), entries.end());
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    const unsigned int capacity = static_cast<unsigned int>(data.size()) + kJournalRoom;
+    SCTransactionGuard guard(*m_pCard, true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        r = m_pCard->ChangeDirByPath(path.GetIds(), static_cast<unsigned short>(path.GetLength() - 1), nullptr);
+        if (r < 0)
+            return r;
+        r = m_pCard->CreateBinaryFile(static_cast<int>(capacity), kJournalFid, SC_FLS_ACTIVATED, kJournalTemplate,
+                                      m_securityInfo, nullptr);
+        if (r != SC_E_ALREADY_EXISTS || attempt > 0)
+            break;
+        // An earlier change was interrupted: cleaned up first.
+        r = SweepJournal();
+        if (r < 0)
+            return r;
+    }
+    // A card that does not let this PIN make the file: the change goes on
+    // without its journal, as it always did.
+    if (r == SC_E_ACCESS_DENIED)
+        return 0;
+    if (r < 0)
+        return r;
+    m_journal.open = true;
+    m_journal.capacity = capacity;
+    m_journal.used = 0;
+    r = m_pCard->WriteBinaryFile(data.data(), static_cast<unsigned short>(data.size()));
+    if (r < 0)
+        return r;
+    m_journal.used = static_cast<unsigned int>(data.size());
+    return 0;
+}
+
+long SCPkcs15App::appendJournal(const std::vector<unsigned char>& entries)
+{
+    if (!m_journal.open || entries.empty())
+        return 0;
+    // Out of room, the entries are not written: what they name is then
+    // found again by the next change of the same file.
+    if (m_journal.used == 0 || m_journal.used + entries.size() > m_journal.capacity)
+        return 0;
+    SCPath path;
+    long r = journalPath(path);
+    if (r < 0)
+        return r;
+    SCTransactionGuard guard(*m_pCard, true);
+    r = m_pCard->SelectFileByPath(path.GetIds(), path.GetLength(), nullptr);
+    if (r < 0)
+        return r;
+    // Written before the change makes what they name: an append cut short
+    // leaves room the reading stops at.
+    r = m_pCard->WriteBinaryFilePart(static_cast<unsigned short>(m_journal.used), entries.data(),
+                                     static_cast<unsigned short>(entries.size()));
+    if (r < 0)
+        return r;
+    m_journal.used += static_cast<unsigned int>(entries.size());
+    return 0;
+}
+
+long SCPkcs15App::closeJournal()
+{
+    if (!m_journal.open)
+        return 0;
+    m_journal.open = false;
+    // Something the change should have deleted is still there.
+    if (m_journal.leftovers) {
+        m_journal.leftovers = false;
+        return SweepJournal();
+    }
+    SCPath path;
+    long r = journalPath(path);
+    if (r < 0)
+        return r;
+    SCTransactionGuard guard(*m_pCard, true);
+    r = m_pCard->ChangeDirByPath(path.GetIds(), static_cast<unsigned short>(path.GetLength() - 1), nullptr);
+    if (r >= 0)
+        r = m_pCard->DeleteFileById(kJournalFid);
+    if (r == SC_E_FILE_NOT_FOUND)
+        r = 0;
+    if (r < 0)
+        m_journal.pending = true;
+    return r < 0 ? r : 0;
+}
+
+long SCPkcs15App::finishJournal(long result)
+{
+    if (!m_journal.open)
+        return result;
+    if (result >= 0)
+        return closeJournal();
+    SweepJournal();
+    return result;
+}
+
+long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count,
+                                    bool scratch)
+{
+    if (!usesJournal())
+        return 0;
+    std::vector<unsigned char> entries;
+    try {
+        for (int i = 0; i < count; ++i) {
+            if (lists[i] == nullptr || records[i] == nullptr)
+                continue;
+            SCPkcs15PathObjectInfo* value = nullptr;
+            if (lists[i]->GetObjectValue(records[i], &value, true) < 0 || value == nullptr)
+                continue;
+            SCPath path;
+            if (!value->GetAbsolutePath(path) || path.GetLength() < 2)
+                continue;
+            // In the order the change makes them: the key's directory, the
+            // key, its scratch file; the value files.
+            addEntry(entries, kEntryFile, 0, path);
+            const long reference =
+                dynamic_cast<SCPkcs15PrivateKeyList*>(lists[i]) != nullptr ? GetPrivateKeyReference(records[i]) : -1;
+            if (reference > 0 && reference < 0xFF) {
+                addEntry(entries, kEntryKey, static_cast<unsigned char>(reference), path);
+                SCPath file(path);
+                if (scratch && file.Append(&kScratchFid, 1))
+                    addEntry(entries, kEntryFile, 0, file);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    return openJournal(entries);
+}
+
+long SCPkcs15App::SweepJournal()
+{
+    if (!usesJournal() || m_journal.sweeping || (m_flags & FLAG_WRITABLE) == 0)
+        return 0;
+    struct Busy {
+        bool& flag;
+        ~Busy() { flag = false; }
+    } busy{m_journal.sweeping};
+    m_journal.sweeping = true;
+    SCPath path;
+    long r = journalPath(path);
+    if (r < 0)
+        return r;
+    SCTransactionGuard guard(*m_pCard, true);
+    std::vector<Entry> entries;
+    try {
+        SCPkcs15PathObjectInfo journal(m_pCard);
+        journal.SetPkcs15AppPointer(this);
+        if (!journal.SetPath(path.GetIds(), path.GetLength(), 0, 0))
+            return SC_E_NO_MEMORY;
+        MemFile data;
+        r = journal.ReadDataFromFile(&data, true);
+        if (r == SC_E_FILE_NOT_FOUND) {
+            m_journal.pending = false;
+            m_journal.open = false;
+            return 0;
+        }
+        m_journal.pending = true;
+        if (r < 0)
+            return r;
+        entries = readEntries(r > 0 ? reinterpret_cast<const unsigned char*>(data[0]) : nullptr,
+                              static_cast<unsigned int>(r));
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    // What the card's lists refer to stays: they are read first, and a list
+    // that cannot be read now leaves everything for a later sweep.
+    if (!entries.empty()) {
+        for (auto& kind : m_lists)
+            for (__ListPosition* p = kind.GetHeadPosition(); p != nullptr;) {
+                SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+                // A list changed in memory answers from memory.
+                if (file == nullptr || (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
+                    continue;
+                const long read = file->ReadFromFile(false);
+                if (read < 0 && read != SC_E_FILE_NOT_FOUND)
+                    return read;
+            }
+    }
+    // Undone in the reverse order of the making.
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        const unsigned short* ids = e->path.GetIds();
+        const unsigned short n = e->path.GetLength();
+        if (e->kind == kEntryKey) {
+            if (IsKeyReferenceUsedOnCard(e->reference, ids, n, 0xF, nullptr))
+                continue;
+            r = m_pCard->ChangeDirByPath(ids, n, nullptr);
+            if (r >= 0)
+                r = m_pCard->DeleteKeyById(e->reference, 110);
+        } else {
+            if (IsPathUsedInThisApp(ids, n, 0x31FF, nullptr) ||
+                (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
+                continue;
+            r = n > 1 ? m_pCard->ChangeDirByPath(ids, static_cast<unsigned short>(n - 1), nullptr) : 0;
+            if (r >= 0)
+                r = m_pCard->DeleteFileById(ids[n - 1]);
+        }
+        if (!gone(r))
+            return r;
+    }
+    r = m_pCard->ChangeDirByPath(path.GetIds(), static_cast<unsigned short>(path.GetLength() - 1), nullptr);
+    if (r >= 0)
+        r = m_pCard->DeleteFileById(kJournalFid);
+    if (!gone(r))
+        return r;
+    m_journal.pending = false;
+    m_journal.open = false;
+    return 0;
+}
+
+long SCPkcs15App::writeOdfChange(MemFile& before, MemFile& after)
+{
+    const std::uint32_t state = m_odf.GetStateFlags();
+    // Only the bytes that differ are written, in one command where they fit:
+    // the identifiers of the switched entries.
+    if (before.length() != after.length() || (state & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0 ||
+        (state & SCPkcs15PathObjectInfo::STATE_IN_STEP) == 0 || after.length() == 0)
+        return m_odf.UpdateFile(nullptr, 0, nullptr);
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(before[0]);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(after[0]);
+    const size_t n = static_cast<size_t>(after.length());
+    size_t first = 0;
+    while (first < n && a[first] == b[first])
+        ++first;
+    if (first == n)
+        return 0;
+    size_t last = n - 1;
+    while (last > first && a[last] == b[last])
+        --last;
+    SCPath abs;
+    try {
+        if (!m_odf.GetAbsolutePath(abs))
+            return SC_E_NO_MEMORY;
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    SCTransactionGuard guard(*m_pCard, true);
+    auto once = [&]() -> long {
+        long r = m_odf.SelectFileByPath(abs, nullptr, nullptr);
+        if (r < 0)
+            return r;
+        return m_pCard->WriteBinaryFilePart(static_cast<unsigned short>(first), b + first,
+                                            static_cast<unsigned short>(last - first + 1));
+    };
+    long r = once();
+    if (r == SC_E_ACCESS_DENIED) {
+        const long v = VerifyPinIfObjectMatch(m_odf.GetProtectingAuthObject(), nullptr);
+        r = v < 0 ? v : once();
+    }
+    if (r < 0)
+        return r;
+    m_odf.SetStateFlags((state | SCPkcs15PathObjectInfo::STATE_IN_STEP) & ~SCPkcs15PathObjectInfo::STATE_CHANGED);
+    return 0;
+}
+
+bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, int count, long* result)
+{
+    if (result != nullptr)
+        *result = 0;
+    if (!usesJournal() || count <= 0 || files == nullptr || result == nullptr)
+        return false;
+    struct Staged {
+        SCPkcs15PathObjectInfo* file = nullptr;
+        SCPkcs15OdfEntry* entry = nullptr;
+        SCPath abs, twin;
+        std::vector<unsigned short> entryIds, twinIds;
+        MemFile data;
+        bool existed = false;
+    };
+    std::vector<Staged> staged;
+    try {
+        staged = std::vector<Staged>(static_cast<size_t>(count));
+        SCPath appPath;
+        if (GetApplicationPath(appPath) < 0)
+            appPath.Set(nullptr, 0);
+        for (int i = 0; i < count; ++i) {
+            Staged& s = staged[static_cast<size_t>(i)];
+            s.file = files[i];
+            if (s.file == nullptr || !absolutePath(s.file, s.abs))
+                return false;
+            // The ODF entry that names the file.
+            for (__ListPosition* p = m_odf.GetHeadPosition(); p != nullptr && s.entry == nullptr;) {
+                SCPkcs15OdfEntry* e = SCPkcs15ODF::GetNext(p);
+                const int n = e->inner.getPath(nullptr, 0);
+                if (n <= 0 || n > 64)
+                    continue;
+                std::vector<unsigned short> ids(static_cast<size_t>(n));
+                e->inner.getPath(ids.data(), n);
+                SCPath entry(ids.data(), static_cast<unsigned short>(n));
+                unsigned short c = 0;
+                const unsigned short* a = entry.GetAbsolute(appPath.GetIds(), appPath.GetLength(), &c);
+                if (a != nullptr && SCPath::ComparePaths(a, c, s.abs.GetIds(), s.abs.GetLength())) {
+                    s.entry = e;
+                    s.entryIds = ids;
+                }
+            }
+            if (s.entry == nullptr)
+                return false;
+            const long n = s.file->WriteObjects(&s.data);
+            if (n < 0) {
+                *result = n;
+                return true;
+            }
+            if (s.data.length() > SCPkcs15PathObjectInfo::kMaxFileSize) {
+                *result = SC_E_TOO_MUCH_DATA;
+                return true;
+            }
+            s.twinIds = s.entryIds;
+            s.twinIds.back() = static_cast<unsigned short>(s.twinIds.back() ^ kTwinBit);
+            std::vector<unsigned short> twin(s.abs.GetIds(), s.abs.GetIds() + s.abs.GetLength());
+            twin.back() = static_cast<unsigned short>(twin.back() ^ kTwinBit);
+            if (!s.twin.Set(twin.data(), static_cast<unsigned short>(twin.size()))) {
+                *result = SC_E_NO_MEMORY;
+                return true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        *result = SC_E_NO_MEMORY;
+        return true;
+    }
+    SCTransactionGuard guard(*m_pCard, true);
+    if (count == 1) {
+        // One file: a new file, or a change the card takes in one command,
+        // is whole or not there at all.
+        Staged& s = staged[0];
+        SCFileHeader* header = nullptr;
+        const long r = m_pCard->SelectFileByPath(s.abs.GetIds(), s.abs.GetLength(), &header);
+        const long size = header != nullptr ? static_cast<long>(header->GetSize()) : -1;
+        SCFileHeader::Destroy(header);
+        if (r < 0 || (size == static_cast<long>(s.data.length()) && s.data.length() <= kOneCommand))
+            return false;
+    }
+    const bool ownJournal = !m_journal.open;
+    long r = 0;
+    bool switched = false;
+    try {
+        std::vector<unsigned char> twins;
+        for (const Staged& s : staged)
+            addEntry(twins, kEntryFile, 0, s.twin);
+        r = openJournal(twins);
+        for (size_t i = 0; i < staged.size() && r >= 0; ++i) {
+            Staged& s = staged[i];
+            // A twin no list refers to is what an interrupted change left.
+            if (IsPathUsedInThisApp(s.twin.GetIds(), s.twin.GetLength(), 0x31FF, nullptr)) {
+                r = SC_E_ALREADY_EXISTS;
+                break;
+            }
+            const unsigned char* bytes =
+                s.data.length() != 0 ? reinterpret_cast<const unsigned char*>(s.data[0]) : nullptr;
+            const unsigned int length = static_cast<unsigned int>(s.data.length());
+            r = s.file->WriteBeside(s.twin.GetIds()[s.twin.GetLength() - 1], bytes, length, &s.existed);
+            if (r == SC_E_ALREADY_EXISTS) {
+                r = m_pCard->ChangeDirByPath(s.twin.GetIds(), static_cast<unsigned short>(s.twin.GetLength() - 1),
+                                             nullptr);
+                if (r >= 0)
+                    r = m_pCard->DeleteFileById(s.twin.GetIds()[s.twin.GetLength() - 1]);
+                if (r >= 0)
+                    r = s.file->WriteBeside(s.twin.GetIds()[s.twin.GetLength() - 1], bytes, length, &s.existed);
+            }
+        }
+        // The old files go once the ODF no longer names them.
+        std::vector<unsigned char> olds;
+        for (const Staged& s : staged)
+            if (s.existed)
+                addEntry(olds, kEntryFile, 0, s.abs);
+        if (r >= 0)
+            r = appendJournal(olds);
+        if (r >= 0) {
+            MemFile before, after;
+            r = m_odf.WriteObjects(&before);
+            for (Staged& s : staged)
+                if (r >= 0 && !s.entry->inner.setPath(s.twinIds.data(), static_cast<int>(s.twinIds.size())))
+                    r = SC_E_NO_MEMORY;
+            if (r >= 0)
+                r = m_odf.WriteObjects(&after);
+            if (r >= 0)
+                r = writeOdfChange(before, after);
+            if (r < 0) {
+                for (Staged& s : staged)
+                    s.entry->inner.setPath(s.entryIds.data(), static_cast<int>(s.entryIds.size()));
+            } else {
+                switched = true;
+            }
+        }
+        if (switched) {
+            // Each list now names its new file, in step as after any write;
+            // the headers of the old file go.
+            for (Staged& s : staged) {
+                const std::uint32_t flags = s.file->GetStateFlags();
+                const long lastRead = s.file->GetLastReadResult();
+                s.file->SetPath(s.twinIds.data(), static_cast<unsigned short>(s.twinIds.size()), 0, 0);
+                s.file->ClearReadStatus();
+                s.file->SetStateFlags((flags & ~SCPkcs15PathObjectInfo::STATE_CHANGED) |
+                                      SCPkcs15PathObjectInfo::STATE_IN_STEP);
+                s.file->SetLastReadResult(lastRead);
+            }
+            // The change is made. An old file that is not deleted now stays
+            // named in the journal, which is then not simply closed.
+            for (const Staged& s : staged) {
+                if (!s.existed)
+                    continue;
+                long d = m_pCard->ChangeDirByPath(s.abs.GetIds(), static_cast<unsigned short>(s.abs.GetLength() - 1),
+                                                  nullptr);
+                if (d >= 0)
+                    d = m_pCard->DeleteFileById(s.abs.GetIds()[s.abs.GetLength() - 1]);
+                if (!gone(d))
+                    m_journal.leftovers = true;
+            }
+            *result = ownJournal ? closeJournal() : 0;
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        r = SC_E_NO_MEMORY;
+    }
+    if (ownJournal)
+        SweepJournal();
+    *result = r < 0 ? r : SC_E_NO_MEMORY;
+    return true;
+}

@@ -1,0 +1,369 @@
+// The ClassIC card simulator pulled from the reader at every command of a key
+// generation, a key import and a new data object, each on a personalised
+// card (default profile, an RSA key of openssl with its certificate record):
+// once the card is back and the application is read afresh, the lists are
+// those of before the call or those of a complete call, never a mix, the
+// card holds the files and security objects of that state and nothing else
+// (no key, key directory or directory file copy left behind), and the card's
+// own key still signs what openssl verifies.
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardsim_classic.h"
+#include "classic_sim_fixture.h"
+#include "libsmartcard/sc_card_classic.h"
+#include "libsmartcard/sc_errors.h"
+#include "libsmartcard/tests/scripted_reader.h"
+#include "pcscd/rsa_components.h"
+#include "scpkcs15card.h"
+#include "scpkcs15objectlist.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const char* const kSo = "87654321";
+const char* const kUser = "4711";
+const char* const kCardKey = "Card key";
+const char* const kNew = "Pulled";
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+
+// The card's key: openssl's, with its components in the import's order.
+struct CardKey {
+    std::unique_ptr<EVP_PKEY, PkeyFree> pkey;
+    std::vector<Bytes> parts;  // n, e, d, p, q, dp, dq, qinv
+};
+
+const CardKey& cardKey()
+{
+    static CardKey k = [] {
+        CardKey c;
+        c.pkey.reset(EVP_RSA_gen(1024));
+        if (!c.pkey)
+            return c;
+        for (const char* name : {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
+                                 "rsa-coefficient1"}) {
+            BIGNUM* bn = nullptr;
+            if (EVP_PKEY_get_bn_param(c.pkey.get(), name, &bn) != 1)
+                break;
+            Bytes v(static_cast<size_t>(BN_num_bytes(bn)));
+            BN_bn2bin(bn, v.data());
+            BN_clear_free(bn);
+            c.parts.push_back(v);
+        }
+        return c;
+    }();
+    return k;
+}
+
+long importKey(SCPkcs15App* app, const char* label, unsigned char id, const std::vector<Bytes>& parts)
+{
+    SCPkcs15ObjectAttributeList key;
+    key.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+    key.AddStringAttribute(SC_ATTR_LABEL, label, static_cast<unsigned int>(std::strlen(label)));
+    key.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    const SCPkcs15AttributeType order[] = {
+        SC_ATTR_RSA_PRKEY_MODULUS,   SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT, SC_ATTR_RSA_PRKEY_PRIVATE_EXPONENT,
+        SC_ATTR_RSA_PRKEY_PRIME1,    SC_ATTR_RSA_PRKEY_PRIME2,          SC_ATTR_RSA_PRKEY_EXPONENT1,
+        SC_ATTR_RSA_PRKEY_EXPONENT2, SC_ATTR_RSA_PRKEY_COEFFICIENT,
+    };
+    for (size_t i = 0; i < 8; ++i)
+        key.AddIntegerAttribute(order[i], parts[i].data(), static_cast<unsigned int>(parts[i].size()));
+    void* handle = nullptr;
+    return app->CreateObject(&key, &handle, 0);
+}
+
+struct Operation {
+    const char* name;
+    std::function<long(SCPkcs15App*)> run;
+};
+
+const Operation kOperations[] = {
+    {"generation",
+     [](SCPkcs15App* app) {
+         const unsigned char id = 0x71;
+         SCPkcs15ObjectAttributeList prv, pub;
+         prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+         prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+         prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+         prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
+         pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+         pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+         pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+         void* hPrv = nullptr;
+         void* hPub = nullptr;
+         return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+     }},
+    {"import in the card's format",
+     [](SCPkcs15App* app) {
+         static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
+         return parts.size() == 8 ? importKey(app, kNew, 0x72, parts) : SC_E_BAD_PARAMS;
+     }},
+    {"data object",
+     [](SCPkcs15App* app) {
+         SCPkcs15ObjectAttributeList data;
+         data.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_OPAQUE_DATA);
+         data.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+         const char value[] = "pulled data";
+         data.AddBinaryAttribute(SC_ATTR_DATA_VALUE, reinterpret_cast<const unsigned char*>(value), sizeof value - 1);
+         void* handle = nullptr;
+         return app->CreateObject(&data, &handle, 0);
+     }},
+};
+
+class ClassicPulled : public ClassicSimFixture {
+protected:
+    void SetUp() override
+    {
+        ReaderFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AttachClassicSim());
+        const CardKey& k = cardKey();
+        ASSERT_EQ(k.parts.size(), 8u) << "openssl made no key";
+        SCSecurityObjectInfo info;
+        info.extAuthKeyRef = 0x01;
+        info.soPinRef = 0x02;
+        info.userPinRef = 0x03;
+        info.admObjectRef = 0x04;
+        SCCard::PinInitParams soInit;
+        soInit.pinTryLimit = 3;
+        ASSERT_EQ(card->InitializeCard(0x80000010ull, info, SC_FLS_UNKNOWN, "PULLED", 6, nullptr, 0, kSo, &soInit,
+                                       nullptr, nullptr, nullptr, 0),
+                  SC_OK);
+        std::unique_ptr<SCPkcs15Card> issuer(new SCPkcs15Card(card.get()));
+        SCPkcs15App* made = nullptr;
+        ASSERT_EQ(issuer->CreateNewDefaultPkcs15Profile(&made, info, "Pulled Token"), 0);
+        SCCard::PinInitParams user, so;
+        user.pinTryLimit = 3;
+        so.pinTryLimit = 3;
+        ASSERT_EQ(issuer->WritePkcs15Profile(made, kUser, &user, kSo, &so), 0);
+        SCPkcs15AuthObject* pin = nullptr;
+        ASSERT_EQ(made->FindAuthObject(0, &pin), 0);
+        ASSERT_EQ(made->VerifyPin(pin, kUser, true, nullptr), 0);
+        ASSERT_EQ(importKey(made, kCardKey, 0x45, k.parts), 0);
+        issuer.reset();
+        personalised = *sim;
+    }
+    void TearDown() override
+    {
+        p15.reset();
+        card.reset();
+        ReaderFixture::TearDown();
+    }
+
+    // The card taken out and put back (powered afresh), a new driver on it.
+    void Reconnect()
+    {
+        p15.reset();
+        app = nullptr;
+        card.reset();
+        scripted::script().gone = 0;
+        auto s = sim;
+        scripted::script().fallback = [s](const scripted::Bytes& c) { return s->Process(c); };
+        sim->Reset();
+        SCCard* made = nullptr;
+        ASSERT_EQ(SCCard_ClassIC::CreateClassIfRecognizedCard(m_reader, &made), SC_OK);
+        card.reset(dynamic_cast<SCCard_ClassIC*>(made));
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(card->AttachToReader(m_reader, false), SC_OK);
+    }
+
+    // The application read afresh, as on every new connection, the user
+    // logged in.
+    void ReadApplication()
+    {
+        p15.reset(new SCPkcs15Card(card.get()));
+        ASSERT_EQ(p15->ReadProfileList(), 0);
+        app = p15->GetProfile(0);
+        ASSERT_NE(app, nullptr);
+        ASSERT_EQ(app->ReadProfile(true), 0);
+        SCPkcs15AuthObject* pin = nullptr;
+        ASSERT_EQ(app->FindAuthObject(0, &pin), 0);
+        ASSERT_EQ(app->VerifyPin(pin, kUser, true, nullptr), 0);
+    }
+
+    // The labels of the objects of each class, sorted.
+    std::vector<std::string> Listing()
+    {
+        std::vector<std::string> out;
+        const struct {
+            std::uint32_t type;
+            const char* name;
+        } classes[] = {{SC_OBJ_PRIVATE_RSA_KEY, "private"},
+                       {SC_OBJ_PUBLIC_RSA_KEY, "public"},
+                       {SC_OBJ_X509_CERTIFICATE, "certificate"},
+                       {SC_OBJ_OPAQUE_DATA, "data"}};
+        for (const auto& c : classes) {
+            SCPkcs15ObjectAttributeList byType;
+            byType.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, c.type);
+            PointerList found(8);
+            app->FindObjects(&byType, found, false);
+            for (__ListPosition* p = found.GetHeadPosition(); p != nullptr;) {
+                void* h = PointerList::GetNext(p);
+                SCPkcs15ObjectAttribute label(SC_ATTR_LABEL);
+                std::string text;
+                if (app->GetObjectAttribute(h, &label) == 0 && label.GetData() != nullptr)
+                    text.assign(reinterpret_cast<const char*>(label.GetData()), label.GetLength());
+                out.push_back(std::string(c.name) + " " + text);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // The card's own key signs, and openssl verifies the signature.
+    void CardKeySigns()
+    {
+        SCPkcs15ObjectAttributeList byLabel;
+        byLabel.AddStringAttribute(SC_ATTR_LABEL, kCardKey, static_cast<unsigned int>(std::strlen(kCardKey)));
+        byLabel.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+        PointerList found(4);
+        ASSERT_EQ(app->FindObjects(&byLabel, found, false), 1);
+        void* key = PointerList::GetAt(found.GetHeadPosition());
+        Bytes hash(32);
+        for (size_t i = 0; i < hash.size(); ++i)
+            hash[i] = static_cast<unsigned char>(5 * i + 7);
+        Bytes sig(256);
+        unsigned int length = static_cast<unsigned int>(sig.size());
+        ASSERT_EQ(app->RsaSign(key, SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, hash.data(), 32, sig.data(), &length),
+                  0);
+        EVP_PKEY_CTX* v = EVP_PKEY_CTX_new(cardKey().pkey.get(), nullptr);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(EVP_PKEY_verify_init(v), 1);
+        EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(v, RSA_PKCS1_PADDING), 1);
+        EXPECT_EQ(EVP_PKEY_CTX_set_signature_md(v, EVP_sha256()), 1);
+        EXPECT_EQ(EVP_PKEY_verify(v, sig.data(), length, hash.data(), hash.size()), 1)
+            << "openssl checks the signature";
+        EVP_PKEY_CTX_free(v);
+    }
+
+    static std::string Show(const std::vector<std::string>& lines)
+    {
+        std::string s;
+        for (const std::string& l : lines)
+            s += "  " + l + "\n";
+        return s;
+    }
+    // The card's files and objects; a file of zeros only reads as no file
+    // (an empty list) and is left out.
+    std::vector<std::string> Held() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : sim->Contents())
+            if (l.size() < 6 || l.compare(l.size() - 6, 6, " blank") != 0)
+                out.push_back(l);
+        return out;
+    }
+
+    cardsim::ClassicCard personalised{false};
+    std::unique_ptr<SCPkcs15Card> p15;
+    SCPkcs15App* app = nullptr;
+};
+
+TEST_F(ClassicPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
+{
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        // The complete call, for its commands and the state it leaves.
+        *sim = personalised;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing(), heldBefore = Held();
+        const size_t mark = scripted::script().sent.size();
+        ASSERT_EQ(op.run(app), 0);
+        const size_t commands = scripted::script().sent.size() - mark;
+        if (std::getenv("CLASSIC_PULLED_SHOW") != nullptr)
+            for (size_t i = mark; i < scripted::script().sent.size(); ++i)
+                std::printf("%zu: %s\n", i - mark + 1, scripted::toHex(scripted::script().sent[i]).c_str());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedAfter = Listing(), heldAfter = Held();
+        ASSERT_NE(listedAfter, listedBefore) << "the complete call lists nothing new";
+
+        for (size_t at = 1; at <= commands; ++at) {
+            SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
+            *sim = personalised;
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            size_t count = 0;
+            auto s = sim;
+            scripted::script().fallback = [s, &count, at](const scripted::Bytes& c) {
+                if (++count == at) {
+                    scripted::script().gone = SC_E_CARD_REMOVED;
+                    return scripted::Bytes();
+                }
+                return s->Process(c);
+            };
+            EXPECT_LT(op.run(app), 0) << "the call reported success with the card pulled";
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            const std::vector<std::string> listed = Listing();
+            const bool before = listed == listedBefore;
+            EXPECT_TRUE(before || listed == listedAfter) << "listed:\n" << Show(listed) << "before:\n"
+                                                         << Show(listedBefore) << "after:\n" << Show(listedAfter);
+            const std::vector<std::string> held = Held();
+            EXPECT_EQ(Show(held), Show(before ? heldBefore : heldAfter)) << "the card holds what the lists do not name";
+            ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+        }
+    }
+}
+
+// A card that refuses the clean-up until a PIN is verified: at the next
+// connection the lists are whole already and the leftovers of the pulled
+// generation stay; the user's login clears them.
+TEST_F(ClassicPulled, CleanUpRefusedBeforeLoginRunsAfterIt)
+{
+    *sim = personalised;
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(ReadApplication());
+    const std::vector<std::string> listedBefore = Listing(), heldBefore = Held();
+    // Pulled at the command after the key generation: the key is on the
+    // card, no list names it yet.
+    bool generated = false;
+    auto s = sim;
+    scripted::script().fallback = [s, &generated](const scripted::Bytes& c) {
+        if (generated) {
+            scripted::script().gone = SC_E_CARD_REMOVED;
+            return scripted::Bytes();
+        }
+        generated = c.size() > 1 && c[1] == 0x46;
+        return s->Process(c);
+    };
+    ASSERT_LT(kOperations[0].run(app), 0);
+    ASSERT_TRUE(generated);
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    bool verified = false;
+    sim->fault = [&verified](const cardsim::ClassicCard::Bytes& apdu) -> std::uint16_t {
+        if (apdu.size() > 5 && apdu[1] == 0x20 && apdu[3] == 0x03)
+            verified = true;
+        return !verified && apdu.size() > 1 && apdu[1] == 0xE4 ? 0x6982 : 0;
+    };
+    p15.reset(new SCPkcs15Card(card.get()));
+    ASSERT_EQ(p15->ReadProfileList(), 0);
+    app = p15->GetProfile(0);
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(app->ReadProfile(true), 0);
+    EXPECT_EQ(Listing(), listedBefore);
+    EXPECT_NE(Show(Held()), Show(heldBefore)) << "nothing was left to clean up";
+    SCPkcs15AuthObject* pin = nullptr;
+    ASSERT_EQ(app->FindAuthObject(0, &pin), 0);
+    ASSERT_EQ(app->VerifyPin(pin, kUser, true, nullptr), 0);
+    EXPECT_EQ(Show(Held()), Show(heldBefore)) << "the leftovers stay after the login";
+    EXPECT_EQ(Listing(), listedBefore);
+    sim->fault = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+}
+
+}  // namespace
