@@ -27,6 +27,17 @@ const Lengths kLengths[16] = {
     {1, 1, 16},       {1, 0, 255}, {0, 16, 16}, {0, 12, 12}, {0, 40, 40}, {0, 40, 40}, {0, 8, 8},   {8, 16, 32},
 };
 
+// The length of the template's CKA_VALUE; false when it has none.
+bool valueLengthOf(const CK_ATTRIBUTE* t, CK_ULONG n, CK_ULONG* length)
+{
+  for (CK_ULONG i = 0; i < n; ++i)
+    if (t[i].type == CKA_VALUE) {
+      *length = t[i].ulValueLen;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 CPkcs11ObjectSecretKey::CPkcs11ObjectSecretKey() : CPkcs11ObjectKey(CKO_SECRET_KEY, CKK_GENERIC_SECRET)
@@ -197,6 +208,14 @@ CK_RV CPkcs11ObjectSecretKey::CheckTemplate(const CK_ATTRIBUTE* t, CK_ULONG n, i
   CK_ULONG step = 0, minimum = 0, maximum = 0;
   if (GetRequiredKeyLengths(keyType, &step, &minimum, &maximum) != CKR_OK) return CKR_ATTRIBUTE_VALUE_INVALID;
   CK_ULONG length = 0;
+  if (create && valueLengthOf(t, n, &length)) {
+    // A key created with its value takes its length from the value; the
+    // caller may not give CKA_VALUE_LEN beside it.
+    if (P11IsTemplateAttributePresent(t, n, CKA_VALUE_LEN)) return CKR_ATTRIBUTE_READ_ONLY;
+    if (length == kAllOnes || length > maximum || length < minimum) return CKR_ATTRIBUTE_VALUE_INVALID;
+    if (step != 0 && (maximum - length) % step != 0) return CKR_ATTRIBUTE_VALUE_INVALID;
+    return CKR_OK;
+  }
   rv = P11GetTemplateAttributeUlong(t, n, CKA_VALUE_LEN, &length);
   if (rv == CKR_ATTRIBUTE_NOT_FOUND) return step ? CKR_TEMPLATE_INCOMPLETE : CKR_OK;
   if (rv != CKR_OK) return rv;
@@ -221,6 +240,8 @@ CK_RV CPkcs11ObjectSecretKey::Create(const CK_ATTRIBUTE* t, CK_ULONG n, CPkcs11O
     delete key;
     return rv;
   }
+  CK_ULONG length = 0;
+  if (valueLengthOf(t, n, &length)) key->m_valueLen = length;
   *out = key;
   return CKR_OK;
 }

@@ -30,6 +30,8 @@ long ASNPkcs15DDO::read(GenericFile* file, long maxLen, unsigned char readFlags)
     const unsigned char own = tag;
     long r = ASNsequenceF::read(file, maxLen, readFlags);
     if (r > 0 && ((tag ^ own) & ~0x20) != 0) {
+        // Another element: what was read of it is not kept.
+        resetAfterFailedRead();
         tag = own;
         return EASN_NOMATCH;
     }

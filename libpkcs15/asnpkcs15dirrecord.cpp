@@ -66,6 +66,8 @@ long ASNPkcs15DIRRecord::read(GenericFile* file, long maxLen, unsigned char read
     const unsigned char own = tag;
     long r = ASNsequenceF::read(file, maxLen, readFlags);
     if (r > 0 && ((tag ^ own) & ~0x20) != 0) {
+        // Another element: what was read of it is not kept.
+        resetAfterFailedRead();
         tag = own;
         return EASN_NOMATCH;
     }

@@ -133,8 +133,9 @@ short Base64File::flush()
   if (r < 0) return -1;
   pendingByteLen = 0;
   std::memset(pendingBytes, 0, sizeof pendingBytes);
+  // A padded group never ends its line with CR LF: a line it fills stays
+  // open, and the next group starts a new one.
   column += 4;
-  if (outLineLen > 0 && column >= static_cast<std::uint64_t>(outLineLen)) column = 0;
   return 0;
 }
 

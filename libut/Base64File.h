@@ -32,6 +32,9 @@ public:
   // Reading restarts at `start` of the inner stream with a new limit.
   short set_decode_limits(std::int64_t start, std::uint64_t limit);
   void set_output_line_len(int length);
+  // Whether the last line written still waits for its CR LF: a full line ends
+  // with one, a shorter last line does not.
+  bool lineOpen() const { return outLineLen > 0 ? column != 0 : pos > 0; }
 
   // Writes the complete groups of `count` bytes as lines; `room` is the space
   // left on the current line. Returns the bytes left over (0 to 2), or -1.

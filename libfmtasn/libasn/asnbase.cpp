@@ -22,6 +22,8 @@
 namespace {
 
 thread_local int g_asnReadDepth = 0;
+// The value whose read is in progress on this thread, innermost first.
+thread_local ASNobject* g_asnReading = nullptr;
 
 // The hash identifiers whose digest the ASN.1 layer computes.
 bool isDigestAlgo(int a)
@@ -38,6 +40,71 @@ bool isDigestAlgo(int a)
 ASNDepthGuard::ASNDepthGuard() : m_ok(++g_asnReadDepth <= ASN_MAX_DEPTH) {}
 
 ASNDepthGuard::~ASNDepthGuard() { --g_asnReadDepth; }
+
+ASNReadScope::ASNReadScope(ASNobject* self) : m_previous(g_asnReading)
+{
+    if (m_previous != nullptr && m_previous != self)
+        self->attachTo(m_previous);
+    g_asnReading = self;
+}
+
+ASNReadScope::~ASNReadScope() { g_asnReading = m_previous; }
+
+void ASNobject::attachTo(ASNobject* parent)
+{
+    if (readParent == parent)
+        return;
+    // Never beneath one of its own descendants: the record stays a tree. A
+    // chain longer than any accepted nesting is not followed; the value is then
+    // left unrecorded.
+    int steps = 0;
+    for (const ASNobject* a = parent; a != nullptr; a = a->readParent) {
+        if (a == this || ++steps > 4 * ASN_MAX_DEPTH)
+            return;
+    }
+    detachFromParent();
+    parent->readChildren.push_back(this);
+    readIndex = parent->readChildren.size() - 1;
+    readParent = parent;
+}
+
+void ASNobject::detachFromParent()
+{
+    if (readParent == nullptr)
+        return;
+    std::vector<ASNobject*>& siblings = readParent->readChildren;
+    ASNobject* last = siblings.back();
+    siblings[readIndex] = last;
+    last->readIndex = readIndex;
+    siblings.pop_back();
+    readParent = nullptr;
+}
+
+void ASNobject::resetReadChildren()
+{
+    // Cleaning a child may destroy values recorded here (the elements of a
+    // list): each is taken off before it is reset, and the vector is read anew
+    // every time.
+    while (!readChildren.empty()) {
+        ASNobject* c = readChildren.back();
+        readChildren.pop_back();
+        c->readParent = nullptr;
+        c->resetAfterFailedRead();
+    }
+}
+
+void ASNobject::resetAfterFailedRead()
+{
+    resetReadChildren();
+    // clean() first: it still sees whether the contents are a view or owned.
+    clean();
+    encoding.free_mem();
+    encodingOffset = 0;
+    headerLength = 0;
+    contentLength = 0;
+    trailerLength = 0;
+    flags &= ~static_cast<unsigned int>(ASN_FLAG_CONST | ASN_FLAG_COPY | ASN_FLAG_OWNCOPY);
+}
 
 long asnRemainingInput(GenericFile* file)
 {
@@ -128,7 +195,8 @@ int asnReadAlloc(GenericFile* file, long len, long extra, char** out)
 
 ASNobject::ASNobject(unsigned char t)
     : tag(t), flags(0), explTag(0), encodingOffset(0), contentLength(0), headerLength(0),
-      streamCtx(nullptr), trailerLength(0), hdrCount(0), explLength(0), explHeaderSize(0)
+      streamCtx(nullptr), trailerLength(0), keepRefusedValue(false), hdrCount(0), explLength(0),
+      explHeaderSize(0), readParent(nullptr), readIndex(0)
 {
     if (t & 0xC0)
         flags |= ASN_FLAG_TAGGED;
@@ -139,6 +207,9 @@ ASNobject::ASNobject(unsigned char t)
 
 ASNobject::~ASNobject()
 {
+    detachFromParent();
+    for (ASNobject* c : readChildren)
+        c->readParent = nullptr;
     deleteStreamCtxNonVirtual();
 }
 
@@ -300,6 +371,18 @@ long ASNobject::read_header(GenericFile* file, long* len)
 
 long ASNobject::read(GenericFile* file, long maxLen, unsigned char readFlags)
 {
+    ASNReadScope scope(this);
+    keepRefusedValue = false;
+    const long r = readValue(file, maxLen, readFlags);
+    const bool keep = keepRefusedValue && r == EASN_NOMATCH && (readFlags & ASN_FLAG_CONST) == 0;
+    keepRefusedValue = false;
+    if (r <= 0 && !keep)
+        resetAfterFailedRead();
+    return r;
+}
+
+long ASNobject::readValue(GenericFile* file, long maxLen, unsigned char readFlags)
+{
     ASNDepthGuard depth;
     if (!depth.ok())
         return EASN_NOMATCH;
@@ -331,6 +414,8 @@ long ASNobject::read(GenericFile* file, long maxLen, unsigned char readFlags)
             return EASN_NOMATCH;
     }
 
+    // The values read last time may point into the encoding about to go.
+    resetReadChildren();
     deleteStreamCtx();
     encoding.free_mem();
     encodingOffset = 0;

@@ -4,6 +4,7 @@
 #ifndef LIBASN_ASNBASE_H
 #define LIBASN_ASNBASE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -120,6 +121,13 @@ public:
     void setExplicitTagsOn();
     void setExplicitTagsOff();
 
+    // Empties the value after a read that failed: every value read beneath it
+    // (by this read or an earlier one) is emptied too and drops its kept
+    // encoding, so that nothing still refers to octets of that input or of an
+    // earlier one. read() does this itself; a read() override that fails
+    // after the base read succeeded calls it.
+    void resetAfterFailedRead();
+
     int operator<<(const ASNany& any);
     int copyObject(const ASNobject* other, unsigned int readFlags);
     long readFromBuff(const char* buf, long len, unsigned char readFlags);
@@ -195,6 +203,13 @@ protected:
     // end-of-contents octets of an indefinite explicit outer header.
     long trailerLength;
 
+    // Empties the values recorded beneath this one by earlier reads.
+    void resetReadChildren();
+    // Set by read_contents when it refuses a value that it read completely
+    // and that the type keeps decoded after the refusal. read() keeps it only
+    // when it was read without kept encodings (no view into the input).
+    bool keepRefusedValue;
+
 private:
     // Header octets consumed by the last read_header (at most 12).
     unsigned char hdrBytes[16];
@@ -205,6 +220,30 @@ private:
 
     int readRecordedByte(GenericFile* file, unsigned char* b);
     void deleteStreamCtxNonVirtual();
+    long readValue(GenericFile* file, long maxLen, unsigned char readFlags);
+
+    // The values read while this one was being read (its components, as far as
+    // reading reached them), not owned; each knows its place here and leaves
+    // when it is destroyed. A failed or a fresh read empties them.
+    friend class ASNReadScope;
+    void attachTo(ASNobject* parent);
+    void detachFromParent();
+    ASNobject* readParent;
+    std::size_t readIndex;
+    std::vector<ASNobject*> readChildren;
+};
+
+// Marks `self` as the value being read on this thread for the scope's lifetime,
+// and records it beneath the value whose read is in progress around it.
+class ASNReadScope {
+public:
+    explicit ASNReadScope(ASNobject* self);
+    ~ASNReadScope();
+    ASNReadScope(const ASNReadScope&) = delete;
+    ASNReadScope& operator=(const ASNReadScope&) = delete;
+
+private:
+    ASNobject* m_previous;
 };
 
 // Octets left in a stream, -1 when that is not known.

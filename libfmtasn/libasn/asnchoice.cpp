@@ -143,6 +143,15 @@ ASNobject* ASNchoice::findChosenByReadingAll(GenericFile& file, ASNobject** list
 
 long ASNchoice::read(GenericFile* file, long maxLen, unsigned char readFlags)
 {
+    ASNReadScope scope(this);
+    const long r = readChoice(file, maxLen, readFlags);
+    if (r <= 0)
+        resetAfterFailedRead();
+    return r;
+}
+
+long ASNchoice::readChoice(GenericFile* file, long maxLen, unsigned char readFlags)
+{
     ASNobject** list = checkedList();
     if (maxLen == 0 || maxLen == 1)
         return EASN_NOMATCH;
@@ -193,6 +202,8 @@ long ASNchoice::read(GenericFile* file, long maxLen, unsigned char readFlags)
     if (got != 1)
         return EASN_NOMATCH;
 
+    // An alternative chosen last time may hold a view of an input now gone.
+    resetReadChildren();
     m_chosenObject = nullptr;
     long r = 0;
     ASNobject* alt = findChosenByTag(static_cast<char>(b), list);

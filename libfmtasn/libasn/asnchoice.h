@@ -53,6 +53,7 @@ protected:
 
 private:
     ASNobject** checkedList() const;
+    long readChoice(GenericFile* file, long maxLen, unsigned char readFlags);
 };
 
 #endif

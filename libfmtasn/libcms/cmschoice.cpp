@@ -14,11 +14,13 @@ long CertChoiceRaw::read(GenericFile* file, long maxLen, unsigned char readFlags
     std::int64_t pos = file->get_pos();
     unsigned char b = 0;
     std::uint64_t got = 0;
+    long r = EASN_NOMATCH;
     if (file->read(1, &b, &got) == -1 || file->set_pos(pos) != 0)
-        return EASN_FILE;
-    if (got != 1 || ((b ^ expectedTag) & ~0x20) != 0)
-        return EASN_NOMATCH;
-    return ASNany::read(file, maxLen, readFlags);
+        r = EASN_FILE;
+    else if (got == 1 && ((b ^ expectedTag) & ~0x20) == 0)
+        return ASNany::read(file, maxLen, readFlags);
+    resetAfterFailedRead();
+    return r;
 }
 
 CertificateChoices::CertificateChoices(unsigned char t)

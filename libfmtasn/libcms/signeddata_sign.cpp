@@ -484,18 +484,31 @@ void SignedData::signPkcs(const IECDSAPrivateKey& key, LvHashAlgo hash, const AS
 
 namespace {
 
+// The encapsulated content when its octets are held here; null when it is
+// absent, and also when a streamed read moved its octets out: then it is
+// marked present, but nothing here can be digested.
+const ASNoctstr* heldContent(const SignedData& sd)
+{
+    if (!sd.encapContentInfo.contentPresent)
+        return nullptr;
+    const ASNoctstr& content = sd.encapContentInfo.content.inner;
+    if (content.getContentsLength() < 0 || (content.getContentsLength() > 0 && content.getMemory() == nullptr))
+        return nullptr;
+    return &content;
+}
+
 // The content check of a signer whose signature verified.
 int checkContent(const SignedData& sd, const SignerInfo& signer, const std::string& messageDigest)
 {
-    if (!sd.encapContentInfo.contentPresent)
+    const ASNoctstr* content = heldContent(sd);
+    if (content == nullptr)
         return -5;
     int len = 0;
     LvHashAlgo hash;
     if (digestOidToParameters(signer.digestAlgorithm.algorithm, &len, &hash) == nullptr)
         return -5;
-    const ASNoctstr& content = sd.encapContentInfo.content.inner;
-    const std::vector<unsigned char> d = digestOf(hash, reinterpret_cast<const unsigned char*>(content.getMemory()),
-                                                  static_cast<unsigned long>(content.getContentsLength()));
+    const std::vector<unsigned char> d = digestOf(hash, reinterpret_cast<const unsigned char*>(content->getMemory()),
+                                                  static_cast<unsigned long>(content->getContentsLength()));
     return constantTimeEqual(messageDigest, d) ? 1 : -6;
 }
 
@@ -507,11 +520,11 @@ bool signedAttrsEncoding(SignerInfo& signer, MemFile& out) { return signer.encod
 // 5.4): its digest under the signature's hash, or empty without content.
 std::vector<unsigned char> contentDigestFor(const SignedData& sd, LvHashAlgo hash)
 {
-    if (!sd.encapContentInfo.contentPresent)
+    const ASNoctstr* content = heldContent(sd);
+    if (content == nullptr)
         return std::vector<unsigned char>();
-    const ASNoctstr& content = sd.encapContentInfo.content.inner;
-    return digestOf(hash, reinterpret_cast<const unsigned char*>(content.getMemory()),
-                    static_cast<unsigned long>(content.getContentsLength()));
+    return digestOf(hash, reinterpret_cast<const unsigned char*>(content->getMemory()),
+                    static_cast<unsigned long>(content->getContentsLength()));
 }
 
 }  // namespace

@@ -227,11 +227,10 @@ long CertStatus::read(GenericFile* file, long maxLen, unsigned char readFlags)
 {
     unsigned char b = 0;
     const long p = peekOctet(file, b);
-    if (p <= 0)
-        return p;
-    if (!isStatusTag(b))
-        return EASN_NOMATCH;
-    return ASNchoice::read(file, maxLen, readFlags);
+    if (p > 0 && isStatusTag(b))
+        return ASNchoice::read(file, maxLen, readFlags);
+    resetAfterFailedRead();
+    return p <= 0 ? p : EASN_NOMATCH;
 }
 
 int CertStatus::readAny(const ASNany* any)

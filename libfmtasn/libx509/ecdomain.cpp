@@ -389,8 +389,12 @@ long ECSpecifiedDomain::read_contents(GenericFile* file, long length)
         return EASN_NOMATCH;
     if (e == 1)
         return EASN_MEM;
-    if (e != 0)
+    if (e != 0) {
+        // A domain the crypto library cannot take (a normal basis) keeps its
+        // fields.
+        keepRefusedValue = consumed == length;
         return EASN_NOMATCH;
+    }
     return consumed == length ? 1 : EASN_NOMATCH;
 }
 

@@ -222,18 +222,16 @@ long GeneralName::read(GenericFile* file, long maxLen, unsigned char readFlags)
     const std::int64_t pos = file->get_pos();
     unsigned char b = 0;
     std::uint64_t got = 0;
-    if (file->read(1, &b, &got) == -1)
-        return EASN_FILE;
-    if (file->set_pos(pos) != 0)
-        return EASN_FILE;
-    if (got != 1)
-        return EASN_NOMATCH;
+    long r = EASN_NOMATCH;
+    if (file->read(1, &b, &got) == -1 || file->set_pos(pos) != 0)
+        r = EASN_FILE;
     // Only an alternative's own identifier octet: without this an alternative
     // that adopts any context tag, or a form it does not have, would take the
     // element.
-    if (!isAlternativeId(b))
-        return EASN_NOMATCH;
-    return ASNchoice::read(file, maxLen, readFlags);
+    else if (got == 1 && isAlternativeId(b))
+        return ASNchoice::read(file, maxLen, readFlags);
+    resetAfterFailedRead();
+    return r;
 }
 
 int GeneralName::readAny(const ASNany* any)

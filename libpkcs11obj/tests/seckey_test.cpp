@@ -58,6 +58,68 @@ TEST(P11SecretKey, LengthTable)
             CKR_KEY_TYPE_INCONSISTENT);
 }
 
+// C_CreateObject with the key value: the length comes from the value and is
+// checked against the key type's table; CKA_VALUE_LEN beside the value is
+// refused, as PKCS#11 forbids it on create.
+TEST(P11SecretKey, CreateWithValueTakesItsLength)
+{
+  const std::string bytes(300, 'k');
+  const CK_ULONG l16 = 16, l128 = 128;
+  struct Row {
+    const char* what;
+    CK_ULONG keyType;
+    CK_ULONG valueBytes;
+    const CK_ULONG* valueLen;  // null: no CKA_VALUE_LEN
+    CK_RV rv;
+    bool lengthVisible;
+  };
+  const Row rows[] = {
+      {"aes 16", kAes, 16, nullptr, CKR_OK, true},
+      {"aes 24", kAes, 24, nullptr, CKR_OK, true},
+      {"aes 32", kAes, 32, nullptr, CKR_OK, true},
+      {"aes 20", kAes, 20, nullptr, CKR_ATTRIBUTE_VALUE_INVALID, true},
+      {"aes 16 with its length", kAes, 16, &l16, CKR_ATTRIBUTE_READ_ONLY, true},
+      {"generic 1", kGeneric, 1, nullptr, CKR_OK, true},
+      {"generic 128", kGeneric, 128, nullptr, CKR_OK, true},
+      {"generic 128 with its length", kGeneric, 128, &l128, CKR_ATTRIBUTE_READ_ONLY, true},
+      {"rc4 256", kRc4, 256, nullptr, CKR_OK, true},
+      {"rc4 300", kRc4, 300, nullptr, CKR_ATTRIBUTE_VALUE_INVALID, true},
+      {"des 8", kDes, 8, nullptr, CKR_OK, false},
+      {"des 7", kDes, 7, nullptr, CKR_ATTRIBUTE_VALUE_INVALID, false},
+      {"des3 24", kDes3, 24, nullptr, CKR_OK, false},
+      {"value length unavailable", kGeneric, kAll, nullptr, CKR_ATTRIBUTE_VALUE_INVALID, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<CK_ATTRIBUTE> t = {A(CKA_CLASS, &kSecret, 8), A(CKA_KEY_TYPE, &r.keyType, 8),
+                                   A(CKA_VALUE, bytes.data(), r.valueBytes)};
+    if (r.valueLen) t.push_back(A(CKA_VALUE_LEN, r.valueLen, 8));
+    CPkcs11Object* out = nullptr;
+    ASSERT_EQ(CPkcs11Object::Create(t.data(), t.size(), &out, 0), r.rv);
+    std::unique_ptr<CPkcs11Object> key(out);
+    if (r.rv != CKR_OK) {
+      EXPECT_EQ(out, nullptr);
+      continue;
+    }
+    ASSERT_NE(out, nullptr);
+    CK_ULONG len = 0;
+    CK_ATTRIBUTE q = {CKA_VALUE_LEN, &len, sizeof len};
+    if (r.lengthVisible) {
+      ASSERT_EQ(key->GetObjectAttributes(&q, 1), CKR_OK);
+      EXPECT_EQ(len, r.valueBytes);
+    } else {
+      EXPECT_EQ(key->GetObjectAttributes(&q, 1), CKR_ATTRIBUTE_TYPE_INVALID);
+    }
+    std::vector<char> value(r.valueBytes);
+    CK_ATTRIBUTE v = {CKA_VALUE, value.data(), static_cast<CK_ULONG>(value.size())};
+    ASSERT_EQ(key->GetObjectAttributes(&v, 1), CKR_OK);
+    EXPECT_EQ(std::string(value.begin(), value.end()), bytes.substr(0, r.valueBytes));
+    auto* secret = dynamic_cast<CPkcs11ObjectSecretKey*>(out);
+    ASSERT_NE(secret, nullptr);
+    EXPECT_EQ(secret->GetKeyValueLen(), r.valueBytes);
+  }
+}
+
 TEST(P11SecretKey, ChecksAndVisibility)
 {
   struct Row {

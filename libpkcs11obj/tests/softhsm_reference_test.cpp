@@ -116,8 +116,13 @@ TEST(P11SoftHsmReference, SameAnswersWhereTheTablesFixThem)
       {"ec-public-no-point", false, {U(0x0, pub), U(0x100, ec), X(0x180, p256)}},
       {"rsa-public-local", false, {U(0x0, pub), U(0x100, rsa), X(0x120, modulus), X(0x122, exponent), B(0x163, true)}},
       {"set-class", true, {U(0x0, cert)}},
-      // Our secret keys of variable length want CKA_VALUE_LEN with the value.
-      {"secret-with-value-len", false, {U(0x0, 4), U(0x100, 0x10), X(0x11, modulus), U(0x161, 128)}, true},
+      // A secret key created with its value takes the length from it;
+      // CKA_VALUE_LEN may not be given on create.
+      {"secret-with-value-len", false, {U(0x0, 4), U(0x100, 0x10), X(0x11, modulus), U(0x161, 128)}},
+      {"secret-generic", false, {U(0x0, 4), U(0x100, 0x10), X(0x11, modulus)}},
+      {"secret-aes", false, {U(0x0, 4), U(0x100, 0x1F), X(0x11, std::vector<unsigned char>(16, 0x4B))}},
+      {"secret-aes-with-value-len", false,
+       {U(0x0, 4), U(0x100, 0x1F), X(0x11, std::vector<unsigned char>(16, 0x4B)), U(0x161, 16)}},
   };
   std::ostringstream listing;
   for (const Row& r : rows) {
@@ -158,7 +163,9 @@ TEST(P11SoftHsmReference, SameAnswersWhereTheTablesFixThem)
     EXPECT_EQ(mine == CKR_OK, theirs[r.name] == 0)
         << r.name << ": ours 0x" << std::hex << mine << ", SoftHSM 0x" << theirs[r.name];
     // Only the complete templates are accepted.
-    EXPECT_EQ(mine == CKR_OK, what == "data" || what == "x509" || what == "rsa-public") << what;
+    EXPECT_EQ(mine == CKR_OK, what == "data" || what == "x509" || what == "rsa-public" || what == "secret-generic" ||
+                                  what == "secret-aes")
+        << what;
   }
 }
 

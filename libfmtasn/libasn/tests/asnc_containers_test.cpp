@@ -83,9 +83,9 @@ TEST(AsncSequenceList, ReadsKeepsOrderAndWritesBack)
         {"three unsorted", "30 09 02 01 03 02 01 01 02 01 02", 11, {"02 01 03", "02 01 01", "02 01 02"}, nullptr},
         {"empty indefinite", "30 80 00 00", 4, {}, nullptr},
         {"indefinite kept", "30 80 02 01 07 02 01 08 00 00", 10, {"02 01 07", "02 01 08"}, nullptr},
-        {"second element of wrong type", "30 06 02 01 01 04 01 01", 0, {"02 01 01"}, nullptr},
-        {"element runs past the contents", "30 04 02 01 01 02 05 00", 0, {"02 01 01"}, nullptr},
-        {"indefinite without end", "30 80 02 01 01", 0, {"02 01 01"}, nullptr},
+        {"second element of wrong type", "30 06 02 01 01 04 01 01", 0, {}, nullptr},
+        {"element runs past the contents", "30 04 02 01 01 02 05 00", 0, {}, nullptr},
+        {"indefinite without end", "30 80 02 01 01", 0, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,10 +243,10 @@ TEST(AsncSetList, FailuresAndAssertions)
     // The non-streamed read refuses the indefinite form.
     std::vector<char> ndef = hex("31 80 04 01 01 00 00");
     EXPECT_EQ(readFrom(s, ndef), 0);
-    // Elements that run past the contents: the complete first one stays.
+    // Elements that run past the contents: a failed read leaves the set empty.
     std::vector<char> over = hex("31 04 04 01 01 04 01 01");
     EXPECT_EQ(readFrom(s, over), 0);
-    EXPECT_EQ(s.GetCount(), 1);
+    EXPECT_EQ(s.GetCount(), 0);
     EXPECT_FALSE(s.keepReadOrder);
     std::unique_ptr<ASNany> open(new ASNany(TAG_ANY));
     try {
@@ -257,7 +257,7 @@ TEST(AsncSetList, FailuresAndAssertions)
                   std::string::npos);
     }
     // The element that was refused stays the caller's: nothing was added.
-    EXPECT_EQ(s.GetCount(), 1);
+    EXPECT_EQ(s.GetCount(), 0);
 }
 
 // An element that cannot be written: the set may not digest without it.

@@ -398,6 +398,37 @@ TEST(CmsSign, OpensslMessagesVerifyWholeAndStreamed)
     }
 }
 
+// A streamed read that moves the content out to its output leaves the content
+// marked present with no octets held: verifying then fails as for absent
+// content, with and without signed attributes, and raises nothing.
+TEST(CmsSign, ContentStreamedOutDoesNotVerify)
+{
+    SignFixtures& sf = signFixtures();
+    ASSERT_TRUE(sf.ok);
+    for (const OpensslCase& c : kOpensslCases) {
+        if (!c.attached)
+            continue;
+        SCOPED_TRACE(c.name);
+        const Bytes& der = sf.msg[c.name];
+        SignedCertificate cert;
+        ASSERT_TRUE(readCert(cert, sf.f(std::string(c.cert) + ".pem")));
+        for (const std::vector<std::size_t>& table : {std::vector<std::size_t>{64}, std::vector<std::size_t>{1, 4096}}) {
+            SignedMessage m;
+            ASSERT_EQ(m.content.inner.encapContentInfo.content.inner.setMoveBodyToOut(true, -1), 1);
+            MemFile out;
+            ASSERT_EQ(cmssd::streamChunks(m, der, table, out), static_cast<long>(der.size()));
+            SignedData& sd = m.content.inner;
+            ASSERT_EQ(sd.encapContentInfo.contentPresent, 1);
+            ASSERT_EQ(sd.encapContentInfo.content.inner.getMemory(), nullptr);
+            ASSERT_GT(sd.encapContentInfo.content.inner.getContentsLength(), 0);
+            // The content did pass to the output.
+            EXPECT_EQ(Bytes(out.pBuf, out.pBuf + out.len), sf.content);
+            std::string md;
+            EXPECT_EQ(verifyBoth(sd, cert, md), -5);
+        }
+    }
+}
+
 // OpenSSL names the key algorithm as the signature algorithm of an RSA
 // signer; the digest algorithm then gives the hash.
 TEST(CmsSign, RsaEncryptionSignerTakesItsDigestAlgorithm)

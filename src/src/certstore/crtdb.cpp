@@ -146,26 +146,28 @@ bool checkDnFldInCert(SignedCertificate& cert, ASNobjectId& type, const char* va
 
 void CrtDb::init(MRVctx* ctx) { m_mgr = ctx ? &ctx->dbManager : nullptr; }
 
-int CrtDb::top() { return m_mgr->top(); }
-int CrtDb::next() { return m_mgr->next(); }
-int CrtDb::prev() { return m_mgr->prev(); }
+// Without a bound manager there is no database: every operation fails (0).
+int CrtDb::top() { return m_mgr ? m_mgr->top() : 0; }
+int CrtDb::next() { return m_mgr ? m_mgr->next() : 0; }
+int CrtDb::prev() { return m_mgr ? m_mgr->prev() : 0; }
 
 int CrtDb::getCrtId(int& id)
 {
+  if (m_mgr == nullptr)
+    return 0;
   int32_t value = 0;
   const int r = m_mgr->getCrtId(value);
   id = value;
   return r;
 }
 
-int CrtDb::setCrtId(int id) { return m_mgr->setCrtId(id); }
-int CrtDb::deleteCert() { return m_mgr->deleteCert(); }
+int CrtDb::setCrtId(int id) { return m_mgr ? m_mgr->setCrtId(id) : 0; }
+int CrtDb::deleteCert() { return m_mgr ? m_mgr->deleteCert() : 0; }
 
 namespace {
 
-// Decodes into a fresh certificate and assigns it only on success: a read that
-// fails part-way leaves components pointing into octets the next read frees, so
-// the caller's certificate is never the one read into.
+// Decodes into a fresh certificate and assigns it only on success, so that a
+// record that does not decode leaves the caller's certificate as it was.
 bool decodeInto(SignedCertificate& cert, const std::vector<char>& bytes)
 {
   SignedCertificate fresh;
@@ -180,7 +182,7 @@ bool decodeInto(SignedCertificate& cert, const std::vector<char>& bytes)
 int CrtDb::readCurrent(SignedCertificate& cert)
 {
   std::vector<char> bytes;
-  if (m_mgr->get(bytes) != 1 || bytes.empty())
+  if (m_mgr == nullptr || m_mgr->get(bytes) != 1 || bytes.empty())
     return 0;
   return decodeInto(cert, bytes) ? 1 : 0;
 }
@@ -188,7 +190,7 @@ int CrtDb::readCurrent(SignedCertificate& cert)
 int CrtDb::get(SignedCertificate& cert, CertificateInfo* info)
 {
   std::vector<char> bytes;
-  if (m_mgr->get(bytes) != 1 || bytes.empty())
+  if (m_mgr == nullptr || m_mgr->get(bytes) != 1 || bytes.empty())
     return 0;
   if (!decodeInto(cert, bytes))
     return 0;
@@ -315,7 +317,7 @@ int CrtDb::collect(int managerResult, std::list<CrtItem>& items, ASNsequenceList
 int CrtDb::findCaCerts(ASNsequenceList<SignedCertificate>& out)
 {
   std::list<CrtItem> items;
-  const int r = m_mgr->findCaCerts(items);
+  const int r = m_mgr == nullptr ? 0 : m_mgr->findCaCerts(items);
   return collect(r, items, out, nullptr, [](SignedCertificate& c) { return checkCaCert(c, 0, 0, 0); });
 }
 
@@ -326,7 +328,7 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, co
   if (crtHash.size() < static_cast<size_t>(kDigestLen))
     return 0;
   std::list<CrtItem> items;
-  const int r = m_mgr->findCertsByCrtHash(items, crtHash);
+  const int r = m_mgr == nullptr ? 0 : m_mgr->findCertsByCrtHash(items, crtHash);
   return collect(r, items, out, ids, [&](SignedCertificate& c) {
     std::vector<char> h;
     try {
@@ -347,7 +349,7 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, co
     return 0;
   }
   std::list<CrtItem> items;
-  const int r = m_mgr->findCertsBySerNumHash(items, hash);
+  const int r = m_mgr == nullptr ? 0 : m_mgr->findCertsBySerNumHash(items, hash);
   return collect(r, items, out, ids, [&](SignedCertificate& c) { return checkSerNumInCert(c, serial, 0, 0); });
 }
 
@@ -377,7 +379,7 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, co
   const char* mem = keyId.getMemory();
   const std::vector<char> key(mem, mem + (mem ? keyId.getContentsLength() : 0));
   std::list<CrtItem> items;
-  const int r = m_mgr->findCertsByKeyIdHash(items, key);
+  const int r = m_mgr == nullptr ? 0 : m_mgr->findCertsByKeyIdHash(items, key);
   return collect(r, items, out, ids, [&](SignedCertificate& c) {
     if (!(c.tbsCertificate.issuer == issuer))
       return false;
@@ -401,7 +403,7 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, co
     return 0;
   }
   std::list<CrtItem> items;
-  const int r = m_mgr->findCertsBySbjDnHash(items, hash);
+  const int r = m_mgr == nullptr ? 0 : m_mgr->findCertsBySbjDnHash(items, hash);
   return collect(r, items, out, ids, [&](SignedCertificate& c) { return checkDnInCert(c, subject, restrict, 0); });
 }
 
@@ -412,7 +414,7 @@ int CrtDb::find(ASNsequenceList<SignedCertificate>& out, std::list<int>* ids, AS
   if (letter == 0 || value == nullptr)
     return 0;
   std::list<CrtItem> items;
-  const int r = m_mgr->findCertsBySbjDnFld(items, letter, upper(value));
+  const int r = m_mgr == nullptr ? 0 : m_mgr->findCertsBySbjDnFld(items, letter, upper(value));
   return collect(r, items, out, ids,
                  [&](SignedCertificate& c) { return checkDnFldInCert(c, type, value, restrict); });
 }

@@ -255,12 +255,14 @@ CommonError NetworkManager::queryForCRLusingSrvFromDb(const DistinguishedName& c
   ZIRIZ_ASSERT(first == CE_OK);
 
   for (;;) {
-    const CommonError rc = queryForCRLSrv(&server, crls);
+    CommonError rc = queryForCRLSrv(&server, crls);
+    // A server that answers success without a CRL failed like any other.
+    if (rc == CE_OK && crls.GetCount() == 0)
+      rc = kCrlNotFound;
     if (rc == CE_OK) {
       const ASNsequenceList<SignedCertRevList>& crlList = crls;
       line(report, "Z serwera: " + server.name + " pobrano listy unieważnień w liczbie: " +
                        std::to_string(crlList.GetCount()));
-      ZIRIZ_ASSERT(crlList.GetCount() != 0);
       if (useCache)
         cacheMgr.addToCrlCache(*crlList.GetAt(crlList.GetHeadPosition()), false);
       return CE_OK;
@@ -402,12 +404,13 @@ CommonError NetworkManager::queryForCRLSrv(const SrvDsc* server, ASNsequenceList
     ZIRIZ_ASSERT(server->type == ST_DC || server->type == ST_FTP || server->type == ST_HTTP ||
                  server->type == ST_HTTPS || server->type == ST_LDAP);
   }
+  // Success without a CRL in the reply is the server's failure.
+  if (rc == CE_OK && crls.GetCount() == 0)
+    rc = kCrlNotFound;
   if (rc != CE_OK) {
     codeLine(&ctx->report, rc);
     return rc;
   }
-  if (crls.GetCount() == 0)
-    return CE_OK;
 
   // Only CRLs of the server's CA that were already issued count.
   X509time now;
@@ -429,7 +432,7 @@ CommonError NetworkManager::queryForCRLSrv(const SrvDsc* server, ASNsequenceList
     return kFromFuture;
   if (droppedIssuer)
     return kWrongIssuer;
-  return CE_OK;
+  return kCrlNotFound;
 }
 
 // ----------------------------------------------------------------- protocols

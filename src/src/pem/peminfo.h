@@ -35,6 +35,10 @@ public:
   int writePEMheader(GenericFile* out, long length);
   // CR LF and the closing boundary line with its CR LF; 0.
   int writePEMtrailer(GenericFile* out);
+  // The closing boundary line with its CR LF, after a CR LF only when the
+  // body's last line is still open, so that exactly one line break precedes
+  // it (also after an empty body or one that ends a full line); 0.
+  int writePEMtrailer(GenericFile* out, bool lineOpen);
 
   SignedData signedData;
   EnvelopedData envelopedData;

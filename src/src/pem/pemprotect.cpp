@@ -305,6 +305,7 @@ int protect(GenericFile* out, GenericFile* out2, GenericFile* in, RecipientPaths
     return 62;
 
   FullReader reader(in);
+  bool lineOpen = false;
   if (procType == PEMinfo::PROC_ENCRYPTED_BIN)
     msg.inputLeft = contentLength;
   {
@@ -331,8 +332,10 @@ int protect(GenericFile* out, GenericFile* out2, GenericFile* in, RecipientPaths
     }
     if (b64 && b64->flush() != 0)
       return 62;
+    const std::int64_t bodyEnd = out->get_pos();
+    lineOpen = b64 ? b64->lineOpen() : bodyEnd > headerEnd;
   }
-  info.writePEMtrailer(out);
+  info.writePEMtrailer(out, lineOpen);
   const std::int64_t end = out->get_pos();
   if (end < headerEnd)
     return 62;

@@ -19,7 +19,7 @@
 namespace {
 
 const char kBeginLine[] = "-----BEGIN PRIVACY-ENHANCED MESSAGE-----\r\n";
-const char kEndLine[] = "\r\n-----END PRIVACY-ENHANCED MESSAGE-----\r\n";
+const char kEndLine[] = "-----END PRIVACY-ENHANCED MESSAGE-----\r\n";
 
 int put(GenericFile* out, const char* text)
 {
@@ -222,8 +222,12 @@ int PEMinfo::writePEMheader(GenericFile* out, long length)
   return 0;
 }
 
-int PEMinfo::writePEMtrailer(GenericFile* out)
+int PEMinfo::writePEMtrailer(GenericFile* out) { return writePEMtrailer(out, true); }
+
+int PEMinfo::writePEMtrailer(GenericFile* out, bool lineOpen)
 {
+  if (lineOpen)
+    put(out, "\r\n");
   put(out, kEndLine);
   return 0;
 }
@@ -250,5 +254,5 @@ int pemWriteMicOnlyCopy(PEMinfo& info, GenericFile* src, std::int64_t start, Gen
     return 59;
   if (b64.flush() != 0)
     return 62;
-  return info.writePEMtrailer(out2);
+  return info.writePEMtrailer(out2, b64.lineOpen());
 }

@@ -255,6 +255,42 @@ TEST(CrtDbKeys, InsertUnboundAnswersZero)
   EXPECT_EQ(db.insert(*cert), 0);
 }
 
+// A front with no database behind it, never bound or bound to a context
+// whose manager has no database: every operation fails with 0, nothing
+// crashes or asserts.
+TEST(CrtDbUnbound, EveryOperationFails)
+{
+  MRVctx noDb;
+  for (MRVctx* ctx : {static_cast<MRVctx*>(nullptr), &noDb}) {
+    SCOPED_TRACE(ctx == nullptr ? "never bound" : "manager without a database");
+    CrtDb db;
+    if (ctx != nullptr)
+      db.init(ctx);
+    EXPECT_EQ(db.top(), 0);
+    EXPECT_EQ(db.next(), 0);
+    EXPECT_EQ(db.prev(), 0);
+    int id = 7;
+    EXPECT_EQ(db.getCrtId(id), 0);
+    EXPECT_EQ(db.setCrtId(1), 0);
+    EXPECT_EQ(db.deleteCert(), 0);
+    SignedCertificate c;
+    CertificateInfo info;
+    EXPECT_EQ(db.get(c), 0);
+    EXPECT_EQ(db.get(c, &info), 0);
+    auto alice = certOf(certs().der["alice"]);
+    EXPECT_EQ(db.insert(*alice), 0);
+    EXPECT_EQ(db.removeCert(*alice), 0);
+    int removed = -1, kept = 0;
+    EXPECT_EQ(db.removeCertsOverTime(0, &removed, &kept), 0);
+    ASNsequenceList<SignedCertificate> out;
+    EXPECT_EQ(db.findCaCerts(out), 0);
+    EXPECT_EQ(db.find(out, nullptr, alice->tbsCertificate.serialNumber), 0);
+    EXPECT_EQ(db.find(out, nullptr, alice->tbsCertificate.subject, 0), 0);
+    EXPECT_EQ(db.find(out, nullptr, "alice@example.com", 0), 0);
+    EXPECT_EQ(out.GetCount(), 0);
+  }
+}
+
 // ---- the front over a database ----
 
 class CrtDbTest : public ::testing::TestWithParam<bool> {

@@ -226,6 +226,26 @@ TEST_F(NetMgrCrlTest, ByNameGoesOnAfterAnUnreachableServerAndBadListsIt)
   EXPECT_TRUE(contains(empty.report(), "Brak skonfigurowanego serwera")) << empty.report();
 }
 
+// A configured server that answers success with no CRL in the reply failed:
+// the next one is asked, and with none left the search ends in 16.
+TEST_F(NetMgrCrlTest, ByNameAServerAnsweringWithoutACrlFailsAndTheNextIsAsked)
+{
+  NetContext c;
+  c.addServer("empty", SU_CRL, url("/big/0"), nettest::storedCaText(m_ca));
+  c.addServer("live", SU_CRL, url("/file/crl.der"), nettest::storedCaText(m_ca));
+  ASNsequenceList<SignedCertRevList> crls;
+  ASSERT_EQ(c.ctx.netManager.queryForCRL(m_ca, crls, &c.ctx.report, false, false), 0) << c.report();
+  EXPECT_EQ(crls.GetCount(), 1);
+  EXPECT_TRUE(contains(c.report(), "Nieudana próba pobrania z serwera: EMPTY")) << c.report();
+
+  NetContext lone;
+  lone.addServer("empty", SU_CRL, url("/big/0"), nettest::storedCaText(m_ca));
+  ASNsequenceList<SignedCertRevList> none;
+  EXPECT_EQ(lone.ctx.netManager.queryForCRL(m_ca, none, &lone.ctx.report, false, false), 16) << lone.report();
+  EXPECT_EQ(none.GetCount(), 0);
+  EXPECT_TRUE(contains(lone.report(), "Nieudana próba pobrania z serwera: EMPTY")) << lone.report();
+}
+
 TEST_F(NetMgrCrlTest, BadListedHostGives17EvenWhenTheCrlIsCached)
 {
   NetContext c;
@@ -259,6 +279,7 @@ TEST_F(NetMgrCrlTest, WhatAServerDeliversDecidesTheResult)
       {"/file/crl.der?trail=1", 28, 0},    // a byte after the CRL
       {"/file/trunc.der", 28, 0},          // cut short
       {"/garbage", 28, 0},                 // no CRL
+      {"/big/0", 25, 0},                   // success with an empty reply
       {"/file/crl.pem", 28, 0},            // text, not DER
       {"/status/404", 26, 0},
   };
@@ -444,6 +465,29 @@ TEST_F(NetMgrCrlLdapTest, ConfiguredLdapServerByCaName)
   EXPECT_EQ(wrong.ctx.netManager.queryForCRL(rootCa, crls, &wrong.ctx.report, false, false), 16)
       << wrong.report();
   EXPECT_TRUE(contains(wrong.report(), "CRL pobrany z sieci należy do niewłaściwego urzędu")) << wrong.report();
+}
+
+// An LDAP server whose search succeeds without a CRL in the entries it
+// returns failed: by name the next server is asked.
+TEST_F(NetMgrCrlLdapTest, ConfiguredServerAnsweringWithoutACrlFails)
+{
+  const DistinguishedName goodCa = subjectOf(pkits("certs/GoodCACert.crt"));
+  const std::string noCrl = base() + "o=Test Certificates 2011,c=US?certificateRevocationList;binary?base?(objectClass=*)";
+  NetContext c;
+  c.addServer("nocrl", SU_CRL, noCrl, nettest::storedCaText(goodCa));
+  c.addServer("pkits", SU_CRL, base() + "c=US?certificateRevocationList;binary?sub?(cn=$cn)",
+              nettest::storedCaText(goodCa));
+  ASNsequenceList<SignedCertRevList> crls;
+  ASSERT_EQ(c.ctx.netManager.queryForCRL(goodCa, crls, &c.ctx.report, false, false), 0) << c.report();
+  ASSERT_EQ(crls.GetCount(), 1);
+  EXPECT_EQ(der(*crls.GetAt(crls.GetHeadPosition())), readBytes(pkits("crls/GoodCACRL.crl")));
+  EXPECT_TRUE(contains(c.report(), "Nieudana próba pobrania z serwera: NOCRL")) << c.report();
+
+  NetContext lone;
+  lone.addServer("nocrl", SU_CRL, noCrl, nettest::storedCaText(goodCa));
+  ASNsequenceList<SignedCertRevList> none;
+  EXPECT_EQ(lone.ctx.netManager.queryForCRL(goodCa, none, &lone.ctx.report, false, false), 16) << lone.report();
+  EXPECT_EQ(none.GetCount(), 0);
 }
 
 // ---------------------------------------------------------------- FTP

@@ -487,6 +487,94 @@ TEST(PemProtect, RoundTripsOfEveryTypeCheckedByOpenssl)
     roundTrip(c);
 }
 
+// The body of a written message as libcrypto's PEM reader takes it: "" when it
+// reads the message, else why not. `data` receives the decoded body.
+std::string libcryptoReads(const std::string& message, std::string& data)
+{
+  BIO* bio = BIO_new_mem_buf(message.data(), static_cast<int>(message.size()));
+  if (bio == nullptr)
+    return "no BIO";
+  char* name = nullptr;
+  char* header = nullptr;
+  unsigned char* bytes = nullptr;
+  long length = 0;
+  const int ok = PEM_read_bio(bio, &name, &header, &bytes, &length);
+  BIO_free(bio);
+  std::string why;
+  if (ok != 1)
+    why = "PEM_read_bio refused the message";
+  else if (std::string(name) != "PRIVACY-ENHANCED MESSAGE")
+    why = std::string("boundary name ") + name;
+  else
+    data.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  OPENSSL_free(name);
+  OPENSSL_free(header);
+  OPENSSL_free(bytes);
+  return why;
+}
+
+// Exactly one line break before the END line: the body's lines (none for an
+// empty body) each end with CR LF and none is empty. "" when so.
+std::string bodyLayout(const std::string& message)
+{
+  const std::size_t sep = message.find("\r\n\r\n");
+  const std::size_t end = message.find("-----END PRIVACY-ENHANCED MESSAGE-----\r\n");
+  if (sep == std::string::npos || end == std::string::npos || end < sep + 4)
+    return "no header separator or END line";
+  const std::string body = message.substr(sep + 4, end - sep - 4);
+  if (body.empty())
+    return "";
+  if (body.size() < 2 || body.compare(body.size() - 2, 2, "\r\n") != 0)
+    return "the END line does not start a line";
+  if (body.compare(0, 2, "\r\n") == 0 || body.find("\r\n\r\n") != std::string::npos)
+    return "an empty line in the body";
+  return "";
+}
+
+// Whatever the body's length (empty, ending inside a line, ending exactly at
+// a line's end), one line break precedes the END line, and libcrypto's PEM
+// reader takes every message with a Base64 body.
+TEST(PemWriter, OneLineBreakBeforeTheEndLine)
+{
+  Pki& k = pki();
+  // 48 content octets fill one line of 64 characters; 47 and 95 give 48 and
+  // 96 octets of AES-CBC ciphertext.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{47}, std::size_t{48},
+                                 std::size_t{95}, std::size_t{96}, std::size_t{100}}) {
+    for (const int type : {77, 69, 83}) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(size) + " bytes");
+      UserCtx u(k.rsa2048);
+      const std::string content = contentOf(size);
+      const Protected p = protectContent(u, content, type, {}, false);
+      ASSERT_EQ(0, p.rc) << u.report();
+      EXPECT_EQ("", bodyLayout(p.message)) << p.message;
+      const Parsed parsed = parseMessage(p.message);
+      ASSERT_TRUE(parsed.ok);
+      // The binary body of type 83 is no Base64; libcrypto refuses any empty
+      // body.
+      if (type != 83 && !parsed.body.empty()) {
+        std::string data;
+        EXPECT_EQ("", libcryptoReads(p.message, data)) << p.message;
+        EXPECT_EQ(unbase64(parsed.body), data);
+        if (type == 77) {
+          EXPECT_EQ(content, data);
+        }
+      }
+      // The signed-only copy a recipient writes of an encrypted message.
+      if (type != 77) {
+        Opened o = open(u, p.message, true);
+        ASSERT_EQ(0, o.rc) << u.report();
+        EXPECT_EQ("", bodyLayout(o.copy)) << o.copy;
+        if (size > 0) {
+          std::string data;
+          EXPECT_EQ("", libcryptoReads(o.copy, data)) << o.copy;
+          EXPECT_EQ(content, data);
+        }
+      }
+    }
+  }
+}
+
 // DSA keys sign with the key manager's DSA support (the format names only DSA
 // over SHA-1) and receive with a separate RSA encryption key.
 TEST(PemProtect, DsaRoundTrips)

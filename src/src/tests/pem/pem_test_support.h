@@ -290,6 +290,11 @@ inline Parsed parseMessage(const std::string& m)
     }
   }
   p.headerEnd = at;
+  // An empty body: the END line follows the blank line at once.
+  if (m.compare(at, std::string::npos, end, 2, std::string::npos) == 0) {
+    p.ok = true;
+    return p;
+  }
   if (m.size() < at + end.size() || m.compare(m.size() - end.size(), end.size(), end) != 0)
     return p;
   p.body = m.substr(at, m.size() - end.size() - at);
