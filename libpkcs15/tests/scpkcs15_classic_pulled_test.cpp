@@ -366,4 +366,51 @@ TEST_F(ClassicPulled, CleanUpRefusedBeforeLoginRunsAfterIt)
     ASSERT_NO_FATAL_FAILURE(CardKeySigns());
 }
 
+// A card that refuses to make the journal file (security status not
+// satisfied): the generation and the import go on without a journal, send
+// nothing to the journal they could not make, complete, and leave no
+// journal on the card; the new key is listed once and the card key signs.
+TEST_F(ClassicPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
+{
+    auto makesJournal = [](const cardsim::ClassicCard::Bytes& apdu) {
+        static const unsigned char fid[] = {0x83, 0x02, 0x5F, 0xF0};
+        return apdu.size() > 5 && apdu[1] == 0xE0 &&
+               std::search(apdu.begin() + 5, apdu.end(), std::begin(fid), std::end(fid)) != apdu.end();
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        const Operation& op = kOperations[i];
+        SCOPED_TRACE(op.name);
+        *sim = personalised;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing(), heldBefore = Held();
+        int refused = 0;
+        sim->fault = [&](const cardsim::ClassicCard::Bytes& apdu) -> std::uint16_t {
+            if (!makesJournal(apdu))
+                return 0;
+            ++refused;
+            return 0x6982;
+        };
+        const size_t mark = scripted::script().sent.size();
+        ASSERT_EQ(op.run(app), 0) << "the refused journal ended the call";
+        EXPECT_GE(refused, 1) << "the journal was never asked for";
+        for (size_t c = mark; c < scripted::script().sent.size(); ++c) {
+            const scripted::Bytes& apdu = scripted::script().sent[c];
+            const bool selectsJournal = apdu.size() >= 7 && apdu[1] == 0xA4 && apdu[apdu.size() - 2] == 0x5F &&
+                                        apdu[apdu.size() - 1] == 0xF0;
+            EXPECT_FALSE(selectsJournal) << "command " << c - mark + 1 << " goes to a journal the card refused: "
+                                         << scripted::toHex(apdu);
+        }
+        sim->fault = nullptr;
+        for (const std::string& l : Held())
+            EXPECT_EQ(l.find("5FF0"), std::string::npos) << "a journal is on the card: " << l;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listed = Listing();
+        EXPECT_NE(listed, listedBefore) << "the call lists nothing new";
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), std::string("private ") + kNew), 1) << Show(listed);
+        ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+    }
+}
+
 }  // namespace
