@@ -118,9 +118,9 @@ int openKeySession(MRVctx* ctx, int flags, std::unique_ptr<SessionGuard>& guard,
 // check (20, 21), the network cache moved into the context, the reset, the
 // report root, `core` (returning a result code), and after a result of at
 // most 10 the move of the net store into the databases, whose failure
-// becomes the result; then `handOver` runs, and the result is 10 while a
-// warning is set, else 0. Exceptions give 141 (text kept) and 161; with
-// `memIs100` lack of memory gives 100.
+// becomes the result; then `handOver` runs, and the result is 10 when the
+// core gave 10 or a warning is set, else 0. Exceptions give 141 (text kept)
+// and 161; with `memIs100` lack of memory gives 100.
 template <class Core, class HandOver>
 int mrvRunForm(MRVctx* ctx, const char* root, Core&& core, HandOver&& handOver, bool memIs100 = false) noexcept
 {
@@ -141,7 +141,8 @@ int mrvRunForm(MRVctx* ctx, const char* root, Core&& core, HandOver&& handOver, 
     if (moved > mrvrc::kWarning)
       return moved;
     std::forward<HandOver>(handOver)();
-    return ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
+    // A core's own warning stands even where it set no warning bit.
+    return rc == mrvrc::kWarning || ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
   };
   try {
     return body();

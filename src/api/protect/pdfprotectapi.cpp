@@ -65,7 +65,8 @@ int documentFlowFrame(MRVctx* ctx, Core&& core) noexcept
     const int moved = ctx->moveFromNetStoreToDB();
     if (moved > mrvrc::kWarning)
       return moved;
-    return ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
+    // A core's own warning stands even where it set no warning bit.
+    return rc == mrvrc::kWarning || ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
   } catch (const ZirizException& e) {
     mrvframe::keepText(e.what());
     return mrvrc::kInternalError;

@@ -317,6 +317,7 @@ TEST_F(FormRun, ResultsOfTheRun)
       {"success", 0, 0, 0},
       {"a result up to 10 is not passed on", 5, 0, 0},
       {"a warning gives 10", 0, 0x4, 10},
+      {"the core's own warning stands without a bit", 10, 0, 10},
       {"a failure is returned", 91, 0x4, 91},
   };
   for (const Case& c : cases) {
