@@ -328,7 +328,7 @@ int mrvTimeStampDetachedSignatureGF(MRVctx* ctx, MRVctx* mrvTstCtx, GenericFile*
 
 namespace {
 
-int openOutput(MRVctx* ctx, SafeFile& output, const char* path, const char* const* inputs, int count)
+int openOutput(MRVctx* ctx, OutputFile& output, const char* path, const char* const* inputs, int count)
 {
   for (int i = 0; i < count; ++i) {
     if (sameFilePaths(inputs[i], path)) {
@@ -359,7 +359,7 @@ int mrvDetachedSignMessageFileAPI(MRVctx* ctx, const char* inFile, const char* d
   if (inFile == nullptr || detachedSignatureFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(2);
+  OutputFile out(false);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {
@@ -444,7 +444,7 @@ int mrvAddDetachedSignatureFileAPI(MRVctx* ctx, const char* inFile, const char* 
     return mrvrc::kInvPar;
   File data;
   File sigIn;
-  SafeFile out(2);
+  OutputFile out(false);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {
@@ -484,7 +484,7 @@ int mrvTimeStampDetachedSignatureFileAPI(MRVctx* ctx, MRVctx* mrvTstCtx, const c
   if (inFile == nullptr || outFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(2);
+  OutputFile out(false);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {

@@ -294,7 +294,7 @@ int attachedFile(MRVctx* ctx, int type, const char* inFile, const char* outFile,
   if (inFile == nullptr || outFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(1);
+  OutputFile out(true);
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
@@ -325,7 +325,7 @@ int detachedFile(MRVctx* ctx, int type, const char* inFile, const char* sigFile,
     return mrvrc::kInvPar;
   File data;
   File sig;
-  SafeFile out(1);
+  OutputFile out(true);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {

@@ -624,6 +624,25 @@ TEST_F(MvXmlSign, FormEntriesRefuseInTheirOrder)
   EXPECT_EQ(20, mvXmlArchiveInt(&ctx, x.p, 4, nullptr, d, nullptr));
 }
 
+// A save that fails (nothing signed yet) leaves the caller's file as it was,
+// with or without the container, and no scratch file beside it.
+TEST(MvXmlSave, FailedSaveLeavesTheCallersFile)
+{
+  for (const int asic : {0, 1}) {
+    SCOPED_TRACE(asic ? "container" : "plain XML");
+    suitetest::ScratchDir dir;
+    const std::string path = dir.file("out.xml");
+    suitetest::writeFile(path, std::string("earlier\n"));
+    CtxGuard x;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 6, &asic, 4));
+    EXPECT_GT(mvXmlSaveFile(x.p, path.c_str()), 10);
+    EXPECT_EQ("earlier\n", suitetest::readFile<std::string>(path));
+    std::string listing;
+    ASSERT_TRUE(suitetest::run(dir, "ls -A", listing));
+    EXPECT_EQ("out.xml\n", listing);
+  }
+}
+
 TEST_F(MvXmlSign, AsicSContainerHoldsTheDataAndAVerifyingSignature)
 {
   CtxGuard x;
