@@ -13,6 +13,7 @@
 #include "libut/Base64File.h"
 #include "libut/File.h"
 #include "libut/MemFile.h"
+#include "src/api/cms/cmsreaders.h"
 #include "src/api/core/calllog.h"
 #include "src/api/messages/cmssigapi.h"
 #include "src/api/messages/fileforms.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr int kOptDetachedInfo = 14;
 constexpr int kOptCheckX509Data = 29;
 constexpr int kAddTimeStamp = 0x40;
+constexpr int kInvWorkMode = 113;  // EMRV_INV_WRK_MODE
 
 // Option 14 (detached content info) on for the life of the guard, its old
 // value back afterwards.
@@ -241,6 +243,17 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
     Base64File decoder(signature, 64, 0);
     return verifyXml(ctx, data, uri, &decoder, msgInfo);
   }
+  // A signature that carries its content is refused from its headers, as
+  // the verification below would refuse it only after reading that content
+  // into memory (twice over, with the digest algorithms first).
+  // The report entry is the one the verification writes: an E within an E.
+  if (signedDataCarriesContent(*signature, base64) == 1) {
+    InfoFile::Level outer(ctx->report, "E");
+    reportFormError(ctx, "Błąd podczas weryfikacji podpisu: Podpis odłączony zawiera dane");
+    return kInvWorkMode;
+  }
+  if (signature->set_pos(0) != 0)
+    return 59;
   MsgCtxPtr m;
   if ((rc = newMsgCtx(ctx, m)) != 0)
     return rc;
