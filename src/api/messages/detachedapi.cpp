@@ -233,6 +233,12 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
     return mrvrc::kInvPar;
   if (data->set_pos(0) != 0 || signature->set_pos(0) != 0)
     return 59;
+  // A CMS signature in a text envelope is read as its DER.
+  MemFile unarmoured;
+  if ((rc = cmsArmourToDer(signature, unarmoured)) == 1)
+    signature = &unarmoured;
+  else if (rc != 0)
+    return rc;
   SignatureFileFormat fmt = SIG_UNKNOWN;
   bool base64 = false;
   if ((rc = formatOf(signature, fmt, base64)) != 0)

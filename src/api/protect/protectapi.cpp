@@ -420,6 +420,12 @@ int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, Msg
     return rc;
   if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
     return 59;
+  // CMS in a text envelope is read as its DER.
+  MemFile unarmoured;
+  if ((rc = cmsArmourToDer(in, unarmoured)) == 1)
+    in = &unarmoured;
+  else if (rc != 0)
+    return rc;
   SignatureFileFormat fmt = SIG_UNKNOWN;
   bool isBase64 = false;
   if ((rc = getSignatureFormat(in, &fmt, isBase64)) != 0)

@@ -53,6 +53,7 @@ constexpr long KU_DIGITAL_SIGNATURE = 0;
 constexpr long KU_NON_REPUDIATION = 1;
 constexpr long KU_KEY_ENCIPHERMENT = 2;
 constexpr long KU_DATA_ENCIPHERMENT = 3;
+constexpr long KU_KEY_AGREEMENT = 4;
 constexpr unsigned KU_FILTER_BITS = 0x1FF;
 
 // The built-in trusted CA certificates (DER), ended by an entry of length 0.
@@ -509,6 +510,10 @@ int KeyManager::getCrtKeyUsage(SignedCertificate& cert, int& usage)
         if (bits[KU_DIGITAL_SIGNATURE] != 0 || bits[KU_NON_REPUDIATION] != 0)
             usage |= 1;
         if (bits[KU_KEY_ENCIPHERMENT] != 0 || bits[KU_DATA_ENCIPHERMENT] != 0)
+            usage |= 2;
+        // An EC key decrypts by key agreement (ECDH recipients).
+        if (bits[KU_KEY_AGREEMENT] != 0 &&
+            cert.tbsCertificate.subjectPublicKeyInfo.algorithm.algorithm == OID_EC_PUBLIC_KEY)
             usage |= 2;
     }
     // An RSASSA-PSS key signs only.
