@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,7 @@ int OutputFile::fopen(const char* target, const char* mode)
   if (!m_temp.empty()) discard();
   (void)close();
   m_direct = false;
+  m_spooled = false;
   m_hadTarget = false;
   m_target.clear();
   if (target == nullptr || *target == '\0' || mode == nullptr) {
@@ -82,16 +84,24 @@ int OutputFile::fopen(const char* target, const char* mode)
       if (::stat(resolved.c_str(), &st) != 0) return 0;
     }
     if (!S_ISREG(st.st_mode)) {
-      // A device or a FIFO is written in place; reading back is offered by a
-      // character device only (a FIFO opened for both ends would never block
-      // for a reader and could fill up with nobody to drain it).
-      const int access = readBack && S_ISCHR(st.st_mode) ? O_RDWR : O_WRONLY;
-      const int fd = ::open(target, access | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) return 0;
-      handle = fd;
+      // A device is written in place; reading back is offered by a character
+      // device only.
       m_direct = true;
       m_target = target;
-      return 1;
+      if (!S_ISFIFO(st.st_mode)) {
+        const int access = readBack && S_ISCHR(st.st_mode) ? O_RDWR : O_WRONLY;
+        const int fd = ::open(target, access | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        if (!S_ISCHR(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) >= 0) {
+          handle = fd;
+          return 1;
+        }
+        (void)::close(fd);
+      }
+      // A FIFO or a terminal cannot go back over what was written, and its
+      // reader must not see the output of an operation that fails: the
+      // output is spooled to a private file and copied over on commit.
+      return spool() ? 1 : 0;
     }
     // The target must be writable as it stands: a read-only file is not
     // replaced behind its owner's back.
@@ -149,8 +159,69 @@ int OutputFile::fclose()
   return ok ? 1 : 0;
 }
 
+bool OutputFile::spool()
+{
+  std::string tmpl = std::string(P_tmpdir) + "/.output.XXXXXX";
+  const int fd = ::mkostemp(&tmpl[0], O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat created;
+  if (::fstat(fd, &created) != 0) {
+    const int err = errno;
+    (void)::close(fd);
+    (void)::unlink(tmpl.c_str());
+    errno = err;
+    return false;
+  }
+  handle = fd;
+  m_dev = static_cast<unsigned long long>(created.st_dev);
+  m_ino = static_cast<unsigned long long>(created.st_ino);
+  m_temp = tmpl;
+  m_spooled = true;
+  return true;
+}
+
+bool OutputFile::copySpoolToTarget()
+{
+  const int in = ::open(m_temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(in, &st) == 0 && static_cast<unsigned long long>(st.st_dev) == m_dev &&
+            static_cast<unsigned long long>(st.st_ino) == m_ino;
+  const int out = ok ? ::open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+  ok = ok && out >= 0;
+  const std::size_t kPiece = 65536;
+  std::unique_ptr<unsigned char[]> buf(new unsigned char[kPiece]);
+  while (ok) {
+    const ssize_t r = ::read(in, buf.get(), kPiece);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < r;) {
+      const ssize_t w = ::write(out, buf.get() + done, static_cast<std::size_t>(r - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += w;
+    }
+  }
+  const int err = errno;
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  (void)::close(in);
+  errno = err;
+  return ok;
+}
+
 short OutputFile::commit()
 {
+  if (m_spooled && !m_temp.empty()) {
+    const bool ok = fclose() == 1 && copySpoolToTarget();
+    const int err = errno;
+    discard();
+    m_spooled = false;
+    errno = err;
+    return ok ? 0 : -1;
+  }
   if (m_temp.empty()) return close() == 0 ? 0 : -1;
   bool ok = true;
   if (handle >= 0) {

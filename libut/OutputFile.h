@@ -5,7 +5,10 @@
 //   commit(); a symbolic link is followed to the file it names, so the link
 //   stays and its target is replaced;
 // - any other target (a character device such as /dev/null, a FIFO) is
-//   written directly, never truncated, removed or renamed over;
+//   never truncated, removed or renamed over: a device that can seek is
+//   written directly; a FIFO or a terminal gets the output spooled in
+//   a private temporary file and copied to it on commit(), so that its
+//   reader never sees the output of a failed operation;
 // - without commit() only the temporary file is removed (overwritten first
 //   when it may hold decrypted content); a path the object did not create is
 //   never unlinked.
@@ -38,7 +41,8 @@ public:
 
   // Whether the target is written directly (not a regular file).
   bool direct() const { return m_direct; }
-  // The temporary file's path while one exists, else empty.
+  // The temporary file's path while one exists (also the spool of a FIFO),
+  // else empty.
   const std::string& tempPath() const { return m_temp; }
   // The path the output replaces on commit (absolute, with its folder and a
   // symbolic link resolved); the path as given for a direct target.
@@ -53,11 +57,17 @@ public:
 private:
   // Removes the temporary file, overwritten first with `m_wipe`.
   void discard();
+  // A private temporary file in the system's temporary folder for a target
+  // that cannot seek.
+  bool spool();
+  // Copies the spooled output to the target.
+  bool copySpoolToTarget();
   // Whether the temporary path still names the file this object created.
   bool ownsTemp() const;
 
   bool m_wipe;
   bool m_direct = false;
+  bool m_spooled = false;
   bool m_hadTarget = false;
   unsigned m_targetMode = 0;
   unsigned m_targetUid = 0;

@@ -147,6 +147,8 @@ public:
       EXPECT_EQ(S_IFIFO, kindOf(path_, false));
       if (succeeded) {
         EXPECT_FALSE(read_.empty()) << "nothing reached the FIFO's reader";
+      } else {
+        EXPECT_TRUE(read_.empty()) << "a failed call wrote to the FIFO's reader";
       }
       break;
     }
@@ -251,15 +253,20 @@ TEST_F(OutputTargets, MessageFileForms)
       if (info != nullptr) {
         EXPECT_EQ(0, mrvDeleteObject(info));
       }
-      // The signed-data writer goes back over what it wrote: an output that
-      // cannot seek (the FIFO) fails, and is left a FIFO all the same.
-      const bool written = success && t.kind != Target::Fifo;
+      // The signed-data writer goes back over what it wrote: a FIFO gets the
+      // output spooled and copied once the signature is whole.
+      const bool written = success;
       if (written) {
         EXPECT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
       } else {
         EXPECT_GT(rc, 10);
       }
       target.check(written, verifiesToContent);
+      if (t.kind == Target::Fifo && written) {
+        const std::string copy = scratch.file("fifo.p7m");
+        suitetest::writeFile(copy, target.fromFifo());
+        verifiesToContent(copy);
+      }
     }
   }
 }
