@@ -14,6 +14,7 @@
 #include "libut/File.h"
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/messages/cmssigapi.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
@@ -522,8 +523,12 @@ int mrvDetachedSignMessageMem(MRVctx* ctx, const void* inMem, long inMemLen, voi
                               long* detachedSignatureLen, int timeStampSignature) noexcept
 {
   return calllog::callInteger("mrvDetachedSignMessageMem", [&] {
-    return mrvDetachedSignMessageMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureLen,
-                                        timeStampSignature);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvDetachedSignMessageMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureLen,
+                                              timeStampSignature);
+        },
+        ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureLen, timeStampSignature);
   });
 }
 #endif
@@ -535,7 +540,11 @@ int mrvDetachedSignMessageFile(MRVctx* ctx, const char* inFile, const char* deta
   return calllog::callIntegerWithParams(
       "mrvDetachedSignMessageFile",
       [&] { return files2("inFile", inFile, "detachedSignatureFile", detachedSignatureFile); },
-      [&] { return mrvDetachedSignMessageFileAPI(ctx, inFile, detachedSignatureFile, timeStampSignature); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvDetachedSignMessageFileAPI(ctx, inFile, detachedSignatureFile, timeStampSignature); }, ctx,
+            inFile, detachedSignatureFile, timeStampSignature);
+      });
 }
 #endif
 
@@ -544,8 +553,12 @@ int mrvVerifyDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen,
                                   long detachedSignatureMemLen, MsgInfo** msgInfo) noexcept
 {
   return calllog::callInteger("mrvVerifyDetachedSignatureMem", [&] {
-    return mrvVerifyDetachedSignatureMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureMemLen,
-                                            msgInfo);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvVerifyDetachedSignatureMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureMemLen,
+                                                  msgInfo);
+        },
+        ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureMemLen, msgInfo);
   });
 }
 #endif
@@ -557,7 +570,11 @@ int mrvVerifyDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* 
   return calllog::callIntegerWithParams(
       "mrvVerifyDetachedSignatureFile",
       [&] { return files2("inFile", inFile, "detachedSignatureFile", detachedSignatureFile); },
-      [&] { return mrvVerifyDetachedSignatureFileAPI(ctx, inFile, detachedSignatureFile, msgInfo); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvVerifyDetachedSignatureFileAPI(ctx, inFile, detachedSignatureFile, msgInfo); }, ctx, inFile,
+            detachedSignatureFile, msgInfo);
+      });
 }
 #endif
 
@@ -567,8 +584,13 @@ int mrvAddDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, co
                                long* outDetachedSignatureMemLen, int timeStampSignature) noexcept
 {
   return calllog::callInteger("mrvAddDetachedSignatureMem", [&] {
-    return mrvAddDetachedSignatureMemAPI(ctx, inMem, inMemLen, inDetachedSignatureMem, inDetachedSignatureMemLen,
-                                         outDetachedSignatureMem, outDetachedSignatureMemLen, timeStampSignature);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvAddDetachedSignatureMemAPI(ctx, inMem, inMemLen, inDetachedSignatureMem, inDetachedSignatureMemLen,
+                                               outDetachedSignatureMem, outDetachedSignatureMemLen, timeStampSignature);
+        },
+        ctx, inMem, inMemLen, inDetachedSignatureMem, inDetachedSignatureMemLen, outDetachedSignatureMem,
+        outDetachedSignatureMemLen, timeStampSignature);
   });
 }
 #endif
@@ -584,7 +606,13 @@ int mrvAddDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* inD
         p.file("inFile", inFile).file("inDetachedSignatureFile", inDetachedSignatureFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvAddDetachedSignatureFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, timeStampSignature); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] {
+              return mrvAddDetachedSignatureFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, timeStampSignature);
+            },
+            ctx, inFile, inDetachedSignatureFile, outFile, timeStampSignature);
+      });
 }
 #endif
 
@@ -594,8 +622,13 @@ int mrvTimeStampDetachedSignatureMem(MRVctx* ctx, MRVctx* mrvTstCtx, const void*
                                      long* outDetachedSignatureMemLen) noexcept
 {
   return calllog::callInteger("mrvTimeStampDetachedSignatureMem", [&] {
-    return mrvTimeStampDetachedSignatureMemAPI(ctx, mrvTstCtx, inDetachedSignatureMem, inDetachedSignatureMemLen,
-                                               outDetachedSignatureMem, outDetachedSignatureMemLen);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvTimeStampDetachedSignatureMemAPI(ctx, mrvTstCtx, inDetachedSignatureMem, inDetachedSignatureMemLen,
+                                                     outDetachedSignatureMem, outDetachedSignatureMemLen);
+        },
+        ctx, mrvTstCtx, inDetachedSignatureMem, inDetachedSignatureMemLen, outDetachedSignatureMem,
+        outDetachedSignatureMemLen);
   });
 }
 #endif
@@ -606,6 +639,10 @@ int mrvTimeStampDetachedSignatureFile(MRVctx* ctx, MRVctx* mrvTstCtx, const char
 {
   return calllog::callIntegerWithParams(
       "mrvTimeStampDetachedSignatureFile", [&] { return files2("inFile", inFile, "outFile", outFile); },
-      [&] { return mrvTimeStampDetachedSignatureFileAPI(ctx, mrvTstCtx, inFile, outFile); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvTimeStampDetachedSignatureFileAPI(ctx, mrvTstCtx, inFile, outFile); }, ctx, mrvTstCtx,
+            inFile, outFile);
+      });
 }
 #endif
