@@ -312,8 +312,9 @@ public:
     // Whether both values have the same DER encoding.
     static bool compareASNobjects(const ASNobject& a, const ASNobject& b);
 
-    // ---- changes that stay whole when the card is pulled (ClassIC) ----
-    // The card cannot grow a file: directory files are written beside their
+    // ---- changes that stay whole when the card is pulled ----
+    // On a card that cannot grow a file in place (ClassIC, SetCOS 4.4.1)
+    // directory files are written beside their
     // old file (identifier with bit 0x80 flipped) and switched to by one
     // write of the ODF, the old files deleted afterwards, so that a pull
     // leaves either the old lists or the new ones. True when it handled
@@ -325,8 +326,18 @@ public:
     // is about to make, before it makes them; it is deleted once the change
     // is complete or taken back. Found on the card (the change interrupted),
     // every key and file it names that no list refers to is deleted, then
-    // the journal. Both do nothing on cards other than ClassIC.
+    // the journal; a change that wrote the list of one new record of a pair
+    // but not the other takes the written one out again first. Both do
+    // nothing on cards whose drivers neither generate nor import keys.
     long SweepJournal();
+    // Names in the journal of the change in progress a file about to be
+    // made at the absolute path `ids` (a new directory file, a value file):
+    // 1 when written, 0 when no journal is open or it has no room.
+    long JournalNewFile(const unsigned short* ids, unsigned short count);
+    // Names in the journal a file about to grow in place from `sizeBefore`
+    // bytes: cut in the middle, its new bytes are zeroed at the next
+    // connection, which leaves the old contents.
+    long JournalGrownFile(const unsigned short* ids, unsigned short count, unsigned int sizeBefore);
 
     // ---- deleting the user's objects ----
     // Removes from the card every directory file of the key (but not secret
@@ -369,6 +380,10 @@ private:
     // kept by reference its directory, key and (with `scratch`) the scratch
     // file of a generation in it.
     long journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* const* records, int count, bool scratch);
+    // The record a journal entry names in the lists of ODF kind `list` (by
+    // identifier, value path and, when not 0, key reference); null if none.
+    void* findJournalRecord(unsigned char list, unsigned char reference, const std::vector<unsigned char>& id,
+                            const SCPath& value, SCPkcs15PathObjectInfo** owner);
     // The change is complete: the journal goes. Taken back: what it names and
     // no list refers to goes too.
     long finishJournal(long result);

@@ -1,12 +1,16 @@
 // Changes of an application that a card pulled in the middle must not leave
-// half done, on the ClassIC card (which has no command that grows a file):
-// directory files written beside and switched to in the ODF, and the journal
-// of what a change makes, cleaned up at the next connection.
+// half done: on the cards that cannot grow a file in place directory files
+// written beside and switched to in the ODF; on every card
+// that generates or imports keys the journal of what a change makes,
+// cleaned up at the next connection.
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "libsmartcard/sc_card_classic.h"
+#include "libsmartcard/sc_card_cosmopolic.h"
+#include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/sc_card_setcos441.h"
 #include "scpkcs15app.h"
 #include "scpkcs15card.h"
 #include "scpkcs15objectlist.h"
@@ -19,11 +23,19 @@ namespace {
 constexpr unsigned short kJournalFid = 0x5FF0;
 constexpr unsigned char kJournalMark = 0x4A;
 constexpr unsigned int kJournalRoom = 160;
-// Entries: a file or directory made (kind, 0, count, identifiers), or a key
-// kept by reference in a directory (kind, reference, count, identifiers).
+// Entries: a file or directory made (kind, 0, count, identifiers), a key
+// kept by reference in a directory (kind, reference, count, identifiers), or
+// a record the change adds to a list (kind, list, length, then the key's
+// reference or 0, the length of the record's identifier, the identifier and
+// the identifiers of its value's path), or a file grown in place (kind, 0,
+// count, identifiers, then its size before, two bytes).
 constexpr unsigned char kEntryFile = 0x01;
 constexpr unsigned char kEntryKey = 0x02;
+constexpr unsigned char kEntryRecord = 0x03;
+constexpr unsigned char kEntryGrown = 0x04;
+constexpr unsigned int kMaxRecordId = 64;
 constexpr unsigned int kMaxEntryIds = 16;
+constexpr unsigned int kMaxRecordEntry = 2 + kMaxRecordId + 2 * kMaxEntryIds;
 // The scratch file a key generation makes in the key's directory, first
 // free identifier from here.
 constexpr unsigned short kScratchFid = 0x7000;
@@ -47,10 +59,42 @@ void addEntry(std::vector<unsigned char>& out, unsigned char kind, unsigned char
     }
 }
 
+void addRecordEntry(std::vector<unsigned char>& out, unsigned char list, unsigned char reference,
+                    const unsigned char* id, unsigned int length, const SCPath& value)
+{
+    if (id == nullptr || length == 0 || length > kMaxRecordId || value.GetLength() == 0 ||
+        value.GetLength() > kMaxEntryIds)
+        return;
+    out.push_back(kEntryRecord);
+    out.push_back(list);
+    out.push_back(static_cast<unsigned char>(2 + length + 2 * value.GetLength()));
+    out.push_back(reference);
+    out.push_back(static_cast<unsigned char>(length));
+    out.insert(out.end(), id, id + length);
+    for (unsigned short i = 0; i < value.GetLength(); ++i) {
+        out.push_back(static_cast<unsigned char>(value.GetIds()[i] >> 8));
+        out.push_back(static_cast<unsigned char>(value.GetIds()[i]));
+    }
+}
+
+void addGrownEntry(std::vector<unsigned char>& out, const SCPath& path, unsigned int sizeBefore)
+{
+    const size_t at = out.size();
+    addEntry(out, kEntryFile, 0, path);
+    if (out.size() == at)
+        return;
+    out[at] = kEntryGrown;
+    out.push_back(static_cast<unsigned char>(sizeBefore >> 8));
+    out.push_back(static_cast<unsigned char>(sizeBefore));
+}
+
 struct Entry {
     unsigned char kind = 0;
-    unsigned char reference = 0;
-    SCPath path;
+    unsigned char reference = 0;    // a key's reference (also of a record's key)
+    SCPath path;                    // of the file, directory or record's value
+    unsigned char list = 0;         // a record's list, by ODF kind
+    std::vector<unsigned char> id;  // a record's identifier
+    unsigned int sizeBefore = 0;    // of a grown file
 };
 
 // The entries up to the first that is not whole (the mark missing: none).
@@ -60,9 +104,33 @@ std::vector<Entry> readEntries(const unsigned char* data, unsigned int length)
     if (length == 0 || data[0] != kJournalMark)
         return out;
     unsigned int at = 1;
-    while (at + 3 <= length && (data[at] == kEntryFile || data[at] == kEntryKey)) {
+    while (at + 3 <= length && (data[at] == kEntryFile || data[at] == kEntryKey || data[at] == kEntryRecord ||
+                                data[at] == kEntryGrown)) {
         const unsigned int n = data[at + 2];
-        if (n == 0 || n > kMaxEntryIds || at + 3 + 2 * n > length)
+        const unsigned int extra = data[at] == kEntryGrown ? 2 : 0;
+        if (data[at] == kEntryRecord) {
+            if (n < 2 || n > kMaxRecordEntry || at + 3 + n > length)
+                break;
+            const unsigned char* p = data + at + 3;
+            const unsigned int idLength = p[1];
+            const unsigned int pathBytes = n - 2 >= idLength ? n - 2 - idLength : 1;
+            if (idLength == 0 || pathBytes == 0 || pathBytes % 2 != 0 || pathBytes / 2 > kMaxEntryIds)
+                break;
+            Entry e;
+            e.kind = kEntryRecord;
+            e.list = data[at + 1];
+            e.reference = p[0];
+            e.id.assign(p + 2, p + 2 + idLength);
+            std::vector<unsigned short> ids(pathBytes / 2);
+            for (unsigned int i = 0; i < ids.size(); ++i)
+                ids[i] = static_cast<unsigned short>(p[2 + idLength + 2 * i] << 8 | p[3 + idLength + 2 * i]);
+            if (!e.path.Set(ids.data(), static_cast<unsigned short>(ids.size())))
+                break;
+            out.push_back(e);
+            at += 3 + n;
+            continue;
+        }
+        if (n == 0 || n > kMaxEntryIds || at + 3 + 2 * n + extra > length)
             break;
         Entry e;
         e.kind = data[at];
@@ -72,8 +140,10 @@ std::vector<Entry> readEntries(const unsigned char* data, unsigned int length)
             ids[i] = static_cast<unsigned short>(data[at + 3 + 2 * i] << 8 | data[at + 4 + 2 * i]);
         if (!e.path.Set(ids.data(), static_cast<unsigned short>(n)))
             break;
+        if (extra != 0)
+            e.sizeBefore = static_cast<unsigned int>(data[at + 3 + 2 * n] << 8 | data[at + 4 + 2 * n]);
         out.push_back(e);
-        at += 3 + 2 * n;
+        at += 3 + 2 * n + extra;
     }
     return out;
 }
@@ -87,15 +157,77 @@ bool absolutePath(SCPkcs15PathObjectInfo* file, SCPath& out)
     }
 }
 
+// A card that cannot grow a file where it is: the ClassIC card has no
+// command for it, the SetCOS 4.4.1 driver deletes the file and creates it
+// anew (a pull in between loses it). Their directory files are written
+// beside; the other cards grow them in place.
+bool growsOnlyAnew(SCCard* card)
+{
+    return dynamic_cast<SCCard_ClassIC*>(card) != nullptr || dynamic_cast<SCCard_SetCOS441*>(card) != nullptr;
+}
+
 // Deleting what is already gone is no failure.
 bool gone(long r)
 {
     return r >= 0 || r == SC_E_FILE_NOT_FOUND || r == SC_E_NO_REFERENCED_DATA || r == SC_E_DIR_NOT_EMPTY;
 }
 
+// A directory file cut while it grew in place (named in the journal with
+// its old size): its new bytes are zeroed, which leaves the old contents.
+// 1 when cut, 0 when the journal names no growth of it.
+long cutGrownFile(SCPkcs15App* app, SCCard* card, SCPkcs15PathObjectInfo* file, const std::vector<Entry>& entries)
+{
+    SCPath at;
+    if (!absolutePath(file, at))
+        return 0;
+    for (const Entry& e : entries) {
+        if (e.kind != kEntryGrown ||
+            !SCPath::ComparePaths(e.path.GetIds(), e.path.GetLength(), at.GetIds(), at.GetLength()))
+            continue;
+        SCFileHeader* header = nullptr;
+        long r = card->SelectFileByPath(at.GetIds(), at.GetLength(), &header);
+        const bool known = header != nullptr && header != SCFileHeader::NoneMarker();
+        const long size = known ? static_cast<long>(header->GetSize()) : -1;
+        if (known)
+            SCFileHeader::Destroy(header);
+        if (r < 0)
+            return r;
+        if (size <= static_cast<long>(e.sizeBefore))
+            return 0;
+        std::vector<unsigned char> zeros;
+        try {
+            zeros.assign(static_cast<size_t>(size) - e.sizeBefore, 0);
+        } catch (const std::bad_alloc&) {
+            return SC_E_NO_MEMORY;
+        }
+        auto once = [&]() {
+            return card->WriteBinaryFilePart(static_cast<unsigned short>(e.sizeBefore), zeros.data(),
+                                             static_cast<unsigned short>(zeros.size()));
+        };
+        r = once();
+        if (r == SC_E_ACCESS_DENIED) {
+            r = app->VerifyPinIfObjectMatch(file->GetProtectingAuthObject(), nullptr);
+            if (r >= 0)
+                r = card->SelectFileByPath(at.GetIds(), at.GetLength(), nullptr);
+            if (r >= 0)
+                r = once();
+        }
+        if (r < 0)
+            return r;
+        file->ClearReadStatus();
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-bool SCPkcs15App::usesJournal() const { return dynamic_cast<SCCard_ClassIC*>(m_pCard) != nullptr; }
+// The cards whose drivers generate and import keys.
+bool SCPkcs15App::usesJournal() const
+{
+    return dynamic_cast<SCCard_ClassIC*>(m_pCard) != nullptr || dynamic_cast<SCCard_IAS*>(m_pCard) != nullptr ||
+           dynamic_cast<SCCard_SetCOS441*>(m_pCard) != nullptr || dynamic_cast<SCCard_CosmopolIC*>(m_pCard) != nullptr;
+}
 
 long SCPkcs15App::journalPath(SCPath& path) const
 {
@@ -131,8 +263,13 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
         r = m_pCard->ChangeDirByPath(path.GetIds(), static_cast<unsigned short>(path.GetLength() - 1), nullptr);
         if (r < 0)
             return r;
+        // The IAS-ECC driver leaves the new file selected only when asked
+        // for its header.
+        SCFileHeader* header = nullptr;
+        SCFileHeader** selected = dynamic_cast<SCCard_IAS*>(m_pCard) != nullptr ? &header : nullptr;
         r = m_pCard->CreateBinaryFile(static_cast<int>(capacity), kJournalFid, SC_FLS_ACTIVATED, kJournalTemplate,
-                                      m_securityInfo, nullptr);
+                                      m_securityInfo, selected);
+        SCFileHeader::Destroy(header);
         if (r != SC_E_ALREADY_EXISTS || attempt > 0)
             break;
         // An earlier change was interrupted: cleaned up first.
@@ -142,7 +279,7 @@ long SCPkcs15App::openJournal(const std::vector<unsigned char>& entries)
     }
     // A card that does not let this PIN make the file: the change goes on
     // without its journal, as it always did.
-    if (r == SC_E_ACCESS_DENIED)
+    if (r == SC_E_ACCESS_DENIED || r == SC_E_UNSUPPORTED_FEATURE)
         return 0;
     if (r < 0)
         return r;
@@ -180,6 +317,42 @@ long SCPkcs15App::appendJournal(const std::vector<unsigned char>& entries)
         return r;
     m_journal.used += static_cast<unsigned int>(entries.size());
     return 0;
+}
+
+long SCPkcs15App::JournalNewFile(const unsigned short* ids, unsigned short count)
+{
+    if (!m_journal.open || m_journal.sweeping || ids == nullptr || count < 2)
+        return 0;
+    std::vector<unsigned char> entry;
+    try {
+        SCPath path;
+        if (!path.Set(ids, count))
+            return SC_E_NO_MEMORY;
+        addEntry(entry, kEntryFile, 0, path);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    const unsigned int used = m_journal.used;
+    const long r = appendJournal(entry);
+    return r < 0 ? r : (m_journal.used != used ? 1 : 0);
+}
+
+long SCPkcs15App::JournalGrownFile(const unsigned short* ids, unsigned short count, unsigned int sizeBefore)
+{
+    if (!m_journal.open || m_journal.sweeping || ids == nullptr || count < 2 || sizeBefore > 0xFFFF)
+        return 0;
+    std::vector<unsigned char> entry;
+    try {
+        SCPath path;
+        if (!path.Set(ids, count))
+            return SC_E_NO_MEMORY;
+        addGrownEntry(entry, path, sizeBefore);
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    const unsigned int used = m_journal.used;
+    const long r = appendJournal(entry);
+    return r < 0 ? r : (m_journal.used != used ? 1 : 0);
 }
 
 long SCPkcs15App::closeJournal()
@@ -222,6 +395,8 @@ long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* 
 {
     if (!usesJournal())
         return 0;
+    // Only the ClassIC card generates through a scratch file.
+    scratch = scratch && dynamic_cast<SCCard_ClassIC*>(m_pCard) != nullptr;
     std::vector<unsigned char> entries;
     try {
         for (int i = 0; i < count; ++i) {
@@ -233,11 +408,23 @@ long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* 
             SCPath path;
             if (!value->GetAbsolutePath(path) || path.GetLength() < 2)
                 continue;
+            const long reference =
+                dynamic_cast<SCPkcs15PrivateKeyList*>(lists[i]) != nullptr ? GetPrivateKeyReference(records[i]) : -1;
+            // The record itself, by its list, identifier, key and value: a
+            // change that wrote one list of a pair but not the other is
+            // taken back.
+            for (unsigned char kind = 0; kind < 9; ++kind)
+                if (m_lists[kind].Find(lists[i]) != nullptr) {
+                    SCPkcs15ObjectAttribute id(SC_ATTR_KEY_ID);
+                    if (lists[i]->GetObjectAttribute(records[i], &id) >= 0)
+                        addRecordEntry(entries, kind,
+                                       reference > 0 && reference < 0xFF ? static_cast<unsigned char>(reference) : 0,
+                                       id.GetData(), id.GetLength(), path);
+                    break;
+                }
             // In the order the change makes them: the key's directory, the
             // key, its scratch file; the value files.
             addEntry(entries, kEntryFile, 0, path);
-            const long reference =
-                dynamic_cast<SCPkcs15PrivateKeyList*>(lists[i]) != nullptr ? GetPrivateKeyReference(records[i]) : -1;
             if (reference > 0 && reference < 0xFF) {
                 addEntry(entries, kEntryKey, static_cast<unsigned char>(reference), path);
                 SCPath file(path);
@@ -249,6 +436,35 @@ long SCPkcs15App::journalNewRecords(SCPkcs15PathObjectInfo* const* lists, void* 
         return SC_E_NO_MEMORY;
     }
     return openJournal(entries);
+}
+
+void* SCPkcs15App::findJournalRecord(unsigned char list, unsigned char reference, const std::vector<unsigned char>& id,
+                                     const SCPath& value, SCPkcs15PathObjectInfo** owner)
+{
+    for (__ListPosition* p = m_lists[list].GetHeadPosition(); p != nullptr;) {
+        SCPkcs15PathObjectInfo* file = TypedPointerList<SCPkcs15PathObjectInfo>::GetNext(p);
+        PointerList* objects = file != nullptr ? file->GetObjectList() : nullptr;
+        if (objects == nullptr)
+            continue;
+        for (__ListPosition* q = objects->GetHeadPosition(); q != nullptr;) {
+            void* record = PointerList::GetNext(q);
+            SCPkcs15ObjectAttribute given(SC_ATTR_KEY_ID);
+            if (file->GetObjectAttribute(record, &given) < 0 || given.GetData() == nullptr ||
+                given.GetLength() != id.size() || std::memcmp(given.GetData(), id.data(), id.size()) != 0)
+                continue;
+            SCPkcs15PathObjectInfo* valueFile = nullptr;
+            SCPath at;
+            if (file->GetObjectValue(record, &valueFile, true) < 0 || valueFile == nullptr ||
+                !valueFile->GetAbsolutePath(at) ||
+                !SCPath::ComparePaths(at.GetIds(), at.GetLength(), value.GetIds(), value.GetLength()))
+                continue;
+            if (reference != 0 && GetPrivateKeyReference(record) != reference)
+                continue;
+            *owner = file;
+            return record;
+        }
+    }
+    return nullptr;
 }
 
 long SCPkcs15App::SweepJournal()
@@ -295,21 +511,60 @@ long SCPkcs15App::SweepJournal()
                 // A list changed in memory answers from memory.
                 if (file == nullptr || (file->GetStateFlags() & SCPkcs15PathObjectInfo::STATE_CHANGED) != 0)
                     continue;
-                const long read = file->ReadFromFile(false);
+                long read = file->ReadFromFile(false);
+                if (read < 0 && read != SC_E_FILE_NOT_FOUND) {
+                    // A directory file cut while it grew in place: its old
+                    // contents end at its old size, the new bytes go.
+                    const long cut = cutGrownFile(this, m_pCard, file, entries);
+                    if (cut < 0)
+                        return cut;
+                    if (cut > 0)
+                        read = file->ReadFromFile(true);
+                }
                 if (read < 0 && read != SC_E_FILE_NOT_FOUND)
                     return read;
             }
     }
+    // The records of a change that reached one list but not all: those
+    // listed go again, so that no key is listed without its pair; their
+    // keys and files, no longer referred to, go below.
+    std::vector<std::pair<SCPkcs15PathObjectInfo*, void*>> listed;
+    bool missing = false;
+    try {
+        for (const Entry& e : entries) {
+            if (e.kind != kEntryRecord)
+                continue;
+            SCPkcs15PathObjectInfo* owner = nullptr;
+            void* record = e.list < 9 ? findJournalRecord(e.list, e.reference, e.id, e.path, &owner) : nullptr;
+            if (record == nullptr)
+                missing = true;
+            else
+                listed.emplace_back(owner, record);
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_E_NO_MEMORY;
+    }
+    if (missing)
+        for (const auto& l : listed) {
+            r = l.first->DestroyObject(l.second, false);
+            if (r < 0)
+                return r;
+        }
     // Undone in the reverse order of the making.
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         const unsigned short* ids = e->path.GetIds();
         const unsigned short n = e->path.GetLength();
+        if (e->kind == kEntryRecord)
+            continue;
         if (e->kind == kEntryKey) {
             if (IsKeyReferenceUsedOnCard(e->reference, ids, n, 0xF, nullptr))
                 continue;
             r = m_pCard->ChangeDirByPath(ids, n, nullptr);
             if (r >= 0)
-                r = m_pCard->DeleteKeyById(e->reference, 110);
+                r = m_pCard->DeleteKeyById(e->reference, 100);
+            // A card that keeps its keys in files: the file's entry deletes it.
+            if (r == SC_E_UNSUPPORTED_FEATURE)
+                r = 0;
         } else {
             if (IsPathUsedInThisApp(ids, n, 0x31FF, nullptr) ||
                 (m_pOwningCard != nullptr && m_pOwningCard->IsPathUsedOnCard(ids, n, this, 0x31FF, nullptr)))
@@ -380,7 +635,7 @@ bool SCPkcs15App::ReplaceDirectoryFiles(SCPkcs15PathObjectInfo* const* files, in
 {
     if (result != nullptr)
         *result = 0;
-    if (!usesJournal() || count <= 0 || files == nullptr || result == nullptr)
+    if (!growsOnlyAnew(m_pCard) || count <= 0 || files == nullptr || result == nullptr)
         return false;
     struct Staged {
         SCPkcs15PathObjectInfo* file = nullptr;

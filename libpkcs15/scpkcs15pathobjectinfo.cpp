@@ -6,6 +6,7 @@
 
 #include "ZirizException.h"
 #include "libsmartcard/sc_card_classic.h"
+#include "libsmartcard/sc_card_setcos441.h"
 #include "scpkcs15app.h"
 
 namespace {
@@ -567,8 +568,10 @@ long SCPkcs15PathObjectInfo::WriteBeside(unsigned short newFid, const unsigned c
 {
     if (existed != nullptr)
         *existed = false;
+    // The cards that make a file like another one.
     SCCard_ClassIC* classic = dynamic_cast<SCCard_ClassIC*>(m_pCard);
-    if (classic == nullptr)
+    SCCard_SetCOS441* setcos = dynamic_cast<SCCard_SetCOS441*>(m_pCard);
+    if (classic == nullptr && setcos == nullptr)
         return SC_E_UNSUPPORTED_FEATURE;
     if (length > kMaxFileSize)
         return SC_E_TOO_MUCH_DATA;
@@ -596,7 +599,8 @@ long SCPkcs15PathObjectInfo::WriteBeside(unsigned short newFid, const unsigned c
                 if (existed != nullptr)
                     *existed = there;
                 if (there)
-                    r = classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(length));
+                    r = classic != nullptr ? classic->CreateBinaryFileLike(fid, newFid, static_cast<int>(length))
+                                           : setcos->CreateBinaryFileLike(fid, newFid, static_cast<int>(length));
                 else if (m_creationAccessTemplate == kNoCreationTemplate || !m_creationSecurityInfo.isValid())
                     r = SC_E_BAD_USAGE;
                 else
@@ -638,6 +642,37 @@ long SCPkcs15PathObjectInfo::writeOnce(const unsigned short* abs, unsigned short
     if (r < 0 && r != SC_E_FILE_NOT_FOUND && (static_cast<unsigned long long>(r) >> 60) == 0xE)
         return r;
     const bool exists = r != SC_E_FILE_NOT_FOUND;
+    if (!exists && m_pPkcs15App != nullptr) {
+        // Named in the journal of the change in progress before it is made;
+        // the journal's write took the selection away.
+        r = m_pPkcs15App->JournalNewFile(abs, count);
+        if (r < 0)
+            return r;
+        if (r > 0) {
+            tracker = SCPath();
+            r = ChangeDirByPath(abs, static_cast<unsigned short>(count - 1), &tracker, nullptr);
+            if (r < 0)
+                return r;
+        }
+    }
+    if (exists && m_pPkcs15App != nullptr && m_pFileHeader != nullptr && m_pFileHeader != SCFileHeader::NoneMarker() &&
+        m_pFileHeader->GetSize() < length) {
+        r = m_pPkcs15App->JournalGrownFile(abs, count, m_pFileHeader->GetSize());
+        if (r < 0)
+            return r;
+        if (r > 0) {
+            // The journal's write took the selection away.
+            tracker = SCPath();
+            r = ChangeDirByPath(abs, static_cast<unsigned short>(count - 1), &tracker, nullptr);
+            if (r >= 0) {
+                SCFileHeader::Destroy(m_pFileHeader);
+                m_pFileHeader = nullptr;
+                r = m_pCard->SelectFileById(abs[count - 1], &m_pFileHeader);
+            }
+            if (r < 0)
+                return r;
+        }
+    }
     if (m_path.IsEmpty())
         m_path.Set(abs, count);
     return exists ? UpdateBinaryFile(data, length) : CreateAndWriteBinaryFile(data, length);

@@ -2,6 +2,7 @@
 #include "sc_card_setcos441.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -512,6 +513,39 @@ long SCCard_SetCOS441::ResizeBinaryFile(unsigned short fid, int newSize, SCFileH
   r = CreateFile(encoded, static_cast<unsigned short>(n));
   if (r < 0 && lastSW == 0x6A84)
     return sc_detail::code(0xE000000000000027ULL);
+  return r < 0 ? r : SC_OK;
+}
+
+long SCCard_SetCOS441::CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size)
+{
+  if (size < 0 || size > static_cast<int>(kOffsetLimit) || newFid == fid || newFid == 0x3F00 || newFid == 0xFFFF)
+    return SC_E_BAD_PARAMS;
+  SCTransactionGuard guard(*this, true);
+  SCFileHeader* h = nullptr;
+  long r = SelectFileById(fid, &h);
+  if (r < 0) {
+    SCFileHeader::Destroy(h);
+    return r;
+  }
+  std::unique_ptr<SCFileHeader, void (*)(SCFileHeader*)> header(h == SCFileHeader::NoneMarker() ? nullptr : h,
+                                                                SCFileHeader::Destroy);
+  if (!header)
+    return SC_E_UNSUPPORTED_FEATURE;
+  if (header->GetType() != SC_FT_TRANSPARENT)
+    return SC_E_INVALID_FILE_TYPE;
+  if (!header->SetSize(static_cast<unsigned short>(size == 0 ? 1 : size)) || !header->SetFid(newFid))
+    return SC_E_NO_MEMORY;
+  unsigned char encoded[255];
+  const long n = header->Write(encoded, sizeof encoded);
+  if (n < 2)
+    return n < 0 ? n : SC_E_INVALID_DATA_FORMAT;
+  // Created in the DF of `fid`, which the selection left current.
+  r = CreateFile(encoded, static_cast<unsigned short>(n));
+  ClearFreeSpace();
+  if (r < 0 && lastSW == 0x6A84)
+    return SC_E_NO_SPACE_ON_CARD;
+  if (r < 0 && lastSW == 0x6A89)
+    return SC_E_ALREADY_EXISTS;
   return r < 0 ? r : SC_OK;
 }
 

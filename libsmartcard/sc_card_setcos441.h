@@ -58,6 +58,11 @@ public:
                      SCFileLifeStatus status, unsigned short psoMode, unsigned long long templ,
                      const SCSecurityObjectInfo& info, unsigned char shortFid, SCFileHeader** out) override;
   long ResizeBinaryFile(unsigned short fid, int newSize, SCFileHeader** out) override;
+  // A transparent file `newFid` of `size` bytes beside `fid` in the current
+  // DF, with the header and access conditions of `fid`: the card resizes a
+  // file only by deleting and creating it, so a file that must stay whole
+  // while it grows is written anew beside its old copy.
+  long CreateBinaryFileLike(unsigned short fid, unsigned short newFid, int size);
   long DeleteFileById(unsigned short fid) override;
   long ChangeDirByName(const unsigned char* name, unsigned short length, unsigned char option,
                        SCFileHeader** header) override;

@@ -25,6 +25,7 @@
 #include "libsmartcard/sc_errors.h"
 #include "libsmartcard/tests/scripted_reader.h"
 #include "pcscd/rsa_components.h"
+#include "pkcs15_pulled_support.h"
 #include "scpkcs15card.h"
 #include "scpkcs15objectlist.h"
 
@@ -195,67 +196,12 @@ protected:
     }
 
     // The labels of the objects of each class, sorted.
-    std::vector<std::string> Listing()
-    {
-        std::vector<std::string> out;
-        const struct {
-            std::uint32_t type;
-            const char* name;
-        } classes[] = {{SC_OBJ_PRIVATE_RSA_KEY, "private"},
-                       {SC_OBJ_PUBLIC_RSA_KEY, "public"},
-                       {SC_OBJ_X509_CERTIFICATE, "certificate"},
-                       {SC_OBJ_OPAQUE_DATA, "data"}};
-        for (const auto& c : classes) {
-            SCPkcs15ObjectAttributeList byType;
-            byType.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, c.type);
-            PointerList found(8);
-            app->FindObjects(&byType, found, false);
-            for (__ListPosition* p = found.GetHeadPosition(); p != nullptr;) {
-                void* h = PointerList::GetNext(p);
-                SCPkcs15ObjectAttribute label(SC_ATTR_LABEL);
-                std::string text;
-                if (app->GetObjectAttribute(h, &label) == 0 && label.GetData() != nullptr)
-                    text.assign(reinterpret_cast<const char*>(label.GetData()), label.GetLength());
-                out.push_back(std::string(c.name) + " " + text);
-            }
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> Listing() { return pulledtest::Listing(app, false); }
 
     // The card's own key signs, and openssl verifies the signature.
-    void CardKeySigns()
-    {
-        SCPkcs15ObjectAttributeList byLabel;
-        byLabel.AddStringAttribute(SC_ATTR_LABEL, kCardKey, static_cast<unsigned int>(std::strlen(kCardKey)));
-        byLabel.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
-        PointerList found(4);
-        ASSERT_EQ(app->FindObjects(&byLabel, found, false), 1);
-        void* key = PointerList::GetAt(found.GetHeadPosition());
-        Bytes hash(32);
-        for (size_t i = 0; i < hash.size(); ++i)
-            hash[i] = static_cast<unsigned char>(5 * i + 7);
-        Bytes sig(256);
-        unsigned int length = static_cast<unsigned int>(sig.size());
-        ASSERT_EQ(app->RsaSign(key, SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, hash.data(), 32, sig.data(), &length),
-                  0);
-        EVP_PKEY_CTX* v = EVP_PKEY_CTX_new(cardKey().pkey.get(), nullptr);
-        ASSERT_NE(v, nullptr);
-        EXPECT_EQ(EVP_PKEY_verify_init(v), 1);
-        EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(v, RSA_PKCS1_PADDING), 1);
-        EXPECT_EQ(EVP_PKEY_CTX_set_signature_md(v, EVP_sha256()), 1);
-        EXPECT_EQ(EVP_PKEY_verify(v, sig.data(), length, hash.data(), hash.size()), 1)
-            << "openssl checks the signature";
-        EVP_PKEY_CTX_free(v);
-    }
+    void CardKeySigns() { pulledtest::ExpectKeySigns(app, kCardKey, cardKey().pkey.get(), 256); }
 
-    static std::string Show(const std::vector<std::string>& lines)
-    {
-        std::string s;
-        for (const std::string& l : lines)
-            s += "  " + l + "\n";
-        return s;
-    }
+    static std::string Show(const std::vector<std::string>& lines) { return pulledtest::Show(lines); }
     // The card's files and objects; a file of zeros only reads as no file
     // (an empty list) and is left out.
     std::vector<std::string> Held() const
@@ -364,6 +310,53 @@ TEST_F(ClassicPulled, CleanUpRefusedBeforeLoginRunsAfterIt)
     EXPECT_EQ(Listing(), listedBefore);
     sim->fault = nullptr;
     ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+}
+
+// A card that refuses to make the journal file (security status not
+// satisfied): the generation and the import go on without a journal, send
+// nothing to the journal they could not make, complete, and leave no
+// journal on the card; the new key is listed once and the card key signs.
+TEST_F(ClassicPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
+{
+    auto makesJournal = [](const cardsim::ClassicCard::Bytes& apdu) {
+        static const unsigned char fid[] = {0x83, 0x02, 0x5F, 0xF0};
+        return apdu.size() > 5 && apdu[1] == 0xE0 &&
+               std::search(apdu.begin() + 5, apdu.end(), std::begin(fid), std::end(fid)) != apdu.end();
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        const Operation& op = kOperations[i];
+        SCOPED_TRACE(op.name);
+        *sim = personalised;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing(), heldBefore = Held();
+        int refused = 0;
+        sim->fault = [&](const cardsim::ClassicCard::Bytes& apdu) -> std::uint16_t {
+            if (!makesJournal(apdu))
+                return 0;
+            ++refused;
+            return 0x6982;
+        };
+        const size_t mark = scripted::script().sent.size();
+        ASSERT_EQ(op.run(app), 0) << "the refused journal ended the call";
+        EXPECT_GE(refused, 1) << "the journal was never asked for";
+        for (size_t c = mark; c < scripted::script().sent.size(); ++c) {
+            const scripted::Bytes& apdu = scripted::script().sent[c];
+            const bool selectsJournal = apdu.size() >= 7 && apdu[1] == 0xA4 && apdu[apdu.size() - 2] == 0x5F &&
+                                        apdu[apdu.size() - 1] == 0xF0;
+            EXPECT_FALSE(selectsJournal) << "command " << c - mark + 1 << " goes to a journal the card refused: "
+                                         << scripted::toHex(apdu);
+        }
+        sim->fault = nullptr;
+        for (const std::string& l : Held())
+            EXPECT_EQ(l.find("5FF0"), std::string::npos) << "a journal is on the card: " << l;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listed = Listing();
+        EXPECT_NE(listed, listedBefore) << "the call lists nothing new";
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), std::string("private ") + kNew), 1) << Show(listed);
+        ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+    }
 }
 
 }  // namespace

@@ -78,12 +78,13 @@ void MessageDigestCtx::init()
 {
     finished = 0;
     byteCount = 0;
+    running.reset();
     guarded([&] { hash->init(); });
 }
 
 MessageDigestCtx* MessageDigestCtx::clone() const
 {
-    MessageDigestCtx* c = new MessageDigestCtx(hash);
+    MessageDigestCtx* c = new MessageDigestCtx(finished && running ? running.get() : hash);
     c->byteCount = byteCount;
     return c;
 }
@@ -115,6 +116,9 @@ void MessageDigestCtx::finish()
     if (finished)
         return;
     guarded([&] {
+        // The state before the finish is kept: a clone of the finished
+        // context goes on from the data digested so far.
+        running.reset(hash->copyObject());
         hash->finish();
         unsigned int n = hash->getHashOctets();
         if (n > sizeof digest)

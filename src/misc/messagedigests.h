@@ -28,7 +28,8 @@ public:
     static bool canDigest(LvHashAlgo algo);
 
     void init();
-    // Same algorithm and hash state and count; not finished, no digest.
+    // Same algorithm and hash state and count; not finished, no digest. The
+    // clone of a finished context goes on from the state before the finish.
     MessageDigestCtx* clone() const;
     // The label names the data for the reader of the caller; it has no effect.
     void step(const unsigned char* data, unsigned long length, const char* label);
@@ -47,6 +48,8 @@ private:
     LvHash* hash;
     int finished;
     unsigned char digest[64];
+    // The hash state the finish started from.
+    std::unique_ptr<LvHash> running;
     std::uint32_t digestLength;
     std::uint64_t byteCount;
 };

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "LvHash.h"
@@ -28,6 +29,7 @@
 #include "src/api/cades/crlcrtvalues.h"
 #include "src/api/messages/msgctxapi.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/optapi.h"
 #include "src/api/protect/protectapi.h"
@@ -40,6 +42,9 @@ namespace {
 
 const char kVerifying[] = "Weryfikowanie podpisu PDF. Błąd wywołania funkcji ";
 const char kAdbeRevocationInfoArchival[] = "1.2.840.113583.1.1.8";
+// The interface has no code of its own for a document without a signature:
+// the one for input that is no signed message.
+constexpr int kNoSignature = 89;  // EMRV_INV_MRV_MSG
 
 void entry(MRVctx* ctx, const char* tag, int cls, const std::string& text)
 {
@@ -109,6 +114,67 @@ std::unique_ptr<SigInfo> failedResult(long long status, long long reason)
   r->status = status;
   r->reason = reason;
   return r;
+}
+
+// A read-only view of the first `end` bytes of a file: the last complete
+// revision of a document whose newest one was cut short.
+class PrefixFile : public GenericFile {
+public:
+  PrefixFile(GenericFile& file, std::int64_t end) : m_file(file), m_end(end) {}
+  short read(std::uint64_t count, void* buff, std::uint64_t* readCount) override
+  {
+    const std::int64_t at = m_file.get_pos();
+    if (at < 0)
+      return -1;
+    const std::uint64_t left = at < m_end ? static_cast<std::uint64_t>(m_end - at) : 0;
+    return m_file.read(std::min(count, left), buff, readCount);
+  }
+  short write(std::uint64_t, const void*) override { return -1; }
+  short set_pos(std::int64_t pos) override { return pos < 0 || pos > m_end ? -1 : m_file.set_pos(pos); }
+  std::int64_t get_pos() const override { return m_file.get_pos(); }
+  std::int64_t length() const override { return m_end; }
+
+private:
+  GenericFile& m_file;
+  std::int64_t m_end;
+};
+
+// Where the last "%%EOF" that ends at or before `limit` starts; -1 when none.
+std::int64_t lastEofBefore(GenericFile* file, std::int64_t limit)
+{
+  const std::int64_t kChunk = 64 * 1024;
+  std::string buf;
+  std::int64_t hi = limit;
+  while (hi >= 5) {
+    const std::int64_t lo = std::max<std::int64_t>(0, hi - kChunk);
+    if (!pdfverify::readBytes(file, lo, hi - lo, buf))
+      return -1;
+    const std::size_t at = buf.rfind("%%EOF");
+    if (at != std::string::npos)
+      return lo + static_cast<std::int64_t>(at);
+    if (lo == 0)
+      return -1;
+    // Overlapping by four bytes finds a marker across the boundary.
+    hi = lo + 4;
+  }
+  return -1;
+}
+
+// The end of the "%%EOF" line starting at `at`, its line end included.
+std::int64_t eofLineEnd(GenericFile* file, std::int64_t at)
+{
+  std::int64_t end = at + 5;
+  std::string tail;
+  const std::int64_t n = std::min<std::int64_t>(2, file->length() - end);
+  if (n > 0 && pdfverify::readBytes(file, end, n, tail)) {
+    std::size_t i = 0;
+    if (i < tail.size() && tail[i] == '\r')
+      ++i;
+    if (i < tail.size() && tail[i] == '\n')
+      ++i;
+    end += static_cast<std::int64_t>(i);
+  }
+  return end;
 }
 
 }  // namespace
@@ -190,6 +256,7 @@ Frame checkFrame(PdfDocument* doc, GenericFile* file, PdfDictionary* dict, std::
     return fail("/ByteRange nie zaczyna się od początku pliku");
   if (r[2] < r[1] + 2 || r[2] - r[1] > (1 << 22))
     return fail("/ByteRange nie obejmuje pola /Contents");
+  f.cut = fileLength >= 0 && r[2] + r[3] > fileLength;
   if (fileLength < 0 || r[2] + r[3] > fileLength || r[2] > INT32_MAX || r[3] > INT32_MAX)
     return fail("/ByteRange wychodzi poza plik");
   // The gap must be exactly this dictionary's /Contents string.
@@ -326,6 +393,71 @@ void collectRefs(const std::shared_ptr<PdfObject>& o, std::set<int>& out, int de
   }
 }
 
+// An annotation other than a form field's widget: a note, a mark, a stamp.
+bool isMarkupAnnotation(const PdfDictionary& d)
+{
+  const std::string subtype = nameOf(d.get("/Subtype"));
+  if (subtype.empty() || subtype == "/Widget" || !d.get("/Rect"))
+    return false;
+  const std::string type = nameOf(d.get("/Type"));
+  return (type.empty() || type == "/Annot") && !d.get("/FT") && !d.get("/ByteRange");
+}
+
+std::shared_ptr<PdfDictionary> parentOf(PdfDocument& doc, const PdfDictionary& d)
+{
+  auto parent = d.get("/Parent");
+  if (!parent || parent->type != PDF_TYPE_INDIRECT_REFERENCE)
+    return nullptr;
+  try {
+    return PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*parent).objectNumber);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// A form field that holds a value (text, button, choice) or a widget of one;
+// never a signature field.
+bool isValueField(PdfDocument& doc, const PdfDictionary& d)
+{
+  std::string type = nameOf(d.get("/FT"));
+  if (type.empty()) {
+    auto parent = parentOf(doc, d);
+    if (parent)
+      type = nameOf(parent->get("/FT"));
+  }
+  return type == "/Tx" || type == "/Btn" || type == "/Ch";
+}
+
+// The items appended to an array of annotations or fields name annotations
+// or fields only: a page's content array never grows as a form update.
+bool appendsFormObjects(PdfDocument& doc, const PdfArray& older, const PdfArray& newer)
+{
+  for (std::size_t i = older.items.size(); i < newer.items.size(); ++i) {
+    const auto& item = newer.items[i];
+    if (!item || item->type != PDF_TYPE_INDIRECT_REFERENCE)
+      return false;
+    std::shared_ptr<PdfDictionary> d;
+    try {
+      d = PdfSigner::getPdfDictionary(doc, static_cast<PdfIndirectReference&>(*item).objectNumber);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (!d || d->stream || (!d->get("/Subtype") && !d->get("/FT") && !d->get("/T") && !d->get("/Parent")))
+      return false;
+  }
+  return true;
+}
+
+std::string fieldName(PdfDocument& doc, const PdfDictionary& d)
+{
+  auto t = d.get("/T");
+  if (!t) {
+    auto parent = parentOf(doc, d);
+    t = parent ? parent->get("/T") : nullptr;
+  }
+  return t && t->type == PDF_TYPE_STRING ? static_cast<PdfString&>(*t).value : std::string();
+}
+
 }  // namespace
 
 std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
@@ -356,6 +488,8 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
 
   // What the newest DSS references, and the appearances of new fields.
   std::set<int> dssObjects, appearance;
+  // Appearances (and pop-ups) of later annotations and field values.
+  std::map<LaterKind, std::set<int>> owned;
   int rootNumber = -1;
   {
     auto trailer = doc.crossRefDicts.front().trailer;
@@ -419,8 +553,23 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
         lo.kind = LaterKind::SignatureField;
         collectRefs(d->get("/AP"), appearance, 0);
       } else if (!lo.added && n == rootNumber && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
+                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/DSS"})) {
+        lo.kind = LaterKind::Dss;
+      } else if (!lo.added && n == rootNumber && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
                  sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/AcroForm", "/DSS"})) {
         lo.kind = LaterKind::FormUpdate;
+      } else if (d != nullptr && isMarkupAnnotation(*d) &&
+                 (lo.added || (before->type == PDF_TYPE_DICTIONARY &&
+                               isMarkupAnnotation(static_cast<PdfDictionary&>(*before))))) {
+        lo.kind = LaterKind::Annotation;
+        collectRefs(d->get("/AP"), owned[LaterKind::Annotation], 0);
+        collectRefs(d->get("/Popup"), owned[LaterKind::Annotation], 0);
+      } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
+                 isValueField(doc, *d) && isValueField(doc, static_cast<PdfDictionary&>(*before)) &&
+                 sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/V", "/AS", "/AP"})) {
+        lo.kind = LaterKind::FieldValue;
+        lo.field = fieldName(doc, *d);
+        collectRefs(d->get("/AP"), owned[LaterKind::FieldValue], 0);
       } else if (!lo.added && d != nullptr && before->type == PDF_TYPE_DICTIONARY &&
                  (nameOf(d->get("/Type")) == "/Page"
                       ? sameExcept(static_cast<PdfDictionary&>(*before), *d, {"/Annots"})
@@ -428,7 +577,8 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
                                                          {"/Fields", "/SigFlags", "/NeedAppearances"})))) {
         lo.kind = LaterKind::FormUpdate;
       } else if (!lo.added && now && now->type == PDF_TYPE_ARRAY && before->type == PDF_TYPE_ARRAY &&
-                 appendedOnly(static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now))) {
+                 appendedOnly(static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now)) &&
+                 appendsFormObjects(doc, static_cast<PdfArray&>(*before), static_cast<PdfArray&>(*now))) {
         lo.kind = LaterKind::FormUpdate;
       } else {
         lo.kind = LaterKind::Changed;
@@ -452,6 +602,24 @@ std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd)
   for (LaterObject& lo : out)
     if (lo.kind == LaterKind::Changed && lo.added && appearance.count(lo.number) != 0)
       lo.kind = LaterKind::SignatureField;
+  // New streams below an annotation's or a field value's appearance belong to
+  // it; a changed object of the signed revision never does.
+  for (auto& kv : owned) {
+    std::set<int> below;
+    for (int n : kv.second) {
+      std::shared_ptr<PdfObject> o;
+      try {
+        o = contentOf(doc.getObject(n));
+      } catch (const std::exception&) {
+        continue;
+      }
+      collectRefs(o, below, 0);
+    }
+    kv.second.insert(below.begin(), below.end());
+    for (LaterObject& lo : out)
+      if (lo.kind == LaterKind::Changed && lo.added && kv.second.count(lo.number) != 0)
+        lo.kind = kv.first;
+  }
   return out;
 }
 
@@ -573,28 +741,155 @@ const char* laterKindText(LaterKind k)
     return "dane DSS";
   case LaterKind::FormUpdate:
     return "aktualizacja formularza";
+  case LaterKind::Annotation:
+    return "adnotacja";
+  case LaterKind::FieldValue:
+    return "wartość pola formularza";
   case LaterKind::Changed:
   default:
     return "zmieniony po podpisaniu";
   }
 }
 
-bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame)
+namespace {
+
+std::shared_ptr<PdfDictionary> dictionaryOf(PdfDocument& doc, const std::shared_ptr<PdfObject>& o)
 {
+  std::shared_ptr<PdfObject> r;
+  try {
+    r = contentOf(doc.resolve(o));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return r && r->type == PDF_TYPE_DICTIONARY ? std::static_pointer_cast<PdfDictionary>(r) : nullptr;
+}
+
+// The strings of an array (a field list), resolved once.
+std::set<std::string> stringsOf(PdfDocument& doc, const std::shared_ptr<PdfObject>& o)
+{
+  std::set<std::string> out;
+  std::shared_ptr<PdfArray> a = arrayOrNull(doc, o);
+  if (a)
+    for (const auto& item : a->items)
+      if (item && item->type == PDF_TYPE_STRING)
+        out.insert(static_cast<PdfString&>(*item).value);
+  return out;
+}
+
+// The signature references' transform parameters of `value` into `perms`.
+void addReferences(PdfDocument& doc, PdfDictionary& value, Permissions& perms)
+{
+  std::shared_ptr<PdfArray> refs = arrayOrNull(doc, value.get("/Reference"));
+  if (!refs)
+    return;
+  // A handful of references is all a signature can carry; more is hostile.
+  std::size_t seen = 0;
+  for (const auto& item : refs->items) {
+    if (++seen > 16)
+      break;
+    auto ref = dictionaryOf(doc, item);
+    if (!ref)
+      continue;
+    const std::string method = nameOf(ref->get("/TransformMethod"));
+    if (method != "/DocMDP" && method != "/FieldMDP")
+      continue;
+    auto params = dictionaryOf(doc, ref->get("/TransformParams"));
+    // DocMDP without /P means 2; FieldMDP restricts through /P only when given.
+    int p = method == "/DocMDP" ? 2 : 3;
+    if (params) {
+      auto pv = params->get("/P");
+      if (pv && pv->type == PDF_TYPE_INTEGER)
+        p = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(3, static_cast<PdfInteger&>(*pv).value)));
+    }
+    perms.p = std::min(perms.p, p);
+    if (method == "/FieldMDP" && params) {
+      const std::string action = nameOf(params->get("/Action"));
+      if (action == "/All") {
+        perms.lockAll = true;
+      } else if (action == "/Include") {
+        const std::set<std::string> names = stringsOf(doc, params->get("/Fields"));
+        perms.lockInclude.insert(names.begin(), names.end());
+      } else if (action == "/Exclude") {
+        perms.hasExclude = true;
+        const std::set<std::string> names = stringsOf(doc, params->get("/Fields"));
+        perms.lockExclude.insert(names.begin(), names.end());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Permissions permissionsOf(PdfDocument& doc, PdfDictionary* value)
+{
+  Permissions perms;
+  if (value != nullptr)
+    addReferences(doc, *value, perms);
+  // The certification of the document binds every later revision.
+  auto trailer = doc.crossRefDicts.empty() ? nullptr : doc.crossRefDicts.front().trailer;
+  auto catalog = trailer ? dictionaryOf(doc, trailer->get("/Root")) : nullptr;
+  auto permsDict = catalog ? dictionaryOf(doc, catalog->get("/Perms")) : nullptr;
+  auto certification = permsDict ? dictionaryOf(doc, permsDict->get("/DocMDP")) : nullptr;
+  if (certification && certification.get() != value)
+    addReferences(doc, *certification, perms);
+  return perms;
+}
+
+bool allowedLater(const LaterObject& o, const Permissions& perms, bool anySignature)
+{
+  switch (o.kind) {
+  case LaterKind::Dss:
+  case LaterKind::DocTimeStamp:
+    return true;
+  case LaterKind::SignatureValue:
+    return perms.p >= 2;
+  case LaterKind::SignatureField:
+  case LaterKind::FormUpdate:
+    // The form's bookkeeping for document time-stamps is allowed even at 1.
+    return perms.p >= 2 || !anySignature;
+  case LaterKind::FieldValue: {
+    if (perms.p < 2 || perms.lockAll || perms.lockInclude.count(o.field) != 0)
+      return false;
+    return !perms.hasExclude || perms.lockExclude.count(o.field) != 0;
+  }
+  case LaterKind::Annotation:
+    return perms.p >= 3;
+  case LaterKind::Changed:
+  default:
+    return false;
+  }
+}
+
+bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame, const Permissions& perms, bool* changedOut)
+{
+  if (changedOut != nullptr)
+    *changedOut = false;
   if (frame.wholeFile)
     return false;
   const std::vector<LaterObject> objects = laterObjects(doc, frame.signedEnd);
-  bool changed = false;
+  bool anySignature = false;
   for (const LaterObject& o : objects)
-    changed = changed || o.kind == LaterKind::Changed;
+    anySignature = anySignature || o.kind == LaterKind::SignatureValue;
+  bool changed = false, beyond = false;
+  for (const LaterObject& o : objects) {
+    if (allowedLater(o, perms, anySignature))
+      continue;
+    changed = true;
+    beyond = beyond || o.kind != LaterKind::Changed;
+  }
   warning(ctx, "Weryfikowanie podpisu PDF. Podpis nie obejmuje całego dokumentu: dokument ma późniejsze wersje od "
                "bajtu " +
                    std::to_string(frame.signedEnd));
   for (const LaterObject& o : objects)
     warning(ctx, "Weryfikowanie podpisu PDF. Obiekt " + std::to_string(o.number) + (o.added ? " dodany: " : " zmieniony: ") +
                      laterKindText(o.kind));
+  if (beyond)
+    warning(ctx, "Weryfikowanie podpisu PDF. Zmiany po podpisaniu wykraczają poza uprawnienia podpisu (P=" +
+                     std::to_string(perms.p) + ")");
   if (changed)
     warning(ctx, "Weryfikowanie podpisu PDF. Dokument zmieniono po podpisaniu");
+  if (changedOut != nullptr)
+    *changedOut = changed;
   return true;
 }
 
@@ -844,10 +1139,43 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
     return 20;
   ctx->pdfLtvValues = MRVctx::PdfLtvValues();
   try {
-    PdfDocument doc;
-    CrossRefDictionary* newest = initPdfDoc(&doc, file);
+    // The view outlives the document that reads through it.
+    std::unique_ptr<PrefixFile> complete;
+    std::unique_ptr<PdfDocument> reader(new PdfDocument);
+    CrossRefDictionary* newest = nullptr;
+    try {
+      newest = initPdfDoc(reader.get(), file);
+    } catch (const PdfFmtException&) {
+      // The newest revision may have been cut short: the last complete one
+      // is read instead, and whatever follows it counts as changed.
+      std::int64_t limit = file->length();
+      for (int attempt = 0; attempt < 8 && newest == nullptr; ++attempt) {
+        const std::int64_t at = lastEofBefore(file, limit);
+        if (at <= 0)
+          throw;
+        limit = at;
+        reader.reset(new PdfDocument);
+        complete.reset(new PrefixFile(*file, eofLineEnd(file, at)));
+        if (complete->set_pos(0) != 0)
+          throw;
+        try {
+          newest = initPdfDoc(reader.get(), complete.get());
+        } catch (const PdfFmtException&) {
+          newest = nullptr;
+        }
+      }
+      if (newest == nullptr)
+        throw;
+      warning(ctx, "Weryfikowanie podpisu PDF. Ostatnia wersja dokumentu jest niekompletna; weryfikowana jest wersja "
+                   "kończąca się na bajcie " +
+                       std::to_string(complete->length()));
+    }
     if (newest == nullptr || !newest->trailer)
       return 89;
+    PdfDocument& doc = *reader;
+    // From here the file is what was read: the complete revisions.
+    if (complete)
+      file = complete.get();
     std::vector<PdfSigOrTst> list;
     PdfDssMap dss;
     // The real encryption state from the start: the DSS streams of an
@@ -857,6 +1185,9 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
 
     ctx->docTimeStamps.clear();
     bool warned = false;
+    // Signatures found, those of them whose signed revision was cut away,
+    // and the document time-stamps whose frame holds.
+    std::size_t signatures = 0, cut = 0, stamps = 0;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
       PdfDictionary* dict = it->dictionary && it->dictionary->type == PDF_TYPE_DICTIONARY
                                 ? static_cast<PdfDictionary*>(it->dictionary.get())
@@ -871,13 +1202,18 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
           warned = true;
           continue;
         }
+        ++stamps;
         auto token = getDocTimestamp(file, dict, &doc);
         if (token)
           ctx->docTimeStamps.insert(ctx->docTimeStamps.begin(), token);
-        if (pdfverify::reportLater(ctx, doc, frame))
+        bool changed = false;
+        if (pdfverify::reportLater(ctx, doc, frame, pdfverify::permissionsOf(doc, nullptr), &changed))
           warned = true;
+        if (changed || complete)
+          ctx->warnings |= WARN_PDF_CHANGED_AFTER_SIGN;
         continue;
       }
+      ++signatures;
       std::unique_ptr<SigInfo> slot;
       const std::string sub = nameOf(dict->get("/SubFilter"));
       const std::string s = lower(sub);
@@ -890,6 +1226,10 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
       }
       if (!frame.valid) {
         error(ctx, "Weryfikowanie podpisu PDF. Niepoprawny zakres /ByteRange: " + why);
+        if (frame.cut) {
+          error(ctx, "Weryfikowanie podpisu PDF. Podpisana wersja dokumentu została obcięta");
+          ++cut;
+        }
         warned = true;
         out.push_back(failedResult(2, 5));
         continue;
@@ -906,17 +1246,38 @@ int PdfSigner::verify(GenericFile* file, std::vector<std::unique_ptr<SigInfo>>& 
         slot->form = 9;
       if (!ctx->docTimeStamps.empty())
         slot->form = 12;
-      if (pdfverify::reportLater(ctx, doc, frame))
+      bool changed = false;
+      if (pdfverify::reportLater(ctx, doc, frame, pdfverify::permissionsOf(doc, dict), &changed))
         warned = true;
+      // An unreadable tail may change anything.
+      changed = changed || complete != nullptr;
+      if (changed) {
+        // Valid over what it signed, but that is no longer the document.
+        ctx->warnings |= WARN_PDF_CHANGED_AFTER_SIGN;
+        if (slot->status > 3)
+          slot->status = 3;
+      }
       out.push_back(std::move(slot));
     }
     ctx->pdfLtvValues = MRVctx::PdfLtvValues();
-    return warned ? 10 : 0;
+    // Nothing signed is left to verify: no positive answer. A document
+    // time-stamp alone is an answer of its own (the list of tokens).
+    if (signatures == cut && stamps == 0) {
+      error(ctx, "Weryfikowanie podpisu PDF. Dokument nie zawiera podpisu");
+      out.clear();
+      return kNoSignature;
+    }
+    if (complete)
+      warning(ctx, "Weryfikowanie podpisu PDF. Dokument zmieniono po podpisaniu");
+    return warned || complete ? 10 : 0;
   } catch (const PdfIoException& e) {
     ctx->pdfLtvValues = MRVctx::PdfLtvValues();
     return pdfExceptionCode(e);
   } catch (const PdfFmtException& e) {
     ctx->pdfLtvValues = MRVctx::PdfLtvValues();
+    // The caller learns why nothing was verified.
+    error(ctx, std::string("Weryfikowanie podpisu PDF. Błędny format pliku PDF") +
+                   (*e.what() != '\0' ? std::string(": ") + e.what() : std::string()));
     return pdfExceptionCode(e);
   } catch (const MrvApiException& e) {
     ctx->pdfLtvValues = MRVctx::PdfLtvValues();

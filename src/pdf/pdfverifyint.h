@@ -2,6 +2,7 @@
 // Helpers of the PDF verifier shared with the time-stamp and long-term units
 // and their tests; not part of the signer's interface.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Frame {
   // End of the signed part; the file's length when wholeFile.
   std::int64_t signedEnd = 0;
   bool wholeFile = false;
+  // The signed ranges reach past the end of the file: the signed revision
+  // was cut away (set also when the frame is refused for it).
+  bool cut = false;
 };
 
 // The four integers of /ByteRange; false unless it is an array of exactly four.
@@ -39,18 +43,40 @@ Frame checkFrame(PdfDocument* doc, GenericFile* file, PdfDictionary* dict, std::
 // naming them, then puts the list in document order.
 void pageSignatures(PdfDocument& doc, PdfDictionary& trailer, std::vector<PdfSigOrTst>& list);
 
-enum class LaterKind { SignatureField, SignatureValue, DocTimeStamp, Dss, FormUpdate, Changed };
+enum class LaterKind { SignatureField, SignatureValue, DocTimeStamp, Dss, FormUpdate, Annotation, FieldValue, Changed };
 struct LaterObject {
   int number = 0;
   bool added = false;
   LaterKind kind = LaterKind::Changed;
+  // The partial name (/T) of the field whose value a FieldValue changes.
+  std::string field;
 };
 // Every object written by the sections after `signedEnd`, classified.
 std::vector<LaterObject> laterObjects(PdfDocument& doc, std::int64_t signedEnd);
 const char* laterKindText(LaterKind kind);
+
+// What a signature lets later revisions change: its DocMDP or FieldMDP
+// transform's /P and the document's certification (/Perms /DocMDP), the
+// lowest winning. 1 nothing but validation data and document time-stamps,
+// 2 also form filling and signing, 3 also annotations; 3 when nothing
+// restricts. FieldMDP locks the values of the fields it names.
+struct Permissions {
+  int p = 3;
+  bool lockAll = false;
+  std::set<std::string> lockInclude, lockExclude;
+  bool hasExclude = false;
+};
+Permissions permissionsOf(PdfDocument& doc, PdfDictionary* value);
+// Whether `permissions` allow the later object; `anySignature` tells that the
+// later revisions add a signature value (not only document time-stamps).
+bool allowedLater(const LaterObject& object, const Permissions& permissions, bool anySignature);
+
 // Reports the later revisions of a signature that does not cover the whole
-// file (warnings); true when there were any.
-bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame);
+// file (warnings); true when there were any. `changed` (when given) tells
+// whether any of them changed what the signature covered beyond what
+// `permissions` allow.
+bool reportLater(MRVctx* ctx, PdfDocument& doc, const Frame& frame, const Permissions& permissions = Permissions(),
+                 bool* changed = nullptr);
 
 // The leading DER element of a /Contents value: the padding behind it cut
 // off. The bytes unchanged when no definite length can be read.

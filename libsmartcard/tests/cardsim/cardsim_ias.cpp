@@ -1277,6 +1277,30 @@ Bytes IasCard::Generate(const Bytes& data)
   return sw(0x9000);
 }
 
+std::vector<std::string> IasCard::Contents() const
+{
+  std::vector<std::string> out;
+  char cell[24];
+  for (const auto& f : m_files) {
+    std::snprintf(cell, sizeof cell, "F %04X/%04X", f.second.parent, f.second.fid);
+    out.push_back(cell);
+  }
+  unsigned int last = 0;
+  for (const auto& o : m_sdos) {
+    if (o.first.first == last)
+      continue;
+    last = o.first.first;
+    std::snprintf(cell, sizeof cell, "O %06X", last);
+    out.push_back(cell);
+  }
+  for (const auto& g : m_generated) {
+    std::snprintf(cell, sizeof cell, "G %06X", g.first);
+    out.push_back(cell);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::map<unsigned int, Bytes> IasCard::Components(unsigned int sdoTag, unsigned int partTag) const
 {
   auto it = m_sdos.find({sdoTag, partTag});
@@ -1317,8 +1341,12 @@ Bytes IasCard::StoreSdo(const Bytes& body)
   size_t k = ss, ps = 0, pl = 0;
   unsigned int part = 0;
   if (sl == 0) {
-    // An empty SDO deletes the object.
+    // An empty SDO deletes the object, and with it a pair GENERATE made.
     bool found = false;
+    if (auto g = m_generated.find(sdo); g != m_generated.end()) {
+      EVP_PKEY_free(g->second);
+      m_generated.erase(g);
+    }
     for (auto it = m_sdos.begin(); it != m_sdos.end();) {
       if (it->first.first == sdo) {
         it = m_sdos.erase(it);

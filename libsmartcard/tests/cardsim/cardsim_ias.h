@@ -79,6 +79,10 @@ public:
     m_failSw = sw;
   }
   bool HasSdo(unsigned int sdoTag) const;
+  // What the card holds, one line a thing, sorted: "F parent/fid" for each
+  // file and directory, "O tag" for each security data object (keys, PINs,
+  // environments), "G tag" for each key pair GENERATE made.
+  std::vector<std::string> Contents() const;
   // The key pair GENERATE made for an SDO (null when none).
   EVP_PKEY* Generated(unsigned int sdoTag) const;
   ~IasCard();

@@ -13,6 +13,7 @@
 #include "libut/ZirizException.h"
 #include "rsaparam.h"
 #include "src/api/core/MrvApiException.h"
+#include "src/api/core/errtextapi.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
@@ -47,6 +48,14 @@ void reportWarning(MRVctx* ctx, const std::string& text) { ctx->report << tagOf(
 void reportInfo(MRVctx* ctx, const std::string& text) { ctx->report << tagOf("I", 1) << text; }
 
 const char* prefixFor(bool isTimeStamp) { return isTimeStamp ? kTsPrefix : kSigPrefix; }
+
+// A failure of the device check: the code's text in the report, and the code
+// leaves the verification.
+[[noreturn]] void deviceFailure(MRVctx* ctx, int code)
+{
+  reportError(ctx, std::string(kSigPrefix) + mrvcodes::errorText(ctx, code));
+  throw MrvApiException(code);
+}
 
 const char* reasonText(long long reason)
 {
@@ -600,9 +609,44 @@ bool SignatureVerifier::verifySignaturePkcs1(CertificatePath& path, const unsign
 {
   if (path.empty())
     internalError("path.GetCount() > 0");
-  // The hardware device's own path check is not offered by the certificate
-  // manager; the software check runs in every configuration.
-  return verifySignaturePkcs1(path.first()->certificate, sig, sigLen, digest, digestLen, hash, reason);
+  if (ctx->cfgManager.getDevType() != KDEV_VORTA || skipDevice)
+    return verifySignaturePkcs1(path.first()->certificate, sig, sigLen, digest, digestLen, hash, reason);
+
+  // On the Vorta device: the path is loaded into a sequence of the device,
+  // which then checks the value with the signer's key it holds.
+  KeyManager& km = ctx->keyManager;
+  switch (km.beginVrtSequence(&vortaSequence)) {
+  case 0: break;
+  case 20: deviceFailure(ctx, 39);
+  default: internalError("beginVrtSequence result");
+  }
+  switch (ctx->certManager.vortaBuildPath(vortaSequence, path)) {
+  case 0: break;
+  case 1: deviceFailure(ctx, 100);
+  case 9: deviceFailure(ctx, 39);
+  case 44: deviceFailure(ctx, 135);
+  default: internalError("vortaBuildPath result");
+  }
+  switch (km.verifySignatureRsaVorta(vortaSequence, sig, static_cast<int>(sigLen), digest, static_cast<int>(digestLen),
+                                     hash)) {
+  case 0: break;
+  case 4: deviceFailure(ctx, 100);
+  case 14:
+    reportError(ctx, std::string(kSigPrefix) + kValueWrong);
+    *reason = 3;
+    return false;
+  case 17:
+    reportError(ctx, std::string(kSigPrefix) + kValueMalformed);
+    *reason = 4;
+    return false;
+  default: internalError("verifySignatureRsaVorta result");
+  }
+  // A failed check leaves the sequence open; a correct one closes it.
+  switch (km.endVrtSequence(&vortaSequence)) {
+  case 0: return true;
+  case 20: deviceFailure(ctx, 39);
+  default: internalError("endVrtSequence result");
+  }
 }
 
 bool SignatureVerifier::verifySignatureValue(SigInfo* result, SignatureProperties* props)

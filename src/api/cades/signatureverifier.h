@@ -90,6 +90,11 @@ public:
   // RSA keys to the PKCS#1 v1.5 check, every other key to the DSA check.
   bool verifySignaturePkcs1(SignedCertificate& cert, const unsigned char* sig, unsigned sigLen,
                             const unsigned char* digest, unsigned digestLen, LvHashAlgo hash, int* reason);
+  // The signer's path first: on a Vorta profile (unless skipDevice) the path
+  // is checked on the device within a sequence of its own and the device
+  // checks the RSA value (a failed check leaves the sequence open; the
+  // device's failures throw 39, 100 or 135); otherwise the certificate form
+  // on the path's first certificate.
   bool verifySignaturePkcs1(CertificatePath& path, const unsigned char* sig, unsigned sigLen,
                             const unsigned char* digest, unsigned digestLen, LvHashAlgo hash, int* reason);
 

@@ -59,6 +59,137 @@ int readEither(ContentInfo<Inner>& wrappedData, Inner& bare, const ASNobjectId& 
   return 0;
 }
 
+// BER headers read one by one from a stream, counting the octets taken.
+// Multi-octet tags, lengths above 2^31 - 1 and primitive values of
+// indefinite length do not read.
+class HeaderCursor {
+public:
+  explicit HeaderCursor(GenericFile& in) : in_(in) {}
+
+  bool octets(void* to, std::uint64_t n)
+  {
+    std::uint64_t got = 0;
+    if (in_.read(n, to, &got) != 0 || got != n)
+      return false;
+    used_ += static_cast<std::int64_t>(n);
+    return true;
+  }
+
+  // `length` is -1 for the indefinite form.
+  bool header(unsigned char& tag, long& length)
+  {
+    unsigned char b = 0;
+    if (!octets(&tag, 1) || (tag & 0x1F) == 0x1F || !octets(&b, 1))
+      return false;
+    if (b < 0x80) {
+      length = b;
+      return true;
+    }
+    if (b == 0x80) {
+      length = -1;
+      return (tag & 0x20) != 0;
+    }
+    const int n = b & 0x7F;
+    if (n > 4)
+      return false;
+    unsigned long v = 0;
+    for (int i = 0; i < n; ++i) {
+      if (!octets(&b, 1))
+        return false;
+      v = (v << 8) | b;
+    }
+    if (v > 0x7FFFFFFFUL)
+      return false;
+    length = static_cast<long>(v);
+    return true;
+  }
+
+  bool skip(long n)
+  {
+    unsigned char buf[512];
+    while (n > 0) {
+      const long step = n < static_cast<long>(sizeof buf) ? n : static_cast<long>(sizeof buf);
+      if (!octets(buf, static_cast<std::uint64_t>(step)))
+        return false;
+      n -= step;
+    }
+    return true;
+  }
+
+  // The rest of a value whose header was read; an indefinite one to its
+  // end-of-contents, nested at most 64 deep. Every element takes at least
+  // two octets, so the walk ends with the input.
+  bool skipValue(long length, int depth)
+  {
+    if (length >= 0)
+      return skip(length);
+    if (depth >= 64)
+      return false;
+    for (;;) {
+      unsigned char tag = 0;
+      long inner = 0;
+      if (!header(tag, inner))
+        return false;
+      if (tag == 0 && inner == 0)
+        return true;
+      if (!skipValue(inner, depth + 1))
+        return false;
+    }
+  }
+
+  std::int64_t used() const { return used_; }
+
+private:
+  GenericFile& in_;
+  std::int64_t used_ = 0;
+};
+
+int contentPresentFromHeaders(GenericFile& in)
+{
+  HeaderCursor c(in);
+  unsigned char tag = 0;
+  long len = 0;
+  if (!c.header(tag, len) || tag != 0x30 || !c.header(tag, len))
+    return -1;
+  if (tag == 0x06) {
+    // A ContentInfo, of content type id-signedData, around the SignedData.
+    char oid[66];
+    if (len <= 0 || len > 64)
+      return -1;
+    oid[0] = 0x06;
+    oid[1] = static_cast<char>(len);
+    ASNobjectId type;
+    if (!c.octets(oid + 2, static_cast<std::uint64_t>(len)) || type.readFromBuff(oid, len + 2, 0) <= 0 ||
+        !(type == OID_PKCS7_SIGNED_DATA))
+      return -1;
+    if (!c.header(tag, len) || tag != 0xA0 || !c.header(tag, len) || tag != 0x30 || !c.header(tag, len))
+      return -1;
+  }
+  // version, digestAlgorithms, then the encapsulated content info.
+  if (tag != 0x02 || len < 0 || !c.skip(len))
+    return -1;
+  if (!c.header(tag, len) || tag != 0x31 || !c.skipValue(len, 0))
+    return -1;
+  long encap = 0;
+  if (!c.header(tag, encap) || tag != 0x30)
+    return -1;
+  const std::int64_t start = c.used();
+  if (!c.header(tag, len) || tag != 0x06 || len < 0 || !c.skip(len))
+    return -1;
+  if (encap >= 0) {
+    const std::int64_t rest = encap - (c.used() - start);
+    if (rest == 0)
+      return 0;
+    if (rest < 0)
+      return -1;
+  }
+  if (!c.header(tag, len))
+    return -1;
+  if (encap < 0 && tag == 0 && len == 0)
+    return 0;
+  return tag == 0xA0 ? 1 : -1;
+}
+
 int writeValue(const ASNobject& value, GenericFile& out)
 {
   return value.write(&out) > 0 ? 0 : kWrite;
@@ -108,6 +239,16 @@ int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64)
   if (base64 != nullptr)
     *base64 = rc <= 10;
   return rc;
+}
+
+int signedDataCarriesContent(GenericFile& in, bool base64)
+{
+  if (in.set_pos(0) != 0)
+    return -1;
+  if (!base64)
+    return contentPresentFromHeaders(in);
+  Base64File view(&in, 64, 0);
+  return contentPresentFromHeaders(view);
 }
 
 template <class Reader>

@@ -57,6 +57,15 @@ public:
 template <class Reader>
 int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64);
 
+// Whether the SignedData at position 0 of `in` (bare or in a ContentInfo)
+// carries encapsulated content, told from the headers in front of it alone:
+// the content is never read, so an attached signature can be refused before
+// its content would be brought into memory. `base64` reads `in` through a
+// Base64 view of line width 64. 1 content present, 0 absent, -1 the headers
+// do not read as a SignedData (the full reader gives the answer then). The
+// stream is left after the octets read.
+int signedDataCarriesContent(GenericFile& in, bool base64);
+
 // Writes `reader`'s structure in its form, through a Base64 encoding of line
 // width 64 when `base64` is set. 0, or 62 when writing fails.
 template <class Reader>

@@ -96,10 +96,34 @@ std::vector<LvHashAlgo> SMIMEctx::messageHashes() const
   return {h};
 }
 
+bool SMIMEctx::clearSigned() const
+{
+  return streamMode && mimeMultipart && !pkcs7Only && (msgFlags & MSG_SIGN) && !(msgFlags & MSG_TIME_STAMP_REQ);
+}
+
 bool SMIMEctx::base64AttachMode() const
 {
   const bool finished = mrvCtx != nullptr && mrvCtx->secondPass;
-  return base64Body && mimeAttach && !pkcs7Only && !finished;
+  return (base64Body || clearSigned()) && mimeAttach && !pkcs7Only && !finished;
+}
+
+bool SMIMEctx::canonicalTextMode() const
+{
+  const bool finished = mrvCtx != nullptr && mrvCtx->secondPass;
+  return clearSigned() && !mimeAttach && !finished;
+}
+
+void SMIMEctx::canonicalizeText(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t& outLen)
+{
+  std::size_t at = outLen;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = in[i];
+    if (c == '\n' && !textEndedInCR_)
+      out[at++] = '\r';
+    out[at++] = c;
+    textEndedInCR_ = c == '\r';
+  }
+  outLen = at;
 }
 
 int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
@@ -111,9 +135,9 @@ int SMIMEctx::processMsgInit(std::uint32_t flags, GenericFile* out)
     base64Body = false;
     mimeMultipart = false;
     pkcs7Only = true;
-  } else if (base64Body) {
-    base64Encoder.reset();
   }
+  base64Encoder.reset();
+  textEndedInCR_ = false;
   msgFlags = flags;
   innerPipe.streamMode = streamMode;
   outerPipe.streamMode = streamMode;
@@ -194,7 +218,7 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
       char* text = reinterpret_cast<char*>(chunk);
       const int rc = mimeAttach
                          ? headerWriter.writeMIMEAttachHeader(
-                               text, size, base64Body,
+                               text, size, base64AttachMode(),
                                mrvCtx->attachName != nullptr ? mrvCtx->attachName : defaultAttachName)
                          : headerWriter.writeMIMENoteHeader(text, size);
       if (rc > 10)
@@ -218,6 +242,15 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
         // The encoder may hold the bytes back: the input has not ended.
         inputGot = got;
         got = static_cast<std::uint64_t>(enc.len);
+      }
+    } else if (canonicalTextMode()) {
+      // Each octet read may grow into two.
+      r = in->read(room / 2, raw, &got);
+      inputGot = got;
+      if (r == 0 && got > 0) {
+        std::size_t at = header;
+        canonicalizeText(raw, static_cast<std::size_t>(got), chunk, at);
+        got = at - header;
       }
     } else {
       r = in->read(room, chunk + header, &got);

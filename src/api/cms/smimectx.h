@@ -258,6 +258,14 @@ public:
   std::vector<LvHashAlgo> messageHashes() const;
   bool signedAndEnveloped() const { return (msgFlags & MSG_SIGN) && (msgFlags & MSG_ENCRYPT); }
   bool base64AttachMode() const;
+  // multipart/signed made here: its signed part goes out canonical, text in
+  // CR LF lines and binary content in Base64, so that the octets digested
+  // are those a reader rebuilds from the message.
+  bool clearSigned() const;
+  bool canonicalTextMode() const;
+  // Appends `n` octets of text to `out` with every bare LF turned into CR LF;
+  // a CR at the end of one piece is remembered for the next.
+  void canonicalizeText(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t& outLen);
   SignedData& signedData() { return signedContentInfo.content.inner; }
   EnvelopedData& envelopedData() { return envelopedContentInfo.content.inner; }
 
@@ -300,6 +308,7 @@ public:
   char* outputDir = nullptr;
   ASNsequenceList<ASNoctstr> deviceEncryptedKeys;
   Base64LineEncoder base64Encoder;
+  bool textEndedInCR_ = false;
   // The signed layer's output of a signed-then-enveloped message, on its way
   // into the enveloped layer.
   MemFile layerBuffer;

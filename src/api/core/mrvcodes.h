@@ -317,6 +317,7 @@ enum : unsigned long {
   WARN_CRT_UN = 0x1000,
   WARN_CRT_ZAW = 0x2000,
   WARN_ENCR_RECIP_FAIL = 0x10000,
+  WARN_PDF_CHANGED_AFTER_SIGN = 0x20000,
 };
 
 namespace mrvcodes {
@@ -348,6 +349,8 @@ inline constexpr WarnRow warn[] = {
     {WARN_CRT_UN, "WARN_CRT_UN", "Certyfikat jest unieważniony !!!"},
     {WARN_CRT_ZAW, "WARN_CRT_ZAW", "Certyfikat jest zawieszony !!!"},
     {WARN_ENCR_RECIP_FAIL, "WARN_ENCR_RECIP_FAIL", "Do co najmniej jednego adresata nie udało sie zaszyfrować wiadomości"},
+    {WARN_PDF_CHANGED_AFTER_SIGN, "WARN_PDF_CHANGED_AFTER_SIGN",
+     "Dokument PDF zmieniono po podpisaniu w sposób niedozwolony przez podpis !!!"},
     {0, nullptr, nullptr},
 };
 

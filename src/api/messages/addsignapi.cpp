@@ -140,8 +140,8 @@ int mrvAddMessageSignatureFileAPI(MRVctx* ctx, const char* inFile, const char* o
   if (inFile == nullptr || outFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  // Removed after being overwritten should the call fail.
-  SafeFile out(1);
+  // Its temporary file is overwritten before removal should the call fail.
+  OutputFile out(true);
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {

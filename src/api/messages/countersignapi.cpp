@@ -154,7 +154,7 @@ int mrvCounterSignDetachedSignatureGF(MRVctx* ctx, const SigInfo* signature, Gen
 namespace {
 
 template <class Core>
-int fileForm(MRVctx* ctx, const char* inFile, const char* outFile, int removeMode, Core&& core)
+int fileForm(MRVctx* ctx, const char* inFile, const char* outFile, bool wipe, Core&& core)
 {
   const int checked = checkMRVctx(ctx);
   if (checked != 0)
@@ -162,7 +162,7 @@ int fileForm(MRVctx* ctx, const char* inFile, const char* outFile, int removeMod
   if (inFile == nullptr || outFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(removeMode);
+  OutputFile out(wipe);
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
@@ -209,7 +209,7 @@ int memForm(MRVctx* ctx, const SigInfo* signature, const void* inMem, long inLen
 int mrvCounterSignSignatureFileAPI(MRVctx* ctx, const SigInfo* signature, const char* inFile, const char* outFile,
                                    int withTimeStamp) noexcept
 {
-  return fileForm(ctx, inFile, outFile, 1, [&](GenericFile* in, GenericFile* out) {
+  return fileForm(ctx, inFile, outFile, true, [&](GenericFile* in, GenericFile* out) {
     return mrvCounterSignSignatureGF(ctx, signature, in, out, withTimeStamp);
   });
 }
@@ -225,7 +225,7 @@ int mrvCounterSignSignatureMemAPI(MRVctx* ctx, const SigInfo* signature, const v
 int mrvCounterSignDetachedSignatureFileAPI(MRVctx* ctx, const SigInfo* signature, const char* inFile,
                                            const char* outFile, int withTimeStamp) noexcept
 {
-  return fileForm(ctx, inFile, outFile, 2, [&](GenericFile* in, GenericFile* out) {
+  return fileForm(ctx, inFile, outFile, false, [&](GenericFile* in, GenericFile* out) {
     return mrvCounterSignDetachedSignatureGF(ctx, signature, in, out, withTimeStamp);
   });
 }
@@ -425,7 +425,7 @@ int counterSignAll(MRVctx* ctx, MsgInfo* message, const char* inFile, const char
       reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile);
       return 57;
     }
-    SafeFile out(2);
+    OutputFile out(false);
     if ((rc = openFormOutput(ctx, out, outFile, "wb+")) != 0)
       return rc;
     // One PIN for the whole run: the key manager keeps its copies while the

@@ -13,6 +13,7 @@
 #include "libut/Base64File.h"
 #include "libut/File.h"
 #include "libut/MemFile.h"
+#include "src/api/cms/cmsreaders.h"
 #include "src/api/core/calllog.h"
 #include "src/api/core/handlekind.h"
 #include "src/api/messages/cmssigapi.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr int kOptDetachedInfo = 14;
 constexpr int kOptCheckX509Data = 29;
 constexpr int kAddTimeStamp = 0x40;
+constexpr int kInvWorkMode = 113;  // EMRV_INV_WRK_MODE
 
 // Option 14 (detached content info) on for the life of the guard, its old
 // value back afterwards.
@@ -232,6 +234,12 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
     return mrvrc::kInvPar;
   if (data->set_pos(0) != 0 || signature->set_pos(0) != 0)
     return 59;
+  // A CMS signature in a text envelope is read as its DER.
+  MemFile unarmoured;
+  if ((rc = cmsArmourToDer(signature, unarmoured)) == 1)
+    signature = &unarmoured;
+  else if (rc != 0)
+    return rc;
   SignatureFileFormat fmt = SIG_UNKNOWN;
   bool base64 = false;
   if ((rc = formatOf(signature, fmt, base64)) != 0)
@@ -242,6 +250,17 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
     Base64File decoder(signature, 64, 0);
     return verifyXml(ctx, data, uri, &decoder, msgInfo);
   }
+  // A signature that carries its content is refused from its headers, as
+  // the verification below would refuse it only after reading that content
+  // into memory (twice over, with the digest algorithms first).
+  // The report entry is the one the verification writes: an E within an E.
+  if (signedDataCarriesContent(*signature, base64) == 1) {
+    InfoFile::Level outer(ctx->report, "E");
+    reportFormError(ctx, "Błąd podczas weryfikacji podpisu: Podpis odłączony zawiera dane");
+    return kInvWorkMode;
+  }
+  if (signature->set_pos(0) != 0)
+    return 59;
   MsgCtxPtr m;
   if ((rc = newMsgCtx(ctx, m)) != 0)
     return rc;
@@ -329,7 +348,7 @@ int mrvTimeStampDetachedSignatureGF(MRVctx* ctx, MRVctx* mrvTstCtx, GenericFile*
 
 namespace {
 
-int openOutput(MRVctx* ctx, SafeFile& output, const char* path, const char* const* inputs, int count)
+int openOutput(MRVctx* ctx, OutputFile& output, const char* path, const char* const* inputs, int count)
 {
   for (int i = 0; i < count; ++i) {
     if (sameFilePaths(inputs[i], path)) {
@@ -360,7 +379,7 @@ int mrvDetachedSignMessageFileAPI(MRVctx* ctx, const char* inFile, const char* d
   if (inFile == nullptr || detachedSignatureFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(2);
+  OutputFile out(false);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {
@@ -445,7 +464,7 @@ int mrvAddDetachedSignatureFileAPI(MRVctx* ctx, const char* inFile, const char* 
     return mrvrc::kInvPar;
   File data;
   File sigIn;
-  SafeFile out(2);
+  OutputFile out(false);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {
@@ -485,7 +504,7 @@ int mrvTimeStampDetachedSignatureFileAPI(MRVctx* ctx, MRVctx* mrvTstCtx, const c
   if (inFile == nullptr || outFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(2);
+  OutputFile out(false);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {

@@ -38,14 +38,18 @@ int openFormInput(MRVctx* ctx, File& file, const char* path)
   return mrvrc::kOpenInFile;
 }
 
-int openFormOutput(MRVctx* ctx, SafeFile& file, const char* path, const char* mode)
+int openFormOutput(MRVctx* ctx, OutputFile& file, const char* path, const char* mode)
 {
-  // The guard learns the path only once the file is open, so a path that
-  // could not be opened is left alone.
   if (path != nullptr && file.fopen(path, mode) == 1)
     return mrvrc::kOk;
   reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + (path != nullptr ? path : ""));
   return 57;
+}
+
+void keepFormOutput(OutputFile& file)
+{
+  if (file.commit() != 0)
+    throw ZirizException(("Nie można zapisać pliku wyjściowego: " + file.targetPath()).c_str());
 }
 
 int mapOpenSession(MRVctx* ctx, int answer, bool decryptOnly)

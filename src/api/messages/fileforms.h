@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "libut/File.h"
+#include "libut/OutputFile.h"
 #include "libut/ZirizException.h"
 #include "src/api/core/callframe.h"
 #include "src/api/core/mrvcodes.h"
@@ -30,16 +31,17 @@ void reportFormProfile(MRVctx* ctx);
 
 // Opens the input file in mode "rb": 0, or 56 after reporting the path.
 int openFormInput(MRVctx* ctx, File& file, const char* path);
-// Opens an output file guarded for removal should the operation fail (mode 2
-// plain removal for protected output, 1 overwrite-then-remove for output
-// that may hold decrypted content): 0, or 57 after reporting the path. A
-// path the call could not open is never removed.
-int openFormOutput(MRVctx* ctx, SafeFile& file, const char* path, const char* mode);
+// Opens the output of a file form (see OutputFile: the caller's file is
+// replaced only when the output is kept, never removed; the temporary file
+// of output that may hold decrypted content is overwritten before removal):
+// 0, or 57 after reporting the path.
+int openFormOutput(MRVctx* ctx, OutputFile& file, const char* path, const char* mode);
 // Whether two paths name the same existing file (same device and inode):
 // an output must never be opened over an input of the same call.
 bool sameFilePaths(const char* a, const char* b);
-// Keeps an output file: its guard no longer removes it.
-inline void keepFormOutput(SafeFile& file) { file.removeMode = 0; }
+// Keeps an output file: it is put in place of the caller's file. A failure
+// throws ZirizException (the form's result becomes 141 with the text).
+void keepFormOutput(OutputFile& file);
 
 // A buffering front over a form's opened file. The message engine reads and
 // writes in pieces of a few kilobytes (an octet-string header of four octets
@@ -118,9 +120,9 @@ int openKeySession(MRVctx* ctx, int flags, std::unique_ptr<SessionGuard>& guard,
 // check (20, 21), the network cache moved into the context, the reset, the
 // report root, `core` (returning a result code), and after a result of at
 // most 10 the move of the net store into the databases, whose failure
-// becomes the result; then `handOver` runs, and the result is 10 while a
-// warning is set, else 0. Exceptions give 141 (text kept) and 161; with
-// `memIs100` lack of memory gives 100.
+// becomes the result; then `handOver` runs, and the result is 10 when the
+// core gave 10 or a warning is set, else 0. Exceptions give 141 (text kept)
+// and 161; with `memIs100` lack of memory gives 100.
 template <class Core, class HandOver>
 int mrvRunForm(MRVctx* ctx, const char* root, Core&& core, HandOver&& handOver, bool memIs100 = false) noexcept
 {
@@ -141,7 +143,8 @@ int mrvRunForm(MRVctx* ctx, const char* root, Core&& core, HandOver&& handOver, 
     if (moved > mrvrc::kWarning)
       return moved;
     std::forward<HandOver>(handOver)();
-    return ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
+    // A core's own warning stands even where it set no warning bit.
+    return rc == mrvrc::kWarning || ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
   };
   try {
     return body();

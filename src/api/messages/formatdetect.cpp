@@ -3,11 +3,14 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "libfmtasn/libasn/asnobjid.h"
 #include "libfmtasn/libasn/asnoids.h"
 #include "libut/Base64File.h"
+#include "libut/Dud.h"
 #include "libut/MemFile.h"
 #include "src/mime/smimemessagereader.h"
 #include "src/pdf/pdfsigner.h"
@@ -187,4 +190,45 @@ int getSignatureFormat(GenericFile* in, SignatureFileFormat* format, bool& isBas
     return rc;
   *format = found;
   return 0;
+}
+
+int cmsArmourToDer(GenericFile* in, MemFile& der)
+{
+  if (in == nullptr)
+    return 20;
+  const std::int64_t p = in->get_pos();
+  if (p < 0)
+    return kReadInFile;
+  static const char* const kLabels[] = {"-----BEGIN CMS-----", "-----BEGIN PKCS7-----"};
+  char head[256];
+  std::uint64_t got = 0;
+  if (in->read(sizeof head, head, &got) != 0 || got > sizeof head || in->set_pos(p) != 0)
+    return kReadInFile;
+  std::size_t at = 0;
+  while (at < got && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n'))
+    ++at;
+  bool armoured = false;
+  for (const char* label : kLabels) {
+    const std::size_t n = std::strlen(label);
+    armoured = armoured || (got - at >= n && std::memcmp(head + at, label, n) == 0);
+  }
+  if (!armoured)
+    return 0;
+  const std::int64_t total = in->length();
+  if (total < p)
+    return kReadInFile;
+  // The text is Base64 of the DER: a third larger, so the whole of it is
+  // held while it is decoded.
+  std::string text(static_cast<std::size_t>(total - p), '\0');
+  got = 0;
+  const bool read = text.empty() || (in->read(text.size(), &text[0], &got) == 0 && got == text.size());
+  if (in->set_pos(p) != 0 || !read)
+    return kReadInFile;
+  const DerObject bytes = ZUDAVARUVO::dudToDer(text);
+  if (bytes.empty())
+    return kBadFormat;
+  der.free_mem();
+  if (der.write(bytes.size(), bytes.data()) != 0 || der.set_pos(0) != 0)
+    return kReadInFile;
+  return 1;
 }

@@ -36,3 +36,11 @@ int isPdfDocumentHead(GenericFile* in, bool* isPdf);
 // Base64 text of the format found; the caller then reads it through a
 // Base64File of line width 64. The stream is back at P in every case.
 int getSignatureFormat(GenericFile* in, SignatureFileFormat* format, bool& isBase64);
+
+class MemFile;
+// CMS in a text envelope ("-----BEGIN CMS-----", "-----BEGIN PKCS7-----"):
+// from the current position P, after leading white space. 1 with the DER
+// octets of the block in `der`, 0 when the input is no such envelope, 89 when
+// the envelope is there but does not decode to DER, 59 when reading fails.
+// The stream is back at P in every case.
+int cmsArmourToDer(GenericFile* in, MemFile& der);

@@ -233,7 +233,15 @@ int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, Generi
   if (fmt != SIG_PKCS7_SIGNED_DATA)
     return 89;
   {
-    // A detached signature never carries the data it signs.
+    // A detached signature never carries the data it signs: refused from its
+    // headers first, before its content would be read into memory.
+    if (signedDataCarriesContent(*signatureIn, base64) == 1) {
+      reportFormError(ctx, "Błąd podczas weryfikacji podpisu: ");
+      reportFormError(ctx, "Podpis odłączony zawiera dane");
+      return 113;
+    }
+    if (signatureIn->set_pos(0) != 0)
+      return 59;
     SignedDataReader reader;
     if ((rc = readCmsWithBase64Retry(reader, *signatureIn, nullptr)) > 10)
       return rc;
@@ -295,7 +303,7 @@ int attachedFile(MRVctx* ctx, int type, const char* inFile, const char* outFile,
   if (inFile == nullptr || outFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(1);
+  OutputFile out(true);
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
@@ -326,7 +334,7 @@ int detachedFile(MRVctx* ctx, int type, const char* inFile, const char* sigFile,
     return mrvrc::kInvPar;
   File data;
   File sig;
-  SafeFile out(1);
+  OutputFile out(true);
   return mrvRunForm(
       ctx, kRootProcess,
       [&]() -> int {

@@ -159,7 +159,7 @@ int mrvTimeStampMessageFileAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* in
   if (mrvCtx == nullptr || inFile == nullptr || outFile == nullptr)
     return mrvrc::kInvPar;
   File in;
-  SafeFile out(1);
+  OutputFile out(true);
   return mrvRunForm(
       mrvCtx, kRootProtect,
       [&]() -> int {

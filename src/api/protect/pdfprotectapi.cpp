@@ -66,7 +66,8 @@ int documentFlowFrame(MRVctx* ctx, Core&& core) noexcept
     const int moved = ctx->moveFromNetStoreToDB();
     if (moved > mrvrc::kWarning)
       return moved;
-    return ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
+    // A core's own warning stands even where it set no warning bit.
+    return rc == mrvrc::kWarning || ctx->warnings != 0 ? mrvrc::kWarning : mrvrc::kOk;
   } catch (const ZirizException& e) {
     mrvframe::keepText(e.what());
     return mrvrc::kInternalError;
@@ -75,9 +76,10 @@ int documentFlowFrame(MRVctx* ctx, Core&& core) noexcept
   }
 }
 
-// Both files of a file form: the input "rb", then the output "wb+" guarded
-// for removal; an output naming the input is refused before it is opened.
-int openPdfFiles(MRVctx* ctx, File& input, const char* inFile, SafeFile& output, const char* outFile)
+// Both files of a file form: the input "rb", then the output "wb+" that
+// replaces the caller's file only when kept; an output naming the input is
+// refused before it is opened.
+int openPdfFiles(MRVctx* ctx, File& input, const char* inFile, OutputFile& output, const char* outFile)
 {
   int rc = openFormInput(ctx, input, inFile);
   if (rc != 0)
@@ -135,7 +137,7 @@ int mrvProtectPdfFileAPI(MRVctx* ctx, const char* adr, const char* inFile, const
   if (ctx == nullptr || inFile == nullptr || outFile == nullptr || !typeAccepted(adr, type))
     return mrvrc::kInvPar;
   File input;
-  SafeFile output(2);
+  OutputFile output(false);
   return mrvRunForm(
       ctx, kRootProtect,
       [&]() -> int {
@@ -181,8 +183,8 @@ int mrvDigestPdfFileAPI(MRVctx* ctx, const char* inFile, const char* outFile, co
       outMemLen == nullptr || pdfExtSigCtx == nullptr)
     return mrvrc::kInvPar;
   File input;
-  // Scratch space: removed whatever the result.
-  SafeFile scratch(2);
+  // Scratch space: never kept, so the caller's file stays as it was.
+  OutputFile scratch(false);
   std::string digest;
   const int rc = documentFlowFrame(ctx, [&]() -> int {
     int r = openPdfFiles(ctx, input, inFile, scratch, outFile);
@@ -228,7 +230,7 @@ int mrvCreateExternalPdfSignatureFileAPI(MRVctx* ctx, ExternalSigCtx* pdfExtSigC
   if (!documentFlowPrepared(ctx))
     return kInvWorkMode;
   File input;
-  SafeFile output(2);
+  OutputFile output(false);
   const int rc = documentFlowFrame(ctx, [&]() -> int {
     int r = openPdfFiles(ctx, input, inFile, output, outFile);
     if (r != 0)
@@ -240,8 +242,9 @@ int mrvCreateExternalPdfSignatureFileAPI(MRVctx* ctx, ExternalSigCtx* pdfExtSigC
     ctx->extSigCtx->externalSignature.assign(signature, static_cast<std::size_t>(signatureLen));
     return mrvProtectPdfFileGF(ctx, nullptr, &input, &output, type, pdfSigAppCtx);
   });
-  if (rc <= mrvrc::kWarning)
-    keepFormOutput(output);
+  // The signed document replaces the caller's file only now.
+  if (rc <= mrvrc::kWarning && output.commit() != 0)
+    return 62;
   return rc;
 }
 

@@ -21,15 +21,16 @@ int mrvProtectPdfFileGF(MRVctx* ctx, const char* adr, GenericFile* in, GenericFi
 
 // `type` must hold MSG_SIGN and not MSG_ENCRYPT (else 20); 56/57 when a file
 // cannot be opened (also when the output names the input); a failed call
-// leaves no output file. A prepared external signature still held by the
+// leaves no output file (an earlier file of that name stays as it was). A prepared external signature still held by the
 // context is released first: these forms always sign with the context's key.
 int mrvProtectPdfFileAPI(MRVctx* ctx, const char* adr, const char* inFile, const char* outFile, int type,
                          PdfSigAppCtx* pdfSigAppCtx) noexcept;
 int mrvProtectPdfMemAPI(MRVctx* ctx, const char* adr, const void* inMem, long inMemLen, void** outMem,
                         long* outMemLen, int type, PdfSigAppCtx* pdfSigAppCtx) noexcept;
 
-// First step: prepares the update of `inFile` for `cert` (in the scratch
-// file `outFile`, removed again whatever the result) and hands out the digest
+// First step: prepares the update of `inFile` for `cert` (in a scratch file
+// beside `outFile`, removed again whatever the result; `outFile` itself is
+// left as it was) and hands out the digest
 // of the signed attributes that the key of `cert` is to sign, and the
 // context's prepared state. The state replaces any earlier one.
 int mrvDigestPdfFileAPI(MRVctx* ctx, const char* inFile, const char* outFile, const SignedCertificate* cert,

@@ -72,8 +72,8 @@ int mrvProtectMsgFileAPI(MRVctx* ctx, const char* addressList, const char* inFil
       (type == 'E' && addressList == nullptr))
     return mrvrc::kInvPar;
   File input;
-  SafeFile output(2);
-  SafeFile output2(2);
+  OutputFile output(false);
+  OutputFile output2(false);
   return runProtect(ctx, addressList, type, [&](RecipientPaths& paths, auto&& session) -> int {
     int r = openFormInput(ctx, input, inFile);
     if (r != 0)
@@ -90,13 +90,18 @@ int mrvProtectMsgFileAPI(MRVctx* ctx, const char* addressList, const char* inFil
       return r;
     if ((r = session()) != 0)
       return r;
-    // The first output exists now: a second naming it is refused.
+    // A second output naming the first is refused.
     if (outFile2 != nullptr && sameFilePaths(outFile, outFile2)) {
       reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile2);
       return kOpenOutFile;
     }
     if (outFile2 != nullptr && (r = openFormOutput(ctx, output2, outFile2, "w+b")) != 0)
       return r;
+    // A first output not yet in place is found by the path it replaces.
+    if (outFile2 != nullptr && output.sameTarget(output2)) {
+      reportFormError(ctx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile2);
+      return kOpenOutFile;
+    }
     r = protect(&output, outFile2 != nullptr ? &output2 : nullptr, &input, paths, type, ctx);
     if (r > mrvrc::kWarning)
       return r;

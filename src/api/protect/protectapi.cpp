@@ -421,6 +421,12 @@ int mrvUnprotectMessageGF(MRVctx* mrvCtx, GenericFile* in, GenericFile* out, Msg
     return rc;
   if (in->set_pos(0) != 0 || out->set_pos(0) != 0)
     return 59;
+  // CMS in a text envelope is read as its DER.
+  MemFile unarmoured;
+  if ((rc = cmsArmourToDer(in, unarmoured)) == 1)
+    in = &unarmoured;
+  else if (rc != 0)
+    return rc;
   SignatureFileFormat fmt = SIG_UNKNOWN;
   bool isBase64 = false;
   if ((rc = getSignatureFormat(in, &fmt, isBase64)) != 0)
@@ -498,7 +504,7 @@ int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile
   if (rc != 0)
     return rc;
   File input;
-  SafeFile output(2);
+  OutputFile output(false);
   PrivateTemp temp;
   return mrvRunForm(
       mrvCtx, kRootProtect,
@@ -524,7 +530,9 @@ int mrvProtectMessageFileAPI(MRVctx* mrvCtx, const char* adr, const char* inFile
         BufferedFormFile bufferedInput(input);
         BufferedFormFile bufferedOutput(output);
         if (twoPasses(mrvCtx, type)) {
-          if (!temp.create(outFile))
+          // Beside the output's own temporary file; a device output has no
+          // folder of the caller's to hold it.
+          if (!temp.create(output.direct() ? std::string(P_tmpdir) + "/mrvprotect" : output.tempPath()))
             return 57;
           rc = protectTwoPasses(mrvCtx, adr, &bufferedInput, temp.file.get(), &bufferedOutput, type);
         } else {
@@ -577,7 +585,7 @@ int unprotectFile(MRVctx* mrvCtx, const char* inFile, const char* outFile, MsgIn
   if (inFile == nullptr || msgInfo == nullptr)
     return mrvrc::kInvPar;
   File input;
-  SafeFile output(1);
+  OutputFile output(true);
   ZeroFile sink;
   MsgInfo* result = nullptr;
   const int rc = mrvRunForm(
@@ -754,8 +762,8 @@ int mrvUnprotectMsgFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFi
   if (inFile == nullptr || outFile == nullptr || msgInfo == nullptr)
     return mrvrc::kInvPar;
   File input;
-  SafeFile output(1);
-  SafeFile output2(1);
+  OutputFile output(true);
+  OutputFile output2(true);
   MsgInfo* result = nullptr;
   const int rc = runMsgForm(
       mrvCtx, true,
@@ -780,6 +788,12 @@ int mrvUnprotectMsgFileAPI(MRVctx* mrvCtx, const char* inFile, const char* outFi
           }
           if ((r = openFormOutput(mrvCtx, output2, outFile2, "wb")) != 0)
             return r;
+          // The first output is not in place yet: compared by the path it
+          // replaces.
+          if (output.sameTarget(output2)) {
+            reportFormError(mrvCtx, std::string("Nie można otworzyć pliku do zapisu; ") + outFile2);
+            return 57;
+          }
         }
         r = mrvUnprotectMsgGF(mrvCtx, &input, &output, outFile2 != nullptr ? &output2 : nullptr, &result);
         if (r > mrvrc::kWarning)

@@ -456,18 +456,19 @@ int fileForm(const char* inFile, const char* outFile, Password* password, bool d
         return mrvrc::kOpenInFile;
       size = static_cast<long>(n);
     }
-    // Never open the output over the input: "wb" would destroy it first.
+    // Never open the output over the input: the input is read while the
+    // output is written.
     if (outFile == nullptr || sameFilePaths(inFile, outFile))
       return kOpenOutFile;
     // Decrypted output is overwritten before it is removed after a failure.
-    SafeFile out(decrypting ? 1 : 2);
+    OutputFile out(decrypting);
     if (out.fopen(outFile, "wb") != 1)
       return kOpenOutFile;
     int rc = core(&in, size, &out, password);
     if (out.fclose() != 1)
       rc = kWriteOutFile;
-    if (rc == mrvrc::kOk)
-      keepFormOutput(out);
+    if (rc == mrvrc::kOk && out.commit() != 0)
+      rc = kWriteOutFile;
     return rc;
   });
 }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "File.h"
+#include "libut/OutputFile.h"
 #include "libut/Logger.h"
 #include "MemFile.h"
 #include "src/api/asic/asicwrite.h"
@@ -484,33 +485,33 @@ int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept
   if (ctx == nullptr || path == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardPrepared([&]() {
-    // With option 6 the signature goes to a temporary file first, then into
-    // an ASiC-S container with the context's documents.
-    const std::string xmlPath = ctx->asicTemplate ? std::string(path) + ".tmp" : std::string(path);
-    int rc;
-    {
-      File f;
-      if (f.open(xmlPath.c_str(), "wb") != 0)
-        return 57;
-      rc = mvXmlSaveGF(ctx, &f);
-      f.close();
-    }
-    if (rc > 10) {
-      std::remove(xmlPath.c_str());
-      return rc;
-    }
-    if (!ctx->asicTemplate)
-      return rc;
-    File container;
-    if (container.open(path, "wb") != 0)
+    // The caller's file is replaced only by a complete result.
+    OutputFile out(false);
+    if (out.fopen(path, "wb") != 1)
       return 57;
-    rc = zipXadesSignature(&container, xmlPath, ctx->documents);
-    container.close();
-    if (rc == 0)
-      std::remove(xmlPath.c_str());
-    else
-      std::remove(path);
-    return rc;
+    int rc;
+    if (!ctx->asicTemplate) {
+      rc = mvXmlSaveGF(ctx, &out);
+      if (rc > 10)
+        return rc;
+      return out.fclose() == 1 && out.commit() == 0 ? rc : 62;
+    }
+    // With option 6 the signature goes to a scratch file of its own first
+    // (never kept), then into an ASiC-S container with the context's
+    // documents.
+    OutputFile xml(false);
+    const std::string scratch = out.direct() ? std::string(P_tmpdir) + "/mvxml.tmp" : out.targetPath() + ".tmp";
+    if (xml.fopen(scratch.c_str(), "wb") != 1 || xml.direct())
+      return 57;
+    rc = mvXmlSaveGF(ctx, &xml);
+    if (xml.fclose() != 1 && rc <= 10)
+      rc = 62;
+    if (rc > 10)
+      return rc;
+    rc = zipXadesSignature(&out, xml.tempPath(), ctx->documents);
+    if (rc != 0)
+      return rc;
+    return out.fclose() == 1 && out.commit() == 0 ? rc : 62;
   });
 }
 

@@ -148,6 +148,26 @@ TEST(MiscMessageDigest, SetHashCloneAndObjects)
     d.finish();
     std::unique_ptr<MessageDigestCtx> f(d.clone());
     EXPECT_FALSE(f->isFinished());
+    // It goes on from the data digested before the finish, as the archive
+    // digests go on from a finished content digest; the finished one keeps
+    // its value and refuses more data.
+    f->step(bytes("abc"), 3, nullptr);
+    f->finish();
+    f->getHash(out);
+    EXPECT_EQ(out, opensslDigest("MD5", "0123456789abc"));
+    d.getHash(out);
+    EXPECT_EQ(out, opensslDigest("MD5", "0123456789"));
+    EXPECT_THROW(d.step(bytes("x"), 1, nullptr), ZirizException);
+    MessageDigestCtxList finished, copies;
+    finished.addIfNotPresent(LV_HASH_DHF_ALGO_SHA256);
+    finished.step(bytes("content"), 7, nullptr);
+    finished.finish();
+    copies.appendCopies(finished);
+    std::unique_ptr<MessageDigestCtx> further(copies.getHashCtx(LV_HASH_DHF_ALGO_SHA256)->clone());
+    further->step(bytes(" and more"), 9, nullptr);
+    further->finish();
+    further->getHash(out);
+    EXPECT_EQ(out, opensslDigest("SHA256", "content and more"));
 
     // An ASN.1 value is digested as its DER encoding.
     MessageDigestCtx g(LV_HASH_DHF_ALGO_SHA1);

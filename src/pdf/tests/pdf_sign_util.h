@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MemFile.h"
@@ -48,6 +53,54 @@ inline std::vector<long> lastByteRange(const std::string& pdf)
     i = j;
   }
   return r;
+}
+
+// An incremental update appended to `pdf` by hand: `objects` are complete
+// "N 0 obj ... endobj" texts; the trailer repeats /Root and /Size, /Prev
+// points at the last startxref.
+inline std::string appendRevision(const std::string& pdf, const std::vector<std::pair<int, std::string>>& objects)
+{
+  std::string out = pdf;
+  if (out.back() != '\n')
+    out += "\n";
+  std::vector<std::pair<int, std::size_t>> offsets;
+  for (const auto& o : objects) {
+    offsets.emplace_back(o.first, out.size());
+    out += std::to_string(o.first) + " 0 obj\n" + o.second + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n";
+  for (const auto& o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o.second);
+    out += std::to_string(o.first) + " 1\n" + line;
+  }
+  const std::size_t sx = pdf.rfind("startxref");
+  const long prev = std::stol(pdf.substr(sx + 10));
+  const std::size_t t = pdf.rfind("trailer");
+  const std::string tail = pdf.substr(t == std::string::npos ? 0 : t);
+  // The number after a key of the last trailer.
+  auto after = [&tail](const char* key) -> std::string {
+    std::size_t at = tail.find(key);
+    if (at == std::string::npos)
+      return std::string();
+    at += std::strlen(key);
+    while (at < tail.size() && tail[at] == ' ')
+      ++at;
+    std::size_t end = at;
+    while (end < tail.size() && std::isdigit(static_cast<unsigned char>(tail[end])))
+      ++end;
+    return tail.substr(at, end - at);
+  };
+  const std::string rootNumber = after("/Root");
+  const std::string root = (rootNumber.empty() ? std::string("1") : rootNumber) + " 0 R";
+  const std::string sizeText = after("/Size");
+  int size = sizeText.empty() ? 0 : std::stoi(sizeText);
+  for (const auto& o : objects)
+    size = std::max(size, o.first + 1);
+  out += "trailer\n<</Root " + root + "/Size " + std::to_string(size) + "/Prev " + std::to_string(prev) +
+         ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
 }
 
 class SignFixture : public ctxtest::CoreCtx {

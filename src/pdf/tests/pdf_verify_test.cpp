@@ -20,11 +20,14 @@
 #include "src/api/core/profileapi.h"
 #include "src/api/protect/protectapi.h"
 #include "src/api/messages/siginfo.h"
+#include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
+#include "src/api/core/mrventry.h"
 
 namespace {
 
 using pdfsigntest::SignFixture;
+using pdfsigntest::appendRevision;
 using pdfsigntest::bytesOf;
 
 // A sound signature without a time-mark, checked against the CA's CRL: the
@@ -54,7 +57,7 @@ protected:
 
   // The signing context, trusting the material's CA without the network;
   // with `crl` it also knows the CA's current CRL.
-  MRVctx* verifyingContext(bool crl = true)
+  MRVctx* verifyingContext(bool crl = true, const std::string& crlFile = "fresh.crl")
   {
     MRVctx* ctx = signingContext();
     if (ctx == nullptr)
@@ -65,7 +68,7 @@ protected:
     EXPECT_GT(root->readFromBuff(reinterpret_cast<const char*>(ca.data()), static_cast<long>(ca.size()), 0), 0);
     ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
     if (crl) {
-      const auto der = suitetest::readFile(material_->dir.file("fresh.crl"));
+      const auto der = suitetest::readFile(crlFile[0] == '/' ? crlFile : material_->dir.file(crlFile));
       auto* c = new SignedCertRevList();
       EXPECT_GT(c->readFromBuff(reinterpret_cast<const char*>(der.data()), static_cast<long>(der.size()), 0), 0);
       if (ctx->revManager.insertNonVer(c) == 0)
@@ -104,54 +107,6 @@ protected:
     total = head.find("Total document signed") != std::string::npos;
   }
 };
-
-// An incremental update appended to `pdf` by hand: `objects` are complete
-// "N 0 obj ... endobj" texts; the trailer repeats /Root and /Size, /Prev
-// points at the last startxref.
-std::string appendRevision(const std::string& pdf, const std::vector<std::pair<int, std::string>>& objects)
-{
-  std::string out = pdf;
-  if (out.back() != '\n')
-    out += "\n";
-  std::vector<std::pair<int, std::size_t>> offsets;
-  for (const auto& o : objects) {
-    offsets.emplace_back(o.first, out.size());
-    out += std::to_string(o.first) + " 0 obj\n" + o.second + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n";
-  for (const auto& o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o.second);
-    out += std::to_string(o.first) + " 1\n" + line;
-  }
-  const std::size_t sx = pdf.rfind("startxref");
-  const long prev = std::stol(pdf.substr(sx + 10));
-  const std::size_t t = pdf.rfind("trailer");
-  const std::string tail = pdf.substr(t == std::string::npos ? 0 : t);
-  // The number after a key of the last trailer.
-  auto after = [&tail](const char* key) -> std::string {
-    std::size_t at = tail.find(key);
-    if (at == std::string::npos)
-      return std::string();
-    at += std::strlen(key);
-    while (at < tail.size() && tail[at] == ' ')
-      ++at;
-    std::size_t end = at;
-    while (end < tail.size() && std::isdigit(static_cast<unsigned char>(tail[end])))
-      ++end;
-    return tail.substr(at, end - at);
-  };
-  const std::string rootNumber = after("/Root");
-  const std::string root = (rootNumber.empty() ? std::string("1") : rootNumber) + " 0 R";
-  const std::string sizeText = after("/Size");
-  int size = sizeText.empty() ? 0 : std::stoi(sizeText);
-  for (const auto& o : objects)
-    size = std::max(size, o.first + 1);
-  out += "trailer\n<</Root " + root + "/Size " + std::to_string(size) + "/Prev " + std::to_string(prev) +
-         ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
 
 // The text of object `n` as last written in `pdf` (between "obj" and "endobj").
 std::string objectText(const std::string& pdf, int n)
@@ -1272,6 +1227,337 @@ TEST_F(PdfVerify, DssMapInterface)
   EXPECT_EQ(0, mrvDeleteObject(entryIt));
   EXPECT_EQ(0, mrvDeleteObject(viaApi));
   EXPECT_EQ(0, mrvDeleteObject(viaEntry));
+}
+
+// What a later revision may change is what the signature allows; this
+// approval signature (no DocMDP) allows annotations, never other content. A
+// change beyond that lowers the fully valid signature to 3 with the warning
+// bit and the report saying so, through the verifier and the interface's
+// file form alike; an allowed one leaves it at 4. pdfsig sees both as not
+// covering the whole document.
+TEST_F(PdfVerify, LaterRevisionsJudgedByThePermissions)
+{
+  // Time-stamped at signing, verified with a CRL issued after it: the
+  // signature is fully valid.
+  const tstest::TsaWorld& w = tstest::TsaWorld::get();
+  ASSERT_TRUE(w.ready);
+  auto withAuthority = [&](MRVctx* c) {
+    SrvParams srv;
+    srv.name = "tsa";
+    srv.usage = SU_DAT;
+    srv.url = w.url("/tsa");
+    c->profile->addSrv(srv);
+    c->keyManager.certsWithDesc.push_back({certpath_test::ours(w.root), KeyManager::KML_USER_LIST});
+    SignedCertRevList* crl = certpath_test::oursCrl(w.rootCrl);
+    if (crl != nullptr && c->revManager.insertNonVer(crl) == 0)
+      delete crl;
+    c->cfgManager.setIntOpt(3, 0, true);
+    c->cfgManager.setIntOpt(35, 0, true);
+    c->cfgManager.setIntOpt(18, 0, true);
+  };
+  MRVctx* signer = verifyingContext();
+  ASSERT_NE(nullptr, signer);
+  ASSERT_NE(nullptr, signer->profile);
+  withAuthority(signer);
+  std::string once;
+  ASSERT_EQ(0, signBytes(signer, pdftest::baseDocument(), nullptr, once, 1)) << ctxtest::reportOf(signer);
+  std::string out;
+  ASSERT_TRUE(suitetest::run(material_->dir, "sleep 2 && openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.crt "
+                                             "-out later.pem && openssl crl -in later.pem -outform DER -out " +
+                                                 scratch.file("later.crl"),
+                             out))
+      << out;
+  MRVctx* ctx = verifyingContext(true, scratch.file("later.crl"));
+  ASSERT_NE(nullptr, ctx);
+  withAuthority(ctx);
+  {
+    std::vector<std::unique_ptr<SigInfo>> plain;
+    ASSERT_EQ(0, verifyBytes(ctx, once, plain)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, plain.size());
+    ASSERT_EQ(4, plain[0]->status) << ctxtest::reportOf(ctx);
+  }
+
+  // The invisible signature left page 1 without annotations.
+  const std::string page = objectText(once, 3);
+  ASSERT_EQ(std::string::npos, page.find("/Annots")) << page;
+  std::string withNote = page;
+  ASSERT_NE(std::string::npos, withNote.find("<<")) << page;
+  withNote.insert(withNote.find("<<") + 2, "/Annots [30 0 R]");
+  std::string newContents = page;
+  ASSERT_NE(std::string::npos, newContents.find("/Contents 4 0 R")) << page;
+  newContents.replace(newContents.find("/Contents 4 0 R"), 15, "/Contents 32 0 R");
+  const std::string text = "BT /F1 12 Tf 72 720 Td (Changed) Tj ET";
+  const std::string stream = "<</Length " + std::to_string(text.size()) + ">>\nstream\n" + text + "\nendstream";
+  const std::string note = "<</Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>";
+  const std::string noteWithLook =
+      "<</AP <</N 31 0 R>>/Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>";
+  const std::string look = "<</BBox [0 0 40 40]/Length 8/Subtype /Form/Type /XObject>>\nstream\n0 0 m S\n\nendstream";
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> objects;
+    bool changed;          // beyond what the signature allows
+    const char* kindText;  // how the report names an appended object
+  } cases[] = {
+      {"page 1 contents replaced", {{4, stream}}, true, "zmieniony po podpisaniu"},
+      {"page 1 pointed at new contents", {{3, newContents}, {32, stream}}, true, "zmieniony po podpisaniu"},
+      {"note added", {{3, withNote}, {30, note}}, false, "adnotacja"},
+      {"note with its appearance added", {{3, withNote}, {30, noteWithLook}, {31, look}}, false, "adnotacja"},
+      {"note added, contents replaced", {{3, withNote}, {30, note}, {4, stream}}, true, "adnotacja"},
+      {"signed appearance reused by a note", {{3, withNote},
+        {30, "<</AP <</N 4 0 R>>/Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>"},
+        {4, stream}},
+       true, "zmieniony po podpisaniu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string later = appendRevision(once, c.objects);
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    EXPECT_EQ(10, verifyBytes(ctx, later, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(c.changed ? 3 : 4, results[0]->status) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.changed, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << std::hex << ctx->warnings;
+    EXPECT_EQ(c.changed, reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, "Podpis nie obejmuje całego dokumentu")) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(reportHas(ctx, c.kindText)) << ctxtest::reportOf(ctx);
+
+    // The file form keeps the verdict and the warning bit.
+    suitetest::writeFile(scratch.file("later.pdf"), later);
+    MsgInfo* info = nullptr;
+    EXPECT_EQ(10, mrvUnprotectMessageFile(ctx, scratch.file("later.pdf").c_str(), nullptr, &info))
+        << ctxtest::reportOf(ctx);
+    std::unique_ptr<MsgInfo> owned(info);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(c.changed ? 3 : 4, info->status);
+    EXPECT_EQ(c.changed, (mrvGetWarnings(ctx) & WARN_PDF_CHANGED_AFTER_SIGN) != 0);
+    EXPECT_EQ(c.changed, reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+
+    bool valid = false, total = true;
+    pdfsigSays(later, valid, total);
+    EXPECT_TRUE(valid);
+    EXPECT_FALSE(total);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A document with no signature, and a signed one whose signed revision was
+// cut away in part or in whole, have no signature to answer for: 89 with
+// the reason in the report, from the verifier and the file form alike,
+// never a positive result. pdfsig finds no signature where the whole
+// signed revision is gone.
+TEST_F(PdfVerify, NoSignatureLeftToVerify)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string base = pdftest::baseDocument();
+  std::string once;
+  ASSERT_EQ(0, signBytes(ctx, base, nullptr, once)) << ctxtest::reportOf(ctx);
+  const std::vector<long> r = pdfsigntest::lastByteRange(once);
+  ASSERT_EQ(4u, r.size());
+  ASSERT_EQ(once.size(), static_cast<std::size_t>(r[2] + r[3]));
+  const std::size_t eof = once.rfind("%%EOF");
+  ASSERT_NE(std::string::npos, eof);
+
+  struct Case {
+    const char* name;
+    std::string pdf;
+    bool peerFindsNone;  // pdfsig: "does not contain any signatures"
+  } cases[] = {
+      {"unsigned document", base, true},
+      {"signed revision cut away whole", once.substr(0, base.size()), true},
+      {"cut inside the signed revision", once.substr(0, base.size() + (static_cast<std::size_t>(r[1]) - base.size()) / 2),
+       false},
+      {"cut inside /Contents", once.substr(0, static_cast<std::size_t>(r[1] + 100)), false},
+      {"cut after /Contents", once.substr(0, static_cast<std::size_t>(r[2] + 10)), false},
+      {"final %%EOF cut off", once.substr(0, eof), false},
+      {"last byte cut off", once.substr(0, once.size() - 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    const int rc = verifyBytes(ctx, c.pdf, results);
+    EXPECT_EQ(89, rc) << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(reportHas(ctx, "Dokument nie zawiera podpisu")) << ctxtest::reportOf(ctx);
+
+    suitetest::writeFile(scratch.file("cut.pdf"), c.pdf);
+    MsgInfo* info = nullptr;
+    EXPECT_EQ(89, mrvUnprotectMessageFile(ctx, scratch.file("cut.pdf").c_str(), nullptr, &info))
+        << ctxtest::reportOf(ctx);
+    std::unique_ptr<MsgInfo> owned(info);
+    EXPECT_EQ(nullptr, info);
+    EXPECT_TRUE(reportHas(ctx, "Dokument nie zawiera podpisu")) << ctxtest::reportOf(ctx);
+
+    if (c.peerFindsNone) {
+      std::string out;
+      suitetest::run(scratch, "pdfsig cut.pdf", out);
+      EXPECT_NE(std::string::npos, out.find("does not contain any signatures")) << out;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A hand-made signature over base.pdf with a text field "name" and the
+// given /Reference entries (empty: none), signed by openssl over the byte
+// ranges; the signature dictionary is object 11, the text field 12, the
+// array of page 1's contents 13.
+std::string referencedSignature(const suitetest::ScratchDir& scratch, const std::string& material,
+                                const std::string& reference, bool certify)
+{
+  const std::string zeros(kPdfContentsWidth - 2, '0');
+  std::string doc = appendRevision(
+      pdftest::baseDocument(),
+      {{1, std::string("<</AcroForm <</Fields [10 0 R 12 0 R]/SigFlags 3>>/Pages 2 0 R") +
+               (certify ? "/Perms <</DocMDP 11 0 R>>" : "") + "/Type /Catalog>>"},
+       {3, "<</Annots [10 0 R 12 0 R]/Contents 13 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+           "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>"},
+       {10, "<</FT /Sig/F 132/P 3 0 R/Rect [0 0 0 0]/Subtype /Widget/T (sig)/Type /Annot/V 11 0 R>>"},
+       {11, "<</ByteRange [0 0000000000 0000000000 0000000000]/Contents <" + zeros + ">/Filter /Adobe.PPKLite" +
+                (reference.empty() ? std::string() : "/Reference [" + reference + "]") +
+                "/SubFilter /adbe.pkcs7.detached/Type /Sig>>"},
+       {12, "<</FT /Tx/F 4/P 3 0 R/Rect [100 100 200 120]/Subtype /Widget/T (name)/Type /Annot/V ()>>"},
+       {13, "[4 0 R]"}});
+  const std::size_t a = doc.find("<" + zeros);
+  const std::size_t b = a + kPdfContentsWidth;
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "[0 %010zu %010zu %010zu]", a, b, doc.size() - b);
+  doc.replace(doc.find("[0 0000000000"), std::strlen(numbers), numbers);
+  suitetest::writeFile(scratch.file("ranges.bin"), doc.substr(0, a) + doc.substr(b));
+  std::string out;
+  if (!suitetest::run(scratch, "openssl cms -sign -binary -in ranges.bin -signer " + material + "/soft.pem -inkey " +
+                                   material + "/soft.key -outform DER -out sig.der",
+                      out)) {
+    ADD_FAILURE() << out;
+    return std::string();
+  }
+  const std::string der = suitetest::readFile<std::string>(scratch.file("sig.der"));
+  std::string hex;
+  bin2Hex(der.data(), static_cast<int>(der.size()), false, hex);
+  if (hex.size() > zeros.size()) {
+    ADD_FAILURE() << "the signature does not fit";
+    return std::string();
+  }
+  doc.replace(a + 1, hex.size(), hex);
+  return doc;
+}
+
+// The signature's DocMDP or FieldMDP transform decides what a later revision
+// may do: a note needs P 3, a filled-in field P 2 and no lock on the field;
+// a certification binds through the catalog's /Perms as well.
+TEST_F(PdfVerify, ModificationPermissionsOfTheSignature)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  const std::string docMdp = "<</TransformMethod /DocMDP/TransformParams <</P %d/Type /TransformParams/V /1.2>>"
+                             "/Type /SigRef>>";
+  auto mdp = [&docMdp](int p) {
+    char text[160];
+    std::snprintf(text, sizeof text, docMdp.c_str(), p);
+    return std::string(text);
+  };
+  const std::string page =
+      "<</Annots [10 0 R 12 0 R 30 0 R]/Contents 13 0 R/MediaBox [0 0 595.276 841.89]/Parent 2 0 R"
+      "/Resources <</Font <</F1 <</BaseFont /Helvetica/Subtype /Type1/Type /Font>>>>>>/Type /Page>>";
+  const std::vector<std::pair<int, std::string>> note = {
+      {3, page}, {30, "<</Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>"}};
+  // The note's appearance drawn into the page as well: its stream appended
+  // to the page's content array.
+  const std::vector<std::pair<int, std::string>> drawn = {
+      {3, page},
+      {30, "<</AP <</N 31 0 R>>/Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>"},
+      {31, "<</BBox [0 0 40 40]/Length 8/Subtype /Form/Type /XObject>>\nstream\n0 0 m S\n\nendstream"},
+      {13, "[4 0 R 31 0 R]"}};
+  const std::vector<std::pair<int, std::string>> filled = {
+      {12, "<</FT /Tx/F 4/P 3 0 R/Rect [100 100 200 120]/Subtype /Widget/T (name)/Type /Annot/V (Bob)>>"}};
+  const std::string lockName = "<</TransformMethod /FieldMDP/TransformParams <</Action /Include/Fields [(name)]"
+                               "/Type /TransformParams/V /1.2>>/Type /SigRef>>";
+  const std::string lockOthers = "<</TransformMethod /FieldMDP/TransformParams <</Action /Exclude/Fields [(name)]"
+                                 "/Type /TransformParams/V /1.2>>/Type /SigRef>>";
+  struct Case {
+    const char* name;
+    std::string reference;
+    bool certify;
+    std::vector<std::pair<int, std::string>> later;
+    const char* changed;  // what the report says of a change not allowed; null: allowed
+  } cases[] = {
+      {"no restriction, note added", "", false, note, nullptr},
+      {"no restriction, field filled in", "", false, filled, nullptr},
+      {"no restriction, note drawn into the page", "", false, drawn, "zmieniony po podpisaniu"},
+      {"P 3, note added", mdp(3), true, note, nullptr},
+      {"P 2, note added", mdp(2), true, note, "wykraczają poza uprawnienia podpisu (P=2)"},
+      {"P 2, field filled in", mdp(2), true, filled, nullptr},
+      {"P 1, field filled in", mdp(1), true, filled, "wykraczają poza uprawnienia podpisu (P=1)"},
+      {"P 2 without /Perms, note added", mdp(2), false, note, "wykraczają poza uprawnienia podpisu (P=2)"},
+      {"field locked, filled in", lockName, false, filled, "wykraczają poza uprawnienia podpisu (P=3)"},
+      {"other fields locked, filled in", lockOthers, false, filled, nullptr},
+      {"field locked, note added", lockName, false, note, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string signedPdf = referencedSignature(scratch, material_->dir.path(), c.reference, c.certify);
+    ASSERT_FALSE(signedPdf.empty());
+    resetApiCtx(ctx);
+    std::vector<std::unique_ptr<SigInfo>> results;
+    ASSERT_EQ(0, verifyBytes(ctx, signedPdf, results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+
+    resetApiCtx(ctx);
+    results.clear();
+    EXPECT_EQ(10, verifyBytes(ctx, appendRevision(signedPdf, c.later), results)) << ctxtest::reportOf(ctx);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+    const bool changed = c.changed != nullptr;
+    EXPECT_EQ(changed, (ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0);
+    EXPECT_EQ(changed, reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+    if (changed) {
+      EXPECT_TRUE(reportHas(ctx, c.changed)) << ctxtest::reportOf(ctx);
+    } else {
+      EXPECT_FALSE(reportHas(ctx, "wykraczają poza uprawnienia podpisu")) << ctxtest::reportOf(ctx);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The newest revision cut short: the revisions before it are verified, and
+// the signature there is told the document changed after it. A file with
+// no complete revision fails with the reader's code and its reason.
+TEST_F(PdfVerify, CutNewestRevisionLeavesTheEarlierSignature)
+{
+  MRVctx* ctx = verifyingContext();
+  ASSERT_NE(nullptr, ctx);
+  std::string once, twice;
+  ASSERT_EQ(0, signBytes(ctx, pdftest::baseDocument(), nullptr, once)) << ctxtest::reportOf(ctx);
+  ASSERT_EQ(0, signBytes(ctx, once, nullptr, twice)) << ctxtest::reportOf(ctx);
+  const std::vector<long> r = pdfsigntest::lastByteRange(twice);
+  ASSERT_EQ(4u, r.size());
+
+  resetApiCtx(ctx);
+  std::vector<std::unique_ptr<SigInfo>> results;
+  EXPECT_EQ(10, verifyBytes(ctx, twice.substr(0, static_cast<std::size_t>(r[2] + 10)), results))
+      << ctxtest::reportOf(ctx);
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ(kSound, results[0]->status) << ctxtest::reportOf(ctx);
+  EXPECT_NE(0u, ctx->warnings & WARN_PDF_CHANGED_AFTER_SIGN);
+  EXPECT_TRUE(reportHas(ctx, "Ostatnia wersja dokumentu jest niekompletna")) << ctxtest::reportOf(ctx);
+  EXPECT_TRUE(reportHas(ctx, "Dokument zmieniono po podpisaniu")) << ctxtest::reportOf(ctx);
+
+  resetApiCtx(ctx);
+  results.clear();
+  EXPECT_EQ(233, verifyBytes(ctx, "%PDF-1.7\n1 0 obj\n<</Type /Catalog>>\nendobj\n", results));
+  EXPECT_TRUE(results.empty());
+  EXPECT_TRUE(reportHas(ctx, "Błędny format pliku PDF")) << ctxtest::reportOf(ctx);
 }
 
 }  // namespace

@@ -13,17 +13,23 @@ target_link_libraries(pkcs11impl PUBLIC libsmartcard)
 # The shared library PKCS#11 programs load: the entry points and the
 # load-time initialisation live only there, over the static library.
 set(_p11m_dir ${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl)
-set(_p11m_sources ${_p11m_dir}/front/main.cpp ${_p11m_dir}/front/pkcs11api.cpp ${_p11m_dir}/front/nonstdapi.cpp)
+set(_p11m_sources ${_p11m_dir}/front/main.cpp ${_p11m_dir}/front/pkcs11api.cpp ${_p11m_dir}/front/nonstdapi.cpp
+  ${_p11m_dir}/front/soapruntime.cpp)
 get_target_property(_p11m_lib pkcs11impl SOURCES)
 list(REMOVE_ITEM _p11m_lib ${_p11m_sources})
 set_property(TARGET pkcs11impl PROPERTY SOURCES ${_p11m_lib})
 add_library(karvenp11 SHARED ${_p11m_sources})
 set_target_properties(karvenp11 PROPERTIES OUTPUT_NAME karvenp11 CXX_VISIBILITY_PRESET hidden
-  LINK_DEPENDS ${_p11m_dir}/front/karvenp11.map)
+  LINK_DEPENDS ${_p11m_dir}/front/karvenp11.map SUITE_GSOAP_STATIC ON)
 target_link_libraries(karvenp11 PRIVATE pkcs11impl)
 # Exactly the module's functions are exported; started as a program the
-# library prints its version (dll_main is its entry point).
-target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/front/karvenp11.map -Wl,-e,dll_main)
+# library prints its version (dll_main is its entry point). The SOAP runtime
+# is linked in from its archive (SUITE_GSOAP_STATIC) and, like every archive,
+# keeps its symbols inside: a program with a gSOAP of its own keeps its own
+# serializers, and the module's runtime calls the module's.
+target_link_options(karvenp11 PRIVATE -Wl,--version-script=${_p11m_dir}/front/karvenp11.map -Wl,-e,dll_main
+  -Wl,--exclude-libs,ALL)
+add_dependencies(karvenp11 suite_gsoap_library_archive)
 # clang leaves the sanitizer and coverage runtimes to the program that loads
 # the module, so only other builds can demand that every symbol resolves.
 if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (SUITE_SANITIZE OR SUITE_TSAN OR SUITE_LIBFUZZER)))
@@ -74,7 +80,7 @@ set_source_files_properties(${_p11soap_src} PROPERTIES COMPILE_OPTIONS "-w")
 target_sources(pkcs11impl PRIVATE ${_p11soap_src})
 target_include_directories(pkcs11impl PRIVATE ${_p11soap_gen} ${CMAKE_BINARY_DIR}/soapgen_env)
 target_compile_options(pkcs11impl PRIVATE ${P11IMPL_GSOAP_CFLAGS})
-target_link_libraries(pkcs11impl PUBLIC mrvapi mrvsrc PkgConfig::P11IMPL_GSOAP)
+target_link_libraries(pkcs11impl PUBLIC mrvapi mrvsrc suite_gsoap)
 target_link_libraries(pkcs11impl PRIVATE PkgConfig::P11IMPL_XML2)
 add_dependencies(pkcs11impl mrvsrc)
 # The service doubles and the client tests over them.

@@ -834,6 +834,33 @@ void CertificateManager::addCertificatesToPath(CertificatePath& to, CertificateP
   to.qualifiers = from.qualifiers;
 }
 
+int CertificateManager::vortaBuildPath(unsigned seqId, CertificatePath& path)
+{
+  if (m_ctx == nullptr || m_ctx->cfgManager.getDevType() != KDEV_VORTA)
+    internalError("mrvCtx->cfgManager.getDevType() == KDEV_VORTA", __LINE__);
+  if (path.GetCount() <= 0)
+    internalError("path.GetCount() > 0", __LINE__);
+  if (seqId == 0)
+    internalError("vortaSeqId != 0", __LINE__);
+  KeyManager& km = m_ctx->keyManager;
+  const int last = path.GetCount() - 1;
+  for (int i = last; i >= 0; --i) {
+    SignedCertificate& cert = path.at(i)->certificate;
+    if (cert.tbsCertificate.keyBytes() * 8 > km.getVortaMaxKeyLen())
+      return 44;
+    // The anchor certifies itself; every certificate below it is checked
+    // against the key of the one above, which the device now holds.
+    const int kind = i == last ? KeyManager::VVT_CA_AUTO : KeyManager::VVT_CA_RAM;
+    switch (km.verifyCrtOnVorta(seqId, cert, kind)) {
+    case 0: break;
+    case 4: return CM_NO_MEMORY;
+    case 20: return 9;
+    default: internalError("0", __LINE__);
+    }
+  }
+  return CM_OK;
+}
+
 namespace {
 
 // Counts the nesting of path searches of one manager for the whole call.

@@ -150,6 +150,13 @@ public:
                 ASNsequenceList<SignedCertificate>& rejected, PATH_TYPE type, bool tmpOnly,
                 const SignatureCrtRefs* refs, bool includeSystemCertificates);
   static void addCertificatesToPath(CertificatePath& to, CertificatePath& from);
+  // Checks a built path on the Vorta device within its sequence `seqId`,
+  // from the anchor (as a self-certified CA) down to the first certificate
+  // (each against the CA key the device holds from the step before): 0, 1
+  // out of memory, 9 the device failed, 44 a key longer than the device
+  // takes. Another device kind, an empty path or no sequence are internal
+  // errors.
+  int vortaBuildPath(unsigned seqId, CertificatePath& path);
 
   // ---- network
   bool netGetCerts(const ASNsequenceList<AccessDescription>& aia, ASNsequenceList<SignedCertificate>& out);

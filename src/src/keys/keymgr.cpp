@@ -330,6 +330,7 @@ int KeyManager::initRBGFromTheSeed()
 int KeyManager::loadSoftwareKey(const unsigned char* der, std::size_t length)
 {
     clearKeys();
+    keyPresence = 0;
     if (der == nullptr || length == 0 || length > 0x7FFFFFFF)
         return EKM_NO_KEY;
     PrivateKeyInfo info;
@@ -341,14 +342,18 @@ int KeyManager::loadSoftwareKey(const unsigned char* der, std::size_t length)
             return EKM_NO_KEY;
         signKeyLength = decryptKeyLength = key->keyBytes();
         rsaKey = std::move(key);
+        keyPresence = 4;
         return EKM_OK;
     }
     if (info.isEcKey()) {
         auto key = std::make_unique<ECPrivateKey>();
         if (info.getEC(*key) != 0)
             return EKM_NO_KEY;
+        // A loaded EC key counts as a signing key only: no decryption size,
+        // which is also how the TLS layer tells it from an RSA key.
         signKeyLength = key->keyBits();
         ecKey = std::move(key);
+        keyPresence = 1;
         return EKM_OK;
     }
     return EKM_NO_KEY;
@@ -546,6 +551,7 @@ void KeyManager::deinitProfile()
     sgnKeyHandle = 0;
     keyPresence = 0;
     newKeyType = KT_NONE;
+    rootsFileRead = false;
     // The PIN copies go whatever wipePinsOnClose says.
     kmWipe(sgnPin);
     kmWipe(decPin);

@@ -415,6 +415,9 @@ public:
     // in RAM (2), or as a CA self-certificate (3).
     enum VortaVerificationType : int { VVT_CA_NV = 1, VVT_CA_RAM = 2, VVT_CA_AUTO = 3 };
     int verifyCrtOnVorta(std::uint32_t seqId, SignedCertificate& cert, int kind);
+    // The longest key in bits that the device works with: a certificate of a
+    // longer key cannot be checked on it.
+    int getVortaMaxKeyLen() const { return VORTA_MAX_KEY_BITS; }
     // Never used; each raises the internal error.
     void writeAliasPass();
     void readAliasPass();
@@ -701,6 +704,11 @@ public:
     // stores it with the key: in the key store, or as a data object on the
     // token.
     int saveConf();
+    // A token profile's record: the data object of the signing key read into
+    // cfgRecord and marked read (KMF_CFG_READ), not yet checked. 0 also when
+    // the token holds none or the profile keeps its configuration elsewhere;
+    // 12 an object that is no SignedData, or a session or token error.
+    int readTokenConf();
     // Stores `record` as the data object `label` on the signing token, else on
     // the decryption token: 0, 48/49 no PIN, 25 the token failed, 7 no token
     // took the object, or a session or login error.
@@ -742,8 +750,13 @@ public:
     // Adds the CA certificates of the profile's roots file with location 4.
     int readAdditionalTrustedCA();
     // Writes the location-4 certificates to the roots file, replacing it only
-    // once the new file is complete on disk.
+    // once the new file is complete on disk. When this context has not read
+    // the file, the roots it holds join the new file too (read with the same
+    // password; a missing file holds none, one that does not read is left as
+    // it is and its error returned); they are not trusted here for that.
     int saveRoots(bool skipPasswordCheck);
+    // Set once readAdditionalTrustedCA has taken the roots file's roots.
+    bool rootsFileRead = false;
     // Restarts certsWithDesc from the built-in certificates.
     void readStaticNonQualifiedTrustedCA();
     // Appends copies of trustedCAs with location 1.

@@ -787,15 +787,28 @@ int KeyManager::pkcs11RSADecryptRaw(const unsigned char* in, int inLen, unsigned
 
 int KeyManager::getKeyLen(int type) const
 {
-    if (type < 0 || type > 2 || !keyFile.keyFlags[type == 1 ? KMKeyFile::ENC_KEY : KMKeyFile::SIGN_KEY]) {
-        if (type < 0 || type > 2)
-            return 0;
-        if (!keyFile.keyFlags[KMKeyFile::SHARED_KEY])
-            return 0;
-    }
+    if (type < 0 || type > 2)
+        return 0;
+    // The key description: the token profile and key generation keep it in
+    // keyPresence, the key store's analysis in the key-information record.
+    std::uint32_t presence = keyPresence;
+    for (long bit = 0; bit < 3; ++bit)
+        if (keyFile.keyFlags.getBitCount() > bit && keyFile.keyFlags[bit] != 0)
+            presence |= 1u << bit;
+    const std::uint32_t own = type == 1 ? 2u : 1u;
+    if ((presence & (own | 4u)) == 0)
+        return 0;
     if (type == 1)
         return decryptKeyLength * 8;
-    const bool ec = signCert ? signCert->tbsCertificate.subjectPublicKeyInfo.isEcKey() : signKeyScheme == KS_ECDSA;
+    // The certificate's key decides, else the recorded scheme, else the key
+    // held in memory.
+    bool ec = false;
+    if (signCert)
+        ec = signCert->tbsCertificate.subjectPublicKeyInfo.isEcKey();
+    else if (signKeyScheme != KS_NONE)
+        ec = signKeyScheme == KS_ECDSA;
+    else
+        ec = !rsaKey && ecKey;
     return ec ? signKeyLength : signKeyLength * 8;
 }
 

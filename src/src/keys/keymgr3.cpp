@@ -6,6 +6,7 @@
 // filter of token selection.
 #include "src/src/keys/keymgr.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -52,6 +53,7 @@ constexpr long KU_DIGITAL_SIGNATURE = 0;
 constexpr long KU_NON_REPUDIATION = 1;
 constexpr long KU_KEY_ENCIPHERMENT = 2;
 constexpr long KU_DATA_ENCIPHERMENT = 3;
+constexpr long KU_KEY_AGREEMENT = 4;
 constexpr unsigned KU_FILTER_BITS = 0x1FF;
 
 // The built-in trusted CA certificates (DER), ended by an entry of length 0.
@@ -81,6 +83,15 @@ bool toUnicode(const char* utf8, WidePassword& out)
         return false;
     }
     return true;
+}
+
+// Whether an equal certificate is in the list.
+bool listed(const ASNsequenceList<SignedCertificate>& list, const SignedCertificate& cert)
+{
+    for (__ListPosition* p = list.GetHeadPosition(); p != nullptr;)
+        if (*list.GetNext(p) == cert)
+            return true;
+    return false;
 }
 
 bool sameEntry(const KeyManager::SignedCertificateWithDesc& entry, const SignedCertificate& cert,
@@ -381,6 +392,7 @@ int KeyManager::readAdditionalTrustedCA()
     } catch (const std::bad_alloc&) {
         return KM_MEMORY;
     }
+    rootsFileRead = true;
     return 0;
 }
 
@@ -403,11 +415,34 @@ int KeyManager::saveRoots(bool skipPasswordCheck)
     if (pin != 0)
         throw ZirizException("Assertion rc == 0 failed in src/src/keymgr");
 
+    // The roots saved earlier: a context that never read the file (the
+    // interface's login does not) holds only the roots installed since, and
+    // writing those alone would drop the others. They are kept in the file,
+    // not trusted here.
+    ASNsequenceList<SignedCertificate> earlier;
+    if (cfg.isRootsFile() && !rootsFileRead) {
+        File in;
+        if (in.open(cfg.getRootsFile().c_str(), "rb") == 0) {
+            ASNsequenceList<SignedCertificate> qualified;
+            const int r = readCAsFromFileGF(in, password.c_str(), qualified, earlier);
+            // A file that does not read is not replaced.
+            if (r != 0)
+                return r;
+        } else if (errno != ENOENT) {
+            return KM_CANNOT_OPEN;
+        }
+    }
+
     Pfx pfx;
     try {
         ASNsequenceList<SignedCertificate> roots;
+        for (__ListPosition* p = earlier.GetHeadPosition(); p != nullptr;) {
+            const SignedCertificate* c = earlier.GetNext(p);
+            if (!listed(roots, *c))
+                roots.AddTail(new SignedCertificate(*c));
+        }
         for (const SignedCertificateWithDesc& entry : certsWithDesc)
-            if (entry.location == KML_ROOTS_STORE && entry.cert)
+            if (entry.location == KML_ROOTS_STORE && entry.cert && !listed(roots, *entry.cert))
                 roots.AddTail(new SignedCertificate(*entry.cert));
         MRVCfgFile record;
         ASNsequenceList<SignedCertificate> none;
@@ -475,6 +510,10 @@ int KeyManager::getCrtKeyUsage(SignedCertificate& cert, int& usage)
         if (bits[KU_DIGITAL_SIGNATURE] != 0 || bits[KU_NON_REPUDIATION] != 0)
             usage |= 1;
         if (bits[KU_KEY_ENCIPHERMENT] != 0 || bits[KU_DATA_ENCIPHERMENT] != 0)
+            usage |= 2;
+        // An EC key decrypts by key agreement (ECDH recipients).
+        if (bits[KU_KEY_AGREEMENT] != 0 &&
+            cert.tbsCertificate.subjectPublicKeyInfo.algorithm.algorithm == OID_EC_PUBLIC_KEY)
             usage |= 2;
     }
     // An RSASSA-PSS key signs only.

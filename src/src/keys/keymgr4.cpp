@@ -290,6 +290,10 @@ int KeyManager::initProfile(bool readAdditionalCAs)
         rc = initCardProfile(keyFound, loginSign, loginDecrypt);
         if (rc != EKM_OK)
             return rc;
+        // The token's record is checked below as the key store's is.
+        rc = readTokenConf();
+        if (rc != EKM_OK)
+            return rc;
         break;
     default:
         break;

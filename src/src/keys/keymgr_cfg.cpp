@@ -228,6 +228,55 @@ int KeyManager::saveConf()
     return EKM_OK;
 }
 
+int KeyManager::readTokenConf()
+{
+    if (mrvCtx == nullptr || devType() != KDEV_PKCS11)
+        return EKM_OK;
+    const MrvProfile* profile = mrvCtx->cfgManager.getProfile();
+    char value[8] = {};
+    long length = sizeof value;
+    if (profile == nullptr || profile->getAttr(MRVPROFILE_ATTR_IGNORE_SFT_FILE, value, &length) != 0)
+        internalError();
+    for (char c : value)
+        if (c != 0)
+            return EKM_OK;
+    // Only a record that the signing key can have signed is of use.
+    if (!(keyFlags & KMF_SIGN_KEY) || !signCert)
+        return EKM_OK;
+    std::string label;
+    getPKCS11SftLabel(kCfgObjectName, signKeyIdBytes, label);
+    MemFile record;
+    // A session opened only to read the object is not left behind: the
+    // logins that follow open their own.
+    const bool hadSession = pkcs11Dev.isSession != -1;
+    const int rc = readFromSftToken(record, label, true);
+    if (!hadSession && pkcs11Dev.isSession != -1 && !pkcs11Dev.loggedIn)
+        pkcs11Dev.closeSession();
+    if (rc == KM_NO_SUCH_OBJECT)
+        return EKM_OK;
+    if (rc != EKM_OK)
+        return rc;
+    if (record.pBuf == nullptr || record.len <= 0 || record.len > ASN_MAX_DEFINITE_LENGTH)
+        return EKM_BAD_FORMAT;
+    long read = 0;
+    try {
+        read = cfgRecord.readFromBuff(reinterpret_cast<const char*>(record.pBuf), static_cast<long>(record.len), 0);
+    } catch (const std::bad_alloc&) {
+        return EKM_MEMORY;
+    } catch (const std::exception&) {
+        read = 0;
+    }
+    if (read == EASN_MEM)
+        return EKM_MEMORY;
+    // The object must be one SignedData and nothing else.
+    if (read != static_cast<long>(record.len))
+        return EKM_BAD_FORMAT;
+    // Read, not yet checked: the profile's initialisation verifies the
+    // record's signature before its contents reach the context.
+    keyFlags |= KMF_CFG_READ;
+    return EKM_OK;
+}
+
 int KeyManager::writeToSftToken(MemFile& record, const std::string& label, bool remember)
 {
     if (record.pBuf == nullptr || record.len <= 0)

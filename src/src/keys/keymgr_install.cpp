@@ -66,7 +66,7 @@ bool sha1OfDer(const ASNobject& value, unsigned char out[ID_OCTETS])
 struct Usage {
     bool present = false;
     bool sign = false;  // digitalSignature or nonRepudiation
-    bool enc = false;   // keyEncipherment or dataEncipherment
+    bool enc = false;   // keyEncipherment or dataEncipherment; keyAgreement for an EC (ECDH) key
     bool ca = false;    // keyCertSign or cRLSign
 };
 
@@ -89,7 +89,9 @@ int readUsage(const SignedCertificate& cert, Usage& u)
         return KM_BAD_CERT;
     u.present = true;
     u.sign = bits[0] != 0 || bits[1] != 0;
-    u.enc = bits[2] != 0 || bits[3] != 0;
+    // An EC key decrypts by key agreement (ECDH recipients).
+    const bool ec = cert.tbsCertificate.subjectPublicKeyInfo.algorithm.algorithm == OID_EC_PUBLIC_KEY;
+    u.enc = bits[2] != 0 || bits[3] != 0 || (ec && bits[4] != 0);
     u.ca = bits[5] != 0 || bits[6] != 0;
     return 0;
 }

@@ -349,7 +349,9 @@ int KeyManager::processMsgStep(MsgCtx* ctx, GenericFile* in, GenericFile* out)
                     return 11;
             }
         }
-        if (got != MSG_CHUNK || (ctx->inputLeft != -1 && ctx->inputLeft <= 0))
+        // Files, pipes and decoding streams may deliver less than asked in
+        // the middle of their input: only a read that gives nothing ends it.
+        if (ctx->inputLeft != -1 && ctx->inputLeft <= 0)
             return EKM_OK;
     }
 }
@@ -369,6 +371,7 @@ int KeyManager::processMsgFinish(MsgCtx* ctx, GenericFile* out)
     case KDEV_VORTA:
         break;
     case KDEV_VARDO:
+        ctx->digests.finish();
         return EKM_OK;
     default:
         internalError("0");
@@ -400,10 +403,13 @@ int KeyManager::processMsgFinish(MsgCtx* ctx, GenericFile* out)
             }
             ctx->vortaSeqId = 0;
         }
+        ctx->digests.finish();
         return EKM_OK;
     }
-    if (!ciphers(mode))
+    if (!ciphers(mode)) {
+        ctx->digests.finish();
         return EKM_OK;
+    }
     if (ctx->sesKeyReady != 1)
         return EKM_NO_KEY;
     unsigned char last[32];
@@ -420,6 +426,9 @@ int KeyManager::processMsgFinish(MsgCtx* ctx, GenericFile* out)
         if (out->write(n, last) != 0)
             return 11;
     }
+    // The content is complete: its digest values are final. The digests of
+    // the detached data go on with what the engine feeds them afterwards.
+    ctx->digests.finish();
     return EKM_OK;
 }
 

@@ -685,7 +685,9 @@ int KeyManager::createSessionAndLogin(MsgCtx*)
     // again (the context may hand a PIN out for one use only).
     if (pkcs11Dev.loggedIn)
         return EKM_OK;
-    if (contextPin(2, decPin, &externalEncPin, false) != 0)
+    // The PIN that opening the key session took from the context serves
+    // here; the context hands it out only once.
+    if (decPin.empty() && contextPin(2, decPin, &externalEncPin, false) != 0)
         return EKM_CRD_COM;
     return loginPKCS11Token(reinterpret_cast<const unsigned char*>(decPin.data()), static_cast<int>(decPin.size()),
                             externalEncPin);

@@ -45,6 +45,10 @@ constexpr std::uint32_t VT_MODE_TLS = 0x20400;
 // The capacity of the certificate buffers the device fills.
 constexpr std::uint32_t VT_CERT_BUFFER = 32768;
 
+// The longest key, in bits, that the device checks certificates and
+// signatures with.
+constexpr int VORTA_MAX_KEY_BITS = 2048;
+
 // How a callback hands a buffer to the device.
 struct RET_CALL_T {
     void* data;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "File.h"
+#include "OutputFile.h"
 #include "Logger.h"
 #include "MemFile.h"
 #include "signcert.h"
@@ -505,7 +506,7 @@ int MrvSealClient::getMaxFileSize(long& size)
   return result.code;
 }
 
-int MrvSealClient::analyzeFiles(const char* inPath, const char* outPath, File* outFile, long& maxSize,
+int MrvSealClient::analyzeFiles(const char* inPath, const char* outPath, OutputFile* outFile, long& maxSize,
                                 unsigned long& inLength)
 {
   File in;
@@ -518,7 +519,7 @@ int MrvSealClient::analyzeFiles(const char* inPath, const char* outPath, File* o
   inLength = static_cast<unsigned long>(length);
   if (maxSize < length)
     return RC_INFILE_SIZE;
-  if (outPath == nullptr || outFile == nullptr || outFile->open(outPath, "wb") != 0)
+  if (outPath == nullptr || outFile == nullptr || outFile->fopen(outPath, "wb") != 1)
     return RC_OP_OUTFILE;
   return RC_OK;
 }
@@ -564,7 +565,7 @@ SealResult MrvSealClient::timestamp(const char* inPath, const char* outPath)
   result.code = getMaxFileSize(maxSize);
   if (result.code != RC_OK)
     return result;
-  File out;
+  OutputFile out(false);
   unsigned long inLength = 0;
   result.code = analyzeFiles(inPath, outPath, &out, maxSize, inLength);
   if (result.code != RC_OK)
@@ -575,7 +576,9 @@ SealResult MrvSealClient::timestamp(const char* inPath, const char* outPath)
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CURLcode rc = perform(m_serviceUrl + "/timestamp", true, body, errorBuffer);
   result = analyzeResult(rc, body, errorBuffer, outPath, &out, true);
-  if (out.close() != 0 && result.code == RC_OK)
+  if (out.fclose() != 1 && result.code == RC_OK)
+    result.code = RC_WR_OUTFILE;
+  if (result.code == RC_OK && out.commit() != 0)
     result.code = RC_WR_OUTFILE;
   logLine(ILogger::Info, "MrvSealClient::timestamp END return: " + std::to_string(result.code));
   return result;
@@ -589,7 +592,7 @@ SealResult MrvSealClient::sign(const char* inPath, const char* outPath, SignProp
   result.code = getMaxFileSize(maxSize);
   if (result.code != RC_OK)
     return result;
-  File out;
+  OutputFile out(false);
   unsigned long inLength = 0;
   result.code = analyzeFiles(inPath, outPath, &out, maxSize, inLength);
   if (result.code != RC_OK)
@@ -609,7 +612,9 @@ SealResult MrvSealClient::sign(const char* inPath, const char* outPath, SignProp
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CURLcode rc = perform(m_serviceUrl + "/sign", true, body, errorBuffer);
   result = analyzeResult(rc, body, errorBuffer, outPath, &out, inLength >= request.size());
-  if (out.close() != 0 && result.code == RC_OK)
+  if (out.fclose() != 1 && result.code == RC_OK)
+    result.code = RC_WR_OUTFILE;
+  if (result.code == RC_OK && out.commit() != 0)
     result.code = RC_WR_OUTFILE;
   return result;
 }

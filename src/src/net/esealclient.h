@@ -20,6 +20,7 @@
 #include "LvHash.h"
 
 class File;
+class OutputFile;
 class GenericFile;
 class SignedCertificate;
 
@@ -88,7 +89,8 @@ public:
   // text) as the body of the next transfer; it is released after that transfer.
   void attachFileAndRequest(const char* path, const std::string& request);
   // The input and output checks of a time-stamp or seal: 0, 56, 217 or 57.
-  int analyzeFiles(const char* inPath, const char* outPath, File* outFile, long& maxSize,
+  // The output replaces the caller's file only once it is kept.
+  int analyzeFiles(const char* inPath, const char* outPath, OutputFile* outFile, long& maxSize,
                    unsigned long& inLength);
   static std::string getCurlVersion();
 

@@ -2,6 +2,7 @@
 
 #include <ldap.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sys/time.h>
@@ -171,23 +172,33 @@ int convSpecChars(char* out, const char* in, int length)
   return n;
 }
 
+std::string ldapFilterValue(const std::string& value)
+{
+  std::vector<char> out(3 * value.size() + 1);
+  const int n = convSpecChars(out.data(), value.data(), static_cast<int>(value.size()));
+  return std::string(out.data(), static_cast<size_t>(n));
+}
+
 std::string findDnField(const DistinguishedName& name, const char* oid)
 {
   const ASNobjectId type(oid);
   const AttributeValue* attr = name.findAttribute(type, nullptr);
   if (attr == nullptr)
     return std::string();
-  const unsigned long size = 3 * static_cast<unsigned long>(attr->value.lenOfBody()) + 1;
+  // Its size asked first, so that no conversion can outgrow the buffer.
+  unsigned long size = 0;
+  long code = 0;
+  attrValueToUtf8(*attr, &code, nullptr, &size, nullptr);
+  if (size == 0)
+    return std::string();
   std::vector<char> text(size, 0);
   unsigned long length = size;
-  long code = 0;
   const int rc = attrValueToUtf8(*attr, &code, text.data(), &length, nullptr);
   if (rc != DNU_OK && rc != DNU_HEX && rc != DNU_UNKNOWN_TYPE)
     return std::string();
-  const size_t used = ::strnlen(text.data(), size);
-  std::vector<char> escaped(3 * used + 1, 0);
-  const int n = convSpecChars(escaped.data(), text.data(), static_cast<int>(used));
-  return std::string(escaped.data(), static_cast<size_t>(n));
+  // The returned length, not the first NUL: a value with an embedded NUL must
+  // not shrink to a prefix that matches other entries.
+  return ldapFilterValue(std::string(text.data(), std::min<unsigned long>(length, size)));
 }
 
 std::string fillFilterWithDnFields(const std::string& filterTemplate, const DistinguishedName& name)

@@ -93,6 +93,8 @@ std::string findDnField(const DistinguishedName& name, const char* oid);
 // RFC 4515 escaping of `length` bytes: NUL ( ) * \ become \00 \28 \29 \2a \5c.
 // `out` holds 3 * length bytes; returns the output length.
 int convSpecChars(char* out, const char* in, int length);
+// The same for a whole value, embedded NULs included.
+std::string ldapFilterValue(const std::string& value);
 // The body of the connecting thread.
 void ldapThreadProc(void* record);
 

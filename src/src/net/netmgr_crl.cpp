@@ -127,16 +127,20 @@ CommonError applyLdapUrlPath(const std::string& path, SrvDsc& server, InfoFile* 
   server.ldapAttributes = {"*"};
   server.ldapFilter = "(objectClass=*)";
   server.ldapScope = SrvDsc::SCOPE_BASE;
-  std::string decoded, bad;
-  if (!percentDecode(path, decoded, bad)) {
-    line(report, "Pobieranie listy CRL: niepoprawny format URI - nierozpoznana sekwencja: " + bad);
-    return kBadParameter;
+  // Split first, then decode each part: an encoded "?" belongs to its part.
+  std::string rest = path;
+  std::string parts[4];
+  for (std::string& part : parts) {
+    std::string bad;
+    if (!percentDecode(nextUrlPart(rest), part, bad)) {
+      line(report, "Pobieranie listy CRL: niepoprawny format URI - nierozpoznana sekwencja: " + bad);
+      return kBadParameter;
+    }
   }
-  std::string rest = decoded;
-  const std::string dn = nextUrlPart(rest);
+  const std::string& dn = parts[0];
   if (!dn.empty())
     server.ldapRootDn = dn;
-  const std::string attributes = nextUrlPart(rest);
+  const std::string& attributes = parts[1];
   if (!attributes.empty()) {
     std::vector<std::string> list;
     std::string items = attributes;
@@ -151,7 +155,7 @@ CommonError applyLdapUrlPath(const std::string& path, SrvDsc& server, InfoFile* 
     }
     server.ldapAttributes = list;
   }
-  std::string scope = trimmed(nextUrlPart(rest));
+  std::string scope = trimmed(parts[2]);
   ZUDAVARUVO::toLower(scope);
   if (scope == "base")
     server.ldapScope = SrvDsc::SCOPE_BASE;
@@ -163,7 +167,7 @@ CommonError applyLdapUrlPath(const std::string& path, SrvDsc& server, InfoFile* 
     line(report, "Pobieranie listy CRL: niepoprawny format URI - nieznany scope: " + scope);
     return kBadParameter;
   }
-  const std::string filter = trimmed(nextUrlPart(rest));
+  const std::string filter = trimmed(parts[3]);
   if (!filter.empty())
     server.ldapFilter = filter;
   return CE_OK;

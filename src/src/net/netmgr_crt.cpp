@@ -43,14 +43,6 @@ const char* const kKeyUsageOid = "2.5.29.15";
 
 void reportDebug(MRVctx* ctx, const std::string& text) { ctx->report << classTag("D", 4) << text; }
 
-// `value` escaped for an LDAP filter (RFC 4515).
-std::string filterValue(const std::string& value)
-{
-  std::vector<char> out(3 * value.size() + 1);
-  const int n = convSpecChars(out.data(), value.data(), static_cast<int>(value.size()));
-  return std::string(out.data(), static_cast<size_t>(n));
-}
-
 // The address an e-mail query carries: its octets up to the first zero byte.
 std::string addressOf(const ASNoctstr& value)
 {
@@ -206,7 +198,7 @@ CommonError NetworkManager::queryForCertificatesLdap(SrvDsc* server, int selecto
     const auto* text = dynamic_cast<const ASNoctstr*>(value);
     ZIRIZ_ASSERT(text != nullptr);
     address = addressOf(*text);
-    const std::string v = filterValue(address);
+    const std::string v = ldapFilterValue(address);
     const std::string filter = "(|(mail=" + v + ")(cn=" + v + "))";
     if (filter.size() >= kFilterSize)
       return kBadParameter;
@@ -218,7 +210,7 @@ CommonError NetworkManager::queryForCertificatesLdap(SrvDsc* server, int selecto
     serial = id->serialNumber;
     std::vector<char> hex(2 * static_cast<size_t>(serial.getContentsLength()) + 2);
     asnInt2Hex(serial, hex.data());
-    const std::string filter = "(serialNumber=" + filterValue(hex.data()) + ")";
+    const std::string filter = "(serialNumber=" + ldapFilterValue(hex.data()) + ")";
     if (filter.size() >= kFilterSize)
       return kBadParameter;
     rc = client.findCerts(server, filter.c_str(), certs, nullptr);

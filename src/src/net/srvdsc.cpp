@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 #include "LvHash.h"
 #include "StrUtils.h"
@@ -35,8 +36,8 @@ int getDefaultPort(SrvTypes type)
   }
 }
 
-// "%XX" escapes of an LDAP filter; the scan resumes after each decoded byte, so
-// a decoded '%' is not decoded again.
+// "%XX" escapes of one part of an LDAP URL; the scan resumes after each decoded
+// byte, so a decoded '%' is not decoded again.
 std::string decodeFilter(const std::string& filter)
 {
   std::string out;
@@ -82,12 +83,14 @@ void parseLdapRest(SrvDsc& d, const std::string& rest, const std::string& shown)
   else
     badUrl("Niepoprawny URL. Niepoprawne pole scope (" + shown + ")");
 
+  // Every part is decoded after the split, so that an encoded "?" or "," stays
+  // inside its part.
   std::vector<std::string> names;
   while (!attributes.empty())
-    names.push_back(getFirstText(attributes, ','));
+    names.push_back(decodeFilter(getFirstText(attributes, ',')));
   std::string decoded = decodeFilter(filter);
 
-  d.ldapRootDn = std::move(rootDn);
+  d.ldapRootDn = decodeFilter(rootDn);
   d.ldapScope = ldapScope;
   d.ldapAttributes = std::move(names);
   d.ldapFilter = std::move(decoded);
@@ -133,6 +136,27 @@ void fill(SrvDsc& d, const SrvParams& p)
 }  // namespace
 
 // ---------------------------------------------------------------- text helpers
+
+std::string ldapUrlPart(const std::string& text, bool listItem)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    // strchr would also find the terminating NUL, hence the test of c first.
+    const bool keep = (c < 0x80 && std::isalnum(c)) || (c != 0 && std::strchr("-._~!$&'()*+;=:@/", c) != nullptr)
+                      || (c == ',' && !listItem);
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
 
 bool inputInt(const char* text, int& value)
 {

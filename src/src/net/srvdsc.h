@@ -99,6 +99,13 @@ bool inputInt(const char* text, int& value);
 // separator; all of `text` when it holds none.
 std::string getFirstText(std::string& text, char separator);
 
+// One part of an LDAP URL (RFC 4516: the base DN, one attribute name or the
+// filter) percent-encoded as %XX: every octet except RFC 3986's unreserved
+// characters, its sub-delimiters and ":", "@", "/", so "?", "%", "#", space
+// and all non-ASCII octets among them. With `listItem` also "," (it separates
+// the attribute names). The URL parse decodes each part after splitting.
+std::string ldapUrlPart(const std::string& text, bool listItem);
+
 // The URL with any user information of its authority replaced by "***", for
 // error texts.
 std::string maskUrlCredentials(const std::string& url);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -130,20 +129,27 @@ int pemRewriteHeader(GenericFile* out, std::int64_t start, std::int64_t headerLe
 
 namespace {
 
-// Wraps the session key of `msg` for the RSA key of `cert` into a new
-// key-transport recipient entry of `env`: 0, 81 for a key that cannot take it.
-int addRecipient(EnvelopedData& env, const MsgCtx& msg, const SignedCertificate& cert)
+// Wraps the session key of `msg` for the RSA key of `cert` (the key manager's
+// key transport) into a new key-transport recipient entry of `env`: 0, 81 for
+// a key that cannot take it, or the code of the key manager's failure.
+int addRecipient(KeyManager& km, EnvelopedData& env, MsgCtx& msg, const SignedCertificate& cert)
 {
   const TBSCertificate& tbs = cert.tbsCertificate;
-  RSAPublicKey rsa;
-  if (!isRsaSubPubKeyOid(tbs.subjectPublicKeyInfo.algorithm.algorithm) || !tbs.subjectPublicKeyInfo.getRSA(rsa, nullptr))
+  if (!isRsaSubPubKeyOid(tbs.subjectPublicKeyInfo.algorithm.algorithm) ||
+      !tbs.subjectPublicKeyInfo.getRSA(msg.rsaKey, nullptr))
     return 81;
-  std::vector<char> sessionKey(msg.sesKey, msg.sesKey + msg.sesKeyLen);
-  std::vector<char> wrapped;
-  try {
-    wrapped = env.encryptSesKeyRSA(static_cast<LvHashAlgo>(0), std::move(sessionKey), &rsa);
-  } catch (const std::runtime_error&) {
-    return 81;
+  msg.typeOfKey = 0;
+  SessionKeyData keyData;
+  keyData.contentAlgorithm = msg.bcAlgo;
+  unsigned char ivCopy[32];
+  switch (km.encryptSesKey(&msg, ivCopy, static_cast<int>(sizeof ivCopy), false, keyData)) {
+  case 0: break;
+  case 1: return 20;
+  case 4: return 100;
+  case 14: return 81;
+  case 20: return 39;
+  case 46: return 31;
+  default: ZIRIZ_ASSERT(!"encryptSesKey");
   }
   std::unique_ptr<RecipientInfo> ri(new RecipientInfo(0));
   KeyTransRecipientInfo& kt = ri->ktri;
@@ -152,7 +158,8 @@ int addRecipient(EnvelopedData& env, const MsgCtx& msg, const SignedCertificate&
   kt.rid.issuer = tbs.issuer;
   kt.rid.serialNumber = tbs.serialNumber;
   if (!kt.keyEncryptionAlgorithm.build(OID_rsaEncryption, nullptr) ||
-      kt.encryptedKey.build(wrapped.data(), wrapped.size()) != 1)
+      kt.encryptedKey.build(reinterpret_cast<const char*>(keyData.encryptedKey.data()),
+                            keyData.encryptedKey.size()) != 1)
     return 100;
   kt.keyEncryptionAlgorithm.setNullParameters();
   if (!env.recipientInfos.AddTail(ri.get()))
@@ -160,7 +167,6 @@ int addRecipient(EnvelopedData& env, const MsgCtx& msg, const SignedCertificate&
   ri.release();
   return 0;
 }
-
 
 }  // namespace
 
@@ -278,11 +284,11 @@ int protect(GenericFile* out, GenericFile* out2, GenericFile* in, RecipientPaths
       CertificatePath* path = recipients.GetNext(p);
       if (path == nullptr || path->first() == nullptr)
         continue;
-      const int r = addRecipient(info.envelopedData, msg, path->first()->certificate);
+      const int r = addRecipient(km, info.envelopedData, msg, path->first()->certificate);
       if (r != 0)
         return r;
     }
-    const int r = addRecipient(info.envelopedData, msg, *km.encCert);
+    const int r = addRecipient(km, info.envelopedData, msg, *km.encCert);
     if (r != 0)
       return r;
   }

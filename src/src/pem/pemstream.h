@@ -1,8 +1,7 @@
-// A reading front for the RFC 1421 message operations: the key manager takes
-// a short read for the end of the input, while files, pipes and the Base64
-// reader may deliver less than asked in the middle of it. This front reads
-// until the request is filled or the input has truly ended, and counts what
-// it delivered.
+// A reading front for the RFC 1421 message operations: files, pipes and the
+// Base64 reader may deliver less than asked in the middle of their input.
+// This front reads until the request is filled or the input has truly ended,
+// counts what it delivered and remembers a failed read.
 #ifndef SRC_PEMSTREAM_H
 #define SRC_PEMSTREAM_H
 

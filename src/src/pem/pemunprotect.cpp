@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Base64File.h"
-#include "LvDes.h"
 #include "MemFile.h"
 #include "ZirizException.h"
 #include "algnames.h"
@@ -33,57 +33,36 @@ public:
   MsgCtx digests;
 };
 
-// Whether the recipient entry names the user's decryption certificate; the
-// wider search also takes the signing certificate when one key serves both.
-bool isUsersEntry(const KeyManager& km, const KeyTransRecipientInfo& kt, bool wider)
+// The interface code of the key manager's answer to a session key it could
+// not unwrap; 0 for an answer that is no such failure.
+int sessionKeyFailure(MRVctx* ctx, int km)
 {
-  const SignedCertificate* cert = km.encCert.get();
-  if (wider)
-    cert = km.encRsaKey ? nullptr : km.signCert.get();
-  return cert != nullptr && cert->tbsCertificate.serialNumber == kt.rid.serialNumber &&
-         cert->tbsCertificate.issuer == kt.rid.issuer;
-}
-
-// Unwraps the session key of the entry into `msg`. A block that does not
-// unwrap to a key of the cipher's length is not told apart from one that does:
-// a random key takes its place, so that the body fails its padding check (or
-// its MIC) as any wrong key would, and the unwrapping leaks nothing.
-int unwrapSessionKey(KeyManager& km, const KeyTransRecipientInfo& kt, const ASNobjectId& cipher, int keyLength,
-                     LvBcAlgo algo, MsgCtx& msg)
-{
-  if (keyLength <= 0 || keyLength > static_cast<int>(sizeof msg.sesKey))
-    return 93;
-  std::vector<unsigned char> fallback(static_cast<std::size_t>(keyLength));
-  if (km.rbgFill(fallback.data(), keyLength) != 0)
-    return 31;
-  std::vector<unsigned char> key(512);
-  int n = static_cast<int>(key.size());
-  const ASNoctstr& wrapped = kt.encryptedKey;
-  const int rc = wrapped.getContentsLength() > 0
-                     ? km.decryptRSARaw(reinterpret_cast<const unsigned char*>(wrapped.getMemory()),
-                                        static_cast<int>(wrapped.getContentsLength()), key.data(), n)
-                     : static_cast<int>(EKM_KEY_REFUSED);
-  if (rc != EKM_OK && rc != EKM_KEY_REFUSED && rc != EKM_BAD_ARGS) {
-    ZeroizeMemory(key.data(), key.size());
-    ZeroizeMemory(fallback.data(), fallback.size());
-    return 80;
+  switch (km) {
+  case EKM_BAD_ARGS: return 20;
+  case EKM_NO_KEY: return 113;
+  case EKM_NO_DEVICE_OP: return 113;
+  case EKM_MEMORY: return 100;
+  case EKM_WRONG_PIN:
+    // A PIN the token refused is not offered again.
+    ctx->removePINs();
+    return 46;
+  case EKM_KEY_REFUSED: return 80;
+  case EKM_BAD_SES_KEY: return 77;
+  case EKM_CRD_NOTF: return 43;
+  case EKM_CRD_COM: return 44;
+  case EKM_PIN_LOCKED: return 45;
+  case EKM_NO_P11_LIB: return 44;
+  case EKM_KEY_NOT_FOUND:
+  case EKM_NO_ENC_CRT:
+  case EKM_NO_DEC_CTX_KEY: return 131;
+  case EKM_NO_DEC_PIN: return 36;
+  case EKM_CANCELLED: return 165;
+  // A key that cannot take the entry: the message is not for this key.
+  case EKM_BAD_ALGO:
+  case EKM_EC_KEY_UNUSABLE: return 80;
+  default: return 0;
   }
-  // All-ones when the unwrapped key is usable, without a branch on it.
-  const unsigned ok = static_cast<unsigned>(rc == EKM_OK) & static_cast<unsigned>(n == keyLength);
-  const unsigned char mask = static_cast<unsigned char>(0u - ok);
-  for (int i = 0; i < keyLength; ++i)
-    key[static_cast<std::size_t>(i)] = static_cast<unsigned char>((key[static_cast<std::size_t>(i)] & mask) |
-                                                                  (fallback[static_cast<std::size_t>(i)] & ~mask));
-  if (algo == LV_BC_ALGO_TDES || algo == LV_BC_ALGO_DES_EEE)
-    LvDes::setOddParity(key.data(), 3);
-  else if (algo == LV_BC_ALGO_DES_XEEEX)
-    LvDes::setOddParity(key.data(), 5);
-  const bool installed = msg.installSesKey(key.data(), keyLength, &cipher);
-  ZeroizeMemory(key.data(), key.size());
-  ZeroizeMemory(fallback.data(), fallback.size());
-  return installed ? 0 : 77;
 }
-
 
 }  // namespace
 
@@ -120,11 +99,14 @@ int unprotect(GenericFile* out, GenericFile* out2, PEMinfo* info, GenericFile* i
       return 89;
     std::memcpy(msg.iv, iv.getMemory(), block);
 
+    // The first entry the key manager can open with the user's keys (the
+    // software key, the token's or a temporary one), then also with a key
+    // from the key archive.
     const KeyTransRecipientInfo* chosen = nullptr;
     for (int pass = 0; pass < 2 && chosen == nullptr; ++pass) {
       for (__ListPosition* p = info->envelopedData.recipientInfos.GetHeadPosition(); p != nullptr;) {
         const RecipientInfo* ri = info->envelopedData.recipientInfos.GetNext(p);
-        if (ri->getChosen() == &ri->ktri && isUsersEntry(km, ri->ktri, pass == 1)) {
+        if (ri->getChosen() == &ri->ktri && km.canDecrypt(ri->ktri.rid.serialNumber, ri->ktri.rid.issuer, pass == 1)) {
           chosen = &ri->ktri;
           break;
         }
@@ -132,9 +114,33 @@ int unprotect(GenericFile* out, GenericFile* out2, PEMinfo* info, GenericFile* i
     }
     if (chosen == nullptr)
       return 95;
-    const int r = unwrapSessionKey(km, *chosen, cipher.algorithm, keyLength, algo, msg);
-    if (r != 0)
+    // Unwrapped by the key's own device. A block that does not unwrap to a key
+    // of the cipher's length is not told apart from one that does: a random
+    // key takes its place, so that the body fails its padding check (or its
+    // MIC) as any wrong key would.
+    SessionKeyData keyData;
+    keyData.contentAlgorithm = cipher.algorithm;
+    const ASNoctstr& wrapped = chosen->encryptedKey;
+    if (wrapped.getContentsLength() > 0)
+      keyData.encryptedKey.assign(reinterpret_cast<const unsigned char*>(wrapped.getMemory()),
+                                  reinterpret_cast<const unsigned char*>(wrapped.getMemory()) +
+                                      wrapped.getContentsLength());
+    msg.typeOfKey = 0;
+    int unwrapRc = EKM_BAD_SES_KEY;
+    if (!keyData.encryptedKey.empty()) {
+      try {
+        unwrapRc = km.decryptSesKey(chosen->rid.issuer, chosen->rid.serialNumber, &msg, keyData);
+      } catch (const std::invalid_argument&) {
+        unwrapRc = EKM_BAD_ARGS;
+      }
+    }
+    if (unwrapRc != EKM_OK) {
+      const int r = sessionKeyFailure(ctx, unwrapRc);
+      ZIRIZ_ASSERT(r != 0);
       return r;
+    }
+    if (msg.sesKeyLen != keyLength)
+      return 77;
     ZIRIZ_ASSERT(km.processMsgInit(&msg, MSG_DECRYPT | MSG_VER_SIGN, &hashes) == 0);
   } else {
     // 3

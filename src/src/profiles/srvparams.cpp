@@ -62,9 +62,11 @@ std::string ldapUrl(const SrvDsc& d)
   if (d.ldapRootDn.empty())
     throw MrvApiException(EMRV_API_INV_PAR, "Parametr LdapRootDn nie może być pusty");
   // Built from the back, so that an empty field is kept only before a later one.
+  // Each field is percent-encoded: a "?" or "%" in a name or filter would
+  // otherwise end the field or be decoded when the URL is read back.
   std::string query;
   if (!d.ldapFilter.empty())
-    query = "?" + d.ldapFilter;
+    query = "?" + ldapUrlPart(d.ldapFilter, false);
   switch (d.ldapScope) {
   case 0:
     if (!query.empty())
@@ -76,12 +78,12 @@ std::string ldapUrl(const SrvDsc& d)
   }
   std::string attributes;
   for (size_t i = 0; i < d.ldapAttributes.size(); ++i)
-    attributes += (i ? "," : "") + d.ldapAttributes[i];
+    attributes += (i ? "," : "") + ldapUrlPart(d.ldapAttributes[i], true);
   if (!attributes.empty())
     query = "?" + attributes + query;
   else if (!query.empty())
     query = "?" + query;
-  return url + d.ldapRootDn + query;
+  return url + ldapUrlPart(d.ldapRootDn, false) + query;
 }
 
 // Characters a server name cannot carry: the store path splits on "\" and the

@@ -24,7 +24,29 @@ add_custom_command(
 set_source_files_properties(${sealsrc} ${soapdir}/soapenv.cpp PROPERTIES COMPILE_OPTIONS "-w")
 target_sources(${target} PRIVATE ${sealsrc} ${envgen}/envH.h ${sealgen}/SealServiceH.h)
 target_include_directories(${target} PRIVATE ${envgen} ${sealgen})
-target_link_libraries(${target} PUBLIC PkgConfig::GSOAPPP)
+# The runtime: the shared library, but for a target that sets the property
+# SUITE_GSOAP_STATIC (the PKCS#11 module), which takes the static archive, so
+# that the runtime inside it calls its own serializers and none of it shows to
+# the program that loads it, which may bring a gSOAP of its own.
+if(NOT TARGET suite_gsoap)
+  find_library(SUITE_GSOAP_ARCHIVE NAMES libgsoap++.a HINTS ${GSOAPPP_LIBRARY_DIRS} REQUIRED)
+  # The distribution builds the archive for programs: its one reference to
+  # data of the C++ library (std::nothrow) is PC-relative, which a shared
+  # library cannot resolve outside itself. The copy a shared library links
+  # names that object karven_soap_nothrow, which the library defines.
+  set(SUITE_GSOAP_LIBRARY_ARCHIVE ${CMAKE_BINARY_DIR}/gsoap/libgsoap++-shared.a)
+  add_custom_command(OUTPUT ${SUITE_GSOAP_LIBRARY_ARCHIVE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gsoap
+    COMMAND ${CMAKE_OBJCOPY} --redefine-sym _ZSt7nothrow=karven_soap_nothrow ${SUITE_GSOAP_ARCHIVE}
+            ${SUITE_GSOAP_LIBRARY_ARCHIVE}
+    DEPENDS ${SUITE_GSOAP_ARCHIVE}
+    COMMENT "gSOAP runtime archive for a shared library")
+  add_custom_target(suite_gsoap_library_archive DEPENDS ${SUITE_GSOAP_LIBRARY_ARCHIVE})
+  add_library(suite_gsoap INTERFACE)
+  target_link_libraries(suite_gsoap INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:SUITE_GSOAP_STATIC>>,${SUITE_GSOAP_LIBRARY_ARCHIVE},PkgConfig::GSOAPPP>")
+endif()
+target_link_libraries(${target} PUBLIC suite_gsoap)
 # The runtime calls the environment's serializers by name from a shared
 # library: every program that links the core takes them in (the C++ name
 # of soap_getfault(soap*), which pulls in the whole generated unit).

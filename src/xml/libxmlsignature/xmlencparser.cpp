@@ -2,6 +2,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -125,6 +126,124 @@ struct WipeString {
     }
 };
 
+// The recipient's certificates and subject key identifier from the
+// EncryptedKey's X509Data. A value that cannot be read names no key.
+void readRecipientX509(EncryptedKeyInfo& entry, xmlNode* x509Data)
+{
+    entry.recipientNamed = true;
+    for (xmlNode* child = firstElement(x509Data); child != nullptr; child = nextElement(child)) {
+        const bool isCert = XmlCheckNodeName(child, "X509Certificate", XML_NS_DSIG);
+        const bool isSki = !isCert && XmlCheckNodeName(child, "X509SKI", XML_NS_DSIG);
+        if (!isCert && !isSki)
+            continue;
+        std::string octets;
+        try {
+            octets = decodeBase64(textOf(child));
+        } catch (const MrvApiException&) {
+            continue;
+        }
+        if (octets.empty())
+            continue;
+        if (isSki) {
+            entry.recipientSki.assign(octets.begin(), octets.end());
+            continue;
+        }
+        auto cert = std::make_shared<SignedCertificate>();
+        if (cert->readFromBuff(octets.data(), static_cast<long>(octets.size()), 0) == static_cast<long>(octets.size()))
+            entry.recipientCerts.push_back(cert);
+    }
+}
+
+// The subject key identifier xmlsec1 writes for a certificate: the
+// extension's value, else the SHA-1 of the subject public key.
+std::vector<unsigned char> subjectKeyIdOf(const SignedCertificate& cert)
+{
+    const Extension* ext = cert.tbsCertificate.extensions.inner.findExtension(OID_SUBJECT_KEY_IDENTIFIER);
+    if (ext != nullptr) {
+        ASNoctstr ski;
+        if (ski.readFromOctStr(&ext->extnValue, 0) > 0 && ski.getContentsLength() > 0) {
+            const auto* p = reinterpret_cast<const unsigned char*>(ski.getMemory());
+            return std::vector<unsigned char>(p, p + ski.getContentsLength());
+        }
+    }
+    unsigned char hash[20];
+    if (!cert.tbsCertificate.subjectPublicKeyInfo.computeKeyIdentifierSha1Hash(hash))
+        return {};
+    return std::vector<unsigned char>(hash, hash + sizeof hash);
+}
+
+// The certificates of the user's decryption keys, as the key manager looks
+// them up: the current encryption certificate, then a token's certificates.
+std::vector<std::shared_ptr<SignedCertificate>> userDecryptionCerts(KeyManager& km)
+{
+    std::vector<std::shared_ptr<SignedCertificate>> out;
+    if (km.encCert)
+        out.push_back(std::make_shared<SignedCertificate>(*km.encCert));
+    const int device = km.mrvCtx != nullptr ? km.mrvCtx->cfgManager.getDevType() : km.deviceType;
+    if (device == KDEV_PKCS11) {
+        for (__ListPosition* p = km.userCerts.GetHeadPosition(); p != nullptr;) {
+            const SignedCertificate* c = km.userCerts.GetNext(p);
+            if (c == nullptr)
+                continue;
+            bool seen = false;
+            for (const auto& o : out)
+                seen = seen || *o == *c;
+            if (!seen)
+                out.push_back(std::make_shared<SignedCertificate>(*c));
+        }
+    }
+    return out;
+}
+
+// Names the entry's recipient by issuer and serial number where only its
+// certificate or subject key identifier named it: the user's certificate that
+// equals a stated one, or whose identifier is the stated one. A stated
+// certificate none of the user's equals still names its own issuer and
+// serial, for the key archive.
+void identifyRecipient(EncryptedKeyInfo& entry, const std::vector<std::shared_ptr<SignedCertificate>>& own)
+{
+    for (const auto& stated : entry.recipientCerts)
+        for (const auto& c : own)
+            if (*c == *stated) {
+                XmlEncParser::saveEncIssuerAndSN(entry, *c);
+                return;
+            }
+    if (!entry.recipientSki.empty())
+        for (const auto& c : own)
+            if (subjectKeyIdOf(*c) == entry.recipientSki) {
+                XmlEncParser::saveEncIssuerAndSN(entry, *c);
+                return;
+            }
+    if (!entry.identified && !entry.recipientCerts.empty())
+        XmlEncParser::saveEncIssuerAndSN(entry, *entry.recipientCerts.front());
+}
+
+// The EncryptedKey a ds:RetrievalMethod of the EncryptedData's KeyInfo names
+// in this document: "#id" and "#xpointer(id('id'))" alike. Null for another
+// type or a reference that names no EncryptedKey; the retrieved element is
+// read as it stands (no RetrievalMethod is followed from it).
+xmlNode* retrievedEncryptedKey(xmlNode* root, xmlNode* retrievalMethod)
+{
+    bool typed = false;
+    const std::string type = attribute(retrievalMethod, "Type", &typed);
+    if (typed && type != "http://www.w3.org/2001/04/xmlenc#EncryptedKey")
+        return nullptr;
+    const std::string uri = attribute(retrievalMethod, "URI");
+    if (uri.size() < 2 || uri[0] != '#' || root == nullptr)
+        return nullptr;
+    xmlNode* found = nullptr;
+    try {
+        XmlSignature::findIdNode(root, uri.c_str() + 1, &found);
+    } catch (const MrvApiException&) {
+        return nullptr;
+    }
+    return found;
+}
+
+int sessionKeyFailure(MRVctx* ctx, int last);
+int openContent(MRVctx* ctx, XmlEncParser& parser, MsgCtx& msgCtx, xmlNode** out, xmlNode* encryptedData,
+                bool report);
+
 }  // namespace
 
 XmlEncParser::~XmlEncParser() = default;
@@ -182,11 +301,25 @@ void XmlEncParser::parseEncryptedData(xmlNode* root, xmlNode* encryptedData)
 
 void XmlEncParser::parseKeyInfo(xmlNode* root, xmlNode* keyInfo)
 {
+    // Each retrieval searches the whole document: their number is bounded,
+    // and an EncryptedKey named twice is read once.
+    const int kMaxRetrievals = 16;
+    int retrievals = 0;
+    std::vector<xmlNode*> retrieved;
     for (xmlNode* child = firstElement(keyInfo); child != nullptr; child = nextElement(child)) {
-        if (!XmlCheckNodeName(child, "EncryptedKey", XML_NS_ENC))
+        xmlNode* encryptedKey = child;
+        if (XmlCheckNodeName(child, "RetrievalMethod", XML_NS_DSIG)) {
+            if (++retrievals > kMaxRetrievals)
+                formatError("błędny format XML (zbyt wiele elementów ds:RetrievalMethod)");
+            encryptedKey = retrievedEncryptedKey(root, child);
+            if (std::find(retrieved.begin(), retrieved.end(), encryptedKey) != retrieved.end())
+                continue;
+            retrieved.push_back(encryptedKey);
+        }
+        if (encryptedKey == nullptr || !XmlCheckNodeName(encryptedKey, "EncryptedKey", XML_NS_ENC))
             continue;
         encryptedKeys.emplace_back();
-        parseEncryptedKey(root, child, encryptedKeys.back());
+        parseEncryptedKey(root, encryptedKey, encryptedKeys.back());
     }
     if (encryptedKeys.empty())
         formatError("błędny format XML (brak elementu xenc:EncryptedKey)");
@@ -272,8 +405,10 @@ xmlNode* XmlEncParser::parseEncKeyInfoNode(EncryptedKeyInfo& entry, xmlNode* key
     for (xmlNode* child = firstElement(keyInfo); child != nullptr; child = nextElement(child)) {
         if (XmlCheckNodeName(child, "AgreementMethod", XML_NS_ENC))
             parseKeyAgreementMethod(entry, child);
-        else if (XmlCheckNodeName(child, "X509Data", XML_NS_DSIG))
+        else if (XmlCheckNodeName(child, "X509Data", XML_NS_DSIG)) {
             parseX509Data(entry, child);
+            readRecipientX509(entry, child);
+        }
     }
     return nextElement(keyInfo);
 }
@@ -455,8 +590,16 @@ int XmlEncParser::tryDecryptSessionKey(MsgCtx& msgCtx, EncryptedKeyInfo& entry, 
     m_ctx->report << InfoFile::Tag("Wystawiony przez") << entry.issuer;
     m_ctx->report << InfoFile::Tag("Numer seryjny: ") << entry.serialNumber;
     KeyManager& km = m_ctx->keyManager;
-    if (km.findDecryptKey(entry.serialNumber, entry.issuer, true) == nullptr)
+    const SignedCertificate* found = km.findDecryptKey(entry.serialNumber, entry.issuer, true);
+    if (found == nullptr)
         return 1;
+    if (!entry.recipientCerts.empty()) {
+        bool stated = false;
+        for (const auto& c : entry.recipientCerts)
+            stated = stated || *c == *found;
+        if (!stated)
+            return 1;
+    }
     m_ctx->report.write("Certyfikat adresata odpowiada aktualnemu certyfikatowi użytkownika");
     if (entry.keyType == 1 && (entry.originatorRefused || !entry.originatorKey))
         return 1;
@@ -501,36 +644,94 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
         return rc;
     ZIRIZ_ASSERT(parser.encryptedKeys.size() != 0);
 
-    MsgCtx msgCtx;
     KeyManager& km = ctx->keyManager;
-    int last = 1;
+    // One attempt per entry that names its recipient; an entry that names
+    // none is tried with each of the user's decryption keys. A transported
+    // key opened with the wrong RSA key is a random one, so a guessed key is
+    // taken only once the content decrypts and reads as XML.
+    struct Attempt {
+        std::size_t entry;
+        std::shared_ptr<SignedCertificate> guess;
+    };
+    const std::vector<std::shared_ptr<SignedCertificate>> own = userDecryptionCerts(km);
+    std::vector<Attempt> attempts;
     for (std::size_t i = 0; i < parser.encryptedKeys.size(); ++i) {
-        last = parser.tryDecryptSessionKey(msgCtx, parser.encryptedKeys[i], static_cast<int>(i + 1));
-        if (last == 0)
-            break;
-    }
-    km.originatorEcKey.reset();
-    if (last != 0) {
-        reportError(ctx, kSessionKeyFailed);
-        switch (last) {
-        case 1: return 20;
-        case 2: return 113;
-        case 4: return 100;
-        case 13:
-            ctx->removePINs();
-            return 46;
-        case 14: return 80;
-        case 18: return 77;
-        case 25: return 44;
-        case 27: return 45;
-        case 37: return 131;
-        // An agreement entry whose key or wrapped key cannot be used.
-        case 68: return 80;
-        default: throw ZirizException("decryptSesKey result " + std::to_string(last), __LINE__);
+        EncryptedKeyInfo& entry = parser.encryptedKeys[i];
+        if (entry.recipientNamed)
+            identifyRecipient(entry, own);
+        if (entry.identified || entry.recipientNamed || own.empty()) {
+            attempts.push_back({i, nullptr});
+            continue;
         }
+        for (const auto& c : own)
+            attempts.push_back({i, c});
     }
-    reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
+    int last = 1;
+    int contentRc = 0;
+    for (const Attempt& a : attempts) {
+        EncryptedKeyInfo& entry = parser.encryptedKeys[a.entry];
+        if (a.guess)
+            XmlEncParser::saveEncIssuerAndSN(entry, *a.guess);
+        MsgCtx msgCtx;
+        last = parser.tryDecryptSessionKey(msgCtx, entry, static_cast<int>(a.entry + 1));
+        km.originatorEcKey.reset();
+        if (a.guess)
+            entry.identified = false;
+        if (last != 0)
+            continue;
+        if (!a.guess) {
+            reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
+            return openContent(ctx, parser, msgCtx, out, encryptedData, true);
+        }
+        const int rc = openContent(ctx, parser, msgCtx, out, encryptedData, false);
+        if (rc == 0) {
+            reportTagged(ctx, "I", 1, "Klucz sesyjny został poprawnie odszyfrowany");
+            return 0;
+        }
+        if (contentRc == 0)
+            contentRc = rc;
+        last = 1;
+    }
+    if (contentRc != 0 && contentRc != xmlcode::kInvMsg && contentRc != 78)
+        return contentRc;
+    return sessionKeyFailure(ctx, last);
+}
 
+namespace {
+
+int sessionKeyFailure(MRVctx* ctx, int last)
+{
+    reportError(ctx, kSessionKeyFailed);
+    switch (last) {
+    case 1: return 20;
+    case 2: return 113;
+    case 4: return 100;
+    case 13:
+        ctx->removePINs();
+        return 46;
+    case 14: return 80;
+    case 18: return 77;
+    case 25: return 44;
+    case 27: return 45;
+    case 37: return 131;
+    // An agreement entry whose key or wrapped key cannot be used.
+    case 68: return 80;
+    default: throw ZirizException("decryptSesKey result " + std::to_string(last), __LINE__);
+    }
+}
+
+// Decrypts the content with the session key in msgCtx and puts the plaintext
+// in the EncryptedData's place; the tree is left as it was on failure.
+// `report` is false for a guessed key, whose failure only means that it was
+// not the recipient's.
+int openContent(MRVctx* ctx, XmlEncParser& parser, MsgCtx& msgCtx, xmlNode** out, xmlNode* encryptedData,
+                bool report)
+{
+    KeyManager& km = ctx->keyManager;
+    auto failed = [ctx, report](const std::string& text) {
+        if (report)
+            reportError(ctx, text);
+    };
     // IV || CBC cipher text.
     unsigned int block = 0;
     if (bcOidToParameters(parser.contentAlgorithm, &block, nullptr, nullptr, nullptr, nullptr) != 1 || block == 0 ||
@@ -544,7 +745,7 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
         octets.clear();
     }
     if (octets.size() < block + block || (octets.size() % block) != 0) {
-        reportError(ctx, std::string(kUnprotectError) + "błędny format XML (element xenc:CipherValue)");
+        failed(std::string(kUnprotectError) + "błędny format XML (element xenc:CipherValue)");
         return xmlcode::kInvMsg;
     }
     msgCtx.bcAlgo = parser.contentAlgorithm;
@@ -588,7 +789,7 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
     case 0: break;
     case 2: return 113;
     case 10:
-        reportError(ctx, std::string(kUnprotectError) + "błędne dopełnienie danych");
+        failed(std::string(kUnprotectError) + "błędne dopełnienie danych");
         return 78;
     case 11: return 62;
     case 18: return 77;
@@ -610,7 +811,7 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
         XmlReader reader;
         if (length == 0 || reader.loadXml(data, static_cast<unsigned>(length)) != 0) {
             reader.freeDoc();
-            reportError(ctx, std::string(kUnprotectError) + "odszyfrowane dane nie są poprawnym dokumentem XML");
+            failed(std::string(kUnprotectError) + "odszyfrowane dane nie są poprawnym dokumentem XML");
             return xmlcode::kInvMsg;
         }
         xmlNode* copy = xmlDocCopyNode(reader.getRoot(), encryptedData->doc, 1);
@@ -631,7 +832,7 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
         if (err != XML_ERR_OK) {
             if (list != nullptr)
                 xmlFreeNodeList(list);
-            reportError(ctx, std::string(kUnprotectError) + "odszyfrowane dane nie są poprawnym fragmentem XML");
+            failed(std::string(kUnprotectError) + "odszyfrowane dane nie są poprawnym fragmentem XML");
             return xmlcode::kInvMsg;
         }
     }
@@ -648,3 +849,5 @@ int XmlEncCreator::decrypt(MRVctx* ctx, xmlNode** out, xmlNode* encryptedData)
     xmlFreeNode(encryptedData);
     return 0;
 }
+
+}  // namespace

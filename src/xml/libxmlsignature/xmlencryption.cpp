@@ -146,6 +146,15 @@ int mapStep(int rc, bool finish)
     }
 }
 
+// A same-document fragment that names an element by its identifier: a bare
+// name or "xpointer(id(...))".
+bool namesIdentifier(const char* fragment)
+{
+    if (std::strncmp(fragment, "xpointer(id(", 12) == 0)
+        return true;
+    return xmlValidateNCName(reinterpret_cast<const xmlChar*>(fragment), 0) == 0;
+}
+
 }  // namespace
 
 std::string XmlEncCreator::encodePublicKey(const ECPublicKey& ecPublicKey)
@@ -436,9 +445,21 @@ int XmlEncCreator::encryptReference(MRVctx* ctx, xmlNode** out, MVxmlRef* ref,
         if (rc != 0)
             return rc;
         // A same-document reference: "#" and an XPointer (or a bare name).
+        // "#id" and "#xpointer(id('id'))" name the element that carries the
+        // identifier, whether or not the document declares it as an ID.
         const char* pointer = ref->uri.c_str() + (ref->uri[0] == '#' ? 1 : 0);
-        if (*pointer == '\0' || !XmlReader::getNode(doc->tree->getRoot(), pointer, &target) || target == nullptr ||
-            target->type != XML_ELEMENT_NODE)
+        if (*pointer == '\0')
+            return xmlcode::kInvPointer;
+        if (namesIdentifier(pointer)) {
+            try {
+                XmlSignature::findIdNode(doc->tree->getRoot(), pointer, &target);
+            } catch (const MrvApiException&) {
+                return xmlcode::kInvPointer;
+            }
+        } else if (!XmlReader::getNode(doc->tree->getRoot(), pointer, &target)) {
+            return xmlcode::kInvPointer;
+        }
+        if (target == nullptr || target->type != XML_ELEMENT_NODE)
             return xmlcode::kInvPointer;
         std::string text;
         xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(writeToString, closeString, &text, nullptr);

@@ -69,6 +69,13 @@ struct EncryptedKeyInfo {
     std::shared_ptr<ECPublicKey> originatorKey;
     // The entry's originator key was refused: the entry cannot be opened.
     bool originatorRefused = false;
+    // The recipient as the KeyInfo's X509Data names it besides (or instead
+    // of) X509IssuerSerial: its certificates and subject key identifier.
+    std::vector<std::shared_ptr<SignedCertificate>> recipientCerts;
+    std::vector<unsigned char> recipientSki;
+    // The EncryptedKey's KeyInfo holds an X509Data: an entry without one is
+    // tried with each of the user's decryption keys.
+    bool recipientNamed = false;
 };
 
 class XmlEncCreator {

@@ -1,6 +1,7 @@
 // Both readers of existing CMS structures over hostile octets, with the
 // Base64 retry: every input ends in 0, 89 or 100; what reads writes back in
-// its form and reads again to the same structure.
+// its form and reads again to the same structure. The header probe for
+// encapsulated content never disagrees with a SignedData that reads.
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,18 @@ void exercise(const uint8_t* data, size_t size)
   FUZZ_CHECK(first.len == second.len && std::equal(first.pBuf, first.pBuf + first.len, second.pBuf));
 }
 
+void probeContent(const uint8_t* data, size_t size)
+{
+  MemFile in(const_cast<uint8_t*>(data), static_cast<long>(size), 0, 0);
+  SignedDataReader reader;
+  bool base64 = false;
+  const int rc = readCmsWithBase64Retry(reader, in, &base64);
+  const int present = signedDataCarriesContent(in, base64);
+  FUZZ_CHECK(present >= -1 && present <= 1);
+  if (rc == 0 && present != -1)
+    FUZZ_CHECK((present == 1) == static_cast<bool>(reader.current->encapContentInfo.contentPresent));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     exercise<EnvelopedDataReader>(data + 1, size - 1);
   else
     exercise<SignedDataReader>(data + 1, size - 1);
+  probeContent(data + 1, size - 1);
   return 0;
 }

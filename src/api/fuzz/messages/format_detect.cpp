@@ -1,6 +1,7 @@
 // Format detection over hostile bytes, each input tried from the start and
 // after a prefix: a result is 0 with a known format, 59 or 89, and the
-// stream is back where the detection began.
+// stream is back where the detection began; the same for the CMS text
+// envelope reader.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,12 @@ void probe(const std::vector<char>& bytes, std::int64_t start)
   if (rc == 0)
     FUZZ_CHECK(format == SIG_SMIME || format == SIG_PKCS7_ENVELOPED_DATA || format == SIG_PKCS7_SIGNED_DATA ||
                format == SIG_DUD || format == SIG_ASIC || format == SIG_PDF || format == SIG_XML);
+  FUZZ_CHECK(in.get_pos() == start);
+  // The text envelope of CMS: DER out, or a clear answer; the stream stays.
+  MemFile der;
+  const int armour = cmsArmourToDer(&in, der);
+  FUZZ_CHECK(armour == 0 || armour == 1 || armour == 59 || armour == 89);
+  FUZZ_CHECK(armour != 1 || der.len > 0);
   FUZZ_CHECK(in.get_pos() == start);
 }
 

@@ -396,3 +396,129 @@ TEST_F(SmimeVerify, BrokenMessagesAreRefused)
     }
   }
 }
+
+namespace {
+
+// Text with LF line ends, text with CR LF ends, and binary octets (every
+// value, bare CRs and LFs among them, and no line end at the close).
+struct ClearCase {
+  const char* name;
+  std::string data;
+  bool binary;
+};
+
+std::vector<ClearCase> clearCases()
+{
+  std::string lf, crlf, bin;
+  for (int i = 0; i < 2000; ++i) {
+    lf += "text line " + std::to_string(i) + "\n";
+    crlf += "text line " + std::to_string(i) + "\r\n";
+  }
+  for (int i = 0; i < 9000; ++i)
+    bin.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
+  bin += "\r\rend\n\rx";
+  return {{"LF text", lf, false}, {"CRLF text", crlf, false}, {"binary", bin, true}};
+}
+
+std::string toCrlf(const std::string& s)
+{
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
+      out += '\r';
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+// multipart/signed as peers write it: our text goes out in CR LF lines and
+// our binary content in Base64, so openssl smime -verify accepts them; and
+// openssl's clear-signed messages (outer header in LF lines, text made
+// canonical, binary left as it is) verify here.
+TEST_F(SmimeVerify, ClearSignedBothWays)
+{
+  const std::string anchors = pki_->file("clear-anchors.pem");
+  std::remove(anchors.c_str());
+  appendPem(anchors, pki_->root);
+  appendPem(anchors, pki_->ca);
+  for (const ClearCase& c : clearCases()) {
+    SCOPED_TRACE(c.name);
+    // Ours, read by openssl.
+    {
+      Ctx ctx(*pki_);
+      SMIMEctx s(false, &ctx.ctx.report);
+      s.mrvCtx = &ctx.ctx;
+      s.streamMode = true;
+      s.mimeMultipart = true;
+      s.base64Body = false;  // binary content is Base64 in a clear-signed message all the same
+      s.mimeAttach = c.binary;
+      ctx.ctx.attachName = "data.bin";
+      MemOut out;
+      ASSERT_EQ(0, s.processMsgInit(MSG_SIGN, &out)) << ctx.report();
+      // Pieces cut inside CR LF pairs.
+      for (std::size_t at = 0, n = 1; at < c.data.size(); at += n, n = n * 3 + 1) {
+        const std::string piece = c.data.substr(at, n);
+        MemFile in(const_cast<char*>(piece.data()), static_cast<long>(piece.size()), 0, 0);
+        ASSERT_EQ(0, s.processMsgStep(&in, &out)) << ctx.report();
+      }
+      ASSERT_EQ(0, s.processMsgFinish(&out)) << ctx.report();
+      const std::string msg = out.text();
+      const std::size_t partStart = msg.find("\r\n\r\n--") + 4;
+      const std::size_t sigPart = msg.find("Content-Type: application/x-pkcs7-signature");
+      ASSERT_NE(std::string::npos, sigPart);
+      const std::string signedPart = msg.substr(partStart, sigPart - partStart);
+      EXPECT_EQ(toCrlf(signedPart), signedPart) << "a bare LF in the signed part";
+      if (!c.binary) {
+        EXPECT_NE(std::string::npos, msg.find(toCrlf(c.data)));
+      } else {
+        EXPECT_NE(std::string::npos, msg.find("Content-Transfer-Encoding: base64\r\nContent-Disposition"));
+      }
+      const std::string eml = pki_->file("ours.eml"), got = pki_->file("ours.out");
+      writeAll(eml, msg);
+      std::remove(got.c_str());
+      const std::string cmd = std::string("openssl smime -verify") + (c.binary ? " -binary" : "") + " -in '" + eml +
+                              "' -CAfile '" + anchors + "' -out '" + got + "' > /dev/null 2>&1";
+      ASSERT_EQ(0, std::system(cmd.c_str())) << msg.substr(0, 800);
+      const std::string inner = readAll(got);
+      const std::size_t body = inner.find("\r\n\r\n");
+      ASSERT_NE(std::string::npos, body);
+      if (c.binary) {
+        writeAll(pki_->file("ours.b64"), inner.substr(body + 4));
+        const std::string dec = "openssl base64 -d -in '" + pki_->file("ours.b64") + "' -out '" +
+                                pki_->file("ours.bin") + "'";
+        ASSERT_EQ(0, std::system(dec.c_str()));
+        EXPECT_TRUE(c.data == readAll(pki_->file("ours.bin")));
+      } else {
+        EXPECT_TRUE(toCrlf(c.data) == inner.substr(body + 4)) << inner.substr(0, 200);
+      }
+    }
+    // openssl's, read here. Binary content goes in as a Base64 MIME part
+    // (raw octets with bare LFs are no canonical MIME, and openssl does not
+    // verify its own message of them either).
+    {
+      std::string signedPart = c.data;
+      if (c.binary) {
+        writeAll(pki_->file("clear.bin"), c.data);
+        const std::string enc = "openssl base64 -in '" + pki_->file("clear.bin") + "' -out '" +
+                                pki_->file("clear.b64") + "'";
+        ASSERT_EQ(0, std::system(enc.c_str()));
+        signedPart = "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                     toCrlf(readAll(pki_->file("clear.b64")));
+      }
+      writeAll(pki_->file("clear.in"), signedPart);
+      const std::string msg = openssl(std::string("openssl smime -sign") + (c.binary ? " -binary" : "") +
+                                      " -md sha256 -in '" + pki_->file("clear.in") + "' %rsa");
+      ASSERT_FALSE(msg.empty());
+      Ctx ctx(*pki_);
+      for (unsigned seed : {0u, 3u}) {
+        SCOPED_TRACE(seed);
+        const Opened o = open(ctx, msg, false, seed);
+        ASSERT_EQ(0, o.rc) << ctx.report();
+        EXPECT_EQ(std::vector<long long>{4}, o.status) << ctx.report();
+        EXPECT_TRUE(toCrlf(signedPart) == o.content) << o.content.substr(0, 200);
+      }
+    }
+  }
+}

@@ -357,4 +357,97 @@ TEST_F(TrustedRoots, KeyFileCaIsNoRootUntilTheUserInstallsIt)
   EXPECT_TRUE(anchored.endsAtCa);
 }
 
+// Roots installed into the roots file by contexts that never read it (the
+// interface's login does not) join the roots saved earlier instead of
+// replacing them; a context trusts no more than it did for that, and a file
+// that does not read is not overwritten.
+TEST_F(TrustedRoots, RootsSavedEarlierStayInTheRootsFile)
+{
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout b2.key "
+                             "-subj /CN=B2 -days 30 -addext basicConstraints=critical,CA:TRUE -outform DER -out "
+                             "b2.der && openssl x509 -inform DER -in x.der -out x.pem && openssl pkcs12 -export "
+                             "-legacy -nokeys -in x.pem -passout pass:rootspw -out roots.p12",
+                             out))
+      << out;
+  const SignedCertificate x = cert(der("x"));
+  const SignedCertificate a = cert(der("r"));
+  const SignedCertificate b = cert(der("b2"));
+  auto context = [&]() {
+    MrvProfile* p = fileProfile();
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_ROOTS_FILE, scratch.file("roots.p12")));
+    MRVctx* ctx = authenticated(p);
+    if (ctx != nullptr) {
+      EXPECT_EQ(0, mrvStorePIN(ctx, 8, "rootspw"));
+    }
+    return ctx;
+  };
+  // How often each certificate is among the file's roots.
+  auto inFile = [&](const std::vector<const SignedCertificate*>& wanted) {
+    std::vector<int> seen(wanted.size(), 0);
+    File saved;
+    EXPECT_EQ(0, saved.open(scratch.file("roots.p12").c_str(), "rb"));
+    ASNsequenceList<SignedCertificate> qualified, trusted;
+    KeyManager reader;
+    EXPECT_EQ(0, reader.readCAsFromFileGF(saved, "rootspw", qualified, trusted));
+    for (__ListPosition* at = trusted.GetHeadPosition(); at != nullptr;) {
+      const SignedCertificate* c = trusted.GetNext(at);
+      for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (*c == *wanted[i])
+          ++seen[i];
+    }
+    return seen;
+  };
+  auto trustsRoot = [&](MRVctx* ctx, const SignedCertificate& root) {
+    unsigned long count = 0;
+    EXPECT_EQ(0, mrvGetRootCountAPI(ctx, &count));
+    bool found = false;
+    for (unsigned long i = 0; i < count; ++i) {
+      SignedCertificate* c = nullptr;
+      EXPECT_EQ(0, mrvGetRootCertAPI(ctx, i, &c, nullptr, nullptr));
+      found = found || (c != nullptr && *c == root);
+      mrvDeleteObjectAPI(c);
+    }
+    return found;
+  };
+  ASSERT_EQ((std::vector<int>{1, 0, 0}), inFile({&x, &a, &b}));
+
+  {
+    MRVctx* ctx = context();
+    ASSERT_NE(nullptr, ctx);
+    SignedCertificate root = a;
+    ASSERT_EQ(0, mrvInstallRootAPI(ctx, &root, KM_LOCATION_ROOTS_STORE, 0)) << ctxtest::reportOf(ctx);
+  }
+  EXPECT_EQ((std::vector<int>{1, 1, 0}), inFile({&x, &a, &b}));
+
+  {
+    MRVctx* ctx = context();
+    ASSERT_NE(nullptr, ctx);
+    SignedCertificate root = b;
+    ASSERT_EQ(0, mrvInstallRootAPI(ctx, &root, KM_LOCATION_ROOTS_STORE, 0)) << ctxtest::reportOf(ctx);
+    // The roots of the file stay in it; this context does not trust them.
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), inFile({&x, &a, &b}));
+    EXPECT_TRUE(trustsRoot(ctx, b));
+    EXPECT_FALSE(trustsRoot(ctx, a));
+    EXPECT_FALSE(trustsRoot(ctx, x));
+  }
+
+  {
+    // A root installed again is kept once.
+    MRVctx* ctx = context();
+    ASSERT_NE(nullptr, ctx);
+    SignedCertificate root = a;
+    ASSERT_EQ(0, mrvInstallRootAPI(ctx, &root, KM_LOCATION_ROOTS_STORE, 0)) << ctxtest::reportOf(ctx);
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), inFile({&x, &a, &b}));
+
+    // A damaged file is not replaced, even without the password check.
+    Bytes damaged = suitetest::readFile(scratch.file("roots.p12"));
+    damaged.resize(damaged.size() / 2);
+    suitetest::writeFile(scratch.file("roots.p12"), damaged);
+    EXPECT_NE(0, ctx->keyManager.saveRoots(true));
+    EXPECT_EQ(damaged, suitetest::readFile(scratch.file("roots.p12")));
+  }
+}
+
 }  // namespace

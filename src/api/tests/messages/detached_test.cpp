@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,108 @@ TEST_F(Detached, Refusals)
   EXPECT_EQ(data, suitetest::readFile(path("d.bin")));
   EXPECT_EQ(56, mrvDetachedSignMessageFile(ctx, path("none").c_str(), path("s.p7s").c_str(), 0));
   EXPECT_TRUE(suitetest::readFile(path("s.p7s")).empty());
+}
+
+// An attached signature given as the detached one is refused (113, with
+// the report line), in every encoding openssl writes it, through both
+// forms; detached ones still verify, also one whose encapsulated content
+// info has an indefinite length (openssl's streamed one with its content
+// cut out, which openssl accepts as detached).
+TEST_F(Detached, AttachedSignatureGivenAsDetached)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  suitetest::writeFile(path("data.bin"), msgctxtest::content(7000, 21));
+  const std::string sign = "openssl cms -sign -binary -in data.bin -signer " + materialFile("enc.pem") +
+                           " -inkey " + materialFile("enc.key");
+  // The eContent of a streamed signature runs from the [0] inside the
+  // encapsulated content info to that info's end-of-contents.
+  const std::string cutContent =
+      " && s=$(openssl asn1parse -inform DER -in att-stream.p7s | awk -F: '/d=4 .*cont \\[ 0 \\]/{print $1+0; exit}')"
+      " && e=$(openssl asn1parse -inform DER -in att-stream.p7s | awk -F: '/d=4 .*EOC/{print $1+0; exit}')"
+      " && { head -c $s att-stream.p7s; tail -c +$((e + 1)) att-stream.p7s; } > det-ndef.p7s"
+      " && openssl cms -verify -binary -inform DER -in det-ndef.p7s -content data.bin -CAfile " + caFile() +
+      " -out /dev/null";
+  const struct {
+    const char* file;
+    std::string make;
+    bool attached;
+  } cases[] = {
+      {"att.p7s", sign + " -nodetach -outform DER -out att.p7s", true},
+      {"att-stream.p7s", sign + " -nodetach -stream -outform DER -out att-stream.p7s", true},
+      {"att.b64", sign + " -nodetach -outform PEM | grep -v -- ----- > att.b64", true},
+      {"det.p7s", sign + " -outform DER -out det.p7s", false},
+      {"det-ndef.p7s", sign + " -nodetach -stream -outform DER -out att-stream.p7s" + cutContent, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string out;
+    ASSERT_TRUE(sh(c.make, out)) << out;
+    const Verdict v = verify(ctx, "data.bin", c.file);
+    if (!c.attached) {
+      ASSERT_TRUE(v.rc == 0 || v.rc == 10) << v.rc << ctxtest::reportOf(ctx);
+      EXPECT_EQ(1, v.count);
+      EXPECT_GE(v.status, 3);
+      continue;
+    }
+    EXPECT_EQ(113, v.rc);
+    EXPECT_EQ(-1, v.status);
+    const std::string entry = "<E><E>Błąd podczas weryfikacji podpisu: Podpis odłączony zawiera dane</E>";
+    EXPECT_NE(std::string::npos, ctxtest::reportOf(ctx).find(entry)) << ctxtest::reportOf(ctx);
+    const Bytes data = suitetest::readFile(path("data.bin"));
+    const Bytes sig = suitetest::readFile(path(c.file));
+    MsgInfo* info = nullptr;
+    EXPECT_EQ(113, mrvVerifyDetachedSignatureMem(ctx, data.data(), static_cast<long>(data.size()), sig.data(),
+                                                 static_cast<long>(sig.size()), &info));
+    EXPECT_EQ(nullptr, info);
+  }
+}
+
+// Peak and current resident set of this process, in bytes (-1 unknown).
+long long statusBytes(const char* field)
+{
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr)
+    return -1;
+  char line[256];
+  long long kb = -1;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+      kb = std::atoll(line + n + 1);
+  }
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+// A large attached signature (64 MiB of content in segments of indefinite
+// length, as openssl streams it) is answered without its content growing
+// the process: the peak resident set rises by less than the content's size
+// (reading it whole took about seven times that).
+TEST_F(Detached, LargeAttachedSignatureStaysBounded)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  constexpr long long kContent = 64LL << 20;
+  std::string out;
+  ASSERT_TRUE(sh("head -c " + std::to_string(kContent) + " /dev/urandom > big.bin && openssl cms -sign -binary "
+                 "-nodetach -stream -in big.bin -signer " + materialFile("enc.pem") + " -inkey " +
+                     materialFile("enc.key") + " -outform DER -out big.p7s",
+                 out))
+      << out;
+  // The peak is reset to the current resident set, so the one below is
+  // this call's own.
+  std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+  ASSERT_NE(nullptr, clear) << "cannot reset the peak resident set";
+  ASSERT_GE(std::fputs("5", clear), 0);
+  ASSERT_EQ(0, std::fclose(clear));
+  const long long before = statusBytes("VmRSS");
+  ASSERT_GT(before, 0);
+  const Verdict v = verify(ctx, "big.bin", "big.p7s");
+  const long long peak = statusBytes("VmHWM");
+  EXPECT_EQ(113, v.rc);
+  EXPECT_NE(std::string::npos, ctxtest::reportOf(ctx).find("Podpis odłączony zawiera dane"));
+  EXPECT_LT(peak - before, kContent) << "peak " << peak << ", before " << before;
 }
 
 const std::string kStampTool = std::string("/usr/bin/python3 ") + SUITE_TESTDATA_DIR + "/smime/countersig.py";

@@ -263,7 +263,7 @@ TEST_F(FormRun, StreamsThatCannotBeOpenedAreReported)
 
   const std::string bad = path("no/such/dir/out.p7s");
   {
-    SafeFile out(2);
+    OutputFile out(false);
     EXPECT_EQ(57, openFormOutput(&ctx, out, bad.c_str(), "wb"));
   }
   EXPECT_FALSE(exists(bad));
@@ -277,7 +277,7 @@ TEST_F(FormRun, OutputsAreRemovedOnFailureOnly)
   suitetest::writeFile(path("theirs.txt"), std::string("keep me"));
   bool handed = false;
   {
-    SafeFile out(2);
+    OutputFile out(false);
     const int rc = mrvRunForm(
         &ctx, kRootProtect,
         [&]() -> int {
@@ -294,7 +294,7 @@ TEST_F(FormRun, OutputsAreRemovedOnFailureOnly)
   EXPECT_TRUE(exists(path("theirs.txt")));
 
   {
-    SafeFile out(1);
+    OutputFile out(true);
     const int rc = mrvRunForm(
         &ctx, kRootUnprotect,
         [&]() -> int { return openFormOutput(&ctx, out, path("plain.txt").c_str(), "wb"); },
@@ -303,6 +303,26 @@ TEST_F(FormRun, OutputsAreRemovedOnFailureOnly)
   }
   EXPECT_TRUE(exists(path("plain.txt")));
   EXPECT_NE(std::string::npos, reportOf(ctx).find("RaportOdbezpieczaniaWiadomosci"));
+
+  // An output that cannot be put in place (its temporary file taken away)
+  // fails the call with the path named; the caller's file stays.
+  {
+    OutputFile out(false);
+    const int rc = mrvRunForm(
+        &ctx, kRootProtect,
+        [&]() -> int {
+          if (openFormOutput(&ctx, out, path("theirs.txt").c_str(), "wb") != 0)
+            return 57;
+          (void)out.write(3, "new");
+          return ::unlink(out.tempPath().c_str()) == 0 ? 0 : 99;
+        },
+        [&] { keepFormOutput(out); });
+    EXPECT_EQ(141, rc);
+  }
+  std::string kept;
+  ZirizTextBuffer::getInstance()->getZirizTxt(kept);
+  EXPECT_NE(std::string::npos, kept.find(path("theirs.txt"))) << kept;
+  EXPECT_EQ("keep me", suitetest::readFile<std::string>(path("theirs.txt")));
 }
 
 TEST_F(FormRun, ResultsOfTheRun)
@@ -317,6 +337,7 @@ TEST_F(FormRun, ResultsOfTheRun)
       {"success", 0, 0, 0},
       {"a result up to 10 is not passed on", 5, 0, 0},
       {"a warning gives 10", 0, 0x4, 10},
+      {"the core's own warning stands without a bit", 10, 0, 10},
       {"a failure is returned", 91, 0x4, 91},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,10 @@
 #include "src/api/pdf/pdfextapi.h"
 #include "src/api/protect/pdfprotectapi.h"
 #include "src/api/core/crtapi.h"
+#include "src/api/core/mrvcodes.h"
+#include "src/api/core/mrventry.h"
+#include "src/api/messages/msginfo.h"
+#include "src/api/protect/protectapi.h"
 #include "src/api/cms/smimectx.h"
 
 namespace {
@@ -464,6 +468,90 @@ TEST_F(PdfProtectApi, EncryptionTest)
     encrypted = false;
     EXPECT_EQ(0, mrvIsPdfEncrypted(scratch.file("enc.pdf").c_str(), &encrypted)) << p.name;
     EXPECT_TRUE(encrypted) << p.name;
+  }
+}
+
+// The verdict on a file this form signed, through the unprotect forms: a
+// later revision that replaces page 1's contents keeps the warning (10),
+// its bit and a status below 4; one that only adds a note sets no bit; an
+// unsigned file and one cut back to before its signature have no signature
+// (89, the reason in the report) in the file and the memory form alike.
+TEST_F(PdfProtectApi, VerdictOfTheUnprotectForms)
+{
+  MRVctx* ctx = signingContext();
+  ASSERT_NE(nullptr, ctx);
+  ASSERT_EQ(0, mrvProtectPdfFile(ctx, nullptr, scratch.file("in.pdf").c_str(), scratch.file("out.pdf").c_str(), 2,
+                                 nullptr))
+      << ctxtest::reportOf(ctx);
+  const std::string base = pdftest::baseDocument();
+  const std::string signedPdf = suitetest::readFile<std::string>(scratch.file("out.pdf"));
+  const std::string text = "BT /F1 12 Tf 72 720 Td (Changed) Tj ET";
+  const std::size_t pageAt = base.find("3 0 obj\n");
+  ASSERT_NE(std::string::npos, pageAt);
+  std::string page = base.substr(pageAt + 8, base.find("\nendobj", pageAt) - pageAt - 8);
+  ASSERT_EQ(0u, page.find("<<")) << page;
+  page.insert(2, "/Annots [30 0 R]");
+
+  struct Case {
+    const char* name;
+    std::string pdf;
+    int rc;
+    bool changed;
+    const char* reportText;
+  } cases[] = {
+      {"as signed", signedPdf, -1, false, nullptr},
+      {"page 1 contents replaced",
+       pdfsigntest::appendRevision(signedPdf, {{4, "<</Length " + std::to_string(text.size()) + ">>\nstream\n" + text +
+                                                       "\nendstream"}}),
+       10, true, "Dokument zmieniono po podpisaniu"},
+      {"note added",
+       pdfsigntest::appendRevision(
+           signedPdf, {{3, page}, {30, "<</Contents (note)/P 3 0 R/Rect [10 10 50 50]/Subtype /Text/Type /Annot>>"}}),
+       10, false, "adnotacja"},
+      {"unsigned", base, 89, false, "Dokument nie zawiera podpisu"},
+      {"cut back to before the signature", signedPdf.substr(0, base.size()), 89, false,
+       "Dokument nie zawiera podpisu"},
+  };
+  int asSigned = -1;
+  long long signedStatus = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suitetest::writeFile(scratch.file("check.pdf"), c.pdf);
+    MsgInfo* info = nullptr;
+    const int rc = mrvUnprotectMessageFile(ctx, scratch.file("check.pdf").c_str(), nullptr, &info);
+    std::unique_ptr<MsgInfo> owned(info);
+    const unsigned long warnings = mrvGetWarnings(ctx);
+    if (c.rc < 0) {
+      ASSERT_LE(rc, 10) << ctxtest::reportOf(ctx);
+      ASSERT_NE(nullptr, info);
+      asSigned = rc;
+      signedStatus = info->status;
+    } else {
+      EXPECT_EQ(c.rc, rc) << ctxtest::reportOf(ctx);
+    }
+    EXPECT_EQ(c.changed, (warnings & WARN_PDF_CHANGED_AFTER_SIGN) != 0) << std::hex << warnings;
+    if (c.reportText != nullptr) {
+      EXPECT_NE(std::string::npos, ctxtest::reportOf(ctx).find(c.reportText)) << ctxtest::reportOf(ctx);
+    }
+    if (rc > 10) {
+      EXPECT_EQ(nullptr, info);
+    } else if (c.rc >= 0) {
+      ASSERT_NE(nullptr, info);
+      EXPECT_EQ(1, info->GetCount());
+      EXPECT_EQ(c.changed ? std::min<long long>(signedStatus, 3) : signedStatus, info->status);
+    }
+
+    // The memory form answers alike.
+    void* out = nullptr;
+    long outLen = 0;
+    MsgInfo* memInfo = nullptr;
+    const int memRc =
+        mrvUnprotectMessageMem(ctx, c.pdf.data(), static_cast<long>(c.pdf.size()), &out, &outLen, &memInfo);
+    std::unique_ptr<MsgInfo> memOwned(memInfo);
+    if (out != nullptr)
+      mrvDeleteBufferAPI(out, outLen);
+    EXPECT_EQ(c.rc < 0 ? asSigned : c.rc, memRc) << ctxtest::reportOf(ctx);
+    EXPECT_EQ(c.changed, (mrvGetWarnings(ctx) & WARN_PDF_CHANGED_AFTER_SIGN) != 0);
   }
 }
 

@@ -49,6 +49,15 @@ protected:
             " -out dave.p12",
         "/usr/bin/python3 -c \"from asn1crypto import x509; open('dave-dn.der','wb').write("
         "x509.Certificate.load(open('dave.der','rb').read()).subject.dump())\"",
+        // erin: an RSA key on a token of her own, whose certificate also
+        // enciphers keys.
+        std::string("softhsm2-util --init-token --free --label pem --so-pin 12345678 --pin ") + ctxtest::kPin,
+        erinTool() + "--keypairgen --key-type rsa:2048 --id 01 --label k01",
+        erinTool() + "--read-object --type pubkey --id 01 -o erin-pub.der",
+        "openssl pkey -pubin -inform DER -in erin-pub.der -out erin-pub.pem",
+        "openssl x509 -req -in t.csr -CA ca.crt -CAkey ca.key -days 30 -set_serial 768 -force_pubkey erin-pub.pem "
+        "-subj /CN=erin -extfile encext.cnf -outform DER -out erin.der",
+        erinTool() + "--write-object erin.der --type cert --id 01 --label c01",
     };
     for (const std::string& c : commands) {
       std::string out;
@@ -57,6 +66,22 @@ protected:
         return;
       }
     }
+  }
+  static std::string erinTool()
+  {
+    return std::string("pkcs11-tool --module ") + ctxtest::kModule + " --login --pin " + ctxtest::kPin +
+           " --token-label pem ";
+  }
+  // erin's context: signing and decryption key on her token.
+  MRVctx* erin()
+  {
+    MrvProfile* p = tokenProfile(ctxtest::kModule, "pem");
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DKEY_TOKEN, std::string("pem")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DKEY_ID, std::string(1, '\x01')));
+    MRVctx* c = authenticated(p);
+    if (c != nullptr)
+      trust(c);
+    return c;
   }
   MRVctx* dave()
   {
@@ -142,6 +167,62 @@ TEST_F(PemProtectApi, MemoryFormsForEveryKindOpenForTheRecipient)
   ASSERT_EQ(0, mrvProtectMsgMemAPI(bob, nullptr, text.data(), static_cast<long>(text.size()), &out, &outLen,
                                    nullptr, nullptr, 'M'));
   EXPECT_EQ(text, opened(carolCtx, msgctxtest::take(out, outLen)));
+}
+
+// A key on a token opens RFC 1421 messages as a key file does: erin's token
+// decrypts what carol encrypts for her and what erin encrypts for carol and
+// herself; carol opens erin's messages, whose MIC the token signed.
+TEST_F(PemProtectApi, TokenKeysOpenAndWriteMessages)
+{
+  MRVctx* erinCtx = erin();
+  MRVctx* carolCtx = carol();
+  ASSERT_NE(nullptr, erinCtx);
+  ASSERT_NE(nullptr, carolCtx);
+  const std::vector<char> toCarol = carolList();
+  std::vector<char> toErin(4096);
+  ASSERT_EQ(0, mrvInitAdrListAPI(toErin.data(), static_cast<int>(toErin.size())));
+  const Bytes erinDer = suitetest::readFile(materialFile("erin.der"));
+  ASSERT_EQ(0, mrvAddCertToAdrListMemAPI(toErin.data(), static_cast<int>(toErin.size()), erinDer.data(),
+                                         static_cast<long>(erinDer.size())));
+  const std::string text(5000, 'e');
+  struct Row {
+    const char* name;
+    MRVctx* writer;
+    const std::vector<char>* list;
+    int type;
+    std::vector<MRVctx*> readers;
+  } rows[] = {
+      {"carol writes to erin", carolCtx, &toErin, 'E', {erinCtx}},
+      {"carol writes to erin, binary body", carolCtx, &toErin, 'S', {erinCtx}},
+      {"erin writes to carol and herself", erinCtx, &toCarol, 'E', {carolCtx, erinCtx}},
+      {"erin writes to carol and herself, binary body", erinCtx, &toCarol, 'S', {carolCtx, erinCtx}},
+  };
+  // The token's PINs serve one operation each.
+  auto pins = [](MRVctx* ctx) {
+    EXPECT_EQ(0, mrvStorePIN(ctx, 1, ctxtest::kPin));
+    EXPECT_EQ(0, mrvStorePIN(ctx, 2, ctxtest::kPin));
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    void* out = nullptr;
+    long outLen = 0;
+    pins(r.writer);
+    ASSERT_EQ(0, mrvProtectMsgMemAPI(r.writer, r.list->data(), text.data(), static_cast<long>(text.size()), &out,
+                                     &outLen, nullptr, nullptr, r.type))
+        << ctxtest::reportOf(r.writer);
+    const Bytes message = msgctxtest::take(out, outLen);
+    for (MRVctx* reader : r.readers) {
+      pins(reader);
+      EXPECT_EQ(text, opened(reader, message)) << ctxtest::reportOf(reader);
+    }
+  }
+  // A message for carol alone is not erin's to open.
+  void* out = nullptr;
+  long outLen = 0;
+  ASSERT_EQ(0, mrvProtectMsgMemAPI(carolCtx, toCarol.data(), text.data(), static_cast<long>(text.size()), &out,
+                                   &outLen, nullptr, nullptr, 'E'));
+  pins(erinCtx);
+  EXPECT_EQ("rc 95", opened(erinCtx, msgctxtest::take(out, outLen)));
 }
 
 // Every kind of address list names dave (the text form by his e-mail

@@ -344,14 +344,17 @@ TEST_F(PwdCrypt, FileForms)
   EXPECT_EQ(plain, suitetest::readFile(out));
 
   // A wrong password, or a body whose padding breaks in the last block:
-  // no output remains, an earlier file of that name included.
+  // an earlier file of that name stays as it was, and a new one is not made.
   EXPECT_EQ(46, mrvDecryptFile(enc.c_str(), out.c_str(), "PW"));
-  EXPECT_NE(0, ::access(out.c_str(), F_OK));
+  EXPECT_EQ(plain, suitetest::readFile(out));
   Bytes broken = suitetest::readFile(enc);
   broken.back() ^= 0x5A;
   suitetest::writeFile(dir.file("broken.enc"), broken);
   EXPECT_EQ(46, mrvDecryptFile(dir.file("broken.enc").c_str(), out.c_str(), "pw"));
-  EXPECT_NE(0, ::access(out.c_str(), F_OK));
+  EXPECT_EQ(plain, suitetest::readFile(out));
+  const std::string fresh = dir.file("fresh.bin");
+  EXPECT_EQ(46, mrvDecryptFile(dir.file("broken.enc").c_str(), fresh.c_str(), "pw"));
+  EXPECT_NE(0, ::access(fresh.c_str(), F_OK));
 
   // An output that is the input (by another name too) is refused before it is opened.
   ASSERT_EQ(0, ::link(in.c_str(), dir.file("alias.bin").c_str()));

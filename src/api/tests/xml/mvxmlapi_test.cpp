@@ -32,6 +32,7 @@
 #include "src/src/tests/net/netmgr_double.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 
 extern "C" int mrvDeleteBuffer(void* buffer, long length) noexcept;
 
@@ -624,6 +625,25 @@ TEST_F(MvXmlSign, FormEntriesRefuseInTheirOrder)
   EXPECT_EQ(20, mvXmlArchiveInt(&ctx, x.p, 4, nullptr, d, nullptr));
 }
 
+// A save that fails (nothing signed yet) leaves the caller's file as it was,
+// with or without the container, and no scratch file beside it.
+TEST(MvXmlSave, FailedSaveLeavesTheCallersFile)
+{
+  for (const int asic : {0, 1}) {
+    SCOPED_TRACE(asic ? "container" : "plain XML");
+    suitetest::ScratchDir dir;
+    const std::string path = dir.file("out.xml");
+    suitetest::writeFile(path, std::string("earlier\n"));
+    CtxGuard x;
+    ASSERT_EQ(0, mvXmlSetOption(x.p, 6, &asic, 4));
+    EXPECT_GT(mvXmlSaveFile(x.p, path.c_str()), 10);
+    EXPECT_EQ("earlier\n", suitetest::readFile<std::string>(path));
+    std::string listing;
+    ASSERT_TRUE(suitetest::run(dir, "ls -A", listing));
+    EXPECT_EQ("out.xml\n", listing);
+  }
+}
+
 TEST_F(MvXmlSign, AsicSContainerHoldsTheDataAndAVerifyingSignature)
 {
   CtxGuard x;
@@ -748,6 +768,47 @@ TEST_F(MvXmlSign, UnprotectDecryptsThenVerifies)
     EXPECT_EQ(89, mvXmlDecrypt(&ctx, y.p, d, nullptr));
     ctx.funAvailable &= ~0x8u;
     EXPECT_EQ(25, mvXmlDecrypt(&ctx, y.p, d, nullptr));
+  }
+}
+
+// The interface opens xmlsec1's encryptions whose recipient is named by its
+// certificate, by its subject key identifier, or not at all.
+TEST_F(MvXmlSign, DecryptMatchesEveryRecipientForm)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  suitetest::writeFile(s_dir->file("plain.xml"), std::string("<Doc><Secret>hidden words</Secret></Doc>"));
+  ctx.keyManager.encCert = ctx.keyManager.signCert;
+  ctx.keyManager.keyFlags |= KMF_DEC_KEY;
+  ctx.funAvailable |= 0x8;
+  for (const char* keyInfo : {"<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509Certificate/>"
+                              "</X509Data></KeyInfo>",
+                              "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509SKI/></X509Data>"
+                              "</KeyInfo>",
+                              ""}) {
+    SCOPED_TRACE(keyInfo);
+    suitetest::writeFile(
+        s_dir->file("tmpl.xml"),
+        std::string("<EncryptedData xmlns=\"http://www.w3.org/2001/04/xmlenc#\" "
+                    "Type=\"http://www.w3.org/2001/04/xmlenc#Element\"><EncryptionMethod "
+                    "Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes192-cbc\"/><KeyInfo "
+                    "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><EncryptedKey "
+                    "xmlns=\"http://www.w3.org/2001/04/xmlenc#\"><EncryptionMethod "
+                    "Algorithm=\"http://www.w3.org/2001/04/xmlenc#rsa-1_5\"/>") +
+            keyInfo + "<CipherData><CipherValue/></CipherData></EncryptedKey></KeyInfo><CipherData><CipherValue/>"
+                      "</CipherData></EncryptedData>");
+    std::string log;
+    ASSERT_TRUE(suitetest::run(*s_dir,
+                               "xmlsec1 --encrypt --pubkey-cert-pem s.crt --session-key aes-192 --xml-data plain.xml "
+                               "--node-xpath /Doc/Secret --output enc.xml tmpl.xml 2>&1",
+                               log))
+        << log;
+    const std::string encrypted = suitetest::readFile<std::string>(s_dir->file("enc.xml"));
+    ASSERT_EQ(std::string::npos, encrypted.find("hidden words"));
+    CtxGuard y;
+    MVxmlDoc* d = nullptr;
+    ASSERT_EQ(0, mvXmlLoadDocMem(y.p, encrypted.data(), static_cast<long>(encrypted.size()), nullptr, XML_DOC_XML, &d));
+    ASSERT_EQ(0, mvXmlDecrypt(&ctx, y.p, d, nullptr)) << reportText(ctx);
+    EXPECT_NE(std::string::npos, savedText(y.p).find("<Secret>hidden words</Secret>"));
   }
 }
 

@@ -6,6 +6,7 @@
 #define PKCS11IMPL_CLOUDMGR_H
 
 #include <ctime>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -108,7 +109,9 @@ struct Session {
   CK_STATE state = CKS_RO_PUBLIC_SESSION;
   CK_FLAGS flags = 0;
   CK_ULONG deviceError = 0;
+  // The objects the session has met, with the handle each got there.
   std::vector<CardObject> objects;
+  std::vector<CK_OBJECT_HANDLE> handles;
   std::vector<CK_OBJECT_HANDLE> found;
   std::vector<unsigned char> pendingSignature;
   CK_USER_TYPE userType = ~0UL;
@@ -166,6 +169,9 @@ public:
   CK_RV getSession(CK_SESSION_HANDLE handle, CK_SESSION_INFO* info);
   CK_RV closeSession(CK_SESSION_HANDLE handle);
   CK_RV closeAllSession(CK_SLOT_ID slotId);
+  // C_Finalize: every session and every login ends, the services' sessions
+  // included; the slots keep their numbers.
+  void endAllSessions();
   void removeSession(CK_SESSION_HANDLE handle);
   CK_ULONG getOpenSessionCount(const CK_SLOT_ID& slotId) const;
   bool closeSlotServerSession(const CK_SLOT_ID& slotId);
@@ -176,6 +182,8 @@ public:
   CK_RV findObjectsFinal(CK_SESSION_HANDLE handle);
   void addFoundObject(CardObject kind, Session& session);
   CK_RV isValidObjectHandle(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object) const;
+  // Some session holds the handle for one of its objects.
+  bool holdsObjectHandle(CK_OBJECT_HANDLE object) const;
   CK_RV getObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ULONG* size);
   CK_RV getAttributeValue_unlocked(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* templ,
                                    CK_ULONG count);
@@ -237,8 +245,15 @@ public:
   CK_SLOT_ID firstSlotId = ~0UL;
   CK_SLOT_ID nextSlotId = 0;
   std::unique_ptr<tolvoToken> dynamicToken;
+  // Where the handles of cloud objects come from: the module front hands out
+  // one numbering for card, session and cloud objects, so that no handle of
+  // one kind reaches an object of another. Unset (the manager alone), each
+  // session numbers its objects from 1.
+  std::function<CK_OBJECT_HANDLE()> newObjectHandle;
 
 private:
+  // The object a session knows by this handle; false when it knows none.
+  static bool objectOf(const Session& session, CK_OBJECT_HANDLE object, CardObject& kind);
   void setDefaults();
   // Points every slot at its token in the configuration just read (by kind
   // and device id), or at none.

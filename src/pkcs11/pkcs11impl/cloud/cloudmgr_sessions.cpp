@@ -96,6 +96,32 @@ CK_RV CPkcs11ColudManager::closeSession(CK_SESSION_HANDLE handle)
   return CKR_OK;
 }
 
+void CPkcs11ColudManager::endAllSessions()
+{
+  logger.LogEntry("endAllSessions", StateDebug, CKR_OK, "sessions=%lu", static_cast<unsigned long>(sessions.size()));
+  // A remote-signing session at its service ends as well: nobody is logged
+  // in once the module is finalised.
+  const bool force = forceSignLogout;
+  forceSignLogout = true;
+  for (CloudSlot& slot : slots)
+    if (!closeSlotServerSession(slot.slotId))
+      logger.LogEntry("endAllSessions", StateWarning, CKR_SESSION_HANDLE_INVALID, "Unable to close sign server sessions");
+  forceSignLogout = force;
+  sessions.clear();
+  // The slots stay as listed, without what a login left in them.
+  for (CloudSlot& slot : slots) {
+    wipeString(slot.sessionPin);
+    slot.sessionId.clear();
+    slot.maxInactivity = 0;
+    slot.inactivityExpiry = 0;
+    slot.validTo = 0;
+  }
+  wipeString(lastSignPin);
+  sessionCount = 0;
+  rwSessionCount = 0;
+  logger.LogEntry("endAllSessions", StateDebug, CKR_OK, "END");
+}
+
 CK_RV CPkcs11ColudManager::closeAllSession(CK_SLOT_ID slotId)
 {
   logger.LogEntry("closeAllSession", StateDebug, CKR_OK, "slotId=%lu", slotId);
@@ -233,12 +259,31 @@ void CPkcs11ColudManager::addFoundObject(CardObject kind, Session& session)
 {
   CK_OBJECT_HANDLE h = 0;
   for (size_t i = 0; i < session.objects.size(); ++i)
-    if (session.objects[i] == kind) h = i + 1;
+    if (session.objects[i] == kind) h = session.handles[i];
   if (h == 0) {
+    h = newObjectHandle ? newObjectHandle() : session.objects.size() + 1;
     session.objects.push_back(kind);
-    h = session.objects.size();
+    session.handles.push_back(h);
   }
   session.found.push_back(h);
+}
+
+bool CPkcs11ColudManager::objectOf(const Session& session, CK_OBJECT_HANDLE object, CardObject& kind)
+{
+  for (size_t i = 0; object != 0 && i < session.handles.size(); ++i)
+    if (session.handles[i] == object) {
+      kind = session.objects[i];
+      return true;
+    }
+  return false;
+}
+
+bool CPkcs11ColudManager::holdsObjectHandle(CK_OBJECT_HANDLE object) const
+{
+  CardObject kind;
+  for (const auto& r : sessions)
+    if (objectOf(r.second, object, kind)) return true;
+  return false;
 }
 
 namespace {
@@ -323,9 +368,10 @@ CK_RV CPkcs11ColudManager::isValidObjectHandle(CK_SESSION_HANDLE handle, CK_OBJE
     logger.LogEntry("isValidObjectHandle", StateError, CKR_SESSION_HANDLE_INVALID, "Session not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  if (object >= 1 && object <= it->second.objects.size()) return CKR_OK;
-  logger.LogEntry("isValidObjectHandle", StateError, CKR_KEY_HANDLE_INVALID, "Object not Found");
-  return CKR_KEY_HANDLE_INVALID;
+  CardObject kind;
+  if (objectOf(it->second, object, kind)) return CKR_OK;
+  logger.LogEntry("isValidObjectHandle", StateError, CKR_OBJECT_HANDLE_INVALID, "Object not Found");
+  return CKR_OBJECT_HANDLE_INVALID;
 }
 
 CK_RV CPkcs11ColudManager::getObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ULONG* size)
@@ -340,11 +386,11 @@ CK_RV CPkcs11ColudManager::getObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HAN
     logger.LogEntry("getObjectSize", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  if (object < 1 || object > it->second.objects.size()) {
-    logger.LogEntry("getObjectSize", StateError, CKR_KEY_HANDLE_INVALID, "Object not Found");
-    return CKR_KEY_HANDLE_INVALID;
+  CardObject kind;
+  if (!objectOf(it->second, object, kind)) {
+    logger.LogEntry("getObjectSize", StateError, CKR_OBJECT_HANDLE_INVALID, "Object not Found");
+    return CKR_OBJECT_HANDLE_INVALID;
   }
-  const CardObject kind = it->second.objects[object - 1];
   if (kind == DATA_OBJECT) {
     CK_ULONG total = 0;
     for (const auto& e : slot->addData) total += e.second.size();
@@ -370,11 +416,11 @@ CK_RV CPkcs11ColudManager::getAttributeValue_unlocked(CK_SESSION_HANDLE handle, 
     logger.LogEntry("getObjectSize", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  if (object < 1 || object > it->second.objects.size()) {
-    logger.LogEntry("getObjectSize", StateError, CKR_SESSION_HANDLE_INVALID, "Incorrect index. Index=%lu", object - 1);
-    return CKR_SESSION_HANDLE_INVALID;
+  CardObject kind;
+  if (!objectOf(it->second, object, kind)) {
+    logger.LogEntry("getObjectSize", StateError, CKR_OBJECT_HANDLE_INVALID, "Incorrect index. Index=%lu", object - 1);
+    return CKR_OBJECT_HANDLE_INVALID;
   }
-  const CardObject kind = it->second.objects[object - 1];
   if (kind == DATA_OBJECT) return copyAddData(templ, count, slot);
   CK_ULONG n = 0;
   const CK_ATTRIBUTE* list = objectAttributes(kind, *slot, n);
@@ -409,11 +455,11 @@ CK_RV CPkcs11ColudManager::SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT
     logger.LogEntry("login tolvo ", StateError, CKR_SESSION_HANDLE_INVALID, "Session slot not found");
     return CKR_SESSION_HANDLE_INVALID;
   }
-  if (object < 1 || object > it->second.objects.size()) {
-    logger.LogEntry("getObjectSize", StateError, CKR_SESSION_HANDLE_INVALID, "Incorrect index. Index=%lu", object - 1);
-    return CKR_SESSION_HANDLE_INVALID;
+  CardObject kind;
+  if (!objectOf(it->second, object, kind)) {
+    logger.LogEntry("getObjectSize", StateError, CKR_OBJECT_HANDLE_INVALID, "Incorrect index. Index=%lu", object - 1);
+    return CKR_OBJECT_HANDLE_INVALID;
   }
-  const CardObject kind = it->second.objects[object - 1];
   for (CK_ULONG i = 0; i < count; ++i) {
     const CK_ATTRIBUTE& a = templ[i];
     if (!a.pValue && a.ulValueLen) return CKR_ARGUMENTS_BAD;

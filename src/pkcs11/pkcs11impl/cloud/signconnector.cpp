@@ -9,6 +9,7 @@
 #include <stdsoap2.h>
 
 #include "src/src/net/soapcryptctx.h"
+#include "soap/replycapture.h"
 
 namespace connector {
 
@@ -162,6 +163,8 @@ void ServiceManager::endCall()
   soap_destroy(m_soap);
   soap_end(m_soap);
   m_soap->fault = nullptr;
+  // A call that gets no reply must not read the last one's.
+  replycapture::forget(m_soap);
 }
 
 }  // namespace connector

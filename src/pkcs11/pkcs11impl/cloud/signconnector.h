@@ -72,7 +72,7 @@ protected:
   // with "http://" (our TLS layer, not gSOAP, secures the connection).
   static std::string normalizeUrl(const std::string& url);
   // Frees what the context allocated for the last call and forgets its
-  // fault record.
+  // fault record and its reply.
   void endCall();
 
   MRVctx* m_ctx = nullptr;                 // not owned

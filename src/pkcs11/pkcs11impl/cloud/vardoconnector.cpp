@@ -11,6 +11,7 @@
 
 #include "src/pkcs11/pkcs11impl/cloud/sealauthenticationtoken.h"
 #include "soap/faultdetail.h"
+#include "soap/replycapture.h"
 
 namespace connector {
 
@@ -37,6 +38,24 @@ constexpr int kSealCodeCount = sizeof kSealCodes / sizeof kSealCodes[0];
 constexpr int kUnknownCode = 9;
 
 int resultOfNumber(long n) { return n >= 0 && n < kSealCodeCount ? kSealCodes[n].result : kUnknownCode; }
+
+// The result of an exception read from XML. A code the service's
+// enumeration does not know yet still reaches the caller's text, with the
+// message when there is one.
+int sealResult(const faultdetail::SealException& e, std::string* text)
+{
+  const int rc = e.hasCode ? VardoServiceManager::resultOfCode(e.code) : kUnknownCode;
+  if (text == nullptr)
+    return rc;
+  if (rc == kUnknownCode && e.hasCode) {
+    *text = "unknown seal fault code " + e.code.substr(0, 64);
+    if (e.hasMessage && !e.message.empty())
+      *text += ": " + e.message;
+  } else if (e.hasMessage && !e.message.empty()) {
+    *text = e.message;
+  }
+  return rc;
+}
 
 std::string trimmed(const std::string& s)
 {
@@ -126,6 +145,8 @@ VardoServiceManager::VardoServiceManager(MRVctx* ctx, const char* url, const Ctx
 {
   m_proxy = new SignServiceSoapBindingProxy(m_soap);
   m_proxy->soap_endpoint = m_url.c_str();
+  // Faults the runtime cannot decode are read again from the reply.
+  replycapture::attach(m_soap);
 }
 
 VardoServiceManager::~VardoServiceManager()
@@ -156,20 +177,23 @@ int VardoServiceManager::processFault(struct soap* s, int soapError, std::string
   if (s == nullptr || s->fault == nullptr)
     return soapError == SOAP_SECURE_CHANNEL_ERROR ? RC_SECURE_CHANNEL : RC_FAILURE;
   const SOAP_ENV__Detail* detail = faultDetailOf(s);
-  if (detailIsEmpty(detail))
-    return processSimpleFault(soapError, faultStringOf(s), text);
-  // Decoded by the runtime when the exception is in the service's namespace.
-  if (const _ns1__WSSignException* e = detail->ns1__WSSignException) {
-    if (text != nullptr && e->message != nullptr && !e->message->empty())
-      *text = *e->message;
-    return e->code.empty() ? kUnknownCode : resultOfNumber(static_cast<long>(e->code.front()));
-  }
   faultdetail::SealException e;
-  if (detail->__any != nullptr && faultdetail::parseSealException(detail->__any, e)) {
-    if (text != nullptr && e.hasMessage && !e.message.empty())
-      *text = e.message;
-    return e.hasCode ? resultOfCode(e.code) : kUnknownCode;
+  if (detailIsEmpty(detail)) {
+    // The runtime drops a fault it cannot decode, such as one with a code
+    // outside the service's enumeration: the reply itself still tells it.
+    const std::string* reply = replycapture::lastReply(s);
+    if (reply != nullptr && faultdetail::parseSealExceptionInReply(*reply, e))
+      return sealResult(e, text);
+    return processSimpleFault(soapError, faultStringOf(s), text);
   }
+  // Decoded by the runtime when the exception is in the service's namespace.
+  if (const _ns1__WSSignException* d = detail->ns1__WSSignException) {
+    if (text != nullptr && d->message != nullptr && !d->message->empty())
+      *text = *d->message;
+    return d->code.empty() ? kUnknownCode : resultOfNumber(static_cast<long>(d->code.front()));
+  }
+  if (detail->__any != nullptr && faultdetail::parseSealException(detail->__any, e))
+    return sealResult(e, text);
   if (text != nullptr) {
     const char* f = faultStringOf(s);
     *text = f != nullptr ? f : "";

@@ -7,11 +7,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
 #include "ZirizException.h"
+#include "sc_reader.h"
 #include "src/pkcs11/pkcs11impl/front/constants.h"
+#include "src/pkcs11/pkcs11impl/card/cardrecord.h"
+#include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
 #include "src/pkcs11/pkcs11impl/card/scardmgr.h"
 #include "src/pkcs11/pkcs11impl/card/scardslotmgr.h"
 
@@ -78,9 +82,36 @@ void PidCache::forgetInChild() { g_pidCache.m_slot->store(0, std::memory_order_r
 
 CK_ULONG currentPid() { return static_cast<CK_ULONG>(g_pidCache.Get()); }
 
+// How long the reader service's word on a card is waited for after a
+// command failed, and how often it is asked meanwhile.
+constexpr int kReaderWordMs = 1500;
+constexpr int kReaderAskMs = 20;
+
+// The reader reports the card gone or changed since the card layer last
+// looked; the change is not taken as seen, so that the card layer notices it
+// too.
+bool readerReportsChange(SCReader& reader)
+{
+  for (int waited = 0; waited <= kReaderWordMs; waited += kReaderAskMs) {
+    long state;
+    try {
+      state = reader.GetState(false);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (state < 0 || !(state & SC_RS_PRESENT) || (state & SC_RS_CHANGED)) return true;
+    usleep(kReaderAskMs * 1000);
+  }
+  return false;
+}
+
 }  // namespace
 
-CPkcs11App::CPkcs11App(SlotManagerFactory factory) : m_factory(factory ? factory : &makeCardSlotManager) {}
+CPkcs11App::CPkcs11App(SlotManagerFactory factory) : m_factory(factory ? factory : &makeCardSlotManager)
+{
+  // Cloud objects are numbered with the card and session objects.
+  m_CloudManager.newObjectHandle = [this] { return NewHandleAboveAll(); };
+}
 
 CPkcs11App::~CPkcs11App()
 {
@@ -88,6 +119,7 @@ CPkcs11App::~CPkcs11App()
     if (m_pSlotManager) abandonedManagers().push_back(m_pSlotManager);
     m_pSlotManager = nullptr;
     m_Lock.Abandon();
+    m_CardLock.Abandon();
   }
   m_Sessions.Clean();
   if (m_pSlotManager) {
@@ -110,10 +142,10 @@ bool CPkcs11App::IsForkedChild() const { return m_InitPid != 0 && m_InitPid != c
 
 void CPkcs11App::ResetCounters()
 {
+  // Session and object handles count on for the life of the process, so that
+  // a handle from before C_Finalize (or of the parent before a fork) never
+  // names what a later C_Initialize made.
   m_ulNextSlotId = 0;
-  m_ulLastSessionHandle = 0;
-  m_ulLastObjectHandle = 0;
-  m_ulMaxObjectHandle = 0;
 }
 
 void CPkcs11App::Cleanup()
@@ -143,6 +175,7 @@ void CPkcs11App::DropInheritedState()
   m_pSlotIds = nullptr;
   m_ulSlotIdCount = 0;
   m_Lock.Abandon();
+  m_CardLock.Abandon();
   ResetCounters();
   m_InitPid = 0;
 }
@@ -173,13 +206,17 @@ CK_RV CPkcs11App::Initialize(void* pInitArgs)
   CK_C_INITIALIZE_ARGS* args = static_cast<CK_C_INITIALIZE_ARGS*>(pInitArgs);
   CK_RV rv = m_Lock.Initialize(args);
   if (rv != CKR_OK) return rv;
+  m_CardLock.Initialize(args);
   ResetCounters();
   SetInitializeCardLastErrorDescription(nullptr);
   rv = InitializeSlotManager(pInitArgs);
   if (rv != CKR_OK) return rv;
-  rv = m_Lock.Create(nullptr);
+  // The module's lock is made last.
+  rv = m_CardLock.Create(nullptr);
+  if (rv == CKR_OK) rv = m_Lock.Create(nullptr);
   if (rv != CKR_OK) {
     // A failed mutex leaves nothing behind, so that a later call can work.
+    if (m_CardLock.HasMutex()) m_CardLock.Destroy();
     CleanupSlotManager();
     return rv;
   }
@@ -223,22 +260,85 @@ CK_RV CPkcs11App::Finalize(void* pReserved)
   if (pReserved) return CKR_ARGUMENTS_BAD;
   BusyMark busy(m_BusyPid);
   {
-    Pkcs11LockGuard guard(m_Lock);
+    CallLock guard(*this, Reach::All);
     if (guard.rv != CKR_OK) return guard.rv;
     for (CK_ULONG i = 0; i < m_ulSlotIdCount; ++i) CloseAllSessions_unlocked(m_pSlotIds[i]);
-    // Sessions left are those of cloud slots: they end too.
-    while (!m_Sessions.IsEmpty()) {
-      CPkcs11Session* s = static_cast<CPkcs11Session*>(m_Sessions.RemoveHead());
-      if (IsCloudSlot(s->m_slotId)) m_CloudManager.closeSession(s->GetHandle());
-      delete s;
-    }
+    // Sessions left are those of cloud slots: they end too, with the logins
+    // of their slots.
+    m_Sessions.Clean();
+    m_CloudManager.endAllSessions();
     m_CloudManager.releaseServices();
     CleanupSlotManager();
     ResetCounters();
     SetInitializeCardLastErrorDescription(nullptr);
     m_InitPid = 0;
   }
-  return m_Lock.Destroy();
+  const CK_RV cards = m_CardLock.Destroy();
+  const CK_RV rv = m_Lock.Destroy();
+  return rv != CKR_OK ? rv : cards;
+}
+
+// ---- the locks of a call --------------------------------------------------------------------
+
+bool CPkcs11App::ReachesCard(Reach reach, CK_ULONG id) const
+{
+  switch (reach) {
+    case Reach::None:
+      return false;
+    case Reach::Session: {
+      const CPkcs11Session* s = FindSession(id);
+      return s && !IsCloudSlot(s->m_slotId);
+    }
+    case Reach::Slot:
+      return id != ~0UL && FindSlot(id) != nullptr;
+    case Reach::All:
+      break;
+  }
+  return true;
+}
+
+CPkcs11App::CallLock::CallLock(CPkcs11App& app, Reach reach, CK_ULONG id) : m_app(app)
+{
+  rv = app.m_Lock.Lock();
+  if (rv != CKR_OK) return;
+  m_module = true;
+  Pkcs11CallScope::Enter();
+  m_scope = true;
+  if (!app.ReachesCard(reach, id)) return;
+  if (app.m_CardLock.TryLock() == CKR_OK) {
+    m_cards = true;
+    return;
+  }
+  // The card lock is busy (or cannot be tried): waited for without the
+  // module's lock, which is taken again after it.
+  app.m_Lock.Unlock();
+  m_module = false;
+  rv = app.m_CardLock.Lock();
+  if (rv != CKR_OK) return;
+  m_cards = true;
+  rv = TakeModuleAgain();
+}
+
+CPkcs11App::CallLock::~CallLock()
+{
+  if (m_module) m_app.m_Lock.Unlock();
+  if (m_cards) m_app.m_CardLock.Unlock();
+  if (m_scope) Pkcs11CallScope::Leave();
+}
+
+void CPkcs11App::CallLock::LetModuleGo()
+{
+  if (!m_module) return;
+  m_app.m_Lock.Unlock();
+  m_module = false;
+}
+
+CK_RV CPkcs11App::CallLock::TakeModuleAgain()
+{
+  if (m_module) return CKR_OK;
+  rv = m_app.m_Lock.Lock();
+  m_module = rv == CKR_OK;
+  return rv;
 }
 
 // ---- options ------------------------------------------------------------------------------
@@ -360,9 +460,32 @@ CPkcs11Slot* CPkcs11App::FindSlotBySessionId(CK_SESSION_HANDLE h) const
   return s ? FindSlot(s->m_slotId) : nullptr;
 }
 
-CK_RV CPkcs11App::CleanupIfNeeded(CK_RV rv, CK_SLOT_ID slot)
+bool CPkcs11App::CardWentAway(CK_SLOT_ID slot)
+{
+  if (IsCloudSlot(slot)) return false;
+  CPkcs11Token* token = FindTokenBySlotId(slot);
+  if (!token) return false;
+  // The reader is asked afresh, not the check made earlier in this call.
+  SCardManager::ForgetCallRefresh();
+  const CK_RV present = token->IsTokenPresent();
+  if (present != CKR_OK && present != CKR_INTERNAL_CARD_NOT_INITIALIZED && present != CKR_INTERNAL_CARD_NOT_ACTIVATED)
+    return true;
+  if (token->WasTokenReplaced()) return true;
+  // A card pulled in the middle of a command fails it before the reader
+  // service has noticed the removal: its word is waited for, a short while.
+  CPkcs15Token* card = dynamic_cast<CPkcs15Token*>(token);
+  SCReaderInfo* info = card ? card->GetReaderInfo() : nullptr;
+  SCReader* reader = info ? info->GetReader() : nullptr;
+  return reader && reader->IsInited() && readerReportsChange(*reader);
+}
+
+CK_RV CPkcs11App::CleanupIfNeeded(CK_RV rv, CK_SLOT_ID slot, bool namesSlot)
 {
   if (rv == CKR_INTERNAL_CARD_NOT_INITIALIZED || rv == CKR_INTERNAL_CARD_NOT_ACTIVATED) return CKR_TOKEN_NOT_RECOGNIZED;
+  // A card pulled in the middle of a command fails it as a communication
+  // error: the card's absence is the answer.
+  if (rv == CKR_DEVICE_ERROR && CardWentAway(slot)) rv = CKR_DEVICE_REMOVED;
+  if (namesSlot && rv == CKR_DEVICE_REMOVED) rv = CKR_TOKEN_NOT_PRESENT;
   if (rv == CKR_DEVICE_REMOVED || rv == CKR_SESSION_CLOSED || rv == CKR_TOKEN_NOT_PRESENT)
     CloseAllSessions_unlocked(slot);
   return rv;

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "PtrList.h"
 #include "src/pkcs11/pkcs11impl/cloud/cloudmgr.h"
@@ -88,6 +89,10 @@ public:
 
   // ---- objects and search ----------------------------------------------------------------
   CK_RV CreateObject(CK_SESSION_HANDLE h, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount, CK_OBJECT_HANDLE* phObject);
+  // Not offered: the session, the object and the login a private copy needs
+  // are checked first.
+  CK_RV CopyObject(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount,
+                   CK_OBJECT_HANDLE* phNewObject);
   CK_RV SetAttributeValue(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount);
   CK_RV DestroyObject(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject);
   CK_RV GetObjectSize(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hObject, CK_ULONG* pulSize);
@@ -110,6 +115,9 @@ public:
   CK_RV Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, CK_BYTE* pSignature, CK_ULONG* pulSignatureLen);
   CK_RV DecryptInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJECT_HANDLE hKey);
   CK_RV Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulLen, CK_BYTE* pData, CK_ULONG* pulDataLen);
+  // Not offered: the session and the login a private key needs are checked first.
+  CK_RV GenerateKey(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount,
+                    CK_OBJECT_HANDLE* phKey);
   CK_RV GenerateKeyPair(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_ATTRIBUTE* pPublicTemplate,
                         CK_ULONG ulPublicCount, CK_ATTRIBUTE* pPrivateTemplate, CK_ULONG ulPrivateCount,
                         CK_OBJECT_HANDLE* phPublicKey, CK_OBJECT_HANDLE* phPrivateKey);
@@ -141,6 +149,9 @@ public:
   // ---- object handles -------------------------------------------------------------
   void UpdateLastUsedObjectHandle();
   CK_OBJECT_HANDLE GetNextFreeObjectHandleAndUpdate();
+  // A handle above every one given so far, for a cloud object: free without
+  // asking the card tokens, which a call on a cloud slot does not reach.
+  CK_OBJECT_HANDLE NewHandleAboveAll();
   CK_OBJECT_HANDLE GetNextFreeObjectHandle() const;
   CK_OBJECT_HANDLE FindNextFreeObjectHandle(CK_OBJECT_HANDLE from) const;
   void GetNextFreeObjectHandles(CK_OBJECT_HANDLE* out, CK_ULONG n) const;
@@ -163,7 +174,12 @@ public:
   CPkcs11Slot* GetSlotByIndex(int index) const;
   CPkcs11Token* GetTokenBySlotIndex(int index) const;
   CPkcs11Slot* FindSlotBySessionId(CK_SESSION_HANDLE h) const;
-  CK_RV CleanupIfNeeded(CK_RV rv, CK_SLOT_ID slot);
+  // The answer of a card operation of the slot's token: a card that went
+  // away (or came back another card) while the operation failed answers as
+  // removed, CKR_TOKEN_NOT_PRESENT to a call that names the slot
+  // (`namesSlot`), else CKR_DEVICE_REMOVED; a removed card closes the slot's
+  // sessions.
+  CK_RV CleanupIfNeeded(CK_RV rv, CK_SLOT_ID slot, bool namesSlot = false);
   CK_RV CleanupIfNeeded_Session(CK_RV rv, CK_SESSION_HANDLE h);
   CK_ULONG AcquireUnusedSlotId() { return m_ulNextSlotId++; }
   bool IsCloudSlot(CK_SLOT_ID id) const { return id >= m_CloudManager.firstCloudSlotId(); }
@@ -178,12 +194,64 @@ public:
   bool m_bHideUnsupportedSlots = false;
 
 private:
+  // What a call may reach of the card layer, which is not made for threads:
+  // the card of a session's slot, of a named slot, every card, or none.
+  enum class Reach { None, Session, Slot, All };
+
+  // The locks of one call. A call that may reach a card takes the card lock
+  // before the module's lock and never waits for it while it holds the
+  // module's; so the module's lock can be let go while a card works, and
+  // calls that need no card go on meanwhile.
+  class CallLock {
+  public:
+    CallLock(CPkcs11App& app, Reach reach, CK_ULONG id = 0);
+    ~CallLock();
+    CallLock(const CallLock&) = delete;
+    CallLock& operator=(const CallLock&) = delete;
+
+    bool HoldsCards() const { return m_cards; }
+    // The module's lock goes while the card lock stays, and comes back.
+    void LetModuleGo();
+    CK_RV TakeModuleAgain();
+
+    CK_RV rv = CKR_OK;
+
+  private:
+    CPkcs11App& m_app;
+    bool m_module = false;
+    bool m_cards = false;
+    bool m_scope = false;
+  };
+
+  // Under the module's lock: whether a call of this reach needs the card lock.
+  bool ReachesCard(Reach reach, CK_ULONG id) const;
+  // Reads a template from a session object (`owner`) or from a card object
+  // (`token`, whose presence answer is `card`); a certificate without label
+  // gets one from its subject when `labels` (the option) asks. Touches no
+  // state of the module, so a card object is read with the card lock alone.
+  CK_RV ReadObjectAttributes(CPkcs11Session* owner, CPkcs11Token* token, CK_RV card, CK_OBJECT_HANDLE hObject,
+                             CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount, int labels);
+  // What a card leaves unsaid of a private key, completed in a template the
+  // card has answered (`rv`, the answer): a key without access flags stays
+  // on the card (CKA_SENSITIVE true, CKA_EXTRACTABLE false), and an EC key
+  // whose domain the card does not name gets the named curve of the public
+  // key or certificate of the same CKA_ID. `room` holds the lengths the
+  // caller gave. May give handles: under the module's lock.
+  CK_RV CompleteCardPrivateKey(CPkcs11Token* token, CK_OBJECT_HANDLE hObject, CK_ATTRIBUTE* pTemplate,
+                               CK_ULONG ulCount, const std::vector<CK_ULONG>& room, CK_RV rv);
+  // The EC domain (DER) of the public key or certificate with the CKA_ID of
+  // the card's private key; empty when neither names one.
+  std::vector<unsigned char> CardKeyDomain(CPkcs11Token* token, CK_OBJECT_HANDLE hPrivate);
+
   void UpdateSlotManagerOptions();
   CK_RV InitializeSlotManager(void* pInitArgs);
   void CleanupSlotManager();
   void DropInheritedState();
   void ResetCounters();
   void DeleteSession(CPkcs11Session* s);
+  // The card of a card slot is no longer the one the sessions knew: gone, or
+  // replaced.
+  bool CardWentAway(CK_SLOT_ID slot);
   // The card token of a slot, present and not replaced; *card gets the
   // presence answer (CKR_OK or one of the two internal card codes). A
   // failure has already gone through CleanupIfNeeded.
@@ -193,6 +261,13 @@ private:
   // A private session object is reached only through a session of its own
   // slot in a user state.
   static bool MayReachSessionObject(const CPkcs11Session* caller, const CPkcs11Session* owner, CK_OBJECT_HANDLE h);
+  // Whether a template makes a private object. Where it leaves CKA_PRIVATE
+  // out, the default is the token's: private keys (of class `cls` unless the
+  // template names one) are private, other objects public.
+  static bool TemplateMakesPrivate(const CK_ATTRIBUTE* t, CK_ULONG n, CK_OBJECT_CLASS cls);
+  // A user (or the personalisation agent) is logged in on the session's
+  // token: only then may it make private objects.
+  bool MayMakePrivateObjects(CK_SESSION_HANDLE h, const CPkcs11Session* s);
   // With `alwaysAuthenticate`, CKA_ALWAYS_AUTHENTICATE is read in the same
   // pass: 0 or 1, or -1 when the key does not answer it.
   CK_RV CheckKeyForOperation(CK_SESSION_HANDLE h, CK_OBJECT_HANDLE hKey, bool sign, int* alwaysAuthenticate = nullptr);
@@ -213,6 +288,9 @@ private:
   novaricloud::CPkcs11ColudManager m_CloudManager;
   std::string m_CloudConfigPath = "novariCloud.ini";
   Pkcs11Lock m_Lock;
+  // Serialises the card layer (every token and the card manager); taken
+  // before m_Lock, in the locking mode the application chose.
+  Pkcs11Lock m_CardLock;
   TypedPointerList<CPkcs11Session> m_Sessions{true};
   CK_SLOT_ID* m_pSlotIds = nullptr;
   CK_ULONG m_ulSlotIdCount = 0;

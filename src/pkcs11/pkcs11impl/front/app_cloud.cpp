@@ -13,7 +13,7 @@ CK_RV CPkcs11App::KARVEN_PKCS_CLOUD_SetTolvoParams(const char* devId, CK_ULONG d
                       devId ? static_cast<int>(devIdLength > 256 ? 256 : devIdLength) : 0, devId ? devId : "",
                       devIdLength, certificateLength);
     if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Pkcs11LockGuard guard(m_Lock);
+    CallLock guard(*this, Reach::None);
     if (guard.rv != CKR_OK) return guard.rv;
     return m_CloudManager.SetTolvoParams(devId, devIdLength, certificate, certificateLength);
   } catch (const std::exception&) {
@@ -33,7 +33,7 @@ CK_RV CPkcs11App::KARVEN_PKCS_CLOUD_SetRemoteProxy(const char* url, CK_ULONG url
                       user ? static_cast<int>(userLength > 256 ? 256 : userLength) : 0, user ? user : "",
                       password ? passwordLength : 0UL);
     if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Pkcs11LockGuard guard(m_Lock);
+    CallLock guard(*this, Reach::None);
     if (guard.rv != CKR_OK) return guard.rv;
     return m_CloudManager.SetRemoteProxy(url, urlLength, port, user, userLength, password, passwordLength);
   } catch (const std::exception&) {
@@ -43,7 +43,7 @@ CK_RV CPkcs11App::KARVEN_PKCS_CLOUD_SetRemoteProxy(const char* url, CK_ULONG url
 
 int CPkcs11App::KARVEN_PKCS_CLOUD_GetLastError()
 {
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::None);
   return m_CloudManager.getLastError();
 }
 

@@ -34,7 +34,7 @@ CK_RV CPkcs11App::SeedRandom(CK_SESSION_HANDLE h, CK_BYTE* pSeed, CK_ULONG ulSee
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pSeed) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -49,12 +49,14 @@ CK_RV CPkcs11App::SeedRandom(CK_SESSION_HANDLE h, CK_BYTE* pSeed, CK_ULONG ulSee
 
 CK_RV CPkcs11App::GenerateRandom(CK_SESSION_HANDLE h, CK_BYTE* pRandom, CK_ULONG ulLen)
 {
-  if (!pRandom || ulLen == 0) return CKR_ARGUMENTS_BAD;
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
+  // No bytes asked: nothing is written, so no buffer is needed either.
+  if (!pRandom && ulLen != 0) return CKR_ARGUMENTS_BAD;
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if (ulLen == 0) return CKR_OK;
   const CK_SLOT_ID slot = s->m_slotId;
   if (IsCloudSlot(slot)) return CKR_GENERAL_ERROR;
   CPkcs11Token* token;
@@ -110,7 +112,7 @@ CK_RV CPkcs11App::SignInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJ
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pMechanism) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -136,7 +138,7 @@ CK_RV CPkcs11App::SignInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_OBJ
     if (rv != CKR_OK) return CleanupIfNeeded(rv, slot);
     if (alwaysRead < 0) {
       rv = readAlwaysAuthenticate(token, hKey, &always);
-      if (rv != CKR_OK) return rv;
+      if (rv != CKR_OK) return CleanupIfNeeded(rv, slot);
     }
   }
   CPkcs11OperationState* op = new CPkcs11OperationState(CPkcs11OperationState::OperationSign);
@@ -152,7 +154,7 @@ CK_RV CPkcs11App::DecryptInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pMechanism) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -177,7 +179,7 @@ CK_RV CPkcs11App::DecryptInit(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_
   if (qualified) return CKR_KEY_FUNCTION_NOT_PERMITTED;
   CK_BBOOL always = CK_FALSE;
   rv = readAlwaysAuthenticate(token, hKey, &always);
-  if (rv != CKR_OK) return rv;
+  if (rv != CKR_OK) return CleanupIfNeeded(rv, slot);
   CPkcs11OperationState* op = new CPkcs11OperationState(CPkcs11OperationState::OperationDecrypt);
   op->mechanism = pMechanism->mechanism;
   op->decryptionKey = hKey;
@@ -192,7 +194,7 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if ((!pData && ulDataLen != 0) || !pulSignatureLen) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -210,6 +212,7 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
   const CK_SLOT_ID slot = s->m_slotId;
   if (IsCloudSlot(slot)) {
     rv = m_CloudManager.sign(h, pData, ulDataLen, pSignature, pulSignatureLen);
+    if (rv == CKR_OK && *pulSignatureLen == 0) rv = CKR_FUNCTION_FAILED;
     // A length query and a too small buffer keep the operation for the call
     // that brings the buffer.
     if ((rv == CKR_OK && !pSignature) || rv == CKR_BUFFER_TOO_SMALL) return rv;
@@ -226,6 +229,8 @@ CK_RV CPkcs11App::Sign(CK_SESSION_HANDLE h, CK_BYTE* pData, CK_ULONG ulDataLen, 
     return CleanupIfNeeded(CKR_USER_NOT_LOGGED_IN, slot);
   }
   rv = token->Sign(op->mechanism, key, pData, ulDataLen, pSignature, pulSignatureLen);
+  // A card that answers success without a signature made none.
+  if (rv == CKR_OK && *pulSignatureLen == 0) rv = CKR_DEVICE_ERROR;
   if (rv == CKR_BUFFER_TOO_SMALL || (rv == CKR_OK && !pSignature)) return rv;
   s->CleanOperationState();
   return CleanupIfNeeded(rv, slot);
@@ -236,7 +241,7 @@ CK_RV CPkcs11App::Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulL
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if ((!pEncrypted && ulLen != 0) || !pulDataLen) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -264,6 +269,21 @@ CK_RV CPkcs11App::Decrypt(CK_SESSION_HANDLE h, CK_BYTE* pEncrypted, CK_ULONG ulL
   return CleanupIfNeeded(rv, slot);
 }
 
+CK_RV CPkcs11App::GenerateKey(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism, CK_ATTRIBUTE* pTemplate, CK_ULONG ulCount,
+                              CK_OBJECT_HANDLE* phKey)
+{
+  if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
+  if (!pMechanism || (!pTemplate && ulCount != 0) || !phKey) return CKR_ARGUMENTS_BAD;
+  *phKey = 0;
+  CallLock guard(*this, Reach::None);
+  if (guard.rv != CKR_OK) return guard.rv;
+  CPkcs11Session* s = FindSession(h);
+  if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if (TemplateMakesPrivate(pTemplate, ulCount, CKO_SECRET_KEY) && !MayMakePrivateObjects(h, s))
+    return CKR_USER_NOT_LOGGED_IN;
+  return CKR_FUNCTION_NOT_SUPPORTED;
+}
+
 CK_RV CPkcs11App::MakeSessionPublicKey(CPkcs11Session* s, CPkcs11Token* token, CK_KEY_TYPE type,
                                        CK_OBJECT_HANDLE hPriv, CK_OBJECT_HANDLE hPub, const CK_ATTRIBUTE* pubTmpl,
                                        CK_ULONG pubCount)
@@ -273,10 +293,11 @@ CK_RV CPkcs11App::MakeSessionPublicKey(CPkcs11Session* s, CPkcs11Token* token, C
   const bool ec = type == CKK_EC;
   CK_ATTRIBUTE values[2] = {{ec ? CKA_EC_PARAMS : CKA_MODULUS, nullptr, 0},
                             {ec ? CKA_EC_POINT : CKA_PUBLIC_EXPONENT, nullptr, 0}};
-  CK_RV rv = token->GetObjectAttributes(hPriv, values, 2);
+  CK_RV rv = CompleteCardPrivateKey(token, hPriv, values, 2, {0, 0}, token->GetObjectAttributes(hPriv, values, 2));
   if (rv != CKR_OK) return CleanupIfNeeded(rv, s->m_slotId);
   if (!P11AllocateAttributes(values, 2)) return CKR_HOST_MEMORY;
-  rv = token->GetObjectAttributes(hPriv, values, 2);
+  const std::vector<CK_ULONG> room = {values[0].ulValueLen, values[1].ulValueLen};
+  rv = CompleteCardPrivateKey(token, hPriv, values, 2, room, token->GetObjectAttributes(hPriv, values, 2));
   if (rv == CKR_OK) {
     constexpr CK_ULONG kMax = 100;
     CK_ATTRIBUTE tmpl[kMax];
@@ -314,10 +335,13 @@ CK_RV CPkcs11App::GenerateKeyPair(CK_SESSION_HANDLE h, CK_MECHANISM* pMechanism,
   if (!pMechanism || !pPub || !pPriv || nPub == 0 || nPriv == 0 || !phPub || !phPriv) return CKR_ARGUMENTS_BAD;
   *phPub = 0;
   *phPriv = 0;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
+  if ((TemplateMakesPrivate(pPriv, nPriv, CKO_PRIVATE_KEY) || TemplateMakesPrivate(pPub, nPub, CKO_PUBLIC_KEY)) &&
+      !MayMakePrivateObjects(h, s))
+    return CKR_USER_NOT_LOGGED_IN;
   CK_BBOOL privOnToken = CK_FALSE;
   CK_RV rv = P11GetTemplateAttributeBool(pPriv, nPriv, CKA_TOKEN, &privOnToken);
   if (rv == CKR_ATTRIBUTE_NOT_FOUND || (rv == CKR_OK && !privOnToken)) return CKR_TEMPLATE_INCONSISTENT;

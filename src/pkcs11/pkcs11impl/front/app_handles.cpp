@@ -8,7 +8,7 @@ CK_OBJECT_HANDLE nextNonZero(CK_OBJECT_HANDLE h) { return h + 1 == 0 ? 1 : h + 1
 
 bool CPkcs11App::IsObjectHandleInUse(CK_OBJECT_HANDLE h) const
 {
-  return FindSessionOfObject(h) != nullptr || FindTokenOfObject(h) != nullptr;
+  return FindSessionOfObject(h) != nullptr || FindTokenOfObject(h) != nullptr || m_CloudManager.holdsObjectHandle(h);
 }
 
 CPkcs11Session* CPkcs11App::FindSessionOfObject(CK_OBJECT_HANDLE h) const
@@ -49,6 +49,15 @@ CK_OBJECT_HANDLE CPkcs11App::GetNextFreeObjectHandleAndUpdate()
   const CK_OBJECT_HANDLE h = GetNextFreeObjectHandle();
   m_ulLastObjectHandle = h;
   if (h > m_ulMaxObjectHandle) m_ulMaxObjectHandle = h;
+  return h;
+}
+
+CK_OBJECT_HANDLE CPkcs11App::NewHandleAboveAll()
+{
+  if (m_ulMaxObjectHandle == ~0UL) return GetNextFreeObjectHandleAndUpdate();
+  const CK_OBJECT_HANDLE h = m_ulMaxObjectHandle + 1;
+  if (m_ulLastObjectHandle == m_ulMaxObjectHandle) m_ulLastObjectHandle = h;
+  m_ulMaxObjectHandle = h;
   return h;
 }
 
@@ -172,11 +181,13 @@ CK_RV CPkcs11App::IsValidObjectHandle(CK_SESSION_HANDLE hSession, CK_OBJECT_HAND
   if (owner) *owner = nullptr;
   CPkcs11Session* s = FindSession(hSession);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
+  // A cloud session reaches its slot's objects only; no session object lives
+  // on a cloud slot.
+  if (IsCloudSlot(s->m_slotId)) return m_CloudManager.isValidObjectHandle(hSession, hObject);
   if (CPkcs11Session* o = FindSessionOfObject(hObject)) {
     if (owner) *owner = o;
     return CKR_OK;
   }
-  if (IsCloudSlot(s->m_slotId)) return m_CloudManager.isValidObjectHandle(hSession, hObject);
   CPkcs11Token* token = FindTokenBySlotId(s->m_slotId);
   if (!token) return CKR_GENERAL_ERROR;
   return token->IsValidObjectHandle(hObject);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "src/pkcs11/pkcs11impl/front/app.h"
+#include "p11attr.h"
 
 namespace {
 
@@ -49,6 +50,29 @@ bool CPkcs11App::MayReachSessionObject(const CPkcs11Session* caller, const CPkcs
   return caller->m_slotId == owner->m_slotId && isUserState(caller->m_state);
 }
 
+bool CPkcs11App::TemplateMakesPrivate(const CK_ATTRIBUTE* t, CK_ULONG n, CK_OBJECT_CLASS cls)
+{
+  CK_BBOOL given = CK_FALSE;
+  const CK_RV rv = P11GetTemplateAttributeBool(t, n, CKA_PRIVATE, &given);
+  if (rv == CKR_OK) return given != CK_FALSE;
+  // An unreadable value is the template check's to refuse.
+  if (rv != CKR_ATTRIBUTE_NOT_FOUND) return false;
+  CK_ULONG named = cls;
+  if (P11GetTemplateAttributeClass(t, n, &named) == CKR_OK) cls = named;
+  return cls == CKO_PRIVATE_KEY;
+}
+
+bool CPkcs11App::MayMakePrivateObjects(CK_SESSION_HANDLE h, const CPkcs11Session* s)
+{
+  CK_STATE st = s->m_state;
+  // A cloud session's state is the cloud manager's.
+  if (IsCloudSlot(s->m_slotId)) {
+    CK_SESSION_INFO info{};
+    st = m_CloudManager.getSession(h, &info) == CKR_OK ? info.state : CKS_RO_PUBLIC_SESSION;
+  }
+  return isUserState(st) || st == CKS_KARVEN_PERSONALIZATION_AGENT;
+}
+
 void CPkcs11App::SetSessionsUserLoginStatus(CK_SLOT_ID slot, CK_USER_TYPE user)
 {
   for (__ListPosition* p = m_Sessions.GetHeadPosition(); p;) {
@@ -78,7 +102,7 @@ CK_RV CPkcs11App::Login(CK_SESSION_HANDLE h, CK_USER_TYPE userType, CK_UTF8CHAR*
   if (userType > CKU_CONTEXT_SPECIFIC && userType != CKU_KARVEN_PERSONALIZATION_AGENT) return CKR_USER_TYPE_INVALID;
   if (!pPin && ulPinLen != 0) return CKR_ARGUMENTS_BAD;
   if (!fitsInt(ulPinLen)) return CKR_PIN_LEN_RANGE;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -136,7 +160,7 @@ CK_RV CPkcs11App::Login(CK_SESSION_HANDLE h, CK_USER_TYPE userType, CK_UTF8CHAR*
 CK_RV CPkcs11App::Logout(CK_SESSION_HANDLE h)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -168,7 +192,7 @@ CK_RV CPkcs11App::InitPIN(CK_SESSION_HANDLE h, CK_UTF8CHAR* pPin, CK_ULONG ulPin
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pPin && ulPinLen != 0) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -192,7 +216,7 @@ CK_RV CPkcs11App::SetPIN(CK_SESSION_HANDLE h, CK_UTF8CHAR* pOld, CK_ULONG ulOldL
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if ((!pOld && ulOldLen != 0) || (!pNew && ulNewLen != 0)) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;

@@ -33,7 +33,7 @@ CK_RV CPkcs11App::OpenSession(CK_SLOT_ID slotId, CK_FLAGS flags, void*, CK_NOTIF
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!(flags & CKF_SERIAL_SESSION)) return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
   if ((flags & ~(CKF_SERIAL_SESSION | CKF_RW_SESSION)) || !ph) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
   const bool rw = (flags & CKF_RW_SESSION) != 0;
   CK_STATE state = rw ? CKS_RW_PUBLIC_SESSION : CKS_RO_PUBLIC_SESSION;
@@ -46,9 +46,9 @@ CK_RV CPkcs11App::OpenSession(CK_SLOT_ID slotId, CK_FLAGS flags, void*, CK_NOTIF
     if (!token) return CKR_GENERAL_ERROR;
     CK_RV rv = token->IsTokenPresent();
     if (rv != CKR_OK && rv != CKR_INTERNAL_CARD_NOT_INITIALIZED && rv != CKR_INTERNAL_CARD_NOT_ACTIVATED)
-      return CleanupIfNeeded(rv, slotId);
+      return CleanupIfNeeded(rv, slotId, true);
     rv = token->IsTokenModifiable();
-    if (rv != CKR_OK && rv != CKR_TOKEN_WRITE_PROTECTED) return CleanupIfNeeded(rv, slotId);
+    if (rv != CKR_OK && rv != CKR_TOKEN_WRITE_PROTECTED) return CleanupIfNeeded(rv, slotId, true);
     if (token->WasTokenReplaced()) {
       token->ClearReplacedMark();
       CloseAllSessions_unlocked(slotId);
@@ -103,7 +103,7 @@ CK_RV CPkcs11App::OpenSession(CK_SLOT_ID slotId, CK_FLAGS flags, void*, CK_NOTIF
 CK_RV CPkcs11App::CloseSession(CK_SESSION_HANDLE h)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -164,7 +164,7 @@ CK_RV CPkcs11App::CloseAllSessions_unlocked(CK_SLOT_ID slotId)
 CK_RV CPkcs11App::CloseAllSessions(CK_SLOT_ID slotId)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
   return CloseAllSessions_unlocked(slotId);
 }
@@ -173,7 +173,7 @@ CK_RV CPkcs11App::GetSessionInfo(CK_SESSION_HANDLE h, CK_SESSION_INFO* pInfo)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pInfo) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;

@@ -28,7 +28,7 @@ CK_RV CPkcs11App::GetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID* pSlotList, CK_U
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pulCount) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::All);
   if (guard.rv != CKR_OK) return guard.rv;
 
   m_CloudManager.reload(m_CloudConfigPath);
@@ -91,7 +91,7 @@ CK_RV CPkcs11App::GetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID* pSlotList, CK_U
 CK_RV CPkcs11App::GetSlotInfo(CK_SLOT_ID slotId, CK_SLOT_INFO* pInfo)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
   // The cloud configuration is re-read by slot listings of other threads:
   // its answers are read under the lock.
@@ -99,7 +99,8 @@ CK_RV CPkcs11App::GetSlotInfo(CK_SLOT_ID slotId, CK_SLOT_INFO* pInfo)
   if (!pInfo) return CKR_ARGUMENTS_BAD;
   CPkcs11Slot* slot = slotId == ~0UL ? nullptr : FindSlot(slotId);
   if (!slot) {
-    if (slotId == ~0UL || IsCloudSlot(slotId)) return CleanupIfNeeded(m_CloudManager.getSlotInfo(slotId, pInfo), slotId);
+    if (slotId == ~0UL || IsCloudSlot(slotId))
+      return CleanupIfNeeded(m_CloudManager.getSlotInfo(slotId, pInfo), slotId, true);
     return CKR_SLOT_ID_INVALID;
   }
   const CK_RV rv = slot->GetSlotInfo(pInfo);
@@ -108,14 +109,14 @@ CK_RV CPkcs11App::GetSlotInfo(CK_SLOT_ID slotId, CK_SLOT_INFO* pInfo)
     CloseAllSessions_unlocked(slotId);
     if (token) token->ClearReplacedMark();
   }
-  return CleanupIfNeeded(rv, slotId);
+  return CleanupIfNeeded(rv, slotId, true);
 }
 
 CK_RV CPkcs11App::GetTokenInfo(CK_SLOT_ID slotId, CK_TOKEN_INFO* pInfo)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pInfo) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
   CK_RV rv;
   if (!IsCloudSlot(slotId)) {
@@ -131,14 +132,14 @@ CK_RV CPkcs11App::GetTokenInfo(CK_SLOT_ID slotId, CK_TOKEN_INFO* pInfo)
   } else {
     rv = m_CloudManager.getTokenInfo(slotId, pInfo);
   }
-  return CleanupIfNeeded(rv, slotId);
+  return CleanupIfNeeded(rv, slotId, true);
 }
 
 CK_RV CPkcs11App::GetMechanismList(CK_SLOT_ID slotId, CK_MECHANISM_TYPE* pList, CK_ULONG* pulCount)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pulCount) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
   if (slotId == ~0UL || IsCloudSlot(slotId)) return m_CloudManager.GetMechanismList(slotId, pList, pulCount);
   CPkcs11Slot* slot = FindSlot(slotId);
@@ -150,14 +151,14 @@ CK_RV CPkcs11App::GetMechanismList(CK_SLOT_ID slotId, CK_MECHANISM_TYPE* pList, 
     token->ClearReplacedMark();
     CloseAllSessions_unlocked(slotId);
   }
-  return CleanupIfNeeded(rv, slotId);
+  return CleanupIfNeeded(rv, slotId, true);
 }
 
 CK_RV CPkcs11App::GetMechanismInfo(CK_SLOT_ID slotId, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO* pInfo)
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pInfo) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
   if (slotId == ~0UL || IsCloudSlot(slotId)) return m_CloudManager.GetMechanismInfo(type, pInfo);
   CPkcs11Slot* slot = FindSlot(slotId);
@@ -169,7 +170,7 @@ CK_RV CPkcs11App::GetMechanismInfo(CK_SLOT_ID slotId, CK_MECHANISM_TYPE type, CK
     token->ClearReplacedMark();
     CloseAllSessions_unlocked(slotId);
   }
-  return CleanupIfNeeded(rv, slotId);
+  return CleanupIfNeeded(rv, slotId, true);
 }
 
 CK_RV CPkcs11App::InitToken(CK_SLOT_ID slotId, CK_UTF8CHAR* pPin, CK_ULONG ulPinLen, CK_UTF8CHAR* pLabel)
@@ -178,7 +179,7 @@ CK_RV CPkcs11App::InitToken(CK_SLOT_ID slotId, CK_UTF8CHAR* pPin, CK_ULONG ulPin
   if (!pPin || ulPinLen == 0) return CKR_ARGUMENTS_BAD;
   // The label is 32 bytes that are always read.
   if (!pLabel) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Slot, slotId);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Slot* slot = slotId == ~0UL ? nullptr : FindSlot(slotId);
   if (!slot) return CKR_SLOT_ID_INVALID;
@@ -206,5 +207,5 @@ CK_RV CPkcs11App::InitToken(CK_SLOT_ID slotId, CK_UTF8CHAR* pPin, CK_ULONG ulPin
     token->ClearReplacedMark();
     CloseAllSessions_unlocked(slotId);
   }
-  return CleanupIfNeeded(rv, slotId);
+  return CleanupIfNeeded(rv, slotId, true);
 }

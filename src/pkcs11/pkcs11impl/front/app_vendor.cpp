@@ -8,7 +8,7 @@
 // The card-token prologue of the session-based vendor operations.
 #define P11_VENDOR_PROLOGUE()                                  \
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;       \
-  Pkcs11LockGuard guard(m_Lock);                               \
+  CallLock guard(*this, Reach::Session, h);                    \
   if (guard.rv != CKR_OK) return guard.rv;                     \
   CPkcs11Session* s = FindSession(h);                          \
   if (!s) return CKR_SESSION_HANDLE_INVALID;                   \
@@ -119,7 +119,7 @@ CK_RV CPkcs11App::KARVEN_PKCS11_GetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_T
 {
   if (!pulDataLen) return CKR_ARGUMENTS_BAD;
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -137,7 +137,7 @@ CK_RV CPkcs11App::KARVEN_PKCS11_SetTokenData(CK_SESSION_HANDLE h, CK_ATTRIBUTE_T
 {
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
   if (!pData && ulDataLen != 0) return CKR_ARGUMENTS_BAD;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::Session, h);
   if (guard.rv != CKR_OK) return guard.rv;
   CPkcs11Session* s = FindSession(h);
   if (!s) return CKR_SESSION_HANDLE_INVALID;
@@ -160,7 +160,7 @@ CK_RV CPkcs11App::InitCard(CK_UTF8CHAR* readerName, CK_UTF8CHAR* soPin, CK_ULONG
 {
   SetInitializeCardLastErrorDescription(nullptr);
   if (!IsApiInit()) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Pkcs11LockGuard guard(m_Lock);
+  CallLock guard(*this, Reach::All);
   if (guard.rv != CKR_OK) return guard.rv;
   const char* reader = readerName ? reinterpret_cast<const char*>(readerName) : "";
   CK_UTF8CHAR name[64];
@@ -190,7 +190,7 @@ CK_RV CPkcs11App::InitCard(CK_UTF8CHAR* readerName, CK_UTF8CHAR* soPin, CK_ULONG
       const char* text = token->GetLastErrorDescription();
       SetInitializeCardLastErrorDescription(text && *text ? text : GetPkcs11ErrorString(r));
       // The internal card codes never leave the module.
-      return CleanupIfNeeded(r, id);
+      return CleanupIfNeeded(r, id, true);
     }
     if (!token) {
       CloseAllSessions_unlocked(id);

@@ -859,7 +859,7 @@ P11_EXPORT CK_RV C_CopyObject(CK_SESSION_HANDLE hSession, CK_OBJECT_HANDLE hObje
     Pkcs11Logger& log = app->GetLogger();
     log.LogEntry("C_CopyObject", StateStarting, CKR_OK, "Session: %08lX, object: %08lX,\n  Template:\n  ( %s\n  )",
                  hSession, hObject, log.IsEnabled() ? templateString(pTemplate, ulCount).c_str() : "");
-    const CK_RV rv = app->IsForkedChild() ? CKR_CRYPTOKI_NOT_INITIALIZED : CKR_FUNCTION_NOT_SUPPORTED;
+    const CK_RV rv = publicCode(app->CopyObject(hSession, hObject, pTemplate, ulCount, phNewObject));
     log.LogEntry("C_CopyObject", StateError, rv, "New object ptr: %p", static_cast<void*>(phNewObject));
     return rv;
   });
@@ -1027,11 +1027,18 @@ P11_EXPORT CK_RV C_VerifyRecover(CK_SESSION_HANDLE hSession, CK_BYTE_PTR pSignat
 }
 
 P11_EXPORT CK_RV C_GenerateKey(CK_SESSION_HANDLE hSession, CK_MECHANISM_PTR pMechanism, CK_ATTRIBUTE_PTR pTemplate,
-                               CK_ULONG ulCount, CK_OBJECT_HANDLE_PTR)
+                               CK_ULONG ulCount, CK_OBJECT_HANDLE_PTR phKey)
 {
-  return unsupportedCall("C_GenerateKey", [&] {
-    return formatText("Session %08lX,\n  Mechanism:\n  ( ", hSession) + mechanismText(pMechanism) +
-           "\n  ),\n  Template:\n  ( " + templateString(pTemplate, ulCount) + "\n  )";
+  return resultEntry("C_GenerateKey", kCaught, [&](CPkcs11App* app) {
+    Pkcs11Logger& log = app->GetLogger();
+    if (log.IsEnabled()) {
+      const std::string text = formatText("Session %08lX,\n  Mechanism:\n  ( ", hSession) + mechanismText(pMechanism) +
+                               "\n  ),\n  Template:\n  ( " + templateString(pTemplate, ulCount) + "\n  )";
+      log.LogEntry("C_GenerateKey", StateStarting, CKR_OK, "%s", text.c_str());
+    }
+    const CK_RV rv = publicCode(app->GenerateKey(hSession, pMechanism, pTemplate, ulCount, phKey));
+    log.LogEntry("C_GenerateKey", StateError, rv, nullptr);
+    return rv;
   });
 }
 

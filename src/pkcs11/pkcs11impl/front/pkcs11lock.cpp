@@ -88,6 +88,16 @@ CK_RV Pkcs11Lock::Lock()
   return rv;
 }
 
+CK_RV Pkcs11Lock::TryLock()
+{
+  if (!enabled) return CKR_OK;
+  if (!mutex) return CKR_MUTEX_BAD;
+  if (!useSystem || pthread_mutex_trylock(static_cast<pthread_mutex_t*>(mutex)) != 0) return CKR_CANT_LOCK;
+  locked = true;
+  logState("Pkcs11Lock::TryLock", StateComplete, CKR_OK);
+  return CKR_OK;
+}
+
 CK_RV Pkcs11Lock::Unlock()
 {
   if (!enabled) return CKR_OK;

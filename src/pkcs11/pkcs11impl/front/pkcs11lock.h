@@ -20,6 +20,9 @@ public:
   CK_RV Initialize(const CK_C_INITIALIZE_ARGS* args);
   CK_RV Create(const char* name);
   CK_RV Lock();
+  // Takes the mutex only when that needs no wait: CKR_CANT_LOCK when another
+  // holds it, or when the application's callbacks guard it (they cannot try).
+  CK_RV TryLock();
   CK_RV Unlock();
   CK_RV Destroy();
   // Forgets the mutex without touching it: a child process after fork holds

@@ -92,13 +92,12 @@ bool parseSignException(const char* xml, SignException& out)
   return true;
 }
 
-bool parseSealException(const char* xml, SealException& out)
+namespace {
+
+// The code and message children of a seal exception element.
+void readSealException(const xmlNode* exception, SealException& out)
 {
-  out = SealException();
-  xmlDoc* doc = readException(xml);
-  if (doc == nullptr)
-    return false;
-  for (const xmlNode* c = xmlDocGetRootElement(doc)->children; c != nullptr; c = c->next) {
+  for (const xmlNode* c = exception->children; c != nullptr; c = c->next) {
     if (named(c, "code") && !out.hasCode) {
       out.hasCode = true;
       out.code = textOf(c);
@@ -107,8 +106,64 @@ bool parseSealException(const char* xml, SealException& out)
       out.message = textOf(c);
     }
   }
+}
+
+// The first child element of `parent` with this local name, or null.
+const xmlNode* child(const xmlNode* parent, const char* name)
+{
+  for (const xmlNode* c = parent != nullptr ? parent->children : nullptr; c != nullptr; c = c->next)
+    if (named(c, name))
+      return c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool parseSealException(const char* xml, SealException& out)
+{
+  out = SealException();
+  xmlDoc* doc = readException(xml);
+  if (doc == nullptr)
+    return false;
+  readSealException(xmlDocGetRootElement(doc), out);
   xmlFreeDoc(doc);
   return true;
+}
+
+bool parseSealExceptionInReply(const std::string& reply, SealException& out)
+{
+  out = SealException();
+  std::size_t start = 0;
+  if (reply.compare(0, 5, "HTTP/") == 0) {
+    const std::size_t crlf = reply.find("\r\n\r\n");
+    const std::size_t lf = reply.find("\n\n");
+    if (crlf == std::string::npos && lf == std::string::npos)
+      return false;
+    start = crlf != std::string::npos && (lf == std::string::npos || crlf < lf) ? crlf + 4 : lf + 2;
+  }
+  const std::size_t n = reply.size() - start;
+  if (n == 0 || n > MAX_DETAIL)
+    return false;
+  // No network, no entity substitution, no DTD: the reply is the peer's.
+  xmlDoc* doc = xmlReadMemory(reply.data() + start, static_cast<int>(n), "reply.xml", nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr)
+    return false;
+  if (doc->intSubset != nullptr) {
+    xmlFreeDoc(doc);
+    return false;
+  }
+  const xmlNode* envelope = xmlDocGetRootElement(doc);
+  const xmlNode* fault = named(envelope, "Envelope") ? child(child(envelope, "Body"), "Fault") : nullptr;
+  // SOAP 1.1 names it detail, SOAP 1.2 Detail.
+  const xmlNode* detail = child(fault, "detail");
+  if (detail == nullptr)
+    detail = child(fault, "Detail");
+  const xmlNode* exception = child(detail, "WSSignException");
+  if (exception != nullptr)
+    readSealException(exception, out);
+  xmlFreeDoc(doc);
+  return exception != nullptr;
 }
 
 }  // namespace faultdetail

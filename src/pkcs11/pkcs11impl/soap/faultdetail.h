@@ -41,6 +41,10 @@ struct SealException {
 // False when `xml` is not a well-formed WSSignException element.
 bool parseSignException(const char* xml, SignException& out);
 bool parseSealException(const char* xml, SealException& out);
+// The remote-seal exception in the detail of a whole reply (its HTTP header,
+// when there is one, first): false when the reply is no well-formed SOAP
+// envelope with a fault whose detail holds one.
+bool parseSealExceptionInReply(const std::string& reply, SealException& out);
 
 }  // namespace faultdetail
 }  // namespace connector

@@ -42,7 +42,8 @@ if(SUITE_SANITIZE)
 endif()
 target_compile_definitions(karvenp11_module_tests PRIVATE KARVENP11_PATH="$<TARGET_FILE:karvenp11>"
   NOLBEX_PATH="$<TARGET_FILE:nolbex>" SOFTHSM_PATH="${_p11m_softhsm}" TOOL_PRELOAD="${_p11m_preload}"
-  SUITE_MODULE_TEST_DATA="${_m}/data")
+  SUITE_MODULE_TEST_DATA="${_m}/data" KARVENP11_MAP="${CMAKE_SOURCE_DIR}/src/pkcs11/pkcs11impl/front/karvenp11.map"
+  SUITE_FORTIFY_BUILD=$<IF:$<BOOL:${SUITE_FORTIFY}>,1,0>)
 suite_discover_tests(karvenp11_module_tests PROPERTIES TIMEOUT 120)
 if(TARGET suite_tests)
   add_dependencies(suite_tests karvenp11_module_tests)

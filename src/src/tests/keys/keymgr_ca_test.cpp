@@ -113,6 +113,7 @@ struct Certs {
         for (const Ku& u : usages)
             root(u.name, ec, std::string("-addext 'keyUsage=") + u.value + "'");
         root("noKu", ec, "");
+        root("kuAgreeRsa", "rsa:2048", "-addext keyUsage=keyAgreement");
         root("pss", "rsa-pss -pkeyopt rsa_keygen_bits:2048", "");
         root("pssBoth", "rsa-pss -pkeyopt rsa_keygen_bits:2048", "-addext keyUsage=digitalSignature,keyEncipherment");
     }
@@ -583,7 +584,9 @@ TEST_F(KeyMgrTokenCaTest, CertificateKeyUsage)
         {"kuSign", 0, 1},     {"kuNonRep", 0, 1},   {"kuKeyEnc", 0, 2},
         {"kuDataEnc", 0, 2},  {"kuBoth", 0, 3},
         {"kuCertSign", 0, 0},  // signs certificates and CRLs only: no signing key
-        {"kuDecOnly", 0, 0},  {"noKu", 0, 3},
+        {"kuDecOnly", 0, 2},  // an EC key decrypts by key agreement
+        {"kuAgreeRsa", 0, 0}, // key agreement is no decryption usage of an RSA key
+        {"noKu", 0, 3},
         {"pss", 0, 1},         // an RSASSA-PSS key never encrypts
         {"pssBoth", 0, 1},
         {"kuNull", 19, 0},    {"kuNoBits", 19, 0},  {"kuTrailing", 19, 0},

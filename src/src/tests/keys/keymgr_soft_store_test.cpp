@@ -361,6 +361,68 @@ TEST_F(KeyMgrSoftPairing, StoresFromOpensslPairAsTheirKeyUsagesSay)
     }
 }
 
+// The key lengths in bits of the store's keys and of a key loaded from its
+// PKCS#8 form; a use without a key answers 0.
+TEST_F(KeyMgrSoftPairing, KeyLengthsOfSoftwareKeys)
+{
+    std::string log;
+    ASSERT_TRUE(suitetest::run(dir,
+                               "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out rsa3072.pem "
+                               "2>/dev/null && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out "
+                               "ec384.pem && for k in rsa3072 ec384; do openssl pkcs8 -topk8 -nocrypt -in $k.pem "
+                               "-outform DER -out $k.p8 || exit 1; done",
+                               log))
+        << log;
+    struct Row {
+        const char* what;
+        std::function<std::string()> store;  // null: the PKCS#8 key below
+        const char* pkcs8;
+        int sign, enc, both;
+    } rows[] = {
+        {"store: one RSA key for both uses", [&] { return exported("both", "", "a.p12"); }, nullptr, 2048, 2048, 2048},
+        {"store: separate RSA keys",
+         [&] {
+             const std::string f = dir.file("d.p12");
+             EXPECT_TRUE(libcryptoStore(f, {"sgn.key", "enc.key"}, {"sgn.pem", "enc.pem"}, false));
+             return f;
+         },
+         nullptr, 2048, 2048, 2048},
+        {"store: an EC signing key", [&] { return exported("ec", "", "i.p12"); }, nullptr, 256, 0, 256},
+        {"store: a key without certificate", [&] {
+             const std::string f = dir.file("j.p12");
+             EXPECT_TRUE(libcryptoStore(f, {"nocert.key"}, {"ca.pem"}, false));
+             return f;
+         },
+         nullptr, 0, 0, 0},
+        {"PKCS#8: RSA 3072", nullptr, "rsa3072.p8", 3072, 3072, 3072},
+        {"PKCS#8: EC P-384, a signing key only", nullptr, "ec384.p8", 384, 0, 384},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<MRVctx> ctx = makeCtx(r.store ? r.store() : std::string());
+        KeyManager& km = ctx->keyManager;
+        if (r.store) {
+            ASSERT_EQ(0, km.loadKey(kPin));
+        } else {
+            const suitetest::Bytes der = suitetest::readFile(dir.file(r.pkcs8));
+            ASSERT_EQ(EKM_OK, km.loadSoftwareKey(der.data(), der.size()));
+        }
+        EXPECT_EQ(r.sign, km.getKeyLen(KT_SIG));
+        EXPECT_EQ(r.enc, km.getKeyLen(KT_ENC));
+        EXPECT_EQ(r.both, km.getKeyLen(KT_BOTH));
+        EXPECT_EQ(0, km.getKeyLen(-1));
+        EXPECT_EQ(0, km.getKeyLen(3));
+    }
+    // A key that does not read leaves no length of an earlier one.
+    std::unique_ptr<MRVctx> ctx = makeCtx(std::string());
+    const suitetest::Bytes der = suitetest::readFile(dir.file("rsa3072.p8"));
+    ASSERT_EQ(EKM_OK, ctx->keyManager.loadSoftwareKey(der.data(), der.size()));
+    const unsigned char junk[] = {0x30, 0x03, 0x02, 0x01, 0x00};
+    EXPECT_EQ(EKM_NO_KEY, ctx->keyManager.loadSoftwareKey(junk, sizeof junk));
+    EXPECT_EQ(0, ctx->keyManager.getKeyLen(KT_SIG));
+    EXPECT_EQ(0, ctx->keyManager.getKeyLen(KT_ENC));
+}
+
 TEST_F(KeyMgrSoftPairing, TheStoreKeysSignAndDecryptAsPaired)
 {
     const std::string f = dir.file("sep.p12");

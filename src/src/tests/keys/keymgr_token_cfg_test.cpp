@@ -1,10 +1,11 @@
 // The signed configuration record on the user's token: the data object that
 // saving writes on SoftHSM (label, application, a SignedData whose signature
 // the openssl command line verifies over the record's SHA-1), the check of
-// such a record with the user's key and at profile initialisation, a second
-// save replacing the first, reading the object back; on the fake module the
-// order of writing and deleting, the fallback to the decryption token and the
-// failures; the label and the module-name tests.
+// such a record with the user's key, the profile load that reads, checks and
+// applies the token's record, a second save replacing the first, reading the
+// object back; on the fake module the order of writing and deleting, the
+// fallback to the decryption token and the failures; the label and the
+// module-name tests.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,6 +62,19 @@ protected:
   {
     delete tokens_;
     tokens_ = nullptr;
+  }
+  // Every test starts from a token without records: a record saved by one
+  // test is read and applied by the next one's profile load otherwise.
+  void SetUp() override
+  {
+    kmtest::TokenTest::SetUp();
+    for (const char* label : {"MVSftCfg-01", "MVSftCfg-08"}) {
+      std::string out;
+      while (count(dataObjects(), std::string("label:          '") + label + "'") > 0)
+        ASSERT_TRUE(suitetest::run(tokens_->dir,
+                                   tokens_->tool("cfg") + "--delete-object --type data --label " + label, out))
+            << out;
+    }
   }
   void TearDown() override
   {
@@ -281,54 +295,169 @@ TEST_F(KeyMgrTokenCfg, VerificationRefusesWhatTheKeyDidNotSign)
   }
 }
 
-// A record read from the token is checked when the profile loads: its
-// trusted CAs become the user's; one the key did not sign stops the load.
-TEST_F(KeyMgrTokenCfg, ProfileLoadChecksTheRecordItRead)
+// A token profile reads its record from the token when it loads and checks it
+// with the signing key before anything of it reaches the context: an intact
+// record is applied (its trusted CAs become the user's), one that the key did
+// not sign, or that is no SignedData, stops the load and leaves the context's
+// configuration as it was.
+TEST_F(KeyMgrTokenCfg, ProfileLoadReadsChecksAndAppliesTheTokensRecord)
 {
+  const suitetest::ScratchDir& d = tokens_->dir;
   {
     KeyManager& km = loaded("01");
+    ASSERT_EQ(0, km.trustedCAs.GetCount());
     trustCa();
     ASSERT_EQ(EKM_OK, km.saveConf());
   }
-  const Bytes value = tokenObject("MVSftCfg-01");
-  ASSERT_FALSE(value.empty());
+  const Bytes saved = tokenObject("MVSftCfg-01");
+  ASSERT_FALSE(saved.empty());
+  // The same content signed by a key that is not on the token (the set's
+  // CA, with the command line).
+  Bytes foreign;
+  {
+    SignedData record;
+    ASSERT_TRUE(readSignedData(saved, record));
+    const ASNoctstr& content = record.encapContentInfo.content.inner;
+    suitetest::writeFile(d.file("foreign.content"),
+                         std::string(content.getMemory(), static_cast<std::size_t>(content.getContentsLength())));
+    std::string out;
+    ASSERT_TRUE(suitetest::run(d, "openssl dgst -sha1 -binary foreign.content > foreign.h && openssl pkeyutl -sign "
+                                  "-inkey ca.key -in foreign.h -out foreign.sig",
+                               out))
+        << out;
+    const Bytes sig = suitetest::readFile(d.file("foreign.sig"));
+    __ListPosition* p = record.signerInfos.GetHeadPosition();
+    SignerInfo* signer = record.signerInfos.GetNext(p);
+    record.attrForECDsa(signer, LV_HASH_DHF_ALGO_SHA1);
+    ASSERT_GT(signer->signature.build(reinterpret_cast<const char*>(sig.data()), sig.size()), 0);
+    const std::vector<char> der = derOf(record);
+    foreign.assign(der.begin(), der.end());
+  }
+
+  enum Change { NONE, CONTENT, SIGNATURE, OTHER_KEY, NOT_SIGNED_DATA, ABSENT };
   struct Row {
     const char* name;
-    bool tamper;
+    Change change;
     int ret;
-  } rows[] = {{"record as saved", false, EKM_OK}, {"record changed", true, 47}};
+  } rows[] = {
+      {"record as saved", NONE, EKM_OK},
+      {"content changed", CONTENT, 47},
+      {"signature changed", SIGNATURE, 47},
+      {"signed by a key that is not on the token", OTHER_KEY, 47},
+      {"an object that is no SignedData", NOT_SIGNED_DATA, EKM_BAD_FORMAT},
+      {"no record on the token", ABSENT, EKM_OK},
+  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    KeyManager& km = loaded("01");
-    ASSERT_EQ(0, km.trustedCAs.GetCount());
-    ASSERT_TRUE(readSignedData(value, km.cfgRecord));
-    if (r.tamper) {
-      ASNoctstr& content = km.cfgRecord.encapContentInfo.content.inner;
-      std::string c(content.getMemory(), static_cast<std::size_t>(content.getContentsLength()));
-      c.back() ^= 1;
-      ASSERT_GT(content.build(c), 0);
+    // The token's object as the row wants it, written with the command line.
+    Bytes value = r.change == OTHER_KEY ? foreign : saved;
+    if (r.change == CONTENT || r.change == SIGNATURE) {
+      SignedData record;
+      ASSERT_TRUE(readSignedData(value, record));
+      if (r.change == CONTENT) {
+        ASNoctstr& content = record.encapContentInfo.content.inner;
+        std::string c(content.getMemory(), static_cast<std::size_t>(content.getContentsLength()));
+        c.back() ^= 1;
+        ASSERT_GT(content.build(c), 0);
+      } else {
+        __ListPosition* p = record.signerInfos.GetHeadPosition();
+        SignerInfo* signer = record.signerInfos.GetNext(p);
+        std::string sig(signer->signature.getMemory(),
+                        static_cast<std::size_t>(signer->signature.getContentsLength()));
+        sig[sig.size() / 2] ^= 0x40;
+        ASSERT_GT(signer->signature.build(sig), 0);
+      }
+      const std::vector<char> der = derOf(record);
+      value.assign(der.begin(), der.end());
+    } else if (r.change == NOT_SIGNED_DATA) {
+      value = {0x04, 0x03, 0x01, 0x02, 0x03};
     }
-    km.keyFlags |= KMF_CFG_READ;
-    km.keyFlags &= ~static_cast<std::uint64_t>(KMF_CFG_SETTLED);
-    const int rc = km.initProfile(false);
-    if (!r.tamper) {
-      ASSERT_EQ(EKM_OK, rc);
-      EXPECT_EQ(0u, km.keyFlags & KMF_CFG_READ);
+    std::string out;
+    while (count(dataObjects(), "label:          'MVSftCfg-01'") > 0)
+      ASSERT_TRUE(suitetest::run(d, tokens_->tool("cfg") + "--delete-object --type data --label MVSftCfg-01", out))
+          << out;
+    if (r.change != ABSENT) {
+      suitetest::writeFile(d.file("object.der"), value);
+      ASSERT_TRUE(suitetest::run(d, tokens_->tool("cfg") + "--write-object object.der --type data --label "
+                                                          "MVSftCfg-01 --application-label MORVELAN",
+                                 out))
+          << out;
+    }
+
+    ProfileSpec want;
+    want.lib = SoftHsmTokens::kModule;
+    KeyManager& km = makeCtx(want).keyManager;
+    ASSERT_EQ(EKM_OK, km.deviceInit());
+    MrvProfile& p = *ctx->cfgManager.getProfile();
+    ASSERT_EQ(0, p.setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, std::string("cfg")));
+    ASSERT_EQ(0, p.setAttr(MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01')));
+    ASSERT_TRUE(ctx->setPIN(1, SoftHsmTokens::kPin, std::strlen(SoftHsmTokens::kPin)));
+    const std::vector<char> before = derOf(ctx->cfgManager.getCfgFile());
+    EXPECT_EQ(r.ret, km.initProfile(false));
+    // A refused record stays read and unchecked; an applied one is settled.
+    EXPECT_EQ(r.ret == 47 ? std::uint64_t{KMF_CFG_READ} : 0u, km.keyFlags & KMF_CFG_READ);
+    ASNsequenceList<SignedCertificate> cas;
+    EXPECT_EQ(1, ctx->cfgManager.getCfgFile().getTrustedCAs(cas));
+    if (r.change == NONE) {
+      // Applied: the record's CA is the user's, on the list and in the
+      // context's configuration; the token that held it is remembered.
       EXPECT_NE(0u, km.keyFlags & KMF_CFG_SETTLED);
       ASSERT_EQ(1, km.trustedCAs.GetCount());
       bool userListed = false;
       for (const auto& e : km.certsWithDesc)
         userListed = userListed || e.location == KeyManager::KML_USER_LIST;
       EXPECT_TRUE(userListed);
-      ASNsequenceList<SignedCertificate> cas;
-      EXPECT_EQ(1, ctx->cfgManager.getCfgFile().getTrustedCAs(cas));
       EXPECT_EQ(1, cas.GetCount());
+      EXPECT_EQ(0, std::memcmp(km.cfgToken, km.sgnTokenDesc, 48));
     } else {
-      EXPECT_EQ(r.ret, rc);
+      // Nothing of the record reached the context.
       EXPECT_EQ(0, km.trustedCAs.GetCount());
-      EXPECT_EQ(0u, km.keyFlags & KMF_CFG_SETTLED);
+      EXPECT_EQ(0, cas.GetCount());
+      EXPECT_EQ(before, derOf(ctx->cfgManager.getCfgFile()));
+      for (const auto& e : km.certsWithDesc)
+        EXPECT_NE(KeyManager::KML_USER_LIST, e.location);
     }
     EXPECT_TRUE(km.sgnPin.empty());
+  }
+}
+
+// Without the signing PIN the record is read but neither checked nor
+// applied; a profile that keeps its configuration elsewhere does not read it.
+TEST_F(KeyMgrTokenCfg, UncheckedRecordsStayOutOfTheContext)
+{
+  {
+    KeyManager& km = loaded("01");
+    trustCa();
+    ASSERT_EQ(EKM_OK, km.saveConf());
+  }
+  struct Row {
+    const char* name;
+    bool pin;
+    bool ignoreSftFile;
+    std::uint64_t read;  // KMF_CFG_READ after the load
+  } rows[] = {
+      {"no signing PIN", false, false, KMF_CFG_READ},
+      {"configuration kept elsewhere", true, true, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ProfileSpec want;
+    want.lib = SoftHsmTokens::kModule;
+    KeyManager& km = makeCtx(want).keyManager;
+    ASSERT_EQ(EKM_OK, km.deviceInit());
+    MrvProfile& p = *ctx->cfgManager.getProfile();
+    ASSERT_EQ(0, p.setAttr(MRVPROFILE_ATTR_SKEY_TOKEN, std::string("cfg")));
+    ASSERT_EQ(0, p.setAttr(MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01')));
+    ASSERT_EQ(0, p.setAttr(MRVPROFILE_ATTR_IGNORE_SFT_FILE, proftest::le8(r.ignoreSftFile ? 1 : 0)));
+    if (r.pin) {
+      ASSERT_TRUE(ctx->setPIN(1, SoftHsmTokens::kPin, std::strlen(SoftHsmTokens::kPin)));
+    }
+    EXPECT_EQ(EKM_OK, km.initProfile(false));
+    EXPECT_EQ(r.read, km.keyFlags & KMF_CFG_READ);
+    EXPECT_EQ(0, km.trustedCAs.GetCount());
+    ASNsequenceList<SignedCertificate> cas;
+    EXPECT_EQ(1, ctx->cfgManager.getCfgFile().getTrustedCAs(cas));
+    EXPECT_EQ(0, cas.GetCount());
   }
 }
 

@@ -1,7 +1,8 @@
 // The message context against the openssl command line: content that the key
 // manager encrypts decrypts with `openssl enc -d`, content that `openssl enc`
 // encrypts decrypts here, and the digests equal `openssl dgst`, over the sizes
-// where chunks and padding blocks begin and end.
+// where chunks and padding blocks begin and end, also from a source that
+// delivers its input in short reads.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -110,7 +111,8 @@ TEST(KeyMgrSoftMsgOpenssl, WhatOpensslEncryptsWeDecrypt)
             ASSERT_EQ(0, r.step);
             ASSERT_EQ(0, r.finish);
             EXPECT_EQ(plain, r.out);
-            ctx.digests.finish();
+            // The finish has completed the digest.
+            ASSERT_TRUE(ctx.digests.getHashCtx(LV_HASH_DHF_ALGO_SHA256)->isFinished());
             std::string ours;
             ASSERT_EQ(1, ctx.digests.getHash(LV_HASH_DHF_ALGO_SHA256, ours));
             unsigned char want[32];
@@ -158,9 +160,10 @@ TEST(KeyMgrSoftMsgDigest, DigestsEqualOpensslDgst)
             auto in = source(data);
             ASSERT_EQ(0, m.km.processMsgStep(&ctx, in.get(), nullptr));
             ASSERT_EQ(0, m.km.processMsgFinish(&ctx, nullptr));
-            ctx.digests.finish();
             for (const Algo& a : algos) {
                 SCOPED_TRACE(a.openssl);
+                // The finish completes every digest; nobody else finishes them.
+                ASSERT_TRUE(ctx.digests.getHashCtx(a.ours)->isFinished());
                 std::string want;
                 ASSERT_TRUE(suitetest::run(dir, std::string("openssl dgst ") + a.openssl + " -binary in.bin", want));
                 std::string ours;
@@ -169,6 +172,73 @@ TEST(KeyMgrSoftMsgDigest, DigestsEqualOpensslDgst)
                           hex(reinterpret_cast<const unsigned char*>(ours.data()), ours.size()));
             }
         }
+    }
+}
+
+// A source that delivers less than asked in the middle of its input: every
+// byte is still digested, ciphered and written, up to the limit when one is
+// set.
+TEST(KeyMgrSoftMsgOpenssl, ShortReadsAreReadOn)
+{
+    const Cipher& aes = kCiphers[0];
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> pieces;
+        std::size_t size;
+        std::int64_t inputLeft;  // -1: the whole input
+    };
+    const Case cases[] = {
+        {"one byte at a time", {1}, 600, -1},
+        {"pieces around a chunk", {4095, 1, 7, 4096}, 3 * 4096 + 5, -1},
+        {"a short first read", {100, 4096}, 9000, -1},
+        {"a limit met in a short read", {1000}, 9000, 5500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes data = pattern(c.size, 5);
+        const std::size_t used = c.inputLeft < 0 ? c.size : static_cast<std::size_t>(c.inputLeft);
+        const Bytes plain(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(used));
+        unsigned char want[32];
+        unsigned int wantLen = 0;
+        ASSERT_EQ(1, EVP_Digest(plain.data(), plain.size(), want, &wantLen, EVP_sha256(), nullptr));
+        const std::vector<LvHashAlgo> sha256{LV_HASH_DHF_ALGO_SHA256};
+
+        // Signing and encrypting: the digest is openssl's, openssl decrypts
+        // the whole content.
+        SoftManager m;
+        MsgCtx ctx;
+        ASSERT_EQ(0, m.km.processMsgInit(&ctx, MSG_SIGN | MSG_ENCRYPT, &sha256));
+        ASSERT_EQ(0, m.km.generateSesKey(&ctx, *aes.oid));
+        ctx.inputLeft = c.inputLeft;
+        ShortReadFile in(data, c.pieces);
+        MemFile out;
+        ASSERT_EQ(0, m.km.processMsgStep(&ctx, &in, &out));
+        ASSERT_EQ(0, m.km.processMsgFinish(&ctx, &out));
+        std::string ours;
+        ASSERT_EQ(1, ctx.digests.getHash(LV_HASH_DHF_ALGO_SHA256, ours));
+        EXPECT_EQ(hex(want, wantLen), hex(reinterpret_cast<const unsigned char*>(ours.data()), ours.size()));
+        suitetest::ScratchDir dir;
+        suitetest::writeFile(dir.file("in.bin"), bytesOf(out));
+        std::string log;
+        ASSERT_TRUE(suitetest::run(dir, encCommand(aes, true, ctx.sesKey, ctx.iv), log)) << log;
+        EXPECT_EQ(plain, suitetest::readFile(dir.file("out.bin")));
+
+        // Decrypting what openssl encrypted, read in the same short pieces.
+        suitetest::writeFile(dir.file("in.bin"), plain);
+        ASSERT_TRUE(suitetest::run(dir, encCommand(aes, false, ctx.sesKey, ctx.iv), log)) << log;
+        const Bytes cipherText = suitetest::readFile(dir.file("out.bin"));
+        SoftManager d;
+        MsgCtx dctx;
+        ASSERT_TRUE(dctx.installSesKey(ctx.sesKey, aes.keyLength, aes.oid));
+        std::memcpy(dctx.iv, ctx.iv, sizeof dctx.iv);
+        ASSERT_EQ(0, d.km.processMsgInit(&dctx, MSG_DECRYPT | MSG_VER_SIGN, &sha256));
+        ShortReadFile cin(cipherText, c.pieces);
+        MemFile back;
+        ASSERT_EQ(0, d.km.processMsgStep(&dctx, &cin, &back));
+        ASSERT_EQ(0, d.km.processMsgFinish(&dctx, &back));
+        EXPECT_EQ(plain, bytesOf(back));
+        ASSERT_EQ(1, dctx.digests.getHash(LV_HASH_DHF_ALGO_SHA256, ours));
+        EXPECT_EQ(hex(want, wantLen), hex(reinterpret_cast<const unsigned char*>(ours.data()), ours.size()));
     }
 }
 

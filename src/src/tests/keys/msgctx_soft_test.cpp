@@ -284,15 +284,16 @@ TEST(KeyMgrSoftMsgStep, ReadsComeInChunksOf4096)
         std::int64_t leftAfter;
     };
     const Case cases[] = {
+        // A short read is no end: only a read that gives nothing is.
         {"empty input", 0, -1, {0}, -1},
-        {"one byte", 1, -1, {1}, -1},
-        {"just under a chunk", 4095, -1, {4095}, -1},
+        {"one byte, then an empty read", 1, -1, {1, 0}, -1},
+        {"just under a chunk, then an empty read", 4095, -1, {4095, 0}, -1},
         {"exactly one chunk, then an empty read", 4096, -1, {4096, 0}, -1},
         {"two chunks", 8192, -1, {4096, 4096, 0}, -1},
-        {"a partial last chunk", 9000, -1, {4096, 4096, 808}, -1},
+        {"a partial last chunk", 9000, -1, {4096, 4096, 808, 0}, -1},
         {"a limit of 10000 leaves the rest unread", 20000, 10000, {4096, 4096, 1808}, 0},
         {"a limit of one chunk", 20000, 4096, {4096}, 0},
-        {"a limit beyond the input", 5000, 10000, {4096, 904}, 10000 - 5000},
+        {"a limit beyond the input", 5000, 10000, {4096, 904, 0}, 10000 - 5000},
         {"nothing left to read", 100, 0, {}, 0},
     };
     for (const Case& c : cases) {

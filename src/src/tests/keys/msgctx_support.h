@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -75,6 +76,31 @@ public:
     int writes = 0;
     int failReadAt = 1 << 30;
     int failWriteAt = 1 << 30;
+};
+
+// A stream that hands out at most the next size of `pieces` per read (the
+// sizes repeat), as a pipe or a decoding stream does in the middle of its
+// input; it ends with reads of 0 bytes.
+class ShortReadFile : public GenericFile {
+public:
+    ShortReadFile(const Bytes& data, std::vector<std::uint64_t> sizes) : inner(source(data)), pieces(std::move(sizes)) {}
+    short read(std::uint64_t count, void* buff, std::uint64_t* readCount = nullptr) override
+    {
+        const std::uint64_t piece = pieces[calls++ % pieces.size()];
+        std::uint64_t n = 0;
+        const short rc = inner->read(std::min(count, piece), buff, &n);
+        if (readCount != nullptr)
+            *readCount = n;
+        return rc;
+    }
+    short write(std::uint64_t, const void*) override { return -1; }
+    short set_pos(std::int64_t p) override { return inner->set_pos(p); }
+    std::int64_t get_pos() const override { return inner->get_pos(); }
+    std::int64_t length() const override { return -1; }
+
+    std::unique_ptr<MemFile> inner;
+    std::vector<std::uint64_t> pieces;
+    std::size_t calls = 0;
 };
 
 // A key manager without a context (its generator seeds itself from the

@@ -78,6 +78,8 @@ struct Script {
     int endCalls = 0;
     bool checkOk = false;
     std::vector<int> checkCalls;  // 1 NV, 2 RAM, 3 auto
+    std::vector<Bytes> checkedCerts;  // the DER of each check, in order
+    int checkFailsAt = -1;            // the check (from 0) that fails even with checkOk
     bool hashOk = false;
     Bytes hashOut;
 
@@ -109,6 +111,16 @@ inline std::uint32_t fail()
 {
     lastError() = script().failError;
     return 0;
+}
+
+// One certificate check of the device: recorded, and answered as scripted.
+inline std::uint32_t check(int kind, const unsigned char* der, std::uint32_t n)
+{
+    Script& s = script();
+    const bool failing = static_cast<int>(s.checkCalls.size()) == s.checkFailsAt;
+    s.checkCalls.push_back(kind);
+    s.checkedCerts.emplace_back(der, der + n);
+    return s.checkOk && !failing ? 1 : fail();
 }
 
 inline const VortaFunctionTable& scriptedTable()
@@ -187,17 +199,14 @@ inline const VortaFunctionTable& scriptedTable()
             ++script().endCalls;
             return script().endAnswer != 0 ? script().endAnswer : fail();
         };
-        f.checkCertPubCANv = [](void*, std::uint32_t, const unsigned char*, std::uint32_t) -> std::uint32_t {
-            script().checkCalls.push_back(1);
-            return script().checkOk ? 1 : fail();
+        f.checkCertPubCANv = [](void*, std::uint32_t, const unsigned char* der, std::uint32_t n) -> std::uint32_t {
+            return check(1, der, n);
         };
-        f.checkCertPubCARam = [](void*, std::uint32_t, const unsigned char*, std::uint32_t) -> std::uint32_t {
-            script().checkCalls.push_back(2);
-            return script().checkOk ? 1 : fail();
+        f.checkCertPubCARam = [](void*, std::uint32_t, const unsigned char* der, std::uint32_t n) -> std::uint32_t {
+            return check(2, der, n);
         };
-        f.checkCAAutoCert = [](void*, std::uint32_t, const unsigned char*, std::uint32_t) -> std::uint32_t {
-            script().checkCalls.push_back(3);
-            return script().checkOk ? 1 : fail();
+        f.checkCAAutoCert = [](void*, std::uint32_t, const unsigned char* der, std::uint32_t n) -> std::uint32_t {
+            return check(3, der, n);
         };
         f.decryptHash = [](void*, std::uint32_t, const unsigned char*, std::uint32_t, unsigned char* b,
                            std::uint32_t cap, std::uint32_t* n) -> std::uint32_t {

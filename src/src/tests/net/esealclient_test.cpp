@@ -329,15 +329,15 @@ TEST_F(SealService, RefusalBodies)
                                       ", \"body\": " + quoted(c.body) + "}}");
     const std::string in = input("in", std::string(c.op == SIGN_LARGE_FILE ? 4096 : 4, 'd'));
     const std::string out = files.file(std::string(c.scenario) + ".out");
+    srvtest::writeBytes(out, "earlier");
     SignProperties props{"PAdES", "ENVELOPED", "BES", LV_HASH_DHF_ALGO_SHA256};
     const SealResult r = c.op == TS ? client(c.scenario)->timestamp(in.c_str(), out.c_str())
                                     : client(c.scenario)->sign(in.c_str(), out.c_str(), props, nullptr);
     EXPECT_EQ(c.code, r.code);
     EXPECT_EQ(c.status, r.httpStatus);
     EXPECT_EQ(c.body, r.message);
-    // The output exists and holds nothing of the refusal.
-    EXPECT_TRUE(exists(out));
-    EXPECT_EQ("", srvtest::readBytes(out));
+    // The caller's earlier file stays, holding nothing of the refusal.
+    EXPECT_EQ("earlier", srvtest::readBytes(out));
   }
 }
 
@@ -394,9 +394,9 @@ TEST_F(SealService, SealChecksBeforeSending)
     g.image = c.image;
     const SealResult r = client("sealchk")->sign(in.c_str(), out.c_str(), props, c.image.empty() ? nullptr : &g);
     EXPECT_EQ(c.code, r.code);
-    // The output was opened before the digest and the size were examined.
-    EXPECT_TRUE(exists(out));
-    EXPECT_EQ("", srvtest::readBytes(out));
+    // The output was opened before the digest and the size were examined,
+    // and its path is not left behind after the refusal.
+    EXPECT_FALSE(exists(out));
   }
   EXPECT_EQ(0, service->count("sealchk", "sign"));
 }

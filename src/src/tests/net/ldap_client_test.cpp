@@ -12,6 +12,7 @@
 #include "src/src/tests/names/names_util.h"
 #include "src/src/tests/net/netclient_double.h"
 #include "src/src/tests/profiles/srv_testutil.h"
+#include "suite_need.h"
 #include "src/src/net/srvdsc.h"
 
 namespace {
@@ -48,11 +49,18 @@ TEST(LdapFilter, EscapesTheFilterMetacharacters)
       {"plain text, = and $", "plain text, = and $"},
       {"", ""},
       {"**", "\\2a\\2a"},
+      {"a*b(c)d\\e", "a\\2ab\\28c\\29d\\5ce"},
+      // An escape sequence in the value is itself escaped, not passed on.
+      {"x\\2a", "x\\5c2a"},
+      {std::string("\0\0", 2), "\\00\\00"},
+      // Octets above 0x7f (UTF-8) pass unchanged.
+      {"\xc5\xbc*", "\xc5\xbc\\2a"},
   };
   for (const Case& c : cases) {
     std::vector<char> out(3 * c.in.size() + 1, 0);
     const int n = convSpecChars(out.data(), c.in.data(), static_cast<int>(c.in.size()));
     EXPECT_EQ(std::string(out.data(), static_cast<size_t>(n)), c.out) << c.out;
+    EXPECT_EQ(ldapFilterValue(c.in), c.out) << c.out;
   }
 }
 
@@ -80,6 +88,11 @@ TEST(LdapFilter, FillsVariablesFromTheName)
       {"unknown variables and a final $ stay", "($x=1)$", {{CN, "Jan"}}, "($x=1)$"},
       {"the first attribute of a type counts", "(cn=$cn)", {{CN, "First"}, {CN, "Second"}}, "(cn=First)"},
       {"UTF-8 text is kept", "(cn=$cn)", {{CN, "Zażółć"}}, "(cn=Zażółć)"},
+      {"every metacharacter is escaped", "(cn=$cn)", {{CN, "a*b(c)d\\e"}}, "(cn=a\\2ab\\28c\\29d\\5ce)"},
+      // Cut at the NUL the value would read "(cn=a)" and match another entry.
+      {"a NUL inside a value is escaped, not an end", "(cn=$cn)", {{CN, std::string("a\0*", 3)}},
+       "(cn=a\\00\\2a)"},
+      {"an e-mail address is escaped", "(mail=$mail)", {{MAIL, "*)(mail=*"}}, "(mail=\\2a\\29\\28mail=\\2a)"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(fillFilterWithDnFields(c.tmpl, nameOf(c.name)), c.filled) << c.what;
@@ -184,7 +197,12 @@ protected:
     delete s_double;
     s_double = nullptr;
   }
-  void SetUp() override { ASSERT_GT(s_double->port(), 0) << "the LDAP double did not start"; }
+  void SetUp() override
+  {
+    SUITE_NEED_PROGRAM("/usr/sbin/slapd", "slapd");
+    SUITE_NEED_PROGRAM("/usr/bin/ldapsearch", "ldap-utils");
+    ASSERT_GT(s_double->port(), 0) << "the LDAP double did not start";
+  }
 
   static SrvDsc server(const std::string& base, SrvDsc::LDAPScope scope, const std::string& filter,
                        const std::vector<std::string>& attrs)
@@ -352,16 +370,44 @@ TEST_F(LdapDirectory, BindAndServerResults)
 
 TEST_F(LdapDirectory, MetacharactersInANameGoOutEscaped)
 {
-  // The decoy cn=axb(c) would match the unescaped wildcard.
+  // Each name has a decoy under ou=special (ldap_double.py) that the filter
+  // would match too, or instead, with one metacharacter left unescaped.
+  struct Case {
+    std::string cn;
+    const char* cert;       // the one certificate that must come back
+    std::string loose;      // the filter that a missing escape gives
+    size_t looseMatches;    // what the loose filter finds: the decoy is there
+  } cases[] = {
+      {"a*b(c)", "GoodCACert.crt", "(cn=a*b\\28c\\29)", 2},
+      {"a*b(c)d\\e", "TrustAnchorRootCertificate.crt", "(cn=a*b\\28c\\29d\\5ce)", 2},
+      // An unescaped backslash turns the value's "\\2a" into a "*" and names x*.
+      {"x\\2a", "BasicSelfIssuedNewKeyCACert.crt", "(cn=x\\2a)", 1},
+      {"x*", "BadSignedCACert.crt", "(cn=x*)", 2},
+  };
   SrvDsc s = server("ou=special,c=US", SrvDsc::SCOPE_ONE, "(cn=$cn)", {"userCertificate;binary"});
-  DistinguishedName name = nameOf({{"2.5.4.3", "a*b(c)"}});
-  LdapClient client;
-  ASNsequenceList<SignedCertificate> certs;
-  ASSERT_EQ(client.findCerts(&s, name, certs), 0);
-  ASSERT_EQ(certs.GetCount(), 1);
-  std::vector<char> der;
-  certs.GetAt(certs.GetHeadPosition())->writeToVector(der);
-  EXPECT_EQ(der, fileBytes(pkits + "certs/GoodCACert.crt"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cn);
+    const std::vector<std::string> loose = oracle("ou=special,c=US", "one", c.loose, "userCertificate;binary");
+    ASSERT_EQ(loose.size(), c.looseMatches);
+    const std::string want = srvtest::readBytes(pkits + "certs/" + c.cert);
+    if (c.looseMatches == 1) {
+      EXPECT_NE(loose.front(), want);
+    }
+
+    DistinguishedName name = nameOf({{"2.5.4.3", c.cn}});
+    const std::string filled = fillFilterWithDnFields(s.ldapFilter, name);
+    const std::vector<std::string> exact = oracle("ou=special,c=US", "one", filled, "userCertificate;binary");
+    ASSERT_EQ(exact.size(), 1u) << filled;
+    EXPECT_EQ(exact.front(), want) << filled;
+
+    LdapClient client;
+    ASNsequenceList<SignedCertificate> certs;
+    ASSERT_EQ(client.findCerts(&s, name, certs), 0);
+    ASSERT_EQ(certs.GetCount(), 1);
+    std::vector<char> der;
+    certs.GetAt(certs.GetHeadPosition())->writeToVector(der);
+    EXPECT_EQ(str(der), want);
+  }
 }
 
 TEST_F(LdapDirectory, UndecodableValuesAreSkipped)

@@ -72,6 +72,15 @@ def special_entries():
                "objectClass: pkiUser\ncn: a*b(c)\nuserCertificate;binary:: %s\n" % b64(good))
     out.append("dn: cn=axb(c),ou=special,c=US\nobjectClass: organizationalRole\n"
                "objectClass: pkiUser\ncn: axb(c)\nuserCertificate;binary:: %s\n" % b64(other))
+    # All four metacharacters in one name, with a decoy that the value with its
+    # "*" left unescaped would match; and a value that reads as an escape
+    # sequence ("x\2a"), with the decoy "x*" that the unescaped sequence names.
+    for dn, cn, cert in (("a\\2Ab\\28c\\29d\\5Ce", "a*b(c)d\\e", "certs/TrustAnchorRootCertificate.crt"),
+                         ("aXb\\28c\\29d\\5Ce", "aXb(c)d\\e", "certs/TwoCRLsCACert.crt"),
+                         ("x\\5C2a", "x\\2a", "certs/BasicSelfIssuedNewKeyCACert.crt"),
+                         ("x\\2A", "x*", "certs/BadSignedCACert.crt")):
+        out.append("dn: cn=%s,ou=special,c=US\nobjectClass: organizationalRole\n"
+                   "objectClass: pkiUser\ncn: %s\nuserCertificate;binary:: %s\n" % (dn, cn, b64(read(cert))))
     # Values that do not read as certificates or CRLs (a CRL with a trailing
     # byte among them), in an attribute whose syntax the server leaves alone.
     out.append("dn: cn=junk,ou=special,c=US\nobjectClass: inetOrgPerson\ncn: junk\nsn: junk\n"

@@ -402,6 +402,8 @@ TEST_F(NetMgrCrlLdapTest, UrlSelectsBaseAttributeScopeAndFilter)
       {"o=Test%20Certificates%202011%2Cc=US?certificateRevocationList;binary?one?(cn=Good%20CA)", 0},
       {"cn=Good%20CA%2Co=Test%20Certificates%202011%2Cc=US?certificateRevocationList;binary?base?", 0},
       {"cn=Good%20CA,o=Test%20Certificates%202011,c=US", 0},
+      // An encoded "?" stays inside the filter (decoded after the split).
+      {"o=Test%20Certificates%202011%2Cc=US?certificateRevocationList;binary?one?(%7C(cn=Good%20CA)(cn=x%3Fy))", 0},
       // Scope base at the organisation holds no CRL.
       {"o=Test%20Certificates%202011%2Cc=US?certificateRevocationList;binary?base?(cn=Good%20CA)", 16},
       // Only the attribute asked for comes back.

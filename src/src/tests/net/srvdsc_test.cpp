@@ -83,10 +83,13 @@ TEST(SrvUrl, GrammarAndDescriptorTable)
       // A decoded '%' is not decoded again.
       ok("ldap://h/c=PL???%2525", SU_CRL, ST_LDAP, "h", 389, "/c=PL???%2525", "c=PL", {}, SrvDsc::SCOPE_BASE,
          "%25"),
-      // The base stays as written; the scope is read in any case; a fourth '?'
-      // at the very end is accepted.
+      // The base is decoded like the filter; the scope is read in any case; a
+      // fourth '?' at the very end is accepted.
       ok("LDAP://h/o=Firma%20X,c=PL?cn?ONE?(cn=%4a%4A)?", SU_CRL, ST_LDAP, "h", 389,
-         "/o=Firma%20X,c=PL?cn?ONE?(cn=%4a%4A)?", "o=Firma%20X,c=PL", {"cn"}, SrvDsc::SCOPE_ONE, "(cn=JJ)"),
+         "/o=Firma%20X,c=PL?cn?ONE?(cn=%4a%4A)?", "o=Firma X,c=PL", {"cn"}, SrvDsc::SCOPE_ONE, "(cn=JJ)"),
+      // Each part is decoded after the split: an encoded '?' or ',' stays in it.
+      ok("ldap://h/cn=a%3Fb,c=PL?x%2Cy,z?sub?(cn=%3F%25)", SU_CRL, ST_LDAP, "h", 389,
+         "/cn=a%3Fb,c=PL?x%2Cy,z?sub?(cn=%3F%25)", "cn=a?b,c=PL", {"x,y", "z"}, SrvDsc::SCOPE_SUB, "(cn=?%)"),
       ok("ldap://h/o=X??Base", SU_CRL, ST_LDAP, "h", 389, "/o=X??Base", "o=X"),
       ok("  HTTP://Host/crl  ", SU_CRL, ST_HTTP, "Host", 80, "/crl"),
       ok("  HTTP://Host/crl  ", SU_DAT, ST_HTTP_TS, "Host", 80, "/crl"),
@@ -104,6 +107,10 @@ TEST(SrvUrl, GrammarAndDescriptorTable)
               "Niepoprawny URL: Po znaku '%' powinny wystąpić dwa znaki heksadecymalne: (cn=%4", false),
       refused("ldap://host/c=PL???%g1", SU_CRL,
               "Niepoprawny URL: Po znaku '%' powinny wystąpić dwa znaki heksadecymalne: %g1", false),
+      refused("ldap://host/c=P%L", SU_CRL,
+              "Niepoprawny URL: Po znaku '%' powinny wystąpić dwa znaki heksadecymalne: c=P%L", false),
+      refused("ldap://host/c=PL?a%2?", SU_CRL,
+              "Niepoprawny URL: Po znaku '%' powinny wystąpić dwa znaki heksadecymalne: a%2", false),
       refused("ldap://h/o=X??deep", SU_CRL, "Niepoprawny URL. Niepoprawne pole scope (ldap://h/o=X??deep)", false),
       refused("https://host:/x", SU_CRL, "Niepoprawny URL: https://host:/x", true),
       refused("http://h:8o/", SU_CRL, "Niepoprawny URL: http://h:8o/", true),
@@ -143,6 +150,27 @@ TEST(SrvUrl, GrammarAndDescriptorTable)
     EXPECT_EQ(d.ldapScope, c.scope);
     EXPECT_EQ(d.ldapFilter, c.filter);
   }
+}
+
+TEST(SrvUrl, LdapUrlPartEncoding)
+{
+  const struct {
+    std::string in;
+    bool listItem;
+    std::string out;
+  } cases[] = {
+      {"cn=a,o=b", false, "cn=a,o=b"},
+      {"cn=a,o=b", true, "cn=a%2Co=b"},
+      {"AZaz09-._~!$&'()*+;=:@/", true, "AZaz09-._~!$&'()*+;=:@/"},
+      {"?%# ", false, "%3F%25%23%20"},
+      {"%41", false, "%2541"},
+      {std::string("a\0b", 3), false, "a%00b"},
+      {"\"<>[]\\^`{|}", false, "%22%3C%3E%5B%5D%5C%5E%60%7B%7C%7D"},
+      {"\t\n\x7f\x80\xff", false, "%09%0A%7F%80%FF"},
+      {"", true, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ldapUrlPart(c.in, c.listItem), c.out) << c.out;
 }
 
 TEST(SrvUrl, CheckUrlProtocol)

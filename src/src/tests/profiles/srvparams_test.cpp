@@ -139,6 +139,15 @@ TEST(SrvUrl, LdapUrlsReadBackByLdapurl)
       {ldapDsc("LDAP://dirhost", 1389, "cn=CA,o=X,c=PL", "certificateRevocationList;binary,cn", 1,
                "(objectClass=*)"),
        "ldap://dirhost:1389/cn=CA,o=X,c=PL?certificateRevocationList;binary,cn?one?(objectClass=*)", "one"},
+      // Every part percent-encoded where the URL syntax needs it: "?" and "%"
+      // would end or change a part, space, "|", "\\", '"' and non-ASCII octets
+      // are not URL characters.
+      {ldapDsc("dirhost", 389, "o=Firma X,c=PL", "", 2, "(|(cn=a b)(mail=x?y))"),
+       "ldap://dirhost/o=Firma%20X,c=PL??sub?(%7C(cn=a%20b)(mail=x%3Fy))", "sub"},
+      {ldapDsc("dirhost", 389, "cn=a?b%25,o=\"Q\"", "userCertificate;binary", 1, "(cn=a\\2ab\\5c%)"),
+       "ldap://dirhost/cn=a%3Fb%2525,o=%22Q%22?userCertificate;binary?one?(cn=a%5C2ab%5C5c%25)", "one"},
+      {ldapDsc("dirhost", 389, "o=Zażółć,c=PL", "", 0, "(o=Zażółć#1)"),
+       "ldap://dirhost/o=Za%C5%BC%C3%B3%C5%82%C4%87,c=PL??base?(o=Za%C5%BC%C3%B3%C5%82%C4%87%231)", "base"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

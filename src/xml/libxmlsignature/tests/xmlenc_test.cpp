@@ -23,6 +23,7 @@
 #include "src/api/core/mrvctx.h"
 #include "src/src/names/conv_xml.h"
 #include "suite_cli.h"
+#include "suite_need.h"
 #include "xmlctx.h"
 #include "xmlencryption.h"
 #include "xmltest_util.h"
@@ -62,6 +63,21 @@ public:
                       "-out " + u + ".p8 && openssl x509 -in " + u + ".crt -outform DER -out " + u + ".der"))
                 return;
         }
+        // Two more certificates of the key of `rsa`: without a subject key
+        // identifier, and with one that is not the key's hash.
+        for (const char* row : {"rsanoski:none", "rsaski:0123456789ABCDEF0123"}) {
+            const std::string r(row);
+            const std::string u = r.substr(0, r.find(':'));
+            if (!step("printf 'keyUsage=keyEncipherment\\nsubjectKeyIdentifier=" + r.substr(r.find(':') + 1) +
+                      "\\n' > " + u + ".cnf && openssl x509 -req -in rsa.csr -CA ca.crt -CAkey ca.key -days 30 "
+                      "-extfile " + u + ".cnf -out " + u + ".crt && openssl x509 -in " + u + ".crt -outform DER -out " +
+                      u + ".der && cp rsa.p8 " + u + ".p8 && cp rsa.key " + u + ".key"))
+                return;
+        }
+        // Another key's certificate with the issuer and serial number of `rsa`.
+        if (!step("openssl x509 -req -in rsa2.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -set_serial "
+                  "0x$(openssl x509 -in rsa.crt -noout -serial | cut -d= -f2) -out rsaclone.crt"))
+            return;
     }
     bool step(const std::string& c)
     {
@@ -187,12 +203,12 @@ protected:
     // Our encryption of kDoc: the references named (an XPointer each, empty
     // for the whole document) for the users named.
     static Result ours(Kind kind, const char* cipher, const std::vector<std::string>& users, std::uint32_t flags = 2,
-                       std::vector<std::string> uris = {}, Hkdf hkdf = {})
+                       std::vector<std::string> uris = {}, Hkdf hkdf = {}, const char* text = kDoc)
     {
         KeyCtx k(m(), "rsa", cipher);
         MVxmlCtx xctx;
         auto* source = new MemFile;
-        source->write(std::strlen(kDoc), kDoc);
+        source->write(std::strlen(text), text);
         auto* doc = new MVxmlDoc(&xctx, XML_DOC_XML, source, true, true, nullptr);
         xctx.documents.AddTail(doc);
         if (uris.empty())
@@ -619,7 +635,10 @@ TEST_F(XmlEnc, DamagedAndHostileDocumentsAreRefused)
         std::vector<int> rcs;
         const char* reportText;  // expected in the report; null: nothing asked
     } cases[] = {
-        {"no identified recipient", "rsa", rsaBare.xml, {20}, "Odszyfrowanie klucza sesyjnego nie powiodło się"},
+        // An unnamed recipient is tried with the user's key, which opens no
+        // other user's document.
+        {"no identified recipient, another user's key", "rsa2", rsaBare.xml, {20},
+         "Odszyfrowanie klucza sesyjnego nie powiodło się"},
         {"another user's document", "rsa2", rsa.xml, {20}, nullptr},
         {"issuer name that is no DN", "rsa",
          replaced(rsa.xml, elementText(rsa.xml, "ds:X509IssuerName"), "no name at all"), {20}, nullptr},
@@ -726,6 +745,189 @@ TEST_F(XmlEnc, TheContextOpensTheSelectedEncryptedData)
     EXPECT_EQ(canon(kDoc), canon(saved(reader.getRoot())));
     EXPECT_EQ(2u, count(xmltest::reportOf(k.ctx), "<XPath>"));
     reader.freeDoc();
+}
+
+}  // namespace
+
+namespace {
+
+// xmlsec1's encryption of the <p:secret> element for `user`, the
+// EncryptedKey's KeyInfo as `keyInfo` (empty: none at all).
+std::string xmlsecFor(const suitetest::ScratchDir& dir, const std::string& certFile, const std::string& keyInfo)
+{
+    suitetest::writeFile(dir.file("doc.xml"), std::string(kDoc));
+    suitetest::writeFile(
+        dir.file("tmpl.xml"),
+        "<EncryptedData xmlns=\"http://www.w3.org/2001/04/xmlenc#\" "
+        "Type=\"http://www.w3.org/2001/04/xmlenc#Element\"><EncryptionMethod "
+        "Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes256-cbc\"/><KeyInfo "
+        "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><EncryptedKey xmlns=\"http://www.w3.org/2001/04/xmlenc#\">"
+        "<EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#rsa-1_5\"/>" +
+            keyInfo + "<CipherData><CipherValue/></CipherData></EncryptedKey></KeyInfo><CipherData><CipherValue/>"
+                      "</CipherData></EncryptedData>");
+    std::string log;
+    EXPECT_TRUE(suitetest::run(dir,
+                               "xmlsec1 --encrypt --pubkey-cert-pem " + certFile +
+                                   " --session-key aes-256 --xml-data doc.xml --node-xpath /root/*[2] --output enc.xml "
+                                   "tmpl.xml",
+                               log))
+        << log;
+    return suitetest::readFile<std::string>(dir.file("enc.xml"));
+}
+
+// Recipients named as xmlsec1 names them: by certificate, by subject key
+// identifier (the extension, or the key's SHA-1 where the user's certificate
+// has none), or not at all (each of the user's keys is tried).
+TEST_F(XmlEnc, XmlsecRecipientFormsAreMatched)
+{
+    SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+    const std::string cert = "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509Certificate/>"
+                             "</X509Data></KeyInfo>";
+    const std::string ski =
+        "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509SKI/></X509Data></KeyInfo>";
+    const std::string emptyKeyInfo = "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>";
+    struct Case {
+        const char* name;
+        const std::string& keyInfo;
+        const char* to;    // xmlsec1 encrypts to this certificate
+        const char* user;  // the key manager holds this certificate and its key
+        int rc;
+    };
+    const std::string none;
+    const Case cases[] = {
+        {"certificate", cert, "rsa", "rsa", 0},
+        {"certificate of another key", cert, "rsa2", "rsa", 20},
+        // Same key, another certificate: a certificate names itself only.
+        {"another certificate of the key", cert, "rsa", "rsanoski", 20},
+        // The issuer and serial number of the user's certificate, another key.
+        {"certificate with the user's issuer and serial", cert, "rsaclone", "rsa", 20},
+        {"SKI extension", ski, "rsa", "rsa", 0},
+        {"SKI as the key's hash, user certificate without the extension", ski, "rsa", "rsanoski", 0},
+        {"SKI extension not the hash", ski, "rsaski", "rsaski", 0},
+        {"SKI extension not the hash, user certificate without it", ski, "rsaski", "rsanoski", 20},
+        {"SKI of another key", ski, "rsa2", "rsa", 20},
+        {"empty KeyInfo", emptyKeyInfo, "rsa", "rsa", 0},
+        {"no KeyInfo", none, "rsa", "rsa", 0},
+        {"no KeyInfo, another key", none, "rsa2", "rsa", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string enc = xmlsecFor(dir, m().file(std::string(c.to) + ".crt"), c.keyInfo);
+        ASSERT_NE(std::string::npos, enc.find("EncryptedKey")) << enc;
+        const Result r = open(c.user, enc);
+        EXPECT_EQ(c.rc, r.rc) << r.report;
+        if (c.rc == 0) {
+            EXPECT_EQ(canon(kDoc), canon(r.xml));
+        } else {
+            EXPECT_EQ(std::string::npos, r.report.find("Klucz sesyjny został poprawnie odszyfrowany")) << r.report;
+        }
+    }
+}
+
+// A stated certificate or identifier that cannot be read names no key; the
+// entry is not tried with the user's keys as an unnamed one would be.
+TEST_F(XmlEnc, UnreadableRecipientNamesAreNotGuessed)
+{
+    SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+    const std::string enc = xmlsecFor(dir, m().file("rsa.crt"),
+                                      "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>");
+    const std::string empty = "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>";
+    for (const char* x509 : {"<X509Certificate>MIIB</X509Certificate>", "<X509SKI>!!</X509SKI>",
+                             "<X509SKI>AAAA</X509SKI>", "<X509SubjectName>CN=rsa-user</X509SubjectName>"}) {
+        SCOPED_TRACE(x509);
+        const std::string named = replaced(enc, empty,
+                                           "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data>" +
+                                               std::string(x509) + "</X509Data></KeyInfo>");
+        const Result r = open("rsa", named);
+        EXPECT_EQ(20, r.rc) << r.report;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+const char kIdDoc[] =
+    "<?xml version=\"1.0\"?>\n<root><a>one</a><p:secret xmlns:p=\"urn:p\" Id=\"s\">two<b>three</b></p:secret>"
+    "<tail>z</tail></root>";
+
+// "#s" and "#xpointer(id('s'))" name the same element to encrypt; xmlsec1
+// opens what we wrote.
+TEST_F(XmlEnc, IdReferencesNameTheSameElementToEncrypt)
+{
+    SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+    for (const char* uri : {"#s", "#xpointer(id('s'))", "#xpointer(id(\"s\"))"}) {
+        SCOPED_TRACE(uri);
+        const Result r = ours(kElement, kCiphers[0].oid, {"rsa"}, 2, {uri}, Hkdf{}, kIdDoc);
+        ASSERT_EQ(0, r.rc) << r.report;
+        // The element's text as written, which Base64 (no '<') cannot hold by chance.
+        EXPECT_EQ(std::string::npos, r.xml.find("two<b>three")) << r.xml;
+        EXPECT_NE(std::string::npos, r.xml.find("<a>one</a>")) << r.xml;
+        std::string plain;
+        ASSERT_TRUE(xmlsecDecrypt("rsa", r.xml, plain)) << plain;
+        EXPECT_EQ(canon(kIdDoc), canon(plain));
+    }
+    for (const char* uri : {"#nosuch", "#xpointer(id('nosuch'))"}) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(xmlcode::kInvPointer, ours(kElement, kCiphers[0].oid, {"rsa"}, 2, {uri}, Hkdf{}, kIdDoc).rc);
+    }
+}
+
+// An EncryptedKey kept apart from the EncryptedData and named by a
+// ds:RetrievalMethod, in either form of same-document reference.
+TEST_F(XmlEnc, RetrievalMethodFindsTheEncryptedKeyById)
+{
+    SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+    const std::string enc =
+        xmlsecFor(dir, m().file("rsa.crt"),
+                  "<KeyInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><X509Data><X509Certificate/></X509Data>"
+                  "</KeyInfo>");
+    const std::size_t from = enc.find("<EncryptedKey");
+    const std::string endTag = "</EncryptedKey>";
+    const std::size_t to = enc.find(endTag);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << enc;
+    std::string key = enc.substr(from, to + endTag.size() - from);
+    key.insert(std::strlen("<EncryptedKey"), " Id=\"ek\"");
+    struct Case {
+        const char* uri;
+        const char* type;
+        int rc;
+    };
+    const Case cases[] = {
+        {"#ek", " Type=\"http://www.w3.org/2001/04/xmlenc#EncryptedKey\"", 0},
+        {"#xpointer(id('ek'))", " Type=\"http://www.w3.org/2001/04/xmlenc#EncryptedKey\"", 0},
+        {"#ek", "", 0},
+        {"#other", "", 89},
+        {"#ek", " Type=\"http://www.w3.org/2000/09/xmldsig#X509Data\"", 89},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.uri) + c.type);
+        std::string xml = enc;
+        xml.replace(from, to + endTag.size() - from,
+                    std::string("<RetrievalMethod URI=\"") + c.uri + "\"" + c.type + "/>");
+        const std::size_t tail = xml.find("<tail>");
+        ASSERT_NE(std::string::npos, tail);
+        xml.insert(tail, key);
+        const Result r = open("rsa", xml);
+        EXPECT_EQ(c.rc, r.rc) << r.report;
+        if (c.rc == 0) {
+            EXPECT_NE(std::string::npos, r.xml.find("three &amp; four")) << r.xml;
+        }
+    }
+    // The same key named many times is read once; past a bound the
+    // document is refused before anything is decrypted.
+    std::string many;
+    for (int i = 0; i < 17; ++i)
+        many += "<RetrievalMethod URI=\"#ek\"/>";
+    for (int n : {16, 17}) {
+        SCOPED_TRACE(n);
+        std::string xml = enc;
+        xml.replace(from, to + endTag.size() - from, many.substr(0, many.size() / 17 * n));
+        xml.insert(xml.find("<tail>"), key);
+        const Result r = open("rsa", xml);
+        EXPECT_EQ(n == 16 ? 0 : 89, r.rc) << r.report;
+        EXPECT_EQ(n == 16 ? 1u : 0u, count(r.report, "<DaneOAdresacie")) << r.report;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
 #include "src/pkcs11/pkcs11impl/cloud/tolvoconnector.h"
+#include "src/pkcs11/pkcs11impl/cloud/vardoconnector.h"
 #include "logapi.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
 
@@ -448,6 +449,9 @@ TEST(CloudSeal, SignFailuresKeepOrDropTheSession)
   } cases[] = {
     {"UnqualifiedFaultKeeps", "fault:/no code", 9, true},
     {"WrongPasswordDrops", "fault:WrongPswd/x", 14, false},
+    // A code the client's enumeration does not know: still the service's
+    // refusal, not a failed call.
+    {"UnknownCodeKeeps", "fault:19/brand new", 9, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,6 +468,33 @@ TEST(CloudSeal, SignFailuresKeepOrDropTheSession)
     EXPECT_EQ(m.mgr.sign(h, data, sizeof data, nullptr, &len), CKR_GENERAL_ERROR);
     EXPECT_EQ(m.mgr.getLastError(), c.lastError);
     EXPECT_EQ(m.mgr.getSlot(2)->sessionId, c.kept ? c.sessionId : "");
+  }
+}
+
+// A seal fault with a code outside the service's enumeration, as the client
+// reads it over TLS from the double: the code and message in the text.
+TEST(CloudSeal, UnknownFaultCodeIsReadableWithItsCode)
+{
+  SealSetup s;
+  Double d({});
+  Manager m(s.config(d, "key1"));
+  ASSERT_TRUE(m.mgr.sealServer) << "no client";
+  struct Case {
+    const char* sessionId;
+    int rc;
+    std::string text;
+  } cases[] = {
+    {"fault:19/brand new", 9, "unknown seal fault code 19: brand new"},
+    {"fault:QuotaGone", 9, "unknown seal fault code QuotaGone"},
+    {"fault:KeyNotLoaded/not loaded", 27, "not loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sessionId);
+    std::string password = "00", description, text;
+    std::vector<char> signature;
+    EXPECT_EQ(m.mgr.sealServer->sign(c.sessionId, &password, std::vector<char>(32, 1), &description, signature, &text),
+              c.rc);
+    EXPECT_EQ(text, c.text);
   }
 }
 

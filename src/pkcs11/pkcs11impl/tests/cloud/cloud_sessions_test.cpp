@@ -80,15 +80,15 @@ TEST(CloudSessions, HandlesBelongToTheirSession)
   EXPECT_EQ(m.find(b, {{CKA_LABEL, const_cast<char*>(ab), 2}}), (std::vector<CK_OBJECT_HANDLE>{1}));
   EXPECT_EQ(readAttr(m.mgr, b, 1, CKA_VALUE), (std::vector<unsigned char>{0x01, 0x02}));
   EXPECT_EQ(m.mgr.isValidObjectHandle(b, 1), CKR_OK);
-  EXPECT_EQ(m.mgr.isValidObjectHandle(b, 0), CKR_KEY_HANDLE_INVALID);
-  EXPECT_EQ(m.mgr.isValidObjectHandle(b, 2), CKR_KEY_HANDLE_INVALID);
+  EXPECT_EQ(m.mgr.isValidObjectHandle(b, 0), CKR_OBJECT_HANDLE_INVALID);
+  EXPECT_EQ(m.mgr.isValidObjectHandle(b, 2), CKR_OBJECT_HANDLE_INVALID);
   EXPECT_EQ(m.mgr.isValidObjectHandle(a, 5), CKR_OK);
   CK_ULONG size = 0;
-  EXPECT_EQ(m.mgr.getObjectSize(b, 2, &size), CKR_KEY_HANDLE_INVALID);
+  EXPECT_EQ(m.mgr.getObjectSize(b, 2, &size), CKR_OBJECT_HANDLE_INVALID);
   EXPECT_EQ(m.mgr.getObjectSize(b, 1, &size), CKR_OK);
   EXPECT_EQ(size, 4u);
   CK_ATTRIBUTE a1{CKA_LABEL, nullptr, 0};
-  EXPECT_EQ(m.mgr.getAttributeValue_unlocked(b, 2, &a1, 1), CKR_SESSION_HANDLE_INVALID);
+  EXPECT_EQ(m.mgr.getAttributeValue_unlocked(b, 2, &a1, 1), CKR_OBJECT_HANDLE_INVALID);
 }
 
 TEST(CloudSessions, FindObjectsHandsOutOneByOne)
@@ -159,7 +159,7 @@ TEST(CloudSessions, SetAttributeValue)
   EXPECT_EQ(readAttr(m.mgr, h, 4, CKA_LABEL), (std::vector<unsigned char>{'A', 'B'}));
   ASSERT_TRUE(m.relist());
   EXPECT_EQ(readAttr(m.mgr, h, 4, CKA_LABEL), (std::vector<unsigned char>{'f', 'a', 'k'}));
-  EXPECT_EQ(m.mgr.SetAttributeValue(h, 9, &l, 1), CKR_SESSION_HANDLE_INVALID);
+  EXPECT_EQ(m.mgr.SetAttributeValue(h, 9, &l, 1), CKR_OBJECT_HANDLE_INVALID);
 }
 
 TEST(CloudSessions, CreatedDataObjectShowsAfterTheNextListing)

@@ -334,7 +334,7 @@ TEST_F(ConnectorClients, SealRefusals)
       {"fault:KeyCrtExpired", 28, "keep"},
       {"fault:3/", 11, "keep"},
       {"rawfault:OutOfBandwidth/o", 25, "o"},
-      {"rawfault:Unknown", 9, "keep"},
+      {"rawfault:Unknown", 9, "unknown seal fault code Unknown"},
       {"junk", 2, "refused by the service double"},
   };
   for (const Case& c : cases) {

@@ -123,11 +123,14 @@ TEST(ConnectorFaults, RemoteSealExceptions)
       {"NoKeyToSign", sealException("<code>NoKeyToSign</code><message>m</message>"), 11, "m"},
       {"the first code counts", sealException("<code>KeyError</code><code>SignError</code>"), 5, "keep"},
       {"a number", sealException("<code>18</code><message>n</message>"), 29, "n"},
-      // In the service's namespace the runtime decodes the enumeration itself:
-      // a value outside it leaves the fault unread, a failure without detail.
-      {"a number outside the enumeration", sealException("<code>19</code>"), 2,
-       "Data required for operation error_code=14"},
-      {"a number outside the table, elsewhere", sealException("<code>19</code>", "urn:other-detail"), 9, "keep"},
+      // In the service's namespace the runtime decodes the enumeration itself
+      // and drops a fault whose code lies outside it: read from the reply, the
+      // code is named in the text.
+      {"a number outside the enumeration", sealException("<code>19</code>"), 9, "unknown seal fault code 19"},
+      {"a name outside the enumeration, with a message", sealException("<code>NewCode</code><message>m</message>"),
+       9, "unknown seal fault code NewCode: m"},
+      {"a number outside the table, elsewhere", sealException("<code>19</code>", "urn:other-detail"), 9,
+       "unknown seal fault code 19"},
       {"no code", sealException("<message>m</message>"), 9, "m"},
       {"an empty message leaves the text", sealException("<code>KeyNotLoaded</code><message></message>"), 27,
        "keep"},
@@ -135,7 +138,8 @@ TEST(ConnectorFaults, RemoteSealExceptions)
                                                              "urn:other-detail"),
        15, "r"},
       {"another namespace, a number", sealException("<code>12</code>", "urn:other-detail"), 21, "keep"},
-      {"another namespace, an unknown name", sealException("<code>Bogus</code>", "urn:other-detail"), 9, "keep"},
+      {"another namespace, an unknown name", sealException("<code>Bogus</code>", "urn:other-detail"), 9,
+       "unknown seal fault code Bogus"},
       {"a detail without the exception", "<detail><other xmlns=\"urn:o\">x</other></detail>", 2, "refused"},
   };
   for (const Case& c : cases) {
@@ -143,6 +147,42 @@ TEST(ConnectorFaults, RemoteSealExceptions)
     const Outcome o = classify(fault11(c.detail));
     EXPECT_EQ(c.rc, o.sealRc);
     EXPECT_EQ(c.text, o.sealText);
+  }
+}
+
+// A fault the runtime drops is read again from the reply's XML only where
+// the reply is a plain SOAP envelope: a document type, or an exception
+// outside the fault's detail, gives the runtime's failure as before.
+TEST(ConnectorFaults, DroppedSealFaultIsReadFromTheReplyOnlyWhereItIsOne)
+{
+  const std::string outside = "<detail><ns1:WSSignException xmlns:ns1=\"" + kSealNs +
+                              "\"><code>77</code></ns1:WSSignException></detail>";
+  struct Case {
+    const char* what;
+    std::string reply;
+    int rc;
+    std::string text;
+  } cases[] = {
+      {"SOAP 1.2", "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><e:Fault>"
+                   "<e:Code><e:Value>e:Receiver</e:Value></e:Code><e:Reason><e:Text xml:lang=\"en\">r</e:Text>"
+                   "</e:Reason><e:Detail><s:WSSignException xmlns:s=\"" + kSealNs +
+                   "\"><code>77</code><message>m</message></s:WSSignException></e:Detail></e:Fault></e:Body>"
+                   "</e:Envelope>",
+       9, "unknown seal fault code 77: m"},
+      {"a document type", "<!DOCTYPE x [<!ENTITY e \"77\">]>" + fault11(outside), 2, ""},
+      {"not in a fault", "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<SOAP-ENV:Body>" + outside + "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
+       2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = classify(c.reply);
+    EXPECT_EQ(c.rc, o.sealRc);
+    if (!c.text.empty()) {
+      EXPECT_EQ(c.text, o.sealText);
+    } else {
+      EXPECT_EQ(o.sealText.find("unknown seal fault code"), std::string::npos) << o.sealText;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -292,17 +293,17 @@ TEST_F(SigningTest, KeyChecksOfSignInit)
   card(0).addKey(false, CKO_PUBLIC_KEY, "pub");
   card(0).addKey(false, CKO_PRIVATE_KEY, "nosign", false);
   const CK_OBJECT_HANDLE rsa = key(false);
-  // A private key that is a session object.
+  // A private key that is a session object (a public one: nobody is logged in).
   CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
   CK_KEY_TYPE kt = CKK_RSA;
   CK_BBOOL f = CK_FALSE, t = CK_TRUE;
   Bytes mod = keycard::bnBytes(keycard::sharedKey(false), "n");
   Bytes exp = keycard::bnBytes(keycard::sharedKey(false), "e");
   CK_ATTRIBUTE sessKey[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_KEY_TYPE, &kt, sizeof kt}, {CKA_TOKEN, &f, 1},
-                            {CKA_SIGN, &t, 1}, {CKA_MODULUS, mod.data(), mod.size()},
+                            {CKA_PRIVATE, &f, 1}, {CKA_SIGN, &t, 1}, {CKA_MODULUS, mod.data(), mod.size()},
                             {CKA_PRIVATE_EXPONENT, exp.data(), exp.size()}};
   CK_OBJECT_HANDLE sessionKey = 0;
-  const CK_RV created = app->CreateObject(h, sessKey, 6, &sessionKey);
+  const CK_RV created = app->CreateObject(h, sessKey, 7, &sessionKey);
   struct Case {
     const char* what;
     CK_OBJECT_HANDLE key;
@@ -510,6 +511,107 @@ TEST_F(CardOpsTest, SearchScopeAndItsStates)
   EXPECT_EQ(waiting, 0u);
 }
 
+// A private object is made only for a logged-in user, whatever call makes it
+// and wherever it would live; a private key is private unless its template
+// says CKA_PRIVATE false.
+TEST_F(CardOpsTest, PrivateObjectsNeedALoggedInUser)
+{
+  CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+  CK_OBJECT_CLASS data = CKO_DATA, privKey = CKO_PRIVATE_KEY;
+  CK_KEY_TYPE rsa = CKK_RSA;
+  Bytes mod = keycard::bnBytes(keycard::sharedKey(false), "n");
+  Bytes exp = keycard::bnBytes(keycard::sharedKey(false), "e");
+  CK_ULONG bits = 1024;
+  CK_MECHANISM pairGen{CKM_RSA_PKCS_KEY_PAIR_GEN, nullptr, 0};
+  CK_MECHANISM desGen{0x120UL /* CKM_DES_KEY_GEN */, nullptr, 0};
+  const CK_SESSION_HANDLE so = open(kSlotB, true);
+  ASSERT_EQ(login(so, CKU_SO, "87654321"), CKR_OK);
+  // A public session object to copy.
+  const CK_OBJECT_HANDLE original = createData(open(kSlotA, true), "original", false);
+  enum Call { Create, GenerateKey, GenerateKeyPair, Copy };
+  enum Session { ReadOnly, ReadWrite, SecurityOfficer };
+  struct Case {
+    const char* what;
+    Call call;
+    Session session;
+    std::vector<CK_ATTRIBUTE> tmpl;      // the object's, or the private key's
+    std::vector<CK_ATTRIBUTE> pubTmpl;   // GenerateKeyPair only
+    CK_RV want;
+  };
+  const std::vector<CK_ATTRIBUTE> privateKey = {{CKA_CLASS, &privKey, sizeof privKey},
+                                                {CKA_KEY_TYPE, &rsa, sizeof rsa},
+                                                {CKA_TOKEN, &no, 1},
+                                                {CKA_MODULUS, mod.data(), mod.size()},
+                                                {CKA_PRIVATE_EXPONENT, exp.data(), exp.size()}};
+  std::vector<CK_ATTRIBUTE> publicPrivateKey = privateKey;
+  publicPrivateKey.push_back({CKA_PRIVATE, &no, 1});
+  const std::vector<CK_ATTRIBUTE> pub = {{CKA_TOKEN, &yes, 1}, {CKA_MODULUS_BITS, &bits, sizeof bits}};
+  const Case cases[] = {
+      {"private session data object", Create, ReadWrite,
+       {{CKA_CLASS, &data, sizeof data}, {CKA_PRIVATE, &yes, 1}}, {}, CKR_USER_NOT_LOGGED_IN},
+      {"private token data object in a read-only session", Create, ReadOnly,
+       {{CKA_CLASS, &data, sizeof data}, {CKA_TOKEN, &yes, 1}, {CKA_PRIVATE, &yes, 1}}, {}, CKR_USER_NOT_LOGGED_IN},
+      {"private key without CKA_PRIVATE", Create, ReadWrite, privateKey, {}, CKR_USER_NOT_LOGGED_IN},
+      {"private data object for the SO", Create, SecurityOfficer,
+       {{CKA_CLASS, &data, sizeof data}, {CKA_PRIVATE, &yes, 1}}, {}, CKR_USER_NOT_LOGGED_IN},
+      {"private key said public", Create, ReadWrite, publicPrivateKey, {}, CKR_OK},
+      {"data object without CKA_PRIVATE", Create, ReadWrite, {{CKA_CLASS, &data, sizeof data}}, {}, CKR_OK},
+      {"key pair, private key by default", GenerateKeyPair, ReadWrite, {{CKA_TOKEN, &yes, 1}}, pub,
+       CKR_USER_NOT_LOGGED_IN},
+      {"key pair in a read-only session", GenerateKeyPair, ReadOnly, {{CKA_TOKEN, &yes, 1}}, pub,
+       CKR_USER_NOT_LOGGED_IN},
+      {"key pair, private public key", GenerateKeyPair, ReadWrite, {{CKA_TOKEN, &yes, 1}, {CKA_PRIVATE, &no, 1}},
+       {{CKA_TOKEN, &yes, 1}, {CKA_PRIVATE, &yes, 1}, {CKA_MODULUS_BITS, &bits, sizeof bits}},
+       CKR_USER_NOT_LOGGED_IN},
+      {"private secret key", GenerateKey, ReadWrite, {{CKA_PRIVATE, &yes, 1}}, {}, CKR_USER_NOT_LOGGED_IN},
+      {"public secret key: not offered", GenerateKey, ReadWrite, {{CKA_PRIVATE, &no, 1}}, {},
+       CKR_FUNCTION_NOT_SUPPORTED},
+      {"private copy", Copy, ReadWrite, {{CKA_PRIVATE, &yes, 1}}, {}, CKR_USER_NOT_LOGGED_IN},
+      {"public copy: not offered", Copy, ReadWrite, {}, {}, CKR_FUNCTION_NOT_SUPPORTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CK_SESSION_HANDLE h = c.session == SecurityOfficer ? so : open(kSlotA, c.session == ReadWrite);
+    std::vector<CK_ATTRIBUTE> t = c.tmpl;
+    std::vector<CK_ATTRIBUTE> pt = c.pubTmpl;
+    CK_OBJECT_HANDLE o = 7, o2 = 7;
+    CK_RV rv = CKR_GENERAL_ERROR;
+    switch (c.call) {
+      case Create:
+        rv = app->CreateObject(h, t.data(), t.size(), &o);
+        break;
+      case GenerateKey:
+        rv = app->GenerateKey(h, &desGen, t.data(), t.size(), &o);
+        break;
+      case GenerateKeyPair:
+        rv = app->GenerateKeyPair(h, &pairGen, pt.data(), pt.size(), t.data(), t.size(), &o2, &o);
+        break;
+      case Copy:
+        rv = app->CopyObject(h, original, t.empty() ? nullptr : t.data(), t.size(), &o);
+        break;
+    }
+    EXPECT_EQ(rv, c.want);
+    if (rv != CKR_OK) {
+      EXPECT_EQ(o, 0u) << "no handle handed out";
+    }
+  }
+  EXPECT_TRUE(card(0).objects.empty()) << "nothing reached the card";
+
+  // Logged in, a private key without CKA_PRIVATE is made private: it goes
+  // with the logout.
+  const CK_SESSION_HANDLE user = open(kSlotA, true);
+  ASSERT_EQ(login(user, CKU_USER, "1234"), CKR_OK);
+  std::vector<CK_ATTRIBUTE> t = privateKey;
+  CK_OBJECT_HANDLE key = 0;
+  ASSERT_EQ(app->CreateObject(user, t.data(), t.size(), &key), CKR_OK);
+  CK_BBOOL isPrivate = CK_FALSE;
+  CK_ATTRIBUTE read{CKA_PRIVATE, &isPrivate, 1};
+  ASSERT_EQ(app->GetAttributeValue(user, key, &read, 1), CKR_OK);
+  EXPECT_EQ(isPrivate, CK_TRUE);
+  ASSERT_EQ(app->Logout(user), CKR_OK);
+  EXPECT_EQ(app->GetAttributeValue(user, key, &read, 1), CKR_OBJECT_HANDLE_INVALID);
+}
+
 TEST_F(CardOpsTest, TokenObjectWritesNeedReadWriteCardAndLogin)
 {
   const CK_SESSION_HANDLE ro = open(kSlotA, false);
@@ -548,6 +650,205 @@ TEST_F(CardOpsTest, RemovedCardClosesTheSlotsSessions)
   EXPECT_EQ(login(h2, CKU_USER, "1234"), CKR_SESSION_CLOSED);
   EXPECT_FALSE(card(0).replaced);
   EXPECT_EQ(app->Logout(h2), CKR_SESSION_HANDLE_INVALID);
+}
+
+// A card pulled in the middle of a command: the reader layer reports a
+// communication error, the call answers that the device went away (the token
+// is not present, to a call that names the slot) and the slot's sessions are
+// closed. A card swapped for another at once is gone just the same; a failed
+// command of a card still in the reader stays a device error.
+TEST_F(SigningTest, CardPulledMidCommandAnswersRemoved)
+{
+  ASSERT_EQ(login(h, CKU_USER, "1234"), CKR_OK);
+  const CK_OBJECT_HANDLE rsa = key(false);
+  unsigned char data[32] = {1, 2, 3};
+  unsigned char out[512];
+  enum How { Pulled, Swapped, StillIn };
+  struct Case {
+    const char* what;
+    How how;
+    CK_RV want;
+    std::function<CK_RV()> call;
+  };
+  const Case cases[] = {
+      {"sign", Pulled, CKR_DEVICE_REMOVED,
+       [&] {
+         CK_ULONG n = sizeof out;
+         return app->Sign(h, data, sizeof data, out, &n);
+       }},
+      {"sign, card swapped", Swapped, CKR_DEVICE_REMOVED,
+       [&] {
+         CK_ULONG n = sizeof out;
+         return app->Sign(h, data, sizeof data, out, &n);
+       }},
+      {"attribute read", Pulled, CKR_DEVICE_REMOVED,
+       [&] {
+         CK_ATTRIBUTE a{CKA_MODULUS, out, sizeof out};
+         return app->GetAttributeValue(h, rsa, &a, 1);
+       }},
+      {"random numbers", Pulled, CKR_DEVICE_REMOVED, [&] { return app->GenerateRandom(h, out, 16); }},
+      {"token object", Pulled, CKR_DEVICE_REMOVED,
+       [&] {
+         CK_OBJECT_CLASS cls = CKO_DATA;
+         CK_BBOOL yes = CK_TRUE;
+         CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_TOKEN, &yes, 1}};
+         CK_OBJECT_HANDLE o = 0;
+         return app->CreateObject(h, t, 2, &o);
+       }},
+      {"token information names the slot", Pulled, CKR_TOKEN_NOT_PRESENT,
+       [&] {
+         CK_TOKEN_INFO ti;
+         return app->GetTokenInfo(kSlotA, &ti);
+       }},
+      {"a failure with the card in", StillIn, CKR_DEVICE_ERROR,
+       [&] {
+         CK_ULONG n = sizeof out;
+         return app->Sign(h, data, sizeof data, out, &n);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    card(0).present = CKR_OK;
+    card(0).replaced = false;
+    CK_SESSION_INFO info;
+    if (app->GetSessionInfo(h, &info) != CKR_OK) {
+      h = open(kSlotA, true);
+      ASSERT_EQ(login(h, CKU_USER, "1234"), CKR_OK);
+    }
+    ASSERT_EQ(signInit(rsa, CKM_RSA_PKCS), CKR_OK);
+    card(0).swapped = c.how == Swapped;
+    card(0).pullAtNextCommand = c.how != StillIn;
+    // Still in, the card answers the command with a fault of its own.
+    if (c.how == StillIn) card(0).failNext = CKR_DEVICE_ERROR;
+    EXPECT_EQ(c.call(), c.want);
+    const bool closed = c.how != StillIn;
+    EXPECT_EQ(app->GetSessionInfo(h, &info), closed ? CKR_SESSION_HANDLE_INVALID : CKR_OK);
+    if (!closed) app->CloseSession(h);
+  }
+}
+
+// A success without a signature is no signature: the call fails and the
+// operation ends.
+TEST_F(SigningTest, AnEmptySignatureIsNoSuccess)
+{
+  ASSERT_EQ(login(h, CKU_USER, "1234"), CKR_OK);
+  const CK_OBJECT_HANDLE ec = key(true);
+  card(0).emptySignature = true;
+  for (bool query : {true, false}) {
+    SCOPED_TRACE(query ? "length query" : "signature");
+    ASSERT_EQ(signInit(ec, CKM_ECDSA), CKR_OK);
+    unsigned char hash[32] = {1}, sig[64];
+    CK_ULONG n = sizeof sig;
+    EXPECT_EQ(app->Sign(h, hash, sizeof hash, query ? nullptr : sig, &n), CKR_DEVICE_ERROR);
+    EXPECT_EQ(app->Sign(h, hash, sizeof hash, sig, &n), CKR_OPERATION_NOT_INITIALIZED);
+  }
+}
+
+// The card's own DER of a self-signed certificate of `key`.
+Bytes certificateOf(EVP_PKEY* key)
+{
+  X509* x = X509_new();
+  X509_set_version(x, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
+  X509_gmtime_adj(X509_getm_notBefore(x), 0);
+  X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+  X509_set_pubkey(x, key);
+  X509_NAME* name = X509_get_subject_name(x);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("card key"), -1, -1, 0);
+  X509_set_issuer_name(x, name);
+  X509_sign(x, key, EVP_sha256());
+  unsigned char* der = nullptr;
+  const int n = i2d_X509(x, &der);
+  Bytes out(der, der + (n > 0 ? n : 0));
+  OPENSSL_free(der);
+  X509_free(x);
+  return out;
+}
+
+// What a card leaves unsaid of a private key: without access flags the key
+// stays on the card, and an EC key whose domain the card gives as an empty
+// structure carries the named curve of its certificate or public key (same
+// CKA_ID), also to a length query and a buffer that fits only the curve.
+TEST_F(CardOpsTest, CardPrivateKeysCarryTheirCurveAndStayOnTheCard)
+{
+  const CK_SESSION_HANDLE h = open(kSlotA, true);
+  ASSERT_EQ(login(h, CKU_USER, "1234"), CKR_OK);
+  // The domain the IAS-ECC card reads back for its key: parameters with empty fields.
+  const Bytes empty = {0x30, 0x12, 0x02, 0x00, 0x30, 0x04, 0x06, 0x00, 0xFF, 0x00,
+                       0x30, 0x04, 0x04, 0x00, 0x04, 0x00, 0x04, 0x00, 0x02, 0x00};
+  const Bytes p256 = keycard::ecParams();
+  struct Case {
+    const char* what;
+    bool ec;
+    CK_OBJECT_CLASS partner;  // the object of the same CKA_ID (0: none)
+    bool flagsGiven;          // the card says the key is not sensitive, extractable
+    Bytes params;             // CKA_EC_PARAMS expected
+    CK_BBOOL sensitive, extractable;
+  };
+  const Case cases[] = {
+      {"EC key with its certificate", true, CKO_CERTIFICATE, false, p256, CK_TRUE, CK_FALSE},
+      {"EC key with its public key", true, CKO_PUBLIC_KEY, false, p256, CK_TRUE, CK_FALSE},
+      {"EC key alone keeps the card's domain", true, 0, false, empty, CK_TRUE, CK_FALSE},
+      {"the card's access flags are its answer", true, CKO_CERTIFICATE, true, p256, CK_FALSE, CK_TRUE},
+  };
+  unsigned char id = 0x40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++id;
+    const std::string label = "key-" + std::to_string(id);
+    keycard::KeyObject* k = card(0).addKey(c.ec, CKO_PRIVATE_KEY, label.c_str());
+    k->attrs[CKA_ID] = Bytes{id};
+    k->attrs[CKA_EC_PARAMS] = empty;
+    if (c.flagsGiven) {
+      k->attrs[CKA_SENSITIVE] = keycard::boolBytes(false);
+      k->attrs[CKA_EXTRACTABLE] = keycard::boolBytes(true);
+    } else {
+      // The two forms a card answers an attribute it has nothing of.
+      k->noInformation = {CKA_SENSITIVE, CKA_EXTRACTABLE};
+      k->emptyAnswers = c.partner == CKO_CERTIFICATE;
+    }
+    if (c.partner == CKO_CERTIFICATE) {
+      auto cert = std::make_unique<keycard::KeyObject>();
+      cert->attrs[CKA_CLASS] = keycard::ulongBytes(CKO_CERTIFICATE);
+      cert->attrs[CKA_ID] = Bytes{id};
+      cert->attrs[CKA_VALUE] = certificateOf(k->key);
+      card(0).objects.push_back(std::move(cert));
+    } else if (c.partner == CKO_PUBLIC_KEY) {
+      keycard::KeyObject* pub = card(0).addKey(true, CKO_PUBLIC_KEY, ("pub-" + label).c_str());
+      pub->attrs[CKA_ID] = Bytes{id};
+    }
+    const CK_OBJECT_HANDLE key = find(h, label.c_str());
+    ASSERT_NE(key, 0u);
+    unsigned char params[64];
+    CK_BBOOL sensitive = 0x55, extractable = 0x55;
+    CK_ATTRIBUTE t[] = {{CKA_SENSITIVE, &sensitive, 1},
+                        {CKA_EC_PARAMS, params, sizeof params},
+                        {CKA_EXTRACTABLE, &extractable, 1}};
+    ASSERT_EQ(app->GetAttributeValue(h, key, t, 3), CKR_OK);
+    EXPECT_EQ(Bytes(params, params + t[1].ulValueLen), c.params);
+    EXPECT_EQ(sensitive, c.sensitive);
+    EXPECT_EQ(extractable, c.extractable);
+    // The length, a buffer too small for the curve, and one that fits only it.
+    CK_ATTRIBUTE q{CKA_EC_PARAMS, nullptr, 0};
+    EXPECT_EQ(app->GetAttributeValue(h, key, &q, 1), CKR_OK);
+    EXPECT_EQ(q.ulValueLen, c.params.size());
+    CK_ATTRIBUTE tiny{CKA_EC_PARAMS, params, 5};
+    EXPECT_EQ(app->GetAttributeValue(h, key, &tiny, 1), CKR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(tiny.ulValueLen, ~0UL);
+    if (c.params == p256) {
+      CK_ATTRIBUTE fits{CKA_EC_PARAMS, params, p256.size()};
+      EXPECT_EQ(app->GetAttributeValue(h, key, &fits, 1), CKR_OK);
+      EXPECT_EQ(Bytes(params, params + fits.ulValueLen), p256);
+    }
+  }
+  // An RSA key has no EC domain to be given.
+  keycard::KeyObject* rsa = card(0).addKey(false, CKO_PRIVATE_KEY, "rsa-key");
+  rsa->noInformation = {CKA_SENSITIVE};
+  unsigned char params[16];
+  CK_BBOOL sensitive = CK_FALSE;
+  CK_ATTRIBUTE t[] = {{CKA_EC_PARAMS, params, sizeof params}, {CKA_SENSITIVE, &sensitive, 1}};
+  EXPECT_EQ(app->GetAttributeValue(h, find(h, "rsa-key"), t, 2), CKR_ATTRIBUTE_TYPE_INVALID);
+  EXPECT_EQ(sensitive, CK_TRUE);
 }
 
 // ---- key pairs and random numbers ---------------------------------------------------------------

@@ -183,7 +183,7 @@ TEST_F(AppTest, SessionCountLimits)
   EXPECT_EQ(ti.ulRwSessionCount, 1u);
 }
 
-TEST_F(AppTest, SessionHandlesCountUpAndRestartAfterReinitialisation)
+TEST_F(AppTest, SessionHandlesCountUpAcrossReinitialisation)
 {
   init();
   EXPECT_EQ(open(), 1u);
@@ -196,7 +196,11 @@ TEST_F(AppTest, SessionHandlesCountUpAndRestartAfterReinitialisation)
   ASSERT_EQ(app->Finalize(nullptr), CKR_OK);
   EXPECT_EQ(app->GetSessionCount(), 0);
   init();
-  EXPECT_EQ(open(), 1u);
+  // A handle from before C_Finalize never names a session made after it.
+  const CK_SESSION_HANDLE fresh = open();
+  EXPECT_EQ(fresh, 5u);
+  CK_SESSION_INFO info;
+  for (CK_SESSION_HANDLE old : {1UL, 3UL, 4UL}) EXPECT_EQ(app->GetSessionInfo(old, &info), CKR_SESSION_HANDLE_INVALID);
 }
 
 TEST_F(AppTest, ClosingTheLastSessionOfASlotLogsTheTokenOut)
@@ -368,7 +372,8 @@ TEST_F(AppTest, ObjectHandlesCountUpAndSkipHandlesInUse)
   EXPECT_EQ(app->GetNextFreeObjectHandle(), 9u);
   ASSERT_EQ(app->Finalize(nullptr), CKR_OK);
   init();
-  EXPECT_EQ(app->GetNextFreeObjectHandleAndUpdate(), 1u);
+  // Handles given before C_Finalize are not given again.
+  EXPECT_EQ(app->GetNextFreeObjectHandleAndUpdate(), 9u);
 }
 
 TEST_F(AppTest, ObjectHandleValidityThroughTheSession)
@@ -403,7 +408,8 @@ TEST_F(AppTest, ForkedChildStartsAfresh)
     if (app->GetSessionInfo(h, &info) != CKR_SESSION_HANDLE_INVALID) bad |= 16;
     if (app->GetSlotList(CK_FALSE, nullptr, &n) != CKR_OK || n != 2) bad |= 32;
     CK_SESSION_HANDLE fresh = 0;
-    if (app->OpenSession(0, CKF_SERIAL_SESSION, nullptr, nullptr, &fresh) != CKR_OK || fresh != 1) bad |= 64;
+    // The parent's handle is never the child's new session.
+    if (app->OpenSession(0, CKF_SERIAL_SESSION, nullptr, nullptr, &fresh) != CKR_OK || fresh == h) bad |= 64;
     _exit(bad);
   }
   int status = 0;

@@ -8,6 +8,7 @@
 
 #include "src/pkcs11/pkcs11impl/front/app.h"
 #include "src/pkcs11/pkcs11impl/tests/cloud/cloud_fixture.h"
+#include "src/pkcs11/pkcs11impl/tests/cloud/soapdoubles/cloud_double_launcher.h"
 #include "src/pkcs11/pkcs11impl/tests/front/scripted_slots.h"
 
 using cloudtest::Certs;
@@ -118,6 +119,28 @@ TEST_F(CloudFront, LoginAndSignThroughTheFront)
   }
 }
 
+// The cloud manager keeps the login state of cloud sessions: a private
+// object there also needs a user first.
+TEST_F(CloudFront, PrivateObjectsOnACloudSlotNeedALogin)
+{
+  list();
+  CK_SESSION_HANDLE h = 0;
+  ASSERT_EQ(app->OpenSession(2, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &h), CKR_OK);
+  CK_OBJECT_CLASS data = CKO_DATA;
+  CK_BBOOL yes = CK_TRUE;
+  CK_ATTRIBUTE priv[] = {{CKA_CLASS, &data, sizeof data}, {CKA_PRIVATE, &yes, 1}};
+  CK_ULONG bits = 2048;
+  CK_ATTRIBUTE token[] = {{CKA_TOKEN, &yes, 1}};
+  CK_ATTRIBUTE pub[] = {{CKA_TOKEN, &yes, 1}, {CKA_MODULUS_BITS, &bits, sizeof bits}};
+  CK_MECHANISM gen{CKM_RSA_PKCS_KEY_PAIR_GEN, nullptr, 0};
+  CK_OBJECT_HANDLE o = 0, o2 = 0;
+  EXPECT_EQ(app->CreateObject(h, priv, 2, &o), CKR_USER_NOT_LOGGED_IN);
+  EXPECT_EQ(app->GenerateKeyPair(h, &gen, pub, 2, token, 1, &o, &o2), CKR_USER_NOT_LOGGED_IN);
+  ASSERT_EQ(app->Login(h, CKU_USER, nullptr, 0), CKR_OK);
+  // Logged in, the cloud slot's own answer: it makes no keys.
+  EXPECT_EQ(app->GenerateKeyPair(h, &gen, pub, 2, token, 1, &o, &o2), CKR_GENERAL_ERROR);
+}
+
 TEST_F(CloudFront, VendorCalls)
 {
   list();
@@ -137,5 +160,71 @@ TEST_F(CloudFront, VendorCalls)
   EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetTolvoParams("d", 1, nullptr, 0), CKR_CRYPTOKI_NOT_INITIALIZED);
   EXPECT_EQ(app->KARVEN_PKCS_CLOUD_SetRemoteProxy("p", 1, 1, nullptr, 0, nullptr, 0), CKR_CRYPTOKI_NOT_INITIALIZED);
 }
+
+#ifdef CLOUD_SERVICE_DOUBLE
+// C_Finalize ends the login at the remote-signing service too: the service
+// session is closed, and after C_Initialize the slot's sessions are public
+// until a new login opens a new service session.
+TEST(CloudFrontFinalize, EndsTheServiceLoginAndTheNextInitializeAsksAgain)
+{
+  tlspeer::SessionPki& pki = tlspeer::sessionPki();
+  ASSERT_TRUE(pki.ok);
+  CloudServiceDouble service({"--polls", "1", "--count", "100"});
+  ASSERT_NE(service.port, 0);
+  std::string crt = suitetest::runCommand("openssl base64 -A -in '" + pki.file("srv-rsa.der") + "'");
+  while (!crt.empty() && crt.back() == '\n') crt.pop_back();
+  suitetest::ScratchDir dir;
+  const std::string path = dir.file("cloud.ini");
+  suitetest::writeFile(path, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + service.url("sign") +
+                                 "\"\nTLS_CERT = \"" + pki.file("root.pem") + "\"\n" +
+                                 cloudtest::signToken("accept", crt, "Remote"));
+  script() = SlotScript();
+  CPkcs11App app(&makeScriptedManager);
+  ASSERT_EQ(app.Initialize(nullptr), CKR_OK);
+  app.SetCloudConfigurationPath(path.c_str());
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (const std::string& line : service.lines()) n += line.compare(0, what.size(), what) == 0;
+    return n;
+  };
+  auto state = [&](CK_SESSION_HANDLE h) {
+    CK_SESSION_INFO info{};
+    EXPECT_EQ(app.GetSessionInfo(h, &info), CKR_OK);
+    return info.state;
+  };
+  CK_ULONG n = 0;
+  ASSERT_EQ(app.GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+  ASSERT_EQ(n, 3u);  // two card slots, then the cloud slot
+  CK_SESSION_HANDLE first = 0, second = 0;
+  ASSERT_EQ(app.OpenSession(2, CKF_SERIAL_SESSION, nullptr, nullptr, &first), CKR_OK);
+  CK_UTF8CHAR pin[] = "1234";
+  ASSERT_EQ(app.Login(first, CKU_USER, pin, 4), CKR_OK) << suitetest::readFile<std::string>(service.log);
+  EXPECT_EQ(count("openSignSession"), 1);
+  ASSERT_EQ(app.OpenSession(2, CKF_SERIAL_SESSION, nullptr, nullptr, &second), CKR_OK);
+  EXPECT_EQ(state(second), CKS_RO_USER_FUNCTIONS) << "a login holds for every session of the slot";
+
+  ASSERT_EQ(app.Finalize(nullptr), CKR_OK);
+  EXPECT_EQ(count("closeSignSession"), 1) << suitetest::readFile<std::string>(service.log);
+  ASSERT_EQ(app.Initialize(nullptr), CKR_OK);
+  ASSERT_EQ(app.GetSlotList(CK_FALSE, nullptr, &n), CKR_OK);
+  CK_SESSION_HANDLE fresh = 0;
+  ASSERT_EQ(app.OpenSession(2, CKF_SERIAL_SESSION, nullptr, nullptr, &fresh), CKR_OK);
+  EXPECT_EQ(state(fresh), CKS_RO_PUBLIC_SESSION);
+  CK_SESSION_INFO info;
+  EXPECT_EQ(app.GetSessionInfo(first, &info), CKR_SESSION_HANDLE_INVALID);
+  EXPECT_EQ(app.GetSessionInfo(second, &info), CKR_SESSION_HANDLE_INVALID);
+  // The private key shows again only after a login, which asks the service.
+  CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+  CK_ATTRIBUTE t{CKA_CLASS, &cls, sizeof cls};
+  ASSERT_EQ(app.FindObjectsInit(fresh, &t, 1), CKR_OK);
+  CK_OBJECT_HANDLE key = 0;
+  ASSERT_EQ(app.FindObjects(fresh, &key, 1, &n), CKR_OK);
+  EXPECT_EQ(n, 0u);
+  ASSERT_EQ(app.FindObjectsFinal(fresh), CKR_OK);
+  ASSERT_EQ(app.Login(fresh, CKU_USER, pin, 4), CKR_OK);
+  EXPECT_EQ(count("openSignSession"), 2);
+  EXPECT_EQ(app.Finalize(nullptr), CKR_OK);
+}
+#endif
 
 }  // namespace

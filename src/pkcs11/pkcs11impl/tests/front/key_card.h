@@ -12,6 +12,7 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ struct Pin {
 
 struct KeyObject {
   std::map<CK_ATTRIBUTE_TYPE, Bytes> attrs;
+  // Attributes the card knows nothing of, answered with success: a length
+  // of all ones, or (`emptyAnswers`) no value.
+  std::vector<CK_ATTRIBUTE_TYPE> noInformation;
+  bool emptyAnswers = false;
   EVP_PKEY* key = nullptr;
   CK_OBJECT_HANDLE handle = 0;
   ~KeyObject() { EVP_PKEY_free(key); }
@@ -103,6 +108,14 @@ public:
 
   CK_RV present = CKR_OK;
   bool replaced = false;
+  // The card leaves the reader in the middle of the next command, which fails
+  // as a communication error; `swapped`: another card is in at once.
+  bool pullAtNextCommand = false;
+  bool swapped = false;
+  // The next command fails with this, the card staying in.
+  CK_RV failNext = CKR_OK;
+  // Runs as an attribute read starts: a card that takes its time.
+  std::function<void()> beforeRead;
   std::vector<Pin> pins;
   std::vector<std::unique_ptr<KeyObject>> objects;
   std::string initParams;
@@ -148,11 +161,32 @@ public:
     return objects.back().get();
   }
 
+  // A sign that succeeds without a signature.
+  bool emptySignature = false;
+
+  // True when the command now running fails: the card is pulled in it, or
+  // answers `failNext`.
+  bool pulled()
+  {
+    if (failNext != CKR_OK) {
+      failNext = CKR_OK;
+      return true;
+    }
+    if (!pullAtNextCommand) return false;
+    pullAtNextCommand = false;
+    if (swapped)
+      replaced = true;
+    else
+      present = CKR_TOKEN_NOT_PRESENT;
+    return true;
+  }
+
   CK_RV IsTokenPresent() override { return present; }
   bool WasTokenReplaced() override { return replaced; }
   void ClearReplacedMark() override { replaced = false; }
   CK_RV GetTokenInfo(CK_TOKEN_INFO* info) override
   {
+    if (pulled()) return CKR_DEVICE_ERROR;
     SetPkcs11String(info->label, sizeof info->label, "KEYCARD", -1);
     return CKR_OK;
   }
@@ -233,6 +267,7 @@ public:
   // ---- objects ----
   CK_RV CreateObject(CK_ATTRIBUTE* t, CK_ULONG n, CK_OBJECT_HANDLE h) override
   {
+    if (pulled()) return CKR_DEVICE_ERROR;
     auto o = std::make_unique<KeyObject>();
     for (CK_ULONG i = 0; i < n; ++i) {
       const unsigned char* v = static_cast<const unsigned char*>(t[i].pValue);
@@ -244,12 +279,18 @@ public:
   }
   CK_RV GetObjectAttributes(CK_OBJECT_HANDLE h, CK_ATTRIBUTE* t, CK_ULONG n) override
   {
+    if (beforeRead) beforeRead();
+    if (pulled()) return CKR_DEVICE_ERROR;
     KeyObject* o = object(h);
     if (!o) return CKR_OBJECT_HANDLE_INVALID;
     CK_RV rv = CKR_OK;
     for (CK_ULONG i = 0; i < n; ++i) {
       auto it = o->attrs.find(t[i].type);
-      if (it == o->attrs.end()) {
+      bool unknown = false;
+      for (CK_ATTRIBUTE_TYPE u : o->noInformation) unknown = unknown || u == t[i].type;
+      if (unknown) {
+        t[i].ulValueLen = o->emptyAnswers ? 0 : ~0UL;
+      } else if (it == o->attrs.end()) {
         t[i].ulValueLen = ~0UL;
         rv = CKR_ATTRIBUTE_TYPE_INVALID;
       } else if (!SetPkcs11AttributeValue(&t[i], it->second.data(), it->second.size())) {
@@ -341,16 +382,22 @@ public:
   }
   CK_RV GenerateRandom(CK_BYTE* out, CK_ULONG len) override
   {
+    if (pulled()) return CKR_DEVICE_ERROR;
     return RAND_bytes(out, static_cast<int>(len)) == 1 ? CKR_OK : CKR_FUNCTION_FAILED;
   }
   CK_RV Sign(CK_MECHANISM_TYPE mech, CK_OBJECT_HANDLE h, CK_BYTE* data, CK_ULONG len, CK_BYTE* sig,
              CK_ULONG* sigLen) override
   {
+    if (pulled()) return CKR_DEVICE_ERROR;
     KeyObject* o = object(h);
     if (!o) return CKR_KEY_HANDLE_INVALID;
     const bool ec = EVP_PKEY_base_id(o->key) == EVP_PKEY_EC;
     if (ec != (mech == CKM_ECDSA)) return CKR_KEY_TYPE_INCONSISTENT;
     const CK_ULONG need = ec ? 64 : 256;
+    if (emptySignature) {
+      *sigLen = 0;
+      return CKR_OK;
+    }
     if (!sig) {
       *sigLen = need;
       return CKR_OK;
@@ -384,6 +431,7 @@ public:
   CK_RV Decrypt(CK_MECHANISM_TYPE, CK_OBJECT_HANDLE h, CK_BYTE* in, CK_ULONG len, CK_BYTE* out,
                 CK_ULONG* outLen) override
   {
+    if (pulled()) return CKR_DEVICE_ERROR;
     KeyObject* o = object(h);
     if (!o) return CKR_KEY_HANDLE_INVALID;
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(o->key, nullptr);
@@ -409,6 +457,7 @@ public:
   CK_RV GenerateKeyPair(CK_MECHANISM_TYPE mech, CK_ATTRIBUTE*, CK_ULONG, CK_ATTRIBUTE*, CK_ULONG, CK_OBJECT_HANDLE hPriv,
                         CK_OBJECT_HANDLE, CK_BBOOL* pubOnToken) override
   {
+    if (pulled()) return CKR_DEVICE_ERROR;
     KeyObject* o = addKey(mech == CKM_EC_KEY_PAIR_GEN, CKO_PRIVATE_KEY, "generated");
     o->handle = hPriv;
     // This card keeps no public keys.

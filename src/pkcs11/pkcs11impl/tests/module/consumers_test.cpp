@@ -216,3 +216,97 @@ TEST_P(PyKcs11SessionObjects, FoundAcrossSessionsWithGeneratedLabels)
 INSTANTIATE_TEST_SUITE_P(GenerateCertLabels, PyKcs11SessionObjects, ::testing::Values(0, 1, 2));
 
 }  // namespace
+
+namespace {
+
+// The module's access rules through python3-pykcs11, on the simulated
+// reader's card and a cloud slot at once (data/access_rules.py): one line
+// per case, each answer checked against this table.
+TEST(PyKcs11AccessRules, PrivateObjectsHandlesAndFinalize)
+{
+  SUITE_NEED(std::system("/usr/bin/python3 -c 'import PyKCS11' >/dev/null 2>&1") == 0,
+             "the python3 module PyKCS11", "python3-pykcs11");
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  ModuleHome home;
+  const std::string dir = home.root;
+  int rc = -1;
+  // The cloud token's certificate and the service's CA, as the configuration
+  // carries them (Base64 of the DER).
+  for (const char* name : {"cloud", "ca"}) {
+    const std::string n = name;
+    capture("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout " + n + ".key -subj /CN=" + n +
+                " -days 2 -outform DER -out " + n + ".der 2>/dev/null && openssl base64 -A -in " + n +
+                ".der -out " + n + ".b64",
+            &rc);
+    ASSERT_EQ(rc, 0) << name;
+  }
+  auto b64 = [&](const std::string& name) {
+    std::ifstream in(dir + "/" + name + ".b64");
+    std::string s;
+    std::getline(in, s);
+    return s;
+  };
+  std::ofstream(dir + "/cloud.ini") << "[KarvenCloud]\nURL = \"https://no-path\"\nCA_CRT = \"" << b64("ca")
+                                    << "\"\n[[tolvoToken]]\nDEV_ID = \"dev-rules\"\nCRT = \"" << b64("cloud")
+                                    << "\"\nTOKEN_NAME = \"CloudRules\"\n";
+  home.writeConfig("CloudIniName = " + dir + "/cloud.ini\n", true);
+  ASSERT_TRUE(cardimages::writeImage(dir + "/maker.img", cardimages::makerCard()));
+  std::string env = "env HOME='" + dir + "' ASAN_OPTIONS=detect_leaks=0 FAKEPCSC_CARD_IMAGE='" + dir + "/maker.img'";
+  if (*TOOL_PRELOAD) env += std::string(" LD_PRELOAD='") + TOOL_PRELOAD + "'";
+  const std::string out = capture("timeout -s KILL 60 " + env + " /usr/bin/python3 " + SUITE_MODULE_TEST_DATA +
+                                      "/access_rules.py " + KARVENP11_PATH + " KARVEN CloudRules",
+                                  &rc);
+  ASSERT_EQ(rc, 0) << out;
+
+  struct Case {
+    const char* name;
+    std::vector<const char*> answers;  // any of these
+  };
+  const Case cases[] = {
+      {"slots-found", {"yes"}},
+      // Private objects need a logged-in user, on card and cloud slots alike.
+      {"card-create-private-data", {"CKR_USER_NOT_LOGGED_IN"}},
+      {"card-create-private-key-by-default", {"CKR_USER_NOT_LOGGED_IN"}},
+      {"card-generate-private-secret-key", {"CKR_USER_NOT_LOGGED_IN"}},
+      {"card-generate-key-pair", {"CKR_USER_NOT_LOGGED_IN"}},
+      {"cloud-create-private-data", {"CKR_USER_NOT_LOGGED_IN"}},
+      {"card-public-sessions-made-no-private-object", {"yes"}},
+      // Card and cloud handles at once: disjoint, each with its own slot.
+      {"cloud-has-objects", {"yes"}},
+      {"handles-disjoint", {"yes"}},
+      {"card-search-lists-no-cloud-object", {"yes"}},
+      {"cloud-session-reads-card-object", {"CKR_OBJECT_HANDLE_INVALID"}},
+      {"card-session-reads-cloud-object", {"CKR_OBJECT_HANDLE_INVALID"}},
+      {"card-session-destroys-cloud-object", {"CKR_OBJECT_HANDLE_INVALID"}},
+      {"cloud-session-reads-own-object", {"CKR_OK"}},
+      {"cloud-has-private-key", {"yes"}},
+      {"cloud-login", {"CKR_OK"}},
+      {"cloud-logged-in", {"yes"}},
+      // After C_Finalize and C_Initialize the old handles name nothing.
+      {"finalize", {"CKR_OK"}},
+      {"initialize", {"CKR_OK"}},
+      {"old-card-session-signs", {"CKR_SESSION_HANDLE_INVALID"}},
+      {"old-cloud-session-signs", {"CKR_SESSION_HANDLE_INVALID"}},
+      {"old-cloud-session-info", {"CKR_SESSION_HANDLE_INVALID"}},
+      {"new-session-handles", {"yes"}},
+      {"cloud-login-ended", {"yes"}},
+      {"old-cloud-handles-not-given-again", {"yes"}},
+      {"new-card-session-reads-old-object", {"CKR_OBJECT_HANDLE_INVALID"}},
+      {"new-cloud-session-reads-old-object", {"CKR_OBJECT_HANDLE_INVALID"}},
+      {"new-cloud-login", {"CKR_OK"}},
+      {"new-cloud-session-signs-with-old-key", {"CKR_KEY_HANDLE_INVALID", "CKR_OBJECT_HANDLE_INVALID"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = std::string("\n") + c.name + " ";
+    const std::size_t at = ("\n" + out).find(key);
+    ASSERT_NE(at, std::string::npos) << "case not reached:\n" << out;
+    const std::size_t from = at + key.size() - 1;
+    const std::string got = out.substr(from, out.find('\n', from) - from);
+    bool ok = false;
+    for (const char* a : c.answers) ok = ok || got == a;
+    EXPECT_TRUE(ok) << "answered " << got;
+  }
+}
+
+}  // namespace

@@ -3,10 +3,14 @@
 // and environment seen in the log.
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "module_harness.h"
@@ -25,8 +29,57 @@ std::string run(const std::string& command)
   return out;
 }
 
-TEST(ModuleExports, ExactlyTheModuleFunctions)
+// The names of the export map's global section.
+std::set<std::string> mapGlobals(const std::string& path)
 {
+  std::set<std::string> names;
+  std::ifstream in(path);
+  bool global = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    for (std::string w; words >> w;) {
+      if (w == "global:") {
+        global = true;
+      } else if (w == "local:" || w == "};") {
+        global = false;
+      } else if (global && w.size() > 1 && w.back() == ';') {
+        names.insert(w.substr(0, w.size() - 1));
+      }
+    }
+  }
+  return names;
+}
+
+std::string listOf(const std::set<std::string>& names)
+{
+  std::string out;
+  for (const std::string& n : names) out += " " + n;
+  return out.empty() ? " (none)" : out;
+}
+
+TEST(ModuleExports, ExactlyTheNamesOfTheExportMap)
+{
+  SUITE_NEED_PROGRAM("nm", "binutils");
+  const std::set<std::string> want = mapGlobals(KARVENP11_MAP);
+  // The map holds the PKCS#11 functions and the vendor calls, nothing else.
+  std::set<std::string> expected = {"KARVEN_PKCS11_GetVersionString", "KARVEN_PKCS11_GetPinList",
+                                    "KARVEN_PKCS11_GetPinInfo",       "KARVEN_PKCS11_GetPinStatus",
+                                    "KARVEN_PKCS11_InitPin",          "KARVEN_PKCS11_ChangePin",
+                                    "KARVEN_PKCS11_UnblockPin",       "KARVEN_PKCS11_GetTokenData",
+                                    "KARVEN_PKCS11_SetTokenData",     "InitializeCard",
+                                    "GetLastErrorString"};
+#define P11_NAME(name, args) expected.insert(#name);
+  SUITE_P11_FUNCTIONS(P11_NAME)
+#undef P11_NAME
+  EXPECT_EQ(expected.size(), 79u);
+  EXPECT_EQ(want, expected) << "map beyond the functions:" << listOf([&] {
+    std::set<std::string> d;
+    std::set_difference(want.begin(), want.end(), expected.begin(), expected.end(), std::inserter(d, d.end()));
+    return d;
+  }());
+
   std::set<std::string> got;
   std::istringstream in(run(std::string("nm -D --defined-only ") + KARVENP11_PATH));
   std::string line;
@@ -34,23 +87,47 @@ TEST(ModuleExports, ExactlyTheModuleFunctions)
     const std::size_t sp = line.rfind(' ');
     if (sp != std::string::npos) got.insert(line.substr(sp + 1));
   }
-  std::set<std::string> want = {"KARVEN_PKCS11_GetVersionString", "KARVEN_PKCS11_GetPinList", "KARVEN_PKCS11_GetPinInfo",
-                                "KARVEN_PKCS11_GetPinStatus",     "KARVEN_PKCS11_InitPin",    "KARVEN_PKCS11_ChangePin",
-                                "KARVEN_PKCS11_UnblockPin",       "KARVEN_PKCS11_GetTokenData",
-                                "KARVEN_PKCS11_SetTokenData",     "InitializeCard",           "GetLastErrorString"};
-#define P11_NAME(name, args) want.insert(#name);
-  SUITE_P11_FUNCTIONS(P11_NAME)
-#undef P11_NAME
-  EXPECT_EQ(want.size(), 79u);
-  // The shared SOAP runtime's callbacks into the module (karvenp11.map).
-  for (const char* name : {"namespaces", "soap_getelement", "soap_putelement", "soap_markelement", "soap_dupelement",
-                           "soap_delelement", "_Z13soap_getfaultP4soap", "_Z13soap_putfaultP4soap",
-                           "_Z14soap_faultcodeP4soap", "_Z14soap_getheaderP4soap", "_Z14soap_putheaderP4soap",
-                           "_Z16soap_faultdetailP4soap", "_Z16soap_faultstringP4soap", "_Z17soap_fault_detailP4soap",
-                           "_Z17soap_fault_stringP4soap", "_Z17soap_faultsubcodeP4soap", "_Z18soap_fault_subcodeP4soap",
-                           "_Z19soap_serializefaultP4soap", "_Z20soap_serializeheaderP4soap"})
-    want.insert(name);
-  EXPECT_EQ(got, want);
+  std::set<std::string> extra, missing;
+  std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::inserter(extra, extra.end()));
+  std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::inserter(missing, missing.end()));
+  EXPECT_TRUE(extra.empty()) << "exported beyond the map:" << listOf(extra);
+  EXPECT_TRUE(missing.empty()) << "in the map, not exported:" << listOf(missing);
+}
+
+// The SOAP runtime is inside the module: no shared gSOAP library is loaded
+// with it, whose callbacks the program's own serializers would answer.
+TEST(ModuleExports, NeedsNoSharedSoapRuntime)
+{
+  SUITE_NEED_PROGRAM("readelf", "binutils");
+  const std::string dynamic = run(std::string("readelf -d ") + KARVENP11_PATH);
+  ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+  EXPECT_EQ(dynamic.find("libgsoap"), std::string::npos) << dynamic;
+}
+
+// Built as the distribution builds its packages: read-only relocations bound
+// at load, a stack protector and, in optimised trees without sanitizers,
+// fortified C library calls; the module and the programs alike.
+TEST(ModuleHardening, RelroBindNowStackProtectorAndFortify)
+{
+  SUITE_NEED_PROGRAM("readelf", "binutils");
+  SUITE_NEED_PROGRAM("nm", "binutils");
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  for (const std::string& path : {std::string(KARVENP11_PATH), std::string(self)}) {
+    SCOPED_TRACE(path);
+    const std::string dynamic = run("readelf -d '" + path + "'");
+    const bool now = dynamic.find("BIND_NOW") != std::string::npos ||
+                     (dynamic.find("(FLAGS_1)") != std::string::npos && dynamic.find(" NOW") != std::string::npos);
+    EXPECT_TRUE(now) << dynamic;
+    EXPECT_NE(run("readelf -lW '" + path + "'").find("GNU_RELRO"), std::string::npos);
+    const std::string imports = run("nm -D --undefined-only '" + path + "'");
+    EXPECT_NE(imports.find("__stack_chk_fail"), std::string::npos) << "no stack protector";
+    if (SUITE_FORTIFY_BUILD) {
+      EXPECT_NE(imports.find("_chk@"), std::string::npos) << "no fortified call:\n" << imports;
+    }
+  }
 }
 
 TEST(ModuleExports, StartedAsAProgramPrintsItsVersion)
@@ -270,6 +347,60 @@ std::vector<Row> conformanceRows()
        [](Ctx& c) { return c.f->C_InitToken(c.slot, pin(), 4, nullptr); }},
       {"GenerateRandom(NULL)", true, CKR_ARGUMENTS_BAD, true,
        [](Ctx& c) { return c.f->C_GenerateRandom(c.rw, nullptr, 8); }},
+      {"GenerateRandom of no bytes", true, CKR_OK, true,
+       [](Ctx& c) {
+         CK_BYTE b[1] = {0x5A};
+         const CK_RV rv = c.f->C_GenerateRandom(c.rw, b, 0);
+         return b[0] == 0x5A ? rv : CKR_GENERAL_ERROR;
+       }},
+      // v2.40 leaves the buffer of no bytes unread; SoftHSM refuses a null one.
+      {"GenerateRandom of no bytes into NULL", true, CKR_OK, false,
+       [](Ctx& c) { return c.f->C_GenerateRandom(c.rw, nullptr, 0); }},
+      {"GenerateRandom of no bytes, unknown session", true, CKR_SESSION_HANDLE_INVALID, true,
+       [](Ctx& c) {
+         CK_BYTE b[1];
+         return c.f->C_GenerateRandom(0x5151, b, 0);
+       }},
+      {"CreateObject private session object without login", true, CKR_USER_NOT_LOGGED_IN, true,
+       [](Ctx& c) {
+         CK_OBJECT_CLASS cls = CKO_DATA;
+         CK_BBOOL t = CK_TRUE;
+         CK_ATTRIBUTE a[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_PRIVATE, &t, 1}};
+         CK_OBJECT_HANDLE o;
+         return c.f->C_CreateObject(c.rw, a, 2, &o);
+       }},
+      {"CopyObject to a private copy without login", true, CKR_USER_NOT_LOGGED_IN, true,
+       [](Ctx& c) {
+         CK_OBJECT_CLASS cls = CKO_DATA;
+         CK_BBOOL f = CK_FALSE, t = CK_TRUE;
+         CK_ATTRIBUTE a[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_TOKEN, &f, 1}, {CKA_PRIVATE, &f, 1}};
+         CK_OBJECT_HANDLE o = 0, copy = 0;
+         const CK_RV made = c.f->C_CreateObject(c.rw, a, 3, &o);
+         if (made != CKR_OK) return made == CKR_USER_NOT_LOGGED_IN ? CKR_GENERAL_ERROR : made;
+         CK_ATTRIBUTE p[] = {{CKA_PRIVATE, &t, 1}};
+         const CK_RV rv = c.f->C_CopyObject(c.rw, o, p, 1, &copy);
+         c.f->C_DestroyObject(c.rw, o);
+         return rv;
+       }},
+      {"GenerateKey private secret key without login", true, CKR_USER_NOT_LOGGED_IN, true,
+       [](Ctx& c) {
+         CK_MECHANISM m{CKM_AES_KEY_GEN, nullptr, 0};
+         CK_BBOOL f = CK_FALSE, t = CK_TRUE;
+         CK_ULONG len = 16;
+         CK_ATTRIBUTE a[] = {{CKA_TOKEN, &f, 1}, {CKA_PRIVATE, &t, 1}, {CKA_VALUE_LEN, &len, sizeof len}};
+         CK_OBJECT_HANDLE k;
+         return c.f->C_GenerateKey(c.rw, &m, a, 3, &k);
+       }},
+      {"GenerateKeyPair without login", true, CKR_USER_NOT_LOGGED_IN, true,
+       [](Ctx& c) {
+         CK_MECHANISM m{CKM_RSA_PKCS_KEY_PAIR_GEN, nullptr, 0};
+         CK_BBOOL t = CK_TRUE;
+         CK_ULONG bits = 1024;
+         CK_ATTRIBUTE pub[] = {{CKA_TOKEN, &t, 1}, {CKA_MODULUS_BITS, &bits, sizeof bits}};
+         CK_ATTRIBUTE priv[] = {{CKA_TOKEN, &t, 1}};
+         CK_OBJECT_HANDLE hPub, hPriv;
+         return c.f->C_GenerateKeyPair(c.rw, &m, pub, 2, priv, 1, &hPub, &hPriv);
+       }},
       {"SeedRandom(NULL)", true, CKR_ARGUMENTS_BAD, true, [](Ctx& c) { return c.f->C_SeedRandom(c.rw, nullptr, 8); }},
       {"GenerateKeyPair(NULL mechanism)", true, CKR_ARGUMENTS_BAD, true,
        [](Ctx& c) {
@@ -492,8 +623,9 @@ TEST(ModuleLocking, EightThreadsInEachMode)
                            bad += hammer(f, serialise);
                            CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
                            if (kind == 2) {
-                             // One mutex for the global lock, one for the slot manager's.
-                             CHILD_EXPECT(bad, g_creates == 2 && g_destroys == 2);
+                             // One mutex for the global lock, one for the card layer's, one for
+                             // the slot manager's.
+                             CHILD_EXPECT(bad, g_creates == 3 && g_destroys == 3);
                              CHILD_EXPECT(bad, g_locks > 0 && g_locks == g_unlocks);
                            } else {
                              CHILD_EXPECT(bad, g_creates == 0 && g_locks == 0);
@@ -818,6 +950,138 @@ TEST(ModuleCards, RemovedCardClosesSessionsAndHotplugGivesNewIds)
                          CK_SLOT_INFO si;
                          CHILD_EXPECT_RV(bad, f->C_GetSlotInfo(ids[3], &si), CKR_OK);
                          CHILD_EXPECT(bad, std::string(reinterpret_cast<char*>(si.slotDescription), 13) == "Fake Reader 1");
+                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
+                         return bad;
+                       }),
+            0);
+}
+
+// ---- object and session handles: card and cloud slots, C_Finalize ---------------------------
+
+// The slot whose token carries this label; ~0 when none does.
+CK_SLOT_ID slotLabelled(CK_FUNCTION_LIST* f, const std::string& label)
+{
+  CK_SLOT_ID ids[16];
+  CK_ULONG n = 16;
+  if (f->C_GetSlotList(CK_FALSE, ids, &n) != CKR_OK) return ~0UL;
+  for (CK_ULONG i = 0; i < n; ++i) {
+    CK_TOKEN_INFO ti;
+    if (f->C_GetTokenInfo(ids[i], &ti) == CKR_OK &&
+        std::string(reinterpret_cast<char*>(ti.label), label.size()) == label && ti.label[label.size()] == ' ')
+      return ids[i];
+  }
+  return ~0UL;
+}
+
+std::vector<CK_OBJECT_HANDLE> allObjects(CK_FUNCTION_LIST* f, CK_SESSION_HANDLE s)
+{
+  std::vector<CK_OBJECT_HANDLE> out;
+  if (f->C_FindObjectsInit(s, nullptr, 0) != CKR_OK) return out;
+  CK_OBJECT_HANDLE found[16];
+  CK_ULONG n = 0;
+  while (f->C_FindObjects(s, found, 16, &n) == CKR_OK && n > 0) out.insert(out.end(), found, found + n);
+  f->C_FindObjectsFinal(s);
+  return out;
+}
+
+CK_OBJECT_HANDLE createSessionData(CK_FUNCTION_LIST* f, CK_SESSION_HANDLE s)
+{
+  CK_OBJECT_CLASS cls = CKO_DATA;
+  char label[] = "card-session";
+  CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_LABEL, label, sizeof label - 1}};
+  CK_OBJECT_HANDLE h = 0;
+  return f->C_CreateObject(s, t, 2, &h) == CKR_OK ? h : 0;
+}
+
+// A card slot's session object and a cloud slot's objects at once: their
+// handles are disjoint, and neither kind is reached through a session of the
+// other slot. After C_Finalize and C_Initialize no old session or object
+// handle names anything, and the cloud slot wants a login again.
+TEST(ModuleHandles, CardAndCloudObjectsKeepApartAndFinalizeForgetsThem)
+{
+  SUITE_NEED_PROGRAM("openssl", "openssl");
+  ModuleHome home;
+  const std::string dir = home.root;
+  ASSERT_EQ(std::system(("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -subj /CN=cloud "
+                                        "-days 2 -outform DER -out c.der 2>/dev/null && openssl base64 -A -in c.der "
+                                        "> c.b64 && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.pem "
+                                        "-subj /CN=ca -days 2 -outform DER -out ca.der 2>/dev/null && "
+                                        "openssl base64 -A -in ca.der > ca.b64")
+                            .c_str()),
+            0);
+  auto b64 = [&](const char* name) {
+    std::ifstream in(dir + "/" + name);
+    std::string s;
+    std::getline(in, s);
+    return s;
+  };
+  {
+    std::ofstream ini(dir + "/cloud.ini");
+    ini << "[KarvenCloud]\nURL = \"https://no-path\"\nCA_CRT = \"" << b64("ca.b64") << "\"\n[[tolvoToken]]\n"
+        << "DEV_ID = \"dev-handles\"\nCRT = \"" << b64("c.b64") << "\"\nTOKEN_NAME = \"CloudHandles\"\n";
+  }
+  home.writeConfig("CloudIniName = " + dir + "/cloud.ini\n", true);
+  EXPECT_EQ(runInChild(home, {},
+                       [](CK_FUNCTION_LIST* f, FakePcsc* fake) {
+                         int bad = 0;
+                         fake->setCard(0, 1, 0);
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
+                         const CK_SLOT_ID cloud = slotLabelled(f, "CloudHandles");
+                         const CK_SLOT_ID card = slotLabelled(f, "KARVEN");
+                         CHILD_EXPECT(bad, cloud != ~0UL && card != ~0UL);
+                         CK_SESSION_HANDLE cs = 0, ks = 0;
+                         CHILD_EXPECT_RV(bad, f->C_OpenSession(card, CKF_SERIAL_SESSION, nullptr, nullptr, &ks),
+                                         CKR_OK);
+                         CHILD_EXPECT_RV(bad, f->C_OpenSession(cloud, CKF_SERIAL_SESSION, nullptr, nullptr, &cs),
+                                         CKR_OK);
+                         const CK_OBJECT_HANDLE cardObject = createSessionData(f, ks);
+                         const std::vector<CK_OBJECT_HANDLE> cloudObjects = allObjects(f, cs);
+                         CHILD_EXPECT(bad, cardObject != 0);
+                         CHILD_EXPECT(bad, !cloudObjects.empty());
+                         std::set<CK_OBJECT_HANDLE> seen(cloudObjects.begin(), cloudObjects.end());
+                         CHILD_EXPECT(bad, seen.size() == cloudObjects.size());
+                         CHILD_EXPECT(bad, seen.count(cardObject) == 0);
+                         // The card session's own search does not list the cloud's objects.
+                         for (CK_OBJECT_HANDLE h : allObjects(f, ks)) CHILD_EXPECT(bad, seen.count(h) == 0);
+                         CK_OBJECT_CLASS cls;
+                         CK_ATTRIBUTE a{CKA_CLASS, &cls, sizeof cls};
+                         CK_ULONG size = 0;
+                         CHILD_EXPECT_RV(bad, f->C_GetAttributeValue(cs, cardObject, &a, 1), CKR_OBJECT_HANDLE_INVALID);
+                         CHILD_EXPECT_RV(bad, f->C_GetObjectSize(cs, cardObject, &size), CKR_OBJECT_HANDLE_INVALID);
+                         for (CK_OBJECT_HANDLE h : cloudObjects) {
+                           CHILD_EXPECT_RV(bad, f->C_GetAttributeValue(cs, h, &a, 1), CKR_OK);
+                           CHILD_EXPECT_RV(bad, f->C_GetAttributeValue(ks, h, &a, 1), CKR_OBJECT_HANDLE_INVALID);
+                           CHILD_EXPECT_RV(bad, f->C_GetObjectSize(ks, h, &size), CKR_OBJECT_HANDLE_INVALID);
+                           CHILD_EXPECT_RV(bad, f->C_DestroyObject(ks, h), CKR_OBJECT_HANDLE_INVALID);
+                         }
+                         // A login without signing rights needs no service.
+                         CHILD_EXPECT_RV(bad, f->C_Login(cs, CKU_USER, nullptr, 0), CKR_OK);
+                         CK_SESSION_INFO info;
+                         CHILD_EXPECT_RV(bad, f->C_GetSessionInfo(cs, &info), CKR_OK);
+                         CHILD_EXPECT(bad, info.state == CKS_RO_USER_FUNCTIONS);
+
+                         CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
+                         CHILD_EXPECT_RV(bad, f->C_Initialize(nullptr), CKR_OK);
+                         CHILD_EXPECT(bad, slotLabelled(f, "CloudHandles") == cloud);
+                         CK_SESSION_HANDLE ks2 = 0, cs2 = 0;
+                         CHILD_EXPECT_RV(bad, f->C_OpenSession(card, CKF_SERIAL_SESSION, nullptr, nullptr, &ks2),
+                                         CKR_OK);
+                         CHILD_EXPECT_RV(bad, f->C_OpenSession(cloud, CKF_SERIAL_SESSION, nullptr, nullptr, &cs2),
+                                         CKR_OK);
+                         for (CK_SESSION_HANDLE old : {ks, cs}) {
+                           CHILD_EXPECT(bad, old != ks2 && old != cs2);
+                           CHILD_EXPECT_RV(bad, f->C_GetSessionInfo(old, &info), CKR_SESSION_HANDLE_INVALID);
+                         }
+                         CHILD_EXPECT_RV(bad, f->C_GetSessionInfo(cs2, &info), CKR_OK);
+                         CHILD_EXPECT(bad, info.state == CKS_RO_PUBLIC_SESSION);
+                         const CK_OBJECT_HANDLE again = createSessionData(f, ks2);
+                         const std::vector<CK_OBJECT_HANDLE> cloudAgain = allObjects(f, cs2);
+                         CHILD_EXPECT(bad, again != 0 && again != cardObject && seen.count(again) == 0);
+                         CHILD_EXPECT_RV(bad, f->C_GetAttributeValue(ks2, cardObject, &a, 1), CKR_OBJECT_HANDLE_INVALID);
+                         for (CK_OBJECT_HANDLE h : cloudObjects) {
+                           CHILD_EXPECT(bad, std::find(cloudAgain.begin(), cloudAgain.end(), h) == cloudAgain.end());
+                           CHILD_EXPECT_RV(bad, f->C_GetAttributeValue(cs2, h, &a, 1), CKR_OBJECT_HANDLE_INVALID);
+                         }
                          CHILD_EXPECT_RV(bad, f->C_Finalize(nullptr), CKR_OK);
                          return bad;
                        }),

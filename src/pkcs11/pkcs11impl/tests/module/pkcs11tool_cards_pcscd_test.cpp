@@ -559,6 +559,75 @@ TEST_F(ToolCardsPcscd, IasCardRows)
   EXPECT_GE(chainedDecipher, 1);
 }
 
+// The IAS-ECC card's P-256 key as consumers use it: the private key carries
+// its named curve and keeps its value on the card, an ECDSA signature is
+// never empty, openssl's PKCS#11 engine makes a certificate request with the
+// key that openssl verifies, and pkcs11-tool's test of the token finds no
+// error.
+TEST_F(ToolCardsPcscd, IasEcKeyServesTheEngineAndTheToolsTest)
+{
+  std::string engines = run("openssl version -e");
+  const std::size_t quote = engines.find('"');
+  engines = quote == std::string::npos ? std::string() : engines.substr(quote + 1, engines.find('"', quote + 1) - quote - 1);
+  const std::string engine = engines + "/pkcs11.so";
+  SUITE_NEED_PATH(engine.c_str(), "libengine-pkcs11-openssl");
+  const CardKind c = {"IAS-ECC", Kind::Ias, {"ias", "3"}, "0x10000010", "1234", 2048, "45", "ias_rsa.pub", "46",
+                      "ias_consent.pub", "47", "ias_ec.pub"};
+  ASSERT_NO_FATAL_FAILURE(Personalise(c));
+  {
+    SCOPED_TRACE("the private key object");
+    setenv("HOME", h.dir.c_str(), 1);
+    Client client;
+    ASSERT_NO_FATAL_FAILURE(client.Open());
+    ASSERT_EQ(client.Login(CKU_USER, c.userPin), CKR_OK);
+    const CK_OBJECT_HANDLE key = client.Find(CKO_PRIVATE_KEY, idBytes(c.ecId));
+    ASSERT_NE(key, 0u);
+    Bytes params(64, 0);
+    CK_ATTRIBUTE a{CKA_EC_PARAMS, params.data(), params.size()};
+    ASSERT_EQ(client.f->C_GetAttributeValue(client.session, key, &a, 1), CKR_OK);
+    params.resize(a.ulValueLen);
+    EXPECT_EQ(params, (Bytes{0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07})) << "prime256v1";
+    EXPECT_EQ(client.Flag(key, CKA_SENSITIVE), CK_TRUE);
+    EXPECT_EQ(client.Flag(key, CKA_EXTRACTABLE), CK_FALSE);
+    // ECDSA over a SHA-256 hash: the length asked first (room enough), then
+    // r and s.
+    CK_MECHANISM m = {CKM_ECDSA, nullptr, 0};
+    Bytes hash = sha256({'e', 'c'});
+    ASSERT_EQ(client.f->C_SignInit(client.session, &m, key), CKR_OK);
+    CK_ULONG n = 0;
+    ASSERT_EQ(client.f->C_Sign(client.session, hash.data(), hash.size(), nullptr, &n), CKR_OK);
+    EXPECT_GE(n, 64u);
+    Bytes sig(n, 0);
+    n = sig.size();
+    ASSERT_EQ(client.f->C_Sign(client.session, hash.data(), hash.size(), sig.data(), &n), CKR_OK);
+    EXPECT_EQ(n, 64u);
+    sig.resize(n);
+    EXPECT_NE(sig, Bytes(n, 0));
+  }
+  {
+    SCOPED_TRACE("a certificate request through the engine");
+    std::ofstream(path("engine.cnf")) << "openssl_conf = openssl_init\n[openssl_init]\nengines = engine_section\n"
+                                      << "[engine_section]\npkcs11 = pkcs11_section\n[pkcs11_section]\n"
+                                      << "engine_id = pkcs11\ndynamic_path = " << engine << "\nMODULE_PATH = "
+                                      << KARVENP11_PATH << "\ninit = 0\n";
+    const std::string out =
+        run("env OPENSSL_CONF=engine.cnf openssl req -new -engine pkcs11 -keyform engine -key "
+            "'pkcs11:id=%" + c.ecId + ";type=private;pin-value=" + c.userPin + "' -subj /CN=EcCard -out ec.csr");
+    EXPECT_EQ(sh("cd '" + h.dir + "' && openssl req -in ec.csr -verify -noout"), 0) << out;
+    // The request carries the card's key.
+    EXPECT_EQ(sh("cd '" + h.dir + "' && openssl req -in ec.csr -pubkey -noout | openssl pkey -pubin -outform DER "
+                 "-out csr_pub.der && openssl pkey -pubin -in " + c.ecPub + " -outform DER -out card_pub.der && "
+                 "cmp csr_pub.der card_pub.der"),
+              0)
+        << out;
+  }
+  {
+    SCOPED_TRACE("pkcs11-tool --test");
+    const std::string out = tool("--test --login --pin " + std::string(c.userPin));
+    EXPECT_NE(out.find("No errors"), std::string::npos) << out;
+  }
+}
+
 // The qualified part of the SetCOS 4.4.1 card (the SigG directory with its
 // key file EFD5, certificate file C000 and root key file B000): the
 // qualified key is marked, does not decrypt, and can be neither changed nor

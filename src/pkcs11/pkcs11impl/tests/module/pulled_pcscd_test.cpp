@@ -289,10 +289,10 @@ const Operation kOperations[] = {
      }},
 };
 
-// What a pulled call may answer: the removal itself, or, when the card went
-// away in the middle of a command, the communication failure that the
-// reader layer reports for it (the card layer maps it to CKR_DEVICE_ERROR).
-bool pulledAnswer(CK_RV rv) { return deviceGone(rv) || rv == CKR_DEVICE_ERROR; }
+// What a pulled call may answer: that the device went away, also when the
+// card went in the middle of a command and the reader layer reports a
+// communication failure for it; never a device error.
+bool pulledAnswer(CK_RV rv) { return deviceGone(rv); }
 
 // The pull points of one operation: its first, middle and last command; or
 // (window) every command of the growth of the directory files: from the

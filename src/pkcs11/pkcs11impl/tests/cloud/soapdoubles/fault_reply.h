@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "soap/replycapture.h"
+
 namespace faultreply {
 
 inline const Namespace* cloudNamespaces()
@@ -24,9 +26,11 @@ inline const Namespace* cloudNamespaces()
 }
 
 // The context owns what it read; free it with soap_destroy, soap_end and
-// soap_free. Returns the runtime's error after reading the fault.
+// soap_free. Returns the runtime's error after reading the fault. The
+// context keeps the reply, as the remote-seal client's does.
 inline int read(struct soap* s, const std::string& reply)
 {
+  connector::replycapture::attach(s);
   soap_set_namespaces(s, cloudNamespaces());
   soap_imode(s, SOAP_IO_BUFFER | SOAP_C_UTFSTRING | SOAP_ENC_PLAIN);
   std::istringstream in(reply);

@@ -1,0 +1,572 @@
+// The IAS-ECC, SetCOS 4.4.1 and CosmopolIC card simulators pulled from the
+// reader at every command of an RSA key generation and of a key import in
+// the card's format, each on a personalised card (a PKCS#15 application
+// with the user PIN and a key of the card): once the card is back and the
+// application is read afresh, the lists are those of before the call or
+// those of a complete call, never a mix, the card holds the files and keys
+// of that state and nothing else, and the card's own key still signs what
+// openssl verifies.
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cardsim_ias.h"
+#include "libsmartcard/sc_card_cosmopolic.h"
+#include "libsmartcard/sc_card_ias.h"
+#include "libsmartcard/sc_card_setcos441.h"
+#include "libsmartcard/sc_errors.h"
+#include "libsmartcard/tests/cosmopolic_cardside.h"
+#include "libsmartcard/tests/scripted_reader.h"
+#include "libsmartcard/tests/setcos441_cardside.h"
+#include "pcscd/rsa_components.h"
+#include "pkcs15_pulled_support.h"
+#include "scpkcs15card.h"
+#include "scpkcs15objectlist.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const char* const kSo = "87654321";
+const char* const kUser = "4711";
+const char* const kCardKey = "Card key";
+const char* const kNew = "Pulled";
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+
+// A key of openssl with its components in the import's order.
+struct OpensslKey {
+    Pkey pkey;
+    std::vector<Bytes> parts;  // n, e, d, p, q, dp, dq, qinv
+};
+
+const OpensslKey& importedCardKey()
+{
+    static OpensslKey k = [] {
+        OpensslKey c;
+        c.pkey.reset(EVP_RSA_gen(1024));
+        if (!c.pkey)
+            return c;
+        for (const char* name : {"n", "e", "d", "rsa-factor1", "rsa-factor2", "rsa-exponent1", "rsa-exponent2",
+                                 "rsa-coefficient1"}) {
+            BIGNUM* bn = nullptr;
+            if (EVP_PKEY_get_bn_param(c.pkey.get(), name, &bn) != 1)
+                break;
+            Bytes v(static_cast<size_t>(BN_num_bytes(bn)));
+            BN_bn2bin(bn, v.data());
+            BN_clear_free(bn);
+            c.parts.push_back(v);
+        }
+        return c;
+    }();
+    return k;
+}
+
+long importKey(SCPkcs15App* app, const char* label, unsigned char id, const std::vector<Bytes>& parts)
+{
+    if (parts.size() != 8)
+        return SC_E_BAD_PARAMS;
+    SCPkcs15ObjectAttributeList key;
+    key.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+    key.AddStringAttribute(SC_ATTR_LABEL, label, static_cast<unsigned int>(std::strlen(label)));
+    key.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+    const SCPkcs15AttributeType order[] = {
+        SC_ATTR_RSA_PRKEY_MODULUS,   SC_ATTR_RSA_PRKEY_PUBLIC_EXPONENT, SC_ATTR_RSA_PRKEY_PRIVATE_EXPONENT,
+        SC_ATTR_RSA_PRKEY_PRIME1,    SC_ATTR_RSA_PRKEY_PRIME2,          SC_ATTR_RSA_PRKEY_EXPONENT1,
+        SC_ATTR_RSA_PRKEY_EXPONENT2, SC_ATTR_RSA_PRKEY_COEFFICIENT,
+    };
+    for (size_t i = 0; i < 8; ++i)
+        key.AddIntegerAttribute(order[i], parts[i].data(), static_cast<unsigned int>(parts[i].size()));
+    void* handle = nullptr;
+    return app->CreateObject(&key, &handle, 0);
+}
+
+std::string hex4(unsigned int v)
+{
+    char cell[8];
+    std::snprintf(cell, sizeof cell, "%04X", v & 0xFFFF);
+    return cell;
+}
+
+// ---- the simulated cards ----
+
+// One card type of the table: a fresh personalised card of it, the driver on
+// it, and what it holds.
+class SimCard {
+public:
+    virtual ~SimCard() = default;
+    virtual Bytes Atr() const = 0;
+    virtual unsigned long Protocol() const = 0;
+    virtual Bytes Process(const Bytes& apdu) = 0;
+    // Taken out and put back: powered afresh, files and keys kept.
+    virtual void Reset() = 0;
+    // The driver on the card in `reader`, attached (null when none).
+    virtual SCCard* Driver(SCReader* reader) = 0;
+    // A PKCS#15 application with the user PIN and the card's key, through
+    // `card` on this fresh card; empty, or what failed.
+    virtual std::string Personalise(SCCard* card) = 0;
+    // The card key's public half.
+    virtual EVP_PKEY* CardKey() const = 0;
+    // The files, keys and PINs on the card, one a line.
+    virtual std::vector<std::string> Held() const = 0;
+};
+
+// The default profile with the user PIN through the PKCS#15 layer, and the
+// openssl key imported under kCardKey.
+std::string defaultProfileWithKey(SCCard* card, SCSecurityObjectInfo& info)
+{
+    SCPkcs15Card p15(card);
+    SCPkcs15App* app = nullptr;
+    if (p15.CreateNewDefaultPkcs15Profile(&app, info, "Pulled Token") != 0 || app == nullptr)
+        return "no default profile";
+    SCCard::PinInitParams user, so;
+    user.pinTryLimit = 3;
+    so.pinTryLimit = 3;
+    const long w = p15.WritePkcs15Profile(app, kUser, &user, kSo, &so);
+    if (w != 0)
+        return "profile not written: " + std::to_string(w);
+    SCPkcs15AuthObject* pin = nullptr;
+    if (app->FindAuthObject(0, &pin) != 0 || app->VerifyPin(pin, kUser, true, nullptr) != 0)
+        return "user PIN refused";
+    const long r = importKey(app, kCardKey, 0x45, importedCardKey().parts);
+    return r == 0 ? "" : "card key not imported: " + std::to_string(r);
+}
+
+class SetcosSim : public SimCard {
+public:
+    SetcosSim() { sim.MakeBlank(); }
+    Bytes Atr() const override { return scripted::hex(setcos441sim::kAtr); }
+    unsigned long Protocol() const override { return SC_RF_PROTO_T1; }
+    Bytes Process(const Bytes& apdu) override
+    {
+        // GET CHALLENGE as the card answers it: eight bytes.
+        if (apdu.size() == 5 && apdu[1] == 0x84 && apdu[4] == 0x08)
+            return Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0x90, 0x00};
+        return sim.handle(apdu);
+    }
+    void Reset() override { sim.ResetState(); }
+    SCCard* Driver(SCReader* reader) override
+    {
+        SCCard* made = nullptr;
+        if (SCCard_SetCOS441::CreateClassIfRecognizedCard(reader, &made) != SC_OK || made == nullptr)
+            return nullptr;
+        if (made->AttachToReader(reader, false) != SC_OK) {
+            delete made;
+            return nullptr;
+        }
+        return made;
+    }
+    std::string Personalise(SCCard* card) override
+    {
+        SCSecurityObjectInfo info(0x01, 0x02, SC_REF_NONE);
+        info.extAuthKeyRef = 0x03;
+        const unsigned char authKey[16] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
+                                           0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F};
+        SCCard::PinInitParams soInit;
+        soInit.pinTryLimit = 3;
+        if (card->InitializeCard(0x80000020, info, SC_FLS_ACTIVATED, "TOOL", 4, authKey, sizeof authKey, kSo, &soInit,
+                                 nullptr, nullptr, nullptr, 0) != SC_OK)
+            return "cannot initialise the card";
+        const unsigned char id[16] = {0x53, 0x34, 0x34, 0x31, 0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x43, 0x65, 0x87};
+        if (static_cast<SCCard_SetCOS441*>(card)->WriteCardIdData(id, sizeof id) != SC_OK)
+            return "no identification data";
+        return defaultProfileWithKey(card, info);
+    }
+    EVP_PKEY* CardKey() const override { return importedCardKey().pkey.get(); }
+    std::vector<std::string> Held() const override
+    {
+        std::vector<std::string> out;
+        std::function<void(const setcos441sim::Card::Node&, const std::string&)> walk =
+            [&](const setcos441sim::Card::Node& n, const std::string& at) {
+                const std::string path = at.empty() ? hex4(n.fid) : at + "/" + hex4(n.fid);
+                out.push_back("F " + path + (n.file.key ? " key" : ""));
+                for (const auto& c : n.children)
+                    walk(*c.second, path);
+            };
+        if (sim.root)
+            walk(*sim.root, "");
+        for (const auto& f : sim.files)
+            out.push_back("F " + hex4(f.first) + (f.second.key ? " key" : ""));
+        for (const auto& p : sim.pins)
+            out.push_back("P " + hex4(p.first));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    setcos441sim::Card sim;
+};
+
+class CosmopolicSim : public SimCard {
+public:
+    CosmopolicSim()
+    {
+        sim.tree = true;
+        sim.files.erase(0x5015);
+        sim.appletSelected = true;
+    }
+    Bytes Atr() const override { return scripted::hex("3B 7B 18 00 00 00 31 E8 54 27 E6 00 00 01 90 00"); }
+    unsigned long Protocol() const override { return SC_RF_PROTO_T0; }
+    Bytes Process(const Bytes& apdu) override { return sim.handle(apdu); }
+    // The applet is the card's default application.
+    void Reset() override
+    {
+        sim.appletSelected = true;
+        sim.current = 0x3F00;
+        sim.chainBuffer.clear();
+        sim.keyChain.clear();
+    }
+    SCCard* Driver(SCReader* reader) override
+    {
+        SCCard* made = nullptr;
+        if (SCCard_CosmopolIC::CreateClassIfRecognizedCard(reader, &made) != SC_OK || made == nullptr)
+            return nullptr;
+        if (made->AttachToReader(reader, false) != SC_OK) {
+            delete made;
+            return nullptr;
+        }
+        return made;
+    }
+    std::string Personalise(SCCard* card) override
+    {
+        SCSecurityObjectInfo info(0x01, 0x04, SC_REF_NONE);
+        return defaultProfileWithKey(card, info);
+    }
+    EVP_PKEY* CardKey() const override { return importedCardKey().pkey.get(); }
+    std::vector<std::string> Held() const override
+    {
+        std::vector<std::string> out;
+        for (const auto& f : sim.files)
+            out.push_back("F " + hex4(f.second.parent) + "/" + hex4(f.first) + (f.second.key ? " key" : "") +
+                          (f.second.parts.empty() ? "" : " parts"));
+        for (const auto& p : sim.pins)
+            out.push_back("P " + hex4(p.first));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    cosmopolicsim::Card sim;
+};
+
+// The IAS-ECC card, whose keys are on it already: the application's files
+// name the RSA-2048 key as the card's key. New keys go in DF 5015.
+class IasSim : public SimCard {
+public:
+    Bytes Atr() const override { return sim.Atr(); }
+    unsigned long Protocol() const override { return SC_RF_PROTO_T1; }
+    Bytes Process(const Bytes& apdu) override { return sim.Process(apdu); }
+    void Reset() override { sim.Reset(); }
+    SCCard* Driver(SCReader* reader) override
+    {
+        SCCard* made = nullptr;
+        if (SCCard_IAS::CreateClassIfRecognizedCard(reader, &made) != SC_OK || made == nullptr)
+            return nullptr;
+        if (made->AttachToReader(reader, false) != SC_OK ||
+            static_cast<SCCard_IAS*>(made)->SelectIASApplet(nullptr) != SC_OK) {
+            delete made;
+            return nullptr;
+        }
+        return made;
+    }
+    std::string Personalise(SCCard*) override
+    {
+        auto tlv = [](unsigned int tag, const Bytes& v) {
+            Bytes out;
+            if (tag > 0xFF)
+                out.push_back(static_cast<unsigned char>(tag >> 8));
+            out.push_back(static_cast<unsigned char>(tag));
+            if (v.size() > 0xFF) {
+                out.push_back(0x82);
+                out.push_back(static_cast<unsigned char>(v.size() >> 8));
+            } else if (v.size() > 0x7F) {
+                out.push_back(0x81);
+            }
+            out.push_back(static_cast<unsigned char>(v.size()));
+            out.insert(out.end(), v.begin(), v.end());
+            return out;
+        };
+        auto cat = [](std::initializer_list<Bytes> parts) {
+            Bytes out;
+            for (const Bytes& p : parts)
+                out.insert(out.end(), p.begin(), p.end());
+            return out;
+        };
+        auto utf8 = [&](const std::string& s) { return tlv(0x0C, Bytes(s.begin(), s.end())); };
+        auto path = [&](std::initializer_list<unsigned short> ids) {
+            Bytes p;
+            for (unsigned short id : ids) {
+                p.push_back(static_cast<unsigned char>(id >> 8));
+                p.push_back(static_cast<unsigned char>(id));
+            }
+            return tlv(0x30, tlv(0x04, p));
+        };
+        const Bytes p15Aid{0xA0, 0x00, 0x00, 0x00, 0x63, 0x50, 0x4B, 0x43, 0x53, 0x2D, 0x31, 0x35};
+        // The maker's profile (1.3.6.1.4.1.32473.9.2.7.1): an application
+        // this suite changes.
+        const Bytes profile{0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x09, 0x02, 0x07, 0x01};
+        const Bytes dir = tlv(0x61, cat({tlv(0x4F, p15Aid), tlv(0x50, {'P', 'u', 'l', 'l'}),
+                                         tlv(0x51, Bytes{0x3F, 0x00, 0x50, 0x15}), tlv(0x73, tlv(0x06, profile))}));
+        const Bytes authId = tlv(0x04, {0x01});
+        // The user PIN, reference 1: case-sensitive, initialized, ASCII
+        // digits, 4 to 8.
+        const Bytes aodf =
+            tlv(0x30, cat({tlv(0x30, cat({utf8("User PIN"), tlv(0x03, {0x06, 0x40})})), tlv(0x30, authId),
+                           tlv(0xA1, tlv(0x30, cat({tlv(0x03, {0x03, 0x88}), tlv(0x0A, {0x01}), tlv(0x02, {0x04}),
+                                                    tlv(0x02, {0x08}), tlv(0x02, {0x08}), tlv(0x80, {0x01})})))}));
+        // The card's key, a local reference in DF 5015; sign and decrypt.
+        const unsigned char kCardKeyRef = static_cast<unsigned char>(0x80 | cardsim::IasCard::kRsa2048);
+        const Bytes prkdf = tlv(
+            0x30, cat({tlv(0x30, cat({utf8(kCardKey), tlv(0x03, {0x07, 0x80}), authId})),
+                       tlv(0x30, cat({tlv(0x04, {0x45}), tlv(0x03, {0x05, 0x60}),
+                                      tlv(0x02, {0x00, kCardKeyRef})})),
+                       tlv(0xA1, tlv(0x30, cat({path({0x3F00, 0x5015}), tlv(0x02, {0x08, 0x00})})))}));
+        const Bytes odf = cat({tlv(0xA8, path({0x3F00, 0x5015, 0x4401})), tlv(0xA0, path({0x3F00, 0x5015, 0x4402}))});
+        // Version 0, serial 01 02 03, label "Card", no flags.
+        const Bytes tokenInfo = scripted::hex("30 11 02 01 00 04 03 01 02 03 80 04 43 61 72 64 03 01 00");
+        sim.AddFileUnder(0x3F00, 0x2F00, dir, false);
+        sim.AddFileUnder(0x3F00, 0x5015, {}, true);
+        sim.AddFileUnder(0x5015, 0x5032, tokenInfo, false);
+        sim.AddFileUnder(0x5015, 0x5031, odf, false);
+        sim.AddFileUnder(0x5015, 0x4401, aodf, false);
+        sim.AddFileUnder(0x5015, 0x4402, prkdf, false);
+        return "";
+    }
+    EVP_PKEY* CardKey() const override { return cardsim::IasCard::Key(cardsim::IasCard::kRsa2048); }
+    std::vector<std::string> Held() const override { return sim.Contents(); }
+
+private:
+    cardsim::IasCard sim{0};
+};
+
+struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<SimCard>()> make;
+    const char* userPin;
+};
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
+
+const Kind kKinds[] = {
+    {"IasEcc", [] { return std::unique_ptr<SimCard>(new IasSim); }, "1234"},
+    {"Setcos441", [] { return std::unique_ptr<SimCard>(new SetcosSim); }, kUser},
+    {"CosmopolIC", [] { return std::unique_ptr<SimCard>(new CosmopolicSim); }, kUser},
+};
+
+struct Operation {
+    const char* name;
+    std::function<long(SCPkcs15App*)> run;
+};
+
+const Operation kOperations[] = {
+    {"generation",
+     [](SCPkcs15App* app) {
+         const unsigned char id = 0x71;
+         SCPkcs15ObjectAttributeList prv, pub;
+         prv.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PRIVATE_RSA_KEY);
+         prv.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+         prv.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+         prv.AddIntegerAttribute(SC_ATTR_RSA_PRKEY_MODULUS_LENGTH, 1024);
+         pub.AddIntegerAttribute(SC_ATTR_OBJECT_TYPE, SC_OBJ_PUBLIC_RSA_KEY);
+         pub.AddStringAttribute(SC_ATTR_LABEL, kNew, 6);
+         pub.AddBinaryAttribute(SC_ATTR_KEY_ID, &id, 1);
+         void* hPrv = nullptr;
+         void* hPub = nullptr;
+         return app->RsaGeneratePublicKeyPair(&prv, &pub, &hPrv, &hPub, 0);
+     }},
+    {"import in the card's format",
+     [](SCPkcs15App* app) {
+         static const std::vector<Bytes> parts = pcscdkeys::rsaComponents(1024);
+         return importKey(app, kNew, 0x72, parts);
+     }},
+};
+
+class CardsPulled : public scripted::ReaderFixture, public ::testing::WithParamInterface<Kind> {
+protected:
+    void SetUp() override
+    {
+        ReaderFixture::SetUp();
+        ASSERT_EQ(importedCardKey().parts.size(), 8u) << "openssl made no key";
+        sim = GetParam().make();
+        scripted::script().atr = sim->Atr();
+        connect(sim->Protocol(), false);
+    }
+    void TearDown() override
+    {
+        p15.reset();
+        card.reset();
+        sim.reset();
+        ReaderFixture::TearDown();
+    }
+
+    // A fresh personalised card in the reader.
+    void Fresh()
+    {
+        p15.reset();
+        app = nullptr;
+        card.reset();
+        sim = GetParam().make();
+        Answer();
+        card.reset(sim->Driver(m_reader));
+        ASSERT_NE(card, nullptr) << "no driver for the card";
+        const std::string error = sim->Personalise(card.get());
+        ASSERT_EQ(error, "");
+    }
+
+    void Answer()
+    {
+        scripted::script().gone = 0;
+        SimCard* s = sim.get();
+        scripted::script().fallback = [s](const scripted::Bytes& c) { return s->Process(c); };
+    }
+
+    // The card taken out and put back (powered afresh), a new driver on it.
+    void Reconnect()
+    {
+        p15.reset();
+        app = nullptr;
+        card.reset();
+        Answer();
+        sim->Reset();
+        card.reset(sim->Driver(m_reader));
+        ASSERT_NE(card, nullptr) << "no driver for the card";
+    }
+
+    // The application read afresh, as on every new connection, the user
+    // logged in.
+    void ReadApplication()
+    {
+        p15.reset(new SCPkcs15Card(card.get()));
+        ASSERT_EQ(p15->ReadProfileList(), 0);
+        app = p15->GetProfile(0);
+        ASSERT_NE(app, nullptr);
+        ASSERT_EQ(app->ReadProfile(true), 0);
+        SCPkcs15AuthObject* pin = nullptr;
+        ASSERT_EQ(app->FindAuthObject(0, &pin), 0);
+        ASSERT_EQ(app->VerifyPin(pin, GetParam().userPin, true, nullptr), 0);
+    }
+
+    // The labels of the objects of each class, sorted.
+    std::vector<std::string> Listing() { return pulledtest::Listing(app, true); }
+
+    // The card's own key signs, and openssl verifies the signature.
+    void CardKeySigns() { pulledtest::ExpectKeySigns(app, kCardKey, sim->CardKey(), 512); }
+
+    static std::string Show(const std::vector<std::string>& lines) { return pulledtest::Show(lines); }
+
+    std::unique_ptr<SimCard> sim;
+    std::unique_ptr<SCCard> card;
+    std::unique_ptr<SCPkcs15Card> p15;
+    SCPkcs15App* app = nullptr;
+};
+
+TEST_P(CardsPulled, EveryCommandLeavesTheStateOfBeforeOrAfter)
+{
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        // The complete call, for its commands and the state it leaves.
+        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing(), heldBefore = sim->Held();
+        ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+        const size_t mark = scripted::script().sent.size();
+        const long done = op.run(app);
+        const size_t commands = scripted::script().sent.size() - mark;
+        if (std::getenv("CARDS_PULLED_SHOW") != nullptr)
+            for (size_t i = mark; i < scripted::script().sent.size(); ++i)
+                std::printf("%zu: %s\n", i - mark + 1, scripted::toHex(scripted::script().sent[i]).c_str());
+        ASSERT_EQ(done, 0) << std::hex << done;
+        ASSERT_GT(commands, 0u);
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedAfter = Listing(), heldAfter = sim->Held();
+        ASSERT_NE(listedAfter, listedBefore) << "the complete call lists nothing new";
+        ASSERT_NE(heldAfter, heldBefore) << "the complete call put nothing on the card";
+
+        for (size_t at = 1; at <= commands; ++at) {
+            SCOPED_TRACE("pulled at command " + std::to_string(at) + " of " + std::to_string(commands));
+            ASSERT_NO_FATAL_FAILURE(Fresh());
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            ASSERT_EQ(Show(sim->Held()), Show(heldBefore)) << "the personalisation differs from row to row";
+            // As before the complete call, so that the commands are the same.
+            ASSERT_EQ(Listing(), listedBefore);
+            ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+            size_t count = 0;
+            SimCard* s = sim.get();
+            scripted::script().fallback = [s, &count, at](const scripted::Bytes& c) {
+                if (++count == at) {
+                    scripted::script().gone = SC_E_CARD_REMOVED;
+                    return scripted::Bytes();
+                }
+                return s->Process(c);
+            };
+            EXPECT_LT(op.run(app), 0) << "the call reported success with the card pulled";
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            ASSERT_NO_FATAL_FAILURE(ReadApplication());
+            const std::vector<std::string> listed = Listing();
+            const bool before = listed == listedBefore;
+            EXPECT_TRUE(before || listed == listedAfter) << "listed:\n" << Show(listed) << "before:\n"
+                                                         << Show(listedBefore) << "after:\n" << Show(listedAfter);
+            EXPECT_EQ(Show(sim->Held()), Show(before ? heldBefore : heldAfter))
+                << "the card holds what the lists do not name";
+            ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+        }
+    }
+}
+
+// The card refuses to make the journal file (security status not
+// satisfied): each operation goes on without it and completes, and the card
+// holds no journal afterwards.
+TEST_P(CardsPulled, RefusedJournalLetsTheChangeGoOnWithoutIt)
+{
+    static const unsigned char kJournalFid[] = {0x83, 0x02, 0x5F, 0xF0};
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        ASSERT_NO_FATAL_FAILURE(Fresh());
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listedBefore = Listing();
+        int refused = 0;
+        SimCard* s = sim.get();
+        scripted::script().fallback = [s, &refused](const scripted::Bytes& c) {
+            if (c.size() > 5 && c[1] == 0xE0 &&
+                std::search(c.begin() + 5, c.end(), std::begin(kJournalFid), std::end(kJournalFid)) != c.end()) {
+                ++refused;
+                return scripted::Bytes{0x69, 0x82};
+            }
+            return s->Process(c);
+        };
+        const long done = op.run(app);
+        ASSERT_EQ(done, 0) << "the refused journal ended the call: " << std::hex << done;
+        EXPECT_GE(refused, 1) << "the journal was never asked for";
+        for (const std::string& l : sim->Held())
+            EXPECT_EQ(l.find("5FF0"), std::string::npos) << "a journal is on the card: " << l;
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(ReadApplication());
+        const std::vector<std::string> listed = Listing();
+        EXPECT_NE(listed, listedBefore) << "the call lists nothing new";
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), std::string("private ") + kNew), 1) << Show(listed);
+        ASSERT_NO_FATAL_FAILURE(CardKeySigns());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardsPulled, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+}  // namespace

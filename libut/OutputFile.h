@@ -1,0 +1,81 @@
+// The output file an operation writes at a path its caller names. The
+// caller's file is never destroyed by a failed operation:
+// - a missing or regular target is written to a new temporary file beside it
+//   (created exclusively, mode 0600) that replaces the target only on
+//   commit(); a symbolic link is followed to the file it names, so the link
+//   stays and its target is replaced;
+// - any other target (a character device such as /dev/null, a FIFO) is
+//   never truncated, removed or renamed over: a device that can seek is
+//   written directly; a FIFO or a terminal gets the output spooled in
+//   a private temporary file and copied to it on commit(), so that its
+//   reader never sees the output of a failed operation;
+// - without commit() only the temporary file is removed (overwritten first
+//   when it may hold decrypted content); a path the object did not create is
+//   never unlinked.
+#ifndef LIBUT_OUTPUTFILE_H
+#define LIBUT_OUTPUTFILE_H
+
+#include "File.h"
+
+#include <string>
+
+class OutputFile : public File {
+public:
+  // `wipe`: the temporary file is overwritten before it is removed.
+  explicit OutputFile(bool wipe = false);
+  ~OutputFile() override;
+
+  // Opens the output for `target`; `mode` as for File::open ("w", "w+",
+  // "b"; a '+' also allows reading back what was written). 1 on success,
+  // else 0 with errno set; nothing is created or changed then.
+  int fopen(const char* target, const char* mode);
+  // Closes the file (synced to disk when it is a temporary one); the output
+  // stays pending. 1 when closing succeeded, else 0.
+  int fclose();
+  // Puts the output in place: the file is closed and the temporary file
+  // renamed over the target, which keeps its permission bits (and its owner
+  // and group where the process may give them). 0, or -1
+  // (the temporary file is removed then and the target left as it was).
+  // Without an open output there is nothing to do: 0.
+  short commit();
+
+  // Whether the target is written directly (not a regular file).
+  bool direct() const { return m_direct; }
+  // The temporary file's path while one exists (also the spool of a FIFO),
+  // else empty.
+  const std::string& tempPath() const { return m_temp; }
+  // The path the output replaces on commit (absolute, with its folder and a
+  // symbolic link resolved); the path as given for a direct target.
+  const std::string& targetPath() const { return m_target; }
+  // Whether both outputs would replace the same file: the second commit
+  // would destroy what the first put in place.
+  bool sameTarget(const OutputFile& other) const
+  {
+    return !m_direct && !other.m_direct && !m_target.empty() && m_target == other.m_target;
+  }
+
+private:
+  // Removes the temporary file, overwritten first with `m_wipe`.
+  void discard();
+  // A private temporary file in the system's temporary folder for a target
+  // that cannot seek.
+  bool spool();
+  // Copies the spooled output to the target.
+  bool copySpoolToTarget();
+  // Whether the temporary path still names the file this object created.
+  bool ownsTemp() const;
+
+  bool m_wipe;
+  bool m_direct = false;
+  bool m_spooled = false;
+  bool m_hadTarget = false;
+  unsigned m_targetMode = 0;
+  unsigned m_targetUid = 0;
+  unsigned m_targetGid = 0;
+  unsigned long long m_dev = 0;
+  unsigned long long m_ino = 0;
+  std::string m_temp;
+  std::string m_target;
+};
+
+#endif

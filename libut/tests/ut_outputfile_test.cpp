@@ -1,0 +1,116 @@
+// OutputFile beyond what the file forms show: targets it refuses without
+// touching them, the wiping of its own temporary file, reading back, and two
+// outputs recognised as one target.
+#include "OutputFile.h"
+#include "ut_stream_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace uttest;
+
+namespace {
+
+// Refusals: fopen fails with errno, creates nothing and leaves the target.
+TEST(OutputFile, RefusedTargetsAreLeftAlone)
+{
+  TempDir dir;
+  writeFile(dir.file("readonly"), "mine");
+  ASSERT_EQ(0, ::chmod(dir.file("readonly").c_str(), 0444));
+  ASSERT_EQ(0, ::symlink("nowhere", dir.file("dangling").c_str()));
+  ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0700));
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"a folder", dir.file("sub")},
+      {"a link to nothing", dir.file("dangling")},
+      {"a missing folder", dir.file("none/x")},
+      {"a path ending in a slash", dir.file("sub/")},
+      {"an empty path", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile out;
+    errno = 0;
+    EXPECT_EQ(0, out.fopen(c.path.c_str(), "wb"));
+    EXPECT_NE(0, errno);
+    EXPECT_EQ(-1, out.handle);
+  }
+  if (!root) {  // root may write to any file
+    OutputFile out;
+    EXPECT_EQ(0, out.fopen(dir.file("readonly").c_str(), "wb"));
+    EXPECT_EQ(EACCES, errno);
+  }
+  EXPECT_EQ("mine", readFile(dir.file("readonly")));
+  char to[16] = {};
+  EXPECT_EQ(7, ::readlink(dir.file("dangling").c_str(), to, sizeof to - 1));
+  struct stat st;
+  EXPECT_EQ(0, ::stat(dir.file("sub").c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_NE(0, ::access(dir.file("none").c_str(), F_OK));
+}
+
+// A temporary file that may hold decrypted content is overwritten before it
+// goes; without wiping it is only removed. A second link to the temporary
+// file shows what was left in its octets.
+TEST(OutputFile, OwnTemporaryFileIsWipedWhenAsked)
+{
+  TempDir dir;
+  for (const bool wipe : {true, false}) {
+    SCOPED_TRACE(wipe ? "wiped" : "removed");
+    const std::string peek = dir.file(wipe ? "peek1" : "peek2");
+    for (const bool closedFirst : {false, true}) {
+      {
+        OutputFile out(wipe);
+        ASSERT_EQ(1, out.fopen(dir.file("plain").c_str(), "wb"));
+        ASSERT_EQ(0, out.write(10, "secret0123"));
+        ASSERT_EQ(0, ::link(out.tempPath().c_str(), peek.c_str()));
+        if (closedFirst) {
+          ASSERT_EQ(1, out.fclose());
+        }
+      }
+      EXPECT_EQ(wipe ? std::string(10, '\0') : std::string("secret0123"), readFile(peek));
+      ::unlink(peek.c_str());
+      EXPECT_NE(0, ::access(dir.file("plain").c_str(), F_OK));
+    }
+  }
+}
+
+// "w+" reads back what was written before it is kept; two spellings of one
+// target are one target; a second fopen gives up the first temporary file.
+TEST(OutputFile, ReadBackAndOneTargetByTwoNames)
+{
+  TempDir dir;
+  ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0700));
+  OutputFile a;
+  ASSERT_EQ(1, a.fopen(dir.file("sub/x").c_str(), "w+b"));
+  ASSERT_EQ(0, a.write(5, "hello"));
+  ASSERT_EQ(0, a.set_pos(1));
+  char buf[8] = {};
+  std::uint64_t got = 0;
+  ASSERT_EQ(0, a.read(4, buf, &got));
+  EXPECT_EQ("ello", std::string(buf, got));
+
+  OutputFile b;
+  ASSERT_EQ(1, b.fopen((dir.file("sub") + "/../sub/./x").c_str(), "wb"));
+  EXPECT_TRUE(a.sameTarget(b));
+  OutputFile c;
+  ASSERT_EQ(1, c.fopen(dir.file("sub/y").c_str(), "wb"));
+  EXPECT_FALSE(a.sameTarget(c));
+  const std::string first = c.tempPath();
+  ASSERT_EQ(1, c.fopen(dir.file("sub/z").c_str(), "wb"));
+  EXPECT_NE(0, ::access(first.c_str(), F_OK));
+
+  EXPECT_EQ(0, a.commit());
+  EXPECT_EQ("hello", readFile(dir.file("sub/x")));
+  EXPECT_TRUE(a.tempPath().empty());
+  EXPECT_EQ(0, a.commit()) << "nothing left to do";
+}
+
+}  // namespace

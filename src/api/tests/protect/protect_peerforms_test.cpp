@@ -1,0 +1,275 @@
+// CMS as peers write it, through the unprotect entry points: signed and
+// enveloped data in a text envelope ("BEGIN CMS", "BEGIN PKCS7") opens as
+// its DER does, and a PKCS#12 key file whose EC certificate allows only key
+// agreement decrypts ECDH (key agreement) recipients, both ways with openssl.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/api/core/mrvobject.h"
+#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/msginfo.h"
+#include "src/api/protect/protectapi.h"
+#include "src/api/tests/protect/protect_testutil.h"
+
+namespace {
+
+using suitetest::Bytes;
+
+// A kind-4 address list naming one certificate.
+std::string certificateList(const Bytes& der)
+{
+  std::string list("\0\4", 2);
+  std::uint64_t n = der.size();
+  for (int i = 0; i < 8; ++i)
+    list.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  list.append(der.begin(), der.end());
+  list.append("\0\0", 2);
+  return list;
+}
+
+class PeerForms : public protecttest::TrustedBase {
+protected:
+  static void SetUpTestSuite()
+  {
+    TrustedBase::SetUpTestSuite();
+    if (!material_->failed.empty())
+      return;
+    // dave: a P-256 key whose certificate says keyAgreement and nothing else.
+    const std::vector<std::string> commands = {
+        "printf 'keyUsage=critical,keyAgreement\\n' > kaext.cnf",
+        "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ka.key -subj /CN=dave "
+        "-out ka.csr",
+        "openssl x509 -req -in ka.csr -CA ca.crt -CAkey ca.key -days 30 -set_serial 512 -extfile kaext.cnf "
+        "-out ka.pem",
+        "openssl x509 -in ka.pem -outform DER -out ka.der",
+        std::string("openssl pkcs12 -export -in ka.pem -inkey ka.key -passout pass:") + ctxtest::kPin +
+            " -out ka.p12",
+    };
+    for (const std::string& c : commands) {
+      std::string out;
+      if (!suitetest::run(material_->dir, c, out)) {
+        material_->failed = c + "\n" + out;
+        return;
+      }
+    }
+  }
+
+  MRVctx* dave()
+  {
+    MrvProfile* p = createProfileOfType(MRVPROFILE_TYPE_PKCS12);
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_NAME, std::string("PEER_FORMS_KA")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_PKCS12_FILE, material_->dir.file("ka.p12")));
+    EXPECT_EQ(0, p->setAttr(MRVPROFILE_ATTR_DB_TYPE, std::string("w pamieci")));
+    MRVctx* c = authenticated(p);
+    if (c != nullptr)
+      trust(c);
+    return c;
+  }
+
+  std::string path(const std::string& name) const { return scratch.file(name); }
+  bool openssl(const std::string& command, std::string* out = nullptr) const
+  {
+    std::string text;
+    const bool ok = suitetest::run(scratch, command, text);
+    if (out != nullptr)
+      *out = text;
+    return ok;
+  }
+  void write(const std::string& name, const Bytes& data) const { suitetest::writeFile(path(name), data); }
+  Bytes read(const std::string& name) const { return suitetest::readFile(path(name)); }
+
+  struct Opened {
+    int rc = -1;
+    Bytes content;
+    long long status = -1;
+    long count = -1;
+  };
+  // File `name` through the file form, or its bytes through the memory form.
+  Opened open(MRVctx* ctx, const std::string& name, bool memory)
+  {
+    Opened o;
+    MsgInfo* info = nullptr;
+    if (memory) {
+      const Bytes in = read(name);
+      void* out = nullptr;
+      long outLen = 0;
+      o.rc = mrvUnprotectMessageMem(ctx, in.data(), static_cast<long>(in.size()), &out, &outLen, &info);
+      o.content = msgctxtest::take(out, outLen);
+    } else {
+      (void)::remove(path("opened.bin").c_str());
+      o.rc = mrvUnprotectMessageFile(ctx, path(name).c_str(), path("opened.bin").c_str(), &info);
+      o.content = read("opened.bin");
+    }
+    if (info != nullptr) {
+      o.status = info->status;
+      o.count = info->GetCount();
+      EXPECT_EQ(0, mrvDeleteObject(info));
+    }
+    return o;
+  }
+};
+
+}  // namespace
+
+// openssl's signed and enveloped data in both text envelopes opens like the
+// DER: the content comes out whole and the signer is judged.
+TEST_F(PeerForms, ArmouredCmsOpensAsItsDer)
+{
+  MRVctx* ctx = carol();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes content = msgctxtest::content(30000, 11);
+  write("data.bin", content);
+  const std::string signer = " -signer " + materialFile("enc.pem") + " -inkey " + materialFile("enc.key");
+  const std::string recip = " " + materialFile("enc.pem");
+  struct Case {
+    const char* name;
+    std::string command;
+    const char* label;
+    bool signedMsg;
+  } cases[] = {
+      {"signed, BEGIN CMS", "openssl cms -sign -binary -nodetach -in data.bin -outform PEM -out m.pem" + signer,
+       "-----BEGIN CMS-----", true},
+      {"signed, BEGIN PKCS7", "openssl smime -sign -binary -nodetach -in data.bin -outform PEM -out m.pem" + signer,
+       "-----BEGIN PKCS7-----", true},
+      {"enveloped, BEGIN CMS", "openssl cms -encrypt -binary -aes256 -in data.bin -outform PEM -out m.pem" + recip,
+       "-----BEGIN CMS-----", false},
+      {"enveloped, BEGIN PKCS7",
+       "openssl smime -encrypt -binary -aes256 -in data.bin -outform PEM -out m.pem" + recip,
+       "-----BEGIN PKCS7-----", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    ASSERT_TRUE(openssl(c.command, &log)) << log;
+    const Bytes pem = read("m.pem");
+    ASSERT_EQ(0, std::string(pem.begin(), pem.end()).find(c.label));
+    for (bool memory : {false, true}) {
+      SCOPED_TRACE(memory ? "memory" : "file");
+      const Opened o = open(ctx, "m.pem", memory);
+      ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(ctx);
+      EXPECT_EQ(content, o.content);
+      EXPECT_EQ(c.signedMsg ? 1 : 0, o.count);
+      if (c.signedMsg) {
+        EXPECT_GE(o.status, 3);
+      }
+    }
+    // Leading blank lines (as a mail or a paste leaves them) change nothing.
+    Bytes padded{'\r', '\n', '\n'};
+    padded.insert(padded.end(), pem.begin(), pem.end());
+    write("padded.pem", padded);
+    const Opened o = open(ctx, "padded.pem", false);
+    ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(ctx);
+    EXPECT_EQ(content, o.content);
+  }
+  // A changed signature value inside the envelope is negative.
+  ASSERT_TRUE(openssl("openssl cms -sign -binary -nodetach -in data.bin -outform DER -out s.der" + signer));
+  Bytes der = read("s.der");
+  der[der.size() - 5] ^= 0x40;
+  write("bad.der", der);
+  ASSERT_TRUE(openssl("openssl base64 -in bad.der -out bad.b64 && (echo '-----BEGIN CMS-----'; cat bad.b64; "
+                      "echo '-----END CMS-----') > bad.pem"));
+  const Opened bad = open(ctx, "bad.pem", false);
+  ASSERT_TRUE(bad.rc == 0 || bad.rc == 10) << bad.rc;
+  EXPECT_EQ(2, bad.status);
+}
+
+// A detached signature in a text envelope verifies against its content, and
+// fails against changed content.
+TEST_F(PeerForms, ArmouredDetachedSignatureVerifies)
+{
+  MRVctx* ctx = carol();
+  ASSERT_NE(nullptr, ctx);
+  const Bytes content = msgctxtest::content(9000, 3);
+  write("data.bin", content);
+  Bytes other = content;
+  other[4000] ^= 0x01;
+  write("other.bin", other);
+  std::string log;
+  ASSERT_TRUE(openssl("openssl cms -sign -binary -in data.bin -outform PEM -out d.pem -signer " +
+                          materialFile("enc.pem") + " -inkey " + materialFile("enc.key"),
+                      &log))
+      << log;
+  for (const char* data : {"data.bin", "other.bin"}) {
+    SCOPED_TRACE(data);
+    MsgInfo* info = nullptr;
+    const int rc = mrvVerifyDetachedSignatureFile(ctx, path(data).c_str(), path("d.pem").c_str(), &info);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(1, info->GetCount());
+    if (std::string(data) == "data.bin") {
+      EXPECT_GE(info->status, 3);
+    } else {
+      EXPECT_EQ(2, info->status);
+    }
+    EXPECT_EQ(0, mrvDeleteObject(info));
+  }
+}
+
+// An envelope that does not hold a DER object is refused with the format
+// error, never read as something else.
+TEST_F(PeerForms, BrokenArmourIsRefused)
+{
+  MRVctx* ctx = carol();
+  ASSERT_NE(nullptr, ctx);
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"no END line", "-----BEGIN CMS-----\nMIIB\n"},
+      {"not Base64", "-----BEGIN CMS-----\n!!!!\n-----END CMS-----\n"},
+      {"empty body", "-----BEGIN PKCS7-----\n-----END PKCS7-----\n"},
+      {"Base64 of no CMS", "-----BEGIN CMS-----\naGVsbG8gd29ybGQh\n-----END CMS-----\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("broken.pem", Bytes(c.text.begin(), c.text.end()));
+    for (bool memory : {false, true}) {
+      const Opened o = open(ctx, "broken.pem", memory);
+      EXPECT_EQ(89, o.rc) << ctxtest::reportOf(ctx);
+      EXPECT_EQ(-1, o.status);
+    }
+  }
+}
+
+// dave's key file holds an EC key whose certificate allows key agreement
+// only: openssl's ECDH recipient for him opens here, and what we encrypt for
+// his certificate openssl decrypts with his key.
+TEST_F(PeerForms, EcKeyAgreementKeyDecryptsBothWays)
+{
+  MRVctx* recipient = dave();
+  ASSERT_NE(nullptr, recipient);
+  EXPECT_TRUE(recipient->keyManager.isEncryptCrt()) << ctxtest::reportOf(recipient);
+  const Bytes content = msgctxtest::content(12000, 5);
+  write("data.bin", content);
+  std::string log;
+  for (const char* form : {"DER", "PEM"}) {
+    SCOPED_TRACE(form);
+    ASSERT_TRUE(openssl(std::string("openssl cms -encrypt -binary -aes256 -in data.bin -outform ") + form +
+                            " -out e.msg -recip " + materialFile("ka.pem"),
+                        &log))
+        << log;
+    const Opened o = open(recipient, "e.msg", false);
+    ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(recipient);
+    EXPECT_EQ(content, o.content);
+  }
+
+  MRVctx* sender = keyFile();
+  ASSERT_NE(nullptr, sender);
+  sender->serverMode = true;
+  ASSERT_EQ(0, mrvSetOptionInt(sender, 7, 1));
+  ASSERT_EQ(0, mrvSetOptionInt(sender, 8, 0));
+  const std::string list = certificateList(suitetest::readFile(materialFile("ka.der")));
+  const int rc = mrvProtectMessageFile(sender, list.data(), path("data.bin").c_str(), path("ours.der").c_str(),
+                                       MSG_ENCRYPT);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(sender);
+  ASSERT_TRUE(openssl("openssl cms -decrypt -binary -inform DER -in ours.der -out dec.bin -recip " +
+                          materialFile("ka.pem") + " -inkey " + materialFile("ka.key"),
+                      &log))
+      << log;
+  EXPECT_EQ(content, read("dec.bin"));
+  const Opened o = open(recipient, "ours.der", false);
+  ASSERT_TRUE(o.rc == 0 || o.rc == 10) << o.rc << ctxtest::reportOf(recipient);
+  EXPECT_EQ(content, o.content);
+}
