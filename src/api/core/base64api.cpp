@@ -9,6 +9,7 @@
 #include "src/api/core/calllog.h"
 #include "libut/File.h"
 #include "libut/ZirizException.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/callframe.h"
 #include "src/api/messages/fileforms.h"
@@ -131,13 +132,17 @@ int mrvBase64EncodeFileAPI(const char* inPath, const char* outPath, long lineLen
 #ifndef SUITE_MODULE_BUILD
 int mrvBase64EncodeMem(const void* data, long length, char** out, long* outLength, long lineLength) noexcept
 {
-  return calllog::callInteger("mrvBase64EncodeMem",
-                              [&] { return mrvBase64EncodeMemAPI(data, length, out, outLength, lineLength); });
+  return calllog::callInteger("mrvBase64EncodeMem", [&] {
+    return handlekind::checked<int>([&] { return mrvBase64EncodeMemAPI(data, length, out, outLength, lineLength); },
+                                    data, length, out, outLength, lineLength);
+  });
 }
 
 int mrvBase64DecodeMem(const char* text, long length, void** out, long* outLength) noexcept
 {
-  return calllog::callInteger("mrvBase64DecodeMem",
-                              [&] { return mrvBase64DecodeMemAPI(text, length, out, outLength); });
+  return calllog::callInteger("mrvBase64DecodeMem", [&] {
+    return handlekind::checked<int>([&] { return mrvBase64DecodeMemAPI(text, length, out, outLength); }, text, length,
+                                    out, outLength);
+  });
 }
 #endif

@@ -404,6 +404,9 @@ int mrvDeleteBufferAPI(void* buf, long len)
 {
   if (buf == nullptr || len < 0)
     return kInvPar;
+  // A handle of any kind is no buffer of the interface's.
+  if (MRVObject::kindOf(buf) != nullptr)
+    return kInvPar;
   if (len > 0) {
     volatile unsigned char* p = static_cast<unsigned char*>(buf);
     for (long i = 0; i < len; ++i)

@@ -226,6 +226,12 @@ int mrvInitExAPI(MRVctx** out, MrvProfile* profile)
     coreLog(ILogger::Error, "MrvProfile is NULL");
     return mrvrc::kInvPar;
   }
+  // The context takes the profile over: nothing but a live profile may be
+  // kept or deleted.
+  if (mrvLiveAs<MrvProfile>(profile) == nullptr) {
+    coreLog(ILogger::Error, "MrvProfile is no profile");
+    return mrvrc::kInvPar;
+  }
   if (out == nullptr) {
     coreLog(ILogger::Error, "mrvCtx is NULL");
     delete profile;

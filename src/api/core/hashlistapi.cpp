@@ -140,7 +140,8 @@ int mrvCreateHashPairListAPI(const char* keys, const char* values, HashPairList*
 
 int mrvGetNextHashAlgoAPI(HashAlgoIterator* hashAlgoIterator, HashAlgo* hashAlgo)
 {
-  if (hashAlgoIterator == nullptr || !MRVObject::isLiveHandle(hashAlgoIterator))
+  // Another kind of live handle is no iterator either.
+  if (mrvLiveAs<HashAlgoIterator>(hashAlgoIterator) == nullptr)
     return mrvrc::kInvPar;
   return hashAlgoIterator->getNext(hashAlgo) ? mrvrc::kOk : kListEnded;
 }

@@ -25,6 +25,7 @@
 #include "libut/ZirizException.h"
 #include "src/api/core/trustdesc.h"
 #include "src/api/pdf/extsigctx.h"
+#include "src/api/core/mrvobject.h"
 
 class MrvProfile;
 class TimeStampToken;
@@ -42,6 +43,8 @@ struct MRVctx {
     certManager.init(this);
     netManager.init(this);
     revManager.init(this);
+    // Last, so that a context whose construction fails is never a handle.
+    MRVObject::enterTagged(this, typeid(MRVctx));
   }
   MRVctx(const MRVctx&) = delete;
   MRVctx& operator=(const MRVctx&) = delete;
@@ -193,6 +196,7 @@ struct MRVctx {
 
   ~MRVctx()
   {
+    MRVObject::leaveTagged(this);
     delete extSigCtx;
     extSigCtx = nullptr;
     delete userCert;
@@ -304,12 +308,16 @@ struct MRVctx {
   }
 };
 
-// 20 for a null handle, 21 when the object does not start with API_MAGIC, else
-// 0. The comparison stops at the first differing byte.
+// 20 for a null handle, 21 for one that is no live context (asked of the
+// handle registry, so that no other memory is read) or whose tag is gone,
+// else 0.
 inline int checkMRVctx(const void* ctx)
 {
   if (ctx == nullptr)
     return 20;
+  const std::type_info* kind = MRVObject::kindOf(ctx);
+  if (kind == nullptr || *kind != typeid(MRVctx))
+    return 21;
   if (std::strncmp(static_cast<const char*>(ctx), API_MAGIC, sizeof API_MAGIC) != 0)
     return 21;
   return 0;

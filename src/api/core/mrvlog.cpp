@@ -10,6 +10,7 @@
 #include <tuple>
 #include <stdexcept>
 
+#include "src/api/core/handlekind.h"
 #ifdef SUITE_MODULE_BUILD
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject.h"
@@ -43,7 +44,10 @@ MRVLOG_CORE_ENTRIES(MRVLOG_SHELL, MRVLOG_SHELL0, MRVLOG_SHELL, MRVLOG_SHELLX)
 #define MRVLOG_SHELL(ret, name, impl, text, ...)                                                                       \
   extern "C" ret name(MRVLOG_MAP(MRVLOG_DECL, __VA_ARGS__)) noexcept                                                   \
   {                                                                                                                    \
-    return calllog::callEntry(#name, text, [&] { return impl(MRVLOG_MAP(MRVLOG_ARG, __VA_ARGS__)); });                 \
+    return calllog::callEntry(#name, text, [&] {                                                                       \
+      return handlekind::checked<ret>([&] { return impl(MRVLOG_MAP(MRVLOG_ARG, __VA_ARGS__)); },                       \
+                                      MRVLOG_MAP(MRVLOG_ARG, __VA_ARGS__));                                            \
+    });                                                                                                                \
   }
 #define MRVLOG_SHELL0(ret, name, impl)                                                                                 \
   extern "C" ret name() noexcept { return calllog::callEntry(#name, MRVLOG_NOTEXT, [&] { return impl(); }); }

@@ -533,7 +533,11 @@ auto traced(N&& name, F&& impl, std::pair<const char*, T>... parameters) noexcep
 // A traced entry's body: `impl` called with the parameters of the pairs.
 #define MRVLOG_TRACE_BODY(name, impl, ...)                                                                             \
   return mrvlog::traced(                                                                                               \
-      MRVLOG_TRACE_NAME(impl), [&] { return impl(MRVLOG_MAP(MRVLOG_ARG, __VA_ARGS__)); },                              \
+      MRVLOG_TRACE_NAME(impl),                                                                                         \
+      [&] {                                                                                                            \
+        return handlekind::checked<decltype(impl(MRVLOG_MAP(MRVLOG_ARG, __VA_ARGS__)))>(                               \
+            [&] { return impl(MRVLOG_MAP(MRVLOG_ARG, __VA_ARGS__)); }, MRVLOG_MAP(MRVLOG_ARG, __VA_ARGS__));           \
+      },                                                                                                               \
       MRVLOG_MAPX(MRVLOG_PAIR, #name, __VA_ARGS__));
 #define MRVLOG_TRACE_BODY0(name, impl) return mrvlog::traced(MRVLOG_TRACE_NAME(impl), [&] { return impl(); });
 #endif  // SUITE_MODULE_BUILD

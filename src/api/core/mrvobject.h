@@ -10,9 +10,16 @@
 // addresses of their MRVObject base, or of the whole object for the classes
 // that derive from MRVObject second (MsgInfo, ReferenceList).
 //
+// Every handle also has a kind, checked on entry so that a handle of one kind is
+// never used as another: an MRVObject's kind is its dynamic type, asked only once
+// the registry holds the handle; a handed-out object of the library's types is
+// entered with its type; contexts, which are no MRVObjects, enter themselves as
+// tagged handles of their type.
+//
 // Header-only: the libraries below the interface derive their handle classes from
 // it without linking the interface library.
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -79,11 +86,12 @@ public:
   // object the caller deletes otherwise leaves its entry, which the next
   // handle at the same address replaces.
   using Deleter = void (*)(void*);
-  static void enterForeign(const void* handle, Deleter deleter)
+  static void enterForeign(const void* handle, Deleter deleter, const std::type_info& kind)
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.foreign[handle] = deleter;
+    r.foreign[handle] = Foreign{deleter, &kind};
+    r.tagged.erase(handle);
   }
   // The deleter of a handed-out object, removed from the registry; null when
   // `handle` is none.
@@ -94,9 +102,45 @@ public:
     const auto it = r.foreign.find(handle);
     if (it == r.foreign.end())
       return nullptr;
-    const Deleter d = it->second;
+    const Deleter d = it->second.deleter;
     r.foreign.erase(it);
     return d;
+  }
+
+  // Handles that are neither MRVObjects nor released through mrvDeleteObject
+  // (contexts): entered by their constructor with their type, left by their
+  // destructor.
+  static void enterTagged(const void* handle, const std::type_info& kind)
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.tagged[handle] = &kind;
+    r.foreign.erase(handle);
+  }
+  static void leaveTagged(const void* handle)
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.tagged.erase(handle);
+  }
+
+  // The kind of a registered handle: the dynamic type of a live MRVObject (for
+  // an alias, of the whole object), the type a handed-out or tagged handle was
+  // entered with; null for an address the registry does not hold. `handle`
+  // itself is never read.
+  static const std::type_info* kindOf(const void* handle)
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.live.count(handle) != 0)
+      return &typeid(*static_cast<const MRVObject*>(handle));
+    if (const auto a = r.aliases.find(handle); a != r.aliases.end())
+      return &typeid(*a->second);
+    if (const auto t = r.tagged.find(handle); t != r.tagged.end())
+      return t->second;
+    if (const auto f = r.foreign.find(handle); f != r.foreign.end())
+      return f->second.kind;
+    return nullptr;
   }
 
 protected:
@@ -117,12 +161,17 @@ protected:
   }
 
 private:
+  struct Foreign {
+    Deleter deleter;
+    const std::type_info* kind;
+  };
   struct Registry {
     std::mutex mutex;
     std::unordered_set<const void*> live;
     // Address of a whole object -> its MRVObject base.
     std::unordered_map<const void*, MRVObject*> aliases;
-    std::unordered_map<const void*, Deleter> foreign;
+    std::unordered_map<const void*, Foreign> foreign;
+    std::unordered_map<const void*, const std::type_info*> tagged;
   };
 
   const void* m_alias = nullptr;
@@ -142,6 +191,7 @@ private:
     r.live.insert(o);
     // A stale entry of a foreign object once at this address is void now.
     r.foreign.erase(o);
+    r.tagged.erase(o);
   }
 
   static void leave(const MRVObject* o)
@@ -164,8 +214,33 @@ template <class T>
 int mrvHandOut(int rc, T** out)
 {
   if (rc == 0 && out != nullptr && *out != nullptr)
-    MRVObject::enterForeign(*out, [](void* p) { delete static_cast<T*>(p); });
+    MRVObject::enterForeign(*out, [](void* p) { delete static_cast<T*>(p); }, typeid(T));
   return rc;
+}
+
+// The object behind a handle when it is a live MRVObject of type T, held by
+// the address of T itself; null otherwise. The registry is asked before the
+// handle is converted or read.
+template <class T>
+T* mrvLiveAs(const void* handle)
+{
+  if (handle == nullptr)
+    return nullptr;
+  MRVObject* o = MRVObject::liveObject(handle);
+  T* t = o != nullptr ? dynamic_cast<T*>(o) : nullptr;
+  return t != nullptr && static_cast<const void*>(t) == handle ? t : nullptr;
+}
+
+// True when `handle` is registered as a handle of a kind other than T (a
+// context, an MRVObject, an object of another of the library's types). An
+// address the registry does not hold is no answer: objects of the library's
+// types are as often views into larger ones (a certificate of a list) as
+// handed-out objects.
+template <class T>
+bool mrvOtherKind(const void* handle)
+{
+  const std::type_info* kind = handle != nullptr ? MRVObject::kindOf(handle) : nullptr;
+  return kind != nullptr && *kind != typeid(T);
 }
 
 // Releases an object handed out by the interface: 20 (invalid parameter) for a

@@ -281,7 +281,7 @@ MrvProfile* mrvCreateProfileAPI(long profType)
 
 MrvProfile* mrvGetProfileFromCtxAPI(MRVctx* mrvCtx)
 {
-  return mrvCtx ? mrvCtx->cfgManager.getProfile() : nullptr;
+  return checkMRVctx(mrvCtx) == 0 ? mrvCtx->cfgManager.getProfile() : nullptr;
 }
 
 int mrvDeleteProfileFromRegistryAPI(MrvProfile* profile, int)
@@ -707,8 +707,8 @@ int mrvGetAcceptedExtendedKeyUsageAPI(MrvProfile* profile, int idx, char** name,
 
 int mrvSetConfigPkcsLibAPI(MRVctx* mrvCtx, const char* pkcs11LibPath)
 {
-  if (mrvCtx == nullptr)
-    return EMRV_API_INV_PAR;
+  if (const int rc = checkMRVctx(mrvCtx))
+    return rc;
   return callWithApiGuard([&] {
     if (pkcs11LibPath == nullptr)
       throw std::invalid_argument("Brak ścieżki do biblioteki PKCS#11");
@@ -720,8 +720,8 @@ int mrvSetConfigPkcsLibAPI(MRVctx* mrvCtx, const char* pkcs11LibPath)
 
 int mrvReloadDeviceAPI(MRVctx* mrvCtx)
 {
-  if (mrvCtx == nullptr)
-    return EMRV_API_INV_PAR;
+  if (const int rc = checkMRVctx(mrvCtx))
+    return rc;
   return callWithApiGuard([&] { return static_cast<int>(mrvCtx->keyManager.deviceInit()); });
 }
 

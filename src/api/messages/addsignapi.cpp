@@ -9,6 +9,7 @@
 #include "libut/File.h"
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/msgctxapi.h"
@@ -167,7 +168,9 @@ int mrvAddMessageSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, voi
                               int timeStampSignature) noexcept
 {
   return calllog::callInteger("mrvAddMessageSignatureMem", [&] {
-    return mrvAddMessageSignatureMemAPI(ctx, inMem, inMemLen, outMem, outMemLen, timeStampSignature);
+    return handlekind::checked<int>(
+        [&] { return mrvAddMessageSignatureMemAPI(ctx, inMem, inMemLen, outMem, outMemLen, timeStampSignature); }, ctx,
+        inMem, inMemLen, outMem, outMemLen, timeStampSignature);
   });
 }
 #endif
@@ -183,6 +186,10 @@ int mrvAddMessageSignatureFile(MRVctx* ctx, const char* inFile, const char* outF
         p.file("inFile", inFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvAddMessageSignatureFileAPI(ctx, inFile, outFile, timeStampSignature); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvAddMessageSignatureFileAPI(ctx, inFile, outFile, timeStampSignature); }, ctx, inFile,
+            outFile, timeStampSignature);
+      });
 }
 #endif

@@ -9,6 +9,7 @@
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
 #include "src/api/cms/cmsreaders.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/msgctxapi.h"
@@ -248,7 +249,11 @@ int mrvCounterSignSignatureFile(MRVctx* ctx, const SigInfo* signature, const cha
         p.file("inFile", inFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvCounterSignSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvCounterSignSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); }, ctx,
+            signature, inFile, outFile, withTimeStamp);
+      });
 }
 #endif
 
@@ -257,7 +262,9 @@ int mrvCounterSignSignatureMem(MRVctx* ctx, const SigInfo* signature, const void
                                long* outLength, int withTimeStamp) noexcept
 {
   return calllog::callInteger("mrvCounterSignSignatureMem", [&] {
-    return mrvCounterSignSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
+    return handlekind::checked<int>(
+        [&] { return mrvCounterSignSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp); }, ctx,
+        signature, in, inLength, out, outLength, withTimeStamp);
   });
 }
 #endif
@@ -273,7 +280,11 @@ int mrvCounterSignDetachedSignatureFile(MRVctx* ctx, const SigInfo* signature, c
         p.file("inFile", inFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvCounterSignDetachedSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvCounterSignDetachedSignatureFileAPI(ctx, signature, inFile, outFile, withTimeStamp); }, ctx,
+            signature, inFile, outFile, withTimeStamp);
+      });
 }
 #endif
 
@@ -282,7 +293,11 @@ int mrvCounterSignDetachedSignatureMem(MRVctx* ctx, const SigInfo* signature, co
                                        void** out, long* outLength, int withTimeStamp) noexcept
 {
   return calllog::callInteger("mrvCounterSignDetachedSignatureMem", [&] {
-    return mrvCounterSignDetachedSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvCounterSignDetachedSignatureMemAPI(ctx, signature, in, inLength, out, outLength, withTimeStamp);
+        },
+        ctx, signature, in, inLength, out, outLength, withTimeStamp);
   });
 }
 #endif
@@ -483,24 +498,29 @@ int mrvCounterSignAllDetachedSignaturesFileAPI(MRVctx* ctx, MsgInfo* message, co
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetCounterSignatureCount(const SigInfo* signature, long* count) noexcept
 {
-  return calllog::callInteger("mrvGetCounterSignatureCount",
-                              [&] { return mrvGetCounterSignatureCountAPI(signature, count); });
+  return calllog::callInteger("mrvGetCounterSignatureCount", [&] {
+    return handlekind::checked<int>([&] { return mrvGetCounterSignatureCountAPI(signature, count); }, signature, count);
+  });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetCounterSignature(const SigInfo* signature, long index, SigInfo** counterSignature) noexcept
 {
-  return calllog::callInteger("mrvGetCounterSignature",
-                              [&] { return mrvGetCounterSignatureAPI(signature, index, counterSignature); });
+  return calllog::callInteger("mrvGetCounterSignature", [&] {
+    return handlekind::checked<int>([&] { return mrvGetCounterSignatureAPI(signature, index, counterSignature); },
+                                    signature, index, counterSignature);
+  });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvVerifyCounterSignature(MRVctx* ctx, SigInfo* counterSignature) noexcept
 {
-  return calllog::callInteger("mrvVerifyCounterSignature",
-                              [&] { return mrvVerifyCounterSignatureAPI(ctx, counterSignature); });
+  return calllog::callInteger("mrvVerifyCounterSignature", [&] {
+    return handlekind::checked<int>([&] { return mrvVerifyCounterSignatureAPI(ctx, counterSignature); }, ctx,
+                                    counterSignature);
+  });
 }
 #endif
 
@@ -515,7 +535,11 @@ int mrvCounterSignAllSignaturesFile(MRVctx* ctx, MsgInfo* message, const char* i
         p.file("inFile", inFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvCounterSignAllSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvCounterSignAllSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); }, ctx,
+            message, inFile, outFile, withTimeStamp);
+      });
 }
 #endif
 
@@ -530,6 +554,10 @@ int mrvCounterSignAllDetachedSignaturesFile(MRVctx* ctx, MsgInfo* message, const
         p.file("inFile", inFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvCounterSignAllDetachedSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvCounterSignAllDetachedSignaturesFileAPI(ctx, message, inFile, outFile, withTimeStamp); },
+            ctx, message, inFile, outFile, withTimeStamp);
+      });
 }
 #endif

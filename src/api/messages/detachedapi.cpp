@@ -15,6 +15,7 @@
 #include "libut/MemFile.h"
 #include "src/api/cms/cmsreaders.h"
 #include "src/api/core/calllog.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/messages/cmssigapi.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
@@ -541,8 +542,12 @@ int mrvDetachedSignMessageMem(MRVctx* ctx, const void* inMem, long inMemLen, voi
                               long* detachedSignatureLen, int timeStampSignature) noexcept
 {
   return calllog::callInteger("mrvDetachedSignMessageMem", [&] {
-    return mrvDetachedSignMessageMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureLen,
-                                        timeStampSignature);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvDetachedSignMessageMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureLen,
+                                              timeStampSignature);
+        },
+        ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureLen, timeStampSignature);
   });
 }
 #endif
@@ -554,7 +559,11 @@ int mrvDetachedSignMessageFile(MRVctx* ctx, const char* inFile, const char* deta
   return calllog::callIntegerWithParams(
       "mrvDetachedSignMessageFile",
       [&] { return files2("inFile", inFile, "detachedSignatureFile", detachedSignatureFile); },
-      [&] { return mrvDetachedSignMessageFileAPI(ctx, inFile, detachedSignatureFile, timeStampSignature); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvDetachedSignMessageFileAPI(ctx, inFile, detachedSignatureFile, timeStampSignature); }, ctx,
+            inFile, detachedSignatureFile, timeStampSignature);
+      });
 }
 #endif
 
@@ -563,8 +572,12 @@ int mrvVerifyDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen,
                                   long detachedSignatureMemLen, MsgInfo** msgInfo) noexcept
 {
   return calllog::callInteger("mrvVerifyDetachedSignatureMem", [&] {
-    return mrvVerifyDetachedSignatureMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureMemLen,
-                                            msgInfo);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvVerifyDetachedSignatureMemAPI(ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureMemLen,
+                                                  msgInfo);
+        },
+        ctx, inMem, inMemLen, detachedSignatureMem, detachedSignatureMemLen, msgInfo);
   });
 }
 #endif
@@ -576,7 +589,11 @@ int mrvVerifyDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* 
   return calllog::callIntegerWithParams(
       "mrvVerifyDetachedSignatureFile",
       [&] { return files2("inFile", inFile, "detachedSignatureFile", detachedSignatureFile); },
-      [&] { return mrvVerifyDetachedSignatureFileAPI(ctx, inFile, detachedSignatureFile, msgInfo); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvVerifyDetachedSignatureFileAPI(ctx, inFile, detachedSignatureFile, msgInfo); }, ctx, inFile,
+            detachedSignatureFile, msgInfo);
+      });
 }
 #endif
 
@@ -586,8 +603,13 @@ int mrvAddDetachedSignatureMem(MRVctx* ctx, const void* inMem, long inMemLen, co
                                long* outDetachedSignatureMemLen, int timeStampSignature) noexcept
 {
   return calllog::callInteger("mrvAddDetachedSignatureMem", [&] {
-    return mrvAddDetachedSignatureMemAPI(ctx, inMem, inMemLen, inDetachedSignatureMem, inDetachedSignatureMemLen,
-                                         outDetachedSignatureMem, outDetachedSignatureMemLen, timeStampSignature);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvAddDetachedSignatureMemAPI(ctx, inMem, inMemLen, inDetachedSignatureMem, inDetachedSignatureMemLen,
+                                               outDetachedSignatureMem, outDetachedSignatureMemLen, timeStampSignature);
+        },
+        ctx, inMem, inMemLen, inDetachedSignatureMem, inDetachedSignatureMemLen, outDetachedSignatureMem,
+        outDetachedSignatureMemLen, timeStampSignature);
   });
 }
 #endif
@@ -603,7 +625,13 @@ int mrvAddDetachedSignatureFile(MRVctx* ctx, const char* inFile, const char* inD
         p.file("inFile", inFile).file("inDetachedSignatureFile", inDetachedSignatureFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvAddDetachedSignatureFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, timeStampSignature); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] {
+              return mrvAddDetachedSignatureFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, timeStampSignature);
+            },
+            ctx, inFile, inDetachedSignatureFile, outFile, timeStampSignature);
+      });
 }
 #endif
 
@@ -613,8 +641,13 @@ int mrvTimeStampDetachedSignatureMem(MRVctx* ctx, MRVctx* mrvTstCtx, const void*
                                      long* outDetachedSignatureMemLen) noexcept
 {
   return calllog::callInteger("mrvTimeStampDetachedSignatureMem", [&] {
-    return mrvTimeStampDetachedSignatureMemAPI(ctx, mrvTstCtx, inDetachedSignatureMem, inDetachedSignatureMemLen,
-                                               outDetachedSignatureMem, outDetachedSignatureMemLen);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvTimeStampDetachedSignatureMemAPI(ctx, mrvTstCtx, inDetachedSignatureMem, inDetachedSignatureMemLen,
+                                                     outDetachedSignatureMem, outDetachedSignatureMemLen);
+        },
+        ctx, mrvTstCtx, inDetachedSignatureMem, inDetachedSignatureMemLen, outDetachedSignatureMem,
+        outDetachedSignatureMemLen);
   });
 }
 #endif
@@ -625,6 +658,10 @@ int mrvTimeStampDetachedSignatureFile(MRVctx* ctx, MRVctx* mrvTstCtx, const char
 {
   return calllog::callIntegerWithParams(
       "mrvTimeStampDetachedSignatureFile", [&] { return files2("inFile", inFile, "outFile", outFile); },
-      [&] { return mrvTimeStampDetachedSignatureFileAPI(ctx, mrvTstCtx, inFile, outFile); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvTimeStampDetachedSignatureFileAPI(ctx, mrvTstCtx, inFile, outFile); }, ctx, mrvTstCtx,
+            inFile, outFile);
+      });
 }
 #endif

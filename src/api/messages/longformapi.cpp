@@ -2,6 +2,7 @@
 // engine, the XML signature API and the PDF signer, with their memory and
 // file forms.
 #include "src/api/messages/longformapi.h"
+#include "src/api/core/handlekind.h"
 #include "src/pdf/pdfsigner.h"
 
 #include <libxml/globals.h>
@@ -444,7 +445,9 @@ int mrvAddArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** o
                          MRVctx* mrvTstCtx) noexcept
 {
   return calllog::callInteger("mrvAddArchiveFormMem", [&] {
-    return mrvAddArchiveFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen, mrvTstCtx);
+    return handlekind::checked<int>(
+        [&] { return mrvAddArchiveFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen, mrvTstCtx); }, ctx, inMem,
+        inMemLen, outMem, outMemLen, mrvTstCtx);
   });
 }
 #endif
@@ -454,15 +457,20 @@ int mrvAddArchiveFormFile(MRVctx* ctx, const char* inFile, const char* outFile, 
 {
   return calllog::callIntegerWithParams(
       "mrvAddArchiveFormFile", [&] { return files("inFile", inFile, "outFile", outFile); },
-      [&] { return mrvAddArchiveFormFileAPI(ctx, inFile, outFile, mrvTstCtx); });
+      [&] {
+        return handlekind::checked<int>([&] { return mrvAddArchiveFormFileAPI(ctx, inFile, outFile, mrvTstCtx); }, ctx,
+                                        inFile, outFile, mrvTstCtx);
+      });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvAddLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen) noexcept
 {
-  return calllog::callInteger("mrvAddLongFormMem",
-                              [&] { return mrvAddLongFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen); });
+  return calllog::callInteger("mrvAddLongFormMem", [&] {
+    return handlekind::checked<int>([&] { return mrvAddLongFormMemAPI(ctx, inMem, inMemLen, outMem, outMemLen); }, ctx,
+                                    inMem, inMemLen, outMem, outMemLen);
+  });
 }
 #endif
 
@@ -471,7 +479,10 @@ int mrvAddLongFormFile(MRVctx* ctx, const char* inFile, const char* outFile) noe
 {
   return calllog::callIntegerWithParams(
       "mrvAddLongFormFile", [&] { return files("inFile", inFile, "outFile", outFile); },
-      [&] { return mrvAddLongFormFileAPI(ctx, inFile, outFile); });
+      [&] {
+        return handlekind::checked<int>([&] { return mrvAddLongFormFileAPI(ctx, inFile, outFile); }, ctx, inFile,
+                                        outFile);
+      });
 }
 #endif
 
@@ -480,7 +491,12 @@ int mrvAddDetachedArchiveFormMem(MRVctx* ctx, const void* inMem, long inMemLen, 
                                  long inSgnMemLen, void** outMem, long* outMemLen, MRVctx* mrvTstCtx) noexcept
 {
   return calllog::callInteger("mrvAddDetachedArchiveFormMem", [&] {
-    return mrvAddDetachedArchiveFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen, mrvTstCtx);
+    return handlekind::checked<int>(
+        [&] {
+          return mrvAddDetachedArchiveFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen,
+                                                 mrvTstCtx);
+        },
+        ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen, mrvTstCtx);
   });
 }
 #endif
@@ -490,7 +506,9 @@ int mrvAddDetachedLongFormMem(MRVctx* ctx, const void* inMem, long inMemLen, con
                               void** outMem, long* outMemLen) noexcept
 {
   return calllog::callInteger("mrvAddDetachedLongFormMem", [&] {
-    return mrvAddDetachedLongFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen);
+    return handlekind::checked<int>(
+        [&] { return mrvAddDetachedLongFormMemAPI(ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen); },
+        ctx, inMem, inMemLen, inSgnMem, inSgnMemLen, outMem, outMemLen);
   });
 }
 #endif
@@ -506,7 +524,11 @@ int mrvAddDetachedArchiveFormFile(MRVctx* ctx, const char* inFile, const char* i
         p.file("inFile", inFile).file("inDetachedSignatureFile", inDetachedSignatureFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvAddDetachedArchiveFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, mrvTstCtx); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvAddDetachedArchiveFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile, mrvTstCtx); },
+            ctx, inFile, inDetachedSignatureFile, outFile, mrvTstCtx);
+      });
 }
 #endif
 
@@ -521,6 +543,10 @@ int mrvAddDetachedLongFormFile(MRVctx* ctx, const char* inFile, const char* inDe
         p.file("inFile", inFile).file("inDetachedSignatureFile", inDetachedSignatureFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvAddDetachedLongFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvAddDetachedLongFormFileAPI(ctx, inFile, inDetachedSignatureFile, outFile); }, ctx, inFile,
+            inDetachedSignatureFile, outFile);
+      });
 }
 #endif

@@ -9,6 +9,7 @@
 #include "libut/File.h"
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/messages/cmssigapi.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
@@ -181,7 +182,9 @@ int mrvTimeStampMessageMem(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem,
                            long* outMemLen) noexcept
 {
   return calllog::callInteger("mrvTimeStampMessageMem", [&] {
-    return mrvTimeStampMessageMemAPI(mrvCtx, mrvTstCtx, inMem, inMemLen, outMem, outMemLen);
+    return handlekind::checked<int>(
+        [&] { return mrvTimeStampMessageMemAPI(mrvCtx, mrvTstCtx, inMem, inMemLen, outMem, outMemLen); }, mrvCtx,
+        mrvTstCtx, inMem, inMemLen, outMem, outMemLen);
   });
 }
 #endif
@@ -196,7 +199,10 @@ int mrvTimeStampMessageFile(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const char* inFil
         p.file("inFile", inFile).file("outFile", outFile);
         return p;
       },
-      [&] { return mrvTimeStampMessageFileAPI(mrvCtx, mrvTstCtx, inFile, outFile); });
+      [&] {
+        return handlekind::checked<int>([&] { return mrvTimeStampMessageFileAPI(mrvCtx, mrvTstCtx, inFile, outFile); },
+                                        mrvCtx, mrvTstCtx, inFile, outFile);
+      });
 }
 #endif
 
@@ -321,7 +327,10 @@ int mrvGetTimeStampServersCountAPI(MRVctx* mrvCtx, unsigned long* serversCount) 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvVerifyTimeStamp(MRVctx* mrvCtx, TimeStampToken* timeStampToken) noexcept
 {
-  return calllog::callInteger("mrvVerifyTimeStamp", [&] { return mrvVerifyTimeStampAPI(mrvCtx, timeStampToken); });
+  return calllog::callInteger("mrvVerifyTimeStamp", [&] {
+    return handlekind::checked<int>([&] { return mrvVerifyTimeStampAPI(mrvCtx, timeStampToken); }, mrvCtx,
+                                    timeStampToken);
+  });
 }
 #endif
 
@@ -330,7 +339,9 @@ int mrvTimeStampStatus(const TimeStampToken* timeStampToken, long* wasVerified, 
                        long* reason) noexcept
 {
   return calllog::callInteger("mrvTimeStampStatus", [&] {
-    return mrvTimeStampStatusAPI(timeStampToken, wasVerified, status, qual, reason);
+    return handlekind::checked<int>(
+        [&] { return mrvTimeStampStatusAPI(timeStampToken, wasVerified, status, qual, reason); }, timeStampToken,
+        wasVerified, status, qual, reason);
   });
 }
 #endif
@@ -339,38 +350,48 @@ int mrvTimeStampStatus(const TimeStampToken* timeStampToken, long* wasVerified, 
 int mrvTimeStampTime(const TimeStampToken* timeStampToken, long* yyyy, long* mm, long* dd, long* hh, long* m,
                      long* s) noexcept
 {
-  return calllog::callInteger("mrvTimeStampTime",
-                              [&] { return mrvTimeStampTimeAPI(timeStampToken, yyyy, mm, dd, hh, m, s); });
+  return calllog::callInteger("mrvTimeStampTime", [&] {
+    return handlekind::checked<int>([&] { return mrvTimeStampTimeAPI(timeStampToken, yyyy, mm, dd, hh, m, s); },
+                                    timeStampToken, yyyy, mm, dd, hh, m, s);
+  });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampCertificate(const TimeStampToken* timeStampToken, SignedCertificate** crt) noexcept
 {
-  return calllog::callInteger("mrvGetTimeStampCertificate",
-                              [&] { return mrvGetTimeStampCertificateAPI(timeStampToken, crt); });
+  return calllog::callInteger("mrvGetTimeStampCertificate", [&] {
+    return handlekind::checked<int>([&] { return mrvGetTimeStampCertificateAPI(timeStampToken, crt); }, timeStampToken,
+                                    crt);
+  });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampIssuerDN(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
 {
-  return calllog::callInteger("mrvGetTimeStampIssuerDN", [&] { return mrvGetTimeStampIssuerDNAPI(timeStampToken, dn); });
+  return calllog::callInteger("mrvGetTimeStampIssuerDN", [&] {
+    return handlekind::checked<int>([&] { return mrvGetTimeStampIssuerDNAPI(timeStampToken, dn); }, timeStampToken, dn);
+  });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampSubjectDN(const TimeStampToken* timeStampToken, DistinguishedName** dn) noexcept
 {
-  return calllog::callInteger("mrvGetTimeStampSubjectDN",
-                              [&] { return mrvGetTimeStampSubjectDNAPI(timeStampToken, dn); });
+  return calllog::callInteger("mrvGetTimeStampSubjectDN", [&] {
+    return handlekind::checked<int>([&] { return mrvGetTimeStampSubjectDNAPI(timeStampToken, dn); }, timeStampToken,
+                                    dn);
+  });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvGetTimeStampServersCount(MRVctx* mrvCtx, unsigned long* serversCount) noexcept
 {
-  return calllog::callInteger("mrvGetTimeStampServersCount",
-                              [&] { return mrvGetTimeStampServersCountAPI(mrvCtx, serversCount); });
+  return calllog::callInteger("mrvGetTimeStampServersCount", [&] {
+    return handlekind::checked<int>([&] { return mrvGetTimeStampServersCountAPI(mrvCtx, serversCount); }, mrvCtx,
+                                    serversCount);
+  });
 }
 #endif

@@ -7,6 +7,7 @@
 #include "libut/File.h"
 #include "libut/MemFile.h"
 #include "src/api/core/calllog.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/pdf/extsigctx.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
@@ -289,7 +290,11 @@ int mrvProtectPdfFile(MRVctx* ctx, const char* adr, const char* inFile, const ch
         params.file("inFile", inFile).file("outFile", outFile).type(type);
         return params;
       },
-      [&] { return mrvProtectPdfFileAPI(ctx, adr, inFile, outFile, type, pdfSigAppCtx); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] { return mrvProtectPdfFileAPI(ctx, adr, inFile, outFile, type, pdfSigAppCtx); }, ctx, adr, inFile,
+            outFile, type, pdfSigAppCtx);
+      });
 }
 #endif
 
@@ -298,7 +303,9 @@ int mrvProtectPdfMem(MRVctx* ctx, const char* adr, const void* inMem, long inMem
                      int type, PdfSigAppCtx* pdfSigAppCtx) noexcept
 {
   return calllog::callInteger("mrvProtectPdfMem", [&] {
-    return mrvProtectPdfMemAPI(ctx, adr, inMem, inMemLen, outMem, outMemLen, type, pdfSigAppCtx);
+    return handlekind::checked<int>(
+        [&] { return mrvProtectPdfMemAPI(ctx, adr, inMem, inMemLen, outMem, outMemLen, type, pdfSigAppCtx); }, ctx, adr,
+        inMem, inMemLen, outMem, outMemLen, type, pdfSigAppCtx);
   });
 }
 #endif
@@ -315,7 +322,13 @@ int mrvDigestPdfFile(MRVctx* ctx, const char* inFile, const char* outFile, const
         params.file("inFile", inFile).file("outFile", outFile);
         return params;
       },
-      [&] { return mrvDigestPdfFileAPI(ctx, inFile, outFile, cert, outMem, outMemLen, pdfExtSigCtx, pdfSigAppCtx); });
+      [&] {
+        return handlekind::checked<int>(
+            [&] {
+              return mrvDigestPdfFileAPI(ctx, inFile, outFile, cert, outMem, outMemLen, pdfExtSigCtx, pdfSigAppCtx);
+            },
+            ctx, inFile, outFile, cert, outMem, outMemLen, pdfExtSigCtx, pdfSigAppCtx);
+      });
 }
 #endif
 
@@ -332,8 +345,12 @@ int mrvCreateExternalPdfSignatureFile(MRVctx* ctx, ExternalSigCtx* pdfExtSigCtx,
         return params;
       },
       [&] {
-        return mrvCreateExternalPdfSignatureFileAPI(ctx, pdfExtSigCtx, signature, signatureLen, inFile, outFile, type,
-                                                    pdfSigAppCtx);
+        return handlekind::checked<int>(
+            [&] {
+              return mrvCreateExternalPdfSignatureFileAPI(ctx, pdfExtSigCtx, signature, signatureLen, inFile, outFile,
+                                                          type, pdfSigAppCtx);
+            },
+            ctx, pdfExtSigCtx, signature, signatureLen, inFile, outFile, type, pdfSigAppCtx);
       });
 }
 #endif
@@ -341,6 +358,8 @@ int mrvCreateExternalPdfSignatureFile(MRVctx* ctx, ExternalSigCtx* pdfExtSigCtx,
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvIsPdfEncrypted(const char* inFile, bool* isEncrypted) noexcept
 {
-  return calllog::callInteger("mrvIsPdfEncrypted", [&] { return mrvIsPdfEncryptedAPI(inFile, isEncrypted); });
+  return calllog::callInteger("mrvIsPdfEncrypted", [&] {
+    return handlekind::checked<int>([&] { return mrvIsPdfEncryptedAPI(inFile, isEncrypted); }, inFile, isEncrypted);
+  });
 }
 #endif

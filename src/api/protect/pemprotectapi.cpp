@@ -7,6 +7,7 @@
 #include "src/api/core/calllog.h"
 #include "libut/File.h"
 #include "src/api/core/callframe.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
@@ -149,7 +150,9 @@ int mrvProtectMsgMem(MRVctx* ctx, const char* addressList, const void* in, long 
                      long* outLength, void** out2, long* out2Length, int type) noexcept
 {
   return calllog::callInteger("mrvProtectMsgMem", [&] {
-    return mrvProtectMsgMemAPI(ctx, addressList, in, inLength, out, outLength, out2, out2Length, type);
+    return handlekind::checked<int>(
+        [&] { return mrvProtectMsgMemAPI(ctx, addressList, in, inLength, out, outLength, out2, out2Length, type); },
+        ctx, addressList, in, inLength, out, outLength, out2, out2Length, type);
   });
 }
 #endif

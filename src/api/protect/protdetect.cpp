@@ -473,6 +473,9 @@ int detectFile(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt
 int mrvGetMessageProtTypeMemAPI(MRVctx* mrvCtx, const char* in, long len, SignatureFileFormat* sigFmt,
                                 ReferenceList** refList) noexcept
 {
+  // Detection goes without a context; one that is given must be one.
+  if (mrvCtx != nullptr && checkMRVctx(mrvCtx) != 0)
+    return checkMRVctx(mrvCtx);
   int kind = 0;
   int base64 = 0;
   return guardedDetect([&] { return detectMem(mrvCtx, in, len, sigFmt, &kind, &base64, refList); });
@@ -481,6 +484,9 @@ int mrvGetMessageProtTypeMemAPI(MRVctx* mrvCtx, const char* in, long len, Signat
 int mrvGetMessageProtTypeAPI(MRVctx* mrvCtx, const char* fileName, SignatureFileFormat* sigFmt,
                              ReferenceList** refList) noexcept
 {
+  // Detection goes without a context; one that is given must be one.
+  if (mrvCtx != nullptr && checkMRVctx(mrvCtx) != 0)
+    return checkMRVctx(mrvCtx);
   int kind = 0;
   int base64 = 0;
   return guardedDetect([&] { return detectFile(mrvCtx, fileName, sigFmt, &kind, &base64, refList); });

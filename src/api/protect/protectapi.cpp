@@ -23,6 +23,7 @@
 #include "src/api/core/calllog.h"
 #include "src/api/core/crtapi.h"
 #include "src/api/core/errtextapi.h"
+#include "src/api/core/handlekind.h"
 #include "src/api/messages/fileforms.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/api/messages/msgctxapi.h"
@@ -913,7 +914,10 @@ int mrvProtectMessageFile(MRVctx* mrvCtx, const char* adr, const char* inFile, c
         params.file("inFile", inFile).file("outFile", outFile).type(type);
         return params;
       },
-      [&] { return mrvProtectMessageFileAPI(mrvCtx, adr, inFile, outFile, type); });
+      [&] {
+        return handlekind::checked<int>([&] { return mrvProtectMessageFileAPI(mrvCtx, adr, inFile, outFile, type); },
+                                        mrvCtx, adr, inFile, outFile, type);
+      });
 }
 #endif
 
@@ -922,7 +926,9 @@ int mrvProtectMessageMem(MRVctx* mrvCtx, const char* adr, const void* inMem, lon
                          long* outMemLen, int type) noexcept
 {
   return calllog::callInteger("mrvProtectMessageMem", [&] {
-    return mrvProtectMessageMemAPI(mrvCtx, adr, inMem, inMemLen, outMem, outMemLen, type);
+    return handlekind::checked<int>(
+        [&] { return mrvProtectMessageMemAPI(mrvCtx, adr, inMem, inMemLen, outMem, outMemLen, type); }, mrvCtx, adr,
+        inMem, inMemLen, outMem, outMemLen, type);
   });
 }
 #endif
@@ -937,7 +943,10 @@ int mrvUnprotectMessageFile(MRVctx* mrvCtx, const char* inFile, const char* outF
         params.file("inFile", inFile).file("outFile", outFile);
         return params;
       },
-      [&] { return mrvUnprotectMessageFileAPI(mrvCtx, inFile, outFile, msgInfo); });
+      [&] {
+        return handlekind::checked<int>([&] { return mrvUnprotectMessageFileAPI(mrvCtx, inFile, outFile, msgInfo); },
+                                        mrvCtx, inFile, outFile, msgInfo);
+      });
 }
 #endif
 
@@ -946,7 +955,9 @@ int mrvUnprotectMessageMem(MRVctx* mrvCtx, const void* inMem, long inMemLen, voi
                            MsgInfo** msgInfo) noexcept
 {
   return calllog::callInteger("mrvUnprotectMessageMem", [&] {
-    return mrvUnprotectMessageMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo);
+    return handlekind::checked<int>(
+        [&] { return mrvUnprotectMessageMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo); }, mrvCtx, inMem,
+        inMemLen, outMem, outMemLen, msgInfo);
   });
 }
 #endif
@@ -956,7 +967,9 @@ int mrvUnprotectMessageReservedMem(MRVctx* mrvCtx, const char* inMem, long inMem
                                    MsgInfo** msgInfo) noexcept
 {
   return calllog::callInteger("mrvUnprotectMessageReservedMem", [&] {
-    return mrvUnprotectMessageReservedMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo);
+    return handlekind::checked<int>(
+        [&] { return mrvUnprotectMessageReservedMemAPI(mrvCtx, inMem, inMemLen, outMem, outMemLen, msgInfo); }, mrvCtx,
+        inMem, inMemLen, outMem, outMemLen, msgInfo);
   });
 }
 #endif

@@ -13,6 +13,7 @@
 #include "LvException.h"
 #include "asnoids.h"
 #include "src/api/core/calllog.h"
+#include "src/api/core/handlekind.h"
 #include "src/src/keys/cbcfilestream.h"
 #include "libut/StrUtils.h"
 #include "libut/File.h"
@@ -541,7 +542,10 @@ int mrvEncryptFile(const char* inFile, const char* outFile, const char* password
 {
   return calllog::callIntegerWithParams(
       "mrvEncryptFile", [&] { return calllog::Params().file("inFile", inFile).file("outFile", outFile); },
-      [&] { return mrvEncryptFileAPI(inFile, outFile, passwordText); });
+      [&] {
+        return handlekind::checked<int>([&] { return mrvEncryptFileAPI(inFile, outFile, passwordText); }, inFile,
+                                        outFile, passwordText);
+      });
 }
 #endif
 
@@ -550,22 +554,29 @@ int mrvDecryptFile(const char* inFile, const char* outFile, const char* password
 {
   return calllog::callIntegerWithParams(
       "mrvDecryptFile", [&] { return calllog::Params().file("inFile", inFile).file("outFile", outFile); },
-      [&] { return mrvDecryptFileAPI(inFile, outFile, passwordText); });
+      [&] {
+        return handlekind::checked<int>([&] { return mrvDecryptFileAPI(inFile, outFile, passwordText); }, inFile,
+                                        outFile, passwordText);
+      });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvEncryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) noexcept
 {
-  return calllog::callInteger("mrvEncryptMem",
-                              [&] { return mrvEncryptMemAPI(in, inLength, out, outLength, passwordText); });
+  return calllog::callInteger("mrvEncryptMem", [&] {
+    return handlekind::checked<int>([&] { return mrvEncryptMemAPI(in, inLength, out, outLength, passwordText); }, in,
+                                    inLength, out, outLength, passwordText);
+  });
 }
 #endif
 
 #ifndef SUITE_MODULE_BUILD  // traced in mrvlog.cpp
 int mrvDecryptMem(const char* in, long inLength, char** out, long* outLength, const char* passwordText) noexcept
 {
-  return calllog::callInteger("mrvDecryptMem",
-                              [&] { return mrvDecryptMemAPI(in, inLength, out, outLength, passwordText); });
+  return calllog::callInteger("mrvDecryptMem", [&] {
+    return handlekind::checked<int>([&] { return mrvDecryptMemAPI(in, inLength, out, outLength, passwordText); }, in,
+                                    inLength, out, outLength, passwordText);
+  });
 }
 #endif

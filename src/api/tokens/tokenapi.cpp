@@ -211,6 +211,9 @@ int mrvPkcs11GetTokenIteratorAPI(MRVctx* ctx, Pkcs11TokenIterator** iterator)
   try {
     if (ctx == nullptr)
       throw MrvApiException(mrvrc::kInternalError, "mrvCtx == NULL");
+    // Another kind of handle is not read as a context.
+    if (const int rc = checkMRVctx(ctx))
+      return rc;
     if (iterator == nullptr)
       throw MrvApiException(mrvrc::kInternalError, "it == NULL");
     *iterator = new Pkcs11TokenIterator;
@@ -231,7 +234,8 @@ int mrvPkcs11GetTokenInfoAPI(Pkcs11TokenIterator* iterator, char* slotDescriptio
                              char** keyId, long* keyIdLength, SignedCertificate** certificate, char** modulePath,
                              long* modulePathLength, char* model, char* serialNumber)
 {
-  if (iterator == nullptr || !MRVObject::isLiveHandle(iterator))
+  // Another kind of live handle is no iterator either.
+  if (mrvLiveAs<Pkcs11TokenIterator>(iterator) == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardBasic([&]() -> int {
     if (iterator->getNext(slotDescription, manufacturer, label, keyId, keyIdLength, certificate, modulePath,
@@ -259,9 +263,9 @@ int mrvCheckIfCardMatchesProfileAPI(MRVctx* ctx)
   static const char* const kEnd = "mrvCheckIfCardMatchesProfileAPI END return:";
   log(ILogger::Debug, "mrvCheckIfCardMatchesProfileAPI START");
   try {
-    if (ctx == nullptr) {
-      log(ILogger::Debug, std::string(kEnd) + "20");
-      return mrvrc::kInvPar;
+    if (const int rc = checkMRVctx(ctx)) {
+      log(ILogger::Debug, std::string(kEnd) + std::to_string(rc));
+      return rc;
     }
     const MrvProfile* profile = ctx->cfgManager.getProfile();
     if (profile == nullptr || profile->getType() != MRVPROFILE_TYPE_PKCS11) {
@@ -301,7 +305,9 @@ int mrvCheckIfCardMatchesProfileAPI(MRVctx* ctx)
 
 int mrvSignTokenIsTolvoAPI(MRVctx* ctx, bool* isTolvo)
 {
-  if (ctx == nullptr || isTolvo == nullptr)
+  if (const int rc = checkMRVctx(ctx))
+    return rc;
+  if (isTolvo == nullptr)
     return mrvrc::kInvPar;
   return mrvGuardBasic([&]() -> int {
     *isTolvo = ctx->keyManager.signTokenIsTolvoToken();

@@ -343,7 +343,10 @@ inline constexpr char XML_ALGO_ENC_KW_AES192[] = "http://www.w3.org/2001/04/xmle
 inline constexpr char XML_ALGO_ENC_KW_AES256[] = "http://www.w3.org/2001/04/xmlenc#kw-aes256";
 inline constexpr char XML_ALGO_ECDH_ES[] = "http://www.w3.org/2009/xmlenc11#ECDH-ES";
 inline constexpr char XML_ALGO_HKDF[] = "http://www.w3.org/2021/04/xmldsig-more#hkdf";
+inline constexpr char XML_ALGO_HMAC_SHA224[] = "http://www.w3.org/2001/04/xmldsig-more#hmac-sha224";
 inline constexpr char XML_ALGO_HMAC_SHA256[] = "http://www.w3.org/2001/04/xmldsig-more#hmac-sha256";
+inline constexpr char XML_ALGO_HMAC_SHA384[] = "http://www.w3.org/2001/04/xmldsig-more#hmac-sha384";
+inline constexpr char XML_ALGO_HMAC_SHA512[] = "http://www.w3.org/2001/04/xmldsig-more#hmac-sha512";
 
 // ---- WS-Security identifiers.
 inline constexpr char XML_WSSE_BASE64_BINARY[] =

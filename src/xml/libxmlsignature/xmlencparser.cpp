@@ -431,6 +431,37 @@ void XmlEncParser::parseKeyDerivationMethod(EncryptedKeyInfo& entry, xmlNode* no
     if (uri != XML_ALGO_HKDF)
         throw MrvApiException(xmlcode::kInvPar, "Nieobsługiwany algorytm KDF");
     entry.kdf = 3;
+    entry.kdfPrf = LV_HASH_DHF_ALGO_SHA256;
+    entry.kdfKeyLength = XmlEncCreator::keyWrapLength(entry.keyEncryptionAlgorithm);
+    xmlNode* params = XmlGetChild(node->children, XML_NODE_HKDFPARAMS, XML_NS_DSIG_MORE);
+    if (params == nullptr)
+        return;
+    // The derivation follows what the document states; what it cannot follow
+    // is refused here rather than ending in a key that fails to unwrap.
+    const auto refuse = [this](const std::string& detail) {
+        reportError(m_ctx, std::string(kUnprotectError) + "niewspierane parametry HKDF (" + detail + ")");
+        throw MrvApiException(xmlcode::kInvPar, "Nieobsługiwane parametry HKDF");
+    };
+    for (xmlNode* child = firstElement(params); child != nullptr; child = nextElement(child)) {
+        if (XmlCheckNodeName(child, "PRF", XML_NS_DSIG_MORE)) {
+            const std::string prf = attribute(child, "Algorithm");
+            entry.kdfPrf = XmlEncCreator::hkdfPrfOf(prf);
+            if (entry.kdfPrf == 0)
+                refuse("PRF: " + prf.substr(0, 120));
+        } else if (XmlCheckNodeName(child, "KeyLength", XML_NS_DSIG_MORE)) {
+            std::string text = textOf(child);
+            const std::size_t first = text.find_first_not_of(" \t\r\n");
+            const std::size_t last = text.find_last_not_of(" \t\r\n");
+            text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+            // The key wrap fixes the length: anything else cannot unwrap.
+            const unsigned want = entry.kdfKeyLength;
+            if (want == 0 || text != std::to_string(want))
+                refuse("KeyLength: " + text.substr(0, 20));
+        } else if (XmlCheckNodeName(child, "Salt", XML_NS_DSIG_MORE) ||
+                   XmlCheckNodeName(child, "Info", XML_NS_DSIG_MORE)) {
+            refuse(reinterpret_cast<const char*>(child->name));
+        }
+    }
 }
 
 void XmlEncParser::parseOriginatorKeyInfo(EncryptedKeyInfo& entry, xmlNode* originatorKeyInfo)
@@ -578,14 +609,14 @@ int XmlEncParser::tryDecryptSessionKey(MsgCtx& msgCtx, EncryptedKeyInfo& entry, 
     data.kdfHash = m_ctx->cfgManager.getHashAlgo(false, true, false);
     SharedInfo sharedInfo(0);
     if (entry.keyType == 1) {
-        // The derivation the EncryptedKey states: HKDF-SHA-256 without salt or
-        // info, to the key length of its AES key wrap.
+        // The derivation the EncryptedKey states: HKDF with its PRF, without
+        // salt or info, to the key length of its AES key wrap.
         if (entry.kdf != 3)
             return 1;
         if (!sharedInfo.keyInfo.build(entry.keyEncryptionAlgorithm, nullptr) ||
             !sharedInfo.setSuppPubInfo(entry.keyEncryptionAlgorithm))
             return 4;
-        data.kdfHash = LV_HASH_DHF_ALGO_SHA256;
+        data.kdfHash = entry.kdfPrf;
         data.kdfVariant = 3;
         data.sharedInfo = &sharedInfo;
         // This entry's own originator key, not the one of an entry read later.

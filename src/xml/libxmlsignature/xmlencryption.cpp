@@ -46,6 +46,29 @@ const char* contentUri(const ASNobjectId& oid)
     return nullptr;
 }
 
+struct HkdfPrf {
+    LvHashAlgo hash;
+    const char* uri;
+};
+
+const HkdfPrf kHkdfPrfs[] = {
+    {LV_HASH_DHF_ALGO_SHA224, XML_ALGO_HMAC_SHA224},
+    {LV_HASH_DHF_ALGO_SHA256, XML_ALGO_HMAC_SHA256},
+    {LV_HASH_DHF_ALGO_SHA384, XML_ALGO_HMAC_SHA384},
+    {LV_HASH_DHF_ALGO_SHA512, XML_ALGO_HMAC_SHA512},
+};
+
+struct KeyWrap {
+    unsigned length;
+    const ASNobjectId* oid;
+};
+
+const KeyWrap kKeyWraps[] = {
+    {16, &OID_AES128_WRAP},
+    {24, &OID_AES192_WRAP},
+    {32, &OID_AES256_WRAP},
+};
+
 const char* keyEncryptionUri(const EncryptedKeyInfo& entry)
 {
     if (entry.keyType == 0)
@@ -242,6 +265,44 @@ int XmlEncCreator::encryptSessionKey(MRVctx* ctx, MsgCtx& msgCtx,
     return m_encryptedKeys.empty() ? 91 : 0;
 }
 
+const char* XmlEncCreator::hkdfPrfUri(LvHashAlgo prf)
+{
+    for (const HkdfPrf& p : kHkdfPrfs)
+        if (p.hash == prf)
+            return p.uri;
+    return nullptr;
+}
+
+LvHashAlgo XmlEncCreator::hkdfPrfOf(const std::string& uri)
+{
+    for (const HkdfPrf& p : kHkdfPrfs)
+        if (uri == p.uri)
+            return p.hash;
+    return static_cast<LvHashAlgo>(0);
+}
+
+unsigned XmlEncCreator::keyWrapLength(const ASNobjectId& wrap)
+{
+    for (const KeyWrap& w : kKeyWraps)
+        if (*w.oid == wrap)
+            return w.length;
+    return 0;
+}
+
+int XmlEncCreator::setKeyDerivation(LvHashAlgo prf, unsigned keyLength)
+{
+    if (hkdfPrfUri(prf) == nullptr)
+        return xmlcode::kInvPar;
+    for (const KeyWrap& w : kKeyWraps) {
+        if (w.length == keyLength) {
+            m_kdfPrf = prf;
+            m_kekLength = keyLength;
+            return 0;
+        }
+    }
+    return xmlcode::kInvPar;
+}
+
 int XmlEncCreator::encryptSingleKey(EncryptedKeyInfo& entry, MRVctx* ctx, MsgCtx& msgCtx,
                                     const SignedCertificate& cert)
 {
@@ -264,21 +325,27 @@ int XmlEncCreator::encryptSingleKey(EncryptedKeyInfo& entry, MRVctx* ctx, MsgCtx
     SharedInfo sharedInfo(0);
     if (ec) {
         // ECDH-ES with a fresh ephemeral key on the recipient's named curve,
-        // HKDF-SHA-256 over Z (no salt, no info) to a 32-octet key and AES-256
-        // key wrap: the parameters the EncryptedKey states.
+        // HKDF over Z (no salt, no info) with the creator's PRF to the key
+        // length of its AES key wrap: the parameters the EncryptedKey states.
         ECDomainParameters params;
         if (!tbs.subjectPublicKeyInfo.getEC(msgCtx.ecKey, &params) || params.getType() != 2 ||
             !msgCtx.ecKey.setKeyDomain(params))
             return 81;
+        const ASNobjectId* wrap = &OID_AES256_WRAP;
+        for (const KeyWrap& w : kKeyWraps)
+            if (w.length == m_kekLength)
+                wrap = w.oid;
         msgCtx.typeOfKey = 1;
         fillEcKeyParameters(entry, msgCtx.ecKey, params);
-        entry.keyEncryptionAlgorithm = OID_AES256_WRAP;
+        entry.keyEncryptionAlgorithm = *wrap;
         entry.kdf = 3;
+        entry.kdfPrf = m_kdfPrf;
+        entry.kdfKeyLength = keyWrapLength(*wrap);
         entry.keyType = 1;
-        if (!sharedInfo.keyInfo.build(OID_AES256_WRAP, nullptr) || !sharedInfo.setSuppPubInfo(OID_AES256_WRAP))
+        if (!sharedInfo.keyInfo.build(*wrap, nullptr) || !sharedInfo.setSuppPubInfo(*wrap))
             return 100;
-        data.contentAlgorithm = OID_AES256_WRAP;
-        data.kdfHash = LV_HASH_DHF_ALGO_SHA256;
+        data.contentAlgorithm = *wrap;
+        data.kdfHash = m_kdfPrf;
         data.kdfVariant = 3;
         data.curveOid = params.namedCurve;
         data.sharedInfo = &sharedInfo;
@@ -577,9 +644,13 @@ void XmlEncCreator::addKeyDerivationMethod(xmlNode* agreementMethod, const Encry
     if (ns == nullptr)
         throw MrvApiException(xmlcode::kMem);
     xmlSetNs(params, ns);
+    const char* prfUri = hkdfPrfUri(entry.kdfPrf);
+    const unsigned keyLength = entry.kdfKeyLength != 0 ? entry.kdfKeyLength : keyWrapLength(entry.keyEncryptionAlgorithm);
+    if (prfUri == nullptr || keyLength == 0)
+        throw MrvApiException(xmlcode::kInvPar, "Niewspierane parametry HKDF");
     xmlNode* prf = xmlNewChild(params, ns, X("PRF"), nullptr);
-    xmlNode* length = xmlNewChild(params, ns, X("KeyLength"), X("32"));
+    xmlNode* length = xmlNewChild(params, ns, X("KeyLength"), X(std::to_string(keyLength).c_str()));
     if (prf == nullptr || length == nullptr)
         throw MrvApiException(xmlcode::kMem);
-    setAttr(prf, "Algorithm", XML_ALGO_HMAC_SHA256);
+    setAttr(prf, "Algorithm", prfUri);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LvHash.h"
 #include "MemFile.h"
 #include "asnint.h"
 #include "asnobjid.h"
@@ -53,6 +54,11 @@ struct EncryptedKeyInfo {
     std::string namedCurve;
     // 0 none, 3 HKDF.
     std::int32_t kdf = 0;
+    // The HKDF's PRF hash and the octets it derives (the key length of the
+    // wrap algorithm), as the document states them; a document without
+    // HKDFParams derives with HMAC-SHA-256 to the wrap key's length.
+    LvHashAlgo kdfPrf = LV_HASH_DHF_ALGO_SHA256;
+    std::uint32_t kdfKeyLength = 0;
     // 0 RSA key transport, 1 EC key agreement.
     std::uint8_t keyType = 0;
     // Filled from a Recipient attribute's certificate (parser only).
@@ -104,6 +110,19 @@ public:
     static void fillEcKeyParameters(EncryptedKeyInfo& entry, const ECPublicKey& ecPublicKey,
                                     const ECDomainParameters& domainParameters);
 
+    // The HKDF of EC recipients: its PRF (SHA-224, -256, -384 or -512) and
+    // the length of the key it derives, 16, 24 or 32 octets, which chooses
+    // AES-128, -192 or -256 key wrap. 0, or 20 for anything else (the
+    // setting stays as it was). Default HMAC-SHA-256 and 32.
+    int setKeyDerivation(LvHashAlgo prf, unsigned keyLength);
+
+    // The XML identifier of an HKDF PRF, null for a hash without one; and
+    // the hash of an identifier, 0 for an unknown one.
+    static const char* hkdfPrfUri(LvHashAlgo prf);
+    static LvHashAlgo hkdfPrfOf(const std::string& uri);
+    // The key length of an AES key wrap algorithm, 0 for another algorithm.
+    static unsigned keyWrapLength(const ASNobjectId& wrap);
+
     // The recipients of the last EncryptedData built.
     std::deque<EncryptedKeyInfo> m_encryptedKeys;
     // The document of the last whole-document EncryptedData.
@@ -123,6 +142,8 @@ private:
     static void addKeyDerivationMethod(xmlNode* agreementMethod, const EncryptedKeyInfo& entry);
 
     MVxmlCtx* m_context;
+    LvHashAlgo m_kdfPrf = LV_HASH_DHF_ALGO_SHA256;
+    unsigned m_kekLength = 32;
     std::unique_ptr<XmlReader> m_template;
     MVxmlRefs m_references{false};
 };

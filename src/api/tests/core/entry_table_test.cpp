@@ -1,9 +1,12 @@
 // Every logged entry point that takes a handle, called with a null handle and
-// with a foreign one (memory that is no context, profile or iterator): each
-// answers its code (20 for null, 21 for a foreign context, 20 for another
-// foreign handle), or its empty answer where it returns no code, and leaves
-// the foreign memory as it was. The other arguments are usable, so that the
-// handle is all that is wrong.
+// with a foreign one: each answers its code (20 for null, 21 for a foreign
+// context, 20 for another foreign handle), or its empty answer where it
+// returns no code, and leaves the foreign handle as it was. The entries of the
+// log table are called from the table itself, at every handle parameter, with
+// a live handle of every other kind (context, profile, iterators, search
+// filter, certificate, name, certificate list, CRL) and with memory that is
+// no handle; the entries with answers of their own are rows written here. The
+// other arguments are usable, so that the handle is all that is wrong.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,7 +16,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "src/api/tests/core/api_testutil.h"
@@ -22,15 +29,28 @@
 #include "src/api/core/crtapi.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/errtextapi.h"
+#include "src/api/core/handlekind.h"
+#include "src/api/core/hashlistapi.h"
 #include "src/api/core/installapi.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrventry.h"
+#include "src/api/core/mrvlog.h"
 #include "src/api/core/mrvnet.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
+#include "src/api/messages/addsignapi.h"
+#include "src/api/messages/countersignapi.h"
+#include "src/api/messages/detachedapi.h"
+#include "src/api/messages/longformapi.h"
+#include "src/api/messages/tsapi.h"
+#include "src/api/protect/pdfprotectapi.h"
+#include "src/api/protect/pwdcrypt.h"
 #include "src/api/seals/sealapi.h"
+#include "src/src/certstore/dbsearchfilter.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "crl.h"
 
 namespace {
 
@@ -123,10 +143,9 @@ const std::vector<Row>& rows()
       CTXV(mrvAddTextToReport, 0, 0, (mrvAddTextToReport(c, kText, 4), 0)),
       CTXV(mrvGetLastServerError, -1, -1, mrvGetLastServerError(c)),
       CTXV(mrvErrorText, 1, 1, ptr(mrvErrorText(c, 20))),
-      // These three take any handle that is not null for a context.
-      CTXV(mrvSetConfigPkcsLib, 20, kNotChecked, mrvSetConfigPkcsLib(c, "/nonexistent/module.so")),
-      CTXV(mrvReloadDevice, 20, kNotChecked, mrvReloadDevice(c)),
-      CTXV(mrvGetProfileFromCtx, 0, kNotChecked, ptr(mrvGetProfileFromCtx(c))),
+      CTX(mrvSetConfigPkcsLib, c, "/nonexistent/module.so"),
+      CTX(mrvReloadDevice, c),
+      CTXV(mrvGetProfileFromCtx, 0, 0, ptr(mrvGetProfileFromCtx(c))),
       // Contexts, PINs, authentication, the device and the generator.
       CTX(mrvCloneCtx, c, &ctxOut),
       CTX(mrvDeinit, c),
@@ -171,8 +190,7 @@ const std::vector<Row>& rows()
       CTX(mrvGetSealCertificate, c, false, &sealCert),
       CTX(mrvSignSeal, c, kText, kText, kText, kText, kText, nullptr),
       // Profiles and their servers, proxies and settings.
-      {"mrvInitEx", [](void* h) -> long long { return mrvInitEx(&ctxOut, static_cast<MrvProfile*>(h)); }, 20,
-       kNotChecked},
+      {"mrvInitEx", [](void* h) -> long long { return mrvInitEx(&ctxOut, static_cast<MrvProfile*>(h)); }, 20, 20},
       PROF(mrvDeleteProfileFromRegistry, p, 0),
       PROF(mrvSetProfileAttr, p, 1, kText, 4),
       PROF(mrvGetProfileAttr, p, 1, buf, &lv),
@@ -266,6 +284,52 @@ TEST(CoreEntryTable, NullAndForeignHandles)
   EXPECT_EQ(dnOut, nullptr);
 }
 
+namespace {
+
+// The text of a context's report.
+std::string reportText(const MRVctx& ctx)
+{
+  return std::string(reinterpret_cast<const char*>(ctx.reportMem.pBuf), static_cast<std::size_t>(ctx.reportMem.len));
+}
+
+// Handle parameters whose null stands for "none".
+bool nullAccepted(const std::string& entry, int at)
+{
+  struct Optional {
+    const char* entry;
+    int at;
+  };
+  static const Optional optional[] = {
+      // Detection reads a context only for the references of XML signatures.
+      {"mrvGetMessageProtType", 0},
+      {"mrvGetMessageProtTypeMem", 0},
+      // Searches without an issuer or a filter.
+      {"mrvFindCertInDb3", 3},
+      {"mrvGetCrtDbSearchCtx", 1},
+      // A missing context is an internal error here (141).
+      {"mrvPkcs11GetTokenIterator", 0},
+      // Time stamps through the signing context when there is no context of
+      // their own.
+      {"mrvAddArchiveFormFile", 3},
+      {"mrvAddArchiveFormMem", 5},
+      {"mrvAddDetachedArchiveFormFile", 4},
+      {"mrvTimeStampDetachedSignatureFile", 1},
+      {"mrvTimeStampMessageFile", 1},
+      {"mrvTimeStampMessageMem", 1},
+      // Without a designated signature every signature is counter-signed.
+      {"mrvCounterSignSignatureFile", 1},
+      {"mrvCounterSignDetachedSignatureFile", 1},
+      // The default appearance.
+      {"mrvDigestPdfFile", 7},
+  };
+  for (const Optional& o : optional)
+    if (entry == o.entry && at == o.at)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 // A live context's report and warnings are not what a call on another handle
 // changes.
 TEST(CoreEntryTable, LiveContextIsNotTouched)
@@ -337,4 +401,272 @@ TEST(CoreEntryTable, LoggedForms)
   EXPECT_NE(std::string::npos, got[2].find("crtFile: /no/such/user.pem")) << got[2];
   EXPECT_EQ(0u, got[3].rfind("ERROR. ", 0)) << got[3];
   EXPECT_NE(std::string::npos, got[3].find("END. Wynik: 20. ")) << got[3];
+}
+
+// ---------------------------------------------------------------- the table's entries, by kind of handle
+
+namespace {
+
+// The handles the generated calls hold, one of each kind, and memory that is
+// no handle at all. Each is passed in turn at every handle parameter of
+// another kind.
+enum class Kind { Raw, Context, Profile, ServerIt, HashIt, Filter, Cert, Dn, CertList, Crl };
+
+const char* kindName(Kind k)
+{
+  static const char* const names[] = {"raw memory", "context", "profile", "server iterator", "digest iterator",
+                                      "search filter", "certificate", "name", "certificate list", "CRL"};
+  return names[static_cast<int>(k)];
+}
+
+// The kind of a handle parameter's class; Raw for one the test holds none of.
+template <class T>
+constexpr Kind kindOfClass()
+{
+  if constexpr (std::is_same<T, MRVctx>::value)
+    return Kind::Context;
+  else if constexpr (std::is_same<T, MrvProfile>::value)
+    return Kind::Profile;
+  else if constexpr (std::is_same<T, ServerIterator>::value)
+    return Kind::ServerIt;
+  else if constexpr (std::is_same<T, HashAlgoIterator>::value)
+    return Kind::HashIt;
+  else if constexpr (std::is_same<T, DbSearchFilter>::value)
+    return Kind::Filter;
+  else if constexpr (std::is_same<T, SignedCertificate>::value)
+    return Kind::Cert;
+  else if constexpr (std::is_same<T, DistinguishedName>::value)
+    return Kind::Dn;
+  else if constexpr (std::is_same<T, CertificateList>::value)
+    return Kind::CertList;
+  else if constexpr (std::is_same<T, SignedCertRevList>::value)
+    return Kind::Crl;
+  else
+    return Kind::Raw;
+}
+
+// Handle parameters are pointers to classes; the library's own types among
+// them take any address the registry does not know (it may be a view), so
+// raw memory is passed only where the interface can tell.
+template <class P>
+constexpr bool isHandleParam()
+{
+  if constexpr (std::is_pointer<P>::value)
+    return std::is_class<std::remove_cv_t<std::remove_pointer_t<P>>>::value;
+  else
+    return false;
+}
+
+template <class P>
+constexpr bool takesViews()
+{
+  using T = std::remove_cv_t<std::remove_pointer_t<P>>;
+  return handlekind::isLibraryHandle<T> || (!handlekind::isObjectHandle<T> && !std::is_same<T, MRVctx>::value);
+}
+
+struct Handles {
+  Handles()
+  {
+    std::memset(raw, 'F', sizeof raw);
+    mrvHandOut(0, &cert);
+    mrvHandOut(0, &dn);
+    mrvHandOut(0, &list);
+    mrvHandOut(0, &crl);
+  }
+  ~Handles()
+  {
+    for (void* h : {static_cast<void*>(profile), static_cast<void*>(serverIt), static_cast<void*>(hashIt),
+                    static_cast<void*>(filter), static_cast<void*>(cert), static_cast<void*>(dn),
+                    static_cast<void*>(list), static_cast<void*>(crl)})
+      EXPECT_EQ(0, mrvDeleteObject(h));
+  }
+  void* of(Kind k)
+  {
+    switch (k) {
+    case Kind::Raw: return raw;
+    case Kind::Context: return &ctx;
+    case Kind::Profile: return profile;
+    case Kind::ServerIt: return serverIt;
+    case Kind::HashIt: return hashIt;
+    case Kind::Filter: return filter;
+    case Kind::Cert: return cert;
+    case Kind::Dn: return dn;
+    case Kind::CertList: return list;
+    case Kind::Crl: return crl;
+    }
+    return nullptr;
+  }
+
+  alignas(std::max_align_t) unsigned char raw[4096];
+  MRVctx ctx;
+  MrvProfile* profile = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+  ServerIterator* serverIt = new ServerIterator({});
+  HashAlgoIterator* hashIt = new HashAlgoIterator;
+  DbSearchFilter* filter = new DbSearchFilter;
+  SignedCertificate* cert = new SignedCertificate;
+  DistinguishedName* dn = new DistinguishedName;
+  CertificateList* list = new CertificateList;
+  SignedCertRevList* crl = new SignedCertRevList;
+};
+
+// One call: the handle at parameter `at`, every other handle parameter a
+// live handle of its kind where the test holds one (else null), the other
+// pointers zeroed memory of their own, numbers 0.
+struct Slot {
+  int at;
+  void* handle;
+  Handles* valid;
+  unsigned char* scratch;
+};
+
+// `index` counts the parameters: the braced list that calls this runs left
+// to right.
+template <class P>
+P argFor(const Slot& s, int& counter)
+{
+  const int index = counter++;
+  if constexpr (isHandleParam<P>()) {
+    using T = std::remove_cv_t<std::remove_pointer_t<P>>;
+    if (index == s.at)
+      return static_cast<P>(s.handle);
+    constexpr Kind kind = kindOfClass<T>();
+    return kind == Kind::Raw ? nullptr : static_cast<P>(s.valid->of(kind));
+  } else if constexpr (std::is_same<P, const char*>::value) {
+    return "";
+  } else if constexpr (std::is_pointer<P>::value) {
+    // A cleared block of its own for every other pointer.
+    return reinterpret_cast<P>(s.scratch + 512 * index);
+  } else {
+    return P{};
+  }
+}
+
+// A call's answer as a number: pointers as 0 or 1, no result as 0.
+template <class R, class F>
+long long answerOf(F&& f)
+{
+  if constexpr (std::is_void<R>::value) {
+    f();
+    return 0;
+  } else if constexpr (std::is_pointer<R>::value) {
+    return f() != nullptr ? 1 : 0;
+  } else {
+    return static_cast<long long>(f());
+  }
+}
+
+struct TableEntry {
+  const char* name;
+  // The positions and kinds of its handle parameters.
+  std::vector<std::pair<int, Kind>> handles;
+  // Whether the library's views are taken at each of those positions.
+  std::vector<bool> views;
+  bool pointerResult;
+  long long (*call)(const Slot&);
+};
+
+#define ENTRY_TYPE(...) ENTRY_TYPE_(__VA_ARGS__, ~)
+#define ENTRY_TYPE_(type, name, ...) type
+#define ENTRY_ARG(...) ENTRY_ARG_(__VA_ARGS__, ~)
+#define ENTRY_ARG_(type, name, ...) argFor<type>(s, i)
+#define ENTRY_HANDLE(...) ENTRY_HANDLE_(__VA_ARGS__, ~)
+#define ENTRY_HANDLE_(type, name, ...)                                                                                 \
+  if (isHandleParam<type>()) {                                                                                         \
+    e.handles.emplace_back(i, kindOfClass<std::remove_cv_t<std::remove_pointer_t<type>>>());                           \
+    e.views.push_back(takesViews<type>());                                                                             \
+  }                                                                                                                    \
+  ++i;
+#define ENTRY_ROW(ret, fn, impl, text, ...)                                                                            \
+  [] {                                                                                                                 \
+    TableEntry e{#fn, {}, {}, std::is_pointer<ret>::value, [](const Slot& s) -> long long {                            \
+                   int i = 0;                                                                                          \
+                   std::tuple<MRVLOG_MAP(ENTRY_TYPE, __VA_ARGS__)> args{MRVLOG_MAP(ENTRY_ARG, __VA_ARGS__)};           \
+                   return answerOf<ret>([&] { return std::apply([](auto... a) { return fn(a...); }, args); });         \
+                 }};                                                                                                   \
+    int i = 0;                                                                                                         \
+    MRVLOG_MAP_STMT(ENTRY_HANDLE, __VA_ARGS__)                                                                         \
+    return e;                                                                                                          \
+  }(),
+#define ENTRY_ROW0(ret, fn, impl)
+
+// MRVLOG_MAP joins with commas; the handle scan needs statements.
+#define MRVLOG_MAP_STMT(f, ...) MRVLOG_CAT(ENTRY_STMT, MRVLOG_NARGS(__VA_ARGS__))(f, __VA_ARGS__)
+#define ENTRY_STMT1(f, a) f a
+#define ENTRY_STMT2(f, a, ...) f a ENTRY_STMT1(f, __VA_ARGS__)
+#define ENTRY_STMT3(f, a, ...) f a ENTRY_STMT2(f, __VA_ARGS__)
+#define ENTRY_STMT4(f, a, ...) f a ENTRY_STMT3(f, __VA_ARGS__)
+#define ENTRY_STMT5(f, a, ...) f a ENTRY_STMT4(f, __VA_ARGS__)
+#define ENTRY_STMT6(f, a, ...) f a ENTRY_STMT5(f, __VA_ARGS__)
+#define ENTRY_STMT7(f, a, ...) f a ENTRY_STMT6(f, __VA_ARGS__)
+#define ENTRY_STMT8(f, a, ...) f a ENTRY_STMT7(f, __VA_ARGS__)
+#define ENTRY_STMT9(f, a, ...) f a ENTRY_STMT8(f, __VA_ARGS__)
+#define ENTRY_STMT10(f, a, ...) f a ENTRY_STMT9(f, __VA_ARGS__)
+#define ENTRY_STMT11(f, a, ...) f a ENTRY_STMT10(f, __VA_ARGS__)
+#define ENTRY_STMT12(f, a, ...) f a ENTRY_STMT11(f, __VA_ARGS__)
+#define ENTRY_STMT13(f, a, ...) f a ENTRY_STMT12(f, __VA_ARGS__)
+#define ENTRY_STMT14(f, a, ...) f a ENTRY_STMT13(f, __VA_ARGS__)
+
+const std::vector<TableEntry>& tableEntries()
+{
+  static const std::vector<TableEntry> entries = {
+      MRVLOG_ENTRIES(ENTRY_ROW, ENTRY_ROW0, ENTRY_ROW, ENTRY_ROW)
+          MRVLOG_CORE_ENTRIES(ENTRY_ROW, ENTRY_ROW0, ENTRY_ROW, ENTRY_ROW)};
+  return entries;
+}
+
+}  // namespace
+
+// Every entry of the table, at every handle parameter, called with a null
+// handle and with a handle of every other kind the test holds (and with
+// memory that is no handle, where the interface can tell): each refuses it
+// with 20 (21 for a context that is none), or null where it answers a
+// pointer, and leaves the handle as it was.
+TEST(CoreEntryTable, EveryTableEntryRefusesHandlesOfAnotherKind)
+{
+  Handles h;
+  Handles valid;
+  ASSERT_NE(nullptr, h.profile);
+  ASSERT_NE(nullptr, valid.profile);
+  mrvAddTextToReport(&h.ctx, kText, 4);
+  const std::string report = reportText(h.ctx);
+  const std::vector<unsigned char> rawBefore(h.raw, h.raw + sizeof h.raw);
+  std::vector<unsigned char> scratch(512 * 16);
+  // Entries with an answer of their own for a handle that is none are rows
+  // of the table above, with that answer.
+  std::set<std::string> ownAnswers;
+  for (const Row& r : rows())
+    ownAnswers.insert(r.name);
+  std::size_t tested = 0;
+  for (const TableEntry& e : tableEntries()) {
+    if (ownAnswers.count(e.name) != 0)
+      continue;
+    for (std::size_t n = 0; n < e.handles.size(); ++n) {
+      const int at = e.handles[n].first;
+      const Kind own = e.handles[n].second;
+      SCOPED_TRACE(std::string(e.name) + " parameter " + std::to_string(at));
+      const auto expect = [&](void* handle, bool context, const char* what) {
+        std::fill(scratch.begin(), scratch.end(), 0);
+        const Slot s{at, handle, &valid, scratch.data()};
+        const long long got = e.call(s);
+        if (e.pointerResult)
+          EXPECT_EQ(0, got) << what;
+        else
+          EXPECT_EQ(context ? 21 : 20, got) << what;
+      };
+      // Null is refused wherever a handle is asked for; a context's code for
+      // null is 20 as well.
+      if (!nullAccepted(e.name, at))
+        expect(nullptr, false, "null");
+      for (int k = 0; k <= static_cast<int>(Kind::Crl); ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        if (kind == own || (kind == Kind::Raw && e.views[n]))
+          continue;
+        expect(h.of(kind), own == Kind::Context, kindName(kind));
+        ++tested;
+      }
+    }
+  }
+  EXPECT_GT(tested, 0u);
+  EXPECT_EQ(report, reportText(h.ctx));
+  EXPECT_EQ(0, std::memcmp(rawBefore.data(), h.raw, sizeof h.raw));
 }

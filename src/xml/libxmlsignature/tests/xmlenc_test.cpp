@@ -3,7 +3,9 @@
 // triple DES; RSA PKCS#1 v1.5) open here once the recipient's
 // ds:X509IssuerSerial is put into the EncryptedKey, and ours open with
 // `xmlsec1 --decrypt`; EC recipients on P-256 and P-384 both ways with a
-// python3-cryptography peer; and the damaged and hostile documents.
+// python3-cryptography peer, with the HKDF's PRF and key length the document
+// states (xmlsec1 1.2 has no ECDH-ES or HKDF); and the damaged and hostile
+// documents.
 #include <gtest/gtest.h>
 
 #include <libxml/c14n.h>
@@ -175,6 +177,12 @@ const char* kindName(Kind k)
     return k == kWhole ? "whole" : k == kElement ? "Element" : k == kContent ? "Content" : "root";
 }
 
+// The HKDF of EC recipients: PRF and derived key length.
+struct Hkdf {
+    LvHashAlgo prf = LV_HASH_DHF_ALGO_SHA256;
+    unsigned length = 32;
+};
+
 class XmlEnc : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { material_ = new Material; }
@@ -195,7 +203,7 @@ protected:
     // Our encryption of kDoc: the references named (an XPointer each, empty
     // for the whole document) for the users named.
     static Result ours(Kind kind, const char* cipher, const std::vector<std::string>& users, std::uint32_t flags = 2,
-                       std::vector<std::string> uris = {}, const char* text = kDoc)
+                       std::vector<std::string> uris = {}, Hkdf hkdf = {}, const char* text = kDoc)
     {
         KeyCtx k(m(), "rsa", cipher);
         MVxmlCtx xctx;
@@ -206,6 +214,7 @@ protected:
         if (uris.empty())
             uris.push_back(kind == kWhole ? "" : kind == kRoot ? "#xpointer(/root)" : "#xpointer(/root/*[2])");
         XmlEncCreator creator(&xctx);
+        EXPECT_EQ(0, creator.setKeyDerivation(hkdf.prf, hkdf.length));
         for (const std::string& uri : uris) {
             auto* ref = new MVxmlRef(doc, uri.empty() ? nullptr : uri.c_str(), false,
                                      kind == kContent ? XML_ENC_TYPE_CONTENT : XML_ENC_TYPE_ELEMENT);
@@ -317,8 +326,10 @@ protected:
     }
 
     // The oracle's EncryptedData of `plain` for an EC user.
+    // With a PRF name (sha384, ...) the oracle states it and `length` in
+    // HKDFParams.
     std::string pythonEncrypt(const std::string& user, const std::string& plain, const std::string& cipher,
-                              const std::string& type)
+                              const std::string& type, const std::string& prf = "", unsigned length = 32)
     {
         suitetest::writeFile(dir.file("plain.in"), plain);
         std::string issuer, serial, log;
@@ -326,7 +337,8 @@ protected:
         EXPECT_TRUE(suitetest::run(dir,
                                    std::string(kPython) + " " + oracleScript() + " encrypt " +
                                        m().file(user + ".crt") + " plain.in " + cipher + " '" + type + "' '" + issuer +
-                                       "' " + serial + " theirs.xml",
+                                       "' " + serial + " theirs.xml" +
+                                       (prf.empty() ? std::string() : " " + prf + " " + std::to_string(length)),
                                    log))
             << log;
         return suitetest::readFile<std::string>(dir.file("theirs.xml"));
@@ -483,6 +495,85 @@ TEST_F(XmlEnc, EcRecipientsBothWaysWithTheOracle)
     }
 }
 
+// The HKDF's PRF and key length are written into the EncryptedKey and read
+// back from it: ours open with the oracle and here, the oracle's open here,
+// and a document opens only with the parameters it states.
+TEST_F(XmlEnc, HkdfParametersTravelWithTheDocument)
+{
+    struct Case {
+        const char* user;
+        LvHashAlgo prf;
+        const char* prfName;
+        unsigned length;
+    } cases[] = {
+        {"ec256", LV_HASH_DHF_ALGO_SHA384, "sha384", 32},
+        {"ec256", LV_HASH_DHF_ALGO_SHA512, "sha512", 16},
+        {"ec384", LV_HASH_DHF_ALGO_SHA224, "sha224", 24},
+        {"ec384", LV_HASH_DHF_ALGO_SHA256, "sha256", 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.prfName + " " + std::to_string(c.length));
+        const std::string prfUri = std::string("http://www.w3.org/2001/04/xmldsig-more#hmac-") + c.prfName;
+        const std::string wrapUri = "http://www.w3.org/2001/04/xmlenc#kw-aes" + std::to_string(8 * c.length);
+        const std::string lengthElement = "<rfc9231:KeyLength>" + std::to_string(c.length) + "</rfc9231:KeyLength>";
+        const Result r = ours(kElement, kCiphers[2].oid, {c.user}, 2, {}, {c.prf, c.length});
+        ASSERT_EQ(0, r.rc) << r.report;
+        EXPECT_NE(std::string::npos, r.xml.find("<rfc9231:PRF Algorithm=\"" + prfUri + "\"/>")) << r.xml;
+        EXPECT_NE(std::string::npos, r.xml.find(lengthElement)) << r.xml;
+        EXPECT_NE(std::string::npos, r.xml.find("Algorithm=\"" + wrapUri + "\"")) << r.xml;
+        std::string plain;
+        ASSERT_TRUE(pythonDecrypt(c.user, r.xml, plain)) << plain;
+        EXPECT_NE(std::string::npos, plain.find("<p:secret x=\"1\">two<b>"));
+        const Result back = open(c.user, r.xml);
+        ASSERT_EQ(0, back.rc) << back.report;
+        EXPECT_EQ(canon(kDoc), canon(back.xml));
+
+        // Another PRF derives another key; so do the defaults (HMAC-SHA-256
+        // to the wrap key's length) when no parameters are stated.
+        const bool sha256 = c.prf == LV_HASH_DHF_ALGO_SHA256;
+        std::vector<std::string> changes = {replaced(r.xml, "hmac-" + std::string(c.prfName),
+                                                     sha256 ? "hmac-sha384" : "hmac-sha256")};
+        const std::size_t from = r.xml.find("<rfc9231:HKDFParams");
+        const std::size_t to = r.xml.find("</rfc9231:HKDFParams>") + std::strlen("</rfc9231:HKDFParams>");
+        ASSERT_NE(std::string::npos, from);
+        if (!sha256)
+            changes.push_back(replaced(r.xml, r.xml.substr(from, to - from), ""));
+        for (const std::string& changed : changes) {
+            const Result wrong = open(c.user, changed);
+            EXPECT_NE(0, wrong.rc) << changed;
+            EXPECT_EQ(std::string::npos, wrong.xml.find("secret")) << wrong.xml;
+        }
+
+        const std::string theirs =
+            "<root>" + pythonEncrypt(c.user, "<s>secret</s>", "aes128-cbc", "Content", c.prfName, c.length) + "</root>";
+        EXPECT_NE(std::string::npos, theirs.find(wrapUri)) << theirs;
+        const Result opened = open(c.user, theirs);
+        ASSERT_EQ(0, opened.rc) << opened.report;
+        EXPECT_EQ(canon("<root><s>secret</s></root>"), canon(opened.xml));
+    }
+}
+
+// The creator takes only the PRFs it can name and the lengths of an AES key
+// wrap.
+TEST_F(XmlEnc, KeyDerivationSettingsOutsideTheTableAreRefused)
+{
+    MVxmlCtx xctx;
+    XmlEncCreator creator(&xctx);
+    struct Case {
+        LvHashAlgo prf;
+        unsigned length;
+        int rc;
+    } cases[] = {
+        {LV_HASH_DHF_ALGO_SHA384, 24, 0},      {LV_HASH_DHF_ALGO_SHA1, 32, 20},     {LV_HASH_DHF_ALGO_SHA3_256, 32, 20},
+        {static_cast<LvHashAlgo>(0), 32, 20}, {LV_HASH_DHF_ALGO_SHA256, 0, 20},   {LV_HASH_DHF_ALGO_SHA256, 20, 20},
+        {LV_HASH_DHF_ALGO_SHA256, 64, 20},    {LV_HASH_DHF_ALGO_SHA256, 256, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.prf) + " " + std::to_string(c.length));
+        EXPECT_EQ(c.rc, creator.setKeyDerivation(c.prf, c.length));
+    }
+}
+
 TEST_F(XmlEnc, RecipientsOfOtherKeyTypesAreSkipped)
 {
     const Result mixed = ours(kElement, kCiphers[2].oid, {"dsa", "rsa"});
@@ -535,6 +626,7 @@ TEST_F(XmlEnc, DamagedAndHostileDocumentsAreRefused)
     damaged[dataValue + 30] = damaged[dataValue + 30] == 'A' ? 'B' : 'A';
     const std::string body = elementText(rsa.xml, "xenc:CipherValue", rsa.xml.rfind("<xenc:CipherData>"));
     const std::string kdf = "Algorithm=\"http://www.w3.org/2021/04/xmldsig-more#hkdf\"";
+    const std::string kLength32 = "<rfc9231:KeyLength>32<";
 
     struct Case {
         const char* what;
@@ -556,6 +648,23 @@ TEST_F(XmlEnc, DamagedAndHostileDocumentsAreRefused)
          replaced(ec.xml, "urn:oid:1.2.840.10045.3.1.7", "urn:oid:1.3.132.0.34"), {20}, "różni się"},
         {"another KDF", "ec256",
          replaced(ec.xml, kdf, "Algorithm=\"http://www.w3.org/2009/xmlenc11#ConcatKDF\""), {20}, nullptr},
+        {"unknown HKDF PRF", "ec256", replaced(ec.xml, "xmldsig-more#hmac-sha256", "xmldsig-more#hmac-md5"), {20},
+         "niewspierane parametry HKDF (PRF"},
+        {"HKDF PRF without an identifier", "ec256", replaced(ec.xml, "PRF Algorithm=\"", "PRF Other=\""), {20},
+         "niewspierane parametry HKDF (PRF"},
+        {"KeyLength other than the key wrap's", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>16<"), {20},
+         "(KeyLength: 16)"},
+        {"KeyLength in bits", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>256<"), {20}, "KeyLength"},
+        {"KeyLength zero", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>0<"), {20}, "KeyLength"},
+        {"KeyLength negative", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>-32<"), {20}, "KeyLength"},
+        {"KeyLength beyond any integer", "ec256",
+         replaced(ec.xml, kLength32, "<rfc9231:KeyLength>340282366920938463463374607431768211488<"), {20},
+         "KeyLength"},
+        {"KeyLength that is no number", "ec256", replaced(ec.xml, kLength32, "<rfc9231:KeyLength>32 octets<"), {20},
+         "KeyLength"},
+        {"HKDF salt", "ec256",
+         replaced(ec.xml, "<rfc9231:KeyLength>", "<rfc9231:Salt>AAECAw==</rfc9231:Salt><rfc9231:KeyLength>"), {20},
+         "(Salt)"},
         {"damaged CipherValue", "rsa", damaged, {78, 89}, nullptr},
         {"CipherValue shorter than an IV", "rsa", replaced(rsa.xml, body, "AAECAwQFBgcICQ=="), {89},
          "element xenc:CipherValue"},
@@ -749,7 +858,7 @@ TEST_F(XmlEnc, IdReferencesNameTheSameElementToEncrypt)
     SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
     for (const char* uri : {"#s", "#xpointer(id('s'))", "#xpointer(id(\"s\"))"}) {
         SCOPED_TRACE(uri);
-        const Result r = ours(kElement, kCiphers[0].oid, {"rsa"}, 2, {uri}, kIdDoc);
+        const Result r = ours(kElement, kCiphers[0].oid, {"rsa"}, 2, {uri}, Hkdf{}, kIdDoc);
         ASSERT_EQ(0, r.rc) << r.report;
         // The element's text as written, which Base64 (no '<') cannot hold by chance.
         EXPECT_EQ(std::string::npos, r.xml.find("two<b>three")) << r.xml;
@@ -760,7 +869,7 @@ TEST_F(XmlEnc, IdReferencesNameTheSameElementToEncrypt)
     }
     for (const char* uri : {"#nosuch", "#xpointer(id('nosuch'))"}) {
         SCOPED_TRACE(uri);
-        EXPECT_EQ(xmlcode::kInvPointer, ours(kElement, kCiphers[0].oid, {"rsa"}, 2, {uri}, kIdDoc).rc);
+        EXPECT_EQ(xmlcode::kInvPointer, ours(kElement, kCiphers[0].oid, {"rsa"}, 2, {uri}, Hkdf{}, kIdDoc).rc);
     }
 }
 
