@@ -751,7 +751,8 @@ TEST_F(XmlEnc, IdReferencesNameTheSameElementToEncrypt)
         SCOPED_TRACE(uri);
         const Result r = ours(kElement, kCiphers[0].oid, {"rsa"}, 2, {uri}, kIdDoc);
         ASSERT_EQ(0, r.rc) << r.report;
-        EXPECT_EQ(std::string::npos, r.xml.find("two")) << r.xml;
+        // The element's text as written, which Base64 (no '<') cannot hold by chance.
+        EXPECT_EQ(std::string::npos, r.xml.find("two<b>three")) << r.xml;
         EXPECT_NE(std::string::npos, r.xml.find("<a>one</a>")) << r.xml;
         std::string plain;
         ASSERT_TRUE(xmlsecDecrypt("rsa", r.xml, plain)) << plain;
