@@ -409,6 +409,17 @@ int CmsArmourDecoder::feed(const unsigned char* p, std::size_t n, std::vector<un
   return 0;
 }
 
+int CmsArmourDecoder::finish(std::vector<unsigned char>& rest)
+{
+  rest.clear();
+  if (state_ == State::kProbe) {
+    rest.assign(held_.begin(), held_.end());
+    held_.clear();
+    state_ = State::kRaw;
+  }
+  return finish();
+}
+
 int CmsArmourDecoder::finish()
 {
   switch (state_) {

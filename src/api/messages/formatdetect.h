@@ -72,7 +72,10 @@ public:
   int feed(const unsigned char* p, std::size_t n, std::vector<unsigned char>& der);
   // At the end of the input: 0 when no envelope was begun or it ended with
   // its END line, 89 when it stopped short. Asking again gives the same answer.
+  // Input of white space alone is still held then: the second form hands it
+  // out in `rest`, so that such input too passes through unchanged.
   int finish();
+  int finish(std::vector<unsigned char>& rest);
   bool armoured() const { return label_ != CmsArmour::kNone; }
   // Back to the state before the first piece.
   void reset() { *this = CmsArmourDecoder(); }

@@ -53,9 +53,10 @@ bool streamed(const std::vector<char>& bytes, std::size_t piece, std::vector<uns
     at += n;
   }
   armoured = decoder.armoured();
-  const int rc = decoder.finish();
+  const int rc = decoder.finish(out);
   FUZZ_CHECK(rc == 0 || rc == 89);
-  FUZZ_CHECK(decoder.finish() == rc);
+  der.insert(der.end(), out.begin(), out.end());
+  FUZZ_CHECK(decoder.finish(out) == rc && out.empty());
   return rc == 0;
 }
 
