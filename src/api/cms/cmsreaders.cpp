@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Base64File.h"
+#include "MemFile.h"
 #include "asnbase.h"
 #include "asnoids.h"
 
@@ -224,10 +225,23 @@ int EnvelopedDataReader::write(GenericFile& out) const
 }
 
 template <class Reader>
-int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64)
+int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64, CmsArmour* armour)
 {
   if (base64 != nullptr)
     *base64 = false;
+  if (armour != nullptr)
+    *armour = CmsArmour::kNone;
+  MemFile der;
+  CmsArmour label = CmsArmour::kNone;
+  const int unarmoured = cmsArmourToDer(&in, der, &label);
+  if (unarmoured == 1) {
+    const int rc = reader.read(der);
+    if (armour != nullptr && rc <= 10)
+      *armour = label;
+    return rc;
+  }
+  if (unarmoured != 0)
+    return unarmoured;
   const std::int64_t start = in.get_pos();
   int rc = reader.read(in);
   if (rc <= 10)
@@ -252,8 +266,15 @@ int signedDataCarriesContent(GenericFile& in, bool base64)
 }
 
 template <class Reader>
-int writeCmsInForm(const Reader& reader, GenericFile& out, bool base64)
+int writeCmsInForm(const Reader& reader, GenericFile& out, bool base64, CmsArmour armour)
 {
+  if (armour != CmsArmour::kNone) {
+    MemFile der;
+    const int rc = reader.write(der);
+    if (rc != 0)
+      return rc;
+    return derToCmsArmour(der, armour, &out) == 0 ? 0 : kWrite;
+  }
   if (!base64)
     return reader.write(out);
   Base64File view(&out, 64, 0);
@@ -263,7 +284,7 @@ int writeCmsInForm(const Reader& reader, GenericFile& out, bool base64)
   return view.flush() == 0 ? 0 : kWrite;
 }
 
-template int readCmsWithBase64Retry<SignedDataReader>(SignedDataReader&, GenericFile&, bool*);
-template int readCmsWithBase64Retry<EnvelopedDataReader>(EnvelopedDataReader&, GenericFile&, bool*);
-template int writeCmsInForm<SignedDataReader>(const SignedDataReader&, GenericFile&, bool);
-template int writeCmsInForm<EnvelopedDataReader>(const EnvelopedDataReader&, GenericFile&, bool);
+template int readCmsWithBase64Retry<SignedDataReader>(SignedDataReader&, GenericFile&, bool*, CmsArmour*);
+template int readCmsWithBase64Retry<EnvelopedDataReader>(EnvelopedDataReader&, GenericFile&, bool*, CmsArmour*);
+template int writeCmsInForm<SignedDataReader>(const SignedDataReader&, GenericFile&, bool, CmsArmour);
+template int writeCmsInForm<EnvelopedDataReader>(const EnvelopedDataReader&, GenericFile&, bool, CmsArmour);

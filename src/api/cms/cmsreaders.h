@@ -9,6 +9,7 @@
 #include "continfo/continfo.h"
 #include "envdata.h"
 #include "signeddata.h"
+#include "src/api/messages/formatdetect.h"
 
 class SignedDataReader : public SignedData {
 public:
@@ -53,9 +54,11 @@ public:
 // Runs `reader` on `in`; when it answers above 10 the input goes back to where
 // it was and the reader runs once more over a Base64 view of it (line width
 // 64). `*base64` tells whether the second attempt was the one that read.
-// The result of the last attempt.
+// The result of the last attempt. Input in a CMS text envelope ("BEGIN CMS",
+// "BEGIN PKCS7") is read once, as its DER, and `*armour` (when given) names
+// its label (kNone otherwise); a broken envelope gives 89.
 template <class Reader>
-int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64);
+int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64, CmsArmour* armour = nullptr);
 
 // Whether the SignedData at position 0 of `in` (bare or in a ContentInfo)
 // carries encapsulated content, told from the headers in front of it alone:
@@ -67,6 +70,7 @@ int readCmsWithBase64Retry(Reader& reader, GenericFile& in, bool* base64);
 int signedDataCarriesContent(GenericFile& in, bool base64);
 
 // Writes `reader`'s structure in its form, through a Base64 encoding of line
-// width 64 when `base64` is set. 0, or 62 when writing fails.
+// width 64 when `base64` is set, in the text envelope `armour` when that is
+// not kNone. 0, or 62 when writing fails.
 template <class Reader>
-int writeCmsInForm(const Reader& reader, GenericFile& out, bool base64);
+int writeCmsInForm(const Reader& reader, GenericFile& out, bool base64, CmsArmour armour = CmsArmour::kNone);

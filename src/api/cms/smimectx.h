@@ -19,6 +19,7 @@
 #include "envdata.h"
 #include "signeddata.h"
 #include "src/api/core/mrvobject.h"
+#include "src/api/messages/formatdetect.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/cms/smimearchivehash.h"
 #include "src/mime/base64lines.h"
@@ -325,6 +326,9 @@ private:
   int digestDetachedContent(ProtectMessagePipe& pipe);
   bool verifying_ = false;
   bool openingBoth_ = false;
+  // Bare CMS read by the unprotect and verify steps may come in a text
+  // envelope: decoded here as it streams.
+  CmsArmourDecoder armourIn_;
   // Counter-signing helpers (smimecounter.cpp).
   int counterSignSigner(SignerInfo& si);
   int counterSignTree(SignerInfo& si, std::int32_t depth);

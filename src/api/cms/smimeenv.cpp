@@ -268,6 +268,7 @@ int SMIMEctx::unprotectMsgInit(std::uint32_t flags)
   innerPipe.streamMode = streamMode;
   outerPipe.streamMode = streamMode;
   envelopeReader.reset();
+  armourIn_.reset();
   verifying_ = false;
   openingBoth_ = false;
   if ((flags & MSG_VER_SIGN) && !(flags & MSG_DECRYPT))
@@ -312,6 +313,7 @@ int SMIMEctx::unprotectMsgStep(GenericFile* in, GenericFile* out)
     return envelopeReader->stepAnalyzeMsg(*in);
   }
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[65536]);
+  std::vector<unsigned char> der;
   for (;;) {
     std::uint64_t got = 0;
     const short r = in->read(65536, chunk.get(), &got);
@@ -323,12 +325,17 @@ int SMIMEctx::unprotectMsgStep(GenericFile* in, GenericFile* out)
       internalError("read result");
     if (got == 0)
       return 0;
+    int rc = armourIn_.feed(chunk.get(), static_cast<std::size_t>(got), der);
+    if (rc != 0)
+      return rc;
+    if (der.empty())
+      continue;
     // The message must fill the input: no octets may trail it.
     if (innerPipe.structureComplete)
       return 89;
-    MemFile piece(chunk.get(), static_cast<long>(got), 0, 0);
+    MemFile piece(der.data(), static_cast<long>(der.size()), 0, 0);
     MemFile clear;
-    int rc = innerPipe.stepUnprotectMsg(&piece, openingBoth_ ? &clear : out, false);
+    rc = innerPipe.stepUnprotectMsg(&piece, openingBoth_ ? &clear : out, false);
     if (rc > 10)
       return rc;
     if (innerPipe.structureComplete && piece.get_pos() < piece.length())
@@ -364,6 +371,9 @@ int SMIMEctx::passToSignedLayer(MemFile& clear, GenericFile* out)
 
 int SMIMEctx::unprotectMsgFinish(GenericFile* out)
 {
+  // A text envelope that stopped short is a message cut off.
+  if (armourIn_.finish() != 0)
+    return 89;
   if (verifying_)
     return verifyMsgFinish(out);
   if (out == nullptr || mrvCtx == nullptr)

@@ -140,6 +140,7 @@ int SMIMEctx::verifyMsgInit(std::uint32_t flags)
   signatureResults.clear();
   signedReader.reset();
   signedContentInfo.clean();
+  armourIn_.reset();
   verifying_ = true;
   ProtectMessagePipe& pipe = verifyingPipe();
   if (!pkcs7Only) {
@@ -162,6 +163,7 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
   ProtectMessagePipe& pipe = verifyingPipe();
   // The 64 KiB piece lives on the heap, not on the stack.
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
+  std::vector<unsigned char> der;
   for (;;) {
     std::uint64_t got = 0;
     const short r = in->read(kReadChunk, chunk.get(), &got);
@@ -169,11 +171,16 @@ int SMIMEctx::verifyMsgStep(GenericFile* in, GenericFile* out)
       return readFailure(r);
     if (got == 0)
       return 0;
+    int rc = armourIn_.feed(chunk.get(), static_cast<std::size_t>(got), der);
+    if (rc != 0)
+      return rc;
+    if (der.empty())
+      continue;
     // The message must fill the input: no octets may trail it.
     if (pipe.structureComplete)
       return 89;
-    MemFile piece(chunk.get(), static_cast<long>(got), 0, 0);
-    const int rc = pipe.stepUnprotectMsg(&piece, out, false);
+    MemFile piece(der.data(), static_cast<long>(der.size()), 0, 0);
+    rc = pipe.stepUnprotectMsg(&piece, out, false);
     if (rc > 10)
       return rc;
     if (pipe.structureComplete && piece.get_pos() < piece.length())
@@ -230,6 +237,8 @@ int SMIMEctx::verifyMsgFinish(GenericFile* out)
 {
   if (mrvCtx == nullptr)
     return 20;
+  if (armourIn_.finish() != 0)
+    return 89;
   ProtectMessagePipe& pipe = verifyingPipe();
   int rc = 0;
   if (signedReader) {

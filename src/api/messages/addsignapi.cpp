@@ -66,9 +66,7 @@ int addCmsSignature(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, Gener
   return rc > 10 ? rc : 0;
 }
 
-}  // namespace
-
-int mrvAddMessageSignatureGF(MRVctx* ctx, GenericFile* in, GenericFile* out, int timeStampSignature)
+int addMessageSignature(MRVctx* ctx, GenericFile* in, GenericFile* out, int timeStampSignature)
 {
   int rc = checkMRVctx(ctx);
   if (rc != 0)
@@ -116,6 +114,15 @@ int mrvAddMessageSignatureGF(MRVctx* ctx, GenericFile* in, GenericFile* out, int
       return 62;
   }
   return 0;
+}
+
+}  // namespace
+
+int mrvAddMessageSignatureGF(MRVctx* ctx, GenericFile* in, GenericFile* out, int timeStampSignature)
+{
+  // CMS in a text envelope gets its signer as DER and goes back in its envelope.
+  return throughCmsArmour(
+      in, out, [&](GenericFile* i, GenericFile* o) { return addMessageSignature(ctx, i, o, timeStampSignature); });
 }
 
 int mrvAddMessageSignatureMemAPI(MRVctx* ctx, const void* inMem, long inMemLen, void** outMem, long* outMemLen,

@@ -141,20 +141,29 @@ int verifyBareSignature(SMIMEctx* s, GenericFile& in, SigInfo& result, bool with
   return kOk;
 }
 
-// Reads the signature of `in` from position 0, DER first, then Base64.
-int readSignature(SignedDataReader& reader, GenericFile& in, bool* base64)
+// The form a signature was read in, for writing it back in the same form.
+struct ReadForm {
+  bool base64 = false;
+  CmsArmour armour = CmsArmour::kNone;
+};
+
+// Reads the signature of `in` from position 0: a text envelope as its DER,
+// else DER first, then Base64.
+int readSignature(SignedDataReader& reader, GenericFile& in, ReadForm* form)
 {
   if (in.set_pos(0) != 0)
     return kInvMsg;
-  return readCmsWithBase64Retry(reader, in, base64);
+  if (form == nullptr)
+    return readCmsWithBase64Retry(reader, in, nullptr);
+  return readCmsWithBase64Retry(reader, in, &form->base64, &form->armour);
 }
 
 // Writes the changed signature from position 0 of `out` in its form.
-int writeSignature(const SignedDataReader& reader, GenericFile& out, bool base64)
+int writeSignature(const SignedDataReader& reader, GenericFile& out, const ReadForm& form)
 {
   if (out.set_pos(0) != 0)
     return 62;
-  return writeCmsInForm(reader, out, base64);
+  return writeCmsInForm(reader, out, form.base64, form.armour);
 }
 
 }  // namespace
@@ -296,12 +305,12 @@ int mrvTimeStampMsgSignaturesGF(SMIMEctx* msgCtx, MRVctx* mrvTstCtx, GenericFile
   else if (!(ctx->funAvailable & FUNA_SGN) && ctx->cfgManager.getIntOpt(kOptSignTsRequests) != 0)
     return kKeysNotPresent;
   SignedDataReader reader;
-  bool base64 = false;
-  if ((rc = readSignature(reader, *in, &base64)) > 10)
+  ReadForm form;
+  if ((rc = readSignature(reader, *in, &form)) > 10)
     return rc;
   if ((rc = msgCtx->addTimeStamps(reader.current)) > 10)
     return rc;
-  if ((rc = writeSignature(reader, *out, base64)) != 0)
+  if ((rc = writeSignature(reader, *out, form)) != 0)
     return rc;
   return moveNetStore(ctx, kOk);
 }
@@ -326,8 +335,8 @@ int mrvAddArchiveFormMsgSignatureGF(void* handle, int mode, GenericFile* in, Gen
         return kSKeysNotPresent;
     }
     SignedDataReader reader;
-    bool base64 = false;
-    int rc = readSignature(reader, *in, &base64);
+    ReadForm form;
+    int rc = readSignature(reader, *in, &form);
     if (rc > 10)
       return rc;
     SignedData& sd = *reader.current;
@@ -378,7 +387,7 @@ int mrvAddArchiveFormMsgSignatureGF(void* handle, int mode, GenericFile* in, Gen
     } catch (const MrvApiException& e) {
       return e.getCode();
     }
-    if ((rc = writeSignature(reader, *out, base64)) != 0)
+    if ((rc = writeSignature(reader, *out, form)) != 0)
       return rc;
     if ((rc = moveNetStore(ctx, kOk)) > 10)
       return rc;
@@ -399,8 +408,8 @@ int mrvAddMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, GenericFile* out)
   if (!(ctx->funAvailable & FUNA_SGN))
     return kKeysNotPresent;
   SignedDataReader reader;
-  bool base64 = false;
-  if ((rc = readSignature(reader, *in, &base64)) > 10)
+  ReadForm form;
+  if ((rc = readSignature(reader, *in, &form)) > 10)
     return rc;
   SignedData& target = *reader.current;
   if (target.encapContentInfo.contentPresent) {
@@ -427,7 +436,7 @@ int mrvAddMsgSignatureGF(SMIMEctx* msgCtx, GenericFile* in, GenericFile* out)
     }
     target.certificatesPresent = true;
   }
-  if ((rc = writeSignature(reader, *out, base64)) != 0)
+  if ((rc = writeSignature(reader, *out, form)) != 0)
     return rc;
   return moveNetStore(ctx, kOk);
 }

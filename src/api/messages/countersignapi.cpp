@@ -53,8 +53,10 @@ int checkSigner(MRVctx* ctx)
 
 }  // namespace
 
-int mrvCounterSignSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
-                              int withTimeStamp)
+namespace {
+
+int counterSignSignature(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
+                         int withTimeStamp)
 {
   int rc = checkMRVctx(ctx);
   if (rc != 0)
@@ -105,8 +107,21 @@ int mrvCounterSignSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile
   return rc > 10 ? rc : 0;
 }
 
-int mrvCounterSignDetachedSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
-                                      int withTimeStamp)
+}  // namespace
+
+int mrvCounterSignSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
+                              int withTimeStamp)
+{
+  // CMS in a text envelope is counter-signed as DER and goes back in its envelope.
+  return throughCmsArmour(in, out, [&](GenericFile* i, GenericFile* o) {
+    return counterSignSignature(ctx, signature, i, o, withTimeStamp);
+  });
+}
+
+namespace {
+
+int counterSignDetachedSignature(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
+                                 int withTimeStamp)
 {
   int rc = checkMRVctx(ctx);
   if (rc != 0)
@@ -135,7 +150,8 @@ int mrvCounterSignDetachedSignatureGF(MRVctx* ctx, const SigInfo* signature, Gen
     return 59;
   SignedDataReader reader;
   bool readBase64 = false;
-  if ((rc = readCmsWithBase64Retry(reader, *in, &readBase64)) > 10)
+  CmsArmour armour = CmsArmour::kNone;
+  if ((rc = readCmsWithBase64Retry(reader, *in, &readBase64, &armour)) > 10)
     return rc;
   SMIMEctx s(false, &ctx->report);
   s.mrvCtx = ctx;
@@ -146,7 +162,18 @@ int mrvCounterSignDetachedSignatureGF(MRVctx* ctx, const SigInfo* signature, Gen
     return rc;
   if (out->set_pos(0) != 0)
     return 62;
-  return writeCmsInForm(reader, *out, readBase64);
+  return writeCmsInForm(reader, *out, readBase64, armour);
+}
+
+}  // namespace
+
+int mrvCounterSignDetachedSignatureGF(MRVctx* ctx, const SigInfo* signature, GenericFile* in, GenericFile* out,
+                                      int withTimeStamp)
+{
+  // A CMS signature in a text envelope is counter-signed as DER and goes back in its envelope.
+  return throughCmsArmour(in, out, [&](GenericFile* i, GenericFile* o) {
+    return counterSignDetachedSignature(ctx, signature, i, o, withTimeStamp);
+  });
 }
 
 // ---------------------------------------------------------------- forms

@@ -277,8 +277,10 @@ int mrvVerifyDetachedSignatureGF(MRVctx* ctx, GenericFile* data, const char* uri
   return rc > 10 ? rc : 0;
 }
 
-int mrvAddDetachedSignatureGF(MRVctx* ctx, GenericFile* data, GenericFile* signatureIn, GenericFile* signatureOut,
-                              int timeStampSignature)
+namespace {
+
+int addDetachedSignature(MRVctx* ctx, GenericFile* data, GenericFile* signatureIn, GenericFile* signatureOut,
+                         int timeStampSignature)
 {
   int rc = checkSigning(ctx);
   if (rc != 0)
@@ -314,7 +316,20 @@ int mrvAddDetachedSignatureGF(MRVctx* ctx, GenericFile* data, GenericFile* signa
   return rc > 10 ? rc : 0;
 }
 
-int mrvTimeStampDetachedSignatureGF(MRVctx* ctx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out)
+}  // namespace
+
+int mrvAddDetachedSignatureGF(MRVctx* ctx, GenericFile* data, GenericFile* signatureIn, GenericFile* signatureOut,
+                              int timeStampSignature)
+{
+  // A CMS signature in a text envelope gets its signer as DER and goes back in its envelope.
+  return throughCmsArmour(signatureIn, signatureOut, [&](GenericFile* i, GenericFile* o) {
+    return addDetachedSignature(ctx, data, i, o, timeStampSignature);
+  });
+}
+
+namespace {
+
+int timeStampDetachedSignature(MRVctx* ctx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out)
 {
   int rc = checkMRVctx(ctx);
   if (rc != 0)
@@ -342,6 +357,16 @@ int mrvTimeStampDetachedSignatureGF(MRVctx* ctx, MRVctx* mrvTstCtx, GenericFile*
   // Every signature gets a time-stamp; Base64 in gives Base64 out.
   rc = mrvTimeStampMsgSignaturesGF(m.get(), mrvTstCtx, in, out);
   return rc > 10 ? rc : 0;
+}
+
+}  // namespace
+
+int mrvTimeStampDetachedSignatureGF(MRVctx* ctx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out)
+{
+  // A CMS signature in a text envelope is stamped as DER and goes back in its envelope.
+  return throughCmsArmour(in, out, [&](GenericFile* i, GenericFile* o) {
+    return timeStampDetachedSignature(ctx, mrvTstCtx, i, o);
+  });
 }
 
 // ---------------------------------------------------------------- forms

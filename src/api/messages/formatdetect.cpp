@@ -192,7 +192,7 @@ int getSignatureFormat(GenericFile* in, SignatureFileFormat* format, bool& isBas
   return 0;
 }
 
-int cmsArmourToDer(GenericFile* in, MemFile& der)
+int cmsArmourToDer(GenericFile* in, MemFile& der, CmsArmour* label)
 {
   if (in == nullptr)
     return 20;
@@ -207,12 +207,13 @@ int cmsArmourToDer(GenericFile* in, MemFile& der)
   std::size_t at = 0;
   while (at < got && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n'))
     ++at;
-  bool armoured = false;
-  for (const char* label : kLabels) {
-    const std::size_t n = std::strlen(label);
-    armoured = armoured || (got - at >= n && std::memcmp(head + at, label, n) == 0);
+  CmsArmour found = CmsArmour::kNone;
+  for (std::size_t i = 0; i < sizeof kLabels / sizeof kLabels[0] && found == CmsArmour::kNone; ++i) {
+    const std::size_t n = std::strlen(kLabels[i]);
+    if (got - at >= n && std::memcmp(head + at, kLabels[i], n) == 0)
+      found = i == 0 ? CmsArmour::kCms : CmsArmour::kPkcs7;
   }
-  if (!armoured)
+  if (found == CmsArmour::kNone)
     return 0;
   const std::int64_t total = in->length();
   if (total < p)
@@ -230,5 +231,234 @@ int cmsArmourToDer(GenericFile* in, MemFile& der)
   der.free_mem();
   if (der.write(bytes.size(), bytes.data()) != 0 || der.set_pos(0) != 0)
     return kReadInFile;
+  if (label != nullptr)
+    *label = found;
   return 1;
+}
+
+int derToCmsArmour(MemFile& der, CmsArmour label, GenericFile* out)
+{
+  if (out == nullptr || label == CmsArmour::kNone)
+    return 20;
+  constexpr int kWrite = 62;
+  const char* const header = label == CmsArmour::kCms ? "-----BEGIN CMS-----\r\n" : "-----BEGIN PKCS7-----\r\n";
+  const char* const footer = label == CmsArmour::kCms ? "-----END CMS-----\r\n" : "-----END PKCS7-----\r\n";
+  if (out->write(std::strlen(header), header) != 0 || der.set_pos(0) != 0)
+    return kWrite;
+  // A batch of whole lines at a time through the suite's envelope writer,
+  // which joins the lines of one batch and gets the batch's last line end as
+  // its footer: the text never has to be held whole.
+  constexpr std::size_t kLines = 256;
+  unsigned char bytes[48 * kLines];
+  char text[66 * kLines + 3];
+  for (;;) {
+    std::uint64_t got = 0;
+    if (der.read(sizeof bytes, bytes, &got) != 0 || got > sizeof bytes)
+      return kWrite;
+    if (got == 0)
+      break;
+    const int n = addB64Envelop(text, sizeof text, "", bytes, static_cast<int>(got), "\r\n");
+    if (n < 0 || out->write(static_cast<std::uint64_t>(n), text) != 0)
+      return kWrite;
+  }
+  return out->write(std::strlen(footer), footer) == 0 ? 0 : kWrite;
+}
+
+namespace {
+
+// The longest BEGIN or END line taken, trailing white space included; the
+// labels read are far shorter.
+constexpr std::size_t kArmourLine = 80;
+// The most white space held in front of the first byte.
+constexpr std::size_t kArmourLead = 256;
+
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+int base64Value(unsigned char c)
+{
+  if (c >= 'A' && c <= 'Z')
+    return c - 'A';
+  if (c >= 'a' && c <= 'z')
+    return c - 'a' + 26;
+  if (c >= '0' && c <= '9')
+    return c - '0' + 52;
+  if (c == '+')
+    return 62;
+  if (c == '/')
+    return 63;
+  return -1;
+}
+
+std::string trimmedLine(const std::string& line)
+{
+  std::size_t end = line.size();
+  while (end > 0 && isSpace(static_cast<unsigned char>(line[end - 1])))
+    --end;
+  return line.substr(0, end);
+}
+
+}  // namespace
+
+int CmsArmourDecoder::endOfFooter()
+{
+  const std::string want =
+      std::string("-----END ") + (label_ == CmsArmour::kCms ? "CMS" : "PKCS7") + "-----";
+  if (trimmedLine(held_) != want)
+    return fail();
+  held_.clear();
+  state_ = State::kDone;
+  return 0;
+}
+
+int CmsArmourDecoder::feed(const unsigned char* p, std::size_t n, std::vector<unsigned char>& der)
+{
+  der.clear();
+  if (n > 0 && p == nullptr)
+    return fail();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = p[i];
+    switch (state_) {
+    case State::kFailed:
+      return 89;
+    case State::kProbe:
+      if (isSpace(c) && held_.size() < kArmourLead) {
+        held_.push_back(static_cast<char>(c));
+        break;
+      }
+      if (c != '-') {
+        // No envelope: what was held and all that follows is the input.
+        state_ = State::kRaw;
+        der.assign(held_.begin(), held_.end());
+        held_.clear();
+        der.insert(der.end(), p + i, p + n);
+        return 0;
+      }
+      held_.assign(1, '-');
+      state_ = State::kHeader;
+      break;
+    case State::kRaw:
+      der.insert(der.end(), p + i, p + n);
+      return 0;
+    case State::kHeader:
+      if (c != '\n') {
+        if (held_.size() >= kArmourLine)
+          return fail();
+        held_.push_back(static_cast<char>(c));
+        break;
+      }
+      {
+        const std::string line = trimmedLine(held_);
+        if (line == "-----BEGIN CMS-----")
+          label_ = CmsArmour::kCms;
+        else if (line == "-----BEGIN PKCS7-----")
+          label_ = CmsArmour::kPkcs7;
+        else
+          return fail();
+      }
+      held_.clear();
+      state_ = State::kBody;
+      break;
+    case State::kBody: {
+      if (isSpace(c))
+        break;
+      if (c == '-') {
+        if (quadFill_ != 0)
+          return fail();
+        held_.assign(1, '-');
+        state_ = State::kFooter;
+        break;
+      }
+      if (c == '=') {
+        if (quadFill_ < 2)
+          return fail();
+        ++padding_;
+        quad_[quadFill_++] = 0;
+      } else {
+        const int v = base64Value(c);
+        if (v < 0 || padding_ > 0 || ended_)
+          return fail();
+        quad_[quadFill_++] = static_cast<unsigned char>(v);
+      }
+      if (quadFill_ == 4) {
+        const unsigned char bytes[3] = {static_cast<unsigned char>((quad_[0] << 2) | (quad_[1] >> 4)),
+                                        static_cast<unsigned char>((quad_[1] << 4) | (quad_[2] >> 2)),
+                                        static_cast<unsigned char>((quad_[2] << 6) | quad_[3])};
+        der.insert(der.end(), bytes, bytes + (3 - padding_));
+        ended_ = padding_ > 0;
+        quadFill_ = 0;
+        padding_ = 0;
+      }
+      break;
+    }
+    case State::kFooter:
+      if (c == '\n') {
+        if (endOfFooter() != 0)
+          return 89;
+        break;
+      }
+      if (held_.size() >= kArmourLine)
+        return fail();
+      held_.push_back(static_cast<char>(c));
+      break;
+    case State::kDone:
+      if (!isSpace(c))
+        return fail();
+      break;
+    }
+  }
+  return 0;
+}
+
+int CmsArmourDecoder::finish(std::vector<unsigned char>& rest)
+{
+  rest.clear();
+  if (state_ == State::kProbe) {
+    rest.assign(held_.begin(), held_.end());
+    held_.clear();
+    state_ = State::kRaw;
+  }
+  return finish();
+}
+
+int CmsArmourDecoder::finish()
+{
+  switch (state_) {
+  case State::kProbe:
+  case State::kRaw:
+  case State::kDone:
+    return 0;
+  case State::kFooter:
+    // An END line without a line break after it ends the input.
+    return endOfFooter();
+  default:
+    return fail();
+  }
+}
+
+CmsArmourScope::CmsArmourScope() = default;
+CmsArmourScope::~CmsArmourScope() = default;
+
+int CmsArmourScope::open(GenericFile*& in, GenericFile** out)
+{
+  std::unique_ptr<MemFile> der(new MemFile);
+  CmsArmour label = CmsArmour::kNone;
+  const int rc = cmsArmourToDer(in, *der, &label);
+  if (rc != 1)
+    return rc;
+  label_ = label;
+  der_ = std::move(der);
+  in = der_.get();
+  if (out != nullptr && *out != nullptr) {
+    target_ = *out;
+    result_.reset(new MemFile);
+    *out = result_.get();
+  }
+  return 0;
+}
+
+int CmsArmourScope::finish(int coreResult)
+{
+  if (coreResult > 10 || target_ == nullptr)
+    return coreResult;
+  return derToCmsArmour(*result_, label_, target_) == 0 ? coreResult : 62;
 }

@@ -127,7 +127,9 @@ int archiveXml(MRVctx* ctx, int type, GenericFile* data, GenericFile* in, Generi
 
 }  // namespace
 
-int mrvAddArchiveFormGF(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRVctx* mrvTstCtx)
+namespace {
+
+int addArchiveForm(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRVctx* mrvTstCtx)
 {
   if (type != kAddLong && type != kAddArchive)
     return mrvrc::kInvPar;
@@ -203,8 +205,20 @@ int mrvAddArchiveFormGF(MRVctx* ctx, int type, GenericFile* in, GenericFile* out
   }
 }
 
-int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, GenericFile* signatureIn,
-                                GenericFile* signatureOut, MRVctx* mrvTstCtx)
+}  // namespace
+
+int mrvAddArchiveFormGF(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRVctx* mrvTstCtx)
+{
+  // CMS in a text envelope is extended as DER and goes back in its envelope.
+  return throughCmsArmour(in, out, [&](GenericFile* i, GenericFile* o) {
+    return addArchiveForm(ctx, type, i, o, mrvTstCtx);
+  });
+}
+
+namespace {
+
+int addDetachedArchiveForm(MRVctx* ctx, int type, GenericFile* data, GenericFile* signatureIn,
+                           GenericFile* signatureOut, MRVctx* mrvTstCtx)
 {
   if (data == nullptr || signatureIn == nullptr || signatureOut == nullptr)
     return mrvrc::kInvPar;
@@ -273,6 +287,17 @@ int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, Generi
   // then extended; one that may not be extended ends it with 156.
   rc = mrvAddArchiveFormMsgSignatureGF(m.get(), type, signatureIn, signatureOut, mrvTstCtx, false);
   return rc > 10 ? rc : 0;
+}
+
+}  // namespace
+
+int mrvAddDetachedArchiveFormGF(MRVctx* ctx, int type, GenericFile* data, GenericFile* signatureIn,
+                                GenericFile* signatureOut, MRVctx* mrvTstCtx)
+{
+  // A CMS signature in a text envelope is extended as DER and goes back in its envelope.
+  return throughCmsArmour(signatureIn, signatureOut, [&](GenericFile* i, GenericFile* o) {
+    return addDetachedArchiveForm(ctx, type, data, i, o, mrvTstCtx);
+  });
 }
 
 // ---------------------------------------------------------------- forms

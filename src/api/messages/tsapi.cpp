@@ -78,7 +78,9 @@ int stampXml(MRVctx* ctx, MRVctx* tst, GenericFile* in, GenericFile* out)
 
 }  // namespace
 
-int mrvTimeStampMessageGF(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out)
+namespace {
+
+int timeStampMessage(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out)
 {
   int rc = checkMRVctx(mrvCtx);
   if (rc != 0)
@@ -136,6 +138,16 @@ int mrvTimeStampMessageGF(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, Ge
   default:
     return kNotImplFormat;
   }
+}
+
+}  // namespace
+
+int mrvTimeStampMessageGF(MRVctx* mrvCtx, MRVctx* mrvTstCtx, GenericFile* in, GenericFile* out)
+{
+  // CMS in a text envelope is stamped as DER and goes back in its envelope.
+  return throughCmsArmour(in, out, [&](GenericFile* i, GenericFile* o) {
+    return timeStampMessage(mrvCtx, mrvTstCtx, i, o);
+  });
 }
 
 int mrvTimeStampMessageMemAPI(MRVctx* mrvCtx, MRVctx* mrvTstCtx, const void* inMem, long inMemLen, void** outMem,

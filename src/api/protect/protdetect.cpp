@@ -19,6 +19,7 @@
 #include "src/api/core/callframe.h"
 #include "src/api/core/mrvcodes.h"
 #include "src/api/core/mrvctx.h"
+#include "src/api/messages/formatdetect.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/pdf/pdfsigner.h"
 #include "src/mime/smimemessagereader.h"
@@ -406,7 +407,18 @@ int mrvGetMessageProtTypeGF(MRVctx* mrvCtx, GenericFile* in, SignatureFileFormat
   if (p < 0)
     return kReadInFile;
   bool found = false;
-  int rc = runPass(mrvCtx, *in, p, sigFmt, kind, refList, found);
+  // CMS in a text envelope is the kind of its DER; the Base64 flag stays
+  // clear, as the envelope is no plain Base64 text for the caller to decode.
+  MemFile der;
+  int rc = cmsArmourToDer(in, der);
+  if (rc == 1) {
+    if ((rc = runPass(mrvCtx, der, 0, sigFmt, kind, refList, found)) != 0)
+      return rc;
+    return found ? 0 : kBadFormat;
+  }
+  if (rc != 0)
+    return rc;
+  rc = runPass(mrvCtx, *in, p, sigFmt, kind, refList, found);
   if (rc != 0 || found)
     return rc;
 

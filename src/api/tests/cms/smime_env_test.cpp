@@ -4,6 +4,7 @@
 // damaged messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,29 @@ protected:
     plainOut = out.text();
     if (report != nullptr)
       *report = reportOf(k.ctx);
+    return rc;
+  }
+
+  // Opens `msg` with the key `name`, the input in step calls of `piece`
+  // bytes each.
+  int openInPieces(const std::string& name, const Bytes& msg, std::size_t piece, std::string& plainOut)
+  {
+    KeyCtx k(*material_, name);
+    k.ctx.keyManager.encCert = k.ctx.keyManager.signCert;
+    SMIMEctx s(true, &k.ctx.report);
+    s.mrvCtx = &k.ctx;
+    s.pkcs7Only = true;
+    s.streamMode = true;
+    MemOut out;
+    int rc = s.unprotectMsgInit(MSG_DECRYPT);
+    for (std::size_t at = 0; rc == 0 && at < msg.size(); at += piece) {
+      const std::size_t n = std::min(piece, msg.size() - at);
+      MemFile in(const_cast<unsigned char*>(msg.data() + at), static_cast<long>(n), 0, 0);
+      rc = s.unprotectMsgStep(&in, &out);
+    }
+    if (rc == 0)
+      rc = s.unprotectMsgFinish(&out);
+    plainOut = out.text();
     return rc;
   }
 
@@ -168,6 +192,64 @@ TEST_F(SmimeEnvelope, DamagedMessagesAreRefused)
   algo = good;
   EXPECT_EQ(0, s.decryptSessionKey(&env)) << reportOf(k.ctx);
   EXPECT_EQ(32, s.getEncEnvMsgCtx()->sesKeyLen);
+}
+
+// Bare CMS in a text envelope streams through the opening as its DER does,
+// in pieces of any size (a piece of 3 splits every line and the BEGIN line
+// itself); the whole text is never needed at once.
+TEST_F(SmimeEnvelope, ArmouredMessagesStreamInPieces)
+{
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl cms -encrypt -binary -aes256 -in plain.bin -outform PEM -out cms.pem " +
+                                 file("rsa.crt") + " && openssl smime -encrypt -binary -aes128 -in plain.bin "
+                                 "-outform PEM -out pkcs7.pem " + file("rsa.crt"),
+                             log))
+      << log;
+  for (const char* name : {"cms.pem", "pkcs7.pem"}) {
+    const Bytes pem = suitetest::readFile(scratch.file(name));
+    for (const std::size_t piece : {std::size_t{3}, std::size_t{4096}, pem.size()}) {
+      SCOPED_TRACE(std::string(name) + " in pieces of " + std::to_string(piece));
+      std::string got;
+      ASSERT_EQ(0, openInPieces("rsa", pem, piece, got));
+      EXPECT_EQ(plain(), got);
+    }
+  }
+}
+
+// A text envelope that is broken, cut or followed by more text is refused
+// with the format error, while streaming.
+TEST_F(SmimeEnvelope, BrokenArmourIsRefusedWhileStreaming)
+{
+  std::string log;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl cms -encrypt -binary -aes256 -in plain.bin -outform PEM -out cms.pem " +
+                                 file("rsa.crt"),
+                             log))
+      << log;
+  const Bytes b = suitetest::readFile(scratch.file("cms.pem"));
+  const std::string pem(b.begin(), b.end());
+  const std::size_t end = pem.find("-----END CMS-----");
+  ASSERT_NE(std::string::npos, end);
+  const std::string body = pem.substr(0, end);
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"no END line", body},
+      {"cut in the Base64", pem.substr(0, pem.size() / 2)},
+      {"END of another label", body + "-----END PKCS7-----\n"},
+      {"text after the END line", pem + "more\n"},
+      {"character outside Base64", body.substr(0, 100) + "*" + body.substr(100) + "-----END CMS-----\n"},
+      {"Base64 after the padding", "-----BEGIN CMS-----\nMA==AAAA\n-----END CMS-----\n"},
+      {"another label", "-----BEGIN CERTIFICATE-----\n" + pem.substr(pem.find('\n') + 1)},
+      {"a BEGIN line that never ends", std::string(100000, '-')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string got;
+    EXPECT_EQ(89, openInPieces("rsa", Bytes(c.text.begin(), c.text.end()), 1000, got));
+  }
 }
 
 namespace {

@@ -259,6 +259,11 @@ TEST_F(SmimeVerify, OpensslMessagesVerify)
        false, 2},
       {"cms detached, SHA-384, two signers", "openssl cms -sign -binary -md sha384 -in %d %ec %rsa -outform DER", true,
        true, 2},
+      // Bare CMS in a text envelope, decoded as it streams.
+      {"cms attached, BEGIN CMS", "openssl cms -sign -cades -nodetach -binary -md sha256 -in %d %rsa -outform PEM",
+       true, false, 1},
+      {"pkcs7 detached, BEGIN PKCS7", "openssl smime -sign -binary -md sha256 -in %d %ec -outform PEM", true, true,
+       1},
       {"smime opaque", "openssl smime -sign -nodetach -binary -md sha256 -in %d %rsa", false, false, 1},
       {"smime multipart", "openssl smime -sign -crlfeol -md sha256 -in %d %ec", false, true, 1},
       {"cms multipart, two signers", "openssl cms -sign -crlfeol -md sha256 -in %d %rsa %ec", false, true, 2},

@@ -1,7 +1,8 @@
 // Added (parallel) signatures through the entry points: CMS and S/MIME
 // messages signed by openssl get our signer next to theirs, and openssl
-// verifies both; Base64 in gives Base64 out; enveloped data and other
-// formats are refused with their report entries.
+// verifies both; Base64 in gives Base64 out, a text envelope the same
+// envelope; enveloped data and other formats are refused with their report
+// entries.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,6 +68,17 @@ TEST_F(AddSign, ParallelSignatureVerifiesWithOpenssl)
        "tr -d '\\r' < out.msg | base64 -d > v.der && openssl cms -verify -binary -inform DER -in v.der" + ca +
            " -out content.out",
        "data.bin"},
+      // CMS in a text envelope comes back in the same envelope, in lines of 64.
+      {"CMS in BEGIN CMS armour",
+       "openssl cms -sign -nodetach -binary -outform PEM -in data.bin" + carolSigns() + "-out in.msg",
+       "test \"$(head -n 1 out.msg | tr -d '\\r')\" = '-----BEGIN CMS-----' && tr -d '\\r' < out.msg | "
+       "awk 'length > 64 {exit 1}' && openssl cms -cmsout -inform PEM -in out.msg -outform DER -out out.der",
+       "openssl cms -verify -binary -inform PEM -in out.msg" + ca + " -out content.out", "data.bin"},
+      {"CMS in BEGIN PKCS7 armour",
+       "openssl smime -sign -nodetach -binary -outform PEM -in data.bin" + carolSigns() + "-out in.msg",
+       "test \"$(head -n 1 out.msg | tr -d '\\r')\" = '-----BEGIN PKCS7-----' && "
+       "openssl pkcs7 -inform PEM -in out.msg -outform DER -out out.der",
+       "openssl smime -verify -binary -inform PEM -in out.msg" + ca + " -out content.out", "data.bin"},
       {"opaque S/MIME", "openssl smime -sign -nodetach -binary -in data.bin" + carolSigns() + "-out in.msg",
        "openssl smime -pk7out -in out.msg | openssl pkcs7 -outform DER -out out.der",
        "openssl smime -verify -binary -in out.msg" + ca + " -out content.out", "data.bin"},

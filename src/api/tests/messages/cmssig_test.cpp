@@ -452,9 +452,15 @@ TEST_F(CmsSig, AddedSignatureJoinsExistingOne)
                              log))
       << log;
   const Bytes existing = suitetest::readFile(scratch.file("j.p7"));
-  for (const bool base64 : {false, true}) {
-    SCOPED_TRACE(base64 ? "Base64" : "DER");
-    Bytes input = base64 ? bytesOf(base64Lines(existing)) : existing;
+  // DER, Base64, and a text envelope, which comes back in the same envelope.
+  for (const int form : {0, 1, 2}) {
+    const bool base64 = form == 1;
+    const bool armoured = form == 2;
+    SCOPED_TRACE(form == 0 ? "DER" : base64 ? "Base64" : "BEGIN PKCS7");
+    const std::string label = "-----BEGIN PKCS7-----";
+    Bytes input = base64     ? bytesOf(base64Lines(existing))
+                  : armoured ? bytesOf(label + "\r\n" + base64Lines(existing) + "-----END PKCS7-----\r\n")
+                             : existing;
     MsgCtxHandle m(ctx);
     ASSERT_EQ(0, msgctxtest::stream(m.get(), MSG_SIGN, content, 22)) << report(ctx);
     void* ob = nullptr;
@@ -462,15 +468,19 @@ TEST_F(CmsSig, AddedSignatureJoinsExistingOne)
     ASSERT_EQ(0, mrvAddMsgSignature(m.get(), input.data(), static_cast<long>(input.size()), &ob, &ol)) << report(ctx);
     const Bytes merged = msgctxtest::take(ob, ol);
     ASSERT_FALSE(merged.empty());
-    EXPECT_EQ(base64, merged[0] != 0x30);
+    EXPECT_EQ(form != 0, merged[0] != 0x30);
+    if (armoured) {
+      ASSERT_EQ(0, std::string(merged.begin(), merged.end()).rfind(label, 0));
+    }
     // Base64 output becomes a PEM block for openssl.
     std::string text(merged.begin(), merged.end());
     if (!text.empty() && text.back() != '\n')
       text += "\n";
-    const Bytes file = base64 ? bytesOf("-----BEGIN CMS-----\n" + text + "-----END CMS-----\n") : merged;
+    const Bytes file =
+        base64 ? bytesOf("-----BEGIN CMS-----\n" + text + "-----END CMS-----\n") : merged;
     suitetest::writeFile(scratch.file("merged"), file);
     EXPECT_TRUE(suitetest::run(scratch,
-                               std::string("openssl cms -verify -binary -inform ") + (base64 ? "PEM" : "DER") +
+                               std::string("openssl cms -verify -binary -inform ") + (form != 0 ? "PEM" : "DER") +
                                    " -in merged -content j.bin -CAfile " + caFile() + " -out /dev/null",
                                log))
         << log;

@@ -4,6 +4,7 @@
 // message digest is that of its parent's signature value.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,51 @@ TEST_F(CounterSign, DesignatedSignerOfADetachedSignature)
                      " -out /dev/null",
                  log))
       << log;
+}
+
+// Messages and detached signatures in a text envelope are counter-signed and
+// come back in the envelope they came in: openssl reads and verifies them.
+TEST_F(CounterSign, ArmouredInputComesBackArmoured)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  std::string log;
+  ASSERT_TRUE(sh("head -c 4000 /dev/urandom > c.bin", log)) << log;
+  const std::string signer = " -signer " + materialFile("enc.pem") + " -inkey " + materialFile("enc.key");
+  struct Case {
+    const char* name;
+    std::string make;  // in.pem
+    const char* label;
+    bool detached;
+  } cases[] = {
+      {"attached, BEGIN CMS", "openssl cms -sign -binary -nodetach -in c.bin -outform PEM -out in.pem" + signer,
+       "-----BEGIN CMS-----", false},
+      {"attached, BEGIN PKCS7", "openssl smime -sign -binary -nodetach -in c.bin -outform PEM -out in.pem" + signer,
+       "-----BEGIN PKCS7-----", false},
+      {"detached, BEGIN CMS", "openssl cms -sign -binary -in c.bin -outform PEM -out in.pem" + signer,
+       "-----BEGIN CMS-----", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sh(c.make, log)) << log;
+    std::remove(path("cs.pem").c_str());
+    const int rc = c.detached ? mrvCounterSignDetachedSignatureFile(ctx, nullptr, path("in.pem").c_str(),
+                                                                    path("cs.pem").c_str(), 0)
+                              : mrvCounterSignSignatureFile(ctx, nullptr, path("in.pem").c_str(),
+                                                            path("cs.pem").c_str(), 0);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+    ASSERT_TRUE(sh(std::string("test \"$(head -n 1 cs.pem | tr -d '\\r')\" = '") + c.label +
+                       "' && tr -d '\\r' < cs.pem | awk 'length > 64 {exit 1}' && "
+                       "openssl cms -cmsout -inform PEM -in cs.pem -outform DER -out cs.p7",
+                   log))
+        << log;
+    EXPECT_EQ(1u, counterSignatures("cs.p7").size());
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform PEM -in cs.pem" +
+                       std::string(c.detached ? " -content c.bin" : "") + " -CAfile " + caFile() +
+                       " -out got.bin && cmp got.bin c.bin",
+                   log))
+        << log;
+  }
 }
 
 // Encrypted messages are not counter-signed; a memory form needs the

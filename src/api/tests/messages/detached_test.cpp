@@ -120,6 +120,45 @@ TEST_F(Detached, OpensslSignaturesAndAddedSigner)
   EXPECT_GE(v.status, 3);
 }
 
+// A detached signature in a text envelope gets our signer and comes back in
+// the same envelope, which openssl reads and verifies.
+TEST_F(Detached, ArmouredSignatureGetsSignerInItsArmour)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  suitetest::writeFile(path("data.bin"), msgctxtest::content(7000, 5));
+  const std::string signer = " -signer " + materialFile("enc.pem") + " -inkey " + materialFile("enc.key");
+  struct Case {
+    const char* label;
+    std::string make;
+  } cases[] = {
+      {"-----BEGIN CMS-----", "openssl cms -sign -binary -in data.bin -outform PEM -out theirs.pem" + signer},
+      {"-----BEGIN PKCS7-----", "openssl smime -sign -binary -in data.bin -outform PEM -out theirs.pem" + signer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string out;
+    ASSERT_TRUE(sh(c.make, out)) << out;
+    std::remove(path("two.pem").c_str());
+    const int rc = mrvAddDetachedSignatureFile(ctx, path("data.bin").c_str(), path("theirs.pem").c_str(),
+                                               path("two.pem").c_str(), 0);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+    EXPECT_TRUE(sh(std::string("test \"$(head -n 1 two.pem | tr -d '\\r')\" = '") + c.label +
+                       "' && tr -d '\\r' < two.pem | awk 'length > 64 {exit 1}'",
+                   out))
+        << out;
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform PEM -in two.pem -content data.bin -CAfile " + caFile() +
+                       " -out /dev/null",
+                   out))
+        << out;
+    ASSERT_TRUE(sh("openssl cms -cmsout -print -inform PEM -in two.pem | grep -c 'signatureAlgorithm:'", out));
+    EXPECT_EQ("2", out.substr(0, 1)) << out;
+    const Verdict v = verify(ctx, "data.bin", "two.pem");
+    ASSERT_TRUE(v.rc == 0 || v.rc == 10) << v.rc;
+    EXPECT_EQ(2, v.count);
+  }
+}
+
 // The long form of a detached signature: refused (156, with the report
 // lines) while option 35 asks for revocation data newer than the signature,
 // made when it does not; openssl still verifies the result.
@@ -147,6 +186,18 @@ TEST_F(Detached, LongFormOfADetachedSignature)
                      " -out /dev/null",
                  out))
       << out;
+
+  // In a text envelope the long form comes back in the same envelope.
+  ASSERT_TRUE(sh("openssl cms -cmsout -inform DER -in sig.p7s -outform PEM -out sig.pem", out)) << out;
+  const int armoured = mrvAddDetachedLongFormFile(ctx, path("data.bin").c_str(), path("sig.pem").c_str(),
+                                                  path("long.pem").c_str());
+  ASSERT_TRUE(armoured == 0 || armoured == 10) << armoured << ctxtest::reportOf(ctx);
+  EXPECT_TRUE(sh("test \"$(head -n 1 long.pem | tr -d '\\r')\" = '-----BEGIN CMS-----' && tr -d '\\r' < long.pem | "
+                 "awk 'length > 64 {exit 1}' && openssl cms -verify -binary -inform PEM -in long.pem -content "
+                 "data.bin -CAfile " + caFile() + " -out /dev/null",
+                 out))
+      << out;
+  EXPECT_GT(suitetest::readFile(path("long.pem")).size(), suitetest::readFile(path("sig.pem")).size());
 }
 
 // Argument rules of the forms and the same-file refusal.
@@ -326,6 +377,26 @@ TEST_F(DetachedStamp, TokenPassesOpenssl)
       << log;
 }
 
+// A detached signature in a PKCS7 text envelope is stamped and comes back in
+// that envelope.
+TEST_F(DetachedStamp, ArmouredSignatureStampedInItsArmour)
+{
+  net->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
+  std::string log;
+  ASSERT_TRUE(sh("openssl pkcs7 -inform DER -in one.p7 -outform PEM -out one.pem", log)) << log;
+  const int rc = mrvTimeStampDetachedSignatureFile(&net->ctx, nullptr, scratch.file("one.pem").c_str(),
+                                                   scratch.file("st.pem").c_str());
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(&net->ctx);
+  ASSERT_TRUE(sh("test \"$(head -n 1 st.pem | tr -d '\\r')\" = '-----BEGIN PKCS7-----' && "
+                 "openssl pkcs7 -inform PEM -in st.pem -outform DER -out st.p7",
+                 log))
+      << log;
+  ASSERT_TRUE(sh("rm -rf cut && mkdir cut && " + kStampTool + " stamps st.p7 cut", log)) << log;
+  EXPECT_NE(std::string::npos, log.find("stamps=1")) << log;
+  EXPECT_TRUE(sh("openssl cms -verify -binary -inform PEM -in st.pem -content c.bin -noverify -out /dev/null", log))
+      << log;
+}
+
 // Time-stamping whole messages: a signed CMS message in DER and in Base64
 // (which comes back in Base64 lines), and an S/MIME message; encrypted CMS
 // is refused.
@@ -341,7 +412,8 @@ TEST_F(DetachedStamp, MessagesAreStamped)
                  log))
       << log;
   const tstest::TsaWorld& w = tstest::TsaWorld::get();
-  for (const char* name : {"att.p7", "att.b64", "m.eml"}) {
+  ASSERT_TRUE(sh("openssl cms -cmsout -inform DER -in att.p7 -outform PEM -out att.pem", log)) << log;
+  for (const char* name : {"att.p7", "att.b64", "att.pem", "m.eml"}) {
     SCOPED_TRACE(name);
     const int rc = mrvTimeStampMessageFile(&net->ctx, nullptr, scratch.file(name).c_str(),
                                            scratch.file("out").c_str());
@@ -351,6 +423,10 @@ TEST_F(DetachedStamp, MessagesAreStamped)
     if (n == "att.b64")
       prep = "tr -d '\\r' < out > out.txt && test \"$(head -c 1 out.txt)\" = M && "
              "awk 'length > 64 {exit 1}' out.txt && base64 -d out.txt > st.der";
+    else if (n == "att.pem")
+      // The envelope read is the envelope written.
+      prep = "test \"$(head -n 1 out | tr -d '\\r')\" = '-----BEGIN CMS-----' && "
+             "openssl cms -cmsout -inform PEM -in out -outform DER -out st.der";
     else if (n == "m.eml")
       prep = "openssl smime -verify -noverify -in out -out /dev/null && openssl smime -pk7out -in out -outform DER "
              "-out st.der";

@@ -34,6 +34,10 @@ public:
         "openssl smime -sign -in note.txt -signer c.pem -inkey k.pem -out signed.eml",
         "openssl smime -encrypt -aes256 -in note.txt -out enc.eml c.pem",
         "base64 -w 64 att.der > att.b64",
+        "openssl cms -cmsout -inform DER -in att.der -outform PEM -out att.pem",
+        "openssl pkcs7 -inform DER -in det.der -outform PEM -out det.pem",
+        "openssl cms -cmsout -inform DER -in env.der -outform PEM -out env.pem",
+        "(echo '-----BEGIN CMS-----'; echo 'aGVsbG8gd29ybGQh'; echo '-----END CMS-----') > words.pem",
         "base64 -w 64 att.b64 > att.b64.b64",
         "printf 'just some words of plain text, nothing signed\\n' > plain.txt",
         "/usr/bin/python3 -c \"import zipfile; z=zipfile.ZipFile('plain.zip','w'); z.writestr('a.txt','x'); z.close()\"",
@@ -136,6 +140,12 @@ TEST_F(ProtDetect, FormatsKindsAndReferences)
       {"S/MIME enveloped", material->file("enc.eml"), 0, SIG_SMIME, 1, 0, 1},
       {"Base64 of CMS", material->file("att.b64"), 0, SIG_PKCS7_SIGNED_DATA, 2, 1, 1},
       {"Base64 of Base64", material->file("att.b64.b64"), 89, SIG_UNKNOWN, -1, 1, 0},
+      // A text envelope is the kind of the CMS it holds; it is no plain
+      // Base64 for the caller to decode.
+      {"BEGIN CMS, with content", material->file("att.pem"), 0, SIG_PKCS7_SIGNED_DATA, 2, 0, 1},
+      {"BEGIN PKCS7, detached", material->file("det.pem"), 0, SIG_PKCS7_SIGNED_DATA, 2, 0, 2},
+      {"BEGIN CMS, enveloped", material->file("env.pem"), 0, SIG_PKCS7_ENVELOPED_DATA, 1, 0, 1},
+      {"BEGIN CMS around no CMS", material->file("words.pem"), 89, SIG_UNKNOWN, -1, 0, 0},
       {"plain text", material->file("plain.txt"), 89, SIG_UNKNOWN, -1, 0, 0},
       {"zip, no container", material->file("plain.zip"), 89, SIG_UNKNOWN, -1, 0, 0},
       // Another content type, and a SignedData whose encapsulated content
