@@ -105,12 +105,13 @@ public:
     ASNbitstr subjectUniqueID;
     bool issuerUniqueIDPresent;
     bool subjectUniqueIDPresent;
-    // [3] EXPLICIT Extensions; written only for a v3 body with extensions.
+    // [3] EXPLICIT Extensions; written for a body of v3 or later with extensions,
+    // as the reader takes them.
     ASNexpl<Extensions> extensions;
 
 private:
     bool writesUniqueIds() const { return getVersion() != 0; }
-    bool writesExtensions() const { return getVersion() == 2 && extensions.inner.GetCount() > 0; }
+    bool writesExtensions() const { return getVersion() >= 2 && extensions.inner.GetCount() > 0; }
 };
 
 class SignedCertificate : public ASNsequenceF LV_ISIGNED_BASE {

@@ -765,6 +765,8 @@ TEST_F(X509cBody, OptionalElements)
         {"v3, [1] twice", concat({version(2), required, uid1, uid1}), false},
         {"v2 with extensions", concat({version(1), required, exts}), false},
         {"v2 with unique identifiers", concat({version(1), required, uid1, uid2}), true},
+        // A later version is read as v3 is, so it is written back with all it holds.
+        {"a version after v3 with extensions", concat({version(102), required, uid1, exts}), true},
         {"v3, constructed [1]", concat({version(2), required, hexBytes("A102 0500")}), false},
         {"v3, primitive [3]", concat({version(2), required, hexBytes("8302 3000")}), false},
         {"v3, [4]", concat({version(2), required, hexBytes("8400")}), false},
@@ -790,6 +792,8 @@ TEST_F(X509cBody, OptionalElements)
         TBSCertificate again;
         EXPECT_EQ(x509c::readInto(again, w), static_cast<long>(w.size()));
         EXPECT_TRUE(again == t);
+        EXPECT_EQ(again.getVersion(), t.getVersion());
+        EXPECT_EQ(der(again), w);
         unsigned char d1[32], d2[32];
         t.computeDigest(LV_HASH_DHF_ALGO_SHA256, d1, 32);
         EVP_Digest(w.data(), w.size(), d2, nullptr, EVP_sha256(), nullptr);

@@ -923,7 +923,8 @@ private:
 
 // RSA key transport with a software key: the session key of `keyData` is
 // installed in ctx. A padding or length that is wrong does not show: the
-// context then holds a random key of the cipher's length (RFC 3218, 2.3), and
-// the content fails to decrypt. 0, 1 an unknown cipher, 14 an unusable key,
+// context then holds a stand-in key of the cipher's length (RFC 3218, 2.3),
+// the same one each time the same message is opened, and the content fails
+// to decrypt. 0, 1 an unknown cipher, 14 an unusable key,
 // 18 a ciphertext longer than the modulus.
 int decrSesKey(RSAPrivateKey& key, MsgCtx* ctx, SessionKeyData& keyData);

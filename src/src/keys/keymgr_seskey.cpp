@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "Base64.h"
+#include "LvHmac.h"
 #include "LvMgf.h"
 #include "LvRbg.h"
 #include "MemFile.h"
@@ -205,9 +206,36 @@ int installTransported(MsgCtx* ctx, unsigned char* key, int length, const ASNobj
     return EKM_OK;
 }
 
+// The stand-in session key for a key transport whose padding is wrong: an
+// HMAC of the encrypted key under a secret drawn once per process. It is the
+// same each time the same message is opened, so that sending a message twice
+// does not tell a bad padding (a new random key, a new outcome each time)
+// from a good one (RFC 3218, 2.3, made repeatable).
+void standInKey(const std::vector<unsigned char>& encryptedKey, unsigned char* out, std::size_t want)
+{
+    static const std::vector<unsigned char> secret = [] {
+        std::vector<unsigned char> s(32);
+        lvRbgOsEntropy(s.data(), static_cast<unsigned>(s.size()));
+        return s;
+    }();
+    LvHmac mac(LV_HASH_DHF_ALGO_SHA256);
+    mac.setKey(secret.data(), static_cast<unsigned>(secret.size()));
+    unsigned char block[32];
+    for (std::size_t at = 0, counter = 0; at < want; at += sizeof block, ++counter) {
+        const unsigned char index = static_cast<unsigned char>(counter);
+        mac.init();
+        mac.step(&index, 1);
+        mac.step(encryptedKey.data(), static_cast<unsigned>(encryptedKey.size()));
+        mac.finish();
+        mac.getMac(sizeof block, block);
+        std::memcpy(out + at, block, std::min(sizeof block, want - at));
+    }
+    ZeroizeMemory(block, sizeof block);
+}
+
 // Removes PKCS#1 v1.5 type 2 padding from the k-octet block `em` without
 // branching on its contents, and takes the message when it is well formed
-// and exactly `want` octets long; otherwise `out` receives the random
+// and exactly `want` octets long; otherwise `out` receives the stand-in
 // octets `fallback`. The caller goes on in both cases, so that a padding
 // oracle learns nothing from the result or the time it takes.
 void unpadOrFallback(const unsigned char* em, unsigned k, unsigned want, const unsigned char* fallback,
@@ -580,10 +608,10 @@ int decrSesKey(RSAPrivateKey& key, MsgCtx* ctx, SessionKeyData& keyData)
     std::memcpy(block.data() + (k - length), keyData.encryptedKey.data(), static_cast<std::size_t>(length));
     std::vector<unsigned char> em(static_cast<std::size_t>(k), 0);
     WipeVec emWipe(em);
-    // The stand-in key is drawn before the padding is looked at.
+    // The stand-in key is made before the padding is looked at.
     std::vector<unsigned char> fallback(static_cast<std::size_t>(want));
     WipeVec fallbackWipe(fallback);
-    lvRbgOsEntropy(fallback.data(), static_cast<unsigned>(fallback.size()));
+    standInKey(keyData.encryptedKey, fallback.data(), fallback.size());
     int rc;
     try {
         rc = key.decryptRsaRaw(block.data(), static_cast<unsigned>(k), em.data());
@@ -717,7 +745,7 @@ int KeyManager::decrSesKeyCryptoCardRSA(MsgCtx* ctx, SessionKeyData& keyData)
     WipeVec plainWipe(plain);
     std::vector<unsigned char> fallback(static_cast<std::size_t>(want));
     WipeVec fallbackWipe(fallback);
-    lvRbgOsEntropy(fallback.data(), static_cast<unsigned>(fallback.size()));
+    standInKey(keyData.encryptedKey, fallback.data(), fallback.size());
     CK_ULONG n = plain.size();
     const int answer = pkcs11Dev.decryptRSA(handle, keyData.encryptedKey.data(),
                                             static_cast<int>(keyData.encryptedKey.size()), plain.data(), n);

@@ -199,9 +199,11 @@ TEST_F(KeyMgrDeviceSeskey, RsaTransportOpensWithOpensslAndTheReverse)
     }
 }
 
-// A padding or length that is wrong leaves a random key of the cipher's
-// length and the same result code as a good one: nothing tells them apart.
-TEST_F(KeyMgrDeviceSeskey, RsaTransportFailureGoesOnWithARandomKey)
+// A padding or length that is wrong leaves a stand-in key of the cipher's
+// length and the same result code as a good one: nothing tells them apart,
+// not even opening the same message twice (the stand-in is the same each
+// time, where a new random key would give a new outcome).
+TEST_F(KeyMgrDeviceSeskey, RsaTransportFailureGoesOnWithAStandInKey)
 {
     std::unique_ptr<KeyManager> km = userManager("rsa");
     const TBSCertificate& tbs = km->encCert->tbsCertificate;
@@ -214,11 +216,13 @@ TEST_F(KeyMgrDeviceSeskey, RsaTransportFailureGoesOnWithARandomKey)
     struct Case {
         const char* what;
         const char* file;
+        const char* plain;
     } cases[] = {
-        {"a 16-octet key for AES-256", "e16.bin"},
-        {"a 33-octet key for AES-256", "e33.bin"},
-        {"no padding at all", "enone.bin"},
+        {"a 16-octet key for AES-256", "e16.bin", "k16.bin"},
+        {"a 33-octet key for AES-256", "e33.bin", "k33.bin"},
+        {"no padding at all", "enone.bin", "k256.bin"},
     };
+    std::set<std::string> standIns;
     for (const Case& c : cases) {
         std::set<std::string> keys;
         for (int round = 0; round < 2; ++round) {
@@ -232,9 +236,15 @@ TEST_F(KeyMgrDeviceSeskey, RsaTransportFailureGoesOnWithARandomKey)
             EXPECT_EQ(32, dec.sesKeyLen) << c.what;
             keys.insert(hexOf(dec.sesKey, 32));
         }
-        // Random each time, never the transported octets.
-        EXPECT_EQ(2u, keys.size()) << c.what;
+        // The same for the same message, and never the transported octets.
+        ASSERT_EQ(1u, keys.size()) << c.what;
+        const Bytes plain = suitetest::readFile(dir_->file(c.plain));
+        EXPECT_EQ(std::string::npos, hexOf(plain).find(keys.begin()->substr(0, 32))) << c.what;
+        EXPECT_NE(std::string(64, '0'), *keys.begin()) << c.what;
+        standIns.insert(*keys.begin());
     }
+    // Another message, another stand-in.
+    EXPECT_EQ(3u, standIns.size());
     // A ciphertext longer than the modulus is refused openly: its length is public.
     MsgCtx dec;
     SessionKeyData longer;
