@@ -129,6 +129,22 @@ int archiveXml(MRVctx* ctx, int type, GenericFile* data, GenericFile* in, Generi
 
 namespace {
 
+// The digests of `data` for the signers of `signature` into the message
+// context, as a detached verification takes them (the caller holds option 14
+// at 1 meanwhile); both streams end wherever the reading left them.
+int digestSignedData(SMIMEctx* m, GenericFile* data, GenericFile* signature)
+{
+  int rc = mrvSetDigestAlgoFromMsgSignatureGF(m, signature);
+  if (rc > 10)
+    return rc;
+  if ((rc = mrvProcessMsgInitInt(m, MSG_VER_SIGN)) > 10)
+    return rc;
+  ZeroFile sink;
+  if ((rc = mrvProcessMsgStepGF(m, data, &sink)) > 10)
+    return rc;
+  return mrvProcessMsgFinishGF(m, &sink);
+}
+
 int addArchiveForm(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRVctx* mrvTstCtx)
 {
   if (type != kAddLong && type != kAddArchive)
@@ -160,31 +176,46 @@ int addArchiveForm(MRVctx* ctx, int type, GenericFile* in, GenericFile* out, MRV
     }
     if (fmt == SIG_PKCS7_ENVELOPED_DATA)
       return 89;
-    if (fmt == SIG_PKCS7_SIGNED_DATA) {
-      if (type == kAddArchive && mrvTstCtx == nullptr && (rc = mapOpenSession(ctx, km.openSession(kAddArchive))) != 0)
-        return rc;
+    if (fmt == SIG_PKCS7_SIGNED_DATA && type == kAddArchive && mrvTstCtx == nullptr &&
+        (rc = mapOpenSession(ctx, km.openSession(kAddArchive))) != 0)
+      return rc;
+    // A signature that carries its content is extended as it streams, its
+    // content digested on the way as S/MIME's is; a detached one is
+    // extended whole.
+    const int carries = fmt == SIG_PKCS7_SIGNED_DATA ? signedDataCarriesContent(*in, base64) : 0;
+    if (in->set_pos(0) != 0)
+      return 59;
+    if (fmt == SIG_PKCS7_SIGNED_DATA && carries != 1) {
       // The whole signature is read and written in its own encoding.
       SMIMEctx* raw = nullptr;
       if ((rc = mrvCreateMsgCtxInt(&raw, ctx)) > 10)
         return rc;
       std::unique_ptr<SMIMEctx, MsgCtxRelease> m(raw);
+      if (in->set_pos(0) != 0)
+        return 59;
       rc = mrvAddArchiveFormMsgSignatureGF(m.get(), type, in, out, mrvTstCtx, false);
       return rc > 10 ? rc : 0;
     }
-    SMIMEctx s(false, &ctx->report);
-    s.mrvCtx = ctx;
-    s.tsaCtx = mrvTstCtx;
-    s.streamMode = true;
-    s.pkcs7Only = false;
-    try {
-      if ((rc = s.reprocessMsgInit(static_cast<std::uint32_t>(type), out)) > 10)
-        return rc;
-      if ((rc = s.reprocessMsgStep(in, out)) > 10)
-        return rc;
-      rc = s.reprocessMsgFinish(out);
-    } catch (const MrvApiException& e) {
-      return e.getCode();
-    }
+    const auto reprocess = [&](GenericFile* i, GenericFile* o) {
+      SMIMEctx s(false, &ctx->report);
+      s.mrvCtx = ctx;
+      s.tsaCtx = mrvTstCtx;
+      s.streamMode = true;
+      s.pkcs7Only = fmt == SIG_PKCS7_SIGNED_DATA;
+      int r;
+      try {
+        if ((r = s.reprocessMsgInit(static_cast<std::uint32_t>(type), o)) > 10)
+          return r;
+        if ((r = s.reprocessMsgStep(i, o)) > 10)
+          return r;
+        r = s.reprocessMsgFinish(o);
+      } catch (const MrvApiException& e) {
+        return e.getCode();
+      }
+      return r;
+    };
+    // Bare CMS in Base64 is extended as its DER and written back in Base64.
+    rc = fmt == SIG_PKCS7_SIGNED_DATA ? xmlroute::throughBase64(base64, in, out, reprocess) : reprocess(in, out);
     return rc > 10 ? rc : 0;
   }
   case SIG_PDF: {
@@ -272,17 +303,10 @@ int addDetachedArchiveForm(MRVctx* ctx, int type, GenericFile* data, GenericFile
   if ((rc = mrvCreateMsgCtxInt(&raw, ctx)) > 10)
     return rc;
   std::unique_ptr<SMIMEctx, MsgCtxRelease> m(raw);
-  if ((rc = mrvSetDigestAlgoFromMsgSignatureGF(m.get(), signatureIn)) > 10)
+  if ((rc = digestSignedData(m.get(), data, signatureIn)) > 10)
     return rc;
   if (signatureIn->set_pos(0) != 0)
     return 59;
-  if ((rc = mrvProcessMsgInitInt(m.get(), MSG_VER_SIGN)) > 10)
-    return rc;
-  ZeroFile sink;
-  if ((rc = mrvProcessMsgStepGF(m.get(), data, &sink)) > 10)
-    return rc;
-  if ((rc = mrvProcessMsgFinishGF(m.get(), &sink)) > 10)
-    return rc;
   // Every signer is verified over the data's digest held by the context,
   // then extended; one that may not be extended ends it with 156.
   rc = mrvAddArchiveFormMsgSignatureGF(m.get(), type, signatureIn, signatureOut, mrvTstCtx, false);

@@ -3,6 +3,7 @@
 // that openssl accepts, and time-stamped signers carry tokens that
 // `openssl ts -verify` accepts over their signature values.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +199,60 @@ TEST_F(Detached, LongFormOfADetachedSignature)
                  out))
       << out;
   EXPECT_GT(suitetest::readFile(path("long.pem")).size(), suitetest::readFile(path("sig.pem")).size());
+}
+
+// The long form of a signature that carries its content, through the file
+// form that takes no data: its signers are verified over the content inside
+// and extended; a changed content ends it with 156. openssl verifies the result.
+TEST_F(Detached, LongFormOfAnAttachedSignature)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  suitetest::writeFile(path("data.bin"), msgctxtest::content(6000, 13));
+  std::string out;
+  ASSERT_TRUE(sh("openssl cms -sign -binary -nodetach -in data.bin -signer " + materialFile("enc.pem") +
+                     " -inkey " + materialFile("enc.key") + " -outform DER -out attached.p7s",
+                 out))
+      << out;
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 35, 0));
+  const int rc = mrvAddLongFormFile(ctx, path("attached.p7s").c_str(), path("long.p7s").c_str());
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  EXPECT_GT(suitetest::readFile(path("long.p7s")).size(), suitetest::readFile(path("attached.p7s")).size());
+  EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in long.p7s -CAfile " + caFile() + " -out got.bin && "
+                 "cmp got.bin data.bin",
+                 out))
+      << out;
+
+  // The same in a text envelope and in bare Base64: each comes back as it came.
+  ASSERT_TRUE(sh("openssl cms -cmsout -inform DER -in attached.p7s -outform PEM -out attached.pem && "
+                 "openssl base64 -in attached.p7s -out attached.b64",
+                 out))
+      << out;
+  for (const char* form : {"pem", "b64"}) {
+    SCOPED_TRACE(form);
+    const std::string in = std::string("attached.") + form, result = std::string("long.") + form;
+    const int again = mrvAddLongFormFile(ctx, path(in).c_str(), path(result).c_str());
+    ASSERT_TRUE(again == 0 || again == 10) << again << ctxtest::reportOf(ctx);
+    const std::string toDer = std::string(form) == "pem"
+                                  ? "openssl cms -cmsout -inform PEM -in " + result + " -outform DER -out back.der"
+                                  : "openssl base64 -d -in " + result + " -out back.der";
+    EXPECT_TRUE(sh(toDer + " && openssl cms -verify -binary -inform DER -in back.der -CAfile " + caFile() +
+                       " -out got2.bin && cmp got2.bin data.bin",
+                   out))
+        << out;
+    EXPECT_GT(suitetest::readFile(path(result)).size(), suitetest::readFile(path(in)).size());
+  }
+
+  // The content changed after signing: the signer is not extended.
+  Bytes changed = suitetest::readFile(path("attached.p7s"));
+  const Bytes data = suitetest::readFile(path("data.bin"));
+  const auto at = std::search(changed.begin(), changed.end(), data.begin() + 100, data.begin() + 132);
+  ASSERT_NE(changed.end(), at);
+  *at ^= 0x01;
+  suitetest::writeFile(path("changed.p7s"), changed);
+  EXPECT_EQ(156, mrvAddLongFormFile(ctx, path("changed.p7s").c_str(), path("long2.p7s").c_str()))
+      << ctxtest::reportOf(ctx);
+  EXPECT_FALSE(sh("test -e long2.p7s", out));
 }
 
 // Argument rules of the forms and the same-file refusal.
