@@ -76,6 +76,44 @@ void expOpenSSL(benchmark::State& state, bool full) {
     BN_free(o.e);
 }
 
+// The same full-length power with the exponent as a secret (non-CRT RSA, DH, DSA
+// keys): our fixed windows with masked table reads against OpenSSL's constant-time
+// exponentiation (the exponent flagged BN_FLG_CONSTTIME).
+void BM_ModExpSecret_Ours(benchmark::State& state) {
+    const int bits = (int)state.range(0);
+    Operands o = makeOperands(bits, true);
+    LvModulus m(toN(o.m), LV_MODULUS_MONTGOMERY);
+    const LvZn x(toN(o.x), m);
+    const LvN e = toN(o.e);
+    for (auto _ : state) {
+        LvZn r(x);
+        r.secretExp(e, m.bits());
+        benchmark::DoNotOptimize(r.getV().getWords());
+    }
+    state.SetItemsProcessed(state.iterations());
+    BN_free(o.m);
+    BN_free(o.x);
+    BN_free(o.e);
+}
+
+void BM_ModExpSecret_OpenSSL(benchmark::State& state) {
+    const int bits = (int)state.range(0);
+    Operands o = makeOperands(bits, true);
+    BN_set_flags(o.e, BN_FLG_CONSTTIME);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* r = BN_new();
+    for (auto _ : state) {
+        BN_mod_exp(r, o.x, o.e, o.m, ctx);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+    BN_free(r);
+    BN_CTX_free(ctx);
+    BN_free(o.m);
+    BN_free(o.x);
+    BN_free(o.e);
+}
+
 void BM_ModExp_Ours(benchmark::State& state) { expOurs(state, true); }
 void BM_ModExp_OpenSSL(benchmark::State& state) { expOpenSSL(state, true); }
 void BM_ModExpF4_Ours(benchmark::State& state) { expOurs(state, false); }
@@ -189,6 +227,8 @@ void BM_ModExpCrt_OpenSSL(benchmark::State& state) {
 
 BENCHMARK(BM_ModExp_Ours)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModExp_OpenSSL)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModExpSecret_Ours)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModExpSecret_OpenSSL)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModExpF4_Ours)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModExpF4_OpenSSL)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModMul_Ours)->Arg(256);

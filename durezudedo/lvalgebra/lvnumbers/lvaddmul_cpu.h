@@ -59,8 +59,8 @@ inline LvWord addMulAdx(LvWord* r, const LvWord* a, LvWordLen blocks, LvWord w, 
 }
 
 // Whole-operation kernels (mont_x86adx.cpp), for n ≥ 4 words.
-// Montgomery reduction of the 2n words of t: the result is t[n..2n); returns the
-// carry out of t[2n − 1] (0 or 1).
+// Montgomery reduction of the 2n words of t: the result is t[n..2n) (t[0..n) is
+// left as scratch); returns the carry out of t[2n − 1] (0 or 1).
 LvWord montRedAdx(LvWord* t, const LvWord* m, LvWord mp, LvWordLen n);
 // Montgomery multiplication in a window t of 2n + 2 words that is zero on entry:
 // the result is t[n..2n); returns the carry word t[2n].

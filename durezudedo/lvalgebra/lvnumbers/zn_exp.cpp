@@ -40,30 +40,45 @@ LvZn& LvZn::operator^=(unsigned int e) {
 }
 
 LvZn& LvZn::windowExp(const LvN& e) {
-    // Variable windows: for public exponents only; the time follows e.
+    // Sliding windows over the odd powers: for public exponents only; the time
+    // follows e. A window starts and ends on a set bit, so a b-bit exponent
+    // costs about b squarings, b/(w + 1) products and 2^(w−1) products for the table.
     const unsigned int b = e.bits();
-    const unsigned int t = b + b / 2;
-    unsigned int w = 1;
-    if (t > 3) {
-        w = 2;
-        while ((unsigned long)w * w * (1ul << (w + 1)) <= t) ++w;
-        if (b / (2 * (w - 1)) + (1u << (w - 1)) < b / (2 * w) + (1u << w)) --w;
+    const unsigned int w = b > 671 ? 6 : b > 239 ? 5 : b > 79 ? 4 : b > 23 ? 3 : 1;
+    std::vector<LvZn> table(1u << (w - 1));
+    table[0] = *this;
+    if (w > 1) {
+        LvZn sq(*this);
+        sq *= sq;
+        for (size_t j = 1; j < table.size(); ++j) {
+            table[j] = table[j - 1];
+            table[j] *= sq;
+        }
     }
-    const unsigned int size = 1u << w;
-    std::vector<LvZn> table(size);
-    table[1] = *this;
-    for (unsigned int j = 2; j < size; ++j) {
-        table[j] = table[j - 1];
-        table[j] *= *this;
-    }
-    *this = LvZn(1, n);
-    const unsigned int windows = (b + w - 1) / w;
-    for (unsigned int j = windows; j-- > 0;) {
-        for (unsigned int k = 0; k < w; ++k) *this *= *this;
+    // The power starts at the first window's entry; an exponent of 0 has none and
+    // gives 1.
+    bool started = false;
+    for (int i = (int)b - 1; i >= 0;) {
+        if (!e((unsigned int)i)) {
+            if (started) *this *= *this;
+            --i;
+            continue;
+        }
+        // The window e[i..j] with e(j) set, at most w bits.
+        int j = i + 1 >= (int)w ? i + 1 - (int)w : 0;
+        while (!e((unsigned int)j)) ++j;
         unsigned int d = 0;
-        for (unsigned int k = w; k-- > 0;) d = (d << 1) | (e(j * w + k) ? 1u : 0u);
-        if (d) *this *= table[d];
+        for (int k = i; k >= j; --k) d = (d << 1) | (e((unsigned int)k) ? 1u : 0u);
+        if (started) {
+            for (int k = i; k >= j; --k) *this *= *this;
+            *this *= table[d >> 1];
+        } else {
+            *this = table[d >> 1];
+            started = true;
+        }
+        i = j - 1;
     }
+    if (!started) *this = LvZn(1, n);
     return *this;
 }
 
