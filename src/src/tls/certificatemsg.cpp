@@ -230,17 +230,10 @@ int CertificateMsg::judge(uint64_t ignoreCrlCheck, TLSConnectionEnd localSide, i
     // Accepted: the key of the end-entity certificate, and the path the core
     // built (which may hold certificates the peer never sent).
     const SubPubKeyInfo& spki = ee->tbsCertificate.subjectPublicKeyInfo;
-    TlsPublicKey key;
-    if (rsa) {
-        RSAPublicKey pub;
-        if (!spki.getRSA(pub, nullptr)) return PEER_CRT_BAD;
-        key.setRsaKey(pub);
-    } else {
-        ECPublicKey pub;
-        ECDomainParameters params;
-        if (!spki.getEC(pub, &params)) return PEER_CRT_BAD;
-        key.setEcKey(pub, params);
-    }
+    RSAPublicKey rsaKey;
+    ECPublicKey ecKey;
+    ECDomainParameters ecParams;
+    if (rsa ? !spki.getRSA(rsaKey, nullptr) : !spki.getEC(ecKey, &ecParams)) return PEER_CRT_BAD;
     ASNsequenceList<SignedCertificate> path;
     for (int i = 0; i < info->path.GetCount(); ++i) {
         const CertificateItem* item = info->path.at(i);
@@ -248,7 +241,16 @@ int CertificateMsg::judge(uint64_t ignoreCrlCheck, TLSConnectionEnd localSide, i
         SignedCertificate* copy = asnAddNewElement<SignedCertificate>(path);
         *copy = item->certificate;
     }
-    peerKey = key;
+    // Set in place: binding an EC key to its domain builds the curve, so the
+    // key is bound once, in the holder that keeps it.
+    if (rsa) {
+        peerKey.ec = ECPublicKey();
+        peerKey.ecDomain = ECDomainParameters();
+        peerKey.setRsaKey(rsaKey);
+    } else {
+        peerKey.rsa = RSAPublicKey();
+        peerKey.setEcKey(ecKey, ecParams);
+    }
     peerCertificates.clean();
     while (path.GetCount() > 0) peerCertificates.AddTail(static_cast<SignedCertificate*>(path.RemoveHead()));
     return PEER_CRT_OK;

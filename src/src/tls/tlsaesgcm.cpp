@@ -23,9 +23,13 @@ TLSAesGcm::TLSAesGcm(unsigned bits) : keyBits(checkedGcmKeyBits(bits))
     mode = &gcm;
 }
 
-bool TLSAesGcm::setAAD(const OutputBuffer& data)
+bool TLSAesGcm::setAAD(const OutputBuffer& data) { return setAAD(data.data.data(), data.data.size()); }
+
+bool TLSAesGcm::setAAD(const unsigned char* data, std::size_t length)
 {
-    aad.data.assign(data.data.begin(), data.data.end());
+    // The buffer keeps its storage from record to record.
+    aad.data.clear();
+    aad.write_fragment(data, length);
     aadSet = true;
     return true;
 }

@@ -24,6 +24,7 @@ public:
     unsigned getIVExplicitLength() const override { return 8; }
     unsigned getAuthTagLength() const override { return TAG_LENGTH; }
     bool setAAD(const OutputBuffer& aad) override;
+    bool setAAD(const unsigned char* aad, std::size_t length) override;
     bool getAAD(OutputBuffer& out) const override;
     IOStatus encryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output) override;
     IOStatus decryptInternal(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output) override;

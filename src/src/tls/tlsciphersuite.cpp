@@ -601,6 +601,88 @@ IOStatus TLSCipherSuiteBase::decryptTLS11(uint64_t& seq, TLSRecord& in, TLSRecor
     return IO_OK;
 }
 
+bool TLSCipherSuiteBase::sealsAead12() const
+{
+    return symmetricAlgorithm && symmetricAlgorithm->getCipherType() == CIPHER_TYPE_AEAD &&
+           version != TLS_VERSION_34 && version != TLS_VERSION_31;
+}
+
+namespace {
+
+// The TLS 1.2 GCM nonce in place: iv becomes fixedIV followed by the explicit
+// part, the big-endian sequence number when sealing or the record's first 8
+// bytes when opening (storage reserved with the key set: no allocation).
+bool gcmNonce(TLSKeySet& ks, const unsigned char explicitPart[GCM_EXPLICIT_LENGTH])
+{
+    const std::size_t f = ks.fixedIV.size();
+    if (f + GCM_EXPLICIT_LENGTH != 12)
+        return false;
+    ks.explicitIV.resize(GCM_EXPLICIT_LENGTH);
+    std::memcpy(ks.explicitIV.data(), explicitPart, GCM_EXPLICIT_LENGTH);
+    ks.iv.resize(f + GCM_EXPLICIT_LENGTH);
+    std::memcpy(ks.iv.data(), ks.fixedIV.data(), f);
+    std::memcpy(ks.iv.data() + f, explicitPart, GCM_EXPLICIT_LENGTH);
+    return true;
+}
+
+// Sequence number, type, version and plaintext length: the 13 bytes of
+// additional data of a TLS 1.1/1.2 AEAD record.
+void aead12Data(unsigned char out[AeadAAD::SIZE], uint64_t seq, uint8_t type, uint16_t version, std::size_t length)
+{
+    storeBE64(out, seq);
+    out[8] = type;
+    out[9] = static_cast<unsigned char>(version >> 8);
+    out[10] = static_cast<unsigned char>(version);
+    out[11] = static_cast<unsigned char>(length >> 8);
+    out[12] = static_cast<unsigned char>(length);
+}
+
+}  // namespace
+
+IOStatus TLSCipherSuiteBase::encryptAeadFrom(uint64_t& seq, uint8_t type, const unsigned char* data,
+                                             std::size_t length, OutputBuffer& out)
+{
+    if (!sealsAead12())
+        return IO_INTERNAL_ERROR;
+    unsigned char explicitPart[GCM_EXPLICIT_LENGTH];
+    storeBE64(explicitPart, seq);
+    if (!gcmNonce(keySet, explicitPart))
+        return IO_INTERNAL_ERROR;
+    unsigned char additional[AeadAAD::SIZE];
+    aead12Data(additional, seq, type, version.value, length);
+    symmetricAlgorithm->setAAD(additional, sizeof additional);
+    out.ensure(GCM_EXPLICIT_LENGTH + length + GCM_TAG_LENGTH);
+    const IOStatus st = symmetricAlgorithm->encryptFrom(keySet, data, length, nullptr, 0, out);
+    if (st != IO_OK)
+        return IO_INTERNAL_ERROR;
+    ++seq;
+    return IO_OK;
+}
+
+IOStatus TLSCipherSuiteBase::decryptAeadFrom(uint64_t& seq, uint8_t type, uint16_t recordVersion,
+                                             const unsigned char* body, std::size_t n, TLSRecord& out)
+{
+    if (!sealsAead12())
+        return IO_INTERNAL_ERROR;
+    // Explicit nonce and tag alone: a valid record with empty plaintext.
+    if (n < GCM_EXPLICIT_LENGTH + GCM_TAG_LENGTH)
+        return IO_BAD_RECORD_MAC;
+    if (!gcmNonce(keySet, body))
+        return IO_INTERNAL_ERROR;
+    unsigned char additional[AeadAAD::SIZE];
+    aead12Data(additional, seq, type, recordVersion, n - GCM_EXPLICIT_LENGTH - GCM_TAG_LENGTH);
+    symmetricAlgorithm->setAAD(additional, sizeof additional);
+    out.fragment.data.clear();
+    out.fragment.ensure(n);
+    const IOStatus st = symmetricAlgorithm->decryptFrom(keySet, body, n, out.fragment);
+    if (st != IO_OK) {
+        out.fragment.data.clear();
+        return st == IO_DECRYPTION_FAILED ? IO_BAD_RECORD_MAC : st;
+    }
+    ++seq;
+    return IO_OK;
+}
+
 namespace {
 
 // The TLS 1.3 nonce: the sequence number XORed into the last 8 bytes of iv

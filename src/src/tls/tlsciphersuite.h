@@ -137,6 +137,19 @@ public:
     // `innerType`, read in place: the protected fragment is appended to `out`.
     IOStatus encryptTLS13From(uint64_t& sequenceNumber, const unsigned char* data, std::size_t length,
                               uint8_t innerType, OutputBuffer& out);
+    // TLS 1.1/1.2 AEAD protection of `length` bytes of content type `type`
+    // at `data`, read in place: explicit nonce, ciphertext and tag are
+    // appended to `out`, the nonce and additional data are built on the stack.
+    IOStatus encryptAeadFrom(uint64_t& sequenceNumber, uint8_t type, const unsigned char* data, std::size_t length,
+                             OutputBuffer& out);
+    // TLS 1.1/1.2 AEAD unprotection of a received fragment where it lies
+    // (record header type `type`, version `recordVersion`): the plaintext
+    // replaces out.fragment.
+    IOStatus decryptAeadFrom(uint64_t& sequenceNumber, uint8_t type, uint16_t recordVersion,
+                             const unsigned char* body, std::size_t length, TLSRecord& out);
+    // Whether records of this object go through encryptAeadFrom and
+    // decryptAeadFrom: an AEAD suite of TLS 1.1 or 1.2.
+    bool sealsAead12() const;
     // decryptTLS13From into caller memory with room for `length` bytes: the
     // inner plaintext (content, type, padding) fills `produced` bytes of
     // `dst`; on a failure nothing in `dst` counts and it is wiped.

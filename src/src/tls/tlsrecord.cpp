@@ -176,6 +176,9 @@ IOStatus TLSRecord::read(uint64_t& sequenceNumber, TLSCipherSuiteBase* suite, co
     if (tls13 && suite->getVersion() == TLS_VERSION_34) {
         // Opened where it lies in the input: the ciphertext is not copied.
         st = suite->decryptTLS13From(sequenceNumber, body, length, output);
+    } else if (!tls13 && suite->getVersion() == version && suite->sealsAead12()) {
+        // The same for TLS 1.2 AEAD records.
+        st = suite->decryptAeadFrom(sequenceNumber, ct, rv, body, length, output);
     } else {
         TLSRecord input;
         Borrowed inBuf(suite->recordScratch[0], input);
@@ -304,6 +307,8 @@ IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>
     // TLS 1.3 keys seal straight from the caller's bytes, the inner content
     // type fed behind them: no plaintext copy.
     const bool inPlace = tls13 && suite->getVersion() == TLS_VERSION_34;
+    // So do TLS 1.2 AEAD keys, nonce and additional data built on the stack.
+    const bool aeadInPlace = !tls13 && suite->getVersion() == version && suite->sealsAead12();
 
     auto sealOne = [&](const unsigned char* chunk, std::size_t n) -> IOStatus {
         const std::size_t at = out.size();
@@ -312,6 +317,8 @@ IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>
         IOStatus st;
         if (inPlace) {
             st = suite->encryptTLS13From(sequenceNumber, chunk, n, type, out);
+        } else if (aeadInPlace) {
+            st = suite->encryptAeadFrom(sequenceNumber, type, chunk, n, out);
         } else {
             plain.fragment.data.clear();
             // Room for the TLS 1.3 type byte, or the MAC and padding CBC appends.

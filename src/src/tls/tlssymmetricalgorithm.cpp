@@ -33,6 +33,8 @@ void TLSSymmetricAlgorithm::keyMode(const TLSKeySet& keys)
 
 bool TLSSymmetricAlgorithm::setAAD(const OutputBuffer&) { return false; }
 
+bool TLSSymmetricAlgorithm::setAAD(const unsigned char*, std::size_t) { return false; }
+
 bool TLSSymmetricAlgorithm::getAAD(OutputBuffer&) const { return false; }
 
 IOStatus TLSSymmetricAlgorithm::encrypt(TLSKeySet& keys, const OutputBuffer& input, OutputBuffer& output)

@@ -35,6 +35,9 @@ public:
     virtual unsigned getIVExplicitLength() const { return 0; }
     virtual unsigned getAuthTagLength() const { return 0; }
     virtual bool setAAD(const OutputBuffer& aad);
+    // setAAD from bytes the caller holds (the record layer builds them on its
+    // stack): no buffer in between.
+    virtual bool setAAD(const unsigned char* aad, std::size_t length);
     virtual bool getAAD(OutputBuffer& out) const;
     // Results are appended to `output`. 0 success, 7 internal failure, 8 the
     // crypto library refused the data, 10 authentication failed.

@@ -386,6 +386,81 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TlsRecordStream,
                                            StreamCase{0x0035, 0x0302}, StreamCase{0xC028, 0x0303},
                                            StreamCase{0xC02F, 0x0303}, StreamCase{0x1302, 0x0304}));
 
+// TLS 1.2 GCM records are sealed from the caller's bytes and opened where
+// they lie, nonce and additional data built on the stack: what we seal is
+// what libcrypto seals, what it seals we open, and a record whose tag,
+// header or length does not match is refused without advancing the sequence.
+TEST(TlsRecordAead12, SealedAndOpenedAsTheOracleDoes)
+{
+    MRVctx ctx;
+    seedFixed(ctx);
+    for (TLSCipherSuite number : {TLSCipherSuite(0xC02B), TLSCipherSuite(0xC030)}) {
+        SCOPED_TRACE(number);
+        Keyed w = makeKeyed(&ctx, number, 0x0303, TLS_END_CLIENT, false);
+        Keyed r = makeKeyed(&ctx, number, 0x0303, TLS_END_SERVER, true);
+        uint64_t seq = 7, oracleSeq = 7;
+        for (std::size_t n : {std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(16384),
+                              std::size_t(16385), std::size_t(40000)}) {
+            SCOPED_TRACE(n);
+            const Bytes msg = pattern(n, static_cast<unsigned>(n));
+            OutputBuffer out;
+            out.write_fragment(reinterpret_cast<const unsigned char*>("kept"), 4);  // sealing appends
+            ASSERT_EQ(IO_OK, TLSRecord::WriteTLSRecords(seq, TLS_VERSION_33, w.suite.get(), CT_APPLICATION_DATA,
+                                                        msg.data(), msg.size(), out));
+            Bytes expected = {'k', 'e', 'p', 't'};
+            for (std::size_t off = 0; off < n; off += 16384) {
+                const Bytes chunk(msg.begin() + static_cast<long>(off),
+                                  msg.begin() + static_cast<long>(std::min(n, off + 16384)));
+                const Bytes rec = plainRecord(23, 0x0303, w.oracle.seal(oracleSeq++, 23, chunk));
+                expected.insert(expected.end(), rec.begin(), rec.end());
+            }
+            EXPECT_EQ(expected, bytesOf(out));
+            EXPECT_EQ(oracleSeq, seq);
+        }
+
+        // Opening what libcrypto sealed; the plaintext goes into the record's fragment.
+        const Bytes content = pattern(300, 4);
+        struct Case {
+            const char* what;
+            uint8_t headerType;
+            std::size_t cut;   // bytes dropped from the fragment's end
+            int flip;          // index of a flipped fragment byte, or -1
+            bool emptyContent;
+            IOStatus expected;
+        } cases[] = {
+            {"as sealed", 23, 0, -1, false, IO_OK},
+            {"empty content", 23, 0, -1, true, IO_OK},
+            {"a wrong tag", 23, 0, 8 + 300 + 15, false, IO_BAD_RECORD_MAC},
+            {"a flipped explicit nonce", 23, 0, 0, false, IO_BAD_RECORD_MAC},
+            {"a flipped ciphertext byte", 23, 0, 8 + 100, false, IO_BAD_RECORD_MAC},
+            {"another type in the header", 22, 0, -1, false, IO_BAD_RECORD_MAC},
+            {"shorter than nonce and tag", 23, 300 + 1, -1, false, IO_BAD_RECORD_MAC},
+        };
+        uint64_t rseq = 3;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Bytes plain = c.emptyContent ? Bytes() : content;
+            Bytes fragment = r.oracle.seal(rseq, 23, plain);
+            if (c.flip >= 0)
+                fragment[static_cast<std::size_t>(c.flip)] ^= 0x01;
+            fragment.resize(fragment.size() - c.cut);
+            TLSRecord rec;
+            rec.version = TLS_VERSION_33;
+            InputBuffer in = inputOf(plainRecord(c.headerType, 0x0303, fragment));
+            std::size_t missing = 0;
+            const uint64_t before = rseq;
+            ASSERT_EQ(c.expected, rec.read(rseq, r.suite.get(), in, missing));
+            if (c.expected == IO_OK) {
+                EXPECT_EQ(plain, bytesOf(rec.fragment));
+                EXPECT_EQ(before + 1, rseq);
+                EXPECT_TRUE(rec.wasProtected);
+            } else {
+                EXPECT_EQ(before, rseq);
+            }
+        }
+    }
+}
+
 TEST(TlsRecordWrite, Tls10SplitsOnlyApplicationData)
 {
     MRVctx ctx;
