@@ -35,7 +35,7 @@ struct Module {
     if (ours) {
       mkdir((root + "/.KARVEN").c_str(), 0755);
       std::ofstream(root + "/.KARVEN/pkcs11.conf")
-          << "EnableLogging = no\nNolbexLibrary = " << NOLBEX_PATH << "\nEnabledReaderSubsystems = VORTA-SECK\n";
+          << "EnableLogging = no\nNolbexLibrary = \"" << NOLBEX_PATH << ";Sim\"\nEnabledReaderSubsystems = VORTA-SECK\n";
       // The module reads its configuration when it is loaded.
       setenv("HOME", root.c_str(), 1);
       path = KARVENP11_PATH;
@@ -49,16 +49,26 @@ struct Module {
       path = SOFTHSM_PATH;
     }
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
+    if (!handle) {
+      std::fprintf(stderr, "dlopen: %s\n", dlerror());
+      return;
+    }
     auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(handle, "C_GetFunctionList"));
-    if (!get || get(&f) != CKR_OK || f->C_Initialize(nullptr) != CKR_OK) return;
+    if (!get || get(&f) != CKR_OK || f->C_Initialize(nullptr) != CKR_OK) {
+      std::fprintf(stderr, "%s does not initialise\n", path.c_str());
+      return;
+    }
     CK_SLOT_ID slots[8];
     CK_ULONG n = 8;
     if (f->C_GetSlotList(CK_TRUE, slots, &n) != CKR_OK || n == 0) {
       std::fprintf(stderr, "no slot\n");
       return;
     }
-    if (f->C_OpenSession(slots[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session) != CKR_OK) return;
+    const CK_RV opened = f->C_OpenSession(slots[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session);
+    if (opened != CKR_OK) {
+      std::fprintf(stderr, "C_OpenSession: 0x%lX\n", opened);
+      return;
+    }
     CK_OBJECT_CLASS cls = CKO_DATA;
     CK_BBOOL no = CK_FALSE;
     for (int i = 0; i < kObjects; ++i) {
