@@ -6,6 +6,11 @@
 //   certificate in KeyInfo) added to the parsed document and signed;
 // - BM_XmlVerifyEnveloped_*: that signature verified in the parsed document
 //   (reference digest and signature value, with the signer's public key);
+// - BM_XadesVsDsigSign_* / BM_XadesVsDsigVerify_*: our XAdES-BES signature
+//   (made, or verified with its signed properties and signing certificate)
+//   against xmlsec's plain XML-DSig enveloped signature of the same
+//   document, xmlsec having no XAdES; the pair shows what the properties cost
+//   over the peer's bare signature;
 // - BM_XmlC14N: the whole document canonicalised (exclusive, no comments)
 //   into memory by our canonicalisation transform; without a peer, since the
 //   transform is libxml2's xmlC14NExecute by design;
@@ -412,7 +417,7 @@ const std::string& xadesSignedDocument()
     return text;
 }
 
-void BM_XadesSign_Ours(benchmark::State& state)
+void BM_XadesVsDsigSign_Ours(benchmark::State& state)
 {
     World& w = World::get();
     auto ctx = w.ok ? w.signer() : nullptr;
@@ -438,11 +443,12 @@ void BM_XadesSign_Ours(benchmark::State& state)
     finish(state, w.document.size(), rss);
 }
 
-// xmlsec1 has no XAdES: its XML-DSig signature of the same document is the
-// peer's side of the comparison.
-void BM_XmlDsigSign_Xmlsec(benchmark::State& state) { BM_XmlSignEnveloped_Xmlsec(state); }
+// xmlsec has no XAdES: its plain XML-DSig signature of the same document is
+// the peer's side of the comparison (the same work as
+// BM_XmlSignEnveloped_Xmlsec).
+void BM_XadesVsDsigSign_Xmlsec(benchmark::State& state) { BM_XmlSignEnveloped_Xmlsec(state); }
 
-void BM_XadesVerify_Ours(benchmark::State& state)
+void BM_XadesVsDsigVerify_Ours(benchmark::State& state)
 {
     World& w = World::get();
     const std::string& text = xadesSignedDocument();
@@ -487,7 +493,8 @@ void BM_XadesVerify_Ours(benchmark::State& state)
     finish(state, w.document.size(), rss);
 }
 
-void BM_XmlDsigVerify_Xmlsec(benchmark::State& state) { BM_XmlVerifyEnveloped_Xmlsec(state); }
+// The peer verifies its plain XML-DSig signature, as BM_XmlVerifyEnveloped_Xmlsec.
+void BM_XadesVsDsigVerify_Xmlsec(benchmark::State& state) { BM_XmlVerifyEnveloped_Xmlsec(state); }
 
 void BM_XmlC14N(benchmark::State& state)
 {
@@ -620,9 +627,9 @@ BENCHMARK(BM_XmlSignEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_XmlSignEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesSign_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlDsigSign_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesVerify_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlDsigVerify_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigSign_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigSign_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigVerify_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigVerify_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlC14N)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyDetached1GiB_Ours)->Unit(benchmark::kMillisecond)->Iterations(2);
