@@ -2,7 +2,8 @@
 # Installs what is missing, builds the sanitizer test trees (the suite, then the
 # PKCS#11 module's build of it) and runs the tests of both, then the module's
 # multi-threaded locking tests under ThreadSanitizer, then every libFuzzer
-# target for a short while on its seed corpus.
+# target for a short while on its seed corpus, then builds the optimised tree
+# and runs every benchmark once on small inputs.
 #
 # After each CTest run the skipped tests are printed with their reasons, and one
 # closing line per tree: "TREE: N passed, F failed, S skipped (A allowed)". A
@@ -60,5 +61,17 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
 # Every fuzz target of both builds of the core, 10 seconds each on its seed corpus.
 bash "$root/tools/fuzz.sh" 10 || status=1
 SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
+
+# Every benchmark of the optimised tree once, on small inputs
+# (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
+# fails the run, named; no timing is looked at. Closing line:
+# "bench: N ran, F failed".
+if bash "$root/tools/build.sh" release; then
+  /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" "$root/build/release/bench-smoke" || status=1
+else
+  echo "bench: the optimised tree did not build"
+  echo "bench: 0 ran, 1 failed"
+  status=1
+fi
 
 exit $status

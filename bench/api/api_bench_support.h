@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../bench_rss.h"
+#include "../bench_smoke.h"
 #include "signcert.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/mrvctx.h"
@@ -28,7 +29,8 @@
 
 namespace apibench {
 
-constexpr std::int64_t kMsgBytes = std::int64_t(1) << 30;
+// 1 GiB; 4 MiB in the smoke run.
+inline const std::int64_t kMsgBytes = benchsmoke::size<std::int64_t>(std::int64_t(1) << 30, std::int64_t(4) << 20);
 constexpr std::size_t kStep = 64 * 1024;
 constexpr const char* kKeyPin = "1234";
 

@@ -29,6 +29,7 @@
 #include "LvCpu.h"
 #include "MemFile.h"
 #include "asnoids.h"
+#include "bench/bench_smoke.h"
 #include "bench/cms/cms_bench_support.h"
 #include "src/src/keys/keymgr.h"
 #include "src/api/core/mrvctx.h"
@@ -45,7 +46,8 @@ using cmsbench::Sink;
 using cmsbench::resetPeakRss;
 using cmsbench::rssKiB;
 
-constexpr std::size_t CONTENT = std::size_t(256) << 20;
+// 256 MiB; 1 MiB in the smoke run.
+const std::size_t CONTENT = benchsmoke::size(std::size_t(256) << 20, std::size_t(1) << 20);
 constexpr std::size_t CHUNK = 4096;
 
 const bool kCpuContext = [] {
@@ -381,10 +383,13 @@ void BM_CadesVerifyDetached_OpenSSL(benchmark::State& state)
 // CAdES attributes, the attached one streamed as `openssl cms -sign -stream`
 // writes it) and its EnvelopedData for the signer (AES-256-CBC), made once
 // by libcrypto into files that are removed at exit.
+// 1 GiB; 4 MiB in the smoke run.
+const std::size_t kOpenedSize = benchsmoke::size(std::size_t(1) << 30, std::size_t(4) << 20);
+
 struct Opened {
     Opened()
     {
-        Detached& d = detached(std::size_t(1) << 30);
+        Detached& d = detached(kOpenedSize);
         pki = &d;
         ok = d.ok;
         signedPath = d.dir.path + "/attached.p7m";
@@ -439,7 +444,6 @@ Opened& opened()
     return o;
 }
 
-constexpr std::size_t kOpenedSize = std::size_t(1) << 30;
 
 // Our opening of one message through the message context, bare CMS, read in
 // 64 KiB pieces; the content goes to a sink. For a signed message the
@@ -569,8 +573,11 @@ BENCHMARK(BM_MsgCtxEncryptAes256Cbc_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxEncryptAes256Cbc_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxDigestSha256_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgCtxDigestSha256_OpenSSL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CadesVerifyDetached_Ours)->Arg(int64_t(64) << 20)->Arg(int64_t(1) << 30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CadesVerifyDetached_OpenSSL)->Arg(int64_t(64) << 20)->Arg(int64_t(1) << 30)->Unit(benchmark::kMillisecond);
+// 64 MiB and 1 GiB; 1 MiB and 4 MiB in the smoke run.
+const int64_t kCadesSmall = benchsmoke::size(int64_t(64) << 20, int64_t(1) << 20);
+const int64_t kCadesLarge = benchsmoke::size(int64_t(1) << 30, int64_t(4) << 20);
+BENCHMARK(BM_CadesVerifyDetached_Ours)->Arg(kCadesSmall)->Arg(kCadesLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CadesVerifyDetached_OpenSSL)->Arg(kCadesSmall)->Arg(kCadesLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmsVerifyDetached_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmsVerifyDetached_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmsVerifyAttached_Ours)->Unit(benchmark::kMillisecond);

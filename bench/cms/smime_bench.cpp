@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GenericFile.h"
+#include "bench/bench_smoke.h"
 #include "bench/cms/cms_bench_support.h"
 #include "asnoids.h"
 #include "src/api/core/mrvctx.h"
@@ -34,7 +35,8 @@ using cmsbench::Sink;
 using cmsbench::resetPeakRss;
 using cmsbench::rssKiB;
 
-constexpr std::int64_t kGiB = std::int64_t(1) << 30;
+// 1 GiB; 4 MiB in the smoke run.
+const std::int64_t kGiB = benchsmoke::size(std::int64_t(1) << 30, std::int64_t(4) << 20);
 constexpr std::size_t kPiece = 4096;
 
 unsigned char patternByte(std::uint64_t i) { return static_cast<unsigned char>(i * 7 + (i >> 12)); }
@@ -246,7 +248,8 @@ void BM_CmsEncrypt_OpenSSL(benchmark::State& state) { theirs(state, true, false)
 // the signed part, signature value checked against it), and by
 // SMIME_read_CMS and CMS_verify.
 
-constexpr std::int64_t kSmimeBytes = std::int64_t(256) << 20;
+// 256 MiB; 1 MiB in the smoke run.
+const std::int64_t kSmimeBytes = benchsmoke::size(std::int64_t(256) << 20, std::int64_t(1) << 20);
 
 char textByte(std::uint64_t i)
 {

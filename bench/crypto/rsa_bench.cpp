@@ -1,6 +1,7 @@
 // RSA sign (CRT, masked) and verify at 2048, 3072 and 4096 bits, RSA-2048 key
-// generation, and primality proofs of 1024-, 2048- and 3072-bit primes,
-// against libcrypto.
+// generation against libcrypto; and primality proofs of 1024-, 2048- and
+// 3072-bit primes, without a peer: libcrypto only tests primes
+// probabilistically, which is not the same work.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "../bench_smoke.h"
 #include "LvRbgHashIso18031.h"
 #include "lvasym.h"
 
@@ -139,7 +141,7 @@ void BM_RsaKeyGen_OpenSSL(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
 }
 
-// A fixed probable prime of the size, the same for both sides.
+// A fixed probable prime of the size, made once per run.
 const LvN& primeOf(int bits) {
     static std::map<int, LvN> primes;
     auto it = primes.find(bits);
@@ -150,7 +152,7 @@ const LvN& primeOf(int bits) {
     return primes[bits] = nextStrongPseudoPrime(x, &rbg());
 }
 
-void BM_PrimeProof_Ours(benchmark::State& st) {
+void BM_PrimeProof(benchmark::State& st) {
     const LvN& p = primeOf((int)st.range(0));
     bool proven = true;
     for (auto _ : st) {
@@ -163,18 +165,6 @@ void BM_PrimeProof_Ours(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
 }
 
-void BM_PrimeProof_OpenSSL(benchmark::State& st) {
-    const LvN& p = primeOf((int)st.range(0));
-    std::vector<unsigned char> o(p.octets());
-    p.asOctetString(o.data(), (unsigned)o.size(), false);
-    BIGNUM* b = BN_bin2bn(o.data(), (int)o.size(), nullptr);
-    BN_CTX* ctx = BN_CTX_new();
-    for (auto _ : st) benchmark::DoNotOptimize(BN_check_prime(b, ctx, nullptr));
-    BN_CTX_free(ctx);
-    BN_free(b);
-    st.SetItemsProcessed(st.iterations());
-}
-
 }  // namespace
 
 BENCHMARK(BM_RsaSign_Ours)->Arg(2048)->Arg(3072)->Arg(4096);
@@ -183,5 +173,12 @@ BENCHMARK(BM_RsaVerify_Ours)->Arg(2048)->Arg(3072)->Arg(4096);
 BENCHMARK(BM_RsaVerify_OpenSSL)->Arg(2048)->Arg(3072)->Arg(4096);
 BENCHMARK(BM_RsaKeyGen_Ours)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RsaKeyGen_OpenSSL)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrimeProof_Ours)->Arg(1024)->Arg(2048)->Arg(3072)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrimeProof_OpenSSL)->Arg(1024)->Arg(2048)->Arg(3072)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A proof takes seconds at 2048 bits and minutes at 3072: the smoke run
+// proves the 1024-bit prime only.
+const bool kPrimeProofs = [] {
+    auto* b = benchmark::RegisterBenchmark("BM_PrimeProof", BM_PrimeProof);
+    b->Arg(1024);
+    if (!benchsmoke::on()) b->Arg(2048)->Arg(3072);
+    b->Iterations(1)->Unit(benchmark::kMillisecond);
+    return true;
+}();

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "crt_nss.h"
 #include "src/src/certstore/crtdb.h"
 #include "src/src/certstore/crtfind.h"
@@ -49,7 +50,8 @@
 
 namespace {
 
-constexpr int kStored = 100000;  // leaves in every store
+// Leaves in every store; 2,000 in the smoke run, whose stores are kept apart.
+const int kStored = benchsmoke::size(100000, 2000);
 constexpr int kPool = 4096;      // new leaves for the insert benchmarks
 constexpr int kSample = 16384;   // random lookup keys
 constexpr const char* kFixtureVersion = "crt-v1";
@@ -424,6 +426,8 @@ struct Fixture {
   {
     if (const char* env = std::getenv("DB_BENCH_FIXTURES"))
       fixtures = env;
+    if (benchsmoke::on())
+      fixtures += "/smoke";
     hashed = fixtures + "/hashed";
     const auto t0 = std::chrono::steady_clock::now();
     if (!generateAll(fixtures)) {

@@ -3,6 +3,7 @@
 // and appending an incremental update to it, with the growth of the peak
 // resident set as a counter.
 #include "bench_rss.h"
+#include "bench_smoke.h"
 
 #include "File.h"
 #include "pdfdocument.h"
@@ -28,7 +29,8 @@
 namespace {
 
 constexpr int kPages = 2000;
-constexpr std::size_t kContentBytes = 50 * 1024;  // 2,000 x 50 KiB: about 100 MB
+// 2,000 x 50 KiB: about 100 MB; 2,000 x 512 bytes in the smoke run.
+const std::size_t kContentBytes = benchsmoke::size<std::size_t>(50 * 1024, 512);
 constexpr int kFields = 20;
 
 // Catalog 1, page tree 2 with 20 intermediate nodes, AcroForm 3, fields;

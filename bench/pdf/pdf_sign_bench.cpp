@@ -25,7 +25,8 @@
 namespace {
 
 constexpr int kSignPages = 200;
-constexpr std::size_t kSignContentBytes = 500 * 1024;  // 200 x 500 KiB: about 100 MB
+// 200 x 500 KiB: about 100 MB; 200 x 5 KiB in the smoke run.
+const std::size_t kSignContentBytes = benchsmoke::size<std::size_t>(500 * 1024, 5 * 1024);
 constexpr std::size_t kJpegBytes = 1 << 20;
 constexpr std::size_t kVectorBytes = 5 << 20;
 constexpr int kPdfSlot = 16384;  // the reserved /Contents slot

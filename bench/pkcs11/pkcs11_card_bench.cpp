@@ -3,7 +3,7 @@
 // the module (log off) loads the simulated reader library, which hosts the
 // ClassIC card simulator. The card is personalised once per run through our
 // PKCS#15 layer: the default profile with a user PIN, an RSA-2048 key made by
-// openssl and imported, and 20 certificates.
+// openssl and imported, and 20 certificates (P-256, small: see Setup).
 //  - CardSign: C_SignInit + C_Sign (RSA PKCS#1 v1.5) against the commands the
 //    module sent for one signature, captured at the reader library and sent
 //    again through SCCard (checked to be the same bytes).
@@ -13,6 +13,14 @@
 //  - FindObjects: the 20 certificates found by class and their CKA_ID and
 //    CKA_LABEL read, after a first read, against SoftHSM with the same 20
 //    certificates as token objects.
+//  - CSign: C_SignInit + C_Sign, CKM_RSA_PKCS over a SHA-256 DigestInfo with
+//    an RSA-2048 key and CKM_ECDSA over a 32-byte hash with a P-256 key. Our
+//    module signs only with card keys: its token is the IAS-ECC card
+//    simulator in a second reader (the personalised card, its keys on it,
+//    the PKCS#15 application written as the module's tests write it, in
+//    plain: see kIasSecureMessaging). SoftHSM signs with session
+//    keys of the same types. The card's signatures are checked once with
+//    libcrypto against the simulator's keys.
 // The module's signature is checked once with openssl. CARD_BENCH_MODULE_LOG
 // names a file for the module's log and CARD_BENCH_SHOW prints the calls the
 // reader library saw for the first signature, to see why a set-up failed.
@@ -30,12 +38,19 @@
 #include <string>
 #include <vector>
 
+#include <openssl/bn.h>
+#include <openssl/ecdsa.h>
+#include <openssl/evp.h>
+
 #include "MemFile.h"
+#include "cardsim_ias.h"
 #include "fakepcsc.h"
+#include "personalised_cards.h"
 #include "libfmtasn/libasn/asnany.h"
 #include "libpkcs15/scpkcs15card.h"
 #include "libpkcs15/scpkcs15objectlist.h"
 #include "sc_card_classic.h"
+#include "sc_card_ias.h"
 #include "sc_sim.h"
 #include "src/pkcs11/pkcs11.h"
 
@@ -50,6 +65,11 @@ constexpr const char* kUserPin = "4711";
 constexpr const char* kSoPin = "87654321";
 constexpr const char* kSofthsmPin = "1234";  // as the program's other SoftHSM token
 constexpr const char* kReader = "Fake Reader 0";
+constexpr const char* kIasReader = "Fake Reader 1";
+// Secure messaging on the IAS-ECC card (its TokenInfo then names a key, which
+// the module's default AES key set opens). Off: with it, the card's side of
+// every protected command runs in this process too and is timed as ours.
+constexpr int kIasSecureMessaging = 0;
 constexpr unsigned char kKeyId = 0x45;
 constexpr int kCerts = 20;
 
@@ -181,8 +201,15 @@ struct CardBench {
   std::vector<Bytes> signCommands;  // what the module sent for one signature
   std::string sccardError;          // SCCard did not send the same bytes
   Bytes digestInfo;
-  Bytes certDer;
+  Bytes listedDer;  // the certificate listed kCerts times
   CK_RV lastRv = CKR_OK;  // of the last failed signature
+  // CSign: its own set-up error, so that the other benchmarks run without it.
+  std::string signError;
+  CK_SESSION_HANDLE iasSession = 0;
+  CK_SLOT_ID iasSlot = 0;
+  CK_OBJECT_HANDLE iasRsa = 0, iasEc = 0;
+  CK_OBJECT_HANDLE softhsmRsa = 0, softhsmEc = 0;
+  Bytes hash;  // the 32 bytes the ECDSA benchmarks sign
 
   CardBench()
   {
@@ -201,11 +228,16 @@ struct CardBench {
     std::atexit([] { sh("rm -rf '" + bench().root + "'"); });  // the run's files, last
     const std::string keyPem = root + "/card.pem";
     if (sh("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + keyPem + "'") != 0 ||
-        sh("openssl rsa -in '" + keyPem + "' -traditional -outform DER -out '" + keyPem + ".der'") != 0 ||
-        sh("openssl req -x509 -key '" + keyPem + "' -subj /CN=Bench -days 2 -outform DER -out '" + root +
-           "/card.der'") != 0)
+        sh("openssl rsa -in '" + keyPem + "' -traditional -outform DER -out '" + keyPem + ".der'") != 0)
       throw std::runtime_error("openssl cannot make the card's key");
-    certDer = readBytes(root + "/card.der");
+    // The listed certificates are small (P-256): the card writes every grown
+    // directory file beside the old one and gets no space back for the old,
+    // so that 20 certificates of the RSA key's size outgrow the simulated
+    // card's 30000 bytes.
+    if (sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout '" + root +
+           "/listed.pem' -subj /CN=Listed -days 2 -outform DER -out '" + root + "/listed.der'") != 0)
+      throw std::runtime_error("openssl cannot make the listed certificate");
+    listedDer = readBytes(root + "/listed.der");
     // A SHA-256 DigestInfo.
     digestInfo = {0x30, 0x31, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65,
                   0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
@@ -215,11 +247,43 @@ struct CardBench {
     auto host = reinterpret_cast<int (*)(int, int)>(dlsym(fake->handle, "fake_host_classic"));
     setReplay = reinterpret_cast<void (*)(int, int)>(dlsym(fake->handle, "fake_set_replay"));
     setQuiet = reinterpret_cast<void (*)(int)>(dlsym(fake->handle, "fake_set_quiet"));
+    auto hostIas = reinterpret_cast<int (*)(int, int, int)>(dlsym(fake->handle, "fake_host_ias"));
+    const char* const names[] = {kReader, kIasReader};
+    fake->setReaders(names, 2);
     if (!host || !setReplay || !setQuiet || !host(0, 0)) throw std::runtime_error("the reader library hosts no card");
     Personalise(keyPem);
+    try {
+      if (!hostIas || !hostIas(1, cardsim::IasCard::kModelPersonalised, kIasSecureMessaging))
+        throw std::runtime_error("the reader library hosts no IAS-ECC card");
+      PersonaliseIas();
+    } catch (const std::exception& e) {
+      signError = e.what();
+    }
     OpenOurs();
     OpenSofthsm();
     Capture();
+    if (signError.empty()) {
+      try {
+        OpenSigning();
+      } catch (const std::exception& e) {
+        signError = e.what();
+      }
+    }
+  }
+
+  // The IAS-ECC card's application, written through the card layer as the
+  // module's tests write it; the card is released for the module.
+  void PersonaliseIas()
+  {
+    std::unique_ptr<SCReaderNolbex> r(new SCReaderNolbex(kIasReader));
+    if (r->Init(0) != SC_OK || r->WaitForCardInsert(5000) != SC_OK)
+      throw std::runtime_error("no card in the IAS-ECC reader");
+    if (r->Connect(SC_RF_SHARED) != SC_OK) throw std::runtime_error("cannot connect to the IAS-ECC card");
+    auto* c = dynamic_cast<SCCard_IAS*>(r->GetCard());
+    const std::string error = c == nullptr ? "the card got no IAS-ECC driver" : personalised::writeIasApplication(c);
+    r->Disconnect(0);
+    r->Release();
+    if (!error.empty()) throw std::runtime_error("IAS-ECC card: " + error);
   }
 
   void Personalise(const std::string& keyPem)
@@ -285,10 +349,12 @@ struct CardBench {
       cert.AddStringAttribute(SC_ATTR_LABEL, label.c_str(), static_cast<unsigned int>(label.size()));
       cert.AddBinaryAttribute(SC_ATTR_CERT_ID, &id, 1);
       ASNany any(TAG_ANY);
-      MemFile in(certDer.data(), static_cast<long>(certDer.size()), 0);
-      if (any.read(&in, static_cast<long>(certDer.size()), 0) != static_cast<long>(certDer.size()) ||
-          cert.AddAsnDerAttribute(SC_ATTR_X509_VALUE, any) == nullptr || app->CreateObject(&cert, &handle, 0) != 0)
-        throw std::runtime_error("certificate not written");
+      MemFile in(listedDer.data(), static_cast<long>(listedDer.size()), 0);
+      if (any.read(&in, static_cast<long>(listedDer.size()), 0) != static_cast<long>(listedDer.size()) ||
+          cert.AddAsnDerAttribute(SC_ATTR_X509_VALUE, any) == nullptr)
+        throw std::runtime_error("certificate unread");
+      const long rc = app->CreateObject(&cert, &handle, 0);
+      if (rc != 0) throw std::runtime_error(label + " not written: " + std::to_string(rc));
     }
   }
 
@@ -305,14 +371,27 @@ struct CardBench {
     return f;
   }
 
-  static CK_SESSION_HANDLE open(CK_FUNCTION_LIST* f, const char* userPin, CK_SLOT_ID* slot = nullptr)
+  // A logged-in session on the first token, or on the token of the slot
+  // whose description begins with `reader`.
+  static CK_SESSION_HANDLE open(CK_FUNCTION_LIST* f, const char* userPin, CK_SLOT_ID* slot = nullptr,
+                                const char* reader = nullptr)
   {
     CK_SLOT_ID slots[8];
     CK_ULONG n = 8;
     if (f->C_GetSlotList(CK_TRUE, slots, &n) != CKR_OK || n == 0) throw std::runtime_error("no token");
-    if (slot != nullptr) *slot = slots[0];
+    CK_ULONG at = 0;
+    if (reader != nullptr) {
+      for (at = 0; at < n; ++at) {
+        CK_SLOT_INFO info;
+        if (f->C_GetSlotInfo(slots[at], &info) == CKR_OK &&
+            std::memcmp(info.slotDescription, reader, std::strlen(reader)) == 0)
+          break;
+      }
+      if (at == n) throw std::runtime_error(std::string("no token in ") + reader);
+    }
+    if (slot != nullptr) *slot = slots[at];
     CK_SESSION_HANDLE s = 0;
-    if (f->C_OpenSession(slots[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s) != CKR_OK)
+    if (f->C_OpenSession(slots[at], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s) != CKR_OK)
       throw std::runtime_error("C_OpenSession");
     const CK_RV rv = f->C_Login(s, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(userPin)),
                                 std::strlen(userPin));
@@ -339,9 +418,13 @@ struct CardBench {
       CardBench& b = bench();
       b.ours->C_Logout(b.oursSession);
       b.ours->C_CloseAllSessions(b.slot);
+      if (b.iasSession != 0) {
+        b.ours->C_Logout(b.iasSession);
+        b.ours->C_CloseAllSessions(b.iasSlot);
+      }
       b.ours->C_Finalize(nullptr);
     });
-    oursSession = open(ours, kUserPin, &slot);
+    oursSession = open(ours, kUserPin, &slot, kReader);
     CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
     unsigned char id = kKeyId;
     CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_ID, &id, 1}};
@@ -377,11 +460,109 @@ struct CardBench {
                           {CKA_ID, &id, 1},
                           {CKA_LABEL, const_cast<char*>(label.data()), label.size()},
                           {CKA_SUBJECT, const_cast<unsigned char*>(subject.data()), subject.size()},
-                          {CKA_VALUE, certDer.data(), certDer.size()}};
+                          {CKA_VALUE, listedDer.data(), listedDer.size()}};
       CK_OBJECT_HANDLE h = 0;
       const CK_RV rv = softhsm->C_CreateObject(softhsmSession, t, 7, &h);
       if (rv != CKR_OK) throw std::runtime_error("SoftHSM C_CreateObject: " + std::to_string(rv));
     }
+  }
+
+  static CK_OBJECT_HANDLE findKey(CK_FUNCTION_LIST* f, CK_SESSION_HANDLE s, unsigned char id)
+  {
+    CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+    CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_ID, &id, 1}};
+    CK_OBJECT_HANDLE key = 0;
+    CK_ULONG n = 0;
+    if (f->C_FindObjectsInit(s, t, 2) != CKR_OK || f->C_FindObjects(s, &key, 1, &n) != CKR_OK ||
+        f->C_FindObjectsFinal(s) != CKR_OK || n != 1)
+      throw std::runtime_error("no private key " + std::to_string(id));
+    return key;
+  }
+
+  // C_SignInit + C_Sign; the signature's length, 0 on failure.
+  static CK_ULONG sign(CK_FUNCTION_LIST* f, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE key, CK_MECHANISM_TYPE type,
+                       const Bytes& data, unsigned char* sig, CK_ULONG room)
+  {
+    CK_MECHANISM m{type, nullptr, 0};
+    if (f->C_SignInit(s, &m, key) != CKR_OK ||
+        f->C_Sign(s, const_cast<unsigned char*>(data.data()), data.size(), sig, &room) != CKR_OK)
+      return 0;
+    return room;
+  }
+
+  // The IAS-ECC token's session and keys, SoftHSM's session keys of the
+  // same types; one signature of each checked.
+  void OpenSigning()
+  {
+    iasSession = open(ours, cardsim::IasCard::UserPin().c_str(), &iasSlot, kIasReader);
+    iasRsa = findKey(ours, iasSession, personalised::IasObjects::kSignId);
+    iasEc = findKey(ours, iasSession, personalised::IasObjects::kEcId);
+    hash.assign(digestInfo.end() - 32, digestInfo.end());
+    unsigned char sig[512];
+    CK_ULONG n = sign(ours, iasSession, iasRsa, CKM_RSA_PKCS, digestInfo, sig, sizeof sig);
+    if (n != 256 || !verify(cardsim::IasCard::Key(cardsim::IasCard::kRsa2048), Bytes(sig, sig + n)))
+      throw std::runtime_error("the IAS-ECC card's RSA signature does not verify");
+    n = sign(ours, iasSession, iasEc, CKM_ECDSA, hash, sig, sizeof sig);
+    if (n != 64 || !verify(cardsim::IasCard::Key(cardsim::IasCard::kEcP256), Bytes(sig, sig + n)))
+      throw std::runtime_error("the IAS-ECC card's ECDSA signature does not verify");
+
+    if (std::getenv("CARD_BENCH_SHOW")) {  // the calls of one ECDSA signature
+      setQuiet(0);
+      fake->clearCalls();
+      sign(ours, iasSession, iasEc, CKM_ECDSA, hash, sig, sizeof sig);
+      std::fprintf(stderr, "%s", fake->calls());
+      setQuiet(1);
+    }
+    CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
+    CK_ULONG bits = 2048;
+    unsigned char e[] = {0x01, 0x00, 0x01};
+    CK_MECHANISM rsaGen{CKM_RSA_PKCS_KEY_PAIR_GEN, nullptr, 0};
+    CK_ATTRIBUTE rsaPub[] = {{CKA_TOKEN, &no, 1}, {CKA_VERIFY, &yes, 1}, {CKA_MODULUS_BITS, &bits, sizeof bits},
+                             {CKA_PUBLIC_EXPONENT, e, sizeof e}};
+    CK_ATTRIBUTE prv[] = {{CKA_TOKEN, &no, 1}, {CKA_PRIVATE, &yes, 1}, {CKA_SENSITIVE, &yes, 1}, {CKA_SIGN, &yes, 1}};
+    CK_OBJECT_HANDLE pub = 0;
+    CK_RV rv = softhsm->C_GenerateKeyPair(softhsmSession, &rsaGen, rsaPub, 4, prv, 4, &pub, &softhsmRsa);
+    if (rv != CKR_OK) throw std::runtime_error("SoftHSM RSA key: " + std::to_string(rv));
+    unsigned char p256[] = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+    CK_MECHANISM ecGen{CKM_EC_KEY_PAIR_GEN, nullptr, 0};
+    CK_ATTRIBUTE ecPub[] = {{CKA_TOKEN, &no, 1}, {CKA_VERIFY, &yes, 1}, {CKA_EC_PARAMS, p256, sizeof p256}};
+    rv = softhsm->C_GenerateKeyPair(softhsmSession, &ecGen, ecPub, 3, prv, 4, &pub, &softhsmEc);
+    if (rv != CKR_OK) throw std::runtime_error("SoftHSM EC key: " + std::to_string(rv));
+    if (sign(softhsm, softhsmSession, softhsmRsa, CKM_RSA_PKCS, digestInfo, sig, sizeof sig) != 256 ||
+        sign(softhsm, softhsmSession, softhsmEc, CKM_ECDSA, hash, sig, sizeof sig) != 64)
+      throw std::runtime_error("SoftHSM does not sign");
+  }
+
+  // An RSA PKCS#1 v1.5 signature of digestInfo, or an ECDSA r || s of
+  // hash, checked with `key`.
+  bool verify(EVP_PKEY* key, const Bytes& sig) const
+  {
+    if (key == nullptr) return false;
+    const bool ec = EVP_PKEY_base_id(key) == EVP_PKEY_EC;
+    Bytes der = sig;
+    if (ec) {
+      ECDSA_SIG* es = ECDSA_SIG_new();
+      BIGNUM* r = BN_bin2bn(sig.data(), 32, nullptr);
+      BIGNUM* s = BN_bin2bn(sig.data() + 32, 32, nullptr);
+      if (es == nullptr || r == nullptr || s == nullptr || ECDSA_SIG_set0(es, r, s) != 1) {
+        BN_free(r);
+        BN_free(s);
+        ECDSA_SIG_free(es);
+        return false;
+      }
+      unsigned char* out = nullptr;
+      const int n = i2d_ECDSA_SIG(es, &out);
+      der.assign(out, out + (n > 0 ? n : 0));
+      OPENSSL_free(out);
+      ECDSA_SIG_free(es);
+    }
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+    bool ok = ctx != nullptr && EVP_PKEY_verify_init(ctx) == 1 &&
+              (ec || (EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                      EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) == 1)) &&
+              EVP_PKEY_verify(ctx, der.data(), der.size(), hash.data(), hash.size()) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    return ok;
   }
 
   bool SignOurs(Bytes* sig)
@@ -567,11 +748,44 @@ void findObjects(benchmark::State& state, bool ours)
 void BM_FindObjects_Ours(benchmark::State& state) { findObjects(state, true); }
 void BM_FindObjects_Softhsm(benchmark::State& state) { findObjects(state, false); }
 
+// C_Sign through `ours` or SoftHSM, with the RSA-2048 or the P-256 key.
+void cSign(benchmark::State& state, bool ours, bool ec)
+{
+  CardBench& b = bench();
+  if (!b.error.empty() || !b.signError.empty()) {
+    state.SkipWithError(("set-up failed: " + (b.error.empty() ? b.signError : b.error)).c_str());
+    return;
+  }
+  CK_FUNCTION_LIST* f = ours ? b.ours : b.softhsm;
+  const CK_SESSION_HANDLE s = ours ? b.iasSession : b.softhsmSession;
+  const CK_OBJECT_HANDLE key = ec ? (ours ? b.iasEc : b.softhsmEc) : (ours ? b.iasRsa : b.softhsmRsa);
+  const Bytes& data = ec ? b.hash : b.digestInfo;
+  const CK_MECHANISM_TYPE type = ec ? CKM_ECDSA : CKM_RSA_PKCS;
+  unsigned char sig[512];
+  for (auto _ : state) {
+    if (CardBench::sign(f, s, key, type, data, sig, sizeof sig) == 0) {
+      state.SkipWithError("C_Sign failed");
+      break;
+    }
+    benchmark::DoNotOptimize(sig[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CSign_Rsa2048_Ours(benchmark::State& state) { cSign(state, true, false); }
+void BM_CSign_Rsa2048_Softhsm(benchmark::State& state) { cSign(state, false, false); }
+void BM_CSign_EcdsaP256_Ours(benchmark::State& state) { cSign(state, true, true); }
+void BM_CSign_EcdsaP256_Softhsm(benchmark::State& state) { cSign(state, false, true); }
+
 BENCHMARK(BM_CardSign_Ours);
 BENCHMARK(BM_CardSign_SCCard);
 BENCHMARK(BM_CardSignCanned_Ours);
 BENCHMARK(BM_CardSignCanned_SCCard);
 BENCHMARK(BM_FindObjects_Ours);
 BENCHMARK(BM_FindObjects_Softhsm);
+BENCHMARK(BM_CSign_Rsa2048_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CSign_Rsa2048_Softhsm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CSign_EcdsaP256_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CSign_EcdsaP256_Softhsm)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Object search and attribute reads through the function lists of two
 // PKCS#11 modules: ours (log off, simulated in-process reader) and SoftHSM,
 // each with 1000 session data objects. One label is searched; one object's
-// label is read (ours checks the card's presence on every read).
+// label is read (ours checks the card's presence on every read). Our token is
+// the maker's card, a file-system image the simulated reader library holds in
+// its first reader, as in the module's own tests.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -11,9 +13,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <memory>
 #include <string>
 
+#include "libsmartcard/tests/doubles/fakepcsc.h"
 #include "src/pkcs11/pkcs11.h"
+#include "src/pkcs11/pkcs11impl/tests/module/card_images.h"
 
 namespace {
 
@@ -35,9 +40,23 @@ struct Module {
     if (ours) {
       mkdir((root + "/.KARVEN").c_str(), 0755);
       std::ofstream(root + "/.KARVEN/pkcs11.conf")
-          << "EnableLogging = no\nNolbexLibrary = " << NOLBEX_PATH << "\nEnabledReaderSubsystems = VORTA-SECK\n";
+          << "EnableLogging = no\nNolbexLibrary = \"" << NOLBEX_PATH << ";Sim\"\nEnabledReaderSubsystems = VORTA-SECK\n"
+          << "PKCS15Flags = 0x10000010\n";
       // The module reads its configuration when it is loaded.
       setenv("HOME", root.c_str(), 1);
+      // The same library the module loads: one state, scripted from here.
+      try {
+        fake = std::make_unique<FakePcsc>(NOLBEX_PATH);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return;
+      }
+      auto loadImage = reinterpret_cast<int (*)(int, const char*)>(dlsym(fake->handle, "fake_load_image"));
+      const std::string image = root + "/maker.img";
+      if (!loadImage || !cardimages::writeImage(image, cardimages::makerCard()) || !loadImage(0, image.c_str())) {
+        std::fprintf(stderr, "the simulated reader library takes no card image\n");
+        return;
+      }
       path = KARVENP11_PATH;
     } else {
       mkdir((root + "/tokens").c_str(), 0700);
@@ -49,16 +68,26 @@ struct Module {
       path = SOFTHSM_PATH;
     }
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
+    if (!handle) {
+      std::fprintf(stderr, "dlopen: %s\n", dlerror());
+      return;
+    }
     auto get = reinterpret_cast<CK_RV (*)(CK_FUNCTION_LIST_PTR_PTR)>(dlsym(handle, "C_GetFunctionList"));
-    if (!get || get(&f) != CKR_OK || f->C_Initialize(nullptr) != CKR_OK) return;
+    if (!get || get(&f) != CKR_OK || f->C_Initialize(nullptr) != CKR_OK) {
+      std::fprintf(stderr, "%s does not initialise\n", path.c_str());
+      return;
+    }
     CK_SLOT_ID slots[8];
     CK_ULONG n = 8;
     if (f->C_GetSlotList(CK_TRUE, slots, &n) != CKR_OK || n == 0) {
       std::fprintf(stderr, "no slot\n");
       return;
     }
-    if (f->C_OpenSession(slots[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session) != CKR_OK) return;
+    const CK_RV opened = f->C_OpenSession(slots[0], CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session);
+    if (opened != CKR_OK) {
+      std::fprintf(stderr, "C_OpenSession: 0x%lX\n", opened);
+      return;
+    }
     CK_OBJECT_CLASS cls = CKO_DATA;
     CK_BBOOL no = CK_FALSE;
     for (int i = 0; i < kObjects; ++i) {
@@ -84,6 +113,7 @@ struct Module {
     std::system(("rm -rf '" + root + "'").c_str());
   }
   std::string root;
+  std::unique_ptr<FakePcsc> fake;
   void* handle = nullptr;
   CK_FUNCTION_LIST* f = nullptr;
   CK_SESSION_HANDLE session = 0;

@@ -6,8 +6,14 @@
 //   certificate in KeyInfo) added to the parsed document and signed;
 // - BM_XmlVerifyEnveloped_*: that signature verified in the parsed document
 //   (reference digest and signature value, with the signer's public key);
-// - BM_XmlC14N_*: the whole document canonicalised (exclusive, no comments)
-//   into memory: our canonicalisation transform against xmlC14NDocSaveTo;
+// - BM_XadesVsDsigSign_* / BM_XadesVsDsigVerify_*: our XAdES-BES signature
+//   (made, or verified with its signed properties and signing certificate)
+//   against xmlsec's plain XML-DSig enveloped signature of the same
+//   document, xmlsec having no XAdES; the pair shows what the properties cost
+//   over the peer's bare signature;
+// - BM_XmlC14N: the whole document canonicalised (exclusive, no comments)
+//   into memory by our canonicalisation transform; without a peer, since the
+//   transform is libxml2's xmlC14NExecute by design;
 // - BM_XmlVerifyDetached1GiB_Ours: a detached signature over a 1 GiB file
 //   (sparse, in the bench's temp dir) verified; rss_mib is the growth of the
 //   peak resident set while verifying, which must stay under 64 MiB since the
@@ -39,6 +45,7 @@
 #include <vector>
 
 #include "../bench_rss.h"
+#include "../bench_smoke.h"
 #include "File.h"
 #include "MemFile.h"
 #include "src/api/core/mrvctx.h"
@@ -51,7 +58,8 @@
 
 namespace {
 
-constexpr std::size_t kDocumentSize = 100u << 20;
+// 100 MiB; 1 MiB in the smoke run.
+const std::size_t kDocumentSize = benchsmoke::size<std::size_t>(100u << 20, 1u << 20);
 
 std::string readAll(const std::string& path)
 {
@@ -409,7 +417,7 @@ const std::string& xadesSignedDocument()
     return text;
 }
 
-void BM_XadesSign_Ours(benchmark::State& state)
+void BM_XadesVsDsigSign_Ours(benchmark::State& state)
 {
     World& w = World::get();
     auto ctx = w.ok ? w.signer() : nullptr;
@@ -435,11 +443,12 @@ void BM_XadesSign_Ours(benchmark::State& state)
     finish(state, w.document.size(), rss);
 }
 
-// xmlsec1 has no XAdES: its XML-DSig signature of the same document is the
-// peer's side of the comparison.
-void BM_XmlDsigSign_Xmlsec(benchmark::State& state) { BM_XmlSignEnveloped_Xmlsec(state); }
+// xmlsec has no XAdES: its plain XML-DSig signature of the same document is
+// the peer's side of the comparison (the same work as
+// BM_XmlSignEnveloped_Xmlsec).
+void BM_XadesVsDsigSign_Xmlsec(benchmark::State& state) { BM_XmlSignEnveloped_Xmlsec(state); }
 
-void BM_XadesVerify_Ours(benchmark::State& state)
+void BM_XadesVsDsigVerify_Ours(benchmark::State& state)
 {
     World& w = World::get();
     const std::string& text = xadesSignedDocument();
@@ -484,9 +493,10 @@ void BM_XadesVerify_Ours(benchmark::State& state)
     finish(state, w.document.size(), rss);
 }
 
-void BM_XmlDsigVerify_Xmlsec(benchmark::State& state) { BM_XmlVerifyEnveloped_Xmlsec(state); }
+// The peer verifies its plain XML-DSig signature, as BM_XmlVerifyEnveloped_Xmlsec.
+void BM_XadesVsDsigVerify_Xmlsec(benchmark::State& state) { BM_XmlVerifyEnveloped_Xmlsec(state); }
 
-void BM_XmlC14N_Ours(benchmark::State& state)
+void BM_XmlC14N(benchmark::State& state)
 {
     World& w = World::get();
     MVxmlCtx x;
@@ -509,34 +519,8 @@ void BM_XmlC14N_Ours(benchmark::State& state)
     finish(state, w.document.size(), rss);
 }
 
-void BM_XmlC14N_Libxml2(benchmark::State& state)
-{
-    World& w = World::get();
-    xmlDoc* doc = w.ok ? parseLibxml2(w.document) : nullptr;
-    if (doc == nullptr) {
-        state.SkipWithError("document");
-        return;
-    }
-    PeakRss rss;
-    std::size_t out = 0;
-    for (auto _ : state) {
-        xmlOutputBuffer* buffer = xmlAllocOutputBuffer(nullptr);
-        if (buffer == nullptr || xmlC14NDocSaveTo(doc, nullptr, XML_C14N_EXCLUSIVE_1_0, nullptr, 0, buffer) < 0) {
-            state.SkipWithError("canonicalisation failed");
-            if (buffer != nullptr)
-                xmlOutputBufferClose(buffer);
-            break;
-        }
-        out = static_cast<std::size_t>(xmlOutputBufferGetSize(buffer));
-        benchmark::DoNotOptimize(xmlOutputBufferGetContent(buffer));
-        xmlOutputBufferClose(buffer);
-    }
-    xmlFreeDoc(doc);
-    state.counters["output_MiB"] = static_cast<double>(out) / (1 << 20);
-    finish(state, w.document.size(), rss);
-}
-
-constexpr long long kDetachedSize = 1ll << 30;
+// 1 GiB; 4 MiB in the smoke run.
+const long long kDetachedSize = benchsmoke::size(1ll << 30, 4ll << 20);
 
 // A detached signature over the file `path` named "data.bin"; empty on failure.
 std::string signDetached(const std::string& path)
@@ -571,8 +555,8 @@ void BM_XmlVerifyDetached1GiB_Ours(benchmark::State& state)
     }
     struct statvfs fs {};
     if (statvfs(w.dir.c_str(), &fs) != 0 ||
-        static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < (2ull << 30)) {
-        state.SkipWithError("less than 2 GiB free for the 1 GiB file");
+        static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < 2ull * kDetachedSize) {
+        state.SkipWithError("less than twice the detached file's size free");
         return;
     }
     const std::string path = w.dir + "/data.bin";
@@ -586,7 +570,7 @@ void BM_XmlVerifyDetached1GiB_Ours(benchmark::State& state)
         if (out != nullptr)
             std::fclose(out);
         if (!made) {
-            state.SkipWithError("could not create the 1 GiB file");
+            state.SkipWithError("could not create the detached file");
             return;
         }
     }
@@ -643,10 +627,9 @@ BENCHMARK(BM_XmlSignEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_XmlSignEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyEnveloped_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyEnveloped_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesSign_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlDsigSign_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XadesVerify_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlDsigVerify_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlC14N_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlC14N_Libxml2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigSign_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigSign_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigVerify_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XadesVsDsigVerify_Xmlsec)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmlC14N)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlVerifyDetached1GiB_Ours)->Unit(benchmark::kMillisecond)->Iterations(2);

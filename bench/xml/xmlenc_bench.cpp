@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../bench_rss.h"
+#include "../bench_smoke.h"
 #include "MemFile.h"
 #include "signcert.h"
 #include "src/api/core/mrvctx.h"
@@ -30,7 +31,8 @@
 
 namespace {
 
-constexpr std::size_t kElementSize = 100u << 20;
+// 100 MiB; 1 MiB in the smoke run.
+const std::size_t kElementSize = benchsmoke::size<std::size_t>(100u << 20, 1u << 20);
 
 std::string slurp(const std::string& path)
 {

@@ -18,6 +18,7 @@
 
 #include "cardsim_card.h"
 #include "cardsim_classic.h"
+#include "cardsim_ias.h"
 #include "fakepcsc.h"
 
 #define FAKE_CAT2(a, b) a##b
@@ -42,6 +43,8 @@ struct Reader {
   int sharedHolders = 0;
   // A ClassIC card hosted instead of the generic one (fake_host_classic).
   std::shared_ptr<cardsim::ClassicCard> classic;
+  // An IAS-ECC card hosted instead of the generic one (fake_host_ias).
+  std::shared_ptr<cardsim::IasCard> ias;
   // Answer replay (fake_set_replay): 1 records every answer by its command,
   // 2 answers recorded commands from the record without asking the card.
   int replay = 0;
@@ -91,12 +94,17 @@ void logCall(const std::string& line)
     st().calls += line + "\n";
 }
 
-const cardsim::Bytes& atrOf(const Reader& r) { return r.classic ? r.classic->Atr() : r.card.Atr(); }
+const cardsim::Bytes& atrOf(const Reader& r)
+{
+  return r.classic ? r.classic->Atr() : r.ias ? r.ias->Atr() : r.card.Atr();
+}
 
 void resetCard(Reader& r)
 {
   if (r.classic)
     r.classic->Reset();
+  else if (r.ias)
+    r.ias->Reset();
   else
     r.card.Reset();
 }
@@ -108,7 +116,7 @@ cardsim::Bytes processOn(Reader& r, const cardsim::Bytes& apdu)
     if (hit != r.canned.end())
       return hit->second;
   }
-  cardsim::Bytes out = r.classic ? r.classic->Process(apdu) : r.card.Process(apdu);
+  cardsim::Bytes out = r.classic ? r.classic->Process(apdu) : r.ias ? r.ias->Process(apdu) : r.card.Process(apdu);
   if (r.replay == 1)
     r.canned[apdu] = out;
   return out;
@@ -244,6 +252,7 @@ FAKE_EXPORT int fake_load_image(int reader, const char* path)
     return 0;
   r.card = card;
   r.classic.reset();
+  r.ias.reset();
   ++r.events;
   return 1;
 }
@@ -256,6 +265,28 @@ FAKE_EXPORT int fake_host_classic(int reader, int installed)
     return 0;
   Reader& r = st().readers[static_cast<std::size_t>(reader)];
   r.classic = std::make_shared<cardsim::ClassicCard>(installed != 0);
+  r.ias.reset();
+  r.canned.clear();
+  r.replay = 0;
+  ++r.events;
+  return 1;
+}
+
+// Swaps the card of a reader for the IAS-ECC card simulator of `model` (see
+// cardsim::IasCard; a new card: the reader's event counter moves). With
+// `secureMessaging` 0 the personalised models name no secure-messaging key
+// in their TokenInfo, so that a consumer talks to the card in plain.
+FAKE_EXPORT int fake_host_ias(int reader, int model, int secureMessaging)
+{
+  if (reader < 0 || static_cast<std::size_t>(reader) >= st().readers.size() || model < 0 ||
+      model > cardsim::IasCard::kModelBlankWithRules)
+    return 0;
+  Reader& r = st().readers[static_cast<std::size_t>(reader)];
+  r.ias = std::make_shared<cardsim::IasCard>(model);
+  if (secureMessaging == 0 &&
+      (model == cardsim::IasCard::kModelPersonalised || model == cardsim::IasCard::kModelNotActivated))
+    r.ias->SetDhParameters({}, 0, false);
+  r.classic.reset();
   r.canned.clear();
   r.replay = 0;
   ++r.events;

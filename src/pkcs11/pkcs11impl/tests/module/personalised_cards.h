@@ -300,15 +300,10 @@ struct IasObjects {
   static constexpr unsigned char kEcId = 0x47;       // P-256
 };
 
-// The application's directory files for the keys the card holds, and the
-// certificates of the RSA-2048 and P-256 keys, under DF 5015.
-inline std::string personaliseIas(const char* reader)
+// The application's directory files for the keys the IAS-ECC card `c`
+// holds, and the certificates of the RSA-2048 and P-256 keys, under DF 5015.
+inline std::string writeIasApplication(SCCard_IAS* c)
 {
-  Connection con;
-  std::string error = con.Open(reader);
-  if (!error.empty()) return error;
-  auto* c = dynamic_cast<SCCard_IAS*>(con.card);
-  if (c == nullptr) return "the card got no IAS-ECC driver";
   if (c->SelectIASApplet(nullptr) != SC_OK) return "no IAS-ECC applet";
   if (c->VerifyPin(cardsim::IasCard::kUserPin, cardsim::IasCard::UserPin().c_str(), -1) != SC_OK)
     return "user PIN refused";
@@ -372,6 +367,17 @@ inline std::string personaliseIas(const char* reader)
     if (rc != SC_OK) return "file " + std::to_string(f.fid) + " not written: " + std::to_string(rc);
   }
   return "";
+}
+
+// The IAS-ECC card in `reader` (through pcscd) personalised as above.
+inline std::string personaliseIas(const char* reader)
+{
+  Connection con;
+  const std::string error = con.Open(reader);
+  if (!error.empty()) return error;
+  auto* c = dynamic_cast<SCCard_IAS*>(con.card);
+  if (c == nullptr) return "the card got no IAS-ECC driver";
+  return writeIasApplication(c);
 }
 
 }  // namespace personalised

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Ratios of the benchmark pairs from Google Benchmark JSON output.
+
+    bench-ratios.py RESULT.json...
+
+Every operation compared with a peer is registered as BM_<Op>_Ours and
+BM_<Op>_<Peer> with the same arguments. For each such pair found in the files
+(the median aggregates of repeated runs) one row gives our median
+throughput, the peer's and their ratio ours / peer; above 1 we are faster.
+Throughput is bytes per second where both report it, else items per second;
+a pair with neither compares the inverse of the median real time. A row whose
+side failed says so instead of a ratio. Benchmarks without a partner are
+listed below the table. Exits 1 when no file could be read.
+"""
+import json
+import os
+import re
+import sys
+
+PEERS = ("OpenSSL", "GnuTLS", "Libxml2", "Xmlsec", "Qpdf", "Poppler", "Mupdf", "Softhsm", "Nss")
+SIDES = ("Ours",) + PEERS
+# BM_<Op>_<Side> followed by its arguments ("/1024", "/iterations:3", ...).
+NAME = re.compile(r"^BM_(?P<op>.+?)_(?P<side>" + "|".join(SIDES) + r")(?P<args>/.*)?$")
+
+
+class Result:
+    """One benchmark's median: its throughput figures, or why it has none."""
+
+    def __init__(self, entry):
+        self.error = (entry.get("error_message") or "error") if entry.get("error_occurred") else None
+        self.bytes = entry.get("bytes_per_second")
+        self.items = entry.get("items_per_second")
+        self.real_time = entry.get("real_time")
+        self.time_unit = entry.get("time_unit", "ns")
+
+
+def program_of(path):
+    """The program a result file belongs to: its name without ".json"."""
+    base = os.path.basename(path)
+    return base[:-5] if base.endswith(".json") else base
+
+
+def medians(paths):
+    """(program, run_name) -> Result, from the median aggregates (or the single runs of
+    a file without aggregates); a failed run counts as failed whatever its
+    other repetitions did."""
+    results = {}
+    read = 0
+    for path in paths:
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            print(f"bench-ratios: {path}: {e}", file=sys.stderr)
+            continue
+        read += 1
+        entries = data.get("benchmarks", [])
+        has_aggregates = any(e.get("run_type") == "aggregate" for e in entries)
+        prog = program_of(path)
+        for e in entries:
+            name = (prog, e.get("run_name") or e.get("name", ""))
+            if e.get("error_occurred"):
+                results[name] = Result(e)
+                continue
+            if name in results and results[name].error:
+                continue
+            if has_aggregates:
+                if e.get("run_type") == "aggregate" and e.get("aggregate_name") == "median":
+                    results[name] = Result(e)
+            elif name not in results:
+                results[name] = Result(e)
+    return results, read
+
+
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def throughput(ours, peer):
+    """(our figure, the peer's, unit) on the basis both sides share."""
+    if ours.bytes and peer.bytes:
+        return ours.bytes, peer.bytes, "B/s"
+    if ours.items and peer.items:
+        return ours.items, peer.items, "items/s"
+    if ours.real_time and peer.real_time:
+        o = 1.0 / (ours.real_time * UNIT_SECONDS.get(ours.time_unit, 1e-9))
+        p = 1.0 / (peer.real_time * UNIT_SECONDS.get(peer.time_unit, 1e-9))
+        return o, p, "runs/s"
+    return None
+
+
+def human(value, unit):
+    for scale, prefix in ((1e9, "G"), (1e6, "M"), (1e3, "k")):
+        if value >= scale:
+            return f"{value / scale:.2f} {prefix}{unit}"
+    return f"{value:.2f} {unit}"
+
+
+def pairs(results):
+    """Rows (program, operation with arguments, peer, ours text, peer text,
+    ratio text) and the names of the benchmarks without a partner. Both
+    sides of a pair come from the same program."""
+    sides = {}
+    other = []
+    for key in results:
+        prog, name = key
+        m = NAME.match(name)
+        if not m:
+            other.append(key)
+            continue
+        pair = (prog, m.group("op"), m.group("args") or "")
+        sides.setdefault(pair, {})[m.group("side")] = key
+    rows = []
+    for (prog, op, args), found in sorted(sides.items()):
+        peers = [p for p in PEERS if p in found]
+        if "Ours" not in found or not peers:
+            other.extend(found.values())
+            continue
+        ours = results[found["Ours"]]
+        for p in peers:
+            peer = results[found[p]]
+            label = f"{op}{args}"
+            if ours.error or peer.error:
+                why = "; ".join(f"{s}: {r.error}" for s, r in (("ours", ours), (p, peer)) if r.error)
+                rows.append((prog, label, p, "-", "-", f"failed ({why})"))
+                continue
+            t = throughput(ours, peer)
+            if t is None or t[1] == 0:
+                rows.append((prog, label, p, "-", "-", "no figures"))
+                continue
+            o, q, unit = t
+            rows.append((prog, label, p, human(o, unit), human(q, unit), f"{o / q:.3f}"))
+    return rows, [f"{prog} {name}" for prog, name in sorted(other)]
+
+
+def table(rows):
+    head = ("program", "operation", "peer", "ours", "peer's", "ours/peer")
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    lines = ["  ".join(str(c).ljust(w) for c, w in zip(head, widths)).rstrip()]
+    lines.append("  ".join("-" * w for w in widths))
+    for r in rows:
+        lines.append("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+    return "\n".join(lines)
+
+
+def main(argv):
+    if len(argv) < 2:
+        print("usage: bench-ratios.py RESULT.json...", file=sys.stderr)
+        return 2
+    results, read = medians(argv[1:])
+    if read == 0:
+        print("bench-ratios: no result file could be read", file=sys.stderr)
+        return 1
+    rows, other = pairs(results)
+    if rows:
+        print(table(rows))
+    else:
+        print("no benchmark pairs in the results")
+    if other:
+        print("without a partner: " + ", ".join(other))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

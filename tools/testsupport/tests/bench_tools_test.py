@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""The benchmark command's ratio table (tools/bench-ratios.py) over fixed
+Google Benchmark JSON results, and the CI smoke run (tools/bench-smoke.py)
+over stand-in benchmark programs that pass, report an error and crash."""
+import importlib.util
+import json
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def load(name, file):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(TOOLS, file))
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+ratios = load("bench_ratios", "bench-ratios.py")
+
+
+def agg(name, kind, **figures):
+    return dict(name=f"{name}_{kind}", run_name=name, run_type="aggregate", aggregate_name=kind,
+                real_time=figures.pop("real_time", 1000.0), time_unit="ns", **figures)
+
+
+# Repeated runs as --benchmark_report_aggregates_only writes them: the mean is
+# set apart from the median so that a table built from the wrong one shows.
+CRYPTO = {"benchmarks": [
+    agg("BM_Sha256_Ours/64", "mean", bytes_per_second=9.0e8),
+    agg("BM_Sha256_Ours/64", "median", bytes_per_second=6.0e8, items_per_second=1.0),
+    agg("BM_Sha256_OpenSSL/64", "median", bytes_per_second=3.0e8, items_per_second=4.0),
+    agg("BM_Sha256_OpenSSL/64", "stddev", bytes_per_second=1.0),
+    agg("BM_Sha256_Ours/1024", "median", bytes_per_second=1.0e9),
+    agg("BM_Sha256_OpenSSL/1024", "median", bytes_per_second=2.0e9),
+    agg("BM_RsaSign_Ours/2048", "median", items_per_second=900.0),
+    agg("BM_RsaSign_OpenSSL/2048", "median", items_per_second=1000.0),
+    agg("BM_RsaSign_Nss/2048", "median", items_per_second=450.0),
+    agg("BM_Keys_Ours", "median", real_time=2.0),
+    agg("BM_Keys_GnuTLS", "median", real_time=4.0),
+    {"name": "BM_Fail_Ours", "run_name": "BM_Fail_Ours", "run_type": "iteration",
+     "error_occurred": True, "error_message": "set-up failed"},
+    agg("BM_Fail_OpenSSL", "median", items_per_second=5.0),
+    agg("BM_Lonely_Ours/8", "median", items_per_second=5.0),
+    agg("BM_Lonely_OpenSSL/16", "median", items_per_second=5.0),
+    agg("BM_PrimeProof/1024", "median", items_per_second=1.0),
+]}
+# The same operation in another program, with only the peer: no pair with
+# the first program's row.
+OTHER = {"benchmarks": [agg("BM_FindObjects_Softhsm", "median", items_per_second=10.0)]}
+MODULE = {"benchmarks": [agg("BM_FindObjects_Ours", "median", items_per_second=30.0)]}
+
+
+class Ratios(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.files = []
+        for name, data in (("crypto_bench", CRYPTO), ("pkcs11_bench", OTHER), ("pkcs11_module_bench", MODULE)):
+            path = os.path.join(self.dir.name, name + ".json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump(data, f)
+            self.files.append(path)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def rows(self):
+        results, read = ratios.medians(self.files)
+        self.assertEqual(read, 3)
+        rows, other = ratios.pairs(results)
+        return {(r[0], r[1], r[2]): r for r in rows}, other
+
+    def test_ratio_of_each_pair(self):
+        rows, _ = self.rows()
+        cases = [
+            # (program, operation, peer): ratio; what the row shows
+            (("crypto_bench", "Sha256/64", "OpenSSL"), "2.000"),    # median bytes/s, not the mean, not items/s
+            (("crypto_bench", "Sha256/1024", "OpenSSL"), "0.500"),  # each argument its own row
+            (("crypto_bench", "RsaSign/2048", "OpenSSL"), "0.900"),  # items/s where bytes are missing
+            (("crypto_bench", "RsaSign/2048", "Nss"), "2.000"),      # one row per peer
+            (("crypto_bench", "Keys", "GnuTLS"), "2.000"),           # no throughput: inverse times
+        ]
+        for key, want in cases:
+            with self.subTest(key=key):
+                self.assertIn(key, rows)
+                self.assertEqual(rows[key][5], want)
+
+    def test_failed_side_named_instead_of_a_ratio(self):
+        rows, _ = self.rows()
+        row = rows[("crypto_bench", "Fail", "OpenSSL")]
+        self.assertEqual(row[5], "failed (ours: set-up failed)")
+
+    def test_unpaired_benchmarks_listed(self):
+        rows, other = self.rows()
+        self.assertNotIn(("crypto_bench", "Lonely/8", "OpenSSL"), rows)  # other arguments are no pair
+        self.assertEqual(other, [
+            "crypto_bench BM_Lonely_OpenSSL/16",
+            "crypto_bench BM_Lonely_Ours/8",
+            "crypto_bench BM_PrimeProof/1024",
+            "pkcs11_bench BM_FindObjects_Softhsm",
+            "pkcs11_module_bench BM_FindObjects_Ours",
+        ])
+        self.assertFalse([k for k in rows if k[1] == "FindObjects"])  # never across programs
+
+    def test_command_prints_the_table(self):
+        bad = os.path.join(self.dir.name, "broken.json")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write("{ not json")
+        p = subprocess.run([sys.executable, os.path.join(TOOLS, "bench-ratios.py"), *self.files, bad],
+                           capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("broken.json", p.stderr)
+        line = [l for l in p.stdout.splitlines() if "Sha256/64" in l]
+        self.assertEqual(len(line), 1, p.stdout)
+        self.assertEqual(line[0].split()[-1], "2.000")
+        p = subprocess.run([sys.executable, os.path.join(TOOLS, "bench-ratios.py"), bad],
+                           capture_output=True, text=True)
+        self.assertEqual(p.returncode, 1)
+
+
+# A stand-in for a Google Benchmark program: lists BM_Good and BM_Other,
+# writes the JSON results; BM_Other reports an error when STUB_ERROR is
+# set, and the program is killed by SIGSEGV when it runs BM_Other with
+# STUB_CRASH set. It refuses to run without SUITE_BENCH_SMOKE=1.
+STUB = textwrap.dedent("""\
+    #!/bin/sh
+    [ "$SUITE_BENCH_SMOKE" = 1 ] || exit 3
+    out= filter=
+    for a in "$@"; do
+      case "$a" in
+        --benchmark_list_tests=true) printf 'BM_Good/8\\nBM_Other\\n'; exit 0 ;;
+        --benchmark_out=*) out=${a#--benchmark_out=} ;;
+        --benchmark_filter=*) filter=${a#--benchmark_filter=} ;;
+      esac
+    done
+    case "$filter" in *Good*) others=no ;; *) others=yes ;; esac
+    if [ "$others" = yes ] && [ -n "$STUB_CRASH" ]; then kill -SEGV $$; fi
+    err=
+    [ -n "$STUB_ERROR" ] && err=', "error_occurred": true, "error_message": "no key"'
+    {
+      printf '{"benchmarks": [{"name": "BM_Good/8", "run_name": "BM_Good/8"}'
+      [ "$others" = yes ] && printf ', {"name": "BM_Other", "run_name": "BM_Other"%s}' "$err"
+      printf ']}'
+    } > "$out"
+    """)
+
+
+class Smoke(unittest.TestCase):
+    def run_smoke(self, **env):
+        with tempfile.TemporaryDirectory() as d:
+            prog = os.path.join(d, "bench", "x", "stub_bench")
+            os.makedirs(os.path.dirname(prog))
+            with open(prog, "w", encoding="utf-8") as f:
+                f.write(STUB)
+            os.chmod(prog, stat.S_IRWXU)
+            full = dict(os.environ, **env)
+            full.pop("SUITE_BENCH_SMOKE", None)
+            p = subprocess.run([sys.executable, os.path.join(TOOLS, "bench-smoke.py"), os.path.join(d, "bench"),
+                                os.path.join(d, "out")], capture_output=True, text=True, env=full)
+            return p.returncode, p.stdout
+
+    def test_outcomes(self):
+        cases = [
+            # (environment, exit status, closing line, failures named)
+            ({}, 0, "bench: 2 ran, 0 failed", []),
+            ({"STUB_ERROR": "1"}, 1, "bench: 2 ran, 1 failed", ["FAILED BM_Other: no key"]),
+            ({"STUB_CRASH": "1"}, 1, "bench: 2 ran, 1 failed", ["FAILED BM_Other: killed by signal 11"]),
+        ]
+        for env, rc, closing, named in cases:
+            with self.subTest(env=env):
+                got_rc, out = self.run_smoke(**env)
+                self.assertEqual(got_rc, rc, out)
+                self.assertEqual(out.splitlines()[-1], closing, out)
+                failed = [l for l in out.splitlines() if l.startswith("FAILED")]
+                self.assertEqual(failed, named, out)
+
+    def test_no_program_fails(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = subprocess.run([sys.executable, os.path.join(TOOLS, "bench-smoke.py"), d], capture_output=True,
+                               text=True)
+            self.assertEqual(p.returncode, 1)
+            self.assertEqual(p.stdout.splitlines()[-1], "bench: 0 ran, 1 failed")
+
+
+if __name__ == "__main__":
+    unittest.main()
