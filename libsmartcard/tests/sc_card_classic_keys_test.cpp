@@ -364,6 +364,23 @@ TEST_F(ClassICCardDouble, PublicKeyImportCreatesTheFileAndRemovesItOnFailure)
   EXPECT_EQ(card->RsaImportPublicKey(nullptr, 0, e.data(), 17, 0x5F11, 0, 0, 0, &info), SC_E_INSUFFICIENT_DATA);
 }
 
+// A deleted file's memory is free again: a card that only took memory would
+// fill up while directory files are grown beside the old ones and switched.
+TEST_F(ClassICCardDouble, DeletedFileGivesItsMemoryBack)
+{
+  start(true);
+  ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+  sim->freeSpace = 600;  // room for one file of 400 bytes at a time
+  const SCSecurityObjectInfo info(0x01, 0x02, 0xFF);
+  ASSERT_EQ(card->CreateBinaryFile(400, 0x5001, SC_FLS_DEFAULT, 0x12, info, nullptr), SC_OK);
+  ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+  EXPECT_EQ(card->CreateBinaryFile(400, 0x5002, SC_FLS_DEFAULT, 0x12, info, nullptr), SC_E_NO_SPACE_ON_CARD);
+  ASSERT_EQ(card->DeleteFileById(0x5001), SC_OK);
+  EXPECT_EQ(sim->freeSpace, 600u);
+  ASSERT_EQ(card->SelectById(0x3F00, nullptr), SC_OK);
+  EXPECT_EQ(card->CreateBinaryFile(400, 0x5002, SC_FLS_DEFAULT, 0x12, info, nullptr), SC_OK);
+}
+
 // ---- card set-up -----------------------------------------------------------------
 
 TEST_F(ClassICCardDouble, SetUpFromAnEmptyCardManager)

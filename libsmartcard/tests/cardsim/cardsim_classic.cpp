@@ -630,6 +630,9 @@ ClassicCard::Bytes ClassicCard::Applet(unsigned char cla, unsigned char ins, uns
     for (const auto& o : objects)
       if (o.first.first == node)
         return Answer(0x6985);
+    // The file's memory goes back to the card, as CREATE took it.
+    const Bytes& sized = it->second.tlv[0x80];
+    freeSpace += (sized.size() == 2 ? static_cast<unsigned int>(sized[0] << 8 | sized[1]) : 0u) + 64u;
     m_files.erase(it);
     if (m_ef == node)
       m_ef = 0;

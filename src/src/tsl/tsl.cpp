@@ -241,6 +241,14 @@ void TSL::read(const std::vector<char>& bytes)
   // signature covers (entities); lists have none.
   if (doc.doc->intSubset != nullptr || doc.doc->extSubset != nullptr)
     fail("Plik wejściowy nie jest dokumentem XML");
+  // Lists name the same CA certificate in many services and history
+  // entries: each DER encoding is read once per list.
+  std::map<std::string, ListedCertificate> seen;
+  struct SeenGuard {
+    std::map<std::string, ListedCertificate>*& slot;
+    ~SeenGuard() { slot = nullptr; }
+  } guard{m_readCertificates};
+  m_readCertificates = &seen;
   xmlNode* root = xmlDocGetRootElement(doc.doc);
   if (!named(root, "TrustServiceStatusList"))
     fail("Nie znaleziono  TrustServiceStatusList");
@@ -301,7 +309,7 @@ void TSL::readOtherTSLPointer(xmlNode* node)
     otherTslPointers[territory] = std::move(pointer);
 }
 
-void TSL::readServiceDigitalIdentities(xmlNode* node, std::vector<std::unique_ptr<SignedCertificate>>& out)
+void TSL::readServiceDigitalIdentities(xmlNode* node, std::vector<std::shared_ptr<SignedCertificate>>& out)
 {
   xmlNode* sdi = getChildElementNode(node);
   if (sdi == nullptr)
@@ -313,17 +321,14 @@ void TSL::readServiceDigitalIdentities(xmlNode* node, std::vector<std::unique_pt
   }
 }
 
-void TSL::readDigitalIdentity(xmlNode* node, std::vector<std::unique_ptr<SignedCertificate>>& out)
+void TSL::readDigitalIdentity(xmlNode* node, std::vector<std::shared_ptr<SignedCertificate>>& out)
 {
   xmlNode* id = getChildElementNode(node);
   if (!named(id, "DigitalId"))
     fail("Nie znaleziono DigitalId");
   for (xmlNode* c = id->children; c != nullptr; c = c->next)
-    if (isElement(c) && named(c, "X509Certificate")) {
-      auto cert = std::make_unique<SignedCertificate>();
-      readCertificateFromDigitalId(c, *cert);
-      out.push_back(std::move(cert));
-    }
+    if (isElement(c) && named(c, "X509Certificate"))
+      out.push_back(listedCertificate(c).certificate);
 }
 
 bool TSL::readAdditionalInformation(std::string& territory, xmlNode* node)
@@ -355,6 +360,46 @@ void TSL::readCertificateFromDigitalId(xmlNode* node, SignedCertificate& certifi
   // The certificate must fill its element: no octets after it.
   if (certificate.readFromVector(der, 0) != static_cast<long>(der.size()))
     fail("Niepoprawny format certyfikatu");
+}
+
+TSL::ListedCertificate TSL::listedCertificate(xmlNode* node)
+{
+  std::string text = textOf(node);
+  // The element's text as written ('t' keys) and the DER it decodes to ('d'
+  // keys): a repeated text skips the decoding, an equal DER written
+  // otherwise still finds the certificate.
+  std::string textKey;
+  if (m_readCertificates != nullptr) {
+    textKey.reserve(text.size() + 1);
+    textKey += 't';
+    textKey += text;
+    auto it = m_readCertificates->find(textKey);
+    if (it != m_readCertificates->end())
+      return it->second;
+  }
+  std::vector<char> der;
+  getBase64String(text, der);
+  std::string derKey;
+  if (m_readCertificates != nullptr) {
+    derKey.reserve(der.size() + 1);
+    derKey += 'd';
+    derKey.append(der.begin(), der.end());
+    auto it = m_readCertificates->find(derKey);
+    if (it != m_readCertificates->end()) {
+      m_readCertificates->emplace(std::move(textKey), it->second);
+      return it->second;
+    }
+  }
+  auto cert = std::make_shared<SignedCertificate>();
+  // The certificate must fill its element: no octets after it.
+  if (cert->readFromVector(der, 0) != static_cast<long>(der.size()))
+    fail("Niepoprawny format certyfikatu");
+  ListedCertificate listed{cert, tslCertificateDigest(*cert)};
+  if (m_readCertificates != nullptr) {
+    m_readCertificates->emplace(std::move(derKey), listed);
+    m_readCertificates->emplace(std::move(textKey), listed);
+  }
+  return listed;
 }
 
 bool TSL::readSubjectNameFromDigitalId(xmlNode* node, std::string& out)
@@ -490,9 +535,8 @@ void TSL::readServiceInformation(xmlNode* node, TSPService& service)
       if (!isElement(c))
         continue;
       if (named(c, "X509Certificate")) {
-        auto cert = std::make_unique<SignedCertificate>();
-        readCertificateFromDigitalId(c, *cert);
-        service.certificates[tslCertificateDigest(*cert)] = std::move(cert);
+        ListedCertificate listed = listedCertificate(c);
+        service.certificates[listed.digest] = std::move(listed.certificate);
       } else if (named(c, "X509SubjectName")) {
         readSubjectNameFromDigitalId(c, service.subjectName);
       }

@@ -75,8 +75,9 @@ public:
     std::string statusStartingTime;
     std::vector<std::string> supplyPoints;
     std::vector<QualificationElement> qualifications;
-    // Keyed by the SHA-1 digest of the DER encoding.
-    std::map<std::string, std::unique_ptr<SignedCertificate>> certificates;
+    // Keyed by the SHA-1 digest of the DER encoding. A certificate named by
+    // several services of one list is read once and shared between them.
+    std::map<std::string, std::shared_ptr<SignedCertificate>> certificates;
     std::string subjectName;
     TSProvider* provider = nullptr;
   };
@@ -94,7 +95,7 @@ public:
 
   struct OtherTlsPointer {
     std::string location;
-    std::vector<std::unique_ptr<SignedCertificate>> certificates;
+    std::vector<std::shared_ptr<SignedCertificate>> certificates;
   };
 
   TSL() = default;
@@ -122,8 +123,8 @@ public:
   void readSchemeInformation(_xmlNode* node);
   void readPointersToOtherTSL(_xmlNode* node);
   void readOtherTSLPointer(_xmlNode* node);
-  void readServiceDigitalIdentities(_xmlNode* node, std::vector<std::unique_ptr<SignedCertificate>>& out);
-  void readDigitalIdentity(_xmlNode* node, std::vector<std::unique_ptr<SignedCertificate>>& out);
+  void readServiceDigitalIdentities(_xmlNode* node, std::vector<std::shared_ptr<SignedCertificate>>& out);
+  void readDigitalIdentity(_xmlNode* node, std::vector<std::shared_ptr<SignedCertificate>>& out);
   bool readAdditionalInformation(std::string& territory, _xmlNode* node);
   void readTrustServiceProviderList(_xmlNode* node);
   void readTrustServiceProvider(_xmlNode* node, TSProvider& provider);
@@ -131,6 +132,13 @@ public:
   void readServiceInformationExtensions(_xmlNode* node, TSPService& service);
   void readExtension(_xmlNode* node, TSPService& service);
   static void readCertificateFromDigitalId(_xmlNode* node, SignedCertificate& certificate);
+  // The certificate of an X509Certificate element with its SHA-1 digest; the
+  // same DER met again during read() gets the certificate read the first time.
+  struct ListedCertificate {
+    std::shared_ptr<SignedCertificate> certificate;
+    std::string digest;
+  };
+  ListedCertificate listedCertificate(_xmlNode* node);
   static bool readSubjectNameFromDigitalId(_xmlNode* node, std::string& out);
   static std::string getServiceStartingTime(_xmlNode* node);
 
@@ -158,6 +166,11 @@ public:
   std::time_t loadTime = 0;
   std::string fileName;
   std::unique_ptr<SignedCertificate> signerCertificate;
+
+private:
+  // The certificates read so far by the running read(), by element text and
+  // by DER encoding; null outside read().
+  std::map<std::string, ListedCertificate>* m_readCertificates = nullptr;
 };
 
 // The SHA-1 digest of a certificate's DER encoding, as 20 bytes.

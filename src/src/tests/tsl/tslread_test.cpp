@@ -131,6 +131,63 @@ TEST_F(TslRead, ListShapes)
          EXPECT_EQ(ca.subjectName, "CN=PL Qualified CA");
          EXPECT_EQ(ca.supplyPoints, (std::vector<std::string>{"http://crl/a", "http://crl/b"}));
        }},
+      {"a certificate named by several services, wrapped differently, is one shared object; others stay apart",
+       [b64] {
+         std::string wrapped;
+         for (std::size_t i = 0; i < b64.size(); ++i)
+           wrapped += b64[i] + std::string(i % 76 == 75 ? "\n" : "");
+         return plWith(rawService(kCaQc, kGranted, digitalId("qca")) + rawService(kCaPkc, kGranted, digitalId("pkc")) +
+                       rawService(kCaQc, kWithdrawn, "<DigitalId><X509Certificate>\n" + wrapped +
+                                                         "\n</X509Certificate></DigitalId>" + digitalId("pkc")) +
+                       rawService(kTssQc, kGranted, digitalId("tsa") + digitalId("qca")));
+       },
+       nullptr,
+       [](const TSL& t) {
+         ASSERT_EQ(t.providers.size(), 1u);
+         std::vector<const TSL::TSPService*> s;
+         for (const TSL::TSPService& x : t.providers.front().services)
+           s.push_back(&x);
+         ASSERT_EQ(s.size(), 4u);
+         SignedCertificate qca, pkc, tsa;
+         ASSERT_GT(qca.readFromVector(Pki::get().der("qca"), 0), 0);
+         ASSERT_GT(pkc.readFromVector(Pki::get().der("pkc"), 0), 0);
+         ASSERT_GT(tsa.readFromVector(Pki::get().der("tsa"), 0), 0);
+         const std::string dq = tslCertificateDigest(qca), dp = tslCertificateDigest(pkc), dt = tslCertificateDigest(tsa);
+         ASSERT_EQ(s[0]->certificates.size(), 1u);
+         ASSERT_EQ(s[1]->certificates.size(), 1u);
+         ASSERT_EQ(s[2]->certificates.size(), 2u);
+         ASSERT_EQ(s[3]->certificates.size(), 2u);
+         // Each service keys every certificate by that certificate's own digest.
+         for (const TSL::TSPService* x : s)
+           for (const auto& kv : x->certificates)
+             EXPECT_EQ(kv.first, tslCertificateDigest(*kv.second));
+         const SignedCertificate* q = s[0]->certificates.at(dq).get();
+         EXPECT_EQ(s[2]->certificates.at(dq).get(), q);
+         EXPECT_EQ(s[3]->certificates.at(dq).get(), q);
+         EXPECT_EQ(s[2]->certificates.at(dp).get(), s[1]->certificates.at(dp).get());
+         EXPECT_NE(s[3]->certificates.at(dt).get(), q);
+         EXPECT_NE(s[1]->certificates.at(dp).get(), q);
+         EXPECT_TRUE(q->tbsCertificate.subject == qca.tbsCertificate.subject);
+       }},
+      {"a certificate read well once, then again with octets after it",
+       [b64] {
+         return plWith(rawService(kCaQc, kGranted, digitalId("qca")) +
+                       rawService(kCaQc, kGranted, "<DigitalId><X509Certificate>" + b64 +
+                                                       "AAAA</X509Certificate></DigitalId>"));
+       },
+       "Niepoprawny format certyfikatu", nullptr},
+      {"an EU pointer and a later one naming the same certificate share it",
+       [] {
+         return euWith(pointerWith(sdis("<ServiceDigitalIdentity>" + digitalId("pl") + "</ServiceDigitalIdentity>"), "PL") +
+                       pointerWith(sdis("<ServiceDigitalIdentity>" + digitalId("pl") + "</ServiceDigitalIdentity>"), "CZ"));
+       },
+       nullptr,
+       [](const TSL& t) {
+         ASSERT_EQ(t.otherTslPointers.size(), 2u);
+         ASSERT_EQ(t.otherTslPointers.at("PL")->certificates.size(), 1u);
+         ASSERT_EQ(t.otherTslPointers.at("CZ")->certificates.size(), 1u);
+         EXPECT_EQ(t.otherTslPointers.at("PL")->certificates[0].get(), t.otherTslPointers.at("CZ")->certificates[0].get());
+       }},
       {"an unknown status fails the whole list",
        [] { return plWith(rawService(kCaQc, TSLT_SVC "Svcstatus/undersupervision", digitalId("qca"))); },
        "Nieznany status usługi TSL: " TSLT_SVC "Svcstatus/undersupervision", nullptr},
