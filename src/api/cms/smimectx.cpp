@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,10 @@
 #include "src/api/cms/smimeguards.h"
 
 namespace {
+
+// The most of a memory input handed to the layers in one step (a multiple
+// of MSG_CHUNK).
+constexpr std::int64_t kMemoryPiece = std::int64_t(256) * MSG_CHUNK;
 
 [[noreturn]] void internalError(const char* expr)
 {
@@ -224,6 +229,24 @@ int SMIMEctx::processMsgStep(GenericFile* in, GenericFile* out)
       if (rc > 10)
         return rc;
       header = static_cast<std::uint32_t>(size);
+    }
+    if (header == 0 && !base64AttachMode() && !canonicalTextMode()) {
+      // Input already in memory passes where it lies, in large pieces: the
+      // layers below cut it into the same chunks as a read would.
+      MemFile* mem = dynamic_cast<MemFile*>(in);
+      if (mem != nullptr && !mem->bUnknLen && mem->pBuf != nullptr && mem->pos >= 0 && mem->pos <= mem->len) {
+        const std::int64_t left = mem->len - mem->pos;
+        if (left == 0)
+          return 0;
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(left, kMemoryPiece));
+        const unsigned char* at = mem->pBuf + mem->pos;
+        if (mem->set_pos(mem->pos + n) != 0)
+          return 59;
+        const int rc = processMsgStepExecutivePart(at, n, out);
+        if (rc > 10)
+          return rc;
+        continue;
+      }
     }
     const std::uint32_t room = sizeof chunk - header;
     std::uint64_t got = 0;

@@ -7,6 +7,7 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -67,11 +68,33 @@ int newMsgCtx(MRVctx* ctx, MsgCtxPtr& m)
 }
 
 // Feeds the whole of `data` through an initialised message context into a
-// sink and finishes it.
+// sink and finishes it. Data not in memory is read in large pieces into one
+// buffer that every step reuses: few system calls, and the context works on
+// the buffer where it lies.
 int digestThrough(SMIMEctx* m, GenericFile* data)
 {
+  constexpr std::size_t kPiece = std::size_t(1) << 20;
   ZeroFile sink;
-  int rc = mrvProcessMsgStepGF(m, data, &sink);
+  int rc = 0;
+  if (dynamic_cast<MemFile*>(data) != nullptr) {
+    rc = mrvProcessMsgStepGF(m, data, &sink);
+  } else {
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
+    for (;;) {
+      std::uint64_t got = 0;
+      const short r = data->read(kPiece, buffer.get(), &got);
+      if (r == -2)
+        return 100;
+      if (r != 0 || got > kPiece)
+        return 59;
+      // Only a read that gives nothing ends the input.
+      if (got == 0)
+        break;
+      MemFile piece(buffer.get(), static_cast<long>(got), 0, 0);
+      if ((rc = mrvProcessMsgStepGF(m, &piece, &sink)) > 10)
+        return rc;
+    }
+  }
   if (rc > 10)
     return rc;
   rc = mrvProcessMsgFinishGF(m, &sink);

@@ -255,6 +255,51 @@ TEST_F(Detached, LongFormOfAnAttachedSignature)
   EXPECT_FALSE(sh("test -e long2.p7s", out));
 }
 
+// Data longer than one read of the file form or one piece of a memory
+// input: every octet counts. Sizes on and around the 1 MiB pieces, through
+// the file and the memory form; openssl verifies each signature over the
+// data, and a change in the last octet makes both verifiers refuse it.
+TEST_F(Detached, DataAcrossPieceBoundaries)
+{
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  const std::size_t mib = std::size_t(1) << 20;
+  for (const std::size_t size : {mib - 1, mib, mib + 1, 2 * mib + 4097}) {
+    Bytes data = msgctxtest::content(size, static_cast<unsigned>(size));
+    suitetest::writeFile(path("data.bin"), data);
+    Bytes changed = data;
+    changed.back() ^= 1;
+    suitetest::writeFile(path("changed.bin"), changed);
+    for (const bool memory : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (memory ? " memory" : " file"));
+      if (memory) {
+        void* sig = nullptr;
+        long sigLen = 0;
+        ASSERT_EQ(0, mrvDetachedSignMessageMem(ctx, data.data(), static_cast<long>(data.size()), &sig, &sigLen, 0) % 10)
+            << ctxtest::reportOf(ctx);
+        suitetest::writeFile(path("sig.p7s"), msgctxtest::take(sig, sigLen));
+      } else {
+        const int rc = mrvDetachedSignMessageFile(ctx, path("data.bin").c_str(), path("sig.p7s").c_str(), 0);
+        ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+      }
+      std::string out;
+      EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in sig.p7s -content data.bin -CAfile " + caFile() +
+                         " -out /dev/null",
+                     out))
+          << out;
+      EXPECT_FALSE(sh("openssl cms -verify -binary -inform DER -in sig.p7s -content changed.bin -CAfile " +
+                          caFile() + " -out /dev/null",
+                      out));
+      const Verdict good = verify(ctx, "data.bin", "sig.p7s");
+      ASSERT_TRUE(good.rc == 0 || good.rc == 10) << good.rc << ctxtest::reportOf(ctx);
+      EXPECT_GE(good.status, 3);
+      const Verdict bad = verify(ctx, "changed.bin", "sig.p7s");
+      ASSERT_TRUE(bad.rc == 0 || bad.rc == 10) << bad.rc;
+      EXPECT_EQ(2, bad.status);
+    }
+  }
+}
+
 // Argument rules of the forms and the same-file refusal.
 TEST_F(Detached, Refusals)
 {
