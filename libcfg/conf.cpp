@@ -9,6 +9,7 @@
 
 #include "File.h"
 #include "StrUtils.h"
+#include "Base64Digit.h"
 
 CfgTranslator* CfgBase::s_defaultTranslator = nullptr;
 
@@ -66,16 +67,6 @@ bool parseMagnitude(const char* text, unsigned long long& magnitude, bool& negat
   return true;
 }
 
-int base64Value(unsigned char c)
-{
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // Standard alphabet; blanks and line breaks skipped; a final group of 2 or 3
 // characters may come without its '=' padding; one left-over character fails.
 bool decodeBase64(const char* text, std::string& out)
@@ -91,8 +82,8 @@ bool decodeBase64(const char* text, std::string& out)
       ++padding;
       continue;
     }
-    if (padding || base64Value(c) < 0) return false;
-    group = (group << 6) | static_cast<unsigned>(base64Value(c));
+    if (padding || base64DigitValue(c) < 0) return false;
+    group = (group << 6) | static_cast<unsigned>(base64DigitValue(c));
     if (++count == 4) {
       bytes += static_cast<char>(group >> 16);
       bytes += static_cast<char>(group >> 8);

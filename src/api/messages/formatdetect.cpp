@@ -16,6 +16,7 @@
 #include "src/pdf/pdfsigner.h"
 #include "src/src/pem/pemanalyzer.h"
 #include "src/xml/libxmlsignature/xmlsignature.h"
+#include "Base64Digit.h"
 
 namespace {
 
@@ -274,21 +275,6 @@ constexpr std::size_t kArmourLead = 256;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-int base64Value(unsigned char c)
-{
-  if (c >= 'A' && c <= 'Z')
-    return c - 'A';
-  if (c >= 'a' && c <= 'z')
-    return c - 'a' + 26;
-  if (c >= '0' && c <= '9')
-    return c - '0' + 52;
-  if (c == '+')
-    return 62;
-  if (c == '/')
-    return 63;
-  return -1;
-}
-
 std::string trimmedLine(const std::string& line)
 {
   std::size_t end = line.size();
@@ -374,7 +360,7 @@ int CmsArmourDecoder::feed(const unsigned char* p, std::size_t n, std::vector<un
         ++padding_;
         quad_[quadFill_++] = 0;
       } else {
-        const int v = base64Value(c);
+        const int v = base64DigitValue(c);
         if (v < 0 || padding_ > 0 || ended_)
           return fail();
         quad_[quadFill_++] = static_cast<unsigned char>(v);

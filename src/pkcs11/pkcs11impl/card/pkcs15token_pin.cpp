@@ -23,6 +23,7 @@
 #include "libsmartcard/sc_reader.h"
 #include "src/pkcs11/pkcs11impl/card/pkcs15token.h"
 #include "src/pkcs11/pkcs11impl/card/scardmgr.h"
+#include "Base64Digit.h"
 
 #define TOKEN_ASSERT(cond, text)                                                                                     \
   do {                                                                                                               \
@@ -93,16 +94,6 @@ private:
   std::vector<unsigned char> m_buf;
 };
 
-int base64Value(char c)
-{
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // One group of four Base64 characters; the count of bytes (1 to 3), or -1.
 int decodeGroup(const char g[4], unsigned char out[3])
 {
@@ -115,7 +106,7 @@ int decodeGroup(const char g[4], unsigned char out[3])
       continue;
     }
     if (pad) return -1;  // data after padding
-    v[i] = base64Value(g[i]);
+    v[i] = base64DigitValue(static_cast<unsigned char>(g[i]));
     if (v[i] < 0) return -1;
   }
   if (pad > 2) return -1;

@@ -12,6 +12,7 @@
 #include "src/pkcs11/pkcs11impl/cloud/sealauthenticationtoken.h"
 #include "soap/faultdetail.h"
 #include "soap/replycapture.h"
+#include "Base64Digit.h"
 
 namespace connector {
 
@@ -65,21 +66,6 @@ std::string trimmed(const std::string& s)
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-int base64Value(unsigned char c)
-{
-  if (c >= 'A' && c <= 'Z')
-    return c - 'A';
-  if (c >= 'a' && c <= 'z')
-    return c - 'a' + 26;
-  if (c >= '0' && c <= '9')
-    return c - '0' + 52;
-  if (c == '+')
-    return 62;
-  if (c == '/')
-    return 63;
-  return -1;
-}
-
 // Strict Base64: a multiple of four characters of the alphabet, '=' only as
 // the last one or two. False for anything else.
 bool decodeBase64(const std::string& in, std::vector<unsigned char>& out)
@@ -101,7 +87,7 @@ bool decodeBase64(const std::string& in, std::vector<unsigned char>& out)
       }
       if (pad != 0)
         return false;
-      v[k] = base64Value(c);
+      v[k] = base64DigitValue(c);
       if (v[k] < 0)
         return false;
     }
