@@ -226,8 +226,12 @@ int cmsArmourToDer(GenericFile* in, MemFile& der, CmsArmour* label)
   const bool read = text.empty() || (in->read(text.size(), &text[0], &got) == 0 && got == text.size());
   if (in->set_pos(p) != 0 || !read)
     return kReadInFile;
-  const DerObject bytes = ZUDAVARUVO::dudToDer(text);
-  if (bytes.empty())
+  // The streaming decoder's rules hold here too: the END line names the
+  // BEGIN line's label and only white space follows it.
+  CmsArmourDecoder decoder;
+  std::vector<unsigned char> bytes;
+  if (decoder.feed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bytes) != 0 ||
+      decoder.finish() != 0 || bytes.empty())
     return kBadFormat;
   der.free_mem();
   if (der.write(bytes.size(), bytes.data()) != 0 || der.set_pos(0) != 0)

@@ -231,6 +231,33 @@ TEST_F(PeerForms, BrokenArmourIsRefused)
       EXPECT_EQ(-1, o.status);
     }
   }
+
+  // A good body under a wrong END line, or with text after END, is no envelope either.
+  write("data.bin", msgctxtest::content(500, 3));
+  std::string log;
+  ASSERT_TRUE(openssl("openssl cms -encrypt -binary -aes256 -in data.bin -outform PEM -out good.pem " +
+                          materialFile("enc.pem"),
+                      &log))
+      << log;
+  const Bytes good = read("good.pem");
+  const std::string text(good.begin(), good.end());
+  const std::size_t end = text.find("-----END CMS-----");
+  ASSERT_NE(std::string::npos, end);
+  const Case tampered[] = {
+      {"END of another label", text.substr(0, end) + "-----END PKCS7-----\n"},
+      {"text after END", text + "trailing words\n"},
+  };
+  for (const Case& c : tampered) {
+    SCOPED_TRACE(c.name);
+    write("broken.pem", Bytes(c.text.begin(), c.text.end()));
+    for (bool memory : {false, true}) {
+      const Opened o = open(ctx, "broken.pem", memory);
+      EXPECT_EQ(89, o.rc) << ctxtest::reportOf(ctx);
+    }
+  }
+  write("broken.pem", good);
+  const Opened intact = open(ctx, "broken.pem", false);
+  EXPECT_TRUE(intact.rc == 0 || intact.rc == 10) << intact.rc << ctxtest::reportOf(ctx);
 }
 
 // dave's key file holds an EC key whose certificate allows key agreement
