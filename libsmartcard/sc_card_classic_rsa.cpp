@@ -97,12 +97,18 @@ long SCCard_ClassIC::RsaDecrypt(const unsigned short* path, unsigned short pathL
   unsigned int le = reader->GetMaxApduRecvBytes();
   if (le > 256 || le == 0)
     le = 256;
-  SCBytes work(kMaxAnswer + 256, 0);
-  if (work.getData() == nullptr)
-    return SC_E_NO_MEMORY;
-  unsigned char* buf = work.getData();
+  // The answer on the stack: no allocation per operation. The part the card
+  // may have written holds the plain result and is wiped on every return.
+  struct Answer {
+    unsigned char bytes[kMaxAnswer + 256];
+    unsigned int reached = 0;
+    ~Answer() { ZeroizeMemory(bytes, reached); }
+    void mayWrite(unsigned int end) { reached = end > reached ? (end < sizeof bytes ? end : sizeof bytes) : reached; }
+  } work;
+  unsigned char* buf = work.bytes;
   unsigned int got = 0;
   unsigned short received = static_cast<unsigned short>(le);
+  work.mayWrite(le);
   r = SendCommand(0x00, 0x2A, 0x86, 0x80, data + head, static_cast<unsigned short>(dataLength - head), buf,
                   &received);
   if (r < 0)
@@ -116,6 +122,7 @@ long SCCard_ClassIC::RsaDecrypt(const unsigned short* path, unsigned short pathL
     if (got > kMaxAnswer)
       return SC_E_TOO_MUCH_DATA;
     received = static_cast<unsigned short>(le);
+    work.mayWrite(got + le);
     r = SendCommand(0x00, 0x2A, 0x86, 0x80, nullptr, 0, buf + got, &received);
     if (r < 0)
       return r;
@@ -177,10 +184,16 @@ long SCCard_ClassIC::RsaSign(const unsigned short* path, unsigned short pathLeng
     payloadLength = static_cast<unsigned int>(prologLen + hashLen);
   }
   if (keyLength != 0) {
-    SCBytes block(keyLength, 0);
-    if (block.getData() == nullptr)
+    // Up to 2048 bits the padded block sits on the stack (the decryption
+    // takes no more); it is wiped like the heap block of a longer key.
+    struct StackBlock {
+      unsigned char bytes[256] = {};
+      ~StackBlock() { ZeroizeMemory(bytes, sizeof bytes); }
+    } small;
+    SCBytes large;
+    if (keyLength > sizeof small.bytes && !large.setFilled(keyLength, 0))
       return SC_E_NO_MEMORY;
-    unsigned char* b = block.getData();
+    unsigned char* b = keyLength > sizeof small.bytes ? large.getData() : small.bytes;
     if (type == 1) {
       if (dataLength != keyLength)
         return SC_E_INVALID_DATA_LENGTH;

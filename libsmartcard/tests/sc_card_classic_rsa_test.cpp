@@ -192,6 +192,31 @@ TEST_F(ClassICRsa, SignaturesVerify)
             SC_E_INVALID_DATA_LENGTH);
 }
 
+// The host-padded block at the sizes around its stack buffer: a 2048-bit key
+// fills it exactly and signs; a longer key is refused before any signature
+// command, as the card's decryption takes no more than 256 bytes.
+TEST_F(ClassICRsa, HostPaddedBlockSizes)
+{
+  Pkey key = rsaKey(2048);
+  ASSERT_NE(key, nullptr);
+  CardSide side;
+  side.key = key.get();
+  useCard(&side);
+  const Bytes hash = randomBytes(32);
+  unsigned char sig[512];
+  unsigned short sigLength = sizeof sig;
+  ASSERT_EQ(card->RsaSign(nullptr, 0, 0x05, SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, 256, hash.data(), 32, sig,
+                          &sigLength),
+            SC_OK);
+  EXPECT_TRUE(verify(key.get(), EVP_sha256(), hash, Bytes(sig, sig + sigLength)));
+  script().sent.clear();
+  sigLength = sizeof sig;
+  EXPECT_EQ(card->RsaSign(nullptr, 0, 0x05, SC_RSA_SIGN_PKCS1_HASH, SC_HASH_ALGO_SHA256, 384, hash.data(), 32, sig,
+                          &sigLength),
+            SC_E_INVALID_DATA_LENGTH);
+  for (const Bytes& cmd : script().sent) EXPECT_NE(cmd[1], 0x2A);
+}
+
 TEST_F(ClassICRsa, MalformedPaddingIsOneError)
 {
   // Blocks the card might answer; every padding fault gives the same result.
