@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -84,12 +86,15 @@ public:
       EXPECT_EQ(0, ::mkfifo(path_.c_str(), 0600));
       reader_ = std::thread([this] {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+          readerDone_ = true;
           return;
+        }
         char buf[4096];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
           read_.append(buf, static_cast<std::size_t>(n));
         ::close(fd);
+        readerDone_ = true;
       });
       break;
     }
@@ -97,14 +102,18 @@ public:
   }
   ~TargetUnderTest() { finish(); }
 
-  // Ends the FIFO's reader: a reader still waiting for a writer is let go.
+  // Ends the FIFO's reader: a reader still waiting for a writer is let go,
+  // also one that reaches its open() only after the first try.
   void finish()
   {
     if (!reader_.joinable())
       return;
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0)
-      ::close(fd);
+    while (!readerDone_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0)
+        ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     reader_.join();
   }
 
@@ -167,6 +176,7 @@ private:
   std::string path_;
   std::set<std::string> before_;
   std::thread reader_;
+  std::atomic<bool> readerDone_{false};
   std::string read_;
 };
 
