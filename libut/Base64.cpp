@@ -2,7 +2,10 @@
 
 #include "MemFile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -44,31 +47,92 @@ int decode(const char* g, unsigned char* out)
   return 3;
 }
 
+// The character of a 6-bit value, computed without a table so that the text
+// of a key or other secret leaves no trace in the data cache: each mask is
+// all ones when v is past the end of one range of the alphabet.
+inline char sextet(std::uint32_t v)
+{
+  std::uint32_t c = v + 'A';
+  c += (0u - ((25u - v) >> 31)) & 6u;   // 26..51: 'a'..'z'
+  c -= (0u - ((51u - v) >> 31)) & 75u;  // 52..61: '0'..'9'
+  c -= (0u - ((61u - v) >> 31)) & 15u;  // 62: '+'
+  c += (0u - ((62u - v) >> 31)) & 3u;   // 63: '/'
+  return static_cast<char>(c);
+}
+
+// The characters of `n` 6-bit values in place: the arithmetic of sextet() on
+// bytes, a loop the compiler turns into vector code.
+inline void sextetsInPlace(char* text, std::size_t n)
+{
+  unsigned char* t = reinterpret_cast<unsigned char*>(text);
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned v = t[i];
+    // (v + k) >> 7 is 1 from the start of one range of the alphabet on (v < 64).
+    const unsigned c =
+        v + 'A' + ((v + 102) >> 7) * 6 - ((v + 76) >> 7) * 75 - ((v + 66) >> 7) * 15 + ((v + 65) >> 7) * 3;
+    t[i] = static_cast<unsigned char>(c);
+  }
+}
+
+// Two groups (6 of the 8 bytes of `w`, most significant octet first) to
+// their eight 6-bit values, in text order.
+inline void splitPair(std::uint64_t w, char* out)
+{
+  // One group in each 32-bit half, its four values in the half's four bytes.
+  const std::uint64_t t = ((w >> 40) & 0xFFFFFFull) | ((w << 16) & 0x00FFFFFF00000000ull);
+  const std::uint64_t x = ((t >> 18) & 0x0000003F0000003Full) | ((t >> 4) & 0x00003F0000003F00ull) |
+                          ((t << 10) & 0x003F0000003F0000ull) | ((t << 24) & 0x3F0000003F000000ull);
+  for (int k = 0; k < 8; ++k)
+    out[k] = static_cast<char>(x >> (8 * k));
+}
+
+// `groups` complete groups of 3 bytes into 4 characters each: first the
+// 6-bit values (two groups at a time while eight bytes may be read), then
+// their characters.
+inline void encodeGroups(const unsigned char* p, std::size_t groups, char* out)
+{
+  char* const start = out;
+  const std::size_t chars = 4 * groups;
+  for (; groups >= 3; groups -= 2, p += 6, out += 8) {
+    std::uint64_t w = 0;
+    for (int k = 0; k < 8; ++k)
+      w = (w << 8) | p[k];
+    splitPair(w, out);
+  }
+  for (; groups != 0; --groups, p += 3, out += 4) {
+    out[0] = static_cast<char>(p[0] >> 2);
+    out[1] = static_cast<char>(((p[0] & 3u) << 4) | (p[1] >> 4));
+    out[2] = static_cast<char>(((p[1] & 15u) << 2) | (p[2] >> 6));
+    out[3] = static_cast<char>(p[2] & 63u);
+  }
+  sextetsInPlace(start, chars);
+}
+
 void encodeGroup(const unsigned char* b, int n, char* out)
 {
-  out[0] = kAlphabet[b[0] >> 2];
+  if (n == 3) {
+    encodeGroups(b, 1, out);
+    return;
+  }
+  out[0] = sextet(b[0] >> 2);
   if (n == 1) {
-    out[1] = kAlphabet[(b[0] & 3) << 4];
+    out[1] = sextet((b[0] & 3u) << 4);
     out[2] = '=';
     out[3] = '=';
     return;
   }
-  out[1] = kAlphabet[((b[0] & 3) << 4) | (b[1] >> 4)];
-  if (n == 2) {
-    out[2] = kAlphabet[(b[1] & 15) << 2];
-    out[3] = '=';
-    return;
-  }
-  out[2] = kAlphabet[((b[1] & 15) << 2) | (b[2] >> 6)];
-  out[3] = kAlphabet[b[2] & 63];
+  out[1] = sextet(((b[0] & 3u) << 4) | (b[1] >> 4));
+  out[2] = sextet((b[1] & 15u) << 2);
+  out[3] = '=';
 }
 
 long encodeAll(const unsigned char* p, std::size_t n, char* out)
 {
-  long o = 0;
-  for (; n >= 3; n -= 3, p += 3, o += 4) encodeGroup(p, 3, out + o);
-  if (n > 0) {
-    encodeGroup(p, static_cast<int>(n), out + o);
+  const std::size_t groups = n / 3;
+  encodeGroups(p, groups, out);
+  long o = static_cast<long>(4 * groups);
+  if (n % 3 != 0) {
+    encodeGroup(p + 3 * groups, static_cast<int>(n % 3), out + o);
     o += 4;
   }
   return o;
@@ -93,29 +157,48 @@ long roundLine(int lineLength)
   return (static_cast<long>(lineLength) + 3) / 4 * 4;
 }
 
-// Encoder of the stream functions: groups into a wiped work buffer, CR LF
-// after every full line, the buffer written out when it is nearly full.
+// Encoder of the stream functions: whole lines at a time into a wiped work
+// buffer, CR LF after every full line, the buffer written out when it is
+// nearly full.
 class LineEncoder {
 public:
-  LineEncoder(GenericFile* out, long lineLength) : out_(out), line_(lineLength) {}
-
-  // A complete group (n == 3) may end a line; a padded one never does.
-  bool put(const unsigned char* b, int n)
+  // `buffer` of `capacity` bytes (at least 64) is the caller's; it is wiped
+  // when the encoder is done with it.
+  LineEncoder(GenericFile* out, long lineLength, char* buffer, std::size_t capacity)
+      : out_(out), line_(lineLength), cap_(capacity), buf_(buffer), guard_(buffer, static_cast<long>(capacity))
   {
-    encodeGroup(b, n, buf_ + used_);
-    used_ += 4;
-    chars_ += 4;
-    if (n == 3 && line_ != 0 && chars_ % line_ == 0) {
-      buf_[used_++] = '\r';
-      buf_[used_++] = '\n';
-    }
-    return used_ > 3195 ? flush() : true;
   }
+
+  // Complete groups may end a line; a padded group (n % 3 != 0) only ends the text.
   bool putAll(const unsigned char* p, std::size_t n)
   {
-    for (; n >= 3; n -= 3, p += 3)
-      if (!put(p, 3)) return false;
-    return n == 0 || put(p, static_cast<int>(n));
+    while (n >= 3) {
+      // Room for at least one group and a line end.
+      if (cap_ - used_ < 6 && !flush()) return false;
+      std::size_t groups = n / 3;
+      if (line_ != 0) groups = std::min(groups, static_cast<std::size_t>((line_ - col_) / 4));
+      groups = std::min(groups, (cap_ - used_ - 2) / 4);
+      encodeGroups(p, groups, buf_ + used_);
+      const std::size_t chars = 4 * groups;
+      used_ += chars;
+      chars_ += static_cast<long>(chars);
+      p += 3 * groups;
+      n -= 3 * groups;
+      if (line_ != 0) {
+        col_ += static_cast<long>(chars);
+        if (col_ == line_) {
+          buf_[used_++] = '\r';
+          buf_[used_++] = '\n';
+          col_ = 0;
+        }
+      }
+    }
+    if (n == 0) return true;
+    if (cap_ - used_ < 4 && !flush()) return false;
+    encodeGroup(p, static_cast<int>(n), buf_ + used_);
+    used_ += 4;
+    chars_ += 4;
+    return true;
   }
   bool flush()
   {
@@ -129,10 +212,12 @@ public:
 private:
   GenericFile* out_;
   long line_;
+  long col_ = 0;  // characters on the current line, below line_
   long chars_ = 0;
   std::size_t used_ = 0;
-  char buf_[3202];
-  ZeroizedMemFile guard_{buf_, sizeof buf_};
+  std::size_t cap_;
+  char* buf_;
+  ZeroizedMemFile guard_;
 };
 
 inline bool isSkippedStreamSpace(char c) { return c == '\r' || c == '\n' || c == ' '; }
@@ -164,12 +249,39 @@ long base64_decode_buffer(const char* text, long length, void* out)
 
 // ------------------------------------------------------------ stream functions
 
+namespace {
+
+// Input piece of the file encoder: whole groups, so that padding only ends
+// the text, and whole 64-character lines.
+constexpr std::size_t kEncodePiece = 49152;
+constexpr std::size_t kEncodeText = 65536;
+
+// Fills `buffer` with up to `want` bytes, retrying short reads (a pipe or a
+// terminal gives less than asked long before its end); false on a failed read.
+bool readFull(GenericFile* in, void* buffer, std::uint64_t want, std::uint64_t* got)
+{
+  unsigned char* const buf = static_cast<unsigned char*>(buffer);
+  *got = 0;
+  while (*got < want) {
+    std::uint64_t n = 0;
+    if (in->read(want - *got, buf + *got, &n) != 0 || n > want - *got) return false;
+    if (n == 0) break;
+    *got += n;
+  }
+  return true;
+}
+
+}  // namespace
+
 long base64_encode_buffer_to_file(const void* data, std::size_t length, GenericFile* out, int lineLength)
 {
   if (data == nullptr) return 0;
   if (length == static_cast<std::size_t>(-1)) length = std::strlen(static_cast<const char*>(data));
   if (length == 0) return 0;
-  LineEncoder enc(out, roundLine(lineLength));
+  // A work buffer on the stack: this form is called for every piece that a
+  // Base64 file writer gets.
+  char text[4096];
+  LineEncoder enc(out, roundLine(lineLength), text, sizeof text);
   if (!enc.putAll(static_cast<const unsigned char*>(data), length) || !enc.flush()) return -2;
   return enc.chars();
 }
@@ -209,25 +321,26 @@ long base64_decode_buffer_to_file(const char* text, std::size_t length, GenericF
 long base64_encode_file(GenericFile* in, GenericFile* out, std::size_t inputLimit, int lineLength)
 {
   if (in == nullptr || out == nullptr) return -1;
-  unsigned char ibuf[2400];
-  ZeroizedMemFile guard(ibuf, sizeof ibuf);
-  LineEncoder enc(out, roundLine(lineLength));
+  std::unique_ptr<unsigned char[]> ibuf(new unsigned char[kEncodePiece]);
+  ZeroizedMemFile guard(ibuf.get(), static_cast<long>(kEncodePiece));
+  // Large writes keep the system calls per megabyte few.
+  std::unique_ptr<char[]> text(new char[kEncodeText]);
+  LineEncoder enc(out, roundLine(lineLength), text.get(), kEncodeText);
   std::size_t remaining = inputLimit;
   for (;;) {
-    std::uint64_t ask = sizeof ibuf;
+    std::uint64_t ask = kEncodePiece;
     if (inputLimit != 0) {
       if (remaining == 0) break;
       if (remaining < ask) ask = remaining;
     }
     std::uint64_t got = 0;
-    if (in->read(ask, ibuf, &got) != 0 || got > ask) return -1;
+    if (!readFull(in, ibuf.get(), ask, &got)) return -1;
     if (inputLimit != 0 && got != ask) return -1;
-    // Chunks are multiples of 3 except the last, so padding only ends the text.
-    if (!enc.putAll(ibuf, static_cast<std::size_t>(got)) || !enc.flush()) return -2;
+    if (!enc.putAll(ibuf.get(), static_cast<std::size_t>(got))) return -2;
     if (inputLimit != 0) remaining -= static_cast<std::size_t>(got);
-    if (got < sizeof ibuf) break;
+    if (got < ask) break;
   }
-  return enc.chars();
+  return enc.flush() ? enc.chars() : -2;
 }
 
 long base64_decode_file(GenericFile* in, GenericFile* out, std::size_t inputLimit, std::size_t outputLimit,
@@ -248,7 +361,7 @@ long base64_decode_file(GenericFile* in, GenericFile* out, std::size_t inputLimi
       if (remaining < ask) ask = remaining;
     }
     std::uint64_t got = 0;
-    if (in->read(ask, ibuf, &got) != 0 || got > ask) return -1;
+    if (!readFull(in, ibuf, ask, &got)) return -1;
     if (inputLimit != 0 && got != ask) return -1;
     if (consumed) *consumed += static_cast<std::size_t>(got);
     // At most 3 carried + 3200 new characters: 800 groups, 2400 bytes.
@@ -269,7 +382,7 @@ long base64_decode_file(GenericFile* in, GenericFile* out, std::size_t inputLimi
     if (inputLimit != 0) remaining -= static_cast<std::size_t>(got);
     // Stopping at the output limit is deliberate, not the end of the text.
     if (outputLimit != 0 && static_cast<std::size_t>(total) >= outputLimit) return total;
-    if (inputLimit == 0 && got < sizeof ibuf) break;
+    if (inputLimit == 0 && got < ask) break;
   }
   return grp.n != 0 ? 0 : total;
 }

@@ -161,7 +161,9 @@ TEST(Base64Stream, DecodeBufferToFile)
 TEST(Base64Stream, FileFunctionsCrossCheckOpenssl)
 {
   TempDir dir;
-  for (std::size_t n : {0u, 1u, 2u, 47u, 48u, 2399u, 2400u, 2401u, 7201u, 20000u}) {
+  // Sizes around the encoder's 48 KiB input piece and its 64 KiB output buffer.
+  for (std::size_t n : {0u, 1u, 2u, 47u, 48u, 2399u, 2400u, 2401u, 7201u, 20000u, 49151u, 49152u, 49153u,
+                        150001u}) {
     SCOPED_TRACE(n);
     const std::string data = randomBytes(n, static_cast<unsigned>(n) + 1);
     writeFile(dir.file("bin"), data);
@@ -188,6 +190,91 @@ TEST(Base64Stream, FileFunctionsCrossCheckOpenssl)
     EXPECT_EQ(base64_decode_file(&text, &back, 0, 0, &consumed), static_cast<long>(n));
     EXPECT_EQ(memText(back), data);
     EXPECT_EQ(consumed, theirs.size());
+  }
+}
+
+// Every 6-bit value in every position of a group, through the buffer and
+// the stream encoder (whose two-group path and one-group tail differ).
+TEST(Base64Buffer, WholeAlphabetInEveryPosition)
+{
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    for (std::size_t groups : {16u, 15u, 1u, 2u, 3u}) {
+      const std::string text = (alphabet.substr(shift) + alphabet.substr(0, shift)).substr(0, 4 * groups);
+      SCOPED_TRACE(text);
+      const std::string data = dec(text);
+      ASSERT_EQ(data.size(), 3 * groups);
+      EXPECT_EQ(enc(data), text);
+      EXPECT_EQ(sslEncode(data), text);
+      MemFile out;
+      EXPECT_EQ(base64_encode_buffer_to_file(data.data(), data.size(), &out, 0), static_cast<long>(text.size()));
+      EXPECT_EQ(memText(out), text);
+    }
+  }
+}
+
+// The stream encoders' line layout over many work buffers: lines of the
+// rounded length, each followed by CR LF, the text equal to the buffer form.
+TEST(Base64Stream, FileEncoderLinesAcrossBuffers)
+{
+  struct Case { std::size_t n; int line; } cases[] = {
+      {200000, 76}, {200001, 64}, {196608, 64}, {150000, 0}, {100000, 1}, {99999, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + "/" + std::to_string(c.line));
+    const std::string data = randomBytes(c.n, static_cast<unsigned>(c.n));
+    MemFile in(const_cast<char*>(data.data()), static_cast<long>(c.n), 0);
+    MemFile out;
+    const long chars = static_cast<long>(4 * ((c.n + 2) / 3));
+    ASSERT_EQ(base64_encode_file(&in, &out, 0, c.line), chars);
+    const std::string text = memText(out);
+    EXPECT_EQ(stripWhitespace(text), enc(data));
+    // The buffer form, with its smaller work buffer, lays out the same text.
+    MemFile same;
+    EXPECT_EQ(base64_encode_buffer_to_file(data.data(), data.size(), &same, c.line), chars);
+    EXPECT_EQ(memText(same), text);
+    const std::size_t line = c.line == 0 ? 0 : (static_cast<std::size_t>(c.line) + 3) / 4 * 4;
+    if (line == 0) {
+      EXPECT_EQ(text.find('\r'), std::string::npos);
+      continue;
+    }
+    // Every full line ends in CR LF, but for a last one ending in padding.
+    const std::size_t total = static_cast<std::size_t>(chars);
+    const std::size_t breaks = total / line - (total % line == 0 && c.n % 3 != 0 ? 1 : 0);
+    EXPECT_EQ(text.size(), total + 2 * breaks);
+    for (std::size_t p = line; p + 2 <= text.size(); p += line + 2)
+      ASSERT_EQ(text.substr(p, 2), "\r\n") << p;
+  }
+}
+
+// Reads that return less than asked (a pipe) do not end the text early, with
+// or without an input limit.
+TEST(Base64Stream, FileEncoderShortReads)
+{
+  const std::string data = randomBytes(120000, 9);
+  for (std::uint64_t chunk : {1u, 7u, 4096u, 65536u}) {
+    SCOPED_TRACE(chunk);
+    TrickleFile in(data, chunk);
+    MemFile out;
+    EXPECT_EQ(base64_encode_file(&in, &out, 0, 0), static_cast<long>(4 * 40000));
+    EXPECT_EQ(memText(out), enc(data));
+    TrickleFile limited(data, chunk);
+    MemFile part;
+    EXPECT_EQ(base64_encode_file(&limited, &part, 100001, 0), static_cast<long>(4 * 33334));
+    EXPECT_EQ(memText(part), enc(data.substr(0, 100001)));
+  }
+  // The decoder likewise reads past short reads.
+  MemFile lines;
+  base64_encode_buffer_to_file(data.data(), data.size(), &lines, 64);
+  const std::string text = memText(lines);
+  for (std::uint64_t chunk : {1u, 7u, 4096u}) {
+    SCOPED_TRACE(chunk);
+    TrickleFile in(text, chunk);
+    MemFile out;
+    std::size_t consumed = 0;
+    EXPECT_EQ(base64_decode_file(&in, &out, 0, 0, &consumed), static_cast<long>(data.size()));
+    EXPECT_EQ(memText(out), data);
+    EXPECT_EQ(consumed, text.size());
   }
 }
 
