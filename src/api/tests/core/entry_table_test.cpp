@@ -51,6 +51,7 @@
 #include "src/src/certstore/dbsearchfilter.h"
 #include "src/src/profiles/mrvprofile.h"
 #include "crl.h"
+#include "src/api/tests/core/call_result.h"
 
 namespace {
 
@@ -541,20 +542,6 @@ P argFor(const Slot& s, int& counter)
   }
 }
 
-// A call's answer as a number: pointers as 0 or 1, no result as 0.
-template <class R, class F>
-long long answerOf(F&& f)
-{
-  if constexpr (std::is_void<R>::value) {
-    f();
-    return 0;
-  } else if constexpr (std::is_pointer<R>::value) {
-    return f() != nullptr ? 1 : 0;
-  } else {
-    return static_cast<long long>(f());
-  }
-}
-
 struct TableEntry {
   const char* name;
   // The positions and kinds of its handle parameters.
@@ -581,7 +568,7 @@ struct TableEntry {
     TableEntry e{#fn, {}, {}, std::is_pointer<ret>::value, [](const Slot& s) -> long long {                            \
                    int i = 0;                                                                                          \
                    std::tuple<MRVLOG_MAP(ENTRY_TYPE, __VA_ARGS__)> args{MRVLOG_MAP(ENTRY_ARG, __VA_ARGS__)};           \
-                   return answerOf<ret>([&] { return std::apply([](auto... a) { return fn(a...); }, args); });         \
+                   return resultOf([&] { return std::apply([](auto... a) { return fn(a...); }, args); });         \
                  }};                                                                                                   \
     int i = 0;                                                                                                         \
     MRVLOG_MAP_STMT(ENTRY_HANDLE, __VA_ARGS__)                                                                         \

@@ -291,21 +291,6 @@ T zero()
   return T{};
 }
 
-// A result as a number: pointers as 0 or 1, no result as 0.
-template <class F>
-long long resultOf(F&& f)
-{
-  using R = decltype(f());
-  if constexpr (std::is_void<R>::value) {
-    f();
-    return 0;
-  } else if constexpr (std::is_pointer<R>::value) {
-    return f() != nullptr ? 1 : 0;
-  } else {
-    return static_cast<long long>(f());
-  }
-}
-
 struct NullCall {
   const char* name;
   long long (*entry)();
@@ -379,6 +364,7 @@ struct NullLine {
 };
 const NullLine kNullLines[] = {
 #include "src/api/tests/core/mrvlog_trace_nulls.inc"
+#include "src/api/tests/core/call_result.h"
 };
 
 // ---------------------------------------------------------------- the child's cases
