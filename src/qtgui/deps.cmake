@@ -1,0 +1,12 @@
+# Qt 5 widgets, and the meta-object compiler for this library alone.
+find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
+set_target_properties(${target} PROPERTIES AUTOMOC ON)
+target_link_libraries(${target} PUBLIC Qt5::Widgets)
+# The core's headers use the words Qt would take as macros (slots, signals,
+# emit): this library writes Q_SLOTS, Q_SIGNALS and Q_EMIT.
+target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+# The test program of this library (declared after this file) gets moc too, and
+# every run of it, the listing of its tests included, goes through the wrapper
+# that gives it an X server, a home and temporary folders of its own.
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test.sh)

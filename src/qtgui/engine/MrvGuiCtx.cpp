@@ -1,0 +1,918 @@
+#include "engine/MrvGuiCtx.h"
+
+#include <sys/random.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QTextCodec>
+#include <QThread>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "documents/QuestionEvents.h"
+#include "documents/SelectProfileDialog.h"
+#include "engine/MVSecret.h"
+#include "libut/Logger.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/MorvelanTranslator.h"
+#include "settings/ConfManager.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/errtextapi.h"
+#include "src/api/core/mrventry.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/pinapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/xml/mvxmlapi.h"
+#include "src/src/tsl/tslmanager.h"
+
+// The logged entry point of the token query (declared by the interface's
+// entry table only).
+extern "C" int mrvSignTokenIsTolvo(MRVctx* mrvCtx, bool* out) noexcept;
+
+const char MrvGuiCtx::kProfileRoot[] = "SOFTWARE\\NOVARI TRELK\\MORVELAN_SIGNER\\3.9\\Profile";
+const char MrvGuiCtx::kVersionLabel[] = "3.9.27.09";
+const char MrvGuiCtx::kMakerTsaUrl[] = "https://tsa.morvelan.pl";
+
+namespace {
+
+// The web site named in the message about remote signatures.
+const char kMakerSite[] = "https://www.morvelan.pl";
+const char kDalvon[] = "DAT_DALVON";
+
+QString tr(const char* text) { return QCoreApplication::translate("MrvGuiCtx", text); }
+
+void critical(const QString& text)
+{
+  QMessageBox box(QMessageBox::Critical, tr("Błąd!"), text, QMessageBox::Ok);
+  box.exec();
+}
+
+QString configError(const char* call, int code)
+{
+  return tr("Błąd konfiguracji.\n(") + QString::fromUtf8(call) + " : " + QString::number(code) + ")";
+}
+
+void logInfo(const char* text) { Logger::get().info(text); }
+
+// Releases a profile or iterator handle of the interface when it goes.
+struct ObjectRelease {
+  void operator()(void* object) const
+  {
+    if (object)
+      mrvDeleteObject(object);
+  }
+};
+using HandleHolder = std::unique_ptr<void, ObjectRelease>;
+
+// A text attribute read as the interface asks: its length first, then a
+// buffer of length + 1.
+int readTextAttr(MrvProfile* p, long id, std::string& out)
+{
+  long length = 0;
+  int rc = mrvGetProfileAttr(p, id, nullptr, &length);
+  if (rc > 10)
+    return rc;
+  std::vector<char> buf(static_cast<std::size_t>(std::max(0L, length)) + 1, '\0');
+  length = static_cast<long>(buf.size());
+  rc = mrvGetProfileAttr(p, id, buf.data(), &length);
+  if (rc > 10)
+    return rc;
+  out.assign(buf.data(), std::strlen(buf.data()));
+  return rc;
+}
+
+int readIntAttr(MrvProfile* p, long id, std::int64_t& out)
+{
+  char buf[8] = {};
+  long length = sizeof buf;
+  const int rc = mrvGetProfileAttr(p, id, buf, &length);
+  if (rc <= 10)
+    std::memcpy(&out, buf, sizeof out);
+  return rc;
+}
+
+void releaseBuffer(char*& text)
+{
+  if (text) {
+    mrvDeleteBuffer(text, static_cast<long>(std::strlen(text)));
+    text = nullptr;
+  }
+}
+
+// Delivers the workers' events on the GUI thread to the engine's receiver as
+// it is at delivery: a receiver that is null or gone by then gets nothing, and
+// the dropped question releases its worker as cancelled.
+class EventRelay : public QObject {
+public:
+  explicit EventRelay(MrvGuiCtx* engine) : engine_(engine) {}
+  bool event(QEvent* e) override
+  {
+    if (e->type() < QEvent::User)
+      return QObject::event(e);
+    if (QObject* receiver = engine_->eventReceiver.data())
+      QCoreApplication::sendEvent(receiver, e);
+    return true;
+  }
+
+private:
+  MrvGuiCtx* engine_;
+};
+
+// The engine's own failure texts, in search order; they override the core's
+// texts for these codes.
+struct ErrorRow {
+  int code;
+  const char* text;
+};
+constexpr ErrorRow kMrvErrorToText[] = {
+    {125, "Brak zdefiniowanego serwera znakowania czasem"},
+    {89, "Wskazany plik nie zawiera prawidłowego podpisu"},
+    {43, "Proszę włożyć kartę do czytnika"},
+    {44, "Błąd podczas komunikacji z kartą"},
+    {183, "Wskazany plik nie jest plikiem XML."},
+    {204, "Błąd połączenia z serwerem"},
+    {211, "Błąd połączenia z serwerem"},
+    {210, "Błąd połączenia z serwerem"},
+    {217, "Zbyt duży rozmiar pliku."},
+    {72, "Nie udało się pobrać certyfikatu."},
+    {218, "Błędny certyfikat SSL"},
+    {219, "Błąd połączenia przy pomocy SSL"},
+    {220, "Błędny format URL."},
+    {221, "Nie udało się rozpoznać adresu serwera."},
+    {106, "Przekroczony czas oczekiwania."},
+    {222, "Zbyt duży rozmiar podpisu."},
+    {-1, "Dokument pominięty na żądanie użytkownika"},
+    {-16, "Brak dokumentu do weryfikacji podpisu odłączonego"},
+    {-17, "W celu złożenia następnego podpisu wybierz \"Funkcje zaawansowane\\Dodaj podpis\""},
+    {-18, "Nie można utworzyć pliku tymczasowego"},
+    {-5, "Nie można usunąć pliku wejściowego "},
+    {-6, "Nie można zmienić nazwy pliku wyjściowego"},
+    {-19, "Operacja niedostępna dla dokumentu pdf"},
+    {-20, "Błąd wewnętrzny aplikacji"},
+    {-21, "Nie można otworzyć podpisanego dokumentu"},
+    {-22, "Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane"},
+    {87, "Lista CRL jest przeterminowana"},
+    {88, "Niepoprawny format listy CRL"},
+    {100, "Brak pamięci"},
+    {158, "Błąd bazy danych"},
+    {20, "Błędne parametry wywołania funkcji API"},
+    {56, "Błąd otwarcia pliku wejściowego"},
+    {202, "Plik wejściowy jest pusty"},
+    {141, "Wewnętrzny błąd Morvelan"},
+    {22, "API nie zainicjowane"},
+    {161, "Nieznany wyjątek"},
+    {198, "Wskazana lista CRL nie może być dodana do bazy danych ponieważ czas jej utworzenia jest późniejszy niż "
+          "czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze"},
+    {199, "Błąd weryfikacji podpisu pod listą CRL"},
+    {200, "Błąd budowy ścieżki certyfikatów dla listy CRL"},
+    {201, "Wystąpił błąd weryfikacji listy CRL"},
+};
+static_assert(sizeof kMrvErrorToText / sizeof kMrvErrorToText[0] == 40, "the engine's error table has 40 rows");
+
+// The remote-signing service's codes, ordered by code (code 35 has no text).
+constexpr ErrorRow kServerErrorCodes[] = {
+    {1, "Błąd protokołu TLS"},
+    {2, "Błąd socka"},
+    {30, "Nie znaleziono konta"},
+    {31, "Nie znaleziono urządzenia"},
+    {32, "Błąd aktywacji"},
+    {33, "Nie znaleziono transakcji"},
+    {34, "Błąd powiadomienia"},
+    {36, "Błędny status urządzenia"},
+    {37, "Upłynął okres ważności certyfikatu"},
+    {38, "Wyjątek certyfikatu"},
+    {39, "Certyfikat nie znaleziony"},
+    {40, "Nie znaleziono prawidłowego certyfikatu"},
+    {41, "Identyfikator urządzenia został już wygenerowany"},
+    {42, "Niewłaściwy status transakcji"},
+    {43, "Niewłaściwy status konta"},
+    {44, "Generowanie kodu aktywacyjnego"},
+    {45, "Błąd generacji QR kodu"},
+    {46, "Nieunikalny identyfikator klucza"},
+    {47, "Niewłaściwy status sesji podpisywania"},
+    {48, "Nie znaleziono sesji podpisywania"},
+    {49, "Akcja nie znaleziona"},
+    {50, "Osiągnięto limit SMS-ów"},
+    {51, "Wewnętrzny błąd"},
+    {52, "Błąd ładowania klucza"},
+    {53, "Błędne hasło klucza"},
+    {54, "Klucz zablokowany"},
+    {55, "Brak klucza do podpisu"},
+    {56, "Nie znaleziono sesji"},
+    {57, "Niepoprany status certyfikatu"},
+    {58, "Brak przepustowości"},
+    {59, "Nie znaleziono klucza"},
+    {60, "Błędne żądanie"},
+    {61, "Brak certyfikatu"},
+    {62, "Błąd podpisu"},
+    {63, "Błędna długość klucza"},
+    {64, "Nieprawidłowy status identyfikatora urządzenia"},
+    {65, "Wiadomość nie została odebrana"},
+    {66, "Nie znaleziono wiadomości"},
+};
+static_assert(sizeof kServerErrorCodes / sizeof kServerErrorCodes[0] == 38, "the service table has 38 rows");
+
+constexpr bool ascending(const ErrorRow* rows, std::size_t n)
+{
+  for (std::size_t i = 1; i < n; ++i)
+    if (rows[i - 1].code >= rows[i].code)
+      return false;
+  return true;
+}
+static_assert(ascending(kServerErrorCodes, sizeof kServerErrorCodes / sizeof kServerErrorCodes[0]),
+              "the service table is searched by halves");
+
+}  // namespace
+
+// ---------------------------------------------------------------- object
+
+MrvGuiCtx::MrvGuiCtx() : settings(new ConfManager)
+{
+  cachedPin.reserve(64);
+  sealPin.reserve(64);
+  resetGuiContext();
+  utf8Codec = QTextCodec::codecForName("UTF-8");
+}
+
+MrvGuiCtx::~MrvGuiCtx()
+{
+  mvWipeInPlace(cachedPin);
+  mvWipeInPlace(sealPin);
+  mvWipeInPlace(pin2);
+  delete settings;
+  settings = nullptr;
+  deinitLog();
+  delete relay_.data();
+}
+
+bool MrvGuiCtx::resetGuiContext()
+{
+  skipAllExisting = false;
+  overwriteAllExisting = false;
+  if (settings)
+    settings->outputFolder.clear();
+  fromVerifyWizard = false;
+  return true;
+}
+
+// ---------------------------------------------------------------- report
+
+void MrvGuiCtx::setReportText(QString text)
+{
+  if (!text.isEmpty()) {
+    guiReportText.append(text);
+    return;
+  }
+  const char* report = ctx ? mrvReportText(ctx) : nullptr;
+  if (report == nullptr || *report == '\0')
+    return;
+  const QString raw = QString::fromUtf8(report);
+  QString formatted;
+  QXmlStreamReader reader(raw);
+  QXmlStreamWriter writer(&formatted);
+  writer.setAutoFormatting(true);
+  QXmlStreamReader::TokenType last = QXmlStreamReader::NoToken;
+  while (!reader.atEnd()) {
+    last = reader.readNext();
+    if (last != QXmlStreamReader::Invalid && last != QXmlStreamReader::EndDocument)
+      writer.writeCurrentToken(reader);
+  }
+  const QString chosen = last == QXmlStreamReader::Invalid ? raw : formatted;
+  coreReportText.append(QTextCodec::codecForName("utf-8")->toUnicode(chosen.toUtf8()));
+}
+
+QString MrvGuiCtx::getMrvReportText() const { return coreReportText + "\n" + guiReportText; }
+
+// ---------------------------------------------------------------- events
+
+QObject* MrvGuiCtx::relay()
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr)
+    return nullptr;
+  QMutexLocker lock(&relayMutex_);
+  if (relay_.isNull()) {
+    auto* r = new EventRelay(this);
+    r->moveToThread(app->thread());
+    // Gone with the application object, and with it every event still queued.
+    QObject::connect(app, &QObject::destroyed, r, [r] { delete r; }, Qt::DirectConnection);
+    relay_ = r;
+  }
+  return relay_.data();
+}
+
+void MrvGuiCtx::postEvent(QEvent* event)
+{
+  if (event == nullptr)
+    return;
+  QObject* r = relay();
+  if (r == nullptr) {
+    delete event;
+    return;
+  }
+  QCoreApplication::postEvent(r, event, Qt::NormalEventPriority);
+}
+
+bool MrvGuiCtx::sendEvent(QEvent* event)
+{
+  auto* question = dynamic_cast<MVQuestionEvent*>(event);
+  if (question == nullptr) {
+    delete event;
+    return false;
+  }
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    // On the GUI thread the wait would never end; the answers stay cancelled.
+    qWarning("MrvGuiCtx::sendEvent refused: called without a worker thread");
+    delete question;
+    return false;
+  }
+  QObject* r = relay();
+  if (r == nullptr) {
+    delete question;
+    return false;
+  }
+  MVQuestionWait wait;
+  wait.mutex = &eventMutex;
+  wait.cond = &eventHandled;
+  question->attach(&wait);
+  // Posted before the lock: an event Qt drops at once releases the wait under
+  // the same mutex. The flag, read under the mutex, makes a lost wake-up
+  // impossible either way.
+  QCoreApplication::postEvent(r, question, Qt::NormalEventPriority);
+  QMutexLocker lock(&eventMutex);
+  while (!wait.answered)
+    eventHandled.wait(&eventMutex);
+  return !wait.cancelled;
+}
+
+// ---------------------------------------------------------------- session
+
+bool MrvGuiCtx::load()
+{
+  mvXmlInit();
+  settings->loadConfiguration(PROFILE_MEDIA_SYSTEM, std::string(), false);
+  settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  settings->updateSettingsIfNeeded(true);
+  checkLastRunVersion();
+  try {
+    settings->testAndCopyProfiles();
+    profileMedia = PROFILE_MEDIA_USER;
+    profileCfgFileName = QString::fromStdString(settings->getProfileCfgFileName(PROFILE_MEDIA_USER, std::string()));
+  } catch (const std::exception& e) {
+    critical(tr("Błąd podczas kopiowania profilu") + ": " + QString::fromUtf8(e.what()));
+    return false;
+  } catch (...) {
+    critical(tr("Błąd podczas odczytu profilu"));
+    return false;
+  }
+  settings->setPredefinedExtensionsConfigIfNotSet();
+
+  long count = 0;
+  ProfileIterator* rawIt = nullptr;
+  lastResult = mrvGetProfileIterator(profileMedia, kProfileRoot, &count, &rawIt);
+  HandleHolder iterator(rawIt);
+  if (lastResult > 10) {
+    critical(configError("mrvGetProfileIterator", lastResult));
+    return false;
+  }
+  if (!iterator) {
+    critical(tr("Błąd konfiguracji.\nNie ma utworzonych żadnych profili. "));
+    return false;
+  }
+
+  const bool useDefault = !settings->NoDefaultProfile && !settings->GuiSigProfile.empty();
+  const QString defaultName = QString::fromStdString(settings->GuiSigProfile);
+  HandleHolder chosen;
+  if (count == 0) {
+    MorvelanMessageBox box(QMessageBox::Warning, tr("Konfiguracja pakietu nie zawiera żadnego profilu."));
+    box.exec();
+    return false;
+  } else if (count == 1) {
+    MrvProfile* p = nullptr;
+    lastResult = mrvGetNextProfile(rawIt, &p);
+    chosen.reset(p);
+    if (lastResult > 10 || p == nullptr) {
+      critical(configError("mrvGetNextProfile", lastResult));
+      return false;
+    }
+    std::string name;
+    lastResult = readTextAttr(p, MRVPROFILE_ATTR_NAME, name);
+    if (lastResult > 10) {
+      critical(configError("mrvGetProfileAttr", lastResult));
+      return false;
+    }
+    const QString found = QString::fromUtf8(name.c_str());
+    if (useDefault && found.compare(defaultName, Qt::CaseInsensitive) != 0) {
+      critical(tr("Błąd konfiguracji.\n(Błąd odczytu profilu : ") + defaultName + ")");
+      return false;
+    }
+    profileName = found;
+  } else {
+    QString wanted = defaultName;
+    if (!useDefault) {
+      QStringList names;
+      for (long i = 0; i < count; ++i) {
+        MrvProfile* p = nullptr;
+        lastResult = mrvGetNextProfile(rawIt, &p);
+        HandleHolder held(p);
+        if (lastResult > 10) {
+          critical(configError("mrvGetNextProfile", lastResult));
+          return false;
+        }
+        if (p == nullptr)
+          continue;
+        char name[256] = {};
+        long length = sizeof name - 1;
+        if (mrvGetProfileAttr(p, MRVPROFILE_ATTR_NAME, name, &length) > 10)
+          continue;
+        names << QString::fromUtf8(name);
+      }
+      SelectProfileDialog dialog(nullptr);
+      dialog.setProfileNameList(names);
+      if (dialog.exec() != QDialog::Accepted)
+        return false;
+      wanted = dialog.getSelectedProfileName();
+    }
+    MrvProfile* p = mrvGetProfileByName(wanted.toUtf8().constData(), profileMedia);
+    chosen.reset(p);
+    if (p == nullptr) {
+      QMessageBox box(QMessageBox::NoIcon, QString(), tr("Błąd odczytu profilu ") + wanted, QMessageBox::Ok);
+      box.exec();
+      return false;
+    }
+    selectedProfileName = wanted;
+    profileName = wanted;
+  }
+
+  auto* chosenProfile = static_cast<MrvProfile*>(chosen.get());
+  std::int64_t type = 0;
+  lastResult = readIntAttr(chosenProfile, MRVPROFILE_ATTR_TYPE, type);
+  if (lastResult > 10) {
+    critical(configError("mrvGetProfileAttr", lastResult));
+    return false;
+  }
+  profileType = static_cast<int>(type);
+  if (profileType == MRVPROFILE_TYPE_PKCS11) {
+    std::string lib;
+    lastResult = readTextAttr(chosenProfile, MRVPROFILE_ATTR_PKCS11_LIB, lib);
+    if (lastResult > 10) {
+      critical(configError("mrvGetProfileAttr", lastResult));
+      return false;
+    }
+    pkcs11LibraryPath = QString::fromUtf8(lib.c_str());
+  }
+  chosen.reset();
+  iterator.reset();
+
+  prepareProfile(false);
+
+  QString path = getDatabasePath();
+  if (path.isEmpty()) {
+    critical(tr("Błąd konfiguracji.\nNieobsługiwany typ bazy danych."));
+    return false;
+  }
+  if (!QDir(path).exists())
+    QDir().mkdir(path);
+  if (!path.endsWith(QDir::separator()))
+    path += QDir::separator();
+  writeLog(path);
+  const bool ok = createDb();
+  if (ok) {
+    char id[256] = {};
+    long length = sizeof id;
+    const int rc = profile ? mrvGetProfileAttr(profile, MRVPROFILE_ATTR_SKEY_ID, id, &length) : 20;
+    if (rc > 10 || length < 1) {
+      settings->resetDefaultCertificate();
+    } else {
+      settings->defaultCertificateSet = true;
+      settings->setDefaultCertificateId(std::string(id, static_cast<std::size_t>(std::min<long>(length, sizeof id))));
+    }
+  }
+  return ok;
+}
+
+bool MrvGuiCtx::prepareProfile(bool reread)
+{
+  if (profile != nullptr) {
+    if (!reread)
+      return true;
+    profile = nullptr;  // forgotten: the handle is the interface's
+  }
+  profile = mrvReadProfile(profileMedia, profileCfgFileName.toUtf8().constData(), profileName.toUtf8().constData());
+  if (profile == nullptr) {
+    critical(configError("mrvReadProfile", lastResult));
+    return false;
+  }
+  if (profileChecked)
+    return true;
+
+  char* url = nullptr;
+  char* user = nullptr;
+  char* pass = nullptr;
+  const int found = mrvGetServerByName(profile, kDalvon, &url, &user, &pass);
+  const bool plainHttp = found == 0 && url != nullptr && std::strncmp(url, "http://", 7) == 0;
+  releaseBuffer(url);
+  releaseBuffer(user);
+  releaseBuffer(pass);
+  profileChecked = true;
+  if (!plainHttp)
+    return true;
+
+  int rc = mrvDelServer(profile, kDalvon);
+  if (rc != 0) {
+    writeLog(tr("Błąd usuwania serwera DAT_DALVON: ") + QString::number(rc));
+    return false;
+  }
+  rc = mrvAddServer(profile, 3, nullptr, kDalvon, kMakerTsaUrl, "", "");
+  if (rc != 0) {
+    writeLog(tr("Błąd dodawania serwera DAT_DALVON: ") + QString::number(rc));
+    return false;
+  }
+  rc = mrvWriteProfile(profile, profileMedia, kProfileRoot);
+  if (rc != 0) {
+    writeLog(tr("Błąd zapisu profilu: ") + QString::number(rc));
+    return false;
+  }
+  return true;
+}
+
+bool MrvGuiCtx::init()
+{
+  if (profile == nullptr)
+    return false;
+  if (ctx != nullptr)
+    return true;
+
+  TSLManager* tsl = TSLManager::getInstance();
+  char dbDir[1024] = {};
+  long length = sizeof dbDir - 1;
+  if (mrvGetProfileAttr(profile, MRVPROFILE_ATTR_DB, dbDir, &length) <= 10)
+    tsl->setMrvDbDir(dbDir);
+  tsl->loadAllTSL();
+
+  auto sessionFailed = [this](int code, const char* call) {
+    profile = nullptr;
+    const QString text = getErrorText(code) + "\n" + "(" + QString::fromUtf8(call) + tr(" kod błędu : ") +
+                         QString::number(code) + ")";
+    writeLog(text);
+    critical(text);
+    return false;
+  };
+
+  if (mainCtx == nullptr) {
+    const std::int64_t one = 1;
+    mrvSetProfileAttr(profile, MRVPROFILE_ATTR_INIT_FLAG, reinterpret_cast<const char*>(&one), sizeof one);
+    lastResult = mrvInitEx(&mainCtx, profile);
+    if (lastResult == 195) {
+      QMessageBox box(QMessageBox::Information, tr("Błąd!"),
+                      tr("Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów "
+                         "tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony ") +
+                          QString::fromUtf8(kMakerSite),
+                      QMessageBox::Ok);
+      box.exec();
+    } else if (lastResult > 10) {
+      mainCtx = nullptr;
+      return sessionFailed(lastResult, "mrvInitEx");
+    }
+    std::int64_t type = 0;
+    int rc = readIntAttr(profile, MRVPROFILE_ATTR_TYPE, type);
+    if (rc > 10) {
+      lastResult = rc;
+      critical(configError("mrvGetProfileAttr", rc));
+      return false;
+    }
+    if (type == MRVPROFILE_TYPE_PKCS11) {
+      std::string lib;
+      rc = readTextAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB, lib);
+      if (rc > 10) {
+        lastResult = rc;
+        critical(configError("mrvGetProfileAttr", rc));
+        return false;
+      }
+      pkcs11LibraryPath = QString::fromUtf8(lib.c_str());
+    }
+    std::vector<char> seed = generateSeed(32);
+    mrvRbgInit(mainCtx, seed.data(), static_cast<int>(seed.size()));
+    explicit_bzero(seed.data(), seed.size());
+  }
+
+  lastResult = mrvCloneCtx(mainCtx, &ctx);
+  if (lastResult > 10) {
+    ctx = nullptr;
+    return sessionFailed(lastResult, "mrvInitEx");
+  }
+
+  struct Option {
+    long id;
+    const char* name;
+    long value;
+    bool set;
+  };
+  const ConfManager& s = *settings;
+  const Option options[] = {
+      {12, "MRVOPT_VERIFY_ALL_TIMESTAMPS. ", 1, true},
+      {27, "MRVOPT_NEW_ARL_NEEDED. ", 0, true},
+      {23, "MRVOPT_CRT_CACHE . ", 0, true},
+      {17, "MRVOPT_CONNECT_TIMEOUT . ", s.GuiNetTimeout, s.GuiNetTimeout != 0},
+      {15, "MRVOPT_HASH_ALGO . ", s.GuiHash, true},
+      {21, "MRVOPT_SYM_ALGO . ", s.GuiSym, true},
+      {30, "MRVOPT_IGNORE_RECIPIENT_ERRORS. ", 0, true},
+      {28, "MRVOPT_COMMITMENT_TYPE_INDICATION. ", s.GuiCommitmentType, s.GuiCommitmentType != 0},
+      {5, "MRVOPT_REMEMBER_PIN_TIME. ", s.GuiKeepPinMinutes / 60, s.GuiPinQueryType == ConfManager::PinKeepForTime},
+      {33, "MRVOPT_CADES_ARCHIVE_DIGEST_METHOD. ", s.CadesArchiveDigestMethod, true},
+  };
+  for (const Option& o : options) {
+    if (!o.set)
+      continue;
+    const int rc = mrvSetOption(ctx, o.id, o.value);
+    if (rc > 10) {
+      lastResult = rc;
+      critical(tr("Błąd ustawienia opcji: ") + QString::fromUtf8(o.name) + getErrorText(rc));
+      return false;
+    }
+  }
+
+  tsl->downloadEUAndPLTsl();
+  updateVerifyTime();
+  addGraphSign = settings->GuiAddGraphSign;
+  addGraphSeal = settings->GuiAddGraphSeal;
+  return true;
+}
+
+bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
+{
+  logInfo("MrvGuiCtx::deinit start");
+  if (rederivePinKeepTime && ctx != nullptr) {
+    bool tolvo = false;
+    if (mrvSignTokenIsTolvo(ctx, &tolvo) == 0 && tolvo)
+      logInfo("MrvGuiCtx::deinit sign token is Tolvo");
+  }
+  if (settings->GuiPinQueryType != ConfManager::PinKeepForTime)
+    clearPinInt();
+  if (ctx != nullptr)
+    mrvDeinit(ctx);
+  authenticated = false;
+  ctx = nullptr;
+  profile = nullptr;
+  coreReportText.clear();
+  guiReportText.clear();
+  logInfo("MrvGuiCtx::deinit return true");
+  return true;
+}
+
+void MrvGuiCtx::clearPinInt()
+{
+  mvWipe(cachedPin);
+  mvWipe(pin2);
+  mvWipe(sealPin);
+  cachedPin.reserve(64);
+  sealPin.reserve(64);
+  pinTokenLabel.clear();
+}
+
+void MrvGuiCtx::updateVerifyTime() {}
+
+// ---------------------------------------------------------------- settings and language
+
+bool MrvGuiCtx::saveSettings()
+{
+  settings->writeSettings();
+  return true;
+}
+
+bool MrvGuiCtx::savePinPolicy() { return settings->savePinPolicy(); }
+
+void MrvGuiCtx::checkLastRunVersion() { settings->GuiLastVersionLabel = kVersionLabel; }
+
+QString MrvGuiCtx::getLanguage() const
+{
+  return settings ? QString::fromUtf8(settings->GuiLang.c_str()) : QString();
+}
+
+QString MrvGuiCtx::getLanguageFromUserConfig() const
+{
+  return settings ? QString::fromUtf8(settings->getLanguageFromSignerUserConfig().c_str()) : QString();
+}
+
+int MrvGuiCtx::getLanguageNumber() const
+{
+  const QString lang = getLanguage();
+  if (lang.contains("pl", Qt::CaseInsensitive))
+    return 0;
+  if (lang.contains("en", Qt::CaseInsensitive))
+    return 1;
+  if (lang.contains("uk", Qt::CaseInsensitive))
+    return 2;
+  if (lang.contains("ru", Qt::CaseInsensitive))
+    return 3;
+  return 1;
+}
+
+long languageToLong(const QString& code)
+{
+  if (code == "pl")
+    return 0;
+  if (code == "uk")
+    return 2;
+  if (code == "ru")
+    return 3;
+  return 1;
+}
+
+// ---------------------------------------------------------------- database
+
+QString MrvGuiCtx::getDatabasePath()
+{
+  char type[256] = {};
+  long length = sizeof type - 1;
+  int rc = mrvGetProfileAttr(profile, MRVPROFILE_ATTR_DB_TYPE, type, &length);
+  if (rc > 10) {
+    lastResult = rc;
+    critical(configError("mrvGetProfileAttr", rc));
+    return QString();
+  }
+  if (QString::fromUtf8(type).compare("morvelan", Qt::CaseInsensitive) != 0)
+    return QString();
+  char dir[512] = {};
+  length = sizeof dir - 1;
+  rc = mrvGetProfileAttr(profile, MRVPROFILE_ATTR_DB, dir, &length);
+  if (rc > 10) {
+    lastResult = rc;
+    critical(configError("mrvGetProfileAttr", rc));
+    return QString();
+  }
+  QString path = QString::fromUtf8(dir);
+  if (!path.isEmpty() && !path.endsWith(QDir::separator()))
+    path += QDir::separator();
+  return path;
+}
+
+bool MrvGuiCtx::createDb()
+{
+  const QString path = getDatabasePath();
+  if (path.isEmpty())
+    return false;
+  lastResult = mrvCreateDB(path.toLocal8Bit().constData());
+  if (lastResult <= 10)
+    return true;
+  const QString text =
+      tr("Błąd konfiguracji.\nNie można utworzyć bazy dla użytkownika. Kod błędu : ") + QString::number(lastResult);
+  writeLog(text);
+  critical(text);
+  return false;
+}
+
+void MrvGuiCtx::removeDb()
+{
+  const QString path = getDatabasePath();
+  if (path.isEmpty())
+    return;
+  QDir dir(path);
+  const QStringList patterns = QStringLiteral("*.crl;*.bak;*.dta;*.idx;*.chk;*.asn;*.dat;*.txt").split(';');
+  for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
+    dir.remove(name);
+  QDir(dir.filePath("cache")).removeRecursively();
+}
+
+bool MrvGuiCtx::clearCache()
+{
+  removeDb();
+  return createDb();
+}
+
+// ---------------------------------------------------------------- log
+
+void MrvGuiCtx::initLog(const QString& path)
+{
+  deinitLog();
+  logFile = std::fopen(QFile::encodeName(path).constData(), "w");
+  if (logFile == nullptr) {
+    QString text = tr("Nie można utworzyć pliku logu:\n") + path;
+    const QFileInfo info(path);
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+      text += tr("\nBrak praw do zapisu");
+    MorvelanMessageBox box(QMessageBox::Warning, text);
+    box.exec();
+    return;
+  }
+  std::setvbuf(logFile, nullptr, _IONBF, 0);
+  std::fputs("LOG STARTED\n", logFile);
+}
+
+void MrvGuiCtx::writeLog(const QString& line)
+{
+  if (logFile == nullptr)
+    return;
+  const QByteArray bytes = line.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), logFile);
+  std::fputc('\n', logFile);
+}
+
+void MrvGuiCtx::deinitLog()
+{
+  if (logFile != nullptr)
+    std::fclose(logFile);
+  logFile = nullptr;
+}
+
+// ---------------------------------------------------------------- profile queries
+
+QString MrvGuiCtx::getPkcs11LibraryList()
+{
+  std::string list;
+  const int rc = readTextAttr(profile, MRVPROFILE_ATTR_PKCS11_LIB_LIST, list);
+  if (rc > 10) {
+    lastResult = rc;
+    critical(configError("mrvGetProfileAttr", rc));
+    return QString();
+  }
+  return QString::fromUtf8(list.c_str());
+}
+
+QString MrvGuiCtx::getMrvProfilePkcs11TokenName()
+{
+  if (ctx == nullptr)
+    return QString();
+  MrvProfile* p = mrvGetProfileFromCtx(ctx);
+  if (p == nullptr)
+    return QString();
+  char label[128] = {};
+  long length = sizeof label - 1;
+  if (mrvGetProfileAttr(p, MRVPROFILE_ATTR_SKEY_TOKEN, label, &length) > 10)
+    return QString();
+  return QString::fromUtf8(label).trimmed();
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool MrvGuiCtx::pinKeepSecondsForValidity(const QDateTime& soon, const QString& validity, long& keep)
+{
+  const QString format = QStringLiteral("yyyyMMddHHmmss");
+  if (validity.size() < 2 || !(soon.toUTC().toString(format) < validity))
+    return false;
+  QDateTime end = QDateTime::fromString(validity.left(validity.size() - 2), format);
+  if (!end.isValid())
+    return false;
+  end.setTimeSpec(Qt::UTC);
+  const qint64 secs = soon.toUTC().secsTo(end);
+  keep = secs >= 2 && secs <= 59 ? 60 : static_cast<long>(secs);
+  return true;
+}
+
+std::vector<char> MrvGuiCtx::generateSeed(std::size_t n)
+{
+  std::vector<char> out(n);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::getrandom(out.data() + got, n - got, 0);
+    if (r < 0) {
+      if (errno == EINTR)
+        continue;
+      // Without the system's generator there is no seed worth handing out.
+      qFatal("getrandom failed: %s", std::strerror(errno));
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  return out;
+}
+
+bool fileExist(const QString& path)
+{
+  QFile file(QString::fromUtf8(path.toUtf8()));
+  return file.open(QIODevice::ReadOnly);
+}
+
+// ---------------------------------------------------------------- error texts
+
+QString MrvGuiCtx::getErrorText(MrvError code) const
+{
+  for (const ErrorRow& row : kMrvErrorToText)
+    if (row.code == code)
+      return MorvelanTranslator::tr(row.text);
+  const char* core = mrvErrorText(ctx, code);
+  return MorvelanTranslator::tr(core ? core : "");
+}
+
+QString MrvGuiCtx::getServerErrorText(tolvoConnector::ServerReturnCodes code) const
+{
+  const int c = static_cast<int>(code);
+  const auto* end = std::end(kServerErrorCodes);
+  const auto* row = std::lower_bound(std::begin(kServerErrorCodes), end, c,
+                                     [](const ErrorRow& r, int v) { return r.code < v; });
+  if (row != end && row->code == c)
+    return tr(row->text);
+  return tr("Kod błędu: ") + QString::number(c);
+}

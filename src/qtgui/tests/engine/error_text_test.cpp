@@ -1,0 +1,153 @@
+// The user's texts of failure codes: the engine's table over the core's, and
+// the remote-signing service's table.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <string>
+
+#include "engine/MrvGuiCtx.h"
+#include "settings/ConfManager.h"
+#include "src/api/core/errtextapi.h"
+
+namespace {
+
+std::string codeName(int code) { return code < 0 ? "Minus" + std::to_string(-code) : std::to_string(code); }
+
+struct TextCase {
+  int code;
+  const char* text;
+};
+
+class GuiErrorText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(GuiErrorText, EngineTableOverridesTheCore)
+{
+  MrvGuiCtx engine;
+  EXPECT_EQ(QString::fromUtf8(GetParam().text), engine.getErrorText(GetParam().code)) << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, GuiErrorText,
+    ::testing::Values(
+        TextCase{125, "Brak zdefiniowanego serwera znakowania czasem"},
+        TextCase{204, "Błąd połączenia z serwerem"}, TextCase{210, "Błąd połączenia z serwerem"},
+        TextCase{211, "Błąd połączenia z serwerem"}, TextCase{-1, "Dokument pominięty na żądanie użytkownika"},
+        TextCase{-5, "Nie można usunąć pliku wejściowego "},
+        TextCase{-17, "W celu złożenia następnego podpisu wybierz \"Funkcje zaawansowane\\Dodaj podpis\""},
+        TextCase{-22, "Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie "
+                      "obsługiwane"},
+        TextCase{141, "Wewnętrzny błąd Morvelan"},
+        TextCase{198, "Wskazana lista CRL nie może być dodana do bazy danych ponieważ czas jej utworzenia jest "
+                      "późniejszy niż czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze"},
+        TextCase{201, "Wystąpił błąd weryfikacji listy CRL"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return "Code" + codeName(info.param.code); });
+
+TEST(GuiErrorTextCore, CodesOutsideTheTableGetTheCoresText)
+{
+  MrvGuiCtx engine;
+  for (int code : {46, 35, 10, 9999, -2}) {
+    const QString core = QString::fromUtf8(mrvcodes::errorText(nullptr, code));
+    EXPECT_FALSE(core.isEmpty()) << code;
+    EXPECT_EQ(core, engine.getErrorText(code)) << code;
+  }
+  EXPECT_EQ(QStringLiteral("Nieznany kod błędu 9999 !!!"), engine.getErrorText(9999));
+}
+
+class GuiServerErrorText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(GuiServerErrorText, ServiceCodes)
+{
+  MrvGuiCtx engine;
+  EXPECT_EQ(QString::fromUtf8(GetParam().text),
+            engine.getServerErrorText(static_cast<tolvoConnector::ServerReturnCodes>(GetParam().code)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, GuiServerErrorText,
+                         ::testing::Values(TextCase{1, "Błąd protokołu TLS"}, TextCase{2, "Błąd socka"},
+                                           TextCase{34, "Błąd powiadomienia"},
+                                           TextCase{36, "Błędny status urządzenia"},
+                                           TextCase{50, "Osiągnięto limit SMS-ów"},
+                                           TextCase{57, "Niepoprany status certyfikatu"},
+                                           TextCase{66, "Nie znaleziono wiadomości"},
+                                           // no entry: the code itself
+                                           TextCase{35, "Kod błędu: 35"}, TextCase{0, "Kod błędu: 0"},
+                                           TextCase{3, "Kod błędu: 3"}, TextCase{67, "Kod błędu: 67"},
+                                           TextCase{-4, "Kod błędu: -4"}),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                           return "Code" + codeName(info.param.code);
+                         });
+
+struct LanguageCase {
+  const char* code;
+  int number;  // getLanguageNumber (substring, any case)
+  long exact;  // languageToLong (exact)
+};
+
+class GuiLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(GuiLanguage, Numbers)
+{
+  MrvGuiCtx engine;
+  engine.settings->GuiLang = GetParam().code;
+  EXPECT_EQ(GetParam().number, engine.getLanguageNumber()) << GetParam().code;
+  EXPECT_EQ(GetParam().exact, languageToLong(QString::fromUtf8(GetParam().code))) << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, GuiLanguage,
+                         ::testing::Values(LanguageCase{"pl", 0, 0}, LanguageCase{"PL", 0, 1},
+                                           LanguageCase{"pl_PL", 0, 1}, LanguageCase{"de", 1, 1},
+                                           LanguageCase{"", 1, 1}, LanguageCase{"uk", 2, 2},
+                                           LanguageCase{"ru", 3, 3}, LanguageCase{"en_US", 1, 1}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
+
+struct KeepCase {
+  int endAfterSoon;  // seconds from `soon` to the token's validity end
+  bool applies;
+  long keep;
+};
+
+class GuiRemoteKeep : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(GuiRemoteKeep, KeepTimeFromTheTokensValidity)
+{
+  const QDateTime soon(QDate(2026, 3, 14), QTime(23, 59, 40), Qt::UTC);
+  const QString validity = soon.addSecs(GetParam().endAfterSoon).toString("yyyyMMddHHmmss") + "00";
+  long keep = -7;
+  EXPECT_EQ(GetParam().applies, MrvGuiCtx::pinKeepSecondsForValidity(soon, validity, keep)) << validity.toStdString();
+  EXPECT_EQ(GetParam().applies ? GetParam().keep : -7, keep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, GuiRemoteKeep,
+                         ::testing::Values(KeepCase{30, true, 60}, KeepCase{61, true, 61}, KeepCase{2, true, 60},
+                                           KeepCase{59, true, 60}, KeepCase{1, true, 1},
+                                           KeepCase{3600 * 25, true, 3600 * 25},
+                                           // the two extra characters sort the same second after `soon`
+                                           KeepCase{0, true, 0},
+                                           KeepCase{-5, false, 0}),
+                         [](const ::testing::TestParamInfo<KeepCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
+
+TEST(GuiRemoteKeepText, MalformedValidityChangesNothing)
+{
+  const QDateTime soon(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
+  long keep = -7;
+  for (const char* text : {"", "9", "99999999999999xx", "2099XX01000000  "})
+    EXPECT_FALSE(MrvGuiCtx::pinKeepSecondsForValidity(soon, QString::fromLatin1(text), keep)) << text;
+  EXPECT_EQ(-7, keep);
+}
+
+TEST(GuiSeed, BytesFromTheSystem)
+{
+  EXPECT_TRUE(MrvGuiCtx::generateSeed(0).empty());
+  const std::vector<char> a = MrvGuiCtx::generateSeed(32), b = MrvGuiCtx::generateSeed(32);
+  ASSERT_EQ(32u, a.size());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(1000u, MrvGuiCtx::generateSeed(1000).size());
+}
+
+}  // namespace

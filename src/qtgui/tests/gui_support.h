@@ -1,0 +1,116 @@
+#pragma once
+// What the GUI tests share: the display need, a home of their own, and the
+// answering of modal dialogs from a timer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "suite_cli.h"
+#include "suite_env.h"
+#include "suite_need.h"
+
+// Texts in test failures as text, not as arrays of characters.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace guitest {
+
+// A test with real X11 windows: xvfb-run (through the test wrapper) must have
+// given the program a display, and the test gets its own home directory.
+class GuiTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SUITE_NEED_PROGRAM("xvfb-run", "xvfb");
+    ASSERT_NE(nullptr, qApp) << "no QApplication: the program runs without an X display";
+    ASSERT_EQ(QStringLiteral("xcb"), QGuiApplication::platformName());
+    home_.reset(new suitetest::EnvScope("HOME", home.path().c_str()));
+  }
+  void TearDown() override { home_.reset(); }
+
+  suitetest::ScratchDir home;
+
+private:
+  std::unique_ptr<suitetest::EnvScope> home_;
+};
+
+// What a modal message box showed.
+struct SeenBox {
+  QString title;
+  QString text;
+};
+
+// Answers modal dialogs while it lives: every few milliseconds a timer looks
+// at QApplication::activeModalWidget() and hands each new one to the handler,
+// which must close it. Message boxes are recorded and, by default, accepted.
+class ModalAnswerer {
+public:
+  using Handler = std::function<void(QWidget*)>;
+  explicit ModalAnswerer(Handler handler = Handler()) : handler_(std::move(handler))
+  {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start();
+  }
+  std::vector<SeenBox> boxes;
+  int dialogs = 0;
+
+private:
+  void tick()
+  {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w != nullptr && w == last_.data() && since_.elapsed() > 10000) {
+      // A dialog the handler left open would block the test for good.
+      ADD_FAILURE() << "modal dialog left open: " << w->metaObject()->className();
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+      else
+        w->close();
+      return;
+    }
+    if (w == nullptr || w == last_.data() || !w->isVisible())
+      return;
+    last_ = w;
+    since_.start();
+    ++dialogs;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      boxes.push_back({box->windowTitle(), box->text()});
+      if (!handler_) {
+        box->accept();
+        return;
+      }
+    }
+    if (handler_)
+      handler_(w);
+  }
+  Handler handler_;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+  QElapsedTimer since_;
+};
+
+// Runs the GUI thread's event loop until `done` holds or `ms` pass.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
+{
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms)
+      return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+}  // namespace guitest
