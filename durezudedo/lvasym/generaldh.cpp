@@ -7,6 +7,7 @@
 #include "LvException.h"
 #include "LvHashFactory.h"
 #include "LvSha1.h"
+#include "lvcryptoep/lvcryptoep.h"
 #include "lvgeneraldh.h"
 
 LvGeneralDhSecret::LvGeneralDhSecret(LvHashAlgo algo)
@@ -80,10 +81,16 @@ void LvGeneralDhSecret::generateSecret() {
     if (!ok)
         LV_THROW(LvInvalidKeyException, "Public key is invalid.", "virtual void LvGeneralDhSecret::generateSecret()");
     std::unique_ptr<LvGroupElem> S(g->createMultiple(dhPrivateKey->getLogH(), Q.get()));
-    const LvConvOS z = g->asDhSecret(S.get());
     const LvConvOS zl = g->asDhSecretLong(S.get());
-    secret = LvOctMem(z.getBuf(), z.getLen(), true);
     longSecret = LvOctMem(zl.getBuf(), zl.getLen(), true);
+    if (dynamic_cast<const LvCryptoEp*>(g)) {
+        // The secret is the x half of the long form (x, y): one conversion of
+        // the shared point to affine form (one field inversion) serves both.
+        secret = LvOctMem(zl.getBuf(), zl.getLen() / 2, true);
+    } else {
+        const LvConvOS z = g->asDhSecret(S.get());
+        secret = LvOctMem(z.getBuf(), z.getLen(), true);
+    }
 }
 
 void LvGeneralDhSecret::deriveKey(unsigned char* out, unsigned int outLen, const unsigned char* sharedInfo,

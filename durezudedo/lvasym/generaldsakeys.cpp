@@ -188,21 +188,29 @@ void LvGeneralDsaPublicKey::setH(const LvGroupElem* elem) {
 
 // ---- key generation ----
 
-void generateKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, const LvGeneralDsaKeyDomain* domain,
-                     LvRbg* rbg) {
-    if (!domain || !domain->isCompleat())
-        LV_THROW(LvNotInitException, "Domain is not compleat.",
-                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
-                 "LvRbg*)");
+// The function names the exception texts give.
+#define LV_KEYGEN_FUNC \
+    "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, LvRbg*)"
+#define LV_AGREEMENT_KEYGEN_FUNC                                                                          \
+    "void generateAgreementKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, " \
+    "LvRbg*)"
+// The exception of the generator in use.
+#define LV_KEYGEN_THROW(agreement, cls, reason)                             \
+    do {                                                                    \
+        if (agreement) LV_THROW(cls, reason, LV_AGREEMENT_KEYGEN_FUNC);     \
+        LV_THROW(cls, reason, LV_KEYGEN_FUNC);                              \
+    } while (0)
+
+namespace {
+
+// d uniform in [2, n − 2] and its public element d·G, set into both keys.
+void drawKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, const LvGeneralDsaKeyDomain* domain,
+                 LvRbg* rbg, bool agreement) {
+    if (!domain || !domain->isCompleat()) LV_KEYGEN_THROW(agreement, LvNotInitException, "Domain is not compleat.");
     const LvModulus& n = domain->getGenOrder();
     if (n < 5u)
-        LV_THROW(LvArgumentRangeException, "Domain is too small to generate proper keys.",
-                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
-                 "LvRbg*)");
-    if (!rbg)
-        LV_THROW(LvNotInitException, "There is no random generator.",
-                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
-                 "LvRbg*)");
+        LV_KEYGEN_THROW(agreement, LvArgumentRangeException, "Domain is too small to generate proper keys.");
+    if (!rbg) LV_KEYGEN_THROW(agreement, LvNotInitException, "There is no random generator.");
     const unsigned int len = 2 * n.octets();
     LvOctMem buf(len);
     LvN d(0, 1);
@@ -220,10 +228,35 @@ void generateKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, c
     priv.setH(Q.get());
     priv.setLogH(d);
     d = 0u;
+}
+
+}  // namespace
+
+void generateKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, const LvGeneralDsaKeyDomain* domain,
+                     LvRbg* rbg) {
+    drawKeyPair(pub, priv, domain, rbg, false);
     if (!isComplementaryKeyPair(pub, priv, rbg))
-        LV_THROW(LvInvalidKeyException, "Key pair is not complementary.",
-                 "void generateKeyPair(LvGeneralDsaPublicKey&, LvGeneralDsaPrivateKey&, const LvGeneralDsaKeyDomain*, "
-                 "LvRbg*)");
+        LV_THROW(LvInvalidKeyException, "Key pair is not complementary.", LV_KEYGEN_FUNC);
+}
+
+// The key of one agreement signs nothing, so the signature test gives way to
+// the check that the public element is d·G, a member other than the neutral
+// element.
+void generateAgreementKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv,
+                              const LvGeneralDsaKeyDomain* domain, LvRbg* rbg) {
+    drawKeyPair(pub, priv, domain, rbg, true);
+    if (!isConsistentAgreementKeyPair(pub, priv))
+        LV_THROW(LvInvalidKeyException, "Key pair is not complementary.", LV_AGREEMENT_KEYGEN_FUNC);
+}
+
+bool isConsistentAgreementKeyPair(const LvGeneralDsaPublicKey& pub, const LvGeneralDsaPrivateKey& priv) {
+    const LvGeneralDsaKeyDomain* domain = priv.getDomain();
+    if (!domain || pub.getDomain() != domain || !pub.getH() || !domain->getGroup() || !domain->getGen()) return false;
+    const LvGroup* g = domain->getGroup();
+    std::unique_ptr<LvGroupElem> o(g->createNew((const LvGroupElem*)nullptr));
+    if (!g->isMember(pub.getH()) || g->eq(pub.getH(), o.get())) return false;
+    std::unique_ptr<LvGroupElem> q(g->createMultiple(priv.getLogH(), domain->getGen()));
+    return g->eq(q.get(), pub.getH());
 }
 
 bool isComplementaryKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, LvRbg* rbg) {

@@ -190,7 +190,7 @@ void LvKemEcies::encryptKey(LvRbg* rbg) {
     const LvGeneralDsaPublicKey* recipient = dhPublicKey;
     LvGeneralDsaPublicKey ephPub;
     LvGeneralDsaPrivateKey ephPriv;
-    generateKeyPair(ephPub, ephPriv, recipient->getDomain(), rbg);
+    generateAgreementKeyPair(ephPub, ephPriv, recipient->getDomain(), rbg);
     std::vector<unsigned char> enc(ephPub.getKeyOctets());
     const unsigned int n = ephPub.getH(enc.data(), (unsigned int)enc.size());
     encryptedKey = LvOctMem(enc.data(), n, true);

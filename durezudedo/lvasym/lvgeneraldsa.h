@@ -100,5 +100,13 @@ private:
 void generateKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, const LvGeneralDsaKeyDomain* domain,
                      LvRbg* rbg);
 bool isComplementaryKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv, LvRbg* rbg);
+// A key pair for one key agreement (an ephemeral ECDH or ECIES key), never used
+// to sign: generated as by generateKeyPair, but checked by
+// isConsistentAgreementKeyPair instead of a signature and its verification.
+void generateAgreementKeyPair(LvGeneralDsaPublicKey& pub, LvGeneralDsaPrivateKey& priv,
+                              const LvGeneralDsaKeyDomain* domain, LvRbg* rbg);
+// The public element is a member of the private key's group other than the
+// neutral element, and equals d·G.
+bool isConsistentAgreementKeyPair(const LvGeneralDsaPublicKey& pub, const LvGeneralDsaPrivateKey& priv);
 
 #endif

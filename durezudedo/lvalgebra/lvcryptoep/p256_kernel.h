@@ -50,6 +50,10 @@ struct Kernel {
     // memory reads for every e below 2^259); P plain Jacobian with the same
     // stride. False, R untouched, for a longer e.
     bool (*mulSecret)(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const LvWord* P);
+    // a + b and a − b mod p for a, b below p (the same in either form); r may
+    // be either.
+    void (*add)(LvWord* r, const LvWord* a, const LvWord* b);
+    void (*sub)(LvWord* r, const LvWord* a, const LvWord* b);
 };
 
 const unsigned kWnafMaxWords = 8;

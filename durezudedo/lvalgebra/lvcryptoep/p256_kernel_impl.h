@@ -97,6 +97,95 @@ LV_P256K_INLINE LvWord feZeroMask(const Fe& a) { return eqMask(a.w[0] | a.w[1] |
 
 // r := (v + top·2^256) − M when that is not negative, else v; for v + top·2^256
 // below 2M this leaves [0, M).
+#if defined(__x86_64__) && defined(__GNUC__)
+// x86-64: one SUB/SBB chain through the top word and a CMOV per word on its
+// borrow (the C carries below compile to several instructions per word; these
+// steps follow every product and sum).
+LV_P256K_INLINE void reduceOnce(Fe& r, const LvWord* v, LvWord top, const LvWord* M) {
+    LvWord d0 = v[0], d1 = v[1], d2 = v[2], d3 = v[3];
+    const LvWord a0 = d0, a1 = d1, a2 = d2, a3 = d3;
+    __asm__(
+        "subq %[m0], %[d0]\n\t"
+        "sbbq %[m1], %[d1]\n\t"
+        "sbbq %[m2], %[d2]\n\t"
+        "sbbq %[m3], %[d3]\n\t"
+        "sbbq $0, %[top]\n\t"
+        "cmovcq %[a0], %[d0]\n\t"
+        "cmovcq %[a1], %[d1]\n\t"
+        "cmovcq %[a2], %[d2]\n\t"
+        "cmovcq %[a3], %[d3]\n\t"
+        : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [top] "+&r"(top)
+        : [a0] "r"(a0), [a1] "r"(a1), [a2] "r"(a2), [a3] "r"(a3), [m0] "m"(M[0]), [m1] "m"(M[1]),
+          [m2] "m"(M[2]), [m3] "m"(M[3])
+        : "cc");
+    r.w[0] = d0;
+    r.w[1] = d1;
+    r.w[2] = d2;
+    r.w[3] = d3;
+}
+
+LV_P256K_INLINE void feReduceOnce(Fe& r, const LvWord* v, LvWord top) { reduceOnce(r, v, top, kP); }
+
+// The sum and its conditional subtraction of p in one chain.
+LV_P256K_INLINE void feAdd(Fe& r, const Fe& a, const Fe& b) {
+    LvWord s0 = a.w[0], s1 = a.w[1], s2 = a.w[2], s3 = a.w[3], top = 0, d0, d1, d2, d3;
+    __asm__(
+        "addq %[b0], %[s0]\n\t"
+        "adcq %[b1], %[s1]\n\t"
+        "adcq %[b2], %[s2]\n\t"
+        "adcq %[b3], %[s3]\n\t"
+        "adcq $0, %[top]\n\t"
+        "movq %[s0], %[d0]\n\t"
+        "movq %[s1], %[d1]\n\t"
+        "movq %[s2], %[d2]\n\t"
+        "movq %[s3], %[d3]\n\t"
+        "subq %[p0], %[d0]\n\t"
+        "sbbq %[p1], %[d1]\n\t"
+        "sbbq %[p2], %[d2]\n\t"
+        "sbbq %[p3], %[d3]\n\t"
+        "sbbq $0, %[top]\n\t"
+        "cmovcq %[s0], %[d0]\n\t"
+        "cmovcq %[s1], %[d1]\n\t"
+        "cmovcq %[s2], %[d2]\n\t"
+        "cmovcq %[s3], %[d3]\n\t"
+        : [s0] "+&r"(s0), [s1] "+&r"(s1), [s2] "+&r"(s2), [s3] "+&r"(s3), [top] "+&r"(top), [d0] "=&r"(d0),
+          [d1] "=&r"(d1), [d2] "=&r"(d2), [d3] "=&r"(d3)
+        : [b0] "m"(b.w[0]), [b1] "m"(b.w[1]), [b2] "m"(b.w[2]), [b3] "m"(b.w[3]), [p0] "m"(kP[0]),
+          [p1] "m"(kP[1]), [p2] "m"(kP[2]), [p3] "m"(kP[3])
+        : "cc");
+    r.w[0] = d0;
+    r.w[1] = d1;
+    r.w[2] = d2;
+    r.w[3] = d3;
+}
+
+// The difference, and p added under the mask of its borrow.
+LV_P256K_INLINE void feSub(Fe& r, const Fe& a, const Fe& b) {
+    LvWord d0 = a.w[0], d1 = a.w[1], d2 = a.w[2], d3 = a.w[3], m, m1, m3;
+    __asm__(
+        "subq %[b0], %[d0]\n\t"
+        "sbbq %[b1], %[d1]\n\t"
+        "sbbq %[b2], %[d2]\n\t"
+        "sbbq %[b3], %[d3]\n\t"
+        "sbbq %[m], %[m]\n\t"
+        "movq %[m], %[m1]\n\t"
+        "shrq $32, %[m1]\n\t"
+        "movq %[p3], %[m3]\n\t"
+        "andq %[m], %[m3]\n\t"
+        "addq %[m], %[d0]\n\t"
+        "adcq %[m1], %[d1]\n\t"
+        "adcq $0, %[d2]\n\t"
+        "adcq %[m3], %[d3]\n\t"
+        : [d0] "+&r"(d0), [d1] "+&r"(d1), [d2] "+&r"(d2), [d3] "+&r"(d3), [m] "=&r"(m), [m1] "=&r"(m1),
+          [m3] "=&r"(m3)
+        : [b0] "m"(b.w[0]), [b1] "m"(b.w[1]), [b2] "m"(b.w[2]), [b3] "m"(b.w[3]), [p3] "m"(kP[3])
+        : "cc");
+    r.w[0] = d0;
+    r.w[1] = d1;
+    r.w[2] = d2;
+    r.w[3] = d3;
+}
+#else
 LV_P256K_INLINE void reduceOnce(Fe& r, const LvWord* v, LvWord top, const LvWord* M) {
     LvWord d[4], br = 0;
     for (unsigned i = 0; i < 4; ++i) d[i] = sbb(v[i], M[i], br);
@@ -118,6 +207,7 @@ LV_P256K_INLINE void feSub(Fe& r, const Fe& a, const Fe& b) {
     const LvWord mask = LvWord(0) - br;
     for (unsigned i = 0; i < 4; ++i) r.w[i] = reg(adc(d[i], kP[i] & mask, c));
 }
+#endif
 
 // r := p − a, or 0 for a = 0.
 LV_P256K_INLINE void feNeg(Fe& r, const Fe& a) {
@@ -1169,6 +1259,43 @@ LV_P256K_INLINE unsigned boothDigit5(const LvWord* e, unsigned n, unsigned i, Lv
     return (((1u << (W - 1)) - m) & tm) | (m & ~tm);
 }
 
+// q := entry want − 1 of the table of the secret multiple (want 1 … 16), every
+// entry read and kept by its mask.
+LV_P256K_INLINE void secretSelect(Jac& q, const Jac* table, LvWord want) {
+    static_assert(sizeof(Jac) == 12 * sizeof(LvWord), "Jac is twelve words");
+#if defined(LV_P256K_AVX2)
+    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
+    for (unsigned j = 0; j < kSecretEntries; ++j) {
+        const __m256i m = _mm256_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m256i* en = reinterpret_cast<const __m256i*>(&table[j]);
+        acc0 = _mm256_or_si256(acc0, _mm256_and_si256(m, _mm256_loadu_si256(en)));
+        acc1 = _mm256_or_si256(acc1, _mm256_and_si256(m, _mm256_loadu_si256(en + 1)));
+        acc2 = _mm256_or_si256(acc2, _mm256_and_si256(m, _mm256_loadu_si256(en + 2)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.X.w), acc0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.Y.w), acc1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.Z.w), acc2);
+#elif defined(__SSE2__)
+    __m128i acc[6];
+    for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_setzero_si128();
+    for (unsigned j = 0; j < kSecretEntries; ++j) {
+        const __m128i m = _mm_set1_epi64x((long long)eqMask(j + 1, want));
+        const __m128i* en = reinterpret_cast<const __m128i*>(&table[j]);
+        for (unsigned k = 0; k < 6; ++k) acc[k] = _mm_or_si128(acc[k], _mm_and_si128(m, _mm_loadu_si128(en + k)));
+    }
+    LvWord* out[3] = {q.X.w, q.Y.w, q.Z.w};
+    for (unsigned k = 0; k < 6; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k / 2] + 2 * (k % 2)), acc[k]);
+#else
+    q = table[0];
+    for (unsigned j = 1; j < kSecretEntries; ++j) {
+        const LvWord m = reg(eqMask(j + 1, want));
+        feSelect(q.X, table[j].X, q.X, m);
+        feSelect(q.Y, table[j].Y, q.Y, m);
+        feSelect(q.Z, table[j].Z, q.Z, m);
+    }
+#endif
+}
+
 // R := e·P for a secret e: the multiples P … 16P, then per window five
 // doublings, the entry of the digit read by masks over the whole table, its Y
 // negated by mask, and one addition (formed and dropped for a zero digit), the
@@ -1200,14 +1327,7 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
             for (unsigned j = 0; j < kSecretWidth; ++j) jacDouble(acc, acc);
         LvWord neg;
         const unsigned d = boothDigit5(e, n, i, neg);
-        const LvWord want = LvWord(d) | (eqMask(d, 0) & 1);
-        q = table[0];
-        for (unsigned j = 1; j < kSecretEntries; ++j) {
-            const LvWord m = reg(eqMask(j + 1, want));
-            feSelect(q.X, table[j].X, q.X, m);
-            feSelect(q.Y, table[j].Y, q.Y, m);
-            feSelect(q.Z, table[j].Z, q.Z, m);
-        }
+        secretSelect(q, table, LvWord(d) | (eqMask(d, 0) & 1));
         Fe ny;
         feNeg(ny, q.Y);
         feSelect(q.Y, ny, q.Y, reg(neg));
@@ -1224,8 +1344,24 @@ bool kMulSecret(LvWord* R, unsigned stride, const LvWord* e, unsigned n, const L
     return true;
 }
 
-constexpr lvp256k::Kernel kThisKernel = {kMul,      kSqr,  kToMont, kFromMont, kInv,
-                                         kAffine,   kInvOrder, kComb, kWnaf,   kMulSecret};
+void kAdd(LvWord* r, const LvWord* a, const LvWord* b) {
+    Fe x, y;
+    feCopy(x, a);
+    feCopy(y, b);
+    feAdd(x, x, y);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+}
+
+void kSub(LvWord* r, const LvWord* a, const LvWord* b) {
+    Fe x, y;
+    feCopy(x, a);
+    feCopy(y, b);
+    feSub(x, x, y);
+    for (unsigned k = 0; k < 4; ++k) r[k] = x.w[k];
+}
+
+constexpr lvp256k::Kernel kThisKernel = {kMul,  kSqr,  kToMont,    kFromMont, kInv, kAffine, kInvOrder,
+                                         kComb, kWnaf, kMulSecret, kAdd,      kSub};
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 // The dedicated P-256 kernel, each build this processor runs (portable, and
 // BMI2/ADX/AVX2), against libcrypto: the Montgomery product and square on raw
-// operands at the edge residues (one operand at or above p included), the
-// conversions, the inverses modulo p and modulo the order, the generator's comb
-// (masked and public) and the public width-5 multiple of a point with Z ≠ 1 at
-// the edge scalars; then the two builds word for word.
+// operands at the edge residues (one operand at or above p included), sums and
+// differences, the conversions, the inverses modulo p and modulo the order, the
+// generator's comb (masked and public), the public width-5 multiple of a point
+// with Z ≠ 1 at the edge scalars and the secret fixed window where its last
+// addition is a doubling or gives infinity; then the two builds word for word.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,6 +169,31 @@ TEST(P256Kernel, MontgomeryProductsMatchLibcrypto) {
     }
 }
 
+// a + b and a − b mod p over every pair of the edge residues, in place on
+// either operand: sums that reach p exactly, carry out of 256 bits (p − 1 +
+// p − 1) or stay below p, differences that are 0 or borrow.
+TEST(P256Kernel, SumsAndDifferencesMatchLibcrypto) {
+    Fixture f;
+    const std::vector<Bn> ops = f.edges(f.dom.p.get(), 10);
+    for (const Build& b : builds()) {
+        for (const Bn& x : ops) {
+            for (const Bn& y : ops) {
+                const Words xw = wordsOf(x.get()), yw = wordsOf(y.get());
+                Bn sum(BN_new()), dif(BN_new());
+                BN_mod_add(sum.get(), x.get(), y.get(), f.dom.p.get(), f.ctx.get());
+                BN_mod_sub(dif.get(), x.get(), y.get(), f.dom.p.get(), f.ctx.get());
+                const std::string what = std::string(b.name) + ": " + hexOf(x.get()) + ", " + hexOf(y.get());
+                Words r = xw;
+                b.k->add(r.data(), r.data(), yw.data());
+                ASSERT_EQ(hexOf(bnOf(r.data()).get()), hexOf(sum.get())) << what << " sum";
+                r = yw;
+                b.k->sub(r.data(), xw.data(), r.data());
+                ASSERT_EQ(hexOf(bnOf(r.data()).get()), hexOf(dif.get())) << what << " difference";
+            }
+        }
+    }
+}
+
 // 1/a modulo p and modulo the order by the fixed chains, 0 for 0.
 TEST(P256Kernel, InversesMatchLibcrypto) {
     Fixture f;
@@ -264,6 +290,56 @@ TEST(P256Kernel, MultiplesMatchLibcrypto) {
         b.k->affine(ax.data(), ay.data(), inf.data(), 4);
         EXPECT_EQ(ax, Words(4, 0));
         EXPECT_EQ(ay, Words(4, 0));
+    }
+}
+
+// The secret fixed window on scalars whose last addition meets the special
+// cases: k = t·n (the sum before it is −d·P, so P + (−P) gives infinity) and
+// k = 2d + t·n with last digit d (the sum before it is d·P: a doubling), for
+// every t that keeps k within the 259 bits the window takes.
+TEST(P256Kernel, FixedWindowMeetsDoublingAndInfinity) {
+    Fixture f;
+    const Bn s = randBelow(f.dom.order.get());
+    Bn sx, sy;
+    ASSERT_TRUE(f.multiple(s.get(), sx, sy));
+    Words P = wordsOf(sx.get());
+    const Words yw = wordsOf(sy.get());
+    P.insert(P.end(), yw.begin(), yw.end());
+    P.insert(P.end(), {1, 0, 0, 0});
+    std::vector<Bn> ks;
+    for (unsigned t = 1; t < 8; ++t) {
+        Bn k(BN_dup(f.dom.order.get()));
+        BN_mul_word(k.get(), t);
+        ks.push_back(std::move(k));
+    }
+    // k ≡ d (mod 32) for the signed last digit d: d + t·n ≡ 0 (mod 32).
+    const unsigned n32 = unsigned(BN_mod_word(f.dom.order.get(), 32));
+    int doublings = 0;
+    for (int d = -15; d <= 15; ++d) {
+        if (d == 0) continue;
+        for (unsigned t = 1; t < 8; ++t) {
+            if ((unsigned(d + 64) + t * n32) % 32 != 0) continue;
+            Bn k(BN_dup(f.dom.order.get()));
+            BN_mul_word(k.get(), t);
+            if (d > 0)
+                BN_add_word(k.get(), unsigned(2 * d));
+            else
+                BN_sub_word(k.get(), unsigned(-2 * d));
+            ks.push_back(std::move(k));
+            ++doublings;
+        }
+    }
+    ASSERT_GT(doublings, 0);
+    for (const Build& b : builds()) {
+        for (const Bn& k : ks) {
+            ASSERT_LE(BN_num_bits(k.get()), 259);
+            const Words kw = wordsOf(k.get(), 5);
+            Bn es(BN_new());
+            BN_mod_mul(es.get(), k.get(), s.get(), f.dom.order.get(), f.ctx.get());
+            Words M(12, 0xA5);
+            ASSERT_TRUE(b.k->mulSecret(M.data(), 4, kw.data(), 5, P.data()));
+            f.expectPoint(*b.k, M, es.get(), std::string(b.name) + " fixed window k " + hexOf(k.get()));
+        }
     }
 }
 

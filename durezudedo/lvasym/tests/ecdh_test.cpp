@@ -87,40 +87,68 @@ TEST(LvGeneralDhSecretKas, Rfc7027BrainpoolSecrets) {
 }
 
 // Random keys on our side and on libcrypto's agree the same secret both ways.
+// Both generators: the signing key pair (its signature self-test) and the key of
+// one agreement (its d·G check): libcrypto derives with our public point and we
+// with our private value, so a public point other than d·G shows.
 TEST(LvGeneralDhSecretOpenssl, AgreesWithLibcrypto) {
     for (const char* name : {"P-256", "P-384", "P-521", "secp256k1", "brainpoolP256r1", "K-233", "B-283"}) {
-        const ectest::NamedCurve* c = ectest::findCurve(name);
-        dltest::ScriptedRbg rbg;
-        KeyPair ours;
-        generateKeyPair(ours.pub, ours.priv, c->domain, &rbg);
-        EVP_PKEY* theirs = EVP_EC_gen(c->openssl);
-        ASSERT_NE(nullptr, theirs);
-        // Their public point into our key.
-        size_t qlen = 0;
-        EVP_PKEY_get_octet_string_param(theirs, OSSL_PKEY_PARAM_PUB_KEY, nullptr, 0, &qlen);
-        Bytes q(qlen);
-        EVP_PKEY_get_octet_string_param(theirs, OSSL_PKEY_PARAM_PUB_KEY, q.data(), q.size(), &qlen);
-        // libcrypto may hand out a compressed point; we take both forms.
-        LvGeneralDsaPublicKey theirPub;
-        theirPub.setDomain(c->domain);
-        theirPub.setH(q.data(), (unsigned)q.size());
-        const Bytes ourZ = agree(ours.priv, theirPub);
-        // Our public point into theirs.
-        Bytes enc(ours.pub.getKeyOctets());
-        enc.resize(ours.pub.getH(enc.data(), (unsigned)enc.size()));
-        EVP_PKEY* ourEvp = ectest::toEvp(c->openssl, enc);
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
-        ASSERT_EQ(1, EVP_PKEY_derive_init(ctx));
-        ASSERT_EQ(1, EVP_PKEY_derive_set_peer(ctx, ourEvp));
-        size_t zlen = 0;
-        EVP_PKEY_derive(ctx, nullptr, &zlen);
-        Bytes z(zlen);
-        ASSERT_EQ(1, EVP_PKEY_derive(ctx, z.data(), &zlen));
-        EXPECT_EQ(dltest::hex(z), dltest::hex(ourZ)) << name;
-        EVP_PKEY_CTX_free(ctx);
-        EVP_PKEY_free(ourEvp);
-        EVP_PKEY_free(theirs);
+        for (bool agreementKey : {false, true}) {
+            SCOPED_TRACE(agreementKey ? "agreement key" : "signing key");
+            const ectest::NamedCurve* c = ectest::findCurve(name);
+            dltest::ScriptedRbg rbg;
+            KeyPair ours;
+            if (agreementKey)
+                generateAgreementKeyPair(ours.pub, ours.priv, c->domain, &rbg);
+            else
+                generateKeyPair(ours.pub, ours.priv, c->domain, &rbg);
+            EVP_PKEY* theirs = EVP_EC_gen(c->openssl);
+            ASSERT_NE(nullptr, theirs);
+            // Their public point into our key.
+            size_t qlen = 0;
+            EVP_PKEY_get_octet_string_param(theirs, OSSL_PKEY_PARAM_PUB_KEY, nullptr, 0, &qlen);
+            Bytes q(qlen);
+            EVP_PKEY_get_octet_string_param(theirs, OSSL_PKEY_PARAM_PUB_KEY, q.data(), q.size(), &qlen);
+            // libcrypto may hand out a compressed point; we take both forms.
+            LvGeneralDsaPublicKey theirPub;
+            theirPub.setDomain(c->domain);
+            theirPub.setH(q.data(), (unsigned)q.size());
+            const Bytes ourZ = agree(ours.priv, theirPub);
+            // Our public point into theirs.
+            Bytes enc(ours.pub.getKeyOctets());
+            enc.resize(ours.pub.getH(enc.data(), (unsigned)enc.size()));
+            EVP_PKEY* ourEvp = ectest::toEvp(c->openssl, enc);
+            EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
+            ASSERT_EQ(1, EVP_PKEY_derive_init(ctx));
+            ASSERT_EQ(1, EVP_PKEY_derive_set_peer(ctx, ourEvp));
+            size_t zlen = 0;
+            EVP_PKEY_derive(ctx, nullptr, &zlen);
+            Bytes z(zlen);
+            ASSERT_EQ(1, EVP_PKEY_derive(ctx, z.data(), &zlen));
+            EXPECT_EQ(dltest::hex(z), dltest::hex(ourZ)) << name;
+            EVP_PKEY_CTX_free(ctx);
+            EVP_PKEY_free(ourEvp);
+            EVP_PKEY_free(theirs);
+        }
     }
+}
+
+// The agreement key's check: its own pair passes; a public point of another
+// key, or of another curve, does not.
+TEST(LvGeneralDhSecretAgreementKey, ConsistencyCheckFindsAForeignPublicPoint) {
+    const ectest::NamedCurve* p256 = ectest::findCurve("P-256");
+    const ectest::NamedCurve* p384 = ectest::findCurve("P-384");
+    dltest::ScriptedRbg rbg;
+    KeyPair a, b, other;
+    generateAgreementKeyPair(a.pub, a.priv, p256->domain, &rbg);
+    generateAgreementKeyPair(b.pub, b.priv, p256->domain, &rbg);
+    generateAgreementKeyPair(other.pub, other.priv, p384->domain, &rbg);
+    EXPECT_TRUE(isConsistentAgreementKeyPair(a.pub, a.priv));
+    EXPECT_TRUE(isConsistentAgreementKeyPair(b.pub, b.priv));
+    EXPECT_FALSE(isConsistentAgreementKeyPair(b.pub, a.priv));
+    EXPECT_FALSE(isConsistentAgreementKeyPair(other.pub, a.priv));
+    // The signing test still accepts the same pair.
+    EXPECT_TRUE(isComplementaryKeyPair(a.pub, a.priv, &rbg));
+    EXPECT_THROW(generateAgreementKeyPair(a.pub, a.priv, p256->domain, nullptr), LvNotInitException);
 }
 
 TEST(LvGeneralDhSecretPeerChecks, RefusesForeignOrDegeneratePoints) {

@@ -485,7 +485,7 @@ LvGeneralDsaPrivateKey KeyManager::generateEphemeralKey(LvGeneralDsaPrivateKey& 
         throw std::runtime_error("EKM_RBG_NOT_INITED");
     pub.setDomain(domain);
     priv.setDomain(domain);
-    generateKeyPair(pub, priv, domain, &rbg);
+    generateAgreementKeyPair(pub, priv, domain, &rbg);
     return priv;
 }
 

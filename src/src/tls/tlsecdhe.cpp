@@ -8,7 +8,7 @@ namespace TLSAPI {
 IOStatus TLSEcDhe::generatePair(LvGeneralDsaPublicKey& publicKey, const LvGeneralDsaKeyDomain* domain)
 {
     privateReady = false;
-    const IOStatus rc = seededKeyGeneration([&](LvRbg* rbg) { generateKeyPair(publicKey, ownPrivate, domain, rbg); });
+    const IOStatus rc = seededKeyGeneration([&](LvRbg* rbg) { generateAgreementKeyPair(publicKey, ownPrivate, domain, rbg); });
     privateReady = rc == IO_OK;
     return rc;
 }
