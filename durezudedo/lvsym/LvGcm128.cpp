@@ -37,27 +37,28 @@ void LvGcm128::allocate() {
 }
 
 LvGcm128::LvGcm128()
-    : buffered(0), ghash(new LvGhash128()), hashKeyValid(false), aadOpen(false), dataStarted(false) {
+    : buffered(0), ghash(new LvGhash128()), hashKeyValid(false), hashKeyGeneration(0), aadOpen(false),
+      dataStarted(false) {
     padAlgo = LV_SYM_ENC_PAD_NONE;
     allocate();
 }
 
 LvGcm128::LvGcm128(const LvBc *c)
-    : LvBcEnc(c, LV_SYM_ENC_PAD_NONE), buffered(0), ghash(new LvGhash128()), hashKeyValid(false), aadOpen(false),
-      dataStarted(false) {
+    : LvBcEnc(c, LV_SYM_ENC_PAD_NONE), buffered(0), ghash(new LvGhash128()), hashKeyValid(false),
+      hashKeyGeneration(0), aadOpen(false), dataStarted(false) {
     allocate();
 }
 
 LvGcm128::LvGcm128(LvBcAlgo algo)
     : LvBcEnc(algo, LV_SYM_ENC_PAD_NONE), buffered(0), ghash(new LvGhash128()), hashKeyValid(false),
-      aadOpen(false), dataStarted(false) {
+      hashKeyGeneration(0), aadOpen(false), dataStarted(false) {
     allocate();
 }
 
 LvGcm128::LvGcm128(const LvGcm128 &o)
     : LvBcEnc(o), buffer(o.buffer), buffered(o.buffered), hashKey(o.hashKey), tag(o.tag), counter(o.counter),
-      ghash(new LvGhash128(*o.ghash)), hashKeyValid(o.hashKeyValid), aadOpen(o.aadOpen),
-      dataStarted(o.dataStarted) {}
+      ghash(new LvGhash128(*o.ghash)), hashKeyValid(o.hashKeyValid), hashKeyGeneration(o.hashKeyGeneration),
+      aadOpen(o.aadOpen), dataStarted(o.dataStarted) {}
 
 LvGcm128::~LvGcm128() { delete ghash; }
 
@@ -69,15 +70,18 @@ void LvGcm128::init(LvSymEncDir d, const LvOctet *iv, unsigned int ivOctets) {
     // SP 800-38D requires an IV of at least one octet: an empty IV would make J0
     // the same fixed block under every key.
     if (ivOctets == 0 || !iv) LV_THROW(LvArgumentRangeException, "Wrong IV length.", LV_GCM_FUNC);
-    // H = E(K, 0^128); the multiplication table is rebuilt only when H changes.
-    LvOctet h[16] = {0};
-    bc->encryptBlock(h, nullptr);
-    if (!hashKeyValid || !lvConstTimeEqual(h, hashKey, 16)) {
+    // H = E(K, 0^128) and its multiplication table, made once per key: every
+    // keying or replacement of the cipher steps keyGeneration.
+    if (!hashKeyValid || hashKeyGeneration != keyGeneration) {
+        hashKeyValid = false;
+        LvOctet h[16] = {0};
+        bc->encryptBlock(h, nullptr);
         std::memcpy(static_cast<LvOctet *>(hashKey), h, 16);
         ghash->setHashConst(h);
+        lvSecureZero(h, sizeof h);
+        hashKeyGeneration = keyGeneration;
         hashKeyValid = true;
     }
-    lvSecureZero(h, sizeof h);
     LvOctet *j0 = counter;
     if (ivOctets == 12) {
         std::memset(j0, 0, 16);

@@ -47,7 +47,8 @@ protected:
 private:
     void allocate();
 
-    bool hashKeyValid;  // ghash holds the table of hashKey
+    bool hashKeyValid;           // ghash holds the table of hashKey
+    uint64_t hashKeyGeneration;  // keyGeneration that hashKey was derived under
     bool aadOpen;       // additional data fed and not yet closed
     bool dataStarted;   // a step has run in this session
 };

@@ -27,26 +27,32 @@ unsigned int LvSymEnc::getKeyStepOctets() const { return 1; }
 
 // ---------------------------------------------------------------- LvBcEnc
 
-LvBcEnc::LvBcEnc() : padAlgo(LV_SYM_ENC_PAD_PKCS7), bc(lvBcCreateObject(LV_BC_ALGO_AES)), blockOctets(0) {
+LvBcEnc::LvBcEnc()
+    : padAlgo(LV_SYM_ENC_PAD_PKCS7), bc(lvBcCreateObject(LV_BC_ALGO_AES)), blockOctets(0), keyGeneration(0) {
     blockOctets = bc->getBlockOctets();
 }
 
-LvBcEnc::LvBcEnc(const LvBc *cipher, LvSymEncPadAlgo pad) : padAlgo(pad), bc(nullptr), blockOctets(0) {
+LvBcEnc::LvBcEnc(const LvBc *cipher, LvSymEncPadAlgo pad)
+    : padAlgo(pad), bc(nullptr), blockOctets(0), keyGeneration(0) {
     if (!cipher) LV_THROW(LvArgumentRangeException, "Brak szyfru blokowego.", "LvBcEnc::LvBcEnc");
     bc = cipher->copyObject();
     blockOctets = bc->getBlockOctets();
 }
 
-LvBcEnc::LvBcEnc(LvBcAlgo algo, LvSymEncPadAlgo pad) : padAlgo(pad), bc(lvBcCreateObject(algo)), blockOctets(0) {
+LvBcEnc::LvBcEnc(LvBcAlgo algo, LvSymEncPadAlgo pad)
+    : padAlgo(pad), bc(lvBcCreateObject(algo)), blockOctets(0), keyGeneration(0) {
     blockOctets = bc->getBlockOctets();
 }
 
 LvBcEnc::LvBcEnc(const LvBcEnc &o)
-    : LvSymEnc(o), padAlgo(o.padAlgo), bc(o.bc->copyObject()), blockOctets(o.blockOctets) {}
+    : LvSymEnc(o), padAlgo(o.padAlgo), bc(o.bc->copyObject()), blockOctets(o.blockOctets),
+      keyGeneration(o.keyGeneration) {}
 
 LvBcEnc::~LvBcEnc() { delete bc; }
 
 void LvBcEnc::setKey(const LvOctet *k, unsigned int keyOctets) {
+    // Stepped first: a refused key may have left the cipher's schedule changed.
+    ++keyGeneration;
     bc->setKey(k, keyOctets, LV_KEY_EXPANSION_BOTH);
     keySet = true;
     started = false;
@@ -66,6 +72,7 @@ void LvBcEnc::setBlockCipher(const LvBc *cipher) {
     LvBc *fresh = cipher->copyObject();
     delete bc;
     bc = fresh;
+    ++keyGeneration;
     blockOctets = bc->getBlockOctets();
     started = false;
 }
@@ -74,6 +81,7 @@ void LvBcEnc::setBlockCipher(LvBcAlgo algo) {
     LvBc *fresh = lvBcCreateObject(algo);
     delete bc;
     bc = fresh;
+    ++keyGeneration;
     blockOctets = bc->getBlockOctets();
     started = false;
 }

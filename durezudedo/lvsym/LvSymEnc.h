@@ -96,6 +96,9 @@ protected:
     LvSymEncPadAlgo padAlgo;
     LvBc *bc;
     uint32_t blockOctets;
+    // Steps whenever bc is keyed or replaced, so that a mode can keep what it
+    // derived from the key (GCM's hash key) until the key changes.
+    uint64_t keyGeneration;
 };
 
 // Pads the segment in place after its first pos data octets.

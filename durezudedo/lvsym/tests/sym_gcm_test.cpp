@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "LvBcFactory.h"
 #include "LvDes.h"
 #include "LvGcm128.h"
 #include "sym_vectors.h"
@@ -201,6 +202,55 @@ TEST(LvGcm128Session, SplitsReturnWholeBlocksAndGiveTheSameTag) {
     EXPECT_EQ(g.process(LV_SYM_ENC_DIR_ENCRYPT, iv.data(), 12, pt.data(), 20, viaProcess.data()), 20u);
     EXPECT_EQ(Bytes(viaProcess.begin(), viaProcess.begin() + 20), ct);
     EXPECT_TRUE(g.getAuthTag() == t1);
+}
+
+// The hash key is made once per key: one object keyed in turn with other keys,
+// a cipher put in its place keyed or not, and a copy keyed again apart from
+// its original, each seals as libcrypto does under the key in force.
+TEST(LvGcm128Session, HashKeyFollowsEveryRekeying) {
+    std::mt19937 rng(77);
+    const Bytes a = randomBytes(rng, 16), b = randomBytes(rng, 32), iv = randomBytes(rng, 12),
+                aad = randomBytes(rng, 13), pt = randomBytes(rng, 1000);
+    const GcmResult underA = opensslGcm(a, iv, aad, pt), underB = opensslGcm(b, iv, aad, pt);
+    ASSERT_NE(toHex(underA.tag), toHex(underB.tag));
+    auto expectSeals = [&](LvGcm128 &g, const GcmResult &want, const char *what) {
+        SCOPED_TRACE(what);
+        GcmResult e = gcmRun(g, LV_SYM_ENC_DIR_ENCRYPT, iv, aad, pt);
+        EXPECT_EQ(toHex(e.out), toHex(want.out));
+        EXPECT_EQ(toHex(e.tag), toHex(want.tag));
+        GcmResult d = gcmRun(g, LV_SYM_ENC_DIR_DECRYPT, iv, aad, want.out);
+        EXPECT_EQ(toHex(d.out), toHex(pt));
+        EXPECT_TRUE(g.isAuthTagCorrect(want.tag.data(), 16));
+    };
+    LvGcm128 g;
+    g.setKey(a.data(), 16);
+    expectSeals(g, underA, "first key");
+    expectSeals(g, underA, "first key again");
+    g.setKey(b.data(), 32);
+    expectSeals(g, underB, "second key");
+    g.setKey(a.data(), 16);
+    expectSeals(g, underA, "first key once more");
+
+    // A refused key changes nothing.
+    EXPECT_THROW(g.setKey(b.data(), 5), LvException);
+    expectSeals(g, underA, "after a refused key");
+
+    // The cipher replaced by one that already holds the other key.
+    std::unique_ptr<LvBc> keyedB(lvBcCreateObject(LV_BC_ALGO_AES));
+    keyedB->setKey(b.data(), 32, LV_KEY_EXPANSION_BOTH);
+    g.setBlockCipher(keyedB.get());
+    expectSeals(g, underB, "replaced cipher");
+    g.setKey(a.data(), 16);
+
+    // A copy keeps its key when the original is keyed again, and the other way round.
+    LvGcm128 copy(g);
+    g.setKey(b.data(), 32);
+    expectSeals(copy, underA, "copy of the first key");
+    expectSeals(g, underB, "original rekeyed");
+    copy.setKey(b.data(), 32);
+    g.setKey(a.data(), 16);
+    expectSeals(copy, underB, "copy rekeyed");
+    expectSeals(g, underA, "original after the copy's rekeying");
 }
 
 TEST(LvGcm128Session, TagChecksAreFullLengthOnly) {

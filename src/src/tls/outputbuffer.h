@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -54,6 +55,25 @@ private:
     std::size_t i;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TLS_WIRE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TLS_WIRE_ASAN 1
+#endif
+#endif
+#ifdef TLS_WIRE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+// Blocks of wire bytes from WIRE_BLOCK_ALIGNED_MIN bytes on start WIRE_BLOCK_PHASE
+// bytes past a 32-byte boundary (0 unless a caller asks otherwise through
+// OutputBuffer::reserveAligned): record buffers, where a cipher's bulk loop
+// writes 32-byte vectors that should not straddle cache lines.
+constexpr std::size_t WIRE_BLOCK_ALIGN = 32;
+constexpr std::size_t WIRE_BLOCK_ALIGNED_MIN = 2048;
+inline thread_local std::size_t wireBlockPhase = 0;
+
 // Storage for wire bytes. Records, premaster secrets and key blocks pass through
 // these buffers, so released storage (also the old block when a buffer grows) is
 // zero-filled before it goes back to the heap.
@@ -63,7 +83,25 @@ struct WipingAllocator {
     WipingAllocator() noexcept = default;
     template <typename U>
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    T* allocate(std::size_t n) {
+        if constexpr (sizeof(T) == 1) {
+            if (n >= WIRE_BLOCK_ALIGNED_MIN) {
+                // One spare alignment's worth: the byte before the block keeps
+                // its distance from the start of the raw storage (1 to 32).
+                unsigned char* raw = std::allocator<unsigned char>().allocate(n + WIRE_BLOCK_ALIGN);
+                const std::size_t mis = reinterpret_cast<std::uintptr_t>(raw) % WIRE_BLOCK_ALIGN;
+                std::size_t off = (WIRE_BLOCK_ALIGN + wireBlockPhase % WIRE_BLOCK_ALIGN - mis) % WIRE_BLOCK_ALIGN;
+                if (off == 0) off = WIRE_BLOCK_ALIGN;
+                raw[off - 1] = static_cast<unsigned char>(off);
+#ifdef TLS_WIRE_ASAN
+                ASAN_POISON_MEMORY_REGION(raw, off);
+                ASAN_POISON_MEMORY_REGION(raw + off + n, WIRE_BLOCK_ALIGN - off);
+#endif
+                return reinterpret_cast<T*>(raw + off);
+            }
+        }
+        return std::allocator<T>().allocate(n);
+    }
     // GCC 12 at -O2 vectorises the element-wise relocation of vector::reserve and
     // then reports the copy of the (possibly empty) old contents as overflowing
     // the new block; the copy never exceeds the old size, which is below it.
@@ -81,6 +119,22 @@ struct WipingAllocator {
     // Elements made from UnsetByte stay uninitialised (see OutputBuffer::extend).
     void construct(T* p, UnsetByte) noexcept { ::new (static_cast<void*>(p)) T; }
     void deallocate(T* p, std::size_t n) noexcept {
+        if constexpr (sizeof(T) == 1) {
+            if (n >= WIRE_BLOCK_ALIGNED_MIN) {
+                unsigned char* q = reinterpret_cast<unsigned char*>(p);
+#ifdef TLS_WIRE_ASAN
+                ASAN_UNPOISON_MEMORY_REGION(q - 1, 1);
+#endif
+                const std::size_t off = q[-1];
+                unsigned char* raw = q - off;
+#ifdef TLS_WIRE_ASAN
+                ASAN_UNPOISON_MEMORY_REGION(raw, n + WIRE_BLOCK_ALIGN);
+#endif
+                explicit_bzero(raw, n + WIRE_BLOCK_ALIGN);
+                std::allocator<unsigned char>().deallocate(raw, n + WIRE_BLOCK_ALIGN);
+                return;
+            }
+        }
         explicit_bzero(p, n * sizeof(T));
         std::allocator<T>().deallocate(p, n);
     }
@@ -105,6 +159,30 @@ public:
     WireBytes data;
 
     void ensure(std::size_t n) { growWireBytes(data, n); }
+
+    // For an empty buffer: storage for at least `capacity` bytes in which
+    // offset `at` falls on a 32-byte boundary (from WIRE_BLOCK_ALIGNED_MIN bytes
+    // on; smaller requests only reserve). Storage that already fits is kept.
+    void reserveAligned(std::size_t capacity, std::size_t at) {
+        if (!data.empty() || capacity < WIRE_BLOCK_ALIGNED_MIN) {
+            if (capacity > data.capacity()) data.reserve(capacity);
+            return;
+        }
+        if (capacity <= data.capacity() &&
+            reinterpret_cast<std::uintptr_t>(data.data() + at) % WIRE_BLOCK_ALIGN == 0)
+            return;
+        WireBytes fresh;
+        const std::size_t before = wireBlockPhase;
+        wireBlockPhase = (WIRE_BLOCK_ALIGN - at % WIRE_BLOCK_ALIGN) % WIRE_BLOCK_ALIGN;
+        try {
+            fresh.reserve(capacity > data.capacity() ? capacity : data.capacity());
+        } catch (...) {
+            wireBlockPhase = before;
+            throw;
+        }
+        wireBlockPhase = before;
+        data.swap(fresh);
+    }
 
     // Appends n bytes that the caller must write before anything reads them,
     // and returns where they start. Growth goes through ensure, so a replaced

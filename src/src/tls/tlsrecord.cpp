@@ -287,8 +287,6 @@ IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>
     // the records sealed so far at every step.
     const std::size_t records = (total + MAX_PLAINTEXT - 1) / MAX_PLAINTEXT * (split ? 2 : 1);
     const std::size_t room = out.size() + total + records * (HEADER_SIZE + 320) + 321;
-    if (room > out.data.capacity())
-        out.data.reserve(room);
 
     TLSRecord plain;
     Borrowed plainBuf(suite->recordScratch[0], plain);
@@ -309,6 +307,14 @@ IOStatus TLSRecord::WriteTLSRecords(uint64_t& sequenceNumber, const VarLenInt<2>
     const bool inPlace = tls13 && suite->getVersion() == TLS_VERSION_34;
     // So do TLS 1.2 AEAD keys, nonce and additional data built on the stack.
     const bool aeadInPlace = !tls13 && suite->getVersion() == version && suite->sealsAead12();
+
+    // An empty buffer gets storage in which the first record's ciphertext
+    // (behind the header and a TLS 1.2 explicit nonce) starts on a 32-byte
+    // boundary, where the cipher's vector stores do not straddle cache lines.
+    if (out.empty() && (inPlace || aeadInPlace))
+        out.reserveAligned(room, HEADER_SIZE + (aeadInPlace ? suite->getIVExplicitLength() : 0));
+    else if (room > out.data.capacity())
+        out.data.reserve(room);
 
     auto sealOne = [&](const unsigned char* chunk, std::size_t n) -> IOStatus {
         const std::size_t at = out.size();

@@ -461,6 +461,115 @@ TEST(TlsRecordAead12, SealedAndOpenedAsTheOracleDoes)
     }
 }
 
+// A record sealed into an empty buffer has its ciphertext (behind the header
+// and the TLS 1.2 explicit nonce) on a 32-byte boundary: fresh storage, storage
+// reserved before with another placement, and storage left by the last record,
+// which is kept. The records stay what libcrypto seals; a buffer that already
+// holds bytes is appended to as before.
+TEST(TlsRecordWrite, CiphertextOfTheFirstRecordIsAligned)
+{
+    MRVctx ctx;
+    seedFixed(ctx);
+    struct Case {
+        TLSCipherSuite number;
+        uint16_t version;
+        std::size_t lead;  // header and explicit nonce
+    } cases[] = {{0xC02B, 0x0303, 13}, {0xC030, 0x0303, 13}, {0x1301, 0x0304, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Keyed w = makeKeyed(&ctx, c.number, c.version, TLS_END_CLIENT, false);
+        const VarLenInt<2> version(c.version);
+        uint64_t seq = 0, oracleSeq = 0;
+        auto expectedOf = [&](const Bytes& msg) {
+            Bytes expected;
+            for (std::size_t off = 0; off < msg.size(); off += 16384) {
+                Bytes chunk(msg.begin() + static_cast<long>(off),
+                            msg.begin() + static_cast<long>(std::min(msg.size(), off + 16384)));
+                if (c.version == 0x0304)
+                    chunk.push_back(23);
+                const Bytes rec = plainRecord(23, 0x0303, w.oracle.seal(oracleSeq++, 23, chunk));
+                expected.insert(expected.end(), rec.begin(), rec.end());
+            }
+            return expected;
+        };
+        auto aligned = [&](const OutputBuffer& out) {
+            return reinterpret_cast<std::uintptr_t>(out.data.data() + c.lead) % 32 == 0;
+        };
+
+        OutputBuffer fresh;
+        const Bytes big = pattern(16384, 1);
+        ASSERT_EQ(IO_OK, TLSRecord::WriteTLSRecords(seq, version, w.suite.get(), CT_APPLICATION_DATA, big.data(),
+                                                    big.size(), fresh));
+        EXPECT_EQ(expectedOf(big), bytesOf(fresh));
+        EXPECT_TRUE(aligned(fresh));
+
+        // Reserved elsewhere, with the ciphertext off the boundary: placed again.
+        OutputBuffer reserved;
+        reserved.ensure(40000);
+        reserved.data.push_back(0);
+        reserved.data.clear();
+        const Bytes two = pattern(20000, 2);
+        ASSERT_EQ(IO_OK, TLSRecord::WriteTLSRecords(seq, version, w.suite.get(), CT_APPLICATION_DATA, two.data(),
+                                                    two.size(), reserved));
+        EXPECT_EQ(expectedOf(two), bytesOf(reserved));
+        EXPECT_TRUE(aligned(reserved));
+
+        // Emptied and used again: the same storage.
+        const unsigned char* storage = reserved.data.data();
+        reserved.data.clear();
+        ASSERT_EQ(IO_OK, TLSRecord::WriteTLSRecords(seq, version, w.suite.get(), CT_APPLICATION_DATA, big.data(),
+                                                    big.size(), reserved));
+        EXPECT_EQ(expectedOf(big), bytesOf(reserved));
+        EXPECT_EQ(storage, reserved.data.data());
+
+        // Appended behind bytes already there.
+        OutputBuffer kept;
+        kept.write_fragment(reinterpret_cast<const unsigned char*>("kept"), 4);
+        ASSERT_EQ(IO_OK, TLSRecord::WriteTLSRecords(seq, version, w.suite.get(), CT_APPLICATION_DATA, big.data(),
+                                                    big.size(), kept));
+        Bytes expected = {'k', 'e', 'p', 't'};
+        const Bytes rec = expectedOf(big);
+        expected.insert(expected.end(), rec.begin(), rec.end());
+        EXPECT_EQ(expected, bytesOf(kept));
+        EXPECT_EQ(oracleSeq, seq);
+    }
+}
+
+// Large wire buffers are placed where reserveAligned asks, keep their bytes
+// when they grow from small to large storage and back through a copy, and a
+// placement asked for once does not stick to later buffers.
+TEST(TlsOutputBuffer, AlignedStorageKeepsBytesAndPlacement)
+{
+    for (std::size_t at : {std::size_t(0), std::size_t(5), std::size_t(13), std::size_t(31), std::size_t(32),
+                           std::size_t(45)}) {
+        SCOPED_TRACE(at);
+        OutputBuffer b;
+        b.reserveAligned(5000, at);
+        EXPECT_GE(b.data.capacity(), 5000u);
+        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(b.data.data() + at) % WIRE_BLOCK_ALIGN);
+        const Bytes bytes = pattern(12000, static_cast<unsigned>(at));
+        b.write_fragment(bytes.data(), 3000);
+        b.write_fragment(bytes.data() + 3000, bytes.size() - 3000);  // grows past the reserve
+        EXPECT_EQ(bytes, bytesOf(b));
+        OutputBuffer copy = b;
+        EXPECT_EQ(bytes, bytesOf(copy));
+        // Not empty: only reserved, the bytes stay.
+        b.reserveAligned(50000, at + 1);
+        EXPECT_GE(b.data.capacity(), 50000u);
+        EXPECT_EQ(bytes, bytesOf(b));
+        OutputBuffer later;
+        later.ensure(4096);
+        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(later.data.data()) % WIRE_BLOCK_ALIGN);
+    }
+    // Below the aligned size a request only reserves.
+    OutputBuffer small;
+    small.reserveAligned(100, 13);
+    EXPECT_GE(small.data.capacity(), 100u);
+    const Bytes few = pattern(100, 9);
+    small.write_fragment(few.data(), few.size());
+    EXPECT_EQ(few, bytesOf(small));
+}
+
 TEST(TlsRecordWrite, Tls10SplitsOnlyApplicationData)
 {
     MRVctx ctx;
