@@ -20,26 +20,40 @@
 #include <cstring>
 #include <memory>
 
+#include "cards/PinDialog.h"
+#include "cards/Pkcs11Utils.h"
 #include "documents/QuestionEvents.h"
 #include "documents/SelectProfileDialog.h"
 #include "engine/MVSecret.h"
+#include "engine/PinTimer.h"
 #include "libut/Logger.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanTranslator.h"
 #include "settings/ConfManager.h"
+#include "src/api/core/crtapi.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/errtextapi.h"
+#include "src/api/core/hashlistapi.h"
+#include "src/api/core/installapi.h"
 #include "src/api/core/mrventry.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
+#include "src/api/core/rawkeyapi.h"
+#include "src/api/messages/resultapi.h"
+#include "src/api/seals/sealapi.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "src/src/tsl/tslmanager.h"
+#include "signcert.h"
+#include "tolvo/TolvoAcceptOnDeviceDialog.h"
+#include "tolvo/TolvoPinDialog.h"
 
 // The logged entry point of the token query (declared by the interface's
 // entry table only).
 extern "C" int mrvSignTokenIsTolvo(MRVctx* mrvCtx, bool* out) noexcept;
+extern "C" int mrvCheckIfCardMatchesProfile(MRVctx* mrvCtx) noexcept;
+extern "C" int mrvGetUserAllCrts(MRVctx* mrvCtx, CertificateList** list) noexcept;
 
 const char MrvGuiCtx::kProfileRoot[] = "SOFTWARE\\NOVARI TRELK\\MORVELAN_SIGNER\\3.9\\Profile";
 const char MrvGuiCtx::kVersionLabel[] = "3.9.27.09";
@@ -253,6 +267,8 @@ MrvGuiCtx::~MrvGuiCtx()
   mvWipeInPlace(pin2);
   delete settings;
   settings = nullptr;
+  delete pinTimer;
+  pinTimer = nullptr;
   deinitLog();
   delete relay_.data();
 }
@@ -673,17 +689,922 @@ bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
   return true;
 }
 
-void MrvGuiCtx::clearPinInt()
+// ---------------------------------------------------------------- PINs and authentication
+
+namespace {
+
+// A PIN held for one call: its own buffer, wiped when the call ends.
+struct SecretText {
+  QString text;
+  SecretText() = default;
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  ~SecretText() { mvWipe(text); }
+  void take(const QString& from)
+  {
+    mvWipe(text);
+    mvAppendCopy(text, from);
+  }
+};
+
+// A wiped cache (NUL characters only) counts as empty.
+bool usable(const QString& cache)
 {
-  mvWipe(cachedPin);
-  mvWipe(pin2);
-  mvWipe(sealPin);
-  cachedPin.reserve(64);
-  sealPin.reserve(64);
-  pinTokenLabel.clear();
+  for (const QChar c : cache)
+    if (c != QChar(0))
+      return true;
+  return false;
 }
 
-void MrvGuiCtx::updateVerifyTime() {}
+// Overwrites a cache and empties it; the buffer is released only after.
+void forget(QString& cache)
+{
+  mvWipeInPlace(cache);
+  cache.clear();
+}
+
+// Replaces a cache with a copy of its own of `pin`; the old value is wiped.
+void replaceCache(QString& cache, const QString& pin)
+{
+  forget(cache);
+  cache.reserve(std::max(64, pin.size()));
+  cache.append(pin.constData(), pin.size());
+}
+
+void logDebug(const QString& line, const char* tag = nullptr)
+{
+  Logger& l = Logger::get();
+  if (l.enabled && l.level >= ILogger::Debug)
+    l.debug(line.toUtf8().constData(), tag);
+}
+
+void logError(const QString& line)
+{
+  Logger& l = Logger::get();
+  if (l.enabled && l.level >= ILogger::Error)
+    l.error(line.toUtf8().constData());
+}
+
+const char* yesNo(bool v) { return v ? "TRUE" : "FALSE"; }
+
+void criticalApp(const QString& text)
+{
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  box.exec();
+}
+
+void appBox(QMessageBox::Icon icon, const QString& text)
+{
+  MorvelanMessageBox box(icon, text);
+  box.exec();
+}
+
+// The label (attribute 5) of a profile; at most 250 bytes are read.
+QString tokenLabelOf(MrvProfile* p)
+{
+  if (p == nullptr)
+    return QString();
+  char label[251] = {};
+  long length = 250;
+  if (mrvGetProfileAttr(p, MRVPROFILE_ATTR_SKEY_TOKEN, label, &length) > 10)
+    return QString();
+  return QString::fromUtf8(label);
+}
+
+bool isRemoteToken(MRVctx* ctx)
+{
+  bool remote = false;
+  return ctx != nullptr && mrvSignTokenIsTolvo(ctx, &remote) == 0 && remote;
+}
+
+// The validity end of the remote-signing token, as the token writes it.
+QString remoteValidity()
+{
+  QString validTo;
+  Pkcs11Utils::Instance().getTokenValidityTime(validTo, QStringLiteral("tolvo"));
+  return validTo;
+}
+
+QDateTime utcIn(int seconds) { return QDateTime::currentDateTimeUtc().addSecs(seconds); }
+
+const char kRefusedRemotePin[] = "274905";
+
+}  // namespace
+
+long MrvGuiCtx::pinPolicy()
+{
+  QMutexLocker lock(&pinMutex);
+  return settings ? settings->GuiPinQueryType : static_cast<long>(ConfManager::PinKeepForDocuments);
+}
+
+void MrvGuiCtx::keepPinFor(long seconds)
+{
+  QMutexLocker lock(&pinMutex);
+  if (settings == nullptr)
+    return;
+  settings->GuiPinQueryType = ConfManager::PinKeepForTime;
+  settings->GuiKeepPinMinutes = seconds;
+}
+
+int MrvGuiCtx::storePin(long kind, const QString& pin)
+{
+  QByteArray bytes = pin.toUtf8();
+  const int rc = mrvStorePINUtf8(ctx, kind, bytes.constData());
+  mvWipe(bytes);
+  return rc;
+}
+
+QString MrvGuiCtx::guiTokenLabel() { return tokenLabelOf(profile); }
+
+void MrvGuiCtx::dropUserSigCert()
+{
+  if (userSigCert != nullptr)
+    mrvDeleteObject(userSigCert);
+  userSigCert = nullptr;
+}
+
+void MrvGuiCtx::startPinTimer()
+{
+  if (pinTimer == nullptr) {
+    pinTimer = new PinTimer;
+    pinTimer->engine = this;
+    QObject::connect(pinTimer, &QTimer::timeout, pinTimer, &PinTimer::pinTimerTimeout);
+  } else if (pinTimer->isActive()) {
+    return;
+  }
+  long keep = 0;
+  {
+    QMutexLocker lock(&pinMutex);
+    keep = settings ? settings->GuiKeepPinMinutes : 0;
+  }
+  pinTimer->reset();
+  pinTimer->setSingleShot(false);
+  pinTimer->setInterval(10000);
+  pinTimer->setSecondsInterval(static_cast<int>(keep));
+  pinTimer->start();
+}
+
+bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, bool checkCard,
+                     bool checkValidityOfCert, bool seal, QWidget* parent)
+{
+  (void)checkValidityOfCert;
+  (void)parent;
+  logDebug(QStringLiteral("MrvGuiCtx::auth BEGIN "));
+  logDebug(QStringLiteral("MrvGuiCtx::auth askPin: %1, verification: %2, selectCertificate: %3, checkCard: %4, "
+                          "checkValidityOfCert: %5")
+               .arg(yesNo(askPin), yesNo(verification), yesNo(selectCertificate), yesNo(checkCard),
+                    yesNo(checkValidityOfCert)),
+           "PARAMETERS");
+  if (authenticated) {
+    logDebug(QStringLiteral("MrvGuiCtx::auth END return TRUE "));
+    return true;
+  }
+  if (ctx == nullptr || profile == nullptr)
+    return false;
+  QString errorText;
+  int rc = 0;
+
+  if (seal) {
+    char* address = nullptr;
+    char* keyId = nullptr;
+    char* user = nullptr;
+    if (mrvGetVardoConfiguration(profile, &address, &keyId, &user) <= 10) {
+      if (MrvProfile* working = mrvGetProfileFromCtx(ctx))
+        working->setVardoConfiguration(address ? address : "", keyId ? keyId : "", user ? user : "");
+    }
+    releaseBuffer(address);
+    releaseBuffer(keyId);
+    releaseBuffer(user);
+    checkCard = false;
+  }
+
+  std::int64_t type = 0;
+  readIntAttr(profile, MRVPROFILE_ATTR_TYPE, type);
+  MrvProfile* working = mrvGetProfileFromCtx(ctx);
+  if (type == MRVPROFILE_TYPE_PKCS11) {
+    bool checked = false;
+    if (checkCard) {
+      settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+      if (!seal) {
+        rc = mrvCheckIfCardMatchesProfile(ctx);
+        checked = true;
+      }
+    }
+    bool cardStep = checked && rc != 0;
+    if (!cardStep) {
+      char id[256] = {};
+      long length = sizeof id - 1;
+      const int r7 = mrvGetProfileAttr(profile, MRVPROFILE_ATTR_SKEY_ID, id, &length);
+      if (r7 != 133) {
+        if (checkCard && rc == 0 && r7 <= 10 && length > 0) {
+          settings->chosenCertificateId.assign(id, static_cast<std::size_t>(std::min<long>(length, sizeof id - 1)));
+          const QString label = tokenLabelOf(working);
+          logDebug(QStringLiteral("MrvGuiCtx::auth tokenName:  ") + label);
+          // A profile without a token label would have its certificate chosen
+          // here; that choice belongs to the certificate selection, which
+          // this build does not link, so the profile's fixed key is used.
+        }
+        cardStep = false;
+      } else {
+        cardStep = true;
+      }
+    }
+    if (cardStep) {
+      bool toPins = false;
+      if (rc == 43) {
+        if (working == nullptr ||
+            mrvSetProfileAttr(working, MRVPROFILE_ATTR_FLAG_DEFAULT | MRVPROFILE_ATTR_SKEY_ID, nullptr, 0) > 10) {
+          criticalApp(tr("Nie znaleziono karty."));
+          return false;
+        }
+        rc = mrvCheckIfCardMatchesProfile(ctx);
+        if (rc != 0 && verification) {
+          toPins = true;
+        } else if (rc == 43) {
+          criticalApp(tr("Nie znaleziono karty."));
+          return false;
+        }
+      }
+      if (!toPins && !(seal || verification || !selectCertificate)) {
+        // The certificate choice: see above; the key the card check found is
+        // used.
+        const QString label = tokenLabelOf(working);
+        logDebug(QStringLiteral("MrvGuiCtx::auth tokenName:  ") + label);
+      }
+    }
+  }
+
+  // The PIN step.
+  const int operation = seal ? 16 : verification ? 4 : 2;
+  long needed = 0;
+  long aux = 0;
+  const int r = mrvGetPINInfo(ctx, operation, &needed, &aux);
+  if (r > 10) {
+    appBox(QMessageBox::Critical, getErrorText(r));
+    return false;
+  }
+  askPinFlag = askPin;
+  auto succeed = [this] {
+    authenticated = true;
+    logDebug(QStringLiteral("MrvGuiCtx::auth END return TRUE"));
+    return true;
+  };
+  if (needed == 0 || !askPin)
+    return succeed();
+
+  // At most five passes. A pass that took every PIN from the caches is
+  // followed by one that asks: the user can then cancel.
+  bool askNext = false;
+  for (int pass = 0; pass < 5; ++pass) {
+    forcePinDialog_ = askNext;
+    pinDialogsInPass_ = 0;
+    struct Step {
+      long kind;
+      bool wanted;
+    };
+    const Step steps[] = {
+        {8, (needed & 8) != 0 || rc == 146}, {2, (needed & 2) != 0},  {1, (needed & 1) != 0},
+        {64, (needed & 64) != 0},             {16, (needed & 16) != 0 || rc == 151},
+    };
+    for (const Step& step : steps) {
+      if (step.wanted && !askAndStorePin(step.kind)) {
+        forcePinDialog_ = false;
+        return false;
+      }
+    }
+    forcePinDialog_ = false;
+    const bool asked = pinDialogsInPass_ > 0;
+
+    bool phone = false;
+    {
+      QMutexLocker lock(&pinMutex);
+      phone = remotePending;
+    }
+    if (phone) {
+      auto* wait = new TolvoAcceptOnDeviceDialog(nullptr);
+      acceptDialog = wait;
+      wait->show();
+      wait->setAccessibleName(tr("Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację."));
+      {
+        QMessageBox starting(QMessageBox::NoIcon, QString(), tr("Rozpoczynanie podpisywania."), QMessageBox::NoButton);
+        QTimer::singleShot(150, &starting, [&starting] { starting.done(0); });
+        starting.exec();
+      }
+      MRVctx* const working = ctx;
+      int phoneRc = 0;
+      wait->runAndWait([working, &phoneRc] { phoneRc = mrvAuthenticateEx(working, 0); });
+      rc = phoneRc;
+      wait->close();
+      delete wait;
+      acceptDialog = nullptr;
+      QMutexLocker lock(&pinMutex);
+      remotePending = false;
+    } else {
+      rc = seal ? mrvTestVardoConnection(ctx, true) : mrvAuthenticateEx(ctx, 0);
+    }
+
+    if (rc <= 10) {
+      if (!verification && pinPolicy() == ConfManager::PinKeepForTime)
+        startPinTimer();
+      return succeed();
+    }
+    if (verification && (rc == 33 || rc == 43 || rc == 131))
+      return succeed();
+
+    // The service's code is asked of a remote-signing token only: for any
+    // other token the core answers with the module's last return value.
+    const bool remoteToken = isRemoteToken(ctx);
+    auto serverError = [&] {
+      const long server = remoteToken ? mrvGetLastServerError(ctx) : 0;
+      if (server != 0)
+        errorText = QStringLiteral(". ") + tr("Błąd serwera: ") +
+                    getServerErrorText(static_cast<tolvoConnector::ServerReturnCodes>(server));
+      logError(QStringLiteral("MrvGuiCtx::auth error:") + errorText);
+    };
+    auto warn = [&](const QString& message) {
+      serverError();
+      QString text = message;
+      if (!errorText.isEmpty())
+        text += tr("Błąd usługi podpisującej tolvo.");
+      appBox(QMessageBox::Warning, text);
+    };
+
+    if (rc == 35 || rc == 36)
+      rc = 46;
+    if (rc == 144 || rc == 150) {
+      rc = rc == 144 ? 146 : 151;
+    } else if (rc == 46) {
+      QString message;
+      if (profileType != MRVPROFILE_TYPE_PKCS11 && profileType != 6)
+        message = tr("Wprowadzono nieprawidłowe hasło");
+      else if (phone)
+        message = tr("Wprowadzono nieprawidłowy aktywny PIN podpisu z aplikacji mobilnej");
+      else if (seal)
+        message = tr("Wprowadzono nieprawidłowe hasło do pieczęci");
+      else
+        message = tr("Wprowadzono nieprawidłowy PIN");
+      warn(message + ". ");
+      mrvCleanPIN(ctx, (needed & 64) != 0 ? 64 : 1);
+      QMutexLocker lock(&pinMutex);
+      forget(cachedPin);
+      cachedPin.reserve(64);
+      forget(sealPin);
+      sealPin.reserve(64);
+      mvWipeInPlace(pin2);
+    } else if (rc == 45) {
+      // A blocked card stays blocked: no further pass.
+      warn(tr("Karta zablokowana !!!"));
+      return false;
+    } else if (rc == 146) {
+      warn(tr("Nieprawidłowe hasło do pliku z punktami zaufania"));
+      mrvCleanPIN(ctx, 8);
+    } else if (rc == 151) {
+      warn(tr("Nieprawidłowe hasło do klucza do podpisywania"));
+      mrvCleanPIN(ctx, 16);
+    } else if (rc == 32) {
+      // another pass without a message
+    } else if (rc == 213) {
+      mrvCleanPIN(ctx, 64);
+      appBox(QMessageBox::Warning, tr("Brak uprawnień do klucza"));
+      return false;
+    } else {
+      mrvCleanPIN(ctx, needed & (8 | 2 | 1 | 16));
+      logError(QStringLiteral("MrvGuiCtx::auth error:") + errorText);
+      if (remoteToken) {
+        const QString message =
+            rc == 204 ? tr("Błąd połączenia z usługą podpisującą tolvo.") : tr("Błąd usługi podpisującej tolvo.");
+        if (mvHasNonBlank(message))
+          appBox(QMessageBox::Warning, message);
+      }
+      return false;
+    }
+    askNext = !asked;
+  }
+  return false;
+}
+
+bool MrvGuiCtx::askAndStorePin(long kind)
+{
+  SecretText pin;
+  const long policy = pinPolicy();
+  if (settings && policy == ConfManager::PinAskEveryTime)
+    mrvLogoutDevice(ctx);
+  const bool remote = kind != 64 && isRemoteToken(ctx);
+  bool typed = false;
+  QString validTo;
+
+  if (remote) {
+    const int rc = Pkcs11Utils::Instance().initLibrary(pkcs11LibraryPath);
+    if (rc != 0) {
+      criticalApp(tr("Błąd inicjalizacji biblioteki PKCS#11.\nKod błędu: %1").arg(rc));
+      dropUserSigCert();
+      return false;
+    }
+    validTo = remoteValidity();
+    long keep = 0;
+    const bool ahead = pinKeepSecondsForValidity(utcIn(10), validTo, keep);
+    {
+      QMutexLocker lock(&pinMutex);
+      if (!forcePinDialog_ && ahead && usable(cachedPin)) {
+        pin.take(cachedPin);
+        keepPinFor(keep);
+      }
+    }
+    if (pin.text.isEmpty()) {
+      TolvoPinDialog dialog(nullptr);
+      if (dialog.exec() != QDialog::Accepted)
+        return false;
+      ++pinDialogsInPass_;
+      if (kind == 1) {
+        const QString label = guiTokenLabel();
+        QMutexLocker lock(&pinMutex);
+        pinTokenLabel = label;
+      }
+      pin.take(dialog.getPassword());
+      if (pin.text == QLatin1String(kRefusedRemotePin)) {
+        appBox(QMessageBox::Warning, tr("Błędny Pin!"));
+        return false;
+      }
+      QMutexLocker lock(&pinMutex);
+      remotePending = true;
+      typed = true;
+    }
+  } else {
+    if (policy == ConfManager::PinKeepForTime && !forcePinDialog_ && kind != 64) {
+      const QString label = kind == 1 ? guiTokenLabel() : QString();
+      QMutexLocker lock(&pinMutex);
+      const bool running = pinTimer != nullptr && pinTimer->isActive();
+      if (running && usable(cachedPin) && (kind != 1 || label == pinTokenLabel))
+        pin.take(cachedPin);
+    }
+    if (pin.text.isEmpty()) {
+      {
+        QMutexLocker lock(&pinMutex);
+        remotePending = false;
+      }
+      PinDialog dialog(profileType, static_cast<int>(kind), nullptr, true, QString::fromUtf8(APP_DISPLAY_NAME));
+      if (dialog.exec() != QDialog::Accepted)
+        return false;
+      ++pinDialogsInPass_;
+      if (kind == 1) {
+        const QString label = guiTokenLabel();
+        QMutexLocker lock(&pinMutex);
+        pinTokenLabel = label;
+      }
+      QString text = dialog.getPassword();
+      pin.take(text);
+      mvWipe(text);
+      typed = true;
+    }
+  }
+
+  const int rc = storePin(kind, pin.text);
+  if (rc > 10) {
+    appBox(QMessageBox::Critical, getErrorText(rc));
+    return false;
+  }
+  if (!typed)
+    return true;
+  if (remote) {
+    long keep = 0;
+    if (!pinKeepSecondsForValidity(utcIn(10), validTo, keep))
+      keep = 60;
+    QMutexLocker lock(&pinMutex);
+    replaceCache(cachedPin, pin.text);
+    keepPinFor(keep);
+  } else if (kind == 1) {
+    QMutexLocker lock(&pinMutex);
+    if (policy != ConfManager::PinAskEveryTime)
+      replaceCache(cachedPin, pin.text);
+  } else if (kind == 2) {
+    QMutexLocker lock(&pinMutex);
+    replaceCache(pin2, pin.text);
+  } else if (kind == 64) {
+    QMutexLocker lock(&pinMutex);
+    replaceCache(sealPin, pin.text);
+  }
+  return true;
+}
+
+int MrvGuiCtx::askAndStorePins(bool onGuiThread)
+{
+  const int op = static_cast<int>(opType);
+  if ((profileType == MRVPROFILE_TYPE_PKCS11 && (op == 2 || op == 8)) || (op == 7 && fromVerifyWizard))
+    return 0;
+  const bool seal = op == 12;
+  const int operation = op == 2 || op == 3 ? 4 : seal ? 16 : 2;
+  long needed = 0;
+  long aux = 0;
+  const int r = mrvGetPINInfo(ctx, operation, &needed, &aux);
+  if (r > 10)
+    return r;
+  if (needed == 0)
+    return 0;
+  const bool remote = !seal && isRemoteToken(ctx);
+  const long policy = pinPolicy();
+  SecretText value;
+
+  if (remote) {
+    const QString validTo = remoteValidity();
+    long keep = 0;
+    const bool ahead = pinKeepSecondsForValidity(utcIn(10), validTo, keep);
+    QMutexLocker lock(&pinMutex);
+    if (usable(cachedPin)) {
+      const bool running = pinTimer != nullptr && pinTimer->isActive();
+      if (!running || validTo.isEmpty() || ahead)
+        value.take(cachedPin);
+      if (!value.text.isEmpty()) {
+        if (ahead)
+          keepPinFor(keep);
+        else if (!running)
+          keepPinFor(settings ? settings->GuiKeepPinMinutes : 0);
+      }
+    }
+  } else {
+    const QString label = guiTokenLabel();
+    QMutexLocker lock(&pinMutex);
+    const bool running = pinTimer != nullptr && pinTimer->isActive();
+    if ((needed & 2) != 0 && usable(pin2)) {
+      const int rc = storePin(2, pin2);
+      if (rc > 10)
+        return rc;
+      value.take(pin2);
+      if (policy == ConfManager::PinAskEveryTime) {
+        forget(pin2);
+      }
+    }
+    if (seal) {
+      if (usable(sealPin))
+        value.take(sealPin);
+    } else if ((needed & ~2L) != 0) {
+      const bool mayUse = policy == ConfManager::PinKeepForDocuments ||
+                          (policy == ConfManager::PinKeepForTime && running);
+      // A signing PIN goes only to the token it was typed for.
+      if (mayUse && usable(cachedPin) && label == pinTokenLabel)
+        value.take(cachedPin);
+    }
+  }
+
+  if (value.text.isEmpty()) {
+    if (remote || policy == ConfManager::PinAskEveryTime)
+      mrvLogoutDevice(ctx);
+    if (onGuiThread) {
+      if (remote) {
+        TolvoPinDialog dialog(nullptr);
+        if (dialog.exec() != QDialog::Accepted)
+          return 0;
+        value.take(dialog.getPassword());
+        auto* wait = new TolvoAcceptOnDeviceDialog(nullptr);
+        wait->setAttribute(Qt::WA_DeleteOnClose);
+        acceptDialog = wait;
+        {
+          QMutexLocker lock(&pinMutex);
+          remotePending = true;
+        }
+        QMessageBox starting(QMessageBox::NoIcon, QString(), tr("Rozpoczynanie podpisywania."), QMessageBox::NoButton);
+        QTimer::singleShot(150, &starting, [&starting] { starting.done(0); });
+        starting.exec();
+      } else {
+        PinDialog dialog(profileType, seal ? 64 : 1, nullptr, false, QString::fromUtf8(APP_DISPLAY_NAME));
+        if (dialog.exec() != QDialog::Accepted)
+          return -1;
+        QString text = dialog.getPassword();
+        value.take(text);
+        mvWipe(text);
+      }
+    } else {
+      int result = 0;
+      SecretText typed;
+      sendEvent(new ShowPinDialogEvent(profileType, static_cast<int>(needed), &result, &typed.text, remote));
+      if (result != QDialog::Accepted)
+        return -1;
+      value.take(typed.text);
+    }
+  }
+
+  for (const long kind : {1L, 16L, 64L, 2L}) {
+    if ((needed & kind) == 0)
+      continue;
+    const int rc = storePin(kind, value.text);
+    if (rc > 10)
+      return rc;
+  }
+  return 0;
+}
+
+void MrvGuiCtx::clearPinInt()
+{
+  const bool remote = isRemoteToken(ctx);
+  QString validTo;
+  if (remote && Pkcs11Utils::Instance().initLibrary(pkcs11LibraryPath) == 0)
+    validTo = remoteValidity();
+  QMutexLocker lock(&pinMutex);
+  if (!remote) {
+    forget(cachedPin);
+    cachedPin.reserve(64);
+    forget(pin2);
+    pinTokenLabel.clear();
+    return;
+  }
+  long keep = 0;
+  if (!usable(cachedPin) || !pinKeepSecondsForValidity(utcIn(5), validTo, keep, 6)) {
+    forget(cachedPin);
+    cachedPin.reserve(64);
+    return;
+  }
+  keepPinFor(keep);
+}
+
+void MrvGuiCtx::clearPinTimerInt()
+{
+  if (pinTimer != nullptr && pinTimer->isActive()) {
+    pinTimer->stop();
+    pinTimer->reset();
+  }
+}
+
+bool MrvGuiCtx::checkSigningCertificate()
+{
+  if (settings == nullptr || !settings->GuiCheckSgnCert)
+    return true;
+  const QString closing = tr("\nNie można kontynuować operacji składania podpisu.");
+  auto stop = [&](const QString& text) {
+    authenticated = false;
+    criticalApp(text + closing);
+    return false;
+  };
+  void* der = nullptr;
+  long length = 0;
+  SignedCertificate* cert = nullptr;
+  int rc = mrvGetUserCrt(ctx, true, &der, &length);
+  if (rc <= 10)
+    rc = mrvAllocateCertFromMem(der, length, &cert);
+  const QByteArray own = der ? QByteArray(static_cast<const char*>(der), static_cast<int>(length)) : QByteArray();
+  if (der != nullptr)
+    mrvDeleteBuffer(der, length);
+  if (rc > 10 || cert == nullptr)
+    return stop(tr("Nie można wczytać certyfikatu użytkownika."));
+
+  CertInfo* info = nullptr;
+  rc = mrvVerifyCert(ctx, cert, &info);
+  auto release = [&] {
+    if (info != nullptr)
+      mrvDeleteObject(info);
+    mrvDeleteObject(cert);
+  };
+  if (rc > 10) {
+    QString text = tr("Nie można zweryfikować certyfikatu użytkownika.");
+    const char* core = mrvErrorText(ctx, rc);
+    if (core != nullptr && *core != '\0')
+      text += "\n" + QString::fromUtf8(core);
+    release();
+    return stop(text);
+  }
+  CertificatePath* path = nullptr;
+  long n = 0;
+  if (mrvGetCertificatePath(info, &path) > 10 || path == nullptr || mrvGetPathLen(path, &n) > 10) {
+    release();
+    return stop(tr("Nie można pobrać ścieżki weryfikacji dla certyfikatu użytkownika."));
+  }
+  long status = 0;
+  for (long i = 0; i < n; ++i) {
+    SignedCertificate* item = nullptr;
+    long revocation = 0;
+    long source = 0;
+    if (mrvGetPathItem(path, i, &item, &status, &revocation, &source) > 10) {
+      if (item != nullptr)
+        mrvDeleteObject(item);
+      release();
+      return stop(tr("Nie można pobrać certyfikatu użytkownika ze ścieżki weryfikacji."));
+    }
+    void* mem = nullptr;
+    long len = 0;
+    bool same = false;
+    if (item != nullptr && mrvGetCrtMem(item, &mem, &len) <= 10 && mem != nullptr) {
+      same = QByteArray::fromRawData(static_cast<const char*>(mem), static_cast<int>(len)) == own;
+      mrvDeleteBuffer(mem, len);
+    }
+    if (item != nullptr)
+      mrvDeleteObject(item);
+    if (same)
+      break;
+  }
+  QString text;
+  if (status == 3)
+    text = tr("Certyfikat użytkownika został unieważniony.");
+  else if (status == 4)
+    text = tr("Certyfikatu użytkownika jest poza okresem ważności.");
+  release();
+  if (!text.isEmpty()) {
+    authenticated = false;
+    appBox(QMessageBox::Critical, text + closing);
+    return false;
+  }
+  return true;
+}
+
+bool MrvGuiCtx::updateVerifyTime()
+{
+  if (ctx == nullptr)
+    return false;
+  const int rc = mrvSetVerifyTime(ctx, 0, 0, 0, 0, 0, 0);
+  if (rc > 10) {
+    QMessageBox box(QMessageBox::NoIcon, QString(), tr("Błąd mrvSetVerifyTime ") + getErrorText(rc), QMessageBox::Ok);
+    box.exec();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- user certificates
+
+int MrvGuiCtx::getUserCrt(SignedCertificate** out, long which, bool selectCertificate, bool askPin)
+{
+  if (out == nullptr)
+    return 20;
+  *out = nullptr;
+  Pkcs11Utils& p11 = Pkcs11Utils::Instance();
+  if (which != 0 && userSigCert != nullptr) {
+    if (profileType != MRVPROFILE_TYPE_PKCS11) {
+      *out = userSigCert;
+      return 0;
+    }
+    // The kept certificate counts only while a token still holds it.
+    const int rc = p11.initLibrary(pkcs11LibraryPath);
+    if (rc != 0) {
+      criticalApp(tr("Błąd inicjalizacji biblioteki PKCS#11.\nKod błędu: %1").arg(rc));
+      dropUserSigCert();
+      return 0;
+    }
+    int count = 0;
+    const int slots = p11.initSlots(count);
+    if (slots == P11U_NO_CARD || slots == P11U_NO_TOKEN_INFO || slots == P11U_NO_READER) {
+      criticalApp(slots == P11U_NO_CARD        ? tr("Nie znaleziono karty.")
+                  : slots == P11U_NO_TOKEN_INFO ? tr("Nie można pobrać informacji o tokenie.")
+                                                : tr("Nie znaleziono czytnika."));
+      dropUserSigCert();
+      return 0;
+    }
+    bool found = false;
+    if (p11.findUserQualCert(userSigCert, found) != 0 || !found)
+      dropUserSigCert();
+    *out = userSigCert;
+    return 0;
+  }
+
+  if (profileType == MRVPROFILE_TYPE_PKCS11 && !authenticated) {
+    if (p11.checkCard(pkcs11LibraryPath) != 0)
+      return 72;
+  }
+  if (!auth(askPin, false, selectCertificate, true, true, false, nullptr))
+    return 209;
+
+  void* der = nullptr;
+  long length = 0;
+  int rc = mrvGetUserCrt(ctx, which != 0, &der, &length);
+  if (rc > 10)
+    return rc;
+  SignedCertificate* certificate = nullptr;
+  rc = mrvAllocateCertFromMem(der, length, &certificate);
+  if (rc <= 10 && which != 0) {
+    SignedCertificate* kept = nullptr;
+    rc = mrvAllocateCertFromMem(der, length, &kept);
+    if (rc <= 10) {
+      dropUserSigCert();
+      userSigCert = kept;
+    }
+  }
+  mrvDeleteBuffer(der, length);
+  if (rc > 10) {
+    if (certificate != nullptr)
+      mrvDeleteObject(certificate);
+    return rc;
+  }
+  *out = certificate;
+  return rc;
+}
+
+int MrvGuiCtx::getUserAllCrt(std::list<SignedCertificate*>& list)
+{
+  if (!auth(true, false, false, true, true, false, nullptr))
+    return 0;
+  CertificateList* certificates = nullptr;
+  const int rc = mrvGetUserAllCrts(ctx, &certificates);
+  if (certificates == nullptr)
+    return rc;
+  long n = 0;
+  mrvNofCertsOnList(certificates, &n);
+  for (long i = 0; i < n; ++i) {
+    SignedCertificate* c = nullptr;
+    if (mrvGetCopyOfCertFromList(certificates, i, &c) > 10 || c == nullptr)
+      continue;
+    if (c->isCaCrt())
+      mrvDeleteObject(c);
+    else
+      list.push_back(c);
+  }
+  mrvDeleteObject(certificates);
+  return rc;
+}
+
+QMap<QString, QString> MrvGuiCtx::getDataFromCert(MRVctx* /*unused*/, bool seal)
+{
+  QMap<QString, QString> data;
+  if (ctx == nullptr)
+    return data;
+  DistinguishedName* dn = nullptr;
+  if (!seal) {
+    if (mrvGetUserDN2(ctx, 1, &dn) > 10 || dn == nullptr) {
+      if (dn != nullptr)
+        mrvDeleteObject(dn);
+      return data;
+    }
+  } else {
+    SignedCertificate certificate;
+    if (mrvGetSealCertificate(ctx, true, &certificate) != 0)
+      return data;
+    if (mrvGetCopyOfSubjectDn(&certificate, &dn) > 10 || dn == nullptr)
+      return data;
+  }
+  long count = 0;
+  mrvGetDNItemCount(dn, &count);
+  for (long i = 0; i < count; ++i) {
+    char value[1024];
+    std::memset(value, 0, sizeof value);
+    long type = 0;
+    long length = sizeof value - 1;
+    if (mrvGetDNItem(ctx, dn, static_cast<int>(i), &type, value, &length) > 10)
+      continue;
+    const QString text = QString::fromUtf8(value);
+    if (type == 110)
+      data.insert(QStringLiteral("OID_DN_COMMON"), text);
+    else if (type == 119)
+      data.insert(QStringLiteral("OID_DN_SURNAME"), text);
+    else if (type == 105)
+      data.insert(QStringLiteral("OID_DN_GIVEN_NAME"), text);
+  }
+  mrvDeleteObject(dn);
+  return data;
+}
+
+QString MrvGuiCtx::getNamefromCert(bool seal)
+{
+  const QMap<QString, QString> data = getDataFromCert(ctx, seal);
+  if (data.contains(QStringLiteral("OID_DN_COMMON")))
+    return data.value(QStringLiteral("OID_DN_COMMON"));
+  if (data.contains(QStringLiteral("OID_DN_GIVEN_NAME")))
+    return data.value(QStringLiteral("OID_DN_GIVEN_NAME"));
+  if (data.contains(QStringLiteral("OID_DN_SURNAME")))
+    return QStringLiteral(" ") + data.value(QStringLiteral("OID_DN_SURNAME"));
+  return QString();
+}
+
+void MrvGuiCtx::getUserSigCertificate(SignedCertificate** out)
+{
+  if (out != nullptr)
+    *out = userSigCert;
+}
+
+void MrvGuiCtx::clearUserSigCertificate()
+{
+  if (profile != nullptr)
+    mrvSetProfileAttr(profile, MRVPROFILE_ATTR_FLAG_NONE | MRVPROFILE_ATTR_SKEY_TOKEN, nullptr, 0);
+  userSigCert = nullptr;
+}
+
+int MrvGuiCtx::getSenderCertificate(const SigInfo* info, SignedCertificate** out)
+{
+  return mrvGetSenderCertificate(info, out);
+}
+
+int MrvGuiCtx::deleteCertificate(SignedCertificate* certificate) { return mrvDeleteObject(certificate); }
+
+int MrvGuiCtx::installFileCrt(const char* path, int flag, long* count)
+{
+  return mrvInstallFileCrt(ctx, path, flag, count);
+}
+
+int MrvGuiCtx::setDefaultCertificate(const std::string& id)
+{
+  settings->setDefaultCertificateId(id);
+  MrvProfile* working = ctx ? mrvGetProfileFromCtx(ctx) : nullptr;
+  int rc = working ? mrvSetProfileAttr(working, MRVPROFILE_ATTR_SKEY_ID, id.data(), static_cast<long>(id.size())) : 22;
+  if (rc >= 11)
+    return rc;
+  rc = mrvSetProfileAttr(profile, MRVPROFILE_ATTR_SKEY_ID, id.data(), static_cast<long>(id.size()));
+  if (rc > 10)
+    return rc;
+  return mrvWriteProfile(profile, profileMedia, profileCfgFileName.toUtf8().constData());
+}
+
+int MrvGuiCtx::resetDefaultCertificate()
+{
+  settings->resetDefaultCertificate();
+  const int rc = mrvSetProfileAttr(profile, MRVPROFILE_ATTR_FLAG_DEFAULT | MRVPROFILE_ATTR_SKEY_ID, nullptr, 0);
+  if (rc > 10)
+    return rc;
+  return mrvWriteProfile(profile, profileMedia, profileCfgFileName.toUtf8().constData());
+}
 
 // ---------------------------------------------------------------- settings and language
 
@@ -860,6 +1781,11 @@ QString MrvGuiCtx::getMrvProfilePkcs11TokenName()
 
 bool MrvGuiCtx::pinKeepSecondsForValidity(const QDateTime& soon, const QString& validity, long& keep)
 {
+  return pinKeepSecondsForValidity(soon, validity, keep, 2);
+}
+
+bool MrvGuiCtx::pinKeepSecondsForValidity(const QDateTime& soon, const QString& validity, long& keep, long raiseFrom)
+{
   const QString format = QStringLiteral("yyyyMMddHHmmss");
   if (validity.size() < 2 || !(soon.toUTC().toString(format) < validity))
     return false;
@@ -868,7 +1794,7 @@ bool MrvGuiCtx::pinKeepSecondsForValidity(const QDateTime& soon, const QString& 
     return false;
   end.setTimeSpec(Qt::UTC);
   const qint64 secs = soon.toUTC().secsTo(end);
-  keep = secs >= 2 && secs <= 59 ? 60 : static_cast<long>(secs);
+  keep = secs >= raiseFrom && secs <= 59 ? 60 : static_cast<long>(secs);
   return true;
 }
 

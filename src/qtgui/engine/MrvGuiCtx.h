@@ -8,12 +8,15 @@
 // on the GUI thread and never while a worker task runs; only sendEvent and
 // postEvent cross threads.
 #include <QDateTime>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <cstdio>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,9 @@ class QObject;
 class QTextCodec;
 class QDialog;
 class SignedCertificate;
+class SigInfo;
 class PinTimer;
+class QWidget;
 struct MRVctx;
 
 // The operation of the dialog that is open (codes 0 to 12).
@@ -90,10 +95,55 @@ public:
   QString getPkcs11LibraryList();
   QString getMrvProfilePkcs11TokenName();
 
-  // Forgets the cached PINs (wiped).
+  // Authentication and PIN entry (GUI thread). Prepares the working
+  // context's profile, asks the PINs the core reports as missing (when
+  // `askPin`), authenticates and keeps the typed PIN as the PIN policy says.
+  // True when the operation may go on.
+  bool auth(bool askPin, bool verification, bool selectCertificate, bool checkCard, bool checkValidityOfCert,
+            bool seal, QWidget* parent);
+  // Asks or reuses one PIN of `kind` and stores it in the core (GUI thread);
+  // false when cancelled or refused.
+  bool askAndStorePin(long kind);
+  // From a worker: stores every PIN the current operation lacks, from the
+  // caches or asked through the question protocol. 0 when stored, -1 when the
+  // user cancelled, else the core's code.
+  int askAndStorePins(bool onGuiThread);
+  // Forgets the cached PINs (wiped); a remote-signing token keeps its PIN
+  // while its validity lasts.
   void clearPinInt();
-  // Applies the verification-time override to ctx.
-  void updateVerifyTime();
+  // Stops a running PIN timer and resets it.
+  void clearPinTimerInt();
+  // With GuiCheckSgnCert: the user's signing certificate verifies and is
+  // neither revoked nor out of its validity; false stops the signing.
+  bool checkSigningCertificate();
+  // Clears any fixed verification time in the core; false on error or
+  // without a working context.
+  bool updateVerifyTime();
+
+  // User certificates. `which` non-zero: the signing certificate (kept in
+  // userSigCert), 0: the encryption certificate. `out` is null on every path
+  // without a certificate.
+  int getUserCrt(SignedCertificate** out, long which, bool selectCertificate, bool askPin);
+  // Appends the user's certificates other than CA certificates.
+  int getUserAllCrt(std::list<SignedCertificate*>& list);
+  // The common name, given name and surname of the signing (or seal)
+  // certificate under "OID_DN_COMMON", "OID_DN_GIVEN_NAME", "OID_DN_SURNAME";
+  // empty when the name cannot be had. Any thread.
+  QMap<QString, QString> getDataFromCert(MRVctx* unused, bool seal);
+  // The signer's display name from those data (any thread).
+  QString getNamefromCert(bool seal);
+  void getUserSigCertificate(SignedCertificate** out);
+  // Empties the GUI profile's token label and forgets userSigCert.
+  void clearUserSigCertificate();
+  int getSenderCertificate(const SigInfo* info, SignedCertificate** out);
+  int deleteCertificate(SignedCertificate* certificate);
+  int installFileCrt(const char* path, int flag, long* count);
+  // Stores the default signing certificate in the settings and both profiles
+  // and writes the GUI profile.
+  int setDefaultCertificate(const std::string& id);
+  // Forgets the default certificate in the settings and the GUI profile (the
+  // working context's profile keeps it until the profile is read again).
+  int resetDefaultCertificate();
 
   // The PIN keep time of a remote-signing token from its validity end (the
   // token's UTC time text, "yyyyMMddHHmmss" and two more characters), seen
@@ -101,6 +151,9 @@ public:
   // `soon`; else `keep` is the seconds until the end, at least a minute when
   // the end is 2 to 59 seconds away.
   static bool pinKeepSecondsForValidity(const QDateTime& soon, const QString& validity, long& keep);
+  // The same with the lower end of the raised range given (a result from
+  // `raiseFrom` to 59 seconds becomes 60).
+  static bool pinKeepSecondsForValidity(const QDateTime& soon, const QString& validity, long& keep, long raiseFrom);
 
   // `n` random bytes from the operating system (getrandom(2)).
   static std::vector<char> generateSeed(std::size_t n);
@@ -141,12 +194,16 @@ public:
   QPointer<QObject> eventReceiver;
   QMutex eventMutex;
   QWaitCondition eventHandled;
-  bool skipAllExisting = false;
-  bool overwriteAllExisting = false;
+  std::atomic<bool> skipAllExisting{false};
+  std::atomic<bool> overwriteAllExisting{false};
   bool authenticated = false;
   int lastResult = 0;
   std::FILE* logFile = nullptr;
   QTextCodec* utf8Codec = nullptr;
+  // cachedPin, pin2, sealPin, pinTokenLabel, the PIN policy fields of the
+  // settings and remotePending are shared by the GUI thread and the workers:
+  // pinMutex guards them. Every cache holds a buffer of its own (never shared
+  // with another string), so that wiping it reaches the only copy.
   QString cachedPin, pin2, sealPin, pinTokenLabel;
   QDateTime verifyTimeOverride;
   bool verifyTimeOverrideSet = false;
@@ -156,8 +213,25 @@ public:
   bool addGraphSeal = false;
   bool remotePending = false;
   QDialog* acceptDialog = nullptr;
+  QRecursiveMutex pinMutex;
 
 private:
+  // The current PIN policy and the change to policy 2 with a keep time, under
+  // pinMutex.
+  long pinPolicy();
+  void keepPinFor(long seconds);
+  // Starts the PIN keep-time timer unless it runs.
+  void startPinTimer();
+  // Stores `pin` as `kind` in the core (UTF-8; the bytes are wiped).
+  int storePin(long kind, const QString& pin);
+  // The label (attribute 5) of the GUI profile.
+  QString guiTokenLabel();
+  void dropUserSigCert();
+  // Set by auth for a pass that follows one of cached PINs only: the PINs
+  // are asked, not reused. Counts the dialogs of a pass.
+  bool forcePinDialog_ = false;
+  int pinDialogsInPass_ = 0;
+
   QObject* relay();
   QMutex relayMutex_;
   QPointer<QObject> relay_;
