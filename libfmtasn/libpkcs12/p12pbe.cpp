@@ -101,8 +101,6 @@ bool smallInteger(const ASNinteger& v, long& out)
     return true;
 }
 
-const unsigned int kPbes1IvOctets = 8;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -22,7 +22,7 @@ void visitKey(const ASNPkcs15PublicKeyType& k)
     if (const ASNPkcs15PublicRSAKeyAttributes* a = k.getRsaKeyAttributesPtr()) {
         if (a->value.getChosen() == &a->value.direct)
             a->value.direct.getKey();
-        static_cast<unsigned long long>(a->modulusLength);
+        (void)static_cast<unsigned long long>(a->modulusLength);
     }
     if (const ASNPkcs15PublicECKeyAttributes* a = k.getEcKeyAttributesPtr())
         if (a->value.getChosen() == &a->value.direct)

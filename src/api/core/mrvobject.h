@@ -132,10 +132,14 @@ public:
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.live.count(handle) != 0)
-      return &typeid(*static_cast<const MRVObject*>(handle));
-    if (const auto a = r.aliases.find(handle); a != r.aliases.end())
-      return &typeid(*a->second);
+    if (r.live.count(handle) != 0) {
+      const MRVObject& object = *static_cast<const MRVObject*>(handle);
+      return &typeid(object);
+    }
+    if (const auto a = r.aliases.find(handle); a != r.aliases.end()) {
+      const MRVObject& object = *a->second;
+      return &typeid(object);
+    }
     if (const auto t = r.tagged.find(handle); t != r.tagged.end())
       return t->second;
     if (const auto f = r.foreign.find(handle); f != r.foreign.end())

@@ -16,9 +16,9 @@ TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
 def load(name, file):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(TOOLS, file))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location(name, os.path.join(TOOLS, file))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 

@@ -45,6 +45,7 @@
 #include "src/src/profiles/mrvprofile.h"
 #include "src/src/net/netthreads.h"
 #include "src/src/tsl/tslmanager.h"
+#include "src/api/tests/core/call_result.h"
 #include "src/api/tests/messages/msgctx_testutil.h"
 
 // Allocations counted while g_countNew is set (the logger-off case).
@@ -364,7 +365,6 @@ struct NullLine {
 };
 const NullLine kNullLines[] = {
 #include "src/api/tests/core/mrvlog_trace_nulls.inc"
-#include "src/api/tests/core/call_result.h"
 };
 
 // ---------------------------------------------------------------- the child's cases
