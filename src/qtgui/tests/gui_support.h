@@ -5,7 +5,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -112,5 +117,63 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
   }
   return true;
 }
+
+// The pictures of an end-to-end test: one PNG per step, saved as
+// gui-artifacts/<Suite.Test>/NN-step.png beside the test program (the build
+// tree), numbered in the order they are taken. A picture that is all one
+// colour shows nothing of the window and fails the test.
+class StepShots {
+public:
+  StepShots()
+  {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = info ? QString::fromUtf8(info->test_suite_name()) + '.' + QString::fromUtf8(info->name())
+                        : QStringLiteral("unnamed");
+    name.replace('/', '_');
+    dir_ = QCoreApplication::applicationDirPath() + QStringLiteral("/gui-artifacts/") + name;
+    QDir(dir_).removeRecursively();
+    QDir().mkpath(dir_);
+  }
+
+  // Shoots `w` (null: the whole screen) after the pending paint events ran;
+  // returns the file's path.
+  QString shoot(QWidget* w, const QString& step)
+  {
+    for (int i = 0; i < 5; ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QImage image;
+    if (w != nullptr)
+      image = w->grab().toImage();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+      image = screen->grabWindow(0).toImage();
+    const QString path =
+        QStringLiteral("%1/%2-%3.png").arg(dir_).arg(++count_, 2, 10, QLatin1Char('0')).arg(step);
+    EXPECT_FALSE(image.isNull()) << "no picture of step " << step.toStdString();
+    if (image.isNull())
+      return path;
+    EXPECT_FALSE(oneColour(image)) << "the picture of step " << step.toStdString() << " is all one colour";
+    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+    return path;
+  }
+
+  const QString& dir() const { return dir_; }
+
+  static bool oneColour(const QImage& image)
+  {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+      for (int x = 0; x < rgb.width(); ++x)
+        if (line[x] != first)
+          return false;
+    }
+    return true;
+  }
+
+private:
+  QString dir_;
+  int count_ = 0;
+};
 
 }  // namespace guitest
