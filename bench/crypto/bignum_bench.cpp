@@ -59,9 +59,12 @@ void expOurs(benchmark::State& state, bool full) {
     BN_free(o.e);
 }
 
-void expOpenSSL(benchmark::State& state, bool full) {
+// `secret`: the exponent flagged BN_FLG_CONSTTIME (OpenSSL's constant-time path).
+void expOpenSSL(benchmark::State& state, bool full, bool secret = false) {
     const int bits = (int)state.range(0);
     Operands o = makeOperands(bits, full);
+    if (secret)
+        BN_set_flags(o.e, BN_FLG_CONSTTIME);
     BN_CTX* ctx = BN_CTX_new();
     BIGNUM* r = BN_new();
     for (auto _ : state) {
@@ -96,23 +99,7 @@ void BM_ModExpSecret_Ours(benchmark::State& state) {
     BN_free(o.e);
 }
 
-void BM_ModExpSecret_OpenSSL(benchmark::State& state) {
-    const int bits = (int)state.range(0);
-    Operands o = makeOperands(bits, true);
-    BN_set_flags(o.e, BN_FLG_CONSTTIME);
-    BN_CTX* ctx = BN_CTX_new();
-    BIGNUM* r = BN_new();
-    for (auto _ : state) {
-        BN_mod_exp(r, o.x, o.e, o.m, ctx);
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetItemsProcessed(state.iterations());
-    BN_free(r);
-    BN_CTX_free(ctx);
-    BN_free(o.m);
-    BN_free(o.x);
-    BN_free(o.e);
-}
+void BM_ModExpSecret_OpenSSL(benchmark::State& state) { expOpenSSL(state, true, true); }
 
 void BM_ModExp_Ours(benchmark::State& state) { expOurs(state, true); }
 void BM_ModExp_OpenSSL(benchmark::State& state) { expOpenSSL(state, true); }
