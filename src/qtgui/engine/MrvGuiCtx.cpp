@@ -24,6 +24,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "documents/QuestionEvents.h"
 #include "documents/SelectProfileDialog.h"
+#include "documents/SelectUserCertificateDialog.h"
 #include "engine/MVSecret.h"
 #include "engine/PinTimer.h"
 #include "libut/Logger.h"
@@ -789,6 +790,40 @@ QDateTime utcIn(int seconds) { return QDateTime::currentDateTimeUtc().addSecs(se
 
 const char kRefusedRemotePin[] = "274905";
 
+void writeTextAttr(MrvProfile* p, long id, const std::string& value)
+{
+  if (p != nullptr)
+    mrvSetProfileAttr(p, id, value.data(), static_cast<long>(value.size()));
+}
+
+// Warns when the chosen certificate's validity ends within 15 days (whole
+// calendar days, in UTC).
+void warnOfCertificateEnd(const std::vector<char>& der)
+{
+  if (der.empty())
+    return;
+  SignedCertificate* cert = nullptr;
+  if (mrvAllocateCertFromMem(der.data(), static_cast<long>(der.size()), &cert) > 10 || cert == nullptr)
+    return;
+  long y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  const int rc = mrvGetCertValidityTime(cert, 1, &y, &mo, &d, &h, &mi, &s);
+  mrvDeleteObject(cert);
+  if (rc > 10)
+    return;
+  const QDateTime end(QDate(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d)),
+                      QTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s)), Qt::UTC);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (!end.isValid() || end <= now)
+    return;
+  const qint64 days = now.daysTo(end);
+  if (days > 15)
+    return;
+  const QString text = tr("Certyfikat straci ważność za ") + QString::number(days) +
+                       (days == 1 ? tr(" dzień.") : tr(" dni."));
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
+  box.exec();
+}
+
 }  // namespace
 
 long MrvGuiCtx::pinPolicy()
@@ -844,11 +879,55 @@ void MrvGuiCtx::startPinTimer()
   pinTimer->start();
 }
 
+bool MrvGuiCtx::chooseSigningCertificate(bool checkValidity, QWidget* parent, QString& errorText)
+{
+  MrvProfile* working = mrvGetProfileFromCtx(ctx);
+  const QString label = tokenLabelOf(working);
+  logDebug(QStringLiteral("MrvGuiCtx::auth tokenName:  ") + label);
+  std::string tokenLabel = label.toStdString();
+  std::string slotDescription;
+  std::string modulePath;
+  std::vector<char> certificate;
+  if (!selectCertificateForSignatureDialog(ctx, settings->chosenCertificateId, tokenLabel, slotDescription,
+                                           certificate, modulePath, checkValidity, parent))
+    return false;
+
+  // Both profiles: the working one signs now, the GUI's one is saved.
+  auto writeBoth = [&](long id, const char* data, std::size_t size) {
+    if (size == 0)
+      return;
+    for (MrvProfile* p : {working, profile})
+      if (p != nullptr)
+        mrvSetProfileAttr(p, id, data, static_cast<long>(size));
+  };
+  const std::string& keyId = settings->chosenCertificateId;
+  writeBoth(MRVPROFILE_ATTR_SKEY_TOKEN, tokenLabel.data(), tokenLabel.size());
+  writeBoth(MRVPROFILE_ATTR_READER_NAME, slotDescription.data(), slotDescription.size());
+  writeBoth(MRVPROFILE_ATTR_SKEY_ID, keyId.data(), keyId.size());
+  writeBoth(MRVPROFILE_ATTR_SKEY_CERT, certificate.data(), certificate.size());
+  writeBoth(MRVPROFILE_ATTR_PKCS11_LIB, modulePath.data(), modulePath.size());
+  if (!modulePath.empty()) {
+    mrvSetConfigPkcsLib(ctx, modulePath.c_str());
+    mrvReloadDevice(ctx);
+  }
+  warnOfCertificateEnd(certificate);
+
+  const int rc = mrvAuthenticateEx(ctx, 0);
+  if (rc <= 10) {
+    settings->writeSettings();
+    return true;
+  }
+  if (const long server = mrvGetLastServerError(ctx))
+    errorText = QStringLiteral(". ") + tr("Błąd serwera: ") +
+                getServerErrorText(static_cast<tolvoConnector::ServerReturnCodes>(server));
+  logError(QStringLiteral("MrvGuiCtx::auth error:") + errorText);
+  appBox(QMessageBox::Critical, tr("Błąd usługi podpisującej tolvo."));
+  return false;
+}
+
 bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, bool checkCard,
                      bool checkValidityOfCert, bool seal, QWidget* parent)
 {
-  (void)checkValidityOfCert;
-  (void)parent;
   logDebug(QStringLiteral("MrvGuiCtx::auth BEGIN "));
   logDebug(QStringLiteral("MrvGuiCtx::auth askPin: %1, verification: %2, selectCertificate: %3, checkCard: %4, "
                           "checkValidityOfCert: %5")
@@ -900,9 +979,22 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
           settings->chosenCertificateId.assign(id, static_cast<std::size_t>(std::min<long>(length, sizeof id - 1)));
           const QString label = tokenLabelOf(working);
           logDebug(QStringLiteral("MrvGuiCtx::auth tokenName:  ") + label);
-          // A profile without a token label would have its certificate chosen
-          // here; that choice belongs to the certificate selection, which
-          // this build does not link, so the profile's fixed key is used.
+          // The profile names its certificate but not the token: the token
+          // of that certificate is found and kept; a cancelled choice still
+          // goes on to the PINs.
+          if (label.isEmpty()) {
+            std::string tokenLabel = label.toStdString();
+            std::string slotDescription;
+            std::string modulePath;
+            std::vector<char> certificate;
+            if (selectCertificateForSignatureDialog(ctx, settings->chosenCertificateId, tokenLabel,
+                                                    slotDescription, certificate, modulePath,
+                                                    checkValidityOfCert, parent) &&
+                !tokenLabel.empty()) {
+              writeTextAttr(working, MRVPROFILE_ATTR_SKEY_TOKEN, tokenLabel);
+              writeTextAttr(profile, MRVPROFILE_ATTR_SKEY_TOKEN, tokenLabel);
+            }
+          }
         }
         cardStep = false;
       } else {
@@ -926,10 +1018,8 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
         }
       }
       if (!toPins && !(seal || verification || !selectCertificate)) {
-        // The certificate choice: see above; the key the card check found is
-        // used.
-        const QString label = tokenLabelOf(working);
-        logDebug(QStringLiteral("MrvGuiCtx::auth tokenName:  ") + label);
+        if (!chooseSigningCertificate(checkValidityOfCert, parent, errorText))
+          return false;
       }
     }
   }

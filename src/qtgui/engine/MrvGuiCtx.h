@@ -216,6 +216,10 @@ public:
   QRecursiveMutex pinMutex;
 
 private:
+  // The choice of the signing certificate and its use: the chosen token,
+  // slot, key, certificate and module written to both profiles, the device
+  // reloaded and authenticated. False when cancelled or refused.
+  bool chooseSigningCertificate(bool checkValidity, QWidget* parent, QString& errorText);
   // The current PIN policy and the change to policy 2 with a keep time, under
   // pinMutex.
   long pinPolicy();

@@ -309,7 +309,6 @@ protected:
   MrvProfile* profile_ = nullptr;
   static inline Material* material_ = nullptr;
 
-private:
   static void setText(MrvProfile* p, long id, const std::string& v)
   {
     ASSERT_EQ(0, mrvSetProfileAttr(p, id, v.data(), static_cast<long>(v.size()))) << id;

@@ -1,0 +1,22 @@
+#pragma once
+// The scrollable list of the user's certificates inside the certificate
+// choice. A double click on an entry runs the OK of the dialog it sits in.
+#include <QWidget>
+
+#include <list>
+
+class CertificateListWidget;
+class SignedCertificate;
+
+class SelectUserCertificateWidget : public QWidget {
+  Q_OBJECT
+public:
+  explicit SelectUserCertificateWidget(QWidget* parent);
+  void setCertificates(std::list<SignedCertificate*> certificates);
+  // The certificate of the first selected entry; null when none is selected.
+  SignedCertificate* getSelectedCertificate() const;
+  CertificateListWidget* getCertificateListWidget() const { return listWidget_; }
+
+private:
+  CertificateListWidget* listWidget_;
+};

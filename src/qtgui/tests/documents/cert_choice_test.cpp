@@ -1,0 +1,406 @@
+// The user's certificates on SoftHSM tokens and the choice of the signing
+// certificate: the search's token, validity and key-usage filters checked
+// against what pkcs11-tool lists and reads; the choice without a dialog (one
+// certificate, a matching key identifier) and with it (all certificates in
+// order, OK without a selection, double click, cancel).
+#include <QListWidget>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QDialogButtonBox>
+
+#include <set>
+
+#include "cert_choice_fixture.h"
+#include "documents/SelectUserCertificateDialog.h"
+#include "documents/SelectUserCertificateWidget.h"
+#include "viewers/CertificateListWidget.h"
+
+namespace choicetest {
+namespace {
+
+QByteArray derOf(const CertificateDesc& d)
+{
+  return QByteArray(d.certificateDer.data(), static_cast<int>(d.certificateDer.size()));
+}
+
+std::string labelOf(const CertificateDesc& d) { return std::string(d.tokenLabel, sizeof d.tokenLabel); }
+
+struct FilterCase {
+  const char* what;
+  bool sign;
+  bool validity;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.what; }
+
+class FindFilters : public CertChoice, public ::testing::WithParamInterface<FilterCase> {};
+
+// The token "choice" alone (its padded label): every certificate object in
+// the module's order, less what each filter drops; every field as the module
+// and pkcs11-tool give it.
+TEST_P(FindFilters, OneTokenInModuleOrder)
+{
+  const FilterCase& c = GetParam();
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<ChoiceTokens::Listed> listed = tokens_->listed("choice");
+  ASSERT_EQ(8u, listed.size());
+
+  guitest::ModalAnswerer answerer;
+  std::string token = pad("choice", 32);
+  const std::list<CertificateDesc> found =
+      SelectUserCertificateDialog::findCertificates(engine->ctx, token, c.sign, c.validity);
+  EXPECT_EQ(pad("choice", 32), token) << "the token word is only read";
+  EXPECT_TRUE(answerer.boxes.empty());
+
+  std::vector<std::string> expected;
+  for (const ChoiceTokens::Listed& l : listed) {
+    const CertKind* s = ChoiceTokens::kindOf(l.subject);
+    ASSERT_NE(nullptr, s) << l.subject;
+    EXPECT_EQ(unhex(s->id), l.keyId) << l.subject;
+    if ((!c.sign || s->sign) && (!c.validity || s->valid))
+      expected.push_back(l.subject);
+  }
+  // Each record named by the material's certificate its DER is.
+  std::vector<std::string> got;
+  for (const CertificateDesc& d : found) {
+    const std::string subject = tokens_->subjectOf(derOf(d));
+    got.push_back(subject);
+    const CertKind* s = ChoiceTokens::kindOf(subject);
+    ASSERT_NE(nullptr, s) << "a record holds none of the token's certificates";
+    EXPECT_EQ(unhex(s->id), d.keyId) << subject;
+    EXPECT_EQ(pad("choice", 32), labelOf(d));
+    EXPECT_EQ(pad("SoftHSM project", 32), std::string(d.tokenManufacturer, 32));
+    EXPECT_EQ(std::string(kModule) + '\0', d.modulePath) << "the path with its terminating zero";
+    EXPECT_EQ(std::string(16, '\0'), std::string(d.tokenModel, 16));
+    EXPECT_EQ(std::string(16, '\0'), std::string(d.tokenSerialNumber, 16));
+    // The parsed copy is the same certificate.
+    std::vector<char> again;
+    d.certificate.writeToVector(again);
+    EXPECT_EQ(d.certificateDer, again);
+    for (const ChoiceTokens::Listed& l : listed) {
+      if (l.keyId == d.keyId && !l.der.isEmpty()) {
+        EXPECT_EQ(l.der, derOf(d)) << "the DER pkcs11-tool reads";
+      }
+    }
+  }
+  EXPECT_EQ(expected, got) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FindFilters,
+                         ::testing::Values(FilterCase{"no filter: expired and future listed", false, false},
+                                           FilterCase{"validity: expired and not yet valid dropped", false, true},
+                                           FilterCase{"sign: keyEncipherment only dropped", true, false},
+                                           FilterCase{"both", true, true}),
+                         [](const ::testing::TestParamInfo<FilterCase>& i) {
+                           return std::string(i.param.sign ? "sign" : "any") + (i.param.validity ? "Valid" : "All");
+                         });
+
+// Only a word of exactly 32 characters names a token.
+TEST_F(CertChoice, TokenWordOfThirtyTwoCharactersAlone)
+{
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    std::string token;
+    bool all;  // every token listed; else none
+  };
+  const Case cases[] = {
+      {pad("nosuch", 32), false},
+      {pad("choice", 31), true},
+      {pad("choice", 33), true},
+      {"choice", true},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    std::string token = c.token;
+    const std::list<CertificateDesc> found =
+        SelectUserCertificateDialog::findCertificates(engine->ctx, token, false, false);
+    std::set<std::string> labels;
+    for (const CertificateDesc& d : found)
+      labels.insert(labelOf(d));
+    if (c.all) {
+      for (const char* t : {"main", "second", "spare", "choice", "lone", "exp1", "exp15", "exp16"})
+        EXPECT_EQ(1u, labels.count(pad(t, 32))) << "'" << c.token << "' lost " << t;
+      // The engine's tokens: alice and the CA on main, one each on the
+      // others; ours: 8 + 1 + 3.
+      EXPECT_EQ(4u + 12u, found.size()) << "'" << c.token << "'";
+    } else {
+      EXPECT_TRUE(found.empty()) << "'" << c.token << "'";
+    }
+  }
+}
+
+// The search that cannot start shows its box; a module that cannot load
+// lists nothing, and the choice then says there is no certificate.
+TEST_F(CertChoice, SearchFailuresAndNoCertificate)
+{
+  {
+    guitest::ModalAnswerer answerer;
+    std::string token;
+    EXPECT_TRUE(SelectUserCertificateDialog::findCertificates(nullptr, token, true, true).empty());
+    ASSERT_EQ(1u, answerer.boxes.size());
+    EXPECT_EQ(QStringLiteral("Nie udało się przeszukać dostępnych certyfikatów!"), answerer.boxes[0].text);
+  }
+
+  // The working profile's module list names a module that does not load.
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  setText(mrvGetProfileFromCtx(engine->ctx), MRVPROFILE_ATTR_PKCS11_LIB_LIST, material_->dir.file("no-such.so"));
+
+  guitest::ModalAnswerer answerer;
+  std::string keyId = "\x11", label = "choice", slot = "slot", path = "path";
+  std::vector<char> der = {'x'};
+  EXPECT_FALSE(selectCertificateForSignatureDialog(engine->ctx, keyId, label, slot, der, path, true, nullptr));
+  std::vector<QString> texts;
+  for (const guitest::SeenBox& b : answerer.boxes)
+    texts.push_back(b.text);
+  EXPECT_EQ(std::vector<QString>{QStringLiteral("Użytkownik nie posiada ważnego certyfikatu do podpisu!")}, texts);
+  EXPECT_EQ("\x11", keyId);
+  EXPECT_EQ("choice", label);
+  EXPECT_EQ("slot", slot);
+  EXPECT_EQ(std::vector<char>{'x'}, der);
+  EXPECT_EQ("path", path);
+}
+
+// The search is an invokable method of the dialog's meta-object.
+TEST_F(CertChoice, SearchIsInvokableByName)
+{
+  const QMetaObject& mo = SelectUserCertificateDialog::staticMetaObject;
+  const int index = mo.indexOfMethod("findCertificates(MRVctx*,std::string&,bool,bool)");
+  ASSERT_GE(index, 0);
+  QList<QByteArray> names;
+  for (const QByteArray& n : mo.method(index).parameterNames())
+    names.append(n);
+  EXPECT_EQ((QList<QByteArray>{"ctx", "token", "chooseOnlySignCerts", "checkValidity"}), names);
+}
+
+// The choice without a dialog: one certificate (whatever keyId says), or the
+// first under the preferred key identifier; what comes back is trimmed.
+TEST_F(CertChoice, ChosenWithoutDialog)
+{
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string slots = tokens_->slots();
+
+  struct Case {
+    const char* what;
+    const char* token;
+    std::string keyId;
+    std::string chosenId;
+    const char* subject;
+  };
+  // Of the twins, the one the module lists first.
+  std::string firstTwin;
+  for (const ChoiceTokens::Listed& l : tokens_->listed("choice"))
+    if (firstTwin.empty() && l.keyId == "\x17")
+      firstTwin = l.subject;
+  ASSERT_FALSE(firstTwin.empty());
+  const Case cases[] = {
+      {"the only certificate, keyId names another", "lone", "\x11", "\x21", "/CN=lone"},
+      {"the first of two under keyId", "choice", "\x17", "\x17", firstTwin.c_str()},
+      {"a single match among several", "choice", "\x12", "\x12", "/CN=nonrep"},
+  };
+  for (const Case& c : cases) {
+    guitest::ModalAnswerer answerer;
+    std::string keyId = c.keyId, label = pad(c.token, 32), slot, path;
+    std::vector<char> der;
+    ASSERT_TRUE(selectCertificateForSignatureDialog(engine->ctx, keyId, label, slot, der, path, true, nullptr))
+        << c.what;
+    EXPECT_EQ(0, answerer.dialogs) << c.what;
+    EXPECT_EQ(c.chosenId, keyId) << c.what;
+    EXPECT_EQ(c.token, label) << c.what;
+    EXPECT_EQ(kModule, path) << c.what;
+    EXPECT_FALSE(slot.empty());
+    EXPECT_NE(' ', slot.back()) << c.what;
+    EXPECT_NE(std::string::npos, slots.find(slot)) << slot << " is not a slot pkcs11-tool lists";
+    EXPECT_EQ(tokens_->der(c.subject), QByteArray(der.data(), static_cast<int>(der.size()))) << c.what;
+  }
+  // The only certificate's DER as pkcs11-tool reads it from the token.
+  const std::vector<ChoiceTokens::Listed> lone = tokens_->listed("lone");
+  ASSERT_EQ(1u, lone.size());
+  EXPECT_EQ(tokens_->der("/CN=lone"), lone[0].der);
+}
+
+// What the user does in the dialog, answered step by step from the timer.
+struct DialogScript {
+  enum class Act { OkUnselected, DoubleClick, Cancel };
+  std::vector<Act> acts;
+  int pick = 0;  // the entry a double click hits
+  std::size_t next = 0;
+  std::vector<QString> entries;          // the entries' texts at the first sight
+  std::vector<const void*> pointers;     // the certificates behind them
+  QStringList modelWarnings;
+  bool stillOpenAfterWarning = false;
+  int dialogsSeen = 0;
+
+  void operator()(QWidget* w)
+  {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      box->accept();
+      return;
+    }
+    auto* dialog = qobject_cast<SelectUserCertificateDialog*>(w);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
+      w->close();
+      return;
+    }
+    ++dialogsSeen;
+    auto* list = dialog->findChild<CertificateListWidget*>(QStringLiteral("listWidget"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* widget = dialog->findChild<SelectUserCertificateWidget*>(QStringLiteral("widget"));
+    if (list == nullptr || buttons == nullptr || widget == nullptr) {
+      ADD_FAILURE() << "the dialog lacks its named parts";
+      dialog->reject();
+      return;
+    }
+    if (dialogsSeen == 1) {
+      ModelWarnings watch;
+      QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+      for (int i = 0; i < list->count(); ++i) {
+        entries.push_back(list->item(i)->text());
+        pointers.push_back(CertificateListWidget::certificateOf(list->item(i)));
+      }
+      modelWarnings = ModelWarnings::seen();
+    } else {
+      stillOpenAfterWarning = dialog->isVisible();
+    }
+    if (next >= acts.size()) {
+      dialog->reject();
+      return;
+    }
+    const Act act = acts[next++];
+    // Acted on after the timer's turn: the warning box runs its own loop.
+    QTimer::singleShot(0, dialog, [dialog, list, buttons, act, this] {
+      switch (act) {
+      case Act::OkUnselected:
+        list->clearSelection();
+        buttons->button(QDialogButtonBox::Ok)->click();
+        break;
+      case Act::DoubleClick: {
+        QListWidgetItem* item = list->item(pick);
+        ASSERT_NE(nullptr, item);
+        list->scrollToItem(item);
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        break;
+      }
+      case Act::Cancel:
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        break;
+      }
+    });
+  }
+};
+
+// No match of keyId: every certificate that may sign, in the search's order;
+// OK without a selection warns and keeps the dialog; a double click chooses.
+TEST_F(CertChoice, DialogListsAllAndDoubleClickChooses)
+{
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  std::string token = pad("choice", 32);
+  const std::list<CertificateDesc> candidates =
+      SelectUserCertificateDialog::findCertificates(engine->ctx, token, true, true);
+  // sign-a, nonrep, noku and the twins, as the module lists them.
+  ASSERT_EQ(5u, candidates.size());
+
+  DialogScript script;
+  script.acts = {DialogScript::Act::OkUnselected, DialogScript::Act::DoubleClick};
+  script.pick = 1;
+  guitest::ModalAnswerer answerer(std::ref(script));
+  std::string keyId = "\x99", label = pad("choice", 32), slot, path;
+  std::vector<char> der;
+  ASSERT_TRUE(selectCertificateForSignatureDialog(engine->ctx, keyId, label, slot, der, path, true, nullptr));
+
+  ASSERT_EQ(candidates.size(), script.entries.size());
+  std::size_t i = 0;
+  for (const CertificateDesc& d : candidates) {
+    EXPECT_EQ(CertificateListWidget::describe(d.certificate), script.entries[i]) << i;
+    EXPECT_NE(nullptr, script.pointers[i]) << i;
+    ++i;
+  }
+  EXPECT_TRUE(script.modelWarnings.isEmpty()) << script.modelWarnings.join('\n').toStdString();
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QStringLiteral("Wybierz certyfikat"), answerer.boxes[0].title);
+  EXPECT_EQ(QStringLiteral("Nie wybrano certyfikatu"), answerer.boxes[0].text);
+  EXPECT_TRUE(script.stillOpenAfterWarning);
+  EXPECT_EQ(2, script.dialogsSeen);
+
+  const CertificateDesc& second = *std::next(candidates.begin());
+  EXPECT_EQ(second.keyId, keyId);
+  EXPECT_EQ(second.certificateDer, der);
+  EXPECT_EQ("choice", label);
+  EXPECT_EQ(kModule, path);
+  // The entries in the order pkcs11-tool lists the certificates that may sign.
+  std::size_t at = 0;
+  for (const ChoiceTokens::Listed& l : tokens_->listed("choice")) {
+    const CertKind* kind = ChoiceTokens::kindOf(l.subject);
+    ASSERT_NE(nullptr, kind);
+    if (!kind->sign || !kind->valid)
+      continue;
+    ASSERT_LT(at, script.entries.size());
+    EXPECT_TRUE(script.entries[at].contains(QString::fromStdString(l.subject.substr(1)) + '\n'))
+        << at << ": " << script.entries[at].toStdString();
+    ++at;
+  }
+  EXPECT_EQ(script.entries.size(), at);
+}
+
+TEST_F(CertChoice, CancelLeavesTheArguments)
+{
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  DialogScript script;
+  script.acts = {DialogScript::Act::Cancel};
+  guitest::ModalAnswerer answerer(std::ref(script));
+  std::string keyId, label = pad("choice", 32), slot = "s", path = "p";
+  std::vector<char> der = {'d'};
+  EXPECT_FALSE(selectCertificateForSignatureDialog(engine->ctx, keyId, label, slot, der, path, true, nullptr));
+  EXPECT_EQ(1, script.dialogsSeen);
+  EXPECT_TRUE(answerer.boxes.empty());
+  EXPECT_EQ("", keyId);
+  EXPECT_EQ(pad("choice", 32), label);
+  EXPECT_EQ("s", slot);
+  EXPECT_EQ(std::vector<char>{'d'}, der);
+  EXPECT_EQ("p", path);
+}
+
+// The dialog's own parts: title, no help button, the widget's list and the
+// pointers it keeps; a list that holds something else returns null.
+TEST_F(CertChoice, DialogPartsAndSelection)
+{
+  SignedCertificate a, b;
+  {
+    const QByteArray der = tokens_->der("/CN=sign-a");
+    ASSERT_GT(a.readFromBuff(der.constData(), der.size(), 0), 0);
+    const QByteArray der2 = tokens_->der("/CN=noku");
+    ASSERT_GT(b.readFromBuff(der2.constData(), der2.size(), 0), 0);
+  }
+  SelectUserCertificateDialog dialog(nullptr);
+  EXPECT_EQ(QStringLiteral("Wybór certyfikatu użytkownika"), dialog.windowTitle());
+  EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+  dialog.setTitleText(QStringLiteral("Inny"));
+  EXPECT_EQ(QStringLiteral("Inny"), dialog.windowTitle());
+  auto* widget = dialog.findChild<SelectUserCertificateWidget*>(QStringLiteral("widget"));
+  ASSERT_NE(nullptr, widget);
+  CertificateListWidget* list = widget->getCertificateListWidget();
+  ASSERT_EQ(list, dialog.findChild<CertificateListWidget*>(QStringLiteral("listWidget")));
+
+  dialog.setCertificates({&b, &a});
+  ASSERT_EQ(2, list->count());
+  EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("CN=noku")));
+  EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("CN=sign-a")));
+  EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("CN=ca")));
+  EXPECT_EQ(nullptr, dialog.getSelectedCertificate());
+  list->item(1)->setSelected(true);
+  EXPECT_EQ(&a, dialog.getSelectedCertificate());
+  EXPECT_EQ(&a, widget->getSelectedCertificate());
+  list->item(1)->setData(CertificateListWidget::kCertificateRole, QStringLiteral("not a certificate"));
+  EXPECT_EQ(nullptr, dialog.getSelectedCertificate());
+}
+
+}  // namespace
+}  // namespace choicetest

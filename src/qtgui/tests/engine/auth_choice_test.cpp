@@ -1,0 +1,141 @@
+// The choice of the signing certificate inside authentication: the chosen
+// certificate's token, slot, key, DER and module go to both profiles; a
+// profile that names its key finds its token without a dialog; a certificate
+// that ends soon is announced.
+#include <QListWidget>
+
+#include "../documents/cert_choice_fixture.h"
+#include "documents/SelectUserCertificateDialog.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "viewers/CertificateListWidget.h"
+
+namespace choicetest {
+namespace {
+
+// Double-clicks the entry whose text holds `subject`; accepts boxes.
+struct PickBySubject {
+  QString subject;
+  int dialogs = 0;
+  bool found = false;
+  void operator()(QWidget* w)
+  {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      box->accept();
+      return;
+    }
+    auto* dialog = qobject_cast<SelectUserCertificateDialog*>(w);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
+      w->close();
+      return;
+    }
+    ++dialogs;
+    auto* list = dialog->findChild<CertificateListWidget*>(QStringLiteral("listWidget"));
+    QListWidgetItem* item = nullptr;
+    for (int i = 0; list != nullptr && i < list->count(); ++i)
+      if (list->item(i)->text().contains(subject))
+        item = list->item(i);
+    if (item == nullptr) {
+      dialog->reject();
+      return;
+    }
+    found = true;
+    QTimer::singleShot(0, dialog, [list, item] {
+      list->scrollToItem(item);
+      const QPoint at = list->visualItemRect(item).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+  }
+};
+
+bool authChoosing(MrvGuiCtx& e) { return e.auth(false, false, true, true, true, false, nullptr); }
+
+TEST_F(CertChoice, AuthChoiceGoesToBothProfiles)
+{
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  engine->settings->chosenCertificateId.clear();
+  PickBySubject pick{QStringLiteral("CN=sign-a")};
+  guitest::ModalAnswerer answerer(std::ref(pick));
+  const QString settingsFile = QString::fromStdString(ConfManager::settingsFileName(PROFILE_MEDIA_USER));
+  ASSERT_FALSE(QFile::exists(settingsFile));
+  ASSERT_TRUE(authChoosing(*engine));
+  EXPECT_EQ(1, pick.dialogs);
+  EXPECT_TRUE(pick.found);
+  EXPECT_TRUE(QFile::exists(settingsFile)) << "the settings are saved after the choice";
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+
+  const std::string slots = tokens_->slots();
+  const QByteArray der = tokens_->der("/CN=sign-a");
+  MrvProfile* both[] = {engine->profile, mrvGetProfileFromCtx(engine->ctx)};
+  for (MrvProfile* p : both) {
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(pad("choice", 32), attr(p, MRVPROFILE_ATTR_SKEY_TOKEN)) << "the profile pads its labels";
+    EXPECT_EQ("\x11", attr(p, MRVPROFILE_ATTR_SKEY_ID));
+    EXPECT_EQ(der.toStdString(), attr(p, MRVPROFILE_ATTR_SKEY_CERT));
+    EXPECT_EQ(kModule, attr(p, MRVPROFILE_ATTR_PKCS11_LIB));
+    const std::string slot = trimmed(attr(p, MRVPROFILE_ATTR_READER_NAME));
+    EXPECT_FALSE(slot.empty());
+    EXPECT_NE(std::string::npos, slots.find(slot)) << slot;
+  }
+  EXPECT_EQ("\x11", engine->settings->chosenCertificateId);
+  EXPECT_TRUE(engine->authenticated);
+}
+
+// The profile names its certificate but no token: the certificate's token
+// is found without a dialog and kept in both profiles.
+TEST_F(CertChoice, AuthDefaultCertificateWithoutTokenLabel)
+{
+  openChoice(std::string(), "\x21");
+  ASSERT_FALSE(HasFatalFailure());
+  PickBySubject pick{QStringLiteral("CN=nothing")};
+  guitest::ModalAnswerer answerer(std::ref(pick));
+  ASSERT_TRUE(authChoosing(*engine));
+  EXPECT_EQ(0, pick.dialogs);
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  EXPECT_EQ("\x21", engine->settings->chosenCertificateId);
+  EXPECT_EQ(pad("lone", 32), attr(engine->profile, MRVPROFILE_ATTR_SKEY_TOKEN));
+  EXPECT_EQ(pad("lone", 32), attr(mrvGetProfileFromCtx(engine->ctx), MRVPROFILE_ATTR_SKEY_TOKEN));
+}
+
+struct EndCase {
+  const char* token;
+  const char* keyId;
+  const char* warning;  // null: none
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.token; }
+
+class AuthCertificateEnd : public CertChoice, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(AuthCertificateEnd, WarnedAtFifteenDaysOrFewer)
+{
+  const EndCase& c = GetParam();
+  openChoice(c.token);
+  ASSERT_FALSE(HasFatalFailure());
+  engine->settings->chosenCertificateId = c.keyId;
+  PickBySubject pick{QStringLiteral("CN=nothing")};
+  guitest::ModalAnswerer answerer(std::ref(pick));
+  ASSERT_TRUE(authChoosing(*engine)) << c.token;
+  EXPECT_EQ(0, pick.dialogs) << "the key identifier chooses";
+  std::vector<QString> texts;
+  for (const guitest::SeenBox& b : answerer.boxes) {
+    texts.push_back(b.text);
+    EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), b.title);
+  }
+  std::vector<QString> expected;
+  if (c.warning != nullptr)
+    expected.push_back(QString::fromUtf8(c.warning));
+  EXPECT_EQ(expected, texts) << c.token;
+  EXPECT_EQ(pad(c.token, 32), attr(engine->profile, MRVPROFILE_ATTR_SKEY_TOKEN));
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, AuthCertificateEnd,
+                         ::testing::Values(EndCase{"exp1", "\x31", "Certyfikat straci ważność za 1 dzień."},
+                                           EndCase{"exp15", "\x32", "Certyfikat straci ważność za 15 dni."},
+                                           EndCase{"exp16", "\x33", nullptr}),
+                         [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.token); });
+
+}  // namespace
+}  // namespace choicetest
