@@ -1,5 +1,6 @@
-// Counter-signing CMS and S/MIME signatures through the message engine, with
-// the file and memory forms.
+// Counter-signing CMS and S/MIME signatures through the message engine, and
+// XML signatures in the document their verification keeps, with the file
+// and memory forms.
 #include "src/api/messages/countersignapi.h"
 
 #include <memory>
@@ -19,6 +20,9 @@
 #include "src/api/cades/signatureverifier.h"
 #include "src/api/cades/signaturepropertiespkcs7.h"
 #include "src/api/cms/smimectx.h"
+#include "src/api/core/optapi.h"
+#include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/xmlroute.h"
 
 namespace {
 
@@ -40,6 +44,45 @@ bool designate(const SigInfo* signature, SMIMEctx& s)
   s.counterSigTarget.targetDepth = props->nestingLevel;
   SMIMEctx::signerInfoDigest(*props->m_signerInfo, s.counterSigTarget.targetDigest);
   return true;
+}
+
+constexpr long kOptCommitmentType = 28;
+constexpr int kXmlOptCommitment = 3;
+
+// The XML context of the verification that read `signature`: it holds the
+// parsed document the counter-signature goes into. Null when the result does
+// not keep it.
+MVxmlCtx* xmlDocumentOf(const SigInfo& signature)
+{
+  if (signature.xmlOwner == nullptr)
+    return nullptr;
+  return static_cast<MVxmlCtx*>(signature.xmlOwner->xmlCtx.get());
+}
+
+// Adds the counter-signature to the designated signature of the kept
+// document and writes the whole document to `out`; the input was read by
+// the verification already.
+int counterSignXml(MRVctx* ctx, const SigInfo* signature, GenericFile* out, int withTimeStamp)
+{
+  if (signature == nullptr)
+    return mrvrc::kInvPar;
+  MVxmlCtx* document = xmlDocumentOf(*signature);
+  if (document == nullptr)
+    return 113;
+  long commitment = 0;
+  int rc = mrvGetOptionInt(ctx, kOptCommitmentType, &commitment);
+  if (rc != 0)
+    return rc;
+  if (commitment != 0) {
+    const std::int32_t value = static_cast<std::int32_t>(commitment);
+    if ((rc = mvXmlSetOption(document, kXmlOptCommitment, &value, sizeof value)) != 0)
+      return rc;
+  }
+  if ((rc = mvXmlAddCounterSignatureInt(ctx, document, signature, withTimeStamp)) > 10)
+    return rc;
+  if ((rc = mvXmlSaveGF(document, out)) > 10)
+    return rc;
+  return 0;
 }
 
 int checkSigner(MRVctx* ctx)
@@ -76,7 +119,9 @@ int counterSignSignature(MRVctx* ctx, const SigInfo* signature, GenericFile* in,
   if ((rc = getSignatureFormat(in, &fmt, base64)) != 0)
     return rc;
   if (fmt == SIG_XML)
-    return 113;
+    return xmlroute::throughBase64(base64, in, out, [&](GenericFile*, GenericFile* o) {
+      return counterSignXml(ctx, signature, o, withTimeStamp);
+    });
   if (fmt != SIG_SMIME && fmt != SIG_PKCS7_ENVELOPED_DATA && fmt != SIG_PKCS7_SIGNED_DATA)
     return kNotImplFormat;
   if (fmt == SIG_PKCS7_ENVELOPED_DATA)
@@ -136,8 +181,15 @@ int counterSignDetachedSignature(MRVctx* ctx, const SigInfo* signature, GenericF
   bool base64 = false;
   if ((rc = getSignatureFormat(in, &fmt, base64)) != 0)
     return rc;
-  if (fmt == SIG_XML)
-    return 113;
+  if (fmt == SIG_XML) {
+    rc = xmlroute::throughBase64(base64, in, out, [&](GenericFile*, GenericFile* o) {
+      return counterSignXml(ctx, signature, o, withTimeStamp);
+    });
+    if (rc > 10)
+      return rc;
+    const int moved = ctx->moveFromNetStoreToDB();
+    return moved > 10 ? moved : rc;
+  }
   if (fmt == SIG_PKCS7_ENVELOPED_DATA)
     return kNotSignedForCounterSign;
   if (fmt != SIG_PKCS7_SIGNED_DATA)
@@ -375,6 +427,10 @@ int mrvGetCounterSignatureAPI(const SigInfo* signature, long index, SigInfo** co
     SigInfo* found = signature->properties->getCounterSignature(at);
     if (found == nullptr)
       return mrvrc::kInvPar;
+    // A counter-signature of an XML signature lives in the same document:
+    // counter-signing it works on the document its signature's result keeps.
+    if (found->xmlOwner == nullptr)
+      found->xmlOwner = signature->xmlOwner;
     *counterSignature = found;
     return mrvrc::kOk;
   });

@@ -1,8 +1,12 @@
 #pragma once
-// Counter-signatures of CMS and S/MIME signatures: one designated by the
-// SigInfo of an earlier verification, or (without one) every signature and
-// counter-signature of the message. XML counter-signatures belong to the
-// XML signature layer, which this build does not include (113).
+// Counter-signatures of CMS, S/MIME and XML signatures: one designated by the
+// SigInfo of an earlier verification, or (without one, CMS and S/MIME only)
+// every signature and counter-signature of the message. An XML signature is
+// counter-signed in the document its verification result keeps (the result
+// of a message operation; 113 for a result that keeps none, 20 without a
+// designated signature), and that whole document is written out: the input
+// serves only to tell the format. Option 28, when set, is the commitment
+// type of a new XML counter-signature.
 #include "libut/GenericFile.h"
 #include "src/api/messages/siginfo.h"
 
@@ -11,7 +15,7 @@ class MsgInfo;
 
 // The counter-signatures a verification found below a signature: 0 for the
 // forms without signed attributes. The SigInfo handed out stays owned by the
-// signature it belongs to.
+// signature it belongs to, and of an XML signature shares its document.
 int mrvGetCounterSignatureCountAPI(const SigInfo* signature, long* count) noexcept;
 int mrvGetCounterSignatureAPI(const SigInfo* signature, long index, SigInfo** counterSignature) noexcept;
 // Verifies a counter-signature by ETSI rules at the context's verification
@@ -25,6 +29,8 @@ int signCounterSignatures(MRVctx* ctx, SigInfo* signature, GenericFile* in, int 
 int signDetachedCounterSignatures(MRVctx* ctx, SigInfo* signature, GenericFile* in, int withTimeStamp);
 // Counter-signs every signature and counter-signature of a message file (of
 // a detached signature file) that `message` is the verification result of.
+// For XML every counter-signature goes into the one document the result
+// keeps, written out once after the last signature.
 int mrvCounterSignAllSignaturesFileAPI(MRVctx* ctx, MsgInfo* message, const char* inFile, const char* outFile,
                                        int withTimeStamp) noexcept;
 int mrvCounterSignAllDetachedSignaturesFileAPI(MRVctx* ctx, MsgInfo* message, const char* inFile,

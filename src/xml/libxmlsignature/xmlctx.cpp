@@ -253,6 +253,17 @@ int MVxmlCtx::countersign(MRVctx* ctx, xmlNode* signature, bool timeStamp)
         auto* ref = new MVxmlRef(currentDocument, ("#" + valueId).c_str(), false, XML_ETSI_COUNTERSIGNATURE);
         currentDocument->references.AddTail(ref);
         m_creator->addReference(ref);
+        // The reference serves this counter-signature only: a later one on
+        // the same context signs its own signature value alone.
+        struct Withdraw {
+            MVxmlRefs& refs;
+            MVxmlRef* ref;
+            ~Withdraw()
+            {
+                if (refs.GetTail() == ref)
+                    (void)refs.RemoveTail();
+            }
+        } withdraw{m_creator->references(), ref};
         xmlNode* result = resultNode;
         const int rc = m_creator->sign(ctx, &result, holder, static_cast<int>(signatureType), false,
                                        static_cast<int>(keyInfoFlags), timeStamp);

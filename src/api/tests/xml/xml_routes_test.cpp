@@ -1,11 +1,14 @@
 // XML documents and detached XML signatures through the message operations:
 // time-stamping, verifying a detached signature against its data, adding a
-// further signer, and the long and archive forms. The time-stamp authority
+// further signer, counter-signing, and the long and archive forms. The time-stamp authority
 // is `openssl ts -reply` behind the HTTP double, the signer's status comes
 // from an OCSP responder double; xmlsec1 and `openssl ts -verify` judge what
 // we write.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,13 +16,18 @@
 #include "MemFile.h"
 #include "dbconfig.h"
 #include "signcert.h"
+#include "src/api/messages/addsignapi.h"
+#include "src/api/messages/countersignapi.h"
 #include "src/api/messages/detachedapi.h"
 #include "src/api/messages/longformapi.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/messages/msginfo.h"
 #include "src/api/xml/mvxmlapi.h"
+#include "src/api/xml/xmlroute.h"
 #include "src/api/messages/siginfo.h"
 #include "src/api/messages/tsapi.h"
+#include "src/api/core/optapi.h"
+#include "src/api/protect/protectapi.h"
 #include "src/src/tests/net/tsclient_support.h"
 #include "suite_cli.h"
 
@@ -54,6 +62,45 @@ const char kSplitSignatures[] =
     "s=[e for e in d.iter(D) if e.getparent() is None or e.getparent().tag!=C]\n"
     "for i,e in enumerate(s): open('sig%d.xml'%i,'wb').write(etree.tostring(e))\n"
     "print(len(s))\n";
+
+// One line per ds:Signature in document order: its depth of counter-signing
+// (0 for a signature of the document), the number of etsi:CounterSignature
+// below it, "ok" when it is a signature of the document or its one
+// CountersignedSignature reference names its parent's ds:SignatureValue by
+// that element's Id (else "bad"), and its commitment type ("-" for none).
+const char kCounterTree[] =
+    "import sys\n"
+    "from lxml import etree\n"
+    "ns={'ds':'http://www.w3.org/2000/09/xmldsig#','x':'http://uri.etsi.org/01903/v1.3.2#'}\n"
+    "D='{http://www.w3.org/2000/09/xmldsig#}Signature'\n"
+    "C='{http://uri.etsi.org/01903/v1.3.2#}CounterSignature'\n"
+    "T='http://uri.etsi.org/01903#CountersignedSignature'\n"
+    "def parent(s):\n"
+    "  p=s.getparent()\n"
+    "  if p is None or p.tag!=C: return None\n"
+    "  while p is not None and p.tag!=D: p=p.getparent()\n"
+    "  return p\n"
+    "for s in etree.parse(sys.argv[1]).iter(D):\n"
+    "  depth,p=0,parent(s)\n"
+    "  while p is not None: depth,p=depth+1,parent(p)\n"
+    "  n=len(s.findall('ds:Object/x:QualifyingProperties/x:UnsignedProperties/x:UnsignedSignatureProperties/"
+    "x:CounterSignature/ds:Signature',ns))\n"
+    "  ok=True\n"
+    "  p=parent(s)\n"
+    "  if p is not None:\n"
+    "    vid=p.find('ds:SignatureValue',ns).get('Id')\n"
+    "    refs=[r for r in s.findall('ds:SignedInfo/ds:Reference',ns) if r.get('Type')==T]\n"
+    "    ok=bool(vid) and len(refs)==1 and refs[0].get('URI')=='#'+vid\n"
+    "  c=s.findtext('ds:Object/x:QualifyingProperties/x:SignedProperties/x:SignedDataObjectProperties/"
+    "x:CommitmentTypeIndication/x:CommitmentTypeId/x:Identifier',default='-',namespaces=ns)\n"
+    "  print(depth,n,'ok' if ok else 'bad',c)\n";
+
+// xmlsec1 on the counter-signature number N (from 1, document order); its
+// reference names a ds:SignatureValue by Id.
+const char kXmlsecCounter[] =
+    "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id http://uri.etsi.org/01903/v1.3.2#:SignedProperties "
+    "--id-attr:Id http://www.w3.org/2000/09/xmldsig#:SignatureValue --node-xpath "
+    "\"(//*[local-name()='CounterSignature']/*[local-name()='Signature'])[N]\" ";
 
 const char kXmlsec[] =
     "xmlsec1 --verify --trusted-pem ca.crt --id-attr:Id http://uri.etsi.org/01903/v1.3.2#:SignedProperties ";
@@ -115,6 +162,7 @@ protected:
                                     "unknown\\t/CN=routess\\n' > index.txt"));
     suitetest::writeFile(dir.file("stamp.py"), std::string(kSplitStamp));
     suitetest::writeFile(dir.file("split.py"), std::string(kSplitSignatures));
+    suitetest::writeFile(dir.file("tree.py"), std::string(kCounterTree));
     suitetest::writeFile(dir.file("data.bin"), std::string(kData, sizeof kData - 1));
     MRVctx& c = net->ctx;
     const Bytes key = suitetest::readFile(dir.file("s.p8"));
@@ -165,6 +213,102 @@ protected:
       text = take(buf, static_cast<long>(len));
     mvXmlFreeCtx(x);
     return text;
+  }
+
+  // A XAdES signature made through the XML interface that envelops its data.
+  std::string signEnveloping()
+  {
+    MVxmlCtx* x = nullptr;
+    EXPECT_EQ(0, mvXmlCreateCtx(&x));
+    MVxmlDoc* d = nullptr;
+    MVxmlRef* ref = nullptr;
+    const char doc[] = "<Order><Item>enveloped by the signature</Item></Order>";
+    EXPECT_EQ(0, mvXmlLoadDocMem(x, doc, sizeof doc - 1, "order.xml", XML_DOC_XML, &d));
+    EXPECT_EQ(0, mvXmlAddEnvelopingRef(d, 0, &ref));
+    const int rc = mvXmlSign(&net->ctx, x, nullptr, nullptr, 0);
+    EXPECT_EQ(0, rc) << net->report();
+    std::string text;
+    void* buf = nullptr;
+    unsigned long len = 0;
+    if (rc == 0 && mvXmlSaveMem(x, &buf, &len) == 0)
+      text = take(buf, static_cast<long>(len));
+    mvXmlFreeCtx(x);
+    return text;
+  }
+
+  // An enveloped signature by `xmlsec1 --sign`: XAdES (signing time and the
+  // signer's certificate in signed properties) or plain XML-DSig.
+  std::string theirsEnveloped(bool xades)
+  {
+    std::string digest;
+    std::string now;
+    if (!suitetest::run(dir, "openssl dgst -sha256 -binary s.der | openssl base64 -A", digest) ||
+        !suitetest::run(dir, "date -u +%Y-%m-%dT%H:%M:%SZ", now)) {
+      ADD_FAILURE() << digest << now;
+      return {};
+    }
+    auto trim = [](std::string& t) {
+      while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+        t.pop_back();
+    };
+    trim(digest);
+    trim(now);
+    const std::string sha256 = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>";
+    std::string t =
+        "<Doc><Data>signed by the other tool</Data><ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
+        "Id=\"xs1\"><ds:SignedInfo><ds:CanonicalizationMethod "
+        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><ds:SignatureMethod "
+        "Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/><ds:Reference URI=\"\"><ds:Transforms>"
+        "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/></ds:Transforms>" +
+        sha256 + "<ds:DigestValue/></ds:Reference>";
+    if (xades)
+      t += "<ds:Reference URI=\"#xsp\" Type=\"http://uri.etsi.org/01903#SignedProperties\">" + sha256 +
+           "<ds:DigestValue/></ds:Reference>";
+    t += "</ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data><ds:X509Certificate/></ds:X509Data>"
+         "</ds:KeyInfo>";
+    if (xades)
+      t += "<ds:Object><xades:QualifyingProperties xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" "
+           "Target=\"#xs1\"><xades:SignedProperties Id=\"xsp\"><xades:SignedSignatureProperties>"
+           "<xades:SigningTime>" + now + "</xades:SigningTime><xades:SigningCertificate><xades:Cert>"
+           "<xades:CertDigest>" + sha256 + "<ds:DigestValue>" + digest + "</ds:DigestValue></xades:CertDigest>"
+           "<xades:IssuerSerial><ds:X509IssuerName>CN=routes-ca</ds:X509IssuerName><ds:X509SerialNumber>113"
+           "</ds:X509SerialNumber></xades:IssuerSerial></xades:Cert></xades:SigningCertificate>"
+           "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties></ds:Object>";
+    t += "</ds:Signature></Doc>";
+    suitetest::writeFile(dir.file("theirs-tmpl.xml"), t);
+    std::string log;
+    if (!suitetest::run(dir, "xmlsec1 --sign --privkey-pem s.key,s.crt --id-attr:Id "
+                             "http://uri.etsi.org/01903/v1.3.2#:SignedProperties --output theirs.xml "
+                             "theirs-tmpl.xml 2>&1", log)) {
+      ADD_FAILURE() << log;
+      return {};
+    }
+    return suitetest::readFile<std::string>(dir.file("theirs.xml"));
+  }
+
+  // The counter-signature tree of `text` as tree.py prints it.
+  std::string counterTree(const std::string& text)
+  {
+    suitetest::writeFile(dir.file("tree.xml"), text);
+    std::string out;
+    if (!suitetest::run(dir, "/usr/bin/python3 tree.py tree.xml", out))
+      ADD_FAILURE() << out;
+    return out;
+  }
+
+  // xmlsec1 on the first `count` counter-signatures of `text`.
+  bool xmlsecCounterSignatures(const std::string& text, int count, std::string& log)
+  {
+    suitetest::writeFile(dir.file("cs.xml"), text);
+    for (int i = 1; i <= count; ++i) {
+      std::string command(kXmlsecCounter);
+      command.replace(command.find("[N]"), 3, "[" + std::to_string(i) + "]");
+      if (!suitetest::run(dir, command + "cs.xml 2>&1", log)) {
+        log = "counter-signature " + std::to_string(i) + ": " + log;
+        return false;
+      }
+    }
+    return true;
   }
 
   // Our verdict on an enveloped document, one entry per signature.
@@ -495,6 +639,264 @@ TEST_F(XmlRoutes, RefusalsKeepTheirCodes)
     if (buf != nullptr)
       mrvDeleteBuffer(buf, len);
   }
+}
+
+// Each kind of signature gets one counter-signature through the message
+// operations: the signature as the verification of a message (or of a
+// detached signature) designated it. The original still verifies with
+// xmlsec1, the counter-signature too, over the value it names by Id; our
+// verification reads it back below its signature and judges it.
+TEST_F(XmlRoutes, CounterSignatureOfEachKindOfSignature)
+{
+  enum Kind { kOursEnveloped, kOursEnveloping, kOursDetached, kTheirsXades, kTheirsPlain };
+  struct Row {
+    const char* what;
+    Kind kind;
+    bool fileForm;
+    long commitment;  // option 28
+    const char* tree;
+    long readBack;  // counter-signatures our verification lists
+  };
+  const Row rows[] = {
+      {"ours, enveloped, memory form", kOursEnveloped, false, 0, "0 1 ok -\n1 0 ok -\n", 1},
+      {"ours, enveloping, file form", kOursEnveloping, true, 0, "0 1 ok -\n1 0 ok -\n", 1},
+      {"ours, detached, memory form", kOursDetached, false, 0, "0 1 ok -\n1 0 ok -\n", 1},
+      {"xmlsec1's XAdES, file form", kTheirsXades, true, 0, "0 1 ok -\n1 0 ok -\n", 1},
+      {"xmlsec1's plain signature, memory form", kTheirsPlain, false, 0, "0 1 ok -\n1 0 ok -\n", 0},
+      {"ours, enveloped, commitment proof of approval", kOursEnveloped, false, 5,
+       "0 1 ok -\n1 0 ok http://uri.etsi.org/01903/v1.2.2#ProofOfApproval\n", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(0, mrvSetOptionInt(&net->ctx, 28, r.commitment));
+    const bool detached = r.kind == kOursDetached;
+    std::string in;
+    switch (r.kind) {
+    case kOursEnveloped: in = sign(false, 0); break;
+    case kOursEnveloping: in = signEnveloping(); break;
+    case kOursDetached: in = sign(true, 0); break;
+    case kTheirsXades: in = theirsEnveloped(true); break;
+    case kTheirsPlain: in = theirsEnveloped(false); break;
+    }
+    ASSERT_FALSE(in.empty());
+    suitetest::writeFile(dir.file("in.xml"), in);
+
+    MsgInfo* info = nullptr;
+    int rc = detached ? mrvVerifyDetachedSignatureMemAPI(&net->ctx, kData, sizeof kData - 1, in.data(),
+                                                         static_cast<long>(in.size()), &info)
+                      : mrvUnprotectMessageFileAPI(&net->ctx, dir.file("in.xml").c_str(),
+                                                   dir.file("content.bin").c_str(), &info);
+    ASSERT_LE(rc, 10) << net->report();
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(1, info->GetCount());
+    const SigInfo* signature = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(4, signature->status) << net->report();
+
+    std::string out;
+    if (r.fileForm) {
+      std::remove(dir.file("out.xml").c_str());
+      rc = mrvCounterSignSignatureFileAPI(&net->ctx, signature, dir.file("in.xml").c_str(),
+                                          dir.file("out.xml").c_str(), 0);
+      out = suitetest::readFile<std::string>(dir.file("out.xml"));
+    } else {
+      void* buf = nullptr;
+      long len = 0;
+      rc = detached ? mrvCounterSignDetachedSignatureMemAPI(&net->ctx, signature, in.data(),
+                                                            static_cast<long>(in.size()), &buf, &len, 0)
+                    : mrvCounterSignSignatureMemAPI(&net->ctx, signature, in.data(), static_cast<long>(in.size()),
+                                                    &buf, &len, 0);
+      out = take(buf, len);
+    }
+    EXPECT_EQ(0, mrvDeleteObjectAPI(info));
+    ASSERT_LE(rc, 10) << net->report();
+    EXPECT_EQ(r.tree, counterTree(out)) << out;
+
+    std::string log;
+    EXPECT_EQ(1, xmlsecAll(out, log, true)) << log << "\n" << out;
+    EXPECT_TRUE(xmlsecCounterSignatures(out, 1, log)) << log << "\n" << out;
+
+    info = nullptr;
+    suitetest::writeFile(dir.file("countered.xml"), out);
+    rc = detached ? mrvVerifyDetachedSignatureMemAPI(&net->ctx, kData, sizeof kData - 1, out.data(),
+                                                     static_cast<long>(out.size()), &info)
+                  : mrvUnprotectMessageFileAPI(&net->ctx, dir.file("countered.xml").c_str(),
+                                               dir.file("content.bin").c_str(), &info);
+    ASSERT_LE(rc, 10) << net->report();
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(1, info->GetCount());
+    SigInfo* again = MsgInfo::GetAt(info->FindIndex(0));
+    EXPECT_EQ(4, again->status) << net->report();
+    long count = -1;
+    ASSERT_EQ(0, mrvGetCounterSignatureCount(again, &count));
+    ASSERT_EQ(r.readBack, count);
+    if (count == 1) {
+      SigInfo* counter = nullptr;
+      ASSERT_EQ(0, mrvGetCounterSignature(again, 0, &counter));
+      ASSERT_NE(nullptr, counter);
+      EXPECT_EQ(0, mrvVerifyCounterSignature(&net->ctx, counter)) << net->report();
+      EXPECT_EQ(4, counter->status) << net->report();
+      EXPECT_EQ(4, counter->form);
+    }
+    EXPECT_EQ(0, mrvDeleteObjectAPI(info));
+  }
+  ASSERT_EQ(0, mrvSetOptionInt(&net->ctx, 28, 0));
+}
+
+// Every signature of a document with two signers, and then every
+// counter-signature as well: all go into the one document, written once.
+TEST_F(XmlRoutes, CounterSigningEverySignatureOfADocument)
+{
+  const std::string first = signEnveloping();
+  ASSERT_FALSE(first.empty());
+  void* buf = nullptr;
+  long len = 0;
+  ASSERT_EQ(0, mrvAddMessageSignatureMemAPI(&net->ctx, first.data(), static_cast<long>(first.size()), &buf, &len, 0))
+      << net->report();
+  const std::string two = take(buf, len);
+  ASSERT_EQ("0 0 ok -\n0 0 ok -\n", counterTree(two)) << two;
+  suitetest::writeFile(dir.file("two.xml"), two);
+
+  struct Round {
+    const char* in;
+    const char* out;
+    const char* tree;
+    int counterSignatures;
+  };
+  // The second round counter-signs the signatures and the counter-signature
+  // each of them carries; it does not reach the ones it adds.
+  const Round rounds[] = {
+      {"two.xml", "one-each.xml", "0 1 ok -\n1 0 ok -\n0 1 ok -\n1 0 ok -\n", 2},
+      {"one-each.xml", "again.xml",
+       "0 2 ok -\n1 1 ok -\n2 0 ok -\n1 0 ok -\n0 2 ok -\n1 1 ok -\n2 0 ok -\n1 0 ok -\n", 6},
+  };
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.out);
+    MsgInfo* info = nullptr;
+    int rc = mrvUnprotectMessageFileAPI(&net->ctx, dir.file(r.in).c_str(), dir.file("content.bin").c_str(), &info);
+    ASSERT_LE(rc, 10) << net->report();
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(2, info->GetCount());
+    // Verified counter-signatures carry their own list; the verification of
+    // the signatures alone leaves them unread.
+    for (int i = 0; i < info->GetCount(); ++i) {
+      SigInfo* si = MsgInfo::GetAt(info->FindIndex(i));
+      long count = 0;
+      ASSERT_EQ(0, mrvGetCounterSignatureCount(si, &count));
+      for (long k = 0; k < count; ++k) {
+        SigInfo* counter = nullptr;
+        ASSERT_EQ(0, mrvGetCounterSignature(si, k, &counter));
+        EXPECT_EQ(0, mrvVerifyCounterSignature(&net->ctx, counter)) << net->report();
+        EXPECT_EQ(4, counter->status) << net->report();
+      }
+    }
+    rc = mrvCounterSignAllSignaturesFileAPI(&net->ctx, info, dir.file(r.in).c_str(), dir.file(r.out).c_str(), 0);
+    EXPECT_EQ(0, mrvDeleteObjectAPI(info));
+    ASSERT_LE(rc, 10) << net->report();
+    const std::string out = suitetest::readFile<std::string>(dir.file(r.out));
+    EXPECT_EQ(r.tree, counterTree(out)) << out;
+    std::string log;
+    EXPECT_TRUE(xmlsecCounterSignatures(out, r.counterSignatures, log)) << log << "\n" << out;
+
+    const Verdict v = oursEnveloped(out);
+    ASSERT_EQ(0, v.code) << net->report();
+    EXPECT_EQ((std::vector<long long>{4, 4}), v.status) << net->report();
+  }
+}
+
+// Counter-signing refuses what names no signature of a kept document, and
+// input that is no XML, without output.
+TEST_F(XmlRoutes, CounterSignatureRefusals)
+{
+  const std::string in = sign(false, 0);
+  ASSERT_FALSE(in.empty());
+  suitetest::writeFile(dir.file("in.xml"), in);
+  // A verification through the XML interface keeps no document for the
+  // result; neither does a result made by hand.
+  MVxmlCtx* raw = nullptr;
+  ASSERT_EQ(0, mvXmlCreateCtx(&raw));
+  // Released after the result that refers to it.
+  const xmlroute::XmlCtxPtr y(raw);
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocMem(y.get(), in.data(), static_cast<long>(in.size()), nullptr, XML_DOC_XML, &d));
+  MsgInfoXml* loose = nullptr;
+  ASSERT_EQ(0, mvXmlVerify(&net->ctx, y.get(), d, nullptr, &loose));
+  std::unique_ptr<MsgInfoXml> looseOwner(loose);
+  const SigInfo* unkept = MsgInfo::GetAt(loose->FindIndex(0));
+  SigInfo bare;
+  MsgInfo* info = nullptr;
+  ASSERT_LE(mrvUnprotectMessageFileAPI(&net->ctx, dir.file("in.xml").c_str(), dir.file("content.bin").c_str(), &info),
+            10);
+  ASSERT_NE(nullptr, info);
+  const SigInfo* kept = MsgInfo::GetAt(info->FindIndex(0));
+  const std::string broken = "<Doc><Data>broken <<markup</Data></Doc>";
+  suitetest::writeFile(dir.file("broken.xml"), broken);
+
+  enum Core { kAttachedFile, kDetachedFile, kAttachedMem, kDetachedMem };
+  struct Row {
+    const char* what;
+    Core core;
+    const SigInfo* signature;
+    const char* input;
+    bool anyError;  // a code above 10, whichever
+    int code;
+  };
+  const Row rows[] = {
+      {"no signature designated", kAttachedFile, nullptr, "in.xml", false, 20},
+      {"no signature designated, detached", kDetachedFile, nullptr, "in.xml", false, 20},
+      {"a result that keeps no document", kAttachedMem, unkept, "in.xml", false, 113},
+      {"a result that keeps no document, detached", kDetachedMem, unkept, "in.xml", false, 113},
+      {"a result of no verification", kAttachedFile, &bare, "in.xml", false, 113},
+      {"malformed XML", kAttachedMem, kept, "broken.xml", true, 0},
+      {"malformed XML, detached", kDetachedFile, kept, "broken.xml", true, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string text = suitetest::readFile<std::string>(dir.file(r.input));
+    std::remove(dir.file("out.xml").c_str());
+    void* buf = nullptr;
+    long len = 0;
+    int rc = -1;
+    switch (r.core) {
+    case kAttachedFile:
+      rc = mrvCounterSignSignatureFileAPI(&net->ctx, r.signature, dir.file(r.input).c_str(),
+                                          dir.file("out.xml").c_str(), 0);
+      break;
+    case kDetachedFile:
+      rc = mrvCounterSignDetachedSignatureFileAPI(&net->ctx, r.signature, dir.file(r.input).c_str(),
+                                                  dir.file("out.xml").c_str(), 0);
+      break;
+    case kAttachedMem:
+      rc = mrvCounterSignSignatureMemAPI(&net->ctx, r.signature, text.data(), static_cast<long>(text.size()), &buf,
+                                         &len, 0);
+      break;
+    case kDetachedMem:
+      rc = mrvCounterSignDetachedSignatureMemAPI(&net->ctx, r.signature, text.data(),
+                                                 static_cast<long>(text.size()), &buf, &len, 0);
+      break;
+    }
+    if (r.anyError)
+      EXPECT_GT(rc, 10);
+    else
+      EXPECT_EQ(r.code, rc) << net->report();
+    EXPECT_NE(0, ::access(dir.file("out.xml").c_str(), F_OK)) << "a refused call left its output";
+    if (buf != nullptr) {
+      EXPECT_EQ(std::string::npos, take(buf, len).find("CounterSignature"));
+    }
+  }
+  // Nothing was added to the kept document by the refused calls.
+  void* buf = nullptr;
+  long len = 0;
+  ASSERT_LE(mrvCounterSignSignatureMemAPI(&net->ctx, kept, in.data(), static_cast<long>(in.size()), &buf, &len, 0),
+            10)
+      << net->report();
+  EXPECT_EQ("0 1 ok -\n1 0 ok -\n", counterTree(take(buf, len)));
+  EXPECT_EQ(0, mrvDeleteObjectAPI(info));
+  // Malformed input never yields a result to counter-sign.
+  info = nullptr;
+  EXPECT_GT(mrvUnprotectMessageFileAPI(&net->ctx, dir.file("broken.xml").c_str(), dir.file("content.bin").c_str(),
+                                       &info),
+            10);
+  EXPECT_EQ(nullptr, info);
 }
 
 }  // namespace
