@@ -10,3 +10,8 @@ target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
 # that gives it an X server, a home and temporary folders of its own.
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test.sh)
+# The engine's remote-signing tests load the suite's module, which signs at the
+# cloud services' double; both are targets of the test tree, declared later.
+if(SUITE_TESTS)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/qtgui/tests/remote.cmake)
+endif()

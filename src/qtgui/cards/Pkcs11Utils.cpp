@@ -152,4 +152,17 @@ int Pkcs11Utils::getTokenValidityTime(QString& validTo, const QString& label)
   return 0;
 }
 
+int Pkcs11Utils::setProxy(const QString& host, int port, const QString& user, const QString& password)
+{
+  (void)host;
+  (void)port;
+  (void)user;
+  (void)password;
+  // The module offers a program no way in: its proxy call is not among its
+  // exports, and the proxy of its cloud-token configuration reaches only the
+  // service clients it has not built yet (it builds them when it first lists
+  // its slots, before any proxy could be handed over).
+  return P11U_NO_PROXY;
+}
+
 bool Pkcs11Utils::isKarvenLib(const QString& modulePath) { return KeyManager::isKarvenLib(modulePath.toStdString()); }

@@ -15,7 +15,8 @@ enum Pkcs11Ret : int {
   P11U_LOAD = 1,          // the module could not be loaded
   P11U_NO_READER = 9,     // the module has no slot
   P11U_NO_CARD = 10,      // no slot holds a token
-  P11U_NO_TOKEN_INFO = 11 // a token's information cannot be read
+  P11U_NO_TOKEN_INFO = 11, // a token's information cannot be read
+  P11U_NO_PROXY = 12       // the module takes no proxy from the program
 };
 
 class Pkcs11Utils {
@@ -36,6 +37,9 @@ public:
   // The validity end (the token's UTC time text, 16 characters) of the token
   // labelled `label`; empty when there is no such token or it keeps no clock.
   int getTokenValidityTime(QString& validTo, const QString& label);
+  // Hands the proxy of the remote tokens' services to the suite's module; 0
+  // when the module took it.
+  int setProxy(const QString& host, int port, const QString& user, const QString& password);
   // True for the suite's own PKCS#11 module.
   static bool isKarvenLib(const QString& modulePath);
 

@@ -31,6 +31,7 @@
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanTranslator.h"
 #include "settings/ConfManager.h"
+#include "settings/MVGuiUtils.h"
 #include "src/api/core/crtapi.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/errtextapi.h"
@@ -669,27 +670,6 @@ bool MrvGuiCtx::init()
   return true;
 }
 
-bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
-{
-  logInfo("MrvGuiCtx::deinit start");
-  if (rederivePinKeepTime && ctx != nullptr) {
-    bool tolvo = false;
-    if (mrvSignTokenIsTolvo(ctx, &tolvo) == 0 && tolvo)
-      logInfo("MrvGuiCtx::deinit sign token is Tolvo");
-  }
-  if (settings->GuiPinQueryType != ConfManager::PinKeepForTime)
-    clearPinInt();
-  if (ctx != nullptr)
-    mrvDeinit(ctx);
-  authenticated = false;
-  ctx = nullptr;
-  profile = nullptr;
-  coreReportText.clear();
-  guiReportText.clear();
-  logInfo("MrvGuiCtx::deinit return true");
-  return true;
-}
-
 // ---------------------------------------------------------------- PINs and authentication
 
 namespace {
@@ -825,6 +805,45 @@ void warnOfCertificateEnd(const std::vector<char>& der)
 }
 
 }  // namespace
+
+bool MrvGuiCtx::deinit(bool rederivePinKeepTime)
+{
+  logInfo("MrvGuiCtx::deinit start");
+  if (rederivePinKeepTime && isRemoteToken(ctx)) {
+    // The PIN of a remote-signing token is kept while the token's validity
+    // lasts, whatever the policy was.
+    logInfo("MrvGuiCtx::deinit sign token is Tolvo");
+    const int rc = Pkcs11Utils::Instance().initLibrary(pkcs11LibraryPath);
+    if (rc != 0) {
+      criticalApp(tr("Błąd inicjalizacji biblioteki PKCS#11.\nKod błędu: %1").arg(rc));
+      dropUserSigCert();
+      return false;
+    }
+    const QString validity = remoteValidity();
+    QMutexLocker lock(&pinMutex);
+    long keep = 0;
+    if (!cachedPin.isEmpty() && cachedPin != QString(6, QChar(0)) &&
+        pinKeepSecondsForValidity(utcIn(10), validity, keep)) {
+      keepPinFor(keep);
+      logInfo(("MrvGuiCtx::deinit newPinKeeps: " + std::to_string(keep)).c_str());
+      if (pinTimer != nullptr) {
+        pinTimer->elapsedSeconds = 0;
+        pinTimer->setSecondsInterval(static_cast<int>(keep));
+      }
+    }
+  }
+  if (pinPolicy() != ConfManager::PinKeepForTime)
+    clearPinInt();
+  if (ctx != nullptr)
+    mrvDeinit(ctx);
+  authenticated = false;
+  ctx = nullptr;
+  profile = nullptr;
+  coreReportText.clear();
+  guiReportText.clear();
+  logInfo("MrvGuiCtx::deinit return true");
+  return true;
+}
 
 long MrvGuiCtx::pinPolicy()
 {
@@ -1545,6 +1564,20 @@ int MrvGuiCtx::getUserCrt(SignedCertificate** out, long which, bool selectCertif
   if (profileType == MRVPROFILE_TYPE_PKCS11 && !authenticated) {
     if (p11.checkCard(pkcs11LibraryPath) != 0)
       return 72;
+    // The suite's module reaches its remote-signing service through the
+    // proxy the core would use for that address.
+    QString address;
+    if (Pkcs11Utils::isKarvenLib(pkcs11LibraryPath) && MVGuiUtils::getTolvoAdressFromConfig(address)) {
+      QString host, user, password;
+      int port = 0;
+      if (MVGuiUtils::getProxyForUrl(address, host, &port, user, password, profile) && (port != 0 || !host.isEmpty()) &&
+          p11.setProxy(host, port, user, password) != 0) {
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), tr("Nie można ustawić proxy."),
+                        QMessageBox::Ok);
+        box.exec();
+      }
+      mvWipe(password);
+    }
   }
   if (!auth(askPin, false, selectCertificate, true, true, false, nullptr))
     return 209;

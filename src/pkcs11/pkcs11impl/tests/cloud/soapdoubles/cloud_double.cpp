@@ -4,6 +4,7 @@
 //
 //   cloud_service_double --cert PEM [--tls 12|13] [--key KEY] [--pin PIN]
 //                        [--password PSWD] [--token HEX] [--polls N] [--count N]
+//                        [--ttl S]
 //
 // Binds 127.0.0.1 on a port the kernel picks, prints "PORT n", serves at most
 // N connections (default 60; 30 s for each accept, 10 s for each read and
@@ -29,7 +30,8 @@
 // ("int-wrongpin" when --pin is set and differs); getSignSession by that id:
 // int-accept is AWAITING_ACCEPTANCE for N-1 polls (--polls, default 2) and
 // then OPEN; int-reject, int-timeout, int-wrongpin give those states;
-// int-nottl is OPEN without sessionTtlAfterSignSeconds. signNoVerify signs
+// int-nottl is OPEN without sessionTtlAfterSignSeconds, the others with S
+// (--ttl, default 300). signNoVerify signs
 // the data with --key: an RSA key signs it as a DER DigestInfo (PKCS#1
 // v1.5), an EC key as a hash with ECDSA, answered as r and s of the field's
 // length each, one after the other (the form PKCS#11 hands out for
@@ -63,6 +65,7 @@ std::string g_pin;
 std::string g_password;
 std::string g_token;
 int g_polls = 2;
+int g_ttl = 300;
 std::map<std::string, int> g_pollCount;
 bool g_proxyAuth = false;
 int (*g_parseHeader)(soap*, const char*, const char*) = nullptr;
@@ -329,7 +332,7 @@ int __ns2__getSignSession(soap* soap, _ns2__getSignSession* in, _ns2__getSignSes
   if (status == ns2__signSessionStatus__OPEN) {
     dto->sessionHsmId = str(soap, "hsm-" + id);
     if (id != "int-nottl")
-      dto->sessionTtlAfterSignSeconds = make(soap, 300);
+      dto->sessionTtlAfterSignSeconds = make(soap, g_ttl);
   }
   dto->errorCode = str(soap, "none");
   out->signSessionDto = dto;
@@ -487,6 +490,8 @@ int main(int argc, char** argv)
       g_token = v;
     } else if (o == "--polls") {
       g_polls = std::atoi(v);
+    } else if (o == "--ttl") {
+      g_ttl = std::atoi(v);
     } else if (o == "--count") {
       count = std::atoi(v);
     } else {

@@ -1,0 +1,92 @@
+#include "settings/MVGuiUtils.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+#include <string>
+
+#include "engine/MVSecret.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/messages/resultapi.h"
+#include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
+#include "src/pkcs11/pkcs11impl/front/config.h"
+
+namespace {
+
+// Takes a text the core allocated and releases it, wiped (it may be a
+// password).
+QString takeCoreText(char*& text)
+{
+  if (text == nullptr)
+    return QString();
+  const std::size_t n = std::strlen(text);
+  QString out = QString::fromUtf8(text, static_cast<int>(n));
+  std::memset(text, 0, n);
+  mrvDeleteBuffer(text, static_cast<long>(n));
+  text = nullptr;
+  return out;
+}
+
+}  // namespace
+
+QString MVGuiUtils::cloudConfigPath()
+{
+  const char* name = CfgPkcs11ApiConfig::kDefaultCloudIniName;
+  if (QFileInfo(QString::fromUtf8(name)).isFile())
+    return QString::fromUtf8(name);
+  std::string path = name;
+  CfgPkcs11ApiConfig config;
+  if (config.InitializeOptions() && config.ReadConfig()) {
+    const char* value = nullptr;
+    if (config.GetOptionStringValue("CloudIniName", value) && value != nullptr)
+      path = value;
+    // The section of this program, as the module reads it, wins.
+    const std::string app = config.FindApplicationSection(false);
+    if (!app.empty() && config.GetOptionStringValue("CloudIniName", value, app.c_str()) && value != nullptr)
+      path = value;
+  }
+  return QString::fromStdString(path);
+}
+
+bool MVGuiUtils::getTolvoAdressFromConfig(QString& address)
+{
+  address.clear();
+  const QString path = cloudConfigPath();
+  if (!QFileInfo(path).isFile())
+    return false;
+  // The module's own reader: a file it would refuse gives no address.
+  novaricloud::CloudConfig config(path.toStdString());
+  address = QString::fromStdString(config.getUrl(novaricloud::SIGN));
+  return !address.isEmpty();
+}
+
+bool MVGuiUtils::getProxyForUrl(const QString& url, QString& host, int* port, QString& user, QString& password,
+                                MrvProfile* profile)
+{
+  host.clear();
+  user.clear();
+  mvWipe(password);
+  if (port != nullptr)
+    *port = 0;
+  if (profile == nullptr || url.isEmpty())
+    return false;
+  char* h = nullptr;
+  char* u = nullptr;
+  char* p = nullptr;
+  int n = 0;
+  const int rc = mrvGetProxyForUrl(profile, url.toUtf8().constData(), &h, &n, &u, &p);
+  const QString gotHost = takeCoreText(h);
+  const QString gotUser = takeCoreText(u);
+  QString gotPassword = takeCoreText(p);
+  if (rc > 10) {
+    mvWipe(gotPassword);
+    return false;
+  }
+  host = gotHost;
+  user = gotUser;
+  mvAppendCopy(password, gotPassword);
+  mvWipe(gotPassword);
+  if (port != nullptr)
+    *port = n;
+  return true;
+}

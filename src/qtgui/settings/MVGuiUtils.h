@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers of the desktop programs over the core and the suite's
+// PKCS#11 module: the remote-signing service's address as the module's
+// cloud-token configuration gives it, and the proxy the core would use for an
+// address.
+#include <QString>
+
+class MrvProfile;
+
+class MVGuiUtils {
+public:
+  // The remote-signing service's address from the cloud-token configuration
+  // the suite's module reads; true when the file names one.
+  static bool getTolvoAdressFromConfig(QString& address);
+  // The proxy the core would use for `url` under `profile` (mrvGetProxyForUrl);
+  // an empty host and port 0 when there is none. False when the core cannot
+  // answer (no profile, no address); the outputs are then empty.
+  static bool getProxyForUrl(const QString& url, QString& host, int* port, QString& user, QString& password,
+                             MrvProfile* profile);
+  // The path of the cloud-token configuration file, found as the module finds
+  // it: "novariCloud.ini" in the working folder, else the file its
+  // configuration (pkcs11.conf) names as CloudIniName.
+  static QString cloudConfigPath();
+};
