@@ -2,7 +2,8 @@
 // The material and fixture of the engine's PIN and certificate tests: SoftHSM
 // tokens "main" (with a CA certificate beside the user's), "second" and
 // "spare", each with its own PIN, and key files whose subjects name the user
-// in three ways; an engine with an open session over a profile made here.
+// in three ways; an engine with an open session over a profile made here, or
+// started as a program starts it, from a profile and settings file on disk.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,7 +29,9 @@
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/core/profileapi.h"
+#include "src/api/messages/resultapi.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "src/src/config/univcfgmgr.h"
 #include "src/src/tsl/tslmanager.h"
 #include "tolvo/TolvoPinDialog.h"
 
@@ -46,6 +49,18 @@ inline std::string le8(std::int64_t v)
   std::string s(8, '\0');
   std::memcpy(&s[0], &v, 8);
   return s;
+}
+
+// The DER of a certificate object; empty when it cannot be had.
+inline QByteArray derOf(const SignedCertificate* c)
+{
+  void* mem = nullptr;
+  long len = 0;
+  if (c == nullptr || mrvGetCrtMem(c, &mem, &len) > 10 || mem == nullptr)
+    return QByteArray();
+  QByteArray out(static_cast<const char*>(mem), static_cast<int>(len));
+  mrvDeleteBuffer(mem, len);
+  return out;
 }
 
 class Material {
@@ -211,20 +226,7 @@ protected:
   }
   void TearDown() override
   {
-    if (engine) {
-      engine->clearPinTimerInt();
-      engine->deinit(false);
-      if (engine->mainCtx != nullptr) {
-        EXPECT_EQ(0, mrvDeinit(engine->mainCtx));
-      }
-      if (engine->userSigCert != nullptr)
-        mrvDeleteObject(engine->userSigCert);
-      engine->userSigCert = nullptr;
-      engine.reset();
-    }
-    // The profile went with the main context, which took it over.
-    profile_ = nullptr;
-    PKCS11Device::unloadHandles();
+    closeEngine();
     expectNoSecretInFiles(QString::fromStdString(home.path()));
     if (material_ != nullptr)
       expectNoSecretInFiles(QString::fromStdString(material_->dir.path()));
@@ -247,6 +249,69 @@ protected:
         EXPECT_FALSE(data.contains(secret) || data.contains(utf16)) << path.toStdString() << " holds a secret";
       }
     }
+  }
+
+  // Ends the engine's session and the engine itself, with the main context
+  // and the kept certificate; the token modules are unloaded.
+  void closeEngine()
+  {
+    if (engine) {
+      engine->clearPinTimerInt();
+      engine->deinit(false);
+      if (engine->mainCtx != nullptr) {
+        EXPECT_EQ(0, mrvDeinit(engine->mainCtx));
+      }
+      if (engine->userSigCert != nullptr)
+        mrvDeleteObject(engine->userSigCert);
+      engine->userSigCert = nullptr;
+      engine.reset();
+    }
+    // The profile went with the main context, which took it over.
+    profile_ = nullptr;
+    PKCS11Device::unloadHandles();
+  }
+
+  // The user's profile file on disk with one signing profile `name`: the key
+  // of a SoftHSM token (`token` set) or of a key file `keyFile`.p12, and a
+  // database of the suite's own under the home directory.
+  void writeProfileFile(const std::string& name, const std::string& token, const std::string& keyFile)
+  {
+    MrvProfile* p = mrvCreateProfile(token.empty() ? MRVPROFILE_TYPE_PKCS12 : MRVPROFILE_TYPE_PKCS11);
+    ASSERT_NE(nullptr, p);
+    setText(p, MRVPROFILE_ATTR_NAME, name);
+    if (token.empty()) {
+      setText(p, MRVPROFILE_ATTR_PKCS12_FILE, material_->dir.file(keyFile + ".p12"));
+    } else {
+      setText(p, MRVPROFILE_ATTR_PKCS11_LIB, kModule);
+      setText(p, MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(0));
+      setText(p, MRVPROFILE_ATTR_SKEY_TOKEN, token);
+      setText(p, MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01'));
+    }
+    setText(p, MRVPROFILE_ATTR_DB_TYPE, "morvelan");
+    setText(p, MRVPROFILE_ATTR_DB, home.path() + "/db-" + name);
+    const int rc = mrvWriteProfile(p, PROFILE_MEDIA_USER, nullptr);
+    mrvDeleteObject(p);
+    ASSERT_EQ(0, rc);
+  }
+  // The user's settings file on disk: the PIN policy and its keep time.
+  static void writeSettingsFile(long policy, long keepSeconds)
+  {
+    UniversalConfMgr store;
+    store.setData("\\Settings\\NoDefaultProfile", 0L);
+    store.setData("\\Settings\\GuiSigProfile", "");
+    store.setData("\\Settings\\GuiPinQueryType", policy);
+    store.setData("\\Settings\\GuiKeepPinMinutes", keepSeconds);
+    store.seveToFile(ConfManager::settingsFileName(PROFILE_MEDIA_USER).c_str());
+  }
+  // Starts the engine as a program does: load (settings, profile choice,
+  // database) and init; no message box may come up.
+  void loadAndInit()
+  {
+    guitest::ModalAnswerer boxes;
+    ASSERT_TRUE(engine->load()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
+    ASSERT_TRUE(engine->init()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
+    engine->opType = static_cast<MrvOpType>(0);
   }
 
   // Opens the engine's session over a profile of a SoftHSM token.

@@ -8,17 +8,6 @@
 namespace authtest {
 namespace {
 
-QByteArray derOf(const SignedCertificate* c)
-{
-  void* mem = nullptr;
-  long len = 0;
-  if (c == nullptr || mrvGetCrtMem(c, &mem, &len) > 10 || mem == nullptr)
-    return QByteArray();
-  QByteArray out(static_cast<const char*>(mem), static_cast<int>(len));
-  mrvDeleteBuffer(mem, len);
-  return out;
-}
-
 std::string attr7(MrvProfile* p, int* rc = nullptr)
 {
   char id[256] = {};
