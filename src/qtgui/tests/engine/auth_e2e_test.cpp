@@ -18,7 +18,7 @@
 
 #include <memory>
 
-#include "auth_fixture.h"
+#include "remote_fixture.h"
 #include "mainwindow/MorvelanMessageBox.h"
 
 namespace authtest {
@@ -39,8 +39,7 @@ const Medium kToken{"token", "PODPIS_TOKEN", "main", "", kPinMain, "Wprowadzono 
 const Medium kKeyFile{"keyfile", "PODPIS_PLIK", "", "full", kFilePass, "Wprowadzono nieprawidłowe hasło. ",
                       "Jan Nowak"};
 // The remote-signing profile (its own PIN dialog, the approval on the phone and
-// the service double on loopback) joins here as a third medium, with a run of
-// its own below the key file's.
+// the service double on loopback) has a run of its own below.
 
 // Types into the dialogs of a run what a user would and takes their pictures:
 // a PIN dialog before typing, with the typed text, then OK clicked (an empty
@@ -66,7 +65,14 @@ public:
         box->accept();
       return;
     }
-    auto* dialog = qobject_cast<PinDialog*>(w);
+    if (qobject_cast<TolvoAcceptOnDeviceDialog*>(w) != nullptr) {
+      // The wait for the phone: pictured, and left to close when the
+      // authentication behind it ends.
+      waits.push_back({w->isVisible(), w->isModal() && QApplication::activeModalWidget() == w});
+      shots_.shoot(w, prefix + "wait-dialog");
+      return;
+    }
+    auto* dialog = qobject_cast<QDialog*>(w);
     auto* edit = w->findChild<QLineEdit*>("pinEdit");
     auto* buttons = w->findChild<QDialogButtonBox*>();
     if (dialog == nullptr || edit == nullptr || buttons == nullptr) {
@@ -96,7 +102,12 @@ public:
     QTest::mouseClick(ok, Qt::LeftButton);
   }
 
+  struct Wait {
+    bool visible;
+    bool modal;
+  };
   QString prefix;
+  std::vector<Wait> waits;        // the wait dialogs seen
   std::vector<QString> titles;    // of the PIN dialogs, in order
   std::vector<QString> messages;  // of the message boxes, in order
 
@@ -113,6 +124,12 @@ struct TaskResult {
 
 class EngineAuthE2E : public EngineAuth {
 protected:
+  static void SetUpTestSuite()
+  {
+    EngineAuth::SetUpTestSuite();
+    remotetest::RemoteMaterial::get();
+  }
+
   // A fresh engine started from the medium's profile file and settings with
   // the PIN policy given; the worker questions go to `receiver`. With `log`
   // the engine writes its log there from the start.
@@ -164,15 +181,20 @@ protected:
   // independent tools wrote; shows the final state in a window of its own.
   void checkCertificateAndShowIt(const Medium& m, guitest::StepShots& shots, const QString& step)
   {
+    const QByteArray want = m.token.empty() ? material_->fileBytes(m.keyFile + ".der") : material_->tokenCert(m.token);
+    checkCertificateAndShowIt(want, QString::fromUtf8(m.signer), shots, step);
+  }
+  void checkCertificateAndShowIt(const QByteArray& want, const QString& signerWanted, guitest::StepShots& shots,
+                                 const QString& step)
+  {
     SignedCertificate* cert = nullptr;
     ASSERT_LE(engine->getUserCrt(&cert, 1, false, true), 10);
     ASSERT_NE(nullptr, cert);
-    const QByteArray want = m.token.empty() ? material_->fileBytes(m.keyFile + ".der") : material_->tokenCert(m.token);
     ASSERT_FALSE(want.isEmpty());
-    EXPECT_EQ(want, derOf(cert)) << m.what;
+    EXPECT_EQ(want, derOf(cert));
     mrvDeleteObject(cert);
     const QString signer = engine->getNamefromCert(false);
-    EXPECT_EQ(QString::fromUtf8(m.signer), signer) << m.what;
+    EXPECT_EQ(signerWanted, signer);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Uwierzytelnienie"));
@@ -357,6 +379,87 @@ TEST_F(EngineAuthE2E, PinPolicyDecidesWhetherTheSecondTaskAsks)
   }
   expectPictures(shots, steps);
 }
+
+#ifdef CLOUD_SERVICE_DOUBLE
+// A remote-signing profile of the suite's module against the cloud services'
+// double: the signing action's worker asks the PIN through the question
+// protocol (the remote token's own dialog) and the module waits for the phone
+// within the task; then an operation that asks on the GUI thread, where the
+// approval runs under the modal wait dialog.
+TEST_F(EngineAuthE2E, RemoteSigningProfile)
+{
+  remotetest::RemoteMaterial& remote = remotetest::RemoteMaterial::get();
+  ASSERT_TRUE(remote.made);
+  guitest::StepShots shots;
+  // The phone approves at the second poll.
+  std::unique_ptr<CloudServiceDouble> service = remote.startService({"--polls", "2"}, home);
+  ASSERT_FALSE(HasFailure());
+  closeEngine();
+  QFile::remove(QString::fromStdString(ConfManager().getProfileCfgFileName(PROFILE_MEDIA_USER, std::string())));
+  engine.reset(new MrvGuiCtx);
+  MrvProfile* p = remotetest::RemoteMaterial::profile("PODPIS_TOLVO", "morvelan", home.path() + "/db-tolvo");
+  ASSERT_NE(nullptr, p);
+  const int written = mrvWriteProfile(p, PROFILE_MEDIA_USER, nullptr);
+  mrvDeleteObject(p);
+  ASSERT_EQ(0, written);
+  writeSettingsFile(0, 0);
+  loadAndInit();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(QStringLiteral("PODPIS_TOLVO"), engine->profileName);
+  EXPECT_EQ(QStringLiteral(KARVENP11_PATH), engine->pkcs11LibraryPath);
+  engine->eventReceiver = &receiver;
+  auto opened = [&service] {
+    std::vector<std::string> pins;
+    for (const std::string& line : service->lines("REQUEST openSignSession"))
+      pins.push_back(line);
+    return pins;
+  };
+
+  DialogDriver driver(shots, {remotetest::kRemotePin, remotetest::kRemotePin});
+  guitest::ModalAnswerer answerer(std::ref(driver));
+  ASSERT_TRUE(engine->auth(false, false, false, true, true, false, nullptr));
+  EXPECT_TRUE(driver.titles.empty()) << "no PIN dialog on the GUI thread";
+  const TaskResult task = runTask();
+  EXPECT_EQ(0, task.pins);
+  EXPECT_LE(task.auth, 10) << "the stored PIN opens the remote key once the phone approves";
+  EXPECT_EQ(1, receiver.questions);
+  EXPECT_TRUE(receiver.sawRemote) << "the remote token's own PIN dialog";
+  ASSERT_EQ(1u, opened().size());
+  EXPECT_NE(std::string::npos, opened()[0].find(remotetest::kRemotePin));
+  EXPECT_TRUE(driver.waits.empty()) << "a worker's approval has no wait dialog";
+
+  // An operation that asks on the GUI thread: the PIN forgotten, the device
+  // logged out.
+  engine->authenticated = false;
+  engine->clearPinInt();
+  ASSERT_EQ(0, mrvLogoutDevice(engine->ctx));
+  ASSERT_EQ(0, mrvCleanPIN(engine->ctx, 1));
+  ASSERT_TRUE(engine->auth(true, false, false, true, true, false, nullptr));
+  ASSERT_EQ(2u, driver.titles.size());
+  ASSERT_EQ(1u, driver.waits.size()) << "the approval runs under the wait dialog";
+  EXPECT_TRUE(driver.waits[0].visible);
+  EXPECT_TRUE(driver.waits[0].modal);
+  EXPECT_EQ(nullptr, engine->acceptDialog);
+  ASSERT_EQ(2u, opened().size());
+  EXPECT_NE(std::string::npos, opened()[1].find(remotetest::kRemotePin));
+  // A remote token keeps its PIN for a time.
+  EXPECT_EQ(QLatin1String(remotetest::kRemotePin), engine->cachedPin);
+  EXPECT_EQ(2, engine->settings->GuiPinQueryType);
+
+  checkCertificateAndShowIt(QByteArray::fromStdString(suitetest::readFile<std::string>(remote.dir.file("user.der"))),
+                            QStringLiteral("remote-user"), shots, "final");
+  engine->clearPinTimerInt();
+  EXPECT_TRUE(engine->deinit(false));
+  EXPECT_EQ(nullptr, engine->ctx);
+  for (const QString& m : driver.messages)
+    EXPECT_EQ(QStringLiteral("Rozpoczynanie podpisywania."), m);
+  QStringList steps = {"pin-dialog", "pin-typed", "pin-dialog", "pin-typed"};
+  if (!driver.messages.empty())
+    steps << "message";
+  steps << "wait-dialog" << "final";
+  expectPictures(shots, steps);
+}
+#endif
 
 // The runs of the file check below, in a process of its own: the token with a
 // wrong PIN first and a kept PIN, the key file with a wrong password first and

@@ -155,18 +155,30 @@ private:
 class PinReceiver : public QObject {
 public:
   int questions = 0;
+  bool sawRemote = false;
   bool event(QEvent* e) override
   {
     auto* p = dynamic_cast<ShowPinDialogEvent*>(e);
     if (p == nullptr)
       return QObject::event(e);
     ++questions;
-    PinDialog dialog(p->profileType, p->pinKinds, nullptr, false, QStringLiteral("Pytanie"));
-    *p->result = dialog.exec();
-    if (*p->result == QDialog::Accepted) {
-      QString typed = dialog.getPassword();
+    sawRemote = sawRemote || p->remoteToken;
+    // The typed text is copied out before its dialog, which wipes it, ends.
+    auto take = [p](const QString& shown) {
+      QString typed = shown;
       mvAppendCopy(*p->pin, typed);
       mvWipe(typed);
+    };
+    if (p->remoteToken) {
+      TolvoPinDialog dialog(nullptr);
+      *p->result = dialog.exec();
+      if (*p->result == QDialog::Accepted)
+        take(dialog.getPassword());
+    } else {
+      PinDialog dialog(p->profileType, p->pinKinds, nullptr, false, QStringLiteral("Pytanie"));
+      *p->result = dialog.exec();
+      if (*p->result == QDialog::Accepted)
+        take(dialog.getPassword());
     }
     p->setAnswered();
     return true;

@@ -26,76 +26,105 @@ namespace remotetest {
 
 inline constexpr const char* kRemotePin = "420731";
 
-// Answers the workers' PIN questions as the action dialogs do: TolvoPinDialog
-// for a remote token, PinDialog otherwise; the next of `answers` is typed.
-class RemotePinReceiver : public QObject {
+// The material of the remote-signing token: the token's certificate, issued
+// by a CA of the test (a self-signed one the core would take for a trust
+// anchor), its key the double signs with, and the suite's module loaded once
+// with the program's home naming the cloud-token file. The module reads its
+// configuration once, when it is first loaded, and keeps it with its slots for
+// the life of the process; each test writes the cloud-token file anew (the
+// module rereads it whenever it lists its slots). Held loaded, what the module
+// holds stays reachable for the leak checker when the core unloads it between
+// tests.
+class RemoteMaterial {
 public:
-  int questions = 0;
-  bool sawRemote = false;
-  bool event(QEvent* e) override
+  static RemoteMaterial& get()
   {
-    auto* p = dynamic_cast<ShowPinDialogEvent*>(e);
-    if (p == nullptr)
-      return QObject::event(e);
-    ++questions;
-    sawRemote = p->remoteToken;
-    std::unique_ptr<QDialog> dialog;
-    if (p->remoteToken)
-      dialog.reset(new TolvoPinDialog(nullptr));
-    else
-      dialog.reset(new PinDialog(p->profileType, p->pinKinds, nullptr, false, QStringLiteral("Pytanie")));
-    *p->result = dialog->exec();
-    if (*p->result == QDialog::Accepted) {
-      auto* remote = dynamic_cast<TolvoPinDialog*>(dialog.get());
-      QString typed = remote ? remote->getPassword() : static_cast<PinDialog*>(dialog.get())->getPassword();
-      mvAppendCopy(*p->pin, typed);
-      mvWipe(typed);
-    }
-    p->setAnswered();
-    return true;
+    static RemoteMaterial m;
+    return m;
   }
-};
+  suitetest::ScratchDir dir;
+  bool made = false;
 
-class RemoteToken : public guitest::GuiTest {
-protected:
-  static void SetUpTestSuite()
+#ifdef CLOUD_SERVICE_DOUBLE
+  // Starts the double with `options` (besides the signing key) and writes the
+  // cloud-token file naming it; `home` gets the pkcs11.conf that names the
+  // file, for the readers of the configuration that run in the test's home.
+  std::unique_ptr<CloudServiceDouble> startService(std::vector<std::string> options, const suitetest::ScratchDir& home,
+                                                   std::string* url = nullptr)
   {
-    keys_ = new suitetest::ScratchDir;
-    // The token's certificate, issued by a CA of the test (a self-signed
-    // one the core would take for a trust anchor): a signing key the double
-    // signs with.
-    keysMade_ = suitetest::run(*keys_,
-                               "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key "
-                               "-subj /CN=remote-ca -days 30 -out ca.pem && "
-                               "openssl req -new -newkey rsa:2048 -nodes -keyout user.key -subj /CN=remote-user "
-                               "-out user.csr && "
-                               "printf 'keyUsage=critical,digitalSignature,nonRepudiation\\nbasicConstraints=CA:FALSE\\n' "
-                               "> user.ext && "
-                               "openssl x509 -req -in user.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 30 "
-                               "-extfile user.ext -outform DER -out user.der && "
-                               "openssl base64 -A -in user.der -out user.b64");
+    options.insert(options.end(), {"--key", dir.file("user.key"), "--count", "200"});
+    std::unique_ptr<CloudServiceDouble> service(new CloudServiceDouble(options));
+    EXPECT_NE(0, service->port) << "the double did not start";
+    tlspeer::SessionPki& pki = tlspeer::sessionPki();
+    EXPECT_TRUE(pki.ok);
+    std::string out;
+    EXPECT_TRUE(suitetest::run(home, "mkdir -p .KARVEN && cp '" + pki.file("root.pem") + "' '" + dir.file("root.pem") + "'",
+                               out))
+        << out;
+    const std::string serviceUrl = service->url("sign");
+    if (url != nullptr)
+      *url = serviceUrl;
+    suitetest::writeFile(dir.file("novariCloud.ini"),
+                         "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + serviceUrl + "\"\nTLS_CERT = \"" +
+                             dir.file("root.pem") + "\"\n[[tolvoToken]]\nDEV_ID = \"accept\"\nCRT = \"" +
+                             suitetest::readFile<std::string>(dir.file("user.b64")) + "\"\nTOKEN_NAME = \"tolvo\"\n");
+    suitetest::writeFile(home.file(".KARVEN/pkcs11.conf"), "CloudIniName = " + dir.file("novariCloud.ini") + "\n");
+    return service;
+  }
+#endif
+
+  // A profile of the module's remote token (the caller owns it).
+  static MrvProfile* profile(const std::string& name, const std::string& dbType, const std::string& db = std::string())
+  {
+    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+    if (p == nullptr)
+      return nullptr;
 #ifdef KARVENP11_PATH
-    // The module reads its configuration once, when it is first loaded, and
-    // keeps it with its slots for the life of the process: it is loaded here,
-    // once, with the program's home naming this suite's cloud-token file
-    // (each test writes the file anew; the module rereads it whenever it
-    // lists its slots). Held loaded, what the module holds stays reachable
-    // for the leak checker when the core unloads it between tests.
-    const char* processHome = std::getenv("HOME");
-    if (processHome != nullptr) {
-      const std::string dir = std::string(processHome) + "/.KARVEN";
-      QDir().mkpath(QString::fromStdString(dir));
-      suitetest::writeFile(dir + "/pkcs11.conf", "CloudIniName = " + keys_->file("novariCloud.ini") + "\n");
+    set(p, MRVPROFILE_ATTR_PKCS11_LIB, KARVENP11_PATH);
+    set(p, MRVPROFILE_ATTR_PKCS11_LIB_LIST, KARVENP11_PATH);
+#endif
+    set(p, MRVPROFILE_ATTR_NAME, name);
+    set(p, MRVPROFILE_ATTR_KEEP_SESSION_OPEN, authtest::le8(0));
+    set(p, MRVPROFILE_ATTR_SKEY_TOKEN, "tolvo");
+    set(p, MRVPROFILE_ATTR_DB_TYPE, dbType);
+    if (!db.empty())
+      set(p, MRVPROFILE_ATTR_DB, db);
+    return p;
+  }
+
+private:
+  RemoteMaterial()
+  {
+    made = suitetest::run(dir,
+                          "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key "
+                          "-subj /CN=remote-ca -days 30 -out ca.pem && "
+                          "openssl req -new -newkey rsa:2048 -nodes -keyout user.key -subj /CN=remote-user "
+                          "-out user.csr && "
+                          "printf 'keyUsage=critical,digitalSignature,nonRepudiation\\nbasicConstraints=CA:FALSE\\n' "
+                          "> user.ext && "
+                          "openssl x509 -req -in user.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 30 "
+                          "-extfile user.ext -outform DER -out user.der && "
+                          "openssl base64 -A -in user.der -out user.b64");
+#ifdef KARVENP11_PATH
+    if (const char* processHome = std::getenv("HOME")) {
+      const std::string karven = std::string(processHome) + "/.KARVEN";
+      QDir().mkpath(QString::fromStdString(karven));
+      suitetest::writeFile(karven + "/pkcs11.conf", "CloudIniName = " + dir.file("novariCloud.ini") + "\n");
     }
     static void* const pinned = dlopen(KARVENP11_PATH, RTLD_NOW | RTLD_NODELETE);
     (void)pinned;
 #endif
   }
-  static void TearDownTestSuite()
+  static void set(MrvProfile* p, long id, const std::string& v)
   {
-    delete keys_;
-    keys_ = nullptr;
+    EXPECT_EQ(0, mrvSetProfileAttr(p, id, v.data(), static_cast<long>(v.size()))) << id;
   }
+};
+
+class RemoteToken : public guitest::GuiTest {
+protected:
+  // Made before the first test's home replaces the program's.
+  static void SetUpTestSuite() { RemoteMaterial::get(); }
 
   void SetUp() override
   {
@@ -106,7 +135,7 @@ protected:
     FAIL() << "built without the suite's module and the cloud services' double";
 #else
     SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_TRUE(keysMade_);
+    ASSERT_TRUE(RemoteMaterial::get().made);
     TSLManager::getInstance()->setEuListUrl(std::string());
 #endif
   }
@@ -143,35 +172,14 @@ protected:
   // of the module's remote token. The PIN policy starts at 0.
   void start(std::vector<std::string> options)
   {
-    options.insert(options.end(), {"--key", keys_->file("user.key"), "--count", "200"});
-    service.reset(new CloudServiceDouble(options));
-    ASSERT_NE(0, service->port) << "the double did not start";
-    tlspeer::SessionPki& pki = tlspeer::sessionPki();
-    ASSERT_TRUE(pki.ok);
+    service = RemoteMaterial::get().startService(std::move(options), home, &serviceUrl);
+    ASSERT_FALSE(HasFailure());
+    configPath = RemoteMaterial::get().dir.file("novariCloud.ini");
     const std::string h = home.path();
-    std::string out;
-    ASSERT_TRUE(suitetest::run(home, "mkdir -p .KARVEN && cp '" + pki.file("root.pem") + "' '" +
-                                         keys_->file("root.pem") + "'",
-                               out))
-        << out;
-    configPath = keys_->file("novariCloud.ini");
-    serviceUrl = service->url("sign");
-    suitetest::writeFile(configPath, "[KarvenCloud]\nNO_NET = 1\n[tolvo]\nURL = \"" + serviceUrl +
-                                         "\"\nTLS_CERT = \"" + keys_->file("root.pem") + "\"\n[[tolvoToken]]\nDEV_ID = "
-                                         "\"accept\"\nCRT = \"" +
-                                         suitetest::readFile<std::string>(keys_->file("user.b64")) +
-                                         "\"\nTOKEN_NAME = \"tolvo\"\n");
-    suitetest::writeFile(home.file(".KARVEN/pkcs11.conf"), "CloudIniName = " + configPath + "\n");
 
     engine.reset(new MrvGuiCtx);
-    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+    MrvProfile* p = RemoteMaterial::profile("GUI_REMOTE_TOKEN", "w pamieci");
     ASSERT_NE(nullptr, p);
-    setText(p, MRVPROFILE_ATTR_NAME, "GUI_REMOTE_TOKEN");
-    setText(p, MRVPROFILE_ATTR_PKCS11_LIB, KARVENP11_PATH);
-    setText(p, MRVPROFILE_ATTR_PKCS11_LIB_LIST, KARVENP11_PATH);
-    setText(p, MRVPROFILE_ATTR_KEEP_SESSION_OPEN, authtest::le8(0));
-    setText(p, MRVPROFILE_ATTR_SKEY_TOKEN, "tolvo");
-    setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
     engine->profile = p;
     engine->profileType = MRVPROFILE_TYPE_PKCS11;
     engine->profileName = QStringLiteral("GUI_REMOTE");
@@ -223,14 +231,6 @@ protected:
   std::unique_ptr<MrvGuiCtx> engine;
   std::string configPath;
   std::string serviceUrl;
-  static inline suitetest::ScratchDir* keys_ = nullptr;
-  static inline bool keysMade_ = false;
-
-private:
-  static void setText(MrvProfile* p, long id, const std::string& v)
-  {
-    ASSERT_EQ(0, mrvSetProfileAttr(p, id, v.data(), static_cast<long>(v.size()))) << id;
-  }
 };
 
 }  // namespace remotetest

@@ -226,7 +226,7 @@ TEST_P(RemoteWorker, CachedPinOrQuestion)
   ASSERT_EQ(0, mrvLogoutDevice(engine->ctx));
   ASSERT_EQ(0, mrvCleanPIN(engine->ctx, 1));
 
-  RemotePinReceiver receiver;
+  authtest::PinReceiver receiver;
   engine->eventReceiver = &receiver;
   PinTyper typer{{kRemotePin}};
   guitest::ModalAnswerer answerer(std::ref(typer));
