@@ -110,6 +110,18 @@ inline bool run(const ScratchDir& dir, const std::string& command, std::string& 
     return status == 0;
 }
 
+// Runs the command lines in order inside `dir` until one fails: empty when all
+// exited with 0, else the failed line and its output.
+inline std::string runAll(const ScratchDir& dir, const std::vector<std::string>& commands)
+{
+    for (const std::string& c : commands) {
+        std::string out;
+        if (!run(dir, c, out))
+            return c + "\n" + out;
+    }
+    return std::string();
+}
+
 } // namespace suitetest
 
 #endif

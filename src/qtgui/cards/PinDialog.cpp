@@ -42,14 +42,7 @@ PinDialog::PinDialog(int /*profileType*/, int kind, QWidget* parent, bool pinWor
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-PinDialog::~PinDialog()
-{
-  // The line edit's own buffer: nobody reads the text after the dialog.
-  QString text = edit_->text();
-  mvWipeInPlace(text);
-  text.clear();
-  edit_->clear();
-}
+PinDialog::~PinDialog() { mvWipeEntry(edit_); }
 
 QString PinDialog::getPassword() const { return edit_->text().trimmed(); }
 

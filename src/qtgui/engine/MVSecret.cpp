@@ -1,5 +1,7 @@
 #include "engine/MVSecret.h"
 
+#include <QLineEdit>
+
 #include <cstring>
 
 void mvWipeInPlace(QString& text)
@@ -43,4 +45,12 @@ bool mvHasNonBlank(const QString& text)
     if (!c.isSpace())
       return true;
   return false;
+}
+
+void mvWipeEntry(QLineEdit* edit)
+{
+  QString text = edit->text();
+  mvWipeInPlace(text);
+  text.clear();
+  edit->clear();
 }

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QLineEdit;
+
 // Overwrites every character of `text` with NUL in every copy that shares its
 // buffer; the length stays.
 void mvWipeInPlace(QString& text);
@@ -20,3 +22,6 @@ void mvWipe(QByteArray& bytes);
 void mvAppendCopy(QString& to, const QString& text);
 // True when `text` holds something other than white space.
 bool mvHasNonBlank(const QString& text);
+// The last wipe of a PIN entry's own buffer, when its dialog ends: nobody
+// reads the text after that.
+void mvWipeEntry(QLineEdit* edit);

@@ -1194,6 +1194,14 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
 
 bool MrvGuiCtx::askAndStorePin(long kind)
 {
+  // A signing PIN is kept for the token label it was typed for.
+  auto recordLabel = [this, kind] {
+    if (kind != 1)
+      return;
+    const QString label = guiTokenLabel();
+    QMutexLocker lock(&pinMutex);
+    pinTokenLabel = label;
+  };
   SecretText pin;
   const long policy = pinPolicy();
   if (settings && policy == ConfManager::PinAskEveryTime)
@@ -1224,11 +1232,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
       if (dialog.exec() != QDialog::Accepted)
         return false;
       ++pinDialogsInPass_;
-      if (kind == 1) {
-        const QString label = guiTokenLabel();
-        QMutexLocker lock(&pinMutex);
-        pinTokenLabel = label;
-      }
+      recordLabel();
       pin.take(dialog.getPassword());
       if (pin.text == QLatin1String(kRefusedRemotePin)) {
         appBox(QMessageBox::Warning, tr("Błędny Pin!"));
@@ -1255,11 +1259,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
       if (dialog.exec() != QDialog::Accepted)
         return false;
       ++pinDialogsInPass_;
-      if (kind == 1) {
-        const QString label = guiTokenLabel();
-        QMutexLocker lock(&pinMutex);
-        pinTokenLabel = label;
-      }
+      recordLabel();
       QString text = dialog.getPassword();
       pin.take(text);
       mvWipe(text);

@@ -26,12 +26,6 @@ TolvoPinDialog::TolvoPinDialog(QDialog* parent) : QDialog(parent), edit_(new QLi
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-TolvoPinDialog::~TolvoPinDialog()
-{
-  QString text = edit_->text();
-  mvWipeInPlace(text);
-  text.clear();
-  edit_->clear();
-}
+TolvoPinDialog::~TolvoPinDialog() { mvWipeEntry(edit_); }
 
 QString TolvoPinDialog::getPassword() const { return edit_->text(); }

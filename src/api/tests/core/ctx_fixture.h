@@ -72,13 +72,7 @@ public:
         std::string("openssl pkcs12 -export -legacy -in soft.pem -inkey soft.key -passout pass:") + kPin +
             " -out soft.p12",
     };
-    for (const std::string& c : commands) {
-      std::string out;
-      if (!suitetest::run(dir, c, out)) {
-        failed = c + "\n" + out;
-        break;
-      }
-    }
+    failed = suitetest::runAll(dir, commands);
     PKCS11Device::unloadHandles();
   }
   ~Material() { PKCS11Device::unloadHandles(); }

@@ -78,13 +78,7 @@ public:
                          "pub.pem -subj /CN=" + token + " -extfile ext.cnf -outform DER -out " + token + ".der");
       commands.push_back(tool + "--write-object " + token + ".der --type cert --id 01 --label c01");
     }
-    for (const std::string& c : commands) {
-      std::string out;
-      if (!suitetest::run(dir, c, out)) {
-        failed = c + "\n" + out;
-        break;
-      }
-    }
+    failed = suitetest::runAll(dir, commands);
     PKCS11Device::unloadHandles();
   }
   ~Material() { PKCS11Device::unloadHandles(); }

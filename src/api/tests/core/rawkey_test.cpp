@@ -372,13 +372,7 @@ public:
         "-extfile ext.cnf -outform DER -out cert.der",
         tool + "--write-object cert.der --type cert --id 01 --label c01",
     };
-    for (const std::string& c : commands) {
-      std::string out;
-      if (!suitetest::run(dir, c, out)) {
-        failed = c + "\n" + out;
-        break;
-      }
-    }
+    failed = suitetest::runAll(dir, commands);
     PKCS11Device::unloadHandles();
   }
   ~TokenMaterial() { PKCS11Device::unloadHandles(); }

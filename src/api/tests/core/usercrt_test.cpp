@@ -116,13 +116,7 @@ public:
         "-crl_lastupdate 20200101000000Z -crl_nextupdate 20210101000000Z -out stale.pem "
         "&& openssl crl -in stale.pem -outform DER -out stale.crl",
     };
-    for (const std::string& c : commands) {
-      std::string out;
-      if (!suitetest::run(dir, c, out)) {
-        failed = c + "\n" + out;
-        break;
-      }
-    }
+    failed = suitetest::runAll(dir, commands);
     if (failed.empty()) {
       std::vector<char> bad = suitetest::readFile<std::vector<char>>(dir.file("now.crl"));
       bad[bad.size() - 3] ^= 0x01;

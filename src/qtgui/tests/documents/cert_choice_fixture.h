@@ -116,13 +116,7 @@ public:
         commands.push_back(tool + "--write-object " + f + ".key --type privkey --id " + c.id);
       files_.push_back(f);
     }
-    for (const std::string& c : commands) {
-      std::string out;
-      if (!suitetest::run(dir, c, out)) {
-        failed = c + "\n" + out;
-        break;
-      }
-    }
+    failed = suitetest::runAll(dir, commands);
     PKCS11Device::unloadHandles();
   }
 

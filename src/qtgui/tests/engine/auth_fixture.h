@@ -114,13 +114,7 @@ public:
                          ".key -certfile ca.crt -passout pass:" + kFilePass + " -out " + n + ".p12");
       commands.push_back("openssl x509 -in " + n + ".pem -outform DER -out " + n + ".der");
     }
-    for (const std::string& c : commands) {
-      std::string out;
-      if (!suitetest::run(dir, c, out)) {
-        failed = c + "\n" + out;
-        break;
-      }
-    }
+    failed = suitetest::runAll(dir, commands);
     PKCS11Device::unloadHandles();
   }
   ~Material() { PKCS11Device::unloadHandles(); }
@@ -215,6 +209,23 @@ struct PinTyper {
   }
 };
 
+// Ends an engine's session and the engine itself, with the main context and
+// the kept certificate.
+inline void endEngine(std::unique_ptr<MrvGuiCtx>& engine)
+{
+  if (!engine)
+    return;
+  engine->clearPinTimerInt();
+  engine->deinit(false);
+  if (engine->mainCtx != nullptr) {
+    EXPECT_EQ(0, mrvDeinit(engine->mainCtx));
+  }
+  if (engine->userSigCert != nullptr)
+    mrvDeleteObject(engine->userSigCert);
+  engine->userSigCert = nullptr;
+  engine.reset();
+}
+
 class EngineAuth : public guitest::GuiTest {
 protected:
   static void SetUpTestSuite() { material_ = new Material; }
@@ -267,17 +278,7 @@ protected:
   // and the kept certificate; the token modules are unloaded.
   void closeEngine()
   {
-    if (engine) {
-      engine->clearPinTimerInt();
-      engine->deinit(false);
-      if (engine->mainCtx != nullptr) {
-        EXPECT_EQ(0, mrvDeinit(engine->mainCtx));
-      }
-      if (engine->userSigCert != nullptr)
-        mrvDeleteObject(engine->userSigCert);
-      engine->userSigCert = nullptr;
-      engine.reset();
-    }
+    endEngine(engine);
     // The profile went with the main context, which took it over.
     profile_ = nullptr;
     PKCS11Device::unloadHandles();

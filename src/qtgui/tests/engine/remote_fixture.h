@@ -149,17 +149,7 @@ protected:
   // Closes the engine and stops the double.
   void stop()
   {
-    if (engine) {
-      engine->clearPinTimerInt();
-      engine->deinit(false);
-      if (engine->mainCtx != nullptr) {
-        EXPECT_EQ(0, mrvDeinit(engine->mainCtx));
-      }
-      if (engine->userSigCert != nullptr)
-        mrvDeleteObject(engine->userSigCert);
-      engine->userSigCert = nullptr;
-      engine.reset();
-    }
+    authtest::endEngine(engine);
     PKCS11Device::unloadHandles();
 #ifdef CLOUD_SERVICE_DOUBLE
     service.reset();
