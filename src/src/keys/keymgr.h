@@ -299,10 +299,14 @@ public:
     int saveKey(const std::string& pin);
     // Writes the key store again under `newPin` (the keys in memory stay).
     int changePin(const std::string& oldPin, const std::string& newPin);
-    // Reads the key store with `pin` and takes its keys and certificates.
+    // Reads the key store with `pin` and takes its keys and certificates in
+    // place of those an earlier load of the session brought.
     int loadKey(const std::string& pin);
     // Draws a new seed and saves the key store (software profiles only).
     int saveNewSeed();
+    // Forgets what a load of the key store brought: its keys and certificates,
+    // the key flags they set and the configuration record read with them.
+    void forgetLoadedStore();
 
     // --- key analysis and certificate installation (keymgr_install.cpp)
     // Pairs the key store's keys with its certificates: which key signs, which

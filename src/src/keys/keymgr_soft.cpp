@@ -327,6 +327,10 @@ int KeyManager::loadKey(const std::string& pin)
         if (r != 1)
             return KM_FORMAT;
     }
+    // The store opened with the password: what it holds replaces what an
+    // earlier load of the session took, which the analysis would otherwise
+    // meet a second time. A refused password leaves the loaded keys as they are.
+    forgetLoadedStore();
 
     if (!ignoresSftFile(mrvCtx)) {
         for (__ListPosition* p = others.GetHeadPosition(); p != nullptr;) {
@@ -411,6 +415,18 @@ int KeyManager::loadKey(const std::string& pin)
     if (mrvCtx != nullptr)
         mrvCtx->profileReady = true;
     return 0;
+}
+
+void KeyManager::forgetLoadedStore()
+{
+    keyFlags &= ~static_cast<std::uint64_t>(KMF_SIGN_KEY | KMF_DEC_KEY | KMF_SIGN_CRT | KMF_DEC_CRT | KMF_CFG_READ);
+    userCerts.Clean();
+    signCert.reset();
+    encCert.reset();
+    clearKeys();
+    signKeyScheme = KS_NONE;
+    // Reading a record does not empty the one in hand first.
+    cfgRecord.clean();
 }
 
 int KeyManager::saveNewSeed()

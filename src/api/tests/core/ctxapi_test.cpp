@@ -19,6 +19,8 @@
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/api/core/rawkeyapi.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "src/src/profiles/mrvprofile.h"
 #include "suite_cli.h"
@@ -390,6 +392,79 @@ TEST_F(CoreCtx, CachedPinServesOneUseUnlessKept)
     EXPECT_EQ(0, mrvDeinit(ctx));
     live.pop_back();
     PKCS11Device::unloadHandles();
+  }
+}
+
+// A key-file session authenticates again with its key already open: the
+// password in the cache opens the store once more, a wrong one stored before
+// is refused as wrong, and the manager's lists hold what one load brought;
+// the key then signs what openssl verifies with the certificate.
+TEST_F(CoreCtx, KeyFileAuthenticatesAgainInItsSession)
+{
+  struct Row {
+    const char* name;
+    const char* between;  // stored before the second authentication; null: none
+    int second;
+  } rows[] = {
+      {"password stored once", nullptr, 0},
+      {"password stored again", kPin, 0},
+      {"wrong password stored between", "918273", 46},
+  };
+  suitetest::writeFile(scratch.file("msg.bin"), std::string("signed after the second authentication"));
+  std::string out;
+  ASSERT_TRUE(suitetest::run(scratch,
+                             "openssl x509 -in '" + material_->dir.file("soft.pem") +
+                                 "' -pubkey -noout > pub.pem && openssl dgst -sha256 -binary msg.bin > msg.sha",
+                             out))
+      << out;
+  const std::string digest = suitetest::readFile<std::string>(scratch.file("msg.sha"));
+  ASSERT_EQ(32u, digest.size());
+
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MRVctx* ctx = init(fileProfile(), 0);
+    ASSERT_NE(nullptr, ctx);
+    KeyManager& km = ctx->keyManager;
+    ASSERT_EQ(0, mrvStorePINUtf8(ctx, 1, kPin));
+    ASSERT_EQ(0, mrvAuthenticateEx(ctx, 0));
+    ASSERT_EQ(1, km.userCerts.GetCount());
+    const int cas = km.storeCaCerts.GetCount();
+    const int intermediates = km.intermediateCAs.GetCount();
+    const int trusted = km.trustedCAs.GetCount();
+    const int loose = km.keysWithoutCerts.GetCount();
+    ASSERT_NE(nullptr, ctx->userCert);
+    const SignedCertificate first = *ctx->userCert;
+
+    if (r.between != nullptr) {
+      ASSERT_EQ(0, mrvStorePINUtf8(ctx, 1, r.between));
+    }
+    EXPECT_EQ(r.second, mrvAuthenticateEx(ctx, 0));
+    if (r.second != 0) {
+      EXPECT_FALSE(ctx->pins[0].stored) << "a refused password is not offered again";
+      ASSERT_EQ(0, mrvStorePINUtf8(ctx, 1, kPin));
+      EXPECT_EQ(0, mrvAuthenticateEx(ctx, 0)) << "the right password after the wrong one";
+    }
+    EXPECT_EQ(1, ctx->authDone);
+    EXPECT_EQ(1, km.userCerts.GetCount());
+    EXPECT_EQ(cas, km.storeCaCerts.GetCount());
+    EXPECT_EQ(intermediates, km.intermediateCAs.GetCount());
+    EXPECT_EQ(trusted, km.trustedCAs.GetCount());
+    EXPECT_EQ(loose, km.keysWithoutCerts.GetCount());
+    ASSERT_NE(nullptr, ctx->userCert);
+    EXPECT_TRUE(first == *ctx->userCert) << "the same certificate";
+    ASSERT_TRUE(km.signCert);
+    EXPECT_TRUE(first == *km.signCert);
+
+    void* sig = nullptr;
+    long sigLength = 0;
+    ASSERT_EQ(0, mrvSignRawMem(ctx, RAW_SIG_DIGEST, HASH_ALGO_SHA256, digest.data(), 32, &sig, &sigLength));
+    suitetest::writeFile(scratch.file("msg.sig"),
+                         std::string(static_cast<const char*>(sig), static_cast<std::size_t>(sigLength)));
+    EXPECT_EQ(0, mrvDeleteBuffer(sig, sigLength));
+    EXPECT_TRUE(suitetest::run(scratch, "openssl dgst -sha256 -verify pub.pem -signature msg.sig msg.bin", out))
+        << out;
+    EXPECT_EQ(0, mrvDeinit(ctx));
+    live.pop_back();
   }
 }
 

@@ -155,9 +155,7 @@ protected:
   // (asked through the question protocol while the GUI thread runs its event
   // loop), then the use of the key. The token is logged out at the end, as a
   // signing leaves it, so that the next task has to log in with what it stores.
-  // The key of a key file is opened once per session: a task after the
-  // session's authentication (`useKey` false) only stores its password.
-  TaskResult runTask(bool useKey = true)
+  TaskResult runTask()
   {
     struct State {
       std::atomic<bool> done{false};
@@ -165,9 +163,9 @@ protected:
     };
     auto state = std::make_shared<State>();
     MrvGuiCtx* e = engine.get();
-    QThreadPool::globalInstance()->start([e, state, useKey] {
+    QThreadPool::globalInstance()->start([e, state] {
       state->result.pins = e->askAndStorePins(false);
-      if (state->result.pins == 0 && useKey)
+      if (state->result.pins == 0)
         state->result.auth = mrvAuthenticateEx(e->ctx, 0);
       mrvLogoutDevice(e->ctx);
       state->done = true;
@@ -279,12 +277,9 @@ protected:
     EXPECT_EQ(QString::fromUtf8(m.wrongText), driver.messages[0]);
     EXPECT_EQ(QLatin1String(m.secret), engine->cachedPin) << m.what;
 
-    const bool token = !m.token.empty();
-    const TaskResult task = runTask(token);
+    const TaskResult task = runTask();
     EXPECT_EQ(0, task.pins);
-    if (token) {
-      EXPECT_LE(task.auth, 10) << m.what << ": the kept PIN is the right one";
-    }
+    EXPECT_LE(task.auth, 10) << m.what << ": the kept PIN is the right one";
     EXPECT_EQ(0, receiver.questions) << m.what;
     checkCertificateAndShowIt(m, shots, driver.prefix + "final");
     endSession(m);
@@ -476,8 +471,9 @@ TEST_F(EngineAuthE2E, DISABLED_RunForTheFileCheck)
   DialogDriver driver(shots, {kWrongPin, kFilePass, kFilePass});
   guitest::ModalAnswerer answerer(std::ref(driver));
   ASSERT_TRUE(engine->auth(true, false, false, true, true, false, nullptr));
-  const TaskResult task = runTask(false);
+  const TaskResult task = runTask();
   EXPECT_EQ(0, task.pins);
+  EXPECT_LE(task.auth, 10) << "the password the worker asked for opens the key file";
   EXPECT_EQ(1, receiver.questions);
   checkCertificateAndShowIt(kKeyFile, shots, "final");
   endSession(kKeyFile);
