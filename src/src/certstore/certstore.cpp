@@ -268,6 +268,14 @@ ListCertificateStore::ListCertificateStore(bool ownsCertificates) : ASNsetList<S
   owns = ownsCertificates;
 }
 
+bool ListCertificateStore::holds(const SignedCertificate& certificate)
+{
+  for (__ListPosition* p = GetHeadPosition(); p != nullptr;)
+    if (*GetNext(p) == certificate)
+      return true;
+  return false;
+}
+
 ListCertificateStore::~ListCertificateStore() {}
 
 CommonError ListCertificateStore::find(ASNsequenceList<SignedCertificate>& found, const char* email,

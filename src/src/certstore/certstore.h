@@ -65,6 +65,9 @@ public:
   explicit ListCertificateStore(bool ownsCertificates = true);
   ~ListCertificateStore() override;
 
+  // True when a certificate equal to `certificate` is in the list.
+  bool holds(const SignedCertificate& certificate);
+
   CommonError find(ASNsequenceList<SignedCertificate>& found, const char* email, int keyUsageCheck) override;
   CommonError find(ASNsequenceList<SignedCertificate>& found, const DistinguishedName& subject,
                    int keyUsageCheck) override;

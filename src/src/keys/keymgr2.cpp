@@ -1654,14 +1654,6 @@ NumberOfKeys keyCount(const MrvProfile* profile, long id)
     return rc == 0 ? NOK_ONE : rc == 38 ? NOK_NONE : NOK_ANY;
 }
 
-bool sameCertIn(ListCertificateStore& store, const SignedCertificate& cert)
-{
-    for (__ListPosition* p = store.GetHeadPosition(); p != nullptr;)
-        if (*store.GetNext(p) == cert)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecrypt)
@@ -1737,7 +1729,7 @@ int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecr
             for (const KeyIdAndCert& entry : t->signKeysCerts) {
                 if (!hasId(signKeyIds, entry.first)) {
                     signKeyIds.push_back(entry.first);
-                    if (entry.second && !sameCertIn(userCerts, *entry.second))
+                    if (entry.second && !userCerts.holds(*entry.second))
                         userCerts.AddTail(new SignedCertificate(*entry.second));
                     if (!signCert)
                         signCert = entry.second;
@@ -1806,7 +1798,7 @@ int KeyManager::initCardProfile(bool& keyFound, bool& loginSign, bool& loginDecr
             for (const KeyIdAndCert& entry : u->encKeysCerts) {
                 if (!hasId(encKeyIds, entry.first)) {
                     encKeyIds.push_back(entry.first);
-                    if (entry.second && !sameCertIn(userCerts, *entry.second))
+                    if (entry.second && !userCerts.holds(*entry.second))
                         userCerts.AddTail(new SignedCertificate(*entry.second));
                 }
                 if (entry.first == wantedEncId && entry.second)

@@ -185,7 +185,8 @@ int KeyManager::loadVortaCertificates()
         if (!signCert)
             return EKM_MEMORY;
         signKeyLength = signCert->tbsCertificate.keyLen();
-        userCerts.AddTail(new SignedCertificate(sign));
+        if (!userCerts.holds(sign))
+            userCerts.AddTail(new SignedCertificate(sign));
         keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
         keyPresence |= 1;
 
@@ -200,7 +201,8 @@ int KeyManager::loadVortaCertificates()
             encCert = shared(enc);
             if (!encCert)
                 return EKM_MEMORY;
-            userCerts.AddTail(new SignedCertificate(enc));
+            if (!userCerts.holds(enc))
+                userCerts.AddTail(new SignedCertificate(enc));
         }
         decryptKeyLength = encCert->tbsCertificate.keyLen();
         keyFlags |= KMF_DEC_KEY | KMF_DEC_CRT;
@@ -248,7 +250,10 @@ int KeyManager::initProfile(bool readAdditionalCAs)
         }
         signCert = cert;
         signKeyLength = cert->tbsCertificate.keyLen();
-        userCerts.AddTail(new SignedCertificate(*cert));
+        // Prepared again in the same context, the profile's certificate is
+        // not listed twice.
+        if (!userCerts.holds(*cert))
+            userCerts.AddTail(new SignedCertificate(*cert));
         keyFlags |= KMF_SIGN_KEY | KMF_SIGN_CRT;
         keyPresence |= 1;
         return EKM_OK;

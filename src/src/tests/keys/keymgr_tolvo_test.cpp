@@ -132,6 +132,18 @@ TEST_F(KeyMgrTolvo, SignsTheDigestInfoWithinTheSession)
   EXPECT_EQ(quoted("hsm-session-1"), seen.at("body.json.sessionHsmId"));
 }
 
+// The profile's certificate is the remote key's: a second preparation of the
+// profile in the same context keeps one copy of it among the user's.
+TEST_F(KeyMgrTolvo, PreparedAgainListsTheCertificateOnce)
+{
+  MRVctx& c = makeCtx(endpoint("x"), "sess");
+  ASSERT_EQ(0, c.keyManager.deviceInit());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(0, c.keyManager.initProfile(false)) << round;
+    EXPECT_EQ(1, c.keyManager.userCerts.GetCount()) << round;
+  }
+}
+
 TEST_F(KeyMgrTolvo, ResultsOfTheService)
 {
   struct Case {
