@@ -341,13 +341,18 @@ protected:
     open(p, MRVPROFILE_TYPE_PKCS11, policy, keepSeconds);
     engine->pkcs11LibraryPath = QString::fromLatin1(kModule);
   }
-  // Opens the engine's session over a profile of a key file.
+  // Opens the engine's session over a profile of the material's key file.
   void openFile(const std::string& name, long policy, long keepSeconds)
+  {
+    openFileAt(material_->dir.file(name + ".p12"), policy, keepSeconds);
+  }
+  // Opens the engine's session over a profile of the key file at `path`.
+  void openFileAt(const std::string& path, long policy, long keepSeconds)
   {
     MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
     ASSERT_NE(nullptr, p);
     setText(p, MRVPROFILE_ATTR_NAME, "GUI_AUTH_FILE");
-    setText(p, MRVPROFILE_ATTR_PKCS12_FILE, material_->dir.file(name + ".p12"));
+    setText(p, MRVPROFILE_ATTR_PKCS12_FILE, path);
     setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
     open(p, MRVPROFILE_TYPE_PKCS12, policy, keepSeconds);
   }

@@ -4,7 +4,10 @@
 #include "auth_fixture.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/PinTimer.h"
+#include "src/api/core/calist.h"
 #include "src/api/core/crtapi.h"
+#include "src/api/core/installapi.h"
+#include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
 
 namespace authtest {
@@ -277,6 +280,127 @@ TEST_F(EngineAuth, SigningCertificateCheck)
               answerer.boxes[0].text.startsWith(QStringLiteral("Nie można pobrać ścieżki")))
       << answerer.boxes[0].text.toStdString();
 }
+
+// Key files of a CA run with `openssl ca`: one certificate valid now, one
+// revoked on the CA's CRL, one whose validity ended years ago.
+struct StatusCase {
+  const char* name;
+  const char* opensslSays;  // what `openssl verify -crl_check` reports
+  const char* boxText;      // nullptr: the check passes without a box
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class SigningCertStatus : public EngineAuth, public ::testing::WithParamInterface<StatusCase> {
+protected:
+  static void SetUpTestSuite()
+  {
+    EngineAuth::SetUpTestSuite();
+    pki_ = new suitetest::ScratchDir;
+    const std::string ca = " -config ca.cnf -cert ca.crt -keyfile ca.key";
+    std::vector<std::string> commands = {
+        ": > index.txt && echo 1000 > serial && echo 01 > crlnumber",
+        "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase=index.txt\\nserial=serial\\ncrlnumber=crlnumber\\n"
+        "new_certs_dir=.\\ndefault_md=sha256\\npolicy=p\\ndefault_crl_days=7\\nunique_subject=no\\n"
+        "[p]\\ncommonName=supplied\\n[ee]\\nkeyUsage=digitalSignature,nonRepudiation\\n"
+        "basicConstraints=CA:FALSE\\n' > ca.cnf",
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -subj /CN=status-ca "
+        "-days 30 -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign "
+        "-out ca.crt",
+        "openssl x509 -in ca.crt -outform DER -out ca.der",
+    };
+    for (const char* n : {"valid", "revoked", "expired"}) {
+      const std::string name = n;
+      const std::string days = name == "expired" ? " -startdate 20200101000000Z -enddate 20200201000000Z" : " -days 30";
+      commands.push_back("openssl req -new -newkey rsa:2048 -nodes -keyout " + name + ".key -subj /CN=" + name +
+                         " -out " + name + ".csr");
+      commands.push_back("openssl ca -batch" + ca + " -extensions ee -in " + name + ".csr -out " + name + ".pem" +
+                         days);
+      commands.push_back("openssl pkcs12 -export -legacy -in " + name + ".pem -inkey " + name +
+                         ".key -certfile ca.crt -passout pass:" + kFilePass + " -out " + name + ".p12");
+    }
+    commands.push_back("openssl ca" + ca + " -revoke revoked.pem");
+    commands.push_back("openssl ca" + ca + " -gencrl -out crl.pem");
+    pkiFailed_ = suitetest::runAll(*pki_, commands);
+  }
+  static void TearDownTestSuite()
+  {
+    delete pki_;
+    pki_ = nullptr;
+    EngineAuth::TearDownTestSuite();
+  }
+
+  // The session trusts the CA, knows its CRL and stays off the network.
+  void trustCaAndCrl()
+  {
+    const QByteArray der = readAll(pki_->file("ca.der"));
+    SignedCertificate* root = nullptr;
+    ASSERT_EQ(0, mrvAllocateCertFromMem(der.constData(), der.size(), &root));
+    const int rc = mrvInstallRootAPI(engine->ctx, root, KM_LOCATION_CONTEXT, 0);
+    mrvDeleteObject(root);
+    ASSERT_EQ(0, rc);
+    ASSERT_EQ(0, mrvInstallFileCrl(engine->ctx, pki_->file("crl.pem").c_str(), 1));
+    ASSERT_LE(mrvSetOption(engine->ctx, 18, 1), 10);
+  }
+  static QByteArray readAll(const std::string& path)
+  {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  static inline suitetest::ScratchDir* pki_ = nullptr;
+  static inline std::string pkiFailed_;
+};
+
+TEST_P(SigningCertStatus, StatusOfTheUsersCertificateDecides)
+{
+  const StatusCase& c = GetParam();
+  ASSERT_TRUE(pkiFailed_.empty()) << pkiFailed_;
+  // The material is what the case says, by an independent verifier.
+  std::string said;
+  suitetest::run(*pki_, std::string("openssl verify -crl_check -CAfile ca.crt -CRLfile crl.pem ") + c.name + ".pem",
+                 said);
+  ASSERT_NE(std::string::npos, said.find(c.opensslSays)) << said;
+
+  openFileAt(pki_->file(std::string(c.name) + ".p12"), 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  PinTyper typer{{kFilePass}};
+  std::vector<QMessageBox::Icon> icons;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+      icons.push_back(box->icon());
+    typer(w);
+  });
+  ASSERT_TRUE(authSign());
+  ASSERT_EQ(1, typer.pinDialogs);
+  ASSERT_TRUE(answerer.boxes.empty()) << answerer.boxes[0].text.toStdString();
+  trustCaAndCrl();
+  ASSERT_FALSE(HasFatalFailure());
+
+  engine->settings->GuiCheckSgnCert = true;
+  const bool passed = engine->checkSigningCertificate();
+  if (c.boxText == nullptr) {
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(engine->authenticated);
+    EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes[0].text.toStdString();
+    return;
+  }
+  EXPECT_FALSE(passed);
+  EXPECT_FALSE(engine->authenticated);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QString::fromUtf8(c.boxText) + QStringLiteral("\nNie można kontynuować operacji składania podpisu."),
+            answerer.boxes[0].text);
+  ASSERT_EQ(1u, icons.size());
+  EXPECT_EQ(QMessageBox::Critical, icons[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, SigningCertStatus,
+    ::testing::Values(StatusCase{"valid", "valid.pem: OK", nullptr},
+                      StatusCase{"revoked", "certificate revoked", "Certyfikat użytkownika został unieważniony."},
+                      StatusCase{"expired", "certificate has expired",
+                                 "Certyfikatu użytkownika jest poza okresem ważności."}),
+    [](const ::testing::TestParamInfo<StatusCase>& i) { return std::string(i.param.name); });
 
 TEST_F(EngineAuth, Pkcs11UtilsOverSoftHsm)
 {
