@@ -10,6 +10,8 @@ target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
 # that gives it an X server, a home and temporary folders of its own.
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test.sh)
+# The configuration program's build of this library and its tests.
+include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
 # The engine's remote-signing tests load the suite's module, which signs at the
 # cloud services' double; both are targets of the test tree, declared later.
 if(SUITE_TESTS)

@@ -383,7 +383,10 @@ bool MrvGuiCtx::load()
   mvXmlInit();
   settings->loadConfiguration(PROFILE_MEDIA_SYSTEM, std::string(), false);
   settings->loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+#ifndef MORVELAN_TOLVOCONFIGURATION
+  // The configuration program leaves the settings as it finds them.
   settings->updateSettingsIfNeeded(true);
+#endif
   checkLastRunVersion();
   try {
     settings->testAndCopyProfiles();
@@ -768,6 +771,7 @@ QString remoteValidity()
 
 QDateTime utcIn(int seconds) { return QDateTime::currentDateTimeUtc().addSecs(seconds); }
 
+#ifndef MORVELAN_TOLVOCONFIGURATION
 const char kRefusedRemotePin[] = "274905";
 
 void writeTextAttr(MrvProfile* p, long id, const std::string& value)
@@ -775,7 +779,12 @@ void writeTextAttr(MrvProfile* p, long id, const std::string& value)
   if (p != nullptr)
     mrvSetProfileAttr(p, id, value.data(), static_cast<long>(value.size()));
 }
+#endif
 
+#ifdef MORVELAN_TOLVOCONFIGURATION
+// The configuration program does not announce a certificate's end.
+void warnOfCertificateEnd(const std::vector<char>&) {}
+#else
 // Warns when the chosen certificate's validity ends within 15 days (whole
 // calendar days, in UTC).
 void warnOfCertificateEnd(const std::vector<char>& der)
@@ -803,6 +812,7 @@ void warnOfCertificateEnd(const std::vector<char>& der)
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
   box.exec();
 }
+#endif
 
 }  // namespace
 
@@ -978,7 +988,6 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
 
   std::int64_t type = 0;
   readIntAttr(profile, MRVPROFILE_ATTR_TYPE, type);
-  MrvProfile* working = mrvGetProfileFromCtx(ctx);
   if (type == MRVPROFILE_TYPE_PKCS11) {
     bool checked = false;
     if (checkCard) {
@@ -988,6 +997,21 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
         checked = true;
       }
     }
+#ifdef MORVELAN_TOLVOCONFIGURATION
+    // No second look for a missing card; a profile that names its
+    // certificate goes straight to the PINs.
+    if (checked && rc == 43) {
+      appBox(QMessageBox::Critical, getErrorText(43));
+      return false;
+    }
+    char id[256] = {};
+    long length = sizeof id - 1;
+    const bool fixed = mrvGetProfileAttr(profile, MRVPROFILE_ATTR_SKEY_ID, id, &length) != 133;
+    if (!fixed && !(seal || verification || !selectCertificate) &&
+        !chooseSigningCertificate(checkValidityOfCert, parent, errorText))
+      return false;
+#else
+    MrvProfile* working = mrvGetProfileFromCtx(ctx);
     bool cardStep = checked && rc != 0;
     if (!cardStep) {
       char id[256] = {};
@@ -1041,6 +1065,7 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
           return false;
       }
     }
+#endif
   }
 
   // The PIN step.
@@ -1084,6 +1109,11 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
     forcePinDialog_ = false;
     const bool asked = pinDialogsInPass_ > 0;
 
+#ifdef MORVELAN_TOLVOCONFIGURATION
+    // No approval on the phone and no test of the seal's connection here.
+    const bool phone = false;
+    rc = mrvAuthenticateEx(ctx, 0);
+#else
     bool phone = false;
     {
       QMutexLocker lock(&pinMutex);
@@ -1111,6 +1141,7 @@ bool MrvGuiCtx::auth(bool askPin, bool verification, bool selectCertificate, boo
     } else {
       rc = seal ? mrvTestVardoConnection(ctx, true) : mrvAuthenticateEx(ctx, 0);
     }
+#endif
 
     if (rc <= 10) {
       if (!verification && pinPolicy() == ConfManager::PinKeepForTime)
@@ -1209,6 +1240,29 @@ bool MrvGuiCtx::askAndStorePin(long kind)
   const bool remote = kind != 64 && isRemoteToken(ctx);
   bool typed = false;
   QString validTo;
+#ifdef MORVELAN_TOLVOCONFIGURATION
+  // The configuration program asks every token, a remote-signing one too,
+  // for a password.
+  const bool pinWording = false;
+#else
+  const bool pinWording = true;
+#endif
+  auto askWithPinDialog = [&] {
+    {
+      QMutexLocker lock(&pinMutex);
+      remotePending = false;
+    }
+    PinDialog dialog(profileType, static_cast<int>(kind), nullptr, pinWording, QString::fromUtf8(APP_DISPLAY_NAME));
+    if (dialog.exec() != QDialog::Accepted)
+      return false;
+    ++pinDialogsInPass_;
+    recordLabel();
+    QString text = dialog.getPassword();
+    pin.take(text);
+    mvWipe(text);
+    typed = true;
+    return true;
+  };
 
   if (remote) {
     const int rc = Pkcs11Utils::Instance().initLibrary(pkcs11LibraryPath);
@@ -1227,6 +1281,10 @@ bool MrvGuiCtx::askAndStorePin(long kind)
         keepPinFor(keep);
       }
     }
+#ifdef MORVELAN_TOLVOCONFIGURATION
+    if (pin.text.isEmpty() && !askWithPinDialog())
+      return false;
+#else
     if (pin.text.isEmpty()) {
       TolvoPinDialog dialog(nullptr);
       if (dialog.exec() != QDialog::Accepted)
@@ -1242,6 +1300,7 @@ bool MrvGuiCtx::askAndStorePin(long kind)
       remotePending = true;
       typed = true;
     }
+#endif
   } else {
     if (policy == ConfManager::PinKeepForTime && !forcePinDialog_ && kind != 64) {
       const QString label = kind == 1 ? guiTokenLabel() : QString();
@@ -1250,21 +1309,8 @@ bool MrvGuiCtx::askAndStorePin(long kind)
       if (running && usable(cachedPin) && (kind != 1 || label == pinTokenLabel))
         pin.take(cachedPin);
     }
-    if (pin.text.isEmpty()) {
-      {
-        QMutexLocker lock(&pinMutex);
-        remotePending = false;
-      }
-      PinDialog dialog(profileType, static_cast<int>(kind), nullptr, true, QString::fromUtf8(APP_DISPLAY_NAME));
-      if (dialog.exec() != QDialog::Accepted)
-        return false;
-      ++pinDialogsInPass_;
-      recordLabel();
-      QString text = dialog.getPassword();
-      pin.take(text);
-      mvWipe(text);
-      typed = true;
-    }
+    if (pin.text.isEmpty() && !askWithPinDialog())
+      return false;
   }
 
   const int rc = storePin(kind, pin.text);
@@ -1358,6 +1404,15 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
     if (remote || policy == ConfManager::PinAskEveryTime)
       mrvLogoutDevice(ctx);
     if (onGuiThread) {
+#ifdef MORVELAN_TOLVOCONFIGURATION
+      // One password dialog for every token, prompting for the kinds needed.
+      PinDialog dialog(profileType, static_cast<int>(needed), nullptr, false, QString::fromUtf8(APP_DISPLAY_NAME));
+      if (dialog.exec() != QDialog::Accepted)
+        return -1;
+      QString text = dialog.getPassword();
+      value.take(text);
+      mvWipe(text);
+#else
       if (remote) {
         TolvoPinDialog dialog(nullptr);
         if (dialog.exec() != QDialog::Accepted)
@@ -1381,6 +1436,7 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
         value.take(text);
         mvWipe(text);
       }
+#endif
     } else {
       int result = 0;
       SecretText typed;

@@ -1,0 +1,30 @@
+# The remote-signing configuration program links a build of its own of this
+# library: the same sources and dependencies, compiled with
+# MORVELAN_TOLVOCONFIGURATION, under which the engine's authentication and PIN
+# entry are the program's simpler ones. Included from deps.cmake, in the scope
+# of suite_library(qtgui ...), whose sources, dependencies and test switches it
+# reuses.
+add_library(qtgui_tolvoconf STATIC ${srcs})
+target_include_directories(qtgui_tolvoconf PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
+target_link_libraries(qtgui_tolvoconf PUBLIC ${deps} Qt5::Widgets)
+target_compile_definitions(qtgui_tolvoconf PUBLIC QT_NO_KEYWORDS MORVELAN_TOLVOCONFIGURATION)
+set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON)
+
+# Its tests: tests/tolvoconf (no subsystem folder of the library, so the
+# library's own test program does not take them), with the GUI test program's
+# main and the engine's fixtures by include; run under the same wrapper as the
+# library's tests (CMAKE_CROSSCOMPILING_EMULATOR, set before this file).
+if(SUITE_TESTS)
+  file(GLOB tolvoconf_tsrcs CONFIGURE_DEPENDS ${dir}/tests/tolvoconf/*_test.cpp)
+  if(tolvoconf_tsrcs)
+    find_package(OpenSSL REQUIRED)
+    add_executable(qtgui_tolvoconf_tests ${dir}/tests/gui_main.cpp ${tolvoconf_tsrcs})
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_TARGETS qtgui_tolvoconf_tests)
+    target_link_libraries(qtgui_tolvoconf_tests PRIVATE qtgui_tolvoconf Qt5::Test
+      GTest::gtest GTest::gmock OpenSSL::Crypto Threads::Threads)
+    target_include_directories(qtgui_tolvoconf_tests PRIVATE ${dir}/tests ${CMAKE_SOURCE_DIR}/tools/testsupport)
+    target_compile_definitions(qtgui_tolvoconf_tests PRIVATE
+      SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data")
+    suite_discover_tests(qtgui_tolvoconf_tests PROPERTIES TIMEOUT 600)
+  endif()
+endif()
