@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MVTaskParam.h"
 #include "src/src/profiles/mrvprofile.h"
 #include "tolvo/TolvoConnector.h"
 
@@ -34,8 +35,6 @@ class PinTimer;
 class QWidget;
 struct MRVctx;
 
-// The operation of the dialog that is open (codes 0 to 12).
-enum MrvOpType : int {};
 // The code type getErrorText takes: the C interface's codes and the engine's
 // own negative task codes.
 typedef int MrvError;
@@ -158,6 +157,43 @@ public:
   // `n` random bytes from the operating system (getrandom(2)).
   static std::vector<char> generateSeed(std::size_t n);
 
+  // File formats (GUI thread; getFileSignFormats also on a worker).
+  // The format the extension mapping of the current run (seals under
+  // operation 12, else signatures) gives for a file.
+  SgnFormatGui getSignatureFormatFromFilepath(const QString& path);
+  // The mapping key that applies to a file: "*." and its upper-case suffix
+  // when the mapping has it, else "*.*".
+  void getExtensionType(const QString& path, QString& key);
+  // Analyses a signed or protected file into `task` (protectionType,
+  // signatureType, detached, sameDocumentReference, containerDocuments) and
+  // appends the names of its detached documents to `references`. The core's
+  // code: 89 when the file is no signed or protected message.
+  int getMessageInfo(const QString& path, QSharedPointer<MVTaskParam> task, std::list<QString>& references);
+  // Finds the detached document `name` of a signature in `dir`: a selected
+  // path still queued, or one found not to be a signature, is taken out of
+  // its list; else the file must exist. A name that leads out of `dir` is
+  // never found (`found` is then the name itself).
+  bool findDetachedDataFileName(const QString& dir, const QString& name, std::list<QString>& queue,
+                                std::list<QString>& leftovers, QString& found);
+
+  // Task lists (GUI thread). Results are 0 or a rejection code.
+  bool buildTaskList(MrvOpType op, const QStringList& paths, std::list<QSharedPointer<MVTaskParam>>& tasks,
+                     std::list<MVBadFileParam>& badFiles);
+  bool buildSignatureTaskList(const QList<QSharedPointer<MVTaskParam>>& in,
+                              std::list<QSharedPointer<MVTaskParam>>& tasks, std::list<MVBadFileParam>& badFiles,
+                              bool seal);
+  bool buildProtectionTaskList(const QList<QSharedPointer<MVTaskParam>>& in,
+                               std::list<QSharedPointer<MVTaskParam>>& tasks, std::list<MVBadFileParam>& badFiles);
+  int buildSignatureTask(QSharedPointer<MVTaskParam> task);
+  int buildSealTask(QSharedPointer<MVTaskParam> task);
+  int buildProtectionTask(QSharedPointer<MVTaskParam> task);
+  int buildAddSignatureTask(QSharedPointer<MVTaskParam> task);
+  int buildTstList(const QString& path, std::list<QString>& queue, std::list<QString>& references,
+                   QSharedPointer<MVTaskParam> task, std::list<QString>& leftovers);
+  int buildVerifyList(const QString& path, std::list<QString>& queue, std::list<QString>& references,
+                      QSharedPointer<MVTaskParam> task, std::list<QString>& leftovers);
+  int buildCtrList(QSharedPointer<MVTaskParam> task);
+
   // The user's text of a failure code (any thread).
   QString getErrorText(MrvError code) const;
   // The user's text of a remote-signing service code (any thread).
@@ -240,6 +276,13 @@ private:
   QMutex relayMutex_;
   QPointer<QObject> relay_;
 };
+
+// The kinds and types of the signatures of a verified task (its msgInfo) as
+// report text; empty on any failure or without signatures. Sets the task's
+// signatureFormat and lowestStatus.
+QString getFileSignFormats(QSharedPointer<MVTaskParam> task);
+// The GUI format of a detected protection type (-1 for none).
+SgnFormatGui sgnFormatFromProtectionType(SignatureFileFormat type);
 
 // True when the file (a UTF-8 path) can be opened for reading.
 bool fileExist(const QString& path);

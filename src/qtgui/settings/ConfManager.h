@@ -3,8 +3,10 @@
 // read from and written to the settings file "davuzudez.conf" (the user's
 // hidden copy in the home directory over the system-wide one) through the
 // core's registry-like configuration tree, under the node "\Settings\".
+#include <map>
 #include <string>
 
+#include "settings/SignatureFileExtProfile.h"
 #include "src/src/profiles/mrvprofile.h"
 
 class ConfManager {
@@ -69,6 +71,9 @@ public:
   long GuiCadesExtenstion = 0;
   bool defaultCertificateSet = false;
   std::string defaultCertificateId;
+  // The extension mappings of signatures and of seals, by extension pattern.
+  std::map<std::string, SignatureFileExtProfile> signatureExtensions;
+  std::map<std::string, SignatureFileExtProfile> sealExtensions;
 
   // Values of the current run, never saved.
   std::string outputFolder;          // empty: results go next to their inputs

@@ -90,3 +90,22 @@ bool MVGuiUtils::getProxyForUrl(const QString& url, QString& host, int* port, QS
     *port = n;
   return true;
 }
+
+QString MVGuiUtils::getFullSignType(int fileFormat, int form, int signatureFormat)
+{
+  if (fileFormat == -1 || form == 0)
+    return QStringLiteral("Błąd weryfikacji typu podpisu");
+  static const char* const kSuffixes[] = {"-BES",       "-T",         "-C",   "-X Typ 1", "-X Typ 2",
+                                          "-X-L",       "-X-L Typ 1", "-X-L Typ 2", "-A"};
+  const QString suffix = form >= 4 && form <= 12 ? QString::fromUtf8(kSuffixes[form - 4]) : QString();
+  static const char* const kNames[] = {"XAdES", "CAdES", "MIME", "PAdES", "ASiC", "PAdES"};
+  QString name = signatureFormat >= 0 && signatureFormat <= 5 ? QString::fromUtf8(kNames[signatureFormat])
+                                                               : QStringLiteral("Nieznany");
+  if (signatureFormat == 0 || signatureFormat == 1) {
+    if (fileFormat == 6)
+      name = QStringLiteral("PAdES");
+    else if (fileFormat == 7)
+      name = QStringLiteral("ASiC");
+  }
+  return name + suffix;
+}

@@ -21,4 +21,8 @@ public:
   // it: "novariCloud.ini" in the working folder, else the file its
   // configuration (pkcs11.conf) names as CloudIniName.
   static QString cloudConfigPath();
+  // The full type of one signature ("XAdES-T", "PAdES-X-L Typ 1", ...) from
+  // the file's detected format, the signature's form and the GUI format;
+  // not translated.
+  static QString getFullSignType(int fileFormat, int form, int signatureFormat);
 };
