@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "actions/MVTaskResult.h"
 #include "settings/SignatureFileExtProfile.h"
 #include "src/api/messages/formatdetect.h"
 #include "src/pdf/pdfappearance.h"
@@ -72,6 +73,9 @@ public:
   QString xmlSignaturePlacement;  // empty: "xpointer(/*)"
   bool useExtensionMapping = true;
   std::int32_t cmsExtension = 0;  // 0 ".sig", else ".p7m"
+  // The task's results: entry 0 the overall result the worker puts in front
+  // when the task ends, then the partial results of the operation in order.
+  QList<MVTaskResult> taskResults;
 };
 
 // A rejected input and why: a code of the C interface or a negative code of

@@ -254,8 +254,12 @@ static_assert(ascending(kServerErrorCodes, sizeof kServerErrorCodes / sizeof kSe
 
 // ---------------------------------------------------------------- object
 
+MrvGuiCtx* mrvGuiCtx = nullptr;
+
 MrvGuiCtx::MrvGuiCtx() : settings(new ConfManager)
 {
+  if (mrvGuiCtx == nullptr)
+    mrvGuiCtx = this;
   cachedPin.reserve(64);
   sealPin.reserve(64);
   resetGuiContext();
@@ -264,6 +268,8 @@ MrvGuiCtx::MrvGuiCtx() : settings(new ConfManager)
 
 MrvGuiCtx::~MrvGuiCtx()
 {
+  if (mrvGuiCtx == this)
+    mrvGuiCtx = nullptr;
   mvWipeInPlace(cachedPin);
   mvWipeInPlace(sealPin);
   mvWipeInPlace(pin2);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class SignedCertificate;
 class SigInfo;
 class PinTimer;
 class QWidget;
+class MVResultEvent;
 struct MRVctx;
 
 // The code type getErrorText takes: the C interface's codes and the engine's
@@ -194,6 +196,44 @@ public:
                       QSharedPointer<MVTaskParam> task, std::list<QString>& leftovers);
   int buildCtrList(QSharedPointer<MVTaskParam> task);
 
+  // File operations around a task (worker thread). Before the operation:
+  // the inputs are checked and an existing output is settled with the user
+  // (0, or 202 / 56 for an unusable input). After a successful operation: the
+  // working file replaces its destination (rename(2), never a removal before
+  // the replacement exists); 0, -18, -5 or -6.
+  int fileOperationsBegin(QSharedPointer<MVTaskParam> task);
+  int fileOperationsEnd(QSharedPointer<MVTaskParam> task);
+  // Copies one file, asking when the target exists; `to` changes when the
+  // user gives another name. False when nothing was copied and the target
+  // is not to be used.
+  bool copyFileWithQuestion(QString& from, QString& to);
+  // Copies files into the run's output folder: (source, target) pairs.
+  std::list<std::pair<QString, QString>> copyFileListWithQuestion(const QStringList& paths);
+  // Deletes the files of `dir` matching any of the ";"-separated patterns.
+  static void removeFiles(const QString& dir, const QString& patterns);
+  // Deletes a directory tree; a symbolic link is removed as an entry, never
+  // followed. True when the directory is gone (or never was).
+  static bool removeDir(const QString& path);
+
+  // Further operations on one task (worker thread, between the file
+  // operations). Each returns the core's code or a negative code of the GUI.
+  int createPkcs7SignatureAndEncrypt(QSharedPointer<MVTaskParam> task, const char* recipients,
+                                     long recipientsLength, MVResultEvent* event);
+  int timestamp(QSharedPointer<MVTaskParam> task);
+  int countersign(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
+  int addLong(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
+  int addLongInt(const QStringList& documents, const QString& signature, const QString& out,
+                 SignatureFileFormat fileFormat, SgnTypeGui type);
+  int addArchive(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
+  int addArchiveInt(const QStringList& documents, const QString& signature, const QString& out,
+                    SignatureFileFormat fileFormat, SgnTypeGui type);
+  int addSignature(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
+  int extractDocument(QSharedPointer<MVTaskParam> task);
+  // Report lines of a verification: the kinds and types of the file's
+  // signatures, and the document's SHA-256 digest.
+  void addFullSignTypeReport(QSharedPointer<MVTaskParam> task);
+  void addFileHashToReport(QSharedPointer<MVTaskParam> task);
+
   // The user's text of a failure code (any thread).
   QString getErrorText(MrvError code) const;
   // The user's text of a remote-signing service code (any thread).
@@ -276,6 +316,16 @@ private:
   QMutex relayMutex_;
   QPointer<QObject> relay_;
 };
+
+// The program's engine: the first engine made, until it is destroyed. The
+// workers reach the engine through it.
+extern MrvGuiCtx* mrvGuiCtx;
+
+// The non-empty pieces of `text` between occurrences of `delimiter`.
+std::vector<std::string> splitString(const std::string& text, const std::string& delimiter);
+// The SHA-256 digest of a file as upper-case hexadecimal, or the failure text
+// "Nie udało się policzyć skrótu SHA256 z dokumentu: " and the path.
+std::string getHashFromFile(std::string path);
 
 // The kinds and types of the signatures of a verified task (its msgInfo) as
 // report text; empty on any failure or without signatures. Sets the task's

@@ -1,7 +1,10 @@
 #include "settings/MVGuiUtils.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -108,4 +111,46 @@ QString MVGuiUtils::getFullSignType(int fileFormat, int form, int signatureForma
       name = QStringLiteral("ASiC");
   }
   return name + suffix;
+}
+
+void MVGuiUtils::bytesToHex(const unsigned char* bytes, int length, std::string& out)
+{
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int i = 0; i < length; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+}
+
+int MVGuiUtils::copyFile(const QString& from, const QString& to, bool keepExisting)
+{
+  if (from.isEmpty() || to.isEmpty())
+    return 3;
+  if (!QFileInfo(from).isFile())
+    return 2;
+  if (QFileInfo::exists(to) && keepExisting)
+    return 1;
+  // The copy is made under a unique name in the target's folder, then
+  // renamed over the target (rename(2) replaces it in one step).
+  QTemporaryFile part(to + QStringLiteral(".XXXXXX.part"));
+  QFile source(from);
+  if (!part.open() || !source.open(QIODevice::ReadOnly))
+    return 5;
+  char buffer[65536];
+  for (;;) {
+    const qint64 n = source.read(buffer, sizeof buffer);
+    if (n < 0)
+      return 5;
+    if (n == 0)
+      break;
+    if (part.write(buffer, n) != n)
+      return 5;
+  }
+  if (!part.flush())
+    return 5;
+  part.setPermissions(source.permissions());
+  if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
+    return 5;
+  part.setAutoRemove(false);
+  return 0;
 }

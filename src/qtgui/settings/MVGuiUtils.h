@@ -5,6 +5,8 @@
 // address.
 #include <QString>
 
+#include <string>
+
 class MrvProfile;
 
 class MVGuiUtils {
@@ -25,4 +27,12 @@ public:
   // the file's detected format, the signature's form and the GUI format;
   // not translated.
   static QString getFullSignType(int fileFormat, int form, int signatureFormat);
+  // Appends the bytes as upper-case hexadecimal, two digits a byte.
+  static void bytesToHex(const unsigned char* bytes, int length, std::string& out);
+  // Copies a file: 0 copied, 1 the target exists and was kept
+  // (`keepExisting`), 2 the source is missing, 3 an empty path, 5 the copy
+  // failed. An existing target is replaced only once the copy is complete
+  // (written beside it and renamed over it), so a failed copy leaves it as
+  // it was.
+  static int copyFile(const QString& from, const QString& to, bool keepExisting);
 };
