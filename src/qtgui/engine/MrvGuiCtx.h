@@ -203,6 +203,10 @@ public:
   // the replacement exists); 0, -18, -5 or -6.
   int fileOperationsBegin(QSharedPointer<MVTaskParam> task);
   int fileOperationsEnd(QSharedPointer<MVTaskParam> task);
+  // After a failed or stopped task: removes the task's working files (the
+  // `temporary` file and its ".001" and ".rpm" companions) that differ from
+  // its input and from the output that existed before; never an input.
+  void removeWorkingFiles(QSharedPointer<MVTaskParam> task);
   // Copies one file, asking when the target exists; `to` changes when the
   // user gives another name. False when nothing was copied and the target
   // is not to be used.

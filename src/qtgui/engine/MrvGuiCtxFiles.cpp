@@ -4,6 +4,7 @@
 
 int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam>) { return 0; }
 int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam>) { return 0; }
+void MrvGuiCtx::removeWorkingFiles(QSharedPointer<MVTaskParam>) {}
 bool MrvGuiCtx::copyFileWithQuestion(QString&, QString&) { return false; }
 std::list<std::pair<QString, QString>> MrvGuiCtx::copyFileListWithQuestion(const QStringList&) { return {}; }
 void MrvGuiCtx::removeFiles(const QString&, const QString&) {}
