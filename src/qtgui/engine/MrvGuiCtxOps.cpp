@@ -1,6 +1,5 @@
-// The further operations on a task: protect, time-stamp, countersign, the
-// LONG and archive forms, an added signature, extraction, and the report
-// lines of a verification.
+// The further operations on a task: protect, time-stamp, the LONG and
+// archive forms, extraction, and the report lines of a verification.
 #include "engine/MrvGuiCtx.h"
 
 int MrvGuiCtx::createPkcs7SignatureAndEncrypt(QSharedPointer<MVTaskParam>, const char*, long, MVResultEvent*)
@@ -8,7 +7,6 @@ int MrvGuiCtx::createPkcs7SignatureAndEncrypt(QSharedPointer<MVTaskParam>, const
   return 141;
 }
 int MrvGuiCtx::timestamp(QSharedPointer<MVTaskParam>) { return 141; }
-int MrvGuiCtx::countersign(QSharedPointer<MVTaskParam>, MVResultEvent*) { return 141; }
 int MrvGuiCtx::addLong(QSharedPointer<MVTaskParam>, MVResultEvent*) { return 141; }
 int MrvGuiCtx::addLongInt(const QStringList&, const QString&, const QString&, SignatureFileFormat, SgnTypeGui)
 {
@@ -19,7 +17,6 @@ int MrvGuiCtx::addArchiveInt(const QStringList&, const QString&, const QString&,
 {
   return 141;
 }
-int MrvGuiCtx::addSignature(QSharedPointer<MVTaskParam>, MVResultEvent*) { return 141; }
 int MrvGuiCtx::extractDocument(QSharedPointer<MVTaskParam>) { return 141; }
 void MrvGuiCtx::addFullSignTypeReport(QSharedPointer<MVTaskParam>) {}
 void MrvGuiCtx::addFileHashToReport(QSharedPointer<MVTaskParam>) {}
