@@ -1,5 +1,7 @@
 #include "actions/MVResultEvent.h"
 
+#include <QCoreApplication>
+
 bool MVResultEvent::addResult(const int& code, const QString& text, MrvOpType opType, bool atFront)
 {
   if (task.isNull())
@@ -51,3 +53,26 @@ QSharedPointer<QString> MVResultEvent::getRaport() const
       out->append(*r.text);
   return out;
 }
+
+void ProgressEmiter::post(int value)
+{
+  if (eventReceiver == nullptr)
+    return;
+  auto* e = new ProgressBarEvent;
+  e->setValue(value);
+  QCoreApplication::postEvent(eventReceiver, e, Qt::NormalEventPriority);
+}
+
+void ProgressEmiter::emitProgress() { post(0); }
+void ProgressEmiter::emitDone() { post(100); }
+
+int guiSignatureStatusTypeId()
+{
+  static const int id = qRegisterMetaType<GuiSignatureStatus>("GuiSignatureStatus");
+  return id;
+}
+
+namespace {
+// The engine stores the record in tree items before any code asks for its id.
+[[maybe_unused]] const int registeredAtStart = guiSignatureStatusTypeId();
+}  // namespace

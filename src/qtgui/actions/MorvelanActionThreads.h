@@ -1,0 +1,100 @@
+#pragma once
+// The workers of the operations and their factories. Each worker differs
+// from the base only in the engine operation its task() calls; each factory
+// creates its worker for the widget that receives the worker's events.
+#include "actions/MorvelanAbstractActionQThread.h"
+
+// Adds a signature to a signed file (add-signature dialog).
+class ActionThreadAddSignature : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadAddSignature(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+};
+
+// Time-stamps a signature (time-stamp dialog); the event is not passed on.
+class ActionThreadTimestamp : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadTimestamp(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+};
+
+// Countersigns the signatures of a verified file.
+class ActionThreadContrSignature : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadContrSignature(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+};
+
+// Raises a signature to the LONG form.
+class ActionThreadConvertToLong : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadConvertToLong(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+};
+
+// Raises a signature to the archive form.
+class ActionThreadAddArchiveForm : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadAddArchiveForm(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+};
+
+// Signs and encrypts a file for the recipients of an address list.
+class ActionThreadProtect : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadProtect(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  // The recipient address list; not owned, it must outlive the worker.
+  void setAddrList(char* list, long length)
+  {
+    addrList = list;
+    addrListLength = length;
+  }
+  const char* getAddrList() const { return addrList; }
+  long getAddrListLength() const { return addrListLength; }
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+
+private:
+  char* addrList = nullptr;
+  long addrListLength = 0;
+};
+
+class MorvelanAddSignatureThreadFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
+};
+
+class MorvelanTimestampThreadFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
+};
+
+class MorvelanContrSignatureThreadFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
+};
+
+class MorvelanConvertToLongThreadFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
+};
+
+class ActionThreadAddArchiveFormFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
+};
+
+// Hands its address list (set by the page that owns the factory) to every
+// worker it creates.
+class MorvelanProtectThreadFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  void setAddrList(char* list, long length)
+  {
+    addrList = list;
+    addrListLength = length;
+  }
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
+
+private:
+  char* addrList = nullptr;
+  long addrListLength = 0;
+};
