@@ -1,12 +1,464 @@
 // File operations around a task: checks before the operation, the move of the
 // working file into place after it, and the engine's small file utilities.
-#include "engine/MrvGuiCtx.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
-int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam>) { return 0; }
-int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam>) { return 0; }
-void MrvGuiCtx::removeWorkingFiles(QSharedPointer<MVTaskParam>) {}
-bool MrvGuiCtx::copyFileWithQuestion(QString&, QString&) { return false; }
-std::list<std::pair<QString, QString>> MrvGuiCtx::copyFileListWithQuestion(const QStringList&) { return {}; }
-void MrvGuiCtx::removeFiles(const QString&, const QString&) {}
-bool MrvGuiCtx::removeDir(const QString&) { return false; }
-std::vector<std::string> splitString(const std::string&, const std::string&) { return {}; }
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "documents/QuestionEvents.h"
+#include "engine/MrvGuiCtx.h"
+#include "settings/ConfManager.h"
+#include "settings/MVGuiUtils.h"
+
+namespace {
+
+// Task codes of these operations.
+constexpr int kEmptyInput = 202;       // EMRV_EMPTY_INFILE
+constexpr int kUnusableInput = 56;     // EMRV_OP_INFILE
+constexpr int kCannotReplace = -18;    // the destination cannot be replaced
+constexpr int kCannotRemoveOld = -5;   // an old file that must go cannot
+constexpr int kMoveFailed = -6;        // the working file cannot be moved
+
+QString outputFolderOf(const ConfManager* settings)
+{
+  return settings == nullptr ? QString() : QString::fromStdString(settings->outputFolder);
+}
+
+// Where a file is copied in the run's output folder.
+QString companionTarget(const QString& folder, const QString& path)
+{
+  return QDir::toNativeSeparators(QDir::cleanPath(folder + QLatin1Char('/') + QFileInfo(path).fileName()));
+}
+
+QString absoluteDirOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
+
+// Whether anything (a broken symbolic link included) is at `path`.
+bool present(const QString& path)
+{
+  struct stat st;
+  return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The same file: the same cleaned absolute path, or the same inode.
+bool sameFile(const QString& a, const QString& b)
+{
+  if (a.isEmpty() || b.isEmpty())
+    return false;
+  if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+    return true;
+  struct stat sa, sb;
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// 0 when the input can be used, else 202 (missing or empty) or 56 (no
+// regular file, or it cannot be read). A FIFO or device is never opened.
+int checkInput(const QString& path)
+{
+  const QFileInfo info(path);
+  if (!info.exists())
+    return kEmptyInput;
+  if (!info.isFile())
+    return kUnusableInput;
+  if (info.size() < 1)
+    return kEmptyInput;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return kUnusableInput;
+  ::close(fd);
+  return 0;
+}
+
+enum class Moved { Done, SourceFailed, TargetRefused };
+
+// Why a rename onto `to` failed: the destination's side (it is a directory,
+// its folder cannot be written, ...) or the working file's.
+Moved classify(int err, const QString& from)
+{
+  if (!present(from))
+    return Moved::SourceFailed;
+  switch (err) {
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ENOENT:
+    case ETXTBSY:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return Moved::TargetRefused;
+    default:
+      return Moved::SourceFailed;
+  }
+}
+
+bool writeAll(int fd, const char* data, ssize_t n)
+{
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, static_cast<size_t>(n));
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    data += w;
+    n -= w;
+  }
+  return true;
+}
+
+// Across file systems: a complete copy of `from` is written next to `to`
+// under a temporary name, then renamed over it.
+Moved copyAcross(const QString& from, const QString& to)
+{
+  const QFileInfo target(to);
+  QByteArray part = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                      QStringLiteral(".XXXXXX"));
+  const int out = ::mkostemp(part.data(), O_CLOEXEC);
+  if (out < 0)
+    return classify(errno, from);
+  const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+  bool ok = in >= 0;
+  if (ok) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      if (!writeAll(out, buffer, n)) {
+        ok = false;
+        break;
+      }
+    }
+    struct stat st;
+    if (ok && ::fstat(in, &st) == 0)
+      (void)::fchmod(out, st.st_mode & 07777);
+    ::close(in);
+  }
+  ok = ::fsync(out) == 0 && ok;
+  ok = ::close(out) == 0 && ok;
+  if (!ok) {
+    ::unlink(part.constData());
+    return Moved::SourceFailed;
+  }
+  if (::rename(part.constData(), QFile::encodeName(to).constData()) != 0) {
+    const int err = errno;
+    ::unlink(part.constData());
+    return classify(err, from);
+  }
+  ::unlink(QFile::encodeName(from).constData());
+  return Moved::Done;
+}
+
+// Puts `from` in the place of `to` with rename(2): an existing destination
+// is replaced in one step, never removed before its replacement exists. On
+// failure both files are as they were.
+Moved replaceWith(const QString& from, const QString& to)
+{
+  if (!present(from))
+    return Moved::SourceFailed;
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    return Moved::Done;
+  const int err = errno;
+  if (err == EXDEV)
+    return copyAcross(from, to);
+  return classify(err, from);
+}
+
+}  // namespace
+
+int MrvGuiCtx::fileOperationsBegin(QSharedPointer<MVTaskParam> task)
+{
+  int rc = checkInput(task->input);
+  if (rc != 0)
+    return rc;
+  for (int i = 0; i < task->detachedFiles.size(); ++i) {
+    // A document that was not found is a bare name, no path: the operation
+    // reports it, it is never looked up in the working folder.
+    if (i < task->detachedFileStatus.size() && task->detachedFileStatus[i] != 0)
+      continue;
+    rc = checkInput(task->detachedFiles[i]);
+    if (rc != 0)
+      return rc;
+  }
+
+  if (task->outputExists && task->output != task->input) {
+    if (overwriteAllExisting) {
+      task->overwrite = true;
+    } else if (skipAllExisting) {
+      task->skip = true;
+    } else {
+      int answer = 0;
+      sendEvent(new ShowOverwriteExtQuestionDialogEvent(QFileInfo(task->output), &answer, 0));
+      switch (answer) {
+        case 0:
+          task->skip = true;
+          skipAllExisting = true;
+          break;
+        case 1:
+          task->overwrite = true;
+          break;
+        case 2:
+          task->overwrite = true;
+          overwriteAllExisting = true;
+          break;
+        case 4: {
+          QString renamed;
+          sendEvent(new ShowRenameDialogEvent(QFileInfo(task->output), &renamed));
+          if (renamed.isEmpty()) {
+            task->skip = true;
+          } else {
+            task->output = renamed;
+            task->outputExists = present(renamed) ? 1 : 0;
+          }
+          break;
+        }
+        default:  // 3 and anything unknown: the existing file stays
+          task->skip = true;
+          break;
+      }
+    }
+  } else if (task->outputExists) {
+    // The operation works on the file in place.
+    task->replaceTarget = 1;
+  }
+  // A skipped task copies nothing.
+  if (task->skip)
+    return 0;
+
+  // A detached signature made into another folder is made over a copy of
+  // the document that sits next to it.
+  if ((task->opType != MRV_OP_SIGN && task->opType != MRV_OP_SEAL) || task->signatureFormat == SGN_FORMAT_PADES ||
+      task->signatureFormat == SGN_FORMAT_PADES_VISIBLE || task->signatureType != SGN_TYPE_DETACHED ||
+      absoluteDirOf(task->input) == absoluteDirOf(task->output))
+    return 0;
+  QString from = task->input;
+  QString to = companionTarget(outputFolderOf(settings), from);
+  if (sameFile(from, to))
+    return 0;
+  if (!copyFileWithQuestion(from, to)) {
+    // No copy to sign: the user interrupted, or the copy failed (an older
+    // file of that name is never signed instead).
+    if (skipAllExisting) {
+      task->skip = true;
+      return 0;
+    }
+    return kUnusableInput;
+  }
+  if (task->opType == MRV_OP_SIGN && task->signatureFormat == SGN_FORMAT_XADES && from != to)
+    task->output = to + QStringLiteral(".xades");
+  task->chosenInput = task->input;
+  task->input = to;
+  return 0;
+}
+
+int MrvGuiCtx::fileOperationsEnd(QSharedPointer<MVTaskParam> task)
+{
+  if (!outputFolderOf(settings).isEmpty()) {
+    QStringList companions;
+    if (task->opType == MRV_OP_SIGN && task->signatureType == SGN_TYPE_ENVELOPED && task->xmlAttachments)
+      companions = *task->xmlAttachments;
+    if ((task->opType == MRV_OP_VERIFY || task->opType == MRV_OP_DECRYPT_VERIFY) && task->detached) {
+      for (int i = 0; i < task->detachedFiles.size(); ++i)
+        if (i >= task->detachedFileStatus.size() || task->detachedFileStatus[i] == 0)
+          companions.append(task->detachedFiles[i]);
+    }
+    if (!companions.isEmpty())
+      copyFileListWithQuestion(companions);
+  }
+
+  if (task->opType == MRV_OP_COUNTERSIGN && task->output.endsWith(QLatin1String(".rpr")))
+    task->temporary = task->output;
+
+  QString oldFile, newFile, destination;
+  switch (task->opType) {
+    case MRV_OP_SIGN:
+    case MRV_OP_PROTECT:
+    case MRV_OP_ADD_SIGNATURE:
+    case MRV_OP_TIMESTAMP:
+    case MRV_OP_ADD_LONG:
+    case MRV_OP_ADD_ARCHIVE:
+    case MRV_OP_SEAL:
+      if (task->overwrite)
+        task->replaceTarget = 1;
+      oldFile = task->output;
+      newFile = task->temporary;
+      destination = task->output;
+      break;
+    default:
+      oldFile = task->input;
+      newFile = task->output;
+      destination = task->input;
+      break;
+  }
+
+  // The working file takes the destination's place; on success the output
+  // is the destination and no working file is left.
+  auto moveOnto = [&](int refused) {
+    if (!present(newFile))
+      return kMoveFailed;
+    switch (replaceWith(newFile, destination)) {
+      case Moved::Done:
+        break;
+      case Moved::TargetRefused:
+        return refused;
+      case Moved::SourceFailed:
+        return kMoveFailed;
+    }
+    task->output = destination;
+    if (!sameFile(task->temporary, destination) && !sameFile(task->temporary, task->input) && present(task->temporary))
+      QFile::remove(task->temporary);
+    return 0;
+  };
+
+  if (!task->replaceTarget)
+    return task->viaTemporary ? moveOnto(kCannotReplace) : 0;
+
+  // A task without a working file wrote its result in place (or, for a
+  // detached signature's verification, wrote nothing): nothing moves and
+  // nothing is removed, neither the input nor the result.
+  if (!task->viaTemporary || oldFile != destination)
+    return 0;
+  // The old file is the destination: the working file replaces it (a
+  // countersignature's ".rpr" output becomes the signature it replaced).
+  return moveOnto(kCannotRemoveOld);
+}
+
+void MrvGuiCtx::removeWorkingFiles(QSharedPointer<MVTaskParam> task)
+{
+  QStringList working;
+  auto addFamily = [&](const QString& path) {
+    if (path.isEmpty())
+      return;
+    working << path << path + QStringLiteral(".001") << path + QStringLiteral(".rpm");
+  };
+  addFamily(task->temporary);
+  // A countersignature's working file is its output while that ends so.
+  if (task->opType == MRV_OP_COUNTERSIGN && task->output.endsWith(QLatin1String(".rpr")))
+    addFamily(task->output);
+
+  QStringList kept{task->input, task->chosenInput};
+  kept << task->detachedFiles;
+  if (task->outputExists)
+    kept << task->output;
+  for (const QString& path : working) {
+    bool keep = false;
+    for (const QString& k : kept)
+      keep = keep || sameFile(path, k);
+    if (!keep && present(path))
+      ::unlink(QFile::encodeName(path).constData());
+  }
+}
+
+bool MrvGuiCtx::copyFileWithQuestion(QString& from, QString& to)
+{
+  if (skipAllExisting)
+    return false;
+  if (present(to) && !overwriteAllExisting) {
+    int answer = 0;
+    sendEvent(new ShowOverwriteExtQuestionDialogEvent(QFileInfo(to), &answer, 0));
+    switch (answer) {
+      case 0:
+        skipAllExisting = true;
+        return false;
+      case 1:
+        break;
+      case 2:
+        overwriteAllExisting = true;
+        break;
+      case 4: {
+        QString renamed;
+        sendEvent(new ShowRenameDialogEvent(QFileInfo(to), &renamed));
+        if (renamed.isEmpty())
+          return true;
+        to = renamed;
+        break;
+      }
+      default:  // 3: the existing file stays and is used
+        return true;
+    }
+  }
+  return MVGuiUtils::copyFile(from, to, false) == 0;
+}
+
+std::list<std::pair<QString, QString>> MrvGuiCtx::copyFileListWithQuestion(const QStringList& paths)
+{
+  std::list<std::pair<QString, QString>> pairs;
+  const QString folder = outputFolderOf(settings);
+  for (const QString& path : paths) {
+    QString from = path;
+    QString to = companionTarget(folder, path);
+    if (sameFile(from, to))
+      continue;
+    copyFileWithQuestion(from, to);
+    pairs.emplace_back(from, to);
+  }
+  return pairs;
+}
+
+void MrvGuiCtx::removeFiles(const QString& dir, const QString& patterns)
+{
+  const QStringList filters = patterns.split(QLatin1Char(';'));
+  QDir folder(dir);
+  const QFileInfoList files = folder.entryInfoList(filters, QDir::Files, QDir::Unsorted);
+  for (const QFileInfo& file : files)
+    QFile::remove(file.absoluteFilePath());
+}
+
+bool MrvGuiCtx::removeDir(const QString& path)
+{
+  const QFileInfo top(path);
+  // A link is an entry of its own: it goes, what it names stays.
+  if (top.isSymLink())
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+  QDir dir(path);
+  if (!dir.exists())
+    return true;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst);
+  for (const QFileInfo& entry : entries) {
+    bool ok;
+    if (entry.isSymLink())
+      ok = ::unlink(QFile::encodeName(entry.absoluteFilePath()).constData()) == 0;
+    else if (entry.isDir())
+      ok = removeDir(entry.absoluteFilePath());
+    else
+      ok = QFile::remove(entry.absoluteFilePath());
+    if (!ok)
+      return false;
+  }
+  return dir.rmdir(dir.absolutePath());
+}
+
+std::vector<std::string> splitString(const std::string& text, const std::string& delimiter)
+{
+  std::vector<std::string> pieces;
+  if (delimiter.empty()) {
+    // No delimiter to search for: the text is one piece.
+    if (!text.empty())
+      pieces.push_back(text);
+    return pieces;
+  }
+  std::string::size_type pos = 0;
+  while (pos < text.size()) {
+    const auto hit = text.find(delimiter, pos);
+    const auto end = hit == std::string::npos ? text.size() : hit;
+    if (end > pos)
+      pieces.push_back(text.substr(pos, end - pos));
+    if (hit == std::string::npos)
+      break;
+    pos = hit + delimiter.size();
+  }
+  return pieces;
+}
