@@ -1,0 +1,342 @@
+// Whole runs of the desktop engine's task machinery: task lists built by the
+// engine, every task carried out by a worker on the global thread pool, one
+// at a time, the next started by the previous one's progress event (as the
+// action dialogs do), questions answered on the GUI thread. The runs protect
+// five documents with a key file's signer and a time-stamp of the loopback
+// authority; one run meets a failing authority and a cancel, the other every
+// answer to an existing output.
+#include <QThreadPool>
+#include <QTreeWidgetItem>
+#include <QWidget>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+
+#include "actions/MVResultEvent.h"
+#include "actions/MorvelanAbstractActionQThread.h"
+#include "actions/MorvelanActionThreads.h"
+#include "documents/QuestionEvents.h"
+#include "ops_fixture.h"
+
+namespace {
+
+// The dialog's part of a run: the queue, the worker factory, the answers to
+// the questions and what the workers reported, in order.
+class TaskRun : public QWidget {
+public:
+  explicit TaskRun(MorvelanAbstractActionQThreadFactory* factory) : factory_(factory) {}
+
+  std::list<QSharedPointer<MVTaskParam>> queue;
+  // Answers to the overwrite questions, in order; the rename answers.
+  std::vector<int> overwriteAnswers;
+  QStringList renameAnswers;
+  // Called on the GUI thread before task `i` (0-based) starts, and when the
+  // overwrite question of task `i` comes (before it is answered).
+  std::function<void(int)> beforeTask;
+  std::function<void(int)> onOverwrite;
+  QString password;
+
+  struct Progress {
+    int value;
+    QString fileName;
+  };
+  std::vector<Progress> progress;
+  std::vector<QSharedPointer<MVTaskParam>> results;  // the tasks of the result events
+  std::vector<QString> overwriteAsked;               // the files the questions named
+  bool done = false;
+
+  void start()
+  {
+    total_ = static_cast<int>(queue.size());
+    startNext();
+  }
+
+  bool event(QEvent* e) override
+  {
+    switch (static_cast<int>(e->type())) {
+      case 1001: {
+        auto* r = static_cast<MVResultEvent*>(e);
+        results.push_back(r->task);
+        delete r->treeItem;  // the files tree would adopt it
+        r->treeItem = nullptr;
+        return true;
+      }
+      case 1002: {
+        auto* p = static_cast<ProgressBarEvent*>(e);
+        progress.push_back({p->value, p->fileName});
+        startNext();
+        return true;
+      }
+      case 1003: {
+        auto* q = static_cast<ShowOverwriteExtQuestionDialogEvent*>(e);
+        overwriteAsked.push_back(q->file.absoluteFilePath());
+        if (onOverwrite)
+          onOverwrite(started_ - 1);
+        *q->answer = next_ < overwriteAnswers.size() ? overwriteAnswers[next_++] : 0;
+        q->setAnswered();
+        return true;
+      }
+      case 1004: {
+        auto* q = static_cast<ShowRenameDialogEvent*>(e);
+        *q->newPath = renameAnswers.isEmpty() ? QString() : renameAnswers.takeFirst();
+        q->setAnswered();
+        return true;
+      }
+      case 1005: {
+        auto* q = static_cast<ShowPinDialogEvent*>(e);
+        *q->result = QDialog::Accepted;
+        q->pin->append(password);
+        q->setAnswered();
+        return true;
+      }
+      case 1006: {
+        auto* q = static_cast<ShowMessageBoxEvent*>(e);
+        ADD_FAILURE() << "message: " << q->text.toStdString();
+        *q->result = 0;
+        q->setAnswered();
+        return true;
+      }
+      default:
+        return QWidget::event(e);
+    }
+  }
+
+private:
+  void startNext()
+  {
+    if (queue.empty()) {
+      done = true;
+      return;
+    }
+    QSharedPointer<MVTaskParam> task = queue.front();
+    queue.pop_front();
+    if (beforeTask)
+      beforeTask(started_);
+    ++started_;
+    MorvelanAbstractActionQThread* worker = factory_->createQThread(this);
+    worker->setTaskParams(task);
+    double share = 100.0 * started_ / total_;
+    worker->setEstimatedTime(share);
+    QThreadPool::globalInstance()->start(worker);
+  }
+
+  MorvelanAbstractActionQThreadFactory* factory_;
+  std::size_t next_ = 0;
+  int total_ = 0;
+  int started_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+using opstest::EngineOps;
+
+class EngineTasksE2E : public EngineOps {
+protected:
+  // Five documents d1.txt .. d5.txt, each with bytes of its own, and the
+  // protection tasks the engine builds for them (no output folder).
+  void makeDocuments()
+  {
+    for (int i = 1; i <= 5; ++i)
+      suitetest::writeFile(file(doc(i)), content + "document " + std::to_string(i) + "\n");
+  }
+  static std::string doc(int i) { return "d" + std::to_string(i) + ".txt"; }
+  static std::string out(int i) { return doc(i) + ".pem"; }
+  std::list<QSharedPointer<MVTaskParam>> protectionTasks()
+  {
+    QList<QSharedPointer<MVTaskParam>> in;
+    for (int i = 1; i <= 5; ++i) {
+      QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_PROTECT));
+      t->input = qfile(doc(i));
+      in.append(t);
+    }
+    std::list<QSharedPointer<MVTaskParam>> tasks;
+    std::list<MVBadFileParam> bad;
+    EXPECT_TRUE(engine->buildProtectionTaskList(in, tasks, bad));
+    EXPECT_TRUE(bad.empty());
+    EXPECT_EQ(5u, tasks.size());
+    return tasks;
+  }
+
+  // Runs the queue to its end as the dialog does; false when it did not end.
+  bool runToEnd(TaskRun& run)
+  {
+    engine->eventReceiver = &run;
+    engine->opType = MRV_OP_PROTECT;
+    run.password = QString::fromLatin1(authtest::kFilePass);
+    run.start();
+    const bool ended = guitest::spinUntil([&] { return run.done; }, 120000);
+    // The last worker may still be leaving run(): wait for the pool.
+    QThreadPool::globalInstance()->waitForDone(20000);
+    engine->eventReceiver = nullptr;
+    return ended;
+  }
+
+  // The names of the folder's files.
+  QStringList filesOfWork() const
+  {
+    return QDir(QString::fromStdString(work.path())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+  // No working file of a task is left in the folder.
+  void expectNoWorkingFiles() const
+  {
+    for (const QString& name : filesOfWork())
+      EXPECT_FALSE(name.endsWith(".rpr") || name.endsWith(".001") || name.endsWith(".rpm") ||
+                   name.endsWith(".part") || name.contains(".rpr."))
+          << name.toStdString();
+  }
+  // The document inside a protected output, as openssl reads it.
+  std::string signedContentOf(const std::string& name)
+  {
+    const std::string der = derOfCms(name);
+    std::string log;
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in " + der + " -CAfile " + ca() + " -out got.bin", &log))
+        << log;
+    return bytes("got.bin");
+  }
+  void expectProgressInOrder(const TaskRun& run, const std::vector<int>& which)
+  {
+    ASSERT_EQ(which.size(), run.progress.size());
+    for (std::size_t i = 0; i < which.size(); ++i) {
+      EXPECT_EQ(static_cast<int>(100 * (i + 1) / which.size()), run.progress[i].value) << i;
+      EXPECT_EQ(qfile(doc(which[i])), run.progress[i].fileName) << i;
+    }
+  }
+};
+
+// Five documents through the protection worker, signed with a time-stamp of
+// the loopback authority: the first is protected; the second's existing
+// output is kept ("Nie zastępuj"); the authority fails for the third; the
+// user cancels the run while the fourth asks about its existing output, so
+// the fourth and fifth are skipped. Every input and every existing output is
+// left byte for byte, no working file stays, and each task reports one
+// result and one progress event, in order.
+TEST_F(EngineTasksE2E, FiveDocumentsWithAFailureAndACancel)
+{
+  makeDocuments();
+  suitetest::writeFile(file(out(2)), "the second output of an earlier run\n");
+  suitetest::writeFile(file(out(4)), "the fourth output of an earlier run\n");
+  std::map<std::string, std::string> before;
+  for (const QString& name : filesOfWork())
+    before[name.toStdString()] = bytes(name.toStdString());
+  engine->settings->Timestamp = 5;
+
+  MorvelanProtectThreadFactory factory;
+  TaskRun run(&factory);
+  run.queue = protectionTasks();
+  const std::string tsaConfig = pki.dir.file("tsa.cnf");
+  // The authority's configuration is shared by every test: it is put back
+  // whatever happens here.
+  struct PutBack {
+    std::string path;
+    ~PutBack() { (void)::rename((path + ".off").c_str(), path.c_str()); }
+  } putBack{tsaConfig};
+  run.beforeTask = [&](int i) {
+    // The authority cannot answer while the third task runs.
+    if (i == 2) {
+      ASSERT_EQ(0, ::rename(tsaConfig.c_str(), (tsaConfig + ".off").c_str()));
+    }
+    if (i == 3) {
+      ASSERT_EQ(0, ::rename((tsaConfig + ".off").c_str(), tsaConfig.c_str()));
+    }
+  };
+  run.overwriteAnswers = {3, 1};
+  run.onOverwrite = [&](int i) {
+    if (i == 3)
+      engine->skipAllExisting = true;  // the dialog's cancel
+  };
+  ASSERT_TRUE(runToEnd(run));
+
+  expectProgressInOrder(run, {1, 2, 3, 4, 5});
+  ASSERT_EQ(5u, run.results.size());
+  std::vector<int> codes;
+  for (const auto& t : run.results) {
+    ASSERT_FALSE(t->taskResults.isEmpty());
+    codes.push_back(t->taskResults.front().code);
+  }
+  EXPECT_LE(codes[0], 10);
+  EXPECT_EQ(-1, codes[1]);
+  EXPECT_GT(codes[2], 10);
+  EXPECT_EQ(-1, codes[3]);
+  EXPECT_EQ(-1, codes[4]);
+  // The questions named the second and fourth outputs; the fifth was skipped
+  // without one.
+  ASSERT_EQ(2u, run.overwriteAsked.size());
+  EXPECT_EQ(QFileInfo(qfile(out(2))).absoluteFilePath(), run.overwriteAsked[0]);
+  EXPECT_EQ(QFileInfo(qfile(out(4))).absoluteFilePath(), run.overwriteAsked[1]);
+
+  // The first output is a signed, time-stamped message of its document.
+  EXPECT_EQ(before[doc(1)], signedContentOf(out(1)));
+  EXPECT_EQ(1, verifiedSignatureTimeStamps(out(1)));
+  EXPECT_FALSE(exists(out(3)));
+  EXPECT_FALSE(exists(out(5)));
+  for (const auto& [name, data] : before)
+    EXPECT_EQ(data, bytes(name)) << name;
+  expectNoWorkingFiles();
+}
+
+// Every answer to an existing output over five tasks: replace, leave,
+// rename, replace all (the fifth is then replaced without a question).
+TEST_F(EngineTasksE2E, EveryAnswerToAnExistingOutput)
+{
+  makeDocuments();
+  for (int i = 1; i <= 5; ++i)
+    suitetest::writeFile(file(out(i)), "old output " + std::to_string(i) + "\n");
+  MorvelanProtectThreadFactory factory;
+  TaskRun run(&factory);
+  run.queue = protectionTasks();
+  run.overwriteAnswers = {1, 3, 4, 2};
+  run.renameAnswers = QStringList{qfile("renamed3.pem")};
+  ASSERT_TRUE(runToEnd(run));
+
+  expectProgressInOrder(run, {1, 2, 3, 4, 5});
+  EXPECT_EQ(4u, run.overwriteAsked.size());
+  ASSERT_EQ(5u, run.results.size());
+  const std::vector<int> expected = {0, -1, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_FALSE(run.results[i]->taskResults.isEmpty());
+    if (expected[i] < 0)
+      EXPECT_EQ(expected[i], run.results[i]->taskResults.front().code);
+    else
+      EXPECT_LE(run.results[i]->taskResults.front().code, 10);
+  }
+  const std::string docs[] = {"", bytes(doc(1)), bytes(doc(2)), bytes(doc(3)), bytes(doc(4)), bytes(doc(5))};
+  EXPECT_EQ(docs[1], signedContentOf(out(1)));
+  EXPECT_EQ("old output 2\n", bytes(out(2)));
+  EXPECT_EQ("old output 3\n", bytes(out(3)));
+  EXPECT_EQ(docs[3], signedContentOf("renamed3.pem"));
+  EXPECT_EQ(docs[4], signedContentOf(out(4)));
+  EXPECT_EQ(docs[5], signedContentOf(out(5)));
+  expectNoWorkingFiles();
+}
+
+// "Przerwij" at the second of five tasks: it and every later task are
+// skipped (the later ones without a question), nothing is written.
+TEST_F(EngineTasksE2E, InterruptAtTheSecondTaskSkipsTheRest)
+{
+  makeDocuments();
+  for (int i = 2; i <= 5; ++i)
+    suitetest::writeFile(file(out(i)), "old output " + std::to_string(i) + "\n");
+  MorvelanProtectThreadFactory factory;
+  TaskRun run(&factory);
+  run.queue = protectionTasks();
+  run.overwriteAnswers = {0};
+  ASSERT_TRUE(runToEnd(run));
+
+  expectProgressInOrder(run, {1, 2, 3, 4, 5});
+  EXPECT_EQ(1u, run.overwriteAsked.size());
+  ASSERT_EQ(5u, run.results.size());
+  EXPECT_LE(run.results[0]->taskResults.front().code, 10);
+  for (int i = 1; i < 5; ++i)
+    EXPECT_EQ(-1, run.results[i]->taskResults.front().code) << i + 1;
+  for (int i = 2; i <= 5; ++i)
+    EXPECT_EQ("old output " + std::to_string(i) + "\n", bytes(out(i)));
+  EXPECT_EQ(bytes(doc(1)), signedContentOf(out(1)));
+  expectNoWorkingFiles();
+}
+
+}  // namespace
