@@ -181,11 +181,19 @@ const char* mrvReportTextAPI(MRVctx* ctx) noexcept
     MemFile& buf = ctx->reportBuf;
     if (buf.len <= 0 || buf.pBuf == nullptr)
       return empty;
-    if (buf.pBuf[buf.len - 1] != 0) {
-      const char zero = 0;
-      if (buf.set_pos(buf.len) != 0 || buf.write(1, &zero) != 0)
-        return empty;
+    if (buf.pBuf[buf.len - 1] == 0)
+      return reinterpret_cast<const char*>(buf.pBuf);
+    // The terminator goes behind the text, outside its length, so that text
+    // added to the report later follows the text and is not hidden behind a
+    // NUL.
+    buf.reserve(buf.len + 1);
+    if (buf.allocLen > buf.len) {
+      buf.pBuf[buf.len] = 0;
+      return reinterpret_cast<const char*>(buf.pBuf);
     }
+    const char zero = 0;
+    if (buf.set_pos(buf.len) != 0 || buf.write(1, &zero) != 0)
+      return empty;
     return reinterpret_cast<const char*>(buf.pBuf);
   } catch (...) {
     return empty;

@@ -231,6 +231,9 @@ TEST_F(CodesTest, ReportTextsOfAContext)
   const std::size_t len = static_cast<std::size_t>(ctx.reportMem.len);
   EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "a&lt;b&gt;c");
   EXPECT_EQ(static_cast<std::size_t>(ctx.reportMem.len), len);
+  // Text added after the report was read follows it (no terminator between).
+  mrvAddTextToReportAPI(&ctx, "gh", 2);
+  EXPECT_EQ(std::string(mrvReportTextAPI(&ctx)), root + "a&lt;b&gt;cgh");
 
   resetApiCtx(&ctx);
   EXPECT_STREQ(mrvReportTextAPI(&ctx), "");
