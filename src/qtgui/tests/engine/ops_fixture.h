@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,18 @@ inline const std::string& signerKeyFile()
     return file;
   }();
   return path;
+}
+
+// A kind-4 address list naming one certificate.
+inline std::string certificateList(const std::string& der)
+{
+  std::string list("\0\4", 2);
+  std::uint64_t n = der.size();
+  for (int i = 0; i < 8; ++i)
+    list.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  list += der;
+  list.append("\0\0", 2);
+  return list;
 }
 
 class EngineOps : public authtest::EngineAuth {
@@ -130,6 +143,19 @@ protected:
     return ok;
   }
   std::string ca() const { return pki.dir.file("ca.pem"); }
+  // A recipient of the PKI with an encryption key.
+  void makeRecipient()
+  {
+    std::string log;
+    ASSERT_TRUE(sh("printf 'basicConstraints=CA:FALSE\\nkeyUsage=critical,keyEncipherment,dataEncipherment\\n' > "
+                   "rcpt.cnf && openssl req -new -newkey rsa:2048 -nodes -keyout rcpt.key "
+                   "-subj '/C=PL/O=Forms CA/CN=Forms recipient' -out rcpt.csr && openssl x509 -req -in rcpt.csr -CA " +
+                       ca() + " -CAkey " + pki.dir.file("ca.key") +
+                       " -set_serial 0x5151 -days 30 -extfile rcpt.cnf -out rcpt.pem && "
+                       "openssl x509 -in rcpt.pem -outform DER -out rcpt.der",
+                   &log))
+        << log;
+  }
   std::string report() const
   {
     const char* r = mrvReportText(engine->ctx);

@@ -21,18 +21,6 @@ namespace {
 
 using opstest::EngineOps;
 
-// A kind-4 address list naming one certificate.
-std::string certificateList(const std::string& der)
-{
-  std::string list("\0\4", 2);
-  std::uint64_t n = der.size();
-  for (int i = 0; i < 8; ++i)
-    list.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-  list += der;
-  list.append("\0\0", 2);
-  return list;
-}
-
 struct Stamp {
   std::string bytes;
   struct timespec mtime;
@@ -71,19 +59,6 @@ protected:
     suitetest::writeFile(file(name + ".body"), m.substr(at + skip));
     return name + ".body";
   }
-  // A recipient of the PKI with an encryption key.
-  void makeRecipient()
-  {
-    std::string log;
-    ASSERT_TRUE(sh("printf 'basicConstraints=CA:FALSE\\nkeyUsage=critical,keyEncipherment,dataEncipherment\\n' > "
-                   "rcpt.cnf && openssl req -new -newkey rsa:2048 -nodes -keyout rcpt.key "
-                   "-subj '/C=PL/O=Forms CA/CN=Forms recipient' -out rcpt.csr && openssl x509 -req -in rcpt.csr -CA " +
-                       ca() + " -CAkey " + pki.dir.file("ca.key") +
-                       " -set_serial 0x5151 -days 30 -extfile rcpt.cnf -out rcpt.pem && "
-                       "openssl x509 -in rcpt.pem -outform DER -out rcpt.der",
-                   &log))
-        << log;
-  }
 };
 
 // Sign only and sign-and-encrypt, CMS and S/MIME: openssl opens each (the
@@ -94,7 +69,7 @@ TEST_F(EngineProtect, SignsAndEncryptsForOpenssl)
 {
   makeRecipient();
   ASSERT_FALSE(HasFatalFailure());
-  const std::string list = certificateList(bytes("rcpt.der"));
+  const std::string list = opstest::certificateList(bytes("rcpt.der"));
   struct Case {
     const char* name;
     SgnFormatGui format;

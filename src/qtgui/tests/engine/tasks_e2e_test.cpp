@@ -339,4 +339,115 @@ TEST_F(EngineTasksE2E, InterruptAtTheSecondTaskSkipsTheRest)
   expectNoWorkingFiles();
 }
 
+// One run of one task of an operation through that operation's worker, over
+// the task list the engine builds for the file.
+class EngineTaskOps : public EngineTasksE2E {
+protected:
+  QSharedPointer<MVTaskParam> runOne(MrvOpType op, MorvelanAbstractActionQThreadFactory& factory,
+                                     const QStringList& paths)
+  {
+    std::list<QSharedPointer<MVTaskParam>> tasks;
+    std::list<MVBadFileParam> bad;
+    EXPECT_TRUE(engine->buildTaskList(op, paths, tasks, bad));
+    for (const MVBadFileParam& b : bad)
+      ADD_FAILURE() << b.path.toStdString() << " refused: " << b.code;
+    if (tasks.size() != 1) {
+      ADD_FAILURE() << tasks.size() << " tasks";
+      return {};
+    }
+    TaskRun run(&factory);
+    run.queue = tasks;
+    engine->opType = op;
+    engine->eventReceiver = &run;
+    run.password = QString::fromLatin1(authtest::kFilePass);
+    run.start();
+    EXPECT_TRUE(guitest::spinUntil([&] { return run.done; }, 120000));
+    QThreadPool::globalInstance()->waitForDone(20000);
+    engine->eventReceiver = nullptr;
+    EXPECT_EQ(1u, run.progress.size());
+    EXPECT_TRUE(run.overwriteAsked.empty());
+    if (run.results.size() != 1 || run.results[0]->taskResults.isEmpty()) {
+      ADD_FAILURE() << "no result";
+      return {};
+    }
+    const int code = run.results[0]->taskResults.front().code;
+    EXPECT_LE(code, 10) << report();
+    expectNoWorkingFiles();
+    return run.results[0];
+  }
+};
+
+// A time-stamp is added to an attached and to a detached signature in place.
+TEST_F(EngineTaskOps, TimeStampThroughItsWorker)
+{
+  opensslSign("att.p7m", false);
+  opensslSign("doc.txt.sig", true);
+  for (const char* name : {"att.p7m", "doc.txt.sig"}) {
+    SCOPED_TRACE(name);
+    MorvelanTimestampThreadFactory factory;
+    const auto t = runOne(MRV_OP_TIMESTAMP, factory, {qfile(name)});
+    ASSERT_FALSE(t.isNull());
+    EXPECT_EQ(qfile(name), t->output);
+    EXPECT_EQ(1, verifiedSignatureTimeStamps(name));
+  }
+  EXPECT_EQ(content, bytes("doc.txt"));
+}
+
+// The LONG and archive forms replace the signature in place and read back
+// as 9 and 12; the detached document is found beside its signature.
+TEST_F(EngineTaskOps, LongAndArchiveFormsThroughTheirWorkers)
+{
+  struct Case {
+    const char* name;
+    bool detached;
+    bool archive;
+  };
+  for (const Case& c : {Case{"att-long.p7m", false, false}, Case{"att-archive.p7m", false, true},
+                        Case{"doc.txt.sig", true, false}, Case{"doc.txt.sig", true, true}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.archive ? " archive" : " LONG"));
+    opensslSign(c.name, c.detached);
+    MorvelanConvertToLongThreadFactory toLong;
+    ActionThreadAddArchiveFormFactory toArchive;
+    MorvelanAbstractActionQThreadFactory& factory =
+        c.archive ? static_cast<MorvelanAbstractActionQThreadFactory&>(toArchive) : toLong;
+    const auto t = runOne(c.archive ? MRV_OP_ADD_ARCHIVE : MRV_OP_ADD_LONG, factory, {qfile(c.name)});
+    ASSERT_FALSE(t.isNull());
+    if (c.detached) {
+      EXPECT_EQ(QStringList{qfile("doc.txt")}, t->detachedFiles);
+    }
+    EXPECT_EQ(c.archive ? 12 : 9, formOf(c.name, c.detached ? "doc.txt" : ""));
+  }
+  EXPECT_EQ(content, bytes("doc.txt"));
+}
+
+// Protection for a recipient through the worker with the factory's address
+// list: the recipient decrypts, openssl verifies the signature inside.
+TEST_F(EngineTaskOps, ProtectForARecipientThroughItsWorker)
+{
+  makeRecipient();
+  ASSERT_FALSE(HasFatalFailure());
+  std::string list = opstest::certificateList(bytes("rcpt.der"));
+  MorvelanProtectThreadFactory factory;
+  factory.setAddrList(&list[0], static_cast<long>(list.size()));
+  QList<QSharedPointer<MVTaskParam>> in{QSharedPointer<MVTaskParam>(new MVTaskParam(MRV_OP_PROTECT))};
+  in[0]->input = qfile("doc.txt");
+  std::list<QSharedPointer<MVTaskParam>> tasks;
+  std::list<MVBadFileParam> bad;
+  ASSERT_TRUE(engine->buildProtectionTaskList(in, tasks, bad));
+  ASSERT_EQ(1u, tasks.size());
+  TaskRun run(&factory);
+  run.queue = tasks;
+  ASSERT_TRUE(runToEnd(run));
+  ASSERT_EQ(1u, run.results.size());
+  EXPECT_LE(run.results[0]->taskResults.front().code, 10) << report();
+  std::string log;
+  const std::string enc = bytes("doc.txt.pem");
+  ASSERT_TRUE(sh("openssl cms -decrypt -binary -inform " + std::string(enc[0] == 0x30 ? "DER" : "PEM") +
+                     " -in doc.txt.pem -recip rcpt.pem -inkey rcpt.key -out dec.bin",
+                 &log))
+      << log;
+  EXPECT_EQ(content, signedContentOf("dec.bin"));
+  expectNoWorkingFiles();
+}
+
 }  // namespace
