@@ -4,6 +4,7 @@
 // heap and always held by QSharedPointer: the dialog, the engine, the worker
 // and the result views share it.
 #include <QList>
+#include <QMetaType>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -92,3 +93,6 @@ struct MVBadFileParam {
 // scheme and holds no NUL; false otherwise, `path` then empty. Purely
 // lexical: the file system is not asked.
 bool resolveReferenceName(const QString& dir, const QString& name, QString& path);
+
+// A task in a QVariant: the result tree items hold theirs under Qt::UserRole + 1.
+Q_DECLARE_METATYPE(QSharedPointer<MVTaskParam>)
