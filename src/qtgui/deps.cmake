@@ -1,7 +1,8 @@
 # Qt 5 widgets, and the meta-object compiler for this library alone.
-find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
+# Qt Svg renders the visible signature's text and the user's SVG graphic.
+find_package(Qt5 REQUIRED COMPONENTS Widgets Svg Test)
 set_target_properties(${target} PROPERTIES AUTOMOC ON)
-target_link_libraries(${target} PUBLIC Qt5::Widgets)
+target_link_libraries(${target} PUBLIC Qt5::Widgets Qt5::Svg)
 # The core's headers use the words Qt would take as macros (slots, signals,
 # emit): this library writes Q_SLOTS, Q_SIGNALS and Q_EMIT.
 target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
@@ -12,6 +13,7 @@ set(CMAKE_AUTOMOC ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test.sh)
 # The configuration program's build of this library and its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
+target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
 # The engine's remote-signing tests load the suite's module, which signs at the
 # cloud services' double; both are targets of the test tree, declared later.
 if(SUITE_TESTS)

@@ -41,12 +41,46 @@ struct MRVctx;
 // own negative task codes.
 typedef int MrvError;
 
+class QImage;
+class QPainter;
+class QRect;
+class QSvgRenderer;
+
 class MrvGuiCtx {
 public:
   MrvGuiCtx();
   ~MrvGuiCtx();
   MrvGuiCtx(const MrvGuiCtx&) = delete;
   MrvGuiCtx& operator=(const MrvGuiCtx&) = delete;
+  // The visible signature's image (fonts need the QGuiApplication; no engine
+  // state is used): the label, the signer's name, the date and the time,
+  // beside or replaced by the user's graphic, drawn larger than the
+  // appearance of `width` x `height`. A null image (a side below 1, or an
+  // image that cannot be made) means the signing cannot go on.
+  QImage makeImageFromTxt(int width, int height, const QString& name, bool seal);
+  // An opaque white image of trunc(w) x trunc(h) with `lines` nested frames
+  // and the four lines drawn; null for a side below 1 or above 4096.
+  QImage makeSignInBorder(double w, double h, int lines, const QString& l1 = QString(),
+                          const QString& l2 = QString(), const QString& l3 = QString(),
+                          const QString& l4 = QString());
+#ifndef MORVELAN_TOLVOCONFIGURATION
+  // Loads `renderer` with the four lines laid out as an SVG drawing (the
+  // text of svgTextFromLines); true when it loaded.
+  static bool createSVGFromText(const QString& l1, const QString& l2, const QString& l3, const QString& l4,
+                                QSvgRenderer* renderer);
+  static QString svgTextFromLines(const QString& l1, const QString& l2, const QString& l3, const QString& l4);
+#endif
+  // Fits the painter's font to the longest line of `text` in `rect`.
+  void adjustFont(const QString& text, const QRect& rect, QPainter* painter);
+  // The factor the image is drawn larger by: for text and SVG (`vector`) from
+  // the smaller side, for a raster graphic of gw x gh from its ratio to w x h.
+  double calculateSizeFactor(bool vector, double w, double h, double gw = 0, double gh = 0);
+  // Now in local time: "dd.MM.yyyy", and "H:mm:ss" with the offset from UTC
+  // (" +02'00'"; a zero offset as " -00'00'"); the same for a given time.
+  QString getCurrentDateToImg();
+  QString getCurrentTimeToImg();
+  static QString dateToImg(const QDateTime& local);
+  static QString timeToImg(const QDateTime& local);
 
   // Per-operation reset; returns true.
   bool resetGuiContext();
