@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "addsign_fixture.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST_F(EngineAddSign, AddSignaturePdfReadOnlyInput)
 {
   SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
   SUITE_NEED_PROGRAM("certutil", "libnss3-tools");
-  suitetest::writeFile(file("plain.pdf"), addsigntest::plainPdf());
+  suitetest::writeFile(file("plain.pdf"), tasktest::onePagePdf());
   // The first signature, through the same operation.
   auto first = task(MRV_OP_ADD_SIGNATURE, "plain.pdf");
   first->protectionType = SIG_PDF;

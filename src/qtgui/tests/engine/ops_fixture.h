@@ -181,12 +181,14 @@ protected:
     return t;
   }
 
-  // Signatures made by openssl over doc.txt: attached or detached CAdES-BES, DER.
-  void opensslSign(const std::string& out, bool detached) const
+  // Signatures made by openssl over doc.txt by `signer` of the PKI: attached
+  // or detached CAdES-BES, DER.
+  void opensslSign(const std::string& out, bool detached, const std::string& signer = "leaf") const
   {
     std::string log;
     ASSERT_TRUE(sh("openssl cms -sign -cades -binary -md sha256 " + std::string(detached ? "" : "-nodetach ") +
-                       "-in doc.txt -signer " + pki.dir.file("leaf.pem") + " -inkey " + pki.dir.file("leaf.key") +
+                       "-in doc.txt -signer " + pki.dir.file(signer + ".pem") + " -inkey " +
+                       pki.dir.file(signer + ".key") +
                        " -certfile " + ca() + " -outform DER -out " + out,
                    &log))
         << log;
