@@ -18,7 +18,7 @@
 #include "actions/MorvelanAbstractActionQThread.h"
 #include "actions/MorvelanActionThreads.h"
 #include "documents/QuestionEvents.h"
-#include "ops_fixture.h"
+#include "addsign_fixture.h"
 
 namespace {
 
@@ -46,6 +46,7 @@ public:
   std::vector<QSharedPointer<MVTaskParam>> results;  // the tasks of the result events
   std::vector<QString> overwriteAsked;               // the files the questions named
   bool done = false;
+  int pinQuestions = 0;
 
   void start()
   {
@@ -86,6 +87,7 @@ public:
       }
       case 1005: {
         auto* q = static_cast<ShowPinDialogEvent*>(e);
+        ++pinQuestions;
         *q->result = QDialog::Accepted;
         q->pin->append(password);
         q->setAnswered();
@@ -132,9 +134,7 @@ private:
 
 namespace {
 
-using opstest::EngineOps;
-
-class EngineTasksE2E : public EngineOps {
+class EngineTasksE2E : public addsigntest::EngineAddSign {
 protected:
   // Five documents d1.txt .. d5.txt, each with bytes of its own, and the
   // protection tasks the engine builds for them (no output folder).
@@ -448,6 +448,130 @@ TEST_F(EngineTaskOps, ProtectForARecipientThroughItsWorker)
       << log;
   EXPECT_EQ(content, signedContentOf("dec.bin"));
   expectNoWorkingFiles();
+}
+
+// Counter-signing through its worker: the task carries the verification's
+// result, every signature gets a counter-signature, the signature file is
+// replaced in place and reported as the output.
+TEST_F(EngineTaskOps, CountersignThroughItsWorker)
+{
+  for (bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached" : "attached");
+    const std::string name = detached ? "doc.txt.sig" : "att.p7m";
+    opensslSign(name, detached);
+    QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_COUNTERSIGN));
+    t->input = qfile(name);
+    t->detached = detached ? 1 : 0;
+    if (detached)
+      t->detachedFiles << qfile("doc.txt");
+    t->msgInfo = verified(name, detached ? "doc.txt" : "");
+    ASSERT_NE(nullptr, t->msgInfo);
+    ASSERT_EQ(0, engine->buildCtrList(t));
+    MorvelanContrSignatureThreadFactory factory;
+    TaskRun run(&factory);
+    run.queue = {t};
+    engine->opType = MRV_OP_COUNTERSIGN;
+    ASSERT_TRUE(runToEnd(run));
+    ASSERT_EQ(1u, run.results.size());
+    EXPECT_LE(run.results[0]->taskResults.front().code, 10) << report();
+    EXPECT_EQ(qfile(name), t->output);
+    // The counter-signature's digest is that of the parent's signature value.
+    EXPECT_EQ("1 1\n", python(
+        "from asn1crypto import cms\nimport hashlib\n"
+        "ci = cms.ContentInfo.load(open('" + derOfCms(name) + "','rb').read())\n"
+        "si = ci['content']['signer_infos'][0]\nn = ok = 0\n"
+        "for a in si['unsigned_attrs']:\n"
+        "  if a['type'].dotted == '1.2.840.113549.1.9.6':\n"
+        "    for c in a['values']:\n"
+        "      n += 1\n"
+        "      for s in c['signed_attrs']:\n"
+        "        if s['type'].native == 'message_digest':\n"
+        "          ok += s['values'][0].native == hashlib.sha256(si['signature'].native).digest()\n"
+        "print(n, ok)\n"));
+    std::string log;
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in " + derOfCms(name) + " -CAfile " + ca() +
+                       (detached ? " -content doc.txt" : "") + " -out got.bin",
+                   &log))
+        << log;
+    expectNoWorkingFiles();
+  }
+}
+
+// A second signature through the add-signature worker: two signers, both
+// valid for openssl; the document is untouched.
+TEST_F(EngineTaskOps, AddSignatureThroughItsWorker)
+{
+  for (bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached" : "attached");
+    const std::string name = detached ? "doc.txt.sig" : "att.p7m";
+    opensslSign(name, detached);
+    MorvelanAddSignatureThreadFactory factory;
+    const auto t = runOne(MRV_OP_ADD_SIGNATURE, factory, {qfile(name)});
+    ASSERT_FALSE(t.isNull());
+    EXPECT_EQ(2, validSignatures(name, detached ? "doc.txt" : ""));
+    EXPECT_EQ("2\n", python("from asn1crypto import cms\n"
+                            "ci = cms.ContentInfo.load(open('" + derOfCms(name) + "','rb').read())\n"
+                            "print(len(ci['content']['signer_infos']))\n"));
+    std::string log;
+    EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in " + derOfCms(name) + " -CAfile " + ca() +
+                       (detached ? " -content doc.txt" : "") + " -out got.bin",
+                   &log))
+        << log;
+  }
+  EXPECT_EQ(content, bytes("doc.txt"));
+}
+
+// The same run over a SoftHSM token: the PIN asked once when the run is
+// authenticated serves the worker, the document is protected with the
+// token's key.
+class EngineTasksToken : public authtest::EngineAuth {};
+
+TEST_F(EngineTasksToken, ProtectOnATokenThroughTheWorker)
+{
+  openToken("main", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  engine->settings->Timestamp = 0;
+  // The dialog authenticates on the GUI thread, the PIN typed into the PIN
+  // dialog; the worker then signs with the PIN kept for the run.
+  {
+    authtest::PinTyper typer{{authtest::kPinMain}};
+    guitest::ModalAnswerer answerer(std::ref(typer));
+    ASSERT_TRUE(authSign());
+    EXPECT_EQ(1, typer.pinDialogs);
+  }
+  suitetest::ScratchDir work;
+  const std::string text = "a document protected on a token\n";
+  suitetest::writeFile(work.file("t.txt"), text);
+  QList<QSharedPointer<MVTaskParam>> in{QSharedPointer<MVTaskParam>(new MVTaskParam(MRV_OP_PROTECT))};
+  in[0]->input = QString::fromStdString(work.file("t.txt"));
+  std::list<QSharedPointer<MVTaskParam>> tasks;
+  std::list<MVBadFileParam> bad;
+  ASSERT_TRUE(engine->buildProtectionTaskList(in, tasks, bad));
+  ASSERT_EQ(1u, tasks.size());
+  MorvelanProtectThreadFactory factory;
+  TaskRun run(&factory);
+  run.queue = tasks;
+  run.password = QString::fromLatin1(authtest::kPinMain);
+  engine->eventReceiver = &run;
+  engine->opType = MRV_OP_PROTECT;
+  run.start();
+  ASSERT_TRUE(guitest::spinUntil([&] { return run.done; }, 120000));
+  QThreadPool::globalInstance()->waitForDone(20000);
+  engine->eventReceiver = nullptr;
+  ASSERT_EQ(1u, run.results.size());
+  EXPECT_LE(run.results[0]->taskResults.front().code, 10)
+      << run.results[0]->taskResults.front().text->toStdString() << "\nquestions " << run.pinQuestions << "\n" << engine->coreReportText.toStdString() << mrvReportText(engine->ctx);
+  EXPECT_EQ(0, run.pinQuestions);
+  std::string log;
+  ASSERT_TRUE(suitetest::run(work,
+                             "(openssl cms -cmsout -inform DER -in t.txt.pem -outform DER -out t.der || "
+                             "openssl cms -cmsout -inform PEM -in t.txt.pem -outform DER -out t.der) && "
+                             "openssl cms -verify -binary -inform DER -in t.der -CAfile " +
+                                 material_->dir.file("ca.crt") + " -out got.bin",
+                             log))
+      << log;
+  EXPECT_EQ(text, suitetest::readFile<std::string>(work.file("got.bin")));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(work.file("t.txt.rpr"))));
 }
 
 }  // namespace
