@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/MVTaskParam.h"
+#include "libut/StrUtils.h"
 #include "src/src/profiles/mrvprofile.h"
 #include "tolvo/TolvoConnector.h"
 
@@ -359,8 +360,9 @@ private:
 // workers reach the engine through it.
 extern MrvGuiCtx* mrvGuiCtx;
 
-// The non-empty pieces of `text` between occurrences of `delimiter`.
-std::vector<std::string> splitString(const std::string& text, const std::string& delimiter);
+// The engine's splitString is the foundation library's.
+using ZUDAVARUVO::splitString;
+
 // The SHA-256 digest of a file as upper-case hexadecimal, or the failure text
 // "Nie udało się policzyć skrótu SHA256 z dokumentu: " and the path.
 std::string getHashFromFile(std::string path);

@@ -441,24 +441,3 @@ bool MrvGuiCtx::removeDir(const QString& path)
   return dir.rmdir(dir.absolutePath());
 }
 
-std::vector<std::string> splitString(const std::string& text, const std::string& delimiter)
-{
-  std::vector<std::string> pieces;
-  if (delimiter.empty()) {
-    // No delimiter to search for: the text is one piece.
-    if (!text.empty())
-      pieces.push_back(text);
-    return pieces;
-  }
-  std::string::size_type pos = 0;
-  while (pos < text.size()) {
-    const auto hit = text.find(delimiter, pos);
-    const auto end = hit == std::string::npos ? text.size() : hit;
-    if (end > pos)
-      pieces.push_back(text.substr(pos, end - pos));
-    if (hit == std::string::npos)
-      break;
-    pos = hit + delimiter.size();
-  }
-  return pieces;
-}

@@ -560,7 +560,7 @@ TEST_F(EngineTasksToken, ProtectOnATokenThroughTheWorker)
   engine->eventReceiver = nullptr;
   ASSERT_EQ(1u, run.results.size());
   EXPECT_LE(run.results[0]->taskResults.front().code, 10)
-      << run.results[0]->taskResults.front().text->toStdString() << "\nquestions " << run.pinQuestions << "\n" << engine->coreReportText.toStdString() << mrvReportText(engine->ctx);
+      << run.results[0]->taskResults.front().text->toStdString() << "\n" << engine->coreReportText.toStdString();
   EXPECT_EQ(0, run.pinQuestions);
   std::string log;
   ASSERT_TRUE(suitetest::run(work,

@@ -115,22 +115,7 @@ QString expectedSummary(const suitetest::ScratchDir& dir, const std::string& der
          QString::fromStdString(serial.substr(serial.find('=') + 1)) + QStringLiteral(" (HEX)\n");
 }
 
-class CertificateSummaryTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { material_ = new Material; }
-  static void TearDownTestSuite()
-  {
-    delete material_;
-    material_ = nullptr;
-  }
-  void SetUp() override
-  {
-    SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_EQ("", material_->failed);
-  }
-
-  inline static Material* material_ = nullptr;
-};
+class CertificateSummaryTest : public viewerstest::WithMaterial<Material> {};
 
 TEST_F(CertificateSummaryTest, MatchesOpensslFieldByField)
 {

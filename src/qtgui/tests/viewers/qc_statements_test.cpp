@@ -186,22 +186,7 @@ public:
   std::string failed;
 };
 
-class QcStatementsTextTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { material_ = new Material; }
-  static void TearDownTestSuite()
-  {
-    delete material_;
-    material_ = nullptr;
-  }
-  void SetUp() override
-  {
-    SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_EQ("", material_->failed);
-  }
-
-  inline static Material* material_ = nullptr;
-};
+class QcStatementsTextTest : public viewerstest::WithMaterial<Material> {};
 
 TEST_F(QcStatementsTextTest, DescribesEveryStatementButComplianceInOrder)
 {

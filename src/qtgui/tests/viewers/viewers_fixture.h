@@ -35,4 +35,24 @@ inline std::string opensslSays(const suitetest::ScratchDir& dir, const std::stri
   return out;
 }
 
+// A suite whose certificates (made once by the openssl command line) are the
+// `M` made before its first test; M has `failed`, empty when all went well.
+template <class M>
+class WithMaterial : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { material_ = new M; }
+  static void TearDownTestSuite()
+  {
+    delete material_;
+    material_ = nullptr;
+  }
+  void SetUp() override
+  {
+    SUITE_NEED_PROGRAM("openssl", "openssl");
+    ASSERT_EQ("", material_->failed);
+  }
+
+  inline static M* material_ = nullptr;
+};
+
 }  // namespace viewerstest
