@@ -131,6 +131,29 @@ public:
   QString getPkcs11LibraryList();
   QString getMrvProfilePkcs11TokenName();
 
+  // Settings that live in the signing profile (GUI thread): each change is
+  // made on `profile`, which is then written to its file at once. The core's
+  // code; a refused change writes nothing.
+  int deleteProxyInt();
+  int addProxyInt(const QString& host, int port, const QString& user, const QString& password);
+  int setUseSystemProxySettingsInt(bool use);
+  int deleteVardoConfigurationInt();
+  int addVardoConfigurationInt(const QString& address, const QString& sealId, const QString& user);
+  // The remote-seal configuration of `profile`: 0 with the three outputs set,
+  // else the core's code with the outputs left alone.
+  int getVardoConfigurationInt(QString* address, QString* sealId, QString* user);
+  // Tests the remote-seal service through ctx: the user's text of the
+  // failure, empty when the connection works.
+  QString testVardoConnection();
+  // The card service's TLS context (tlsCtx), made once per process with the
+  // proxy of `profile` and the trust anchors of GuiCardServiceCertPath; false
+  // (after a message box) when it cannot be made, and no context is kept.
+  bool initMrvCtxTLS();
+  // Installs the certificates of GuiCardServiceCertPath in `c`: a self-signed
+  // CA as a trust point, any other into the database. False (after a message
+  // box) at the first that fails.
+  bool loadTLSCCKcertificate(MRVctx* c);
+
   // Authentication and PIN entry (GUI thread). Prepares the working
   // context's profile, asks the PINs the core reports as missing (when
   // `askPin`), authenticates and keeps the typed PIN as the PIN policy says.
