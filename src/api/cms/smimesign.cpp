@@ -523,9 +523,18 @@ int SMIMEctx::signResultToApi(int km, bool raw)
   case 31:
   case 36: return 130;
   case 37: return 131;
+  case 48:
+    reportError("Brak PINu tokena zawierającego klucz do podpisywania");
+    return 35;
   case 51: return 150;
   case 53: return 151;
   case 60: return 165;
+  case 77:
+    reportError("Token odrzucił długość klucza do podpisywania");
+    return 197;
+  case 78:
+    reportError("Upłynął czas ważności PINu tokena zawierającego klucz do podpisywania");
+    return 207;
   default: break;
   }
   if (raw)

@@ -240,11 +240,24 @@ int KeyManager::openSessionAndLogin(int pinKind)
         return openPKCS11TokenSession("", -1, false);
     KMPin& pin = signing ? sgnPin : decPin;
     bool& external = signing ? externalSgnPin : externalEncPin;
-    const int rc = contextPin(pinKind, pin, &external, true);
-    if (rc == 41)
-        return signing ? EKM_NO_SGN_PIN : EKM_NO_DEC_PIN;
-    if (rc != 0)
+    // A PIN stored in the context wins; without one, the PIN that opening the
+    // session already took from the context (a PIN kept for one use is gone
+    // from the context by now) serves the login.
+    KMPin fresh;
+    KMPinGuard freshGuard(&fresh);
+    bool freshExternal = false;
+    const int rc = contextPin(pinKind, fresh, &freshExternal, true);
+    if (rc == 0) {
+        if (!freshExternal) {
+            kmWipe(pin);
+            pin.assign(fresh.data(), fresh.size());
+        }
+        external = freshExternal;
+    } else if (rc != 41) {
         internalError();
+    } else if (pin.empty()) {
+        return signing ? EKM_NO_SGN_PIN : EKM_NO_DEC_PIN;
+    }
     const int open = openPKCS11TokenSession(signing ? sgnTokenDesc : decTokenDesc,
                                             signing ? sgnSlotIdx : decSlotIdx, false);
     if (open != EKM_OK)

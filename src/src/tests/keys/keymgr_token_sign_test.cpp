@@ -182,6 +182,42 @@ TEST_F(KeyMgrTokenSignSoftHsm, EcdsaSignatureVerifiesWithOpenssl)
   EXPECT_EQ(EKM_KEY_NOT_FOUND, km.pkcs11ECDSASignDigest(digest.data(), LV_HASH_DHF_ALGO_SHA256, sig.data(), len));
 }
 
+// A PIN stored for one use is taken from the context when the session opens;
+// the message signature on the token then logs in with that PIN. Without a
+// PIN anywhere the signature is refused as a missing signing PIN.
+TEST_F(KeyMgrTokenSignSoftHsm, MessageSignatureUsesThePinTakenForTheSession)
+{
+  for (const char* scheme : {"ec", "rsa"}) {
+    SCOPED_TRACE(scheme);
+    const bool ec = std::string(scheme) == "ec";
+    ProfileSpec want;
+    want.lib = kSoftHsm;
+    KeyManager& km = makeCtx(want).keyManager;
+    ASSERT_EQ(EKM_OK, km.deviceInit());
+    ASSERT_EQ(E_P11D_OK, km.pkcs11Dev.initSlots(1));
+    std::strcpy(km.sgnTokenDesc, label32("suite").c_str());
+    km.signCert = loadCert(dir_->file(std::string("cert") + scheme + ".der"));
+    km.selectedSignKeyId = {static_cast<unsigned char>(ec ? 0x02 : 0x01)};
+    km.keyFlags |= KMF_SIGN_KEY;
+    const Bytes digest = digestOf("sha256", "signed attributes");
+    MsgCtx msg;
+    Bytes sig(32768);
+    int len = static_cast<int>(sig.size());
+    EXPECT_EQ(EKM_NO_SGN_PIN, km.createMsgSignature(&msg, digest.data(), 32, sig.data(), len,
+                                                    LV_HASH_DHF_ALGO_SHA256, nullptr));
+
+    ASSERT_TRUE(ctx->setPIN(1, "1234", 4));
+    ASSERT_EQ(EKM_OK, km.openSession(0x2));
+    ASSERT_FALSE(ctx->pins[0].stored) << "the PIN was meant for one use";
+    ASSERT_EQ(EKM_OK, km.createMsgSignature(&msg, digest.data(), 32, sig.data(), len, LV_HASH_DHF_ALGO_SHA256,
+                                            nullptr));
+    sig.resize(static_cast<std::size_t>(len));
+    verify(std::string("openssl pkeyutl -verify -pubin -inkey pub") + scheme + ".pem" +
+               (ec ? "" : " -pkeyopt digest:sha256") + " -in in.bin -sigfile sig.bin",
+           digest, sig);
+  }
+}
+
 TEST_F(KeyMgrTokenSignSoftHsm, DecryptsWhatOpensslEncrypts)
 {
   KeyManager& km = loggedIn("rsa");
