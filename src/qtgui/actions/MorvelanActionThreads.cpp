@@ -1,8 +1,14 @@
 #include "actions/MorvelanActionThreads.h"
 
+#include <QDateTime>
+
 #include <stdexcept>
 
+#include "libut/Logger.h"
+#include "cards/Pkcs11Utils.h"
 #include "engine/MrvGuiCtx.h"
+#include "src/api/core/mrvlog.h"
+#include "src/api/core/pinapi.h"
 
 namespace {
 MrvGuiCtx& engine()
@@ -12,6 +18,37 @@ MrvGuiCtx& engine()
   return *mrvGuiCtx;
 }
 }  // namespace
+
+int ActionThreadSignature::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)
+{
+  MrvGuiCtx& e = engine();
+  int code = 0;
+  switch (t->opType) {
+    case MRV_OP_ADD_SIGNATURE:
+      code = e.addSignature(t, event);
+      break;
+    case MRV_OP_SEAL:
+      code = e.seal(t, event);
+      break;
+    default:
+      code = e.sign(t, event);
+      break;
+  }
+  bool remote = false;
+  if (t->opType == MRV_OP_SEAL || e.profileType != MRVPROFILE_TYPE_PKCS11 ||
+      mrvSignTokenIsTolvo(e.ctx, &remote) != 0 || !remote)
+    return code;
+  QString validTo;
+  if (Pkcs11Utils::Instance().getTokenValidityTime(validTo, QStringLiteral("tolvo")) != 0)
+    Logger::get().info("ActionThreadSignature::task could not get token validity time");
+  const QString limit = QDateTime::currentDateTimeUtc().addSecs(10).toString(QStringLiteral("yyyyMMddHHmmss"));
+  if (validTo.isEmpty() || validTo < limit) {
+    e.clearPinInt();
+    (void)mrvLogoutDevice(e.ctx);
+    (void)mrvCleanPIN(e.ctx, 1);
+  }
+  return code;
+}
 
 int ActionThreadAddSignature::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)
 {
@@ -38,6 +75,11 @@ int ActionThreadAddArchiveForm::task(QSharedPointer<MVTaskParam> t, MVResultEven
 int ActionThreadProtect::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)
 {
   return engine().createPkcs7SignatureAndEncrypt(t, addrList, addrListLength, event);
+}
+
+MorvelanAbstractActionQThread* MorvelanSignatureThreadFactory::createQThread(QWidget* receiver)
+{
+  return new ActionThreadSignature(receiver);
 }
 
 MorvelanAbstractActionQThread* MorvelanAddSignatureThreadFactory::createQThread(QWidget* receiver)

@@ -4,6 +4,16 @@
 // creates its worker for the widget that receives the worker's events.
 #include "actions/MorvelanAbstractActionQThread.h"
 
+// Signs or seals a file (signing dialog): operation 5 adds a signature,
+// 12 seals, any other signs. After a signature on a remote-signing token
+// whose validity ends within 10 seconds (or cannot be read), the cached PINs
+// are forgotten and the device logged out, so that the next task asks again.
+class ActionThreadSignature : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadSignature(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+};
+
 // Adds a signature to a signed file (add-signature dialog).
 class ActionThreadAddSignature : public MorvelanAbstractActionQThread {
 public:
@@ -56,6 +66,11 @@ public:
 private:
   char* addrList = nullptr;
   long addrListLength = 0;
+};
+
+class MorvelanSignatureThreadFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
 };
 
 class MorvelanAddSignatureThreadFactory : public MorvelanAbstractActionQThreadFactory {

@@ -291,6 +291,23 @@ public:
                     SignatureFileFormat fileFormat, SgnTypeGui type);
   int addSignature(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
   int extractDocument(QSharedPointer<MVTaskParam> task);
+  // Signing and sealing one task (worker thread): the signature (or the
+  // service's seal) of `input` in the task's format and packaging written to
+  // `temporary`, with a signature time-stamp above level 4; a signature is
+  // then extended to the LONG (9) or archive (12) form, recorded in `event`
+  // as operation 8 or 9. The code of the signature or seal itself; on a
+  // failure no working file is left.
+  int sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
+  int seal(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
+  // The visible signature's JPEG image, three times the appearance's size
+  // (sides swapped on a page turned by 90 or 270 degrees, and a seal's image
+  // turned back), in the appearance's image stream. False, with no image left
+  // there, when none can be made.
+  bool prepareSignArea(PdfSigAppCtx* appearance, bool seal);
+  // The remote-seal service's names of the formats and packagings; a value
+  // without a name is sent as the empty name.
+  static const QMap<int, QString> signatureFormatMap;
+  static const QMap<int, QString> signatureTypeMap;
   // Report lines of a verification: the kinds and types of the file's
   // signatures, and the document's SHA-256 digest.
   void addFullSignTypeReport(QSharedPointer<MVTaskParam> task);

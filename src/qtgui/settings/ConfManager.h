@@ -76,6 +76,14 @@ public:
   std::map<std::string, SignatureFileExtProfile> sealExtensions;
 
   // Values of the current run, never saved.
+  // The signature policy set by the settings' policy page: the switch, the
+  // policy identifier (dotted), its URL, the Base64 digest of the policy and
+  // the digest's algorithm in the interface's numbering.
+  bool SigPolicyOn = false;
+  std::string SigPolicyId;
+  std::string SigPolicyUrl;
+  std::string SigPolicyHash;
+  long SigPolicyHashAlgo = 0;
   std::string outputFolder;          // empty: results go next to their inputs
   std::string chosenCertificateId;   // in/out of the certificate selection
 };

@@ -1,0 +1,491 @@
+// Signing and sealing one task: the signature in the task's format (XAdES,
+// CAdES as CMS or S/MIME, PAdES with or without a visible signature, ASiC)
+// written to the task's working file and extended to the LONG or archive
+// form when asked; the seal made by the remote-seal service; and the image
+// of a visible signature.
+#include "engine/MrvGuiCtx.h"
+
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMutexLocker>
+#include <QTextCodec>
+#include <QTransform>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "actions/MVResultEvent.h"
+#include "libut/File.h"
+#include "settings/ConfManager.h"
+#include "src/api/core/mrvlog.h"
+#include "src/api/core/optapi.h"
+#include "src/api/core/pinapi.h"
+#include "src/api/messages/detachedapi.h"
+#include "src/api/protect/pdfprotectapi.h"
+#include "src/api/protect/protectapi.h"
+#include "src/api/seals/sealapi.h"
+#include "src/api/xml/mvxmlapi.h"
+#include "src/mime/mimetypes.h"
+#include "src/pdf/pdfappearance.h"
+#include "src/pdf/pdfsigner.h"
+
+#ifndef MORVELAN_TOLVOCONFIGURATION
+#include "cardservice/RezedeificationLogger.h"
+#endif
+
+const QMap<int, QString> MrvGuiCtx::signatureFormatMap = {
+    {SGN_FORMAT_XADES, QStringLiteral("XAdES")},
+    {SGN_FORMAT_CADES_CMS, QStringLiteral("CAdES")},
+    {SGN_FORMAT_PADES, QStringLiteral("PAdES")},
+    {SGN_FORMAT_PADES_VISIBLE, QStringLiteral("PAdES")},
+};
+
+const QMap<int, QString> MrvGuiCtx::signatureTypeMap = {
+    {SGN_TYPE_ENVELOPING, QStringLiteral("ENVELOPING")},
+    {SGN_TYPE_DETACHED, QStringLiteral("DETACHED")},
+    {SGN_TYPE_ENVELOPED, QStringLiteral("ENVELOPED")},
+};
+
+namespace {
+
+// Message flags.
+constexpr int kMsgSign = 0x2;
+constexpr int kMsgAddTimeStamp = 0x40;
+
+// Context options: plain CMS instead of S/MIME, Base64 output, and the
+// version of the signing-certificate attribute.
+constexpr long kOptPlainCms = 7;
+constexpr long kOptBase64Output = 8;
+constexpr long kOptSigningCertificateVersion = 45;
+
+// XML context options.
+constexpr unsigned kXmlOptSignatureKind = 0;
+constexpr unsigned kXmlOptCommitmentType = 3;
+constexpr unsigned kXmlOptAsic = 6;
+// The enveloped transform that leaves the signatures of the document out.
+constexpr int kTransformEnvelopedXPath = 11;
+constexpr int kDataObjectMimeType = 2;
+
+// Interface codes.
+constexpr int kInvalidParameter = 20;
+constexpr int kCannotOpen = 56;
+constexpr int kCannotCreate = 57;
+constexpr int kInternalError = 141;
+constexpr int kXmlNotWellFormed = 183;
+constexpr int kNoFolderPermission = 238;
+
+// Above the basic form a signature time-stamp is added; the two extended
+// forms made after the signature.
+constexpr std::int64_t kBesForm = 4;
+constexpr std::int64_t kLongForm = 9;
+constexpr std::int64_t kArchiveForm = 12;
+
+// The engine's code of a working file that could not be renamed.
+constexpr int kRenameFailed = -6;
+
+struct XmlCtxRelease {
+  void operator()(MVxmlCtx* c) const { (void)mvXmlFreeCtx(c); }
+};
+using XmlCtx = std::unique_ptr<MVxmlCtx, XmlCtxRelease>;
+
+QByteArray local(const MrvGuiCtx& engine, const QString& path)
+{
+  return engine.utf8Codec != nullptr ? engine.utf8Codec->fromUnicode(path) : path.toUtf8();
+}
+
+// A file that cannot be created because its folder refuses writing is told
+// as such.
+int outputCode(int rc, const QString& path)
+{
+  if (rc != kCannotCreate)
+    return rc;
+  const QString dir = QFileInfo(path).absolutePath();
+  return ::access(QFile::encodeName(dir).constData(), W_OK) != 0 ? kNoFolderPermission : rc;
+}
+
+bool policyOn(const MrvGuiCtx& engine) { return engine.settings != nullptr && engine.settings->SigPolicyOn; }
+
+int setCmsPolicy(MrvGuiCtx& engine)
+{
+  if (!policyOn(engine))
+    return 0;
+  const ConfManager& s = *engine.settings;
+  return mrvSetSigPolicy(engine.ctx, s.SigPolicyId.c_str(), static_cast<HashAlgo>(s.SigPolicyHashAlgo),
+                         s.SigPolicyHash.c_str(), nullptr);
+}
+
+// The MIME type of a file by its suffix, as the data object's format of a
+// reference.
+int setMimeType(MVxmlRef* reference, const QString& suffix)
+{
+  void* format = nullptr;
+  int rc = mvXmlGetDataObjectFormat(reference, &format);
+  if (rc > 10)
+    return rc;
+  std::string mime;
+  getMimeTypeForFileExtension(suffix.toStdString(), mime);
+  return mvXmlAddDataObjectFormatType(format, kDataObjectMimeType, mime.c_str());
+}
+
+QString suffixOf(const QString& path) { return QFileInfo(path).suffix(); }
+
+// The input's detached reference in an XML context, with its MIME type.
+int addDetached(MVxmlCtx* xml, const QByteArray& path, const QString& name)
+{
+  MVxmlDoc* document = nullptr;
+  int rc = mvXmlLoadDocFile(xml, path.constData(), XML_DOC_BINARY, &document);
+  if (rc > 10)
+    return rc;
+  MVxmlRef* reference = nullptr;
+  if ((rc = mvXmlAddDetachedRef(document, path.constData(), &reference)) > 10)
+    return rc;
+  return setMimeType(reference, suffixOf(name));
+}
+
+// Signs the context's references and saves the result; a warning of the
+// signing stands unless the save fails.
+int signAndSave(MrvGuiCtx& engine, MVxmlCtx* xml, MVxmlDoc* document, const QByteArray& placement, int timeStamp,
+                const MVTaskParam& task)
+{
+  int rc = mvXmlSign(engine.ctx, xml, document, placement.isEmpty() ? nullptr : placement.constData(), timeStamp);
+  if (rc > 10)
+    return rc;
+  const int saved = outputCode(mvXmlSaveFile(xml, local(engine, task.temporary).constData()), task.temporary);
+  return saved != 0 ? saved : rc;
+}
+
+int signXades(MrvGuiCtx& engine, MVTaskParam& task, int timeStamp)
+{
+  MVxmlCtx* raw = nullptr;
+  int rc = mvXmlCreateCtx(&raw);
+  if (rc != 0)
+    return rc;
+  XmlCtx xml(raw);
+  const ConfManager* s = engine.settings;
+  const std::int32_t commitment = s != nullptr ? static_cast<std::int32_t>(s->GuiCommitmentType) : 0;
+  if ((rc = mvXmlSetOption(xml.get(), kXmlOptCommitmentType, &commitment, sizeof commitment)) > 10)
+    return rc;
+  if (policyOn(engine) &&
+      (rc = mvXmlSetSigPolicy(xml.get(), s->SigPolicyId.c_str(), static_cast<int>(s->SigPolicyHashAlgo),
+                              s->SigPolicyHash.c_str(), s->SigPolicyUrl.c_str())) > 10)
+    return rc;
+  const bool v2 = s != nullptr && s->SigningCertificateV2;
+  if ((rc = mrvSetOption(engine.ctx, kOptSigningCertificateVersion, v2 ? 2 : 1)) > 10)
+    return rc;
+
+  const QByteArray input = local(engine, task.input);
+  MVxmlDoc* document = nullptr;
+  MVxmlRef* reference = nullptr;
+  switch (task.signatureType) {
+    case SGN_TYPE_ENVELOPING: {
+      const XmlDocType mode = s != nullptr && s->GuiEnvelopeXmlDocAsBinary ? XML_DOC_BINARY : XML_DOC_DETECT;
+      if ((rc = mvXmlLoadDocFile(xml.get(), input.constData(), mode, &document)) > 10)
+        return rc;
+      if ((rc = mvXmlAddEnvelopingRef(document, 0, &reference)) > 10)
+        return rc;
+      if ((rc = setMimeType(reference, suffixOf(task.input))) > 10)
+        return rc;
+      return signAndSave(engine, xml.get(), nullptr, QByteArray(), timeStamp, task);
+    }
+    case SGN_TYPE_DETACHED:
+      if ((rc = addDetached(xml.get(), input, task.input)) > 10)
+        return rc;
+      return signAndSave(engine, xml.get(), nullptr, QByteArray(), timeStamp, task);
+    case SGN_TYPE_ENVELOPED: {
+      if (task.xmlSignaturePlacement.isEmpty())
+        task.xmlSignaturePlacement = QStringLiteral("xpointer(/*)");
+      if ((rc = mvXmlLoadDocFile(xml.get(), input.constData(), XML_DOC_XML, &document)) > 10)
+        return rc;
+      if ((rc = mvXmlAddEnvelopedRef(document, "", &reference)) > 10)
+        return rc;
+      if ((rc = mvXmlAddTransform(reference, kTransformEnvelopedXPath, nullptr, 0)) > 10)
+        return rc;
+      if ((rc = setMimeType(reference, QStringLiteral("xml"))) > 10)
+        return rc;
+      if (!task.xmlAttachments.isNull()) {
+        for (const QString& attachment : *task.xmlAttachments)
+          if ((rc = addDetached(xml.get(), local(engine, attachment), attachment)) > 10)
+            return rc;
+      }
+      return signAndSave(engine, xml.get(), document, task.xmlSignaturePlacement.toLocal8Bit(), timeStamp, task);
+    }
+    default:
+      return kInvalidParameter;
+  }
+}
+
+int signAsic(MrvGuiCtx& engine, MVTaskParam& task, int timeStamp)
+{
+  MVxmlCtx* raw = nullptr;
+  int rc = mvXmlCreateCtx(&raw);
+  if (rc != 0)
+    return rc;
+  XmlCtx xml(raw);
+  const std::int32_t commitment =
+      engine.settings != nullptr ? static_cast<std::int32_t>(engine.settings->GuiCommitmentType) : 0;
+  if (commitment != 0 &&
+      (rc = mvXmlSetOption(xml.get(), kXmlOptCommitmentType, &commitment, sizeof commitment)) > 10)
+    return rc;
+  const std::int64_t on = 1;
+  if ((rc = mvXmlSetOption(xml.get(), kXmlOptSignatureKind, &on, sizeof on)) > 10 ||
+      (rc = mvXmlSetOption(xml.get(), kXmlOptAsic, &on, sizeof on)) > 10)
+    return rc;
+  if ((rc = addDetached(xml.get(), local(engine, task.input), task.input)) > 10)
+    return rc;
+  return signAndSave(engine, xml.get(), nullptr, QByteArray(), timeStamp, task);
+}
+
+// Fits the appearance's rectangle to its page of the PDF `path`; the input
+// is closed again before the signing opens it.
+int fitAppearance(const QByteArray& path, PdfSigAppCtx* appearance)
+{
+  File in;
+  if (in.open(path.constData(), "rb") != 0)
+    return kCannotOpen;
+  int rc = kInternalError;
+  try {
+    PdfSigner signer(nullptr);
+    signer.appCtx = appearance;
+    rc = signer.adjustDimensions(&in);
+  } catch (const std::exception&) {
+    rc = kInternalError;
+  }
+  in.close();
+  return rc;
+}
+
+bool hasRectangle(const PdfSigAppCtx& a) { return a.width > 0 && a.height > 0; }
+
+int signPades(MrvGuiCtx& engine, MVTaskParam& task, int flags)
+{
+  int rc = setCmsPolicy(engine);
+  if (rc > 10)
+    return rc;
+  const QByteArray input = local(engine, task.input);
+  const QByteArray temporary = local(engine, task.temporary);
+  PdfSigAppCtx* appearance = nullptr;
+  if (hasRectangle(task.appearance)) {
+    if ((rc = fitAppearance(input, &task.appearance)) != 0)
+      return rc;
+    // A rectangle too small for an image would give an invisible signature
+    // where a visible one was asked for.
+    if (!engine.prepareSignArea(&task.appearance, false))
+      return kInvalidParameter;
+    appearance = &task.appearance;
+  }
+  rc = mrvProtectPdfFile(engine.ctx, nullptr, input.constData(), temporary.constData(), flags, appearance);
+  return outputCode(rc, task.temporary);
+}
+
+int signCades(MrvGuiCtx& engine, MVTaskParam& task, int flags, int timeStamp)
+{
+  const int rc = setCmsPolicy(engine);
+  if (rc > 10)
+    return rc;
+  const QByteArray input = local(engine, task.input);
+  const QByteArray temporary = local(engine, task.temporary);
+  if (task.signatureType == SGN_TYPE_DETACHED)
+    return mrvDetachedSignMessageFile(engine.ctx, input.constData(), temporary.constData(), timeStamp);
+  return mrvProtectMessageFile(engine.ctx, nullptr, input.constData(), temporary.constData(), flags);
+}
+
+// The file format of the signature just made, for its extension.
+SignatureFileFormat formatOfSignature(SgnFormatGui format)
+{
+  switch (format) {
+    case SGN_FORMAT_XADES:
+      return SIG_XML;
+    case SGN_FORMAT_CADES_SMIME:
+      return SIG_SMIME;
+    case SGN_FORMAT_PADES:
+    case SGN_FORMAT_PADES_VISIBLE:
+      return SIG_PDF;
+    case SGN_FORMAT_ASIC:
+      return SIG_ASIC;
+    default:
+      return SIG_PKCS7_SIGNED_DATA;
+  }
+}
+
+}  // namespace
+
+int MrvGuiCtx::sign(QSharedPointer<MVTaskParam> task, MVResultEvent* event)
+{
+  if (task.isNull())
+    return kInvalidParameter;
+  const int timeStamp = task->signatureForm > kBesForm ? 1 : 0;
+  const int flags = kMsgSign | (timeStamp != 0 ? kMsgAddTimeStamp : 0);
+
+  int rc = 0;
+  switch (task->signatureFormat) {
+    case SGN_FORMAT_CADES_CMS:
+      rc = mrvSetOption(ctx, kOptPlainCms, 1);
+      break;
+    case SGN_FORMAT_CADES_SMIME:
+      rc = mrvSetOption(ctx, kOptPlainCms, 0);
+      if (rc <= 10)
+        rc = mrvSetOption(ctx, kOptBase64Output, 1);
+      break;
+    default:
+      break;
+  }
+  if (rc <= 10) {
+    try {
+      switch (task->signatureFormat) {
+        case SGN_FORMAT_PADES:
+        case SGN_FORMAT_PADES_VISIBLE:
+          rc = signPades(*this, *task, flags);
+          break;
+        case SGN_FORMAT_XADES:
+          rc = signXades(*this, *task, timeStamp);
+          break;
+        case SGN_FORMAT_ASIC:
+          rc = signAsic(*this, *task, timeStamp);
+          break;
+        default:
+          rc = signCades(*this, *task, flags, timeStamp);
+          break;
+      }
+    } catch (const std::exception&) {
+      rc = kInternalError;
+    }
+  }
+  setReportText(QString());
+  if (rc > 10) {
+    // A failed signature leaves no working file (never the input, nor an
+    // output that was there before).
+    removeWorkingFiles(task);
+    return rc;
+  }
+
+  if (task->signatureForm == kLongForm || task->signatureForm == kArchiveForm) {
+    const bool archive = task->signatureForm == kArchiveForm;
+    // The extension reads the signature just made and the documents it
+    // references outside itself.
+    QStringList documents{task->input};
+    const SignatureFileFormat format = formatOfSignature(task->signatureFormat);
+    if (format == SIG_XML && task->signatureType == SGN_TYPE_ENVELOPED)
+      documents = task->xmlAttachments.isNull() ? QStringList() : *task->xmlAttachments;
+    const QString extended = task->temporary + QStringLiteral(".001");
+    int formRc = archive ? addArchiveInt(documents, task->temporary, extended, format, task->signatureType)
+                         : addLongInt(documents, task->temporary, extended, format, task->signatureType);
+    const QByteArray extendedBytes = local(*this, extended);
+    if (formRc <= 10) {
+      // rename(2) puts the extended signature in place in one step; when it
+      // fails the signature stays as it was.
+      if (std::rename(extendedBytes.constData(), local(*this, task->temporary).constData()) != 0) {
+        formRc = kRenameFailed;
+        QFile::remove(extended);
+      }
+    } else {
+      QFile::remove(extended);
+    }
+    setReportText(QString());
+    if (event != nullptr)
+      event->addResult(formRc, getMrvReportText(), archive ? MRV_OP_ADD_ARCHIVE : MRV_OP_ADD_LONG, false);
+  }
+
+  if (settings != nullptr) {
+    bool logout = false;
+    {
+      QMutexLocker lock(&pinMutex);
+      logout = settings->GuiPinQueryType == ConfManager::PinAskEveryTime;
+    }
+    if (logout)
+      (void)mrvLogoutDevice(ctx);
+  }
+  return rc;
+}
+
+int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
+{
+  if (task.isNull())
+    return kInvalidParameter;
+#ifndef MORVELAN_TOLVOCONFIGURATION
+  RezedeificationLogger::info("MrvGuiCtx::seal BEGIN");
+#endif
+  if (task->signatureType == SGN_TYPE_NONE)
+    task->signatureType = SGN_TYPE_ENVELOPING;
+  const QByteArray format = signatureFormatMap.value(task->signatureFormat).toUtf8();
+  const QByteArray packaging = signatureTypeMap.value(task->signatureType).toUtf8();
+  const QByteArray level = task->signatureForm > kBesForm ? QByteArrayLiteral("T") : QByteArrayLiteral("BES");
+#ifndef MORVELAN_TOLVOCONFIGURATION
+  RezedeificationLogger::info((QByteArrayLiteral("MrvGuiCtx::seal signatureFormat: ") + format +
+                               " ,signatureType: " + packaging + " ,signatureForm: " + level)
+                                  .constData());
+  RezedeificationLogger::info((QByteArrayLiteral("MrvGuiCtx::seal signatureFormat: ") +
+                               QByteArray::number(static_cast<int>(task->signatureFormat)) + " ,signatureType: " +
+                               QByteArray::number(static_cast<int>(task->signatureType)))
+                                  .constData());
+#endif
+  const QByteArray input = local(*this, task->input);
+  const QByteArray temporary = local(*this, task->temporary);
+
+  int rc = 0;
+  if (task->signatureFormat == SGN_FORMAT_XADES && task->signatureType == SGN_TYPE_ENVELOPED) {
+    // An enveloped seal needs a well-formed XML document.
+    MVxmlCtx* raw = nullptr;
+    rc = mvXmlCreateCtx(&raw);
+    XmlCtx xml(raw);
+    MVxmlDoc* document = nullptr;
+    if (rc == 0 && (rc = mvXmlLoadDocFile(xml.get(), input.constData(), XML_DOC_XML, &document)) > 10)
+      setReportText(QString());
+    else if (rc <= 10)
+      rc = mvCheckXMLFile(ctx, xml.get(), document) == kXmlNotWellFormed ? kXmlNotWellFormed : 0;
+  }
+  if (rc <= 10) {
+    const PdfSigAppCtx* appearance = nullptr;
+    rc = 0;
+    if (task->signatureFormat == SGN_FORMAT_PADES_VISIBLE && hasRectangle(task->appearance)) {
+      // The fit is best effort: the service places the seal as given.
+      if (fitAppearance(input, &task->appearance) == kCannotOpen)
+        rc = kCannotOpen;
+      else if (!prepareSignArea(&task->appearance, true))
+        rc = kInvalidParameter;
+      appearance = &task->appearance;
+    }
+    if (rc == 0)
+      rc = mrvSignSeal(ctx, input.constData(), temporary.constData(), format.constData(), packaging.constData(),
+                       level.constData(), appearance);
+  }
+  if (rc > 10 && !task->temporary.isEmpty() && task->temporary != task->input && QFileInfo::exists(task->temporary))
+    QFile::remove(task->temporary);
+#ifndef MORVELAN_TOLVOCONFIGURATION
+  RezedeificationLogger::info(("MrvGuiCtx::seal END return:" + std::to_string(rc)).c_str());
+#endif
+  return rc;
+}
+
+bool MrvGuiCtx::prepareSignArea(PdfSigAppCtx* appearance, bool seal)
+{
+  if (appearance == nullptr)
+    return false;
+  const QString name = getNamefromCert(seal);
+  const int rotation = ((appearance->rotation % 360) + 360) % 360;
+  const int w = static_cast<int>(appearance->width * 3);
+  const int h = static_cast<int>(appearance->height * 3);
+  QImage image = rotation == 0 || rotation == 180 ? makeImageFromTxt(w, h, name, seal)
+                                                  : makeImageFromTxt(h, w, name, seal);
+  if (!image.isNull() && seal && rotation != 0)
+    image = image.transformed(QTransform().rotate((360 - rotation) % 360), Qt::FastTransformation);
+  QByteArray jpeg;
+  if (!image.isNull()) {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG", 100))
+      jpeg.clear();
+  }
+  if (jpeg.isEmpty()) {
+    appearance->imageData.free_mem();
+    appearance->imageWidth = appearance->imageHeight = 0;
+    return false;
+  }
+  return mrvSetPdfSigAppImage(appearance, jpeg.constData(), jpeg.size(), image.width(), image.height()) == 0;
+}

@@ -1,0 +1,202 @@
+// Whole signing runs: tasks made as the signing dialog makes them, built by
+// the engine and carried out one at a time by the signing worker on the
+// global thread pool, the PIN asked through the question protocol; the
+// results moved into place and checked by the peers. Key file and SoftHSM;
+// a visible PAdES signature whose ink stays inside its rectangle.
+#include <QThreadPool>
+
+#include <cstdio>
+#include <functional>
+#include <iterator>
+
+#include "actions/MorvelanActionThreads.h"
+#include "sign_fixture.h"
+#include "task_run.h"
+
+namespace {
+
+using tasktest::TaskRun;
+
+class EngineSignE2E : public signtest::EngineSign {
+protected:
+  bool runToEnd(TaskRun& run, const char* password)
+  {
+    engine->eventReceiver = &run;
+    engine->opType = MRV_OP_SIGN;
+    run.password = QString::fromLatin1(password);
+    // An output that is its own input (PDF, enveloped XML) is replaced.
+    run.overwriteAnswers.assign(16, 1);
+    run.start();
+    const bool ended = guitest::spinUntil([&] { return run.done; }, 180000);
+    QThreadPool::globalInstance()->waitForDone(20000);
+    engine->eventReceiver = nullptr;
+    return ended;
+  }
+  void expectNoWorkingFiles() const
+  {
+    for (const QString& name : QDir(QString::fromStdString(work.path())).entryList(QDir::Files | QDir::Hidden))
+      EXPECT_FALSE(name.endsWith(".rpr") || name.endsWith(".001") || name.endsWith(".rpm")) << name.toStdString();
+  }
+  // Every task of the run succeeded.
+  static void expectSucceeded(const TaskRun& run, std::size_t count)
+  {
+    ASSERT_EQ(count, run.results.size());
+    for (const auto& t : run.results) {
+      ASSERT_FALSE(t->taskResults.isEmpty());
+      const MVTaskResult& r = t->taskResults.front();
+      EXPECT_LE(r.code, 10) << t->input.toStdString() << ": " << (r.text ? r.text->toStdString() : "");
+      for (int i = 1; i < t->taskResults.size(); ++i)
+        EXPECT_LE(t->taskResults[i].code, 10) << t->input.toStdString() << " result " << i;
+    }
+  }
+
+  // The first page of `pdf` at 72 dpi: the box of its non-white pixels as
+  // "x0 y0 x1 y1" (top-left origin), or "none".
+  std::string inkBox(const std::string& pdf)
+  {
+    std::string log;
+    if (!sh("pdftoppm -r 72 -f 1 -l 1 " + pdf + " page 2>&1", &log)) {
+      ADD_FAILURE() << log;
+      return std::string();
+    }
+    if (!sh("/usr/bin/python3 -c \"\n"
+            "import glob\n"
+            "d = open(sorted(glob.glob('page*.ppm'))[0], 'rb').read()\n"
+            "parts = d.split(None, 4)\n"
+            "w, h = int(parts[1]), int(parts[2])\n"
+            "px = parts[4][-w * h * 3:]\n"
+            "xs, ys = [], []\n"
+            "for y in range(h):\n"
+            "  row = px[y * w * 3:(y + 1) * w * 3]\n"
+            "  for x in range(w):\n"
+            "    if min(row[3 * x:3 * x + 3]) < 200:\n"
+            "      xs.append(x); ys.append(y)\n"
+            "print('%d %d %d %d' % (min(xs), min(ys), max(xs), max(ys)) if xs else 'none')\n\"",
+            &log)) {
+      ADD_FAILURE() << log;
+      return std::string();
+    }
+    return log.substr(0, log.find('\n'));
+  }
+
+  // A visible PAdES task of doc.pdf with its rectangle at (100, 500) of
+  // 200 x 60 points on the 595 x 842 page.
+  QSharedPointer<MVTaskParam> visiblePdfTask()
+  {
+    suitetest::writeFile(file("doc.pdf"), addsigntest::plainPdf());
+    auto t = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 5);
+    t->appearance.page = 1;
+    t->appearance.x = 100;
+    t->appearance.y = 500;
+    t->appearance.width = 200;
+    t->appearance.height = 60;
+    t->appearanceSet = true;
+    return t;
+  }
+  // The ink of the signed page lies inside the rectangle (a pixel of
+  // rounding at its edges) and fills a good part of it.
+  void expectInkInsideRectangle(const std::string& pdf)
+  {
+    const std::string box = inkBox(pdf);
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    ASSERT_EQ(4, std::sscanf(box.c_str(), "%d %d %d %d", &x0, &y0, &x1, &y1)) << box;
+    const int top = 842 - 560;
+    EXPECT_GE(x0, 100 - 1) << box;
+    EXPECT_LE(x1, 300 + 1) << box;
+    EXPECT_GE(y0, top - 1) << box;
+    EXPECT_LE(y1, top + 60 + 1) << box;
+    EXPECT_GT(x1 - x0, 50) << box;
+    EXPECT_GT(y1 - y0, 20) << box;
+  }
+};
+
+// Every format through the signing worker with the key file, at levels 5
+// and 9: each output sits where the engine named it and verifies for its
+// peer, the PDF signature is visible inside its rectangle only, no working
+// file is left, and every task and extension succeeded.
+TEST_F(EngineSignE2E, EveryFormatWithTheKeyFile)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
+  struct Doc {
+    const char* name;
+    SgnFormatGui format;
+    SgnTypeGui type;
+    long level;
+  };
+  const Doc docs[] = {
+      {"cms.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 9},
+      {"cmsd.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, 5},
+      {"smime.txt", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING, 5},
+      {"xades.txt", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, 5},
+      {"xadesd.txt", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, 5},
+      {"asic.txt", SGN_FORMAT_ASIC, SGN_TYPE_DETACHED, 5},
+  };
+  QList<QSharedPointer<MVTaskParam>> in;
+  for (const Doc& d : docs) {
+    suitetest::writeFile(file(d.name), content + d.name + "\n");
+    in.append(dialogTask(d.name, d.format, d.type, d.level));
+  }
+  in.append(visiblePdfTask());
+  MorvelanSignatureThreadFactory factory;
+  TaskRun run(&factory);
+  run.queue = build(in);
+  ASSERT_EQ(7u, run.queue.size());
+  const std::list<QSharedPointer<MVTaskParam>> tasks = run.queue;
+  ASSERT_TRUE(runToEnd(run, authtest::kFilePass));
+  expectSucceeded(run, 7);
+
+  std::size_t i = 0;
+  for (const auto& t : tasks) {
+    const std::string out = rel(t->output);
+    SCOPED_TRACE(out);
+    ASSERT_TRUE(exists(out));
+    if (i < std::size(docs)) {
+      EXPECT_EQ("", peerCheck(docs[i].format, docs[i].type, out, docs[i].name));
+    } else {
+      EXPECT_EQ("", peerCheck(SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, out, "doc.pdf"));
+      expectInkInsideRectangle(out);
+    }
+    ++i;
+  }
+  EXPECT_EQ(9, formOf("cms.txt.sig"));
+  EXPECT_EQ(1, timeStampsOfSigner("cmsd.txt.sig"));
+  expectNoWorkingFiles();
+}
+
+// The done-when run: a visible PAdES signature and a CAdES signature at
+// level 12 made on the SoftHSM token of the PKI's signer after the dialog's
+// authentication; pdfsig accepts the PDF, qpdf finds it
+// sound, its ink lies in the rectangle; the CMS signature is in the archive
+// form and verifies for openssl.
+TEST_F(EngineSignE2E, VisiblePadesOnSoftHsm)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
+  useToken();
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    // The signing dialog authenticates on the GUI thread before its run.
+    authtest::PinTyper typer{{authtest::kPinMain}};
+    guitest::ModalAnswerer answerer(std::ref(typer));
+    ASSERT_TRUE(authSign());
+  }
+  suitetest::writeFile(file("cms.txt"), content);
+  MorvelanSignatureThreadFactory factory;
+  TaskRun run(&factory);
+  run.queue = build({visiblePdfTask(), dialogTask("cms.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 12)});
+  ASSERT_EQ(2u, run.queue.size());
+  ASSERT_TRUE(runToEnd(run, authtest::kPinMain));
+  expectSucceeded(run, 2);
+
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, "doc.pdf", "doc.pdf"));
+  expectInkInsideRectangle("doc.pdf");
+  EXPECT_EQ(12, formOf("cms.txt.sig"));
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, "cms.txt.sig", "cms.txt"));
+  expectNoWorkingFiles();
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#pragma once
+// The fixture of signing tasks: the engine of the operation tests (a key file
+// of the openssl-made PKI's signer, its root trusted, the loopback
+// time-stamp authority), tasks made as the signing dialog makes them and
+// built by the engine, a SoftHSM token holding the same signer's key, and the
+// peers' checks of every signature format.
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QTreeWidgetItem>
+
+#include <string>
+
+#include "addsign_fixture.h"
+#include "ops_fixture.h"
+
+namespace signtest {
+
+inline constexpr const char* kPkiToken = "pki";
+inline constexpr const char* kSignedPropertiesId = " --id-attr:Id http://uri.etsi.org/01903/v1.3.2#:SignedProperties ";
+
+class EngineSign : public opstest::EngineOps {
+protected:
+  static void SetUpTestSuite()
+  {
+    opstest::EngineOps::SetUpTestSuite();
+    const formstest::Pki& pki = formstest::Pki::get();
+    if (material_ == nullptr || !material_->failed.empty() || !pki.ok)
+      return;
+    // A token with the PKI's signer: its key and certificate under id 01.
+    const std::string tool = std::string("pkcs11-tool --module ") + authtest::kModule + " --login --pin " +
+                             authtest::kPinMain + " --token-label " + kPkiToken + " ";
+    tokenFailed_ = suitetest::runAll(
+        material_->dir,
+        {std::string("softhsm2-util --init-token --free --label ") + kPkiToken + " --so-pin 12345678 --pin " +
+             authtest::kPinMain,
+         "openssl pkey -in " + pki.dir.file("leaf.key") + " -outform DER -out pki-leaf-key.der",
+         tool + "--write-object pki-leaf-key.der --type privkey --usage-sign --id 01 --label k01",
+         tool + "--write-object " + pki.dir.file("leaf.der") + " --type cert --id 01 --label c01"});
+    PKCS11Device::unloadHandles();
+  }
+
+  void SetUp() override
+  {
+    opstest::EngineOps::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    engine->settings->signatureExtensions["*.*"] = {"*.*", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, false};
+    engine->settings->signatureExtensions["*.PDF"] = {"*.PDF", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, false};
+    engine->settings->signatureExtensions["*.XML"] = {"*.XML", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, false};
+    engine->opType = MRV_OP_SIGN;
+  }
+
+  // Moves the engine's session onto the SoftHSM token of the PKI's signer
+  // (the PIN is asked by the worker).
+  void useToken()
+  {
+    ASSERT_TRUE(tokenFailed_.empty()) << tokenFailed_;
+    closeEngine();
+    engine.reset(new MrvGuiCtx);
+    openToken(kPkiToken, 0, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(nullptr, engine->ctx);
+    trust(engine->ctx);
+    engine->settings->Timestamp = 0;
+    engine->settings->signatureExtensions["*.*"] = {"*.*", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, false};
+    engine->opType = MRV_OP_SIGN;
+  }
+
+  // One file's task as the signing dialog makes it: the level from the
+  // settings, the CMS extension, and the options the user set for the file.
+  QSharedPointer<MVTaskParam> dialogTask(const std::string& input, SgnFormatGui format, SgnTypeGui type, long form)
+  {
+    QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_SIGN));
+    t->input = qfile(input);
+    t->xmlAttachments.reset(new QStringList);
+    t->signatureForm = engine->settings->Timestamp;
+    t->cmsExtension = static_cast<std::int32_t>(engine->settings->GuiCadesExtenstion);
+    t->signatureFormat = format;
+    t->signatureType = type;
+    t->signatureForm = form;
+    t->useExtensionMapping = false;
+    return t;
+  }
+  // The engine's task list of those tasks; every task accepted.
+  std::list<QSharedPointer<MVTaskParam>> build(const QList<QSharedPointer<MVTaskParam>>& in)
+  {
+    std::list<QSharedPointer<MVTaskParam>> tasks;
+    std::list<MVBadFileParam> bad;
+    EXPECT_TRUE(engine->buildSignatureTaskList(in, tasks, bad, false));
+    for (const MVBadFileParam& b : bad)
+      ADD_FAILURE() << b.path.toStdString() << ": " << b.code;
+    EXPECT_EQ(static_cast<std::size_t>(in.size()), tasks.size());
+    return tasks;
+  }
+  QSharedPointer<MVTaskParam> built(const std::string& input, SgnFormatGui format, SgnTypeGui type, long form)
+  {
+    auto tasks = build({dialogTask(input, format, type, form)});
+    return tasks.empty() ? QSharedPointer<MVTaskParam>() : tasks.front();
+  }
+  // A path of the test's folder relative to it.
+  std::string rel(const QString& path) const
+  {
+    return QDir(QString::fromStdString(work.path())).relativeFilePath(path).toStdString();
+  }
+
+  // The peers' check of a signature `sig` of the document `doc` made in
+  // `format` and `type`: empty when it verifies, else what the peer said.
+  std::string peerCheck(SgnFormatGui format, SgnTypeGui type, const std::string& sig, const std::string& doc)
+  {
+    std::string log;
+    const std::string docName = QFileInfo(QString::fromStdString(doc)).fileName().toStdString();
+    switch (format) {
+      case SGN_FORMAT_CADES_CMS:
+        if (type == SGN_TYPE_DETACHED) {
+          if (!sh("openssl cms -verify -binary -inform DER -in " + sig + " -content " + doc + " -CAfile " + ca() +
+                      " -out /dev/null 2>&1",
+                  &log))
+            return log;
+          return std::string();
+        }
+        if (!sh("openssl cms -verify -binary -inform DER -in " + sig + " -CAfile " + ca() + " -out peer.out 2>&1",
+                &log))
+          return log;
+        return bytes("peer.out") == bytes(doc) ? std::string() : "another content: " + bytes("peer.out");
+      case SGN_FORMAT_CADES_SMIME:
+        if (!sh("openssl smime -verify -in " + sig + " -CAfile " + ca() + " -out peer.out 2>&1", &log))
+          return log;
+        {
+          // The signed content is a MIME entity whose body is the document.
+          const std::string entity = bytes("peer.out");
+          const std::size_t body = entity.find("\r\n\r\n");
+          if (body == std::string::npos || entity.substr(body + 4) != bytes(doc))
+            return "another content: " + entity;
+        }
+        return std::string();
+      case SGN_FORMAT_XADES: {
+        std::string map;
+        if (type == SGN_TYPE_DETACHED)
+          map = " --url-map:" + docName + " " + doc;
+        if (!sh("xmlsec1 --verify --trusted-pem " + ca() + kSignedPropertiesId + map + " " + sig + " 2>&1", &log))
+          return log;
+        return std::string();
+      }
+      case SGN_FORMAT_ASIC: {
+        if (!sh("rm -rf asic && mkdir asic && /usr/bin/python3 -c \"\n"
+                "import zipfile\n"
+                "z = zipfile.ZipFile('" + sig + "')\n"
+                "print(' '.join(sorted(z.namelist())))\n"
+                "z.extractall('asic')\n\"",
+                &log))
+          return log;
+        const std::string expected = "META-INF/signatures.xml " + docName + " mimetype";
+        if (log.find(expected) == std::string::npos)
+          return "container names: " + log;
+        if (!sh("xmlsec1 --verify --trusted-pem " + ca() + kSignedPropertiesId + " --url-map:" + docName +
+                    " asic/" + docName + " asic/META-INF/signatures.xml 2>&1",
+                &log))
+          return log;
+        return bytes("asic/" + docName) == bytes(doc) ? std::string() : "another document in the container";
+      }
+      case SGN_FORMAT_PADES:
+      case SGN_FORMAT_PADES_VISIBLE: {
+        if (!sh("qpdf --check " + sig + " 2>&1", &log))
+          return log;
+        sh("pdfsig -nocert " + sig + " 2>&1", &log);
+        if (log.find("Signature is Valid.") == std::string::npos)
+          return log;
+        return std::string();
+      }
+      default:
+        return "no check for this format";
+    }
+  }
+
+  // The signature time-stamps of the first signer of the CMS file `name`
+  // that pass `openssl ts -verify` over its signature value (also in the
+  // extended forms, whose other unsigned attributes are not decoded here);
+  // -1 when the file does not read.
+  int timeStampsOfSigner(const std::string& name) const
+  {
+    const std::string der = derOfCms(name);
+    if (der.empty())
+      return -1;
+    std::string log;
+    if (!sh("/usr/bin/python3 -c \"\n"
+            "from asn1crypto import cms\n"
+            "ci = cms.ContentInfo.load(open('" + der + "','rb').read())\n"
+            "si = ci['content']['signer_infos'][0]\n"
+            "open('value.bin','wb').write(si['signature'].native)\n"
+            "n = 0\n"
+            "ua = si['unsigned_attrs']\n"
+            "for a in (ua if isinstance(ua, cms.CMSAttributes) else []):\n"
+            "  if a['type'].dotted == '" + std::string(opstest::kTimeStampOid) + "':\n"
+            "    for v in a['values']:\n"
+            "      n += 1\n"
+            "      open('token%d.der' % n,'wb').write(v.dump())\n"
+            "print(n)\n\"",
+            &log)) {
+      ADD_FAILURE() << log;
+      return -1;
+    }
+    const int n = std::atoi(log.c_str());
+    int verified = 0;
+    for (int i = 1; i <= n; ++i) {
+      std::string out;
+      if (sh("openssl ts -verify -token_in -in token" + std::to_string(i) + ".der -data value.bin -CAfile " + ca() +
+                 " -untrusted " + pki.dir.file("tsa.pem") + " 2>&1",
+             &out))
+        ++verified;
+      else
+        ADD_FAILURE() << out;
+    }
+    return verified;
+  }
+
+  static inline std::string tokenFailed_;
+};
+
+}  // namespace signtest

@@ -1,0 +1,304 @@
+// Signing one task through the engine: tasks made as the signing dialog makes
+// them and built by the engine, signed with the key file of the PKI's signer
+// in every format and packaging, checked by the peers (openssl, xmlsec1,
+// pdfsig, qpdf, zipfile); time-stamps checked by `openssl ts -verify`; the
+// LONG and archive forms read back through the core; failures leave no
+// working file.
+#include <QFileInfo>
+
+#include <cstdio>
+#include <tuple>
+
+#include "actions/MVResultEvent.h"
+#include "sign_fixture.h"
+
+namespace {
+
+using signtest::EngineSign;
+
+struct FormatCase {
+  const char* name;
+  SgnFormatGui format;
+  SgnTypeGui type;
+  const char* input;
+};
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class SignFormats : public EngineSign, public ::testing::WithParamInterface<std::tuple<FormatCase, long>> {};
+
+// Each format and packaging at level 4 (BES) and 5 (a signature time-stamp):
+// the working file verifies for the format's peer, nothing else is left
+// beside it, no extension result is recorded, and a CMS signature at level 5
+// carries one time-stamp token over its signature value.
+TEST_P(SignFormats, PeerVerifiesTheWorkingFile)
+{
+  const FormatCase& c = std::get<0>(GetParam());
+  const long level = std::get<1>(GetParam());
+  if (c.format == SGN_FORMAT_XADES || c.format == SGN_FORMAT_ASIC)
+    SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  if (c.format == SGN_FORMAT_PADES) {
+    SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+    SUITE_NEED_PROGRAM("qpdf", "qpdf");
+    suitetest::writeFile(file("doc.pdf"), addsigntest::plainPdf());
+  }
+  auto t = built(c.input, c.format, c.type, level);
+  ASSERT_FALSE(t.isNull());
+  MVResultEvent event;
+  event.task = t;
+  ASSERT_LE(engine->sign(t, &event), 10) << report();
+  const std::string sig = rel(t->temporary);
+  EXPECT_EQ(c.input + std::string(".rpr"), sig);
+  EXPECT_EQ("", peerCheck(c.format, c.type, sig, c.input));
+  EXPECT_EQ(0, event.getTaskResultsCount());
+  EXPECT_FALSE(exists(sig + ".001"));
+  if (c.format == SGN_FORMAT_CADES_CMS) {
+    EXPECT_EQ(level > 4 ? 1 : 0, timeStampsOfSigner(sig));
+  }
+}
+
+const FormatCase kFormats[] = {
+    {"CmsAttached", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, "doc.txt"},
+    {"CmsDetached", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, "doc.txt"},
+    {"Smime", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING, "doc.txt"},
+    {"XadesEnveloping", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, "doc.txt"},
+    {"XadesDetached", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, "doc.txt"},
+    {"Asic", SGN_FORMAT_ASIC, SGN_TYPE_DETACHED, "doc.txt"},
+    {"PadesInvisible", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, "doc.pdf"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, SignFormats, ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Values(4L, 5L)),
+                         [](const ::testing::TestParamInfo<std::tuple<FormatCase, long>>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_" +
+                                  std::to_string(std::get<1>(i.param));
+                         });
+
+struct FormCase {
+  const char* name;
+  SgnTypeGui type;
+  long level;
+  MrvOpType op;
+};
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+class SignForms : public EngineSign, public ::testing::WithParamInterface<FormCase> {};
+
+// Levels 9 and 12 on CMS, attached and detached: the signature is extended
+// in place (one result of operation 8 or 9, no ".001" left), the core reads
+// the working file back in that form, openssl still verifies it, and its
+// signature time-stamp passes `openssl ts -verify`.
+TEST_P(SignForms, ExtendsTheSignatureInPlace)
+{
+  const FormCase& c = GetParam();
+  auto t = built("doc.txt", SGN_FORMAT_CADES_CMS, c.type, c.level);
+  ASSERT_FALSE(t.isNull());
+  MVResultEvent event;
+  event.task = t;
+  ASSERT_LE(engine->sign(t, &event), 10) << report();
+  ASSERT_EQ(1, event.getTaskResultsCount());
+  bool notFound = false;
+  const MVTaskResult r = event.getResult(0, notFound);
+  EXPECT_EQ(c.op, r.opType);
+  EXPECT_LE(r.code, 10) << (r.text ? r.text->toStdString() : std::string());
+  EXPECT_FALSE(exists("doc.txt.rpr.001"));
+  EXPECT_EQ(c.level, formOf("doc.txt.rpr", c.type == SGN_TYPE_DETACHED ? "doc.txt" : ""));
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, c.type, "doc.txt.rpr", "doc.txt"));
+  EXPECT_EQ(1, timeStampsOfSigner("doc.txt.rpr"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cms, SignForms,
+                         ::testing::Values(FormCase{"Long", SGN_TYPE_ENVELOPING, 9, MRV_OP_ADD_LONG},
+                                           FormCase{"LongDetached", SGN_TYPE_DETACHED, 9, MRV_OP_ADD_LONG},
+                                           FormCase{"Archive", SGN_TYPE_ENVELOPING, 12, MRV_OP_ADD_ARCHIVE},
+                                           FormCase{"ArchiveDetached", SGN_TYPE_DETACHED, 12, MRV_OP_ADD_ARCHIVE}),
+                         [](const ::testing::TestParamInfo<FormCase>& i) { return std::string(i.param.name); });
+
+// A failed extension leaves the signature as it was made (the time-stamped
+// form), records the failure under its operation and removes its ".001"
+// file (a stale one of an earlier run included): the LONG and archive forms
+// when the PKI's CRL, older than the new signature, does not count.
+TEST_P(SignForms, FailedExtensionKeepsTheSignature)
+{
+  const FormCase& c = GetParam();
+  engine->ctx->cfgManager.setIntOpt(35, 1, true);
+  auto t = built("doc.txt", SGN_FORMAT_CADES_CMS, c.type, c.level);
+  ASSERT_FALSE(t.isNull());
+  suitetest::writeFile(file("doc.txt.rpr.001"), "stale");
+  MVResultEvent event;
+  event.task = t;
+  ASSERT_LE(engine->sign(t, &event), 10) << report();
+  ASSERT_EQ(1, event.getTaskResultsCount());
+  bool notFound = false;
+  const MVTaskResult r = event.getResult(0, notFound);
+  EXPECT_EQ(c.op, r.opType);
+  EXPECT_GT(r.code, 10);
+  EXPECT_FALSE(exists("doc.txt.rpr.001"));
+  EXPECT_EQ(5, formOf("doc.txt.rpr", c.type == SGN_TYPE_DETACHED ? "doc.txt" : ""));
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, c.type, "doc.txt.rpr", "doc.txt"));
+}
+
+// A failed signature removes its working file and never the input: an
+// enveloped XAdES signature of a text that is no XML.
+TEST_F(EngineSign, FailedSignatureLeavesNoWorkingFile)
+{
+  auto t = built("doc.txt", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 4);
+  ASSERT_FALSE(t.isNull());
+  // A stale working file of an earlier attempt is there too.
+  suitetest::writeFile(file("doc.txt.rpr"), "stale");
+  MVResultEvent event;
+  event.task = t;
+  EXPECT_GT(engine->sign(t, &event), 10);
+  EXPECT_FALSE(exists("doc.txt.rpr"));
+  EXPECT_EQ(content, bytes("doc.txt"));
+  EXPECT_EQ(0, event.getTaskResultsCount());
+}
+
+// An enveloped XAdES signature under the placement the user chose, with two
+// attachments referenced beside the document: xmlsec1 verifies it with the
+// attachments mapped, and the signature sits under the chosen element.
+TEST_F(EngineSign, XadesEnvelopedWithPlacementAndAttachments)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  suitetest::writeFile(file("in.xml"), "<?xml version=\"1.0\"?>\n<root><head/><body>text</body></root>\n");
+  suitetest::writeFile(file("a1.txt"), "first attachment\n");
+  suitetest::writeFile(file("a2.bin"), std::string("\x00\x01\x02 second", 9));
+  auto in = dialogTask("in.xml", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 5);
+  in->xmlSignaturePlacement = QStringLiteral("xpointer(/root/body)");
+  *in->xmlAttachments << qfile("a1.txt") << qfile("a2.bin");
+  // The builder takes an unsigned XML file for a signed one (an
+  // add-signature task): the task is completed here as it would complete it.
+  auto t = in;
+  t->temporary = t->input + QStringLiteral(".rpr");
+  t->output = t->input;
+  MVResultEvent event;
+  event.task = t;
+  ASSERT_LE(engine->sign(t, &event), 10) << report();
+  const std::string sig = rel(t->temporary);
+  std::string log;
+  EXPECT_TRUE(sh("xmlsec1 --verify --trusted-pem " + ca() + signtest::kSignedPropertiesId +
+                     "--url-map:a1.txt a1.txt --url-map:a2.bin a2.bin " + sig + " 2>&1",
+                 &log))
+      << log;
+  EXPECT_TRUE(sh("/usr/bin/python3 -c \"\n"
+                 "import xml.etree.ElementTree as E\n"
+                 "r = E.parse('" + sig + "').getroot()\n"
+                 "b = r.find('body')\n"
+                 "assert b is not None and any(c.tag.endswith('Signature') for c in b), 'not under body'\n"
+                 "assert not any(c.tag.endswith('Signature') for c in r), 'under the root'\n\"",
+                 &log))
+      << log;
+}
+
+// The signature-policy settings reach a CAdES signature: its signed
+// attributes carry the policy identifier.
+TEST_F(EngineSign, SignaturePolicyOfTheSettings)
+{
+  engine->settings->SigPolicyOn = true;
+  engine->settings->SigPolicyId = "1.3.6.1.4.1.32473.7.1";
+  engine->settings->SigPolicyHashAlgo = 3;
+  engine->settings->SigPolicyHash = "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=";
+  auto t = built("doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 4);
+  ASSERT_FALSE(t.isNull());
+  MVResultEvent event;
+  ASSERT_LE(engine->sign(t, &event), 10) << report();
+  std::string log;
+  ASSERT_TRUE(sh("openssl cms -cmsout -print -inform DER -in doc.txt.rpr", &log)) << log;
+  EXPECT_NE(std::string::npos, log.find("1.3.6.1.4.1.32473.7.1")) << log;
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, "doc.txt.rpr", "doc.txt"));
+}
+
+// A PAdES task whose appearance has no width is signed without a visible
+// signature: the page's image stays white.
+TEST_F(EngineSign, PadesWithoutRectangleIsInvisible)
+{
+  SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+  SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
+  suitetest::writeFile(file("doc.pdf"), addsigntest::plainPdf());
+  auto in = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
+  in->appearance.x = 100;
+  in->appearance.y = 500;
+  in->appearance.width = 0;
+  in->appearance.height = 60;
+  in->appearanceSet = true;
+  auto tasks = build({in});
+  ASSERT_EQ(1u, tasks.size());
+  MVResultEvent event;
+  ASSERT_LE(engine->sign(tasks.front(), &event), 10) << report();
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, "doc.pdf.rpr", "doc.pdf"));
+  EXPECT_EQ(0, tasks.front()->appearance.imageWidth);
+}
+
+// The service's names of formats and packagings; a value without a row has
+// the empty name.
+TEST(EngineSealNames, Tables)
+{
+  EXPECT_EQ(QStringLiteral("XAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_XADES));
+  EXPECT_EQ(QStringLiteral("CAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_CADES_CMS));
+  EXPECT_EQ(QStringLiteral("PAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_PADES));
+  EXPECT_EQ(QStringLiteral("PAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_PADES_VISIBLE));
+  EXPECT_EQ(QString(), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_CADES_SMIME));
+  EXPECT_EQ(QString(), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_ASIC));
+  EXPECT_EQ(QStringLiteral("ENVELOPING"), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_ENVELOPING));
+  EXPECT_EQ(QStringLiteral("DETACHED"), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_DETACHED));
+  EXPECT_EQ(QStringLiteral("ENVELOPED"), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_ENVELOPED));
+  EXPECT_EQ(QString(), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_NONE));
+}
+
+struct SealCase {
+  const char* name;
+  SgnFormatGui format;
+  SgnTypeGui type;
+  int code;  // 0: any failure
+  const char* logged;
+};
+void PrintTo(const SealCase& c, std::ostream* os) { *os << c.name; }
+
+class SealRefused : public EngineSign, public ::testing::WithParamInterface<SealCase> {};
+
+// A seal that cannot be made leaves no working file (a stale one included)
+// and never touches the input: an enveloped XML seal of a text that is no
+// XML ends with 183 before the service is asked; without a configured
+// service the seal is refused. The log names what would have been sent
+// (packaging 0 as enveloping, no name for S/MIME) and the result.
+TEST_P(SealRefused, LeavesNoWorkingFile)
+{
+  const SealCase& c = GetParam();
+  engine->initLog(qfile("engine.log"));
+  QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_SEAL));
+  t->input = qfile("doc.txt");
+  t->temporary = qfile("doc.txt.rpr");
+  t->output = t->temporary;
+  t->signatureFormat = c.format;
+  t->signatureType = c.type;
+  t->signatureForm = 5;
+  suitetest::writeFile(file("doc.txt.rpr"), "stale");
+  const int rc = engine->seal(t, nullptr);
+  engine->deinitLog();
+  if (c.code != 0) {
+    EXPECT_EQ(c.code, rc);
+  } else {
+    EXPECT_GT(rc, 10);
+  }
+  EXPECT_FALSE(exists("doc.txt.rpr"));
+  EXPECT_EQ(content, bytes("doc.txt"));
+  const std::string log = bytes("engine.log");
+  EXPECT_NE(std::string::npos, log.find("INFO MrvGuiCtx::seal BEGIN\n")) << log;
+  EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+  EXPECT_NE(std::string::npos, log.find("INFO MrvGuiCtx::seal END return:" + std::to_string(rc) + "\n")) << log;
+  if (c.type == SGN_TYPE_NONE) {
+    EXPECT_EQ(SGN_TYPE_ENVELOPING, t->signatureType);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seal, SealRefused,
+    ::testing::Values(
+        SealCase{"XmlEnvelopedOfText", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 183,
+                 "MrvGuiCtx::seal signatureFormat: XAdES ,signatureType: ENVELOPED ,signatureForm: T\n"},
+        SealCase{"PackagingZeroNoService", SGN_FORMAT_CADES_CMS, SGN_TYPE_NONE, 0,
+                 "MrvGuiCtx::seal signatureFormat: CAdES ,signatureType: ENVELOPING ,signatureForm: T\n"},
+        SealCase{"SmimeHasNoName", SGN_FORMAT_CADES_SMIME, SGN_TYPE_DETACHED, 0,
+                 "MrvGuiCtx::seal signatureFormat:  ,signatureType: DETACHED ,signatureForm: T\n"
+                 "INFO MrvGuiCtx::seal signatureFormat: 2 ,signatureType: 2\n"}),
+    [](const ::testing::TestParamInfo<SealCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
