@@ -7,6 +7,7 @@
 // of a file for a task's msgInfo, and python3 scripts.
 #include <QSharedPointer>
 #include <QString>
+#include <QTreeWidgetItem>
 
 #include <string>
 

@@ -11,6 +11,7 @@
 
 #include "actions/MorvelanActionThreads.h"
 #include "sign_fixture.h"
+#include "task_fixture.h"
 #include "task_run.h"
 
 namespace {
@@ -83,7 +84,7 @@ protected:
   // 200 x 60 points on the 595 x 842 page.
   QSharedPointer<MVTaskParam> visiblePdfTask()
   {
-    suitetest::writeFile(file("doc.pdf"), addsigntest::plainPdf());
+    suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
     auto t = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 5);
     t->appearance.page = 1;
     t->appearance.x = 100;

@@ -11,6 +11,7 @@
 
 #include "actions/MVResultEvent.h"
 #include "sign_fixture.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_P(SignFormats, PeerVerifiesTheWorkingFile)
   if (c.format == SGN_FORMAT_PADES) {
     SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
     SUITE_NEED_PROGRAM("qpdf", "qpdf");
-    suitetest::writeFile(file("doc.pdf"), addsigntest::plainPdf());
+    suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
   }
   auto t = built(c.input, c.format, c.type, level);
   ASSERT_FALSE(t.isNull());
@@ -212,7 +213,7 @@ TEST_F(EngineSign, PadesWithoutRectangleIsInvisible)
 {
   SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
   SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
-  suitetest::writeFile(file("doc.pdf"), addsigntest::plainPdf());
+  suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
   auto in = dialogTask("doc.pdf", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
   in->appearance.x = 100;
   in->appearance.y = 500;

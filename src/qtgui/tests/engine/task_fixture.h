@@ -20,14 +20,16 @@
 
 namespace tasktest {
 
-// A one-page PDF with a correct cross-reference table.
-inline std::string onePagePdf()
+// A one-page PDF with a correct cross-reference table: a page of `mediaBox`
+// whose content stream is `contents` (by default a line, some ink).
+inline std::string onePagePdf(const std::string& mediaBox = "0 0 200 200",
+                              const std::string& contents = "0 0 m 100 100 l S\n")
 {
   const std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << >> >>",
-      "<< /Length 20 >>\nstream\n0 0 m 100 100 l S\n\nendstream",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R /Resources << >> >>",
+      "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "\nendstream",
   };
   std::string out = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
