@@ -19,12 +19,17 @@ namespace {
 
 // Font metrics need the application object: one for the whole run, on the
 // display the test wrapper gives, or off screen when fuzzing without one.
-// It is deleted at exit before the statics Qt made while building it, so
-// that its fonts are given back.
+// On a display it is deleted at exit before the statics Qt made while
+// building it, so that its fonts are given back. The off-screen platform
+// does not free its screens when the application goes (Qt's own objects,
+// unreachable afterwards): there the application stays, reachable, until
+// the process ends.
 QGuiApplication* application = nullptr;
 
 void deleteApplication()
 {
+  if (application == nullptr || QGuiApplication::platformName() == QLatin1String("offscreen"))
+    return;
   delete application;
   application = nullptr;
 }
