@@ -9,7 +9,9 @@
 // postEvent cross threads.
 #include <QDateTime>
 #include <QMap>
+#include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWaitCondition>
@@ -36,6 +38,9 @@ class SigInfo;
 class PinTimer;
 class QWidget;
 class MVResultEvent;
+class QStandardItem;
+class QTreeWidgetItem;
+struct GuiSignatureStatus;
 struct MRVctx;
 
 // The code type getErrorText takes: the C interface's codes and the engine's
@@ -308,6 +313,29 @@ public:
   // without a name is sent as the empty name.
   static const QMap<int, QString> signatureFormatMap;
   static const QMap<int, QString> signatureTypeMap;
+  // Verification of one task (worker thread): the file opened as its format
+  // needs, the result tree (resulttree item types and roles) hung in the
+  // event at the start, the task's aggregates (message information, lowest
+  // status and form, proof by revocation) recorded. 0 or the failing code.
+  int verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* event);
+  // The status line of a signature (or counter-signature) record, and the
+  // text of a verification reason code.
+  static void getSigStatus(GuiSignatureStatus& status, bool counterSignature, QString& text);
+  static QString getReasonText(int reason);
+  // The evidence under a signature's (or counter-signature's) item: its
+  // signature time stamps (count and highest readable status, 1 when none),
+  // its archive time stamps, and its counter-signatures, walked to a bounded
+  // depth and folded into the task's aggregates. 0 or the failing code.
+  int analyseTimeStamps(const SigInfo* sig, QTreeWidgetItem* parent, long& count, long& highestStatus);
+  int analyseArchiveTimeStamps(const SigInfo* sig, QTreeWidgetItem* parent, long& count);
+  int analyseContrSignatures(const SigInfo* sig, QTreeWidgetItem* parent, int& lowestStatus,
+                             bool& statusProvenByRevocation, long& signatureForm, int depth = 0);
+  // The signature information model of one signed file, below `root`, and
+  // its pieces: the counter-signatures of a signature, and the signed
+  // attributes of a signature as (name, value) pairs in the GUI language.
+  void buidModelSignedDocument(const QString& path, QStandardItem* root);
+  void buildModelContrSignature(const SigInfo* sig, QStandardItem* parent, int depth = 0);
+  QList<QPair<QString, QString>> getSignatureSignedAttributes(const SigInfo* sig);
   // Report lines of a verification: the kinds and types of the file's
   // signatures, and the document's SHA-256 digest.
   void addFullSignTypeReport(QSharedPointer<MVTaskParam> task);

@@ -36,10 +36,11 @@ bool attributeText(const AttributeValue& attr, long& code, QString& out)
 
 }  // namespace
 
-void DnQTreeItem::buildDnInfoMessage(DistinguishedName* dn, QString& text)
+QList<QPair<QString, QString>> DnQTreeItem::attributes(DistinguishedName* dn)
 {
+  QList<QPair<QString, QString>> out;
   if (dn == nullptr)
-    return;
+    return out;
   const unsigned long count = dn->getNumFields();
   for (unsigned long i = 0; i < count; ++i) {
     const AttributeValue* attr = dn->getItem(static_cast<int>(i));
@@ -54,6 +55,13 @@ void DnQTreeItem::buildDnInfoMessage(DistinguishedName* dn, QString& text)
       if (const char* d = charTypeToDescr(static_cast<char>(code)))
         description = MorvelanTranslator::tr(d);
     }
-    text += QLatin1Char('\t') + description + QStringLiteral(": ") + value + QLatin1Char('\n');
+    out.append(qMakePair(description, value));
   }
+  return out;
+}
+
+void DnQTreeItem::buildDnInfoMessage(DistinguishedName* dn, QString& text)
+{
+  for (const auto& a : attributes(dn))
+    text += QLatin1Char('\t') + a.first + QStringLiteral(": ") + a.second + QLatin1Char('\n');
 }
