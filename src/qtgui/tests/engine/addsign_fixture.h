@@ -82,6 +82,19 @@ protected:
     return count;
   }
 
+  // `openssl cms -verify` of a DER signature against the PKI's root (over
+  // doc.txt when detached), the content written to got.bin: empty when it
+  // verifies, else openssl's log.
+  std::string opensslVerifyLog(const std::string& der, bool detached) const
+  {
+    std::string log;
+    if (sh("openssl cms -verify -binary -inform DER -in " + der + " -CAfile " + ca() +
+               (detached ? " -content doc.txt" : "") + " -out got.bin",
+           &log))
+      return "";
+    return log.empty() ? std::string("openssl cms -verify failed") : log;
+  }
+
   // Runs a python3 script (asn1crypto available) in the test's folder; its
   // standard output, or "FAILED" with the log.
   std::string python(const std::string& script) const

@@ -95,10 +95,7 @@ TEST_P(CountersignCms, CounterSignsTheParentSignatureValue)
   std::string log;
   ASSERT_TRUE(sh("openssl x509 -in " + pki.dir.file("leaf.pem") + " -pubkey -noout > leaf-pub.pem", &log)) << log;
   EXPECT_TRUE(sh("openssl dgst -sha256 -verify leaf-pub.pem -signature cs1.sig cs1.attrs", &log)) << log;
-  EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in " + der + " -CAfile " + ca() +
-                     (c.detached ? " -content doc.txt" : "") + " -out got.bin",
-                 &log))
-      << log;
+  EXPECT_EQ("", opensslVerifyLog(der, c.detached));
   if (!c.detached) {
     EXPECT_EQ(content, bytes("got.bin"));
   }
@@ -231,11 +228,7 @@ TEST_P(AddSignatureCms, AddsAParallelSigner)
   EXPECT_EQ("2\n", python("from asn1crypto import cms\n"
                           "ci = cms.ContentInfo.load(open('" + der + "','rb').read())\n"
                           "print(len(ci['content']['signer_infos']))\n"));
-  std::string log;
-  EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in " + der + " -CAfile " + ca() +
-                     (c.detached ? " -content doc.txt" : "") + " -out got.bin",
-                 &log))
-      << log;
+  EXPECT_EQ("", opensslVerifyLog(der, c.detached));
   if (!c.detached) {
     EXPECT_EQ(content, bytes("got.bin"));
   }
@@ -360,11 +353,7 @@ TEST_P(AddSignatureLong, RecordsTheSignatureAndTheLongStep)
   ASSERT_TRUE(exists("in.sig.rpr"));
   const std::string der = derOfCms("in.sig.rpr");
   ASSERT_FALSE(der.empty());
-  std::string log;
-  EXPECT_TRUE(sh("openssl cms -verify -binary -inform DER -in " + der + " -CAfile " + ca() +
-                     (c.detached ? " -content doc.txt" : "") + " -out got.bin",
-                 &log))
-      << log;
+  EXPECT_EQ("", opensslVerifyLog(der, c.detached));
   if (event.getResultCode(1) <= 10) {
     EXPECT_EQ(2, validSignatures("in.sig.rpr", c.detached ? "doc.txt" : ""));
   }
