@@ -1,0 +1,232 @@
+// A signing task of the desktop engine over a 1 GiB file (RSA-2048 key file,
+// SHA-256, detached CMS at the basic level), as the signing dialog runs it:
+// the task built, the file operations before, the signature into the working
+// file, the file operations after (the working file renamed onto the
+// output); against libcrypto signing the same file as `openssl cms -sign
+// -binary -stream` does it (the content streamed through the digest BIO,
+// the signature written as DER into a temporary file, then renamed onto the
+// output). rss_mib is the growth of the peak resident set over the run.
+//
+// The engine needs a QApplication and so an X display: without one the
+// program runs itself again under `xvfb-run -a`.
+#include <benchmark/benchmark.h>
+#include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "actions/MVResultEvent.h"
+#include "gui_bench_support.h"
+
+namespace {
+
+using namespace guibench;
+
+Material* ready(benchmark::State& state)
+{
+  if (QCoreApplication::instance() == nullptr) {
+    state.SkipWithError("no X display: the engine needs a QApplication");
+    return nullptr;
+  }
+  Material& m = material();
+  if (!m.failed.empty()) {
+    state.SkipWithError(m.failed.c_str());
+    return nullptr;
+  }
+  return &m;
+}
+
+// Runs `body` per iteration with the peak resident set measured from its
+// start; `body` answers false on failure with the reason in `why`.
+template <class Body>
+void measure(benchmark::State& state, Body body)
+{
+  benchrss::resetPeakRss();
+  const long base = benchrss::rssKiB("VmHWM");
+  for (auto _ : state) {
+    std::string why;
+    if (!body(why)) {
+      state.SkipWithError(why.c_str());
+      break;
+    }
+  }
+  finish(state, base);
+}
+
+// One signing task through the engine: built, prepared, signed, finished.
+// The output is removed afterwards, so that every run finds none (an
+// existing one would make the preparation ask the user), unless `kept`
+// takes its path.
+bool engineSignTask(Engine& engine, const std::string& input, std::string& why, std::string* kept = nullptr)
+{
+  QSharedPointer<MVTaskParam> task = engine.signingTask(input, SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED);
+  if (task.isNull()) {
+    why = "the engine refused the task";
+    return false;
+  }
+  int rc = engine->fileOperationsBegin(task);
+  if (rc != 0 || task->skip) {
+    why = "file operations before signing: " + std::to_string(rc);
+    return false;
+  }
+  MVResultEvent event;
+  event.task = task;
+  rc = engine->sign(task, &event);
+  if (rc > 10) {
+    why = "signing failed: " + std::to_string(rc) + " " + engine->getMrvReportText().toStdString();
+    return false;
+  }
+  rc = engine->fileOperationsEnd(task);
+  const std::string output = task->output.toStdString();
+  if (rc != 0 || !exists(output)) {
+    why = "file operations after signing: " + std::to_string(rc);
+    return false;
+  }
+  if (kept != nullptr)
+    *kept = output;
+  else
+    std::remove(output.c_str());
+  engine->resetGuiContext();
+  return true;
+}
+
+// Empty when `sig` is a detached CMS signature of `content` by the key
+// file's signer over SHA-256 that libcrypto verifies up to the CA; else why
+// not. Each side's signature is checked once per run of the program, outside
+// the measurement, so that no broken signature is timed unseen.
+std::string checkDetached(const Material& m, const std::string& sig, const std::string& content)
+{
+  BIO* in = BIO_new_file(sig.c_str(), "rb");
+  BIO* data = BIO_new_file(content.c_str(), "rb");
+  CMS_ContentInfo* cms = in != nullptr ? d2i_CMS_bio(in, nullptr) : nullptr;
+  X509_STORE* store = X509_STORE_new();
+  std::string why;
+  if (cms == nullptr || data == nullptr || store == nullptr || X509_STORE_add_cert(store, m.ca) != 1) {
+    why = "the signature does not read as CMS";
+  } else if (CMS_is_detached(cms) != 1) {
+    why = "the signature carries the content";
+  } else {
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
+    X509_ALGOR* digest = nullptr;
+    if (sk_CMS_SignerInfo_num(signers) != 1) {
+      why = "not one signer";
+    } else {
+      CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(signers, 0), nullptr, nullptr, &digest, nullptr);
+      if (digest == nullptr || OBJ_obj2nid(digest->algorithm) != NID_sha256)
+        why = "the digest is not SHA-256";
+      else if (CMS_verify(cms, nullptr, store, data, nullptr, CMS_BINARY) != 1)
+        why = "libcrypto does not verify the signature";
+    }
+  }
+  X509_STORE_free(store);
+  CMS_ContentInfo_free(cms);
+  BIO_free(data);
+  BIO_free(in);
+  return why;
+}
+
+void BM_SignTaskDetached_Ours(benchmark::State& state)
+{
+  Material* m = ready(state);
+  if (m == nullptr)
+    return;
+  Engine engine(*m);
+  if (!engine.failed.empty()) {
+    state.SkipWithError(engine.failed.c_str());
+    return;
+  }
+  measure(state, [&](std::string& why) { return engineSignTask(engine, m->content, why); });
+  static bool checked = false;
+  if (checked || state.error_occurred())
+    return;
+  checked = true;
+  std::string output, why;
+  if (!engineSignTask(engine, m->content, why, &output)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  why = checkDetached(*m, output, m->content);
+  std::remove(output.c_str());
+  if (!why.empty())
+    state.SkipWithError(why.c_str());
+}
+
+// libcrypto's detached signature of `in` as the command line streams it:
+// CMS_sign with CMS_STREAM (no digest yet), the content copied through the
+// data BIO by SMIME_crlf_copy as for binary input, the SignedData finished,
+// written as DER to `out`.tmp and renamed onto `out`. (The command line
+// streams a detached signature only into S/MIME output, which carries the
+// content too; its streamed DER output embeds the content. The engine's
+// output is DER without the content, so the peer writes the same.)
+bool opensslSignDetached(const Material& m, const std::string& in, const std::string& out)
+{
+  const int flags = CMS_BINARY | CMS_DETACHED | CMS_STREAM;
+  const std::string temporary = out + ".tmp";
+  BIO* data = BIO_new_file(in.c_str(), "rb");
+  CMS_ContentInfo* cms = data != nullptr ? CMS_sign(m.cert, m.key, nullptr, data, flags) : nullptr;
+  BIO* digest = cms != nullptr ? CMS_dataInit(cms, nullptr) : nullptr;
+  bool ok = digest != nullptr && SMIME_crlf_copy(data, digest, flags) == 1 && CMS_dataFinal(cms, digest) == 1;
+  BIO_free_all(digest);
+  if (ok) {
+    BIO* sink = BIO_new_file(temporary.c_str(), "wb");
+    ok = sink != nullptr && i2d_CMS_bio(sink, cms) == 1;
+    ok = sink != nullptr && BIO_free(sink) == 1 && ok;
+  }
+  CMS_ContentInfo_free(cms);
+  BIO_free(data);
+  if (ok)
+    ok = std::rename(temporary.c_str(), out.c_str()) == 0;
+  if (!ok)
+    std::remove(temporary.c_str());
+  return ok;
+}
+
+void BM_SignTaskDetached_OpenSSL(benchmark::State& state)
+{
+  Material* m = ready(state);
+  if (m == nullptr)
+    return;
+  const std::string out = m->content + ".openssl.sig";
+  measure(state, [&](std::string& why) {
+    why = "signing failed";
+    return opensslSignDetached(*m, m->content, out);
+  });
+  static bool checked = false;
+  if (!checked && !state.error_occurred()) {
+    checked = true;
+    const std::string why = checkDetached(*m, out, m->content);
+    if (!why.empty())
+      state.SkipWithError(why.c_str());
+  }
+  std::remove(out.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SignTaskDetached_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SignTaskDetached_OpenSSL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+  if (needsXServer(argc, argv)) {
+    reexecUnderXvfb(argc, argv);
+    std::fprintf(stderr, "gui_bench: no X display and no xvfb-run\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  std::unique_ptr<QApplication> app;
+  // Listing the benchmarks needs no display; without one the benchmarks
+  // report it.
+  if (haveDisplay())
+    app.reset(new QApplication(argc, argv));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,350 @@
+// Material of the desktop engine's benchmarks: the program's own X server
+// when it has no display, the 1 GiB content, an RSA-2048 key file and its CA
+// made once with the openssl command line in a temporary directory (also the
+// home and runtime directory of the run), and an engine with an open,
+// authenticated session over that key file, as the signing dialog finds it.
+#ifndef BENCH_GUI_GUI_BENCH_SUPPORT_H
+#define BENCH_GUI_GUI_BENCH_SUPPORT_H
+
+#include <benchmark/benchmark.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../bench_rss.h"
+#include "../bench_smoke.h"
+#include "engine/MVTaskParam.h"
+#include "engine/MrvGuiCtx.h"
+#include "settings/ConfManager.h"
+#include "signcert.h"
+#include "src/api/core/ctxapi.h"
+#include "src/api/core/mrvctx.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/pinapi.h"
+#include "src/api/core/profileapi.h"
+#include "src/src/tsl/tslmanager.h"
+
+namespace guibench {
+
+// 1 GiB; 4 MiB in the smoke run.
+inline const std::int64_t kContentBytes =
+    benchsmoke::size<std::int64_t>(std::int64_t(1) << 30, std::int64_t(4) << 20);
+constexpr std::size_t kBlock = 64 * 1024;
+constexpr const char* kKeyPass = "gb-4471";
+// SHA-256 as the settings name the hash of signatures.
+constexpr long kSettingsSha256 = 4;
+
+// Set in the environment of the program started under xvfb-run, so that it
+// never starts another.
+constexpr const char* kUnderXvfb = "GUI_BENCH_UNDER_XVFB";
+
+inline bool emptyEnv(const char* name)
+{
+  const char* v = std::getenv(name);
+  return v == nullptr || *v == '\0';
+}
+
+// Whether the Qt platform chosen through QT_QPA_PLATFORM draws without any
+// display ("offscreen", "minimal", with or without options).
+inline bool platformWithoutDisplay()
+{
+  const char* p = std::getenv("QT_QPA_PLATFORM");
+  if (p == nullptr)
+    return false;
+  for (const char* name : {"offscreen", "minimal"}) {
+    const std::size_t n = std::strlen(name);
+    if (std::strncmp(p, name, n) == 0 && (p[n] == '\0' || p[n] == ':'))
+      return true;
+  }
+  return false;
+}
+
+// Whether the program can make its QApplication as it is.
+inline bool haveDisplay() { return !emptyEnv("DISPLAY") || platformWithoutDisplay(); }
+
+// Whether the program must get an X server first: no display, no platform
+// that needs none, not started under xvfb-run already, and not only listing
+// its benchmarks (which needs no display).
+inline bool needsXServer(int argc, char** argv)
+{
+  if (haveDisplay() || !emptyEnv(kUnderXvfb))
+    return false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_list_tests", 22) == 0)
+      return false;
+  return true;
+}
+
+// Runs the program again under `xvfb-run -a` with the same arguments; returns
+// only when that cannot be done.
+inline void reexecUnderXvfb(int argc, char** argv)
+{
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0)
+    return;
+  self[n] = '\0';
+  setenv(kUnderXvfb, "1", 1);
+  // Neither a session bus nor OpenGL is needed on the private server.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+  std::vector<char*> args;
+  static char xvfbRun[] = "xvfb-run";
+  static char autoNumber[] = "-a";
+  static char serverArgs[] = "-s";
+  static char screen[] = "-screen 0 1280x1024x24";
+  for (char* a : {xvfbRun, autoNumber, serverArgs, screen, self})
+    args.push_back(a);
+  for (int i = 1; i < argc; ++i)
+    args.push_back(argv[i]);
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  ::execvp(args[0], args.data());
+  std::fprintf(stderr, "gui_bench: cannot start xvfb-run: %s\n", std::strerror(errno));
+}
+
+// One 64 KiB block of pseudo-random octets; the content is this block
+// repeated.
+inline const std::vector<unsigned char>& contentBlock()
+{
+  static const std::vector<unsigned char> block = [] {
+    std::vector<unsigned char> b(kBlock);
+    std::uint32_t x = 0x2545f491u;
+    for (auto& c : b) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<unsigned char>(x);
+    }
+    return b;
+  }();
+  return block;
+}
+
+inline bool writeContentFile(const std::string& path)
+{
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const std::vector<unsigned char>& block = contentBlock();
+  bool ok = f != nullptr;
+  for (std::int64_t done = 0; ok && done < kContentBytes; done += kBlock)
+    ok = std::fwrite(block.data(), 1, kBlock, f) == kBlock;
+  if (f != nullptr)
+    ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+inline std::vector<unsigned char> readAll(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+inline bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The temporary directory with the key material and the content; `failed`
+// tells why it is not usable.
+struct Material {
+  Material()
+  {
+    char tmpl[] = "/tmp/gui_bench_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+      failed = "no temporary directory";
+      return;
+    }
+    dir = tmpl;
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    const std::string script =
+        "cd '" + dir + "' && "
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=gui-bench-ca -days 30 -out ca.crt && "
+        "openssl x509 -in ca.crt -outform DER -out ca.der && "
+        "printf 'keyUsage=digitalSignature,nonRepudiation\\nbasicConstraints=CA:FALSE\\n' > ext.cnf && "
+        "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj '/CN=Jan Nowak/GN=Jan/SN=Nowak' "
+        "-out signer.csr && "
+        "openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out signer.pem && "
+        "openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile ca.crt -passout pass:" +
+        std::string(kKeyPass) + " -out signer.p12";
+    const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
+    if (std::system(quiet.c_str()) != 0) {
+      failed = "openssl could not make the key material";
+      return;
+    }
+    caDer = readAll(dir + "/ca.der");
+    BIO* cb = BIO_new_file((dir + "/signer.pem").c_str(), "r");
+    BIO* kb = BIO_new_file((dir + "/signer.key").c_str(), "r");
+    BIO* ab = BIO_new_file((dir + "/ca.crt").c_str(), "r");
+    if (cb != nullptr)
+      cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+    if (kb != nullptr)
+      key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+    if (ab != nullptr)
+      ca = PEM_read_bio_X509(ab, nullptr, nullptr, nullptr);
+    BIO_free(cb);
+    BIO_free(kb);
+    BIO_free(ab);
+    if (cert == nullptr || key == nullptr || ca == nullptr || caDer.empty()) {
+      failed = "key material not read";
+      return;
+    }
+    content = dir + "/content.bin";
+    if (!writeContentFile(content))
+      failed = "the content file could not be written";
+  }
+  ~Material()
+  {
+    X509_free(cert);
+    X509_free(ca);
+    EVP_PKEY_free(key);
+    if (!dir.empty()) {
+      const std::string rm = "rm -rf '" + dir + "'";
+      const int rc = std::system(rm.c_str());
+      (void)rc;
+    }
+  }
+  Material(const Material&) = delete;
+  Material& operator=(const Material&) = delete;
+
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+
+  std::string dir;
+  std::string failed;
+  std::string content;
+  std::vector<unsigned char> caDer;
+  X509* cert = nullptr;
+  X509* ca = nullptr;
+  EVP_PKEY* key = nullptr;
+};
+
+inline Material& material()
+{
+  static Material m;
+  return m;
+}
+
+inline void setText(MrvProfile* p, long id, const std::string& v)
+{
+  (void)mrvSetProfileAttr(p, id, v.data(), static_cast<long>(v.size()));
+}
+
+// The engine of a signing run: a session over the key file opened as the
+// program opens it (profile, init), the key file's password stored and the
+// session authenticated, the CA trusted, no network, the settings' hash
+// (SHA-256 by default; the benchmark checks the signature for it), the basic
+// level, and every file extension mapped to detached CMS. `failed` tells why
+// it is not usable.
+class Engine {
+public:
+  explicit Engine(const Material& m)
+  {
+    TSLManager::getInstance()->setEuListUrl(std::string());
+    engine_.reset(new MrvGuiCtx);
+    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+    if (p == nullptr) {
+      failed = "no profile";
+      return;
+    }
+    setText(p, MRVPROFILE_ATTR_NAME, "GUI_BENCH_FILE");
+    setText(p, MRVPROFILE_ATTR_PKCS12_FILE, m.file("signer.p12"));
+    setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
+    engine_->profile = p;
+    engine_->profileType = MRVPROFILE_TYPE_PKCS12;
+    engine_->profileName = QStringLiteral("GUI_BENCH");
+    engine_->profileCfgFileName = QString::fromStdString(m.file("profiles.cfg"));
+    engine_->settings->GuiPinQueryType = ConfManager::PinKeepForDocuments;
+    engine_->settings->GuiHash = kSettingsSha256;
+    engine_->settings->Timestamp = 4;
+    engine_->settings->signatureExtensions["*.*"] = {"*.*", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, false};
+    if (!engine_->init() || engine_->ctx == nullptr) {
+      failed = "the engine's session did not open";
+      return;
+    }
+    engine_->opType = MRV_OP_SIGN;
+    MRVctx* ctx = engine_->ctx;
+    if (mrvStorePIN(ctx, 1, kKeyPass) != 0 || mrvAuthenticateEx(ctx, 0) != 0) {
+      failed = "the key file did not open";
+      return;
+    }
+    ctx->cfgManager.setIntOpt(18, 1, true);
+    auto root = std::make_shared<SignedCertificate>();
+    if (root->readFromBuff(reinterpret_cast<const char*>(m.caDer.data()), static_cast<long>(m.caDer.size()), 0) <=
+        0) {
+      failed = "the CA certificate did not read";
+      return;
+    }
+    ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
+  }
+  ~Engine()
+  {
+    if (!engine_)
+      return;
+    engine_->clearPinTimerInt();
+    engine_->deinit(false);
+    if (engine_->mainCtx != nullptr)
+      (void)mrvDeinit(engine_->mainCtx);
+    engine_->mainCtx = nullptr;
+    if (engine_->userSigCert != nullptr)
+      mrvDeleteObject(engine_->userSigCert);
+    engine_->userSigCert = nullptr;
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  MrvGuiCtx& operator*() const { return *engine_; }
+  MrvGuiCtx* operator->() const { return engine_.get(); }
+
+  // One file's task as the signing dialog makes it (the level and CMS
+  // extension from the settings, the format and packaging the user chose),
+  // built by the engine; null when the engine refused it.
+  QSharedPointer<MVTaskParam> signingTask(const std::string& input, SgnFormatGui format, SgnTypeGui type) const
+  {
+    QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_SIGN));
+    t->input = QString::fromStdString(input);
+    t->xmlAttachments.reset(new QStringList);
+    t->signatureForm = engine_->settings->Timestamp;
+    t->cmsExtension = static_cast<std::int32_t>(engine_->settings->GuiCadesExtenstion);
+    t->signatureFormat = format;
+    t->signatureType = type;
+    t->useExtensionMapping = false;
+    std::list<QSharedPointer<MVTaskParam>> tasks;
+    std::list<MVBadFileParam> bad;
+    if (!engine_->buildSignatureTaskList({t}, tasks, bad, false) || !bad.empty() || tasks.size() != 1)
+      return QSharedPointer<MVTaskParam>();
+    return tasks.front();
+  }
+
+  std::string failed;
+
+private:
+  std::unique_ptr<MrvGuiCtx> engine_;
+};
+
+// The growth of the peak resident set since `baseKiB` as the rss_mib counter,
+// and the bytes of content signed.
+inline void finish(benchmark::State& state, long baseKiB)
+{
+  state.SetBytesProcessed(state.iterations() * kContentBytes);
+  const long grown = benchrss::rssKiB("VmHWM") - baseKiB;
+  state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
+}
+
+}  // namespace guibench
+
+#endif
