@@ -331,11 +331,13 @@ public:
   int analyseContrSignatures(const SigInfo* sig, QTreeWidgetItem* parent, int& lowestStatus,
                              bool& statusProvenByRevocation, long& signatureForm, int depth = 0);
   // The signature information model of one signed file, below `root`, and
-  // its pieces: the counter-signatures of a signature, and the signed
-  // attributes of a signature as (name, value) pairs in the GUI language.
-  void buidModelSignedDocument(const QString& path, QStandardItem* root);
-  void buildModelContrSignature(const SigInfo* sig, QStandardItem* parent, int depth = 0);
-  QList<QPair<QString, QString>> getSignatureSignedAttributes(const SigInfo* sig);
+  // its pieces: the counter-signatures of a signature (`depth` levels below
+  // the file's signature, shown to 32 levels), and the signed attributes of a
+  // signature appended as (name, value) pairs in the GUI language. 0 or a
+  // code up to 10 when complete, else the failing code.
+  int buidModelSignedDocument(const QString& path, QStandardItem* root);
+  int buildModelContrSignature(const SigInfo* sig, QStandardItem* parent, int depth = 0);
+  int getSignatureSignedAttributes(const SigInfo* sig, QList<QPair<QString, QString>>& pairs);
   // Report lines of a verification: the kinds and types of the file's
   // signatures, and the document's SHA-256 digest.
   void addFullSignTypeReport(QSharedPointer<MVTaskParam> task);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -153,4 +154,57 @@ int MVGuiUtils::copyFile(const QString& from, const QString& to, bool keepExisti
     return 5;
   part.setAutoRemove(false);
   return 0;
+}
+
+bool MVGuiUtils::getSignatureFileFormatText(SignatureFileFormat format, QString& text)
+{
+  text.clear();
+  switch (format) {
+    case SIG_SMIME: text = QStringLiteral("CAdES, S/MIME"); return true;
+    case SIG_PKCS7_ENVELOPED_DATA:
+    case SIG_PKCS7_SIGNED_DATA: text = QStringLiteral("CAdES, CMS"); return true;
+    case SIG_XML: text = QStringLiteral("XAdES"); return true;
+    case SIG_DUD: text = QStringLiteral("MORVELAN 3.0"); return true;
+    case SIG_PDF: text = QStringLiteral("PAdES"); return true;
+    case SIG_ASIC: text = QStringLiteral("ASiC"); return true;
+    default: return false;
+  }
+}
+
+void MVGuiUtils::getSignatureFormText(const SignatureForm& form, QString& text)
+{
+  // The short name of each form from BES (4) to the archive form (12) and
+  // the description that follows it; BES carries its description in one text.
+  struct FormName {
+    const char* shortName;
+    const char* description;
+  };
+  static constexpr FormName kNames[] = {
+      {"BES (basic)", ""},         {"T", " (timestamped)"},      {"C", " (complete)"},
+      {"X Type 1", " (extended)"}, {"X Type 2", " (extended)"},  {"X-L", " (long)"},
+      {"X-L Type 1", " (long)"},   {"X-L Type 2", " (long)"},    {"A", " (archive)"},
+  };
+  text.clear();
+  if (form < 4 || form > 12)
+    return;
+  const FormName& name = kNames[form - 4];
+  text = QString::fromLatin1(name.shortName) + QString::fromLatin1(name.description);
+}
+
+bool MVGuiUtils::getSignatureTypeText(SgnTypeGui type, QString& text)
+{
+  text.clear();
+  switch (type) {
+    case SGN_TYPE_ENVELOPING: text = QObject::tr("podpis otaczający"); return true;
+    case SGN_TYPE_DETACHED: text = QObject::tr("podpis odłączony"); return true;
+    case SGN_TYPE_ENVELOPED: text = QObject::tr("podpis otoczony"); return true;
+    default: return false;
+  }
+}
+
+void MVGuiUtils::buildLabelSignedAttributes(const QList<QPair<QString, QString>>& attributes, QString& text)
+{
+  for (const QPair<QString, QString>& attribute : attributes)
+    text += attribute.first.trimmed() + QLatin1Char('\n') + QLatin1Char('\t') + attribute.second.trimmed() +
+            QLatin1Char('\n');
 }

@@ -3,9 +3,15 @@
 // PKCS#11 module: the remote-signing service's address as the module's
 // cloud-token configuration gives it, and the proxy the core would use for an
 // address.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <string>
+
+#include "settings/SignatureFileExtProfile.h"
+#include "src/api/cades/signatureproperties.h"
+#include "src/api/messages/formatdetect.h"
 
 class MrvProfile;
 
@@ -35,4 +41,14 @@ public:
   // (written beside it and renamed over it), so a failed copy leaves it as
   // it was.
   static int copyFile(const QString& from, const QString& to, bool keepExisting);
+
+  // The display names of a signed file's format, of a signature form and of
+  // a packaging. A value without a name leaves `text` empty; the format and
+  // packaging then return false.
+  static bool getSignatureFileFormatText(SignatureFileFormat format, QString& text);
+  static void getSignatureFormText(const SignatureForm& form, QString& text);
+  static bool getSignatureTypeText(SgnTypeGui type, QString& text);
+  // Appends each (name, value) pair as the trimmed name, a line break, a tab,
+  // the trimmed value and a line break.
+  static void buildLabelSignedAttributes(const QList<QPair<QString, QString>>& attributes, QString& text);
 };
