@@ -21,6 +21,8 @@
 #include "settings/ConfManager.h"
 #include "sign_fixture.h"
 #include "src/api/messages/countersignapi.h"
+#include "src/api/messages/detachedapi.h"
+#include "signcert.h"
 #include "src/db/ServerUsage.h"
 #include "task_fixture.h"
 
@@ -99,6 +101,11 @@ protected:
     s.name = name;
     s.usage = usage;
     s.url = url;
+    // Revocation servers are looked up by the issuing CA's name.
+    SignedCertificate root;
+    std::vector<char> der(pki.caDer.begin(), pki.caDer.end());
+    if (root.readFromVector(der, 0) > 0)
+      s.caName = nettest::storedCaText(root.tbsCertificate.subject);
     engine->ctx->profile->addSrv(s);
   }
 
@@ -319,6 +326,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlainCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- PDF forms
+
+// With no revocation data at hand the verification asks the double for it
+// while the network is on; building the model of the same signature asks
+// nothing and leaves the network on afterwards.
+TEST_F(EngineModel, BuildingAsksNoServer)
+{
+  auto t = built("doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, 4);
+  ASSERT_FALSE(t.isNull());
+  MVResultEvent signing;
+  ASSERT_LE(engine->sign(t, &signing), 10) << report();
+  engine->ctx->revManager.clean();
+  const int before = requests();
+
+  Model m;
+  ASSERT_LE(build(m, qfile("doc.txt.rpr")), 10) << report();
+  EXPECT_EQ(before, requests());
+  EXPECT_EQ(0, engine->ctx->cfgManager.getIntOpt(18));
+
+  // The control: the same verification outside the model does ask.
+  engine->ctx->revManager.clean();
+  MsgInfo* info = nullptr;
+  (void)mrvVerifyDetachedSignatureFile(engine->ctx, file("doc.txt").c_str(), file("doc.txt.rpr").c_str(), &info);
+  (void)mrvDeleteObject(info);
+  EXPECT_GT(requests(), before) << report();
+}
 
 // A PDF signed twice by the engine, at level 12 and then at level 5 (after
 // the archive form's document time stamp, which would otherwise cover both):
