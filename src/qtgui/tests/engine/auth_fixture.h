@@ -327,14 +327,16 @@ protected:
     engine->opType = static_cast<MrvOpType>(0);
   }
 
-  // Opens the engine's session over a profile of a SoftHSM token.
-  void openToken(const std::string& label, long policy, long keepSeconds)
+  // Opens the engine's session over a profile of a SoftHSM token; with
+  // `keepSession` the core keeps its token session (and login) between
+  // operations.
+  void openToken(const std::string& label, long policy, long keepSeconds, bool keepSession = false)
   {
     MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
     ASSERT_NE(nullptr, p);
     setText(p, MRVPROFILE_ATTR_NAME, "GUI_AUTH_TOKEN");
     setText(p, MRVPROFILE_ATTR_PKCS11_LIB, kModule);
-    setText(p, MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(0));
+    setText(p, MRVPROFILE_ATTR_KEEP_SESSION_OPEN, le8(keepSession ? 1 : 0));
     setText(p, MRVPROFILE_ATTR_SKEY_TOKEN, label);
     setText(p, MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01'));
     setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");

@@ -54,13 +54,13 @@ protected:
   }
 
   // Moves the engine's session onto the SoftHSM token of the PKI's signer
-  // (the PIN is asked by the worker).
-  void useToken()
+  // (the PIN is asked by the worker); `keepSession` as for openToken.
+  void useToken(bool keepSession = false)
   {
     ASSERT_TRUE(tokenFailed_.empty()) << tokenFailed_;
     closeEngine();
     engine.reset(new MrvGuiCtx);
-    openToken(kPkiToken, 0, 0);
+    openToken(kPkiToken, 0, 0, keepSession);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(nullptr, engine->ctx);
     trust(engine->ctx);
