@@ -330,6 +330,15 @@ public:
   int analyseArchiveTimeStamps(const SigInfo* sig, QTreeWidgetItem* parent, long& count);
   int analyseContrSignatures(const SigInfo* sig, QTreeWidgetItem* parent, int& lowestStatus,
                              bool& statusProvenByRevocation, long& signatureForm, int depth = 0);
+  // The revocation-list date of a signature or counter-signature: a `status`
+  // of 3 for reason 11 (revocation data older than the signing time) that no
+  // time stamp of status 3 or 4 settles is raised to 4 when the signer's path
+  // names the issue date of the revocation list used for its certificate;
+  // `proofTime` then receives that date in seconds since the epoch (UTC) and
+  // stays 0 otherwise. With `pastDatesOnly` a date not before now keeps the
+  // status. 0, or the code above 10 of a path call.
+  static int applyRevocationDateRule(SigInfo* sig, long timeStampCount, long highestTimeStamp, long reason,
+                                     long& status, long& proofTime, bool pastDatesOnly);
   // The signature information model of one signed file, below `root`, and
   // its pieces: the counter-signatures of a signature (`depth` levels below
   // the file's signature, shown to 32 levels), and the signed attributes of a
