@@ -666,7 +666,9 @@ int mvXmlArchiveInt(MRVctx* mctx, MVxmlCtx* ctx, int form, MRVctx* tsaCtx, MVxml
       return selected;
     std::unique_ptr<SessionGuard> guard;
     if (form == 16384) {
-      const int session = openKeySession(tsaCtx != nullptr ? tsaCtx : mctx, 2, guard);
+      // The archive time-stamp signs nothing: the session is opened as the
+      // CMS archive opens it, without asking for the signing PIN.
+      const int session = openKeySession(tsaCtx != nullptr ? tsaCtx : mctx, form, guard);
       if (session != 0)
         return session;
     }

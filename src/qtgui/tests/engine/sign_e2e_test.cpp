@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "actions/MorvelanActionThreads.h"
 #include "sign_fixture.h"
@@ -47,7 +48,9 @@ protected:
       const MVTaskResult& r = t->taskResults.front();
       EXPECT_LE(r.code, 10) << t->input.toStdString() << ": " << (r.text ? r.text->toStdString() : "");
       for (int i = 1; i < t->taskResults.size(); ++i)
-        EXPECT_LE(t->taskResults[i].code, 10) << t->input.toStdString() << " result " << i;
+        EXPECT_LE(t->taskResults[i].code, 10)
+            << t->input.toStdString() << " result " << i << ": "
+            << (t->taskResults[i].text ? t->taskResults[i].text->toStdString() : "");
     }
   }
 
@@ -199,5 +202,118 @@ TEST_F(EngineSignE2E, VisiblePadesOnSoftHsm)
   EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, "cms.txt.sig", "cms.txt"));
   expectNoWorkingFiles();
 }
+
+struct TokenCase {
+  const char* name;
+  const char* input;
+  SgnFormatGui format;
+  SgnTypeGui type;
+  long level;
+};
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+
+class SignOnToken : public EngineSignE2E, public ::testing::WithParamInterface<TokenCase> {};
+
+// Each format on the SoftHSM token of the PKI's signer through the signing
+// worker, after the dialog's authentication, the PIN asked through the
+// question protocol: the output sits where the engine named it, verifies for
+// its peer (an enveloped signature under the chosen element, with its
+// attachments mapped), carries one signature time-stamp that passes
+// `openssl ts -verify` from level 5 on, reads back in its form, and no
+// working file is left.
+TEST_P(SignOnToken, PeerVerifiesTheOutput)
+{
+  const TokenCase& c = GetParam();
+  if (c.format == SGN_FORMAT_XADES || c.format == SGN_FORMAT_ASIC) {
+    SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+    SUITE_NEED(opstest::havePythonModule("lxml"), "no python3 module lxml", "python3-lxml");
+  }
+  if (c.format == SGN_FORMAT_PADES) {
+    SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+    SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  }
+  useToken();
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    authtest::PinTyper typer{{authtest::kPinMain}};
+    guitest::ModalAnswerer answerer(std::ref(typer));
+    ASSERT_TRUE(authSign());
+  }
+  std::vector<std::string> attachments;
+  QSharedPointer<MVTaskParam> t;
+  if (c.format == SGN_FORMAT_PADES) {
+    suitetest::writeFile(file(c.input), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+  } else if (c.type == SGN_TYPE_ENVELOPED) {
+    suitetest::writeFile(file(c.input), "<?xml version=\"1.0\"?>\n<root><head/><body>text</body></root>\n");
+    attachments = {"a1.txt", "a2.bin"};
+    suitetest::writeFile(file("a1.txt"), "first attachment\n");
+    suitetest::writeFile(file("a2.bin"), std::string("\x00\x01\x02 second", 9));
+  } else {
+    suitetest::writeFile(file(c.input), content);
+  }
+  t = dialogTask(c.input, c.format, c.type, c.level);
+  if (c.type == SGN_TYPE_ENVELOPED) {
+    t->xmlSignaturePlacement = QStringLiteral("xpointer(/root/body)");
+    for (const std::string& a : attachments)
+      *t->xmlAttachments << qfile(a);
+    // The builder takes an unsigned XML file for a signed one: the task is
+    // completed as it would complete a plain file's.
+    t->temporary = t->input + QStringLiteral(".rpr");
+    t->output = t->input;
+    t->viaTemporary = 1;
+    t->outputExists = 1;
+  } else {
+    auto built = build({t});
+    ASSERT_EQ(1u, built.size());
+    t = built.front();
+  }
+  MorvelanSignatureThreadFactory factory;
+  TaskRun run(&factory);
+  run.queue = {t};
+  ASSERT_TRUE(runToEnd(run, authtest::kPinMain));
+  expectSucceeded(run, 1);
+  // The signature's result, and the extension's at levels 9 and 12.
+  ASSERT_EQ(c.level == 9 || c.level == 12 ? 2 : 1, run.results.front()->taskResults.size());
+
+  const std::string out = rel(t->output);
+  ASSERT_TRUE(exists(out)) << out;
+  EXPECT_EQ("", peerCheck(c.format, c.type, out, c.input, attachments));
+  if (c.type == SGN_TYPE_ENVELOPED) {
+    EXPECT_EQ("", signatureParent(out));
+  }
+  if (c.format == SGN_FORMAT_PADES) {
+    EXPECT_EQ("", pdfsigAllValid(out));
+    EXPECT_EQ(c.level == 12 ? 1 : 0, pdfDocTimeStamps(out));
+  }
+  const int stamps = signatureTimeStamps(c.format, out);
+  if (stamps != -2) {
+    EXPECT_EQ(c.level > 4 ? 1 : 0, stamps);
+  }
+  // Read back through the core: not an enveloped signature, whose
+  // attachments the reading of the file alone does not find (its form is
+  // read back in the engine tests without attachments), nor the container.
+  if (c.type != SGN_TYPE_ENVELOPED && c.format != SGN_FORMAT_ASIC) {
+    EXPECT_EQ(c.level, formOf(out, c.type == SGN_TYPE_DETACHED ? c.input : ""));
+  }
+  expectNoWorkingFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoftHsm, SignOnToken,
+    ::testing::Values(TokenCase{"CmsAttached", "doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 5},
+                      TokenCase{"CmsDetached", "doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, 5},
+                      TokenCase{"CmsAttachedBes", "doc.txt", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 4},
+                      TokenCase{"Smime", "doc.txt", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING, 5},
+                      TokenCase{"XadesEnveloping", "doc.txt", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, 5},
+                      TokenCase{"XadesEnvelopingArchive", "doc.txt", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, 12},
+                      TokenCase{"XadesDetached", "doc.txt", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, 5},
+                      TokenCase{"XadesDetachedLong", "doc.txt", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, 9},
+                      TokenCase{"XadesEnveloped", "doc.xml", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 5},
+                      TokenCase{"XadesEnvelopedArchive", "doc.xml", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 12},
+                      TokenCase{"Asic", "doc.txt", SGN_FORMAT_ASIC, SGN_TYPE_DETACHED, 5},
+                      TokenCase{"PadesInvisible", "doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 5},
+                      TokenCase{"PadesInvisibleLong", "doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 9},
+                      TokenCase{"PadesInvisibleArchive", "doc.pdf", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 12}),
+    [](const ::testing::TestParamInfo<TokenCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTreeWidgetItem>
 
 #include <string>
+#include <vector>
 
 #include "addsign_fixture.h"
 #include "ops_fixture.h"
@@ -108,7 +109,10 @@ protected:
 
   // The peers' check of a signature `sig` of the document `doc` made in
   // `format` and `type`: empty when it verifies, else what the peer said.
-  std::string peerCheck(SgnFormatGui format, SgnTypeGui type, const std::string& sig, const std::string& doc)
+  // The `attachments` of an XAdES signature (files of the test's folder,
+  // referenced by their names) are mapped for xmlsec1.
+  std::string peerCheck(SgnFormatGui format, SgnTypeGui type, const std::string& sig, const std::string& doc,
+                        const std::vector<std::string>& attachments = {})
   {
     std::string log;
     const std::string docName = QFileInfo(QString::fromStdString(doc)).fileName().toStdString();
@@ -140,6 +144,8 @@ protected:
         std::string map;
         if (type == SGN_TYPE_DETACHED)
           map = " --url-map:" + docName + " " + doc;
+        for (const std::string& a : attachments)
+          map += " --url-map:" + a + " " + a;
         if (!sh("xmlsec1 --verify --trusted-pem " + ca() + kSignedPropertiesId + map + " " + sig + " 2>&1", &log))
           return log;
         return std::string();
@@ -214,6 +220,165 @@ protected:
         ADD_FAILURE() << out;
     }
     return verified;
+  }
+
+  // The signature time-stamps of the XAdES signatures of `name` that pass
+  // `openssl ts -verify` over their ds:SignatureValue, canonicalised as each
+  // stamp's CanonicalizationMethod names it (lxml, inclusive C14N 1.0 when
+  // none is named); -1 when the file does not read.
+  int xmlTimeStamps(const std::string& name) const
+  {
+    suitetest::writeFile(file("xmlstamps.py"),
+                         "import base64, sys\n"
+                         "from lxml import etree\n"
+                         "ds = {'ds': 'http://www.w3.org/2000/09/xmldsig#'}\n"
+                         "n = 0\n"
+                         "for s in etree.parse(sys.argv[1]).xpath('//*[local-name()=\"SignatureTimeStamp\"]'):\n"
+                         "  value = s.xpath('ancestor::ds:Signature[1]/ds:SignatureValue', namespaces=ds)[0]\n"
+                         "  m = s.xpath('ds:CanonicalizationMethod/@Algorithm', namespaces=ds)\n"
+                         "  m = m[0] if m else 'http://www.w3.org/TR/2001/REC-xml-c14n-20010315'\n"
+                         "  n += 1\n"
+                         "  open('xvalue%d.bin' % n, 'wb').write(etree.tostring(value, method='c14n',\n"
+                         "      exclusive='xml-exc-c14n' in m, with_comments=m.endswith('#WithComments')))\n"
+                         "  t = ''.join(s.xpath('*[local-name()=\"EncapsulatedTimeStamp\"]/text()'))\n"
+                         "  open('xtoken%d.der' % n, 'wb').write(base64.b64decode(t))\n"
+                         "print(n)\n");
+    std::string log;
+    if (!sh("/usr/bin/python3 xmlstamps.py " + name + " 2>&1", &log)) {
+      ADD_FAILURE() << log;
+      return -1;
+    }
+    const int n = std::atoi(log.c_str());
+    int verified = 0;
+    for (int i = 1; i <= n; ++i) {
+      std::string out;
+      if (sh("openssl ts -verify -token_in -in xtoken" + std::to_string(i) + ".der -data xvalue" +
+                 std::to_string(i) + ".bin -CAfile " + ca() + " -untrusted " + pki.dir.file("tsa.pem") + " 2>&1",
+             &out))
+        ++verified;
+      else
+        ADD_FAILURE() << out;
+    }
+    return verified;
+  }
+
+  // The signature time-stamps of the PDF's signature (the first /Contents
+  // that is a SignedData of data, not a document time-stamp's token) that
+  // pass `openssl ts -verify`; -1 when there is no such signature.
+  int pdfTimeStamps(const std::string& name) const
+  {
+    suitetest::writeFile(file("pdfcms.py"),
+                         "import re, sys\n"
+                         "from asn1crypto import cms\n"
+                         "d = open(sys.argv[1], 'rb').read()\n"
+                         "for m in re.finditer(rb'/Contents\\s*<([0-9A-Fa-f]+)>', d):\n"
+                         "  ci = cms.ContentInfo.load(bytes.fromhex(m.group(1).decode()), strict=False)\n"
+                         "  if ci['content']['encap_content_info']['content_type'].native == 'data':\n"
+                         "    open(sys.argv[2], 'wb').write(ci.dump())\n"
+                         "    print('found')\n"
+                         "    break\n");
+    std::string log;
+    if (!sh("/usr/bin/python3 pdfcms.py " + name + " pdfsig.p7s 2>&1", &log) || log.find("found") != 0) {
+      ADD_FAILURE() << name << ": no signature's contents: " << log;
+      return -1;
+    }
+    return timeStampsOfSigner("pdfsig.p7s");
+  }
+
+  // Empty when pdfsig finds every signature of the PDF `name` valid, else
+  // its output. Document time-stamps, which pdfsig does not validate, are
+  // left to pdfDocTimeStamps.
+  std::string pdfsigAllValid(const std::string& name) const
+  {
+    std::string log;
+    sh("pdfsig -nocert " + name + " 2>&1", &log);
+    std::size_t checked = 0;
+    for (std::size_t at = log.find("\nSignature #"); at != std::string::npos;) {
+      const std::size_t next = log.find("\nSignature #", at + 1);
+      const std::string block = log.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      at = next;
+      if (block.find("Signature Type: ETSI.RFC3161") != std::string::npos ||
+          block.find("Signature Type: unknown") != std::string::npos)
+        continue;
+      if (block.find("Signature Validation: Signature is Valid.") == std::string::npos)
+        return log;
+      ++checked;
+    }
+    return checked > 0 ? std::string() : log;
+  }
+
+  // The document time-stamps of the PDF `name` (a /Contents that is a
+  // time-stamp token) that pass `openssl ts -verify` over the byte ranges
+  // they cover; -1 when the file does not read.
+  int pdfDocTimeStamps(const std::string& name) const
+  {
+    suitetest::writeFile(file("pdftst.py"),
+                         "import re, sys\n"
+                         "from asn1crypto import cms\n"
+                         "d = open(sys.argv[1], 'rb').read()\n"
+                         "n = 0\n"
+                         "ranges = rb'/ByteRange\\s*\\[\\s*(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s*\\]'\n"
+                         "for m in re.finditer(ranges, d):\n"
+                         "  a, b, c, e = (int(x) for x in m.groups())\n"
+                         "  hexed = d[a + b:c].strip().lstrip(b'<').rstrip(b'>')\n"
+                         "  ci = cms.ContentInfo.load(bytes.fromhex(hexed.decode()), strict=False)\n"
+                         "  tst = '1.2.840.113549.1.9.16.1.4'\n"
+                         "  if ci['content']['encap_content_info']['content_type'].dotted != tst:\n"
+                         "    continue\n"
+                         "  n += 1\n"
+                         "  open('dtoken%d.der' % n, 'wb').write(ci.dump())\n"
+                         "  open('dranges%d.bin' % n, 'wb').write(d[a:a + b] + d[c:c + e])\n"
+                         "print(n)\n");
+    std::string log;
+    if (!sh("/usr/bin/python3 pdftst.py " + name + " 2>&1", &log)) {
+      ADD_FAILURE() << log;
+      return -1;
+    }
+    const int n = std::atoi(log.c_str());
+    int verified = 0;
+    for (int i = 1; i <= n; ++i) {
+      std::string out;
+      if (sh("openssl ts -verify -token_in -in dtoken" + std::to_string(i) + ".der -data dranges" +
+                 std::to_string(i) + ".bin -CAfile " + ca() + " -untrusted " + pki.dir.file("tsa.pem") + " 2>&1",
+             &out))
+        ++verified;
+      else
+        ADD_FAILURE() << out;
+    }
+    return verified;
+  }
+
+  // Empty when the enveloped signature of the XML file `name` sits under its
+  // element "body" and not under the root, else what was found.
+  std::string signatureParent(const std::string& name) const
+  {
+    std::string log;
+    if (sh("/usr/bin/python3 -c \"\n"
+           "import xml.etree.ElementTree as E\n"
+           "r = E.parse('" + name + "').getroot()\n"
+           "b = r.find('body')\n"
+           "assert b is not None and any(c.tag.endswith('Signature') for c in b), 'not under body'\n"
+           "assert not any(c.tag.endswith('Signature') for c in r), 'under the root'\n\" 2>&1",
+           &log))
+      return std::string();
+    return log.empty() ? "no answer" : log;
+  }
+
+  // The verified signature time-stamps of a signature made in `format`;
+  // -2 for a format whose stamps are not extracted here (S/MIME, ASiC).
+  int signatureTimeStamps(SgnFormatGui format, const std::string& name) const
+  {
+    switch (format) {
+      case SGN_FORMAT_CADES_CMS:
+        return timeStampsOfSigner(name);
+      case SGN_FORMAT_XADES:
+        return xmlTimeStamps(name);
+      case SGN_FORMAT_PADES:
+      case SGN_FORMAT_PADES_VISIBLE:
+        return pdfTimeStamps(name);
+      default:
+        return -2;
+    }
   }
 
   static inline std::string tokenFailed_;

@@ -29,14 +29,17 @@ class SignFormats : public EngineSign, public ::testing::WithParamInterface<std:
 
 // Each format and packaging at level 4 (BES) and 5 (a signature time-stamp):
 // the working file verifies for the format's peer, nothing else is left
-// beside it, no extension result is recorded, and a CMS signature at level 5
-// carries one time-stamp token over its signature value.
+// beside it, no extension result is recorded, and a signature at level 5
+// carries one time-stamp token over its signature value (checked in CMS,
+// XAdES and PAdES, whose stamps are extracted here).
 TEST_P(SignFormats, PeerVerifiesTheWorkingFile)
 {
   const FormatCase& c = std::get<0>(GetParam());
   const long level = std::get<1>(GetParam());
   if (c.format == SGN_FORMAT_XADES || c.format == SGN_FORMAT_ASIC)
     SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  if (c.format == SGN_FORMAT_XADES)
+    SUITE_NEED(opstest::havePythonModule("lxml"), "no python3 module lxml", "python3-lxml");
   if (c.format == SGN_FORMAT_PADES) {
     SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
     SUITE_NEED_PROGRAM("qpdf", "qpdf");
@@ -52,8 +55,9 @@ TEST_P(SignFormats, PeerVerifiesTheWorkingFile)
   EXPECT_EQ("", peerCheck(c.format, c.type, sig, c.input));
   EXPECT_EQ(0, event.getTaskResultsCount());
   EXPECT_FALSE(exists(sig + ".001"));
-  if (c.format == SGN_FORMAT_CADES_CMS) {
-    EXPECT_EQ(level > 4 ? 1 : 0, timeStampsOfSigner(sig));
+  const int stamps = signatureTimeStamps(c.format, sig);
+  if (stamps != -2) {
+    EXPECT_EQ(level > 4 ? 1 : 0, stamps);
   }
 }
 
@@ -75,43 +79,100 @@ INSTANTIATE_TEST_SUITE_P(Levels, SignFormats, ::testing::Combine(::testing::Valu
 
 struct FormCase {
   const char* name;
+  SgnFormatGui format;
   SgnTypeGui type;
   long level;
   MrvOpType op;
 };
 void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 
-class SignForms : public EngineSign, public ::testing::WithParamInterface<FormCase> {};
+class SignForms : public EngineSign, public ::testing::WithParamInterface<FormCase> {
+protected:
+  void SetUp() override
+  {
+    EngineSign::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    const FormCase& c = GetParam();
+    if (c.format == SGN_FORMAT_XADES) {
+      SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+      SUITE_NEED(opstest::havePythonModule("lxml"), "no python3 module lxml", "python3-lxml");
+    }
+    if (c.format == SGN_FORMAT_PADES || c.format == SGN_FORMAT_PADES_VISIBLE) {
+      SUITE_NEED_PROGRAM("pdfsig", "poppler-utils");
+      SUITE_NEED_PROGRAM("qpdf", "qpdf");
+    }
+  }
+  // The document of the case's format: doc.txt, an XML document for an
+  // enveloped signature, a one-page PDF.
+  std::string input() const
+  {
+    const FormCase& c = GetParam();
+    if (c.format == SGN_FORMAT_PADES || c.format == SGN_FORMAT_PADES_VISIBLE)
+      return "doc.pdf";
+    return c.type == SGN_TYPE_ENVELOPED ? "doc.xml" : "doc.txt";
+  }
+  // The case's task: the dialog's, built by the engine; an enveloped XML
+  // task completed as the builder would complete it (it takes an unsigned
+  // XML file for a signed one); a visible signature at (100, 500), 200 x 60.
+  QSharedPointer<MVTaskParam> formTask()
+  {
+    const FormCase& c = GetParam();
+    const std::string doc = input();
+    if (doc == "doc.pdf")
+      suitetest::writeFile(file(doc), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));
+    if (doc == "doc.xml")
+      suitetest::writeFile(file(doc), "<?xml version=\"1.0\"?>\n<root><body>text</body></root>\n");
+    auto t = dialogTask(doc, c.format, c.type, c.level);
+    if (c.type == SGN_TYPE_ENVELOPED) {
+      t->temporary = t->input + QStringLiteral(".rpr");
+      t->output = t->input;
+      return t;
+    }
+    if (c.format == SGN_FORMAT_PADES_VISIBLE) {
+      t->appearance.page = 1;
+      t->appearance.x = 100;
+      t->appearance.y = 500;
+      t->appearance.width = 200;
+      t->appearance.height = 60;
+      t->appearanceSet = true;
+    }
+    auto tasks = build({t});
+    return tasks.empty() ? QSharedPointer<MVTaskParam>() : tasks.front();
+  }
+  // The document a detached signature needs beside it.
+  std::string detachedData() const { return GetParam().type == SGN_TYPE_DETACHED ? input() : std::string(); }
+};
 
-// Levels 9 and 12 on CMS, attached and detached: the signature is extended
+// Levels 9 and 12 in each format and packaging: the signature is extended
 // in place (one result of operation 8 or 9, no ".001" left), the core reads
-// the working file back in that form, openssl still verifies it, and its
-// signature time-stamp passes `openssl ts -verify`.
+// the working file back in that form, the format's peer still verifies it,
+// and its signature time-stamp passes `openssl ts -verify`.
 TEST_P(SignForms, ExtendsTheSignatureInPlace)
 {
   const FormCase& c = GetParam();
-  auto t = built("doc.txt", SGN_FORMAT_CADES_CMS, c.type, c.level);
+  auto t = formTask();
   ASSERT_FALSE(t.isNull());
   MVResultEvent event;
   event.task = t;
   ASSERT_LE(engine->sign(t, &event), 10) << report();
+  const std::string sig = rel(t->temporary);
+  ASSERT_EQ(input() + ".rpr", sig);
   ASSERT_EQ(1, event.getTaskResultsCount());
   bool notFound = false;
   const MVTaskResult r = event.getResult(0, notFound);
   EXPECT_EQ(c.op, r.opType);
   EXPECT_LE(r.code, 10) << (r.text ? r.text->toStdString() : std::string());
-  EXPECT_FALSE(exists("doc.txt.rpr.001"));
-  EXPECT_EQ(c.level, formOf("doc.txt.rpr", c.type == SGN_TYPE_DETACHED ? "doc.txt" : ""));
-  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, c.type, "doc.txt.rpr", "doc.txt"));
-  EXPECT_EQ(1, timeStampsOfSigner("doc.txt.rpr"));
+  EXPECT_FALSE(exists(sig + ".001"));
+  EXPECT_EQ(c.level, formOf(sig, detachedData()));
+  EXPECT_EQ("", peerCheck(c.format, c.type, sig, input()));
+  if (c.format == SGN_FORMAT_PADES || c.format == SGN_FORMAT_PADES_VISIBLE) {
+    // The archive form of a PDF is its document time-stamp.
+    EXPECT_EQ("", pdfsigAllValid(sig));
+    EXPECT_EQ(c.level == 12 ? 1 : 0, pdfDocTimeStamps(sig));
+  }
+  EXPECT_EQ(1, signatureTimeStamps(c.format, sig));
 }
-
-INSTANTIATE_TEST_SUITE_P(Cms, SignForms,
-                         ::testing::Values(FormCase{"Long", SGN_TYPE_ENVELOPING, 9, MRV_OP_ADD_LONG},
-                                           FormCase{"LongDetached", SGN_TYPE_DETACHED, 9, MRV_OP_ADD_LONG},
-                                           FormCase{"Archive", SGN_TYPE_ENVELOPING, 12, MRV_OP_ADD_ARCHIVE},
-                                           FormCase{"ArchiveDetached", SGN_TYPE_DETACHED, 12, MRV_OP_ADD_ARCHIVE}),
-                         [](const ::testing::TestParamInfo<FormCase>& i) { return std::string(i.param.name); });
 
 // A failed extension leaves the signature as it was made (the time-stamped
 // form), records the failure under its operation and removes its ".001"
@@ -121,9 +182,10 @@ TEST_P(SignForms, FailedExtensionKeepsTheSignature)
 {
   const FormCase& c = GetParam();
   engine->ctx->cfgManager.setIntOpt(35, 1, true);
-  auto t = built("doc.txt", SGN_FORMAT_CADES_CMS, c.type, c.level);
+  auto t = formTask();
   ASSERT_FALSE(t.isNull());
-  suitetest::writeFile(file("doc.txt.rpr.001"), "stale");
+  const std::string sig = input() + ".rpr";
+  suitetest::writeFile(file(sig + ".001"), "stale");
   MVResultEvent event;
   event.task = t;
   ASSERT_LE(engine->sign(t, &event), 10) << report();
@@ -132,10 +194,41 @@ TEST_P(SignForms, FailedExtensionKeepsTheSignature)
   const MVTaskResult r = event.getResult(0, notFound);
   EXPECT_EQ(c.op, r.opType);
   EXPECT_GT(r.code, 10);
-  EXPECT_FALSE(exists("doc.txt.rpr.001"));
-  EXPECT_EQ(5, formOf("doc.txt.rpr", c.type == SGN_TYPE_DETACHED ? "doc.txt" : ""));
-  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, c.type, "doc.txt.rpr", "doc.txt"));
+  EXPECT_FALSE(exists(sig + ".001"));
+  EXPECT_EQ(5, formOf(sig, detachedData()));
+  EXPECT_EQ("", peerCheck(c.format, c.type, sig, input()));
+  if (c.format == SGN_FORMAT_PADES || c.format == SGN_FORMAT_PADES_VISIBLE) {
+    EXPECT_EQ(0, pdfDocTimeStamps(sig));
+  }
 }
+
+const auto kFormName = [](const ::testing::TestParamInfo<FormCase>& i) { return std::string(i.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cms, SignForms,
+    ::testing::Values(FormCase{"Long", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 9, MRV_OP_ADD_LONG},
+                      FormCase{"LongDetached", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, 9, MRV_OP_ADD_LONG},
+                      FormCase{"Archive", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, 12, MRV_OP_ADD_ARCHIVE},
+                      FormCase{"ArchiveDetached", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, 12, MRV_OP_ADD_ARCHIVE}),
+    kFormName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Xades, SignForms,
+    ::testing::Values(FormCase{"LongEnveloping", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, 9, MRV_OP_ADD_LONG},
+                      FormCase{"LongDetached", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, 9, MRV_OP_ADD_LONG},
+                      FormCase{"LongEnveloped", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 9, MRV_OP_ADD_LONG},
+                      FormCase{"ArchiveEnveloping", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, 12, MRV_OP_ADD_ARCHIVE},
+                      FormCase{"ArchiveDetached", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, 12, MRV_OP_ADD_ARCHIVE},
+                      FormCase{"ArchiveEnveloped", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, 12, MRV_OP_ADD_ARCHIVE}),
+    kFormName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Pades, SignForms,
+    ::testing::Values(FormCase{"LongInvisible", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 9, MRV_OP_ADD_LONG},
+                      FormCase{"ArchiveInvisible", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, 12, MRV_OP_ADD_ARCHIVE},
+                      FormCase{"ArchiveVisible", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 12,
+                               MRV_OP_ADD_ARCHIVE}),
+    kFormName);
 
 // A failed signature removes its working file and never the input: an
 // enveloped XAdES signature of a text that is no XML.
@@ -179,14 +272,7 @@ TEST_F(EngineSign, XadesEnvelopedWithPlacementAndAttachments)
                      "--url-map:a1.txt a1.txt --url-map:a2.bin a2.bin " + sig + " 2>&1",
                  &log))
       << log;
-  EXPECT_TRUE(sh("/usr/bin/python3 -c \"\n"
-                 "import xml.etree.ElementTree as E\n"
-                 "r = E.parse('" + sig + "').getroot()\n"
-                 "b = r.find('body')\n"
-                 "assert b is not None and any(c.tag.endswith('Signature') for c in b), 'not under body'\n"
-                 "assert not any(c.tag.endswith('Signature') for c in r), 'under the root'\n\"",
-                 &log))
-      << log;
+  EXPECT_EQ("", signatureParent(sig));
 }
 
 // The signature-policy settings reach a CAdES signature: its signed
