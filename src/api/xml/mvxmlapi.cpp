@@ -515,6 +515,54 @@ int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept
   });
 }
 
+namespace {
+
+// The parser behind a signature result of an XML verification, or null.
+const XmlSigParser* signatureParser(const SigInfo* sig)
+{
+  const auto* props = sig != nullptr ? dynamic_cast<const SignaturePropertiesXml*>(sig->properties) : nullptr;
+  return props != nullptr ? &props->parser() : nullptr;
+}
+
+}  // namespace
+
+int mvXmlGetObjCount(MVxmlCtx* ctx, SigInfo* sig, long* count)
+{
+  if (ctx == nullptr || sig == nullptr || count == nullptr)
+    return mrvrc::kInvPar;
+  const XmlSigParser* parser = signatureParser(sig);
+  if (parser == nullptr)
+    return mrvrc::kInvPar;
+  return MVxmlCtx::getObjCount(parser, count);
+}
+
+int mvXmlSaveObjGF(MVxmlCtx* ctx, const SigInfo* sig, long index, GenericFile* out)
+{
+  // The object is looked up in the document the signature was read from.
+  const XmlSigParser* parser = signatureParser(sig);
+  if (ctx == nullptr || parser == nullptr || ctx->currentDocument == nullptr)
+    return mrvrc::kInvPar;
+  return ctx->saveObjGF(parser, index, out);
+}
+
+int mvXmlSaveObjFile(MVxmlCtx* ctx, SigInfo* sig, long index, const char* path) noexcept
+{
+  if (ctx == nullptr || sig == nullptr || path == nullptr || index < 0)
+    return mrvrc::kInvPar;
+  return mrvGuardPrepared([&]() {
+    // The object may be decrypted content: a failed write is overwritten
+    // before it is removed, and the caller's file is replaced only by a
+    // complete object.
+    OutputFile out(true);
+    if (out.fopen(path, "wb") != 1)
+      return 57;
+    const int rc = mvXmlSaveObjGF(ctx, sig, index, &out);
+    if (rc > 10)
+      return rc;
+    return out.fclose() == 1 && out.commit() == 0 ? rc : 62;
+  });
+}
+
 int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc)
 {
   if (mctx == nullptr || ctx == nullptr || doc == nullptr)

@@ -80,6 +80,18 @@ int mvXmlSaveGF(MVxmlCtx* ctx, GenericFile* out);
 int mvXmlSaveMem(MVxmlCtx* ctx, void** out, unsigned long* outLen) noexcept;
 int mvXmlSaveFile(MVxmlCtx* ctx, const char* path) noexcept;
 
+// The signed objects of a signature this context verified (its XML
+// properties; 20 for a null argument or any other result): GetObjCount adds
+// their number to `*count`; SaveObjGF writes object `index` (Base64 content
+// decoded, else its first element as XML): 20 for an index out of range, 62
+// a write failure. SaveObjFile writes it to `path`: 20 also for a negative
+// index, 57 when the file cannot be opened; a failed write leaves no file of
+// its own (its scratch file is overwritten before it is removed) and the
+// caller's earlier file as it was. The stream forms let exceptions pass.
+int mvXmlGetObjCount(MVxmlCtx* ctx, SigInfo* sig, long* count);
+int mvXmlSaveObjGF(MVxmlCtx* ctx, const SigInfo* sig, long index, GenericFile* out);
+int mvXmlSaveObjFile(MVxmlCtx* ctx, SigInfo* sig, long index, const char* path) noexcept;
+
 // Well-formedness of an XML document: 0, or 183 when it is not XML.
 int mvCheckXMLFile(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc);
 

@@ -1,11 +1,15 @@
 #include "actions/MorvelanActionThreads.h"
 
 #include <QDateTime>
+#include <QIcon>
+#include <QObject>
+#include <QTreeWidgetItem>
 
 #include <stdexcept>
 
 #include "libut/Logger.h"
 #include "cards/Pkcs11Utils.h"
+#include "actions/MVResultEvent.h"
 #include "engine/MrvGuiCtx.h"
 #include "src/api/core/mrvlog.h"
 #include "src/api/core/pinapi.h"
@@ -77,6 +81,19 @@ int ActionThreadProtect::task(QSharedPointer<MVTaskParam> t, MVResultEvent* even
   return engine().createPkcs7SignatureAndEncrypt(t, addrList, addrListLength, event);
 }
 
+int ActionThreadVerify::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)
+{
+  MrvGuiCtx& e = engine();
+  const int code = e.verifySignature(t, event);
+  if (code > 10 && event != nullptr && event->treeItem != nullptr) {
+    auto* error = new QTreeWidgetItem(0);
+    error->setText(0, QObject::tr("Błąd weryfikacji podpisu: ") + e.getErrorText(static_cast<MrvError>(code)));
+    event->treeItem->setIcon(0, QIcon(QStringLiteral(":/images/images/doc_red.png")));
+    event->treeItem->addChild(error);
+  }
+  return code;
+}
+
 MorvelanAbstractActionQThread* MorvelanSignatureThreadFactory::createQThread(QWidget* receiver)
 {
   return new ActionThreadSignature(receiver);
@@ -112,4 +129,9 @@ MorvelanAbstractActionQThread* MorvelanProtectThreadFactory::createQThread(QWidg
   auto* worker = new ActionThreadProtect(receiver);
   worker->setAddrList(addrList, addrListLength);
   return worker;
+}
+
+MorvelanAbstractActionQThread* MorvelanVerifyThreadFactory::createQThread(QWidget* receiver)
+{
+  return new ActionThreadVerify(receiver);
 }

@@ -68,6 +68,14 @@ private:
   long addrListLength = 0;
 };
 
+// Verifies a signed file (verification wizard). A failed verification adds
+// the error line under the file's result tree.
+class ActionThreadVerify : public MorvelanAbstractActionQThread {
+public:
+  explicit ActionThreadVerify(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}
+  int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
+};
+
 class MorvelanSignatureThreadFactory : public MorvelanAbstractActionQThreadFactory {
 public:
   MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
@@ -94,6 +102,11 @@ public:
 };
 
 class ActionThreadAddArchiveFormFactory : public MorvelanAbstractActionQThreadFactory {
+public:
+  MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
+};
+
+class MorvelanVerifyThreadFactory : public MorvelanAbstractActionQThreadFactory {
 public:
   MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override;
 };

@@ -322,6 +322,9 @@ public:
   // text of a verification reason code.
   static void getSigStatus(GuiSignatureStatus& status, bool counterSignature, QString& text);
   static QString getReasonText(int reason);
+  // The kind line of a signature's details from its qualification bits
+  // (1 qualified certificate, 2 qualified device, 4 a seal).
+  static QString getKindText(long qualification);
   // The evidence under a signature's (or counter-signature's) item: its
   // signature time stamps (count and highest readable status, 1 when none),
   // its archive time stamps, and its counter-signatures, walked to a bounded

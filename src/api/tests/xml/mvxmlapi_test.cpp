@@ -1046,3 +1046,102 @@ TEST_F(MvXmlSign, SkippedDetachedDataNeverMatches)
     }
   }
 }
+
+namespace {
+
+// An xmlsec1 enveloping signature of two objects: an XML element and Base64
+// text; a third reference names no object.
+const char kTwoObjectTemplate[] =
+    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+    "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+    "<Reference URI=\"#obj\"><DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>"
+    "<DigestValue/></Reference>"
+    "<Reference URI=\"#bin\"><DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>"
+    "<DigestValue/></Reference>"
+    "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo>"
+    "<Object Id=\"obj\"><Data>one &amp; two</Data></Object>"
+    "<Object Id=\"bin\">aGVsbG8gd29y\nbGQK</Object></Signature>";
+
+}  // namespace
+
+// The signed objects of a verified signature, through the interface: counted
+// (added to the caller's count), written to a stream and to a file; refusals
+// before anything is written, and a failed write leaves no file of its own
+// and the caller's earlier file as it was.
+TEST_F(MvXmlSign, SignedObjectsOfAVerifiedSignature)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  suitetest::writeFile(s_dir->file("objs-tmpl.xml"), std::string(kTwoObjectTemplate));
+  ASSERT_TRUE(suitetest::run(*s_dir, "xmlsec1 --sign --privkey-pem s.key,s.crt --id-attr:Id "
+                                     "http://www.w3.org/2000/09/xmldsig#:Object --output objs.xml objs-tmpl.xml 2>&1",
+                             last))
+      << last;
+  CtxGuard x;
+  MVxmlDoc* d = nullptr;
+  ASSERT_EQ(0, mvXmlLoadDocFile(x.p, s_dir->file("objs.xml").c_str(), XML_DOC_XML, &d));
+  MsgInfoXml* raw = nullptr;
+  ASSERT_EQ(0, mvXmlVerify(&ctx, x.p, d, nullptr, &raw)) << reportText(ctx);
+  std::unique_ptr<MsgInfoXml> info(raw);
+  ASSERT_EQ(1, info->GetCount());
+  SigInfo* sig = MsgInfo::GetAt(info->FindIndex(0));
+  EXPECT_EQ(4, sig->status) << reportText(ctx);
+
+  long count = 0;
+  ASSERT_EQ(0, mvXmlGetObjCount(x.p, sig, &count));
+  EXPECT_EQ(2, count);
+  count = 3;
+  ASSERT_EQ(0, mvXmlGetObjCount(x.p, sig, &count));
+  EXPECT_EQ(5, count);
+
+  const std::string element = std::string(XML_HEADER) + "<Data>one &amp; two</Data>";
+  MemFile stream;
+  ASSERT_EQ(0, mvXmlSaveObjGF(x.p, sig, 0, &stream));
+  EXPECT_EQ(element, std::string(reinterpret_cast<const char*>(stream.pBuf), static_cast<std::size_t>(stream.len)));
+
+  suitetest::ScratchDir out;
+  const std::string first = out.file("first.xml");
+  const std::string second = out.file("second.bin");
+  ASSERT_EQ(0, mvXmlSaveObjFile(x.p, sig, 0, first.c_str()));
+  EXPECT_EQ(element, suitetest::readFile<std::string>(first));
+  ASSERT_EQ(0, mvXmlSaveObjFile(x.p, sig, 1, second.c_str()));
+  EXPECT_EQ("hello world\n", suitetest::readFile<std::string>(second));
+
+  // Refusals: null arguments, a negative index, a result that is not of an
+  // XML signature.
+  SigInfo foreign;
+  MemFile sink;
+  long n = 0;
+  struct Case {
+    const char* what;
+    int rc;
+  };
+  const Case cases[] = {
+      {"count: no context", mvXmlGetObjCount(nullptr, sig, &n)},
+      {"count: no signature", mvXmlGetObjCount(x.p, nullptr, &n)},
+      {"count: no counter", mvXmlGetObjCount(x.p, sig, nullptr)},
+      {"count: not an XML signature", mvXmlGetObjCount(x.p, &foreign, &n)},
+      {"stream: no signature", mvXmlSaveObjGF(x.p, nullptr, 0, &sink)},
+      {"stream: index past the objects", mvXmlSaveObjGF(x.p, sig, 2, &sink)},
+      {"file: no context", mvXmlSaveObjFile(nullptr, sig, 0, out.file("n1").c_str())},
+      {"file: no signature", mvXmlSaveObjFile(x.p, nullptr, 0, out.file("n2").c_str())},
+      {"file: no path", mvXmlSaveObjFile(x.p, sig, 0, nullptr)},
+      {"file: negative index", mvXmlSaveObjFile(x.p, sig, -1, out.file("n3").c_str())},
+      {"file: not an XML signature", mvXmlSaveObjFile(x.p, &foreign, 0, out.file("n4").c_str())},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(20, c.rc) << c.what;
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(0, sink.length());
+
+  EXPECT_EQ(57, mvXmlSaveObjFile(x.p, sig, 0, out.file("no such folder/o.xml").c_str()));
+
+  // Opened, then the write fails (no object 2): nothing new stays, and an
+  // earlier file keeps its content.
+  EXPECT_EQ(20, mvXmlSaveObjFile(x.p, sig, 2, out.file("third.xml").c_str()));
+  EXPECT_EQ(20, mvXmlSaveObjFile(x.p, sig, 2, first.c_str()));
+  EXPECT_EQ(element, suitetest::readFile<std::string>(first));
+  std::string listing;
+  ASSERT_TRUE(suitetest::run(out, "ls -A", listing));
+  EXPECT_EQ("first.xml\nsecond.bin\n", listing);
+}
