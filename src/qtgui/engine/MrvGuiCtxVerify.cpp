@@ -385,30 +385,11 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
       // A result that rests on a revocation list older than the signature
       // is correct provided the signature was made before the list's date.
       long proofTime = 0;
-      if (status == 3 && reason == 11 && (stampCount == 0 || highestStamp <= 2)) {
-        CertificatePath* path = nullptr;
-        long length = 0;
-        if ((rc = mrvGetSignaturePath(sig, &path)) > 10)
-          return rc;
-        if ((rc = mrvGetPathLen(path, &length)) > 10)
-          return rc;
-        if (length > 0) {
-          SignedCertificate* item = nullptr;
-          long certStatus = 0, revStatus = 0, revSource = 0;
-          if ((rc = mrvGetPathItem(path, 0, &item, &certStatus, &revStatus, &revSource)) > 10)
-            return rc;
-          long cy = 0, cmo = 0, cd = 0, ch = 0, cmi = 0, cs = 0;
-          if ((rc = mrvGetPathCrlLastUpdate(path, 0, &cy, &cmo, &cd, &ch, &cmi, &cs)) > 10)
-            return rc;
-          if ((cy | cmo | cd | ch | cmi | cs) != 0) {
-            const QDateTime issued(QDate(static_cast<int>(cy), static_cast<int>(cmo), static_cast<int>(cd)),
-                                   QTime(static_cast<int>(ch), static_cast<int>(cmi), static_cast<int>(cs)), Qt::UTC);
-            proofTime = issued.toSecsSinceEpoch();
-            status = 4;
-            task->statusProvenByRevocation = true;
-          }
-        }
-      }
+      const long before = status;
+      if ((rc = applyRevocationDateRule(sig, stampCount, highestStamp, reason, status, proofTime, false)) > 10)
+        return rc;
+      if (before != status)
+        task->statusProvenByRevocation = true;
       rc = 0;
 
       long archiveCount = 0;

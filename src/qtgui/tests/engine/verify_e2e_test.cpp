@@ -181,7 +181,8 @@ TEST_F(EngineVerifyE2E, TimeStampedCounterSignedOwnSignature)
   long counters = 0;
   ASSERT_LE(mrvGetCounterSignatureCount(sig, &counters), 10);
   EXPECT_EQ(1, counters);
-  EXPECT_EQ(5, run.results[0]->signatureForm);
+  // The counter-signature, made at the basic form, lowers the file's form.
+  EXPECT_EQ(4, run.results[0]->signatureForm);
   EXPECT_GE(run.results[0]->lowestStatus, 1);
   EXPECT_LE(run.results[0]->lowestStatus, 4);
 

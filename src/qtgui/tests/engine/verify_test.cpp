@@ -416,11 +416,18 @@ TEST_F(EngineVerify, OwnLongAndArchiveForms)
     long status = 0, qual = 0, reason = 0;
     ASSERT_LE(mrvSignatureStatus(sig, &status, &qual, &reason), 10);
     const GuiSignatureStatus shown = statusOf(sigs[0]);
-    EXPECT_EQ(status == 3 && reason == 11 ? 4 : status, shown.status) << sigs[0]->text(0).toStdString();
+    QTreeWidgetItem scratch(rt::SignatureItem);
+    long stamps = 0, highest = 1;
+    ASSERT_EQ(0, engine->analyseTimeStamps(sig, &scratch, stamps, highest));
+    const bool raised = status == 3 && reason == 11 && (stamps == 0 || highest <= 2);
+    EXPECT_EQ(raised ? 4 : status, shown.status) << sigs[0]->text(0).toStdString();
     EXPECT_EQ(reason, shown.reason);
     EXPECT_EQ(qual, shown.flags);
     if (form == 9) {
-      EXPECT_EQ(4, shown.status) << sigs[0]->text(0).toStdString();
+      // The PKI's CRL is older than the signature, whose readable time stamp
+      // of status 4 keeps the core's 3.
+      EXPECT_EQ(4, highest);
+      EXPECT_EQ(3, shown.status) << sigs[0]->text(0).toStdString();
     }
     EXPECT_EQ(shown.status, v.task->lowestStatus);
     expectSigner(sigs[0], QStringLiteral("Forms leaf"));
