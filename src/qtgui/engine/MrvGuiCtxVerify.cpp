@@ -1,4 +1,5 @@
 // Verification of a task and the status texts of signatures.
+#include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTextCodec>
 #include <QTreeWidgetItem>
@@ -123,14 +125,21 @@ public:
       return;
     target_ = encode(target);
     const QFileInfo info(target);
-    QByteArray name = encode(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-      failed_ = true;
-      return;
+    // A new file of a fresh name, with the permissions the user's umask
+    // gives any new file (the output keeps them after the rename).
+    const QString base = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const QByteArray name = encode(base + QString::number(QRandomGenerator::global()->generate64(), 36));
+      const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        working_ = name;
+        return;
+      }
+      if (errno != EEXIST)
+        break;
     }
-    ::close(fd);
-    working_ = name;
+    failed_ = true;
   }
   ~WorkingOutput() { discard(); }
   WorkingOutput(const WorkingOutput&) = delete;

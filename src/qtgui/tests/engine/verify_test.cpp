@@ -5,6 +5,8 @@
 // date of a revocation list; the validity date; the task's aggregates; the
 // signed content written only by a successful verification; the status,
 // reason and kind texts.
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -166,6 +168,12 @@ TEST_F(EngineVerify, PeerSignaturesAttachedAndDetached)
   }
   EXPECT_EQ(content, bytes("att"));
   EXPECT_EQ(content, bytes("doc.txt"));
+  // The extracted content has the permissions of any new file of the user.
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(file("att").c_str(), &st));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(0666 & ~mask, st.st_mode & 0777);
 
   // A detached signature is verified against its first document only.
   suitetest::writeFile(file("other.txt"), std::string("another document\n"));
