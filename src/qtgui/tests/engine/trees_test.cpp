@@ -32,64 +32,15 @@
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/tsapi.h"
 #include "addsign_fixture.h"
+#include "icon_pictures.h"
 #include "sign_fixture.h"
 
 namespace {
 
 using namespace resulttree;
 
-// Images of one colour each under the resource names of the tree's icons,
-// registered once for the program.
-const std::map<std::string, QColor>& iconColours()
-{
-  static const std::map<std::string, QColor> colours = {
-      {"clock_red", QColor(255, 0, 0)},    {"clock_yellow", QColor(255, 255, 0)},
-      {"clock_green", QColor(0, 255, 0)},  {"pen_red", QColor(128, 0, 0)},
-      {"pen_yellow", QColor(128, 128, 0)}, {"pen_green", QColor(0, 128, 0)},
-  };
-  return colours;
-}
-
-bool registerIcons(std::string& log)
-{
-  static suitetest::ScratchDir dir;
-  static const std::string failure = [] {
-    std::string qrc = "<RCC><qresource prefix=\"/images\">\n";
-    for (const auto& c : iconColours()) {
-      QImage image(16, 16, QImage::Format_RGB32);
-      image.fill(c.second);
-      if (!image.save(QString::fromStdString(dir.file(c.first + ".png")), "PNG"))
-        return "cannot write " + c.first;
-      qrc += "<file alias=\"images/" + c.first + ".png\">" + c.first + ".png</file>\n";
-    }
-    qrc += "</qresource></RCC>\n";
-    suitetest::writeFile(dir.file("icons.qrc"), qrc);
-    std::string out;
-    if (!suitetest::run(dir, "rcc -binary icons.qrc -o icons.rcc", out))
-      return "rcc: " + out;
-    if (!QResource::registerResource(QString::fromStdString(dir.file("icons.rcc"))))
-      return std::string("the icons do not register");
-    return std::string();
-  }();
-  log = failure;
-  return failure.empty();
-}
-
-// The name of the icon an item shows in role 1 ("" when it has none).
-std::string iconOf(const QTreeWidgetItem* item)
-{
-  const QVariant v = item->data(0, Qt::DecorationRole);
-  if (!v.isValid() || v.userType() != QMetaType::QIcon)
-    return "";
-  const QImage image = v.value<QIcon>().pixmap(16, 16).toImage();
-  if (image.isNull())
-    return "null icon";
-  const QColor colour = image.pixelColor(8, 8);
-  for (const auto& c : iconColours())
-    if (c.second == colour)
-      return c.first;
-  return "unknown colour " + colour.name().toStdString();
-}
+using icontest::iconOf;
+using icontest::registerIcons;
 
 std::string textOf(const QTreeWidgetItem* item) { return item->text(0).toStdString(); }
 

@@ -21,6 +21,7 @@
 #include "actions/MVResultEvent.h"
 #include "engine/ResultTree.h"
 #include "settings/MorvelanObject.h"
+#include "icon_pictures.h"
 #include "sign_fixture.h"
 
 namespace verifytest {
@@ -82,36 +83,6 @@ inline GuiSignatureStatus statusOf(const QTreeWidgetItem* item)
   return item->data(0, resulttree::StatusRole).value<GuiSignatureStatus>();
 }
 
-// The pictures of the result tree's icons, one colour each, registered at
-// their resource paths once per process (the engine names its icons by
-// those paths; this program links no pictures of its own), so that the
-// icons of the tree can be told apart. False when they cannot be made.
-inline bool registerIconPictures(const suitetest::ScratchDir& dir)
-{
-  static int state = 0;  // 0 not tried, 1 registered, -1 failed
-  if (state != 0)
-    return state > 0;
-  state = -1;
-  const std::pair<const char*, QColor> pictures[] = {
-      {"pen_red.png", Qt::red}, {"pen_yellow.png", Qt::yellow}, {"pen_green.png", Qt::green}, {"doc_red.png", Qt::magenta}};
-  std::string qrc = "<RCC><qresource prefix=\"/images\">";
-  for (const auto& p : pictures) {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(p.second);
-    if (!image.save(QString::fromStdString(dir.file(p.first)), "PNG"))
-      return false;
-    qrc += std::string("<file alias=\"images/") + p.first + "\">" + p.first + "</file>";
-  }
-  qrc += "</qresource></RCC>\n";
-  suitetest::writeFile(dir.file("icons.qrc"), qrc);
-  std::string log;
-  if (!suitetest::run(dir, "rcc -binary icons.qrc -o icons.rcc 2>&1", log) ||
-      !QResource::registerResource(QString::fromStdString(dir.file("icons.rcc"))))
-    return false;
-  state = 1;
-  return true;
-}
-
 // Whether the item's decoration is the picture of `resource` (none: null).
 inline bool iconIs(const QTreeWidgetItem* item, const char* resource)
 {
@@ -132,8 +103,8 @@ protected:
     engine->opType = MRV_OP_VERIFY;
     engine->fromVerifyWizard = true;
     SUITE_NEED_PROGRAM("rcc", "qtbase5-dev-tools");
-    static suitetest::ScratchDir pictures;
-    ASSERT_TRUE(registerIconPictures(pictures));
+    std::string log;
+    ASSERT_TRUE(icontest::registerIcons(log)) << log;
   }
 
   // The task of `name` as the verification wizard builds it: the format
