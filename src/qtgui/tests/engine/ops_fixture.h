@@ -248,9 +248,10 @@ protected:
     return std::string();
   }
 
-  // Every signature time-stamp of the first signer of the CMS file `name`
-  // passes `openssl ts -verify` over that signer's signature value; the
-  // number of such tokens.
+  // The signature time-stamps of the first signer of the CMS file `name`
+  // that pass `openssl ts -verify` over its signature value (also in the
+  // extended forms, whose other unsigned attributes are not decoded here);
+  // -1 when the file does not read.
   int verifiedSignatureTimeStamps(const std::string& name) const
   {
     const std::string der = derOfCms(name);
@@ -264,7 +265,7 @@ protected:
             "open('value.bin','wb').write(si['signature'].native)\n"
             "n = 0\n"
             "ua = si['unsigned_attrs']\n"
-            "for a in (ua if ua.native else []):\n"
+            "for a in (ua if isinstance(ua, cms.CMSAttributes) else []):\n"
             "  if a['type'].dotted == '" + std::string(kTimeStampOid) + "':\n"
             "    for v in a['values']:\n"
             "      n += 1\n"
@@ -275,14 +276,17 @@ protected:
       return -1;
     }
     const int n = std::atoi(log.c_str());
+    int verified = 0;
     for (int i = 1; i <= n; ++i) {
       std::string out;
-      EXPECT_TRUE(sh("openssl ts -verify -token_in -in token" + std::to_string(i) +
-                         ".der -data value.bin -CAfile " + ca() + " -untrusted " + pki.dir.file("tsa.pem"),
-                     &out))
-          << out;
+      if (sh("openssl ts -verify -token_in -in token" + std::to_string(i) + ".der -data value.bin -CAfile " + ca() +
+                 " -untrusted " + pki.dir.file("tsa.pem") + " 2>&1",
+             &out))
+        ++verified;
+      else
+        ADD_FAILURE() << out;
     }
-    return n;
+    return verified;
   }
 
   const formstest::Pki& pki = formstest::Pki::get();

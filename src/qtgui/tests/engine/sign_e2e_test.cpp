@@ -166,7 +166,7 @@ TEST_F(EngineSignE2E, EveryFormatWithTheKeyFile)
     ++i;
   }
   EXPECT_EQ(9, formOf("cms.txt.sig"));
-  EXPECT_EQ(1, timeStampsOfSigner("cmsd.txt.sig"));
+  EXPECT_EQ(1, verifiedSignatureTimeStamps("cmsd.txt.sig"));
   expectNoWorkingFiles();
 }
 

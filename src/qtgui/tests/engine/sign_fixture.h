@@ -181,47 +181,6 @@ protected:
     }
   }
 
-  // The signature time-stamps of the first signer of the CMS file `name`
-  // that pass `openssl ts -verify` over its signature value (also in the
-  // extended forms, whose other unsigned attributes are not decoded here);
-  // -1 when the file does not read.
-  int timeStampsOfSigner(const std::string& name) const
-  {
-    const std::string der = derOfCms(name);
-    if (der.empty())
-      return -1;
-    std::string log;
-    if (!sh("/usr/bin/python3 -c \"\n"
-            "from asn1crypto import cms\n"
-            "ci = cms.ContentInfo.load(open('" + der + "','rb').read())\n"
-            "si = ci['content']['signer_infos'][0]\n"
-            "open('value.bin','wb').write(si['signature'].native)\n"
-            "n = 0\n"
-            "ua = si['unsigned_attrs']\n"
-            "for a in (ua if isinstance(ua, cms.CMSAttributes) else []):\n"
-            "  if a['type'].dotted == '" + std::string(opstest::kTimeStampOid) + "':\n"
-            "    for v in a['values']:\n"
-            "      n += 1\n"
-            "      open('token%d.der' % n,'wb').write(v.dump())\n"
-            "print(n)\n\"",
-            &log)) {
-      ADD_FAILURE() << log;
-      return -1;
-    }
-    const int n = std::atoi(log.c_str());
-    int verified = 0;
-    for (int i = 1; i <= n; ++i) {
-      std::string out;
-      if (sh("openssl ts -verify -token_in -in token" + std::to_string(i) + ".der -data value.bin -CAfile " + ca() +
-                 " -untrusted " + pki.dir.file("tsa.pem") + " 2>&1",
-             &out))
-        ++verified;
-      else
-        ADD_FAILURE() << out;
-    }
-    return verified;
-  }
-
   // The signature time-stamps of the XAdES signatures of `name` that pass
   // `openssl ts -verify` over their ds:SignatureValue, canonicalised as each
   // stamp's CanonicalizationMethod names it (lxml, inclusive C14N 1.0 when
@@ -282,7 +241,7 @@ protected:
       ADD_FAILURE() << name << ": no signature's contents: " << log;
       return -1;
     }
-    return timeStampsOfSigner("pdfsig.p7s");
+    return verifiedSignatureTimeStamps("pdfsig.p7s");
   }
 
   // Empty when pdfsig finds every signature of the PDF `name` valid, else
@@ -370,7 +329,7 @@ protected:
   {
     switch (format) {
       case SGN_FORMAT_CADES_CMS:
-        return timeStampsOfSigner(name);
+        return verifiedSignatureTimeStamps(name);
       case SGN_FORMAT_XADES:
         return xmlTimeStamps(name);
       case SGN_FORMAT_PADES:
