@@ -7,6 +7,7 @@
 #define BENCH_GUI_GUI_BENCH_SUPPORT_H
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
@@ -35,6 +36,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "settings/ConfManager.h"
 #include "signcert.h"
+#include "src/api/core/crlapi.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/core/mrvobject.h"
@@ -335,6 +337,58 @@ public:
 private:
   std::unique_ptr<MrvGuiCtx> engine_;
 };
+
+// The SHA-256 of a file, read in blocks; empty when it cannot be read.
+inline std::string sha256File(const std::string& path)
+{
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  bool ok = f != nullptr && md != nullptr && EVP_DigestInit_ex(md, EVP_sha256(), nullptr) == 1;
+  std::vector<unsigned char> buf(kBlock);
+  for (std::size_t n = 0; ok && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
+    ok = EVP_DigestUpdate(md, buf.data(), n) == 1;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && f != nullptr && std::ferror(f) == 0 && EVP_DigestFinal_ex(md, digest, &length) == 1;
+  EVP_MD_CTX_free(md);
+  if (f != nullptr)
+    std::fclose(f);
+  return ok ? std::string(reinterpret_cast<const char*>(digest), length) : std::string();
+}
+
+// A CRL of the CA without revoked certificates, issued now for 30 days,
+// made with `openssl ca` in the material's directory: its DER file's path,
+// empty when it could not be made.
+inline std::string makeCaCrl(const Material& m)
+{
+  const std::string script =
+      "cd '" + m.dir + "' && mkdir -p crlca && cd crlca && : > index.txt && echo 01 > crlnumber && "
+      "printf '[ca]\\ndefault_ca=d\\n[d]\\ndatabase=index.txt\\ncrlnumber=crlnumber\\n"
+      "default_md=sha256\\ndefault_crl_days=30\\n' > ca.cnf && "
+      "openssl ca -config ca.cnf -gencrl -keyfile ../ca.key -cert ../ca.crt -out crl.pem && "
+      "openssl crl -in crl.pem -outform DER -out ../ca.crl";
+  const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
+  return std::system(quiet.c_str()) == 0 && exists(m.file("ca.crl")) ? m.file("ca.crl") : std::string();
+}
+
+// Turns a signing engine into the verification dialog's: the verification
+// operation, and the CRL file `crl` known to the core (read through the C
+// interface, listed as not yet verified, as a downloaded CRL is). False
+// with the reason in `why` when the CRL does not read.
+inline bool prepareVerification(MrvGuiCtx& engine, const std::string& crl, std::string& why)
+{
+  engine.opType = MRV_OP_VERIFY;
+  SignedCertRevList* list = nullptr;
+  if (mrvAllocateCrlFromFile(crl.c_str(), &list) != 0 || list == nullptr) {
+    why = "the CRL does not read";
+    return false;
+  }
+  RevocationManager& revocation = engine.ctx->revManager;
+  revocation.clean();
+  if (revocation.insertNonVer(list) == 0)
+    (void)mrvDeleteObject(list);
+  return true;
+}
 
 // The growth of the peak resident set since `baseKiB` as the rss_mib counter,
 // and the bytes of content signed.
