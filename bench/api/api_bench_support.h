@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_keys.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
 #include "signcert.h"
@@ -72,74 +73,19 @@ inline void finishMsgBench(benchmark::State& state, long baseKiB)
   state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
 }
 
-inline std::vector<unsigned char> readAll(const std::string& path)
-{
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using benchkeys::readAll;
 
 // The key material, made once with the openssl command line in a temporary
 // directory that also serves as HOME and the runtime directory of the
 // interface: a CA, an RSA-2048 signer certified by it, the signer as a
 // PKCS#12 key file, and a detached libcrypto signature over the content that
 // both verification benchmarks check.
-struct MsgMaterial {
+struct MsgMaterial : benchkeys::KeyFiles {
   MsgMaterial()
+      : KeyFiles({"api_bench", "/CN=bench-ca", "/CN=bench-signer", "keyUsage=digitalSignature,keyEncipherment\\n",
+                  kKeyPin, false})
   {
-    char tmpl[] = "/tmp/api_bench_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-      failed = "no temporary directory";
-      return;
-    }
-    dir = tmpl;
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    const std::string script =
-        "cd '" + dir + "' && "
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=bench-ca -days 30 -out ca.crt && "
-        "openssl x509 -in ca.crt -outform DER -out ca.der && "
-        "printf 'keyUsage=digitalSignature,keyEncipherment\\n' > ext.cnf && "
-        "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj /CN=bench-signer -out signer.csr && "
-        "openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out signer.pem && "
-        "openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -passout pass:" +
-        std::string(kKeyPin) + " -out signer.p12";
-    const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
-    if (std::system(quiet.c_str()) != 0) {
-      failed = "openssl could not make the key material";
-      return;
-    }
-    caDer = readAll(dir + "/ca.der");
-    BIO* cb = BIO_new_file((dir + "/signer.pem").c_str(), "r");
-    BIO* kb = BIO_new_file((dir + "/signer.key").c_str(), "r");
-    BIO* ab = BIO_new_file((dir + "/ca.crt").c_str(), "r");
-    if (cb != nullptr)
-      cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
-    if (kb != nullptr)
-      key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
-    if (ab != nullptr)
-      ca = PEM_read_bio_X509(ab, nullptr, nullptr, nullptr);
-    BIO_free(cb);
-    BIO_free(kb);
-    BIO_free(ab);
-    if (cert == nullptr || key == nullptr || ca == nullptr || caDer.empty())
-      failed = "key material not read";
   }
-  ~MsgMaterial()
-  {
-    X509_free(cert);
-    X509_free(ca);
-    EVP_PKEY_free(key);
-    if (!dir.empty()) {
-      const std::string rm = "rm -rf '" + dir + "'";
-      (void)std::system(rm.c_str());
-    }
-  }
-  std::string dir;
-  std::string failed;
-  std::vector<unsigned char> caDer;
-  X509* cert = nullptr;
-  X509* ca = nullptr;
-  EVP_PKEY* key = nullptr;
   std::vector<unsigned char> signature;  // detached, DER, over the 1 GiB content
 };
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_keys.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
 #include "engine/MVTaskParam.h"
@@ -153,86 +154,29 @@ inline bool writeContentFile(const std::string& path)
   return ok;
 }
 
-inline std::vector<unsigned char> readAll(const std::string& path)
-{
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using benchkeys::readAll;
 
 inline bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // The temporary directory with the key material and the content; `failed`
 // tells why it is not usable.
-struct Material {
+struct Material : benchkeys::KeyFiles {
   Material()
+      : KeyFiles({"gui_bench", "/CN=gui-bench-ca", "/CN=Jan Nowak/GN=Jan/SN=Nowak",
+                  "keyUsage=digitalSignature,nonRepudiation\\nbasicConstraints=CA:FALSE\\n", kKeyPass, true})
   {
-    char tmpl[] = "/tmp/gui_bench_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-      failed = "no temporary directory";
+    if (!failed.empty())
       return;
-    }
-    dir = tmpl;
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    const std::string script =
-        "cd '" + dir + "' && "
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=gui-bench-ca -days 30 -out ca.crt && "
-        "openssl x509 -in ca.crt -outform DER -out ca.der && "
-        "printf 'keyUsage=digitalSignature,nonRepudiation\\nbasicConstraints=CA:FALSE\\n' > ext.cnf && "
-        "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj '/CN=Jan Nowak/GN=Jan/SN=Nowak' "
-        "-out signer.csr && "
-        "openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out signer.pem && "
-        "openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile ca.crt -passout pass:" +
-        std::string(kKeyPass) + " -out signer.p12";
-    const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
-    if (std::system(quiet.c_str()) != 0) {
-      failed = "openssl could not make the key material";
-      return;
-    }
-    caDer = readAll(dir + "/ca.der");
-    BIO* cb = BIO_new_file((dir + "/signer.pem").c_str(), "r");
-    BIO* kb = BIO_new_file((dir + "/signer.key").c_str(), "r");
-    BIO* ab = BIO_new_file((dir + "/ca.crt").c_str(), "r");
-    if (cb != nullptr)
-      cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
-    if (kb != nullptr)
-      key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
-    if (ab != nullptr)
-      ca = PEM_read_bio_X509(ab, nullptr, nullptr, nullptr);
-    BIO_free(cb);
-    BIO_free(kb);
-    BIO_free(ab);
-    if (cert == nullptr || key == nullptr || ca == nullptr || caDer.empty()) {
-      failed = "key material not read";
-      return;
-    }
     content = dir + "/content.bin";
     if (!writeContentFile(content))
       failed = "the content file could not be written";
-  }
-  ~Material()
-  {
-    X509_free(cert);
-    X509_free(ca);
-    EVP_PKEY_free(key);
-    if (!dir.empty()) {
-      const std::string rm = "rm -rf '" + dir + "'";
-      const int rc = std::system(rm.c_str());
-      (void)rc;
-    }
   }
   Material(const Material&) = delete;
   Material& operator=(const Material&) = delete;
 
   std::string file(const std::string& name) const { return dir + "/" + name; }
 
-  std::string dir;
-  std::string failed;
   std::string content;
-  std::vector<unsigned char> caDer;
-  X509* cert = nullptr;
-  X509* ca = nullptr;
-  EVP_PKEY* key = nullptr;
 };
 
 inline Material& material()
