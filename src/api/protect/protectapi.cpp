@@ -202,7 +202,9 @@ int unprotectCms(MRVctx* ctx, SignatureFileFormat fmt, GenericFile* in, GenericF
   if (in->set_pos(0) != 0)
     return 59;
   int rc = runOpening(*s, mode, in, out);
-  if (rc > 10 && mayHoldSigned && out->get_pos() == 0) {
+  // A wrong PIN has cleared the context's PINs: opening again could only
+  // hide that answer behind another.
+  if (rc > 10 && rc != 46 && mayHoldSigned && out->get_pos() == 0) {
     // The enveloped content was no signed message: it is opened for its
     // content alone.
     s = newOpener(ctx, bare, doNotCheckHash);

@@ -2,19 +2,23 @@
 // opening (attached and detached CMS, XML with an enveloped object, PDF,
 // ASiC-S, encrypted CMS) read back from the result tree through its item
 // types and roles against openssl's verdicts; the raise of a status on the
-// date of a revocation list; the validity date; the task's aggregates; the
-// signed content written only by a successful verification; the status,
-// reason and kind texts.
+// date of a revocation list, and none without that date; the validity date;
+// the task's aggregates; the signed content written only by a successful
+// verification; a wrong decryption PIN of a token; the status, reason and
+// kind texts.
 #include <sys/stat.h>
 
 #include <QDateTime>
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "src/api/core/rawkeyapi.h"
 #include "src/api/core/pinapi.h"
 #include "src/api/messages/resultapi.h"
+#include "src/api/messages/siginfo.h"
+#include "src/src/validation/certitem.h"
 #include "task_fixture.h"
 #include "verify_fixture.h"
 
@@ -361,6 +365,48 @@ TEST_F(EngineVerify, StatusRaisedOnTheDateOfTheRevocationList)
   EXPECT_EQ(raised, v.task->statusProvenByRevocation);
 }
 
+// The raise needs a date of the CRL behind the signer's certificate: a
+// signature of status 3 for reason 11 keeps its status, without proof time,
+// when the path reports no item (none at all, or the anchor alone) or its
+// first item has no CRL date. A dated first item raises it: the signature
+// records made here do reach the date.
+TEST(EngineVerifyRevocationDate, NoDateOfTheListNoRaise)
+{
+  struct Case {
+    const char* name;
+    int items;
+    bool dated;
+    long status;
+    long proof;
+  };
+  const Case cases[] = {
+      {"no path items", 0, false, 3, 0},
+      {"the anchor alone", 1, true, 3, 0},
+      {"first item without a CRL date", 2, false, 3, 0},
+      {"first item dated 2024-03-01 12:00:00", 2, true, 4, 1709294400},
+  };
+  for (const Case& c : cases) {
+    for (const bool pastDatesOnly : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pastDatesOnly ? ", counter-signature" : ""));
+      SigInfo sig;
+      sig.status = 3;
+      sig.reason = 11;
+      for (int i = 0; i < c.items; ++i) {
+        CertificateItem* item = sig.path.add(new CertificateItem());
+        if (c.dated)
+          item->evidenceTime.build(2024, 3, 1, 12, 0, 0, 0, true);
+      }
+      long status = 3, proofTime = 0;
+      EXPECT_EQ(0, MrvGuiCtx::applyRevocationDateRule(&sig, 0, 1, 11, status, proofTime, pastDatesOnly));
+      EXPECT_EQ(c.status, status);
+      EXPECT_EQ(c.proof, proofTime);
+      // The signature's own record is read, never written.
+      EXPECT_EQ(3, sig.status);
+      EXPECT_EQ(11, sig.reason);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- validity date
 
 TEST_F(EngineVerify, ValidityDateOfTheCoreOrNow)
@@ -585,6 +631,90 @@ TEST_F(EngineVerify, DecryptThenVerify)
   ASSERT_EQ(1u, sigs.size());
   expectSigner(sigs[0], QStringLiteral("Forms leaf"));
   EXPECT_EQ(content, bytes("secret"));
+}
+
+// openssl's encryption for a recipient whose key is on a SoftHSM token, under
+// a profile that opens the token's session for each operation: with a wrong
+// decryption PIN stored the session's login fails (46), the engine's
+// remembered decryption password is overwritten with NULs of its length, no
+// output or working file is left and an earlier output stays; with the right
+// PIN the same task decrypts and verifies.
+TEST_F(EngineVerify, WrongDecryptionPinForgetsThePassword)
+{
+  makeRecipient();
+  ASSERT_FALSE(HasFatalFailure());
+  peerSign("signed.der", false);
+  const std::string tool = std::string("pkcs11-tool --module ") + authtest::kModule + " --login --pin " +
+                           authtest::kPinSecond + " --token-label rcpt ";
+  std::string log;
+  ASSERT_TRUE(sh("openssl cms -encrypt -binary -aes256 -in signed.der -recip rcpt.pem -outform DER -out secret.p7m && "
+                 "openssl pkey -in rcpt.key -outform DER -out rcpt-key.der && "
+                 "softhsm2-util --init-token --free --label rcpt --so-pin 12345678 --pin " +
+                     std::string(authtest::kPinSecond) + " && " + tool +
+                     "--write-object rcpt-key.der --type privkey --usage-decrypt --id 01 --label k01 && " + tool +
+                     "--write-object rcpt.der --type cert --id 01 --label c01 && rm rcpt-key.der",
+                 &log))
+      << log;
+  closeEngine();
+  engine.reset(new MrvGuiCtx);
+  MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+  ASSERT_NE(nullptr, p);
+  setText(p, MRVPROFILE_ATTR_NAME, "GUI_DECRYPT_TOKEN");
+  setText(p, MRVPROFILE_ATTR_PKCS11_LIB, authtest::kModule);
+  setText(p, MRVPROFILE_ATTR_KEEP_SESSION_OPEN, authtest::le8(0));
+  setText(p, MRVPROFILE_ATTR_DKEY_TOKEN, "rcpt");
+  setText(p, MRVPROFILE_ATTR_DKEY_ID, std::string(1, '\x01'));
+  setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
+  open(p, MRVPROFILE_TYPE_PKCS11, 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(nullptr, engine->ctx);
+  engine->pkcs11LibraryPath = QString::fromLatin1(authtest::kModule);
+  trust(engine->ctx);
+  engine->settings->Timestamp = 0;
+  engine->opType = MRV_OP_DECRYPT_VERIFY;
+  engine->fromVerifyWizard = true;
+  // The token's keys are found without a PIN; the login comes with the
+  // decryption.
+  ASSERT_EQ(0, mrvAuthenticateEx(engine->ctx, 0)) << report();
+
+  auto noWorkingFiles = [this] {
+    const QStringList left = QDir(QString::fromStdString(work.path()))
+                                 .entryList(QStringList{QStringLiteral(".secret*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+  };
+  // Over an earlier output, and where there is none.
+  suitetest::writeFile(file("secret"), std::string("earlier output\n"));
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "earlier output" : "no output yet");
+    engine->pin2 = QString::fromLatin1(authtest::kWrongPin);
+    ASSERT_EQ(0, mrvStorePIN(engine->ctx, 2, authtest::kWrongPin));
+    auto t = wizardTask("secret.p7m", MRV_OP_DECRYPT_VERIFY);
+    ASSERT_EQ(qfile("secret"), t->output);
+    Verified v = verify(t);
+    EXPECT_EQ(46, v.rc) << report();
+    EXPECT_EQ(static_cast<int>(std::strlen(authtest::kWrongPin)), engine->pin2.size());
+    EXPECT_TRUE(allNul(engine->pin2));
+    EXPECT_EQ(nullptr, t->msgInfo);
+    ASSERT_NE(nullptr, v.root);
+    EXPECT_EQ(0, v.root->childCount());
+    if (earlier)
+      EXPECT_EQ("earlier output\n", bytes("secret"));
+    else
+      EXPECT_FALSE(exists("secret"));
+    noWorkingFiles();
+    ASSERT_TRUE(sh("rm -f secret"));
+  }
+
+  engine->pin2 = QString::fromLatin1(authtest::kPinSecond);
+  ASSERT_EQ(0, mrvStorePIN(engine->ctx, 2, authtest::kPinSecond));
+  Verified v = verify(wizardTask("secret.p7m", MRV_OP_DECRYPT_VERIFY));
+  ASSERT_EQ(0, v.rc) << report();
+  EXPECT_EQ(QString::fromLatin1(authtest::kPinSecond), engine->pin2);
+  const auto sigs = signatureItems(v.root.get());
+  ASSERT_EQ(1u, sigs.size());
+  expectSigner(sigs[0], QStringLiteral("Forms leaf"));
+  EXPECT_EQ(content, bytes("secret"));
+  noWorkingFiles();
 }
 
 // A verification that fails leaves no partial output and an existing output
