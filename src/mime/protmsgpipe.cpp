@@ -449,6 +449,7 @@ int ProtectMessagePipe::startUnprotectMsg(SMIMEctx* context, int jobFlags, ASNob
   sessionKeyReady = digestsReady = structureComplete = false;
   signedIn_ = nullptr;
   envIn_ = nullptr;
+  contentInfoDigest_.reset();
   if (flags & MSG_DECRYPT) {
     if (target == nullptr) {
       ownEnveloped_.reset(new ContentInfo<EnvelopedData>());
@@ -482,7 +483,9 @@ int ProtectMessagePipe::stepUnprotectMsg(GenericFile* in, GenericFile* out, bool
   if (in == nullptr)
     return 20;
   MemFile content;
+  const std::int64_t from = in->get_pos();
   const long r = readStructure(in, content);
+  digestContentInfo(in, from);
   // What the reader found wrong is answered after the content it handed on
   // before the fault has been processed, so that a message judges the same
   // whether it comes whole or in pieces.
@@ -518,11 +521,43 @@ int ProtectMessagePipe::stepUnprotectMsg(GenericFile* in, GenericFile* out, bool
                        INIT_STEP)) != 0)
       return rc;
     digestsReady = true;
+    // The content info's octets held until now.
+    digestContentInfo(nullptr, 0);
   }
   (void)content.set_pos(0);
   if ((rc = kmResult(km.processMsgStep(&msgCtx, &content, out), STEP)) != 0)
     return rc;
   return fault;
+}
+
+void ProtectMessagePipe::digestContentInfo(GenericFile* in, std::int64_t from)
+{
+  if (signedIn_ == nullptr || (flags & MSG_DECRYPT))
+    return;
+  MessageDigestCtxList* digests = digestsReady ? &msgCtx.detachedDigests : nullptr;
+  if (in == nullptr) {
+    contentInfoDigest_.take(nullptr, 0, digests);
+    return;
+  }
+  const std::int64_t to = in->get_pos();
+  if (from < 0 || to <= from)
+    return;
+  const std::size_t n = static_cast<std::size_t>(to - from);
+  MemFile* mem = dynamic_cast<MemFile*>(in);
+  if (mem != nullptr && !mem->bUnknLen && mem->pBuf != nullptr && to <= mem->len) {
+    contentInfoDigest_.take(mem->pBuf + from, n, digests);
+    return;
+  }
+  // Another kind of input is read again, then left where the reader left it.
+  std::vector<unsigned char> octets(n);
+  std::uint64_t got = 0;
+  if (in->set_pos(from) != 0 || in->read(n, octets.data(), &got) != 0 || got != n) {
+    (void)in->set_pos(to);
+    contentInfoDigest_.giveUp();
+    return;
+  }
+  (void)in->set_pos(to);
+  contentInfoDigest_.take(octets.data(), n, digests);
 }
 
 int ProtectMessagePipe::finishUnprotectMsg(GenericFile* out)

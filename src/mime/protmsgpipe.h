@@ -25,6 +25,7 @@
 #include "continfo/continfo.h"
 #include "envdata.h"
 #include "signeddata.h"
+#include "src/api/cms/smimearchivehash.h"
 #include "src/src/keys/msgctx.h"
 
 class SMIMEctx;
@@ -123,7 +124,13 @@ private:
   void feedContentInfo(const void* p, std::size_t n);
   int startFormDigests();
   int addArchiveForm(SignedData& target);
+  // Opening a SignedData: the octets the reader consumed from `in` since
+  // `from` go to the archive digests' content info (held until the digests
+  // are ready).
+  void digestContentInfo(GenericFile* in, std::int64_t from);
 
+  // The encapsulated content info of the SignedData being opened, as encoded.
+  SmimeContentInfoDigest contentInfoDigest_;
   ContentInfo<SignedData>* signedOut_ = nullptr;
   ContentInfo<EnvelopedData>* envOut_ = nullptr;
   ContentInfo<SignedData>* signedIn_ = nullptr;

@@ -288,3 +288,192 @@ void SMIMEctx::finishArchiveHash(const SmimeArchiveHash::State& state)
 {
   SmimeArchiveHash::finishArchiveHash(innerPipe.msgCtx.detachedDigests, state.eocExpected, state.eocSeen);
 }
+
+namespace {
+
+// One BER header at `at` of `b` (`n` octets): 1 with its tag, header length
+// and length (-1 for the indefinite form), 0 when it runs past `n`, -1 when
+// it is malformed. No element on the way to the content info has a tag of
+// more than one octet.
+int headerAt(const unsigned char* b, std::size_t n, std::size_t at, unsigned char& tag, std::size_t& headerLength,
+             std::int64_t& len)
+{
+  if (at >= n) return 0;
+  tag = b[at];
+  if ((tag & 0x1F) == 0x1F || tag == 0x00) return -1;
+  if (n - at < 2) return 0;
+  const unsigned char first = b[at + 1];
+  if (first < 0x80) {
+    headerLength = 2;
+    len = first;
+    return 1;
+  }
+  const std::size_t k = first & 0x7F;
+  if (k == 0) {
+    if (!(tag & 0x20)) return -1;
+    headerLength = 2;
+    len = -1;
+    return 1;
+  }
+  if (k > 4) return -1;
+  if (n - at < 2 + k) return 0;
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < k; ++i) value = (value << 8) | b[at + 2 + i];
+  if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+  headerLength = 2 + k;
+  len = static_cast<std::int64_t>(value);
+  return 1;
+}
+
+// The end of the element at `at` (which may lie past `n` for a definite
+// length): 1 with `end`, 0 when more octets are needed, -1 when malformed.
+int elementEnd(const unsigned char* b, std::size_t n, std::size_t at, int depth, std::size_t& end)
+{
+  if (depth > 64) return -1;
+  unsigned char tag = 0;
+  std::size_t headerLength = 0;
+  std::int64_t len = 0;
+  const int r = headerAt(b, n, at, tag, headerLength, len);
+  if (r <= 0) return r;
+  if (len >= 0) {
+    end = at + headerLength + static_cast<std::size_t>(len);
+    return 1;
+  }
+  // Every inner element moves `p` on by two octets at least.
+  for (std::size_t p = at + headerLength;;) {
+    if (n - p < 2) return 0;
+    if (b[p] == 0x00 && b[p + 1] == 0x00) {
+      end = p + 2;
+      return 1;
+    }
+    std::size_t inner = 0;
+    const int e = elementEnd(b, n, p, depth + 1, inner);
+    if (e <= 0) return e;
+    if (inner > n) return 0;
+    p = inner;
+  }
+}
+
+}  // namespace
+
+std::int64_t SmimeContentInfoDigest::locate() const
+{
+  // ContentInfo { contentType, [0] SignedData { version, digestAlgorithms,
+  // encapContentInfo, ... } }
+  const unsigned char* b = held_.data();
+  const std::size_t n = held_.size();
+  struct Step {
+    unsigned char tag;
+    bool skip;  // over the whole element, else into it
+  };
+  static const Step path[] = {{0x30, false}, {0x06, true}, {0xA0, false},
+                              {0x30, false}, {0x02, true}, {0x31, true}};
+  std::size_t pos = 0;
+  for (const Step& s : path) {
+    unsigned char tag = 0;
+    std::size_t headerLength = 0;
+    std::int64_t len = 0;
+    const int r = headerAt(b, n, pos, tag, headerLength, len);
+    if (r == 0) return -1;
+    if (r < 0 || tag != s.tag) return -2;
+    if (!s.skip) {
+      pos += headerLength;
+      continue;
+    }
+    std::size_t end = 0;
+    const int e = elementEnd(b, n, pos, 0, end);
+    if (e == 0) return -1;
+    if (e < 0) return -2;
+    pos = end;
+  }
+  if (pos >= n) return -1;
+  return b[pos] == 0x30 ? static_cast<std::int64_t>(pos) : -2;
+}
+
+void SmimeContentInfoDigest::take(const unsigned char* data, std::size_t n, MessageDigestCtxList* digests)
+{
+  if (phase_ == Phase::Done || phase_ == Phase::Failed) return;
+  if (phase_ == Phase::Feeding) {
+    if (digests == nullptr)
+      giveUp();
+    else
+      give(data, n, *digests);
+    return;
+  }
+  if (n > kHoldLimit - held_.size()) return giveUp();
+  if (n > 0) held_.insert(held_.end(), data, data + n);
+  // Located and checked as the octets come, so that a detached signature is
+  // let go at once; fed only once the digests are ready. Before then the
+  // search starts again only when what is held has doubled (or grown by
+  // 64 KiB), so that input cut into tiny pieces costs no quadratic time.
+  if (at_ < 0) {
+    const std::size_t size = held_.size();
+    if (digests == nullptr && scanned_ > 0 && size < 2 * scanned_ && size - scanned_ < (64u << 10)) return;
+    at_ = locate();
+    if (at_ == -1) {
+      scanned_ = size;
+      return;
+    }
+    if (at_ < 0) return giveUp();
+  }
+  const std::size_t at = static_cast<std::size_t>(at_);
+  const std::size_t held = held_.size();
+  // Its header, its type and the headers up to the first content segment
+  // (three of six octets at most) must be held before they are read.
+  unsigned char tag = 0;
+  std::size_t headerLength = 0, oidHeader = 0;
+  std::int64_t len = 0, oidLen = 0;
+  int r = headerAt(held_.data(), held, at, tag, headerLength, len);
+  if (r == 0) return;
+  if (r < 0) return giveUp();
+  const std::size_t oidAt = at + headerLength;
+  r = headerAt(held_.data(), held, oidAt, tag, oidHeader, oidLen);
+  if (r == 0) return;
+  if (r < 0 || tag != 0x06 || oidLen < 0) return giveUp();
+  const std::size_t oidEnd = oidAt + oidHeader + static_cast<std::size_t>(oidLen);
+  // A definite content info that ends with its type carries no content.
+  if (len >= 0 && oidEnd >= at + headerLength + static_cast<std::size_t>(len)) return giveUp();
+  if (held < oidEnd + 18 || digests == nullptr) return;
+
+  MemFile block(held_.data(), static_cast<long>(held), 0);
+  std::int32_t contentStart = 0, eocExpected = 0, segment = 0;
+  if (!SmimeArchiveHash::initArchiveHash(block, static_cast<std::int32_t>(at), contentStart, eocExpected, segment))
+    return giveUp();
+  state_ = SmimeArchiveHash::State();
+  state_.eocExpected = eocExpected;
+  state_.segmentRemaining = segment;
+  MemFile view(held_.data() + at, static_cast<long>(held - at), 0);
+  bool malformed = false;
+  const bool more = SmimeArchiveHash::updateArchiveHash(view, *digests, state_,
+                                                         contentStart - static_cast<std::int32_t>(at), &malformed);
+  std::vector<unsigned char>().swap(held_);
+  phase_ = more ? Phase::Feeding : malformed ? Phase::Failed : Phase::Done;
+}
+
+void SmimeContentInfoDigest::giveUp()
+{
+  reset();
+  phase_ = Phase::Failed;
+}
+
+void SmimeContentInfoDigest::give(const unsigned char* data, std::size_t n, MessageDigestCtxList& digests)
+{
+  if (n == 0) return;
+  if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    phase_ = Phase::Failed;
+    return;
+  }
+  MemFile block(const_cast<unsigned char*>(data), static_cast<long>(n), 0);
+  bool malformed = false;
+  const bool more = SmimeArchiveHash::updateArchiveHash(block, digests, state_, 0, &malformed);
+  if (!more) phase_ = malformed ? Phase::Failed : Phase::Done;
+}
+
+void SmimeContentInfoDigest::reset()
+{
+  phase_ = Phase::Locating;
+  at_ = -1;
+  scanned_ = 0;
+  std::vector<unsigned char>().swap(held_);
+  state_ = SmimeArchiveHash::State();
+}

@@ -1,10 +1,12 @@
 #pragma once
 // The archive digest of a message while it streams: the encoded
 // encapsulated content info (SEQUENCE { eContentType, [0] OCTET STRING })
-// is fed to the archive digests block by block as the output is written,
-// without ever holding the content. The caller keeps the position state
+// is fed to the archive digests block by block as the output is written or
+// the input is read, without ever holding the content. The caller keeps the position state
 // between blocks; these functions only read the block they are given.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GenericFile;
 class MemFile;
@@ -48,4 +50,43 @@ public:
 
   // Feeds one zero octet for every end-of-contents octet not yet met.
   static void finishArchiveHash(MessageDigestCtxList& digests, std::int32_t eocExpected, std::int32_t eocSeen);
+};
+
+// The archive digests of a message being opened: the encapsulated content
+// info of the SignedData whose encoding passes through take(), exactly as
+// the input encodes it (indefinite lengths and end-of-contents octets
+// included). The octets before the content info are held until it is
+// located and the digests are ready; then every block goes to
+// SmimeArchiveHash::updateArchiveHash. A content info without content (a
+// detached signature) is not fed: its archive digest covers the external
+// data.
+class SmimeContentInfoDigest {
+public:
+  // At most this many octets are held while the content info is not located
+  // or the digests are not ready; more gives up (nothing is fed).
+  static constexpr std::size_t kHoldLimit = 4u << 20;
+
+  // The next `n` encoded octets of the ContentInfo; `digests` null while the
+  // digests are not ready (the octets are held). Call with n == 0 to feed
+  // what is held once they are.
+  void take(const unsigned char* data, std::size_t n, MessageDigestCtxList* digests);
+  // The whole content info has been fed.
+  bool complete() const { return phase_ == Phase::Done; }
+  // Nothing more is fed (the input could not be read); what is held is
+  // released.
+  void giveUp();
+  void reset();
+
+private:
+  enum class Phase { Locating, Feeding, Done, Failed };
+  // The offset of the content info in held_: >= 0 found, -1 more octets
+  // needed, -2 not there or malformed.
+  std::int64_t locate() const;
+  void give(const unsigned char* data, std::size_t n, MessageDigestCtxList& digests);
+
+  Phase phase_ = Phase::Locating;
+  std::vector<unsigned char> held_;
+  std::int64_t at_ = -1;     // where locate() found the content info
+  std::size_t scanned_ = 0;  // octets held at the last search that needed more
+  SmimeArchiveHash::State state_;
 };

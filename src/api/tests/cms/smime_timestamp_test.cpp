@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <sstream>
@@ -288,6 +289,129 @@ TEST(SmimeArchiveHash, ReportsMalformedSegmentsWithoutFeedingThem)
 
 // The path section names the evidence of the end-entity certificate a CRL
 // and that of the authorities an ARL; each status maps to one entry class.
+// Feeds `msg` to an opening's content-info digest in blocks of `blockSize`
+// octets; the digests become ready once `readyAt` octets have passed (then
+// what was held is flushed, as the pipe does when the content starts). The
+// SHA-256 of what was fed, and whether the content info was complete.
+std::string openingDigest(const Bytes& msg, std::size_t blockSize, std::size_t readyAt, bool& complete)
+{
+  MessageDigestCtxList digests;
+  digests.addIfNotPresent(LV_HASH_DHF_ALGO_SHA256);
+  digests.init();
+  SmimeContentInfoDigest feed;
+  bool ready = false;
+  for (std::size_t off = 0; off < msg.size(); off += blockSize) {
+    const std::size_t n = std::min(blockSize, msg.size() - off);
+    feed.take(msg.data() + off, n, ready ? &digests : nullptr);
+    if (!ready && off + n >= readyAt) {
+      ready = true;
+      feed.take(nullptr, 0, &digests);
+    }
+  }
+  complete = feed.complete();
+  digests.finish();
+  std::string out;
+  digests.getHash(LV_HASH_DHF_ALGO_SHA256, out);
+  return out;
+}
+
+// An opening digests the encapsulated content info exactly as encoded (the
+// octets openssl's parser locates), however the input is cut and however
+// late the digests become ready.
+TEST(SmimeContentInfoDigest, DigestsTheEncodedContentInfoOfAnOpenedMessage)
+{
+  OpensslMessages m;
+  ASSERT_TRUE(m.ok);
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool streamed;
+  };
+  const Case cases[] = {
+      {"definite lengths, small content", 40, false},
+      {"definite lengths, long form length", 70000, false},
+      {"indefinite, constructed string of several segments", 20000, true},
+      {"indefinite, one content octet", 1, true},
+  };
+  for (const Case& c : cases) {
+    Bytes msg;
+    std::int32_t start = 0, end = 0;
+    ASSERT_TRUE(m.make(c.size, c.streamed, msg, start, end)) << c.what;
+    const std::string expected = sha256(msg.data() + start, static_cast<std::size_t>(end - start));
+    for (std::size_t block : {std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(100), std::size_t(4096),
+                              msg.size()}) {
+      for (std::size_t readyAt : {std::size_t(0), static_cast<std::size_t>(start) + 20, msg.size() / 2}) {
+        bool complete = false;
+        EXPECT_EQ(openingDigest(msg, block, readyAt, complete), expected)
+            << c.what << ", blocks of " << block << ", ready at " << readyAt;
+        EXPECT_TRUE(complete) << c.what << ", blocks of " << block << ", ready at " << readyAt;
+      }
+    }
+  }
+}
+
+// Nothing is fed for a content info without content (a detached signature,
+// whose archive digest covers the external data), for input that is no
+// SignedData, for a content info cut before its first segment, or once more
+// octets than the limit were held before the digests were ready.
+TEST(SmimeContentInfoDigest, FeedsNothingWithoutContentOrStructure)
+{
+  OpensslMessages m;
+  ASSERT_TRUE(m.ok);
+  ASSERT_TRUE(suitetest::run(m.dir, "printf 'external data' > d.txt && openssl cms -sign -binary -outform DER -in d.txt "
+                                    "-signer s.crt -inkey s.key -out detached.der"));
+  const Bytes detached = suitetest::readFile(m.dir.file("detached.der"));
+  Bytes msg;
+  std::int32_t start = 0, end = 0;
+  ASSERT_TRUE(m.make(3000, true, msg, start, end));
+  Bytes notSigned = msg;
+  notSigned[0] = 0x31;
+  const Bytes cut(msg.begin(), msg.begin() + start + 15);
+
+  const std::string nothing = sha256(nullptr, 0);
+  struct Case {
+    const char* what;
+    const Bytes* in;
+  };
+  const Case cases[] = {
+      {"detached", &detached}, {"not a SEQUENCE", &notSigned}, {"cut", &cut}, {"empty", nullptr}};
+  const Bytes empty;
+  for (const Case& c : cases) {
+    const Bytes& in = c.in != nullptr ? *c.in : empty;
+    for (std::size_t block : {std::size_t(1), std::size_t(4096)}) {
+      bool complete = true;
+      EXPECT_EQ(openingDigest(in, block, 0, complete), nothing) << c.what << ", blocks of " << block;
+      EXPECT_FALSE(complete) << c.what;
+    }
+  }
+
+  // Octets held past the limit while the digests are not ready.
+  MessageDigestCtxList digests;
+  digests.addIfNotPresent(LV_HASH_DHF_ALGO_SHA256);
+  digests.init();
+  SmimeContentInfoDigest feed;
+  const Bytes filler(SmimeContentInfoDigest::kHoldLimit - msg.size() + 1, 0x04);
+  feed.take(msg.data(), msg.size(), nullptr);
+  feed.take(filler.data(), filler.size(), nullptr);
+  feed.take(nullptr, 0, &digests);
+  EXPECT_FALSE(feed.complete());
+  digests.finish();
+  std::string got;
+  digests.getHash(LV_HASH_DHF_ALGO_SHA256, got);
+  EXPECT_EQ(got, nothing);
+
+  // Reset starts over.
+  feed.reset();
+  MessageDigestCtxList again;
+  again.addIfNotPresent(LV_HASH_DHF_ALGO_SHA256);
+  again.init();
+  feed.take(msg.data(), msg.size(), &again);
+  EXPECT_TRUE(feed.complete());
+  again.finish();
+  again.getHash(LV_HASH_DHF_ALGO_SHA256, got);
+  EXPECT_EQ(got, sha256(msg.data() + start, static_cast<std::size_t>(end - start)));
+}
+
 TEST(SmimeCrtPathReport, OneEntryPerCertificateByStatus)
 {
   OpensslMessages m;

@@ -1,6 +1,8 @@
 // The unprotect forms with an output of their own: the caller's fixed
 // buffer, RFC 1421 messages with their signed-only second output, the
-// detached long and archive memory forms, and the call log of the file forms.
+// detached long and archive memory forms, the archive time-stamps of
+// attached and detached archive forms as opened, and the call log of the
+// file forms.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,6 +24,8 @@
 #include "src/api/messages/detachedapi.h"
 #include "src/api/messages/longformapi.h"
 #include "src/api/messages/msginfo.h"
+#include "src/api/messages/resultapi.h"
+#include "src/api/messages/tsapi.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/protect/protectapi.h"
 #include "src/src/pem/peminfo.h"
@@ -504,6 +508,141 @@ TEST_F(UnprotectForms, DetachedArchiveFormInMemoryThroughAStampContext)
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(12, info->GetNext(first)->form);
   EXPECT_EQ(0, mrvDeleteObject(info));
+}
+
+// The archive time-stamp's imprint as an independent reader computes it:
+// the encapsulated content info exactly as the file encodes it (indefinite
+// lengths and end-of-contents octets included) or, for a detached signature,
+// the external data; then the certificates, the CRLs, the signer's fields
+// and its unsigned attributes without the archive attribute. Prints "match"
+// when the newest archive token's imprint is that digest.
+const char kImprintCheck[] = R"(
+import sys, hashlib
+from asn1crypto import cms, tsp  # tsp: the token content reads as TSTInfo
+data = open(sys.argv[1], 'rb').read()
+ext = open(sys.argv[2], 'rb').read() if len(sys.argv) > 2 else None
+def header(b, at):
+    n = b[at + 1]
+    if n < 0x80:
+        return 2, n
+    if n == 0x80:
+        return 2, None
+    k = n & 0x7f
+    return 2 + k, int.from_bytes(b[at + 2:at + 2 + k], 'big')
+def end(b, at):
+    h, n = header(b, at)
+    if n is not None:
+        return at + h + n
+    p = at + h
+    while b[p:p + 2] != b'\x00\x00':
+        p = end(b, p)
+    return p + 2
+def children(b, at):
+    h, n = header(b, at)
+    p, out = at + h, []
+    stop = at + h + n if n is not None else None
+    while (p < stop) if stop is not None else b[p:p + 2] != b'\x00\x00':
+        out.append(p)
+        p = end(b, p)
+    return out
+signed = children(data, children(data, 0)[1])[0]
+eci = children(data, signed)[2]
+raw_eci = data[eci:end(data, eci)]
+sd = cms.ContentInfo.load(data)['content']
+si = sd['signer_infos'][0]
+ats = '1.2.840.113549.1.9.16.2.48'
+tokens = [a['values'][0] for a in si['unsigned_attrs'] if a['type'].dotted == ats]
+tst = cms.ContentInfo.load(tokens[-1].dump())['content']['encap_content_info']['content'].parsed
+imprint = tst['message_imprint']
+covered = ext if ext is not None else raw_eci
+for f in ('certificates', 'crls'):
+    if sd[f].native is not None:
+        covered += sd[f].dump()
+for f in ('version', 'sid', 'digest_algorithm', 'signed_attrs', 'signature_algorithm', 'signature'):
+    if si[f].native is not None:
+        covered += si[f].dump()
+attrs = b''.join(a.dump() for a in si['unsigned_attrs'] if a['type'].dotted != ats)
+n = len(attrs)
+length = bytes([n]) if n < 128 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, 'big')
+covered += b'\xa1' + length + attrs
+digest = hashlib.new(imprint['hash_algorithm']['algorithm'].native, covered).digest()
+print('match' if digest == imprint['hashed_message'].native else 'differs', 'indefinite' if data[eci + 1] == 0x80 else 'definite')
+)";
+
+// The archive form added through the interface the signing application
+// uses, to a CMS signature that carries its content (made by our own
+// signer, whose content info has indefinite lengths) and to a detached one,
+// then verified through the opening and detached verification entry points:
+// the archive time-stamp is found valid (status 4) in both, and its imprint
+// is the digest an independent reader computes over the file.
+TEST_F(UnprotectForms, ArchiveTimeStampOfAttachedAndDetachedSignaturesVerifies)
+{
+  ASSERT_TRUE(tstest::TsaWorld::get().ready) << "making the authority failed";
+  std::unique_ptr<nettest::NetContext> stamp = tstest::TsaWorld::get().context();
+  stamp->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
+  MRVctx* ctx = keyFile();
+  ASSERT_NE(nullptr, ctx);
+  ctx->keyManager.certsWithDesc.push_back(
+      {certpath_test::ours(tstest::TsaWorld::get().root), KeyManager::KML_USER_LIST});
+  SignedCertRevList* stampCrl = certpath_test::oursCrl(tstest::TsaWorld::get().rootCrl);
+  if (stampCrl != nullptr && ctx->revManager.insertNonVer(stampCrl) == 0)
+    delete stampCrl;
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 35, 0));
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 7, 1));
+  ASSERT_EQ(0, mrvSetOptionInt(ctx, 8, 0));
+  write("doc.txt", msgctxtest::content(5000, 17));
+  std::filesystem::remove(path("att.p7m"));
+  std::filesystem::remove(path("det.p7s"));
+  int rc = mrvProtectMessageFile(ctx, nullptr, path("doc.txt").c_str(), path("att.p7m").c_str(), MSG_SIGN);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+  rc = mrvDetachedSignMessageFile(ctx, path("doc.txt").c_str(), path("det.p7s").c_str(), 0);
+  ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+
+  const struct {
+    const char* name;
+    bool detached;
+    const char* in;
+    const char* out;
+  } cases[] = {{"attached", false, "att.p7m", "att-arch.p7m"}, {"detached", true, "det.p7s", "det-arch.p7s"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rc = c.detached ? mrvAddDetachedArchiveFormFile(ctx, path("doc.txt").c_str(), path(c.in).c_str(),
+                                                    path(c.out).c_str(), &stamp->ctx)
+                    : mrvAddArchiveFormFile(ctx, path(c.in).c_str(), path(c.out).c_str(), &stamp->ctx);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx) << ctxtest::reportOf(&stamp->ctx);
+
+    write("imprint.py", Bytes(kImprintCheck, kImprintCheck + sizeof kImprintCheck - 1));
+    std::string printed;
+    ASSERT_TRUE(sh("/usr/bin/python3 imprint.py " + std::string(c.out) + (c.detached ? " doc.txt" : ""), &printed))
+        << printed;
+    EXPECT_NE(std::string::npos, printed.find("match ")) << printed;
+    if (!c.detached) {
+      EXPECT_NE(std::string::npos, printed.find("indefinite")) << printed;
+    }
+
+    MsgInfo* info = nullptr;
+    rc = c.detached ? mrvVerifyDetachedSignatureFile(ctx, path("doc.txt").c_str(), path(c.out).c_str(), &info)
+                    : mrvUnprotectMessageFile(ctx, path(c.out).c_str(), path("opened.txt").c_str(), &info);
+    ASSERT_TRUE(rc == 0 || rc == 10) << rc << ctxtest::reportOf(ctx);
+    ASSERT_NE(nullptr, info);
+    SigInfo* sig = nullptr;
+    ASSERT_EQ(0, mrvGetMessageSignature(info, 0, &sig));
+    SignatureForm form = 0;
+    ASSERT_EQ(0, mrvGetSignatureForm(sig, &form));
+    EXPECT_EQ(12, form);
+    long count = 0;
+    ASSERT_EQ(0, mrvGetSignatureArchiveTimeStampCount(sig, &count));
+    ASSERT_EQ(1, count);
+    TimeStampToken* token = nullptr;
+    ASSERT_EQ(0, mrvGetSignatureArchiveTimeStamp(sig, 0, &token));
+    long verified = 0, status = 0, qual = 0, reason = 0;
+    ASSERT_EQ(0, mrvTimeStampStatus(token, &verified, &status, &qual, &reason));
+    EXPECT_EQ(1, verified);
+    EXPECT_EQ(4, status) << "reason " << reason << ctxtest::reportOf(ctx);
+    ASSERT_EQ(0, mrvSignatureStatus(sig, &status, &qual, &reason));
+    EXPECT_GE(status, 3) << "reason " << reason << ctxtest::reportOf(ctx);
+    EXPECT_EQ(0, mrvDeleteObject(info));
+  }
 }
 
 // Argument rules of both detached memory forms, a detached signature that
