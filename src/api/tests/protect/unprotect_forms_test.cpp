@@ -76,6 +76,21 @@ protected:
     return b;
   }
 
+  // The key-file context that checks the time-stamp double's tokens: the
+  // authority's root trusted, its CRL known, option 35 off. Null on failure.
+  MRVctx* keyFileTrustingTheAuthority()
+  {
+    MRVctx* ctx = keyFile();
+    if (ctx == nullptr)
+      return nullptr;
+    ctx->keyManager.certsWithDesc.push_back(
+        {certpath_test::ours(tstest::TsaWorld::get().root), KeyManager::KML_USER_LIST});
+    SignedCertRevList* stampCrl = certpath_test::oursCrl(tstest::TsaWorld::get().rootCrl);
+    if (stampCrl != nullptr && ctx->revManager.insertNonVer(stampCrl) == 0)
+      delete stampCrl;
+    return mrvSetOptionInt(ctx, 35, 0) == 0 ? ctx : nullptr;
+  }
+
   // What a memory form of the RFC 1421 reader gives.
   struct Opened {
     int rc = -1;
@@ -466,15 +481,8 @@ TEST_F(UnprotectForms, DetachedArchiveFormInMemoryThroughAStampContext)
   ASSERT_TRUE(tstest::TsaWorld::get().ready) << "making the authority failed";
   std::unique_ptr<nettest::NetContext> stamp = tstest::TsaWorld::get().context();
   stamp->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
-  MRVctx* ctx = keyFile();
+  MRVctx* ctx = keyFileTrustingTheAuthority();
   ASSERT_NE(nullptr, ctx);
-  // The working context checks the token it receives.
-  ctx->keyManager.certsWithDesc.push_back(
-      {certpath_test::ours(tstest::TsaWorld::get().root), KeyManager::KML_USER_LIST});
-  SignedCertRevList* stampCrl = certpath_test::oursCrl(tstest::TsaWorld::get().rootCrl);
-  if (stampCrl != nullptr && ctx->revManager.insertNonVer(stampCrl) == 0)
-    delete stampCrl;
-  ASSERT_EQ(0, mrvSetOptionInt(ctx, 35, 0));
   const Bytes data = msgctxtest::content(4000, 16);
   write("data.bin", data);
   ASSERT_TRUE(sh("openssl cms -sign -binary -in data.bin -outform DER -out sig.p7s -signer " +
@@ -580,14 +588,8 @@ TEST_F(UnprotectForms, ArchiveTimeStampOfAttachedAndDetachedSignaturesVerifies)
   ASSERT_TRUE(tstest::TsaWorld::get().ready) << "making the authority failed";
   std::unique_ptr<nettest::NetContext> stamp = tstest::TsaWorld::get().context();
   stamp->addServer("tsa", SU_DAT, tstest::TsaWorld::get().url("/tsa"));
-  MRVctx* ctx = keyFile();
+  MRVctx* ctx = keyFileTrustingTheAuthority();
   ASSERT_NE(nullptr, ctx);
-  ctx->keyManager.certsWithDesc.push_back(
-      {certpath_test::ours(tstest::TsaWorld::get().root), KeyManager::KML_USER_LIST});
-  SignedCertRevList* stampCrl = certpath_test::oursCrl(tstest::TsaWorld::get().rootCrl);
-  if (stampCrl != nullptr && ctx->revManager.insertNonVer(stampCrl) == 0)
-    delete stampCrl;
-  ASSERT_EQ(0, mrvSetOptionInt(ctx, 35, 0));
   ASSERT_EQ(0, mrvSetOptionInt(ctx, 7, 1));
   ASSERT_EQ(0, mrvSetOptionInt(ctx, 8, 0));
   write("doc.txt", msgctxtest::content(5000, 17));
