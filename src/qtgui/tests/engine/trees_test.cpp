@@ -505,7 +505,8 @@ TEST_F(EngineTreesArchive, ArchiveGroupOnlyOnTheArchiveForm)
     SgnTypeGui type;
     long level;
   };
-  for (const Case c : {Case{"ArchiveDetached", SGN_TYPE_DETACHED, 12}, Case{"Long", SGN_TYPE_ENVELOPING, 9},
+  for (const Case c : {Case{"Archive", SGN_TYPE_ENVELOPING, 12}, Case{"ArchiveDetached", SGN_TYPE_DETACHED, 12},
+                       Case{"Long", SGN_TYPE_ENVELOPING, 9},
                        Case{"LongDetached", SGN_TYPE_DETACHED, 9}}) {
     SCOPED_TRACE(c.name);
     const bool detached = c.type == SGN_TYPE_DETACHED;
