@@ -24,7 +24,7 @@ inline std::vector<unsigned char> readAll(const std::string& path)
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-struct KeySpec {
+struct KeyRecipe {
   const char* dirPrefix;      // "/tmp/<prefix>_XXXXXX"
   const char* caSubject;      // e.g. "/CN=bench-ca"
   const char* signerSubject;  // e.g. "/CN=bench-signer"
@@ -35,9 +35,9 @@ struct KeySpec {
 
 // `failed` tells why the material is not usable (empty when it is).
 struct KeyFiles {
-  explicit KeyFiles(const KeySpec& spec)
+  explicit KeyFiles(const KeyRecipe& recipe)
   {
-    std::string tmpl = std::string("/tmp/") + spec.dirPrefix + "_XXXXXX";
+    std::string tmpl = std::string("/tmp/") + recipe.dirPrefix + "_XXXXXX";
     if (mkdtemp(&tmpl[0]) == nullptr) {
       failed = "no temporary directory";
       return;
@@ -47,15 +47,15 @@ struct KeyFiles {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     const std::string script =
         "cd '" + dir + "' && "
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj '" + spec.caSubject +
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj '" + recipe.caSubject +
         "' -days 30 -out ca.crt && "
         "openssl x509 -in ca.crt -outform DER -out ca.der && "
-        "printf '" + spec.extensions + "' > ext.cnf && "
-        "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj '" + spec.signerSubject +
+        "printf '" + recipe.extensions + "' > ext.cnf && "
+        "openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -subj '" + recipe.signerSubject +
         "' -out signer.csr && "
         "openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -days 30 -extfile ext.cnf -out signer.pem && "
         "openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key" +
-        (spec.chainInKeyFile ? " -certfile ca.crt" : "") + " -passout pass:" + spec.password + " -out signer.p12";
+        (recipe.chainInKeyFile ? " -certfile ca.crt" : "") + " -passout pass:" + recipe.password + " -out signer.p12";
     const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
     if (std::system(quiet.c_str()) != 0) {
       failed = "openssl could not make the key material";

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_content.h"
 #include "../bench_keys.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
@@ -39,31 +40,13 @@ constexpr const char* kKeyPin = "1234";
 // repeated up to 1 GiB.
 inline const std::vector<unsigned char>& contentBlock()
 {
-  static const std::vector<unsigned char> block = [] {
-    std::vector<unsigned char> b(kStep);
-    std::uint32_t x = 0x9e3779b9u;
-    for (auto& c : b) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      c = static_cast<unsigned char>(x);
-    }
-    return b;
-  }();
+  static const std::vector<unsigned char> block = benchcontent::patternBlock(kStep, 0x9e3779b9u);
   return block;
 }
 
-// Writes the 1 GiB content (the block repeated) to `path`; false on failure.
 inline bool writeContentFile(const std::string& path)
 {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  const std::vector<unsigned char>& block = contentBlock();
-  bool ok = f != nullptr;
-  for (std::int64_t done = 0; ok && done < kMsgBytes; done += kStep)
-    ok = std::fwrite(block.data(), 1, kStep, f) == kStep;
-  if (f != nullptr)
-    ok = std::fclose(f) == 0 && ok;
-  return ok;
+  return benchcontent::writeRepeated(path.c_str(), contentBlock(), kMsgBytes);
 }
 
 inline void finishMsgBench(benchmark::State& state, long baseKiB)

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_content.h"
 #include "../bench_keys.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
@@ -128,30 +129,13 @@ inline void reexecUnderXvfb(int argc, char** argv)
 // repeated.
 inline const std::vector<unsigned char>& contentBlock()
 {
-  static const std::vector<unsigned char> block = [] {
-    std::vector<unsigned char> b(kBlock);
-    std::uint32_t x = 0x2545f491u;
-    for (auto& c : b) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      c = static_cast<unsigned char>(x);
-    }
-    return b;
-  }();
+  static const std::vector<unsigned char> block = benchcontent::patternBlock(kBlock, 0x2545f491u);
   return block;
 }
 
 inline bool writeContentFile(const std::string& path)
 {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  const std::vector<unsigned char>& block = contentBlock();
-  bool ok = f != nullptr;
-  for (std::int64_t done = 0; ok && done < kContentBytes; done += kBlock)
-    ok = std::fwrite(block.data(), 1, kBlock, f) == kBlock;
-  if (f != nullptr)
-    ok = std::fclose(f) == 0 && ok;
-  return ok;
+  return benchcontent::writeRepeated(path.c_str(), contentBlock(), kContentBytes);
 }
 
 using benchkeys::readAll;
