@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace benchrss {
 
@@ -32,6 +33,24 @@ inline void resetPeakRss()
     std::fputs("5", f);
     std::fclose(f);
   }
+}
+
+// Runs `body` per iteration with the peak resident set measured from its
+// start, then `finish(state, baseKiB)`; `body` answers false on failure with
+// the reason in `why`, which ends the benchmark with that error.
+template <class State, class Body, class Finish>
+void measurePeak(State& state, Body body, Finish finish)
+{
+  resetPeakRss();
+  const long base = rssKiB("VmHWM");
+  for (auto _ : state) {
+    std::string why;
+    if (!body(why)) {
+      state.SkipWithError(why.c_str());
+      break;
+    }
+  }
+  finish(state, base);
 }
 
 }  // namespace benchrss

@@ -127,16 +127,7 @@ MRVctx* ourContext(benchmark::State& state)
 template <class Body>
 void measure(benchmark::State& state, Body body)
 {
-  benchrss::resetPeakRss();
-  const long base = benchrss::rssKiB("VmHWM");
-  for (auto _ : state) {
-    std::string why;
-    if (!body(why)) {
-      state.SkipWithError(why.c_str());
-      break;
-    }
-  }
-  finishMsgBench(state, base);
+  benchrss::measurePeak(state, body, [](benchmark::State& st, long base) { finishMsgBench(st, base); });
 }
 
 // A verdict that is not negative (status 2) on a message info, which is freed.

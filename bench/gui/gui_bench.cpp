@@ -57,16 +57,7 @@ Material* ready(benchmark::State& state)
 template <class Body>
 void measure(benchmark::State& state, Body body)
 {
-  benchrss::resetPeakRss();
-  const long base = benchrss::rssKiB("VmHWM");
-  for (auto _ : state) {
-    std::string why;
-    if (!body(why)) {
-      state.SkipWithError(why.c_str());
-      break;
-    }
-  }
-  finish(state, base);
+  benchrss::measurePeak(state, body, [](benchmark::State& st, long base) { finish(st, base); });
 }
 
 // One signing task through the engine: built, prepared, signed, finished.
