@@ -16,7 +16,7 @@
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/pinapi.h"
 
 namespace {

@@ -30,8 +30,9 @@
 #include "libut/Logger.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "mainwindow/MorvelanTranslator.h"
-#include "settings/ConfManager.h"
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "src/api/core/crtapi.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/errtextapi.h"
@@ -145,110 +146,6 @@ public:
 private:
   MrvGuiCtx* engine_;
 };
-
-// The engine's own failure texts, in search order; they override the core's
-// texts for these codes.
-struct ErrorRow {
-  int code;
-  const char* text;
-};
-constexpr ErrorRow kMrvErrorToText[] = {
-    {125, "Brak zdefiniowanego serwera znakowania czasem"},
-    {89, "Wskazany plik nie zawiera prawidłowego podpisu"},
-    {43, "Proszę włożyć kartę do czytnika"},
-    {44, "Błąd podczas komunikacji z kartą"},
-    {183, "Wskazany plik nie jest plikiem XML."},
-    {204, "Błąd połączenia z serwerem"},
-    {211, "Błąd połączenia z serwerem"},
-    {210, "Błąd połączenia z serwerem"},
-    {217, "Zbyt duży rozmiar pliku."},
-    {72, "Nie udało się pobrać certyfikatu."},
-    {218, "Błędny certyfikat SSL"},
-    {219, "Błąd połączenia przy pomocy SSL"},
-    {220, "Błędny format URL."},
-    {221, "Nie udało się rozpoznać adresu serwera."},
-    {106, "Przekroczony czas oczekiwania."},
-    {222, "Zbyt duży rozmiar podpisu."},
-    {-1, "Dokument pominięty na żądanie użytkownika"},
-    {-16, "Brak dokumentu do weryfikacji podpisu odłączonego"},
-    {-17, "W celu złożenia następnego podpisu wybierz \"Funkcje zaawansowane\\Dodaj podpis\""},
-    {-18, "Nie można utworzyć pliku tymczasowego"},
-    {-5, "Nie można usunąć pliku wejściowego "},
-    {-6, "Nie można zmienić nazwy pliku wyjściowego"},
-    {-19, "Operacja niedostępna dla dokumentu pdf"},
-    {-20, "Błąd wewnętrzny aplikacji"},
-    {-21, "Nie można otworzyć podpisanego dokumentu"},
-    {-22, "Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane"},
-    {87, "Lista CRL jest przeterminowana"},
-    {88, "Niepoprawny format listy CRL"},
-    {100, "Brak pamięci"},
-    {158, "Błąd bazy danych"},
-    {20, "Błędne parametry wywołania funkcji API"},
-    {56, "Błąd otwarcia pliku wejściowego"},
-    {202, "Plik wejściowy jest pusty"},
-    {141, "Wewnętrzny błąd Morvelan"},
-    {22, "API nie zainicjowane"},
-    {161, "Nieznany wyjątek"},
-    {198, "Wskazana lista CRL nie może być dodana do bazy danych ponieważ czas jej utworzenia jest późniejszy niż "
-          "czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze"},
-    {199, "Błąd weryfikacji podpisu pod listą CRL"},
-    {200, "Błąd budowy ścieżki certyfikatów dla listy CRL"},
-    {201, "Wystąpił błąd weryfikacji listy CRL"},
-};
-static_assert(sizeof kMrvErrorToText / sizeof kMrvErrorToText[0] == 40, "the engine's error table has 40 rows");
-
-// The remote-signing service's codes, ordered by code (code 35 has no text).
-constexpr ErrorRow kServerErrorCodes[] = {
-    {1, "Błąd protokołu TLS"},
-    {2, "Błąd socka"},
-    {30, "Nie znaleziono konta"},
-    {31, "Nie znaleziono urządzenia"},
-    {32, "Błąd aktywacji"},
-    {33, "Nie znaleziono transakcji"},
-    {34, "Błąd powiadomienia"},
-    {36, "Błędny status urządzenia"},
-    {37, "Upłynął okres ważności certyfikatu"},
-    {38, "Wyjątek certyfikatu"},
-    {39, "Certyfikat nie znaleziony"},
-    {40, "Nie znaleziono prawidłowego certyfikatu"},
-    {41, "Identyfikator urządzenia został już wygenerowany"},
-    {42, "Niewłaściwy status transakcji"},
-    {43, "Niewłaściwy status konta"},
-    {44, "Generowanie kodu aktywacyjnego"},
-    {45, "Błąd generacji QR kodu"},
-    {46, "Nieunikalny identyfikator klucza"},
-    {47, "Niewłaściwy status sesji podpisywania"},
-    {48, "Nie znaleziono sesji podpisywania"},
-    {49, "Akcja nie znaleziona"},
-    {50, "Osiągnięto limit SMS-ów"},
-    {51, "Wewnętrzny błąd"},
-    {52, "Błąd ładowania klucza"},
-    {53, "Błędne hasło klucza"},
-    {54, "Klucz zablokowany"},
-    {55, "Brak klucza do podpisu"},
-    {56, "Nie znaleziono sesji"},
-    {57, "Niepoprany status certyfikatu"},
-    {58, "Brak przepustowości"},
-    {59, "Nie znaleziono klucza"},
-    {60, "Błędne żądanie"},
-    {61, "Brak certyfikatu"},
-    {62, "Błąd podpisu"},
-    {63, "Błędna długość klucza"},
-    {64, "Nieprawidłowy status identyfikatora urządzenia"},
-    {65, "Wiadomość nie została odebrana"},
-    {66, "Nie znaleziono wiadomości"},
-};
-static_assert(sizeof kServerErrorCodes / sizeof kServerErrorCodes[0] == 38, "the service table has 38 rows");
-
-constexpr bool ascending(const ErrorRow* rows, std::size_t n)
-{
-  for (std::size_t i = 1; i < n; ++i)
-    if (rows[i - 1].code >= rows[i].code)
-      return false;
-  return true;
-}
-static_assert(ascending(kServerErrorCodes, sizeof kServerErrorCodes / sizeof kServerErrorCodes[0]),
-              "the service table is searched by halves");
 
 }  // namespace
 
@@ -2010,20 +1907,17 @@ bool fileExist(const QString& path)
 
 QString MrvGuiCtx::getErrorText(MrvError code) const
 {
-  for (const ErrorRow& row : kMrvErrorToText)
+  for (const MrvErrorText& row : mrvErrorToText)
     if (row.code == code)
-      return MorvelanTranslator::tr(row.text);
+      return QObject::tr(row.text);
   const char* core = mrvErrorText(ctx, code);
-  return MorvelanTranslator::tr(core ? core : "");
+  return QObject::tr(core ? core : "");
 }
 
 QString MrvGuiCtx::getServerErrorText(tolvoConnector::ServerReturnCodes code) const
 {
-  const int c = static_cast<int>(code);
-  const auto* end = std::end(kServerErrorCodes);
-  const auto* row = std::lower_bound(std::begin(kServerErrorCodes), end, c,
-                                     [](const ErrorRow& r, int v) { return r.code < v; });
-  if (row != end && row->code == c)
-    return tr(row->text);
-  return tr("Kod błędu: ") + QString::number(c);
+  const auto row = tolvoConnector::errorCodesMap.find(code);
+  if (row != tolvoConnector::errorCodesMap.end())
+    return QObject::tr(row->second);
+  return QObject::tr("Kod błędu: ") + QString::number(static_cast<int>(code));
 }

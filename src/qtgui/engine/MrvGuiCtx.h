@@ -309,10 +309,6 @@ public:
   // turned back), in the appearance's image stream. False, with no image left
   // there, when none can be made.
   bool prepareSignArea(PdfSigAppCtx* appearance, bool seal);
-  // The remote-seal service's names of the formats and packagings; a value
-  // without a name is sent as the empty name.
-  static const QMap<int, QString> signatureFormatMap;
-  static const QMap<int, QString> signatureTypeMap;
   // Verification of one task (worker thread): the file opened as its format
   // needs, the result tree (resulttree item types and roles) hung in the
   // event at the start, the task's aggregates (message information, lowest

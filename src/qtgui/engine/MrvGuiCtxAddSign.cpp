@@ -17,7 +17,7 @@
 #include "libut/File.h"
 #include "libut/OutputFile.h"
 #include "libut/ZirizException.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/MrvApiException.h"
 #include "src/api/core/optapi.h"
 #include "src/api/messages/addsignapi.h"

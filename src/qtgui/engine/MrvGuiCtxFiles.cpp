@@ -11,8 +11,8 @@
 
 #include "documents/QuestionEvents.h"
 #include "engine/MrvGuiCtx.h"
-#include "settings/ConfManager.h"
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/MVGuiUtils.h"
 
 namespace {
 

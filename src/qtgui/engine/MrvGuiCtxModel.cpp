@@ -14,7 +14,7 @@
 #include <list>
 
 #include "engine/MrvGuiCtx.h"
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/profileapi.h"

@@ -10,8 +10,8 @@
 
 #include "File.h"
 #include "OutputFile.h"
-#include "settings/ConfManager.h"
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "src/api/core/mrvlog.h"
 #include "src/api/core/mrventry.h"
 #include "src/api/core/mrvobject.h"

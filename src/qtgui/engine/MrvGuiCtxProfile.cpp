@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/MVSecret.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/crtapi.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/installapi.h"

@@ -23,7 +23,7 @@
 
 #include "actions/MVResultEvent.h"
 #include "libut/File.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/mrvlog.h"
 #include "src/api/core/optapi.h"
 #include "src/api/core/pinapi.h"
@@ -32,6 +32,7 @@
 #include "src/api/protect/protectapi.h"
 #include "src/api/seals/sealapi.h"
 #include "src/api/xml/mvxmlapi.h"
+#include "mainwindow/GuiConstants.h"
 #include "src/mime/mimetypes.h"
 #include "src/pdf/pdfappearance.h"
 #include "src/pdf/pdfsigner.h"
@@ -39,19 +40,6 @@
 #ifndef MORVELAN_TOLVOCONFIGURATION
 #include "cardservice/RezedeificationLogger.h"
 #endif
-
-const QMap<int, QString> MrvGuiCtx::signatureFormatMap = {
-    {SGN_FORMAT_XADES, QStringLiteral("XAdES")},
-    {SGN_FORMAT_CADES_CMS, QStringLiteral("CAdES")},
-    {SGN_FORMAT_PADES, QStringLiteral("PAdES")},
-    {SGN_FORMAT_PADES_VISIBLE, QStringLiteral("PAdES")},
-};
-
-const QMap<int, QString> MrvGuiCtx::signatureTypeMap = {
-    {SGN_TYPE_ENVELOPING, QStringLiteral("ENVELOPING")},
-    {SGN_TYPE_DETACHED, QStringLiteral("DETACHED")},
-    {SGN_TYPE_ENVELOPED, QStringLiteral("ENVELOPED")},
-};
 
 namespace {
 
@@ -413,8 +401,10 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
 #endif
   if (task->signatureType == SGN_TYPE_NONE)
     task->signatureType = SGN_TYPE_ENVELOPING;
-  const QByteArray format = signatureFormatMap.value(task->signatureFormat).toUtf8();
-  const QByteArray packaging = signatureTypeMap.value(task->signatureType).toUtf8();
+  const auto formatRow = signatureFormatMap.find(task->signatureFormat);
+  const auto typeRow = signatureTypeMap.find(task->signatureType);
+  const QByteArray format = formatRow != signatureFormatMap.end() ? formatRow->second.toUtf8() : QByteArray();
+  const QByteArray packaging = typeRow != signatureTypeMap.end() ? typeRow->second.toUtf8() : QByteArray();
   const QByteArray level = task->signatureForm > kBesForm ? QByteArrayLiteral("T") : QByteArrayLiteral("BES");
 #ifndef MORVELAN_TOLVOCONFIGURATION
   RezedeificationLogger::info((QByteArrayLiteral("MrvGuiCtx::seal signatureFormat: ") + format +

@@ -13,7 +13,7 @@
 #include "actions/MVResultEvent.h"
 #include "documents/TimeStampStatus.h"
 #include "engine/ResultTree.h"
-#include "settings/MorvelanObject.h"
+#include "mainwindow/MorvelanObject.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/resultapi.h"

@@ -3,8 +3,8 @@
 // application's icon.
 #include <QMessageBox>
 
-// The program's display name, the title of the plain message boxes.
-inline constexpr const char APP_DISPLAY_NAME[] = "Morvelan Signer";
+#include "mainwindow/GuiConstants.h"
+
 
 class MorvelanMessageBox : public QMessageBox {
   Q_OBJECT

@@ -53,7 +53,7 @@ QList<QPair<QString, QString>> DnQTreeItem::attributes(DistinguishedName* dn)
     QString description;
     if (code != 0) {
       if (const char* d = charTypeToDescr(static_cast<char>(code)))
-        description = MorvelanTranslator::tr(d);
+        description = QObject::tr(d);
     }
     out.append(qMakePair(description, value));
   }

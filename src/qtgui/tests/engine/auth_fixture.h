@@ -24,7 +24,7 @@
 #include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/pinapi.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/MrvGuiCtx.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/errtextapi.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 
 namespace fileops {
 

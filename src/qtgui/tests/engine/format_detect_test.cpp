@@ -3,7 +3,7 @@
 // gives (it never leaves the signature's folder).
 #include <functional>
 
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "task_fixture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "actions/MVResultEvent.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "sign_fixture.h"
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/detachedapi.h"

@@ -2,7 +2,7 @@
 // module: the remote-signing service's address from the module's cloud-token
 // configuration, the core's proxy for it, and the module's answer.
 #include "remote_fixture.h"
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/MVGuiUtils.h"
 
 namespace remotetest {
 namespace {

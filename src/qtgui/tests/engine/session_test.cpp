@@ -18,7 +18,7 @@
 #include "documents/SelectProfileDialog.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/ctxapi.h"
 #include "src/api/core/mrventry.h"
 #include "src/api/core/mrvobject.h"

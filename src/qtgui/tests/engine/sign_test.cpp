@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "actions/MVResultEvent.h"
+#include "mainwindow/GuiConstants.h"
 #include "sign_fixture.h"
 #include "task_fixture.h"
 
@@ -316,18 +317,25 @@ TEST_F(EngineSign, PadesWithoutRectangleIsInvisible)
 
 // The service's names of formats and packagings; a value without a row has
 // the empty name.
+template <typename Map>
+QString nameOf(const Map& map, typename Map::key_type key)
+{
+  const auto row = map.find(key);
+  return row != map.end() ? row->second : QString();
+}
+
 TEST(EngineSealNames, Tables)
 {
-  EXPECT_EQ(QStringLiteral("XAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_XADES));
-  EXPECT_EQ(QStringLiteral("CAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_CADES_CMS));
-  EXPECT_EQ(QStringLiteral("PAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_PADES));
-  EXPECT_EQ(QStringLiteral("PAdES"), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_PADES_VISIBLE));
-  EXPECT_EQ(QString(), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_CADES_SMIME));
-  EXPECT_EQ(QString(), MrvGuiCtx::signatureFormatMap.value(SGN_FORMAT_ASIC));
-  EXPECT_EQ(QStringLiteral("ENVELOPING"), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_ENVELOPING));
-  EXPECT_EQ(QStringLiteral("DETACHED"), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_DETACHED));
-  EXPECT_EQ(QStringLiteral("ENVELOPED"), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_ENVELOPED));
-  EXPECT_EQ(QString(), MrvGuiCtx::signatureTypeMap.value(SGN_TYPE_NONE));
+  EXPECT_EQ(QStringLiteral("XAdES"), nameOf(signatureFormatMap, SGN_FORMAT_XADES));
+  EXPECT_EQ(QStringLiteral("CAdES"), nameOf(signatureFormatMap, SGN_FORMAT_CADES_CMS));
+  EXPECT_EQ(QStringLiteral("PAdES"), nameOf(signatureFormatMap, SGN_FORMAT_PADES));
+  EXPECT_EQ(QStringLiteral("PAdES"), nameOf(signatureFormatMap, SGN_FORMAT_PADES_VISIBLE));
+  EXPECT_EQ(QString(), nameOf(signatureFormatMap, SGN_FORMAT_CADES_SMIME));
+  EXPECT_EQ(QString(), nameOf(signatureFormatMap, SGN_FORMAT_ASIC));
+  EXPECT_EQ(QStringLiteral("ENVELOPING"), nameOf(signatureTypeMap, SGN_TYPE_ENVELOPING));
+  EXPECT_EQ(QStringLiteral("DETACHED"), nameOf(signatureTypeMap, SGN_TYPE_DETACHED));
+  EXPECT_EQ(QStringLiteral("ENVELOPED"), nameOf(signatureTypeMap, SGN_TYPE_ENVELOPED));
+  EXPECT_EQ(QString(), nameOf(signatureTypeMap, SGN_TYPE_NONE));
 }
 
 struct SealCase {

@@ -14,7 +14,7 @@
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/xml/mvxmlapi.h"
 

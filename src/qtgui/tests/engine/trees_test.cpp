@@ -27,7 +27,7 @@
 #include "actions/MVResultEvent.h"
 #include "documents/TimeStampStatus.h"
 #include "engine/ResultTree.h"
-#include "settings/MorvelanObject.h"
+#include "mainwindow/MorvelanObject.h"
 #include "src/api/core/rawkeyapi.h"
 #include "src/api/messages/countersignapi.h"
 #include "src/api/messages/tsapi.h"

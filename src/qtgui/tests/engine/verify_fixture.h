@@ -20,7 +20,7 @@
 
 #include "actions/MVResultEvent.h"
 #include "engine/ResultTree.h"
-#include "settings/MorvelanObject.h"
+#include "mainwindow/MorvelanObject.h"
 #include "icon_pictures.h"
 #include "sign_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "gui_support.h"
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/MVGuiUtils.h"
 
 namespace {
 

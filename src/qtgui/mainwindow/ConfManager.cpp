@@ -1,4 +1,4 @@
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 
 #include <QDir>
 #include <QFile>

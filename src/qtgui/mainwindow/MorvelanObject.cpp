@@ -1,4 +1,4 @@
-#include "settings/MorvelanObject.h"
+#include "mainwindow/MorvelanObject.h"
 
 int morvelanObjectTypeId()
 {

@@ -1,7 +1,10 @@
-#include "settings/MVGuiUtils.h"
+#include "mainwindow/MVGuiUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <QCoreApplication>
 #include <QObject>
 #include <QTemporaryFile>
 
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "engine/MVSecret.h"
+#include "mainwindow/GuiConstants.h"
 #include "src/api/core/profileapi.h"
 #include "src/api/messages/resultapi.h"
 #include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
@@ -207,4 +211,33 @@ void MVGuiUtils::buildLabelSignedAttributes(const QList<QPair<QString, QString>>
   for (const QPair<QString, QString>& attribute : attributes)
     text += attribute.first.trimmed() + QLatin1Char('\n') + QLatin1Char('\t') + attribute.second.trimmed() +
             QLatin1Char('\n');
+}
+
+namespace {
+
+QString documentsLocation() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+}  // namespace
+
+QString MVGuiUtils::getUserLastPath()
+{
+  if (!userLastPath.exists())
+    userLastPath.setPath(documentsLocation());
+  return userLastPath.absolutePath();
+}
+
+void MVGuiUtils::setUserLastPath(const QString& path)
+{
+  userLastPath.setPath(path.isEmpty() ? documentsLocation() : path);
+  if (!userLastPath.exists())
+    userLastPath.setPath(documentsLocation());
+}
+
+bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileName)
+{
+  QCoreApplication::removeTranslator(&translator);
+  if (!translator.load(QStringLiteral(":/trans/") + fileName))
+    return false;
+  QCoreApplication::installTranslator(&translator);
+  return true;
 }

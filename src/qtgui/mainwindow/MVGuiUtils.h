@@ -14,6 +14,7 @@
 #include "src/api/messages/formatdetect.h"
 
 class MrvProfile;
+class QTranslator;
 
 class MVGuiUtils {
 public:
@@ -51,4 +52,16 @@ public:
   // Appends each (name, value) pair as the trimmed name, a line break, a tab,
   // the trimmed value and a line break.
   static void buildLabelSignedAttributes(const QList<QPair<QString, QString>>& attributes, QString& text);
+
+  // The directory last chosen in a file dialog (absolute), reset to the
+  // Documents location when it no longer exists.
+  static QString getUserLastPath();
+  // Keeps `path` as the last directory; an empty path or one that does not
+  // exist keeps the Documents location instead.
+  static void setUserLastPath(const QString& path);
+
+  // Removes `translator` from the application, loads the catalogue
+  // ":/trans/" + `fileName` into it and installs it again only when that
+  // load succeeded; false when it did not.
+  static bool switchTranslator(QTranslator& translator, const QString& fileName);
 };

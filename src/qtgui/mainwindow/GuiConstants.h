@@ -1,0 +1,62 @@
+#pragma once
+// The constant tables and process-wide values the graphical programs share:
+// the display name of the program, the signed-file extensions, the texts of
+// the GUI's and the remote-signing service's error codes, the names the seal
+// service takes, the user's last directory and the small fixed texts of the
+// card and remote-signing clients. Each is defined once (GuiConstants.cpp)
+// and read-only after load, except userLastPath.
+#include <QDir>
+#include <QString>
+
+#include <map>
+
+#include "libsmartcard/sc_buffer.h"  // EC_KEY_LEN, the IAS-ECC key sizes
+#include "settings/Languages.h"       // Languages::languages
+#include "settings/SignatureFileExtProfile.h"
+#include "src/src/net/vardoconnector.h"  // HTTP_PREFIX, HTTPS_PREFIX
+#include "tolvo/TolvoConnector.h"
+
+// The title of every message box of the program; one value per program.
+#if defined(MORVELAN_TOLVOCONFIGURATION)
+inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Konfiguracja tolvo";
+#elif defined(MORVELAN_REZEDE)
+inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Odnowienie certyfikatu";
+#elif defined(MORVELAN_ACTIVATOR)
+inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Aktywacja Kart";
+#else
+inline constexpr const char APP_DISPLAY_NAME[] = "MORVELAN Signature";
+#endif
+
+// Extensions of signed files (lower case, with the dot) and the format each
+// is read as. A folder added for an operation on signed files takes only the
+// files that end in one of them.
+extern const std::map<QString, SgnFormatGui> SgnFormatExtensions;
+
+// The name filters of signed files ("*.dud", "*.p7s", ...) in the order of
+// SgnFormatExtensions.
+QStringList signedFileNameFilters();
+
+// The GUI's own texts of core and GUI result codes (UTF-8, Polish), searched
+// first to last; a code without a row falls back to the core's text.
+struct MrvErrorText {
+  int code;
+  const char* text;
+};
+inline constexpr int kMrvErrorToTextCount = 40;
+extern const MrvErrorText mrvErrorToText[kMrvErrorToTextCount];
+
+// The names of the signature formats and packagings that the seal service
+// takes; a value without a row is sent as the empty name.
+extern const std::map<SgnFormatGui, QString> signatureFormatMap;
+extern const std::map<SgnTypeGui, QString> signatureTypeMap;
+
+// The directory last chosen in a file dialog, for this process; starts as the
+// home directory. GUI thread only (MVGuiUtils::getUserLastPath/setUserLastPath).
+extern QDir userLastPath;
+
+// The word of the maker's certification authority in the issuer names of the
+// card certificates it issued (compared without regard to case).
+inline constexpr const char DALVON_ISSUER_DN[] = "Dalvon";
+
+// The text the remote-signing configuration answers for a value it lacks.
+extern const QString empty;
