@@ -36,7 +36,7 @@
 #include "../bench_smoke.h"
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
-#include "settings/ConfManager.h"
+#include "mainwindow/ConfManager.h"
 #include "signcert.h"
 #include "src/api/core/crlapi.h"
 #include "src/api/core/ctxapi.h"
