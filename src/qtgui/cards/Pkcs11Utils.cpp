@@ -15,8 +15,6 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("Pkcs11Utils", text); }
-
 void critical(const QString& text)
 {
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);

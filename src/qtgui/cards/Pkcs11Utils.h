@@ -2,6 +2,7 @@
 // The GUI's view of a PKCS#11 module over the core's device client: load the
 // module, list its slots, look for a certificate on its tokens and read a
 // token's validity end. One instance per process (Instance()); GUI thread.
+#include <QCoreApplication>
 #include <QString>
 
 #include <memory>
@@ -20,6 +21,8 @@ enum Pkcs11Ret : int {
 };
 
 class Pkcs11Utils {
+  Q_DECLARE_TR_FUNCTIONS(Pkcs11Utils)
+
 public:
   static Pkcs11Utils& Instance();
 

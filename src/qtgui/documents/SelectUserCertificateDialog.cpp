@@ -33,8 +33,6 @@ namespace {
 constexpr int kPkcsNotInit = 130;
 constexpr std::size_t kLabelLength = 32;
 
-QString qtr(const char* text) { return QCoreApplication::translate("QObject", text); }
-
 void criticalBox(const QString& text)
 {
   MorvelanMessageBox box(QMessageBox::Critical, text);
@@ -168,8 +166,8 @@ std::list<CertificateDesc> SelectUserCertificateDialog::findCertificates(MRVctx*
   const int rc = mrvPkcs11GetTokenIterator(ctx, &raw);
   std::unique_ptr<Pkcs11TokenIterator, IteratorRelease> iterator(raw);
   if (rc != 0) {
-    criticalBox(rc == kPkcsNotInit ? qtr("Błąd podczas inicjowania bibliotek PKCS#11!")
-                                   : qtr("Nie udało się przeszukać dostępnych certyfikatów!"));
+    criticalBox(rc == kPkcsNotInit ? QObject::tr("Błąd podczas inicjowania bibliotek PKCS#11!")
+                                   : QObject::tr("Nie udało się przeszukać dostępnych certyfikatów!"));
     return found;
   }
   const bool byToken = token.size() == kLabelLength;
@@ -214,7 +212,7 @@ bool selectCertificateForSignatureDialog(MRVctx* ctx, std::string& keyId, std::s
   const std::list<CertificateDesc> found = SelectUserCertificateDialog::findCertificates(ctx, tokenLabel, true,
                                                                                          checkValidity);
   if (found.empty()) {
-    criticalBox(qtr("Użytkownik nie posiada ważnego certyfikatu do podpisu!"));
+    criticalBox(QObject::tr("Użytkownik nie posiada ważnego certyfikatu do podpisu!"));
     return false;
   }
   const CertificateDesc* chosen = nullptr;

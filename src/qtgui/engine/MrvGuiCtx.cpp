@@ -68,17 +68,15 @@ namespace {
 const char kMakerSite[] = "https://www.morvelan.pl";
 const char kDalvon[] = "DAT_DALVON";
 
-QString tr(const char* text) { return QCoreApplication::translate("MrvGuiCtx", text); }
-
 void critical(const QString& text)
 {
-  QMessageBox box(QMessageBox::Critical, tr("Błąd!"), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, MrvGuiCtx::tr("Błąd!"), text, QMessageBox::Ok);
   box.exec();
 }
 
 QString configError(const char* call, int code)
 {
-  return tr("Błąd konfiguracji.\n(") + QString::fromUtf8(call) + " : " + QString::number(code) + ")";
+  return MrvGuiCtx::tr("Błąd konfiguracji.\n(") + QString::fromUtf8(call) + " : " + QString::number(code) + ")";
 }
 
 void logInfo(const char* text) { Logger::get().info(text); }
@@ -710,8 +708,8 @@ void warnOfCertificateEnd(const std::vector<char>& der)
   const qint64 days = now.daysTo(end);
   if (days > 15)
     return;
-  const QString text = tr("Certyfikat straci ważność za ") + QString::number(days) +
-                       (days == 1 ? tr(" dzień.") : tr(" dni."));
+  const QString text = MrvGuiCtx::tr("Certyfikat straci ważność za ") + QString::number(days) +
+                       (days == 1 ? MrvGuiCtx::tr(" dzień.") : MrvGuiCtx::tr(" dni."));
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), text, QMessageBox::Ok);
   box.exec();
 }

@@ -7,6 +7,7 @@
 // Session operations (load, prepareProfile, init, deinit, resetGuiContext) run
 // on the GUI thread and never while a worker task runs; only sendEvent and
 // postEvent cross threads.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMap>
 #include <QList>
@@ -53,6 +54,8 @@ class QRect;
 class QSvgRenderer;
 
 class MrvGuiCtx {
+  Q_DECLARE_TR_FUNCTIONS(MrvGuiCtx)
+
 public:
   MrvGuiCtx();
   ~MrvGuiCtx();

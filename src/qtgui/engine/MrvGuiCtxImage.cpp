@@ -33,8 +33,6 @@ constexpr int kMaxSide = 4096;
 constexpr qint64 kMaxGraphicSide = 16384;
 constexpr qint64 kMaxGraphicPixels = 64LL * 1024 * 1024;
 
-QString tr(const char* text) { return QCoreApplication::translate("MrvGuiCtx", text); }
-
 // A white opaque image; null when it cannot be allocated.
 QImage whiteImage(int w, int h)
 {
@@ -313,7 +311,7 @@ QImage MrvGuiCtx::makeImageFromTxt(int width, int height, const QString& name, b
   }
 #endif
 
-  const QString label = seal ? tr("Pieczęć elektroniczna złożona przez") : tr("Podpisany elektronicznie przez");
+  const QString label = seal ? MrvGuiCtx::tr("Pieczęć elektroniczna złożona przez") : MrvGuiCtx::tr("Podpisany elektronicznie przez");
   const QDateTime now = QDateTime::currentDateTime();
   const QString date = dateToImg(now);
   const QString time = timeToImg(now);

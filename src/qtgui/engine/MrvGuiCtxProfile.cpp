@@ -26,11 +26,9 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("MrvGuiCtx", text); }
-
 void critical(const QString& text)
 {
-  QMessageBox box(QMessageBox::Critical, tr("Błąd!"), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, MrvGuiCtx::tr("Błąd!"), text, QMessageBox::Ok);
   box.exec();
 }
 

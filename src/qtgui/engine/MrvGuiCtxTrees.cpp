@@ -118,8 +118,6 @@ const TimeStampKind kArchiveTimeStamps = {
     QT_TRANSLATE_NOOP("QObject", "Archiwalny znacznik czasu. Nie można pobrać informacji o statusie znacznika."),
 };
 
-QString tr(const char* text) { return QObject::tr(text); }
-
 // One time stamp's item under `group`. `last` receives the code of the last
 // core call made for it among the token, status and time getters; `status`
 // the token's status when it could be read.
@@ -129,19 +127,19 @@ void addTimeStampItem(const TimeStampKind& kind, const SigInfo* sig, long index,
   statusRead = false;
   auto* item = new QTreeWidgetItem(group, TimeStampItem);
   item->setIcon(0, clockIcon(1));
-  item->setText(0, tr(kind.title));
+  item->setText(0, QObject::tr(kind.title));
 
   TimeStampToken* token = nullptr;
   last = kind.token(sig, index, &token);
   if (last > 10 || token == nullptr) {
-    item->setText(0, tr(kind.unreadable));
+    item->setText(0, QObject::tr(kind.unreadable));
     item->setData(0, TimeStampStatusRole, QVariant::fromValue(defaultTimeStampStatus()));
     return;
   }
   TimeStampStatus record = defaultTimeStampStatus();
   last = mrvTimeStampStatus(token, &record.verified, &record.status, &record.qualified, &record.reason);
   if (last > 10) {
-    item->setText(0, tr(kind.noStatus));
+    item->setText(0, QObject::tr(kind.noStatus));
     item->setData(0, TimeStampStatusRole, QVariant::fromValue(defaultTimeStampStatus()));
     return;
   }
@@ -171,24 +169,24 @@ void addTimeStampItem(const TimeStampKind& kind, const SigInfo* sig, long index,
   }
 
   if (subject != nullptr)
-    item->addChild(new DnQTreeWidgetItem(subject, tr("Wystawiony przez:")));
+    item->addChild(new DnQTreeWidgetItem(subject, QObject::tr("Wystawiony przez:")));
   else
     (new QTreeWidgetItem(item, 0))
-        ->setText(0, tr("Nie można uzyskać informacji o wystawcy znacznika. Brak identyfikatora wyróżniającego."));
+        ->setText(0, QObject::tr("Nie można uzyskać informacji o wystawcy znacznika. Brak identyfikatora wyróżniającego."));
 
   const QString timePart = timeText.isEmpty() ? QString() : QStringLiteral(" ( ") + timeText + QStringLiteral(" )");
-  const QString notUsed = QStringLiteral("\n") + tr("Nie został uwzględniony przy weryfikacji podpisu") +
+  const QString notUsed = QStringLiteral("\n") + QObject::tr("Nie został uwzględniony przy weryfikacji podpisu") +
                           QStringLiteral("\n") + MrvGuiCtx::getReasonText(static_cast<int>(record.reason));
-  QString text = tr(kind.title);
+  QString text = QObject::tr(kind.title);
   switch (record.status) {
     case 1:
-      text += tr(" nieweryfikowalny") + timePart + notUsed;
+      text += QObject::tr(" nieweryfikowalny") + timePart + notUsed;
       break;
     case 2:
-      text += tr(" niepoprawny") + timePart + notUsed;
+      text += QObject::tr(" niepoprawny") + timePart + notUsed;
       break;
     case 3:
-      text += tr(" nie w pełni zweryfikowany") + timePart + QStringLiteral("\n") +
+      text += QObject::tr(" nie w pełni zweryfikowany") + timePart + QStringLiteral("\n") +
               MrvGuiCtx::getReasonText(static_cast<int>(record.reason));
       break;
     case 4:
@@ -223,7 +221,7 @@ int timeStampGroup(const TimeStampKind& kind, const SigInfo* sig, QTreeWidgetIte
   if (count <= 0)
     return last;
   auto* group = new QTreeWidgetItem(parent, SignatureItem);
-  group->setText(0, tr(kind.group) + QString::number(count));
+  group->setText(0, QObject::tr(kind.group) + QString::number(count));
   for (long i = 0; i < count; ++i) {
     bool statusRead = false;
     long status = 0;

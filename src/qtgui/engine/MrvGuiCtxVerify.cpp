@@ -54,8 +54,6 @@ constexpr std::int32_t kNoStatusYet = 5;
 
 constexpr long kOptionResultOwnsContext = 4;
 
-QString qtr(const char* text) { return QCoreApplication::translate("QObject", text); }
-
 void logDebug(const QString& line)
 {
   Logger& l = Logger::get();
@@ -95,12 +93,12 @@ QString MrvGuiCtx::getKindText(long q)
   const bool seal = (q & 4) != 0;
   switch (q & 3) {
     case 3:
-      return seal ? qtr("Rodzaj pieczęci: kwalifikowana") : qtr("Rodzaj podpisu: kwalifikowany");
+      return seal ? QObject::tr("Rodzaj pieczęci: kwalifikowana") : QObject::tr("Rodzaj podpisu: kwalifikowany");
     case 1:
-      return seal ? qtr("Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem")
-                  : qtr("Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem");
+      return seal ? QObject::tr("Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem")
+                  : QObject::tr("Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem");
     default:
-      return seal ? qtr("Rodzaj pieczęci: niekwalifikowana") : qtr("Rodzaj podpisu: niekwalifikowany");
+      return seal ? QObject::tr("Rodzaj pieczęci: niekwalifikowana") : QObject::tr("Rodzaj podpisu: niekwalifikowany");
   }
 }
 
@@ -320,20 +318,20 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
   if (rc > 10)
     return rc;
   if (count <= 0) {
-    addTextItem(root, 0, qtr("Brak podpisów"));
+    addTextItem(root, 0, QObject::tr("Brak podpisów"));
   } else {
     long messageStatus = 0;
     const int statusRc = mrvMsgStatus(info, &messageStatus);
     if (statusRc > 10)
       return statusRc;
     QTreeWidgetItem* countItem =
-        addTextItem(root, resulttree::SignatureCountItem, qtr("Liczba podpisów: ") + QString::number(count));
+        addTextItem(root, resulttree::SignatureCountItem, QObject::tr("Liczba podpisów: ") + QString::number(count));
     task->lowestStatus = kNoStatusYet;
 
     long y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     for (long i = 0; i < count; ++i) {
       QTreeWidgetItem* sigItem =
-          addTextItem(countItem, resulttree::SignatureItem, qtr("Podpis ") + QString::number(i + 1));
+          addTextItem(countItem, resulttree::SignatureItem, QObject::tr("Podpis ") + QString::number(i + 1));
       SigInfo* sig = nullptr;
       if ((rc = mrvGetMessageSignature(info, i, &sig)) > 10)
         return rc;
@@ -348,16 +346,16 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
       SignedCertificate* cert = nullptr;
       if (mrvGetSenderCertificate(sig, &cert) > 10 || cert == nullptr) {
         cert = nullptr;
-        addTextItem(sigItem, 0, qtr("Brak certyfikatu wysyłającego"));
+        addTextItem(sigItem, 0, QObject::tr("Brak certyfikatu wysyłającego"));
       }
       char* name = nullptr;
       if ((rc = mrvGetSigHashAlgoName(sig, &name)) > 10)
         return rc;
-      details += QStringLiteral("\n") + qtr("Funkcja skrótu podpisu: ") + takeCoreText(name);
+      details += QStringLiteral("\n") + QObject::tr("Funkcja skrótu podpisu: ") + takeCoreText(name);
       name = nullptr;
       if ((rc = mrvGetDocHashAlgoNames(sig, &name)) > 10)
         return rc;
-      details += QStringLiteral(". ") + qtr("Funkcja skrótu dokumentu: ") + takeCoreText(name);
+      details += QStringLiteral(". ") + QObject::tr("Funkcja skrótu dokumentu: ") + takeCoreText(name);
       QString statements;
       if (cert != nullptr && CertExtensionsQTreeWidgetItem::getQCStatementsString(cert, statements))
         details += QStringLiteral("\n") + statements;
@@ -366,7 +364,7 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
 
       DistinguishedName* signer = nullptr;
       if (mrvGetSenderDN(sig, &signer) <= 10 && signer != nullptr)
-        sigItem->addChild(new DnQTreeWidgetItem(signer, qtr("Podpisany przez: ")));
+        sigItem->addChild(new DnQTreeWidgetItem(signer, QObject::tr("Podpisany przez: ")));
       else
         signer = nullptr;
 
@@ -386,9 +384,9 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
                   : QDateTime::currentDateTimeUtc();
       const QString validity =
           stampCount == 0 || timeSet
-              ? qtr("Ważność podpisu zweryfikowana na dzień ") + shown.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+              ? QObject::tr("Ważność podpisu zweryfikowana na dzień ") + shown.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
                     QStringLiteral(" (UTC)")
-              : qtr("Ważność podpisu zweryfikowana na dzień podany w znaczniku czasu.");
+              : QObject::tr("Ważność podpisu zweryfikowana na dzień podany w znaczniku czasu.");
       addTextItem(sigItem, resulttree::ValidityDateItem, validity);
 
       // A result that rests on a revocation list older than the signature
@@ -447,20 +445,20 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
 
 void MrvGuiCtx::getSigStatus(GuiSignatureStatus& status, bool counterSignature, QString& text)
 {
-  text = qtr("Status weryfikacji podpisu: ");
-  text += counterSignature ? qtr("Kontrasygnata") : qtr("Podpis");
+  text = QObject::tr("Status weryfikacji podpisu: ");
+  text += counterSignature ? QObject::tr("Kontrasygnata") : QObject::tr("Podpis");
   text += QStringLiteral(" ");
   static const char* const signatureWords[] = {"nieweryfikowalny", "niepoprawny", "nie w pełni zweryfikowany",
                                                "poprawnie zweryfikowany"};
   static const char* const counterWords[] = {"nieweryfikowalna", "niepoprawna", "nie w pełni zweryfikowana",
                                              "poprawnie zweryfikowana"};
   if (status.status >= 1 && status.status <= 4)
-    text += qtr((counterSignature ? counterWords : signatureWords)[status.status - 1]);
+    text += QObject::tr((counterSignature ? counterWords : signatureWords)[status.status - 1]);
   if (status.status == 4 && status.evidenceTime > 0) {
     text += QStringLiteral("\n");
     text += counterSignature
-                ? qtr("Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed ")
-                : qtr("Wynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed ");
+                ? QObject::tr("Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed ")
+                : QObject::tr("Wynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed ");
     text += QDateTime::fromSecsSinceEpoch(status.evidenceTime, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
             QStringLiteral(" (UTC)");
   }
@@ -474,21 +472,21 @@ QString MrvGuiCtx::getReasonText(int reason)
   switch (reason) {
     case 3:
     case 4:
-      return qtr("Niepoprawna wartość podpisu pod dokumentem.");
+      return QObject::tr("Niepoprawna wartość podpisu pod dokumentem.");
     case 5:
-      return qtr("Niezgodne skróty z podpisu i dokumentu.");
+      return QObject::tr("Niezgodne skróty z podpisu i dokumentu.");
     case 17:
-      return qtr("Błąd weryfikacji ścieżki certyfikatów.");
+      return QObject::tr("Błąd weryfikacji ścieżki certyfikatów.");
     case 21:
-      return qtr("Niepoprawna struktura podpisu.");
+      return QObject::tr("Niepoprawna struktura podpisu.");
     case 22:
-      return qtr("Certyfikat użytkownika jest przeterminowany. Do pełnej weryfikacji brakuje listy CRL") +
-             QStringLiteral("\n") + qtr(" wystawionej przed upływem terminu ważności certyfikatu.");
+      return QObject::tr("Certyfikat użytkownika jest przeterminowany. Do pełnej weryfikacji brakuje listy CRL") +
+             QStringLiteral("\n") + QObject::tr(" wystawionej przed upływem terminu ważności certyfikatu.");
     default:
       break;
   }
   if (reason <= 0 || reason == 16 || reason > 24)
     return QString();
   const char* text = mrvReasonText(reason);
-  return text != nullptr && *text != '\0' ? qtr(text) : QString();
+  return text != nullptr && *text != '\0' ? QObject::tr(text) : QString();
 }
