@@ -1,0 +1,2548 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="uk_UA" sourcelanguage="pl_PL">
+<context>
+    <name>CertExtensionsQTreeWidgetItem</name>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="48"/>
+        <source>Błąd odczytu rozszerzenia QcType</source>
+        <translation>Помилка читання розширення QcType</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="54"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="200"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Електронний підпис</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="56"/>
+        <source>Pieczęć elektroniczna</source>
+        <translation>Електронна печатка</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="58"/>
+        <source>Uwierzytelnianie witryn</source>
+        <translation>Автентифікація вебсайтів</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="78"/>
+        <source>Lokalizacja polityki kwalifikowanych usług zaufania. Język: %1, URL: %2
+</source>
+        <translation>Розташування політики кваліфікованих довірчих послуг. Мова: %1, URL: %2
+</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="97"/>
+        <source>Waluta nieznana</source>
+        <translation>Невідома валюта</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="101"/>
+        <source>Nieznana waluta (kod waluty: %1)</source>
+        <translation>Невідома валюта (код валюти: %1)</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="108"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="134"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="161"/>
+        <source>brak informacji!</source>
+        <translation>немає інформації!</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="111"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="138"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="165"/>
+        <source>błąd odczytu wartości!</source>
+        <translation>помилка читання значення!</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="132"/>
+        <source>Wskazanie w czyim imieniu działa podmiot składając podpis: </source>
+        <translation>Зазначення, від чийого імені діє суб’єкт, що ставить підпис: </translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="141"/>
+        <source>Podmiot składając podpis działa w imieniu własnym</source>
+        <translation>Суб’єкт, що ставить підпис, діє від власного імені</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="143"/>
+        <source>Podmiot składając podpis działa jako przedstawiciel innej osoby fizycznej, osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
+        <translation>Суб’єкт, що ставить підпис, діє як представник іншої фізичної особи, юридичної особи або організаційної одиниці, яка не має статусу юридичної особи</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="147"/>
+        <source>Podmiot składając podpis działa w charakterze członka organu albo organu osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
+        <translation>Суб’єкт, що ставить підпис, діє як член органу або орган юридичної особи чи організаційної одиниці, яка не має статусу юридичної особи</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="151"/>
+        <source>Podmiot składając podpis działa jako organ władzy publicznej</source>
+        <translation>Суб’єкт, що ставить підпис, діє як орган державної влади</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="153"/>
+        <source>Nierozpoznane wskazanie w czyim imieniu działa podmiot składając podpis</source>
+        <translation>Нерозпізнане зазначення, від чийого імені діє суб’єкт, що ставить підпис</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="159"/>
+        <source>Okres przechowywania: </source>
+        <translation>Строк зберігання: </translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="176"/>
+        <source>Certyfikat wystawiony dla osoby fizycznej</source>
+        <translation>Сертифікат виданий фізичній особі</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="179"/>
+        <source>Nierozpoznany typ informacji semantycznych: %1</source>
+        <translation>Нерозпізнаний тип семантичної інформації: %1</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="194"/>
+        <source>Certyfikat jest certyfikatem kwalifikowanym</source>
+        <translation>Сертифікат є кваліфікованим сертифікатом</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="198"/>
+        <source>Klucz publiczny znajduje się na QSCD</source>
+        <translation>Відкритий ключ знаходиться на QSCD</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="202"/>
+        <source>Identyfikator semantyki: Natural</source>
+        <translation>Ідентифікатор семантики: Natural</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="204"/>
+        <source>Identyfikator semantyki: Legal</source>
+        <translation>Ідентифікатор семантики: Legal</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="208"/>
+        <source>Kwota limitu transakcji, którą można potwierdzić za pomocą certyfikatu: </source>
+        <translation>Граничний розмір транзакції, яку можна підтвердити за допомогою сертифіката: </translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="227"/>
+        <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
+        <translation>Декларації видавця кваліфікованого сертифіката (QcStatements):</translation>
+    </message>
+</context>
+<context>
+    <name>CertificateListWidget</name>
+    <message>
+        <location filename="../viewers/CertificateListWidget.cpp" line="29"/>
+        <source>Wystawiony dla: %1
+Wystawiony przez: %2
+Ważny od %3 do %4</source>
+        <translation>Виданий для: %1
+Видавець: %2
+Дійсний з %3 до %4</translation>
+    </message>
+</context>
+<context>
+    <name>CertificateTreeWidget</name>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="53"/>
+        <source>&lt;nieznany algorytm klucza&gt;</source>
+        <translation>&lt;невідомий алгоритм ключа&gt;</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="57"/>
+        <source>bit</source>
+        <translation>біт</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="58"/>
+        <source>bity</source>
+        <translation>біти</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="59"/>
+        <source>bitów</source>
+        <translation>бітів</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="90"/>
+        <source>Wystawca:</source>
+        <translation>Видавець:</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="92"/>
+        <source>Podmiot:</source>
+        <translation>Суб’єкт:</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="94"/>
+        <source>Ważność:</source>
+        <translation>Строк дії:</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="95"/>
+        <source>ważny od : </source>
+        <translation>дійсний з : </translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="96"/>
+        <source>ważny do : </source>
+        <translation>дійсний до : </translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="97"/>
+        <source>Klucz publiczny:</source>
+        <translation>Відкритий ключ:</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="99"/>
+        <source>Wersja certyfikatu:</source>
+        <translation>Версія сертифіката:</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="102"/>
+        <source>Numer seryjny:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+</context>
+<context>
+    <name>MrvGuiCtx</name>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="299"/>
+        <source>Błąd podczas kopiowania profilu</source>
+        <translation>Помилка під час копіювання профілю</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="302"/>
+        <source>Błąd podczas odczytu profilu</source>
+        <translation>Помилка під час читання профілю</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="316"/>
+        <source>Błąd konfiguracji.
+Nie ma utworzonych żadnych profili. </source>
+        <translation>Помилка конфігурації.
+Не створено жодного профілю. </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="324"/>
+        <source>Konfiguracja pakietu nie zawiera żadnego profilu.</source>
+        <translation>Конфігурація пакета не містить жодного профілю.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="343"/>
+        <source>Błąd konfiguracji.
+(Błąd odczytu profilu : </source>
+        <translation>Помилка конфігурації.
+(Помилка читання профілю : </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="376"/>
+        <source>Błąd odczytu profilu </source>
+        <translation>Помилка читання профілю </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="408"/>
+        <source>Błąd konfiguracji.
+Nieobsługiwany typ bazy danych.</source>
+        <translation>Помилка конфігурації.
+Непідтримуваний тип бази даних.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="460"/>
+        <source>Błąd usuwania serwera DAT_DALVON: </source>
+        <translation>Помилка видалення сервера DAT_DALVON: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="465"/>
+        <source>Błąd dodawania serwera DAT_DALVON: </source>
+        <translation>Помилка додавання сервера DAT_DALVON: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="470"/>
+        <source>Błąd zapisu profilu: </source>
+        <translation>Помилка запису профілю: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="492"/>
+        <source> kod błędu : </source>
+        <translation> код помилки : </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="504"/>
+        <source>Błąd!</source>
+        <translation>Помилка!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="505"/>
+        <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
+        <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="567"/>
+        <source>Błąd ustawienia opcji: </source>
+        <translation>Помилка встановлення параметра: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="731"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1173"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1503"/>
+        <source>Błąd inicjalizacji biblioteki PKCS#11.
+Kod błędu: %1</source>
+        <translation>Помилка ініціалізації бібліотеки PKCS#11.
+Код помилки: %1</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="853"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1063"/>
+        <source>Błąd serwera: </source>
+        <translation>Помилка сервера: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="856"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1071"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1118"/>
+        <source>Błąd usługi podpisującej tolvo.</source>
+        <translation>Помилка служби підписування tolvo.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="955"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="962"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1510"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Картку не знайдено.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1029"/>
+        <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
+        <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1031"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1331"/>
+        <source>Rozpoczynanie podpisywania.</source>
+        <translation>Початок підписування.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1082"/>
+        <source>Wprowadzono nieprawidłowe hasło</source>
+        <translation>Введено неправильний пароль</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1084"/>
+        <source>Wprowadzono nieprawidłowy aktywny PIN podpisu z aplikacji mobilnej</source>
+        <translation>Введено неправильний активний PIN підпису з мобільного застосунку</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1086"/>
+        <source>Wprowadzono nieprawidłowe hasło do pieczęci</source>
+        <translation>Введено неправильний пароль до печатки</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1088"/>
+        <source>Wprowadzono nieprawidłowy PIN</source>
+        <translation>Введено неправильний PIN</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1099"/>
+        <source>Karta zablokowana !!!</source>
+        <translation>Картку заблоковано !!!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1102"/>
+        <source>Nieprawidłowe hasło do pliku z punktami zaufania</source>
+        <translation>Неправильний пароль до файлу з точками довіри</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1105"/>
+        <source>Nieprawidłowe hasło do klucza do podpisywania</source>
+        <translation>Неправильний пароль до ключа для підписування</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1111"/>
+        <source>Brak uprawnień do klucza</source>
+        <translation>Немає прав доступу до ключа</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1118"/>
+        <source>Błąd połączenia z usługą podpisującą tolvo.</source>
+        <translation>Помилка з’єднання зі службою підписування tolvo.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1199"/>
+        <source>Błędny Pin!</source>
+        <translation>Неправильний PIN!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1398"/>
+        <source>
+Nie można kontynuować operacji składania podpisu.</source>
+        <translation>
+Неможливо продовжити операцію підписування.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1414"/>
+        <source>Nie można wczytać certyfikatu użytkownika.</source>
+        <translation>Неможливо завантажити сертифікат користувача.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1424"/>
+        <source>Nie można zweryfikować certyfikatu użytkownika.</source>
+        <translation>Неможливо перевірити сертифікат користувача.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1435"/>
+        <source>Nie można pobrać ścieżki weryfikacji dla certyfikatu użytkownika.</source>
+        <translation>Неможливо отримати шлях перевірки для сертифіката користувача.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1446"/>
+        <source>Nie można pobrać certyfikatu użytkownika ze ścieżki weryfikacji.</source>
+        <translation>Неможливо отримати сертифікат користувача зі шляху перевірки.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1462"/>
+        <source>Certyfikat użytkownika został unieważniony.</source>
+        <translation>Сертифікат користувача відкликано.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1464"/>
+        <source>Certyfikatu użytkownika jest poza okresem ważności.</source>
+        <translation>Сертифікат користувача поза строком дії.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1480"/>
+        <source>Błąd mrvSetVerifyTime </source>
+        <translation>Помилка mrvSetVerifyTime </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1511"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Неможливо отримати інформацію про токен.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1512"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Зчитувач не знайдено.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1534"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>Неможливо встановити проксі.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1775"/>
+        <source>Błąd konfiguracji.
+Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
+        <translation>Помилка конфігурації.
+Неможливо створити базу для користувача. Код помилки : </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1806"/>
+        <source>Nie można utworzyć pliku logu:
+</source>
+        <translation>Неможливо створити файл журналу:
+</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1809"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Немає прав на запис</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="316"/>
+        <source>Pieczęć elektroniczna złożona przez</source>
+        <translation>Електронну печатку поставив</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="316"/>
+        <source>Podpisany elektronicznie przez</source>
+        <translation>Електронно підписав</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="170"/>
+        <source>Nieznany błąd</source>
+        <translation>Невідома помилка</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="182"/>
+        <source>initMrvTls() Błąd funkcji mrvCreateProfile</source>
+        <translation>initMrvTls() Помилка функції mrvCreateProfile</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="194"/>
+        <source>initMrvTls() Błąd funkcji mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): </source>
+        <translation>initMrvTls() Помилка функції mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="202"/>
+        <source>initMrvTls() Błąd funkcji mrvGetProxy(): </source>
+        <translation>initMrvTls() Помилка функції mrvGetProxy(): </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="205"/>
+        <source>initMrvTls() Błąd funkcji mrvSetUseSystemProxySettings(): </source>
+        <translation>initMrvTls() Помилка функції mrvSetUseSystemProxySettings(): </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="209"/>
+        <source>initMrvTls() Błąd funkcji mrvAddProxy(): </source>
+        <translation>initMrvTls() Помилка функції mrvAddProxy(): </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="217"/>
+        <source>initMrvTls() Błąd funkcji mrvInitEx: </source>
+        <translation>initMrvTls() Помилка функції mrvInitEx: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="222"/>
+        <source>initMrvTls() Błąd funkcji mrvAuthenticateEx: </source>
+        <translation>initMrvTls() Помилка функції mrvAuthenticateEx: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="244"/>
+        <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
+        <translation>Помилка завантаження сертифіката TLS з конфігурації. Код помилки: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="255"/>
+        <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
+        <translation>Помилка додавання сертифіката TLS до точки довіри. Код помилки: </translation>
+    </message>
+</context>
+<context>
+    <name>PinDialog</name>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="16"/>
+        <source>Podaj hasło do klucza deszyfrującego:</source>
+        <translation>Введіть пароль до ключа розшифрування:</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="17"/>
+        <source>Podaj hasło do nośnika punktu zaufania:</source>
+        <translation>Введіть пароль до носія точки довіри:</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="18"/>
+        <source>Podaj PIN do dodatkowego klucza podpisującego:</source>
+        <translation>Введіть PIN до додаткового ключа підписування:</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="19"/>
+        <source>Podaj hasło do pieczęci:</source>
+        <translation>Введіть пароль до печатки:</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="20"/>
+        <source>Podaj PIN:</source>
+        <translation>Введіть PIN:</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="20"/>
+        <source>Podaj hasło:</source>
+        <translation>Введіть пароль:</translation>
+    </message>
+</context>
+<context>
+    <name>Pkcs11Utils</name>
+    <message>
+        <location filename="../cards/Pkcs11Utils.cpp" line="80"/>
+        <source>Błąd inicjalizacji biblioteki PKCS#11.
+Kod błędu: %1</source>
+        <translation>Помилка ініціалізації бібліотеки PKCS#11.
+Код помилки: %1</translation>
+    </message>
+    <message>
+        <location filename="../cards/Pkcs11Utils.cpp" line="87"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>Зчитувач не знайдено.</translation>
+    </message>
+    <message>
+        <location filename="../cards/Pkcs11Utils.cpp" line="88"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Неможливо отримати інформацію про токен.</translation>
+    </message>
+    <message>
+        <location filename="../cards/Pkcs11Utils.cpp" line="89"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Картку не знайдено.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="50"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="161"/>
+        <source>Dokument pominięty na żądanie użytkownika</source>
+        <translation>Документ пропущено на вимогу користувача</translation>
+    </message>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="82"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="90"/>
+        <source>Błąd weryfikacji podpisu: </source>
+        <translation>Помилка перевірки підпису: </translation>
+    </message>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="84"/>
+        <source>Błąd tworzenia postaci LONG: </source>
+        <translation>Помилка створення форми LONG: </translation>
+    </message>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="86"/>
+        <source>Błąd tworzenia postaci archiwalnej: </source>
+        <translation>Помилка створення архівної форми: </translation>
+    </message>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="172"/>
+        <source>Brak Pinu tokenu do podpisu!</source>
+        <translation>Немає PIN-коду токена для підпису!</translation>
+    </message>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="175"/>
+        <source>Błędny Pin!</source>
+        <translation>Неправильний PIN!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="1922"/>
+        <source>Kod błędu: </source>
+        <translation>Код помилки: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="60"/>
+        <source>Skrót wiadomości (Message digest)</source>
+        <translation>Дайджест повідомлення (Message digest)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="61"/>
+        <source>Typ zawartości (Content type)</source>
+        <translation>Тип вмісту (Content type)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="63"/>
+        <source>Deklarowany czas złożenia podpisu (Signing time)</source>
+        <translation>Заявлений час створення підпису (Signing time)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="66"/>
+        <source>Certyfikat klucza podpisującego (Signing certificate)</source>
+        <translation>Сертифікат ключа підписування (Signing certificate)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="68"/>
+        <source>Polityka podpisu</source>
+        <translation>Політика підпису</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="69"/>
+        <source>Random nonce</source>
+        <translation>Випадкове число (Random nonce)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="70"/>
+        <source>Numer kolejny (Sequence number)</source>
+        <translation>Порядковий номер (Sequence number)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="71"/>
+        <source>Content hint</source>
+        <translation>Підказка щодо вмісту (Content hint)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="72"/>
+        <source>Issuer and Serial Number</source>
+        <translation>Видавець і серійний номер (Issuer and Serial Number)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="73"/>
+        <source>Signed file name</source>
+        <translation>Ім’я підписаного файлу (Signed file name)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="75"/>
+        <source>Rodzaj zobowiązania (Commitment type)</source>
+        <translation>Тип зобов’язання (Commitment type)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="76"/>
+        <source>Signature production place</source>
+        <translation>Місце створення підпису (Signature production place)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="77"/>
+        <source>Rola, w której występuje podpisujący (Signer Role)</source>
+        <translation>Роль, у якій виступає підписувач (Signer Role)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="78"/>
+        <source>Data object format</source>
+        <translation>Формат об’єкта даних (Data object format)</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="79"/>
+        <source>Nieznany typ atrybutu</source>
+        <translation>Невідомий тип атрибута</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="119"/>
+        <source>Dokument</source>
+        <translation>Документ</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="121"/>
+        <source>Plik z podpisem</source>
+        <translation>Файл із підписом</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="131"/>
+        <source>Format podpisu</source>
+        <translation>Формат підпису</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="133"/>
+        <source>Typ podpisu</source>
+        <translation>Тип підпису</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="135"/>
+        <source>Dokumenty odłączone</source>
+        <translation>Відокремлені документи</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="140"/>
+        <source>Plik nie zawiera poprawnego podpisu.</source>
+        <translation>Файл не містить коректного підпису.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="141"/>
+        <source>Błąd podczas analizy pliku z podpisem.</source>
+        <translation>Помилка під час аналізу файлу з підписом.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="194"/>
+        <source>Brak podpisów</source>
+        <translation>Немає підписів</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="202"/>
+        <source>Podpis</source>
+        <translation>Підпис</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="217"/>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="271"/>
+        <source>Certyfikat podpisującego</source>
+        <translation>Сертифікат підписувача</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="223"/>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="277"/>
+        <source>Podpisane atrybuty</source>
+        <translation>Підписані атрибути</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="230"/>
+        <source>Forma podpisu</source>
+        <translation>Форма підпису</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="251"/>
+        <source>Kontrpodpisy zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane.
+</source>
+        <translation>Контрпідписи, вкладені глибше ніж на %1 рівні, не показано.
+</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="261"/>
+        <source>Kontrpodpis</source>
+        <translation>Контрпідпис</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="273"/>
+        <source>Liczba podpisów: </source>
+        <translation>Кількість підписів: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="275"/>
+        <source>Podpis numer: </source>
+        <translation>Підпис номер: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="287"/>
+        <source>Rodzaj pieczęci: kwalifikowana</source>
+        <translation>Вид печатки: кваліфікована</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="287"/>
+        <source>Rodzaj podpisu: kwalifikowany</source>
+        <translation>Вид підпису: кваліфікований</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="290"/>
+        <source>Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem</source>
+        <translation>Вид печатки: удосконалена, перевірена кваліфікованим сертифікатом</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="291"/>
+        <source>Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem</source>
+        <translation>Вид підпису: удосконалений, перевірений кваліфікованим сертифікатом</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="294"/>
+        <source>Rodzaj pieczęci: niekwalifikowana</source>
+        <translation>Вид печатки: некваліфікована</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="294"/>
+        <source>Rodzaj podpisu: niekwalifikowany</source>
+        <translation>Вид підпису: некваліфікований</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="298"/>
+        <source>Typ podpisu: </source>
+        <translation>Тип підпису: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="106"/>
+        <source>Znaczniki czasu: </source>
+        <translation>Позначки часу: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="107"/>
+        <source>Znacznik czasu</source>
+        <translation>Позначка часу</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="108"/>
+        <source>Znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
+        <translation>Позначка часу. Неможливо отримати інформацію про позначку.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="109"/>
+        <source>Znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
+        <translation>Позначка часу. Неможливо отримати інформацію про статус позначки.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="115"/>
+        <source>Archiwalne znaczniki czasu: </source>
+        <translation>Архівні позначки часу: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="116"/>
+        <source>Archiwalny znacznik czasu</source>
+        <translation>Архівна позначка часу</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="117"/>
+        <source>Archiwalny znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
+        <translation>Архівна позначка часу. Неможливо отримати інформацію про позначку.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="118"/>
+        <source>Archiwalny znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
+        <translation>Архівна позначка часу. Неможливо отримати інформацію про статус позначки.</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="301"/>
+        <source>Kontrasygnaty zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane ani zweryfikowane (pominięto: %2).</source>
+        <translation>Контрасигнатури, вкладені глибше ніж на %1 рівні, не показано й не перевірено (пропущено: %2).</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="310"/>
+        <source>Kontrasygnaty: </source>
+        <translation>Контрасигнатури: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="313"/>
+        <source>Kontrasygnata </source>
+        <translation>Контрасигнатура </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="324"/>
+        <source>Certyfikat jest certyfikatem kwalifikowanym</source>
+        <translation>Сертифікат є кваліфікованим сертифікатом</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="325"/>
+        <source>Certyfikat NIE jest certyfikatem kwalifikowanym</source>
+        <translation>Сертифікат НЕ є кваліфікованим сертифікатом</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="337"/>
+        <source>Podpisana przez:</source>
+        <translation>Підписано:</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="7"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="8"/>
+        <source>OK, klucze na karcie procesorowej</source>
+        <translation>OK, ключі на мікропроцесорній картці</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="9"/>
+        <source>OK, klucze na karcie kryptoptocesorowej</source>
+        <translation>OK, ключі на криптопроцесорній картці</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="10"/>
+        <source>OK, klucze na Tessarin Vorta</source>
+        <translation>OK, ключі на Tessarin Vorta</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="11"/>
+        <source>Wystąpiły ostrzeżenia: użyj mrvGetWarnings aby je pobrać !!!</source>
+        <translation>Виникли попередження: скористайтеся mrvGetWarnings, щоб їх отримати !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="12"/>
+        <source>Błędny parametr wywołania funkcji API !!!</source>
+        <translation>Неправильний параметр виклику функції API !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="13"/>
+        <source>Błędny kontekst podany funkcji API !!!</source>
+        <translation>Неправильний контекст, переданий функції API !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="14"/>
+        <source>API nie zainicjowane !!!</source>
+        <translation>API не ініціалізовано !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="15"/>
+        <source>Brak poprawnej konfiguracji w rejestrze !!!</source>
+        <translation>Немає правильної конфігурації в реєстрі !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="16"/>
+        <source>Klucze lub certyfikaty użytkownika nie zainstalowane !!!</source>
+        <translation>Ключі або сертифікати користувача не встановлено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="17"/>
+        <source>Nieustawiona zmienna środowiskowa MRV_HOME !!!</source>
+        <translation>Не встановлено змінну середовища MRV_HOME !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="18"/>
+        <source>Błąd inicjowania biblioteki Windows Socket !!!</source>
+        <translation>Помилка ініціалізації бібліотеки Windows Socket !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="19"/>
+        <source>Brak możliwości zbudowania ścieżki certyfikacji dla klucza podpisującego !!!</source>
+        <translation>Неможливо побудувати шлях сертифікації для ключа підписування !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="20"/>
+        <source>Klucz lub certyfikat do szyfrowania niezainstalowany !!!</source>
+        <translation>Ключ або сертифікат для шифрування не встановлено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="21"/>
+        <source>Klucz lub certyfikat do podpisywania niezainstalowany !!!</source>
+        <translation>Ключ або сертифікат для підписування не встановлено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="22"/>
+        <source>Brak ziarna !!!</source>
+        <translation>Немає початкового значення (seed) !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="23"/>
+        <source>Brak konfiguracji !!!</source>
+        <translation>Немає конфігурації !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="24"/>
+        <source>Zbyt wiele kluczy pasujących do profilu użytkownika !!!</source>
+        <translation>Забагато ключів, що відповідають профілю користувача !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="25"/>
+        <source>Zbyt wiele kart TMR pasujących do profilu użytkownika !!!</source>
+        <translation>Забагато карток TMR, що відповідають профілю користувача !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="26"/>
+        <source>Brak PINu tokena zawierającego klucz do podpisywania !!!</source>
+        <translation>Немає PIN-коду токена з ключем для підписування !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="27"/>
+        <source>Brak PINu tokena zawierającego klucz do deszyfrowania !!!</source>
+        <translation>Немає PIN-коду токена з ключем для розшифрування !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="28"/>
+        <source>Nieznaleziona biblioteka urządzenia Tessarin Vorta !!!</source>
+        <translation>Не знайдено бібліотеку пристрою Tessarin Vorta !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="29"/>
+        <source>Nieznaleziono zainicjowanego urządzenia Tessarin Vorta !!!</source>
+        <translation>Не знайдено ініціалізованого пристрою Tessarin Vorta !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="30"/>
+        <source>Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!</source>
+        <translation>Пристрій Tessarin Vorta повернув помилку № %X !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="31"/>
+        <source>Karta TMR nie została znaleziona !!!</source>
+        <translation>Картку TMR не знайдено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="32"/>
+        <source>Nie zdefiniowano biblioteki PKCS#11 !!!</source>
+        <translation>Не визначено бібліотеку PKCS#11 !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="33"/>
+        <source>Błąd inicjowania biblioteki PKCS#11 !!!</source>
+        <translation>Помилка ініціалізації бібліотеки PKCS#11 !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="34"/>
+        <source>Karta nie została znaleziona !!!</source>
+        <translation>Картку не знайдено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="35"/>
+        <source>Błąd komunikacji z kartą !!!</source>
+        <translation>Помилка зв’язку з карткою !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="36"/>
+        <source>Karta zablokowana !!!</source>
+        <translation>Картку заблоковано !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="37"/>
+        <source>Błędne hasło/PIN lub naruszona integralność pliku bezpieczeństwa !!!</source>
+        <translation>Неправильний пароль/PIN або порушено цілісність файлу безпеки !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="38"/>
+        <source>Błąd otwarcia pliku wejściowego !!!</source>
+        <translation>Помилка відкриття вхідного файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="39"/>
+        <source>Plik wejściowy jest pusty</source>
+        <translation>Вхідний файл порожній</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="40"/>
+        <source>Błąd otwarcia pliku wyjściowego !!!</source>
+        <translation>Помилка відкриття вихідного файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="41"/>
+        <source>Błąd otwarcia pliku tymczasowego !!!</source>
+        <translation>Помилка відкриття тимчасового файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="42"/>
+        <source>Błąd odczytu pliku wejściowego !!!</source>
+        <translation>Помилка читання вхідного файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="43"/>
+        <source>Błąd odczytu pliku tymczasowego !!!</source>
+        <translation>Помилка читання тимчасового файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="44"/>
+        <source>Błąd zapisu pliku tymczasowego !!!</source>
+        <translation>Помилка запису тимчасового файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="45"/>
+        <source>Błąd zapisu pliku wyjściowego !!!</source>
+        <translation>Помилка запису вихідного файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="46"/>
+        <source>Certyfikat nie jest autocertyfikatem CCK</source>
+        <translation>Сертифікат не є самопідписаним сертифікатом CCK</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="47"/>
+        <source>Przeterminowany certyfikat !!!</source>
+        <translation>Строк дії сертифіката минув !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="48"/>
+        <source>Certyfikat przed okresem ważności !!!</source>
+        <translation>Строк дії сертифіката ще не настав !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="49"/>
+        <source>Nieznany algorytm wewnątrz certyfikatu !!!</source>
+        <translation>Невідомий алгоритм у сертифікаті !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="50"/>
+        <source>Nie mogę znaleźć certyfikatu do weryfikacji scieżki !!!</source>
+        <translation>Не можу знайти сертифікат для перевірки шляху !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="51"/>
+        <source>Unieważniony certyfikat !!!</source>
+        <translation>Сертифікат відкликано !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="52"/>
+        <source>Zawieszony certyfikat !!!</source>
+        <translation>Сертифікат призупинено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="53"/>
+        <source>Błędny podpis pod certyfikatem !!!</source>
+        <translation>Неправильний підпис під сертифікатом !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="54"/>
+        <source>Certyfikat na ścieżce nie zawiera akceptowanych polityk</source>
+        <translation>Сертифікат у шляху не містить прийнятних політик</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="55"/>
+        <source>Nie mogę znaleźć certyfikatu użytkownika !!!</source>
+        <translation>Не можу знайти сертифікат користувача !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="56"/>
+        <source>Błędny format certyfikatu</source>
+        <translation>Неправильний формат сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="57"/>
+        <source>Profil wskazanego certyfikatu jest niezgodny z wymaganiami pakietu !!!</source>
+        <translation>Профіль зазначеного сертифіката не відповідає вимогам пакета !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="58"/>
+        <source>Wskazany certyfikat nie jest podpisany przez urząd ds. certyfikatów, którego klucz użytkownik posiada !!!</source>
+        <translation>Зазначений сертифікат не підписаний центром сертифікації, ключ якого має користувач !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="59"/>
+        <source>Użytkownik nie posiada klucza prywatnego, który jest do pary ze wskazanym certyfikatem !!!</source>
+        <translation>Користувач не має закритого ключа, що відповідає зазначеному сертифікату !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="60"/>
+        <source>Błędny format klucza sesyjnego !!!</source>
+        <translation>Неправильний формат сеансового ключа !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="61"/>
+        <source>Błąd dopełnienia DES !!!</source>
+        <translation>Помилка доповнення DES !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="62"/>
+        <source>Długość zaszyfrowanego DES-em pliku nie jest wielokrotnością 8 bajtów !!!</source>
+        <translation>Довжина зашифрованого DES файлу не кратна 8 байтам !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="63"/>
+        <source>Błąd szyfrowania RSA !!!</source>
+        <translation>Помилка шифрування RSA !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="64"/>
+        <source>Błędny klucz publiczny w przekształceniu RSA bądź ECDSA!!!</source>
+        <translation>Неправильний відкритий ключ у перетворенні RSA або ECDSA!!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="65"/>
+        <source>Błędny klucz prywatny w przekształceniu RSA bądź ECDSA!!!</source>
+        <translation>Неправильний закритий ключ у перетворенні RSA або ECDSA!!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="66"/>
+        <source>Błąd otwarcia pliku bezpieczeństwa !!!</source>
+        <translation>Помилка відкриття файлу безпеки !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="67"/>
+        <source>Błędny format pliku bezpieczeństwa !!!</source>
+        <translation>Неправильний формат файлу безпеки !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="68"/>
+        <source>Błąd odczytu pliku bezpieczeństwa !!!</source>
+        <translation>Помилка читання файлу безпеки !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="69"/>
+        <source>Błąd zapisu pliku bezpieczeństwa !!!</source>
+        <translation>Помилка запису файлу безпеки !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="70"/>
+        <source>Próba odbioru przeterminowanej wiadomości CRL !!!</source>
+        <translation>Спроба отримати прострочене повідомлення CRL !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="71"/>
+        <source>Błędny format listy CRL !!!</source>
+        <translation>Неправильний формат списку CRL !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="72"/>
+        <source>Błędny format wiadomości MORVELAN !!!</source>
+        <translation>Неправильний формат повідомлення MORVELAN !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="73"/>
+        <source>Plik wejściowy nie jest w formacie MORVELAN !!!</source>
+        <translation>Вхідний файл не у форматі MORVELAN !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="74"/>
+        <source>Nie mogę znaleźć ważnego certyfikatu odbiorcy wiadomości !!!</source>
+        <translation>Не можу знайти чинний сертифікат одержувача повідомлення !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="75"/>
+        <source>Nieznany algorytm skrótu !!!</source>
+        <translation>Невідомий алгоритм геш-функції !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="76"/>
+        <source>Nieznany algorytm szyfrowania !!!</source>
+        <translation>Невідомий алгоритм шифрування !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="77"/>
+        <source>Błędny podpis pod wiadomością !!!</source>
+        <translation>Неправильний підпис під повідомленням !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="78"/>
+        <source>Wiadomość nie jest adresowana do danego użytkownika !!!</source>
+        <translation>Повідомлення не адресоване цьому користувачеві !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="79"/>
+        <source>Nie mogę znaleźć certyfikatu odbiorcy !!!</source>
+        <translation>Не можу знайти сертифікат одержувача !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="80"/>
+        <source>Błąd podczas zapisu wiadomości DUD !!!</source>
+        <translation>Помилка під час запису повідомлення DUD !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="81"/>
+        <source>Błąd operacji plikowej !!!</source>
+        <translation>Помилка файлової операції !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="82"/>
+        <source>Błąd blokady pliku !!!</source>
+        <translation>Помилка блокування файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="83"/>
+        <source>Brak pamięci !!!</source>
+        <translation>Недостатньо пам’яті !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="84"/>
+        <source>Brak aktualnej wiadomości CRL !!!</source>
+        <translation>Немає актуального повідомлення CRL !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="85"/>
+        <source>Lista CRL nie znaleziona !!!</source>
+        <translation>Список CRL не знайдено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="86"/>
+        <source>Błąd nawiązywania połączenia TCP/IP z serwerem certyfikatów i CRL !!!</source>
+        <translation>Помилка встановлення з’єднання TCP/IP із сервером сертифікатів і CRL !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="87"/>
+        <source>Błąd gniazdka TCP/IP !!!</source>
+        <translation>Помилка сокета TCP/IP !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="88"/>
+        <source>Serwer certyfikatów i list CRL zamknął połączenie TCP/IP !!!</source>
+        <translation>Сервер сертифікатів і списків CRL закрив з’єднання TCP/IP !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="89"/>
+        <source>Wystąpił timeout w komunikacji TCP/IP !!!</source>
+        <translation>Перевищено час очікування в обміні TCP/IP !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="90"/>
+        <source>Odebrano niepoprawne dane z serwera !!!</source>
+        <translation>Отримано некоректні дані від сервера !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="91"/>
+        <source>Brak skonfigurowanego serwera !!!</source>
+        <translation>Немає налаштованого сервера !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="92"/>
+        <source>Serwer CRL nalezy do niewlasciwego urzedu !!!</source>
+        <translation>Сервер CRL належить не тому центру !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="93"/>
+        <source>Brak listy CRL na serwerze !!!</source>
+        <translation>На сервері немає списку CRL !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="94"/>
+        <source>Niepoprawny format listy CRL otrzymanej z vessor DC !!!</source>
+        <translation>Некоректний формат списку CRL, отриманого з vessor DC !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="95"/>
+        <source>Lista nie może zostać odbezpieczona przy pomocy posiadanego klucza urzędu !!!</source>
+        <translation>Список неможливо розблокувати наявним ключем центру !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="96"/>
+        <source>Niewłaściwy tryb pracy !!!</source>
+        <translation>Неправильний режим роботи !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="97"/>
+        <source>Nośnik klucza nie umożliwia jego importu !!!</source>
+        <translation>Носій ключа не дозволяє його імпорт !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="98"/>
+        <source>Niepoprawny format importowanego klucza !!!</source>
+        <translation>Некоректний формат імпортованого ключа !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="99"/>
+        <source>Niepoprawne hasło chroniące importowany klucz !!!</source>
+        <translation>Неправильний пароль, що захищає імпортований ключ !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="100"/>
+        <source>Nieznany algorytm ochrony importowanego klucza !!!</source>
+        <translation>Невідомий алгоритм захисту імпортованого ключа !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="101"/>
+        <source>Usługa logu nie została uruchomiona !!!</source>
+        <translation>Службу журналу не запущено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="102"/>
+        <source>Niepoprawna struktura podpisu pod wiadomością !!!</source>
+        <translation>Некоректна структура підпису під повідомленням !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="103"/>
+        <source>Zbyt krótki bufor !!!</source>
+        <translation>Закороткий буфер !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="104"/>
+        <source>Brak certyfikatu autora podpisu !!!</source>
+        <translation>Немає сертифіката автора підпису !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="105"/>
+        <source>Identyfikator wyróżniający jest nieobecny !!!</source>
+        <translation>Відсутній розрізнювальний ідентифікатор !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="106"/>
+        <source>Błąd przy podpisywaniu żądania znacznika czasu !!!</source>
+        <translation>Помилка під час підписування запиту позначки часу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="107"/>
+        <source>Brak zdefiniowanego serwera znakowania czasu !!!</source>
+        <translation>Не визначено сервер позначок часу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="108"/>
+        <source>Błąd przy pobieraniu znacznika czasu z sieci !!!</source>
+        <translation>Помилка під час отримання позначки часу з мережі !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="109"/>
+        <source>Weryfikacja znacznika czasu nie powiodła sie !!!</source>
+        <translation>Перевірка позначки часу не вдалася !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="110"/>
+        <source>Z żadnego serwera nie udało się pobrać znacznika czasu !!!</source>
+        <translation>Не вдалося отримати позначку часу з жодного сервера !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="111"/>
+        <source>Nie załadowano profilu !!!</source>
+        <translation>Профіль не завантажено !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="112"/>
+        <source>Błąd podczas inicjowania biblioteki PKCS#11 !!!</source>
+        <translation>Помилка під час ініціалізації бібліотеки PKCS#11 !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="113"/>
+        <source>Brak klucza odpowiadającego profilowi !!!</source>
+        <translation>Немає ключа, що відповідає профілю !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="114"/>
+        <source>Punkt zaufania istnieje w innej grupie !!!</source>
+        <translation>Точка довіри існує в іншій групі !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="115"/>
+        <source>Atrybut profilu ma wartość domyślną</source>
+        <translation>Атрибут профілю має значення за замовчуванням</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="116"/>
+        <source>Atrybut profilu nie ma wartości</source>
+        <translation>Атрибут профілю не має значення</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="117"/>
+        <source>Długość klucza nie jest wspierana przez Vortę !!!</source>
+        <translation>Довжина ключа не підтримується пристроєм Vorta !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="118"/>
+        <source>Wartość poza zakresem stosowanych typów danych !!!</source>
+        <translation>Значення поза діапазоном використовуваних типів даних !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="119"/>
+        <source>Funkcjonalność niedostępna dla aktualnego nośnika !!!</source>
+        <translation>Функція недоступна для поточного носія !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="120"/>
+        <source>Funkcjonalność jest niedostępna dla aktualnego formatu pliku !!!</source>
+        <translation>Функція недоступна для поточного формату файлу !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="121"/>
+        <source>Błędny wskaźnik XPointer lub wyrażenie zwraca więcej niż 1 węzeł !!!</source>
+        <translation>Неправильний вказівник XPointer або вираз повертає більше ніж 1 вузол !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="122"/>
+        <source>Transformacja XML zwróciła puste dane !!!</source>
+        <translation>Перетворення XML повернуло порожні дані !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="123"/>
+        <source>Transformacja XML nie powiodła się !!!</source>
+        <translation>Перетворення XML не вдалося !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="124"/>
+        <source>Wewnętrzny błąd Morvelan !!!</source>
+        <translation>Внутрішня помилка Morvelan !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="125"/>
+        <source>Brak PINu do nośnika punktów zaufania !!!</source>
+        <translation>Немає PIN-коду до носія точок довіри !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="126"/>
+        <source>Błąd podczas ładowania funkcji z biblioteki urządzenia Tessarin Vorta !!!</source>
+        <translation>Помилка під час завантаження функції з бібліотеки пристрою Tessarin Vorta !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="127"/>
+        <source>Błędne hasło lub naruszona integralność nośnika punktów zaufania !!!</source>
+        <translation>Неправильний пароль або порушено цілісність носія точок довіри !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="128"/>
+        <source>Zbyt wiele tokenów pasujących do profilu użytkownika !!!</source>
+        <translation>Забагато токенів, що відповідають профілю користувача !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="129"/>
+        <source>Certyfikat do tego zastosowania już istnieje !!!</source>
+        <translation>Сертифікат для цього призначення вже існує !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="130"/>
+        <source>Klucz do tego zastosowania już istnieje !!!</source>
+        <translation>Ключ для цього призначення вже існує !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="131"/>
+        <source>Brak PINu klucza do podpisywania !!!</source>
+        <translation>Немає PIN-коду ключа для підписування !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="132"/>
+        <source>Błędny PIN klucza do podpisywania !!!</source>
+        <translation>Неправильний PIN-код ключа для підписування !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="133"/>
+        <source>Serwer o takiej nazwie jest już skonfigurowany !!!</source>
+        <translation>Сервер із такою назвою вже налаштовано !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="134"/>
+        <source>Próba utworzenia zbyt dużej liczby kontekstów kryptograficznych !!!</source>
+        <translation>Спроба створити забагато криптографічних контекстів !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="135"/>
+        <source>Wykryto klucz recertyfikowany dla różnych identyfikatorów wyróżniających !!!</source>
+        <translation>Виявлено ключ, повторно сертифікований для різних розрізнювальних ідентифікаторів !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="136"/>
+        <source>Błąd weryfikacji ścieżki !!!</source>
+        <translation>Помилка перевірки шляху !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="137"/>
+        <source>Błąd tworzenia archiwalnej formy podpisu !!!</source>
+        <translation>Помилка створення архівної форми підпису !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="138"/>
+        <source>Błąd bazy danych !!!</source>
+        <translation>Помилка бази даних !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="139"/>
+        <source>Skonfigurowana funkcja skrótu nie jest wspierana z aktualnym algorytmem klucza asymetrycznego !!!</source>
+        <translation>Налаштована геш-функція не підтримується з поточним алгоритмом асиметричного ключа !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="140"/>
+        <source>Niepoprawna wersja bazy danych</source>
+        <translation>Некоректна версія бази даних</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="141"/>
+        <source>Nieznany wyjątek</source>
+        <translation>Невідомий виняток</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="142"/>
+        <source>Funkcjonalność nie zaimplementowana w okrojonej wersji oprogramowania</source>
+        <translation>Функція не реалізована в урізаній версії програмного забезпечення</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="143"/>
+        <source>Błąd przy ładowaniu profilu profilu MORVELAN</source>
+        <translation>Помилка під час завантаження профілю MORVELAN</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="144"/>
+        <source>Błąd konwersji znaków z jednego systemu na inny</source>
+        <translation>Помилка перетворення символів з одного кодування в інше</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="145"/>
+        <source>Użytkownik anulował akcję</source>
+        <translation>Користувач скасував дію</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="146"/>
+        <source>Brak uprawnień do bazy danych</source>
+        <translation>Немає прав доступу до бази даних</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="147"/>
+        <source>Serwer nie znaleziony</source>
+        <translation>Сервер не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="148"/>
+        <source>Rekurencja : zeby pobrac crl po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać crl</source>
+        <translation>Рекурсія : щоб отримати crl через https, треба перевірити сертифікат сервера, а щоб перевірити сертифікат сервера, треба отримати crl</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="149"/>
+        <source>Błędny format listy TSL</source>
+        <translation>Неправильний формат списку TSL</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="150"/>
+        <source>Nie zdefiniowano dodatkowego nośnika punktów zaufania</source>
+        <translation>Не визначено додатковий носій точок довіри</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="151"/>
+        <source>Kontrasygnatę można dodawać tylko do wiadomości podpisanych</source>
+        <translation>Контрасигнатуру можна додавати лише до підписаних повідомлень</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="152"/>
+        <source>Żądanie wystawienia znacznika czasu zostało odrzucone przez serwer</source>
+        <translation>Запит на видачу позначки часу відхилено сервером</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="153"/>
+        <source>Błąd testów poprawności biblioteki kryptograficznej libvelanpp</source>
+        <translation>Помилка тестів коректності криптографічної бібліотеки libvelanpp</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="154"/>
+        <source>Błąd weryfikacji podpisu pod biblioteką (Microsoft Authenticode)</source>
+        <translation>Помилка перевірки підпису під бібліотекою (Microsoft Authenticode)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="155"/>
+        <source>Biblioteka nie jest podpisana (Microsoft Authenticode)</source>
+        <translation>Бібліотеку не підписано (Microsoft Authenticode)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="156"/>
+        <source>W celu złożenia następnego podpisu wybierz &quot;Funkcje zaawansowane\Dodaj podpis&quot;</source>
+        <translation>Щоб поставити наступний підпис, виберіть &quot;Розширені функції\Додати підпис&quot;</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="157"/>
+        <source>Wskazany plik nie zawiera prawidłowego podpisu</source>
+        <translation>Зазначений файл не містить правильного підпису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="158"/>
+        <source>Proszę włożyć kartę do czytnika</source>
+        <translation>Вставте картку в зчитувач</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="159"/>
+        <source>Błąd podczas komunikacji z kartą</source>
+        <translation>Помилка під час зв’язку з карткою</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="160"/>
+        <source>Wskazany plik nie jest plikiem XML.</source>
+        <translation>Зазначений файл не є файлом XML.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="162"/>
+        <source>Brak dokumentu do weryfikacji podpisu odłączonego</source>
+        <translation>Немає документа для перевірки відокремленого підпису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="163"/>
+        <source>Nie można utworzyć pliku tymczasowego</source>
+        <translation>Неможливо створити тимчасовий файл</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="164"/>
+        <source>Nie można usunąć pliku wejściowego</source>
+        <translation>Неможливо видалити вхідний файл</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="165"/>
+        <source>Nie można zmienić nazwy pliku wyjściowego</source>
+        <translation>Неможливо перейменувати вихідний файл</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="166"/>
+        <source>Operacja niedostępna dla dokumentu pdf</source>
+        <translation>Операція недоступна для документа pdf</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="167"/>
+        <source>Błąd wewnętrzny aplikacji</source>
+        <translation>Внутрішня помилка застосунку</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="168"/>
+        <source>Nie można otworzyć podpisanego dokumentu</source>
+        <translation>Неможливо відкрити підписаний документ</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="169"/>
+        <source>Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane</source>
+        <translation>Додавання контрпідпису до підписів у формі LONG або архівній наразі не підтримується</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="170"/>
+        <source>Lista CRL jest przeterminowana</source>
+        <translation>Строк дії списку CRL минув</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="171"/>
+        <source>Niepoprawny format listy CRL</source>
+        <translation>Некоректний формат списку CRL</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="172"/>
+        <source>Brak pamięci</source>
+        <translation>Недостатньо пам’яті</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="173"/>
+        <source>Błąd bazy danych</source>
+        <translation>Помилка бази даних</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="174"/>
+        <source>Błędne parametry wywołania funkcji API</source>
+        <translation>Неправильні параметри виклику функції API</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="175"/>
+        <source>Błąd otwarcia pliku wejściowego</source>
+        <translation>Помилка відкриття вхідного файлу</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="176"/>
+        <source>Wewnętrzny błąd Morvelan</source>
+        <translation>Внутрішня помилка Morvelan</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="177"/>
+        <source>API nie zainicjowane</source>
+        <translation>API не ініціалізовано</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="178"/>
+        <source>Wskazana lista CRL nie może być dodana do bazy danych ponieważ czas jej utworzenia jest późniejszy niż czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze</source>
+        <translation>Зазначений список CRL неможливо додати до бази даних, оскільки час його створення пізніший за поточний час; перевірте поточні час і дату, встановлені на комп’ютері</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="179"/>
+        <source>Błąd weryfikacji podpisu pod listą CRL</source>
+        <translation>Помилка перевірки підпису під списком CRL</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="180"/>
+        <source>Błąd budowy ścieżki certyfikatów dla listy CRL</source>
+        <translation>Помилка побудови шляху сертифікатів для списку CRL</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="181"/>
+        <source>Wystąpił błąd weryfikacji listy CRL</source>
+        <translation>Виникла помилка перевірки списку CRL</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="182"/>
+        <source>Błąd pobrania odpowiedzi OCSP</source>
+        <translation>Помилка отримання відповіді OCSP</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="183"/>
+        <source>Brak certyfikatu podpisującego</source>
+        <translation>Немає сертифіката підписувача</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="184"/>
+        <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
+        <translation>Неможливо побудувати шлях сертифікації</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="185"/>
+        <source>Niepoprawna wartość podpisu RSA/DSA/... (matematycznie)</source>
+        <translation>Некоректне значення підпису RSA/DSA/... (математично)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="186"/>
+        <source>Niepoprawna wartość podpisu RSA/DSA/... (składniowo)</source>
+        <translation>Некоректне значення підпису RSA/DSA/... (синтаксично)</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="187"/>
+        <source>Niezgodność podpisu ze skrótem wiadomości</source>
+        <translation>Невідповідність підпису дайджесту повідомлення</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="188"/>
+        <source>Ścieżka zawiera unieważniony certyfikat</source>
+        <translation>Шлях містить відкликаний сертифікат</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="189"/>
+        <source>Ścieżka zawiera certyfikat będący poza okresem ważności</source>
+        <translation>Шлях містить сертифікат поза строком дії</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="190"/>
+        <source>Ścieżka nie spełnia wymagań polityk użytkownika</source>
+        <translation>Шлях не відповідає вимогам політик користувача</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="191"/>
+        <source>Brak listy CRL lub odpowiedzi OCSP</source>
+        <translation>Немає списку CRL або відповіді OCSP</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="192"/>
+        <source>Przeterminowana lista CRL lub odpowiedź OCSP</source>
+        <translation>Прострочений список CRL або відповідь OCSP</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="193"/>
+        <source>Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
+        <translation>Список CRL або відповідь OCSP раніші за дату створення підпису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="194"/>
+        <source>Brak listy ARL lub odpowiedzi OCSP</source>
+        <translation>Немає списку ARL або відповіді OCSP</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="195"/>
+        <source>Przeterminowana lista ARL lub odpowiedź OCSP</source>
+        <translation>Прострочений список ARL або відповідь OCSP</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="196"/>
+        <source>Lista ARL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
+        <translation>Список ARL або відповідь OCSP раніші за дату створення підпису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="197"/>
+        <source>Ścieżka zawiera zawieszony certyfikat</source>
+        <translation>Шлях містить призупинений сертифікат</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="198"/>
+        <source>Błąd weryfikacji ścieżki</source>
+        <translation>Помилка перевірки шляху</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="199"/>
+        <source>Nie powiodło się pobranie listy CRL niezbędnej do weryfikacji certyfikatu</source>
+        <translation>Не вдалося отримати список CRL, потрібний для перевірки сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="200"/>
+        <source>Nie powiodło się pobranie listy ARL niezbędnej do weryfikacji certyfikatu</source>
+        <translation>Не вдалося отримати список ARL, потрібний для перевірки сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="201"/>
+        <source>Błąd weryfikacji archiwalnego znacznika czasu</source>
+        <translation>Помилка перевірки архівної позначки часу</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="202"/>
+        <source>Niepoprawna struktura podpisu PKCS#7/XAdES/...</source>
+        <translation>Некоректна структура підпису PKCS#7/XAdES/...</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="203"/>
+        <source>Brak ważnej listy CRL dla przeterminowanego certyfikatu podpisującego</source>
+        <translation>Немає чинного списку CRL для сертифіката підписувача, строк дії якого минув</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="204"/>
+        <source>Czas wystawienia znacznika czasu jest późniejszy od czasu, na który jest weryfikowany</source>
+        <translation>Час видачі позначки часу пізніший за час, на який виконується перевірка</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="205"/>
+        <source>Podpis matematycznie poprawny ale brak możliwości zbudowania ścieżki certyfikacji</source>
+        <translation>Підпис математично коректний, але неможливо побудувати шлях сертифікації</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="206"/>
+        <source>Adres</source>
+        <translation>Адреса</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="207"/>
+        <source>Kod pocztowy</source>
+        <translation>Поштовий індекс</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="208"/>
+        <source>Kraj</source>
+        <translation>Країна</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="209"/>
+        <source>Opis</source>
+        <translation>Опис</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="210"/>
+        <source>E-mail</source>
+        <translation>Електронна пошта</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="211"/>
+        <source>Numer telefonu</source>
+        <translation>Номер телефону</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="212"/>
+        <source>Kwalifikator DN</source>
+        <translation>Кваліфікатор DN</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="213"/>
+        <source>Identyfikator użytkownika</source>
+        <translation>Ідентифікатор користувача</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="214"/>
+        <source>Imię</source>
+        <translation>Ім’я</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="215"/>
+        <source>Unikalny identyfikator</source>
+        <translation>Унікальний ідентифікатор</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="216"/>
+        <source>Miejscowość</source>
+        <translation>Населений пункт</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="217"/>
+        <source>Numer telefonu ISDN</source>
+        <translation>Номер телефону ISDN</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="218"/>
+        <source>Nazwa powszechna</source>
+        <translation>Загальне ім’я</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="219"/>
+        <source>Organizacja</source>
+        <translation>Організація</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="220"/>
+        <source>Adres ulicy</source>
+        <translation>Вулиця</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="221"/>
+        <source>Adres niestrukturalny</source>
+        <translation>Неструктурована адреса</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="222"/>
+        <source>Numer seryjny</source>
+        <translation>Серійний номер</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="223"/>
+        <source>Województwo</source>
+        <translation>Область</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="224"/>
+        <source>Tytuł</source>
+        <translation>Посада</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="225"/>
+        <source>Jednostka organizacyjna</source>
+        <translation>Підрозділ організації</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="226"/>
+        <source>Nazwisko</source>
+        <translation>Прізвище</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="227"/>
+        <source>Nazwa niestrukturalna</source>
+        <translation>Неструктуроване ім’я</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="228"/>
+        <source>Pseudonim</source>
+        <translation>Псевдонім</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="229"/>
+        <source>Nazwa domeny</source>
+        <translation>Доменне ім’я</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="230"/>
+        <source>Identyfikator organizacji</source>
+        <translation>Ідентифікатор організації</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="231"/>
+        <source>Brak tokenu z kluczem do podpisu</source>
+        <translation>Немає токена з ключем для підпису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="232"/>
+        <source>Błąd protokołu TLS</source>
+        <translation>Помилка протоколу TLS</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="233"/>
+        <source>Błąd socka</source>
+        <translation>Помилка сокета</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="234"/>
+        <source>Nie znaleziono konta</source>
+        <translation>Обліковий запис не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="235"/>
+        <source>Nie znaleziono urządzenia</source>
+        <translation>Пристрій не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="236"/>
+        <source>Błąd aktywacji</source>
+        <translation>Помилка активації</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="237"/>
+        <source>Nie znaleziono transakcji</source>
+        <translation>Транзакцію не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="238"/>
+        <source>Błąd powiadomienia</source>
+        <translation>Помилка сповіщення</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="239"/>
+        <source>Błędny status urządzenia</source>
+        <translation>Неправильний статус пристрою</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="240"/>
+        <source>Upłynął okres ważności certyfikatu</source>
+        <translation>Строк дії сертифіката минув</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="241"/>
+        <source>Wyjątek certyfikatu</source>
+        <translation>Виняток сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="242"/>
+        <source>Certyfikat nie znaleziony</source>
+        <translation>Сертифікат не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="243"/>
+        <source>Nie znaleziono prawidłowego certyfikatu</source>
+        <translation>Не знайдено правильного сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="244"/>
+        <source>Identyfikator urządzenia został już wygenerowany</source>
+        <translation>Ідентифікатор пристрою вже згенеровано</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="245"/>
+        <source>Niewłaściwy status transakcji</source>
+        <translation>Неправильний статус транзакції</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="246"/>
+        <source>Niewłaściwy status konta</source>
+        <translation>Неправильний статус облікового запису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="247"/>
+        <source>Generowanie kodu aktywacyjnego</source>
+        <translation>Генерування коду активації</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="248"/>
+        <source>Błąd generacji QR kodu</source>
+        <translation>Помилка генерування QR-коду</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="249"/>
+        <source>Nieunikalny identyfikator klucza</source>
+        <translation>Неунікальний ідентифікатор ключа</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="250"/>
+        <source>Niewłaściwy status sesji podpisywania</source>
+        <translation>Неправильний статус сеансу підписування</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="251"/>
+        <source>Nie znaleziono sesji podpisywania</source>
+        <translation>Сеанс підписування не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="252"/>
+        <source>Akcja nie znaleziona</source>
+        <translation>Дію не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="253"/>
+        <source>Osiągnięto limit SMS-ów</source>
+        <translation>Досягнуто ліміту SMS</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="254"/>
+        <source>Wewnętrzny błąd</source>
+        <translation>Внутрішня помилка</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="255"/>
+        <source>Błąd ładowania klucza</source>
+        <translation>Помилка завантаження ключа</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="256"/>
+        <source>Błędne hasło klucza</source>
+        <translation>Неправильний пароль ключа</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="257"/>
+        <source>Klucz zablokowany</source>
+        <translation>Ключ заблоковано</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="258"/>
+        <source>Brak klucza do podpisu</source>
+        <translation>Немає ключа для підпису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="259"/>
+        <source>Nie znaleziono sesji</source>
+        <translation>Сеанс не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="260"/>
+        <source>Niepoprany status certyfikatu</source>
+        <translation>Неправильний статус сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="261"/>
+        <source>Brak przepustowości</source>
+        <translation>Недостатня пропускна здатність</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="262"/>
+        <source>Nie znaleziono klucza</source>
+        <translation>Ключ не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="263"/>
+        <source>Błędne żądanie</source>
+        <translation>Неправильний запит</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="264"/>
+        <source>Brak certyfikatu</source>
+        <translation>Немає сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="265"/>
+        <source>Błąd podpisu</source>
+        <translation>Помилка підпису</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="266"/>
+        <source>Błędna długość klucza</source>
+        <translation>Неправильна довжина ключа</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="267"/>
+        <source>Nieprawidłowy status identyfikatora urządzenia</source>
+        <translation>Неправильний статус ідентифікатора пристрою</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="268"/>
+        <source>Wiadomość nie została odebrana</source>
+        <translation>Повідомлення не отримано</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="269"/>
+        <source>Nie znaleziono wiadomości</source>
+        <translation>Повідомлення не знайдено</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="270"/>
+        <source>Czas utworzenia listy CRL jest późniejszy niż aktualny czas</source>
+        <translation>Час створення списку CRL пізніший за поточний час</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="271"/>
+        <source>Błąd weryfikacji podpisu pod listą CRL.</source>
+        <translation>Помилка перевірки підпису під списком CRL.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="272"/>
+        <source>Błąd budowy ścieżki certyfikatów dla listy CRL.</source>
+        <translation>Помилка побудови шляху сертифікатів для списку CRL.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="273"/>
+        <source>Skrot SHA256 z dokumentu:</source>
+        <translation>Геш SHA256 документа:</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="274"/>
+        <source>Klucz użytkownika może służyć do składania bezpiecznych podpisów elektronicznych</source>
+        <translation>Ключ користувача може використовуватися для створення захищених електронних підписів</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="275"/>
+        <source>Klucz użytkownika służy do składania zwykłych podpisów elektronicznych</source>
+        <translation>Ключ користувача використовується для створення звичайних електронних підписів</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="276"/>
+        <source>Klucz użytkownika służy do składania bezpiecznych podpisów elektronicznych</source>
+        <translation>Ключ користувача використовується для створення захищених електронних підписів</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="277"/>
+        <source>Ścieżka certyfikacyjna zbudowana poprawnie.</source>
+        <translation>Шлях сертифікації побудовано правильно.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="278"/>
+        <source>Budowa ścieżki certyfikacyjnej certyfikatu do podpisywania użytkownika.</source>
+        <translation>Побудова шляху сертифікації сертифіката користувача для підписування.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="279"/>
+        <source>Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!</source>
+        <translation>Помилка зв’язку з карткою, бібліотека PKCS#11 повернула помилку: %s !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="280"/>
+        <source>Błąd otwarcia odłączonego pliku</source>
+        <translation>Помилка відкриття відокремленого файлу</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="281"/>
+        <source>Transakcja podpisu nie została potwierdzona w aplikacji tolvo.</source>
+        <translation>Транзакцію підпису не підтверджено в застосунку tolvo.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="282"/>
+        <source>Długość klucza nie zgadza się z długością skrótu do podpisania.</source>
+        <translation>Довжина ключа не відповідає довжині гешу для підписування.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="283"/>
+        <source>Wystąpił błąd połączenia z serwerem tolvo/vardo.</source>
+        <translation>Виникла помилка з’єднання із сервером tolvo/vardo.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="284"/>
+        <source>Plik nie jest plikiem PDF.</source>
+        <translation>Файл не є файлом PDF.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="285"/>
+        <source>Wystąpił błąd weryfikacji listy CRL.</source>
+        <translation>Виникла помилка перевірки списку CRL.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="286"/>
+        <source>Kod PIN jest przeterminowany.</source>
+        <translation>Строк дії PIN-коду минув.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="287"/>
+        <source>Plik został pominięty, ponieważ jest plikiem odłączonym dla innego pliku znajdującego się na liście.</source>
+        <translation>Файл пропущено, оскільки він є відокремленим файлом для іншого файлу зі списку.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="288"/>
+        <source>Wystąpił problem podczas uwierzytelniania.</source>
+        <translation>Виникла проблема під час автентифікації.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="289"/>
+        <source>Wystąpił bład podczas połączenia. Proszę skontaktować się z infolinią Dalvon.</source>
+        <translation>Під час з’єднання виникла помилка. Зверніться на гарячу лінію Dalvon.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="290"/>
+        <source>Serwer zwrócił błąd. Proszę skontaktować z infolinią Dalvon.</source>
+        <translation>Сервер повернув помилку. Зверніться на гарячу лінію Dalvon.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="291"/>
+        <source>Nieistniejący alians certyfikatu</source>
+        <translation>Неіснуючий псевдонім сертифіката</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="292"/>
+        <source>Brak uprawnień do klucza</source>
+        <translation>Немає прав доступу до ключа</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="293"/>
+        <source>Brak skonfigurowanego serwera do składania pieczęci elektronicznej</source>
+        <translation>Немає налаштованого сервера для створення електронної печатки</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="294"/>
+        <source>Niewspierana funkcja skrótu</source>
+        <translation>Непідтримувана геш-функція</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="295"/>
+        <source>Brak hasła do pieczęci</source>
+        <translation>Немає пароля до печатки</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="296"/>
+        <source>Zbyt duży rozmiar pliku.</source>
+        <translation>Завеликий розмір файлу.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="297"/>
+        <source>Nie udało się pobrać certyfikatu.</source>
+        <translation>Не вдалося отримати сертифікат.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="298"/>
+        <source>Błędny certyfikat SSL</source>
+        <translation>Неправильний сертифікат SSL</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="299"/>
+        <source>Błąd połączenia przy pomocy SSL</source>
+        <translation>Помилка з’єднання за допомогою SSL</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="300"/>
+        <source>Błędny format URL.</source>
+        <translation>Неправильний формат URL.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="301"/>
+        <source>Nie udało się rozpoznać adresu serwera.</source>
+        <translation>Не вдалося розпізнати адресу сервера.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="302"/>
+        <source>Przekroczony czas oczekiwania.</source>
+        <translation>Перевищено час очікування.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="303"/>
+        <source>Zbyt duży rozmiar podpisu.</source>
+        <translation>Завеликий розмір підпису.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="304"/>
+        <source>Sesja nie została znaleziona.</source>
+        <translation>Сеанс не знайдено.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="305"/>
+        <source>Błąd wewnętrzny serwera tolvo.</source>
+        <translation>Внутрішня помилка сервера tolvo.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="306"/>
+        <source>Niepoprawny status sesji podpisującej.</source>
+        <translation>Некоректний статус сеансу підписування.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="307"/>
+        <source>Klucz zablokowany.</source>
+        <translation>Ключ заблоковано.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="308"/>
+        <source>Brak klucza vardo o podanym identyfikatorze</source>
+        <translation>Немає ключа vardo із зазначеним ідентифікатором</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="309"/>
+        <source>Niewłaściwy token autoryzacyjny vardo.</source>
+        <translation>Неправильний токен авторизації vardo.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="310"/>
+        <source>Błędny czas użycia klucza vardo</source>
+        <translation>Неправильний час використання ключа vardo</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="311"/>
+        <source>Niewłaściwy status certyfikatu klucza vardo.</source>
+        <translation>Неправильний статус сертифіката ключа vardo.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="312"/>
+        <source>Zbyt duży rozmiar podpisu graficznego.</source>
+        <translation>Завеликий розмір графічного підпису.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="313"/>
+        <source>Błąd usługi podpisującej tolvo.</source>
+        <translation>Помилка служби підписування tolvo.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="314"/>
+        <source>Nie można połączyć się do wskazanego hosta.</source>
+        <translation>Неможливо під’єднатися до зазначеного хоста.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="315"/>
+        <source>Błąd połączenia po ssl.</source>
+        <translation>Помилка з’єднання через ssl.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="316"/>
+        <source>Błąd certyfikatu ssl.</source>
+        <translation>Помилка сертифіката ssl.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="317"/>
+        <source>Zbyt duży rozmiar pliku do pieczętowania.</source>
+        <translation>Завеликий розмір файлу для накладення печатки.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="318"/>
+        <source>Błąd usługi podpisującej</source>
+        <translation>Помилка служби підписування</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="319"/>
+        <source>Brak uprawnień do folderu.</source>
+        <translation>Немає прав доступу до теки.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="320"/>
+        <source>Nie znaleziono otwartej sesji vardo.</source>
+        <translation>Не знайдено відкритого сеансу vardo.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="321"/>
+        <source>Serwer zwrócił błąd podczas próby złożenia pieczęci na dokumencie.</source>
+        <translation>Сервер повернув помилку під час спроби накласти печатку на документ.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="322"/>
+        <source>Błędny format pliku PDF !!!</source>
+        <translation>Неправильний формат файлу PDF !!!</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="202"/>
+        <source>podpis otaczający</source>
+        <translation>обгортальний підпис</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="203"/>
+        <source>podpis odłączony</source>
+        <translation>відокремлений підпис</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="204"/>
+        <source>podpis otoczony</source>
+        <translation>обгорнутий підпис</translation>
+    </message>
+</context>
+<context>
+    <name>SelectProfileDialog</name>
+    <message>
+        <location filename="../documents/SelectProfileDialog.cpp" line="11"/>
+        <source>Wybór profilu</source>
+        <translation>Вибір профілю</translation>
+    </message>
+    <message>
+        <location filename="../documents/SelectProfileDialog.cpp" line="13"/>
+        <source>Wybierz profil:</source>
+        <translation>Виберіть профіль:</translation>
+    </message>
+</context>
+<context>
+    <name>SelectUserCertificateDialog</name>
+    <message>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="109"/>
+        <source>Wybór certyfikatu użytkownika</source>
+        <translation>Вибір сертифіката користувача</translation>
+    </message>
+    <message>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="157"/>
+        <source>Wybierz certyfikat</source>
+        <translation>Виберіть сертифікат</translation>
+    </message>
+    <message>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="157"/>
+        <source>Nie wybrano certyfikatu</source>
+        <translation>Сертифікат не вибрано</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoAcceptOnDeviceDialog</name>
+    <message>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="17"/>
+        <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
+        <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoPinDialog</name>
+    <message>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="16"/>
+        <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
+        <translation>Введіть PIN підпису з мобільного застосунку tolvo:</translation>
+    </message>
+</context>
+<context>
+    <name>UserSelectDetachedFilesDialog</name>
+    <message>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="16"/>
+        <source>Wskaż dokumenty podpisów odłączonych</source>
+        <translation>Вкажіть документи відокремлених підписів</translation>
+    </message>
+    <message>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <source>Podpis</source>
+        <translation>Підпис</translation>
+    </message>
+    <message>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <source>Brakujący dokument</source>
+        <translation>Відсутній документ</translation>
+    </message>
+    <message>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <source>Wskazany plik</source>
+        <translation>Зазначений файл</translation>
+    </message>
+    <message>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="21"/>
+        <source>Wskaż plik...</source>
+        <translation>Вкажіть файл...</translation>
+    </message>
+    <message>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="67"/>
+        <source>Wskaż dokument</source>
+        <translation>Вкажіть документ</translation>
+    </message>
+</context>
+</TS>
