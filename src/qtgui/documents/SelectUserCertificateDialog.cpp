@@ -37,7 +37,7 @@ QString qtr(const char* text) { return QCoreApplication::translate("QObject", te
 
 void criticalBox(const QString& text)
 {
-  MorvelanMessageBox box(QMessageBox::Critical, text);
+  MorvelanMessageBox box(QMessageBox::Critical, QString(), text);
   box.exec();
 }
 
