@@ -1,7 +1,8 @@
 # Qt 5 widgets, and the meta-object compiler for this library alone.
 # Qt Svg renders the visible signature's text and the user's SVG graphic.
 find_package(Qt5 REQUIRED COMPONENTS Widgets Svg Test)
-set_target_properties(${target} PROPERTIES AUTOMOC ON)
+# The dialogs' forms (.ui beside their sources) are compiled by uic.
+set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON)
 target_link_libraries(${target} PUBLIC Qt5::Widgets Qt5::Svg)
 # The core's headers use the words Qt would take as macros (slots, signals,
 # emit): this library writes Q_SLOTS, Q_SIGNALS and Q_EMIT.

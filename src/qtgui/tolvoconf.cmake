@@ -8,7 +8,7 @@ add_library(qtgui_tolvoconf STATIC ${srcs})
 target_include_directories(qtgui_tolvoconf PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
 target_link_libraries(qtgui_tolvoconf PUBLIC ${deps} Qt5::Widgets)
 target_compile_definitions(qtgui_tolvoconf PUBLIC QT_NO_KEYWORDS MORVELAN_TOLVOCONFIGURATION)
-set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON)
+set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON AUTOUIC ON)
 
 # Its tests: tests/tolvoconf (no subsystem folder of the library, so the
 # library's own test program does not take them), with the GUI test program's

@@ -35,7 +35,7 @@ constexpr std::size_t kLabelLength = 32;
 
 void criticalBox(const QString& text)
 {
-  MorvelanMessageBox box(QMessageBox::Critical, text);
+  MorvelanMessageBox box(QMessageBox::Critical, QString(), text);
   box.exec();
 }
 

@@ -319,7 +319,7 @@ bool MrvGuiCtx::load()
   const QString defaultName = QString::fromStdString(settings->GuiSigProfile);
   HandleHolder chosen;
   if (count == 0) {
-    MorvelanMessageBox box(QMessageBox::Warning, tr("Konfiguracja pakietu nie zawiera żadnego profilu."));
+    MorvelanMessageBox box(QMessageBox::Warning, QString(), tr("Konfiguracja pakietu nie zawiera żadnego profilu."));
     box.exec();
     return false;
   } else if (count == 1) {
@@ -640,7 +640,7 @@ void criticalApp(const QString& text)
 
 void appBox(QMessageBox::Icon icon, const QString& text)
 {
-  MorvelanMessageBox box(icon, text);
+  MorvelanMessageBox box(icon, QString(), text);
   box.exec();
 }
 
@@ -1805,7 +1805,7 @@ void MrvGuiCtx::initLog(const QString& path)
     const QFileInfo info(path);
     if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
       text += tr("\nBrak praw do zapisu");
-    MorvelanMessageBox box(QMessageBox::Warning, text);
+    MorvelanMessageBox box(QMessageBox::Warning, QString(), text);
     box.exec();
     return;
   }

@@ -64,4 +64,6 @@ public:
   // ":/trans/" + `fileName` into it and installs it again only when that
   // load succeeded; false when it did not.
   static bool switchTranslator(QTranslator& translator, const QString& fileName);
+  // Opens the user guide in the GUI language.
+  static void displayMorvelanHelp();
 };

@@ -1,10 +1,20 @@
 #include "mainwindow/MorvelanMessageBox.h"
 
-#include <QApplication>
 #include <QIcon>
 
-MorvelanMessageBox::MorvelanMessageBox(Icon icon, const QString& text, StandardButtons buttons, QWidget* parent)
-    : QMessageBox(icon, QString::fromUtf8(APP_DISPLAY_NAME), text, buttons, parent)
+MorvelanMessageBox::MorvelanMessageBox() : QMessageBox() { brand(); }
+
+MorvelanMessageBox::MorvelanMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                                       QWidget* parent, Qt::WindowFlags flags, StandardButton defaultButton)
+    : QMessageBox(icon, title, text, buttons, parent, flags)
 {
-  setWindowIcon(QApplication::windowIcon());
+  brand();
+  if (defaultButton != NoButton)
+    setDefaultButton(defaultButton);
+}
+
+void MorvelanMessageBox::brand()
+{
+  setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
 }

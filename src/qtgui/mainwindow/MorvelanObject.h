@@ -16,6 +16,12 @@ struct MorvelanObject {
   explicit MorvelanObject(DistinguishedName* p) : object(p), kind(Name) {}
   explicit MorvelanObject(SignedCertificate* p) : object(p), kind(Certificate) {}
 
+  // Set `*out` to the wrapped object when it is of the overload's kind, else
+  // to null.
+  void getObject(SigInfo** out) const { *out = sigInfo(); }
+  void getObject(DistinguishedName** out) const { *out = name(); }
+  void getObject(SignedCertificate** out) const { *out = certificate(); }
+
   // The wrapped object when it is of the asked kind, else null.
   SigInfo* sigInfo() const { return kind == SignatureInfo ? static_cast<SigInfo*>(object) : nullptr; }
   DistinguishedName* name() const { return kind == Name ? static_cast<DistinguishedName*>(object) : nullptr; }

@@ -196,3 +196,22 @@ TEST(SignatureStatus, TravelsInAVariantUnderItsName)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgressEvent, StartsEmptyAndTravelsByValue)
+{
+  ProgressBarEvent e;
+  EXPECT_EQ(1002, static_cast<int>(e.type()));
+  EXPECT_EQ(0, e.value);
+  EXPECT_TRUE(e.fileName.isEmpty());
+  e.setValue(40);
+  e.setFileName(QStringLiteral("/tmp/a.pdf"));
+  e.setFileName(QStringLiteral("b.xml"));  // replaces, not appends
+  const ProgressBarEvent copy(e);
+  EXPECT_EQ(1002, static_cast<int>(copy.type()));
+  EXPECT_EQ(40, copy.value);
+  EXPECT_EQ(QStringLiteral("b.xml"), copy.fileName);
+}
+
+}  // namespace
