@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libxml2-dev libxslt1-dev libcurl4-openssl-dev libssl-dev libldap-dev
   libzip-dev zipcmp zipmerge ziptool gsoap libgsoap-dev libcpptoml-dev libinih-dev
   zlib1g-dev libpcsclite-dev libtomcrypt-dev libboost-dev python3-pykcs11 tinyproxy

@@ -15,6 +15,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test
 # The configuration program's build of this library and its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
+# The catalogues under ":/trans/", linked into every program of either build.
+include(${CMAKE_CURRENT_LIST_DIR}/translations/translations.cmake)
+target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_trans>)
 # The engine's remote-signing tests load the suite's module, which signs at the
 # cloud services' double; both are targets of the test tree, declared later.
 if(SUITE_TESTS)

@@ -1,0 +1,340 @@
+// The desktop programs' catalogues: what lupdate collects from the sources,
+// the English catalogue built from it, the embedded ":/trans/" resource and
+// the language switch over it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/MrvGuiCtx.h"
+#include "gui_support.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "src/api/core/errtextapi.h"
+#include "tolvo/TolvoConnector.h"
+
+namespace {
+
+const QString kSources = QStringLiteral(SUITE_SOURCE_DIR "/src/qtgui");
+const QString kCatalogues = kSources + QStringLiteral("/translations");
+
+// (context, source text) -> how many messages of a .ts carry it, and how many
+// of those have a finished translation.
+struct TsMessages {
+  std::map<std::pair<QString, QString>, int> count;
+  std::map<std::pair<QString, QString>, int> finished;
+  QString error;
+};
+
+TsMessages readTs(const QString& path)
+{
+  TsMessages out;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    out.error = QStringLiteral("cannot open ") + path;
+    return out;
+  }
+  QXmlStreamReader xml(&f);
+  QString context, source;
+  bool done = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (!xml.isStartElement())
+      continue;
+    if (xml.name() == QLatin1String("name")) {
+      context = xml.readElementText();
+    } else if (xml.name() == QLatin1String("message")) {
+      source.clear();
+      done = false;
+    } else if (xml.name() == QLatin1String("source")) {
+      source = xml.readElementText();
+    } else if (xml.name() == QLatin1String("translation")) {
+      const bool unfinished = xml.attributes().hasAttribute(QStringLiteral("type"));
+      done = !unfinished && !xml.readElementText().isEmpty();
+      ++out.count[{context, source}];
+      if (done)
+        ++out.finished[{context, source}];
+    }
+  }
+  if (xml.hasError())
+    out.error = path + QStringLiteral(": ") + xml.errorString();
+  return out;
+}
+
+// Runs a program to its end (at most two minutes); its exit code, -1 when it
+// did not start or finish. Both output channels land in `output`.
+int runTool(const QString& program, const QStringList& args, QString& output)
+{
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForStarted(10000))
+    return -1;
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished(5000);
+    return -1;
+  }
+  output = QString::fromUtf8(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The texts the catalogue class passes through QObject::tr, read from its
+// source as C string literals.
+QStringList catalogueTexts()
+{
+  QFile f(kSources + QStringLiteral("/mainwindow/MorvelanTranslator.cpp"));
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  const QString code = QString::fromUtf8(f.readAll());
+  QStringList texts;
+  const QRegularExpression call(QStringLiteral(R"re(QObject::tr\("((?:[^"\\]|\\.)*)"\))re"));
+  for (auto it = call.globalMatch(code); it.hasNext();) {
+    QString text = it.next().captured(1);
+    text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    texts << text;
+  }
+  return texts;
+}
+
+// lupdate over the library's sources (without tests and fuzz targets) into a
+// fresh .ts in `dir`, as tools/update-translations.sh runs it.
+QString lupdateFresh(const suitetest::ScratchDir& dir, QString& log)
+{
+  QStringList files;
+  QDirIterator it(kSources, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!path.startsWith(kSources + QStringLiteral("/tests/")) && !path.startsWith(kSources + QStringLiteral("/fuzz/")))
+      files << path;
+  }
+  files.sort();
+  const QString list = QString::fromStdString(dir.file("sources.lst"));
+  QFile lf(list);
+  if (!lf.open(QIODevice::WriteOnly))
+    return {};
+  lf.write(files.join('\n').toUtf8() + "\n");
+  lf.close();
+  const QString ts = QString::fromStdString(dir.file("fresh_en.ts"));
+  const int rc = runTool(QStringLiteral("lupdate"),
+                         {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("-I"), kSources,
+                          QStringLiteral("-I"), QStringLiteral(SUITE_SOURCE_DIR), QStringLiteral("-source-language"),
+                          QStringLiteral("pl_PL"), QStringLiteral("-target-language"), QStringLiteral("en"),
+                          QLatin1Char('@') + list, QStringLiteral("-ts"), ts},
+                         log);
+  return rc == 0 ? ts : QString();
+}
+
+const QString kQObject = QStringLiteral("QObject");
+
+TEST(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
+{
+  SUITE_NEED_PROGRAM("lupdate", "qttools5-dev-tools");
+  suitetest::ScratchDir dir;
+  QString log;
+  const QString ts = lupdateFresh(dir, log);
+  ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
+  const TsMessages fresh = readTs(ts);
+  ASSERT_TRUE(fresh.error.isEmpty()) << fresh.error.toStdString();
+
+  const QStringList texts = catalogueTexts();
+  EXPECT_EQ(316, texts.size());
+  EXPECT_EQ(316u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
+  for (const QString& text : texts)
+    EXPECT_EQ(1, fresh.count.count({kQObject, text}) ? fresh.count.at({kQObject, text}) : 0) << text.toStdString();
+  for (const auto& row : tolvoConnector::errorCodesMap)
+    EXPECT_EQ(1u, fresh.count.count({kQObject, QString::fromUtf8(row.second)})) << row.second;
+}
+
+TEST(TranslationSources, CoreTextsOfCataloguedCodesAreInTheCatalogue)
+{
+  SUITE_NEED_PROGRAM("lupdate", "qttools5-dev-tools");
+  suitetest::ScratchDir dir;
+  QString log;
+  const QString ts = lupdateFresh(dir, log);
+  ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
+  const TsMessages fresh = readTs(ts);
+  ASSERT_TRUE(fresh.error.isEmpty()) << fresh.error.toStdString();
+
+  // What the GUI looks up at run time must be what the catalogue carries, or
+  // it stays Polish: the core's texts of the codes the catalogue lists (81,
+  // 82, 169 and 172 are worded differently there; the device error's text has
+  // the device's number in it).
+  std::set<int> codes = {0, 1, 2, 3, 10, 202, 203};
+  for (int c = 20; c <= 176; ++c)
+    if (c != 81 && c != 82 && c != 169 && c != 172)
+      codes.insert(c);
+  int known = 0;
+  for (int code : codes) {
+    const QString core = QString::fromUtf8(mrvcodes::errorText(nullptr, code));
+    if (core.startsWith(QStringLiteral("Nieznany kod błędu")) || core.startsWith(QStringLiteral("Urządzenie Tessarin")))
+      continue;
+    ++known;
+    EXPECT_EQ(1u, fresh.count.count({kQObject, core})) << "code " << code << ": " << core.toStdString();
+  }
+  EXPECT_GT(known, 120);
+}
+
+// The English catalogue in the repository is complete: lrelease finds no
+// unfinished entry, and every text lupdate collects today is in it, translated.
+TEST(TranslationSources, EnglishCatalogueIsCompleteAndCurrent)
+{
+  SUITE_NEED_PROGRAM("lrelease", "qttools5-dev-tools");
+  SUITE_NEED_PROGRAM("lupdate", "qttools5-dev-tools");
+  suitetest::ScratchDir dir;
+  const QString en = kCatalogues + QStringLiteral("/morvelan_en.ts");
+  QString out;
+  ASSERT_EQ(0, runTool(QStringLiteral("lrelease"), {en, QStringLiteral("-qm"), QString::fromStdString(dir.file("en.qm"))},
+                       out))
+      << out.toStdString();
+  const QRegularExpressionMatch counts =
+      QRegularExpression(QStringLiteral(R"(Generated (\d+) translation\(s\) \((\d+) finished and (\d+) unfinished\))"))
+          .match(out);
+  ASSERT_TRUE(counts.hasMatch()) << out.toStdString();
+  EXPECT_EQ(0, counts.captured(3).toInt()) << out.toStdString();
+  EXPECT_EQ(counts.captured(1), counts.captured(2));
+  EXPECT_FALSE(out.contains(QStringLiteral("untranslated"))) << out.toStdString();
+
+  const TsMessages stored = readTs(en);
+  ASSERT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();
+  QString log;
+  const QString ts = lupdateFresh(dir, log);
+  ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
+  const TsMessages fresh = readTs(ts);
+  ASSERT_GT(fresh.count.size(), 316u);
+  for (const auto& m : fresh.count)
+    EXPECT_EQ(1u, stored.finished.count(m.first))
+        << "not translated in morvelan_en.ts (run tools/update-translations.sh and translate): ["
+        << m.first.first.toStdString() << "] " << m.first.second.toStdString();
+}
+
+// Every catalogue is in the programs' resources: ours for each .ts of the
+// source folder, Qt's for the three languages with the modules they name.
+TEST(TranslationResources, CataloguesAreEmbeddedUnderTrans)
+{
+  const QStringList ts = QDir(kCatalogues).entryList({QStringLiteral("morvelan_*.ts")}, QDir::Files);
+  EXPECT_TRUE(ts.contains(QStringLiteral("morvelan_en.ts")));
+  for (QString name : ts) {
+    name.replace(QStringLiteral(".ts"), QStringLiteral(".qm"));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/trans/") + name)) << name.toStdString();
+  }
+  for (const char* lang : {"pl", "uk", "ru"})
+    for (const char* cat : {"qt", "qtbase", "qtmultimedia", "qtscript", "qtxmlpatterns"}) {
+      const QString name = QStringLiteral(":/trans/%1_%2.qm").arg(QLatin1String(cat), QLatin1String(lang));
+      EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+    }
+  // Polish is the sources' language, English Qt's own: neither has a catalogue.
+  EXPECT_FALSE(QFile::exists(QStringLiteral(":/trans/morvelan_pl.qm")));
+  EXPECT_FALSE(QFile::exists(QStringLiteral(":/trans/qt_en.qm")));
+}
+
+// The texts the program shows, read as a user would see them after a switch.
+struct Shown {
+  QString engineError56;  // the engine's text of code 56
+  QString coreError56;    // the core's own text of code 56
+  QString yesButton;      // QMessageBox::Yes of a real message box
+};
+
+class TranslationSwitch : public guitest::GuiTest {
+protected:
+  // Switches both translators as the program does for a language code.
+  std::pair<bool, bool> switchTo(const QString& lang)
+  {
+    return {MVGuiUtils::switchTranslator(app_, QStringLiteral("morvelan_%1.qm").arg(lang)),
+            MVGuiUtils::switchTranslator(qt_, QStringLiteral("qt_%1.qm").arg(lang))};
+  }
+
+  Shown shown()
+  {
+    Shown s;
+    MrvGuiCtx engine;
+    s.engineError56 = engine.getErrorText(56);
+    s.coreError56 = QObject::tr(mrvcodes::errorText(nullptr, 56));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    QApplication::processEvents();
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+      s.yesButton = yes->text();
+    box.hide();
+    return s;
+  }
+
+  QTranslator app_;
+  QTranslator qt_;
+};
+
+struct SwitchCase {
+  const char* name;
+  const char* lang;
+  bool programCatalogue;
+  bool qtCatalogue;
+  const char* engineError56;
+  const char* coreError56;
+  const char* yes;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class TranslationSwitchCases : public TranslationSwitch, public ::testing::WithParamInterface<SwitchCase> {};
+
+// Each row starts from other catalogues installed (English ours, Russian Qt's),
+// so a switch that fails must also take the old translator away.
+TEST_P(TranslationSwitchCases, TextsFollowTheLanguage)
+{
+  const SwitchCase& c = GetParam();
+  ASSERT_TRUE(MVGuiUtils::switchTranslator(app_, QStringLiteral("morvelan_en.qm")));
+  ASSERT_TRUE(MVGuiUtils::switchTranslator(qt_, QStringLiteral("qt_ru.qm")));
+  ASSERT_EQ(QStringLiteral("&Да"), shown().yesButton) << "Qt's Russian catalogue did not load its modules";
+
+  const auto loaded = switchTo(QString::fromLatin1(c.lang));
+  EXPECT_EQ(c.programCatalogue, loaded.first);
+  EXPECT_EQ(c.qtCatalogue, loaded.second);
+  const Shown s = shown();
+  EXPECT_EQ(QString::fromUtf8(c.engineError56), s.engineError56);
+  EXPECT_EQ(QString::fromUtf8(c.coreError56), s.coreError56);
+  EXPECT_EQ(QString::fromUtf8(c.yes), s.yesButton);
+}
+
+const char kCore56Pl[] = "Błąd otwarcia pliku wejściowego !!!";
+const char kEngine56Pl[] = "Błąd otwarcia pliku wejściowego";
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TranslationSwitchCases,
+    ::testing::Values(
+        SwitchCase{"English", "en", true, false, "Error opening the input file",
+                   "Error opening the input file !!!", "&Yes"},
+        SwitchCase{"Polish", "pl", false, true, kEngine56Pl, kCore56Pl, "&Tak"},
+        // No catalogue of either kind: Polish texts of ours, Qt's own English.
+        SwitchCase{"German", "de", false, false, kEngine56Pl, kCore56Pl, "&Yes"}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TranslationSwitch, OnlyTheExactWordingIsTranslated)
+{
+  ASSERT_TRUE(switchTo(QStringLiteral("en")).first);
+  EXPECT_EQ(QStringLiteral("Card blocked !!!"), QObject::tr("Karta zablokowana !!!"));
+  EXPECT_EQ(QStringLiteral("Card communication error, the PKCS#11 library returned an error: %s !!!"),
+            QObject::tr("Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!"));
+  // Other spacing, a missing ending, another case: shown as the core wrote it.
+  for (const char* other : {"Karta zablokowana!!!", "Karta zablokowana", "karta zablokowana !!!",
+                            "Długość zaszyfrowanego DES-em pliku nie jest wielokrotnością 8 bajtów"})
+    EXPECT_EQ(QString::fromUtf8(other), QObject::tr(other));
+  // The same text in another class's context is that class's own entry.
+  EXPECT_EQ(QStringLiteral("Karta zablokowana !!!"), QCoreApplication::translate("NoSuchContext", "Karta zablokowana !!!"));
+}
+
+}  // namespace

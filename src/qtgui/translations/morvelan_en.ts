@@ -1,0 +1,2548 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="pl_PL">
+<context>
+    <name>CertExtensionsQTreeWidgetItem</name>
+    <message>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
+        <source>Błąd odczytu rozszerzenia QcType</source>
+        <translation>Error reading the QcType extension</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+146"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Electronic signature</translation>
+    </message>
+    <message>
+        <location line="-144"/>
+        <source>Pieczęć elektroniczna</source>
+        <translation>Electronic seal</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Uwierzytelnianie witryn</source>
+        <translation>Website authentication</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Lokalizacja polityki kwalifikowanych usług zaufania. Język: %1, URL: %2
+</source>
+        <translation>Location of the qualified trust service policy. Language: %1, URL: %2
+</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Waluta nieznana</source>
+        <translation>Unknown currency</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nieznana waluta (kod waluty: %1)</source>
+        <translation>Unknown currency (currency code: %1)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+26"/>
+        <location line="+27"/>
+        <source>brak informacji!</source>
+        <translation>no information!</translation>
+    </message>
+    <message>
+        <location line="-50"/>
+        <location line="+27"/>
+        <location line="+27"/>
+        <source>błąd odczytu wartości!</source>
+        <translation>error reading the value!</translation>
+    </message>
+    <message>
+        <location line="-33"/>
+        <source>Wskazanie w czyim imieniu działa podmiot składając podpis: </source>
+        <translation>On whose behalf the subject acts when signing: </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Podmiot składając podpis działa w imieniu własnym</source>
+        <translation>The subject signs on its own behalf</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podmiot składając podpis działa jako przedstawiciel innej osoby fizycznej, osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
+        <translation>The subject signs as a representative of another natural person, a legal person or an organisational unit without legal personality</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Podmiot składając podpis działa w charakterze członka organu albo organu osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
+        <translation>The subject signs as a member of a body or as a body of a legal person or of an organisational unit without legal personality</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Podmiot składając podpis działa jako organ władzy publicznej</source>
+        <translation>The subject signs as a public authority</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nierozpoznane wskazanie w czyim imieniu działa podmiot składając podpis</source>
+        <translation>Unrecognised indication of on whose behalf the subject signs</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Okres przechowywania: </source>
+        <translation>Retention period: </translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Certyfikat wystawiony dla osoby fizycznej</source>
+        <translation>Certificate issued to a natural person</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nierozpoznany typ informacji semantycznych: %1</source>
+        <translation>Unrecognised semantics information type: %1</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Certyfikat jest certyfikatem kwalifikowanym</source>
+        <translation>The certificate is a qualified certificate</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Klucz publiczny znajduje się na QSCD</source>
+        <translation>The public key is on a QSCD</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator semantyki: Natural</source>
+        <translation>Semantics identifier: Natural</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Identyfikator semantyki: Legal</source>
+        <translation>Semantics identifier: Legal</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Kwota limitu transakcji, którą można potwierdzić za pomocą certyfikatu: </source>
+        <translation>Transaction value limit that can be confirmed with the certificate: </translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
+        <translation>Statements of the qualified certificate issuer (QcStatements):</translation>
+    </message>
+</context>
+<context>
+    <name>CertificateListWidget</name>
+    <message>
+        <location filename="../viewers/CertificateListWidget.cpp" line="+29"/>
+        <source>Wystawiony dla: %1
+Wystawiony przez: %2
+Ważny od %3 do %4</source>
+        <translation>Issued to: %1
+Issued by: %2
+Valid from %3 to %4</translation>
+    </message>
+</context>
+<context>
+    <name>CertificateTreeWidget</name>
+    <message>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+53"/>
+        <source>&lt;nieznany algorytm klucza&gt;</source>
+        <translation>&lt;unknown key algorithm&gt;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>bit</source>
+        <translation>bit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>bity</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>bitów</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Wystawca:</source>
+        <translation>Issuer:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podmiot:</source>
+        <translation>Subject:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ważność:</source>
+        <translation>Validity:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ważny od : </source>
+        <translation>valid from : </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ważny do : </source>
+        <translation>valid to : </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz publiczny:</source>
+        <translation>Public key:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wersja certyfikatu:</source>
+        <translation>Certificate version:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Numer seryjny:</source>
+        <translation>Serial number:</translation>
+    </message>
+</context>
+<context>
+    <name>MrvGuiCtx</name>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+299"/>
+        <source>Błąd podczas kopiowania profilu</source>
+        <translation>Error while copying the profile</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas odczytu profilu</source>
+        <translation>Error while reading the profile</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Błąd konfiguracji.
+Nie ma utworzonych żadnych profili. </source>
+        <translation>Configuration error.
+No profiles have been created. </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Konfiguracja pakietu nie zawiera żadnego profilu.</source>
+        <translation>The software configuration contains no profile.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Błąd konfiguracji.
+(Błąd odczytu profilu : </source>
+        <translation>Configuration error.
+(Error reading the profile : </translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Błąd odczytu profilu </source>
+        <translation>Error reading the profile </translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Błąd konfiguracji.
+Nieobsługiwany typ bazy danych.</source>
+        <translation>Configuration error.
+Unsupported database type.</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Błąd usuwania serwera DAT_DALVON: </source>
+        <translation>Error removing the DAT_DALVON server: </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Błąd dodawania serwera DAT_DALVON: </source>
+        <translation>Error adding the DAT_DALVON server: </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Błąd zapisu profilu: </source>
+        <translation>Error saving the profile: </translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source> kod błędu : </source>
+        <translation> error code : </translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Błąd!</source>
+        <translation>Error!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
+        <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Błąd ustawienia opcji: </source>
+        <translation>Error setting the option: </translation>
+    </message>
+    <message>
+        <location line="+164"/>
+        <location line="+442"/>
+        <location line="+330"/>
+        <source>Błąd inicjalizacji biblioteki PKCS#11.
+Kod błędu: %1</source>
+        <translation>PKCS#11 library initialisation error.
+Error code: %1</translation>
+    </message>
+    <message>
+        <location line="-650"/>
+        <location line="+210"/>
+        <source>Błąd serwera: </source>
+        <translation>Server error: </translation>
+    </message>
+    <message>
+        <location line="-207"/>
+        <location line="+215"/>
+        <location line="+47"/>
+        <source>Błąd usługi podpisującej tolvo.</source>
+        <translation>tolvo signing service error.</translation>
+    </message>
+    <message>
+        <location line="-163"/>
+        <location line="+7"/>
+        <location line="+548"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>No card found.</translation>
+    </message>
+    <message>
+        <location line="-481"/>
+        <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
+        <translation>Start the tolvo application on your phone and confirm the operation.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+300"/>
+        <source>Rozpoczynanie podpisywania.</source>
+        <translation>Starting to sign.</translation>
+    </message>
+    <message>
+        <location line="-249"/>
+        <source>Wprowadzono nieprawidłowe hasło</source>
+        <translation>The password entered is wrong</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wprowadzono nieprawidłowy aktywny PIN podpisu z aplikacji mobilnej</source>
+        <translation>The active signing PIN of the mobile application entered is wrong</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wprowadzono nieprawidłowe hasło do pieczęci</source>
+        <translation>The seal password entered is wrong</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wprowadzono nieprawidłowy PIN</source>
+        <translation>The PIN entered is wrong</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Karta zablokowana !!!</source>
+        <translation>Card blocked !!!</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nieprawidłowe hasło do pliku z punktami zaufania</source>
+        <translation>Wrong password for the trust point file</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nieprawidłowe hasło do klucza do podpisywania</source>
+        <translation>Wrong password for the signing key</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Brak uprawnień do klucza</source>
+        <translation>No permission for the key</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Błąd połączenia z usługą podpisującą tolvo.</source>
+        <translation>Error connecting to the tolvo signing service.</translation>
+    </message>
+    <message>
+        <location line="+81"/>
+        <source>Błędny Pin!</source>
+        <translation>Wrong PIN!</translation>
+    </message>
+    <message>
+        <location line="+199"/>
+        <source>
+Nie można kontynuować operacji składania podpisu.</source>
+        <translation>
+The signing operation cannot continue.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie można wczytać certyfikatu użytkownika.</source>
+        <translation>Cannot load the user certificate.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Nie można zweryfikować certyfikatu użytkownika.</source>
+        <translation>Cannot verify the user certificate.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Nie można pobrać ścieżki weryfikacji dla certyfikatu użytkownika.</source>
+        <translation>Cannot get the verification path of the user certificate.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Nie można pobrać certyfikatu użytkownika ze ścieżki weryfikacji.</source>
+        <translation>Cannot get the user certificate from the verification path.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Certyfikat użytkownika został unieważniony.</source>
+        <translation>The user certificate has been revoked.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikatu użytkownika jest poza okresem ważności.</source>
+        <translation>The user certificate is outside its validity period.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Błąd mrvSetVerifyTime </source>
+        <translation>mrvSetVerifyTime error </translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Cannot read the token information.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>No reader found.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>Cannot set the proxy.</translation>
+    </message>
+    <message>
+        <location line="+241"/>
+        <source>Błąd konfiguracji.
+Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
+        <translation>Configuration error.
+Cannot create the user&apos;s database. Error code : </translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Nie można utworzyć pliku logu:
+</source>
+        <translation>Cannot create the log file:
+</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+No write permission</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="+316"/>
+        <source>Pieczęć elektroniczna złożona przez</source>
+        <translation>Electronic seal created by</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpisany elektronicznie przez</source>
+        <translation>Electronically signed by</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+170"/>
+        <source>Nieznany błąd</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>initMrvTls() Błąd funkcji mrvCreateProfile</source>
+        <translation>initMrvTls() mrvCreateProfile function error</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>initMrvTls() Błąd funkcji mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): </source>
+        <translation>initMrvTls() mrvSetProfileAttr function error (MRVPROFILE_ATTR_DB_TYPE): </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>initMrvTls() Błąd funkcji mrvGetProxy(): </source>
+        <translation>initMrvTls() mrvGetProxy() function error: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>initMrvTls() Błąd funkcji mrvSetUseSystemProxySettings(): </source>
+        <translation>initMrvTls() mrvSetUseSystemProxySettings() function error: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>initMrvTls() Błąd funkcji mrvAddProxy(): </source>
+        <translation>initMrvTls() mrvAddProxy() function error: </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>initMrvTls() Błąd funkcji mrvInitEx: </source>
+        <translation>initMrvTls() mrvInitEx function error: </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>initMrvTls() Błąd funkcji mrvAuthenticateEx: </source>
+        <translation>initMrvTls() mrvAuthenticateEx function error: </translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
+        <translation>Error loading the TLS certificate from the configuration. Error code: </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
+        <translation>Error adding the TLS certificate to the trust points. Error code: </translation>
+    </message>
+</context>
+<context>
+    <name>PinDialog</name>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="+16"/>
+        <source>Podaj hasło do klucza deszyfrującego:</source>
+        <translation>Enter the password of the decryption key:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj hasło do nośnika punktu zaufania:</source>
+        <translation>Enter the password of the trust point medium:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj PIN do dodatkowego klucza podpisującego:</source>
+        <translation>Enter the PIN of the additional signing key:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj hasło do pieczęci:</source>
+        <translation>Enter the seal password:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podaj PIN:</source>
+        <translation>Enter PIN:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podaj hasło:</source>
+        <translation>Enter password:</translation>
+    </message>
+</context>
+<context>
+    <name>Pkcs11Utils</name>
+    <message>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+80"/>
+        <source>Błąd inicjalizacji biblioteki PKCS#11.
+Kod błędu: %1</source>
+        <translation>PKCS#11 library initialisation error.
+Error code: %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie znaleziono czytnika.</source>
+        <translation>No reader found.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Cannot read the token information.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>No card found.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+50"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
+        <source>Dokument pominięty na żądanie użytkownika</source>
+        <translation>Document skipped at the user&apos;s request</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+90"/>
+        <source>Błąd weryfikacji podpisu: </source>
+        <translation>Signature verification error: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd tworzenia postaci LONG: </source>
+        <translation>Error creating the LONG form: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd tworzenia postaci archiwalnej: </source>
+        <translation>Error creating the archive form: </translation>
+    </message>
+    <message>
+        <location line="+86"/>
+        <source>Brak Pinu tokenu do podpisu!</source>
+        <translation>No PIN for the signing token!</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błędny Pin!</source>
+        <translation>Wrong PIN!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+113"/>
+        <source>Kod błędu: </source>
+        <translation>Error code: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="+60"/>
+        <source>Skrót wiadomości (Message digest)</source>
+        <translation>Message digest</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Typ zawartości (Content type)</source>
+        <translation>Content type</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Deklarowany czas złożenia podpisu (Signing time)</source>
+        <translation>Claimed signing time</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Certyfikat klucza podpisującego (Signing certificate)</source>
+        <translation>Signing certificate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Polityka podpisu</source>
+        <translation>Signature policy</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Random nonce</source>
+        <translation>Random nonce</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer kolejny (Sequence number)</source>
+        <translation>Sequence number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Content hint</source>
+        <translation>Content hint</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Issuer and Serial Number</source>
+        <translation>Issuer and Serial Number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signed file name</source>
+        <translation>Signed file name</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rodzaj zobowiązania (Commitment type)</source>
+        <translation>Commitment type</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Signature production place</source>
+        <translation>Signature production place</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rola, w której występuje podpisujący (Signer Role)</source>
+        <translation>Signer role</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Data object format</source>
+        <translation>Data object format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany typ atrybutu</source>
+        <translation>Unknown attribute type</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Dokument</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Plik z podpisem</source>
+        <translation>Signature file</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Format podpisu</source>
+        <translation>Signature format</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Typ podpisu</source>
+        <translation>Signature type</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dokumenty odłączone</source>
+        <translation>Detached documents</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Plik nie zawiera poprawnego podpisu.</source>
+        <translation>The file does not contain a valid signature.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas analizy pliku z podpisem.</source>
+        <translation>Error while analysing the signature file.</translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>Brak podpisów</source>
+        <translation>No signatures</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Podpis</source>
+        <translation>Signature</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+54"/>
+        <source>Certyfikat podpisującego</source>
+        <translation>Signer&apos;s certificate</translation>
+    </message>
+    <message>
+        <location line="-48"/>
+        <location line="+54"/>
+        <source>Podpisane atrybuty</source>
+        <translation>Signed attributes</translation>
+    </message>
+    <message>
+        <location line="-47"/>
+        <source>Forma podpisu</source>
+        <translation>Signature form</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Kontrpodpisy zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane.
+</source>
+        <translation>Countersignatures nested deeper than %1 levels are not shown.
+</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Kontrpodpis</source>
+        <translation>Countersignature</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+273"/>
+        <source>Liczba podpisów: </source>
+        <translation>Number of signatures: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podpis numer: </source>
+        <translation>Signature number: </translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Rodzaj pieczęci: kwalifikowana</source>
+        <translation>Seal kind: qualified</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Rodzaj podpisu: kwalifikowany</source>
+        <translation>Signature kind: qualified</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem</source>
+        <translation>Seal kind: advanced, verified with a qualified certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem</source>
+        <translation>Signature kind: advanced, verified with a qualified certificate</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Rodzaj pieczęci: niekwalifikowana</source>
+        <translation>Seal kind: non-qualified</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Rodzaj podpisu: niekwalifikowany</source>
+        <translation>Signature kind: non-qualified</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Typ podpisu: </source>
+        <translation>Signature type: </translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="+106"/>
+        <source>Znaczniki czasu: </source>
+        <translation>Time stamps: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znacznik czasu</source>
+        <translation>Time stamp</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
+        <translation>Time stamp. Cannot read the time-stamp information.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
+        <translation>Time stamp. Cannot read the time-stamp status.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Archiwalne znaczniki czasu: </source>
+        <translation>Archive time stamps: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Archiwalny znacznik czasu</source>
+        <translation>Archive time stamp</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Archiwalny znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
+        <translation>Archive time stamp. Cannot read the time-stamp information.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Archiwalny znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
+        <translation>Archive time stamp. Cannot read the time-stamp status.</translation>
+    </message>
+    <message>
+        <location line="+183"/>
+        <source>Kontrasygnaty zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane ani zweryfikowane (pominięto: %2).</source>
+        <translation>Countersignatures nested deeper than %1 levels were neither shown nor verified (skipped: %2).</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Kontrasygnaty: </source>
+        <translation>Countersignatures: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Kontrasygnata </source>
+        <translation>Countersignature </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Certyfikat jest certyfikatem kwalifikowanym</source>
+        <translation>The certificate is a qualified certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat NIE jest certyfikatem kwalifikowanym</source>
+        <translation>The certificate is NOT a qualified certificate</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Podpisana przez:</source>
+        <translation>Signed by:</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+202"/>
+        <source>podpis otaczający</source>
+        <translation>enveloping signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>podpis odłączony</source>
+        <translation>detached signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>podpis otoczony</source>
+        <translation>enveloped signature</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>OK, klucze na karcie procesorowej</source>
+        <translation>OK, keys on a processor card</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>OK, klucze na karcie kryptoptocesorowej</source>
+        <translation>OK, keys on a cryptoprocessor card</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>OK, klucze na Tessarin Vorta</source>
+        <translation>OK, keys on Tessarin Vorta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpiły ostrzeżenia: użyj mrvGetWarnings aby je pobrać !!!</source>
+        <translation>Warnings occurred: use mrvGetWarnings to retrieve them !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny parametr wywołania funkcji API !!!</source>
+        <translation>Invalid API function call parameter !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny kontekst podany funkcji API !!!</source>
+        <translation>Invalid context passed to the API function !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>API nie zainicjowane !!!</source>
+        <translation>API not initialised !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak poprawnej konfiguracji w rejestrze !!!</source>
+        <translation>No valid configuration in the registry !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucze lub certyfikaty użytkownika nie zainstalowane !!!</source>
+        <translation>User keys or certificates not installed !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieustawiona zmienna środowiskowa MRV_HOME !!!</source>
+        <translation>Environment variable MRV_HOME not set !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd inicjowania biblioteki Windows Socket !!!</source>
+        <translation>Windows Socket library initialisation error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak możliwości zbudowania ścieżki certyfikacji dla klucza podpisującego !!!</source>
+        <translation>Unable to build the certification path for the signing key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz lub certyfikat do szyfrowania niezainstalowany !!!</source>
+        <translation>Encryption key or certificate not installed !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz lub certyfikat do podpisywania niezainstalowany !!!</source>
+        <translation>Signing key or certificate not installed !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak ziarna !!!</source>
+        <translation>No seed !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak konfiguracji !!!</source>
+        <translation>No configuration !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt wiele kluczy pasujących do profilu użytkownika !!!</source>
+        <translation>Too many keys match the user profile !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt wiele kart TMR pasujących do profilu użytkownika !!!</source>
+        <translation>Too many TMR cards match the user profile !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak PINu tokena zawierającego klucz do podpisywania !!!</source>
+        <translation>No PIN for the token holding the signing key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak PINu tokena zawierającego klucz do deszyfrowania !!!</source>
+        <translation>No PIN for the token holding the decryption key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznaleziona biblioteka urządzenia Tessarin Vorta !!!</source>
+        <translation>Tessarin Vorta device library not found !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznaleziono zainicjowanego urządzenia Tessarin Vorta !!!</source>
+        <translation>No initialised Tessarin Vorta device found !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!</source>
+        <translation>The Tessarin Vorta device returned error no. %X !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta TMR nie została znaleziona !!!</source>
+        <translation>TMR card not found !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie zdefiniowano biblioteki PKCS#11 !!!</source>
+        <translation>No PKCS#11 library defined !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd inicjowania biblioteki PKCS#11 !!!</source>
+        <translation>PKCS#11 library initialisation error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta nie została znaleziona !!!</source>
+        <translation>Card not found !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd komunikacji z kartą !!!</source>
+        <translation>Card communication error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta zablokowana !!!</source>
+        <translation>Card blocked !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędne hasło/PIN lub naruszona integralność pliku bezpieczeństwa !!!</source>
+        <translation>Wrong password/PIN or the integrity of the security file is broken !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd otwarcia pliku wejściowego !!!</source>
+        <translation>Error opening the input file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik wejściowy jest pusty</source>
+        <translation>The input file is empty</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd otwarcia pliku wyjściowego !!!</source>
+        <translation>Error opening the output file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd otwarcia pliku tymczasowego !!!</source>
+        <translation>Error opening the temporary file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd odczytu pliku wejściowego !!!</source>
+        <translation>Error reading the input file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd odczytu pliku tymczasowego !!!</source>
+        <translation>Error reading the temporary file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd zapisu pliku tymczasowego !!!</source>
+        <translation>Error writing the temporary file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd zapisu pliku wyjściowego !!!</source>
+        <translation>Error writing the output file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat nie jest autocertyfikatem CCK</source>
+        <translation>The certificate is not a CCK self-signed certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przeterminowany certyfikat !!!</source>
+        <translation>Expired certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat przed okresem ważności !!!</source>
+        <translation>Certificate not yet valid !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany algorytm wewnątrz certyfikatu !!!</source>
+        <translation>Unknown algorithm in the certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie mogę znaleźć certyfikatu do weryfikacji scieżki !!!</source>
+        <translation>Cannot find a certificate to verify the path !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unieważniony certyfikat !!!</source>
+        <translation>Revoked certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zawieszony certyfikat !!!</source>
+        <translation>Suspended certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny podpis pod certyfikatem !!!</source>
+        <translation>Invalid signature on the certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat na ścieżce nie zawiera akceptowanych polityk</source>
+        <translation>A certificate on the path contains no accepted policies</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie mogę znaleźć certyfikatu użytkownika !!!</source>
+        <translation>Cannot find the user certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format certyfikatu</source>
+        <translation>Invalid certificate format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Profil wskazanego certyfikatu jest niezgodny z wymaganiami pakietu !!!</source>
+        <translation>The profile of the selected certificate does not meet the requirements of the software !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany certyfikat nie jest podpisany przez urząd ds. certyfikatów, którego klucz użytkownik posiada !!!</source>
+        <translation>The selected certificate is not signed by a certification authority whose key the user holds !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Użytkownik nie posiada klucza prywatnego, który jest do pary ze wskazanym certyfikatem !!!</source>
+        <translation>The user does not hold the private key that matches the selected certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format klucza sesyjnego !!!</source>
+        <translation>Invalid session key format !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dopełnienia DES !!!</source>
+        <translation>DES padding error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość zaszyfrowanego DES-em pliku nie jest wielokrotnością 8 bajtów !!!</source>
+        <translation>The length of the DES-encrypted file is not a multiple of 8 bytes !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd szyfrowania RSA !!!</source>
+        <translation>RSA encryption error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz publiczny w przekształceniu RSA bądź ECDSA!!!</source>
+        <translation>Invalid public key in the RSA or ECDSA operation!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny klucz prywatny w przekształceniu RSA bądź ECDSA!!!</source>
+        <translation>Invalid private key in the RSA or ECDSA operation!!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd otwarcia pliku bezpieczeństwa !!!</source>
+        <translation>Error opening the security file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format pliku bezpieczeństwa !!!</source>
+        <translation>Invalid security file format !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd odczytu pliku bezpieczeństwa !!!</source>
+        <translation>Error reading the security file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd zapisu pliku bezpieczeństwa !!!</source>
+        <translation>Error writing the security file !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Próba odbioru przeterminowanej wiadomości CRL !!!</source>
+        <translation>Attempt to receive an expired CRL message !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format listy CRL !!!</source>
+        <translation>Invalid CRL format !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format wiadomości MORVELAN !!!</source>
+        <translation>Invalid MORVELAN message format !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik wejściowy nie jest w formacie MORVELAN !!!</source>
+        <translation>The input file is not in MORVELAN format !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie mogę znaleźć ważnego certyfikatu odbiorcy wiadomości !!!</source>
+        <translation>Cannot find a valid certificate of the message recipient !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany algorytm skrótu !!!</source>
+        <translation>Unknown hash algorithm !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany algorytm szyfrowania !!!</source>
+        <translation>Unknown encryption algorithm !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny podpis pod wiadomością !!!</source>
+        <translation>Invalid signature on the message !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wiadomość nie jest adresowana do danego użytkownika !!!</source>
+        <translation>The message is not addressed to this user !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie mogę znaleźć certyfikatu odbiorcy !!!</source>
+        <translation>Cannot find the recipient&apos;s certificate !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas zapisu wiadomości DUD !!!</source>
+        <translation>Error writing the DUD message !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd operacji plikowej !!!</source>
+        <translation>File operation error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd blokady pliku !!!</source>
+        <translation>File lock error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak pamięci !!!</source>
+        <translation>Out of memory !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak aktualnej wiadomości CRL !!!</source>
+        <translation>No current CRL message !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lista CRL nie znaleziona !!!</source>
+        <translation>CRL not found !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd nawiązywania połączenia TCP/IP z serwerem certyfikatów i CRL !!!</source>
+        <translation>Error establishing a TCP/IP connection with the certificate and CRL server !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd gniazdka TCP/IP !!!</source>
+        <translation>TCP/IP socket error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer certyfikatów i list CRL zamknął połączenie TCP/IP !!!</source>
+        <translation>The certificate and CRL server closed the TCP/IP connection !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił timeout w komunikacji TCP/IP !!!</source>
+        <translation>A timeout occurred in TCP/IP communication !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odebrano niepoprawne dane z serwera !!!</source>
+        <translation>Invalid data received from the server !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak skonfigurowanego serwera !!!</source>
+        <translation>No server configured !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer CRL nalezy do niewlasciwego urzedu !!!</source>
+        <translation>The CRL server belongs to the wrong authority !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak listy CRL na serwerze !!!</source>
+        <translation>No CRL on the server !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format listy CRL otrzymanej z vessor DC !!!</source>
+        <translation>Invalid format of the CRL received from vessor DC !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lista nie może zostać odbezpieczona przy pomocy posiadanego klucza urzędu !!!</source>
+        <translation>The list cannot be unprotected with the authority key held !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy tryb pracy !!!</source>
+        <translation>Wrong operating mode !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nośnik klucza nie umożliwia jego importu !!!</source>
+        <translation>The key medium does not allow the key to be imported !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format importowanego klucza !!!</source>
+        <translation>Invalid format of the imported key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawne hasło chroniące importowany klucz !!!</source>
+        <translation>Wrong password protecting the imported key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany algorytm ochrony importowanego klucza !!!</source>
+        <translation>Unknown protection algorithm of the imported key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Usługa logu nie została uruchomiona !!!</source>
+        <translation>The log service has not been started !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna struktura podpisu pod wiadomością !!!</source>
+        <translation>Invalid structure of the message signature !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt krótki bufor !!!</source>
+        <translation>Buffer too short !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak certyfikatu autora podpisu !!!</source>
+        <translation>No certificate of the signer !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator wyróżniający jest nieobecny !!!</source>
+        <translation>The distinguished name is missing !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd przy podpisywaniu żądania znacznika czasu !!!</source>
+        <translation>Error signing the time-stamp request !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak zdefiniowanego serwera znakowania czasu !!!</source>
+        <translation>No time-stamping server defined !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd przy pobieraniu znacznika czasu z sieci !!!</source>
+        <translation>Error fetching the time stamp from the network !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Weryfikacja znacznika czasu nie powiodła sie !!!</source>
+        <translation>Time-stamp verification failed !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Z żadnego serwera nie udało się pobrać znacznika czasu !!!</source>
+        <translation>No server returned a time stamp !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie załadowano profilu !!!</source>
+        <translation>No profile loaded !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas inicjowania biblioteki PKCS#11 !!!</source>
+        <translation>Error while initialising the PKCS#11 library !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak klucza odpowiadającego profilowi !!!</source>
+        <translation>No key matches the profile !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Punkt zaufania istnieje w innej grupie !!!</source>
+        <translation>The trust point exists in another group !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Atrybut profilu ma wartość domyślną</source>
+        <translation>The profile attribute has its default value</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Atrybut profilu nie ma wartości</source>
+        <translation>The profile attribute has no value</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie jest wspierana przez Vortę !!!</source>
+        <translation>The key length is not supported by Vorta !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wartość poza zakresem stosowanych typów danych !!!</source>
+        <translation>Value out of the range of the data types used !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcjonalność niedostępna dla aktualnego nośnika !!!</source>
+        <translation>Function not available for the current medium !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcjonalność jest niedostępna dla aktualnego formatu pliku !!!</source>
+        <translation>Function not available for the current file format !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny wskaźnik XPointer lub wyrażenie zwraca więcej niż 1 węzeł !!!</source>
+        <translation>Invalid XPointer or the expression returns more than 1 node !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transformacja XML zwróciła puste dane !!!</source>
+        <translation>The XML transform returned empty data !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transformacja XML nie powiodła się !!!</source>
+        <translation>The XML transform failed !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wewnętrzny błąd Morvelan !!!</source>
+        <translation>Morvelan internal error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak PINu do nośnika punktów zaufania !!!</source>
+        <translation>No PIN for the trust point medium !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas ładowania funkcji z biblioteki urządzenia Tessarin Vorta !!!</source>
+        <translation>Error loading functions from the Tessarin Vorta device library !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędne hasło lub naruszona integralność nośnika punktów zaufania !!!</source>
+        <translation>Wrong password or the integrity of the trust point medium is broken !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt wiele tokenów pasujących do profilu użytkownika !!!</source>
+        <translation>Too many tokens match the user profile !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat do tego zastosowania już istnieje !!!</source>
+        <translation>A certificate for this usage already exists !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz do tego zastosowania już istnieje !!!</source>
+        <translation>A key for this usage already exists !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak PINu klucza do podpisywania !!!</source>
+        <translation>No PIN for the signing key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny PIN klucza do podpisywania !!!</source>
+        <translation>Wrong PIN for the signing key !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer o takiej nazwie jest już skonfigurowany !!!</source>
+        <translation>A server with this name is already configured !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Próba utworzenia zbyt dużej liczby kontekstów kryptograficznych !!!</source>
+        <translation>Attempt to create too many cryptographic contexts !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wykryto klucz recertyfikowany dla różnych identyfikatorów wyróżniających !!!</source>
+        <translation>A key recertified for different distinguished names was found !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji ścieżki !!!</source>
+        <translation>Path verification error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia archiwalnej formy podpisu !!!</source>
+        <translation>Error creating the archive form of the signature !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd bazy danych !!!</source>
+        <translation>Database error !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skonfigurowana funkcja skrótu nie jest wspierana z aktualnym algorytmem klucza asymetrycznego !!!</source>
+        <translation>The configured hash function is not supported with the current asymmetric key algorithm !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna wersja bazy danych</source>
+        <translation>Invalid database version</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany wyjątek</source>
+        <translation>Unknown exception</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcjonalność nie zaimplementowana w okrojonej wersji oprogramowania</source>
+        <translation>Function not implemented in the reduced version of the software</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd przy ładowaniu profilu profilu MORVELAN</source>
+        <translation>Error loading the MORVELAN profile</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd konwersji znaków z jednego systemu na inny</source>
+        <translation>Error converting characters from one encoding to another</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Użytkownik anulował akcję</source>
+        <translation>The user cancelled the action</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do bazy danych</source>
+        <translation>No permission for the database</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer nie znaleziony</source>
+        <translation>Server not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rekurencja : zeby pobrac crl po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać crl</source>
+        <translation>Recursion: to download the CRL over HTTPS the server certificate must be verified, and to verify the server certificate the CRL must be downloaded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format listy TSL</source>
+        <translation>Invalid TSL format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie zdefiniowano dodatkowego nośnika punktów zaufania</source>
+        <translation>No additional trust point medium defined</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrasygnatę można dodawać tylko do wiadomości podpisanych</source>
+        <translation>A countersignature can only be added to signed messages</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Żądanie wystawienia znacznika czasu zostało odrzucone przez serwer</source>
+        <translation>The server rejected the time-stamp request</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd testów poprawności biblioteki kryptograficznej libvelanpp</source>
+        <translation>Self-test error of the libvelanpp cryptographic library</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu pod biblioteką (Microsoft Authenticode)</source>
+        <translation>Error verifying the signature on the library (Microsoft Authenticode)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Biblioteka nie jest podpisana (Microsoft Authenticode)</source>
+        <translation>The library is not signed (Microsoft Authenticode)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>W celu złożenia następnego podpisu wybierz &quot;Funkcje zaawansowane\Dodaj podpis&quot;</source>
+        <translation>To add another signature, choose &quot;Advanced functions\Add signature&quot;</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie zawiera prawidłowego podpisu</source>
+        <translation>The selected file does not contain a valid signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proszę włożyć kartę do czytnika</source>
+        <translation>Please insert the card into the reader</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas komunikacji z kartą</source>
+        <translation>Error while communicating with the card</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie jest plikiem XML.</source>
+        <translation>The selected file is not an XML file.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak dokumentu do weryfikacji podpisu odłączonego</source>
+        <translation>No document to verify the detached signature against</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można utworzyć pliku tymczasowego</source>
+        <translation>Cannot create a temporary file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można usunąć pliku wejściowego</source>
+        <translation>Cannot delete the input file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można zmienić nazwy pliku wyjściowego</source>
+        <translation>Cannot rename the output file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Operacja niedostępna dla dokumentu pdf</source>
+        <translation>Operation not available for a PDF document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny aplikacji</source>
+        <translation>Internal application error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można otworzyć podpisanego dokumentu</source>
+        <translation>Cannot open the signed document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane</source>
+        <translation>Adding a countersignature to signatures in the LONG or archive form is currently not supported</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lista CRL jest przeterminowana</source>
+        <translation>The CRL has expired</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny format listy CRL</source>
+        <translation>Invalid CRL format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak pamięci</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd bazy danych</source>
+        <translation>Database error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędne parametry wywołania funkcji API</source>
+        <translation>Invalid API function call parameters</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd otwarcia pliku wejściowego</source>
+        <translation>Error opening the input file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wewnętrzny błąd Morvelan</source>
+        <translation>Morvelan internal error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>API nie zainicjowane</source>
+        <translation>API not initialised</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazana lista CRL nie może być dodana do bazy danych ponieważ czas jej utworzenia jest późniejszy niż czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze</source>
+        <translation>The selected CRL cannot be added to the database because its creation time is later than the current time; check the time and date set on the computer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu pod listą CRL</source>
+        <translation>Error verifying the signature on the CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd budowy ścieżki certyfikatów dla listy CRL</source>
+        <translation>Error building the certificate path for the CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd weryfikacji listy CRL</source>
+        <translation>A CRL verification error occurred</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd pobrania odpowiedzi OCSP</source>
+        <translation>Error fetching the OCSP response</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak certyfikatu podpisującego</source>
+        <translation>No signing certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
+        <translation>Unable to build the certification path</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna wartość podpisu RSA/DSA/... (matematycznie)</source>
+        <translation>Invalid RSA/DSA/... signature value (mathematically)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna wartość podpisu RSA/DSA/... (składniowo)</source>
+        <translation>Invalid RSA/DSA/... signature value (syntactically)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niezgodność podpisu ze skrótem wiadomości</source>
+        <translation>The signature does not match the message digest</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka zawiera unieważniony certyfikat</source>
+        <translation>The path contains a revoked certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka zawiera certyfikat będący poza okresem ważności</source>
+        <translation>The path contains a certificate outside its validity period</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka nie spełnia wymagań polityk użytkownika</source>
+        <translation>The path does not meet the user&apos;s policy requirements</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak listy CRL lub odpowiedzi OCSP</source>
+        <translation>No CRL or OCSP response</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przeterminowana lista CRL lub odpowiedź OCSP</source>
+        <translation>Expired CRL or OCSP response</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
+        <translation>The CRL or OCSP response is older than the signing date</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak listy ARL lub odpowiedzi OCSP</source>
+        <translation>No ARL or OCSP response</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przeterminowana lista ARL lub odpowiedź OCSP</source>
+        <translation>Expired ARL or OCSP response</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lista ARL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
+        <translation>The ARL or OCSP response is older than the signing date</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka zawiera zawieszony certyfikat</source>
+        <translation>The path contains a suspended certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji ścieżki</source>
+        <translation>Path verification error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie powiodło się pobranie listy CRL niezbędnej do weryfikacji certyfikatu</source>
+        <translation>Failed to download the CRL needed to verify the certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie powiodło się pobranie listy ARL niezbędnej do weryfikacji certyfikatu</source>
+        <translation>Failed to download the ARL needed to verify the certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji archiwalnego znacznika czasu</source>
+        <translation>Archive time-stamp verification error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawna struktura podpisu PKCS#7/XAdES/...</source>
+        <translation>Invalid PKCS#7/XAdES/... signature structure</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak ważnej listy CRL dla przeterminowanego certyfikatu podpisującego</source>
+        <translation>No valid CRL for the expired signing certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas wystawienia znacznika czasu jest późniejszy od czasu, na który jest weryfikowany</source>
+        <translation>The time stamp was issued later than the time it is verified for</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpis matematycznie poprawny ale brak możliwości zbudowania ścieżki certyfikacji</source>
+        <translation>The signature is mathematically correct but the certification path cannot be built</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod pocztowy</source>
+        <translation>Postal code</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kraj</source>
+        <translation>Country</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Opis</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E-mail</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu</source>
+        <translation>Telephone number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kwalifikator DN</source>
+        <translation>DN qualifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator użytkownika</source>
+        <translation>User ID</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Imię</source>
+        <translation>Given name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unikalny identyfikator</source>
+        <translation>Unique identifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Miejscowość</source>
+        <translation>Locality</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu ISDN</source>
+        <translation>ISDN number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa powszechna</source>
+        <translation>Common name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Organizacja</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres ulicy</source>
+        <translation>Street address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres niestrukturalny</source>
+        <translation>Unstructured address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Województwo</source>
+        <translation>State or province</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tytuł</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jednostka organizacyjna</source>
+        <translation>Organisational unit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwisko</source>
+        <translation>Surname</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa niestrukturalna</source>
+        <translation>Unstructured name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pseudonim</source>
+        <translation>Pseudonym</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa domeny</source>
+        <translation>Domain component</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator organizacji</source>
+        <translation>Organisation identifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak tokenu z kluczem do podpisu</source>
+        <translation>No token with the signing key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd protokołu TLS</source>
+        <translation>TLS protocol error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd socka</source>
+        <translation>Socket error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono konta</source>
+        <translation>Account not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono urządzenia</source>
+        <translation>Device not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd aktywacji</source>
+        <translation>Activation error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono transakcji</source>
+        <translation>Transaction not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd powiadomienia</source>
+        <translation>Notification error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny status urządzenia</source>
+        <translation>Invalid device status</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upłynął okres ważności certyfikatu</source>
+        <translation>The certificate has expired</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyjątek certyfikatu</source>
+        <translation>Certificate exception</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Certyfikat nie znaleziony</source>
+        <translation>Certificate not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono prawidłowego certyfikatu</source>
+        <translation>No valid certificate found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator urządzenia został już wygenerowany</source>
+        <translation>The device identifier has already been generated</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy status transakcji</source>
+        <translation>Wrong transaction status</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy status konta</source>
+        <translation>Wrong account status</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Generowanie kodu aktywacyjnego</source>
+        <translation>Generating the activation code</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd generacji QR kodu</source>
+        <translation>QR code generation error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieunikalny identyfikator klucza</source>
+        <translation>Key identifier is not unique</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy status sesji podpisywania</source>
+        <translation>Wrong signing session status</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji podpisywania</source>
+        <translation>Signing session not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Akcja nie znaleziona</source>
+        <translation>Action not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Osiągnięto limit SMS-ów</source>
+        <translation>SMS limit reached</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wewnętrzny błąd</source>
+        <translation>Internal error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd ładowania klucza</source>
+        <translation>Key loading error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędne hasło klucza</source>
+        <translation>Wrong key password</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz zablokowany</source>
+        <translation>Key blocked</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak klucza do podpisu</source>
+        <translation>No signing key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono sesji</source>
+        <translation>Session not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprany status certyfikatu</source>
+        <translation>Invalid certificate status</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak przepustowości</source>
+        <translation>No capacity available</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono klucza</source>
+        <translation>Key not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędne żądanie</source>
+        <translation>Bad request</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak certyfikatu</source>
+        <translation>No certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podpisu</source>
+        <translation>Signature error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędna długość klucza</source>
+        <translation>Wrong key length</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieprawidłowy status identyfikatora urządzenia</source>
+        <translation>Invalid device identifier status</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wiadomość nie została odebrana</source>
+        <translation>The message was not received</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono wiadomości</source>
+        <translation>Message not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czas utworzenia listy CRL jest późniejszy niż aktualny czas</source>
+        <translation>The CRL creation time is later than the current time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd weryfikacji podpisu pod listą CRL.</source>
+        <translation>Error verifying the signature on the CRL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd budowy ścieżki certyfikatów dla listy CRL.</source>
+        <translation>Error building the certificate path for the CRL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skrot SHA256 z dokumentu:</source>
+        <translation>SHA256 digest of the document:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz użytkownika może służyć do składania bezpiecznych podpisów elektronicznych</source>
+        <translation>The user key may be used to create secure electronic signatures</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz użytkownika służy do składania zwykłych podpisów elektronicznych</source>
+        <translation>The user key is used to create ordinary electronic signatures</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz użytkownika służy do składania bezpiecznych podpisów elektronicznych</source>
+        <translation>The user key is used to create secure electronic signatures</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka certyfikacyjna zbudowana poprawnie.</source>
+        <translation>Certification path built successfully.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Budowa ścieżki certyfikacyjnej certyfikatu do podpisywania użytkownika.</source>
+        <translation>Building the certification path of the user&apos;s signing certificate.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!</source>
+        <translation>Card communication error, the PKCS#11 library returned an error: %s !!!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd otwarcia odłączonego pliku</source>
+        <translation>Error opening the detached file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transakcja podpisu nie została potwierdzona w aplikacji tolvo.</source>
+        <translation>The signing transaction was not confirmed in the tolvo application.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Długość klucza nie zgadza się z długością skrótu do podpisania.</source>
+        <translation>The key length does not match the length of the digest to sign.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd połączenia z serwerem tolvo/vardo.</source>
+        <translation>A connection error with the tolvo/vardo server occurred.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik nie jest plikiem PDF.</source>
+        <translation>The file is not a PDF file.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił błąd weryfikacji listy CRL.</source>
+        <translation>A CRL verification error occurred.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod PIN jest przeterminowany.</source>
+        <translation>The PIN has expired.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik został pominięty, ponieważ jest plikiem odłączonym dla innego pliku znajdującego się na liście.</source>
+        <translation>The file was skipped because it is the detached file of another file on the list.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił problem podczas uwierzytelniania.</source>
+        <translation>A problem occurred during authentication.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wystąpił bład podczas połączenia. Proszę skontaktować się z infolinią Dalvon.</source>
+        <translation>A connection error occurred. Please contact the Dalvon helpline.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zwrócił błąd. Proszę skontaktować z infolinią Dalvon.</source>
+        <translation>The server returned an error. Please contact the Dalvon helpline.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieistniejący alians certyfikatu</source>
+        <translation>The certificate alias does not exist</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do klucza</source>
+        <translation>No permission for the key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak skonfigurowanego serwera do składania pieczęci elektronicznej</source>
+        <translation>No server configured for electronic seals</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewspierana funkcja skrótu</source>
+        <translation>Unsupported hash function</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak hasła do pieczęci</source>
+        <translation>No seal password</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar pliku.</source>
+        <translation>The file is too large.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się pobrać certyfikatu.</source>
+        <translation>Failed to fetch the certificate.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny certyfikat SSL</source>
+        <translation>Invalid SSL certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia przy pomocy SSL</source>
+        <translation>SSL connection error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format URL.</source>
+        <translation>Invalid URL format.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się rozpoznać adresu serwera.</source>
+        <translation>Could not resolve the server address.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony czas oczekiwania.</source>
+        <translation>The operation timed out.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar podpisu.</source>
+        <translation>The signature is too large.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sesja nie została znaleziona.</source>
+        <translation>Session not found.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny serwera tolvo.</source>
+        <translation>Internal error of the tolvo server.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niepoprawny status sesji podpisującej.</source>
+        <translation>Invalid signing session status.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Klucz zablokowany.</source>
+        <translation>Key blocked.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak klucza vardo o podanym identyfikatorze</source>
+        <translation>No vardo key with the given identifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy token autoryzacyjny vardo.</source>
+        <translation>Invalid vardo authorisation token.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny czas użycia klucza vardo</source>
+        <translation>Invalid vardo key usage time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niewłaściwy status certyfikatu klucza vardo.</source>
+        <translation>Invalid status of the vardo key certificate.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar podpisu graficznego.</source>
+        <translation>The graphical signature is too large.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisującej tolvo.</source>
+        <translation>tolvo signing service error.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można połączyć się do wskazanego hosta.</source>
+        <translation>Cannot connect to the given host.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia po ssl.</source>
+        <translation>SSL connection error.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd certyfikatu ssl.</source>
+        <translation>SSL certificate error.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar pliku do pieczętowania.</source>
+        <translation>The file to seal is too large.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd usługi podpisującej</source>
+        <translation>Signing service error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do folderu.</source>
+        <translation>No permission for the folder.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie znaleziono otwartej sesji vardo.</source>
+        <translation>No open vardo session found.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zwrócił błąd podczas próby złożenia pieczęci na dokumencie.</source>
+        <translation>The server returned an error while sealing the document.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format pliku PDF !!!</source>
+        <translation>Invalid PDF file format !!!</translation>
+    </message>
+</context>
+<context>
+    <name>SelectProfileDialog</name>
+    <message>
+        <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
+        <source>Wybór profilu</source>
+        <translation>Profile selection</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wybierz profil:</source>
+        <translation>Choose a profile:</translation>
+    </message>
+</context>
+<context>
+    <name>SelectUserCertificateDialog</name>
+    <message>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+109"/>
+        <source>Wybór certyfikatu użytkownika</source>
+        <translation>User certificate selection</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>Wybierz certyfikat</source>
+        <translation>Choose a certificate</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie wybrano certyfikatu</source>
+        <translation>No certificate selected</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoAcceptOnDeviceDialog</name>
+    <message>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
+        <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
+        <translation>Start the tolvo application on your phone and confirm the operation.</translation>
+    </message>
+</context>
+<context>
+    <name>TolvoPinDialog</name>
+    <message>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
+        <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
+        <translation>Enter the signing PIN from the tolvo mobile application:</translation>
+    </message>
+</context>
+<context>
+    <name>UserSelectDetachedFilesDialog</name>
+    <message>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+16"/>
+        <source>Wskaż dokumenty podpisów odłączonych</source>
+        <translation>Select the documents of the detached signatures</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podpis</source>
+        <translation>Signature</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Brakujący dokument</source>
+        <translation>Missing document</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wskazany plik</source>
+        <translation>Selected file</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wskaż plik...</source>
+        <translation>Select file...</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Wskaż dokument</source>
+        <translation>Select document</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Refreshes the desktop programs' catalogues (src/qtgui/translations/*.ts) from
+# the sources of src/qtgui: new texts join as unfinished, translations already
+# made are kept, texts that left the sources are dropped. The Polish texts of
+# the code are the source language. Run from anywhere; lupdate comes from
+# qttools5-dev-tools (LUPDATE overrides it).
+# Usage: tools/update-translations.sh [LANG...]   (default: en uk ru)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+src=$root/src/qtgui
+out=$src/translations
+lupdate=${LUPDATE:-lupdate}
+list=$(mktemp)
+trap 'rm -f "$list"' EXIT
+# The library's sources and forms; the tests and fuzz targets carry no user texts.
+find "$src" -path "$src/tests" -prune -o -path "$src/fuzz" -prune -o \
+  -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' \) -print | LC_ALL=C sort >"$list"
+mkdir -p "$out"
+langs=("$@")
+[ ${#langs[@]} -gt 0 ] || langs=(en uk ru)
+for lang in "${langs[@]}"; do
+  "$lupdate" -silent -I "$src" -I "$root" -no-obsolete -locations relative -source-language pl_PL -target-language "$lang" \
+    @"$list" -ts "$out/morvelan_$lang.ts"
+done
