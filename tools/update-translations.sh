@@ -19,6 +19,12 @@ mkdir -p "$out"
 langs=("$@")
 [ ${#langs[@]} -gt 0 ] || langs=(en uk ru)
 for lang in "${langs[@]}"; do
-  "$lupdate" -silent -I "$src" -I "$root" -no-obsolete -locations relative -source-language pl_PL -target-language "$lang" \
+  # The catalogues name their language with its country where it has one.
+  case "$lang" in
+    uk) target=uk_UA ;;
+    ru) target=ru_RU ;;
+    *) target=$lang ;;
+  esac
+  "$lupdate" -silent -I "$src" -I "$root" -no-obsolete -locations relative -source-language pl_PL -target-language "$target" \
     @"$list" -ts "$out/morvelan_$lang.ts"
 done
