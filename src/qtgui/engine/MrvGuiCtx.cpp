@@ -1527,7 +1527,7 @@ int MrvGuiCtx::getUserCrt(SignedCertificate** out, long which, bool selectCertif
     if (Pkcs11Utils::isKarvenLib(pkcs11LibraryPath) && MVGuiUtils::getTolvoAdressFromConfig(address)) {
       QString host, user, password;
       int port = 0;
-      if (MVGuiUtils::getProxyForUrl(address, host, &port, user, password, profile) && (port != 0 || !host.isEmpty()) &&
+      if (MVGuiUtils::getProxyForUrl(address, host, &port, user, password) && (port != 0 || !host.isEmpty()) &&
           p11.setProxy(host, port, user, password) != 0) {
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_DISPLAY_NAME), tr("Nie można ustawić proxy."),
                         QMessageBox::Ok);

@@ -1,163 +1,79 @@
 #include "mainwindow/MVGuiUtils.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QTranslator>
+#include <QApplication>
 #include <QCoreApplication>
-#include <QObject>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "MemFile.h"
+#include "ZirizException.h"
 #include "engine/MVSecret.h"
+#include "engine/MrvGuiCtx.h"
+#include "libfmtasn/libasn/asnint.h"
+#include "libfmtasn/libx509/attrvalue.h"
+#include "libfmtasn/libx509/dname.h"
+#include "libfmtasn/libx509/oraddress.h"
+#include "libfmtasn/libx509/rdname.h"
+#include "libfmtasn/libx509/signcert.h"
 #include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVHelp.h"
+#include "mainwindow/MlLang.h"
+#include "src/api/core/mrvobject.h"
 #include "src/api/core/profileapi.h"
 #include "src/api/messages/resultapi.h"
-#include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
-#include "src/pkcs11/pkcs11impl/front/config.h"
+#include "src/src/names/dnutils.h"
+#include "tolvo/TolvoConfig.h"
 
-namespace {
+// ---------------------------------------------------------------- display texts
 
-// Takes a text the core allocated and releases it, wiped (it may be a
-// password).
-QString takeCoreText(char*& text)
+bool MVGuiUtils::getSignatureFormatText(SgnFormatGui format, QString& text)
 {
-  if (text == nullptr)
-    return QString();
-  const std::size_t n = std::strlen(text);
-  QString out = QString::fromUtf8(text, static_cast<int>(n));
-  std::memset(text, 0, n);
-  mrvDeleteBuffer(text, static_cast<long>(n));
-  text = nullptr;
-  return out;
-}
-
-}  // namespace
-
-QString MVGuiUtils::cloudConfigPath()
-{
-  const char* name = CfgPkcs11ApiConfig::kDefaultCloudIniName;
-  if (QFileInfo(QString::fromUtf8(name)).isFile())
-    return QString::fromUtf8(name);
-  std::string path = name;
-  CfgPkcs11ApiConfig config;
-  if (config.InitializeOptions() && config.ReadConfig()) {
-    const char* value = nullptr;
-    if (config.GetOptionStringValue("CloudIniName", value) && value != nullptr)
-      path = value;
-    // The section of this program, as the module reads it, wins.
-    const std::string app = config.FindApplicationSection(false);
-    if (!app.empty() && config.GetOptionStringValue("CloudIniName", value, app.c_str()) && value != nullptr)
-      path = value;
-  }
-  return QString::fromStdString(path);
-}
-
-bool MVGuiUtils::getTolvoAdressFromConfig(QString& address)
-{
-  address.clear();
-  const QString path = cloudConfigPath();
-  if (!QFileInfo(path).isFile())
-    return false;
-  // The module's own reader: a file it would refuse gives no address.
-  novaricloud::CloudConfig config(path.toStdString());
-  address = QString::fromStdString(config.getUrl(novaricloud::SIGN));
-  return !address.isEmpty();
-}
-
-bool MVGuiUtils::getProxyForUrl(const QString& url, QString& host, int* port, QString& user, QString& password,
-                                MrvProfile* profile)
-{
-  host.clear();
-  user.clear();
-  mvWipe(password);
-  if (port != nullptr)
-    *port = 0;
-  if (profile == nullptr || url.isEmpty())
-    return false;
-  char* h = nullptr;
-  char* u = nullptr;
-  char* p = nullptr;
-  int n = 0;
-  const int rc = mrvGetProxyForUrl(profile, url.toUtf8().constData(), &h, &n, &u, &p);
-  const QString gotHost = takeCoreText(h);
-  const QString gotUser = takeCoreText(u);
-  QString gotPassword = takeCoreText(p);
-  if (rc > 10) {
-    mvWipe(gotPassword);
-    return false;
-  }
-  host = gotHost;
-  user = gotUser;
-  mvAppendCopy(password, gotPassword);
-  mvWipe(gotPassword);
-  if (port != nullptr)
-    *port = n;
-  return true;
-}
-
-QString MVGuiUtils::getFullSignType(int fileFormat, int form, int signatureFormat)
-{
-  if (fileFormat == -1 || form == 0)
-    return QStringLiteral("Błąd weryfikacji typu podpisu");
-  static const char* const kSuffixes[] = {"-BES",       "-T",         "-C",   "-X Typ 1", "-X Typ 2",
-                                          "-X-L",       "-X-L Typ 1", "-X-L Typ 2", "-A"};
-  const QString suffix = form >= 4 && form <= 12 ? QString::fromUtf8(kSuffixes[form - 4]) : QString();
-  static const char* const kNames[] = {"XAdES", "CAdES", "MIME", "PAdES", "ASiC", "PAdES"};
-  QString name = signatureFormat >= 0 && signatureFormat <= 5 ? QString::fromUtf8(kNames[signatureFormat])
-                                                               : QStringLiteral("Nieznany");
-  if (signatureFormat == 0 || signatureFormat == 1) {
-    if (fileFormat == 6)
-      name = QStringLiteral("PAdES");
-    else if (fileFormat == 7)
-      name = QStringLiteral("ASiC");
-  }
-  return name + suffix;
-}
-
-void MVGuiUtils::bytesToHex(const unsigned char* bytes, int length, std::string& out)
-{
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int i = 0; i < length; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
+  text.clear();
+  switch (format) {
+    case SGN_FORMAT_XADES: text = QObject::tr("XAdES"); return true;
+    case SGN_FORMAT_CADES_CMS: text = QObject::tr("CAdES CMS"); return true;
+    case SGN_FORMAT_CADES_SMIME: text = QObject::tr("CAdES S/MIME"); return true;
+    case SGN_FORMAT_PADES: text = QObject::tr("PAdES"); return true;
+    case SGN_FORMAT_ASIC: text = QObject::tr("ASiC"); return true;
+    case SGN_FORMAT_PADES_VISIBLE: text = QObject::tr("PAdES Graficzny"); return true;
+    default: return false;
   }
 }
 
-int MVGuiUtils::copyFile(const QString& from, const QString& to, bool keepExisting)
+bool MVGuiUtils::getSignatureTypeText(SgnTypeGui type, QString& text)
 {
-  if (from.isEmpty() || to.isEmpty())
-    return 3;
-  if (!QFileInfo(from).isFile())
-    return 2;
-  if (QFileInfo::exists(to) && keepExisting)
-    return 1;
-  // The copy is made under a unique name in the target's folder, then
-  // renamed over the target (rename(2) replaces it in one step).
-  QTemporaryFile part(to + QStringLiteral(".XXXXXX.part"));
-  QFile source(from);
-  if (!part.open() || !source.open(QIODevice::ReadOnly))
-    return 5;
-  char buffer[65536];
-  for (;;) {
-    const qint64 n = source.read(buffer, sizeof buffer);
-    if (n < 0)
-      return 5;
-    if (n == 0)
-      break;
-    if (part.write(buffer, n) != n)
-      return 5;
+  text.clear();
+  switch (type) {
+    case SGN_TYPE_ENVELOPING: text = QObject::tr("podpis otaczający"); return true;
+    case SGN_TYPE_DETACHED: text = QObject::tr("podpis odłączony"); return true;
+    case SGN_TYPE_ENVELOPED: text = QObject::tr("podpis otoczony"); return true;
+    default: return false;
   }
-  if (!part.flush())
-    return 5;
-  part.setPermissions(source.permissions());
-  if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
-    return 5;
-  part.setAutoRemove(false);
-  return 0;
+}
+
+bool MVGuiUtils::getSignatureTypeTextShort(SgnTypeGui type, QString& text)
+{
+  text.clear();
+  switch (type) {
+    case SGN_TYPE_ENVELOPING: text = QObject::tr("otaczający"); return true;
+    case SGN_TYPE_DETACHED: text = QObject::tr("odłączony"); return true;
+    case SGN_TYPE_ENVELOPED: text = QObject::tr("otoczony"); return true;
+    default: return false;
+  }
 }
 
 bool MVGuiUtils::getSignatureFileFormatText(SignatureFileFormat format, QString& text)
@@ -175,13 +91,13 @@ bool MVGuiUtils::getSignatureFileFormatText(SignatureFileFormat format, QString&
   }
 }
 
-void MVGuiUtils::getSignatureFormText(const SignatureForm& form, QString& text)
+bool MVGuiUtils::getSignatureFormText(const SignatureForm& form, QString& text)
 {
-  // The short name of each form from BES (4) to the archive form (12) and
-  // the description that follows it; BES carries its description in one text.
+  // The label of each form from BES (4) to the archive form (12) and the
+  // suffix that follows it; BES carries its description in the label.
   struct FormName {
-    const char* shortName;
-    const char* description;
+    const char* label;
+    const char* suffix;
   };
   static constexpr FormName kNames[] = {
       {"BES (basic)", ""},         {"T", " (timestamped)"},      {"C", " (complete)"},
@@ -190,28 +106,183 @@ void MVGuiUtils::getSignatureFormText(const SignatureForm& form, QString& text)
   };
   text.clear();
   if (form < 4 || form > 12)
-    return;
+    return true;
   const FormName& name = kNames[form - 4];
-  text = QString::fromLatin1(name.shortName) + QString::fromLatin1(name.description);
+  text = QString::fromLatin1(name.label) + QString::fromLatin1(name.suffix);
+  return true;
 }
 
-bool MVGuiUtils::getSignatureTypeText(SgnTypeGui type, QString& text)
+QString MVGuiUtils::getFullSignType(int fileFormat, int form, int signatureFormat)
 {
-  text.clear();
-  switch (type) {
-    case SGN_TYPE_ENVELOPING: text = QObject::tr("podpis otaczający"); return true;
-    case SGN_TYPE_DETACHED: text = QObject::tr("podpis odłączony"); return true;
-    case SGN_TYPE_ENVELOPED: text = QObject::tr("podpis otoczony"); return true;
-    default: return false;
+  if (fileFormat == -1 || form == 0)
+    return QStringLiteral("Błąd weryfikacji typu podpisu");
+  static const char* const kSuffixes[] = {"-BES", "-T",         "-C",         "-X Typ 1", "-X Typ 2",
+                                          "-X-L", "-X-L Typ 1", "-X-L Typ 2", "-A"};
+  const QString suffix = form >= 4 && form <= 12 ? QString::fromUtf8(kSuffixes[form - 4]) : QString();
+  static const char* const kNames[] = {"XAdES", "CAdES", "MIME", "PAdES", "ASiC", "PAdES"};
+  QString name = signatureFormat >= 0 && signatureFormat <= 5 ? QString::fromUtf8(kNames[signatureFormat])
+                                                               : QStringLiteral("Nieznany");
+  // A PDF or ASiC file read as XAdES or CAdES names its own format.
+  if (signatureFormat == 0 || signatureFormat == 1) {
+    if (fileFormat == SIG_PDF)
+      name = QStringLiteral("PAdES");
+    else if (fileFormat == SIG_ASIC)
+      name = QStringLiteral("ASiC");
   }
+  return name + suffix;
 }
 
-void MVGuiUtils::buildLabelSignedAttributes(const QList<QPair<QString, QString>>& attributes, QString& text)
+bool MVGuiUtils::buildLabelSignedAttributes(const QList<QPair<QString, QString>>& attributes, QString& text)
 {
   for (const QPair<QString, QString>& attribute : attributes)
     text += attribute.first.trimmed() + QLatin1Char('\n') + QLatin1Char('\t') + attribute.second.trimmed() +
             QLatin1Char('\n');
+  return true;
 }
+
+// ---------------------------------------------------------------- names
+
+namespace {
+
+bool renderedOk(int rc) { return rc == DNU_OK || rc == DNU_HEX || rc == DNU_UNKNOWN_TYPE; }
+
+// The core's two-step rendering: the size first, then the text into a
+// zero-filled buffer one byte larger. False when either step fails; `length`
+// receives the size the core reported.
+template <class Render>
+bool renderUtf8(Render render, QString& out, unsigned long& reported)
+{
+  unsigned long length = 0;
+  if (!renderedOk(render(nullptr, &length)))
+    return false;
+  reported = length;
+  std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+  unsigned long size = length;
+  if (!renderedOk(render(buffer.data(), &size)))
+    return false;
+  out = QString::fromUtf8(buffer.data(), static_cast<int>(std::strlen(buffer.data())));
+  return true;
+}
+
+bool splitName(const DistinguishedName& dn, QStringList& list, bool crlf, bool shortNames)
+{
+  QString text;
+  unsigned long reported = 0;
+  const auto render = [&](char* buffer, unsigned long* length) {
+    return dnToUtf8(dn, buffer, length, crlf, shortNames, ';');
+  };
+  if (!renderUtf8(render, text, reported))
+    return false;
+  list = text.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+  return true;
+}
+
+}  // namespace
+
+bool MVGuiUtils::convertDnToQStringList(const DistinguishedName* dn, QStringList& list, bool crlf, bool shortNames)
+{
+  return dn != nullptr && splitName(*dn, list, crlf, shortNames);
+}
+
+bool MVGuiUtils::convertNameToQStringList(const Name& name, QStringList& list, bool crlf, bool shortNames)
+{
+  return splitName(name.dn, list, crlf, shortNames);
+}
+
+bool MVGuiUtils::RDNToQString(const RDname* rdn, QString& text, bool crlf, bool shortNames)
+{
+  ZIRIZ_ASSERT(rdn != nullptr);
+  QString part;
+  unsigned long reported = 0;
+  const auto render = [&](char* buffer, unsigned long* length) {
+    return rdnToUtf8(*rdn, buffer, length, crlf, shortNames);
+  };
+  if (!renderUtf8(render, part, reported))
+    return false;
+  text += part;
+  return true;
+}
+
+bool MVGuiUtils::attrValueToQString(const AttributeValue& value, long* code, QString& text)
+{
+  QString part;
+  unsigned long reported = 0;
+  const auto render = [&](char* buffer, unsigned long* length) {
+    return attrValueToUtf8(value, code, buffer, length, nullptr);
+  };
+  if (!renderUtf8(render, part, reported))
+    return false;
+  // Nothing but the terminating zero: the value has no text.
+  if (reported < 2) {
+    text.clear();
+    return true;
+  }
+  text += part;
+  return true;
+}
+
+// ---------------------------------------------------------------- binary values
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+template <class Text>
+void appendHex(const unsigned char* bytes, long length, Text& out)
+{
+  for (long i = 0; i < length; ++i) {
+    out += kHexDigits[bytes[i] >> 4];
+    out += kHexDigits[bytes[i] & 15];
+  }
+}
+
+}  // namespace
+
+void MVGuiUtils::bytesToHex(const unsigned char* bytes, int length, QString& out)
+{
+  std::string hex;
+  bytesToHex(bytes, length, hex);
+  out = QString::fromLatin1(hex.data(), static_cast<int>(hex.size()));
+}
+
+void MVGuiUtils::bytesToHex(const unsigned char* bytes, int length, std::string& out)
+{
+  out.clear();
+  if (bytes == nullptr || length <= 0)
+    return;
+  out.reserve(static_cast<std::size_t>(length) * 2);
+  appendHex(bytes, length, out);
+}
+
+bool MVGuiUtils::asnIntToHex(const ASNinteger& value, int width, QString& text, int pad)
+{
+  const long count = value.getContentsLength();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(value.getMemory());
+  if (width % 2 != 0 || count > width / 2)
+    return false;
+  std::string hex;
+  if (pad != 0) {
+    try {
+      MemFile block(width / 2, 0);
+      if (count > 0)
+        std::memcpy(block.pBuf + (width / 2 - count), bytes, static_cast<std::size_t>(count));
+      appendHex(block.pBuf, width / 2, hex);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  } else if (count == 0 || (count == 1 && bytes[0] == 0)) {
+    hex = "00";
+  } else if (bytes[0] == 0) {
+    // The sign byte of DER carries no digit of the serial.
+    appendHex(bytes + 1, count - 1, hex);
+  } else {
+    appendHex(bytes, count, hex);
+  }
+  text = QString::fromLatin1(hex.data(), static_cast<int>(hex.size()));
+  return true;
+}
+
+// ---------------------------------------------------------------- last directory
 
 namespace {
 
@@ -233,6 +304,63 @@ void MVGuiUtils::setUserLastPath(const QString& path)
     userLastPath.setPath(documentsLocation());
 }
 
+// ---------------------------------------------------------------- files
+
+int MVGuiUtils::copyFile(const QString& from, const QString& to, bool keepExisting)
+{
+  if (from.isEmpty() || to.isEmpty())
+    return 3;
+  if (!QFileInfo(from).isFile())
+    return 2;
+  if (QFileInfo::exists(to) && keepExisting)
+    return 1;
+  // The copy is made under a unique name in the target's folder, then
+  // renamed over the target (rename(2) replaces it in one step): until then
+  // the old target stays as it was.
+  QTemporaryFile part(to + QStringLiteral(".XXXXXX.part"));
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly) || !part.open())
+    return 5;
+  char buffer[65536];
+  for (;;) {
+    const qint64 n = source.read(buffer, sizeof buffer);
+    if (n < 0)
+      return 5;
+    if (n == 0)
+      break;
+    if (part.write(buffer, n) != n)
+      return 5;
+  }
+  if (!part.flush() || ::fsync(part.handle()) != 0)
+    return 5;
+  part.setPermissions(source.permissions());
+  if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
+    return 5;
+  part.setAutoRemove(false);
+  return 0;
+}
+
+bool MVGuiUtils::getInstDir(QString& dir)
+{
+  dir.clear();
+  return false;
+}
+
+void MVGuiUtils::centerQMainWindow(QMainWindow* window)
+{
+  if (window == nullptr)
+    return;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr)
+    return;
+  // The default screen (QDesktopWidget::screen(-1), deprecated in Qt 5.15).
+  const QRect frame = window->frameGeometry();
+  const QRect screen = primary->geometry();
+  // Relative to the screen's origin: its own offset is not added.
+  window->setGeometry(screen.width() / 2 - frame.width() / 2, screen.height() / 2 - frame.height() / 2,
+                      frame.width(), frame.height());
+}
+
 bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileName)
 {
   QCoreApplication::removeTranslator(&translator);
@@ -241,3 +369,105 @@ bool MVGuiUtils::switchTranslator(QTranslator& translator, const QString& fileNa
   QCoreApplication::installTranslator(&translator);
   return true;
 }
+
+// ---------------------------------------------------------------- profile and services
+
+#if !defined(MORVELAN_ACTIVATOR)
+
+namespace {
+
+// Takes a text the core allocated and releases it, wiped (it may be a
+// password).
+QString takeCoreText(char*& text)
+{
+  if (text == nullptr)
+    return QString();
+  const std::size_t n = std::strlen(text);
+  QString out = QString::fromUtf8(text, static_cast<int>(n));
+  std::memset(text, 0, n);
+  mrvDeleteBuffer(text, static_cast<long>(n));
+  text = nullptr;
+  return out;
+}
+
+}  // namespace
+
+bool MVGuiUtils::getProxyForUrl(const QString& url, QString& host, int* port, QString& user, QString& password)
+{
+  MrvProfile* profile = mrvGuiCtx != nullptr ? mrvGuiCtx->profile : nullptr;
+  char* h = nullptr;
+  char* u = nullptr;
+  char* p = nullptr;
+  int n = 0;
+  const int rc = mrvGetProxyForUrl(profile, url.toUtf8().constData(), &h, &n, &u, &p);
+  const QString gotHost = takeCoreText(h);
+  const QString gotUser = takeCoreText(u);
+  QString gotPassword = takeCoreText(p);
+  mvWipe(password);
+  if (rc != 0) {
+    mvWipe(gotPassword);
+    host.clear();
+    user.clear();
+    return false;
+  }
+  host = gotHost;
+  user = gotUser;
+  mvAppendCopy(password, gotPassword);
+  mvWipe(gotPassword);
+  if (port != nullptr)
+    *port = n;
+  return true;
+}
+
+bool MVGuiUtils::getTolvoAdressFromConfig(QString& address)
+{
+  const QString path = QDir::homePath() + QStringLiteral("/.novariCloud.ini");
+  if (!QFileInfo::exists(path))
+    return false;
+  const TolvoConfig config(QFile::encodeName(path).toStdString(), std::string(), std::string(), std::string(), true);
+  const std::string& url = config.getUrl(TolvoConfig::ConfigType::Signing);
+  address = QString::fromUtf8(url.data(), static_cast<int>(url.size()));
+  return !address.isEmpty();
+}
+
+#endif
+
+#if !defined(MORVELAN_ACTIVATOR) && !defined(MORVELAN_REZEDE)
+
+void MVGuiUtils::displayMorvelanHelp()
+{
+  const QString code = mrvGuiCtx != nullptr ? mrvGuiCtx->getLanguage() : QString();
+  ml::Lang lang = ml::EN;
+  if (code == QLatin1String("pl"))
+    lang = ml::PL;
+  else if (code == QLatin1String("uk"))
+    lang = ml::UA;
+  else if (code == QLatin1String("ru"))
+    lang = ml::RU;
+  MVHelp::showHelp(lang);
+}
+
+void MVGuiUtils::deleteCertificate(SignedCertificate* certificate)
+{
+  if (certificate == nullptr)
+    return;
+  // A PKCS#11-token profile builds its certificates itself; every other
+  // profile has them from the C interface.
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS11)
+    delete certificate;
+  else
+    mrvDeleteObject(certificate);
+}
+
+QFile::Permissions MVGuiUtils::getFilePermissions(const QString& path) { return QFile::permissions(path); }
+
+void MVGuiUtils::setFilePermissions(const QString& path, QFile::Permissions permissions)
+{
+  QFile::setPermissions(path, permissions);
+}
+
+bool MVGuiUtils::getFileTime(QSharedPointer<MVTaskParam>) { return false; }
+
+bool MVGuiUtils::setFileTime(QSharedPointer<MVTaskParam>) { return false; }
+
+#endif

@@ -1,0 +1,284 @@
+// The user guide: which file is searched and opened for a language, and the
+// boxes when none exists, under Xvfb. The desktop's opening of the file is
+// taken over by a URL handler of the test, which records the URL.
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/MrvGuiCtx.h"
+#include "gui_support.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/MVHelp.h"
+
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+public:
+  std::vector<QUrl> urls;
+
+public Q_SLOTS:
+  void openUrl(const QUrl& url) { urls.push_back(url); }
+};
+
+namespace {
+
+const char kNotFound[] = "Plik z pomocą nie został odnaleziony.";
+
+class HelpTest : public guitest::GuiTest {
+protected:
+  void SetUp() override
+  {
+    guitest::GuiTest::SetUp();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
+  }
+  void TearDown() override
+  {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    guitest::GuiTest::TearDown();
+  }
+  // A file of the test's scratch folder, made.
+  QString guide(const std::string& name)
+  {
+    const std::string path = home.file(name);
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    suitetest::writeFile(path, std::string("%PDF-1.4\n"));
+    return QString::fromStdString(path);
+  }
+  UrlRecorder recorder;
+};
+
+// The guides where the program looks for them, "../doc" beside the program's
+// folder; made for the test and removed after it (only those it made).
+class InstalledGuides {
+public:
+  InstalledGuides()
+  {
+    dir_ = QCoreApplication::applicationDirPath() + QStringLiteral("/../doc");
+    madeDir_ = !QFileInfo::exists(dir_);
+    QDir().mkpath(dir_);
+    for (const char* suffix : {"PL", "EN", "UKR", "RU"}) {
+      const QString path = file(suffix);
+      if (!QFileInfo::exists(path)) {
+        suitetest::writeFile(path.toStdString(), std::string("%PDF-1.4\n"));
+        made_.push_back(path);
+      }
+    }
+  }
+  ~InstalledGuides()
+  {
+    for (const QString& path : made_)
+      QFile::remove(path);
+    if (madeDir_)
+      QDir().rmdir(dir_);
+  }
+  // As the program names it: relative to its folder, ".." kept.
+  QString file(const char* suffix) const
+  {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../doc/MV Signature Users Guide ") +
+           QString::fromLatin1(suffix) + QStringLiteral(".pdf");
+  }
+
+private:
+  QString dir_;
+  bool madeDir_ = false;
+  std::vector<QString> made_;
+};
+
+// Holds keys down on the X server through the XTest extension, so that
+// QGuiApplication::queryKeyboardModifiers (which asks the server) sees them.
+class HeldKeys {
+public:
+  HeldKeys()
+  {
+    x11_ = dlopen("libX11.so.6", RTLD_NOW);
+    xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+    if (x11_ == nullptr || xtst_ == nullptr)
+      return;
+    open_ = reinterpret_cast<OpenFn>(dlsym(x11_, "XOpenDisplay"));
+    close_ = reinterpret_cast<CloseFn>(dlsym(x11_, "XCloseDisplay"));
+    code_ = reinterpret_cast<CodeFn>(dlsym(x11_, "XKeysymToKeycode"));
+    sync_ = reinterpret_cast<SyncFn>(dlsym(x11_, "XSync"));
+    fake_ = reinterpret_cast<FakeFn>(dlsym(xtst_, "XTestFakeKeyEvent"));
+    if (open_ && close_ && code_ && sync_ && fake_)
+      display_ = open_(nullptr);
+  }
+  ~HeldKeys()
+  {
+    for (unsigned code : held_)
+      fake_(display_, code, 0, 0);
+    if (display_ != nullptr) {
+      sync_(display_, 0);
+      close_(display_);
+    }
+    if (xtst_ != nullptr)
+      dlclose(xtst_);
+    if (x11_ != nullptr)
+      dlclose(x11_);
+  }
+  bool usable() const { return display_ != nullptr; }
+  void press(unsigned long keysym)
+  {
+    const unsigned code = code_(display_, keysym);
+    fake_(display_, code, 1, 0);
+    sync_(display_, 0);
+    held_.push_back(code);
+  }
+
+private:
+  using OpenFn = void* (*)(const char*);
+  using CloseFn = int (*)(void*);
+  using CodeFn = unsigned char (*)(void*, unsigned long);
+  using SyncFn = int (*)(void*, int);
+  using FakeFn = int (*)(void*, unsigned, int, unsigned long);
+  void* x11_ = nullptr;
+  void* xtst_ = nullptr;
+  void* display_ = nullptr;
+  OpenFn open_ = nullptr;
+  CloseFn close_ = nullptr;
+  CodeFn code_ = nullptr;
+  SyncFn sync_ = nullptr;
+  FakeFn fake_ = nullptr;
+  std::vector<unsigned> held_;
+};
+
+class ShellDialogsE2E : public HelpTest {};
+
+// The engine's GUI language picks the guide; every code but "pl", "uk" and
+// "ru" (compared as written) asks for the English one. The URL handed to the
+// desktop is the local file's URL, blanks and all.
+TEST_F(ShellDialogsE2E, HelpForTheGuiLanguage)
+{
+  InstalledGuides guides;
+  MrvGuiCtx engine;
+  ASSERT_EQ(&engine, mrvGuiCtx);
+  const struct {
+    const char* code;
+    const char* guide;
+  } cases[] = {{"de", "EN"}, {"pl", "PL"}, {"uk", "UKR"}, {"ru", "RU"}, {"en", "EN"}, {"", "EN"}, {"PL", "EN"}};
+  guitest::ModalAnswerer answerer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    engine.settings->GuiLang = c.code;
+    recorder.urls.clear();
+    MVGuiUtils::displayMorvelanHelp();
+    ASSERT_EQ(1u, recorder.urls.size());
+    const QUrl want = QUrl::fromLocalFile(guides.file(c.guide));
+    EXPECT_EQ(want, recorder.urls[0]);
+    EXPECT_TRUE(recorder.urls[0].isLocalFile());
+    EXPECT_EQ(guides.file(c.guide), recorder.urls[0].toLocalFile());
+    EXPECT_FALSE(recorder.urls[0].toString().startsWith(QStringLiteral("file:////")));
+  }
+  EXPECT_TRUE(answerer.boxes.empty());
+}
+
+TEST_F(ShellDialogsE2E, MissingGuideShowsItsBox)
+{
+  guitest::StepShots shots;
+  QMessageBox* shown = nullptr;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    shown = qobject_cast<QMessageBox*>(w);
+    shots.shoot(w, QStringLiteral("not-found"));
+    if (shown != nullptr)
+      shown->accept();
+  });
+  const QString missing = QString::fromStdString(home.file("no/guide.pdf"));
+  EXPECT_TRUE(MVHelp::showHelp(missing + QStringLiteral(";;") + missing, ml::PL));
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QStringLiteral("MORVELAN Signature"), answerer.boxes[0].title);
+  EXPECT_EQ(QString::fromUtf8(kNotFound), answerer.boxes[0].text);
+  EXPECT_TRUE(recorder.urls.empty());
+}
+
+// With Shift and Ctrl held the places searched come first (the given list,
+// one a line), and the guide is opened after.
+TEST_F(ShellDialogsE2E, ShiftCtrlShowsTheSearchedPlacesFirst)
+{
+  HeldKeys keys;
+  SUITE_NEED(keys.usable(), "libXtst.so.6 and an X display", "libxtst6");
+  const QString first = QString::fromStdString(home.file("nowhere.pdf"));
+  const QString found = guide("guide PL.pdf");
+  keys.press(0xffe1);  // Shift_L
+  keys.press(0xffe3);  // Control_L
+  ASSERT_TRUE(guitest::spinUntil([] {
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
+  }, 5000));
+  guitest::StepShots shots;
+  std::vector<QUrl> seenWhenBoxShown;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    seenWhenBoxShown = recorder.urls;
+    shots.shoot(w, QStringLiteral("places"));
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+      box->accept();
+  });
+  EXPECT_FALSE(MVHelp::showHelp(first + QStringLiteral(";") + found, ml::PL));
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QStringLiteral("MORVELAN Signature"), answerer.boxes[0].title);
+  EXPECT_EQ(QStringLiteral("Lista wyszukiwanych lokalizacji z plikiem pomocy:\n\n") + first + '\n' + found,
+            answerer.boxes[0].text);
+  EXPECT_TRUE(seenWhenBoxShown.empty()) << "the guide was opened before the places were shown";
+  ASSERT_EQ(1u, recorder.urls.size());
+  EXPECT_EQ(QUrl::fromLocalFile(found), recorder.urls[0]);
+}
+
+// ---------------------------------------------------------------- the search
+
+class HelpSearch : public HelpTest {};
+
+TEST_F(HelpSearch, FirstExistingCandidateWins)
+{
+  const QString a = guide("a/guide.pdf");
+  const QString b = guide("b/guide.pdf");
+  const QString none = QString::fromStdString(home.file("none.pdf"));
+  const QString folder = QString::fromStdString(home.file("a"));
+  struct Case {
+    const char* what;
+    QString paths;
+    QString found;
+  } cases[] = {
+      {"first of two", a + ';' + b, a},
+      {"missing ones skipped", none + ';' + b + ';' + a, b},
+      {"empty parts skipped", QStringLiteral(";;") + b + QStringLiteral(";;"), b},
+      {"a folder is no guide", folder + ';' + b, b},
+      {"only separators", QStringLiteral(";;"), QString()},
+      {"none exists", none, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.found, MVHelp::findHelpFile(c.paths, ml::EN));
+  }
+}
+
+// A relative candidate is taken next to the program, not in the working
+// folder, and ".." stays in the path found.
+TEST_F(HelpSearch, RelativeCandidatesNextToTheProgram)
+{
+  const QString appDir = QCoreApplication::applicationDirPath();
+  const QString file = guide("rel/guide.pdf");
+  const QString relative = QDir(appDir).relativeFilePath(file);
+  ASSERT_TRUE(QDir::isRelativePath(relative));
+  ASSERT_TRUE(relative.startsWith(QStringLiteral(".."))) << relative.toStdString();
+  EXPECT_EQ(appDir + '/' + relative, MVHelp::findHelpFile(relative, ml::EN));
+
+  // A file only the working folder holds is not found.
+  guide("cwd/only-here.pdf");
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(home.file("cwd"))));
+  EXPECT_EQ(QString(), MVHelp::findHelpFile(QStringLiteral("only-here.pdf"), ml::EN));
+  QDir::setCurrent(saved);
+}
+
+}  // namespace
+
+#include "help_test.moc"
