@@ -121,4 +121,4 @@ const std::map<SgnTypeGui, QString> signatureTypeMap = {
 
 QDir userLastPath = QDir::home();
 
-const QString empty;
+const std::string empty;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <string>
 
 #include "libsmartcard/sc_buffer.h"  // EC_KEY_LEN, the IAS-ECC key sizes
 #include "settings/Languages.h"       // Languages::languages
@@ -59,4 +60,4 @@ extern QDir userLastPath;
 inline constexpr const char DALVON_ISSUER_DN[] = "Dalvon";
 
 // The text the remote-signing configuration answers for a value it lacks.
-extern const QString empty;
+extern const std::string empty;

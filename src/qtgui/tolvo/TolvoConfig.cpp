@@ -5,17 +5,10 @@
 #include <exception>
 #include <memory>
 
+#include "mainwindow/GuiConstants.h"
 #include "src/pkcs11/pkcs11impl/cloud/cloudconfig.h"
 
 namespace {
-
-// The one empty text every missing value refers to (the GUI's `empty` is a
-// QString; the model answers in the module's std::string).
-const std::string& emptyValue()
-{
-  static const std::string none;
-  return none;
-}
 
 // A table's key, only when it holds a string.
 std::string stringAt(const cpptoml::table& root, const char* table, const char* key)
@@ -88,29 +81,29 @@ const TolvoConfig::ServiceSection* TolvoConfig::section(ConfigType type) const
 const std::string& TolvoConfig::getUrl(ConfigType type) const
 {
   const ServiceSection* s = section(type);
-  return s != nullptr ? s->url : emptyValue();
+  return s != nullptr ? s->url : empty;
 }
 
 const std::string& TolvoConfig::getCaCrt(ConfigType type) const
 {
   const ServiceSection* s = section(type);
-  return s != nullptr ? s->caCrt : emptyValue();
+  return s != nullptr ? s->caCrt : empty;
 }
 
 const std::string& TolvoConfig::getTlsCert(ConfigType type) const
 {
   const ServiceSection* s = section(type);
-  return s != nullptr ? s->tlsCert : emptyValue();
+  return s != nullptr ? s->tlsCert : empty;
 }
 
 const std::string& TolvoConfig::getTlsSub(ConfigType type) const
 {
   const ServiceSection* s = section(type);
-  return s != nullptr ? s->tlsSub : emptyValue();
+  return s != nullptr ? s->tlsSub : empty;
 }
 
 const std::string& TolvoConfig::getTlsSub2(ConfigType type) const
 {
   const ServiceSection* s = section(type);
-  return s != nullptr ? s->tlsSub2 : emptyValue();
+  return s != nullptr ? s->tlsSub2 : empty;
 }

@@ -18,14 +18,6 @@
 #include "actions/shell_dialogs_fixture.h"
 #include "mainwindow/MVGuiUtils.h"
 
-// The guide's opener is the shell helpers' (MVGuiUtils); where this program
-// is linked without it, this stand-in records the call. The helpers' own
-// definition takes its place when it is linked.
-namespace {
-int helpCalls = 0;
-}
-__attribute__((weak)) void MVGuiUtils::displayMorvelanHelp() { ++helpCalls; }
-
 namespace {
 
 using T = MVToolBar::ToolButtonType;
@@ -200,13 +192,13 @@ TEST_F(ShellDialogsE2E, ToolBarListsFireTheirSignalsOnClick)
       EXPECT_GT(left, lastLeft);  // in list order
       lastLeft = left;
 
-      const int helpBefore = helpCalls + help.urls + static_cast<int>(boxes.boxes.size());
+      const int helpBefore = help.urls + static_cast<int>(boxes.boxes.size());
       QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, tool->rect().center());
       QApplication::processEvents();
       if (std::string(row->signal) == "help") {
         EXPECT_TRUE(log.take().empty());
         EXPECT_TRUE(guitest::spinUntil(
-            [&] { return helpCalls + help.urls + static_cast<int>(boxes.boxes.size()) > helpBefore; }, 5000));
+            [&] { return help.urls + static_cast<int>(boxes.boxes.size()) > helpBefore; }, 5000));
       } else {
         const std::map<std::string, int> want = {{row->signal, 1}};
         EXPECT_EQ(want, log.take());
