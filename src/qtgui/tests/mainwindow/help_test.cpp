@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/shell_dialogs_fixture.h"
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
@@ -35,27 +36,27 @@ namespace {
 
 const char kNotFound[] = "Plik z pomocą nie został odnaleziony.";
 
+// Records the URLs handed to the desktop for local files while it lives.
+struct HelpUrls {
+  HelpUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl"); }
+  ~HelpUrls() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  HelpUrls(const HelpUrls&) = delete;
+  HelpUrls& operator=(const HelpUrls&) = delete;
+  UrlRecorder recorder;
+};
+
+// A file of a scratch folder, made.
+QString makeGuide(const suitetest::ScratchDir& dir, const std::string& name)
+{
+  const std::string path = dir.file(name);
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+  suitetest::writeFile(path, std::string("%PDF-1.4\n"));
+  return QString::fromStdString(path);
+}
+
 class HelpTest : public guitest::GuiTest {
 protected:
-  void SetUp() override
-  {
-    guitest::GuiTest::SetUp();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
-  }
-  void TearDown() override
-  {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    guitest::GuiTest::TearDown();
-  }
-  // A file of the test's scratch folder, made.
-  QString guide(const std::string& name)
-  {
-    const std::string path = home.file(name);
-    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-    suitetest::writeFile(path, std::string("%PDF-1.4\n"));
-    return QString::fromStdString(path);
-  }
-  UrlRecorder recorder;
+  QString guide(const std::string& name) { return makeGuide(home, name); }
 };
 
 // The guides where the program looks for them, "../doc" beside the program's
@@ -152,13 +153,12 @@ private:
   std::vector<unsigned> held_;
 };
 
-class ShellDialogsE2E : public HelpTest {};
-
 // The engine's GUI language picks the guide; every code but "pl", "uk" and
 // "ru" (compared as written) asks for the English one. The URL handed to the
 // desktop is the local file's URL, blanks and all.
 TEST_F(ShellDialogsE2E, HelpForTheGuiLanguage)
 {
+  HelpUrls help;
   InstalledGuides guides;
   MrvGuiCtx engine;
   ASSERT_EQ(&engine, mrvGuiCtx);
@@ -170,20 +170,21 @@ TEST_F(ShellDialogsE2E, HelpForTheGuiLanguage)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     engine.settings->GuiLang = c.code;
-    recorder.urls.clear();
+    help.recorder.urls.clear();
     MVGuiUtils::displayMorvelanHelp();
-    ASSERT_EQ(1u, recorder.urls.size());
+    ASSERT_EQ(1u, help.recorder.urls.size());
     const QUrl want = QUrl::fromLocalFile(guides.file(c.guide));
-    EXPECT_EQ(want, recorder.urls[0]);
-    EXPECT_TRUE(recorder.urls[0].isLocalFile());
-    EXPECT_EQ(guides.file(c.guide), recorder.urls[0].toLocalFile());
-    EXPECT_FALSE(recorder.urls[0].toString().startsWith(QStringLiteral("file:////")));
+    EXPECT_EQ(want, help.recorder.urls[0]);
+    EXPECT_TRUE(help.recorder.urls[0].isLocalFile());
+    EXPECT_EQ(guides.file(c.guide), help.recorder.urls[0].toLocalFile());
+    EXPECT_FALSE(help.recorder.urls[0].toString().startsWith(QStringLiteral("file:////")));
   }
   EXPECT_TRUE(answerer.boxes.empty());
 }
 
 TEST_F(ShellDialogsE2E, MissingGuideShowsItsBox)
 {
+  HelpUrls help;
   guitest::StepShots shots;
   QMessageBox* shown = nullptr;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
@@ -197,17 +198,18 @@ TEST_F(ShellDialogsE2E, MissingGuideShowsItsBox)
   ASSERT_EQ(1u, answerer.boxes.size());
   EXPECT_EQ(QStringLiteral("MORVELAN Signature"), answerer.boxes[0].title);
   EXPECT_EQ(QString::fromUtf8(kNotFound), answerer.boxes[0].text);
-  EXPECT_TRUE(recorder.urls.empty());
+  EXPECT_TRUE(help.recorder.urls.empty());
 }
 
 // With Shift and Ctrl held the places searched come first (the given list,
 // one a line), and the guide is opened after.
 TEST_F(ShellDialogsE2E, ShiftCtrlShowsTheSearchedPlacesFirst)
 {
+  HelpUrls help;
   HeldKeys keys;
   SUITE_NEED(keys.usable(), "libXtst.so.6 and an X display", "libxtst6");
   const QString first = QString::fromStdString(home.file("nowhere.pdf"));
-  const QString found = guide("guide PL.pdf");
+  const QString found = makeGuide(home, "guide PL.pdf");
   keys.press(0xffe1);  // Shift_L
   keys.press(0xffe3);  // Control_L
   ASSERT_TRUE(guitest::spinUntil([] {
@@ -217,7 +219,7 @@ TEST_F(ShellDialogsE2E, ShiftCtrlShowsTheSearchedPlacesFirst)
   guitest::StepShots shots;
   std::vector<QUrl> seenWhenBoxShown;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
-    seenWhenBoxShown = recorder.urls;
+    seenWhenBoxShown = help.recorder.urls;
     shots.shoot(w, QStringLiteral("places"));
     if (auto* box = qobject_cast<QMessageBox*>(w))
       box->accept();
@@ -228,8 +230,8 @@ TEST_F(ShellDialogsE2E, ShiftCtrlShowsTheSearchedPlacesFirst)
   EXPECT_EQ(QStringLiteral("Lista wyszukiwanych lokalizacji z plikiem pomocy:\n\n") + first + '\n' + found,
             answerer.boxes[0].text);
   EXPECT_TRUE(seenWhenBoxShown.empty()) << "the guide was opened before the places were shown";
-  ASSERT_EQ(1u, recorder.urls.size());
-  EXPECT_EQ(QUrl::fromLocalFile(found), recorder.urls[0]);
+  ASSERT_EQ(1u, help.recorder.urls.size());
+  EXPECT_EQ(QUrl::fromLocalFile(found), help.recorder.urls[0]);
 }
 
 // ---------------------------------------------------------------- the search
