@@ -207,9 +207,82 @@ Valid from %3 to %4</translation>
     </message>
 </context>
 <context>
+    <name>MVToolBar</name>
+    <message>
+        <location filename="../actions/MVToolBar.cpp" line="+24"/>
+        <source>Dodaj plik</source>
+        <translation>Add file</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj katalog</source>
+        <translation>Add folder</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń zaznaczony plik z listy</source>
+        <translation>Remove the selected file from the list</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń wszystkie pliki z listy</source>
+        <translation>Remove all files from the list</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj załącznik</source>
+        <translation>Add attachment</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż pomoc</source>
+        <translation>Show help</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj dokument</source>
+        <translation>View the document</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj podpis</source>
+        <translation>View the signature</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Show certificate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Konwertuj podpisy do postaci long</source>
+        <translation>Convert the signatures to the LONG form</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport</source>
+        <translation>Show report</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport zbiorczy</source>
+        <translation>Show summary report</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Otwórz katalog zawierający plik</source>
+        <translation>Open the folder containing the file</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Utwórz raport PDF</source>
+        <translation>Create PDF report</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="+299"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Error while copying the profile</translation>
     </message>
@@ -270,12 +343,21 @@ Unsupported database type.</translation>
         <translation> error code : </translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="-417"/>
+        <location line="+429"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+31"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-423"/>
+        <source>Błąd konfiguracji.
+(</source>
+        <translation>Configuration error.
+(</translation>
+    </message>
+    <message>
+        <location line="+424"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>tolvo signatures are not supported by the current PKCS#11 library. To use tolvo signatures, download the latest version of the KARVEN software from </translation>
     </message>
@@ -285,7 +367,22 @@ Unsupported database type.</translation>
         <translation>Error setting the option: </translation>
     </message>
     <message>
-        <location line="+164"/>
+        <location line="+146"/>
+        <source>Certyfikat straci ważność za </source>
+        <translation>The certificate expires in </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> dzień.</source>
+        <translation> day.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> dni.</source>
+        <translation> days.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
         <location line="+442"/>
         <location line="+330"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
@@ -453,7 +550,7 @@ Brak praw do zapisu</source>
 No write permission</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="+316"/>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="+314"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Electronic seal created by</translation>
     </message>
@@ -463,7 +560,7 @@ No write permission</translation>
         <translation>Electronically signed by</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+170"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+137"/>
         <source>Nieznany błąd</source>
         <translation>Unknown error</translation>
     </message>
@@ -514,6 +611,79 @@ No write permission</translation>
     </message>
 </context>
 <context>
+    <name>OverwriteExtQuestionDialog</name>
+    <message>
+        <location filename="../actions/OverwriteExtQuestionDialog.ui" line="+99"/>
+        <source>Uwaga</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Plik</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <location line="+6"/>
+        <source>Zastąp</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+15"/>
+        <source>Kontynuuj nadpisując ten plik</source>
+        <translation>Continue and overwrite this file</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Zastąp wszystkie</source>
+        <translation>Replace all</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+15"/>
+        <source>Kontunuuj nadpisując wszystkie pliki</source>
+        <translation>Continue and overwrite all files</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Nie zastępuj</source>
+        <translation>Do not replace</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Pomiń ten dokument</source>
+        <translation>Skip this document</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Zmień nazwę</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Wprowadź nową nazwę dokumentu</source>
+        <translation>Enter a new name for the document</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Przerwij</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Pomiń wszystkie dokumenty</source>
+        <translation>Skip all documents</translation>
+    </message>
+</context>
+<context>
     <name>PinDialog</name>
     <message>
         <location filename="../cards/PinDialog.cpp" line="+16"/>
@@ -549,7 +719,7 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+80"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+78"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>PKCS#11 library initialisation error.
@@ -722,11 +892,13 @@ Error code: %1</translation>
     </message>
     <message>
         <location line="+53"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
         <source>Brak podpisów</source>
         <translation>No signatures</translation>
     </message>
     <message>
         <location line="+8"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
         <source>Podpis</source>
         <translation>Signature</translation>
     </message>
@@ -761,6 +933,7 @@ Error code: %1</translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+273"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Number of signatures: </translation>
     </message>
@@ -771,31 +944,37 @@ Error code: %1</translation>
     </message>
     <message>
         <location line="+12"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Seal kind: qualified</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
         <source>Rodzaj podpisu: kwalifikowany</source>
         <translation>Signature kind: qualified</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
         <source>Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem</source>
         <translation>Seal kind: advanced, verified with a qualified certificate</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+1"/>
         <source>Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem</source>
         <translation>Signature kind: advanced, verified with a qualified certificate</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
         <source>Rodzaj pieczęci: niekwalifikowana</source>
         <translation>Seal kind: non-qualified</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
         <source>Rodzaj podpisu: niekwalifikowany</source>
         <translation>Signature kind: non-qualified</translation>
     </message>
@@ -845,7 +1024,37 @@ Error code: %1</translation>
         <translation>Archive time stamp. Cannot read the time-stamp status.</translation>
     </message>
     <message>
-        <location line="+183"/>
+        <location line="+54"/>
+        <source>Wystawiony przez:</source>
+        <translation>Issued by:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie można uzyskać informacji o wystawcy znacznika. Brak identyfikatora wyróżniającego.</source>
+        <translation>Cannot get information about the time-stamp issuer. The distinguished name is missing.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie został uwzględniony przy weryfikacji podpisu</source>
+        <translation>Not taken into account when verifying the signature</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source> nieweryfikowalny</source>
+        <translation> unverifiable</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> niepoprawny</source>
+        <translation> invalid</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> nie w pełni zweryfikowany</source>
+        <translation> not fully verified</translation>
+    </message>
+    <message>
+        <location line="+110"/>
         <source>Kontrasygnaty zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane ani zweryfikowane (pominięto: %2).</source>
         <translation>Countersignatures nested deeper than %1 levels were neither shown nor verified (skipped: %2).</translation>
     </message>
@@ -875,7 +1084,37 @@ Error code: %1</translation>
         <translation>Signed by:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="+202"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+47"/>
+        <source>XAdES</source>
+        <translation>XAdES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAdES CMS</source>
+        <translation>CAdES CMS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAdES S/MIME</source>
+        <translation>CAdES S/MIME</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PAdES</source>
+        <translation>PAdES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ASiC</source>
+        <translation>ASiC</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PAdES Graficzny</source>
+        <translation>Graphical PAdES</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>podpis otaczający</source>
         <translation>enveloping signature</translation>
     </message>
@@ -888,6 +1127,21 @@ Error code: %1</translation>
         <location line="+1"/>
         <source>podpis otoczony</source>
         <translation>enveloped signature</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>otaczający</source>
+        <translation>enveloping</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>odłączony</source>
+        <translation>detached</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>otoczony</source>
+        <translation>enveloped</translation>
     </message>
     <message>
         <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
@@ -2464,6 +2718,213 @@ Error code: %1</translation>
         <source>Błędny format pliku PDF !!!</source>
         <translation>Invalid PDF file format !!!</translation>
     </message>
+    <message>
+        <location filename="../actions/MVToolBar.cpp" line="-28"/>
+        <source>Dodaj plik</source>
+        <translation>Add file</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj katalog</source>
+        <translation>Add folder</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń plik z listy</source>
+        <translation>Remove file from list</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wyczyść listę</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj załącznik</source>
+        <translation>Add attachment</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż pomoc</source>
+        <translation>Show help</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj dokument</source>
+        <translation>View document</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Signature attributes</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Show certificate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rozszerz podpis</source>
+        <translation>Extend signature</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport</source>
+        <translation>Show report</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport zbiorczy</source>
+        <translation>Summary report</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Otwórz katalog</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Utwórz raport PDF</source>
+        <translation>Create PDF report</translation>
+    </message>
+    <message>
+        <location filename="../actions/OverwriteExtQuestionDialog.cpp" line="+12"/>
+        <source>Plik o nazwie: </source>
+        <translation>A file named: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> już istnieje.
+</source>
+        <translation> already exists.
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czy chcesz go zastapić nowym plikiem?</source>
+        <translation>Do you want to replace it with the new file?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Położenie pliku : </source>
+        <translation>File location : </translation>
+    </message>
+    <message>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+169"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Error while initialising the PKCS#11 libraries!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>Failed to search the available certificates!</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
+        <translation>The user has no valid signing certificate!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+233"/>
+        <source>Podpis </source>
+        <translation>Signature </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak certyfikatu wysyłającego</source>
+        <translation>No sender certificate</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Funkcja skrótu podpisu: </source>
+        <translation>Signature hash function: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Funkcja skrótu dokumentu: </source>
+        <translation>Document hash function: </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Podpisany przez: </source>
+        <translation>Signed by: </translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Ważność podpisu zweryfikowana na dzień </source>
+        <translation>Signature validity verified as of </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ważność podpisu zweryfikowana na dzień podany w znaczniku czasu.</source>
+        <translation>Signature validity verified as of the date given in the time stamp.</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>Status weryfikacji podpisu: </source>
+        <translation>Signature verification status: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrasygnata</source>
+        <translation>Countersignature</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
+        <translation>The verification result has evidential value provided the countersignature was created before </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed </source>
+        <translation>The verification result has evidential value provided the signature was created before </translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Niepoprawna wartość podpisu pod dokumentem.</source>
+        <translation>Invalid signature value on the document.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niezgodne skróty z podpisu i dokumentu.</source>
+        <translation>The digests of the signature and the document do not match.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd weryfikacji ścieżki certyfikatów.</source>
+        <translation>Certificate path verification error.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niepoprawna struktura podpisu.</source>
+        <translation>Invalid signature structure.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikat użytkownika jest przeterminowany. Do pełnej weryfikacji brakuje listy CRL</source>
+        <translation>The user certificate has expired. Full verification needs a CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> wystawionej przed upływem terminu ważności certyfikatu.</source>
+        <translation> issued before the certificate expired.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MVHelp.cpp" line="+46"/>
+        <source>Lista wyszukiwanych lokalizacji z plikiem pomocy:</source>
+        <translation>Locations searched for the help file:</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Plik z pomocą nie został odnaleziony.</source>
+        <translation>The help file was not found.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się uruchomić pliku z pomocą</source>
+        <translation>Failed to open the help file</translation>
+    </message>
 </context>
 <context>
     <name>SelectProfileDialog</name>
@@ -2481,7 +2942,7 @@ Error code: %1</translation>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+109"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-108"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>User certificate selection</translation>
     </message>

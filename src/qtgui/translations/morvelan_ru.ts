@@ -4,129 +4,129 @@
 <context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="48"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
         <source>Błąd odczytu rozszerzenia QcType</source>
         <translation>Ошибка чтения расширения QcType</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="54"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="200"/>
+        <location line="+6"/>
+        <location line="+146"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="56"/>
+        <location line="-144"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Электронная печать</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="58"/>
+        <location line="+2"/>
         <source>Uwierzytelnianie witryn</source>
         <translation>Аутентификация веб-сайтов</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="78"/>
+        <location line="+20"/>
         <source>Lokalizacja polityki kwalifikowanych usług zaufania. Język: %1, URL: %2
 </source>
         <translation>Расположение политики квалифицированных доверенных услуг. Язык: %1, URL: %2
 </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="97"/>
+        <location line="+19"/>
         <source>Waluta nieznana</source>
         <translation>Неизвестная валюта</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="101"/>
+        <location line="+4"/>
         <source>Nieznana waluta (kod waluty: %1)</source>
         <translation>Неизвестная валюта (код валюты: %1)</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="108"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="134"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="161"/>
+        <location line="+7"/>
+        <location line="+26"/>
+        <location line="+27"/>
         <source>brak informacji!</source>
         <translation>нет информации!</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="111"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="138"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="165"/>
+        <location line="-50"/>
+        <location line="+27"/>
+        <location line="+27"/>
         <source>błąd odczytu wartości!</source>
         <translation>ошибка чтения значения!</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="132"/>
+        <location line="-33"/>
         <source>Wskazanie w czyim imieniu działa podmiot składając podpis: </source>
         <translation>Указание, от чьего имени действует субъект, ставящий подпись: </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="141"/>
+        <location line="+9"/>
         <source>Podmiot składając podpis działa w imieniu własnym</source>
         <translation>Субъект, ставящий подпись, действует от собственного имени</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="143"/>
+        <location line="+2"/>
         <source>Podmiot składając podpis działa jako przedstawiciel innej osoby fizycznej, osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
         <translation>Субъект, ставящий подпись, действует как представитель другого физического лица, юридического лица или организационной единицы, не являющейся юридическим лицом</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="147"/>
+        <location line="+4"/>
         <source>Podmiot składając podpis działa w charakterze członka organu albo organu osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
         <translation>Субъект, ставящий подпись, действует в качестве члена органа или органа юридического лица либо организационной единицы, не являющейся юридическим лицом</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="151"/>
+        <location line="+4"/>
         <source>Podmiot składając podpis działa jako organ władzy publicznej</source>
         <translation>Субъект, ставящий подпись, действует как орган государственной власти</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="153"/>
+        <location line="+2"/>
         <source>Nierozpoznane wskazanie w czyim imieniu działa podmiot składając podpis</source>
         <translation>Нераспознанное указание, от чьего имени действует субъект, ставящий подпись</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="159"/>
+        <location line="+6"/>
         <source>Okres przechowywania: </source>
         <translation>Срок хранения: </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="176"/>
+        <location line="+17"/>
         <source>Certyfikat wystawiony dla osoby fizycznej</source>
         <translation>Сертификат выдан физическому лицу</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="179"/>
+        <location line="+3"/>
         <source>Nierozpoznany typ informacji semantycznych: %1</source>
         <translation>Нераспознанный тип семантической информации: %1</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="194"/>
+        <location line="+15"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>Сертификат является квалифицированным сертификатом</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="198"/>
+        <location line="+4"/>
         <source>Klucz publiczny znajduje się na QSCD</source>
         <translation>Открытый ключ находится на QSCD</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="202"/>
+        <location line="+4"/>
         <source>Identyfikator semantyki: Natural</source>
         <translation>Идентификатор семантики: Natural</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="204"/>
+        <location line="+2"/>
         <source>Identyfikator semantyki: Legal</source>
         <translation>Идентификатор семантики: Legal</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="208"/>
+        <location line="+4"/>
         <source>Kwota limitu transakcji, którą można potwierdzić za pomocą certyfikatu: </source>
         <translation>Лимит суммы транзакции, которую можно подтвердить с помощью сертификата: </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="227"/>
+        <location line="+19"/>
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
         <translation>Декларации издателя квалифицированного сертификата (QcStatements):</translation>
     </message>
@@ -134,7 +134,7 @@
 <context>
     <name>CertificateListWidget</name>
     <message>
-        <location filename="../viewers/CertificateListWidget.cpp" line="29"/>
+        <location filename="../viewers/CertificateListWidget.cpp" line="+29"/>
         <source>Wystawiony dla: %1
 Wystawiony przez: %2
 Ważny od %3 do %4</source>
@@ -146,402 +146,572 @@ Ważny od %3 do %4</source>
 <context>
     <name>CertificateTreeWidget</name>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="53"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+53"/>
         <source>&lt;nieznany algorytm klucza&gt;</source>
         <translation>&lt;неизвестный алгоритм ключа&gt;</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="57"/>
+        <location line="+4"/>
         <source>bit</source>
         <translation>бит</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="58"/>
+        <location line="+1"/>
         <source>bity</source>
         <translation>бита</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="59"/>
+        <location line="+1"/>
         <source>bitów</source>
         <translation>бит</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="90"/>
+        <location line="+31"/>
         <source>Wystawca:</source>
         <translation>Издатель:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="92"/>
+        <location line="+2"/>
         <source>Podmiot:</source>
         <translation>Субъект:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="94"/>
+        <location line="+2"/>
         <source>Ważność:</source>
         <translation>Срок действия:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="95"/>
+        <location line="+1"/>
         <source>ważny od : </source>
         <translation>действителен с : </translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="96"/>
+        <location line="+1"/>
         <source>ważny do : </source>
         <translation>действителен по : </translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="97"/>
+        <location line="+1"/>
         <source>Klucz publiczny:</source>
         <translation>Открытый ключ:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="99"/>
+        <location line="+2"/>
         <source>Wersja certyfikatu:</source>
         <translation>Версия сертификата:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="102"/>
+        <location line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Серийный номер:</translation>
     </message>
 </context>
 <context>
+    <name>MVToolBar</name>
+    <message>
+        <location filename="../actions/MVToolBar.cpp" line="+24"/>
+        <source>Dodaj plik</source>
+        <translation>Добавить файл</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj katalog</source>
+        <translation>Добавить папку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń zaznaczony plik z listy</source>
+        <translation>Удалить выбранный файл из списка</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń wszystkie pliki z listy</source>
+        <translation>Удалить все файлы из списка</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj załącznik</source>
+        <translation>Добавить вложение</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż pomoc</source>
+        <translation>Показать справку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj dokument</source>
+        <translation>Просмотреть документ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj podpis</source>
+        <translation>Просмотреть подпись</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Показать сертификат</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Konwertuj podpisy do postaci long</source>
+        <translation>Преобразовать подписи в форму LONG</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport</source>
+        <translation>Показать отчёт</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport zbiorczy</source>
+        <translation>Показать сводный отчёт</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Otwórz katalog zawierający plik</source>
+        <translation>Открыть папку, содержащую файл</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Utwórz raport PDF</source>
+        <translation>Создать отчёт PDF</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="299"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Ошибка при копировании профиля</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="302"/>
+        <location line="+3"/>
         <source>Błąd podczas odczytu profilu</source>
         <translation>Ошибка при чтении профиля</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="316"/>
+        <location line="+14"/>
         <source>Błąd konfiguracji.
 Nie ma utworzonych żadnych profili. </source>
         <translation>Ошибка конфигурации.
 Не создано ни одного профиля. </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="324"/>
+        <location line="+8"/>
         <source>Konfiguracja pakietu nie zawiera żadnego profilu.</source>
         <translation>Конфигурация пакета не содержит ни одного профиля.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="343"/>
+        <location line="+19"/>
         <source>Błąd konfiguracji.
 (Błąd odczytu profilu : </source>
         <translation>Ошибка конфигурации.
 (Ошибка чтения профиля : </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="376"/>
+        <location line="+33"/>
         <source>Błąd odczytu profilu </source>
         <translation>Ошибка чтения профиля </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="408"/>
+        <location line="+32"/>
         <source>Błąd konfiguracji.
 Nieobsługiwany typ bazy danych.</source>
         <translation>Ошибка конфигурации.
 Неподдерживаемый тип базы данных.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="460"/>
+        <location line="+52"/>
         <source>Błąd usuwania serwera DAT_DALVON: </source>
         <translation>Ошибка удаления сервера DAT_DALVON: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="465"/>
+        <location line="+5"/>
         <source>Błąd dodawania serwera DAT_DALVON: </source>
         <translation>Ошибка добавления сервера DAT_DALVON: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="470"/>
+        <location line="+5"/>
         <source>Błąd zapisu profilu: </source>
         <translation>Ошибка записи профиля: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="492"/>
+        <location line="+22"/>
         <source> kod błędu : </source>
         <translation> код ошибки : </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="504"/>
+        <location line="-417"/>
+        <location line="+429"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+31"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="505"/>
+        <location line="-423"/>
+        <source>Błąd konfiguracji.
+(</source>
+        <translation>Ошибка конфигурации.
+(</translation>
+    </message>
+    <message>
+        <location line="+424"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Подписи tolvo не поддерживаются текущей библиотекой PKCS#11. Чтобы воспользоваться подписями tolvo, загрузите последнюю версию программного обеспечения KARVEN со страницы </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="567"/>
+        <location line="+62"/>
         <source>Błąd ustawienia opcji: </source>
         <translation>Ошибка установки параметра: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="731"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1173"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1503"/>
+        <location line="+146"/>
+        <source>Certyfikat straci ważność za </source>
+        <translation>Срок действия сертификата истечёт через </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> dzień.</source>
+        <translation> день.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> dni.</source>
+        <translation> дн.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location line="+442"/>
+        <location line="+330"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Ошибка инициализации библиотеки PKCS#11.
 Код ошибки: %1</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="853"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1063"/>
+        <location line="-650"/>
+        <location line="+210"/>
         <source>Błąd serwera: </source>
         <translation>Ошибка сервера: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="856"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1071"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1118"/>
+        <location line="-207"/>
+        <location line="+215"/>
+        <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Ошибка службы подписания tolvo.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="955"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="962"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1510"/>
+        <location line="-163"/>
+        <location line="+7"/>
+        <location line="+548"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1029"/>
+        <location line="-481"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустите приложение tolvo на своём телефоне и подтвердите операцию.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1031"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1331"/>
+        <location line="+2"/>
+        <location line="+300"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Начало подписания.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1082"/>
+        <location line="-249"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>Введён неверный пароль</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1084"/>
+        <location line="+2"/>
         <source>Wprowadzono nieprawidłowy aktywny PIN podpisu z aplikacji mobilnej</source>
         <translation>Введён неверный активный PIN подписи из мобильного приложения</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1086"/>
+        <location line="+2"/>
         <source>Wprowadzono nieprawidłowe hasło do pieczęci</source>
         <translation>Введён неверный пароль к печати</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1088"/>
+        <location line="+2"/>
         <source>Wprowadzono nieprawidłowy PIN</source>
         <translation>Введён неверный PIN</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1099"/>
+        <location line="+11"/>
         <source>Karta zablokowana !!!</source>
         <translation>Карта заблокирована !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1102"/>
+        <location line="+3"/>
         <source>Nieprawidłowe hasło do pliku z punktami zaufania</source>
         <translation>Неверный пароль к файлу с точками доверия</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1105"/>
+        <location line="+3"/>
         <source>Nieprawidłowe hasło do klucza do podpisywania</source>
         <translation>Неверный пароль к ключу для подписания</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1111"/>
+        <location line="+6"/>
         <source>Brak uprawnień do klucza</source>
         <translation>Нет прав доступа к ключу</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1118"/>
+        <location line="+7"/>
         <source>Błąd połączenia z usługą podpisującą tolvo.</source>
         <translation>Ошибка соединения со службой подписания tolvo.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1199"/>
+        <location line="+81"/>
         <source>Błędny Pin!</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1398"/>
+        <location line="+199"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
 Невозможно продолжить операцию подписания.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1414"/>
+        <location line="+16"/>
         <source>Nie można wczytać certyfikatu użytkownika.</source>
         <translation>Невозможно загрузить сертификат пользователя.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1424"/>
+        <location line="+10"/>
         <source>Nie można zweryfikować certyfikatu użytkownika.</source>
         <translation>Невозможно проверить сертификат пользователя.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1435"/>
+        <location line="+11"/>
         <source>Nie można pobrać ścieżki weryfikacji dla certyfikatu użytkownika.</source>
         <translation>Невозможно получить путь проверки для сертификата пользователя.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1446"/>
+        <location line="+11"/>
         <source>Nie można pobrać certyfikatu użytkownika ze ścieżki weryfikacji.</source>
         <translation>Невозможно получить сертификат пользователя из пути проверки.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1462"/>
+        <location line="+16"/>
         <source>Certyfikat użytkownika został unieważniony.</source>
         <translation>Сертификат пользователя отозван.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1464"/>
+        <location line="+2"/>
         <source>Certyfikatu użytkownika jest poza okresem ważności.</source>
         <translation>Сертификат пользователя вне срока действия.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1480"/>
+        <location line="+16"/>
         <source>Błąd mrvSetVerifyTime </source>
         <translation>Ошибка mrvSetVerifyTime </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1511"/>
+        <location line="+31"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Невозможно получить информацию о токене.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1512"/>
+        <location line="+1"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Считыватель не найден.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1534"/>
+        <location line="+22"/>
         <source>Nie można ustawić proxy.</source>
         <translation>Невозможно установить прокси.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1775"/>
+        <location line="+241"/>
         <source>Błąd konfiguracji.
 Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>Ошибка конфигурации.
 Невозможно создать базу для пользователя. Код ошибки : </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1806"/>
+        <location line="+31"/>
         <source>Nie można utworzyć pliku logu:
 </source>
         <translation>Невозможно создать файл журнала:
 </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1809"/>
+        <location line="+3"/>
         <source>
 Brak praw do zapisu</source>
         <translation>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="316"/>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="+314"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Электронную печать поставил</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="316"/>
+        <location line="+0"/>
         <source>Podpisany elektronicznie przez</source>
         <translation>Электронно подписал</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="170"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+137"/>
         <source>Nieznany błąd</source>
         <translation>Неизвестная ошибка</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="182"/>
+        <location line="+12"/>
         <source>initMrvTls() Błąd funkcji mrvCreateProfile</source>
         <translation>initMrvTls() Ошибка функции mrvCreateProfile</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="194"/>
+        <location line="+12"/>
         <source>initMrvTls() Błąd funkcji mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): </source>
         <translation>initMrvTls() Ошибка функции mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="202"/>
+        <location line="+8"/>
         <source>initMrvTls() Błąd funkcji mrvGetProxy(): </source>
         <translation>initMrvTls() Ошибка функции mrvGetProxy(): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="205"/>
+        <location line="+3"/>
         <source>initMrvTls() Błąd funkcji mrvSetUseSystemProxySettings(): </source>
         <translation>initMrvTls() Ошибка функции mrvSetUseSystemProxySettings(): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="209"/>
+        <location line="+4"/>
         <source>initMrvTls() Błąd funkcji mrvAddProxy(): </source>
         <translation>initMrvTls() Ошибка функции mrvAddProxy(): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="217"/>
+        <location line="+8"/>
         <source>initMrvTls() Błąd funkcji mrvInitEx: </source>
         <translation>initMrvTls() Ошибка функции mrvInitEx: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="222"/>
+        <location line="+5"/>
         <source>initMrvTls() Błąd funkcji mrvAuthenticateEx: </source>
         <translation>initMrvTls() Ошибка функции mrvAuthenticateEx: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="244"/>
+        <location line="+22"/>
         <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
         <translation>Ошибка загрузки сертификата TLS из конфигурации. Код ошибки: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="255"/>
+        <location line="+11"/>
         <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
         <translation>Ошибка добавления сертификата TLS в точку доверия. Код ошибки: </translation>
     </message>
 </context>
 <context>
+    <name>OverwriteExtQuestionDialog</name>
+    <message>
+        <location filename="../actions/OverwriteExtQuestionDialog.ui" line="+99"/>
+        <source>Uwaga</source>
+        <translation>Внимание</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Plik</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <location line="+6"/>
+        <source>Zastąp</source>
+        <translation>Заменить</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+15"/>
+        <source>Kontynuuj nadpisując ten plik</source>
+        <translation>Продолжить, перезаписав этот файл</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Zastąp wszystkie</source>
+        <translation>Заменить все</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+15"/>
+        <source>Kontunuuj nadpisując wszystkie pliki</source>
+        <translation>Продолжить, перезаписав все файлы</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Nie zastępuj</source>
+        <translation>Не заменять</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Pomiń ten dokument</source>
+        <translation>Пропустить этот документ</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Zmień nazwę</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Wprowadź nową nazwę dokumentu</source>
+        <translation>Введите новое имя документа</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Przerwij</source>
+        <translation>Прервать</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Pomiń wszystkie dokumenty</source>
+        <translation>Пропустить все документы</translation>
+    </message>
+</context>
+<context>
     <name>PinDialog</name>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="16"/>
+        <location filename="../cards/PinDialog.cpp" line="+16"/>
         <source>Podaj hasło do klucza deszyfrującego:</source>
         <translation>Введите пароль к ключу расшифрования:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="17"/>
+        <location line="+1"/>
         <source>Podaj hasło do nośnika punktu zaufania:</source>
         <translation>Введите пароль к носителю точки доверия:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="18"/>
+        <location line="+1"/>
         <source>Podaj PIN do dodatkowego klucza podpisującego:</source>
         <translation>Введите PIN к дополнительному ключу подписания:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="19"/>
+        <location line="+1"/>
         <source>Podaj hasło do pieczęci:</source>
         <translation>Введите пароль к печати:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="20"/>
+        <location line="+1"/>
         <source>Podaj PIN:</source>
         <translation>Введите PIN:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="20"/>
+        <location line="+0"/>
         <source>Podaj hasło:</source>
         <translation>Введите пароль:</translation>
     </message>
@@ -549,24 +719,24 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="80"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+78"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Ошибка инициализации библиотеки PKCS#11.
 Код ошибки: %1</translation>
     </message>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="87"/>
+        <location line="+7"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Считыватель не найден.</translation>
     </message>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="88"/>
+        <location line="+1"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Невозможно получить информацию о токене.</translation>
     </message>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="89"/>
+        <location line="+1"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
@@ -574,1906 +744,2197 @@ Kod błędu: %1</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="50"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="161"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+50"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущен по требованию пользователя</translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="82"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="90"/>
+        <location line="+32"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+90"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="84"/>
+        <location line="+2"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Ошибка создания формы LONG: </translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="86"/>
+        <location line="+2"/>
         <source>Błąd tworzenia postaci archiwalnej: </source>
         <translation>Ошибка создания архивной формы: </translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="172"/>
+        <location line="+86"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>Нет PIN-кода токена для подписи!</translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="175"/>
+        <location line="+3"/>
         <source>Błędny Pin!</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1922"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+113"/>
         <source>Kod błędu: </source>
         <translation>Код ошибки: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="60"/>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="+60"/>
         <source>Skrót wiadomości (Message digest)</source>
         <translation>Дайджест сообщения (Message digest)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="61"/>
+        <location line="+1"/>
         <source>Typ zawartości (Content type)</source>
         <translation>Тип содержимого (Content type)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="63"/>
+        <location line="+2"/>
         <source>Deklarowany czas złożenia podpisu (Signing time)</source>
         <translation>Заявленное время создания подписи (Signing time)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="66"/>
+        <location line="+3"/>
         <source>Certyfikat klucza podpisującego (Signing certificate)</source>
         <translation>Сертификат ключа подписания (Signing certificate)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="68"/>
+        <location line="+2"/>
         <source>Polityka podpisu</source>
         <translation>Политика подписи</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="69"/>
+        <location line="+1"/>
         <source>Random nonce</source>
         <translation>Случайное число (Random nonce)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="70"/>
+        <location line="+1"/>
         <source>Numer kolejny (Sequence number)</source>
         <translation>Порядковый номер (Sequence number)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="71"/>
+        <location line="+1"/>
         <source>Content hint</source>
         <translation>Подсказка о содержимом (Content hint)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="72"/>
+        <location line="+1"/>
         <source>Issuer and Serial Number</source>
         <translation>Издатель и серийный номер (Issuer and Serial Number)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="73"/>
+        <location line="+1"/>
         <source>Signed file name</source>
         <translation>Имя подписанного файла (Signed file name)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="75"/>
+        <location line="+2"/>
         <source>Rodzaj zobowiązania (Commitment type)</source>
         <translation>Тип обязательства (Commitment type)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="76"/>
+        <location line="+1"/>
         <source>Signature production place</source>
         <translation>Место создания подписи (Signature production place)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="77"/>
+        <location line="+1"/>
         <source>Rola, w której występuje podpisujący (Signer Role)</source>
         <translation>Роль, в которой выступает подписант (Signer Role)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="78"/>
+        <location line="+1"/>
         <source>Data object format</source>
         <translation>Формат объекта данных (Data object format)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="79"/>
+        <location line="+1"/>
         <source>Nieznany typ atrybutu</source>
         <translation>Неизвестный тип атрибута</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="119"/>
+        <location line="+40"/>
         <source>Dokument</source>
         <translation>Документ</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="121"/>
+        <location line="+2"/>
         <source>Plik z podpisem</source>
         <translation>Файл с подписью</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="131"/>
+        <location line="+10"/>
         <source>Format podpisu</source>
         <translation>Формат подписи</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="133"/>
+        <location line="+2"/>
         <source>Typ podpisu</source>
         <translation>Тип подписи</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="135"/>
+        <location line="+2"/>
         <source>Dokumenty odłączone</source>
         <translation>Отсоединённые документы</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="140"/>
+        <location line="+5"/>
         <source>Plik nie zawiera poprawnego podpisu.</source>
         <translation>Файл не содержит корректной подписи.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="141"/>
+        <location line="+1"/>
         <source>Błąd podczas analizy pliku z podpisem.</source>
         <translation>Ошибка при анализе файла с подписью.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="194"/>
+        <location line="+53"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
         <source>Brak podpisów</source>
         <translation>Нет подписей</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="202"/>
+        <location line="+8"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
         <source>Podpis</source>
         <translation>Подпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="217"/>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="271"/>
+        <location line="+15"/>
+        <location line="+54"/>
         <source>Certyfikat podpisującego</source>
         <translation>Сертификат подписанта</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="223"/>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="277"/>
+        <location line="-48"/>
+        <location line="+54"/>
         <source>Podpisane atrybuty</source>
         <translation>Подписанные атрибуты</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="230"/>
+        <location line="-47"/>
         <source>Forma podpisu</source>
         <translation>Форма подписи</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="251"/>
+        <location line="+21"/>
         <source>Kontrpodpisy zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane.
 </source>
         <translation>Контрподписи, вложенные глубже %1 уровней, не показаны.
 </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="261"/>
+        <location line="+10"/>
         <source>Kontrpodpis</source>
         <translation>Контрподпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="273"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+273"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Количество подписей: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="275"/>
+        <location line="+2"/>
         <source>Podpis numer: </source>
         <translation>Подпись номер: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="287"/>
+        <location line="+12"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печати: квалифицированная</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="287"/>
+        <location line="+0"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
         <source>Rodzaj podpisu: kwalifikowany</source>
         <translation>Вид подписи: квалифицированная</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="290"/>
+        <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
         <source>Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem</source>
         <translation>Вид печати: усиленная, проверенная квалифицированным сертификатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="291"/>
+        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+1"/>
         <source>Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem</source>
         <translation>Вид подписи: усиленная, проверенная квалифицированным сертификатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="294"/>
+        <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
         <source>Rodzaj pieczęci: niekwalifikowana</source>
         <translation>Вид печати: неквалифицированная</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="294"/>
+        <location line="+0"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
         <source>Rodzaj podpisu: niekwalifikowany</source>
         <translation>Вид подписи: неквалифицированная</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="298"/>
+        <location line="+4"/>
         <source>Typ podpisu: </source>
         <translation>Тип подписи: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="106"/>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="+106"/>
         <source>Znaczniki czasu: </source>
         <translation>Метки времени: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="107"/>
+        <location line="+1"/>
         <source>Znacznik czasu</source>
         <translation>Метка времени</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="108"/>
+        <location line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Метка времени. Невозможно получить информацию о метке.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="109"/>
+        <location line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Метка времени. Невозможно получить информацию о статусе метки.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="115"/>
+        <location line="+6"/>
         <source>Archiwalne znaczniki czasu: </source>
         <translation>Архивные метки времени: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="116"/>
+        <location line="+1"/>
         <source>Archiwalny znacznik czasu</source>
         <translation>Архивная метка времени</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="117"/>
+        <location line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Архивная метка времени. Невозможно получить информацию о метке.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="118"/>
+        <location line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Архивная метка времени. Невозможно получить информацию о статусе метки.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="301"/>
+        <location line="+54"/>
+        <source>Wystawiony przez:</source>
+        <translation>Издатель:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie można uzyskać informacji o wystawcy znacznika. Brak identyfikatora wyróżniającego.</source>
+        <translation>Невозможно получить информацию об издателе метки. Отсутствует отличительный идентификатор.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie został uwzględniony przy weryfikacji podpisu</source>
+        <translation>Не учтена при проверке подписи</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source> nieweryfikowalny</source>
+        <translation> не поддаётся проверке</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> niepoprawny</source>
+        <translation> некорректна</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> nie w pełni zweryfikowany</source>
+        <translation> проверена не полностью</translation>
+    </message>
+    <message>
+        <location line="+110"/>
         <source>Kontrasygnaty zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane ani zweryfikowane (pominięto: %2).</source>
         <translation>Контрасигнатуры, вложенные глубже %1 уровней, не показаны и не проверены (пропущено: %2).</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="310"/>
+        <location line="+9"/>
         <source>Kontrasygnaty: </source>
         <translation>Контрасигнатуры: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="313"/>
+        <location line="+3"/>
         <source>Kontrasygnata </source>
         <translation>Контрасигнатура </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="324"/>
+        <location line="+11"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>Сертификат является квалифицированным сертификатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="325"/>
+        <location line="+1"/>
         <source>Certyfikat NIE jest certyfikatem kwalifikowanym</source>
         <translation>Сертификат НЕ является квалифицированным сертификатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="337"/>
+        <location line="+12"/>
         <source>Podpisana przez:</source>
         <translation>Подписано:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="7"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="8"/>
+        <location line="+1"/>
         <source>OK, klucze na karcie procesorowej</source>
         <translation>OK, ключи на микропроцессорной карте</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="9"/>
+        <location line="+1"/>
         <source>OK, klucze na karcie kryptoptocesorowej</source>
         <translation>OK, ключи на криптопроцессорной карте</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="10"/>
+        <location line="+1"/>
         <source>OK, klucze na Tessarin Vorta</source>
         <translation>OK, ключи на Tessarin Vorta</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="11"/>
+        <location line="+1"/>
         <source>Wystąpiły ostrzeżenia: użyj mrvGetWarnings aby je pobrać !!!</source>
         <translation>Возникли предупреждения: используйте mrvGetWarnings, чтобы их получить !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="12"/>
+        <location line="+1"/>
         <source>Błędny parametr wywołania funkcji API !!!</source>
         <translation>Неверный параметр вызова функции API !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="13"/>
+        <location line="+1"/>
         <source>Błędny kontekst podany funkcji API !!!</source>
         <translation>Неверный контекст, переданный функции API !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="14"/>
+        <location line="+1"/>
         <source>API nie zainicjowane !!!</source>
         <translation>API не инициализировано !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="15"/>
+        <location line="+1"/>
         <source>Brak poprawnej konfiguracji w rejestrze !!!</source>
         <translation>Нет корректной конфигурации в реестре !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="16"/>
+        <location line="+1"/>
         <source>Klucze lub certyfikaty użytkownika nie zainstalowane !!!</source>
         <translation>Ключи или сертификаты пользователя не установлены !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="17"/>
+        <location line="+1"/>
         <source>Nieustawiona zmienna środowiskowa MRV_HOME !!!</source>
         <translation>Не установлена переменная среды MRV_HOME !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="18"/>
+        <location line="+1"/>
         <source>Błąd inicjowania biblioteki Windows Socket !!!</source>
         <translation>Ошибка инициализации библиотеки Windows Socket !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="19"/>
+        <location line="+1"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji dla klucza podpisującego !!!</source>
         <translation>Невозможно построить путь сертификации для ключа подписания !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="20"/>
+        <location line="+1"/>
         <source>Klucz lub certyfikat do szyfrowania niezainstalowany !!!</source>
         <translation>Ключ или сертификат для шифрования не установлен !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="21"/>
+        <location line="+1"/>
         <source>Klucz lub certyfikat do podpisywania niezainstalowany !!!</source>
         <translation>Ключ или сертификат для подписания не установлен !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="22"/>
+        <location line="+1"/>
         <source>Brak ziarna !!!</source>
         <translation>Нет начального значения (seed) !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="23"/>
+        <location line="+1"/>
         <source>Brak konfiguracji !!!</source>
         <translation>Нет конфигурации !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="24"/>
+        <location line="+1"/>
         <source>Zbyt wiele kluczy pasujących do profilu użytkownika !!!</source>
         <translation>Слишком много ключей, соответствующих профилю пользователя !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="25"/>
+        <location line="+1"/>
         <source>Zbyt wiele kart TMR pasujących do profilu użytkownika !!!</source>
         <translation>Слишком много карт TMR, соответствующих профилю пользователя !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="26"/>
+        <location line="+1"/>
         <source>Brak PINu tokena zawierającego klucz do podpisywania !!!</source>
         <translation>Нет PIN-кода токена с ключом для подписания !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="27"/>
+        <location line="+1"/>
         <source>Brak PINu tokena zawierającego klucz do deszyfrowania !!!</source>
         <translation>Нет PIN-кода токена с ключом для расшифрования !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="28"/>
+        <location line="+1"/>
         <source>Nieznaleziona biblioteka urządzenia Tessarin Vorta !!!</source>
         <translation>Не найдена библиотека устройства Tessarin Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="29"/>
+        <location line="+1"/>
         <source>Nieznaleziono zainicjowanego urządzenia Tessarin Vorta !!!</source>
         <translation>Не найдено инициализированное устройство Tessarin Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="30"/>
+        <location line="+1"/>
         <source>Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!</source>
         <translation>Устройство Tessarin Vorta вернуло ошибку № %X !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="31"/>
+        <location line="+1"/>
         <source>Karta TMR nie została znaleziona !!!</source>
         <translation>Карта TMR не найдена !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="32"/>
+        <location line="+1"/>
         <source>Nie zdefiniowano biblioteki PKCS#11 !!!</source>
         <translation>Не определена библиотека PKCS#11 !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="33"/>
+        <location line="+1"/>
         <source>Błąd inicjowania biblioteki PKCS#11 !!!</source>
         <translation>Ошибка инициализации библиотеки PKCS#11 !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="34"/>
+        <location line="+1"/>
         <source>Karta nie została znaleziona !!!</source>
         <translation>Карта не найдена !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="35"/>
+        <location line="+1"/>
         <source>Błąd komunikacji z kartą !!!</source>
         <translation>Ошибка связи с картой !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="36"/>
+        <location line="+1"/>
         <source>Karta zablokowana !!!</source>
         <translation>Карта заблокирована !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="37"/>
+        <location line="+1"/>
         <source>Błędne hasło/PIN lub naruszona integralność pliku bezpieczeństwa !!!</source>
         <translation>Неверный пароль/PIN или нарушена целостность файла безопасности !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="38"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku wejściowego !!!</source>
         <translation>Ошибка открытия входного файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="39"/>
+        <location line="+1"/>
         <source>Plik wejściowy jest pusty</source>
         <translation>Входной файл пуст</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="40"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku wyjściowego !!!</source>
         <translation>Ошибка открытия выходного файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="41"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku tymczasowego !!!</source>
         <translation>Ошибка открытия временного файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="42"/>
+        <location line="+1"/>
         <source>Błąd odczytu pliku wejściowego !!!</source>
         <translation>Ошибка чтения входного файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="43"/>
+        <location line="+1"/>
         <source>Błąd odczytu pliku tymczasowego !!!</source>
         <translation>Ошибка чтения временного файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="44"/>
+        <location line="+1"/>
         <source>Błąd zapisu pliku tymczasowego !!!</source>
         <translation>Ошибка записи временного файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="45"/>
+        <location line="+1"/>
         <source>Błąd zapisu pliku wyjściowego !!!</source>
         <translation>Ошибка записи выходного файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="46"/>
+        <location line="+1"/>
         <source>Certyfikat nie jest autocertyfikatem CCK</source>
         <translation>Сертификат не является самоподписанным сертификатом CCK</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="47"/>
+        <location line="+1"/>
         <source>Przeterminowany certyfikat !!!</source>
         <translation>Срок действия сертификата истёк !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="48"/>
+        <location line="+1"/>
         <source>Certyfikat przed okresem ważności !!!</source>
         <translation>Срок действия сертификата ещё не наступил !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="49"/>
+        <location line="+1"/>
         <source>Nieznany algorytm wewnątrz certyfikatu !!!</source>
         <translation>Неизвестный алгоритм в сертификате !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="50"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć certyfikatu do weryfikacji scieżki !!!</source>
         <translation>Не могу найти сертификат для проверки пути !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="51"/>
+        <location line="+1"/>
         <source>Unieważniony certyfikat !!!</source>
         <translation>Сертификат отозван !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="52"/>
+        <location line="+1"/>
         <source>Zawieszony certyfikat !!!</source>
         <translation>Сертификат приостановлен !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="53"/>
+        <location line="+1"/>
         <source>Błędny podpis pod certyfikatem !!!</source>
         <translation>Неверная подпись под сертификатом !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="54"/>
+        <location line="+1"/>
         <source>Certyfikat na ścieżce nie zawiera akceptowanych polityk</source>
         <translation>Сертификат в пути не содержит допустимых политик</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="55"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć certyfikatu użytkownika !!!</source>
         <translation>Не могу найти сертификат пользователя !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="56"/>
+        <location line="+1"/>
         <source>Błędny format certyfikatu</source>
         <translation>Неверный формат сертификата</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="57"/>
+        <location line="+1"/>
         <source>Profil wskazanego certyfikatu jest niezgodny z wymaganiami pakietu !!!</source>
         <translation>Профиль указанного сертификата не соответствует требованиям пакета !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="58"/>
+        <location line="+1"/>
         <source>Wskazany certyfikat nie jest podpisany przez urząd ds. certyfikatów, którego klucz użytkownik posiada !!!</source>
         <translation>Указанный сертификат не подписан удостоверяющим центром, ключом которого владеет пользователь !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="59"/>
+        <location line="+1"/>
         <source>Użytkownik nie posiada klucza prywatnego, który jest do pary ze wskazanym certyfikatem !!!</source>
         <translation>У пользователя нет закрытого ключа, соответствующего указанному сертификату !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="60"/>
+        <location line="+1"/>
         <source>Błędny format klucza sesyjnego !!!</source>
         <translation>Неверный формат сеансового ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="61"/>
+        <location line="+1"/>
         <source>Błąd dopełnienia DES !!!</source>
         <translation>Ошибка дополнения DES !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="62"/>
+        <location line="+1"/>
         <source>Długość zaszyfrowanego DES-em pliku nie jest wielokrotnością 8 bajtów !!!</source>
         <translation>Длина зашифрованного DES файла не кратна 8 байтам !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="63"/>
+        <location line="+1"/>
         <source>Błąd szyfrowania RSA !!!</source>
         <translation>Ошибка шифрования RSA !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="64"/>
+        <location line="+1"/>
         <source>Błędny klucz publiczny w przekształceniu RSA bądź ECDSA!!!</source>
         <translation>Неверный открытый ключ в преобразовании RSA или ECDSA!!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="65"/>
+        <location line="+1"/>
         <source>Błędny klucz prywatny w przekształceniu RSA bądź ECDSA!!!</source>
         <translation>Неверный закрытый ключ в преобразовании RSA или ECDSA!!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="66"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku bezpieczeństwa !!!</source>
         <translation>Ошибка открытия файла безопасности !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="67"/>
+        <location line="+1"/>
         <source>Błędny format pliku bezpieczeństwa !!!</source>
         <translation>Неверный формат файла безопасности !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="68"/>
+        <location line="+1"/>
         <source>Błąd odczytu pliku bezpieczeństwa !!!</source>
         <translation>Ошибка чтения файла безопасности !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="69"/>
+        <location line="+1"/>
         <source>Błąd zapisu pliku bezpieczeństwa !!!</source>
         <translation>Ошибка записи файла безопасности !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="70"/>
+        <location line="+1"/>
         <source>Próba odbioru przeterminowanej wiadomości CRL !!!</source>
         <translation>Попытка получить просроченное сообщение CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="71"/>
+        <location line="+1"/>
         <source>Błędny format listy CRL !!!</source>
         <translation>Неверный формат списка CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="72"/>
+        <location line="+1"/>
         <source>Błędny format wiadomości MORVELAN !!!</source>
         <translation>Неверный формат сообщения MORVELAN !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="73"/>
+        <location line="+1"/>
         <source>Plik wejściowy nie jest w formacie MORVELAN !!!</source>
         <translation>Входной файл не в формате MORVELAN !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="74"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć ważnego certyfikatu odbiorcy wiadomości !!!</source>
         <translation>Не могу найти действительный сертификат получателя сообщения !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="75"/>
+        <location line="+1"/>
         <source>Nieznany algorytm skrótu !!!</source>
         <translation>Неизвестный алгоритм хеш-функции !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="76"/>
+        <location line="+1"/>
         <source>Nieznany algorytm szyfrowania !!!</source>
         <translation>Неизвестный алгоритм шифрования !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="77"/>
+        <location line="+1"/>
         <source>Błędny podpis pod wiadomością !!!</source>
         <translation>Неверная подпись под сообщением !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="78"/>
+        <location line="+1"/>
         <source>Wiadomość nie jest adresowana do danego użytkownika !!!</source>
         <translation>Сообщение не адресовано данному пользователю !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="79"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć certyfikatu odbiorcy !!!</source>
         <translation>Не могу найти сертификат получателя !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="80"/>
+        <location line="+1"/>
         <source>Błąd podczas zapisu wiadomości DUD !!!</source>
         <translation>Ошибка при записи сообщения DUD !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="81"/>
+        <location line="+1"/>
         <source>Błąd operacji plikowej !!!</source>
         <translation>Ошибка файловой операции !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="82"/>
+        <location line="+1"/>
         <source>Błąd blokady pliku !!!</source>
         <translation>Ошибка блокировки файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="83"/>
+        <location line="+1"/>
         <source>Brak pamięci !!!</source>
         <translation>Недостаточно памяти !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="84"/>
+        <location line="+1"/>
         <source>Brak aktualnej wiadomości CRL !!!</source>
         <translation>Нет актуального сообщения CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="85"/>
+        <location line="+1"/>
         <source>Lista CRL nie znaleziona !!!</source>
         <translation>Список CRL не найден !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="86"/>
+        <location line="+1"/>
         <source>Błąd nawiązywania połączenia TCP/IP z serwerem certyfikatów i CRL !!!</source>
         <translation>Ошибка установления соединения TCP/IP с сервером сертификатов и CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="87"/>
+        <location line="+1"/>
         <source>Błąd gniazdka TCP/IP !!!</source>
         <translation>Ошибка сокета TCP/IP !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="88"/>
+        <location line="+1"/>
         <source>Serwer certyfikatów i list CRL zamknął połączenie TCP/IP !!!</source>
         <translation>Сервер сертификатов и списков CRL закрыл соединение TCP/IP !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="89"/>
+        <location line="+1"/>
         <source>Wystąpił timeout w komunikacji TCP/IP !!!</source>
         <translation>Превышено время ожидания при обмене TCP/IP !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="90"/>
+        <location line="+1"/>
         <source>Odebrano niepoprawne dane z serwera !!!</source>
         <translation>Получены некорректные данные от сервера !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="91"/>
+        <location line="+1"/>
         <source>Brak skonfigurowanego serwera !!!</source>
         <translation>Нет настроенного сервера !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="92"/>
+        <location line="+1"/>
         <source>Serwer CRL nalezy do niewlasciwego urzedu !!!</source>
         <translation>Сервер CRL принадлежит не тому центру !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="93"/>
+        <location line="+1"/>
         <source>Brak listy CRL na serwerze !!!</source>
         <translation>На сервере нет списка CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="94"/>
+        <location line="+1"/>
         <source>Niepoprawny format listy CRL otrzymanej z vessor DC !!!</source>
         <translation>Некорректный формат списка CRL, полученного из vessor DC !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="95"/>
+        <location line="+1"/>
         <source>Lista nie może zostać odbezpieczona przy pomocy posiadanego klucza urzędu !!!</source>
         <translation>Список невозможно разблокировать имеющимся ключом центра !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="96"/>
+        <location line="+1"/>
         <source>Niewłaściwy tryb pracy !!!</source>
         <translation>Неверный режим работы !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="97"/>
+        <location line="+1"/>
         <source>Nośnik klucza nie umożliwia jego importu !!!</source>
         <translation>Носитель ключа не позволяет его импорт !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="98"/>
+        <location line="+1"/>
         <source>Niepoprawny format importowanego klucza !!!</source>
         <translation>Некорректный формат импортируемого ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="99"/>
+        <location line="+1"/>
         <source>Niepoprawne hasło chroniące importowany klucz !!!</source>
         <translation>Неверный пароль, защищающий импортируемый ключ !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="100"/>
+        <location line="+1"/>
         <source>Nieznany algorytm ochrony importowanego klucza !!!</source>
         <translation>Неизвестный алгоритм защиты импортируемого ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="101"/>
+        <location line="+1"/>
         <source>Usługa logu nie została uruchomiona !!!</source>
         <translation>Служба журнала не запущена !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="102"/>
+        <location line="+1"/>
         <source>Niepoprawna struktura podpisu pod wiadomością !!!</source>
         <translation>Некорректная структура подписи под сообщением !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="103"/>
+        <location line="+1"/>
         <source>Zbyt krótki bufor !!!</source>
         <translation>Слишком короткий буфер !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="104"/>
+        <location line="+1"/>
         <source>Brak certyfikatu autora podpisu !!!</source>
         <translation>Нет сертификата автора подписи !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="105"/>
+        <location line="+1"/>
         <source>Identyfikator wyróżniający jest nieobecny !!!</source>
         <translation>Отсутствует отличительный идентификатор !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="106"/>
+        <location line="+1"/>
         <source>Błąd przy podpisywaniu żądania znacznika czasu !!!</source>
         <translation>Ошибка при подписании запроса метки времени !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="107"/>
+        <location line="+1"/>
         <source>Brak zdefiniowanego serwera znakowania czasu !!!</source>
         <translation>Не определён сервер меток времени !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="108"/>
+        <location line="+1"/>
         <source>Błąd przy pobieraniu znacznika czasu z sieci !!!</source>
         <translation>Ошибка при получении метки времени из сети !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="109"/>
+        <location line="+1"/>
         <source>Weryfikacja znacznika czasu nie powiodła sie !!!</source>
         <translation>Проверка метки времени не удалась !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="110"/>
+        <location line="+1"/>
         <source>Z żadnego serwera nie udało się pobrać znacznika czasu !!!</source>
         <translation>Не удалось получить метку времени ни с одного сервера !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="111"/>
+        <location line="+1"/>
         <source>Nie załadowano profilu !!!</source>
         <translation>Профиль не загружен !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="112"/>
+        <location line="+1"/>
         <source>Błąd podczas inicjowania biblioteki PKCS#11 !!!</source>
         <translation>Ошибка при инициализации библиотеки PKCS#11 !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="113"/>
+        <location line="+1"/>
         <source>Brak klucza odpowiadającego profilowi !!!</source>
         <translation>Нет ключа, соответствующего профилю !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="114"/>
+        <location line="+1"/>
         <source>Punkt zaufania istnieje w innej grupie !!!</source>
         <translation>Точка доверия существует в другой группе !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="115"/>
+        <location line="+1"/>
         <source>Atrybut profilu ma wartość domyślną</source>
         <translation>Атрибут профиля имеет значение по умолчанию</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="116"/>
+        <location line="+1"/>
         <source>Atrybut profilu nie ma wartości</source>
         <translation>Атрибут профиля не имеет значения</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="117"/>
+        <location line="+1"/>
         <source>Długość klucza nie jest wspierana przez Vortę !!!</source>
         <translation>Длина ключа не поддерживается устройством Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="118"/>
+        <location line="+1"/>
         <source>Wartość poza zakresem stosowanych typów danych !!!</source>
         <translation>Значение вне диапазона используемых типов данных !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="119"/>
+        <location line="+1"/>
         <source>Funkcjonalność niedostępna dla aktualnego nośnika !!!</source>
         <translation>Функция недоступна для текущего носителя !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="120"/>
+        <location line="+1"/>
         <source>Funkcjonalność jest niedostępna dla aktualnego formatu pliku !!!</source>
         <translation>Функция недоступна для текущего формата файла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="121"/>
+        <location line="+1"/>
         <source>Błędny wskaźnik XPointer lub wyrażenie zwraca więcej niż 1 węzeł !!!</source>
         <translation>Неверный указатель XPointer или выражение возвращает более 1 узла !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="122"/>
+        <location line="+1"/>
         <source>Transformacja XML zwróciła puste dane !!!</source>
         <translation>Преобразование XML вернуло пустые данные !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="123"/>
+        <location line="+1"/>
         <source>Transformacja XML nie powiodła się !!!</source>
         <translation>Преобразование XML не удалось !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="124"/>
+        <location line="+1"/>
         <source>Wewnętrzny błąd Morvelan !!!</source>
         <translation>Внутренняя ошибка Morvelan !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="125"/>
+        <location line="+1"/>
         <source>Brak PINu do nośnika punktów zaufania !!!</source>
         <translation>Нет PIN-кода к носителю точек доверия !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="126"/>
+        <location line="+1"/>
         <source>Błąd podczas ładowania funkcji z biblioteki urządzenia Tessarin Vorta !!!</source>
         <translation>Ошибка при загрузке функции из библиотеки устройства Tessarin Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="127"/>
+        <location line="+1"/>
         <source>Błędne hasło lub naruszona integralność nośnika punktów zaufania !!!</source>
         <translation>Неверный пароль или нарушена целостность носителя точек доверия !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="128"/>
+        <location line="+1"/>
         <source>Zbyt wiele tokenów pasujących do profilu użytkownika !!!</source>
         <translation>Слишком много токенов, соответствующих профилю пользователя !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="129"/>
+        <location line="+1"/>
         <source>Certyfikat do tego zastosowania już istnieje !!!</source>
         <translation>Сертификат для этого назначения уже существует !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="130"/>
+        <location line="+1"/>
         <source>Klucz do tego zastosowania już istnieje !!!</source>
         <translation>Ключ для этого назначения уже существует !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="131"/>
+        <location line="+1"/>
         <source>Brak PINu klucza do podpisywania !!!</source>
         <translation>Нет PIN-кода ключа для подписания !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="132"/>
+        <location line="+1"/>
         <source>Błędny PIN klucza do podpisywania !!!</source>
         <translation>Неверный PIN-код ключа для подписания !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="133"/>
+        <location line="+1"/>
         <source>Serwer o takiej nazwie jest już skonfigurowany !!!</source>
         <translation>Сервер с таким именем уже настроен !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="134"/>
+        <location line="+1"/>
         <source>Próba utworzenia zbyt dużej liczby kontekstów kryptograficznych !!!</source>
         <translation>Попытка создать слишком много криптографических контекстов !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="135"/>
+        <location line="+1"/>
         <source>Wykryto klucz recertyfikowany dla różnych identyfikatorów wyróżniających !!!</source>
         <translation>Обнаружен ключ, повторно сертифицированный для разных отличительных идентификаторов !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="136"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji ścieżki !!!</source>
         <translation>Ошибка проверки пути !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="137"/>
+        <location line="+1"/>
         <source>Błąd tworzenia archiwalnej formy podpisu !!!</source>
         <translation>Ошибка создания архивной формы подписи !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="138"/>
+        <location line="+1"/>
         <source>Błąd bazy danych !!!</source>
         <translation>Ошибка базы данных !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="139"/>
+        <location line="+1"/>
         <source>Skonfigurowana funkcja skrótu nie jest wspierana z aktualnym algorytmem klucza asymetrycznego !!!</source>
         <translation>Настроенная хеш-функция не поддерживается с текущим алгоритмом асимметричного ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="140"/>
+        <location line="+1"/>
         <source>Niepoprawna wersja bazy danych</source>
         <translation>Некорректная версия базы данных</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="141"/>
+        <location line="+1"/>
         <source>Nieznany wyjątek</source>
         <translation>Неизвестное исключение</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="142"/>
+        <location line="+1"/>
         <source>Funkcjonalność nie zaimplementowana w okrojonej wersji oprogramowania</source>
         <translation>Функция не реализована в урезанной версии программного обеспечения</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="143"/>
+        <location line="+1"/>
         <source>Błąd przy ładowaniu profilu profilu MORVELAN</source>
         <translation>Ошибка при загрузке профиля MORVELAN</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="144"/>
+        <location line="+1"/>
         <source>Błąd konwersji znaków z jednego systemu na inny</source>
         <translation>Ошибка преобразования символов из одной кодировки в другую</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="145"/>
+        <location line="+1"/>
         <source>Użytkownik anulował akcję</source>
         <translation>Пользователь отменил действие</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="146"/>
+        <location line="+1"/>
         <source>Brak uprawnień do bazy danych</source>
         <translation>Нет прав доступа к базе данных</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="147"/>
+        <location line="+1"/>
         <source>Serwer nie znaleziony</source>
         <translation>Сервер не найден</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="148"/>
+        <location line="+1"/>
         <source>Rekurencja : zeby pobrac crl po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać crl</source>
         <translation>Рекурсия : чтобы получить crl по https, нужно проверить сертификат сервера, а чтобы проверить сертификат сервера, нужно получить crl</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="149"/>
+        <location line="+1"/>
         <source>Błędny format listy TSL</source>
         <translation>Неверный формат списка TSL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="150"/>
+        <location line="+1"/>
         <source>Nie zdefiniowano dodatkowego nośnika punktów zaufania</source>
         <translation>Не определён дополнительный носитель точек доверия</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="151"/>
+        <location line="+1"/>
         <source>Kontrasygnatę można dodawać tylko do wiadomości podpisanych</source>
         <translation>Контрасигнатуру можно добавлять только к подписанным сообщениям</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="152"/>
+        <location line="+1"/>
         <source>Żądanie wystawienia znacznika czasu zostało odrzucone przez serwer</source>
         <translation>Запрос на выдачу метки времени отклонён сервером</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="153"/>
+        <location line="+1"/>
         <source>Błąd testów poprawności biblioteki kryptograficznej libvelanpp</source>
         <translation>Ошибка тестов корректности криптографической библиотеки libvelanpp</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="154"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji podpisu pod biblioteką (Microsoft Authenticode)</source>
         <translation>Ошибка проверки подписи под библиотекой (Microsoft Authenticode)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="155"/>
+        <location line="+1"/>
         <source>Biblioteka nie jest podpisana (Microsoft Authenticode)</source>
         <translation>Библиотека не подписана (Microsoft Authenticode)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="156"/>
+        <location line="+1"/>
         <source>W celu złożenia następnego podpisu wybierz &quot;Funkcje zaawansowane\Dodaj podpis&quot;</source>
         <translation>Чтобы поставить следующую подпись, выберите &quot;Расширенные функции\Добавить подпись&quot;</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="157"/>
+        <location line="+1"/>
         <source>Wskazany plik nie zawiera prawidłowego podpisu</source>
         <translation>Указанный файл не содержит правильной подписи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="158"/>
+        <location line="+1"/>
         <source>Proszę włożyć kartę do czytnika</source>
         <translation>Вставьте карту в считыватель</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="159"/>
+        <location line="+1"/>
         <source>Błąd podczas komunikacji z kartą</source>
         <translation>Ошибка при связи с картой</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="160"/>
+        <location line="+1"/>
         <source>Wskazany plik nie jest plikiem XML.</source>
         <translation>Указанный файл не является файлом XML.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="162"/>
+        <location line="+2"/>
         <source>Brak dokumentu do weryfikacji podpisu odłączonego</source>
         <translation>Нет документа для проверки отсоединённой подписи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="163"/>
+        <location line="+1"/>
         <source>Nie można utworzyć pliku tymczasowego</source>
         <translation>Невозможно создать временный файл</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="164"/>
+        <location line="+1"/>
         <source>Nie można usunąć pliku wejściowego</source>
         <translation>Невозможно удалить входной файл</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="165"/>
+        <location line="+1"/>
         <source>Nie można zmienić nazwy pliku wyjściowego</source>
         <translation>Невозможно переименовать выходной файл</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="166"/>
+        <location line="+1"/>
         <source>Operacja niedostępna dla dokumentu pdf</source>
         <translation>Операция недоступна для документа pdf</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="167"/>
+        <location line="+1"/>
         <source>Błąd wewnętrzny aplikacji</source>
         <translation>Внутренняя ошибка приложения</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="168"/>
+        <location line="+1"/>
         <source>Nie można otworzyć podpisanego dokumentu</source>
         <translation>Невозможно открыть подписанный документ</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="169"/>
+        <location line="+1"/>
         <source>Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane</source>
         <translation>Добавление контрподписи к подписям в форме LONG или архивной в настоящее время не поддерживается</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="170"/>
+        <location line="+1"/>
         <source>Lista CRL jest przeterminowana</source>
         <translation>Срок действия списка CRL истёк</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="171"/>
+        <location line="+1"/>
         <source>Niepoprawny format listy CRL</source>
         <translation>Некорректный формат списка CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="172"/>
+        <location line="+1"/>
         <source>Brak pamięci</source>
         <translation>Недостаточно памяти</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="173"/>
+        <location line="+1"/>
         <source>Błąd bazy danych</source>
         <translation>Ошибка базы данных</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="174"/>
+        <location line="+1"/>
         <source>Błędne parametry wywołania funkcji API</source>
         <translation>Неверные параметры вызова функции API</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="175"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku wejściowego</source>
         <translation>Ошибка открытия входного файла</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="176"/>
+        <location line="+1"/>
         <source>Wewnętrzny błąd Morvelan</source>
         <translation>Внутренняя ошибка Morvelan</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="177"/>
+        <location line="+1"/>
         <source>API nie zainicjowane</source>
         <translation>API не инициализировано</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="178"/>
+        <location line="+1"/>
         <source>Wskazana lista CRL nie może być dodana do bazy danych ponieważ czas jej utworzenia jest późniejszy niż czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze</source>
         <translation>Указанный список CRL невозможно добавить в базу данных, поскольку время его создания позже текущего времени; проверьте текущие время и дату, установленные на компьютере</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="179"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji podpisu pod listą CRL</source>
         <translation>Ошибка проверки подписи под списком CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="180"/>
+        <location line="+1"/>
         <source>Błąd budowy ścieżki certyfikatów dla listy CRL</source>
         <translation>Ошибка построения пути сертификатов для списка CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="181"/>
+        <location line="+1"/>
         <source>Wystąpił błąd weryfikacji listy CRL</source>
         <translation>Произошла ошибка проверки списка CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="182"/>
+        <location line="+1"/>
         <source>Błąd pobrania odpowiedzi OCSP</source>
         <translation>Ошибка получения ответа OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="183"/>
+        <location line="+1"/>
         <source>Brak certyfikatu podpisującego</source>
         <translation>Нет сертификата подписанта</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="184"/>
+        <location line="+1"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Невозможно построить путь сертификации</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="185"/>
+        <location line="+1"/>
         <source>Niepoprawna wartość podpisu RSA/DSA/... (matematycznie)</source>
         <translation>Некорректное значение подписи RSA/DSA/... (математически)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="186"/>
+        <location line="+1"/>
         <source>Niepoprawna wartość podpisu RSA/DSA/... (składniowo)</source>
         <translation>Некорректное значение подписи RSA/DSA/... (синтаксически)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="187"/>
+        <location line="+1"/>
         <source>Niezgodność podpisu ze skrótem wiadomości</source>
         <translation>Несоответствие подписи дайджесту сообщения</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="188"/>
+        <location line="+1"/>
         <source>Ścieżka zawiera unieważniony certyfikat</source>
         <translation>Путь содержит отозванный сертификат</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="189"/>
+        <location line="+1"/>
         <source>Ścieżka zawiera certyfikat będący poza okresem ważności</source>
         <translation>Путь содержит сертификат вне срока действия</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="190"/>
+        <location line="+1"/>
         <source>Ścieżka nie spełnia wymagań polityk użytkownika</source>
         <translation>Путь не соответствует требованиям политик пользователя</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="191"/>
+        <location line="+1"/>
         <source>Brak listy CRL lub odpowiedzi OCSP</source>
         <translation>Нет списка CRL или ответа OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="192"/>
+        <location line="+1"/>
         <source>Przeterminowana lista CRL lub odpowiedź OCSP</source>
         <translation>Просроченный список CRL или ответ OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="193"/>
+        <location line="+1"/>
         <source>Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
         <translation>Список CRL или ответ OCSP ранее даты создания подписи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="194"/>
+        <location line="+1"/>
         <source>Brak listy ARL lub odpowiedzi OCSP</source>
         <translation>Нет списка ARL или ответа OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="195"/>
+        <location line="+1"/>
         <source>Przeterminowana lista ARL lub odpowiedź OCSP</source>
         <translation>Просроченный список ARL или ответ OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="196"/>
+        <location line="+1"/>
         <source>Lista ARL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
         <translation>Список ARL или ответ OCSP ранее даты создания подписи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="197"/>
+        <location line="+1"/>
         <source>Ścieżka zawiera zawieszony certyfikat</source>
         <translation>Путь содержит приостановленный сертификат</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="198"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji ścieżki</source>
         <translation>Ошибка проверки пути</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="199"/>
+        <location line="+1"/>
         <source>Nie powiodło się pobranie listy CRL niezbędnej do weryfikacji certyfikatu</source>
         <translation>Не удалось получить список CRL, необходимый для проверки сертификата</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="200"/>
+        <location line="+1"/>
         <source>Nie powiodło się pobranie listy ARL niezbędnej do weryfikacji certyfikatu</source>
         <translation>Не удалось получить список ARL, необходимый для проверки сертификата</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="201"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji archiwalnego znacznika czasu</source>
         <translation>Ошибка проверки архивной метки времени</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="202"/>
+        <location line="+1"/>
         <source>Niepoprawna struktura podpisu PKCS#7/XAdES/...</source>
         <translation>Некорректная структура подписи PKCS#7/XAdES/...</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="203"/>
+        <location line="+1"/>
         <source>Brak ważnej listy CRL dla przeterminowanego certyfikatu podpisującego</source>
         <translation>Нет действительного списка CRL для сертификата подписанта с истёкшим сроком действия</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="204"/>
+        <location line="+1"/>
         <source>Czas wystawienia znacznika czasu jest późniejszy od czasu, na który jest weryfikowany</source>
         <translation>Время выдачи метки времени позже времени, на которое выполняется проверка</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="205"/>
+        <location line="+1"/>
         <source>Podpis matematycznie poprawny ale brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Подпись математически корректна, но невозможно построить путь сертификации</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="206"/>
+        <location line="+1"/>
         <source>Adres</source>
         <translation>Адрес</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="207"/>
+        <location line="+1"/>
         <source>Kod pocztowy</source>
         <translation>Почтовый индекс</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="208"/>
+        <location line="+1"/>
         <source>Kraj</source>
         <translation>Страна</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="209"/>
+        <location line="+1"/>
         <source>Opis</source>
         <translation>Описание</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="210"/>
+        <location line="+1"/>
         <source>E-mail</source>
         <translation>Электронная почта</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="211"/>
+        <location line="+1"/>
         <source>Numer telefonu</source>
         <translation>Номер телефона</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="212"/>
+        <location line="+1"/>
         <source>Kwalifikator DN</source>
         <translation>Квалификатор DN</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="213"/>
+        <location line="+1"/>
         <source>Identyfikator użytkownika</source>
         <translation>Идентификатор пользователя</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="214"/>
+        <location line="+1"/>
         <source>Imię</source>
         <translation>Имя</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="215"/>
+        <location line="+1"/>
         <source>Unikalny identyfikator</source>
         <translation>Уникальный идентификатор</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="216"/>
+        <location line="+1"/>
         <source>Miejscowość</source>
         <translation>Населённый пункт</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="217"/>
+        <location line="+1"/>
         <source>Numer telefonu ISDN</source>
         <translation>Номер телефона ISDN</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="218"/>
+        <location line="+1"/>
         <source>Nazwa powszechna</source>
         <translation>Общее имя</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="219"/>
+        <location line="+1"/>
         <source>Organizacja</source>
         <translation>Организация</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="220"/>
+        <location line="+1"/>
         <source>Adres ulicy</source>
         <translation>Улица</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="221"/>
+        <location line="+1"/>
         <source>Adres niestrukturalny</source>
         <translation>Неструктурированный адрес</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="222"/>
+        <location line="+1"/>
         <source>Numer seryjny</source>
         <translation>Серийный номер</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="223"/>
+        <location line="+1"/>
         <source>Województwo</source>
         <translation>Область</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="224"/>
+        <location line="+1"/>
         <source>Tytuł</source>
         <translation>Должность</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="225"/>
+        <location line="+1"/>
         <source>Jednostka organizacyjna</source>
         <translation>Подразделение организации</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="226"/>
+        <location line="+1"/>
         <source>Nazwisko</source>
         <translation>Фамилия</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="227"/>
+        <location line="+1"/>
         <source>Nazwa niestrukturalna</source>
         <translation>Неструктурированное имя</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="228"/>
+        <location line="+1"/>
         <source>Pseudonim</source>
         <translation>Псевдоним</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="229"/>
+        <location line="+1"/>
         <source>Nazwa domeny</source>
         <translation>Доменное имя</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="230"/>
+        <location line="+1"/>
         <source>Identyfikator organizacji</source>
         <translation>Идентификатор организации</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="231"/>
+        <location line="+1"/>
         <source>Brak tokenu z kluczem do podpisu</source>
         <translation>Нет токена с ключом для подписи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="232"/>
+        <location line="+1"/>
         <source>Błąd protokołu TLS</source>
         <translation>Ошибка протокола TLS</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="233"/>
+        <location line="+1"/>
         <source>Błąd socka</source>
         <translation>Ошибка сокета</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="234"/>
+        <location line="+1"/>
         <source>Nie znaleziono konta</source>
         <translation>Учётная запись не найдена</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="235"/>
+        <location line="+1"/>
         <source>Nie znaleziono urządzenia</source>
         <translation>Устройство не найдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="236"/>
+        <location line="+1"/>
         <source>Błąd aktywacji</source>
         <translation>Ошибка активации</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="237"/>
+        <location line="+1"/>
         <source>Nie znaleziono transakcji</source>
         <translation>Транзакция не найдена</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="238"/>
+        <location line="+1"/>
         <source>Błąd powiadomienia</source>
         <translation>Ошибка уведомления</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="239"/>
+        <location line="+1"/>
         <source>Błędny status urządzenia</source>
         <translation>Неверный статус устройства</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="240"/>
+        <location line="+1"/>
         <source>Upłynął okres ważności certyfikatu</source>
         <translation>Срок действия сертификата истёк</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="241"/>
+        <location line="+1"/>
         <source>Wyjątek certyfikatu</source>
         <translation>Исключение сертификата</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="242"/>
+        <location line="+1"/>
         <source>Certyfikat nie znaleziony</source>
         <translation>Сертификат не найден</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="243"/>
+        <location line="+1"/>
         <source>Nie znaleziono prawidłowego certyfikatu</source>
         <translation>Не найден правильный сертификат</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="244"/>
+        <location line="+1"/>
         <source>Identyfikator urządzenia został już wygenerowany</source>
         <translation>Идентификатор устройства уже сгенерирован</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="245"/>
+        <location line="+1"/>
         <source>Niewłaściwy status transakcji</source>
         <translation>Неверный статус транзакции</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="246"/>
+        <location line="+1"/>
         <source>Niewłaściwy status konta</source>
         <translation>Неверный статус учётной записи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="247"/>
+        <location line="+1"/>
         <source>Generowanie kodu aktywacyjnego</source>
         <translation>Генерация кода активации</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="248"/>
+        <location line="+1"/>
         <source>Błąd generacji QR kodu</source>
         <translation>Ошибка генерации QR-кода</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="249"/>
+        <location line="+1"/>
         <source>Nieunikalny identyfikator klucza</source>
         <translation>Неуникальный идентификатор ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="250"/>
+        <location line="+1"/>
         <source>Niewłaściwy status sesji podpisywania</source>
         <translation>Неверный статус сеанса подписания</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="251"/>
+        <location line="+1"/>
         <source>Nie znaleziono sesji podpisywania</source>
         <translation>Сеанс подписания не найден</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="252"/>
+        <location line="+1"/>
         <source>Akcja nie znaleziona</source>
         <translation>Действие не найдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="253"/>
+        <location line="+1"/>
         <source>Osiągnięto limit SMS-ów</source>
         <translation>Достигнут лимит SMS</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="254"/>
+        <location line="+1"/>
         <source>Wewnętrzny błąd</source>
         <translation>Внутренняя ошибка</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="255"/>
+        <location line="+1"/>
         <source>Błąd ładowania klucza</source>
         <translation>Ошибка загрузки ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="256"/>
+        <location line="+1"/>
         <source>Błędne hasło klucza</source>
         <translation>Неверный пароль ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="257"/>
+        <location line="+1"/>
         <source>Klucz zablokowany</source>
         <translation>Ключ заблокирован</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="258"/>
+        <location line="+1"/>
         <source>Brak klucza do podpisu</source>
         <translation>Нет ключа для подписи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="259"/>
+        <location line="+1"/>
         <source>Nie znaleziono sesji</source>
         <translation>Сеанс не найден</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="260"/>
+        <location line="+1"/>
         <source>Niepoprany status certyfikatu</source>
         <translation>Неверный статус сертификата</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="261"/>
+        <location line="+1"/>
         <source>Brak przepustowości</source>
         <translation>Недостаточная пропускная способность</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="262"/>
+        <location line="+1"/>
         <source>Nie znaleziono klucza</source>
         <translation>Ключ не найден</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="263"/>
+        <location line="+1"/>
         <source>Błędne żądanie</source>
         <translation>Неверный запрос</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="264"/>
+        <location line="+1"/>
         <source>Brak certyfikatu</source>
         <translation>Нет сертификата</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="265"/>
+        <location line="+1"/>
         <source>Błąd podpisu</source>
         <translation>Ошибка подписи</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="266"/>
+        <location line="+1"/>
         <source>Błędna długość klucza</source>
         <translation>Неверная длина ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="267"/>
+        <location line="+1"/>
         <source>Nieprawidłowy status identyfikatora urządzenia</source>
         <translation>Неверный статус идентификатора устройства</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="268"/>
+        <location line="+1"/>
         <source>Wiadomość nie została odebrana</source>
         <translation>Сообщение не получено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="269"/>
+        <location line="+1"/>
         <source>Nie znaleziono wiadomości</source>
         <translation>Сообщение не найдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="270"/>
+        <location line="+1"/>
         <source>Czas utworzenia listy CRL jest późniejszy niż aktualny czas</source>
         <translation>Время создания списка CRL позже текущего времени</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="271"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji podpisu pod listą CRL.</source>
         <translation>Ошибка проверки подписи под списком CRL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="272"/>
+        <location line="+1"/>
         <source>Błąd budowy ścieżki certyfikatów dla listy CRL.</source>
         <translation>Ошибка построения пути сертификатов для списка CRL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="273"/>
+        <location line="+1"/>
         <source>Skrot SHA256 z dokumentu:</source>
         <translation>Хеш SHA256 документа:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="274"/>
+        <location line="+1"/>
         <source>Klucz użytkownika może służyć do składania bezpiecznych podpisów elektronicznych</source>
         <translation>Ключ пользователя может использоваться для создания защищённых электронных подписей</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="275"/>
+        <location line="+1"/>
         <source>Klucz użytkownika służy do składania zwykłych podpisów elektronicznych</source>
         <translation>Ключ пользователя используется для создания обычных электронных подписей</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="276"/>
+        <location line="+1"/>
         <source>Klucz użytkownika służy do składania bezpiecznych podpisów elektronicznych</source>
         <translation>Ключ пользователя используется для создания защищённых электронных подписей</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="277"/>
+        <location line="+1"/>
         <source>Ścieżka certyfikacyjna zbudowana poprawnie.</source>
         <translation>Путь сертификации построен правильно.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="278"/>
+        <location line="+1"/>
         <source>Budowa ścieżki certyfikacyjnej certyfikatu do podpisywania użytkownika.</source>
         <translation>Построение пути сертификации сертификата пользователя для подписания.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="279"/>
+        <location line="+1"/>
         <source>Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!</source>
         <translation>Ошибка связи с картой, библиотека PKCS#11 вернула ошибку: %s !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="280"/>
+        <location line="+1"/>
         <source>Błąd otwarcia odłączonego pliku</source>
         <translation>Ошибка открытия отсоединённого файла</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="281"/>
+        <location line="+1"/>
         <source>Transakcja podpisu nie została potwierdzona w aplikacji tolvo.</source>
         <translation>Транзакция подписи не подтверждена в приложении tolvo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="282"/>
+        <location line="+1"/>
         <source>Długość klucza nie zgadza się z długością skrótu do podpisania.</source>
         <translation>Длина ключа не соответствует длине хеша для подписания.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="283"/>
+        <location line="+1"/>
         <source>Wystąpił błąd połączenia z serwerem tolvo/vardo.</source>
         <translation>Произошла ошибка соединения с сервером tolvo/vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="284"/>
+        <location line="+1"/>
         <source>Plik nie jest plikiem PDF.</source>
         <translation>Файл не является файлом PDF.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="285"/>
+        <location line="+1"/>
         <source>Wystąpił błąd weryfikacji listy CRL.</source>
         <translation>Произошла ошибка проверки списка CRL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="286"/>
+        <location line="+1"/>
         <source>Kod PIN jest przeterminowany.</source>
         <translation>Срок действия PIN-кода истёк.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="287"/>
+        <location line="+1"/>
         <source>Plik został pominięty, ponieważ jest plikiem odłączonym dla innego pliku znajdującego się na liście.</source>
         <translation>Файл пропущен, поскольку он является отсоединённым файлом для другого файла из списка.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="288"/>
+        <location line="+1"/>
         <source>Wystąpił problem podczas uwierzytelniania.</source>
         <translation>Возникла проблема при аутентификации.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="289"/>
+        <location line="+1"/>
         <source>Wystąpił bład podczas połączenia. Proszę skontaktować się z infolinią Dalvon.</source>
         <translation>При соединении произошла ошибка. Обратитесь на горячую линию Dalvon.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="290"/>
+        <location line="+1"/>
         <source>Serwer zwrócił błąd. Proszę skontaktować z infolinią Dalvon.</source>
         <translation>Сервер вернул ошибку. Обратитесь на горячую линию Dalvon.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="291"/>
+        <location line="+1"/>
         <source>Nieistniejący alians certyfikatu</source>
         <translation>Несуществующий псевдоним сертификата</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="292"/>
+        <location line="+1"/>
         <source>Brak uprawnień do klucza</source>
         <translation>Нет прав доступа к ключу</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="293"/>
+        <location line="+1"/>
         <source>Brak skonfigurowanego serwera do składania pieczęci elektronicznej</source>
         <translation>Нет настроенного сервера для создания электронной печати</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="294"/>
+        <location line="+1"/>
         <source>Niewspierana funkcja skrótu</source>
         <translation>Неподдерживаемая хеш-функция</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="295"/>
+        <location line="+1"/>
         <source>Brak hasła do pieczęci</source>
         <translation>Нет пароля к печати</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="296"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar pliku.</source>
         <translation>Слишком большой размер файла.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="297"/>
+        <location line="+1"/>
         <source>Nie udało się pobrać certyfikatu.</source>
         <translation>Не удалось получить сертификат.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="298"/>
+        <location line="+1"/>
         <source>Błędny certyfikat SSL</source>
         <translation>Неверный сертификат SSL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="299"/>
+        <location line="+1"/>
         <source>Błąd połączenia przy pomocy SSL</source>
         <translation>Ошибка соединения с помощью SSL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="300"/>
+        <location line="+1"/>
         <source>Błędny format URL.</source>
         <translation>Неверный формат URL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="301"/>
+        <location line="+1"/>
         <source>Nie udało się rozpoznać adresu serwera.</source>
         <translation>Не удалось распознать адрес сервера.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="302"/>
+        <location line="+1"/>
         <source>Przekroczony czas oczekiwania.</source>
         <translation>Превышено время ожидания.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="303"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar podpisu.</source>
         <translation>Слишком большой размер подписи.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="304"/>
+        <location line="+1"/>
         <source>Sesja nie została znaleziona.</source>
         <translation>Сеанс не найден.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="305"/>
+        <location line="+1"/>
         <source>Błąd wewnętrzny serwera tolvo.</source>
         <translation>Внутренняя ошибка сервера tolvo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="306"/>
+        <location line="+1"/>
         <source>Niepoprawny status sesji podpisującej.</source>
         <translation>Некорректный статус сеанса подписания.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="307"/>
+        <location line="+1"/>
         <source>Klucz zablokowany.</source>
         <translation>Ключ заблокирован.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="308"/>
+        <location line="+1"/>
         <source>Brak klucza vardo o podanym identyfikatorze</source>
         <translation>Нет ключа vardo с указанным идентификатором</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="309"/>
+        <location line="+1"/>
         <source>Niewłaściwy token autoryzacyjny vardo.</source>
         <translation>Неверный токен авторизации vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="310"/>
+        <location line="+1"/>
         <source>Błędny czas użycia klucza vardo</source>
         <translation>Неверное время использования ключа vardo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="311"/>
+        <location line="+1"/>
         <source>Niewłaściwy status certyfikatu klucza vardo.</source>
         <translation>Неверный статус сертификата ключа vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="312"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar podpisu graficznego.</source>
         <translation>Слишком большой размер графической подписи.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="313"/>
+        <location line="+1"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Ошибка службы подписания tolvo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="314"/>
+        <location line="+1"/>
         <source>Nie można połączyć się do wskazanego hosta.</source>
         <translation>Невозможно подключиться к указанному хосту.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="315"/>
+        <location line="+1"/>
         <source>Błąd połączenia po ssl.</source>
         <translation>Ошибка соединения по ssl.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="316"/>
+        <location line="+1"/>
         <source>Błąd certyfikatu ssl.</source>
         <translation>Ошибка сертификата ssl.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="317"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar pliku do pieczętowania.</source>
         <translation>Слишком большой размер файла для наложения печати.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="318"/>
+        <location line="+1"/>
         <source>Błąd usługi podpisującej</source>
         <translation>Ошибка службы подписания</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="319"/>
+        <location line="+1"/>
         <source>Brak uprawnień do folderu.</source>
         <translation>Нет прав доступа к папке.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="320"/>
+        <location line="+1"/>
         <source>Nie znaleziono otwartej sesji vardo.</source>
         <translation>Не найден открытый сеанс vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="321"/>
+        <location line="+1"/>
         <source>Serwer zwrócił błąd podczas próby złożenia pieczęci na dokumencie.</source>
         <translation>Сервер вернул ошибку при попытке наложить печать на документ.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="322"/>
+        <location line="+1"/>
         <source>Błędny format pliku PDF !!!</source>
         <translation>Неверный формат файла PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="202"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+47"/>
+        <source>XAdES</source>
+        <translation>XAdES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAdES CMS</source>
+        <translation>CAdES CMS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAdES S/MIME</source>
+        <translation>CAdES S/MIME</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PAdES</source>
+        <translation>PAdES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ASiC</source>
+        <translation>ASiC</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PAdES Graficzny</source>
+        <translation>Графический PAdES</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>podpis otaczający</source>
         <translation>обёртывающая подпись</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="203"/>
+        <location line="+1"/>
         <source>podpis odłączony</source>
         <translation>отсоединённая подпись</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="204"/>
+        <location line="+1"/>
         <source>podpis otoczony</source>
         <translation>обёрнутая подпись</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>otaczający</source>
+        <translation>обёртывающая</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>odłączony</source>
+        <translation>отсоединённая</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>otoczony</source>
+        <translation>обёрнутая</translation>
+    </message>
+    <message>
+        <location filename="../actions/MVToolBar.cpp" line="-28"/>
+        <source>Dodaj plik</source>
+        <translation>Добавить файл</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj katalog</source>
+        <translation>Добавить папку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń plik z listy</source>
+        <translation>Удалить файл из списка</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wyczyść listę</source>
+        <translation>Очистить список</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj załącznik</source>
+        <translation>Добавить вложение</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż pomoc</source>
+        <translation>Показать справку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj dokument</source>
+        <translation>Просмотреть документ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Атрибуты подписи</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Показать сертификат</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rozszerz podpis</source>
+        <translation>Расширить подпись</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport</source>
+        <translation>Показать отчёт</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport zbiorczy</source>
+        <translation>Сводный отчёт</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Otwórz katalog</source>
+        <translation>Открыть папку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Utwórz raport PDF</source>
+        <translation>Создать отчёт PDF</translation>
+    </message>
+    <message>
+        <location filename="../actions/OverwriteExtQuestionDialog.cpp" line="+12"/>
+        <source>Plik o nazwie: </source>
+        <translation>Файл с именем: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> już istnieje.
+</source>
+        <translation> уже существует.
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czy chcesz go zastapić nowym plikiem?</source>
+        <translation>Вы хотите заменить его новым файлом?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Położenie pliku : </source>
+        <translation>Расположение файла : </translation>
+    </message>
+    <message>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+169"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>Не удалось выполнить поиск доступных сертификатов!</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
+        <translation>У пользователя нет действительного сертификата для подписи!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+233"/>
+        <source>Podpis </source>
+        <translation>Подпись </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak certyfikatu wysyłającego</source>
+        <translation>Нет сертификата отправителя</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Funkcja skrótu podpisu: </source>
+        <translation>Хеш-функция подписи: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Funkcja skrótu dokumentu: </source>
+        <translation>Хеш-функция документа: </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Podpisany przez: </source>
+        <translation>Подписано: </translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Ważność podpisu zweryfikowana na dzień </source>
+        <translation>Действительность подписи проверена на дату </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ważność podpisu zweryfikowana na dzień podany w znaczniku czasu.</source>
+        <translation>Действительность подписи проверена на дату, указанную в метке времени.</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>Status weryfikacji podpisu: </source>
+        <translation>Статус проверки подписи: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrasygnata</source>
+        <translation>Контрасигнатура</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
+        <translation>Результат проверки имеет доказательную силу, если контрподпись была создана до </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed </source>
+        <translation>Результат проверки имеет доказательную силу, если подпись была создана до </translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Niepoprawna wartość podpisu pod dokumentem.</source>
+        <translation>Некорректное значение подписи под документом.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niezgodne skróty z podpisu i dokumentu.</source>
+        <translation>Хеши подписи и документа не совпадают.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd weryfikacji ścieżki certyfikatów.</source>
+        <translation>Ошибка проверки пути сертификатов.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niepoprawna struktura podpisu.</source>
+        <translation>Некорректная структура подписи.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikat użytkownika jest przeterminowany. Do pełnej weryfikacji brakuje listy CRL</source>
+        <translation>Срок действия сертификата пользователя истёк. Для полной проверки не хватает списка CRL,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> wystawionej przed upływem terminu ważności certyfikatu.</source>
+        <translation> выпущенного до истечения срока действия сертификата.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MVHelp.cpp" line="+46"/>
+        <source>Lista wyszukiwanych lokalizacji z plikiem pomocy:</source>
+        <translation>Расположения, в которых искался файл справки:</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Plik z pomocą nie został odnaleziony.</source>
+        <translation>Файл справки не найден.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się uruchomić pliku z pomocą</source>
+        <translation>Не удалось открыть файл справки</translation>
     </message>
 </context>
 <context>
     <name>SelectProfileDialog</name>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="11"/>
+        <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
         <source>Wybór profilu</source>
         <translation>Выбор профиля</translation>
     </message>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="13"/>
+        <location line="+2"/>
         <source>Wybierz profil:</source>
         <translation>Выберите профиль:</translation>
     </message>
@@ -2481,17 +2942,17 @@ Kod błędu: %1</source>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="109"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-108"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>Выбор сертификата пользователя</translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="157"/>
+        <location line="+48"/>
         <source>Wybierz certyfikat</source>
         <translation>Выберите сертификат</translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="157"/>
+        <location line="+0"/>
         <source>Nie wybrano certyfikatu</source>
         <translation>Сертификат не выбран</translation>
     </message>
@@ -2499,7 +2960,7 @@ Kod błędu: %1</source>
 <context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
-        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="17"/>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустите приложение tolvo на своём телефоне и подтвердите операцию.</translation>
     </message>
@@ -2507,7 +2968,7 @@ Kod błędu: %1</source>
 <context>
     <name>TolvoPinDialog</name>
     <message>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="16"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
         <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
         <translation>Введите PIN подписи из мобильного приложения tolvo:</translation>
     </message>
@@ -2515,32 +2976,32 @@ Kod błędu: %1</source>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="16"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+16"/>
         <source>Wskaż dokumenty podpisów odłączonych</source>
         <translation>Укажите документы отсоединённых подписей</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <location line="+2"/>
         <source>Podpis</source>
         <translation>Подпись</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <location line="+0"/>
         <source>Brakujący dokument</source>
         <translation>Отсутствующий документ</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <location line="+0"/>
         <source>Wskazany plik</source>
         <translation>Указанный файл</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="21"/>
+        <location line="+3"/>
         <source>Wskaż plik...</source>
         <translation>Укажите файл...</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="67"/>
+        <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Укажите документ</translation>
     </message>

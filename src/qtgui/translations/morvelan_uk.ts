@@ -4,129 +4,129 @@
 <context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="48"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
         <source>Błąd odczytu rozszerzenia QcType</source>
         <translation>Помилка читання розширення QcType</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="54"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="200"/>
+        <location line="+6"/>
+        <location line="+146"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="56"/>
+        <location line="-144"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Електронна печатка</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="58"/>
+        <location line="+2"/>
         <source>Uwierzytelnianie witryn</source>
         <translation>Автентифікація вебсайтів</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="78"/>
+        <location line="+20"/>
         <source>Lokalizacja polityki kwalifikowanych usług zaufania. Język: %1, URL: %2
 </source>
         <translation>Розташування політики кваліфікованих довірчих послуг. Мова: %1, URL: %2
 </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="97"/>
+        <location line="+19"/>
         <source>Waluta nieznana</source>
         <translation>Невідома валюта</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="101"/>
+        <location line="+4"/>
         <source>Nieznana waluta (kod waluty: %1)</source>
         <translation>Невідома валюта (код валюти: %1)</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="108"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="134"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="161"/>
+        <location line="+7"/>
+        <location line="+26"/>
+        <location line="+27"/>
         <source>brak informacji!</source>
         <translation>немає інформації!</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="111"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="138"/>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="165"/>
+        <location line="-50"/>
+        <location line="+27"/>
+        <location line="+27"/>
         <source>błąd odczytu wartości!</source>
         <translation>помилка читання значення!</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="132"/>
+        <location line="-33"/>
         <source>Wskazanie w czyim imieniu działa podmiot składając podpis: </source>
         <translation>Зазначення, від чийого імені діє суб’єкт, що ставить підпис: </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="141"/>
+        <location line="+9"/>
         <source>Podmiot składając podpis działa w imieniu własnym</source>
         <translation>Суб’єкт, що ставить підпис, діє від власного імені</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="143"/>
+        <location line="+2"/>
         <source>Podmiot składając podpis działa jako przedstawiciel innej osoby fizycznej, osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
         <translation>Суб’єкт, що ставить підпис, діє як представник іншої фізичної особи, юридичної особи або організаційної одиниці, яка не має статусу юридичної особи</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="147"/>
+        <location line="+4"/>
         <source>Podmiot składając podpis działa w charakterze członka organu albo organu osoby prawnej, albo jednostki organizacyjnej nie posiadającej osobowości prawnej</source>
         <translation>Суб’єкт, що ставить підпис, діє як член органу або орган юридичної особи чи організаційної одиниці, яка не має статусу юридичної особи</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="151"/>
+        <location line="+4"/>
         <source>Podmiot składając podpis działa jako organ władzy publicznej</source>
         <translation>Суб’єкт, що ставить підпис, діє як орган державної влади</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="153"/>
+        <location line="+2"/>
         <source>Nierozpoznane wskazanie w czyim imieniu działa podmiot składając podpis</source>
         <translation>Нерозпізнане зазначення, від чийого імені діє суб’єкт, що ставить підпис</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="159"/>
+        <location line="+6"/>
         <source>Okres przechowywania: </source>
         <translation>Строк зберігання: </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="176"/>
+        <location line="+17"/>
         <source>Certyfikat wystawiony dla osoby fizycznej</source>
         <translation>Сертифікат виданий фізичній особі</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="179"/>
+        <location line="+3"/>
         <source>Nierozpoznany typ informacji semantycznych: %1</source>
         <translation>Нерозпізнаний тип семантичної інформації: %1</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="194"/>
+        <location line="+15"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>Сертифікат є кваліфікованим сертифікатом</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="198"/>
+        <location line="+4"/>
         <source>Klucz publiczny znajduje się na QSCD</source>
         <translation>Відкритий ключ знаходиться на QSCD</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="202"/>
+        <location line="+4"/>
         <source>Identyfikator semantyki: Natural</source>
         <translation>Ідентифікатор семантики: Natural</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="204"/>
+        <location line="+2"/>
         <source>Identyfikator semantyki: Legal</source>
         <translation>Ідентифікатор семантики: Legal</translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="208"/>
+        <location line="+4"/>
         <source>Kwota limitu transakcji, którą można potwierdzić za pomocą certyfikatu: </source>
         <translation>Граничний розмір транзакції, яку можна підтвердити за допомогою сертифіката: </translation>
     </message>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="227"/>
+        <location line="+19"/>
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
         <translation>Декларації видавця кваліфікованого сертифіката (QcStatements):</translation>
     </message>
@@ -134,7 +134,7 @@
 <context>
     <name>CertificateListWidget</name>
     <message>
-        <location filename="../viewers/CertificateListWidget.cpp" line="29"/>
+        <location filename="../viewers/CertificateListWidget.cpp" line="+29"/>
         <source>Wystawiony dla: %1
 Wystawiony przez: %2
 Ważny od %3 do %4</source>
@@ -146,402 +146,572 @@ Ważny od %3 do %4</source>
 <context>
     <name>CertificateTreeWidget</name>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="53"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+53"/>
         <source>&lt;nieznany algorytm klucza&gt;</source>
         <translation>&lt;невідомий алгоритм ключа&gt;</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="57"/>
+        <location line="+4"/>
         <source>bit</source>
         <translation>біт</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="58"/>
+        <location line="+1"/>
         <source>bity</source>
         <translation>біти</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="59"/>
+        <location line="+1"/>
         <source>bitów</source>
         <translation>бітів</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="90"/>
+        <location line="+31"/>
         <source>Wystawca:</source>
         <translation>Видавець:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="92"/>
+        <location line="+2"/>
         <source>Podmiot:</source>
         <translation>Суб’єкт:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="94"/>
+        <location line="+2"/>
         <source>Ważność:</source>
         <translation>Строк дії:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="95"/>
+        <location line="+1"/>
         <source>ważny od : </source>
         <translation>дійсний з : </translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="96"/>
+        <location line="+1"/>
         <source>ważny do : </source>
         <translation>дійсний до : </translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="97"/>
+        <location line="+1"/>
         <source>Klucz publiczny:</source>
         <translation>Відкритий ключ:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="99"/>
+        <location line="+2"/>
         <source>Wersja certyfikatu:</source>
         <translation>Версія сертифіката:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="102"/>
+        <location line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Серійний номер:</translation>
     </message>
 </context>
 <context>
+    <name>MVToolBar</name>
+    <message>
+        <location filename="../actions/MVToolBar.cpp" line="+24"/>
+        <source>Dodaj plik</source>
+        <translation>Додати файл</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj katalog</source>
+        <translation>Додати теку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń zaznaczony plik z listy</source>
+        <translation>Вилучити вибраний файл зі списку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń wszystkie pliki z listy</source>
+        <translation>Вилучити всі файли зі списку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj załącznik</source>
+        <translation>Додати вкладення</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż pomoc</source>
+        <translation>Показати довідку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj dokument</source>
+        <translation>Переглянути документ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj podpis</source>
+        <translation>Переглянути підпис</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Показати сертифікат</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Konwertuj podpisy do postaci long</source>
+        <translation>Перетворити підписи на форму LONG</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport</source>
+        <translation>Показати звіт</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport zbiorczy</source>
+        <translation>Показати зведений звіт</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Otwórz katalog zawierający plik</source>
+        <translation>Відкрити теку, що містить файл</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Utwórz raport PDF</source>
+        <translation>Створити звіт PDF</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="299"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
         <source>Błąd podczas kopiowania profilu</source>
         <translation>Помилка під час копіювання профілю</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="302"/>
+        <location line="+3"/>
         <source>Błąd podczas odczytu profilu</source>
         <translation>Помилка під час читання профілю</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="316"/>
+        <location line="+14"/>
         <source>Błąd konfiguracji.
 Nie ma utworzonych żadnych profili. </source>
         <translation>Помилка конфігурації.
 Не створено жодного профілю. </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="324"/>
+        <location line="+8"/>
         <source>Konfiguracja pakietu nie zawiera żadnego profilu.</source>
         <translation>Конфігурація пакета не містить жодного профілю.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="343"/>
+        <location line="+19"/>
         <source>Błąd konfiguracji.
 (Błąd odczytu profilu : </source>
         <translation>Помилка конфігурації.
 (Помилка читання профілю : </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="376"/>
+        <location line="+33"/>
         <source>Błąd odczytu profilu </source>
         <translation>Помилка читання профілю </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="408"/>
+        <location line="+32"/>
         <source>Błąd konfiguracji.
 Nieobsługiwany typ bazy danych.</source>
         <translation>Помилка конфігурації.
 Непідтримуваний тип бази даних.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="460"/>
+        <location line="+52"/>
         <source>Błąd usuwania serwera DAT_DALVON: </source>
         <translation>Помилка видалення сервера DAT_DALVON: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="465"/>
+        <location line="+5"/>
         <source>Błąd dodawania serwera DAT_DALVON: </source>
         <translation>Помилка додавання сервера DAT_DALVON: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="470"/>
+        <location line="+5"/>
         <source>Błąd zapisu profilu: </source>
         <translation>Помилка запису профілю: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="492"/>
+        <location line="+22"/>
         <source> kod błędu : </source>
         <translation> код помилки : </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="504"/>
+        <location line="-417"/>
+        <location line="+429"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+31"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="505"/>
+        <location line="-423"/>
+        <source>Błąd konfiguracji.
+(</source>
+        <translation>Помилка конфігурації.
+(</translation>
+    </message>
+    <message>
+        <location line="+424"/>
         <source>Podpisy tolvo nie są wspierane w bieżącej bibliotece PKCS#11. Aby skorzystać z podpisów tolvo pobierz najnowszą wersję oprogramowania KARVEN ze strony </source>
         <translation>Підписи tolvo не підтримуються поточною бібліотекою PKCS#11. Щоб скористатися підписами tolvo, завантажте найновішу версію програмного забезпечення KARVEN зі сторінки </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="567"/>
+        <location line="+62"/>
         <source>Błąd ustawienia opcji: </source>
         <translation>Помилка встановлення параметра: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="731"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1173"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1503"/>
+        <location line="+146"/>
+        <source>Certyfikat straci ważność za </source>
+        <translation>Строк дії сертифіката мине через </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> dzień.</source>
+        <translation> день.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> dni.</source>
+        <translation> дн.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location line="+442"/>
+        <location line="+330"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Помилка ініціалізації бібліотеки PKCS#11.
 Код помилки: %1</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="853"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1063"/>
+        <location line="-650"/>
+        <location line="+210"/>
         <source>Błąd serwera: </source>
         <translation>Помилка сервера: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="856"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1071"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1118"/>
+        <location line="-207"/>
+        <location line="+215"/>
+        <location line="+47"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Помилка служби підписування tolvo.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="955"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="962"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1510"/>
+        <location line="-163"/>
+        <location line="+7"/>
+        <location line="+548"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1029"/>
+        <location line="-481"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1031"/>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1331"/>
+        <location line="+2"/>
+        <location line="+300"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Початок підписування.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1082"/>
+        <location line="-249"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>Введено неправильний пароль</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1084"/>
+        <location line="+2"/>
         <source>Wprowadzono nieprawidłowy aktywny PIN podpisu z aplikacji mobilnej</source>
         <translation>Введено неправильний активний PIN підпису з мобільного застосунку</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1086"/>
+        <location line="+2"/>
         <source>Wprowadzono nieprawidłowe hasło do pieczęci</source>
         <translation>Введено неправильний пароль до печатки</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1088"/>
+        <location line="+2"/>
         <source>Wprowadzono nieprawidłowy PIN</source>
         <translation>Введено неправильний PIN</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1099"/>
+        <location line="+11"/>
         <source>Karta zablokowana !!!</source>
         <translation>Картку заблоковано !!!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1102"/>
+        <location line="+3"/>
         <source>Nieprawidłowe hasło do pliku z punktami zaufania</source>
         <translation>Неправильний пароль до файлу з точками довіри</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1105"/>
+        <location line="+3"/>
         <source>Nieprawidłowe hasło do klucza do podpisywania</source>
         <translation>Неправильний пароль до ключа для підписування</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1111"/>
+        <location line="+6"/>
         <source>Brak uprawnień do klucza</source>
         <translation>Немає прав доступу до ключа</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1118"/>
+        <location line="+7"/>
         <source>Błąd połączenia z usługą podpisującą tolvo.</source>
         <translation>Помилка з’єднання зі службою підписування tolvo.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1199"/>
+        <location line="+81"/>
         <source>Błędny Pin!</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1398"/>
+        <location line="+199"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
 Неможливо продовжити операцію підписування.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1414"/>
+        <location line="+16"/>
         <source>Nie można wczytać certyfikatu użytkownika.</source>
         <translation>Неможливо завантажити сертифікат користувача.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1424"/>
+        <location line="+10"/>
         <source>Nie można zweryfikować certyfikatu użytkownika.</source>
         <translation>Неможливо перевірити сертифікат користувача.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1435"/>
+        <location line="+11"/>
         <source>Nie można pobrać ścieżki weryfikacji dla certyfikatu użytkownika.</source>
         <translation>Неможливо отримати шлях перевірки для сертифіката користувача.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1446"/>
+        <location line="+11"/>
         <source>Nie można pobrać certyfikatu użytkownika ze ścieżki weryfikacji.</source>
         <translation>Неможливо отримати сертифікат користувача зі шляху перевірки.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1462"/>
+        <location line="+16"/>
         <source>Certyfikat użytkownika został unieważniony.</source>
         <translation>Сертифікат користувача відкликано.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1464"/>
+        <location line="+2"/>
         <source>Certyfikatu użytkownika jest poza okresem ważności.</source>
         <translation>Сертифікат користувача поза строком дії.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1480"/>
+        <location line="+16"/>
         <source>Błąd mrvSetVerifyTime </source>
         <translation>Помилка mrvSetVerifyTime </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1511"/>
+        <location line="+31"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Неможливо отримати інформацію про токен.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1512"/>
+        <location line="+1"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Зчитувач не знайдено.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1534"/>
+        <location line="+22"/>
         <source>Nie można ustawić proxy.</source>
         <translation>Неможливо встановити проксі.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1775"/>
+        <location line="+241"/>
         <source>Błąd konfiguracji.
 Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
         <translation>Помилка конфігурації.
 Неможливо створити базу для користувача. Код помилки : </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1806"/>
+        <location line="+31"/>
         <source>Nie można utworzyć pliku logu:
 </source>
         <translation>Неможливо створити файл журналу:
 </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1809"/>
+        <location line="+3"/>
         <source>
 Brak praw do zapisu</source>
         <translation>
 Немає прав на запис</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="316"/>
+        <location filename="../engine/MrvGuiCtxImage.cpp" line="+314"/>
         <source>Pieczęć elektroniczna złożona przez</source>
         <translation>Електронну печатку поставив</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxImage.cpp" line="316"/>
+        <location line="+0"/>
         <source>Podpisany elektronicznie przez</source>
         <translation>Електронно підписав</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="170"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+137"/>
         <source>Nieznany błąd</source>
         <translation>Невідома помилка</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="182"/>
+        <location line="+12"/>
         <source>initMrvTls() Błąd funkcji mrvCreateProfile</source>
         <translation>initMrvTls() Помилка функції mrvCreateProfile</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="194"/>
+        <location line="+12"/>
         <source>initMrvTls() Błąd funkcji mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): </source>
         <translation>initMrvTls() Помилка функції mrvSetProfileAttr (MRVPROFILE_ATTR_DB_TYPE): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="202"/>
+        <location line="+8"/>
         <source>initMrvTls() Błąd funkcji mrvGetProxy(): </source>
         <translation>initMrvTls() Помилка функції mrvGetProxy(): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="205"/>
+        <location line="+3"/>
         <source>initMrvTls() Błąd funkcji mrvSetUseSystemProxySettings(): </source>
         <translation>initMrvTls() Помилка функції mrvSetUseSystemProxySettings(): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="209"/>
+        <location line="+4"/>
         <source>initMrvTls() Błąd funkcji mrvAddProxy(): </source>
         <translation>initMrvTls() Помилка функції mrvAddProxy(): </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="217"/>
+        <location line="+8"/>
         <source>initMrvTls() Błąd funkcji mrvInitEx: </source>
         <translation>initMrvTls() Помилка функції mrvInitEx: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="222"/>
+        <location line="+5"/>
         <source>initMrvTls() Błąd funkcji mrvAuthenticateEx: </source>
         <translation>initMrvTls() Помилка функції mrvAuthenticateEx: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="244"/>
+        <location line="+22"/>
         <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
         <translation>Помилка завантаження сертифіката TLS з конфігурації. Код помилки: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxProfile.cpp" line="255"/>
+        <location line="+11"/>
         <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
         <translation>Помилка додавання сертифіката TLS до точки довіри. Код помилки: </translation>
     </message>
 </context>
 <context>
+    <name>OverwriteExtQuestionDialog</name>
+    <message>
+        <location filename="../actions/OverwriteExtQuestionDialog.ui" line="+99"/>
+        <source>Uwaga</source>
+        <translation>Увага</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Plik</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <location line="+6"/>
+        <source>Zastąp</source>
+        <translation>Замінити</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+15"/>
+        <source>Kontynuuj nadpisując ten plik</source>
+        <translation>Продовжити, перезаписавши цей файл</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Zastąp wszystkie</source>
+        <translation>Замінити всі</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+15"/>
+        <source>Kontunuuj nadpisując wszystkie pliki</source>
+        <translation>Продовжити, перезаписавши всі файли</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Nie zastępuj</source>
+        <translation>Не замінювати</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Pomiń ten dokument</source>
+        <translation>Пропустити цей документ</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Zmień nazwę</source>
+        <translation>Перейменувати</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Wprowadź nową nazwę dokumentu</source>
+        <translation>Введіть нову назву документа</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <source>Przerwij</source>
+        <translation>Перервати</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+9"/>
+        <source>Pomiń wszystkie dokumenty</source>
+        <translation>Пропустити всі документи</translation>
+    </message>
+</context>
+<context>
     <name>PinDialog</name>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="16"/>
+        <location filename="../cards/PinDialog.cpp" line="+16"/>
         <source>Podaj hasło do klucza deszyfrującego:</source>
         <translation>Введіть пароль до ключа розшифрування:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="17"/>
+        <location line="+1"/>
         <source>Podaj hasło do nośnika punktu zaufania:</source>
         <translation>Введіть пароль до носія точки довіри:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="18"/>
+        <location line="+1"/>
         <source>Podaj PIN do dodatkowego klucza podpisującego:</source>
         <translation>Введіть PIN до додаткового ключа підписування:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="19"/>
+        <location line="+1"/>
         <source>Podaj hasło do pieczęci:</source>
         <translation>Введіть пароль до печатки:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="20"/>
+        <location line="+1"/>
         <source>Podaj PIN:</source>
         <translation>Введіть PIN:</translation>
     </message>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="20"/>
+        <location line="+0"/>
         <source>Podaj hasło:</source>
         <translation>Введіть пароль:</translation>
     </message>
@@ -549,24 +719,24 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="80"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+78"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Помилка ініціалізації бібліотеки PKCS#11.
 Код помилки: %1</translation>
     </message>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="87"/>
+        <location line="+7"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Зчитувач не знайдено.</translation>
     </message>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="88"/>
+        <location line="+1"/>
         <source>Nie można pobrać informacji o tokenie.</source>
         <translation>Неможливо отримати інформацію про токен.</translation>
     </message>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="89"/>
+        <location line="+1"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -574,1906 +744,2197 @@ Kod błędu: %1</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="50"/>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="161"/>
+        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="+50"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+161"/>
         <source>Dokument pominięty na żądanie użytkownika</source>
         <translation>Документ пропущено на вимогу користувача</translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="82"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="90"/>
+        <location line="+32"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+90"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="84"/>
+        <location line="+2"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Помилка створення форми LONG: </translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="86"/>
+        <location line="+2"/>
         <source>Błąd tworzenia postaci archiwalnej: </source>
         <translation>Помилка створення архівної форми: </translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="172"/>
+        <location line="+86"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>Немає PIN-коду токена для підпису!</translation>
     </message>
     <message>
-        <location filename="../actions/MorvelanAbstractActionQThread.cpp" line="175"/>
+        <location line="+3"/>
         <source>Błędny Pin!</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtx.cpp" line="1922"/>
+        <location filename="../engine/MrvGuiCtx.cpp" line="+113"/>
         <source>Kod błędu: </source>
         <translation>Код помилки: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="60"/>
+        <location filename="../engine/MrvGuiCtxModel.cpp" line="+60"/>
         <source>Skrót wiadomości (Message digest)</source>
         <translation>Дайджест повідомлення (Message digest)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="61"/>
+        <location line="+1"/>
         <source>Typ zawartości (Content type)</source>
         <translation>Тип вмісту (Content type)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="63"/>
+        <location line="+2"/>
         <source>Deklarowany czas złożenia podpisu (Signing time)</source>
         <translation>Заявлений час створення підпису (Signing time)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="66"/>
+        <location line="+3"/>
         <source>Certyfikat klucza podpisującego (Signing certificate)</source>
         <translation>Сертифікат ключа підписування (Signing certificate)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="68"/>
+        <location line="+2"/>
         <source>Polityka podpisu</source>
         <translation>Політика підпису</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="69"/>
+        <location line="+1"/>
         <source>Random nonce</source>
         <translation>Випадкове число (Random nonce)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="70"/>
+        <location line="+1"/>
         <source>Numer kolejny (Sequence number)</source>
         <translation>Порядковий номер (Sequence number)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="71"/>
+        <location line="+1"/>
         <source>Content hint</source>
         <translation>Підказка щодо вмісту (Content hint)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="72"/>
+        <location line="+1"/>
         <source>Issuer and Serial Number</source>
         <translation>Видавець і серійний номер (Issuer and Serial Number)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="73"/>
+        <location line="+1"/>
         <source>Signed file name</source>
         <translation>Ім’я підписаного файлу (Signed file name)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="75"/>
+        <location line="+2"/>
         <source>Rodzaj zobowiązania (Commitment type)</source>
         <translation>Тип зобов’язання (Commitment type)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="76"/>
+        <location line="+1"/>
         <source>Signature production place</source>
         <translation>Місце створення підпису (Signature production place)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="77"/>
+        <location line="+1"/>
         <source>Rola, w której występuje podpisujący (Signer Role)</source>
         <translation>Роль, у якій виступає підписувач (Signer Role)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="78"/>
+        <location line="+1"/>
         <source>Data object format</source>
         <translation>Формат об’єкта даних (Data object format)</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="79"/>
+        <location line="+1"/>
         <source>Nieznany typ atrybutu</source>
         <translation>Невідомий тип атрибута</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="119"/>
+        <location line="+40"/>
         <source>Dokument</source>
         <translation>Документ</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="121"/>
+        <location line="+2"/>
         <source>Plik z podpisem</source>
         <translation>Файл із підписом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="131"/>
+        <location line="+10"/>
         <source>Format podpisu</source>
         <translation>Формат підпису</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="133"/>
+        <location line="+2"/>
         <source>Typ podpisu</source>
         <translation>Тип підпису</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="135"/>
+        <location line="+2"/>
         <source>Dokumenty odłączone</source>
         <translation>Відокремлені документи</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="140"/>
+        <location line="+5"/>
         <source>Plik nie zawiera poprawnego podpisu.</source>
         <translation>Файл не містить коректного підпису.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="141"/>
+        <location line="+1"/>
         <source>Błąd podczas analizy pliku z podpisem.</source>
         <translation>Помилка під час аналізу файлу з підписом.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="194"/>
+        <location line="+53"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
         <source>Brak podpisów</source>
         <translation>Немає підписів</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="202"/>
+        <location line="+8"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
         <source>Podpis</source>
         <translation>Підпис</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="217"/>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="271"/>
+        <location line="+15"/>
+        <location line="+54"/>
         <source>Certyfikat podpisującego</source>
         <translation>Сертифікат підписувача</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="223"/>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="277"/>
+        <location line="-48"/>
+        <location line="+54"/>
         <source>Podpisane atrybuty</source>
         <translation>Підписані атрибути</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="230"/>
+        <location line="-47"/>
         <source>Forma podpisu</source>
         <translation>Форма підпису</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="251"/>
+        <location line="+21"/>
         <source>Kontrpodpisy zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane.
 </source>
         <translation>Контрпідписи, вкладені глибше ніж на %1 рівні, не показано.
 </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxModel.cpp" line="261"/>
+        <location line="+10"/>
         <source>Kontrpodpis</source>
         <translation>Контрпідпис</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="273"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+273"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Кількість підписів: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="275"/>
+        <location line="+2"/>
         <source>Podpis numer: </source>
         <translation>Підпис номер: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="287"/>
+        <location line="+12"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печатки: кваліфікована</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="287"/>
+        <location line="+0"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
         <source>Rodzaj podpisu: kwalifikowany</source>
         <translation>Вид підпису: кваліфікований</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="290"/>
+        <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
         <source>Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem</source>
         <translation>Вид печатки: удосконалена, перевірена кваліфікованим сертифікатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="291"/>
+        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+1"/>
         <source>Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem</source>
         <translation>Вид підпису: удосконалений, перевірений кваліфікованим сертифікатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="294"/>
+        <location line="+3"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
         <source>Rodzaj pieczęci: niekwalifikowana</source>
         <translation>Вид печатки: некваліфікована</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="294"/>
+        <location line="+0"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
         <source>Rodzaj podpisu: niekwalifikowany</source>
         <translation>Вид підпису: некваліфікований</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="298"/>
+        <location line="+4"/>
         <source>Typ podpisu: </source>
         <translation>Тип підпису: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="106"/>
+        <location filename="../engine/MrvGuiCtxTrees.cpp" line="+106"/>
         <source>Znaczniki czasu: </source>
         <translation>Позначки часу: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="107"/>
+        <location line="+1"/>
         <source>Znacznik czasu</source>
         <translation>Позначка часу</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="108"/>
+        <location line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Позначка часу. Неможливо отримати інформацію про позначку.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="109"/>
+        <location line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Позначка часу. Неможливо отримати інформацію про статус позначки.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="115"/>
+        <location line="+6"/>
         <source>Archiwalne znaczniki czasu: </source>
         <translation>Архівні позначки часу: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="116"/>
+        <location line="+1"/>
         <source>Archiwalny znacznik czasu</source>
         <translation>Архівна позначка часу</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="117"/>
+        <location line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Архівна позначка часу. Неможливо отримати інформацію про позначку.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="118"/>
+        <location line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Архівна позначка часу. Неможливо отримати інформацію про статус позначки.</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="301"/>
+        <location line="+54"/>
+        <source>Wystawiony przez:</source>
+        <translation>Видавець:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie można uzyskać informacji o wystawcy znacznika. Brak identyfikatora wyróżniającego.</source>
+        <translation>Неможливо отримати інформацію про видавця позначки. Відсутній розрізнювальний ідентифікатор.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nie został uwzględniony przy weryfikacji podpisu</source>
+        <translation>Не враховано під час перевірки підпису</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source> nieweryfikowalny</source>
+        <translation> не піддається перевірці</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> niepoprawny</source>
+        <translation> некоректна</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> nie w pełni zweryfikowany</source>
+        <translation> перевірена не повністю</translation>
+    </message>
+    <message>
+        <location line="+110"/>
         <source>Kontrasygnaty zagnieżdżone głębiej niż %1 poziomy nie zostały pokazane ani zweryfikowane (pominięto: %2).</source>
         <translation>Контрасигнатури, вкладені глибше ніж на %1 рівні, не показано й не перевірено (пропущено: %2).</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="310"/>
+        <location line="+9"/>
         <source>Kontrasygnaty: </source>
         <translation>Контрасигнатури: </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="313"/>
+        <location line="+3"/>
         <source>Kontrasygnata </source>
         <translation>Контрасигнатура </translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="324"/>
+        <location line="+11"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>Сертифікат є кваліфікованим сертифікатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="325"/>
+        <location line="+1"/>
         <source>Certyfikat NIE jest certyfikatem kwalifikowanym</source>
         <translation>Сертифікат НЕ є кваліфікованим сертифікатом</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTrees.cpp" line="337"/>
+        <location line="+12"/>
         <source>Podpisana przez:</source>
         <translation>Підписано:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="7"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="-154"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="8"/>
+        <location line="+1"/>
         <source>OK, klucze na karcie procesorowej</source>
         <translation>OK, ключі на мікропроцесорній картці</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="9"/>
+        <location line="+1"/>
         <source>OK, klucze na karcie kryptoptocesorowej</source>
         <translation>OK, ключі на криптопроцесорній картці</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="10"/>
+        <location line="+1"/>
         <source>OK, klucze na Tessarin Vorta</source>
         <translation>OK, ключі на Tessarin Vorta</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="11"/>
+        <location line="+1"/>
         <source>Wystąpiły ostrzeżenia: użyj mrvGetWarnings aby je pobrać !!!</source>
         <translation>Виникли попередження: скористайтеся mrvGetWarnings, щоб їх отримати !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="12"/>
+        <location line="+1"/>
         <source>Błędny parametr wywołania funkcji API !!!</source>
         <translation>Неправильний параметр виклику функції API !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="13"/>
+        <location line="+1"/>
         <source>Błędny kontekst podany funkcji API !!!</source>
         <translation>Неправильний контекст, переданий функції API !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="14"/>
+        <location line="+1"/>
         <source>API nie zainicjowane !!!</source>
         <translation>API не ініціалізовано !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="15"/>
+        <location line="+1"/>
         <source>Brak poprawnej konfiguracji w rejestrze !!!</source>
         <translation>Немає правильної конфігурації в реєстрі !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="16"/>
+        <location line="+1"/>
         <source>Klucze lub certyfikaty użytkownika nie zainstalowane !!!</source>
         <translation>Ключі або сертифікати користувача не встановлено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="17"/>
+        <location line="+1"/>
         <source>Nieustawiona zmienna środowiskowa MRV_HOME !!!</source>
         <translation>Не встановлено змінну середовища MRV_HOME !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="18"/>
+        <location line="+1"/>
         <source>Błąd inicjowania biblioteki Windows Socket !!!</source>
         <translation>Помилка ініціалізації бібліотеки Windows Socket !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="19"/>
+        <location line="+1"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji dla klucza podpisującego !!!</source>
         <translation>Неможливо побудувати шлях сертифікації для ключа підписування !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="20"/>
+        <location line="+1"/>
         <source>Klucz lub certyfikat do szyfrowania niezainstalowany !!!</source>
         <translation>Ключ або сертифікат для шифрування не встановлено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="21"/>
+        <location line="+1"/>
         <source>Klucz lub certyfikat do podpisywania niezainstalowany !!!</source>
         <translation>Ключ або сертифікат для підписування не встановлено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="22"/>
+        <location line="+1"/>
         <source>Brak ziarna !!!</source>
         <translation>Немає початкового значення (seed) !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="23"/>
+        <location line="+1"/>
         <source>Brak konfiguracji !!!</source>
         <translation>Немає конфігурації !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="24"/>
+        <location line="+1"/>
         <source>Zbyt wiele kluczy pasujących do profilu użytkownika !!!</source>
         <translation>Забагато ключів, що відповідають профілю користувача !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="25"/>
+        <location line="+1"/>
         <source>Zbyt wiele kart TMR pasujących do profilu użytkownika !!!</source>
         <translation>Забагато карток TMR, що відповідають профілю користувача !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="26"/>
+        <location line="+1"/>
         <source>Brak PINu tokena zawierającego klucz do podpisywania !!!</source>
         <translation>Немає PIN-коду токена з ключем для підписування !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="27"/>
+        <location line="+1"/>
         <source>Brak PINu tokena zawierającego klucz do deszyfrowania !!!</source>
         <translation>Немає PIN-коду токена з ключем для розшифрування !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="28"/>
+        <location line="+1"/>
         <source>Nieznaleziona biblioteka urządzenia Tessarin Vorta !!!</source>
         <translation>Не знайдено бібліотеку пристрою Tessarin Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="29"/>
+        <location line="+1"/>
         <source>Nieznaleziono zainicjowanego urządzenia Tessarin Vorta !!!</source>
         <translation>Не знайдено ініціалізованого пристрою Tessarin Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="30"/>
+        <location line="+1"/>
         <source>Urządzenie Tessarin Vorta zwróciło błąd nr %X !!!</source>
         <translation>Пристрій Tessarin Vorta повернув помилку № %X !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="31"/>
+        <location line="+1"/>
         <source>Karta TMR nie została znaleziona !!!</source>
         <translation>Картку TMR не знайдено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="32"/>
+        <location line="+1"/>
         <source>Nie zdefiniowano biblioteki PKCS#11 !!!</source>
         <translation>Не визначено бібліотеку PKCS#11 !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="33"/>
+        <location line="+1"/>
         <source>Błąd inicjowania biblioteki PKCS#11 !!!</source>
         <translation>Помилка ініціалізації бібліотеки PKCS#11 !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="34"/>
+        <location line="+1"/>
         <source>Karta nie została znaleziona !!!</source>
         <translation>Картку не знайдено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="35"/>
+        <location line="+1"/>
         <source>Błąd komunikacji z kartą !!!</source>
         <translation>Помилка зв’язку з карткою !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="36"/>
+        <location line="+1"/>
         <source>Karta zablokowana !!!</source>
         <translation>Картку заблоковано !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="37"/>
+        <location line="+1"/>
         <source>Błędne hasło/PIN lub naruszona integralność pliku bezpieczeństwa !!!</source>
         <translation>Неправильний пароль/PIN або порушено цілісність файлу безпеки !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="38"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku wejściowego !!!</source>
         <translation>Помилка відкриття вхідного файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="39"/>
+        <location line="+1"/>
         <source>Plik wejściowy jest pusty</source>
         <translation>Вхідний файл порожній</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="40"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku wyjściowego !!!</source>
         <translation>Помилка відкриття вихідного файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="41"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku tymczasowego !!!</source>
         <translation>Помилка відкриття тимчасового файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="42"/>
+        <location line="+1"/>
         <source>Błąd odczytu pliku wejściowego !!!</source>
         <translation>Помилка читання вхідного файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="43"/>
+        <location line="+1"/>
         <source>Błąd odczytu pliku tymczasowego !!!</source>
         <translation>Помилка читання тимчасового файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="44"/>
+        <location line="+1"/>
         <source>Błąd zapisu pliku tymczasowego !!!</source>
         <translation>Помилка запису тимчасового файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="45"/>
+        <location line="+1"/>
         <source>Błąd zapisu pliku wyjściowego !!!</source>
         <translation>Помилка запису вихідного файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="46"/>
+        <location line="+1"/>
         <source>Certyfikat nie jest autocertyfikatem CCK</source>
         <translation>Сертифікат не є самопідписаним сертифікатом CCK</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="47"/>
+        <location line="+1"/>
         <source>Przeterminowany certyfikat !!!</source>
         <translation>Строк дії сертифіката минув !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="48"/>
+        <location line="+1"/>
         <source>Certyfikat przed okresem ważności !!!</source>
         <translation>Строк дії сертифіката ще не настав !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="49"/>
+        <location line="+1"/>
         <source>Nieznany algorytm wewnątrz certyfikatu !!!</source>
         <translation>Невідомий алгоритм у сертифікаті !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="50"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć certyfikatu do weryfikacji scieżki !!!</source>
         <translation>Не можу знайти сертифікат для перевірки шляху !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="51"/>
+        <location line="+1"/>
         <source>Unieważniony certyfikat !!!</source>
         <translation>Сертифікат відкликано !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="52"/>
+        <location line="+1"/>
         <source>Zawieszony certyfikat !!!</source>
         <translation>Сертифікат призупинено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="53"/>
+        <location line="+1"/>
         <source>Błędny podpis pod certyfikatem !!!</source>
         <translation>Неправильний підпис під сертифікатом !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="54"/>
+        <location line="+1"/>
         <source>Certyfikat na ścieżce nie zawiera akceptowanych polityk</source>
         <translation>Сертифікат у шляху не містить прийнятних політик</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="55"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć certyfikatu użytkownika !!!</source>
         <translation>Не можу знайти сертифікат користувача !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="56"/>
+        <location line="+1"/>
         <source>Błędny format certyfikatu</source>
         <translation>Неправильний формат сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="57"/>
+        <location line="+1"/>
         <source>Profil wskazanego certyfikatu jest niezgodny z wymaganiami pakietu !!!</source>
         <translation>Профіль зазначеного сертифіката не відповідає вимогам пакета !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="58"/>
+        <location line="+1"/>
         <source>Wskazany certyfikat nie jest podpisany przez urząd ds. certyfikatów, którego klucz użytkownik posiada !!!</source>
         <translation>Зазначений сертифікат не підписаний центром сертифікації, ключ якого має користувач !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="59"/>
+        <location line="+1"/>
         <source>Użytkownik nie posiada klucza prywatnego, który jest do pary ze wskazanym certyfikatem !!!</source>
         <translation>Користувач не має закритого ключа, що відповідає зазначеному сертифікату !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="60"/>
+        <location line="+1"/>
         <source>Błędny format klucza sesyjnego !!!</source>
         <translation>Неправильний формат сеансового ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="61"/>
+        <location line="+1"/>
         <source>Błąd dopełnienia DES !!!</source>
         <translation>Помилка доповнення DES !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="62"/>
+        <location line="+1"/>
         <source>Długość zaszyfrowanego DES-em pliku nie jest wielokrotnością 8 bajtów !!!</source>
         <translation>Довжина зашифрованого DES файлу не кратна 8 байтам !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="63"/>
+        <location line="+1"/>
         <source>Błąd szyfrowania RSA !!!</source>
         <translation>Помилка шифрування RSA !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="64"/>
+        <location line="+1"/>
         <source>Błędny klucz publiczny w przekształceniu RSA bądź ECDSA!!!</source>
         <translation>Неправильний відкритий ключ у перетворенні RSA або ECDSA!!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="65"/>
+        <location line="+1"/>
         <source>Błędny klucz prywatny w przekształceniu RSA bądź ECDSA!!!</source>
         <translation>Неправильний закритий ключ у перетворенні RSA або ECDSA!!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="66"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku bezpieczeństwa !!!</source>
         <translation>Помилка відкриття файлу безпеки !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="67"/>
+        <location line="+1"/>
         <source>Błędny format pliku bezpieczeństwa !!!</source>
         <translation>Неправильний формат файлу безпеки !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="68"/>
+        <location line="+1"/>
         <source>Błąd odczytu pliku bezpieczeństwa !!!</source>
         <translation>Помилка читання файлу безпеки !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="69"/>
+        <location line="+1"/>
         <source>Błąd zapisu pliku bezpieczeństwa !!!</source>
         <translation>Помилка запису файлу безпеки !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="70"/>
+        <location line="+1"/>
         <source>Próba odbioru przeterminowanej wiadomości CRL !!!</source>
         <translation>Спроба отримати прострочене повідомлення CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="71"/>
+        <location line="+1"/>
         <source>Błędny format listy CRL !!!</source>
         <translation>Неправильний формат списку CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="72"/>
+        <location line="+1"/>
         <source>Błędny format wiadomości MORVELAN !!!</source>
         <translation>Неправильний формат повідомлення MORVELAN !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="73"/>
+        <location line="+1"/>
         <source>Plik wejściowy nie jest w formacie MORVELAN !!!</source>
         <translation>Вхідний файл не у форматі MORVELAN !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="74"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć ważnego certyfikatu odbiorcy wiadomości !!!</source>
         <translation>Не можу знайти чинний сертифікат одержувача повідомлення !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="75"/>
+        <location line="+1"/>
         <source>Nieznany algorytm skrótu !!!</source>
         <translation>Невідомий алгоритм геш-функції !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="76"/>
+        <location line="+1"/>
         <source>Nieznany algorytm szyfrowania !!!</source>
         <translation>Невідомий алгоритм шифрування !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="77"/>
+        <location line="+1"/>
         <source>Błędny podpis pod wiadomością !!!</source>
         <translation>Неправильний підпис під повідомленням !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="78"/>
+        <location line="+1"/>
         <source>Wiadomość nie jest adresowana do danego użytkownika !!!</source>
         <translation>Повідомлення не адресоване цьому користувачеві !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="79"/>
+        <location line="+1"/>
         <source>Nie mogę znaleźć certyfikatu odbiorcy !!!</source>
         <translation>Не можу знайти сертифікат одержувача !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="80"/>
+        <location line="+1"/>
         <source>Błąd podczas zapisu wiadomości DUD !!!</source>
         <translation>Помилка під час запису повідомлення DUD !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="81"/>
+        <location line="+1"/>
         <source>Błąd operacji plikowej !!!</source>
         <translation>Помилка файлової операції !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="82"/>
+        <location line="+1"/>
         <source>Błąd blokady pliku !!!</source>
         <translation>Помилка блокування файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="83"/>
+        <location line="+1"/>
         <source>Brak pamięci !!!</source>
         <translation>Недостатньо пам’яті !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="84"/>
+        <location line="+1"/>
         <source>Brak aktualnej wiadomości CRL !!!</source>
         <translation>Немає актуального повідомлення CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="85"/>
+        <location line="+1"/>
         <source>Lista CRL nie znaleziona !!!</source>
         <translation>Список CRL не знайдено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="86"/>
+        <location line="+1"/>
         <source>Błąd nawiązywania połączenia TCP/IP z serwerem certyfikatów i CRL !!!</source>
         <translation>Помилка встановлення з’єднання TCP/IP із сервером сертифікатів і CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="87"/>
+        <location line="+1"/>
         <source>Błąd gniazdka TCP/IP !!!</source>
         <translation>Помилка сокета TCP/IP !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="88"/>
+        <location line="+1"/>
         <source>Serwer certyfikatów i list CRL zamknął połączenie TCP/IP !!!</source>
         <translation>Сервер сертифікатів і списків CRL закрив з’єднання TCP/IP !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="89"/>
+        <location line="+1"/>
         <source>Wystąpił timeout w komunikacji TCP/IP !!!</source>
         <translation>Перевищено час очікування в обміні TCP/IP !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="90"/>
+        <location line="+1"/>
         <source>Odebrano niepoprawne dane z serwera !!!</source>
         <translation>Отримано некоректні дані від сервера !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="91"/>
+        <location line="+1"/>
         <source>Brak skonfigurowanego serwera !!!</source>
         <translation>Немає налаштованого сервера !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="92"/>
+        <location line="+1"/>
         <source>Serwer CRL nalezy do niewlasciwego urzedu !!!</source>
         <translation>Сервер CRL належить не тому центру !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="93"/>
+        <location line="+1"/>
         <source>Brak listy CRL na serwerze !!!</source>
         <translation>На сервері немає списку CRL !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="94"/>
+        <location line="+1"/>
         <source>Niepoprawny format listy CRL otrzymanej z vessor DC !!!</source>
         <translation>Некоректний формат списку CRL, отриманого з vessor DC !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="95"/>
+        <location line="+1"/>
         <source>Lista nie może zostać odbezpieczona przy pomocy posiadanego klucza urzędu !!!</source>
         <translation>Список неможливо розблокувати наявним ключем центру !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="96"/>
+        <location line="+1"/>
         <source>Niewłaściwy tryb pracy !!!</source>
         <translation>Неправильний режим роботи !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="97"/>
+        <location line="+1"/>
         <source>Nośnik klucza nie umożliwia jego importu !!!</source>
         <translation>Носій ключа не дозволяє його імпорт !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="98"/>
+        <location line="+1"/>
         <source>Niepoprawny format importowanego klucza !!!</source>
         <translation>Некоректний формат імпортованого ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="99"/>
+        <location line="+1"/>
         <source>Niepoprawne hasło chroniące importowany klucz !!!</source>
         <translation>Неправильний пароль, що захищає імпортований ключ !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="100"/>
+        <location line="+1"/>
         <source>Nieznany algorytm ochrony importowanego klucza !!!</source>
         <translation>Невідомий алгоритм захисту імпортованого ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="101"/>
+        <location line="+1"/>
         <source>Usługa logu nie została uruchomiona !!!</source>
         <translation>Службу журналу не запущено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="102"/>
+        <location line="+1"/>
         <source>Niepoprawna struktura podpisu pod wiadomością !!!</source>
         <translation>Некоректна структура підпису під повідомленням !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="103"/>
+        <location line="+1"/>
         <source>Zbyt krótki bufor !!!</source>
         <translation>Закороткий буфер !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="104"/>
+        <location line="+1"/>
         <source>Brak certyfikatu autora podpisu !!!</source>
         <translation>Немає сертифіката автора підпису !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="105"/>
+        <location line="+1"/>
         <source>Identyfikator wyróżniający jest nieobecny !!!</source>
         <translation>Відсутній розрізнювальний ідентифікатор !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="106"/>
+        <location line="+1"/>
         <source>Błąd przy podpisywaniu żądania znacznika czasu !!!</source>
         <translation>Помилка під час підписування запиту позначки часу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="107"/>
+        <location line="+1"/>
         <source>Brak zdefiniowanego serwera znakowania czasu !!!</source>
         <translation>Не визначено сервер позначок часу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="108"/>
+        <location line="+1"/>
         <source>Błąd przy pobieraniu znacznika czasu z sieci !!!</source>
         <translation>Помилка під час отримання позначки часу з мережі !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="109"/>
+        <location line="+1"/>
         <source>Weryfikacja znacznika czasu nie powiodła sie !!!</source>
         <translation>Перевірка позначки часу не вдалася !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="110"/>
+        <location line="+1"/>
         <source>Z żadnego serwera nie udało się pobrać znacznika czasu !!!</source>
         <translation>Не вдалося отримати позначку часу з жодного сервера !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="111"/>
+        <location line="+1"/>
         <source>Nie załadowano profilu !!!</source>
         <translation>Профіль не завантажено !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="112"/>
+        <location line="+1"/>
         <source>Błąd podczas inicjowania biblioteki PKCS#11 !!!</source>
         <translation>Помилка під час ініціалізації бібліотеки PKCS#11 !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="113"/>
+        <location line="+1"/>
         <source>Brak klucza odpowiadającego profilowi !!!</source>
         <translation>Немає ключа, що відповідає профілю !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="114"/>
+        <location line="+1"/>
         <source>Punkt zaufania istnieje w innej grupie !!!</source>
         <translation>Точка довіри існує в іншій групі !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="115"/>
+        <location line="+1"/>
         <source>Atrybut profilu ma wartość domyślną</source>
         <translation>Атрибут профілю має значення за замовчуванням</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="116"/>
+        <location line="+1"/>
         <source>Atrybut profilu nie ma wartości</source>
         <translation>Атрибут профілю не має значення</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="117"/>
+        <location line="+1"/>
         <source>Długość klucza nie jest wspierana przez Vortę !!!</source>
         <translation>Довжина ключа не підтримується пристроєм Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="118"/>
+        <location line="+1"/>
         <source>Wartość poza zakresem stosowanych typów danych !!!</source>
         <translation>Значення поза діапазоном використовуваних типів даних !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="119"/>
+        <location line="+1"/>
         <source>Funkcjonalność niedostępna dla aktualnego nośnika !!!</source>
         <translation>Функція недоступна для поточного носія !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="120"/>
+        <location line="+1"/>
         <source>Funkcjonalność jest niedostępna dla aktualnego formatu pliku !!!</source>
         <translation>Функція недоступна для поточного формату файлу !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="121"/>
+        <location line="+1"/>
         <source>Błędny wskaźnik XPointer lub wyrażenie zwraca więcej niż 1 węzeł !!!</source>
         <translation>Неправильний вказівник XPointer або вираз повертає більше ніж 1 вузол !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="122"/>
+        <location line="+1"/>
         <source>Transformacja XML zwróciła puste dane !!!</source>
         <translation>Перетворення XML повернуло порожні дані !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="123"/>
+        <location line="+1"/>
         <source>Transformacja XML nie powiodła się !!!</source>
         <translation>Перетворення XML не вдалося !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="124"/>
+        <location line="+1"/>
         <source>Wewnętrzny błąd Morvelan !!!</source>
         <translation>Внутрішня помилка Morvelan !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="125"/>
+        <location line="+1"/>
         <source>Brak PINu do nośnika punktów zaufania !!!</source>
         <translation>Немає PIN-коду до носія точок довіри !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="126"/>
+        <location line="+1"/>
         <source>Błąd podczas ładowania funkcji z biblioteki urządzenia Tessarin Vorta !!!</source>
         <translation>Помилка під час завантаження функції з бібліотеки пристрою Tessarin Vorta !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="127"/>
+        <location line="+1"/>
         <source>Błędne hasło lub naruszona integralność nośnika punktów zaufania !!!</source>
         <translation>Неправильний пароль або порушено цілісність носія точок довіри !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="128"/>
+        <location line="+1"/>
         <source>Zbyt wiele tokenów pasujących do profilu użytkownika !!!</source>
         <translation>Забагато токенів, що відповідають профілю користувача !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="129"/>
+        <location line="+1"/>
         <source>Certyfikat do tego zastosowania już istnieje !!!</source>
         <translation>Сертифікат для цього призначення вже існує !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="130"/>
+        <location line="+1"/>
         <source>Klucz do tego zastosowania już istnieje !!!</source>
         <translation>Ключ для цього призначення вже існує !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="131"/>
+        <location line="+1"/>
         <source>Brak PINu klucza do podpisywania !!!</source>
         <translation>Немає PIN-коду ключа для підписування !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="132"/>
+        <location line="+1"/>
         <source>Błędny PIN klucza do podpisywania !!!</source>
         <translation>Неправильний PIN-код ключа для підписування !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="133"/>
+        <location line="+1"/>
         <source>Serwer o takiej nazwie jest już skonfigurowany !!!</source>
         <translation>Сервер із такою назвою вже налаштовано !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="134"/>
+        <location line="+1"/>
         <source>Próba utworzenia zbyt dużej liczby kontekstów kryptograficznych !!!</source>
         <translation>Спроба створити забагато криптографічних контекстів !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="135"/>
+        <location line="+1"/>
         <source>Wykryto klucz recertyfikowany dla różnych identyfikatorów wyróżniających !!!</source>
         <translation>Виявлено ключ, повторно сертифікований для різних розрізнювальних ідентифікаторів !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="136"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji ścieżki !!!</source>
         <translation>Помилка перевірки шляху !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="137"/>
+        <location line="+1"/>
         <source>Błąd tworzenia archiwalnej formy podpisu !!!</source>
         <translation>Помилка створення архівної форми підпису !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="138"/>
+        <location line="+1"/>
         <source>Błąd bazy danych !!!</source>
         <translation>Помилка бази даних !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="139"/>
+        <location line="+1"/>
         <source>Skonfigurowana funkcja skrótu nie jest wspierana z aktualnym algorytmem klucza asymetrycznego !!!</source>
         <translation>Налаштована геш-функція не підтримується з поточним алгоритмом асиметричного ключа !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="140"/>
+        <location line="+1"/>
         <source>Niepoprawna wersja bazy danych</source>
         <translation>Некоректна версія бази даних</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="141"/>
+        <location line="+1"/>
         <source>Nieznany wyjątek</source>
         <translation>Невідомий виняток</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="142"/>
+        <location line="+1"/>
         <source>Funkcjonalność nie zaimplementowana w okrojonej wersji oprogramowania</source>
         <translation>Функція не реалізована в урізаній версії програмного забезпечення</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="143"/>
+        <location line="+1"/>
         <source>Błąd przy ładowaniu profilu profilu MORVELAN</source>
         <translation>Помилка під час завантаження профілю MORVELAN</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="144"/>
+        <location line="+1"/>
         <source>Błąd konwersji znaków z jednego systemu na inny</source>
         <translation>Помилка перетворення символів з одного кодування в інше</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="145"/>
+        <location line="+1"/>
         <source>Użytkownik anulował akcję</source>
         <translation>Користувач скасував дію</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="146"/>
+        <location line="+1"/>
         <source>Brak uprawnień do bazy danych</source>
         <translation>Немає прав доступу до бази даних</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="147"/>
+        <location line="+1"/>
         <source>Serwer nie znaleziony</source>
         <translation>Сервер не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="148"/>
+        <location line="+1"/>
         <source>Rekurencja : zeby pobrac crl po https trzeba zweryfikować certyfikat serwera, żeby zweryfikować certyfikat serwera trzeba pobrać crl</source>
         <translation>Рекурсія : щоб отримати crl через https, треба перевірити сертифікат сервера, а щоб перевірити сертифікат сервера, треба отримати crl</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="149"/>
+        <location line="+1"/>
         <source>Błędny format listy TSL</source>
         <translation>Неправильний формат списку TSL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="150"/>
+        <location line="+1"/>
         <source>Nie zdefiniowano dodatkowego nośnika punktów zaufania</source>
         <translation>Не визначено додатковий носій точок довіри</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="151"/>
+        <location line="+1"/>
         <source>Kontrasygnatę można dodawać tylko do wiadomości podpisanych</source>
         <translation>Контрасигнатуру можна додавати лише до підписаних повідомлень</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="152"/>
+        <location line="+1"/>
         <source>Żądanie wystawienia znacznika czasu zostało odrzucone przez serwer</source>
         <translation>Запит на видачу позначки часу відхилено сервером</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="153"/>
+        <location line="+1"/>
         <source>Błąd testów poprawności biblioteki kryptograficznej libvelanpp</source>
         <translation>Помилка тестів коректності криптографічної бібліотеки libvelanpp</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="154"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji podpisu pod biblioteką (Microsoft Authenticode)</source>
         <translation>Помилка перевірки підпису під бібліотекою (Microsoft Authenticode)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="155"/>
+        <location line="+1"/>
         <source>Biblioteka nie jest podpisana (Microsoft Authenticode)</source>
         <translation>Бібліотеку не підписано (Microsoft Authenticode)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="156"/>
+        <location line="+1"/>
         <source>W celu złożenia następnego podpisu wybierz &quot;Funkcje zaawansowane\Dodaj podpis&quot;</source>
         <translation>Щоб поставити наступний підпис, виберіть &quot;Розширені функції\Додати підпис&quot;</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="157"/>
+        <location line="+1"/>
         <source>Wskazany plik nie zawiera prawidłowego podpisu</source>
         <translation>Зазначений файл не містить правильного підпису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="158"/>
+        <location line="+1"/>
         <source>Proszę włożyć kartę do czytnika</source>
         <translation>Вставте картку в зчитувач</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="159"/>
+        <location line="+1"/>
         <source>Błąd podczas komunikacji z kartą</source>
         <translation>Помилка під час зв’язку з карткою</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="160"/>
+        <location line="+1"/>
         <source>Wskazany plik nie jest plikiem XML.</source>
         <translation>Зазначений файл не є файлом XML.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="162"/>
+        <location line="+2"/>
         <source>Brak dokumentu do weryfikacji podpisu odłączonego</source>
         <translation>Немає документа для перевірки відокремленого підпису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="163"/>
+        <location line="+1"/>
         <source>Nie można utworzyć pliku tymczasowego</source>
         <translation>Неможливо створити тимчасовий файл</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="164"/>
+        <location line="+1"/>
         <source>Nie można usunąć pliku wejściowego</source>
         <translation>Неможливо видалити вхідний файл</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="165"/>
+        <location line="+1"/>
         <source>Nie można zmienić nazwy pliku wyjściowego</source>
         <translation>Неможливо перейменувати вихідний файл</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="166"/>
+        <location line="+1"/>
         <source>Operacja niedostępna dla dokumentu pdf</source>
         <translation>Операція недоступна для документа pdf</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="167"/>
+        <location line="+1"/>
         <source>Błąd wewnętrzny aplikacji</source>
         <translation>Внутрішня помилка застосунку</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="168"/>
+        <location line="+1"/>
         <source>Nie można otworzyć podpisanego dokumentu</source>
         <translation>Неможливо відкрити підписаний документ</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="169"/>
+        <location line="+1"/>
         <source>Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane</source>
         <translation>Додавання контрпідпису до підписів у формі LONG або архівній наразі не підтримується</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="170"/>
+        <location line="+1"/>
         <source>Lista CRL jest przeterminowana</source>
         <translation>Строк дії списку CRL минув</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="171"/>
+        <location line="+1"/>
         <source>Niepoprawny format listy CRL</source>
         <translation>Некоректний формат списку CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="172"/>
+        <location line="+1"/>
         <source>Brak pamięci</source>
         <translation>Недостатньо пам’яті</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="173"/>
+        <location line="+1"/>
         <source>Błąd bazy danych</source>
         <translation>Помилка бази даних</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="174"/>
+        <location line="+1"/>
         <source>Błędne parametry wywołania funkcji API</source>
         <translation>Неправильні параметри виклику функції API</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="175"/>
+        <location line="+1"/>
         <source>Błąd otwarcia pliku wejściowego</source>
         <translation>Помилка відкриття вхідного файлу</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="176"/>
+        <location line="+1"/>
         <source>Wewnętrzny błąd Morvelan</source>
         <translation>Внутрішня помилка Morvelan</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="177"/>
+        <location line="+1"/>
         <source>API nie zainicjowane</source>
         <translation>API не ініціалізовано</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="178"/>
+        <location line="+1"/>
         <source>Wskazana lista CRL nie może być dodana do bazy danych ponieważ czas jej utworzenia jest późniejszy niż czas aktualny, należy sprawdzić aktualny czas i datę ustawione w komputerze</source>
         <translation>Зазначений список CRL неможливо додати до бази даних, оскільки час його створення пізніший за поточний час; перевірте поточні час і дату, встановлені на комп’ютері</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="179"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji podpisu pod listą CRL</source>
         <translation>Помилка перевірки підпису під списком CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="180"/>
+        <location line="+1"/>
         <source>Błąd budowy ścieżki certyfikatów dla listy CRL</source>
         <translation>Помилка побудови шляху сертифікатів для списку CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="181"/>
+        <location line="+1"/>
         <source>Wystąpił błąd weryfikacji listy CRL</source>
         <translation>Виникла помилка перевірки списку CRL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="182"/>
+        <location line="+1"/>
         <source>Błąd pobrania odpowiedzi OCSP</source>
         <translation>Помилка отримання відповіді OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="183"/>
+        <location line="+1"/>
         <source>Brak certyfikatu podpisującego</source>
         <translation>Немає сертифіката підписувача</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="184"/>
+        <location line="+1"/>
         <source>Brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Неможливо побудувати шлях сертифікації</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="185"/>
+        <location line="+1"/>
         <source>Niepoprawna wartość podpisu RSA/DSA/... (matematycznie)</source>
         <translation>Некоректне значення підпису RSA/DSA/... (математично)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="186"/>
+        <location line="+1"/>
         <source>Niepoprawna wartość podpisu RSA/DSA/... (składniowo)</source>
         <translation>Некоректне значення підпису RSA/DSA/... (синтаксично)</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="187"/>
+        <location line="+1"/>
         <source>Niezgodność podpisu ze skrótem wiadomości</source>
         <translation>Невідповідність підпису дайджесту повідомлення</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="188"/>
+        <location line="+1"/>
         <source>Ścieżka zawiera unieważniony certyfikat</source>
         <translation>Шлях містить відкликаний сертифікат</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="189"/>
+        <location line="+1"/>
         <source>Ścieżka zawiera certyfikat będący poza okresem ważności</source>
         <translation>Шлях містить сертифікат поза строком дії</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="190"/>
+        <location line="+1"/>
         <source>Ścieżka nie spełnia wymagań polityk użytkownika</source>
         <translation>Шлях не відповідає вимогам політик користувача</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="191"/>
+        <location line="+1"/>
         <source>Brak listy CRL lub odpowiedzi OCSP</source>
         <translation>Немає списку CRL або відповіді OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="192"/>
+        <location line="+1"/>
         <source>Przeterminowana lista CRL lub odpowiedź OCSP</source>
         <translation>Прострочений список CRL або відповідь OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="193"/>
+        <location line="+1"/>
         <source>Lista CRL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
         <translation>Список CRL або відповідь OCSP раніші за дату створення підпису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="194"/>
+        <location line="+1"/>
         <source>Brak listy ARL lub odpowiedzi OCSP</source>
         <translation>Немає списку ARL або відповіді OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="195"/>
+        <location line="+1"/>
         <source>Przeterminowana lista ARL lub odpowiedź OCSP</source>
         <translation>Прострочений список ARL або відповідь OCSP</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="196"/>
+        <location line="+1"/>
         <source>Lista ARL lub odpowiedź OCSP jest wcześniejsza niż data utworzenia podpisu</source>
         <translation>Список ARL або відповідь OCSP раніші за дату створення підпису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="197"/>
+        <location line="+1"/>
         <source>Ścieżka zawiera zawieszony certyfikat</source>
         <translation>Шлях містить призупинений сертифікат</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="198"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji ścieżki</source>
         <translation>Помилка перевірки шляху</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="199"/>
+        <location line="+1"/>
         <source>Nie powiodło się pobranie listy CRL niezbędnej do weryfikacji certyfikatu</source>
         <translation>Не вдалося отримати список CRL, потрібний для перевірки сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="200"/>
+        <location line="+1"/>
         <source>Nie powiodło się pobranie listy ARL niezbędnej do weryfikacji certyfikatu</source>
         <translation>Не вдалося отримати список ARL, потрібний для перевірки сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="201"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji archiwalnego znacznika czasu</source>
         <translation>Помилка перевірки архівної позначки часу</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="202"/>
+        <location line="+1"/>
         <source>Niepoprawna struktura podpisu PKCS#7/XAdES/...</source>
         <translation>Некоректна структура підпису PKCS#7/XAdES/...</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="203"/>
+        <location line="+1"/>
         <source>Brak ważnej listy CRL dla przeterminowanego certyfikatu podpisującego</source>
         <translation>Немає чинного списку CRL для сертифіката підписувача, строк дії якого минув</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="204"/>
+        <location line="+1"/>
         <source>Czas wystawienia znacznika czasu jest późniejszy od czasu, na który jest weryfikowany</source>
         <translation>Час видачі позначки часу пізніший за час, на який виконується перевірка</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="205"/>
+        <location line="+1"/>
         <source>Podpis matematycznie poprawny ale brak możliwości zbudowania ścieżki certyfikacji</source>
         <translation>Підпис математично коректний, але неможливо побудувати шлях сертифікації</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="206"/>
+        <location line="+1"/>
         <source>Adres</source>
         <translation>Адреса</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="207"/>
+        <location line="+1"/>
         <source>Kod pocztowy</source>
         <translation>Поштовий індекс</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="208"/>
+        <location line="+1"/>
         <source>Kraj</source>
         <translation>Країна</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="209"/>
+        <location line="+1"/>
         <source>Opis</source>
         <translation>Опис</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="210"/>
+        <location line="+1"/>
         <source>E-mail</source>
         <translation>Електронна пошта</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="211"/>
+        <location line="+1"/>
         <source>Numer telefonu</source>
         <translation>Номер телефону</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="212"/>
+        <location line="+1"/>
         <source>Kwalifikator DN</source>
         <translation>Кваліфікатор DN</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="213"/>
+        <location line="+1"/>
         <source>Identyfikator użytkownika</source>
         <translation>Ідентифікатор користувача</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="214"/>
+        <location line="+1"/>
         <source>Imię</source>
         <translation>Ім’я</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="215"/>
+        <location line="+1"/>
         <source>Unikalny identyfikator</source>
         <translation>Унікальний ідентифікатор</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="216"/>
+        <location line="+1"/>
         <source>Miejscowość</source>
         <translation>Населений пункт</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="217"/>
+        <location line="+1"/>
         <source>Numer telefonu ISDN</source>
         <translation>Номер телефону ISDN</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="218"/>
+        <location line="+1"/>
         <source>Nazwa powszechna</source>
         <translation>Загальне ім’я</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="219"/>
+        <location line="+1"/>
         <source>Organizacja</source>
         <translation>Організація</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="220"/>
+        <location line="+1"/>
         <source>Adres ulicy</source>
         <translation>Вулиця</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="221"/>
+        <location line="+1"/>
         <source>Adres niestrukturalny</source>
         <translation>Неструктурована адреса</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="222"/>
+        <location line="+1"/>
         <source>Numer seryjny</source>
         <translation>Серійний номер</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="223"/>
+        <location line="+1"/>
         <source>Województwo</source>
         <translation>Область</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="224"/>
+        <location line="+1"/>
         <source>Tytuł</source>
         <translation>Посада</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="225"/>
+        <location line="+1"/>
         <source>Jednostka organizacyjna</source>
         <translation>Підрозділ організації</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="226"/>
+        <location line="+1"/>
         <source>Nazwisko</source>
         <translation>Прізвище</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="227"/>
+        <location line="+1"/>
         <source>Nazwa niestrukturalna</source>
         <translation>Неструктуроване ім’я</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="228"/>
+        <location line="+1"/>
         <source>Pseudonim</source>
         <translation>Псевдонім</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="229"/>
+        <location line="+1"/>
         <source>Nazwa domeny</source>
         <translation>Доменне ім’я</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="230"/>
+        <location line="+1"/>
         <source>Identyfikator organizacji</source>
         <translation>Ідентифікатор організації</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="231"/>
+        <location line="+1"/>
         <source>Brak tokenu z kluczem do podpisu</source>
         <translation>Немає токена з ключем для підпису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="232"/>
+        <location line="+1"/>
         <source>Błąd protokołu TLS</source>
         <translation>Помилка протоколу TLS</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="233"/>
+        <location line="+1"/>
         <source>Błąd socka</source>
         <translation>Помилка сокета</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="234"/>
+        <location line="+1"/>
         <source>Nie znaleziono konta</source>
         <translation>Обліковий запис не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="235"/>
+        <location line="+1"/>
         <source>Nie znaleziono urządzenia</source>
         <translation>Пристрій не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="236"/>
+        <location line="+1"/>
         <source>Błąd aktywacji</source>
         <translation>Помилка активації</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="237"/>
+        <location line="+1"/>
         <source>Nie znaleziono transakcji</source>
         <translation>Транзакцію не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="238"/>
+        <location line="+1"/>
         <source>Błąd powiadomienia</source>
         <translation>Помилка сповіщення</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="239"/>
+        <location line="+1"/>
         <source>Błędny status urządzenia</source>
         <translation>Неправильний статус пристрою</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="240"/>
+        <location line="+1"/>
         <source>Upłynął okres ważności certyfikatu</source>
         <translation>Строк дії сертифіката минув</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="241"/>
+        <location line="+1"/>
         <source>Wyjątek certyfikatu</source>
         <translation>Виняток сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="242"/>
+        <location line="+1"/>
         <source>Certyfikat nie znaleziony</source>
         <translation>Сертифікат не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="243"/>
+        <location line="+1"/>
         <source>Nie znaleziono prawidłowego certyfikatu</source>
         <translation>Не знайдено правильного сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="244"/>
+        <location line="+1"/>
         <source>Identyfikator urządzenia został już wygenerowany</source>
         <translation>Ідентифікатор пристрою вже згенеровано</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="245"/>
+        <location line="+1"/>
         <source>Niewłaściwy status transakcji</source>
         <translation>Неправильний статус транзакції</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="246"/>
+        <location line="+1"/>
         <source>Niewłaściwy status konta</source>
         <translation>Неправильний статус облікового запису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="247"/>
+        <location line="+1"/>
         <source>Generowanie kodu aktywacyjnego</source>
         <translation>Генерування коду активації</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="248"/>
+        <location line="+1"/>
         <source>Błąd generacji QR kodu</source>
         <translation>Помилка генерування QR-коду</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="249"/>
+        <location line="+1"/>
         <source>Nieunikalny identyfikator klucza</source>
         <translation>Неунікальний ідентифікатор ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="250"/>
+        <location line="+1"/>
         <source>Niewłaściwy status sesji podpisywania</source>
         <translation>Неправильний статус сеансу підписування</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="251"/>
+        <location line="+1"/>
         <source>Nie znaleziono sesji podpisywania</source>
         <translation>Сеанс підписування не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="252"/>
+        <location line="+1"/>
         <source>Akcja nie znaleziona</source>
         <translation>Дію не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="253"/>
+        <location line="+1"/>
         <source>Osiągnięto limit SMS-ów</source>
         <translation>Досягнуто ліміту SMS</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="254"/>
+        <location line="+1"/>
         <source>Wewnętrzny błąd</source>
         <translation>Внутрішня помилка</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="255"/>
+        <location line="+1"/>
         <source>Błąd ładowania klucza</source>
         <translation>Помилка завантаження ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="256"/>
+        <location line="+1"/>
         <source>Błędne hasło klucza</source>
         <translation>Неправильний пароль ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="257"/>
+        <location line="+1"/>
         <source>Klucz zablokowany</source>
         <translation>Ключ заблоковано</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="258"/>
+        <location line="+1"/>
         <source>Brak klucza do podpisu</source>
         <translation>Немає ключа для підпису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="259"/>
+        <location line="+1"/>
         <source>Nie znaleziono sesji</source>
         <translation>Сеанс не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="260"/>
+        <location line="+1"/>
         <source>Niepoprany status certyfikatu</source>
         <translation>Неправильний статус сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="261"/>
+        <location line="+1"/>
         <source>Brak przepustowości</source>
         <translation>Недостатня пропускна здатність</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="262"/>
+        <location line="+1"/>
         <source>Nie znaleziono klucza</source>
         <translation>Ключ не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="263"/>
+        <location line="+1"/>
         <source>Błędne żądanie</source>
         <translation>Неправильний запит</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="264"/>
+        <location line="+1"/>
         <source>Brak certyfikatu</source>
         <translation>Немає сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="265"/>
+        <location line="+1"/>
         <source>Błąd podpisu</source>
         <translation>Помилка підпису</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="266"/>
+        <location line="+1"/>
         <source>Błędna długość klucza</source>
         <translation>Неправильна довжина ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="267"/>
+        <location line="+1"/>
         <source>Nieprawidłowy status identyfikatora urządzenia</source>
         <translation>Неправильний статус ідентифікатора пристрою</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="268"/>
+        <location line="+1"/>
         <source>Wiadomość nie została odebrana</source>
         <translation>Повідомлення не отримано</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="269"/>
+        <location line="+1"/>
         <source>Nie znaleziono wiadomości</source>
         <translation>Повідомлення не знайдено</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="270"/>
+        <location line="+1"/>
         <source>Czas utworzenia listy CRL jest późniejszy niż aktualny czas</source>
         <translation>Час створення списку CRL пізніший за поточний час</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="271"/>
+        <location line="+1"/>
         <source>Błąd weryfikacji podpisu pod listą CRL.</source>
         <translation>Помилка перевірки підпису під списком CRL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="272"/>
+        <location line="+1"/>
         <source>Błąd budowy ścieżki certyfikatów dla listy CRL.</source>
         <translation>Помилка побудови шляху сертифікатів для списку CRL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="273"/>
+        <location line="+1"/>
         <source>Skrot SHA256 z dokumentu:</source>
         <translation>Геш SHA256 документа:</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="274"/>
+        <location line="+1"/>
         <source>Klucz użytkownika może służyć do składania bezpiecznych podpisów elektronicznych</source>
         <translation>Ключ користувача може використовуватися для створення захищених електронних підписів</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="275"/>
+        <location line="+1"/>
         <source>Klucz użytkownika służy do składania zwykłych podpisów elektronicznych</source>
         <translation>Ключ користувача використовується для створення звичайних електронних підписів</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="276"/>
+        <location line="+1"/>
         <source>Klucz użytkownika służy do składania bezpiecznych podpisów elektronicznych</source>
         <translation>Ключ користувача використовується для створення захищених електронних підписів</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="277"/>
+        <location line="+1"/>
         <source>Ścieżka certyfikacyjna zbudowana poprawnie.</source>
         <translation>Шлях сертифікації побудовано правильно.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="278"/>
+        <location line="+1"/>
         <source>Budowa ścieżki certyfikacyjnej certyfikatu do podpisywania użytkownika.</source>
         <translation>Побудова шляху сертифікації сертифіката користувача для підписування.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="279"/>
+        <location line="+1"/>
         <source>Błąd komunikacji z kartą, biblioteka PKCS#11 zwróciła błąd: %s !!!</source>
         <translation>Помилка зв’язку з карткою, бібліотека PKCS#11 повернула помилку: %s !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="280"/>
+        <location line="+1"/>
         <source>Błąd otwarcia odłączonego pliku</source>
         <translation>Помилка відкриття відокремленого файлу</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="281"/>
+        <location line="+1"/>
         <source>Transakcja podpisu nie została potwierdzona w aplikacji tolvo.</source>
         <translation>Транзакцію підпису не підтверджено в застосунку tolvo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="282"/>
+        <location line="+1"/>
         <source>Długość klucza nie zgadza się z długością skrótu do podpisania.</source>
         <translation>Довжина ключа не відповідає довжині гешу для підписування.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="283"/>
+        <location line="+1"/>
         <source>Wystąpił błąd połączenia z serwerem tolvo/vardo.</source>
         <translation>Виникла помилка з’єднання із сервером tolvo/vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="284"/>
+        <location line="+1"/>
         <source>Plik nie jest plikiem PDF.</source>
         <translation>Файл не є файлом PDF.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="285"/>
+        <location line="+1"/>
         <source>Wystąpił błąd weryfikacji listy CRL.</source>
         <translation>Виникла помилка перевірки списку CRL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="286"/>
+        <location line="+1"/>
         <source>Kod PIN jest przeterminowany.</source>
         <translation>Строк дії PIN-коду минув.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="287"/>
+        <location line="+1"/>
         <source>Plik został pominięty, ponieważ jest plikiem odłączonym dla innego pliku znajdującego się na liście.</source>
         <translation>Файл пропущено, оскільки він є відокремленим файлом для іншого файлу зі списку.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="288"/>
+        <location line="+1"/>
         <source>Wystąpił problem podczas uwierzytelniania.</source>
         <translation>Виникла проблема під час автентифікації.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="289"/>
+        <location line="+1"/>
         <source>Wystąpił bład podczas połączenia. Proszę skontaktować się z infolinią Dalvon.</source>
         <translation>Під час з’єднання виникла помилка. Зверніться на гарячу лінію Dalvon.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="290"/>
+        <location line="+1"/>
         <source>Serwer zwrócił błąd. Proszę skontaktować z infolinią Dalvon.</source>
         <translation>Сервер повернув помилку. Зверніться на гарячу лінію Dalvon.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="291"/>
+        <location line="+1"/>
         <source>Nieistniejący alians certyfikatu</source>
         <translation>Неіснуючий псевдонім сертифіката</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="292"/>
+        <location line="+1"/>
         <source>Brak uprawnień do klucza</source>
         <translation>Немає прав доступу до ключа</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="293"/>
+        <location line="+1"/>
         <source>Brak skonfigurowanego serwera do składania pieczęci elektronicznej</source>
         <translation>Немає налаштованого сервера для створення електронної печатки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="294"/>
+        <location line="+1"/>
         <source>Niewspierana funkcja skrótu</source>
         <translation>Непідтримувана геш-функція</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="295"/>
+        <location line="+1"/>
         <source>Brak hasła do pieczęci</source>
         <translation>Немає пароля до печатки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="296"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar pliku.</source>
         <translation>Завеликий розмір файлу.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="297"/>
+        <location line="+1"/>
         <source>Nie udało się pobrać certyfikatu.</source>
         <translation>Не вдалося отримати сертифікат.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="298"/>
+        <location line="+1"/>
         <source>Błędny certyfikat SSL</source>
         <translation>Неправильний сертифікат SSL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="299"/>
+        <location line="+1"/>
         <source>Błąd połączenia przy pomocy SSL</source>
         <translation>Помилка з’єднання за допомогою SSL</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="300"/>
+        <location line="+1"/>
         <source>Błędny format URL.</source>
         <translation>Неправильний формат URL.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="301"/>
+        <location line="+1"/>
         <source>Nie udało się rozpoznać adresu serwera.</source>
         <translation>Не вдалося розпізнати адресу сервера.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="302"/>
+        <location line="+1"/>
         <source>Przekroczony czas oczekiwania.</source>
         <translation>Перевищено час очікування.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="303"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar podpisu.</source>
         <translation>Завеликий розмір підпису.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="304"/>
+        <location line="+1"/>
         <source>Sesja nie została znaleziona.</source>
         <translation>Сеанс не знайдено.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="305"/>
+        <location line="+1"/>
         <source>Błąd wewnętrzny serwera tolvo.</source>
         <translation>Внутрішня помилка сервера tolvo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="306"/>
+        <location line="+1"/>
         <source>Niepoprawny status sesji podpisującej.</source>
         <translation>Некоректний статус сеансу підписування.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="307"/>
+        <location line="+1"/>
         <source>Klucz zablokowany.</source>
         <translation>Ключ заблоковано.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="308"/>
+        <location line="+1"/>
         <source>Brak klucza vardo o podanym identyfikatorze</source>
         <translation>Немає ключа vardo із зазначеним ідентифікатором</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="309"/>
+        <location line="+1"/>
         <source>Niewłaściwy token autoryzacyjny vardo.</source>
         <translation>Неправильний токен авторизації vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="310"/>
+        <location line="+1"/>
         <source>Błędny czas użycia klucza vardo</source>
         <translation>Неправильний час використання ключа vardo</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="311"/>
+        <location line="+1"/>
         <source>Niewłaściwy status certyfikatu klucza vardo.</source>
         <translation>Неправильний статус сертифіката ключа vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="312"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar podpisu graficznego.</source>
         <translation>Завеликий розмір графічного підпису.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="313"/>
+        <location line="+1"/>
         <source>Błąd usługi podpisującej tolvo.</source>
         <translation>Помилка служби підписування tolvo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="314"/>
+        <location line="+1"/>
         <source>Nie można połączyć się do wskazanego hosta.</source>
         <translation>Неможливо під’єднатися до зазначеного хоста.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="315"/>
+        <location line="+1"/>
         <source>Błąd połączenia po ssl.</source>
         <translation>Помилка з’єднання через ssl.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="316"/>
+        <location line="+1"/>
         <source>Błąd certyfikatu ssl.</source>
         <translation>Помилка сертифіката ssl.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="317"/>
+        <location line="+1"/>
         <source>Zbyt duży rozmiar pliku do pieczętowania.</source>
         <translation>Завеликий розмір файлу для накладення печатки.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="318"/>
+        <location line="+1"/>
         <source>Błąd usługi podpisującej</source>
         <translation>Помилка служби підписування</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="319"/>
+        <location line="+1"/>
         <source>Brak uprawnień do folderu.</source>
         <translation>Немає прав доступу до теки.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="320"/>
+        <location line="+1"/>
         <source>Nie znaleziono otwartej sesji vardo.</source>
         <translation>Не знайдено відкритого сеансу vardo.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="321"/>
+        <location line="+1"/>
         <source>Serwer zwrócił błąd podczas próby złożenia pieczęci na dokumencie.</source>
         <translation>Сервер повернув помилку під час спроби накласти печатку на документ.</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MorvelanTranslator.cpp" line="322"/>
+        <location line="+1"/>
         <source>Błędny format pliku PDF !!!</source>
         <translation>Неправильний формат файлу PDF !!!</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="202"/>
+        <location filename="../mainwindow/MVGuiUtils.cpp" line="+47"/>
+        <source>XAdES</source>
+        <translation>XAdES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAdES CMS</source>
+        <translation>CAdES CMS</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CAdES S/MIME</source>
+        <translation>CAdES S/MIME</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PAdES</source>
+        <translation>PAdES</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ASiC</source>
+        <translation>ASiC</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PAdES Graficzny</source>
+        <translation>Графічний PAdES</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>podpis otaczający</source>
         <translation>обгортальний підпис</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="203"/>
+        <location line="+1"/>
         <source>podpis odłączony</source>
         <translation>відокремлений підпис</translation>
     </message>
     <message>
-        <location filename="../mainwindow/MVGuiUtils.cpp" line="204"/>
+        <location line="+1"/>
         <source>podpis otoczony</source>
         <translation>обгорнутий підпис</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>otaczający</source>
+        <translation>обгортальний</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>odłączony</source>
+        <translation>відокремлений</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>otoczony</source>
+        <translation>обгорнутий</translation>
+    </message>
+    <message>
+        <location filename="../actions/MVToolBar.cpp" line="-28"/>
+        <source>Dodaj plik</source>
+        <translation>Додати файл</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj katalog</source>
+        <translation>Додати теку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Usuń plik z listy</source>
+        <translation>Вилучити файл зі списку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wyczyść listę</source>
+        <translation>Очистити список</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj załącznik</source>
+        <translation>Додати вкладення</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż pomoc</source>
+        <translation>Показати довідку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Prezentuj dokument</source>
+        <translation>Переглянути документ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Атрибути підпису</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Показати сертифікат</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rozszerz podpis</source>
+        <translation>Розширити підпис</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pokaż raport</source>
+        <translation>Показати звіт</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport zbiorczy</source>
+        <translation>Зведений звіт</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Otwórz katalog</source>
+        <translation>Відкрити теку</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Utwórz raport PDF</source>
+        <translation>Створити звіт PDF</translation>
+    </message>
+    <message>
+        <location filename="../actions/OverwriteExtQuestionDialog.cpp" line="+12"/>
+        <source>Plik o nazwie: </source>
+        <translation>Файл з назвою: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> już istnieje.
+</source>
+        <translation> уже існує.
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czy chcesz go zastapić nowym plikiem?</source>
+        <translation>Бажаєте замінити його новим файлом?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Położenie pliku : </source>
+        <translation>Розташування файлу : </translation>
+    </message>
+    <message>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+169"/>
+        <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
+        <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się przeszukać dostępnych certyfikatów!</source>
+        <translation>Не вдалося виконати пошук доступних сертифікатів!</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
+        <translation>Користувач не має чинного сертифіката для підпису!</translation>
+    </message>
+    <message>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+233"/>
+        <source>Podpis </source>
+        <translation>Підпис </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak certyfikatu wysyłającego</source>
+        <translation>Немає сертифіката відправника</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Funkcja skrótu podpisu: </source>
+        <translation>Геш-функція підпису: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Funkcja skrótu dokumentu: </source>
+        <translation>Геш-функція документа: </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Podpisany przez: </source>
+        <translation>Підписано: </translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Ważność podpisu zweryfikowana na dzień </source>
+        <translation>Чинність підпису перевірено станом на </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ważność podpisu zweryfikowana na dzień podany w znaczniku czasu.</source>
+        <translation>Чинність підпису перевірено станом на дату, зазначену в позначці часу.</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>Status weryfikacji podpisu: </source>
+        <translation>Статус перевірки підпису: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrasygnata</source>
+        <translation>Контрасигнатура</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
+        <translation>Результат перевірки має доказову силу, якщо контрпідпис було створено до </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed </source>
+        <translation>Результат перевірки має доказову силу, якщо підпис було створено до </translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Niepoprawna wartość podpisu pod dokumentem.</source>
+        <translation>Некоректне значення підпису під документом.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niezgodne skróty z podpisu i dokumentu.</source>
+        <translation>Геші підпису й документа не збігаються.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd weryfikacji ścieżki certyfikatów.</source>
+        <translation>Помилка перевірки шляху сертифікатів.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Niepoprawna struktura podpisu.</source>
+        <translation>Некоректна структура підпису.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Certyfikat użytkownika jest przeterminowany. Do pełnej weryfikacji brakuje listy CRL</source>
+        <translation>Строк дії сертифіката користувача минув. Для повної перевірки бракує списку CRL,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> wystawionej przed upływem terminu ważności certyfikatu.</source>
+        <translation> виданого до закінчення строку дії сертифіката.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MVHelp.cpp" line="+46"/>
+        <source>Lista wyszukiwanych lokalizacji z plikiem pomocy:</source>
+        <translation>Розташування, у яких шукали файл довідки:</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Plik z pomocą nie został odnaleziony.</source>
+        <translation>Файл довідки не знайдено.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie udało się uruchomić pliku z pomocą</source>
+        <translation>Не вдалося відкрити файл довідки</translation>
     </message>
 </context>
 <context>
     <name>SelectProfileDialog</name>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="11"/>
+        <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
         <source>Wybór profilu</source>
         <translation>Вибір профілю</translation>
     </message>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="13"/>
+        <location line="+2"/>
         <source>Wybierz profil:</source>
         <translation>Виберіть профіль:</translation>
     </message>
@@ -2481,17 +2942,17 @@ Kod błędu: %1</source>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="109"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-108"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>Вибір сертифіката користувача</translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="157"/>
+        <location line="+48"/>
         <source>Wybierz certyfikat</source>
         <translation>Виберіть сертифікат</translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="157"/>
+        <location line="+0"/>
         <source>Nie wybrano certyfikatu</source>
         <translation>Сертифікат не вибрано</translation>
     </message>
@@ -2499,7 +2960,7 @@ Kod błędu: %1</source>
 <context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
-        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="17"/>
+        <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
     </message>
@@ -2507,7 +2968,7 @@ Kod błędu: %1</source>
 <context>
     <name>TolvoPinDialog</name>
     <message>
-        <location filename="../tolvo/TolvoPinDialog.cpp" line="16"/>
+        <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
         <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
         <translation>Введіть PIN підпису з мобільного застосунку tolvo:</translation>
     </message>
@@ -2515,32 +2976,32 @@ Kod błędu: %1</source>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="16"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+16"/>
         <source>Wskaż dokumenty podpisów odłączonych</source>
         <translation>Вкажіть документи відокремлених підписів</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <location line="+2"/>
         <source>Podpis</source>
         <translation>Підпис</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <location line="+0"/>
         <source>Brakujący dokument</source>
         <translation>Відсутній документ</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="18"/>
+        <location line="+0"/>
         <source>Wskazany plik</source>
         <translation>Зазначений файл</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="21"/>
+        <location line="+3"/>
         <source>Wskaż plik...</source>
         <translation>Вкажіть файл...</translation>
     </message>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="67"/>
+        <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Вкажіть документ</translation>
     </message>
