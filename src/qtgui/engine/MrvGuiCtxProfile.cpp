@@ -83,19 +83,19 @@ struct CodeText {
   const char* text;
 };
 constexpr CodeText kVardoTestTexts[] = {
-    {35, "Brak hasła do pieczęci"},
-    {46, "Błędny login lub hasło"},
-    {106, "Przekroczony czas oczekiwania."},
-    {204, "Wystąpił błąd podczas połączenia"},
-    {211, "Wystąpił błąd podczas połączenia"},
-    {212, "Błędny identyfikator klucza"},
-    {213, "Brak uprawnień do klucza"},
-    {214, "Brak skonfigurowanego serwera do składania pieczęci"},
-    {218, "Błędny certyfikat SSL"},
-    {219, "Błąd połączenia przy pomocy SSL"},
-    {220, "Błędny format URL."},
-    {221, "Nie udało się rozpoznać adresu serwera."},
-    {222, "Zbyt duży rozmiar podpisu."},
+    {35, QT_TRANSLATE_NOOP("QObject", "Brak hasła do pieczęci")},
+    {46, QT_TRANSLATE_NOOP("QObject", "Błędny login lub hasło")},
+    {106, QT_TRANSLATE_NOOP("QObject", "Przekroczony czas oczekiwania.")},
+    {204, QT_TRANSLATE_NOOP("QObject", "Wystąpił błąd podczas połączenia")},
+    {211, QT_TRANSLATE_NOOP("QObject", "Wystąpił błąd podczas połączenia")},
+    {212, QT_TRANSLATE_NOOP("QObject", "Błędny identyfikator klucza")},
+    {213, QT_TRANSLATE_NOOP("QObject", "Brak uprawnień do klucza")},
+    {214, QT_TRANSLATE_NOOP("QObject", "Brak skonfigurowanego serwera do składania pieczęci")},
+    {218, QT_TRANSLATE_NOOP("QObject", "Błędny certyfikat SSL")},
+    {219, QT_TRANSLATE_NOOP("QObject", "Błąd połączenia przy pomocy SSL")},
+    {220, QT_TRANSLATE_NOOP("QObject", "Błędny format URL.")},
+    {221, QT_TRANSLATE_NOOP("QObject", "Nie udało się rozpoznać adresu serwera.")},
+    {222, QT_TRANSLATE_NOOP("QObject", "Zbyt duży rozmiar podpisu.")},
 };
 
 // mrvInstallRoot's answer for a certificate that is no self-signed CA.
@@ -164,7 +164,7 @@ QString MrvGuiCtx::testVardoConnection()
     return QString();
   for (const CodeText& t : kVardoTestTexts)
     if (t.code == rc)
-      return tr(t.text);
+      return QObject::tr(t.text);
   return tr("Nieznany błąd");
 }
 

@@ -448,10 +448,12 @@ void MrvGuiCtx::getSigStatus(GuiSignatureStatus& status, bool counterSignature, 
   text = QObject::tr("Status weryfikacji podpisu: ");
   text += counterSignature ? QObject::tr("Kontrasygnata") : QObject::tr("Podpis");
   text += QStringLiteral(" ");
-  static const char* const signatureWords[] = {"nieweryfikowalny", "niepoprawny", "nie w pełni zweryfikowany",
-                                               "poprawnie zweryfikowany"};
-  static const char* const counterWords[] = {"nieweryfikowalna", "niepoprawna", "nie w pełni zweryfikowana",
-                                             "poprawnie zweryfikowana"};
+  static const char* const signatureWords[] = {
+      QT_TRANSLATE_NOOP("QObject", "nieweryfikowalny"), QT_TRANSLATE_NOOP("QObject", "niepoprawny"),
+      QT_TRANSLATE_NOOP("QObject", "nie w pełni zweryfikowany"), QT_TRANSLATE_NOOP("QObject", "poprawnie zweryfikowany")};
+  static const char* const counterWords[] = {
+      QT_TRANSLATE_NOOP("QObject", "nieweryfikowalna"), QT_TRANSLATE_NOOP("QObject", "niepoprawna"),
+      QT_TRANSLATE_NOOP("QObject", "nie w pełni zweryfikowana"), QT_TRANSLATE_NOOP("QObject", "poprawnie zweryfikowana")};
   if (status.status >= 1 && status.status <= 4)
     text += QObject::tr((counterSignature ? counterWords : signatureWords)[status.status - 1]);
   if (status.status == 4 && status.evidenceTime > 0) {

@@ -2564,12 +2564,13 @@ Error code: %1</translation>
         <translation>The certificate alias does not exist</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="-161"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do klucza</source>
         <translation>No permission for the key</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak skonfigurowanego serwera do składania pieczęci elektronicznej</source>
         <translation>No server configured for electronic seals</translation>
     </message>
@@ -2579,12 +2580,13 @@ Error code: %1</translation>
         <translation>Unsupported hash function</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="-6"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak hasła do pieczęci</source>
         <translation>No seal password</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Zbyt duży rozmiar pliku.</source>
         <translation>The file is too large.</translation>
     </message>
@@ -2594,37 +2596,64 @@ Error code: %1</translation>
         <translation>Failed to fetch the certificate.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+8"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błędny certyfikat SSL</source>
         <translation>Invalid SSL certificate</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błąd połączenia przy pomocy SSL</source>
         <translation>SSL connection error</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błędny format URL.</source>
         <translation>Invalid URL format.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Nie udało się rozpoznać adresu serwera.</source>
         <translation>Could not resolve the server address.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-9"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Przekroczony czas oczekiwania.</source>
         <translation>The operation timed out.</translation>
     </message>
     <message>
+        <location line="-1"/>
+        <source>Błędny login lub hasło</source>
+        <translation>Wrong login or password</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <location line="+1"/>
+        <source>Wystąpił błąd podczas połączenia</source>
+        <translation>An error occurred while connecting</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny identyfikator klucza</source>
+        <translation>Wrong key identifier</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak skonfigurowanego serwera do składania pieczęci</source>
+        <translation>No server for making seals is configured</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Zbyt duży rozmiar podpisu.</source>
         <translation>The signature is too large.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Sesja nie została znaleziona.</source>
         <translation>Session not found.</translation>
     </message>
@@ -2871,7 +2900,47 @@ Error code: %1</translation>
         <translation>Countersignature</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+3"/>
+        <source>nieweryfikowalny</source>
+        <translation>not verifiable</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niepoprawny</source>
+        <translation>invalid</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie w pełni zweryfikowany</source>
+        <translation>not fully verified</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>poprawnie zweryfikowany</source>
+        <translation>verified as valid</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>nieweryfikowalna</source>
+        <translation>not verifiable</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niepoprawna</source>
+        <translation>invalid</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie w pełni zweryfikowana</source>
+        <translation>not fully verified</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>poprawnie zweryfikowana</source>
+        <translation>verified as valid</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
         <translation>The verification result has evidential value provided the countersignature was created before </translation>
     </message>

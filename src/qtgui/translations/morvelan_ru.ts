@@ -2504,12 +2504,13 @@ Kod błędu: %1</source>
         <translation>Несуществующий псевдоним сертификата</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="-161"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do klucza</source>
         <translation>Нет прав доступа к ключу</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak skonfigurowanego serwera do składania pieczęci elektronicznej</source>
         <translation>Нет настроенного сервера для создания электронной печати</translation>
     </message>
@@ -2519,12 +2520,13 @@ Kod błędu: %1</source>
         <translation>Неподдерживаемая хеш-функция</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="-6"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak hasła do pieczęci</source>
         <translation>Нет пароля к печати</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Zbyt duży rozmiar pliku.</source>
         <translation>Слишком большой размер файла.</translation>
     </message>
@@ -2534,37 +2536,64 @@ Kod błędu: %1</source>
         <translation>Не удалось получить сертификат.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+8"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błędny certyfikat SSL</source>
         <translation>Неверный сертификат SSL</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błąd połączenia przy pomocy SSL</source>
         <translation>Ошибка соединения с помощью SSL</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błędny format URL.</source>
         <translation>Неверный формат URL.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Nie udało się rozpoznać adresu serwera.</source>
         <translation>Не удалось распознать адрес сервера.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-9"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Przekroczony czas oczekiwania.</source>
         <translation>Превышено время ожидания.</translation>
     </message>
     <message>
+        <location line="-1"/>
+        <source>Błędny login lub hasło</source>
+        <translation>Неверный логин или пароль</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <location line="+1"/>
+        <source>Wystąpił błąd podczas połączenia</source>
+        <translation>При подключении произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny identyfikator klucza</source>
+        <translation>Неверный идентификатор ключа</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak skonfigurowanego serwera do składania pieczęci</source>
+        <translation>Не настроен сервер для наложения печатей</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Zbyt duży rozmiar podpisu.</source>
         <translation>Слишком большой размер подписи.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Sesja nie została znaleziona.</source>
         <translation>Сеанс не найден.</translation>
     </message>
@@ -2871,7 +2900,47 @@ Kod błędu: %1</source>
         <translation>Контрасигнатура</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+3"/>
+        <source>nieweryfikowalny</source>
+        <translation>непроверяемая</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niepoprawny</source>
+        <translation>недействительная</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie w pełni zweryfikowany</source>
+        <translation>не полностью проверенная</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>poprawnie zweryfikowany</source>
+        <translation>успешно проверенная</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>nieweryfikowalna</source>
+        <translation>непроверяемая</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niepoprawna</source>
+        <translation>недействительная</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie w pełni zweryfikowana</source>
+        <translation>не полностью проверенная</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>poprawnie zweryfikowana</source>
+        <translation>успешно проверенная</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
         <translation>Результат проверки имеет доказательную силу, если контрподпись была создана до </translation>
     </message>

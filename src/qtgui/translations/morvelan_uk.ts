@@ -2504,12 +2504,13 @@ Kod błędu: %1</source>
         <translation>Неіснуючий псевдонім сертифіката</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="-161"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak uprawnień do klucza</source>
         <translation>Немає прав доступу до ключа</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak skonfigurowanego serwera do składania pieczęci elektronicznej</source>
         <translation>Немає налаштованого сервера для створення електронної печатки</translation>
     </message>
@@ -2519,12 +2520,13 @@ Kod błędu: %1</source>
         <translation>Непідтримувана геш-функція</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="-6"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Brak hasła do pieczęci</source>
         <translation>Немає пароля до печатки</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Zbyt duży rozmiar pliku.</source>
         <translation>Завеликий розмір файлу.</translation>
     </message>
@@ -2534,37 +2536,64 @@ Kod błędu: %1</source>
         <translation>Не вдалося отримати сертифікат.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../engine/MrvGuiCtxProfile.cpp" line="+8"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błędny certyfikat SSL</source>
         <translation>Неправильний сертифікат SSL</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błąd połączenia przy pomocy SSL</source>
         <translation>Помилка з’єднання за допомогою SSL</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Błędny format URL.</source>
         <translation>Неправильний формат URL.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Nie udało się rozpoznać adresu serwera.</source>
         <translation>Не вдалося розпізнати адресу сервера.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-9"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Przekroczony czas oczekiwania.</source>
         <translation>Перевищено час очікування.</translation>
     </message>
     <message>
+        <location line="-1"/>
+        <source>Błędny login lub hasło</source>
+        <translation>Неправильний логін або пароль</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <location line="+1"/>
+        <source>Wystąpił błąd podczas połączenia</source>
+        <translation>Під час з’єднання сталася помилка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny identyfikator klucza</source>
+        <translation>Неправильний ідентифікатор ключа</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brak skonfigurowanego serwera do składania pieczęci</source>
+        <translation>Не налаштовано сервер для накладання печаток</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Zbyt duży rozmiar podpisu.</source>
         <translation>Завеликий розмір підпису.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../mainwindow/MorvelanTranslator.cpp" line="+1"/>
         <source>Sesja nie została znaleziona.</source>
         <translation>Сеанс не знайдено.</translation>
     </message>
@@ -2871,7 +2900,47 @@ Kod błędu: %1</source>
         <translation>Контрасигнатура</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+3"/>
+        <source>nieweryfikowalny</source>
+        <translation>неперевірюваний</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niepoprawny</source>
+        <translation>недійсний</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie w pełni zweryfikowany</source>
+        <translation>не повністю перевірений</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>poprawnie zweryfikowany</source>
+        <translation>успішно перевірений</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>nieweryfikowalna</source>
+        <translation>неперевірювана</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>niepoprawna</source>
+        <translation>недійсна</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nie w pełni zweryfikowana</source>
+        <translation>не повністю перевірена</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>poprawnie zweryfikowana</source>
+        <translation>успішно перевірена</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
         <translation>Результат перевірки має доказову силу, якщо контрпідпис було створено до </translation>
     </message>
