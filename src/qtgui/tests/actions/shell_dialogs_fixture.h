@@ -6,14 +6,12 @@
 // test can tell which picture an icon is.
 #include <QColor>
 #include <QIcon>
-#include <QImage>
-#include <QPainter>
-#include <QResource>
 
 #include <map>
 #include <string>
 
 #include "gui_support.h"
+#include "test_pictures.h"
 #include "suite_cli.h"
 
 namespace shelltest {
@@ -48,45 +46,14 @@ inline const std::map<std::string, QColor>& pictureColours()
 inline bool registerPictures(std::string& log)
 {
   static suitetest::ScratchDir dir;
-  static const std::string failure = [] {
-    std::string qrc = "<RCC><qresource prefix=\"/images\">\n";
-    for (const auto& c : pictureColours()) {
-      // A filled square with a dark frame: coloured in the middle.
-      QImage image(32, 32, QImage::Format_RGB32);
-      image.fill(Qt::black);
-      QPainter(&image).fillRect(2, 2, 28, 28, c.second);
-      if (!image.save(QString::fromStdString(dir.file(c.first)), "PNG"))
-        return "cannot write " + c.first;
-      qrc += "<file alias=\"images/" + c.first + "\">" + c.first + "</file>\n";
-    }
-    qrc += "</qresource></RCC>\n";
-    suitetest::writeFile(dir.file("shell.qrc"), qrc);
-    std::string out;
-    if (!suitetest::run(dir, "rcc -binary shell.qrc -o shell.rcc 2>&1", out))
-      return "rcc: " + out;
-    if (!QResource::registerResource(QString::fromStdString(dir.file("shell.rcc"))))
-      return std::string("the pictures do not register");
-    return std::string();
-  }();
+  static const std::string failure = picturetest::registerPictures(dir, "shell", pictureColours(), 32);
   log = failure;
   return failure.empty();
 }
 
 // The picture an icon shows ("" for a null icon, else its file name or the
 // colour it does not know).
-inline std::string pictureOf(const QIcon& icon)
-{
-  if (icon.isNull())
-    return "";
-  const QImage image = icon.pixmap(32, 32).toImage();
-  if (image.isNull())
-    return "null picture";
-  const QColor colour = image.pixelColor(image.width() / 2, image.height() / 2);
-  for (const auto& c : pictureColours())
-    if (c.second == colour)
-      return c.first;
-  return "unknown colour " + colour.name().toStdString();
-}
+inline std::string pictureOf(const QIcon& icon) { return picturetest::pictureOf(icon, pictureColours(), 32); }
 
 }  // namespace shelltest
 

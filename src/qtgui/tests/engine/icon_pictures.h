@@ -4,8 +4,6 @@
 // tests can tell the icons of an item apart.
 #include <QColor>
 #include <QIcon>
-#include <QImage>
-#include <QResource>
 #include <QTreeWidgetItem>
 #include <QVariant>
 
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "suite_cli.h"
+#include "test_pictures.h"
 
 namespace icontest {
 
@@ -27,29 +26,24 @@ inline const std::map<std::string, QColor>& iconColours()
   return colours;
 }
 
+// The same pictures by their file names.
+inline const picturetest::Pictures& iconFiles()
+{
+  static const picturetest::Pictures files = [] {
+    picturetest::Pictures f;
+    for (const auto& c : iconColours())
+      f[c.first + ".png"] = c.second;
+    return f;
+  }();
+  return files;
+}
+
 // Registers the pictures once per process; false, with the reason in `log`,
 // when they cannot be made.
 inline bool registerIcons(std::string& log)
 {
   static suitetest::ScratchDir dir;
-  static const std::string failure = [] {
-    std::string qrc = "<RCC><qresource prefix=\"/images\">\n";
-    for (const auto& c : iconColours()) {
-      QImage image(16, 16, QImage::Format_RGB32);
-      image.fill(c.second);
-      if (!image.save(QString::fromStdString(dir.file(c.first + ".png")), "PNG"))
-        return "cannot write " + c.first;
-      qrc += "<file alias=\"images/" + c.first + ".png\">" + c.first + ".png</file>\n";
-    }
-    qrc += "</qresource></RCC>\n";
-    suitetest::writeFile(dir.file("icons.qrc"), qrc);
-    std::string out;
-    if (!suitetest::run(dir, "rcc -binary icons.qrc -o icons.rcc 2>&1", out))
-      return "rcc: " + out;
-    if (!QResource::registerResource(QString::fromStdString(dir.file("icons.rcc"))))
-      return std::string("the icons do not register");
-    return std::string();
-  }();
+  static const std::string failure = picturetest::registerPictures(dir, "icons", iconFiles(), 16);
   log = failure;
   return failure.empty();
 }
@@ -60,14 +54,11 @@ inline std::string iconOf(const QTreeWidgetItem* item)
   const QVariant v = item->data(0, Qt::DecorationRole);
   if (!v.isValid() || v.userType() != QMetaType::QIcon)
     return "";
-  const QImage image = v.value<QIcon>().pixmap(16, 16).toImage();
-  if (image.isNull())
-    return "null icon";
-  const QColor colour = image.pixelColor(8, 8);
-  for (const auto& c : iconColours())
-    if (c.second == colour)
-      return c.first;
-  return "unknown colour " + colour.name().toStdString();
+  std::string name = picturetest::pictureOf(v.value<QIcon>(), iconFiles(), 16);
+  const std::string png = ".png";
+  if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
+    name.resize(name.size() - png.size());
+  return name;
 }
 
 }  // namespace icontest
