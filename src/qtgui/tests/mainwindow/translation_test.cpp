@@ -141,16 +141,24 @@ QString lupdateFresh(const suitetest::ScratchDir& dir, QString& log)
 
 const QString kQObject = QStringLiteral("QObject");
 
-TEST(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
-{
-  SUITE_NEED_PROGRAM("lupdate", "qttools5-dev-tools");
+// The messages lupdate collects from today's sources, in a scratch folder.
+class TranslationSources : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SUITE_NEED_PROGRAM("lupdate", "qttools5-dev-tools");
+    QString log;
+    const QString ts = lupdateFresh(dir, log);
+    ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
+    fresh = readTs(ts);
+    ASSERT_TRUE(fresh.error.isEmpty()) << fresh.error.toStdString();
+  }
   suitetest::ScratchDir dir;
-  QString log;
-  const QString ts = lupdateFresh(dir, log);
-  ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
-  const TsMessages fresh = readTs(ts);
-  ASSERT_TRUE(fresh.error.isEmpty()) << fresh.error.toStdString();
+  TsMessages fresh;
+};
 
+TEST_F(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
+{
   const QStringList texts = catalogueTexts();
   EXPECT_EQ(316, texts.size());
   EXPECT_EQ(316u, std::set<QString>(texts.begin(), texts.end()).size()) << "a catalogue text stands twice";
@@ -160,16 +168,8 @@ TEST(TranslationSources, LupdateCarriesEveryCatalogueTextOnceUnderQObject)
     EXPECT_EQ(1u, fresh.count.count({kQObject, QString::fromUtf8(row.second)})) << row.second;
 }
 
-TEST(TranslationSources, CoreTextsOfCataloguedCodesAreInTheCatalogue)
+TEST_F(TranslationSources, CoreTextsOfCataloguedCodesAreInTheCatalogue)
 {
-  SUITE_NEED_PROGRAM("lupdate", "qttools5-dev-tools");
-  suitetest::ScratchDir dir;
-  QString log;
-  const QString ts = lupdateFresh(dir, log);
-  ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
-  const TsMessages fresh = readTs(ts);
-  ASSERT_TRUE(fresh.error.isEmpty()) << fresh.error.toStdString();
-
   // What the GUI looks up at run time must be what the catalogue carries, or
   // it stays Polish: the core's texts of the codes the catalogue lists (81,
   // 82, 169 and 172 are worded differently there; the device error's text has
@@ -191,11 +191,9 @@ TEST(TranslationSources, CoreTextsOfCataloguedCodesAreInTheCatalogue)
 
 // The English catalogue in the repository is complete: lrelease finds no
 // unfinished entry, and every text lupdate collects today is in it, translated.
-TEST(TranslationSources, EnglishCatalogueIsCompleteAndCurrent)
+TEST_F(TranslationSources, EnglishCatalogueIsCompleteAndCurrent)
 {
   SUITE_NEED_PROGRAM("lrelease", "qttools5-dev-tools");
-  SUITE_NEED_PROGRAM("lupdate", "qttools5-dev-tools");
-  suitetest::ScratchDir dir;
   const QString en = kCatalogues + QStringLiteral("/morvelan_en.ts");
   QString out;
   ASSERT_EQ(0, runTool(QStringLiteral("lrelease"), {en, QStringLiteral("-qm"), QString::fromStdString(dir.file("en.qm"))},
@@ -211,10 +209,6 @@ TEST(TranslationSources, EnglishCatalogueIsCompleteAndCurrent)
 
   const TsMessages stored = readTs(en);
   ASSERT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();
-  QString log;
-  const QString ts = lupdateFresh(dir, log);
-  ASSERT_FALSE(ts.isEmpty()) << log.toStdString();
-  const TsMessages fresh = readTs(ts);
   ASSERT_GT(fresh.count.size(), 316u);
   for (const auto& m : fresh.count)
     EXPECT_EQ(1u, stored.finished.count(m.first))
