@@ -105,7 +105,25 @@ function(suite_library target folder)
     target_include_directories(${target}_tests PRIVATE ${dir}/tests ${CMAKE_SOURCE_DIR}/tools/testsupport)
     target_compile_definitions(${target}_tests PRIVATE
       SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data")
-    suite_discover_tests(${target}_tests PROPERTIES TIMEOUT 600)
+    # tests/discovery.cmake of a library may add properties to all its tests
+    # (SUITE_TEST_PROPERTIES) and name tests that run alone (SUITE_SERIAL_TESTS,
+    # a GoogleTest filter, with SUITE_SERIAL_PROPERTIES), e.g. those that write
+    # fixed system paths.
+    set(SUITE_TEST_PROPERTIES)
+    set(SUITE_SERIAL_TESTS)
+    set(SUITE_SERIAL_PROPERTIES)
+    if(EXISTS ${dir}/tests/discovery.cmake)
+      include(${dir}/tests/discovery.cmake)
+    endif()
+    if(SUITE_SERIAL_TESTS)
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        TEST_FILTER "-*DISABLED_*:${SUITE_SERIAL_TESTS}" PROPERTIES TIMEOUT 600 ${SUITE_TEST_PROPERTIES})
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        TEST_FILTER "${SUITE_SERIAL_TESTS}-*DISABLED_*" PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE ${SUITE_TEST_PROPERTIES}
+        ${SUITE_SERIAL_PROPERTIES})
+    else()
+      suite_discover_tests(${target}_tests PROPERTIES TIMEOUT 600 ${SUITE_TEST_PROPERTIES})
+    endif()
     if(folder MATCHES "^durezudedo/")
       # The crypto tests once more with every instruction-set path switched off,
       # so that the portable kernels stay tested on any machine.

@@ -201,7 +201,7 @@ public:
     engine_->settings->GuiPinQueryType = ConfManager::PinKeepForDocuments;
     engine_->settings->GuiHash = kSettingsSha256;
     engine_->settings->Timestamp = 4;
-    engine_->settings->signatureExtensions["*.*"] = {"*.*", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, false};
+    engine_->settings->signatureExtensions.insert({"*.*", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED});
     if (!engine_->init() || engine_->ctx == nullptr) {
       failed = "the engine's session did not open";
       return;

@@ -25,6 +25,6 @@ if(SUITE_TESTS)
     target_include_directories(qtgui_tolvoconf_tests PRIVATE ${dir}/tests ${CMAKE_SOURCE_DIR}/tools/testsupport)
     target_compile_definitions(qtgui_tolvoconf_tests PRIVATE
       SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_TESTDATA_DIR="${dir}/tests/data")
-    suite_discover_tests(qtgui_tolvoconf_tests PROPERTIES TIMEOUT 600)
+    suite_discover_tests(qtgui_tolvoconf_tests PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED qtgui_system_profiles)
   endif()
 endif()

@@ -292,7 +292,7 @@ bool MrvGuiCtx::load()
   try {
     settings->testAndCopyProfiles();
     profileMedia = PROFILE_MEDIA_USER;
-    profileCfgFileName = QString::fromStdString(settings->getProfileCfgFileName(PROFILE_MEDIA_USER, std::string()));
+    profileCfgFileName = settings->getProfileCfgFileName(PROFILE_MEDIA_USER, QString());
   } catch (const std::exception& e) {
     critical(tr("Błąd podczas kopiowania profilu") + ": " + QString::fromUtf8(e.what()));
     return false;
@@ -1700,12 +1700,12 @@ void MrvGuiCtx::checkLastRunVersion() { settings->GuiLastVersionLabel = kVersion
 
 QString MrvGuiCtx::getLanguage() const
 {
-  return settings ? QString::fromUtf8(settings->GuiLang.c_str()) : QString();
+  return settings ? settings->GuiLang : QString();
 }
 
 QString MrvGuiCtx::getLanguageFromUserConfig() const
 {
-  return settings ? QString::fromUtf8(settings->getLanguageFromSignerUserConfig().c_str()) : QString();
+  return settings ? settings->getLanguageFromSignerUserConfig() : QString();
 }
 
 int MrvGuiCtx::getLanguageNumber() const

@@ -25,7 +25,7 @@ constexpr int kMoveFailed = -6;        // the working file cannot be moved
 
 QString outputFolderOf(const ConfManager* settings)
 {
-  return settings == nullptr ? QString() : QString::fromStdString(settings->outputFolder);
+  return settings == nullptr ? QString() : settings->outputFolder;
 }
 
 // Where a file is copied in the run's output folder.

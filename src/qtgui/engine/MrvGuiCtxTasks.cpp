@@ -35,7 +35,7 @@ constexpr int kDocumentMissing = -16;
 constexpr int kWorkingFile = -18;
 constexpr int kPdfNotAllowed = -19;
 
-const std::map<std::string, SignatureFileExtProfile>* mappingOf(const ConfManager* settings, bool seal)
+const QSet<SignatureFileExtProfile>* mappingOf(const ConfManager* settings, bool seal)
 {
   if (settings == nullptr)
     return nullptr;
@@ -50,15 +50,15 @@ const SignatureFileExtProfile* lookUp(const ConfManager* settings, bool seal, co
   const auto* mapping = mappingOf(settings, seal);
   if (mapping == nullptr)
     return nullptr;
-  auto it = mapping->find(keyOf(path).toStdString());
+  auto it = mapping->find(SignatureFileExtProfile(keyOf(path), SGN_FORMAT_NONE, SGN_TYPE_NONE));
   if (it == mapping->end())
-    it = mapping->find("*.*");
-  return it == mapping->end() ? nullptr : &it->second;
+    it = mapping->find(SignatureFileExtProfile(QStringLiteral("*.*"), SGN_FORMAT_NONE, SGN_TYPE_NONE));
+  return it == mapping->end() ? nullptr : &*it;
 }
 
 QString outputFolderOf(const ConfManager* settings)
 {
-  return settings == nullptr ? QString() : QString::fromStdString(settings->outputFolder);
+  return settings == nullptr ? QString() : settings->outputFolder;
 }
 
 // The output starts as the input, or as its file name in the run's output
@@ -168,7 +168,8 @@ void MrvGuiCtx::getExtensionType(const QString& path, QString& key)
   key.clear();
   const auto* mapping = mappingOf(settings, opType == MRV_OP_SEAL);
   const QString own = keyOf(path);
-  key = mapping != nullptr && mapping->count(own.toStdString()) != 0 ? own : QStringLiteral("*.*");
+  const bool mapped = mapping != nullptr && mapping->contains(SignatureFileExtProfile(own, SGN_FORMAT_NONE, SGN_TYPE_NONE));
+  key = mapped ? own : QStringLiteral("*.*");
 }
 
 int MrvGuiCtx::getMessageInfo(const QString& path, QSharedPointer<MVTaskParam> task, std::list<QString>& references)
@@ -358,7 +359,7 @@ int MrvGuiCtx::buildSignatureTask(QSharedPointer<MVTaskParam> task)
     task->signatureFormat = SGN_FORMAT_XADES;
     task->signatureType = SGN_TYPE_ENVELOPED;
   } else if (task->useExtensionMapping) {
-    task->signatureType = entry->type;
+    task->signatureType = entry->packaging;
     task->signatureFormat = entry->format == SGN_FORMAT_PADES && addGraphSign ? SGN_FORMAT_PADES_VISIBLE : entry->format;
   }
   if (task->input.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
@@ -394,7 +395,7 @@ int MrvGuiCtx::buildSealTask(QSharedPointer<MVTaskParam> task)
   }
   if (task->signatureType != SGN_TYPE_ENVELOPING && task->signatureType != SGN_TYPE_DETACHED &&
       task->signatureType != SGN_TYPE_ENVELOPED)
-    task->signatureType = entry->type;
+    task->signatureType = entry->packaging;
   if (task->signatureFormat == SGN_FORMAT_NONE)
     task->signatureFormat = entry->format;
   return finishSigningTask(settings, *task, input);

@@ -1,158 +1,516 @@
 #include "mainwindow/ConfManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
-#include "src/src/config/univcfgmgr.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "src/misc/copyrigh.h"
 #include "src/src/profiles/mrvprofile_store.h"
 
 namespace {
 
-const char kBaseName[] = "davuzudez.conf";
-const char kSystemDir[] = "/opt/morvelan_signer/etc/";
-const char kNode[] = "\\Settings\\";
+const char kSettingsBase[] = "davuzudez.conf";
+const char kProfilesBase[] = "davuzudezprofiles.conf";
+const char kOptEtc[] = "/opt/morvelan_signer/etc/";
+const char kEtc[] = "/etc/morvelan_signer/";
+const char kSettings[] = "\\Settings\\";
+const char kSignatureMapping[] = "\\ExtensionsMapping\\";
+const char kSealMapping[] = "\\VardoExtensionsMapping\\";
+const char kConfigVersion[] = "3.9.27.06";
+const char kSignerRoot[] = "SOFTWARE\\NOVARI TRELK\\MORVELAN_SIGNER\\3.9";
 
-std::string key(const char* name) { return std::string(kNode) + name; }
+std::string settingsKey(const char* name) { return std::string(kSettings) + name; }
+std::string rootKey(const char* name) { return std::string("\\") + name; }
 
-// One setting: its name in the file and the field it fills.
-struct LongSetting {
-  const char* name;
-  long ConfManager::*field;
-};
-struct BoolSetting {
-  const char* name;
-  bool ConfManager::*field;
-};
-struct TextSetting {
-  const char* name;
-  std::string ConfManager::*field;
-};
+QString fileOfMedium(ProfileMedia medium, const QString& location, const char* base)
+{
+  switch (medium) {
+  case PROFILE_MEDIA_USER: return QDir::homePath() + QStringLiteral("/.") + QLatin1String(base);
+  case PROFILE_MEDIA_SYSTEM: {
+    const QString opt = QLatin1String(kOptEtc) + QLatin1String(base);
+    const QString etc = QLatin1String(kEtc) + QLatin1String(base);
+    if (!QFileInfo::exists(opt) && QFileInfo::exists(etc))
+      return etc;
+    return opt;
+  }
+  case PROFILE_MEDIA_PATH: return location;
+  default: return QString();
+  }
+}
 
-const LongSetting kLongs[] = {
-    {"GuiNetTimeout", &ConfManager::GuiNetTimeout},
-    {"GuiHash", &ConfManager::GuiHash},
-    {"GuiSym", &ConfManager::GuiSym},
-    {"GuiCommitmentType", &ConfManager::GuiCommitmentType},
-    {"GuiPinQueryType", &ConfManager::GuiPinQueryType},
-    {"GuiKeepPinMinutes", &ConfManager::GuiKeepPinMinutes},
-    {"CadesArchiveDigestMethod", &ConfManager::CadesArchiveDigestMethod},
-    {"Timestamp", &ConfManager::Timestamp},
-    {"SealTimestamp", &ConfManager::SealTimestamp},
-    {"GuiCadesExtenstion", &ConfManager::GuiCadesExtenstion},
-};
-const BoolSetting kBools[] = {
-    {"NoDefaultProfile", &ConfManager::NoDefaultProfile},
-    {"GuiCheckSgnCert", &ConfManager::GuiCheckSgnCert},
-    {"GuiEnvelopeXmlDocAsBinary", &ConfManager::GuiEnvelopeXmlDocAsBinary},
-    {"SigningCertificateV2", &ConfManager::SigningCertificateV2},
-    {"GuiAddGraphSign", &ConfManager::GuiAddGraphSign},
-    {"GuiAddGraphSeal", &ConfManager::GuiAddGraphSeal},
-    {"DefaultCertificateSet", &ConfManager::defaultCertificateSet},
-};
-const TextSetting kTexts[] = {
-    {"GuiSigProfile", &ConfManager::GuiSigProfile},
-    {"GuiLastVersionLabel", &ConfManager::GuiLastVersionLabel},
-    {"GuiLang", &ConfManager::GuiLang},
-    {"GuiCardServiceCertPath", &ConfManager::GuiCardServiceCertPath},
-    {"DefaultCertificateId", &ConfManager::defaultCertificateId},
-};
+QTextCodec* cp1250() { return QTextCodec::codecForName("Windows-1250"); }
 
-bool readable(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isReadable(); }
+// Strict UTF-8 with at least one multi-byte sequence: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool isMultiByteUtf8(const std::string& s)
+{
+  bool multi = false;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n;
+    unsigned long cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= n)
+      return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80)
+        return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    multi = true;
+    i += n + 1;
+  }
+  return multi;
+}
+
+// Folder and version texts: Windows-1250 where it can hold the text, else UTF-8
+// (Cyrillic folders); on reading, valid UTF-8 with a multi-byte sequence is
+// UTF-8 and anything else Windows-1250.
+QString decodeStored(const std::string& raw)
+{
+  if (isMultiByteUtf8(raw))
+    return QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
+  return cp1250()->toUnicode(raw.data(), static_cast<int>(raw.size()));
+}
+
+std::string encodeStored(const QString& text)
+{
+  QTextCodec* codec = cp1250();
+  const QByteArray bytes = codec->canEncode(text) ? codec->fromUnicode(text) : text.toUtf8();
+  return bytes.toStdString();
+}
+
+std::string local8(const QString& s) { return s.toLocal8Bit().toStdString(); }
+
+bool readLong(const UniversalConfMgr& t, const std::string& path, long& field)
+{
+  return t.getData(path.c_str(), field, false);
+}
+
+void readSwitch(const UniversalConfMgr& t, const std::string& path, bool& field)
+{
+  long v = 0;
+  if (t.getData(path.c_str(), v, false))
+    field = v != 0;
+}
+
+void readAccepted(const UniversalConfMgr& t, const char* name, long& field, std::initializer_list<long> accepted)
+{
+  long v = 0;
+  if (!t.getData(settingsKey(name).c_str(), v, false))
+    return;
+  for (long a : accepted)
+    if (a == v) {
+      field = v;
+      return;
+    }
+}
+
+void readStored(const UniversalConfMgr& t, const char* name, QString& field)
+{
+  std::string raw;
+  if (t.getData(settingsKey(name).c_str(), raw, false))
+    field = decodeStored(raw);
+}
+
+// The root rule: this tree first, else the system tree.
+template <typename T>
+void readEither(const UniversalConfMgr& t, const UniversalConfMgr& sys, const std::string& path, T& field)
+{
+  if (!t.getData(path.c_str(), field, false))
+    sys.getData(path.c_str(), field, false);
+}
+
+// The node itself or anything below it. (The store's own test looks at the
+// first path not below the name, which misses "\A\..." behind "\A2".)
+bool holdsNode(const UniversalConfMgr& t, const std::string& path)
+{
+  if (t.findNodeDesc(path.c_str()) != nullptr)
+    return true;
+  UniversalConfMgr::Iterator it;
+  return t.getIterator(it, (path + "\\").c_str(),
+                       static_cast<UCMNodeType>(UCM_KEY | UCM_LONG | UCM_STRING | UCM_BINARY));
+}
+
+// A whole subtree, however its neighbours sort.
+void removeNode(UniversalConfMgr& t, const std::string& path)
+{
+  t.remove((path + "\\").c_str());
+  if (t.findNodeDesc(path.c_str()) != nullptr)
+    t.remove(path.c_str());
+}
+
+void writeMapping(UniversalConfMgr& t, const char* root, const QSet<SignatureFileExtProfile>& mapping)
+{
+  t.remove(root);  // the root ends with a backslash: exactly its subtree
+  for (const SignatureFileExtProfile& e : mapping) {
+    const std::string key = root + e.pattern.toUtf8().toStdString() + "\\";
+    t.setData((key + "SignatureDetached").c_str(), static_cast<long>(e.packaging));
+    t.setData((key + "SgnFormat").c_str(), static_cast<long>(e.format));
+  }
+}
+
+void insertReplacing(QSet<SignatureFileExtProfile>& mapping, const SignatureFileExtProfile& entry)
+{
+  mapping.remove(entry);  // equal by pattern
+  mapping.insert(entry);
+}
+
+bool isPredefinedPattern(const QString& p)
+{
+  return p == QLatin1String("*.*") || p == QLatin1String("*.PDF") || p == QLatin1String("*.XML");
+}
 
 }  // namespace
 
-ConfManager::ConfManager() = default;
-
-std::string ConfManager::settingsFileName(ProfileMedia media)
+ConfManager::ConfManager()
 {
-  if (media == PROFILE_MEDIA_SYSTEM)
-    return std::string(kSystemDir) + kBaseName;
-  return QDir::homePath().toStdString() + "/." + kBaseName;
+  qRegisterMetaType<SignatureFileExtProfile>("SignatureFileExtProfile");
+  setDefaultCfgFileName(PROFILE_MEDIA_USER, local8(getProfileCfgFileName(PROFILE_MEDIA_USER, QString())).c_str());
+  setDefaultCfgFileName(PROFILE_MEDIA_SYSTEM, local8(getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString())).c_str());
+  pkcs11LogFileName = QDir::toNativeSeparators(QDir::homePath() + QDir::separator() + QStringLiteral("$L-$A-$d-$t.log"));
 }
 
-void ConfManager::loadConfiguration(ProfileMedia media, const std::string& name, bool /*update*/)
+ConfManager::~ConfManager()
 {
-  const std::string file = name.empty() ? settingsFileName(media) : name;
-  if (!readable(file))
-    return;
-  UniversalConfMgr store;
-  store.loadFromFile(file.c_str());
-  for (const LongSetting& s : kLongs)
-    store.getData(key(s.name).c_str(), this->*s.field, false);
-  for (const BoolSetting& s : kBools) {
-    long v = 0;
-    if (store.getData(key(s.name).c_str(), v, false))
-      this->*s.field = v != 0;
+  tree.clear();
+  signatureExtensions.clear();
+  sealExtensions.clear();
+}
+
+QString ConfManager::getSignerCfgFileName(ProfileMedia medium, const QString& location)
+{
+  return fileOfMedium(medium, location, kSettingsBase);
+}
+
+QString ConfManager::getProfileCfgFileName(ProfileMedia medium, const QString& location)
+{
+  return fileOfMedium(medium, location, kProfilesBase);
+}
+
+bool ConfManager::loadConfiguration(ProfileMedia medium, const std::string& location, bool upgradeFlag)
+{
+  try {
+    profileMedia = medium;
+    const QString path = getSignerCfgFileName(medium, QString::fromUtf8(location.c_str()));
+    lastLoadedPath = path.toUtf8().toStdString();
+    if (!path.isEmpty() && QFileInfo::exists(path))
+      tree.loadFromFile(local8(path).c_str());
+    if (!holdsNode(tree, "\\SETTINGS"))
+      return false;
+    removeNode(tree, "\\MrvWin");
+    removeNode(tree, "\\Profile");
+    if (readSettings())
+      return false;
+    updateSettingsIfNeeded(upgradeFlag);
+#if defined(MORVELAN_TOLVOCONFIGURATION) || defined(MORVELAN_REZEDE)
+    GuiLang = getLanguageFromSignerUserConfig();
+#endif
+    return true;
+  } catch (...) {
+    return false;
   }
-  for (const TextSetting& s : kTexts)
-    store.getData(key(s.name).c_str(), this->*s.field, false);
 }
 
-void ConfManager::writeSettings()
+bool ConfManager::readSettings()
 {
-  const std::string file = settingsFileName(PROFILE_MEDIA_USER);
-  UniversalConfMgr store;
-  if (readable(file))
-    store.loadFromFile(file.c_str());  // keeps the keys other programs wrote
-  for (const LongSetting& s : kLongs)
-    store.setData(key(s.name).c_str(), this->*s.field);
-  for (const BoolSetting& s : kBools)
-    store.setData(key(s.name).c_str(), static_cast<long>(this->*s.field ? 1 : 0));
-  for (const TextSetting& s : kTexts)
-    store.setData(key(s.name).c_str(), (this->*s.field).c_str());
-  store.seveToFile(file.c_str());
+  try {
+    const UniversalConfMgr& t = tree;
+    readLong(t, settingsKey("Timestamp"), Timestamp);
+    readLong(t, settingsKey("SealTimestamp"), SealTimestamp);
+    readSwitch(t, settingsKey("NoDefaultProfile"), NoDefaultProfile);
+    readExtensions(false);
+    readExtensions(true);
+
+    long toDirectories = 0;
+    if (readLong(t, settingsKey("ProcessToDirectories"), toDirectories)) {
+      struct Folder {
+        const char* key;
+        bool* on;
+        QString* folder;
+      } const folders[] = {{"ProtFilesOutDirectory", &ProtFilesOutDirectoryOn, &ProtFilesOutDirectory},
+                           {"UnprotFilesOutDirectory", &UnprotFilesOutDirectoryOn, &UnprotFilesOutDirectory},
+                           {"SealFilesOutDirectory", &SealFilesOutDirectoryOn, &SealFilesOutDirectory}};
+      for (const Folder& f : folders) {
+        std::string raw;
+        if (toDirectories != 0 && t.getData(settingsKey(f.key).c_str(), raw, false) && !raw.empty()) {
+          *f.on = true;
+          *f.folder = decodeStored(raw);
+        } else {
+          *f.on = false;
+        }
+      }
+    }
+
+    readSwitch(t, settingsKey("GuiCheckUpdate"), GuiCheckUpdate);
+    readAccepted(t, "GuiCommitmentType", GuiCommitmentType, {0, 1, 2, 3, 4, 5, 6});
+    readAccepted(t, "GuiCadesExtenstion", GuiCadesExtenstion, {0, 1});
+    readSwitch(t, settingsKey("GuiEnvelopeXmlDocAsBinary"), GuiEnvelopeXmlDocAsBinary);
+    readSwitch(t, settingsKey("GuiCheckSgnCert"), GuiCheckSgnCert);
+    readSwitch(t, settingsKey("SigningCertificateV2"), SigningCertificateV2);
+    GuiAddGraphSign = true;
+    readSwitch(t, settingsKey("GuiAddGraphSign"), GuiAddGraphSign);
+    GuiAddGraphSeal = true;
+    readSwitch(t, settingsKey("GuiAddGraphSeal"), GuiAddGraphSeal);
+    readStored(t, "GuiLastConfigUpdate", GuiLastConfigUpdate);
+    readStored(t, "GuiLastVersionLabel", GuiLastVersionLabel);
+    readStored(t, "FileChooserDirectory", FileChooserDirectory);
+    MVGuiUtils::setUserLastPath(FileChooserDirectory);
+    readSwitch(t, settingsKey("DontUseNativeFileDialogs"), DontUseNativeFileDialogs);
+    std::string lang;
+    if (t.getData(settingsKey("GuiLang").c_str(), lang, false))
+      GuiLang = QString::fromUtf8(lang.c_str());
+    readAccepted(t, "GuiHash", GuiHash, {4, 5, 6});
+    readAccepted(t, "GuiSealHash", GuiSealHash, {4, 5, 6});
+    readAccepted(t, "GuiSym", GuiSym, {2, 4, 5, 6});
+    readLong(t, settingsKey("CadesArchiveDigestMethod"), CadesArchiveDigestMethod);
+    readLong(t, settingsKey("CreateRefArchiveForm"), CreateRefArchiveForm);
+    readLong(t, settingsKey("GuiNetTimeout"), GuiNetTimeout);
+    readLong(t, settingsKey("GuiPinQueryType"), GuiPinQueryType);
+    long minutes = 0;
+    // A count of minutes whose seconds a long cannot hold is refused.
+    if (readLong(t, settingsKey("GuiKeepPinMinutes"), minutes) && minutes <= LONG_MAX / 60 && minutes >= LONG_MIN / 60)
+      GuiKeepPinMinutes = minutes * 60;
+
+    // A missing or unreadable system file is an empty tree: the user's root
+    // keys are read all the same.
+    UniversalConfMgr sys;
+    try {
+      const QString sysPath = getSignerCfgFileName(PROFILE_MEDIA_SYSTEM, QString());
+      if (QFileInfo(sysPath).isReadable())
+        sys.loadFromFile(local8(sysPath).c_str());
+    } catch (const std::exception&) {
+      sys.clear();
+    }
+
+    readEither(t, sys, rootKey("GuiSigProfile"), GuiSigProfile);
+    readEither(t, sys, rootKey("GuiUpdateHost"), GuiUpdateHost);
+    readEither(t, sys, rootKey("GuiUpdateDoc"), GuiUpdateDoc);
+    readEither(t, sys, rootKey("GuiUpdatePort"), GuiUpdatePort);
+    readEither(t, sys, rootKey("GuiVerifyAskPin"), GuiVerifyAskPin);
+    readEither(t, sys, rootKey("GuiCardHost"), GuiCardHost);
+    readEither(t, sys, rootKey("GuiCardServiceCertPath"), GuiCardServiceCertPath);
+    sys.getData(rootKey("GuiAllwaysAskForCard").c_str(), GuiAllwaysAskForCard, false);
+
+    const char* build = Copyright()[4];
+    if (profileMedia == PROFILE_MEDIA_USER &&
+        GuiLastVersionLabel.compare(QString::fromUtf8(build), Qt::CaseInsensitive) != 0) {
+      const struct {
+        const char* key;
+        std::string* field;
+      } refreshed[] = {{"GuiRezedeificationHost", &GuiRezedeificationHost},
+                       {"GuiRezedeificationHostCertificateService", &GuiRezedeificationHostCertificateService},
+                       {"GuiRezedeificationTlsCertPath", &GuiRezedeificationTlsCertPath}};
+      for (const auto& r : refreshed)
+        sys.getData(rootKey(r.key).c_str(), *r.field, false);
+      for (const auto& r : refreshed)
+        tree.setData(rootKey(r.key).c_str(), r.field->c_str());
+      tree.setData(settingsKey("GuiLastVersionLabel").c_str(), build);
+      GuiLastVersionLabel = QString::fromUtf8(build);
+      // A failed refresh save keeps the settings just read.
+      try {
+        tree.seveToFile(local8(getSignerCfgFileName(PROFILE_MEDIA_USER, QString())).c_str());
+      } catch (const std::exception&) {
+      }
+    } else {
+      readEither(t, sys, rootKey("GuiRezedeificationHost"), GuiRezedeificationHost);
+      readEither(t, sys, rootKey("GuiRezedeificationHostCertificateService"), GuiRezedeificationHostCertificateService);
+    }
+
+    readEither(t, sys, rootKey("GuiRezedeificationHostNonQual"), GuiRezedeificationHostNonQual);
+    readEither(t, sys, rootKey("GuiRezedeificationHostNonQualCertificateService"),
+               GuiRezedeificationHostNonQualCertificateService);
+    readEither(t, sys, rootKey("GuiRezedeificationTlsCertPath"), GuiRezedeificationTlsCertPath);
+    readEither(t, sys, rootKey("GuiActivatorPinMinLength"), GuiActivatorPinMinLength);
+    readEither(t, sys, rootKey("GuiActivatorPukMinLength"), GuiActivatorPukMinLength);
+    readEither(t, sys, settingsKey("GuiTolvoConfigurationPath"), GuiTolvoConfigurationPath);
+    readEither(t, sys, settingsKey("GuiTolvoCaCertPath"), GuiTolvoCaCertPath);
+    readEither(t, sys, settingsKey("GuiTolvoSubCaCertPath"), GuiTolvoSubCaCertPath);
+    readEither(t, sys, rootKey("GuiCardHost"), GuiCardHost);
+    readEither(t, sys, rootKey("GuiCardServiceCertPath"), GuiCardServiceCertPath);
+
+    sys.getData(rootKey("CommonProfiles").c_str(), CommonProfiles, false);
+    sys.getData(rootKey("LASTPROFILEUPDATE").c_str(), LASTPROFILEUPDATE, false);
+    sys.getData(rootKey("INSTALLTIME").c_str(), INSTALLTIME, false);
+    return GuiSigProfile.empty();
+  } catch (...) {
+    return true;
+  }
+}
+
+bool ConfManager::writeSettings()
+{
+  try {
+    UniversalConfMgr& t = tree;
+    auto setLong = [&t](const char* name, long v) { t.setData(settingsKey(name).c_str(), v); };
+    auto setStored = [&t](const char* name, const QString& v) {
+      t.setData(settingsKey(name).c_str(), encodeStored(v).c_str());
+    };
+    setLong("Timestamp", Timestamp);
+    setLong("SealTimestamp", SealTimestamp);
+    setLong("GuiCheckSgnCert", GuiCheckSgnCert ? 1 : 0);
+    const bool toDirectories = ProtFilesOutDirectoryOn || UnprotFilesOutDirectoryOn || SealFilesOutDirectoryOn;
+    setLong("ProcessToDirectories", toDirectories ? 1 : 0);
+    const struct {
+      const char* key;
+      bool on;
+      const QString& folder;
+    } folders[] = {{"ProtFilesOutDirectory", ProtFilesOutDirectoryOn, ProtFilesOutDirectory},
+                   {"UnprotFilesOutDirectory", UnprotFilesOutDirectoryOn, UnprotFilesOutDirectory},
+                   {"SealFilesOutDirectory", SealFilesOutDirectoryOn, SealFilesOutDirectory}};
+    for (const auto& f : folders) {
+      if (toDirectories)
+        setStored(f.key, f.on ? f.folder : QString());
+      else
+        t.remove(settingsKey(f.key).c_str());
+    }
+    if (NoDefaultProfile)
+      setLong("NoDefaultProfile", 1);
+    else
+      t.remove(settingsKey("NoDefaultProfile").c_str());
+    setLong("GuiCheckUpdate", GuiCheckUpdate ? 1 : 0);
+    setLong("GuiCommitmentType", GuiCommitmentType);
+    setLong("GuiCadesExtenstion", GuiCadesExtenstion);
+    setLong("GuiEnvelopeXmlDocAsBinary", GuiEnvelopeXmlDocAsBinary ? 1 : 0);
+    setLong("SigningCertificateV2", SigningCertificateV2 ? 1 : 0);
+    writeMapping(t, kSignatureMapping, signatureExtensions);
+    writeMapping(t, kSealMapping, sealExtensions);
+    setStored("GuiLastVersionLabel", GuiLastVersionLabel);
+    FileChooserDirectory = MVGuiUtils::getUserLastPath();
+    setStored("FileChooserDirectory", FileChooserDirectory);
+    setLong("DontUseNativeFileDialogs", DontUseNativeFileDialogs ? 1 : 0);
+    t.setData(settingsKey("GuiLang").c_str(), GuiLang.toUtf8().constData());
+    setLong("GuiHash", GuiHash);
+    setLong("GuiSealHash", GuiSealHash);
+    setLong("GuiSym", GuiSym);
+    setLong("CadesArchiveDigestMethod", CadesArchiveDigestMethod);
+    setLong("CreateRefArchiveForm", CreateRefArchiveForm);
+    setLong("GuiNetTimeout", GuiNetTimeout);
+    setLong("GuiAddGraphSign", GuiAddGraphSign ? 1 : 0);
+    setLong("GuiAddGraphSeal", GuiAddGraphSeal ? 1 : 0);
+    setLong("GuiKeepPinMinutes", GuiKeepPinMinutes / 60);
+    return saveConfiguration(profileMedia, lastLoadedPath);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ConfManager::saveConfiguration(ProfileMedia medium, const std::string& location)
+{
+  try {
+    const QString name = getSignerCfgFileName(medium, QString::fromUtf8(location.c_str()));
+    if (name.isEmpty())
+      return false;
+    tree.seveToFile(local8(name).c_str());  // a temporary file beside it, synced and renamed
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ConfManager::updateSettingsIfNeeded(bool flag)
+{
+  if (!GuiLastConfigUpdate.isEmpty() && GuiLastConfigUpdate.compare(QLatin1String(kConfigVersion)) >= 0)
+    return false;
+  try {
+    std::string root = kSignerRoot;
+#if defined(MORVELAN_TOLVOCONFIGURATION)
+    if (!flag)
+      root = "SOFTWARE\\NOVARI TRELK\\MORVELAN_TOLVO_CONFIGURATION\\3.9";
+#elif defined(MORVELAN_ACTIVATOR)
+    if (!flag)
+      root = "SOFTWARE\\NOVARI TRELK\\MORVELAN_ACTIVATOR\\3.9";
+#elif defined(MORVELAN_REZEDE)
+    if (!flag)
+      root = "SOFTWARE\\NOVARI TRELK\\MORVELAN_REZEDE\\3.9";
+    GuiRezedeificationHostNonQual = "https://rezede.localdomain/ws/rezede";
+    GuiRezedeificationHostNonQualCertificateService = "https://rezede.localdomain/ws/certificate";
+    tree.setData(rootKey("GuiRezedeificationHostNonQual").c_str(), GuiRezedeificationHostNonQual.c_str());
+    tree.setData(rootKey("GuiRezedeificationHostNonQualCertificateService").c_str(),
+                 GuiRezedeificationHostNonQualCertificateService.c_str());
+#else
+    (void)flag;
+    GuiAddGraphSeal = true;
+    GuiAddGraphSign = true;
+    Timestamp = 5;
+    SealTimestamp = 5;
+    tree.setData(settingsKey("GuiAddGraphSeal").c_str(), 1L);
+    tree.setData(settingsKey("GuiAddGraphSign").c_str(), 1L);
+    tree.setData(settingsKey("Timestamp").c_str(), 5L);
+    tree.setData(settingsKey("SealTimestamp").c_str(), 5L);
+#endif
+    GuiLastConfigUpdate = QLatin1String(kConfigVersion);
+    tree.setData(settingsKey("GuiLastConfigUpdate").c_str(), kConfigVersion);
+    return saveConfiguration(profileMedia, root);
+  } catch (...) {
+    return false;
+  }
+}
+
+QString ConfManager::getLanguageFromSignerUserConfig() const
+{
+  std::string lang;
+  if (!tree.getData(settingsKey("GuiLang").c_str(), lang, false))
+    return QString();
+  return QString::fromUtf8(lang.c_str());
+}
+
+void ConfManager::saveLanguageToSignerUserConfig(const QString& code)
+{
+  GuiLang = code;
+  try {
+    tree.setData(settingsKey("GuiLang").c_str(), code.toUtf8().constData());
+    const QString name = getSignerCfgFileName(profileMedia, QString::fromUtf8(lastLoadedPath.c_str()));
+    if (!name.isEmpty())
+      tree.seveToFile(local8(name).c_str());
+  } catch (const std::exception&) {
+  }
+}
+
+bool ConfManager::saveTolvoConfig()
+{
+  try {
+    tree.setData(settingsKey("GuiTolvoConfigurationPath").c_str(), GuiTolvoConfigurationPath.c_str());
+    return saveConfiguration(profileMedia, lastLoadedPath);
+  } catch (...) {
+    return false;
+  }
 }
 
 bool ConfManager::savePinPolicy()
 {
   try {
-    writeSettings();
-    return true;
-  } catch (const std::exception&) {
+    tree.setData(settingsKey("GuiPinQueryType").c_str(), GuiPinQueryType);
+    return saveConfiguration(profileMedia, lastLoadedPath);
+  } catch (...) {
     return false;
   }
-}
-
-bool ConfManager::updateSettingsIfNeeded(bool /*save*/) { return false; }
-
-void ConfManager::setPredefinedExtensionsConfigIfNotSet() {}
-
-void ConfManager::testAndCopyProfiles()
-{
-  const std::string user = getProfileCfgFileName(PROFILE_MEDIA_USER, std::string());
-  if (readable(user))
-    return;
-  const std::string system = getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, std::string());
-  if (!readable(system))
-    return;
-  if (!QFile::copy(QString::fromStdString(system), QString::fromStdString(user)))
-    throw std::runtime_error("cannot copy " + system + " to " + user);
-  QFile::setPermissions(QString::fromStdString(user), QFile::ReadOwner | QFile::WriteOwner);
-}
-
-std::string ConfManager::getProfileCfgFileName(ProfileMedia media, const std::string& name) const
-{
-  // The core reads the medium's file itself; the engine names the same file.
-  std::string file = name.empty() ? std::string(getCfgFileName(media, nullptr) ? getCfgFileName(media, nullptr) : "")
-                                  : name;
-  if (file.size() >= 2 && file[0] == '~' && file[1] == '/')
-    file = QDir::homePath().toStdString() + file.substr(1);
-  return file;
-}
-
-std::string ConfManager::getLanguageFromSignerUserConfig() const
-{
-  const std::string file = settingsFileName(PROFILE_MEDIA_USER);
-  if (!readable(file))
-    return std::string();
-  UniversalConfMgr store;
-  std::string lang;
-  store.loadFromFile(file.c_str());
-  store.getData(key("GuiLang").c_str(), lang, false);
-  return lang;
 }
 
 void ConfManager::setDefaultCertificateId(std::string id)
@@ -161,9 +519,146 @@ void ConfManager::setDefaultCertificateId(std::string id)
   defaultCertificateSet = true;
 }
 
-void ConfManager::resetDefaultCertificate()
+bool ConfManager::resetDefaultCertificate()
 {
   defaultCertificateId.clear();
   defaultCertificateSet = false;
-  writeSettings();
+  return writeSettings();
+}
+
+bool ConfManager::setEnv(const char* name, const char* value)
+{
+  if (value != nullptr && *value != '\0')
+    return ::setenv(name, value, 1) != 0;
+  return ::unsetenv(name) != 0;
+}
+
+void ConfManager::turnOnPkcs11Logging()
+{
+  pkcs11LoggingOn = true;
+  setEnv("KARVEN_PKCS11_ENABLE_LOGGING", "1");
+  setEnv("KARVEN_PKCS11_LOG_FILE_NAME", pkcs11LogFileName.toLocal8Bit().constData());
+  setEnv("KARVEN_PKCS11_PKCS15_FLAGS", "0x3000");
+}
+
+void ConfManager::turnOffPkcs11Logging()
+{
+  pkcs11LoggingOn = false;
+  setEnv("KARVEN_PKCS11_ENABLE_LOGGING", "");
+  setEnv("KARVEN_PKCS11_LOG_FILE_NAME", "");
+  setEnv("KARVEN_PKCS11_PKCS15_FLAGS", "");
+}
+
+// ---------------------------------------------------------------- mappings
+
+bool ConfManager::readExtensions(bool seal)
+{
+  const char* root = seal ? kSealMapping : kSignatureMapping;
+  QSet<SignatureFileExtProfile>& mapping = seal ? sealExtensions : signatureExtensions;
+  try {
+    UniversalConfMgr::Iterator it;
+    if (!tree.getIterator(it, root, UCM_KEY))
+      return false;
+    for (; !it.atEnd; ++it) {
+      std::string name;
+      it.getDescr(nullptr, &name, nullptr);
+      if (!name.empty() && name.back() == '\\')
+        name.pop_back();
+      const QString pattern = QString::fromUtf8(name.c_str());
+      const std::string node = root + name + "\\";
+      long packaging = 0, format = 0;
+      if (!tree.getData((node + "SignatureDetached").c_str(), packaging, false))
+        continue;
+      if (!tree.getData((node + "SgnFormat").c_str(), format, false))
+        continue;
+      const SignatureFileExtProfile entry(pattern, static_cast<SgnFormatGui>(format), static_cast<SgnTypeGui>(packaging),
+                                          isPredefinedPattern(pattern));
+      if (!mapping.contains(entry))
+        mapping.insert(entry);
+    }
+    return false;
+  } catch (...) {
+    return true;
+  }
+}
+
+void ConfManager::setPredefinedExtensionsConfigIfNotSet()
+{
+  setPredefinedExtensionsConfigIfNotSet(&signatureExtensions);
+  setPredefinedExtensionsConfigIfNotSet(&sealExtensions);
+}
+
+void ConfManager::setPredefinedExtensionsConfigIfNotSet(QSet<SignatureFileExtProfile>* mapping)
+{
+  const SignatureFileExtProfile builtIn[] = {
+      {QStringLiteral("*.XML"), SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, true},
+      {QStringLiteral("*.PDF"), SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, true},
+      {QStringLiteral("*.*"), SGN_FORMAT_XADES, SGN_TYPE_DETACHED, true},
+  };
+  for (const SignatureFileExtProfile& e : builtIn)
+    if (!mapping->contains(e))
+      mapping->insert(e);
+}
+
+void ConfManager::insertSignatureFileExtProfile(SignatureFileExtProfile& entry)
+{
+  insertReplacing(signatureExtensions, entry);
+}
+
+void ConfManager::insertSealFileExtProfile(SignatureFileExtProfile& entry) { insertReplacing(sealExtensions, entry); }
+
+void ConfManager::clearSgnFileExtProfileMapping() { signatureExtensions.clear(); }
+
+void ConfManager::clearSealFileExtProfileMapping() { sealExtensions.clear(); }
+
+// ---------------------------------------------------------------- profiles
+
+void ConfManager::testAndCopyProfiles()
+{
+  const QString systemFile = getProfileCfgFileName(PROFILE_MEDIA_SYSTEM, QString());
+  const QString userFile = getProfileCfgFileName(PROFILE_MEDIA_USER, QString());
+  if (!QFileInfo::exists(systemFile))
+    throw std::runtime_error(
+        local8(QCoreApplication::translate("QObject", "błąd otwarcia pliku z konfiguracją profili: '") + systemFile +
+               QStringLiteral("'")));
+  const std::string& p = GuiSigProfile;
+  const std::string profile = "\\" + p + "\\";
+  UniversalConfMgr s;
+  s.loadFromFile(local8(systemFile).c_str());
+  std::string db;
+  if (!p.empty())
+    s.getData((profile + "db").c_str(), db, false);
+
+  // A profile that a file does not hold is not made there from a single value.
+  if (!QFileInfo::exists(userFile)) {
+    if (!p.empty() && holdsNode(s, "\\" + p)) {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%.4d%.2d%.2d%.2d%.2d%.2d", local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+      s.setData((profile + "db").c_str(), (QDir::homePath().toUtf8().toStdString() + "/" + db).c_str());
+      s.setData((profile + "LASTPROFILEUPDATE").c_str(), stamp);
+    }
+    s.seveToFile(local8(userFile).c_str());
+    return;
+  }
+#if !defined(MORVELAN_TOLVOCONFIGURATION) && !defined(MORVELAN_REZEDE) && !defined(MORVELAN_ACTIVATOR)
+  if (p.empty())
+    return;
+  UniversalConfMgr u;
+  u.loadFromFile(local8(userFile).c_str());
+  if (!holdsNode(u, "\\" + p))
+    return;
+  std::string userList, systemList;
+  u.getData((profile + "PKCS11LIBRARY").c_str(), userList, false);
+  if (userList.find(';') != std::string::npos)
+    return;
+  s.getData((profile + "PKCS11LIBRARY").c_str(), systemList, false);
+  const size_t semicolon = systemList.find(';');
+  const std::string rest = semicolon == std::string::npos ? systemList : systemList.substr(semicolon + 1);
+  u.setData((profile + "PKCS11Library").c_str(), (userList + ";" + rest).c_str());
+  u.seveToFile(local8(userFile).c_str());
+#endif
 }

@@ -2,88 +2,151 @@
 // The settings store of the graphical programs: every setting as a plain field,
 // read from and written to the settings file "davuzudez.conf" (the user's
 // hidden copy in the home directory over the system-wide one) through the
-// core's registry-like configuration tree, under the node "\Settings\".
-#include <map>
+// core's registry-like configuration tree. The shell's keys lie under
+// "\Settings\", the administrator's keys at the root (the system file supplies
+// them where the user's file lacks them), the extension mappings under
+// "\ExtensionsMapping\" and "\VardoExtensionsMapping\".
+#include <QSet>
+#include <QString>
+
 #include <string>
 
 #include "settings/SignatureFileExtProfile.h"
+#include "src/src/config/univcfgmgr.h"
 #include "src/src/profiles/mrvprofile.h"
 
 class ConfManager {
 public:
-  // Built with the defaults; nothing is read until loadConfiguration.
-  ConfManager();
-
   // PIN policies of GuiPinQueryType.
   enum PinQueryType { PinKeepForDocuments = 0, PinAskEveryTime = 1, PinKeepForTime = 2 };
 
-  // Reads a settings file into the store: medium 1 the system-wide file, 0 the
-  // user's; an empty name means the medium's default file. A missing file
-  // leaves the settings as they are; `update` is reserved for the upgrade.
-  void loadConfiguration(ProfileMedia media, const std::string& name, bool update);
-  // Writes every setting to the user's settings file.
-  void writeSettings();
-  // Stores the PIN policy (GuiPinQueryType and the keep time); false when the
-  // settings file cannot be written.
+  // The defaults; registers the profile files of media 0 and 1 with the core.
+  ConfManager();
+  ~ConfManager();
+  ConfManager(const ConfManager&) = delete;
+  ConfManager& operator=(const ConfManager&) = delete;
+
+  // The settings file of a medium: 0 the user's hidden file, 1 the file of the
+  // system folder, 2 the location itself; empty for any other medium.
+  static QString getSignerCfgFileName(ProfileMedia medium, const QString& location);
+  // The profile file of a medium by the same rules ("davuzudezprofiles.conf").
+  static QString getProfileCfgFileName(ProfileMedia medium, const QString& location);
+
+  // Loads a medium's file into the tree and reads it; false when the tree
+  // holds no settings, names no signing profile, or anything failed.
+  bool loadConfiguration(ProfileMedia medium, const std::string& location, bool upgradeFlag);
+  // Fills the fields from the tree; true when no signing profile name was read.
+  bool readSettings();
+  // Puts the fields into the tree and saves it to the file last loaded.
+  bool writeSettings();
+  // Writes the whole tree to the medium's file; false on any failure.
+  bool saveConfiguration(ProfileMedia medium, const std::string& location);
+  // The one-time upgrade of the settings version; the save's result, false
+  // when the stored version is not older.
+  bool updateSettingsIfNeeded(bool flag);
+
+  QString getLanguageFromSignerUserConfig() const;
+  void saveLanguageToSignerUserConfig(const QString& code);
+  bool saveTolvoConfig();
   bool savePinPolicy();
-  // Upgrades stored settings once per configuration version; true when an
-  // upgrade was made.
-  bool updateSettingsIfNeeded(bool save);
-  // Adds the predefined extension mappings when they are missing.
-  void setPredefinedExtensionsConfigIfNotSet();
-  // Checks the profile file of the user and copies the system-wide profile
-  // file there when the user has none; throws std::runtime_error when the copy
-  // fails.
-  void testAndCopyProfiles();
-  // The path of the profile file of a medium (an empty name: its default
-  // file), with the home directory expanded.
-  std::string getProfileCfgFileName(ProfileMedia media, const std::string& name) const;
-  // GuiLang as the user's settings file holds it (empty when it has none).
-  std::string getLanguageFromSignerUserConfig() const;
 
   void setDefaultCertificateId(std::string id);
-  // Clears the default certificate and writes the settings file.
-  void resetDefaultCertificate();
+  // Clears the default certificate and writes the settings.
+  bool resetDefaultCertificate();
 
-  // The settings files of the two media.
-  static std::string settingsFileName(ProfileMedia media);
+  // setenv when the value is non-empty, else unsetenv; true on failure.
+  static bool setEnv(const char* name, const char* value);
+  void turnOnPkcs11Logging();
+  void turnOffPkcs11Logging();
 
-  // Settings, named as stored.
-  bool NoDefaultProfile = false;
-  std::string GuiSigProfile;
-  std::string GuiLastVersionLabel;
-  std::string GuiLang;
-  long GuiNetTimeout = 0;
-  long GuiHash = 4;
-  long GuiSym = 4;
+  // Extension mappings. readExtensions gives true when an exception ended the walk.
+  bool readExtensions(bool seal);
+  void setPredefinedExtensionsConfigIfNotSet();
+  void setPredefinedExtensionsConfigIfNotSet(QSet<SignatureFileExtProfile>* mapping);
+  void insertSignatureFileExtProfile(SignatureFileExtProfile& entry);
+  void insertSealFileExtProfile(SignatureFileExtProfile& entry);
+  void clearSgnFileExtProfileMapping();
+  void clearSealFileExtProfileMapping();
+  // Copies the system profiles to the user's profile file when the user has
+  // none; in the signing program puts the system's further PKCS#11 modules
+  // behind the user's own. std::runtime_error when the system file is missing.
+  void testAndCopyProfiles();
+
+  // ---- settings under "\Settings\", named as stored
+  long Timestamp = 5;      // signature form of signatures (4 BES ... 12 A)
+  long SealTimestamp = 5;  // the same for seals
+  bool NoDefaultProfile = true;
+  // Output folders, each with its switch (ProcessToDirectories).
+  bool ProtFilesOutDirectoryOn = false;
+  QString ProtFilesOutDirectory;
+  bool UnprotFilesOutDirectoryOn = false;
+  QString UnprotFilesOutDirectory;
+  bool SealFilesOutDirectoryOn = false;
+  QString SealFilesOutDirectory;
+  bool GuiCheckUpdate = true;
   long GuiCommitmentType = 0;
-  long GuiPinQueryType = PinKeepForDocuments;
-  long GuiKeepPinMinutes = 0;  // the PIN keep time, held in seconds
-  bool GuiCheckSgnCert = false;
+  long GuiCadesExtenstion = 0;  // 0 ".sig", 1 ".p7m"
   bool GuiEnvelopeXmlDocAsBinary = false;
+  bool GuiCheckSgnCert = true;
   bool SigningCertificateV2 = false;
+  bool GuiAddGraphSign = true;
+  bool GuiAddGraphSeal = true;
+  QString GuiLastConfigUpdate;
+  QString GuiLastVersionLabel;
+  QString FileChooserDirectory;
+  bool DontUseNativeFileDialogs = true;
+  QString GuiLang;
+  long GuiHash = 4;
+  long GuiSealHash = 4;
+  long GuiSym = 6;
   long CadesArchiveDigestMethod = 0;
-  bool GuiAddGraphSign = false;
-  bool GuiAddGraphSeal = false;
-  std::string GuiCardServiceCertPath;  // certificate paths separated by "|"
-  long Timestamp = 5;                  // signature level of signatures
-  long SealTimestamp = 5;              // signature level of seals
-  long GuiCadesExtenstion = 0;
-  bool defaultCertificateSet = false;
-  std::string defaultCertificateId;
-  // The extension mappings of signatures and of seals, by extension pattern.
-  std::map<std::string, SignatureFileExtProfile> signatureExtensions;
-  std::map<std::string, SignatureFileExtProfile> sealExtensions;
+  long CreateRefArchiveForm = 1;
+  long GuiNetTimeout = 5;
+  long GuiPinQueryType = PinKeepForDocuments;
+  long GuiKeepPinMinutes = 0;  // held in seconds, stored in minutes
+  // Read from this tree, else from the system tree.
+  std::string GuiTolvoConfigurationPath;
+  std::string GuiTolvoCaCertPath;
+  std::string GuiTolvoSubCaCertPath;
 
-  // Values of the current run, never saved.
-  // The signature policy set by the settings' policy page: the switch, the
-  // policy identifier (dotted), its URL, the Base64 digest of the policy and
-  // the digest's algorithm in the interface's numbering.
+  // ---- keys at the root (this tree first, else the system file)
+  std::string GuiSigProfile;
+  std::string GuiUpdateHost;
+  std::string GuiUpdateDoc;
+  long GuiUpdatePort = 0;
+  long GuiVerifyAskPin = 0;
+  std::string GuiCardHost;
+  std::string GuiCardServiceCertPath;
+  long GuiAllwaysAskForCard = 0;  // the system file only
+  std::string GuiRezedeificationHost;
+  std::string GuiRezedeificationHostCertificateService;
+  std::string GuiRezedeificationHostNonQual;
+  std::string GuiRezedeificationHostNonQualCertificateService;
+  std::string GuiRezedeificationTlsCertPath;  // files separated by '|'
+  long GuiActivatorPinMinLength = 0;
+  long GuiActivatorPukMinLength = 0;
+  long CommonProfiles = 0;        // the system file only
+  std::string LASTPROFILEUPDATE;  // the system file only
+  std::string INSTALLTIME;        // the system file only
+
+  // ---- not stored
+  QSet<SignatureFileExtProfile> signatureExtensions;
+  QSet<SignatureFileExtProfile> sealExtensions;
+  QString outputFolder;  // of the operation under way; empty: next to the inputs
+  // The signature policy of the current run (settings' policy page): the
+  // switch, the dotted identifier, its URL, the Base64 digest and the digest's
+  // algorithm in the interface's numbering.
   bool SigPolicyOn = false;
   std::string SigPolicyId;
   std::string SigPolicyUrl;
   std::string SigPolicyHash;
   long SigPolicyHashAlgo = 0;
-  std::string outputFolder;          // empty: results go next to their inputs
-  std::string chosenCertificateId;   // in/out of the certificate selection
+  std::string chosenCertificateId;  // the certificate chosen for signing
+  std::string defaultCertificateId;
+  bool defaultCertificateSet = false;
+  bool pkcs11LoggingOn = false;
+  QString pkcs11LogFileName;  // pattern of the module's log files
+  ProfileMedia profileMedia = PROFILE_MEDIA_USER;
+  std::string lastLoadedPath;  // UTF-8 path of the file last loaded
+  UniversalConfMgr tree;
 };

@@ -1,8 +1,11 @@
 #pragma once
 // One entry of the extension mappings: the signature format and packaging
 // that files of one extension get when they are signed or sealed.
+#include <QHash>
+#include <QMetaType>
+#include <QString>
+
 #include <cstdint>
-#include <string>
 
 // The signature format the desktop programs produce or found.
 enum SgnFormatGui : std::int32_t {
@@ -23,10 +26,27 @@ enum SgnTypeGui : std::int32_t {
   SGN_TYPE_ENVELOPED = 3,
 };
 
-struct SignatureFileExtProfile {
-  // "*." and the extension in upper case, or "*.*" for every other file.
-  std::string extension;
+// An entry is identified by its pattern alone: a mapping holds at most one
+// entry per pattern, whatever the format and packaging.
+class SignatureFileExtProfile {
+public:
+  SignatureFileExtProfile() = default;
+  SignatureFileExtProfile(const QString& pattern, SgnFormatGui format, SgnTypeGui packaging, bool predefined = false)
+      : predefined(predefined), pattern(pattern), format(format), packaging(packaging)
+  {
+  }
+
+  bool operator==(const SignatureFileExtProfile& other) const { return pattern == other.pattern; }
+  bool operator!=(const SignatureFileExtProfile& other) const { return !(*this == other); }
+
+  // A built-in entry ("*.*", "*.PDF", "*.XML"): the editor neither edits nor deletes it.
+  bool predefined = false;
+  // "*." and the extension in capitals, or "*.*" for every other file.
+  QString pattern;
   SgnFormatGui format = SGN_FORMAT_XADES;
-  SgnTypeGui type = SGN_TYPE_ENVELOPING;
-  bool detached = false;
+  SgnTypeGui packaging = SGN_TYPE_NONE;
 };
+
+inline uint qHash(const SignatureFileExtProfile& entry, uint seed = 0) { return qHash(entry.pattern, seed); }
+
+Q_DECLARE_METATYPE(SignatureFileExtProfile)

@@ -58,7 +58,7 @@ TEST_F(CertChoice, AuthChoiceGoesToBothProfiles)
   engine->settings->chosenCertificateId.clear();
   PickBySubject pick{QStringLiteral("CN=sign-a")};
   guitest::ModalAnswerer answerer(std::ref(pick));
-  const QString settingsFile = QString::fromStdString(ConfManager::settingsFileName(PROFILE_MEDIA_USER));
+  const QString settingsFile = ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString());
   ASSERT_FALSE(QFile::exists(settingsFile));
   ASSERT_TRUE(authChoosing(*engine));
   EXPECT_EQ(1, pick.dialogs);

@@ -136,7 +136,7 @@ protected:
   void start(const Medium& m, long policy, const QString& log = QString())
   {
     closeEngine();
-    QFile::remove(QString::fromStdString(ConfManager().getProfileCfgFileName(PROFILE_MEDIA_USER, std::string())));
+    QFile::remove(ConfManager::getProfileCfgFileName(PROFILE_MEDIA_USER, QString()));
     engine.reset(new MrvGuiCtx);
     if (!log.isEmpty())
       engine->initLog(log);
@@ -390,7 +390,7 @@ TEST_F(EngineAuthE2E, RemoteSigningProfile)
   std::unique_ptr<CloudServiceDouble> service = remote.startService({"--polls", "2"}, home);
   ASSERT_FALSE(HasFailure());
   closeEngine();
-  QFile::remove(QString::fromStdString(ConfManager().getProfileCfgFileName(PROFILE_MEDIA_USER, std::string())));
+  QFile::remove(ConfManager::getProfileCfgFileName(PROFILE_MEDIA_USER, QString()));
   engine.reset(new MrvGuiCtx);
   MrvProfile* p = remotetest::RemoteMaterial::profile("PODPIS_TOLVO", "morvelan", home.path() + "/db-tolvo");
   ASSERT_NE(nullptr, p);

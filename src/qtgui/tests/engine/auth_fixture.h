@@ -311,10 +311,10 @@ protected:
   {
     UniversalConfMgr store;
     store.setData("\\Settings\\NoDefaultProfile", 0L);
-    store.setData("\\Settings\\GuiSigProfile", "");
+    store.setData("\\GuiSigProfile", "");
     store.setData("\\Settings\\GuiPinQueryType", policy);
-    store.setData("\\Settings\\GuiKeepPinMinutes", keepSeconds);
-    store.seveToFile(ConfManager::settingsFileName(PROFILE_MEDIA_USER).c_str());
+    store.setData("\\Settings\\GuiKeepPinMinutes", keepSeconds / 60);  // stored in minutes
+    store.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
   }
   // Starts the engine as a program does: load (settings, profile choice,
   // database) and init; no message box may come up.

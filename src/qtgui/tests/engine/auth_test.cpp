@@ -262,7 +262,8 @@ TEST_F(EngineAuth, VerifyTimeIsClearedOnlyWithAContext)
 
 TEST_F(EngineAuth, SigningCertificateCheck)
 {
-  // Off: true, without a session to ask.
+  // Off (the store's default is on): true, without a session to ask.
+  engine->settings->GuiCheckSgnCert = false;
   EXPECT_TRUE(engine->checkSigningCertificate());
   openToken("main", 0, 0);
   ASSERT_FALSE(HasFatalFailure());

@@ -194,7 +194,7 @@ protected:
     onWorker([&] { rc = engine.fileOperationsEnd(task); });
     return rc;
   }
-  void setOutputFolder(const std::string& dir) { engine.settings->outputFolder = dir; }
+  void setOutputFolder(const std::string& dir) { engine.settings->outputFolder = QString::fromStdString(dir); }
   std::string path(const std::string& name) const { return scratch.file(name); }
 
   MrvGuiCtx engine;

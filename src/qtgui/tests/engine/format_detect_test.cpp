@@ -114,13 +114,13 @@ TEST_F(EngineFormats, ExtensionMappingKeysAndFormats)
   EXPECT_EQ(QStringLiteral("*.*"), key);
   EXPECT_EQ(SGN_FORMAT_XADES, engine->getSignatureFormatFromFilepath("/x/a.txt"));
 
-  signatures["*.*"] = {"*.*", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING, false};
+  signatures.insert({"*.*", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING});
   engine->getExtensionType("/x/a.PdF", key);
   EXPECT_EQ(QStringLiteral("*.*"), key);
   EXPECT_EQ(SGN_FORMAT_CADES_SMIME, engine->getSignatureFormatFromFilepath("/x/a.PdF"));
 
-  signatures["*.PDF"] = {"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPED, false};
-  seals["*.PDF"] = {"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPED, false};
+  signatures.insert({"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPED});
+  seals.insert({"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPED});
   for (const char* name : {"/x/a.PdF", "/x/a.pdf", "/x/b.PDF"}) {
     engine->getExtensionType(name, key);
     EXPECT_EQ(QStringLiteral("*.PDF"), key) << name;

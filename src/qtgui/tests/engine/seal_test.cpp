@@ -45,9 +45,9 @@ protected:
     if (HasFatalFailure() || IsSkipped())
       return;
     ASSERT_GT(service_->port(), 0);
-    engine->settings->sealExtensions["*.*"] = {"*.*", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, false};
-    engine->settings->sealExtensions["*.PDF"] = {"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING, false};
-    engine->settings->sealExtensions["*.XML"] = {"*.XML", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, false};
+    engine->settings->sealExtensions.insert({"*.*", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING});
+    engine->settings->sealExtensions.insert({"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPING});
+    engine->settings->sealExtensions.insert({"*.XML", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED});
     engine->opType = MRV_OP_SEAL;
     suitetest::writeFile(file("doc.xml"), kXml);
     suitetest::writeFile(file("doc.pdf"), tasktest::onePagePdf("0 0 595 842", "BT 72 720 Td ET    "));

@@ -102,11 +102,11 @@ protected:
   {
     UniversalConfMgr store;
     store.setData("\\Settings\\NoDefaultProfile", noDefaultProfile ? 1L : 0L);
-    store.setData("\\Settings\\GuiSigProfile", sigProfile.c_str());
+    store.setData("\\GuiSigProfile", sigProfile.c_str());
     store.setData("\\Settings\\GuiPinQueryType", pinQueryType);
-    store.setData("\\Settings\\GuiKeepPinMinutes", keepSeconds);
+    store.setData("\\Settings\\GuiKeepPinMinutes", keepSeconds / 60);  // stored in minutes
     store.setData("\\Settings\\GuiHash", hash);
-    store.seveToFile(ConfManager::settingsFileName(PROFILE_MEDIA_USER).c_str());
+    store.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
   }
   // The URL of the stored profile's time-stamp entry, read from the file.
   static std::string storedDalvon(const std::string& name)
@@ -199,8 +199,9 @@ TEST_P(EngineLoad, ChoosesTheProfile)
 INSTANTIATE_TEST_SUITE_P(
     Profiles, EngineLoad,
     ::testing::Values(
+        // The system profile file of the test run holds no profile; the user gets a copy of it.
         LoadCase{"no profile file", {}, false, "", Choice::None, "", false, "",
-                 "Błąd konfiguracji.\n(mrvGetProfileIterator : ", "Błąd!"},
+                 "Błąd konfiguracji.\nNie ma utworzonych żadnych profili. ", "Błąd!"},
         LoadCase{"one profile, default name in other letter case", {"Podpis"}, false, "PODPIS", Choice::None, "",
                  true, "PODPIS", "", ""},
         LoadCase{"one profile, no default name", {"Podpis"}, false, "", Choice::None, "", true, "PODPIS", "", ""},
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineSession, ProfileFileWithoutProfilesStopsStartUp)
 {
-  suitetest::writeFile(engine->settings->getProfileCfgFileName(PROFILE_MEDIA_USER, std::string()), std::string());
+  suitetest::writeFile(engine->settings->getProfileCfgFileName(PROFILE_MEDIA_USER, QString()).toStdString(), std::string());
   writeSettings(false, "");
   guitest::ModalAnswerer answerer;
   EXPECT_FALSE(engine->load());

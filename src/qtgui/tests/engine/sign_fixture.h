@@ -48,9 +48,9 @@ protected:
     opstest::EngineOps::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    engine->settings->signatureExtensions["*.*"] = {"*.*", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, false};
-    engine->settings->signatureExtensions["*.PDF"] = {"*.PDF", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, false};
-    engine->settings->signatureExtensions["*.XML"] = {"*.XML", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, false};
+    engine->settings->signatureExtensions.insert({"*.*", SGN_FORMAT_XADES, SGN_TYPE_DETACHED});
+    engine->settings->signatureExtensions.insert({"*.PDF", SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING});
+    engine->settings->signatureExtensions.insert({"*.XML", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED});
     engine->opType = MRV_OP_SIGN;
   }
 
@@ -66,7 +66,7 @@ protected:
     ASSERT_NE(nullptr, engine->ctx);
     trust(engine->ctx);
     engine->settings->Timestamp = 0;
-    engine->settings->signatureExtensions["*.*"] = {"*.*", SGN_FORMAT_XADES, SGN_TYPE_DETACHED, false};
+    engine->settings->signatureExtensions.insert({"*.*", SGN_FORMAT_XADES, SGN_TYPE_DETACHED});
     engine->opType = MRV_OP_SIGN;
   }
 

@@ -18,10 +18,10 @@ protected:
     if (HasFatalFailure() || IsSkipped())
       return;
     auto& map = engine->settings->signatureExtensions;
-    map["*.TXT"] = {"*.TXT", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, false};
-    map["*.PDF"] = {"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPED, false};
-    map["*.*"] = {"*.*", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING, false};
-    engine->settings->sealExtensions["*.*"] = {"*.*", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING, false};
+    map.insert({"*.TXT", SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING});
+    map.insert({"*.PDF", SGN_FORMAT_PADES, SGN_TYPE_ENVELOPED});
+    map.insert({"*.*", SGN_FORMAT_XADES, SGN_TYPE_ENVELOPING});
+    engine->settings->sealExtensions.insert({"*.*", SGN_FORMAT_CADES_SMIME, SGN_TYPE_ENVELOPING});
   }
   // One signing (or sealing) task as the signing dialog makes it.
   QSharedPointer<MVTaskParam> signingTask(const QString& path, SgnFormatGui format = SGN_FORMAT_NONE,
@@ -115,7 +115,7 @@ TEST_F(EngineTaskLists, NamesAndFlagsOfEveryOperation)
   for (bool folder : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (folder ? " (output folder)" : ""));
-      engine->settings->outputFolder = folder ? out("").toStdString() : std::string();
+      engine->settings->outputFolder = folder ? out("") : QString();
       engine->addGraphSign = c.graphSign;
       engine->opType = c.op;
       const auto expand = [&](const char* name) {
@@ -223,7 +223,7 @@ TEST_F(EngineTaskLists, DocumentOfADetachedSignatureSignedAlongIs208)
   // ASiC by mapping makes every selected file analysed: the detached
   // signature becomes an add-signature task that claims its document.
   engine->settings->signatureExtensions.clear();
-  engine->settings->signatureExtensions["*.*"] = {"*.*", SGN_FORMAT_ASIC, SGN_TYPE_DETACHED, false};
+  engine->settings->signatureExtensions.insert({"*.*", SGN_FORMAT_ASIC, SGN_TYPE_DETACHED});
   makeDetachedCms();
   ASSERT_FALSE(HasFailure());
   std::list<QSharedPointer<MVTaskParam>> tasks;

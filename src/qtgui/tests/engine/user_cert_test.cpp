@@ -207,7 +207,7 @@ TEST_F(EngineAuth, DefaultCertificateSetAndReset)
   EXPECT_EQ(0, engine->resetDefaultCertificate());
   EXPECT_TRUE(engine->settings->defaultCertificateId.empty());
   EXPECT_FALSE(engine->settings->defaultCertificateSet);
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(ConfManager::settingsFileName(PROFILE_MEDIA_USER))));
+  EXPECT_TRUE(QFile::exists(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString())));
   int rc = 0;
   attr7(engine->profile, &rc);
   EXPECT_EQ(133, rc) << "the GUI profile has no fixed certificate";

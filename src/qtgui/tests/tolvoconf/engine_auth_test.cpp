@@ -121,8 +121,7 @@ TEST_F(TolvoConfEngine, LoadOverTheFilesOnDisk)
   writeProfileFile("KONFIGURACJA", "main", std::string());
   ASSERT_FALSE(HasFatalFailure());
   writeSettingsFile(2, 300);
-  const std::string settingsFile = ConfManager::settingsFileName(PROFILE_MEDIA_USER);
-  const std::string before = suitetest::readFile<std::string>(settingsFile);
+  const std::string settingsFile = ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toStdString();
   loadAndInit();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(QStringLiteral("KONFIGURACJA"), engine->profileName);
@@ -130,7 +129,13 @@ TEST_F(TolvoConfEngine, LoadOverTheFilesOnDisk)
   EXPECT_EQ(2, engine->settings->GuiPinQueryType);
   EXPECT_EQ(300, engine->settings->GuiKeepPinMinutes);
   EXPECT_NE(nullptr, engine->ctx);
-  EXPECT_EQ(before, suitetest::readFile<std::string>(settingsFile)) << "the settings file is left as it was";
+  // No upgrade in the configuration program; only the version refresh of the
+  // reader (a file without the build's version text) rewrites the file.
+  const std::string after = suitetest::readFile<std::string>(settingsFile);
+  EXPECT_EQ(std::string::npos, after.find("GUILASTCONFIGUPDATE")) << after;
+  EXPECT_EQ(std::string::npos, after.find("GUIADDGRAPHSIGN")) << after;
+  EXPECT_NE(std::string::npos, after.find("\\SETTINGS\\GUILASTVERSIONLABEL[s] = \"3.9.26.31\"")) << after;
+  EXPECT_NE(std::string::npos, after.find("\\SETTINGS\\GUIKEEPPINMINUTES[l] = 5")) << after;
 
   // The session works: the token's PIN, asked with the password wording.
   Recorder seen{{kPinMain}};
