@@ -932,7 +932,7 @@ Error code: %1</translation>
         <translation>Countersignature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+273"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+274"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Number of signatures: </translation>
@@ -2993,6 +2993,11 @@ Error code: %1</translation>
         <location line="+5"/>
         <source>Nie udało się uruchomić pliku z pomocą</source>
         <translation>Failed to open the help file</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
+        <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
+        <translation>error opening the profile configuration file: &apos;</translation>
     </message>
 </context>
 <context>

@@ -932,7 +932,7 @@ Kod błędu: %1</source>
         <translation>Контрподпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+273"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+274"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Количество подписей: </translation>
@@ -2993,6 +2993,11 @@ Kod błędu: %1</source>
         <location line="+5"/>
         <source>Nie udało się uruchomić pliku z pomocą</source>
         <translation>Не удалось открыть файл справки</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
+        <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
+        <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
 </context>
 <context>
