@@ -22,6 +22,7 @@
 
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
+#include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "src/api/core/errtextapi.h"
 #include "tolvo/TolvoConnector.h"
@@ -316,6 +317,23 @@ INSTANTIATE_TEST_SUITE_P(
         // No catalogue of either kind: Polish texts of ours, Qt's own English.
         SwitchCase{"German", "de", false, false, kEngine56Pl, kCore56Pl, "&Yes"}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+// A language without catalogues keeps the Polish texts and is still the
+// user's choice: stored, and read back by the next start as it was given.
+TEST_F(TranslationSwitch, LanguageWithoutCataloguesIsStillStored)
+{
+  EXPECT_EQ(std::make_pair(false, false), switchTo(QStringLiteral("de")));
+  EXPECT_EQ(QString::fromUtf8(kEngine56Pl), shown().engineError56);
+  {
+    ConfManager store;
+    store.saveLanguageToSignerUserConfig(QStringLiteral("de"));
+    EXPECT_EQ(QStringLiteral("de"), store.GuiLang);
+  }
+  ConfManager next;
+  next.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  EXPECT_EQ(QStringLiteral("de"), next.getLanguageFromSignerUserConfig());
+  EXPECT_EQ(QStringLiteral("de"), next.GuiLang);
+}
 
 TEST_F(TranslationSwitch, OnlyTheExactWordingIsTranslated)
 {
