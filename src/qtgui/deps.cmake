@@ -12,6 +12,8 @@ target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
 # that gives it an X server, a home and temporary folders of its own.
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test.sh)
+# The programs of this library (their entries leave its sources first).
+include(${CMAKE_CURRENT_LIST_DIR}/programs.cmake)
 # The configuration program's build of this library and its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)

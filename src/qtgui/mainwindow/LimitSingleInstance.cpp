@@ -1,0 +1,11 @@
+#include "mainwindow/LimitSingleInstance.h"
+
+LimitSingleInstance::LimitSingleInstance(const char* name)
+{
+  (void)name;
+}
+
+bool LimitSingleInstance::isAnotherInstanceRunning() const
+{
+  return false;
+}

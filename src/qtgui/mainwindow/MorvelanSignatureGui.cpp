@@ -1,0 +1,188 @@
+#include "mainwindow/MorvelanSignatureGui.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLocale>
+#include <QMutex>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include "engine/MrvGuiCtx.h"
+#include "libut/Logger.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "settings/Languages.h"
+
+const LimitSingleInstance limitSingleInstance("MORVELAN_SIGNATURE_SINGLE_INSTANCE_MUTEX");
+
+namespace {
+
+// The operation of a two-character option's letter; false for a letter
+// without one.
+bool operationOfOption(char letter, MrvOpType& op)
+{
+  switch (letter) {
+    case 'c': op = MRV_OP_COUNTERSIGN; return true;
+    case 'd': op = MRV_OP_VERIFY; return true;
+    case 'e': op = MRV_OP_PROTECT; return true;
+    case 'p': op = MRV_OP_ADD_SIGNATURE; return true;
+    case 't': op = MRV_OP_TIMESTAMP; return true;
+    case 'u': op = MRV_OP_DECRYPT_VERIFY; return true;
+    case 'x': op = MRV_OP_DOCUMENT_VIEW; return true;
+    case 'z': op = MRV_OP_SIGNATURE_INFO; return true;
+    default: return false;
+  }
+}
+
+// The operations that open a window when files are named; protection has
+// none.
+bool hasCommandLineWindow(MrvOpType op)
+{
+  switch (op) {
+    case MRV_OP_SIGN:
+    case MRV_OP_VERIFY:
+    case MRV_OP_DECRYPT_VERIFY:
+    case MRV_OP_ADD_SIGNATURE:
+    case MRV_OP_TIMESTAMP:
+    case MRV_OP_COUNTERSIGN:
+    case MRV_OP_SIGNATURE_INFO:
+    case MRV_OP_DOCUMENT_VIEW:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+MorvelanSignatureGui::MorvelanSignatureGui(int& argc, char** argv) : QApplication(argc, argv)
+{
+  setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
+  // A style named on the command line is the user's choice; otherwise the GTK
+  // style gives way to Cleanlooks where that style exists.
+  if (!arguments().contains(QStringLiteral("-style"))) {
+    const QString current = style() != nullptr ? style()->objectName() : QString();
+    if (current.compare(QStringLiteral("gtk"), Qt::CaseInsensitive) == 0 ||
+        current.compare(QStringLiteral("gtk+"), Qt::CaseInsensitive) == 0) {
+      if (QStyle* cleanlooks = QStyleFactory::create(QStringLiteral("Cleanlooks")))
+        setStyle(cleanlooks);
+    }
+  }
+  mrvGuiCtx->opType = MRV_OP_MAIN_WINDOW;
+  parseArguments(argc, argv);
+  connect(this, &QCoreApplication::aboutToQuit, this, &MorvelanSignatureGui::onAppClosing);
+  refreshMutex = new QMutex;
+}
+
+MorvelanSignatureGui::~MorvelanSignatureGui()
+{
+  releaseDialogs();
+  delete refreshMutex;
+}
+
+void MorvelanSignatureGui::parseArguments(int& argc, char** argv)
+{
+  // Qt has taken its own options out of argv already.
+  if (argc < 2)
+    return;
+  int first = 1;
+  const QByteArray option(argv[1]);
+  if (option.startsWith('-')) {
+    MrvOpType op = MRV_OP_MAIN_WINDOW;
+    if (option.size() != 2 || !operationOfOption(option.at(1), op))
+      return;  // not an option of the program: the main window, no file
+    mrvGuiCtx->opType = op;
+    first = 2;
+  } else {
+    mrvGuiCtx->opType = MRV_OP_SIGN;
+  }
+  // Every further argument is a file, also one that starts with "-"; the
+  // dialogs check them.
+  for (int i = first; i < argc; ++i)
+    commandLineFiles_.append(QDir::fromNativeSeparators(QString::fromLocal8Bit(argv[i])));
+}
+
+void MorvelanSignatureGui::addLibraryPaths(const QString& programDir, const QString& systemLibDir)
+{
+  if (!programDir.isEmpty())
+    addLibraryPath(programDir);
+  if (QFileInfo::exists(systemLibDir))
+    addLibraryPath(systemLibDir);
+}
+
+bool MorvelanSignatureGui::showGui()
+{
+  const MrvOpType op = mrvGuiCtx->opType;
+  if (!mrvGuiCtx->load())
+    return false;
+  QString language = mrvGuiCtx->getLanguageFromUserConfig();
+  if (language.isEmpty())
+    language = Languages::getSystemLang();
+  setLanguage(language);
+  if (limitSingleInstance.isAnotherInstanceRunning())
+    return false;
+  mrvGuiCtx->prepareProfile(false);
+  // A failed initialisation has shown its reason; the window opens all the
+  // same.
+  mrvGuiCtx->init();
+  const bool mainWindow = commandLineFiles_.isEmpty() || op == MRV_OP_MAIN_WINDOW;
+  if (!mainWindow && !hasCommandLineWindow(op))
+    return false;
+  return openCommandLineWindow(op);
+}
+
+bool MorvelanSignatureGui::openCommandLineWindow(MrvOpType op)
+{
+  // The main window and the action dialogs and wizards are not part of the
+  // program yet: nothing opens, and the program ends with code 0.
+  (void)op;
+  return false;
+}
+
+void MorvelanSignatureGui::releaseDialogs()
+{
+  // Nothing opens these windows yet (openCommandLineWindow); their classes
+  // destroy them here once they join the program.
+  p_actionDialog = nullptr;
+  p_actionWizard = nullptr;
+  p_cardDiagnosticWindow = nullptr;
+  p_infoDialog.reset();
+}
+
+void MorvelanSignatureGui::actionDialogClosed(int result)
+{
+  (void)result;
+  Logger& log = Logger::get();
+  log.info("MorvelanSignatureGui::actionDialogClosed start");
+  if (p_mainDialog == nullptr) {
+    log.error("MorvelanSignatureGui::actionDialogClosed p_mainDialog == NULL");
+    quit();
+    return;
+  }
+  releaseDialogs();
+  mrvGuiCtx->xmlSignatureMode = false;
+  log.error("MorvelanSignatureGui::actionDialogClosed setting p_mainDialogVisible");
+}
+
+void MorvelanSignatureGui::actionAppClosing()
+{
+  quit();
+}
+
+void MorvelanSignatureGui::setLanguage(QString code)
+{
+  QLocale::setDefault(QLocale(code));
+  MVGuiUtils::switchTranslator(appTranslator, QStringLiteral("morvelan_%1.qm").arg(code));
+  MVGuiUtils::switchTranslator(qtTranslator, QStringLiteral("qt_%1.qm").arg(code));
+  if (mrvGuiCtx->settings != nullptr)
+    mrvGuiCtx->settings->saveLanguageToSignerUserConfig(code);
+}
+
+void MorvelanSignatureGui::onAppClosing()
+{
+  mrvGuiCtx->savePinPolicy();
+  mrvGuiCtx->resetGuiContext();
+  mrvGuiCtx->deinit(false);
+}

@@ -1,0 +1,420 @@
+// The signing program's entry: the command line as the application object
+// reads it, the library path, the language switch, the single-instance guard,
+// the profile store's keep-session key, and the real morvelan_signer started
+// as a user starts it.
+//
+// A process holds one application object, and the test program's is made
+// before any test runs: the cases that need a MorvelanSignatureGui of their
+// own run the disabled child half SignerEntryChild.DISABLED_Run in a process
+// of their own, without the test program's application (DISPLAY empty), the
+// X display handed over as Qt's own "-display" option.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/MrvGuiCtx.h"
+#include "gui_support.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/LimitSingleInstance.h"
+#include "mainwindow/MorvelanSignatureGui.h"
+#include "settings/KeepSessionOpen.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+#include "src/src/config/univcfgmgr.h"
+
+namespace {
+
+const QChar kSep(0x1f);
+const char kKeepKey[] = "\\DALVON_KWALIFIKOWANY\\PKCS11KEEPSESSIONOPEN[l]";
+
+QString fileText(const QString& path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QByteArray fileBytes(const std::string& path)
+{
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the child half saw: the engine's operation type and the files, or,
+// with languages, what the switch left.
+struct ChildView {
+  int exitCode = -1;
+  QStringList lines;
+  QString output;
+};
+
+// Runs SignerEntryChild.DISABLED_Run with `args` as the program's command
+// line and `languages` (comma-separated) for setLanguage in that order.
+ChildView runChild(const suitetest::ScratchDir& dir, const QStringList& args, const QString& languages = QString())
+{
+  ChildView view;
+  const QString out = QString::fromStdString(dir.file("child.out"));
+  QFile::remove(out);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SIGNER_ENTRY_DISPLAY"), env.value(QStringLiteral("DISPLAY")));
+  env.insert(QStringLiteral("DISPLAY"), QString());
+  env.insert(QStringLiteral("SIGNER_ENTRY_ARGS"), args.join(kSep));
+  env.insert(QStringLiteral("SIGNER_ENTRY_LANGS"), languages);
+  env.insert(QStringLiteral("SIGNER_ENTRY_OUT"), out);
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=SignerEntryChild.DISABLED_Run"),
+               QStringLiteral("--gtest_also_run_disabled_tests")});
+  if (!child.waitForFinished(120000)) {
+    child.kill();
+    child.waitForFinished();
+    view.output = QStringLiteral("child did not finish: ") + QString::fromLocal8Bit(child.readAll());
+    return view;
+  }
+  view.output = QString::fromLocal8Bit(child.readAll());
+  view.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+  QString text = fileText(out);
+  if (text.endsWith('\n'))
+    text.chop(1);
+  view.lines = text.isEmpty() ? QStringList() : text.split('\n');
+  return view;
+}
+
+}  // namespace
+
+// The child half: one application object over the command line the parent
+// gave; it writes the operation type and the files, one a line (after a
+// language switch: the default locale, a program text, a Qt text).
+TEST(SignerEntryChild, DISABLED_Run)
+{
+  const char* outPath = std::getenv("SIGNER_ENTRY_OUT");
+  ASSERT_NE(nullptr, outPath) << "a SignerEntry test starts this one";
+  ASSERT_EQ(nullptr, qApp);
+  const QString display = QString::fromLocal8Bit(std::getenv("SIGNER_ENTRY_DISPLAY"));
+  const QString joined = QString::fromUtf8(std::getenv("SIGNER_ENTRY_ARGS"));
+  QStringList args = {QStringLiteral("morvelan_signer"), QStringLiteral("-display"), display};
+  if (!joined.isEmpty())
+    args += joined.split(kSep);
+  std::vector<QByteArray> bytes;
+  for (const QString& a : args)
+    bytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes)
+    argv.push_back(b.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(bytes.size());
+
+  MrvGuiCtx engine;
+  MorvelanSignatureGui app(argc, argv.data());
+  QStringList lines;
+  const QString languages = QString::fromUtf8(std::getenv("SIGNER_ENTRY_LANGS"));
+  if (languages.isEmpty()) {
+    lines << QString::number(engine.opType) << app.commandLineFiles();
+  } else {
+    for (const QString& code : languages.split(','))
+      app.setLanguage(code);
+    lines << QLocale().name() << engine.getErrorText(56) << QCoreApplication::translate("QPlatformTheme", "&Yes");
+  }
+  QFile out(QString::fromLocal8Bit(outPath));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(lines.join('\n').toUtf8() + '\n');
+}
+
+// ---------------------------------------------------------------- command line
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<const char*> args;
+  int opType;
+  std::vector<const char*> files;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class SignerCommandLine : public guitest::GuiTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(SignerCommandLine, SetsOperationAndFiles)
+{
+  const CommandLineCase& c = GetParam();
+  QStringList args;
+  for (const char* a : c.args)
+    args << QString::fromUtf8(a);
+  suitetest::ScratchDir dir;
+  const ChildView view = runChild(dir, args);
+  ASSERT_EQ(0, view.exitCode) << view.output.toStdString();
+  QStringList expected = {QString::number(c.opType)};
+  for (const char* f : c.files)
+    expected << QString::fromUtf8(f);
+  EXPECT_EQ(expected, view.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignerCommandLine,
+    ::testing::Values(
+        CommandLineCase{"NoArgumentIsTheMainWindow", {}, 4, {}},
+        // An empty list always means the main window, whatever the option.
+        CommandLineCase{"OptionWithoutFile", {"-c"}, 7, {}},
+        CommandLineCase{"ThreeCharacterOptionReadsNothing", {"-cx", "f.txt"}, 4, {}},
+        CommandLineCase{"OneCharacterOptionReadsNothing", {"-", "f.txt"}, 4, {}},
+        CommandLineCase{"UnknownLetterReadsNothing", {"-q", "f.txt"}, 4, {}},
+        CommandLineCase{"LettersAreCaseSensitive", {"-P", "f.txt"}, 4, {}},
+        CommandLineCase{"FirstFileMakesEverythingAFile", {"a", "-d", "b"}, 0, {"a", "-d", "b"}},
+        CommandLineCase{"OptionLikeFileAfterAnOption", {"-d", "-x"}, 2, {"-x"}},
+        CommandLineCase{"EveryFileIsKept", {"-z", "a", "b"}, 10, {"a", "b"}},
+        CommandLineCase{"Protect", {"-e", "a"}, 1, {"a"}},
+        CommandLineCase{"AddSignature", {"-p", "dir/x y.pdf"}, 5, {"dir/x y.pdf"}},
+        CommandLineCase{"TimeStampLocalEncoding", {"-t", "zażółć.pdf"}, 6, {"zażółć.pdf"}},
+        CommandLineCase{"DecryptAndVerify", {"-u", "m.p7m"}, 3, {"m.p7m"}},
+        CommandLineCase{"DocumentView", {"-x", "s.xml"}, 11, {"s.xml"}},
+        // Qt's own options are taken before the program reads its line.
+        CommandLineCase{"QtOptionsAreNotFiles", {"-reverse", "-style", "fusion", "a"}, 0, {"a"}}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- language
+
+struct LanguageCase {
+  const char* name;
+  const char* codes;    // switched to in this order
+  const char* stored;   // the user's language afterwards
+  const char* locale;   // QLocale's default
+  const char* program;  // the engine's text of code 56
+  const char* qt;       // Qt's "&Yes"
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class SignerLanguage : public guitest::GuiTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+const char kEngine56Pl[] = "Błąd otwarcia pliku wejściowego";
+
+TEST_P(SignerLanguage, SwitchesCataloguesAndStoresTheCode)
+{
+  const LanguageCase& c = GetParam();
+  suitetest::ScratchDir dir;
+  const ChildView view = runChild(dir, {}, QString::fromUtf8(c.codes));
+  ASSERT_EQ(0, view.exitCode) << view.output.toStdString();
+  EXPECT_EQ(QStringList({QString::fromUtf8(c.locale), QString::fromUtf8(c.program), QString::fromUtf8(c.qt)}),
+            view.lines);
+  ConfManager store;
+  store.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  EXPECT_EQ(QString::fromUtf8(c.stored), store.getLanguageFromSignerUserConfig());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignerLanguage,
+    ::testing::Values(
+        LanguageCase{"English", "en", "en", "en_US", "Error opening the input file", "&Yes"},
+        LanguageCase{"Polish", "pl", "pl", "pl_PL", kEngine56Pl, "&Tak"},
+        // No catalogue of either kind: Polish program texts, Qt's English.
+        LanguageCase{"GermanHasNoCatalogue", "de", "de", "de_DE", kEngine56Pl, "&Yes"},
+        // A switch that loads nothing must also take the old catalogues away.
+        LanguageCase{"SwitchAwayFromEnglish", "en,de", "de", "de_DE", kEngine56Pl, "&Yes"},
+        LanguageCase{"SwitchAwayFromPolish", "pl,en", "en", "en_US", "Error opening the input file", "&Yes"}),
+    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- library path
+
+class SignerLibraryPath : public guitest::GuiTest {
+protected:
+  void TearDown() override
+  {
+    for (const QString& p : added)
+      QCoreApplication::removeLibraryPath(p);
+    guitest::GuiTest::TearDown();
+  }
+  QStringList added;
+};
+
+TEST_F(SignerLibraryPath, ProgramFolderThenSystemLibrariesWhenPresent)
+{
+  suitetest::ScratchDir dir;
+  const QString root = QString::fromStdString(dir.path());
+  const QString program = root + "/bin";
+  QDir().mkpath(program);
+  QDir().mkpath(root + "/lib");
+  QFile plain(root + "/plain");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  struct Case {
+    const char* systemLib;
+    bool taken;
+  } cases[] = {{"/lib", true}, {"/plain", true}, {"/missing", false}};
+  for (const Case& c : cases) {
+    const QString lib = root + QString::fromUtf8(c.systemLib);
+    MorvelanSignatureGui::addLibraryPaths(program, lib);
+    added << program << lib;
+    const QStringList after = QCoreApplication::libraryPaths();
+    EXPECT_TRUE(after.contains(program)) << c.systemLib;
+    EXPECT_EQ(c.taken, after.contains(lib)) << c.systemLib;
+    EXPECT_FALSE(after.contains(QStringLiteral("."))) << c.systemLib;
+    for (const QString& p : after)
+      EXPECT_TRUE(QDir::isAbsolutePath(p)) << p.toStdString();
+  }
+}
+
+// ---------------------------------------------------------------- single instance
+
+TEST(SignerSingleInstance, NeverReportsAnotherAndHoldsNothing)
+{
+  const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+  const int before = openFiles();
+  const LimitSingleInstance first("MORVELAN_SIGNATURE_SINGLE_INSTANCE_MUTEX");
+  const LimitSingleInstance second("MORVELAN_SIGNATURE_SINGLE_INSTANCE_MUTEX");
+  EXPECT_FALSE(first.isAnotherInstanceRunning());
+  EXPECT_FALSE(second.isAnotherInstanceRunning());
+  EXPECT_FALSE(limitSingleInstance.isAnotherInstanceRunning());
+  EXPECT_EQ(before, openFiles());
+}
+
+// ---------------------------------------------------------------- keep-session key
+
+class KeepSessionOpen : public guitest::GuiTest {
+protected:
+  std::string store() const { return home.file(".davuzudezprofiles.conf"); }
+};
+
+TEST_F(KeepSessionOpen, MissingStoreStaysMissing)
+{
+  checkKeepSessionOpen();
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(store())));
+}
+
+TEST_F(KeepSessionOpen, AppendsTheKeyOnceWhereItLacks)
+{
+  const std::string key = std::string(kKeepKey) + " = 1\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"empty", "", key},
+      {"lines", "\\A\\B[s] = x\n", "\\A\\B[s] = x\n" + key},
+      // The last line keeps its own line.
+      {"no final line feed", "\\A\\B[s] = x", "\\A\\B[s] = x\n" + key},
+      {"present", "\\A[s] = y\n" + std::string(kKeepKey) + " = 0\n", "\\A[s] = y\n" + std::string(kKeepKey) + " = 0\n"},
+  };
+  for (const Case& c : cases) {
+    suitetest::writeFile(store(), c.before);
+    checkKeepSessionOpen();
+    checkKeepSessionOpen();
+    EXPECT_EQ(QByteArray::fromStdString(c.after), fileBytes(store())) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------- the program
+
+// morvelan_signer from the build tree, laid out as installed, with the test's
+// home holding one key-file profile, so that the start loads settings and
+// profile without a question.
+class SignerProgram : public guitest::GuiTest {
+protected:
+  void SetUp() override
+  {
+    guitest::GuiTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    SUITE_NEED_PROGRAM("openssl", "openssl");
+    ASSERT_TRUE(QFileInfo(QStringLiteral(MORVELAN_SIGNER_PATH)).isExecutable()) << MORVELAN_SIGNER_PATH;
+    ASSERT_EQ(QStringLiteral("bin"), QFileInfo(QStringLiteral(MORVELAN_SIGNER_PATH)).dir().dirName());
+    const std::string failed = suitetest::runAll(
+        work, {"openssl req -x509 -newkey rsa:2048 -nodes -keyout k.key -subj /CN=signer -days 2 -out k.pem",
+               "openssl pkcs12 -export -legacy -in k.pem -inkey k.key -passout pass:entry-1 -out k.p12"});
+    ASSERT_TRUE(failed.empty()) << failed;
+    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+    ASSERT_NE(nullptr, p);
+    for (const auto& attr : std::vector<std::pair<long, std::string>>{
+             {MRVPROFILE_ATTR_NAME, "ENTRY_FILE"},
+             {MRVPROFILE_ATTR_PKCS12_FILE, work.file("k.p12")},
+             {MRVPROFILE_ATTR_DB_TYPE, "morvelan"},
+             {MRVPROFILE_ATTR_DB, home.path() + "/db-entry"}})
+      EXPECT_EQ(0, mrvSetProfileAttr(p, attr.first, attr.second.data(), static_cast<long>(attr.second.size())));
+    // The program's profile store, named (the core's own default differs).
+    const std::string storePath = home.file(".davuzudezprofiles.conf");
+    const int rc = mrvWriteProfile(p, PROFILE_MEDIA_PATH, storePath.c_str());
+    mrvDeleteObject(p);
+    ASSERT_EQ(0, rc);
+    // The store gains the qualified profile's keep-session key at the start,
+    // so the settings name the default profile: no profile choice comes up.
+    UniversalConfMgr settings;
+    settings.setData("\\Settings\\NoDefaultProfile", 0L);
+    settings.setData("\\GuiSigProfile", "ENTRY_FILE");
+    settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
+  }
+
+  // Runs the program in `work` to its end (at most a minute); its exit code,
+  // -1 when it did not end by itself.
+  int run(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+  {
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(work.path()));
+    program.start(QStringLiteral(MORVELAN_SIGNER_PATH), args);
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) {
+      // What the program waits for shows on the display it shares with us.
+      guitest::StepShots shots;
+      shots.shoot(nullptr, QStringLiteral("hung"));
+      program.kill();
+      program.waitForFinished();
+    }
+    output = QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
+    return ended && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  }
+
+  suitetest::ScratchDir work;
+  QString output;
+};
+
+TEST_F(SignerProgram, ProtectWithFilesOpensNothingAndEndsWithZero)
+{
+  EXPECT_EQ(0, run({QStringLiteral("-e"), QStringLiteral("a")})) << output.toStdString();
+  // The start got past the settings and the profile: the system language
+  // ("C" names none, so English) is the stored choice, and the profile store
+  // keeps the session of the qualified profile open.
+  ConfManager store;
+  store.loadConfiguration(PROFILE_MEDIA_USER, std::string(), false);
+  EXPECT_EQ(QStringLiteral("en"), store.getLanguageFromSignerUserConfig());
+  EXPECT_TRUE(fileBytes(home.file(".davuzudezprofiles.conf")).contains(QByteArray(kKeepKey) + " = 1\n"));
+}
+
+TEST_F(SignerProgram, WithoutFilesEndsWithZeroForNow)
+{
+  EXPECT_EQ(0, run({})) << output.toStdString();
+}
+
+// Qt looks for plugins in the library path: the program's folder, never the
+// working directory it was started from.
+TEST_F(SignerProgram, LoadsNoPluginsFromTheWorkingDirectory)
+{
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+  ASSERT_EQ(0, run({QStringLiteral("-e"), QStringLiteral("a")}, env)) << output.toStdString();
+  const QString cwd = QDir(QString::fromStdString(work.path())).canonicalPath();
+  const QString bin = QFileInfo(QStringLiteral(MORVELAN_SIGNER_PATH)).canonicalPath();
+  QStringList searched;
+  for (const QString& line : output.split('\n'))
+    if (line.contains(QStringLiteral("checking directory path")))
+      searched << line;
+  ASSERT_FALSE(searched.isEmpty()) << output.toStdString();
+  bool programFolder = false;
+  for (const QString& line : searched) {
+    EXPECT_FALSE(line.contains('"' + cwd + '/')) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("\"./"))) << line.toStdString();
+    programFolder = programFolder || line.contains('"' + bin + '/');
+  }
+  EXPECT_TRUE(programFolder) << searched.join('\n').toStdString();
+}
