@@ -12,6 +12,7 @@
 #include "actions/MVResultEvent.h"
 #include "engine/MrvGuiCtx.h"
 #include "src/api/core/mrvlog.h"
+#include "src/api/core/mrvobject.h"
 #include "src/api/core/pinapi.h"
 
 namespace {
@@ -39,8 +40,8 @@ int ActionThreadSignature::task(QSharedPointer<MVTaskParam> t, MVResultEvent* ev
       break;
   }
   bool remote = false;
-  if (t->opType == MRV_OP_SEAL || e.profileType != MRVPROFILE_TYPE_PKCS11 ||
-      mrvSignTokenIsTolvo(e.ctx, &remote) != 0 || !remote)
+  if (mrvSignTokenIsTolvo(e.ctx, &remote) != 0 || !remote || e.profileType != MRVPROFILE_TYPE_PKCS11 ||
+      t->opType == MRV_OP_SEAL)
     return code;
   QString validTo;
   if (Pkcs11Utils::Instance().getTokenValidityTime(validTo, QStringLiteral("tolvo")) != 0)
@@ -63,7 +64,14 @@ int ActionThreadTimestamp::task(QSharedPointer<MVTaskParam> t, MVResultEvent*) {
 
 int ActionThreadContrSignature::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)
 {
-  return engine().countersign(t, event);
+  const int code = engine().countersign(t, event);
+  // The verified signatures the counter-signature was made over are of no
+  // further use; the task record lives on in the result views.
+  if (t->msgInfo != nullptr) {
+    (void)mrvDeleteObject(t->msgInfo);
+    t->msgInfo = nullptr;
+  }
+  return code;
 }
 
 int ActionThreadConvertToLong::task(QSharedPointer<MVTaskParam> t, MVResultEvent* event)

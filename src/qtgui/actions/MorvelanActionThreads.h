@@ -28,7 +28,8 @@ public:
   int task(QSharedPointer<MVTaskParam> task, MVResultEvent* event) override;
 };
 
-// Countersigns the signatures of a verified file.
+// Countersigns the signatures of a verified file, then releases the task's
+// verified signatures (msgInfo).
 class ActionThreadContrSignature : public MorvelanAbstractActionQThread {
 public:
   explicit ActionThreadContrSignature(QWidget* receiver) : MorvelanAbstractActionQThread(receiver) {}

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "engine/MVSecret.h"
 #include "mainwindow/MorvelanMessageBox.h"
 #include "src/api/core/profileapi.h"
 #include "src/api/messages/resultapi.h"
@@ -71,22 +74,120 @@ int Pkcs11Utils::initSlots(int& count)
   return P11U_OK;
 }
 
-int Pkcs11Utils::checkCard(const QString& modulePath)
+namespace {
+
+// The user PIN's state as the token information tells it.
+enum class PinState { Ok, Blocked, Expired, NotInitialized };
+
+// CKF_USER_PIN_TO_BE_CHANGED of the token flags (the core's header lacks it).
+constexpr CK_FLAGS kUserPinToBeChanged = 0x00080000UL;
+
+PinState pinState(const CK_TOKEN_INFO& info)
 {
-  int rc = initLibrary(modulePath);
-  if (rc != 0) {
-    critical(tr("Błąd inicjalizacji biblioteki PKCS#11.\nKod błędu: %1").arg(rc));
-    return rc;
-  }
+  if ((info.flags & CKF_USER_PIN_LOCKED) != 0)
+    return PinState::Blocked;
+  if ((info.flags & CKF_USER_PIN_INITIALIZED) == 0)
+    return PinState::NotInitialized;
+  if ((info.flags & kUserPinToBeChanged) != 0)
+    return PinState::Expired;
+  return PinState::Ok;
+}
+
+QString tokenNotFoundText()
+{
+  return Pkcs11Utils::tr("Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.");
+}
+
+}  // namespace
+
+std::pair<int, QString> Pkcs11Utils::checkLibraryForCard(const QString& modulePath)
+{
+  const int loaded = initLibrary(modulePath);
+  if (loaded != 0)
+    return {P11U_ERROR, getErrorText(loaded == P11U_LOAD ? P11U_INIT_LIBRARY : loaded)};
   int count = 0;
-  rc = initSlots(count);
-  switch (rc) {
-  case P11U_OK: return 0;
-  case P11U_NO_READER: critical(tr("Nie znaleziono czytnika.")); break;
-  case P11U_NO_TOKEN_INFO: critical(tr("Nie można pobrać informacji o tokenie.")); break;
-  default: critical(tr("Nie znaleziono karty.")); break;
+  switch (initSlots(count)) {
+  case P11U_OK: break;
+  case P11U_NO_READER: return {P11U_NO_READER, getErrorText(P11U_NO_READER)};
+  case P11U_NO_CARD: return {P11U_NO_CARD, tr("Nie znaleziono karty lub tokenu PKCS#11")};
+  default: return {P11U_ERROR, QString()};
   }
-  return rc;
+
+  // Only the last slot's failure can become the result; a usable card on
+  // any slot ends the check at once.
+  std::pair<int, QString> last{P11U_ERROR, QString()};
+  std::vector<PinState> remembered;
+  const QString maker = tr("Novari TRELK Sp. z o.o.").toUpper();
+  for (int slot = 0; slot < count; ++slot) {
+    CK_TOKEN_INFO info;
+    std::memset(&info, 0, sizeof info);
+    if (device_->getTokenInfo(slot, &info) != 0) {
+      if (slot == count - 1)
+        last = {P11U_NO_CARD, tokenNotFoundText()};
+      continue;
+    }
+    if (field(info.manufacturerID, sizeof info.manufacturerID).toUpper() != maker)
+      return {P11U_OK, QString()};
+    // The maker's card: its user PIN must be usable. The vendor's token data
+    // (activation) is not read here; the token information's PIN flags tell
+    // the state.
+    const PinState state = pinState(info);
+    if (state == PinState::Ok)
+      return {P11U_OK, QString()};
+    remembered.push_back(state);
+  }
+  auto any = [&](std::initializer_list<PinState> states) {
+    for (PinState r : remembered)
+      for (PinState s : states)
+        if (r == s)
+          return true;
+    return false;
+  };
+  if (any({PinState::Blocked}))
+    return {P11U_ERROR, getErrorText(P11U_PIN_BLOCKED)};
+  if (any({PinState::Expired, PinState::NotInitialized}))
+    return {P11U_ERROR, tr("PIN użytkownika nie został aktywowany!") + QLatin1Char('\n') +
+                            tr("Nie można użyć karty, dopóki nie zostanie przeprowadzona aktywacja za pomocą PINu "
+                               "trasportowego.") +
+                            QLatin1Char('\n') +
+                            tr("W celu aktywacji karty wybierz przycisk \"Aktywuj kartę\" z zakładki \"Karta\".")};
+  return last;
+}
+
+int Pkcs11Utils::checkCard(const QString& modulePaths)
+{
+  std::pair<int, QString> result{P11U_ERROR, QString()};
+  for (const QString& path : modulePaths.split(QLatin1Char(';'))) {
+    result = checkLibraryForCard(path);
+    if (result.first == P11U_OK)
+      return P11U_OK;
+    if (result.first != P11U_NO_READER && result.first != P11U_NO_CARD && !result.second.isEmpty())
+      critical(tr("Dla biblioteki: ") + path + QLatin1Char(' ') + result.second);
+  }
+  if ((result.first == P11U_NO_READER || result.first == P11U_NO_CARD) && !result.second.isEmpty())
+    critical(result.second);
+  return result.first;
+}
+
+QString Pkcs11Utils::getErrorText(int code)
+{
+  switch (code) {
+  case 0: return QString();
+  case 3: return tr("Wprowadzono niepoprawny PIN");
+  case 5: return tr("PIN zablokowany.");
+  case 6: return tr("Karta została już wcześniej zainicjowana.");
+  case 7: return tr("Karta nie została zainicjowana.");
+  case 8: return tr("Błąd podczas sprawdzania stanu karty. Nieznany status PIN'u użytkownika.");
+  case 9: return tr("Nie znaleziono czytnika.");
+  case 10: return tr("Nie znaleziono karty.");
+  case 12: return tr("Brak pamięci.");
+  case 13: return tr("Operacja nie jest dostępna dla danej biblioteki PKCS#11.");
+  case 14: return tr("Błąd podczas inicjowania biblioteki PKCS#11.");
+  case 15: return tr("Nie można wczytać certyfikatu użytkownika.");
+  case 16: return tr("Znaleziono więcej niż jedną kartę.");
+  case 18: return tr("Karta nie została aktywowana.");
+  default: return tr("Błąd podczas wykonywania operacji na urządzeniu pkcs11.");
+  }
 }
 
 int Pkcs11Utils::findUserQualCert(SignedCertificate* certificate, bool& found)
@@ -152,15 +253,28 @@ int Pkcs11Utils::getTokenValidityTime(QString& validTo, const QString& label)
 
 int Pkcs11Utils::setProxy(const QString& host, int port, const QString& user, const QString& password)
 {
-  (void)host;
-  (void)port;
-  (void)user;
-  (void)password;
-  // The module offers a program no way in: its proxy call is not among its
-  // exports, and the proxy of its cloud-token configuration reaches only the
-  // service clients it has not built yet (it builds them when it first lists
-  // its slots, before any proxy could be handed over).
-  return P11U_NO_PROXY;
+  using SetRemoteProxy = CK_RV (*)(const char*, CK_ULONG, CK_ULONG, const char*, CK_ULONG, const char*, CK_ULONG);
+  if (loaded_.isEmpty() || !device_->module || device_->module->handle == nullptr)
+    return P11U_NO_VENDOR_FUNCTION;
+  // Looked up at each call: the module may have been replaced since.
+  auto* set = reinterpret_cast<SetRemoteProxy>(dlsym(device_->module->handle, "KARVEN_PKCS_CLOUD_SetRemoteProxy"));
+  if (set == nullptr)
+    return P11U_NO_VENDOR_FUNCTION;
+  if (port < 0 || port > 65535)
+    return P11U_ERROR;
+  const QByteArray address = host.toUtf8();
+  const QByteArray name = user.toUtf8();
+  QByteArray secret = password.toUtf8();
+  const CK_RV rv = set(address.constData(), static_cast<CK_ULONG>(address.size()), static_cast<CK_ULONG>(port),
+                       name.constData(), static_cast<CK_ULONG>(name.size()), secret.constData(),
+                       static_cast<CK_ULONG>(secret.size()));
+  mvWipe(secret);
+  device_->lastRv = rv;
+  switch (rv) {
+  case CKR_OK: return P11U_OK;
+  case CKR_FUNCTION_NOT_SUPPORTED: return P11U_NO_VENDOR_FUNCTION;
+  default: return P11U_ERROR;
+  }
 }
 
 bool Pkcs11Utils::isKarvenLib(const QString& modulePath) { return KeyManager::isKarvenLib(modulePath.toStdString()); }

@@ -6,18 +6,24 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class PKCS11Device;
 class SignedCertificate;
 
-// Results of the slot listing; other codes are the device client's.
+// Results of the operations; getErrorText gives their texts. Other codes are
+// the device client's.
 enum Pkcs11Ret : int {
+  P11U_NO_VENDOR_FUNCTION = -13, // the module lacks the maker's function
   P11U_OK = 0,
-  P11U_LOAD = 1,          // the module could not be loaded
-  P11U_NO_READER = 9,     // the module has no slot
-  P11U_NO_CARD = 10,      // no slot holds a token
+  P11U_LOAD = 1,           // the module could not be loaded
+  P11U_ERROR = 2,          // the operation on the device failed
+  P11U_PIN_BLOCKED = 5,
+  P11U_NO_READER = 9,      // the module has no slot
+  P11U_NO_CARD = 10,       // no slot holds a token
   P11U_NO_TOKEN_INFO = 11, // a token's information cannot be read
-  P11U_NO_PROXY = 12       // the module takes no proxy from the program
+  P11U_INIT_LIBRARY = 14,  // the module's initialisation failed
+  P11U_NOT_ACTIVATED = 18
 };
 
 class Pkcs11Utils {
@@ -31,18 +37,28 @@ public:
   // The slots of the loaded module that hold a token: 9 without any slot, 10
   // without a token, 11 when a token's information cannot be read.
   int initSlots(int& count);
-  // Loads the module and checks that a token is present; shows its own
-  // message otherwise. 0 when present.
-  int checkCard(const QString& modulePath);
+  // Checks the modules of a ';'-separated list in order until one shows a
+  // usable card (0). Failures with something to tell are shown, each in a
+  // message box naming its module; a missing reader or card only for the
+  // last module. Returns the last module's code; its module stays loaded.
+  int checkCard(const QString& modulePaths);
+  // Loads the module and decides whether it shows a usable card: the code
+  // and the text for the user (empty when there is nothing to tell). A card
+  // of the maker must also have a usable user PIN.
+  std::pair<int, QString> checkLibraryForCard(const QString& modulePath);
   // Looks for the certificate (by its DER) on the tokens of the loaded module;
   // 0 when the search ran, `found` tells the outcome.
   int findUserQualCert(SignedCertificate* certificate, bool& found);
   // The validity end (the token's UTC time text, 16 characters) of the token
   // labelled `label`; empty when there is no such token or it keeps no clock.
   int getTokenValidityTime(QString& validTo, const QString& label);
-  // Hands the proxy of the remote tokens' services to the suite's module; 0
-  // when the module took it.
+  // Hands the proxy of the remote tokens' services to the loaded module's
+  // vendor function: 0 when the module took it, -13 when there is no such
+  // function (the suite's module keeps it to itself), 2 when the module
+  // refused it or the port is out of range.
   int setProxy(const QString& host, int port, const QString& user, const QString& password);
+  // The Polish text of a code (translated); 0 gives the empty text.
+  static QString getErrorText(int code);
   // True for the suite's own PKCS#11 module.
   static bool isKarvenLib(const QString& modulePath);
 

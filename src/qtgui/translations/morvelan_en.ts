@@ -719,24 +719,107 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+78"/>
-        <source>Błąd inicjalizacji biblioteki PKCS#11.
-Kod błędu: %1</source>
-        <translation>PKCS#11 library initialisation error.
-Error code: %1</translation>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+98"/>
+        <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
+        <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
+        <source>Nie znaleziono karty lub tokenu PKCS#11</source>
+        <translation>No card or PKCS#11 token was found</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Novari TRELK Sp. z o.o.</source>
+        <translation>Novari TRELK Sp. z o.o.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>PIN użytkownika nie został aktywowany!</source>
+        <translation>The user PIN has not been activated!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można użyć karty, dopóki nie zostanie przeprowadzona aktywacja za pomocą PINu trasportowego.</source>
+        <translation>The card cannot be used until it has been activated with the transport PIN.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>W celu aktywacji karty wybierz przycisk &quot;Aktywuj kartę&quot; z zakładki &quot;Karta&quot;.</source>
+        <translation>To activate the card, choose the &quot;Activate card&quot; button on the &quot;Card&quot; tab.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Dla biblioteki: </source>
+        <translation>For the library: </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wprowadzono niepoprawny PIN</source>
+        <translation>An incorrect PIN was entered</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN zablokowany.</source>
+        <translation>The PIN is blocked.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta została już wcześniej zainicjowana.</source>
+        <translation>The card has already been initialised.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta nie została zainicjowana.</source>
+        <translation>The card has not been initialised.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas sprawdzania stanu karty. Nieznany status PIN&apos;u użytkownika.</source>
+        <translation>Error while checking the card&apos;s state. The user PIN&apos;s status is unknown.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>No reader found.</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Nie można pobrać informacji o tokenie.</source>
-        <translation>Cannot read the token information.</translation>
+        <location line="+2"/>
+        <source>Brak pamięci.</source>
+        <translation>Out of memory.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Operacja nie jest dostępna dla danej biblioteki PKCS#11.</source>
+        <translation>The operation is not available for this PKCS#11 library.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas inicjowania biblioteki PKCS#11.</source>
+        <translation>Error while initialising the PKCS#11 library.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać certyfikatu użytkownika.</source>
+        <translation>The user&apos;s certificate cannot be read.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znaleziono więcej niż jedną kartę.</source>
+        <translation>More than one card was found.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta nie została aktywowana.</source>
+        <translation>The card has not been activated.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas wykonywania operacji na urządzeniu pkcs11.</source>
+        <translation>Error while performing the operation on the PKCS#11 device.</translation>
+    </message>
+    <message>
+        <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
@@ -751,7 +834,7 @@ Error code: %1</translation>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+90"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+98"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -2998,6 +3081,25 @@ Error code: %1</translation>
         <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
+    </message>
+    <message>
+        <location filename="../settings/XmlDocumentTypeComboBox.cpp" line="+24"/>
+        <source>Na końcu dokumentu xml</source>
+        <translation>At the end of the XML document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpis zostanie umieszczony na końcu dokumentu xml, węwnątrz ostatniego znacznika xml.
+
+</source>
+        <translation>The signature will be placed at the end of the XML document, inside the last XML element.
+
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Położenie podpisu określone za pomocą wyrażenia xpointer:</source>
+        <translation>The signature position given by the xpointer expression:</translation>
     </message>
 </context>
 <context>

@@ -719,24 +719,107 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+78"/>
-        <source>Błąd inicjalizacji biblioteki PKCS#11.
-Kod błędu: %1</source>
-        <translation>Ошибка инициализации библиотеки PKCS#11.
-Код ошибки: %1</translation>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+98"/>
+        <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
+        <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
+        <source>Nie znaleziono karty lub tokenu PKCS#11</source>
+        <translation>Не найдена карта или токен PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Novari TRELK Sp. z o.o.</source>
+        <translation>Novari TRELK Sp. z o.o.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>PIN użytkownika nie został aktywowany!</source>
+        <translation>PIN пользователя не активирован!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można użyć karty, dopóki nie zostanie przeprowadzona aktywacja za pomocą PINu trasportowego.</source>
+        <translation>Карту нельзя использовать, пока она не будет активирована транспортным PIN-кодом.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>W celu aktywacji karty wybierz przycisk &quot;Aktywuj kartę&quot; z zakładki &quot;Karta&quot;.</source>
+        <translation>Чтобы активировать карту, нажмите кнопку &quot;Активировать карту&quot; на вкладке &quot;Карта&quot;.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Dla biblioteki: </source>
+        <translation>Для библиотеки: </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wprowadzono niepoprawny PIN</source>
+        <translation>Введён неверный PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN zablokowany.</source>
+        <translation>PIN заблокирован.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta została już wcześniej zainicjowana.</source>
+        <translation>Карта уже была инициализирована ранее.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta nie została zainicjowana.</source>
+        <translation>Карта не инициализирована.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas sprawdzania stanu karty. Nieznany status PIN&apos;u użytkownika.</source>
+        <translation>Ошибка при проверке состояния карты. Неизвестный статус PIN-кода пользователя.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Считыватель не найден.</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Nie można pobrać informacji o tokenie.</source>
-        <translation>Невозможно получить информацию о токене.</translation>
+        <location line="+2"/>
+        <source>Brak pamięci.</source>
+        <translation>Недостаточно памяти.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Operacja nie jest dostępna dla danej biblioteki PKCS#11.</source>
+        <translation>Операция недоступна для данной библиотеки PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas inicjowania biblioteki PKCS#11.</source>
+        <translation>Ошибка при инициализации библиотеки PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać certyfikatu użytkownika.</source>
+        <translation>Не удаётся прочитать сертификат пользователя.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znaleziono więcej niż jedną kartę.</source>
+        <translation>Найдено более одной карты.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta nie została aktywowana.</source>
+        <translation>Карта не активирована.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas wykonywania operacji na urządzeniu pkcs11.</source>
+        <translation>Ошибка при выполнении операции на устройстве PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
@@ -751,7 +834,7 @@ Kod błędu: %1</source>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+90"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+98"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -2998,6 +3081,25 @@ Kod błędu: %1</source>
         <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
+    </message>
+    <message>
+        <location filename="../settings/XmlDocumentTypeComboBox.cpp" line="+24"/>
+        <source>Na końcu dokumentu xml</source>
+        <translation>В конце документа XML</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpis zostanie umieszczony na końcu dokumentu xml, węwnątrz ostatniego znacznika xml.
+
+</source>
+        <translation>Подпись будет размещена в конце документа XML, внутри последнего элемента XML.
+
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Położenie podpisu określone za pomocą wyrażenia xpointer:</source>
+        <translation>Расположение подписи, заданное выражением xpointer:</translation>
     </message>
 </context>
 <context>

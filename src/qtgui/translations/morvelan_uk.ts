@@ -719,24 +719,107 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+78"/>
-        <source>Błąd inicjalizacji biblioteki PKCS#11.
-Kod błędu: %1</source>
-        <translation>Помилка ініціалізації бібліотеки PKCS#11.
-Код помилки: %1</translation>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+98"/>
+        <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
+        <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
+        <source>Nie znaleziono karty lub tokenu PKCS#11</source>
+        <translation>Не знайдено картки або токена PKCS#11</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Novari TRELK Sp. z o.o.</source>
+        <translation>Novari TRELK Sp. z o.o.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>PIN użytkownika nie został aktywowany!</source>
+        <translation>PIN користувача не активовано!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można użyć karty, dopóki nie zostanie przeprowadzona aktywacja za pomocą PINu trasportowego.</source>
+        <translation>Картку не можна використовувати, доки її не буде активовано транспортним PIN-кодом.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>W celu aktywacji karty wybierz przycisk &quot;Aktywuj kartę&quot; z zakładki &quot;Karta&quot;.</source>
+        <translation>Щоб активувати картку, натисніть кнопку &quot;Активувати картку&quot; на вкладці &quot;Картка&quot;.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Dla biblioteki: </source>
+        <translation>Для бібліотеки: </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wprowadzono niepoprawny PIN</source>
+        <translation>Введено неправильний PIN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PIN zablokowany.</source>
+        <translation>PIN заблоковано.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta została już wcześniej zainicjowana.</source>
+        <translation>Картку вже ініціалізовано раніше.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta nie została zainicjowana.</source>
+        <translation>Картку не ініціалізовано.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas sprawdzania stanu karty. Nieznany status PIN&apos;u użytkownika.</source>
+        <translation>Помилка під час перевірки стану картки. Невідомий стан PIN-коду користувача.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Зчитувач не знайдено.</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Nie można pobrać informacji o tokenie.</source>
-        <translation>Неможливо отримати інформацію про токен.</translation>
+        <location line="+2"/>
+        <source>Brak pamięci.</source>
+        <translation>Недостатньо пам’яті.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Operacja nie jest dostępna dla danej biblioteki PKCS#11.</source>
+        <translation>Операція недоступна для цієї бібліотеки PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas inicjowania biblioteki PKCS#11.</source>
+        <translation>Помилка під час ініціалізації бібліотеки PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać certyfikatu użytkownika.</source>
+        <translation>Не вдається прочитати сертифікат користувача.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znaleziono więcej niż jedną kartę.</source>
+        <translation>Знайдено більше ніж одну картку.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta nie została aktywowana.</source>
+        <translation>Картку не активовано.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas wykonywania operacji na urządzeniu pkcs11.</source>
+        <translation>Помилка під час виконання операції на пристрої PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
@@ -751,7 +834,7 @@ Kod błędu: %1</source>
     </message>
     <message>
         <location line="+32"/>
-        <location filename="../actions/MorvelanActionThreads.cpp" line="+90"/>
+        <location filename="../actions/MorvelanActionThreads.cpp" line="+98"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -2998,6 +3081,25 @@ Kod błędu: %1</source>
         <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
+    </message>
+    <message>
+        <location filename="../settings/XmlDocumentTypeComboBox.cpp" line="+24"/>
+        <source>Na końcu dokumentu xml</source>
+        <translation>У кінці документа XML</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podpis zostanie umieszczony na końcu dokumentu xml, węwnątrz ostatniego znacznika xml.
+
+</source>
+        <translation>Підпис буде розміщено в кінці документа XML, усередині останнього елемента XML.
+
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Położenie podpisu określone za pomocą wyrażenia xpointer:</source>
+        <translation>Розташування підпису, задане виразом xpointer:</translation>
     </message>
 </context>
 <context>

@@ -184,12 +184,13 @@ CK_RV C_GetTokenInfo(CK_SLOT_ID, CK_TOKEN_INFO_PTR info)
   ENTER(C_GetTokenInfo);
   std::memset(info, 0, sizeof *info);
   padCopy(info->label, 32, "fake token");
-  padCopy(info->manufacturerID, 32, "Fake Tokens");
+  padCopy(info->manufacturerID, 32, knob("token.maker") ? "Novari TRELK Sp. z o.o." : "Fake Tokens");
   padCopy(info->model, 16, knob("token.luna") ? "Luna model" : "FakeModel");
   padCopy(info->serialNumber, 16, "0001");
   info->flags = CKF_TOKEN_INITIALIZED | CKF_LOGIN_REQUIRED | CKF_USER_PIN_INITIALIZED;
   if (knob("token.pinpad"))
     info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
+  info->flags = (info->flags | knob("token.flags.set")) & ~knob("token.flags.clear");
   return CKR_OK;
 }
 
@@ -556,6 +557,20 @@ FAKE_EXPORT int KARVEN_PKCS_CLOUD_GetLastError()
 {
   std::lock_guard<std::recursive_mutex> g(st().m);
   return static_cast<int>(knob("cloud.error"));
+}
+
+// The maker's proxy call: records the port and the lengths it was given
+// ("proxy.port", "proxy.urlLength", "proxy.userLength", "proxy.passwordLength")
+// and answers "rv.KARVEN_PKCS_CLOUD_SetRemoteProxy" or CKR_OK.
+FAKE_EXPORT CK_RV KARVEN_PKCS_CLOUD_SetRemoteProxy(const char* url, CK_ULONG urlLength, CK_ULONG port, const char* user,
+                                                   CK_ULONG userLength, const char* password, CK_ULONG passwordLength)
+{
+  ENTER(KARVEN_PKCS_CLOUD_SetRemoteProxy);
+  setKnob("proxy.port", port);
+  setKnob("proxy.urlLength", url != nullptr ? urlLength : 0);
+  setKnob("proxy.userLength", user != nullptr ? userLength : 0);
+  setKnob("proxy.passwordLength", password != nullptr ? passwordLength : 0);
+  return CKR_OK;
 }
 
 // Script and counters. Keys: "rv.<function>" makes that function fail with the

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ public:
       delete item;
   }
   bool cancelPin = false;
+  QString pinAnswer = QString::fromLatin1(kFilePass);
   int pinQuestions = 0;
   int fileQuestions = 0;  // overwrite and rename questions
   std::vector<int> order;
@@ -72,7 +74,7 @@ public:
         *p->result = QDialog::Rejected;
       } else {
         *p->result = QDialog::Accepted;
-        mvAppendCopy(*p->pin, QString::fromLatin1(kFilePass));
+        mvAppendCopy(*p->pin, pinAnswer);
       }
       p->setAnswered();
       return true;
@@ -105,31 +107,36 @@ struct Counts {
 // (0 first).
 using Operation = std::function<int(int, QSharedPointer<MVTaskParam>, MVResultEvent*)>;
 
+// The step of the base that a scripted worker makes throw.
+enum class ThrowIn { Nothing, Preparation, Completion };
+
 // Counts the worker's steps; the preparation and completion are the base's.
 class ScriptedWorker : public MorvelanAbstractActionQThread {
 public:
-  ScriptedWorker(QWidget* receiver, Counts& counts, Operation op, bool throwInBegin = false)
-      : MorvelanAbstractActionQThread(receiver), counts_(counts), op_(std::move(op)), throwInBegin_(throwInBegin)
+  ScriptedWorker(QWidget* receiver, Counts& counts, Operation op, ThrowIn throwIn = ThrowIn::Nothing)
+      : MorvelanAbstractActionQThread(receiver), counts_(counts), op_(std::move(op)), throwIn_(throwIn)
   {
   }
   int task(QSharedPointer<MVTaskParam> t, MVResultEvent* e) override { return op_(counts_.task++, t, e); }
   int fileOperationsBegin(QSharedPointer<MVTaskParam> t, MVResultEvent* e) override
   {
     ++counts_.begin;
-    if (throwInBegin_)
+    if (throwIn_ == ThrowIn::Preparation)
       throw std::runtime_error("preparation failed");
     return MorvelanAbstractActionQThread::fileOperationsBegin(t, e);
   }
   int fileOperationsEnd(QSharedPointer<MVTaskParam> t, MVResultEvent* e) override
   {
     ++counts_.end;
+    if (throwIn_ == ThrowIn::Completion)
+      throw std::runtime_error("completion failed");
     return MorvelanAbstractActionQThread::fileOperationsEnd(t, e);
   }
 
 private:
   Counts& counts_;
   Operation op_;
-  bool throwInBegin_;
+  ThrowIn throwIn_;
 };
 
 // What an operation leaves: its working file (the temporary output).
@@ -162,7 +169,7 @@ protected:
       return;
     // The workers reach this engine as the program's one engine.
     ASSERT_EQ(engine.get(), mrvGuiCtx);
-    openFile("full", 0, 0);
+    openProfile();
     ASSERT_FALSE(HasFatalFailure());
     guitest::ModalAnswerer answerer;
     // As an action dialog does before its run: no PIN yet, the worker asks.
@@ -180,6 +187,9 @@ protected:
     receiver.reset();
     EngineAuth::TearDown();
   }
+
+  // The session the worker runs in: a key file, no PIN kept.
+  virtual void openProfile() { openFile("full", 0, 0); }
 
   // A task of a run over an input file (made unless `missingInput`) whose
   // operation writes a temporary moved onto the output afterwards.
@@ -338,6 +348,62 @@ INSTANTIATE_TEST_SUITE_P(Operations, WorkerSkip,
                            return "op" + std::to_string(static_cast<int>(i.param.op));
                          });
 
+// A failed file preparation (the input is gone): the engine's code ends the
+// task before the operation, with the error item of the run's operation.
+struct PrepErrorCase {
+  MrvOpType op;
+  const char* prefix;  // null: no item
+  bool red;
+};
+
+void PrintTo(const PrepErrorCase& c, std::ostream* os) { *os << "op " << static_cast<int>(c.op); }
+
+class WorkerPrepError : public WorkerRun, public ::testing::WithParamInterface<PrepErrorCase> {};
+
+TEST_P(WorkerPrepError, ReportsTheEngineCodeWithTheErrorItemOfTheOperation)
+{
+  const PrepErrorCase& c = GetParam();
+  engine->opType = c.op;
+  auto t = makeTask("p.txt", true);
+  RUN(new ScriptedWorker(receiver.get(), counts, returning(0)), t);
+  const int code = finalCode(t);
+  EXPECT_GT(static_cast<unsigned>(code), 10u) << code;
+  EXPECT_NE(-1, code);
+  EXPECT_FALSE(t->skip);
+  EXPECT_EQ(c.op, t->taskResults.at(0).opType);
+  EXPECT_EQ(1, counts.begin.load());
+  EXPECT_EQ(0, counts.task.load());
+  EXPECT_EQ(0, counts.end.load());
+  QTreeWidgetItem* item = receiver->items.back();
+  if (c.prefix == nullptr) {
+    EXPECT_EQ(nullptr, item);
+    return;
+  }
+  ASSERT_NE(nullptr, item);
+  EXPECT_EQ(1002, item->type());
+  EXPECT_EQ(t->input, item->text(0));
+  EXPECT_EQ(c.red, item->data(0, Qt::DecorationRole).userType() == QMetaType::QIcon);
+  ASSERT_EQ(1, item->childCount());
+  EXPECT_EQ(0, item->child(0)->type());
+  const QString errorText = engine->getErrorText(static_cast<MrvError>(code));
+  EXPECT_FALSE(errorText.isEmpty());
+  EXPECT_EQ(QString::fromUtf8(c.prefix) + errorText, item->child(0)->text(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WorkerPrepError,
+                         ::testing::Values(PrepErrorCase{MRV_OP_VERIFY, "Błąd weryfikacji podpisu: ", true},
+                                           PrepErrorCase{MRV_OP_DECRYPT_VERIFY, "Błąd weryfikacji podpisu: ", true},
+                                           PrepErrorCase{MRV_OP_ADD_LONG, "Błąd tworzenia postaci LONG: ", false},
+                                           PrepErrorCase{MRV_OP_ADD_ARCHIVE, "Błąd tworzenia postaci archiwalnej: ",
+                                                         false},
+                                           PrepErrorCase{MRV_OP_SIGN, nullptr, false},
+                                           PrepErrorCase{MRV_OP_ADD_SIGNATURE, nullptr, false},
+                                           PrepErrorCase{MRV_OP_TIMESTAMP, nullptr, false},
+                                           PrepErrorCase{MRV_OP_SEAL, nullptr, false}),
+                         [](const ::testing::TestParamInfo<PrepErrorCase>& i) {
+                           return "op" + std::to_string(static_cast<int>(i.param.op));
+                         });
+
 // Wrong and missing PINs: a message, the PIN question again, the operation
 // again.
 struct RetryCase {
@@ -396,38 +462,50 @@ INSTANTIATE_TEST_SUITE_P(Codes, WorkerRetry,
 // Exceptions end the task as an internal error; the events still come.
 struct ThrowCase {
   const char* what;
-  bool inBegin;
+  ThrowIn where;  // Nothing: the operation throws
   bool standard;
   int tasks;
+  int ends;  // calls of the completion
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.what; }
 
 class WorkerThrow : public WorkerRun, public ::testing::WithParamInterface<ThrowCase> {};
 
-TEST_P(WorkerThrow, IsMinusTwentyWithoutCompletion)
+TEST_P(WorkerThrow, IsMinusTwentyAndTheEventsStillCome)
 {
   const ThrowCase& c = GetParam();
   engine->opType = MRV_OP_COUNTERSIGN;
   auto t = makeTask("e.txt");
   const bool standard = c.standard;
+  const bool operationThrows = c.where == ThrowIn::Nothing;
   RUN(new ScriptedWorker(receiver.get(), counts,
-                         [standard](int, QSharedPointer<MVTaskParam>, MVResultEvent*) -> int {
+                         [standard, operationThrows](int, QSharedPointer<MVTaskParam> task, MVResultEvent*) -> int {
+                           writeWorkingFile(task);
+                           if (!operationThrows)
+                             return 0;
                            if (standard)
                              throw std::runtime_error("operation failed");
                            throw 5;
                          },
-                         c.inBegin),
-      t);
+                         c.where),
+      t, 40.0);
   EXPECT_EQ(-20, finalCode(t));
   EXPECT_EQ(c.tasks, counts.task.load());
-  EXPECT_EQ(0, counts.end.load());
+  EXPECT_EQ(c.ends, counts.end.load());
+  EXPECT_EQ(40, receiver->progress.back().first);
+  EXPECT_EQ(t->input, receiver->progress.back().second);
+  // Neither the output nor a working file is left of a task that failed.
+  EXPECT_TRUE(exists(t->input));
+  EXPECT_FALSE(exists(t->output));
+  EXPECT_FALSE(exists(t->temporary));
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, WorkerThrow,
-                         ::testing::Values(ThrowCase{"operation", false, true, 1},
-                                           ThrowCase{"operationNonStandard", false, false, 1},
-                                           ThrowCase{"preparation", true, true, 0}),
+                         ::testing::Values(ThrowCase{"operation", ThrowIn::Nothing, true, 1, 0},
+                                           ThrowCase{"operationNonStandard", ThrowIn::Nothing, false, 1, 0},
+                                           ThrowCase{"preparation", ThrowIn::Preparation, true, 0, 0},
+                                           ThrowCase{"completion", ThrowIn::Completion, true, 1, 1}),
                          [](const ::testing::TestParamInfo<ThrowCase>& i) { return std::string(i.param.what); });
 
 struct ProgressCase {
@@ -518,6 +596,96 @@ INSTANTIATE_TEST_SUITE_P(Codes, WorkerCleanup, ::testing::Values(141, -20),
                            return i.param < 0 ? std::string("exception") : "code" + std::to_string(i.param);
                          });
 
+// Whether this process is logged in to the SoftHSM token `label`: PKCS#11
+// keeps a login per application and token, so a session of our own on the
+// module the core loaded shows the core's login.
+testing::AssertionResult tokenLoggedIn(const std::string& label)
+{
+  PKCS11Device device;
+  if (device.initLib(authtest::kModule) != 0 || device.initSlots(1) != 0)
+    return testing::AssertionFailure() << "the module cannot be read";
+  for (int i = 0; i < device.slotNum; ++i) {
+    CK_TOKEN_INFO info;
+    std::memset(&info, 0, sizeof info);
+    if (device.getTokenInfo(i, &info) != 0 ||
+        QString::fromLatin1(reinterpret_cast<const char*>(info.label), 32).trimmed() != QString::fromStdString(label))
+      continue;
+    if (device.openSession(i, true) != 0)
+      return testing::AssertionFailure() << "no session on " << label;
+    CK_SESSION_INFO session;
+    std::memset(&session, 0, sizeof session);
+    // Answers the session's slot index, negative on failure.
+    const int rc = device.getSessionInfo(&session);
+    device.closeSession();
+    if (rc < 0)
+      return testing::AssertionFailure() << "no session information";
+    if (session.state == CKS_RO_USER_FUNCTIONS || session.state == CKS_RW_USER_FUNCTIONS)
+      return testing::AssertionSuccess() << label << " is logged in";
+    return testing::AssertionFailure() << label << " is not logged in (state " << session.state << ")";
+  }
+  return testing::AssertionFailure() << "no token " << label;
+}
+
+// The end of every task under the PIN query type "ask for every operation"
+// logs out of the signing device, also after a failed operation; the other
+// types keep the login. The operation logs in with the PIN the worker asked,
+// as a signing does (the PIN question itself logs out first under that type).
+struct LogoutCase {
+  const char* what;
+  long policy;
+  int code;  // of the operation
+  bool loggedOut;
+};
+
+void PrintTo(const LogoutCase& c, std::ostream* os) { *os << c.what; }
+
+class WorkerLogout : public WorkerRun, public ::testing::WithParamInterface<LogoutCase> {
+protected:
+  void openProfile() override { openToken("main", GetParam().policy, 60, true); }
+};
+
+TEST_P(WorkerLogout, FollowsThePinQueryType)
+{
+  const LogoutCase& c = GetParam();
+  {
+    authtest::PinTyper typer{{authtest::kPinMain}};
+    guitest::ModalAnswerer answerer(std::ref(typer));
+    engine->authenticated = false;
+    ASSERT_TRUE(authSign());
+  }
+  ASSERT_TRUE(tokenLoggedIn("main")) << "the session the test starts from";
+  engine->opType = MRV_OP_SIGN;
+  receiver->pinAnswer = QString::fromLatin1(authtest::kPinMain);
+  auto t = makeTask("l.txt");
+  MrvGuiCtx* e = engine.get();
+  std::atomic<int> authRc{-100};
+  std::atomic<bool> loggedInDuringOperation{false};
+  const int code = c.code;
+  RUN(new ScriptedWorker(receiver.get(), counts,
+                         [&, e, code](int, QSharedPointer<MVTaskParam> task, MVResultEvent*) {
+                           authRc = mrvAuthenticateEx(e->ctx, 0);
+                           loggedInDuringOperation = static_cast<bool>(tokenLoggedIn("main"));
+                           writeWorkingFile(task);
+                           return code;
+                         }),
+      t);
+  EXPECT_LE(authRc.load(), 10);
+  ASSERT_TRUE(loggedInDuringOperation.load());
+  EXPECT_EQ(c.code, finalCode(t));
+  if (c.loggedOut)
+    EXPECT_FALSE(tokenLoggedIn("main"));
+  else
+    EXPECT_TRUE(tokenLoggedIn("main"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, WorkerLogout,
+    ::testing::Values(LogoutCase{"everyTimeSuccess", ConfManager::PinAskEveryTime, 0, true},
+                      LogoutCase{"everyTimeFailure", ConfManager::PinAskEveryTime, 141, true},
+                      LogoutCase{"keepForDocuments", ConfManager::PinKeepForDocuments, 0, false},
+                      LogoutCase{"keepForTime", ConfManager::PinKeepForTime, 141, false}),
+    [](const ::testing::TestParamInfo<LogoutCase>& i) { return std::string(i.param.what); });
+
 // The factories: each creates its worker for the receiver; the base none.
 TEST(WorkerFactories, CreateTheirWorkers)
 {
@@ -525,6 +693,10 @@ TEST(WorkerFactories, CreateTheirWorkers)
   std::vector<std::pair<std::unique_ptr<MorvelanAbstractActionQThreadFactory>,
                         std::function<bool(MorvelanAbstractActionQThread*)>>>
       rows;
+  rows.emplace_back(new MorvelanSignatureThreadFactory,
+                    [](MorvelanAbstractActionQThread* w) { return dynamic_cast<ActionThreadSignature*>(w); });
+  rows.emplace_back(new MorvelanVerifyThreadFactory,
+                    [](MorvelanAbstractActionQThread* w) { return dynamic_cast<ActionThreadVerify*>(w); });
   rows.emplace_back(new MorvelanAddSignatureThreadFactory,
                     [](MorvelanAbstractActionQThread* w) { return dynamic_cast<ActionThreadAddSignature*>(w); });
   rows.emplace_back(new MorvelanTimestampThreadFactory,
