@@ -55,6 +55,12 @@ int Pkcs11Utils::initLibrary(const QString& modulePath)
   return P11U_OK;
 }
 
+void Pkcs11Utils::deinitLibrary()
+{
+  loaded_.clear();
+  device_.reset(new PKCS11Device);
+}
+
 int Pkcs11Utils::initSlots(int& count)
 {
   count = 0;

@@ -34,6 +34,9 @@ public:
 
   // Loads the module (the previous one is let go); 0, else a Pkcs11Ret code.
   int initLibrary(const QString& modulePath);
+  // Ends the use of the loaded module (its sessions closed, the library
+  // finalised and unloaded); nothing is loaded afterwards.
+  void deinitLibrary();
   // The slots of the loaded module that hold a token: 9 without any slot, 10
   // without a token, 11 when a token's information cannot be read.
   int initSlots(int& count);

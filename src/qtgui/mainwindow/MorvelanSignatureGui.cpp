@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "cards/Pkcs11Utils.h"
 #include "engine/MrvGuiCtx.h"
 #include "libut/Logger.h"
 #include "mainwindow/ConfManager.h"
@@ -185,4 +186,5 @@ void MorvelanSignatureGui::onAppClosing()
   mrvGuiCtx->savePinPolicy();
   mrvGuiCtx->resetGuiContext();
   mrvGuiCtx->deinit(false);
+  Pkcs11Utils::Instance().deinitLibrary();
 }
