@@ -27,14 +27,8 @@ class ContrSignatureWorker : public EngineAddSign, public ::testing::WithParamIn
 TEST_P(ContrSignatureWorker, ReleasesTheVerifiedSignatures)
 {
   const ReleaseCase& c = GetParam();
-  engine->settings->Timestamp = c.timestampSetting;
-  opensslSign("in.sig", false);
-  ASSERT_FALSE(HasFatalFailure());
-  auto t = task(MRV_OP_COUNTERSIGN, "in.sig");
-  ASSERT_EQ(0, engine->buildCtrList(t));
-  t->signatureForm = c.form;
-  t->msgInfo = verified("in.sig");
-  ASSERT_NE(nullptr, t->msgInfo);
+  auto t = counterSignTask(c.timestampSetting, c.form);
+  ASSERT_NE(nullptr, t);
 
   ActionThreadContrSignature worker(nullptr);
   const int rc = worker.task(t, &event);

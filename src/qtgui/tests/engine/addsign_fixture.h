@@ -59,6 +59,25 @@ protected:
     return info;
   }
 
+  // A counter-signature task over an openssl-made "in.sig" under the
+  // settings' form level `timestampSetting`, its signatures verified and its
+  // form set to `form`: as the verification page hands it to the worker. Null
+  // (with the failure recorded) when it cannot be made.
+  QSharedPointer<MVTaskParam> counterSignTask(long timestampSetting, std::int64_t form)
+  {
+    engine->settings->Timestamp = timestampSetting;
+    opensslSign("in.sig", false);
+    if (::testing::Test::HasFatalFailure())
+      return nullptr;
+    auto t = task(MRV_OP_COUNTERSIGN, "in.sig");
+    EXPECT_EQ(0, engine->buildCtrList(t));
+    t->signatureForm = form;
+    t->msgInfo = verified("in.sig");
+    if (t->msgInfo == nullptr)
+      return nullptr;
+    return t;
+  }
+
   // The number of signatures the core finds in a file; each must verify
   // (status 4 positive, or 3 when only its revocation stays unsettled). -1
   // when the file does not open.

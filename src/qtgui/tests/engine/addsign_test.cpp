@@ -156,14 +156,8 @@ class CountersignFormLevel : public EngineAddSign, public ::testing::WithParamIn
 TEST_P(CountersignFormLevel, RefusesFormsBeyondTheLevel)
 {
   const FormLevelCase& c = GetParam();
-  engine->settings->Timestamp = c.timestampSetting;
-  opensslSign("in.sig", false);
-  ASSERT_FALSE(HasFatalFailure());
-  auto t = task(MRV_OP_COUNTERSIGN, "in.sig");
-  ASSERT_EQ(0, engine->buildCtrList(t));
-  t->signatureForm = c.form;
-  t->msgInfo = verified("in.sig");
-  ASSERT_NE(nullptr, t->msgInfo);
+  auto t = counterSignTask(c.timestampSetting, c.form);
+  ASSERT_NE(nullptr, t);
 
   const int rc = engine->countersign(t, &event);
   // The tree item is there in both cases.
