@@ -3103,6 +3103,373 @@ No write permission</translation>
     </message>
 </context>
 <context>
+    <name>QtGuiOutputFolderWidget</name>
+    <message>
+        <location filename="../documents/QtGuiOutputFolderWidget.ui" line="+43"/>
+        <source>Wskaż...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
+        <translation>Save the signed file in the folder of the original document.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z podpisem w następującym katalogu:</source>
+        <translation>Save the signed file in the following folder:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz zabezpieczony plik w katalogu z oryginalnym dokumentem.</source>
+        <translation>Save the protected file in the folder of the original document.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz zabezpieczony plik w następującym katalogu:</source>
+        <translation>Save the protected file in the following folder:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz plik z pieczęcią w katalogu z oryginalnym dokumentem.</source>
+        <translation>Save the sealed file in the folder of the original document.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z pieczęcią w następującym katalogu:</source>
+        <translation>Save the sealed file in the following folder:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zapisz plik z dokumentem w katalogu pliku zawierającym plik z podpisem.</source>
+        <translation>Save the document in the folder of the signed file.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z dokumentem w następującym katalogu:</source>
+        <translation>Save the document in the following folder:</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Niepoprawna nazwa katalogu.</source>
+        <translation>Invalid folder name.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie znaleziono katalogu :
+</source>
+        <translation>Folder not found :
+</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czy chcesz go utworzyć?</source>
+        <translation>Do you want to create it?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stwórz</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie można utworzyć katalogu:
+</source>
+        <translation>Cannot create the folder:
+</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Wybierz katalog</source>
+        <translation>Choose a folder</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiProgressDialog</name>
+    <message>
+        <location filename="../documents/QtGuiProgressDialog.cpp" line="+18"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Anulowanie. Proszę czekać.</source>
+        <translation>Cancelling. Please wait.</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiSelectedFilesTreeWidget</name>
+    <message>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+103"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <source>Plik</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Miejsce złożenia podpisu</source>
+        <translation>Signature placement</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Format podpisu</source>
+        <translation>Signature format</translation>
+    </message>
+    <message>
+        <location line="+142"/>
+        <source>Wystąpił błąd odczytu pliku: </source>
+        <translation>An error occurred while reading the file: </translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Żaden z plików nie został dodany do listy przetwarzania.
+Sprawdź, czy pliki nie znajdują sie już na liście.</source>
+        <translation>None of the files was added to the processing list.
+Check whether the files are already on the list.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Wskazany katalog nie zawiera żadnych plików.</source>
+        <translation>The chosen folder contains no files.</translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <location line="+20"/>
+        <source>Wybierz pliki</source>
+        <translation>Choose files</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Wybierz katalog</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Podpis został zapisany w pliku: 
+</source>
+        <translation>The signature was saved in the file: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zabezpieczony dokument został zapisany w pliku: 
+</source>
+        <translation>The protected document was saved in the file: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znacznik czasu został zapisany w pliku: </source>
+        <translation>The time stamp was saved in the file: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrpodpisy zostały zapisane w pliku: </source>
+        <translation>The countersignatures were saved in the file: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać LONG została zapisana w pliku: </source>
+        <translation>The LONG form was saved in the file: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać archiwalna została zapisana w pliku: </source>
+        <translation>The archive form was saved in the file: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pieczęć została zapisana w pliku: 
+</source>
+        <translation>The seal was saved in the file: 
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Uwaga!</source>
+        <translation>Warning!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  Nie udało się rozszerzyć formy podpisu do postaci </source>
+        <translation>  The signature could not be extended to the </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>LONG.</source>
+        <translation>LONG form.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>archiwalnej.</source>
+        <translation>archive form.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  Utworzony podpis został oznakowany czasem, ale nie zawiera dodatkowych informacji o unieważnieniach.</source>
+        <translation>  The signature made carries a time stamp but no further revocation information.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Błąd wykonania podpisu: </source>
+        <translation>Signing error: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dodania podpisu: </source>
+        <translation>Error adding the signature: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd zabezpieczenia: </source>
+        <translation>Protection error: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd znakowania czasem: </source>
+        <translation>Time-stamping error: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dodania kontrpodpisu: </source>
+        <translation>Error adding the countersignature: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci LONG: </source>
+        <translation>Error making the LONG form: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci archiwalnej: </source>
+        <translation>Error making the archive form: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wykonania pieczęci: </source>
+        <translation>Sealing error: </translation>
+    </message>
+    <message>
+        <location line="+113"/>
+        <source>Wyświetl raport przetwarzania</source>
+        <translation>Show the processing report</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Prezentuj dokument</source>
+        <translation>Present the document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Show the certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż atrybuty podpisu</source>
+        <translation>Show the signature attributes</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
+Prezentacja nie zostanie wykonana.</source>
+        <translation>No application is associated with this file type.
+The document will not be presented.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
+        <translation>The folder holding the file could not be opened.</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiSignDialogButtonBox</name>
+    <message>
+        <location filename="../documents/QtGuiSignDialogButtonBox.cpp" line="+63"/>
+        <source>&amp;Opcje...</source>
+        <translation>&amp;Options...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Anuluj</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Dalej &gt;</source>
+        <translation>&amp;Next &gt;</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Zamknij</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Weryfikuj</source>
+        <translation>&amp;Verify</translation>
+    </message>
+</context>
+<context>
+    <name>RenameFileDialog</name>
+    <message>
+        <location filename="../documents/RenameFileDialog.cpp" line="+19"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Wskazany plik już istnieje.
+Podaj nazwę jeszcze nie istniejącego pliku.</source>
+        <translation>The chosen file already exists.
+Enter the name of a file that does not exist yet.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>RenameFileDialogClass</name>
+    <message>
+        <location filename="../documents/RenameFileDialog.ui" line="+46"/>
+        <source>Wprowadź nowa nazwę pliku</source>
+        <translation>Enter a new file name</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Aktualna nazwa pliku:</source>
+        <translation>Current file name:</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Nowa nazwa pliku:</source>
+        <translation>New file name:</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Wskaż...</source>
+        <translation>Browse...</translation>
+    </message>
+</context>
+<context>
     <name>SelectProfileDialog</name>
     <message>
         <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>

@@ -3103,6 +3103,373 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>QtGuiOutputFolderWidget</name>
+    <message>
+        <location filename="../documents/QtGuiOutputFolderWidget.ui" line="+43"/>
+        <source>Wskaż...</source>
+        <translation>Обзор...</translation>
+    </message>
+    <message>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
+        <translation>Сохранить подписанный файл в папке исходного документа.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z podpisem w następującym katalogu:</source>
+        <translation>Сохранить подписанный файл в следующей папке:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz zabezpieczony plik w katalogu z oryginalnym dokumentem.</source>
+        <translation>Сохранить защищённый файл в папке исходного документа.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz zabezpieczony plik w następującym katalogu:</source>
+        <translation>Сохранить защищённый файл в следующей папке:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz plik z pieczęcią w katalogu z oryginalnym dokumentem.</source>
+        <translation>Сохранить файл с печатью в папке исходного документа.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z pieczęcią w następującym katalogu:</source>
+        <translation>Сохранить файл с печатью в следующей папке:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zapisz plik z dokumentem w katalogu pliku zawierającym plik z podpisem.</source>
+        <translation>Сохранить документ в папке подписанного файла.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z dokumentem w następującym katalogu:</source>
+        <translation>Сохранить документ в следующей папке:</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Niepoprawna nazwa katalogu.</source>
+        <translation>Неверное имя папки.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie znaleziono katalogu :
+</source>
+        <translation>Папка не найдена :
+</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czy chcesz go utworzyć?</source>
+        <translation>Хотите её создать?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stwórz</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie można utworzyć katalogu:
+</source>
+        <translation>Не удаётся создать папку:
+</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Wybierz katalog</source>
+        <translation>Выберите папку</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiProgressDialog</name>
+    <message>
+        <location filename="../documents/QtGuiProgressDialog.cpp" line="+18"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Anulowanie. Proszę czekać.</source>
+        <translation>Отмена. Пожалуйста, подождите.</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiSelectedFilesTreeWidget</name>
+    <message>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+103"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <source>Plik</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Miejsce złożenia podpisu</source>
+        <translation>Место подписи</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Format podpisu</source>
+        <translation>Формат подписи</translation>
+    </message>
+    <message>
+        <location line="+142"/>
+        <source>Wystąpił błąd odczytu pliku: </source>
+        <translation>Произошла ошибка чтения файла: </translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Żaden z plików nie został dodany do listy przetwarzania.
+Sprawdź, czy pliki nie znajdują sie już na liście.</source>
+        <translation>Ни один из файлов не добавлен в список обработки.
+Проверьте, нет ли файлов уже в списке.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Wskazany katalog nie zawiera żadnych plików.</source>
+        <translation>Выбранная папка не содержит файлов.</translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <location line="+20"/>
+        <source>Wybierz pliki</source>
+        <translation>Выберите файлы</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Wybierz katalog</source>
+        <translation>Выберите папку</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Podpis został zapisany w pliku: 
+</source>
+        <translation>Подпись сохранена в файле: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zabezpieczony dokument został zapisany w pliku: 
+</source>
+        <translation>Защищённый документ сохранён в файле: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znacznik czasu został zapisany w pliku: </source>
+        <translation>Метка времени сохранена в файле: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrpodpisy zostały zapisane w pliku: </source>
+        <translation>Контрподписи сохранены в файле: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać LONG została zapisana w pliku: </source>
+        <translation>Форма LONG сохранена в файле: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać archiwalna została zapisana w pliku: </source>
+        <translation>Архивная форма сохранена в файле: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pieczęć została zapisana w pliku: 
+</source>
+        <translation>Печать сохранена в файле: 
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Uwaga!</source>
+        <translation>Внимание!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  Nie udało się rozszerzyć formy podpisu do postaci </source>
+        <translation>  Не удалось расширить подпись до формы </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>LONG.</source>
+        <translation>LONG.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>archiwalnej.</source>
+        <translation>архивной.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  Utworzony podpis został oznakowany czasem, ale nie zawiera dodatkowych informacji o unieważnieniach.</source>
+        <translation>  Созданная подпись имеет метку времени, но не содержит дополнительных сведений об отзыве.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Błąd wykonania podpisu: </source>
+        <translation>Ошибка подписания: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dodania podpisu: </source>
+        <translation>Ошибка добавления подписи: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd zabezpieczenia: </source>
+        <translation>Ошибка защиты: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd znakowania czasem: </source>
+        <translation>Ошибка проставления метки времени: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dodania kontrpodpisu: </source>
+        <translation>Ошибка добавления контрподписи: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci LONG: </source>
+        <translation>Ошибка создания формы LONG: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci archiwalnej: </source>
+        <translation>Ошибка создания архивной формы: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wykonania pieczęci: </source>
+        <translation>Ошибка наложения печати: </translation>
+    </message>
+    <message>
+        <location line="+113"/>
+        <source>Wyświetl raport przetwarzania</source>
+        <translation>Показать отчёт обработки</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Prezentuj dokument</source>
+        <translation>Показать документ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Показать сертификат</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż atrybuty podpisu</source>
+        <translation>Показать атрибуты подписи</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
+Prezentacja nie zostanie wykonana.</source>
+        <translation>Нет приложения, связанного с этим типом файла.
+Документ не будет показан.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
+        <translation>Не удалось открыть папку с файлом.</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiSignDialogButtonBox</name>
+    <message>
+        <location filename="../documents/QtGuiSignDialogButtonBox.cpp" line="+63"/>
+        <source>&amp;Opcje...</source>
+        <translation>&amp;Параметры...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Anuluj</source>
+        <translation>&amp;Отмена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Dalej &gt;</source>
+        <translation>&amp;Далее &gt;</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Zamknij</source>
+        <translation>&amp;Закрыть</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Weryfikuj</source>
+        <translation>&amp;Проверить</translation>
+    </message>
+</context>
+<context>
+    <name>RenameFileDialog</name>
+    <message>
+        <location filename="../documents/RenameFileDialog.cpp" line="+19"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Wskazany plik już istnieje.
+Podaj nazwę jeszcze nie istniejącego pliku.</source>
+        <translation>Выбранный файл уже существует.
+Введите имя ещё не существующего файла.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Zapisz plik</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>RenameFileDialogClass</name>
+    <message>
+        <location filename="../documents/RenameFileDialog.ui" line="+46"/>
+        <source>Wprowadź nowa nazwę pliku</source>
+        <translation>Введите новое имя файла</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Aktualna nazwa pliku:</source>
+        <translation>Текущее имя файла:</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Nowa nazwa pliku:</source>
+        <translation>Новое имя файла:</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Wskaż...</source>
+        <translation>Обзор...</translation>
+    </message>
+</context>
+<context>
     <name>SelectProfileDialog</name>
     <message>
         <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>

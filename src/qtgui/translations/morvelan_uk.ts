@@ -3103,6 +3103,373 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>QtGuiOutputFolderWidget</name>
+    <message>
+        <location filename="../documents/QtGuiOutputFolderWidget.ui" line="+43"/>
+        <source>Wskaż...</source>
+        <translation>Огляд...</translation>
+    </message>
+    <message>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
+        <translation>Зберегти підписаний файл у теці оригінального документа.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z podpisem w następującym katalogu:</source>
+        <translation>Зберегти підписаний файл у такій теці:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz zabezpieczony plik w katalogu z oryginalnym dokumentem.</source>
+        <translation>Зберегти захищений файл у теці оригінального документа.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz zabezpieczony plik w następującym katalogu:</source>
+        <translation>Зберегти захищений файл у такій теці:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zapisz plik z pieczęcią w katalogu z oryginalnym dokumentem.</source>
+        <translation>Зберегти файл з печаткою у теці оригінального документа.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z pieczęcią w następującym katalogu:</source>
+        <translation>Зберегти файл з печаткою у такій теці:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zapisz plik z dokumentem w katalogu pliku zawierającym plik z podpisem.</source>
+        <translation>Зберегти документ у теці підписаного файлу.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zapisz plik z dokumentem w następującym katalogu:</source>
+        <translation>Зберегти документ у такій теці:</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Niepoprawna nazwa katalogu.</source>
+        <translation>Неправильна назва теки.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Nie znaleziono katalogu :
+</source>
+        <translation>Теку не знайдено :
+</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Czy chcesz go utworzyć?</source>
+        <translation>Бажаєте її створити?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stwórz</source>
+        <translation>Створити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nie można utworzyć katalogu:
+</source>
+        <translation>Не вдається створити теку:
+</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Wybierz katalog</source>
+        <translation>Виберіть теку</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiProgressDialog</name>
+    <message>
+        <location filename="../documents/QtGuiProgressDialog.cpp" line="+18"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Anulowanie. Proszę czekać.</source>
+        <translation>Скасування. Зачекайте, будь ласка.</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiSelectedFilesTreeWidget</name>
+    <message>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+103"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <source>Plik</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Miejsce złożenia podpisu</source>
+        <translation>Місце підпису</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Format podpisu</source>
+        <translation>Формат підпису</translation>
+    </message>
+    <message>
+        <location line="+142"/>
+        <source>Wystąpił błąd odczytu pliku: </source>
+        <translation>Сталася помилка читання файлу: </translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Żaden z plików nie został dodany do listy przetwarzania.
+Sprawdź, czy pliki nie znajdują sie już na liście.</source>
+        <translation>Жоден з файлів не додано до списку обробки.
+Перевірте, чи файли вже є у списку.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Wskazany katalog nie zawiera żadnych plików.</source>
+        <translation>Вибрана тека не містить жодних файлів.</translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <location line="+20"/>
+        <source>Wybierz pliki</source>
+        <translation>Виберіть файли</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Wybierz katalog</source>
+        <translation>Виберіть теку</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Podpis został zapisany w pliku: 
+</source>
+        <translation>Підпис збережено у файлі: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zabezpieczony dokument został zapisany w pliku: 
+</source>
+        <translation>Захищений документ збережено у файлі: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Znacznik czasu został zapisany w pliku: </source>
+        <translation>Позначку часу збережено у файлі: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrpodpisy zostały zapisane w pliku: </source>
+        <translation>Контрпідписи збережено у файлі: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać LONG została zapisana w pliku: </source>
+        <translation>Форму LONG збережено у файлі: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać archiwalna została zapisana w pliku: </source>
+        <translation>Архівну форму збережено у файлі: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pieczęć została zapisana w pliku: 
+</source>
+        <translation>Печатку збережено у файлі: 
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Uwaga!</source>
+        <translation>Увага!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  Nie udało się rozszerzyć formy podpisu do postaci </source>
+        <translation>  Не вдалося розширити підпис до форми </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>LONG.</source>
+        <translation>LONG.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>archiwalnej.</source>
+        <translation>архівної.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  Utworzony podpis został oznakowany czasem, ale nie zawiera dodatkowych informacji o unieważnieniach.</source>
+        <translation>  Створений підпис має позначку часу, але не містить додаткових відомостей про відкликання.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Błąd wykonania podpisu: </source>
+        <translation>Помилка підписання: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dodania podpisu: </source>
+        <translation>Помилка додавання підпису: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd zabezpieczenia: </source>
+        <translation>Помилка захисту: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd znakowania czasem: </source>
+        <translation>Помилка позначення часом: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd dodania kontrpodpisu: </source>
+        <translation>Помилка додавання контрпідпису: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci LONG: </source>
+        <translation>Помилка створення форми LONG: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci archiwalnej: </source>
+        <translation>Помилка створення архівної форми: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wykonania pieczęci: </source>
+        <translation>Помилка накладання печатки: </translation>
+    </message>
+    <message>
+        <location line="+113"/>
+        <source>Wyświetl raport przetwarzania</source>
+        <translation>Показати звіт обробки</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Prezentuj dokument</source>
+        <translation>Показати документ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż certyfikat</source>
+        <translation>Показати сертифікат</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pokaż atrybuty podpisu</source>
+        <translation>Показати атрибути підпису</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
+Prezentacja nie zostanie wykonana.</source>
+        <translation>Немає програми, пов’язаної з цим типом файлу.
+Документ не буде показано.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
+        <translation>Не вдалося відкрити теку з файлом.</translation>
+    </message>
+</context>
+<context>
+    <name>QtGuiSignDialogButtonBox</name>
+    <message>
+        <location filename="../documents/QtGuiSignDialogButtonBox.cpp" line="+63"/>
+        <source>&amp;Opcje...</source>
+        <translation>&amp;Параметри...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Anuluj</source>
+        <translation>&amp;Скасувати</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Dalej &gt;</source>
+        <translation>&amp;Далі &gt;</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Zamknij</source>
+        <translation>&amp;Закрити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Weryfikuj</source>
+        <translation>&amp;Перевірити</translation>
+    </message>
+</context>
+<context>
+    <name>RenameFileDialog</name>
+    <message>
+        <location filename="../documents/RenameFileDialog.cpp" line="+19"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Wskazany plik już istnieje.
+Podaj nazwę jeszcze nie istniejącego pliku.</source>
+        <translation>Вибраний файл уже існує.
+Введіть назву файлу, якого ще немає.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Zapisz plik</source>
+        <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>RenameFileDialogClass</name>
+    <message>
+        <location filename="../documents/RenameFileDialog.ui" line="+46"/>
+        <source>Wprowadź nowa nazwę pliku</source>
+        <translation>Введіть нову назву файлу</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Aktualna nazwa pliku:</source>
+        <translation>Поточна назва файлу:</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Nowa nazwa pliku:</source>
+        <translation>Нова назва файлу:</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Wskaż...</source>
+        <translation>Огляд...</translation>
+    </message>
+</context>
+<context>
     <name>SelectProfileDialog</name>
     <message>
         <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>

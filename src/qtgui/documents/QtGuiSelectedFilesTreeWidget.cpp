@@ -1,0 +1,640 @@
+#include "documents/QtGuiSelectedFilesTreeWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <list>
+
+#include "actions/MVResultEvent.h"
+#include "documents/QtGuiSelectedFilesTreeWidgetItem.h"
+#include "engine/MVTaskParam.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/MorvelanMessageBox.h"
+
+namespace {
+
+QIcon scaledIcon(const QString& resource)
+{
+  const QPixmap pixmap(resource);
+  if (pixmap.isNull())
+    return QIcon();
+  return QIcon(pixmap.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+MrvOpType currentOp() { return mrvGuiCtx != nullptr ? mrvGuiCtx->opType : MRV_OP_MAIN_WINDOW; }
+bool xmlMode() { return mrvGuiCtx != nullptr && mrvGuiCtx->xmlSignatureMode; }
+
+QFileDialog::Options dialogOptions()
+{
+  QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
+  if (mrvGuiCtx == nullptr || mrvGuiCtx->settings == nullptr || mrvGuiCtx->settings->DontUseNativeFileDialogs)
+    options |= QFileDialog::DontUseNativeDialog;
+  return options;
+}
+
+bool isSuccess(int code) { return code >= 0 && code <= 10; }
+
+// Every row in tree order: a top-level row, then its descendants.
+template <typename F>
+bool walk(QTreeWidgetItem* item, F&& visit)
+{
+  if (visit(item))
+    return true;
+  for (int i = 0; i < item->childCount(); ++i)
+    if (walk(item->child(i), visit))
+      return true;
+  return false;
+}
+
+template <typename F>
+void walkTree(const QTreeWidget* tree, F&& visit)
+{
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    if (walk(tree->topLevelItem(i), visit))
+      return;
+}
+
+QTreeWidgetItem* topOf(QTreeWidgetItem* item)
+{
+  while (item != nullptr && item->parent() != nullptr)
+    item = item->parent();
+  return item;
+}
+
+// The line as HTML: escaped, line breaks as <br/>.
+QString htmlLine(const QString& line) { return line.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>")); }
+
+}  // namespace
+
+QtGuiSelectedFilesTreeWidget::QtGuiSelectedFilesTreeWidget(QWidget* parent) : QTreeWidget(parent)
+{
+  okIcon = scaledIcon(QStringLiteral(":/images/images/ok-48.png"));
+  errorIcon = scaledIcon(QStringLiteral(":/images/images/error-48.png"));
+  attachmentIcon = scaledIcon(QStringLiteral(":/images/images/spinacz.png"));
+  setStyleSheet(QStringLiteral("QTreeWidget{ border:1px solid #aaaaaa; padding: 0px;} QLineEdit{border:0px;}"));
+}
+
+QtGuiSelectedFilesTreeWidget::~QtGuiSelectedFilesTreeWidget() = default;
+
+void QtGuiSelectedFilesTreeWidget::initCustomComponenets()
+{
+  QFont f = font();
+  f.setPixelSize(12);
+  setFont(f);
+  const MrvOpType op = currentOp();
+  if (xmlMode() && op == MRV_OP_SIGN) {
+    setColumnCount(2);
+    setHeaderLabels({tr("Plik"), tr("Miejsce złożenia podpisu")});
+    setColumnWidth(0, 340);
+    xpointerEditable = true;
+  } else if (op == MRV_OP_SIGN || op == MRV_OP_SEAL) {
+    setColumnCount(2);
+    setHeaderLabels({tr("Plik"), tr("Format podpisu")});
+    setColumnWidth(0, 640);
+    xpointerEditable = false;
+  } else {
+    setColumnCount(1);
+    setHeaderLabels({tr("Plik")});
+    setColumnWidth(0, 500);
+    xpointerEditable = false;
+  }
+  setIconSize(QSize(24, 24));
+  connect(this, &QTreeWidget::itemSelectionChanged, this, &QtGuiSelectedFilesTreeWidget::on_itemSelectionChanged,
+          Qt::UniqueConnection);
+  connect(this, &QTreeWidget::itemClicked, this, &QtGuiSelectedFilesTreeWidget::on_itemClicked, Qt::UniqueConnection);
+  connect(this, &QTreeWidget::itemDoubleClicked, this, &QtGuiSelectedFilesTreeWidget::on_itemDoubleClicked,
+          Qt::UniqueConnection);
+  setAcceptDrops(true);
+  certIcon = QIcon(QStringLiteral(":/images/images/cert-42.png"));
+  documentIcon = QIcon(QStringLiteral(":/images/images/document-48.png"));
+  signatureIcon = QIcon(QStringLiteral(":/images/images/pen-48.png"));
+  reportIcon = QIcon(QStringLiteral(":/images/images/raport-nostatus.png"));
+  if (contextMenu == nullptr)
+    contextMenu = new QMenu(this);
+}
+
+QString QtGuiSelectedFilesTreeWidget::rowPath(const QTreeWidgetItem* item) const
+{
+  if (item == nullptr)
+    return QString();
+  if (auto* w = qobject_cast<QtGuiSelectedFilesTreeWidgetItem*>(itemWidget(const_cast<QTreeWidgetItem*>(item), 0)))
+    return w->getLabeltext();
+  return item->text(0);
+}
+
+QTreeWidgetItem* QtGuiSelectedFilesTreeWidget::findRow(const QString& path) const
+{
+  QTreeWidgetItem* found = nullptr;
+  if (path.isEmpty())
+    return nullptr;
+  walkTree(this, [&](QTreeWidgetItem* item) {
+    const QString p = rowPath(item);
+    if (!p.isEmpty() && p == path) {
+      found = item;
+      return true;
+    }
+    return false;
+  });
+  return found;
+}
+
+int QtGuiSelectedFilesTreeWidget::newFileRowType() const
+{
+  switch (currentOp()) {
+    case MRV_OP_SIGN:
+    case MRV_OP_PROTECT:
+    case MRV_OP_SEAL:
+      return InputFileItem;
+    case MRV_OP_VERIFY:
+    case MRV_OP_DECRYPT_VERIFY:
+    case MRV_OP_ADD_SIGNATURE:
+    case MRV_OP_TIMESTAMP:
+    case MRV_OP_COUNTERSIGN:
+    case MRV_OP_ADD_LONG:
+    case MRV_OP_ADD_ARCHIVE:
+      return SignedFileItem;
+    default:
+      return 0;
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::showMessage(const QString& text)
+{
+  MorvelanMessageBox box;
+  box.setIcon(QMessageBox::Information);
+  box.setText(text);
+  box.exec();
+}
+
+// The format a file will be signed or sealed in, as column 1 shows it; sets
+// `unreadable` when the core cannot read the file.
+QString QtGuiSelectedFilesTreeWidget::formatColumnText(const QString& path, bool& unreadable)
+{
+  unreadable = false;
+  QSharedPointer<MVTaskParam> record(new MVTaskParam(currentOp()));
+  record->input = path;
+  record->signatureFormat = mrvGuiCtx->getSignatureFormatFromFilepath(path);
+  std::list<QString> references;
+  int format = record->signatureFormat;
+  const bool xmlName = path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
+                       path.endsWith(QLatin1String(".xades"), Qt::CaseInsensitive);
+  if (xmlName || record->signatureFormat == SGN_FORMAT_ASIC) {
+    const int rc = mrvGuiCtx->getMessageInfo(path, record, references);
+    format = (rc == 0 && record->signatureFormat != SGN_FORMAT_ASIC) ? int(SGN_FORMAT_XADES) : int(record->signatureFormat);
+  } else {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const int rc = mrvGuiCtx->getMessageInfo(path, record, references);
+    QApplication::restoreOverrideCursor();
+    if (rc == 59) {
+      unreadable = true;
+      return QString();
+    }
+    if (rc == 0) {
+      const bool visible = currentOp() == MRV_OP_SEAL ? mrvGuiCtx->addGraphSeal : mrvGuiCtx->addGraphSign;
+      switch (record->protectionType) {
+        case SIG_SMIME: format = SGN_FORMAT_CADES_SMIME; break;
+        case SIG_PKCS7_ENVELOPED_DATA:
+        case SIG_PKCS7_SIGNED_DATA: format = SGN_FORMAT_CADES_CMS; break;
+        case SIG_XML: format = SGN_FORMAT_XADES; break;
+        case SIG_PDF: format = visible ? SGN_FORMAT_PADES_VISIBLE : SGN_FORMAT_PADES; break;
+        case SIG_ASIC: format = SGN_FORMAT_ASIC; break;
+        default: format = -1; break;
+      }
+    } else {
+      format = mrvGuiCtx->getSignatureFormatFromFilepath(path);
+    }
+  }
+  QString text;
+  if (format >= 0)
+    MVGuiUtils::getSignatureFormatText(static_cast<SgnFormatGui>(format), text);
+  return text;
+}
+
+void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, bool foldersAllowed)
+{
+  int added = 0;
+  bool folderTaken = false;
+  const MrvOpType op = currentOp();
+  for (const QString& given : filesNames) {
+    const QString path = QDir::toNativeSeparators(given);
+    if (foldersAllowed && QFileInfo(path).isDir()) {
+      folderAdded(path, false);
+      folderTaken = true;
+      continue;
+    }
+    if (findRow(path) != nullptr)
+      continue;
+    auto* row = new QTreeWidgetItem(newFileRowType());
+    row->setText(0, path);
+    if (mrvGuiCtx != nullptr && (op == MRV_OP_SEAL || (op == MRV_OP_SIGN && !xmlMode()))) {
+      bool unreadable = false;
+      const QString format = formatColumnText(path, unreadable);
+      if (unreadable) {
+        delete row;
+        showMessage(tr("Wystąpił błąd odczytu pliku: ") + given);
+        return;
+      }
+      row->setText(1, format);
+    }
+    row->setSizeHint(0, QSize(0, 32));
+    addTopLevelItem(row);
+    ++added;
+  }
+  if (filesNames.isEmpty() || (added == 0 && !folderTaken))
+    showMessage(tr("Żaden z plików nie został dodany do listy przetwarzania.\nSprawdź, czy pliki nie znajdują sie "
+                   "już na liście."));
+  for (QTreeWidgetItem* item : selectedItems())
+    item->setSelected(false);
+  if (topLevelItemCount() > 0) {
+    QTreeWidgetItem* last = topLevelItem(topLevelItemCount() - 1);
+    last->setSelected(true);
+    setCurrentItem(last);
+    scrollToBottom();
+    setFocus();
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::folderAdded(const QString& folderName, bool foldersAllowed)
+{
+  const MrvOpType op = currentOp();
+  QStringList filters;
+  if (op == MRV_OP_SIGN || op == MRV_OP_PROTECT || op == MRV_OP_SEAL)
+    filters << QStringLiteral("*.*");
+  else
+    filters = signedFileNameFilters();
+  QDir dir(folderName);
+  dir.setNameFilters(filters);
+  dir.setFilter(QDir::Files | QDir::NoSymLinks);
+  const QFileInfoList entries = dir.entryInfoList();
+  if (entries.isEmpty()) {
+    showMessage(tr("Wskazany katalog nie zawiera żadnych plików."));
+    return;
+  }
+  QStringList paths;
+  for (const QFileInfo& entry : entries)
+    paths << entry.absoluteFilePath();
+  std::sort(paths.begin(), paths.end());
+  filesAdded(paths, foldersAllowed);
+}
+
+QStringList QtGuiSelectedFilesTreeWidget::getFileList() const
+{
+  QStringList list;
+  walkTree(this, [&](QTreeWidgetItem* item) {
+    const QString p = rowPath(item);
+    if (!p.isEmpty())
+      list << p;
+    return false;
+  });
+  return list;
+}
+
+void QtGuiSelectedFilesTreeWidget::fileRemoved(const QString& fileName)
+{
+  if (!fileName.isEmpty()) {
+    delete findRow(fileName);
+    return;
+  }
+  // A selected row may lie under another selected one: take the outer ones.
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  QSet<QTreeWidgetItem*> chosen(selected.begin(), selected.end());
+  for (QTreeWidgetItem* item : selected) {
+    bool under = false;
+    for (QTreeWidgetItem* p = item->parent(); p != nullptr && !under; p = p->parent())
+      under = chosen.contains(p);
+    if (!under)
+      delete item;
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::allItemsRemoved() { clear(); }
+void QtGuiSelectedFilesTreeWidget::onRemoveFileAction() { fileRemoved(QString()); }
+void QtGuiSelectedFilesTreeWidget::onRemoveAllAction() { clear(); }
+
+void QtGuiSelectedFilesTreeWidget::attachmentsAdded(const QStringList& attachmentsList)
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.size() != 1 || selected.first()->type() != InputFileItem)
+    return;
+  QTreeWidgetItem* row = selected.first();
+  QSet<QString> present;
+  for (int i = 0; i < row->childCount(); ++i)
+    present.insert(row->child(i)->text(0));
+  for (const QString& given : attachmentsList) {
+    const QString path = QDir::toNativeSeparators(given);
+    if (present.contains(path))
+      continue;
+    present.insert(path);
+    auto* child = new QTreeWidgetItem(row, AttachmentItem);
+    child->setText(0, path);
+    child->setData(0, Qt::DecorationRole, attachmentIcon);
+    child->setSizeHint(0, QSize(24, 24));
+  }
+  row->sortChildren(0, Qt::AscendingOrder);
+  row->setExpanded(true);
+}
+
+void QtGuiSelectedFilesTreeWidget::onAddFileAction()
+{
+  const QStringList files = QFileDialog::getOpenFileNames(this, tr("Wybierz pliki"), MVGuiUtils::getUserLastPath(),
+                                                          fileFilter, nullptr, dialogOptions());
+  if (files.isEmpty())
+    return;
+  MVGuiUtils::setUserLastPath(QFileInfo(files.first()).absolutePath());
+  filesAdded(files);
+}
+
+void QtGuiSelectedFilesTreeWidget::onAddFolderAction()
+{
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Wybierz katalog"), MVGuiUtils::getUserLastPath(),
+                                                           dialogOptions() | QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty())
+    return;
+  MVGuiUtils::setUserLastPath(folder);
+  folderAdded(folder);
+}
+
+void QtGuiSelectedFilesTreeWidget::onAddAttachmentAction()
+{
+  const QStringList files = QFileDialog::getOpenFileNames(this, tr("Wybierz pliki"), MVGuiUtils::getUserLastPath(),
+                                                          QString(), nullptr, dialogOptions());
+  if (files.isEmpty())
+    return;
+  MVGuiUtils::setUserLastPath(QFileInfo(files.first()).absolutePath());
+  attachmentsAdded(files);
+}
+
+QTreeWidgetItem* QtGuiSelectedFilesTreeWidget::getRootFromResult(MVResultEvent* actionResult)
+{
+  if (actionResult == nullptr || actionResult->task.isNull())
+    return nullptr;
+  return findRow(actionResult->task->input);
+}
+
+void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
+{
+  if (actionResult == nullptr || actionResult->task.isNull())
+    return;
+  const QSharedPointer<MVTaskParam>& task = actionResult->task;
+  QTreeWidgetItem* row = findRow(task->chosenInput.isEmpty() ? task->input : task->chosenInput);
+  if (row == nullptr)
+    return;
+  const int code = actionResult->getResultCode(0);
+  if (code == 208) {
+    delete row;
+    return;
+  }
+  const MrvOpType op = currentOp();
+  QString line;
+  if (isSuccess(code)) {
+    row->setIcon(0, okIcon);
+    switch (op) {
+      case MRV_OP_SIGN:
+      case MRV_OP_ADD_SIGNATURE: line = tr("Podpis został zapisany w pliku: \n"); break;
+      case MRV_OP_PROTECT: line = tr("Zabezpieczony dokument został zapisany w pliku: \n"); break;
+      case MRV_OP_TIMESTAMP: line = tr("Znacznik czasu został zapisany w pliku: "); break;
+      case MRV_OP_COUNTERSIGN: line = tr("Kontrpodpisy zostały zapisane w pliku: "); break;
+      case MRV_OP_ADD_LONG: line = tr("Postać LONG została zapisana w pliku: "); break;
+      case MRV_OP_ADD_ARCHIVE: line = tr("Postać archiwalna została zapisana w pliku: "); break;
+      case MRV_OP_SEAL: line = tr("Pieczęć została zapisana w pliku: \n"); break;
+      default: break;
+    }
+    line += task->output;
+    if (actionResult->getTaskResultsCount() > 1 && !isSuccess(actionResult->getResultCode(1))) {
+      bool notFound = false;
+      const MVTaskResult second = actionResult->getResult(1, notFound);
+      line += QStringLiteral("\n") + tr("Uwaga!") + QStringLiteral("\n") +
+              tr("  Nie udało się rozszerzyć formy podpisu do postaci ") +
+              (second.opType == MRV_OP_ADD_LONG ? tr("LONG.") : tr("archiwalnej.")) + QStringLiteral("\n") +
+              tr("  Utworzony podpis został oznakowany czasem, ale nie zawiera dodatkowych informacji o "
+                 "unieważnieniach.");
+    }
+  } else {
+    row->setIcon(0, errorIcon);
+    switch (op) {
+      case MRV_OP_SIGN: line = tr("Błąd wykonania podpisu: "); break;
+      case MRV_OP_ADD_SIGNATURE: line = tr("Błąd dodania podpisu: "); break;
+      case MRV_OP_PROTECT: line = tr("Błąd zabezpieczenia: "); break;
+      case MRV_OP_TIMESTAMP: line = tr("Błąd znakowania czasem: "); break;
+      case MRV_OP_COUNTERSIGN: line = tr("Błąd dodania kontrpodpisu: "); break;
+      case MRV_OP_ADD_LONG: line = tr("Błąd tworzenia postaci LONG: "); break;
+      case MRV_OP_ADD_ARCHIVE: line = tr("Błąd tworzenia postaci archiwalnej: "); break;
+      case MRV_OP_SEAL: line = tr("Błąd wykonania pieczęci: "); break;
+      default: break;
+    }
+    if (mrvGuiCtx != nullptr)
+      line += mrvGuiCtx->getErrorText(code);
+  }
+  auto* resultLine = new QTreeWidgetItem(row, 0);
+  resultLine->setText(0, line);
+  resultLine->setData(0, HtmlLineRole, htmlLine(line));
+  row->setExpanded(true);
+  row->setData(0, ResultCodeRole, code);
+  row->setData(0, ReportRole, QVariant::fromValue(actionResult->getRaport()));
+  if (actionResult->treeItem != nullptr) {
+    row->addChild(actionResult->treeItem);
+    actionResult->treeItem = nullptr;
+    row->setBackground(0, QColor(235, 235, 235));
+    row->setExpanded(true);
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::selectItem(int)
+{
+  if (topLevelItemCount() > 0)
+    setCurrentItem(topLevelItem(0));
+}
+
+void QtGuiSelectedFilesTreeWidget::setXPointerEditable(bool editable)
+{
+  xpointerEditable = editable;
+  if (editable || !xmlMode())
+    return;
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (auto* combo = qobject_cast<QComboBox*>(itemWidget(topLevelItem(i), 1)))
+      combo->setEnabled(false);
+}
+
+void QtGuiSelectedFilesTreeWidget::deleteUserData()
+{
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = topLevelItem(i);
+    if (row->type() == InputFileItem)
+      (void)row->data(0, TaskParamRole).value<QSharedPointer<MVTaskParam>>();
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::on_itemSelectionChanged()
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  Q_EMIT treeItemSelected(selected.size() == 1 ? std::max(selected.first()->type(), int(NoneItem)) : int(NoneItem));
+}
+
+void QtGuiSelectedFilesTreeWidget::on_itemClicked(QTreeWidgetItem* item, int column)
+{
+  if (item == nullptr || column != 1 || item->type() != InputFileItem || !xmlMode() || currentOp() != MRV_OP_SIGN)
+    return;
+  if (!xpointerEditable) {
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return;
+  }
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  editItem(item, column);
+}
+
+void QtGuiSelectedFilesTreeWidget::on_itemDoubleClicked(QTreeWidgetItem* item, int column)
+{
+  if (item == nullptr || column != 1 || item->type() != InputFileItem || !xmlMode() || currentOp() != MRV_OP_SIGN)
+    return;
+  if (xpointerEditable)
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+  else
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+}
+
+void QtGuiSelectedFilesTreeWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+  if (qobject_cast<QtGuiSelectedFilesTreeWidget*>(event->source()) != nullptr)
+    event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+void QtGuiSelectedFilesTreeWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+  if (qobject_cast<QtGuiSelectedFilesTreeWidget*>(event->source()) != nullptr)
+    event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+void QtGuiSelectedFilesTreeWidget::dropEvent(QDropEvent* event)
+{
+  if (qobject_cast<QtGuiSelectedFilesTreeWidget*>(event->source()) != nullptr) {
+    auto* row = new QTreeWidgetItem(0);
+    row->setText(0, event->mimeData()->text());
+    addTopLevelItem(row);
+  } else {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+      paths << QDir::toNativeSeparators(url.toLocalFile());
+    filesAdded(paths);
+  }
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+}
+
+void QtGuiSelectedFilesTreeWidget::buildContextMenu()
+{
+  if (contextMenuItems.isEmpty())
+    return;
+  delete contextMenu;
+  contextMenu = new QMenu(this);
+  for (ContextMenuItem entry : contextMenuItems) {
+    switch (entry) {
+      case Separator: contextMenu->addSeparator(); break;
+      case ShowRaport:
+        connect(contextMenu->addAction(reportIcon, tr("Wyświetl raport przetwarzania")), &QAction::triggered, this,
+                &QtGuiSelectedFilesTreeWidget::onShowRaportAction);
+        break;
+      // The viewers these entries open are not part of this program yet: the
+      // entries are listed but do nothing.
+      case PresentDoc: contextMenu->addAction(documentIcon, tr("Prezentuj dokument")); break;
+      case ShowCrt: contextMenu->addAction(certIcon, tr("Pokaż certyfikat")); break;
+      case SigAttr: contextMenu->addAction(signatureIcon, tr("Pokaż atrybuty podpisu")); break;
+    }
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+  if (itemAt(event->pos()) == nullptr)
+    return;
+  buildContextMenu();
+  if (contextMenu == nullptr)
+    contextMenu = new QMenu(this);
+  contextMenu->exec(event->globalPos());
+}
+
+QTreeWidgetItem* QtGuiSelectedFilesTreeWidget::selectFileRow()
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return nullptr;
+  QTreeWidgetItem* row = topOf(selected.first());
+  for (QTreeWidgetItem* item : selected)
+    item->setSelected(false);
+  row->setSelected(true);
+  return row;
+}
+
+QString QtGuiSelectedFilesTreeWidget::outputPathOf(const QTreeWidgetItem* row) const
+{
+  if (row->childCount() > 0) {
+    const QString text = row->child(0)->text(0);
+    const int at = text.indexOf(QLatin1String(": \n"));
+    if (at >= 0)
+      return text.mid(at + 3);
+  }
+  return row->text(0);
+}
+
+void QtGuiSelectedFilesTreeWidget::viewDocument()
+{
+  QTreeWidgetItem* row = selectFileRow();
+  if (row == nullptr || (row->type() != InputFileItem && row->type() != SignedFileItem))
+    return;
+  // The desktop's application for the file type presents it.
+  const QString path = row->type() == InputFileItem ? outputPathOf(row) : row->text(0);
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path))))
+    showMessage(tr("Brak aplikacji skojarzonej ze wskazanym typem pliku.\nPrezentacja nie zostanie wykonana."));
+}
+
+void QtGuiSelectedFilesTreeWidget::openDirectory()
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return;
+  const QString path = QDir::fromNativeSeparators(outputPathOf(topOf(selected.first())));
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
+    showMessage(tr("Nie udało się otworzyć katalogu zawierającego plik."));
+}
+
+void QtGuiSelectedFilesTreeWidget::onShowRaportAction()
+{
+  QTreeWidgetItem* row = selectFileRow();
+  if (row == nullptr)
+    return;
+  QString report;
+  const auto shared = row->data(0, ReportRole).value<QSharedPointer<QString>>();
+  if (!shared.isNull() && !shared->trimmed().isEmpty())
+    report = *shared;
+  QString summary = QStringLiteral("\n") + row->text(0);
+  QMessageBox::Icon icon = QMessageBox::Information;
+  const QVariant code = row->data(0, ResultCodeRole);
+  if (code.isValid()) {
+    if (mrvGuiCtx != nullptr)
+      summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt());
+    if (code.toInt() > 10)
+      icon = QMessageBox::Critical;
+  }
+  MorvelanMessageBox box;
+  box.setIcon(icon);
+  box.setText(summary.trimmed());
+  box.setDetailedText(report.trimmed());
+  box.exec();
+}

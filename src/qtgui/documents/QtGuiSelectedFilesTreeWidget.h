@@ -1,0 +1,130 @@
+#pragma once
+// The processed-files tree of the action dialogs and wizard pages: one
+// top-level row per file, its attachments under it, and after processing the
+// result line and the worker's detail rows. The tree follows the engine's
+// current operation (mrvGuiCtx->opType) and XML signature mode. GUI thread
+// only.
+#include <QIcon>
+#include <QList>
+#include <QMetaType>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+class MVResultEvent;
+class QMenu;
+
+// The report text of a file row (ReportRole) is shared with the task's results.
+Q_DECLARE_METATYPE(QSharedPointer<QString>)
+
+class QtGuiSelectedFilesTreeWidget : public QTreeWidget {
+  Q_OBJECT
+public:
+  // The Qt item type of each row.
+  enum FileTreeItemType {
+    NoneItem = 1000,  // reported by treeItemSelected for no or several rows
+    InputFileItem = 1001,
+    SignedFileItem = 1002,
+    SignatureItem = 1003,
+    TimeStampItem = 1004,
+    AttachmentItem = 1006,
+    QualificationItem = 1007,
+    SignatureListItem = 1008,
+  };
+  // Item data roles of the rows.
+  enum ItemDataRole {
+    TaskParamRole = Qt::UserRole + 1,
+    SigInfoRole = Qt::UserRole + 2,
+    ResultCodeRole = Qt::UserRole + 4,
+    ReportRole = Qt::UserRole + 6,
+    TimeStampCertRole = Qt::UserRole + 14,
+    HtmlLineRole = Qt::UserRole + 20,  // the row's line as HTML, for the PDF reports
+  };
+  enum ContextMenuItem { Separator = 0, ShowRaport = 1, PresentDoc = 2, ShowCrt = 3, SigAttr = 4 };
+
+  explicit QtGuiSelectedFilesTreeWidget(QWidget* parent = nullptr);
+  ~QtGuiSelectedFilesTreeWidget() override;
+
+  // Header, fonts and signal wiring for the engine's current operation; the
+  // owner calls it once the operation type is set.
+  void initCustomComponenets();
+
+  void filesAdded(const QStringList& filesNames, bool foldersAllowed);
+  void folderAdded(const QString& folderName, bool foldersAllowed);
+  // The row paths of all rows in tree order; rows without a path are passed over.
+  QStringList getFileList() const;
+  void setFileFilterString(const QString& filter) { fileFilter = filter; }
+  QString getFileFilterString() const { return fileFilter; }
+  void setAttachmentsAllowed(bool allowed) { attachmentsAllowed = allowed; }
+  void setXPointerEditable(bool editable);
+  bool isXPointerEditable() const { return xpointerEditable; }
+  void setContextMenuItems(const QList<ContextMenuItem>& items) { contextMenuItems = items; }
+  QList<ContextMenuItem> getContextMenuItems() const { return contextMenuItems; }
+  // The top-level row of the result's file (by the task's input path), or null.
+  QTreeWidgetItem* getRootFromResult(MVResultEvent* actionResult);
+  // Reads the task records of the file rows; they are released with the rows.
+  void deleteUserData();
+  // The action dialog that owns the tree (not owned).
+  void setDialogParent(QWidget* dialog) { dialogParent = dialog; }
+  QWidget* getDialogParent() const { return dialogParent; }
+  // The menu of the last right click (null before the first).
+  QMenu* getContextMenu() const { return contextMenu; }
+
+  // The path of a row: the label of its row widget in column 0 when it has
+  // one, else its column-0 text.
+  QString rowPath(const QTreeWidgetItem* item) const;
+  // The first row (tree order, any depth) whose non-empty path is `path`.
+  QTreeWidgetItem* findRow(const QString& path) const;
+
+public Q_SLOTS:
+  void filesAdded(const QStringList& filesNames) { filesAdded(filesNames, true); }
+  void folderAdded(const QString& folderName) { folderAdded(folderName, true); }
+  void fileRemoved(const QString& fileName);
+  void allItemsRemoved();
+  void attachmentsAdded(const QStringList& attachmentsList);
+  void onAddFileAction();
+  void onAddFolderAction();
+  void onAddAttachmentAction();
+  void onRemoveFileAction();
+  void onRemoveAllAction();
+  // Shows the result of a signing-type task in its file's row.
+  void appendResult(MVResultEvent* actionResult);
+  void selectItem(int idx);
+  void viewDocument();
+  void openDirectory();
+  void onShowRaportAction();
+  void on_itemSelectionChanged();
+  void on_itemClicked(QTreeWidgetItem* item, int column);
+  void on_itemDoubleClicked(QTreeWidgetItem* item, int column);
+
+Q_SIGNALS:
+  void treeItemSelected(int elementType);
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+  void buildContextMenu();
+  // The top-level row of the first selected row, made the one selected row;
+  // null without a selection.
+  QTreeWidgetItem* selectFileRow();
+  // The output path of a file row: what follows ": \n" in its first child's
+  // text, else the row's own text.
+  QString outputPathOf(const QTreeWidgetItem* row) const;
+  int newFileRowType() const;
+  QString formatColumnText(const QString& path, bool& unreadable);
+  void showMessage(const QString& text);
+
+  QIcon okIcon, errorIcon, attachmentIcon;
+  QIcon certIcon, documentIcon, signatureIcon, reportIcon;
+  bool xpointerEditable = false;
+  QString fileFilter;
+  bool attachmentsAllowed = false;
+  QWidget* dialogParent = nullptr;
+  QMenu* contextMenu = nullptr;
+  QList<ContextMenuItem> contextMenuItems;
+};
