@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs one GUI test program on an X server of its own (Xvfb through xvfb-run),
+# Runs one GUI test program on an X server of its own (Xvfb),
 # with its own home, temporary and XDG folders, so that settings, profiles and
-# Qt's caches of one test never reach another or the user's. Without xvfb-run
+# Qt's caches of one test never reach another or the user's. Without Xvfb
 # the program runs without a display and its tests report the missing need
 # (a failure under CI=true).
 set -u
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/guitest.XXXXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/tmp" "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" TMPDIR="$scratch/tmp"
@@ -19,8 +20,31 @@ unset WAYLAND_DISPLAY
 # system libraries behind them keep allocations to the end of the process,
 # which the leak checker of the sanitizer build would report as the test's.
 export DBUS_SESSION_BUS_ADDRESS=disabled: QT_XCB_GL_INTEGRATION=none
-if command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+if command -v Xvfb >/dev/null 2>&1; then
+  # The server picks a free display itself (-displayfd) and reports its number:
+  # many tests start at once, and choosing a number from the lock files first
+  # (xvfb-run -a) races, so that a test may reach another test's server. Local
+  # clients only, no TCP.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 200); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -s "$scratch/display" ]; then
+    echo "gui-test.sh: Xvfb did not start:" >&2
+    cat "$scratch/xvfb.log" >&2
+    kill "$xvfb" 2>/dev/null
+    exit 1
+  fi
+  export DISPLAY=":$(tr -d '[:space:]' <"$scratch/display")"
+  "$@"
+  rc=$?
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  xvfb=
+  exit $rc
 else
   unset DISPLAY
   "$@"

@@ -1,5 +1,5 @@
 // The GUI test program: one QApplication on the X display the wrapper gives
-// it. Listing the tests needs no display, and without one (no xvfb-run) the
+// it. Listing the tests needs no display, and without one (no Xvfb) the
 // tests report their missing need instead of the program aborting.
 #include <gtest/gtest.h>
 

@@ -31,13 +31,13 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace guitest {
 
-// A test with real X11 windows: xvfb-run (through the test wrapper) must have
+// A test with real X11 windows: Xvfb (through the test wrapper) must have
 // given the program a display, and the test gets its own home directory.
 class GuiTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    SUITE_NEED_PROGRAM("xvfb-run", "xvfb");
+    SUITE_NEED_PROGRAM("Xvfb", "xvfb");
     ASSERT_NE(nullptr, qApp) << "no QApplication: the program runs without an X display";
     ASSERT_EQ(QStringLiteral("xcb"), QGuiApplication::platformName());
     home_.reset(new suitetest::EnvScope("HOME", home.path().c_str()));
