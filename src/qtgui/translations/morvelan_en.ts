@@ -280,6 +280,27 @@ Valid from %3 to %4</translation>
     </message>
 </context>
 <context>
+    <name>MorvelanAbstractActionDialog</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Electronic signature</translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <location line="+158"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
+        <source>Katalogi wyjściowe</source>
+        <translation>Output folders</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
         <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
@@ -822,6 +843,14 @@ No write permission</translation>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
+    </message>
+</context>
+<context>
+    <name>QDialog</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
     </message>
 </context>
 <context>

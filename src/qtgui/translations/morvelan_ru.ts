@@ -280,6 +280,27 @@ Ważny od %3 do %4</source>
     </message>
 </context>
 <context>
+    <name>MorvelanAbstractActionDialog</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Электронная подпись</translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <location line="+158"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
+        <source>Katalogi wyjściowe</source>
+        <translation>Выходные каталоги</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
         <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
@@ -822,6 +843,14 @@ Brak praw do zapisu</source>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
+    </message>
+</context>
+<context>
+    <name>QDialog</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
     </message>
 </context>
 <context>

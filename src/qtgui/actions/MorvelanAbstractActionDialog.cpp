@@ -1,0 +1,432 @@
+#include "actions/MorvelanAbstractActionDialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QHideEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include "actions/MorvelanAbstractActionQThread.h"
+#include "actions/OverwriteExtQuestionDialog.h"
+#include "cards/PinDialog.h"
+#include "documents/QtGuiProgressDialog.h"
+#include "documents/QuestionEvents.h"
+#include "documents/RenameFileDialog.h"
+#include "engine/MVSecret.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/GuiConstants.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "tolvo/TolvoPinDialog.h"
+#include "ui_MorvelanAbstractActionDialog.h"
+
+QPoint MorvelanAbstractActionDialog::m_lastDialogLocation(0, 0);
+
+namespace {
+// Runs a worker on the pool while the dialog may still hold it: the worker
+// is deleted by whichever of the two lets it go last.
+class WorkerRunnable : public QRunnable {
+public:
+  explicit WorkerRunnable(QSharedPointer<MorvelanAbstractActionQThread> w) : worker(std::move(w)) {}
+  void run() override { worker->run(); }
+
+private:
+  QSharedPointer<MorvelanAbstractActionQThread> worker;
+};
+}  // namespace
+
+MorvelanAbstractActionDialog::MorvelanAbstractActionDialog(QWidget* parent)
+    : QDialog(parent), ui(new Ui_MorvelanAbstractActionDialog)
+{
+  // Only the window type: no further hints, and a parent does not turn the
+  // dialog into a child widget.
+  setWindowFlags(Qt::Dialog);
+  ui->setupUi(this);
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+
+  QtGuiSelectedFilesTreeWidget* tree = ui->selectedFilesTreeWidget;
+  MVToolBar* bar = ui->mvFileToolbar;
+  connect(bar, &MVToolBar::signalRemoveAll, tree, &QtGuiSelectedFilesTreeWidget::onRemoveAllAction);
+  connect(bar, &MVToolBar::signalAddFolder, tree, &QtGuiSelectedFilesTreeWidget::onAddFolderAction);
+  connect(bar, &MVToolBar::signalAddFiles, tree, &QtGuiSelectedFilesTreeWidget::onAddFileAction);
+  connect(bar, &MVToolBar::signalRemoveFile, tree, &QtGuiSelectedFilesTreeWidget::onRemoveFileAction);
+  connect(bar, &MVToolBar::signalAddAttachments, tree, &QtGuiSelectedFilesTreeWidget::onAddAttachmentAction);
+
+  QtGuiSignDialogButtonBox* box = ui->buttonBox;
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(box->nextButton, &QPushButton::clicked, this, &MorvelanAbstractActionDialog::verifyBeforeActionStart);
+  connect(this, &MorvelanAbstractActionDialog::statusSet, tree, &QtGuiSelectedFilesTreeWidget::appendResult);
+  connect(box->optionsButton, &QPushButton::clicked, this, &MorvelanAbstractActionDialog::showOptionsDialog);
+  connect(tree, &QtGuiSelectedFilesTreeWidget::treeItemSelected, this,
+          &MorvelanAbstractActionDialog::onTreeItemSelectionChanged);
+
+  switchToActionStartView();
+
+  threadPool = QThreadPool::globalInstance();
+  threadPool->setMaxThreadCount(4);
+  startedTaskCount = 0;
+  taskCount = 0;
+
+  if (mrvGuiCtx != nullptr) {
+    mrvGuiCtx->prepareProfile(false);
+    mrvGuiCtx->eventReceiver = this;
+  }
+
+  showNormal();
+  activateWindow();
+  customAdjust();
+}
+
+MorvelanAbstractActionDialog::~MorvelanAbstractActionDialog()
+{
+  delete progressDialog;
+  progressDialog = nullptr;
+  if (mrvGuiCtx != nullptr) {
+    mrvGuiCtx->resetGuiContext();
+    mrvGuiCtx->deinit(true);
+  }
+  delete actionThreadFactory;
+}
+
+void MorvelanAbstractActionDialog::setFileFilter(QString)
+{
+  ui->selectedFilesTreeWidget->setFileFilterString(createFileFilter());
+}
+
+void MorvelanAbstractActionDialog::setActionTitle(QString title) { ui->textLabel->setText(title); }
+
+void MorvelanAbstractActionDialog::setActionIcon(QString path)
+{
+  const QPixmap image(path);
+  ui->iconLabel->setPixmap(image.scaled(42, 42, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QString MorvelanAbstractActionDialog::createFileFilter()
+{
+  return QCoreApplication::translate("QDialog", "Wszystkie pliki (*.*)");
+}
+
+void MorvelanAbstractActionDialog::setSelectedFilesTitle(const QString& title)
+{
+  ui->selectedFilesGroupBox->setTitle(title);
+}
+
+void MorvelanAbstractActionDialog::setOptionsAvailable(bool available)
+{
+  ui->buttonBox->setOptionsAvailable(available);
+}
+
+void MorvelanAbstractActionDialog::setToolButtonEnabled(MVToolBar::ToolButtonType type, bool enabled)
+{
+  ui->mvFileToolbar->setToolButtonEnabled(type, enabled);
+}
+
+void MorvelanAbstractActionDialog::setToolButtonVisible(MVToolBar::ToolButtonType type, bool visible)
+{
+  ui->mvFileToolbar->setToolButtonVisible(type, visible);
+}
+
+void MorvelanAbstractActionDialog::initCustomComponents()
+{
+  ui->selectedFilesTreeWidget->initCustomComponenets();
+  ui->outputFolderWidget->initCustomComponenets();
+  ui->selectedFilesTreeWidget->setDialogParent(this);
+  setOutputFolderVisibility();
+  ui->selectedFilesTreeWidget->setFileFilterString(createFileFilter());
+}
+
+void MorvelanAbstractActionDialog::addFileList(const QStringList& paths)
+{
+  QStringList files;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isDir())
+      ui->selectedFilesTreeWidget->folderAdded(path);
+    else
+      files.append(path);
+  }
+  if (!files.isEmpty())
+    ui->selectedFilesTreeWidget->filesAdded(files);
+}
+
+void MorvelanAbstractActionDialog::setActionThreadFactory(MorvelanAbstractActionQThreadFactory* factory)
+{
+  if (factory == actionThreadFactory)
+    return;
+  delete actionThreadFactory;
+  actionThreadFactory = factory;
+}
+
+void MorvelanAbstractActionDialog::startTaskProcessing(const QString& actionLabel)
+{
+  if (tasks.empty()) {
+    displayResults();
+    return;
+  }
+  delete progressDialog;
+  progressDialog = new QtGuiProgressDialog(nullptr);
+  progressDialog->setActionLabel(actionLabel);
+  connect(this, &MorvelanAbstractActionDialog::progressSet, progressDialog, &QtGuiProgressDialog::selectProgress);
+  connect(progressDialog, &QtGuiProgressDialog::tasksExecutionCompleted, this,
+          &MorvelanAbstractActionDialog::displayResults);
+  connect(progressDialog, &QtGuiProgressDialog::tasksExecutionCancelled, this,
+          &MorvelanAbstractActionDialog::cancelTaskExceution);
+  connect(this, &MorvelanAbstractActionDialog::processedFileName, progressDialog,
+          &QtGuiProgressDialog::setFileNameLabel);
+  taskCount = static_cast<double>(tasks.size());
+  progressDialog->show();
+  ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, false);
+  startTask();
+}
+
+void MorvelanAbstractActionDialog::startTask()
+{
+  if (tasks.empty()) {
+    hideProgressDialog();
+    return;
+  }
+  if (actionThreadFactory == nullptr)
+    return;
+  QSharedPointer<MorvelanAbstractActionQThread> worker(actionThreadFactory->createQThread(this));
+  if (worker.isNull())
+    return;
+  // The pool runs the worker through a runnable of its own, which it deletes.
+  worker->setAutoDelete(false);
+  runningWorker = worker;
+  actionThread = worker.data();
+
+  QSharedPointer<MVTaskParam> task = tasks.front();
+  tasks.pop_front();
+  worker->setTaskParams(task);
+  ++startedTaskCount;
+  Q_EMIT processedFileName(task ? task->input : QString());
+  worker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
+  threadPool->start(new WorkerRunnable(worker), 0);
+}
+
+void MorvelanAbstractActionDialog::displayResultForBadParams()
+{
+  const MrvOpType op = mrvGuiCtx != nullptr ? mrvGuiCtx->opType : MRV_OP_SIGN;
+  for (const MVBadFileParam& bad : badFiles) {
+    QSharedPointer<MVTaskParam> task(new MVTaskParam(op));
+    task->input = bad.path;
+    MVResultEvent result;
+    result.task = task;
+    result.treeItem = nullptr;
+    result.addResult(bad.code, QString(), op, true);
+    Q_EMIT statusSet(&result);
+  }
+}
+
+void MorvelanAbstractActionDialog::hideProgressDialog()
+{
+  if (progressDialog != nullptr)
+    progressDialog->hide();
+}
+
+void MorvelanAbstractActionDialog::switchToActionStartView()
+{
+  ui->outputFolderWidget->show();
+  ui->mvFileToolbar->show();
+  ui->buttonBox->switchToActionStartView();
+  ui->mvFileToolbar->createToolButtons({MVToolBar::AddFiles, MVToolBar::AddFolder, MVToolBar::RemoveFile,
+                                        MVToolBar::RemoveAll, MVToolBar::AddAttachments, MVToolBar::Separator,
+                                        MVToolBar::DocumentView, MVToolBar::Help});
+  connect(ui->mvFileToolbar, &MVToolBar::signalDocumentView, ui->selectedFilesTreeWidget,
+          &QtGuiSelectedFilesTreeWidget::viewDocument, Qt::UniqueConnection);
+}
+
+void MorvelanAbstractActionDialog::switchToActionEndView(bool withReport)
+{
+  ui->outputFolderWidget->hide();
+  ui->outputFolderGroupBox->hide();
+  ui->buttonBox->switchToActionEndView();
+
+  QtGuiSelectedFilesTreeWidget* tree = ui->selectedFilesTreeWidget;
+  tree->setAcceptDrops(false);
+  tree->setDragEnabled(false);
+  tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->xmlSignatureMode)
+    tree->setXPointerEditable(false);
+  tree->setContextMenuItems({QtGuiSelectedFilesTreeWidget::PresentDoc, QtGuiSelectedFilesTreeWidget::Separator,
+                             QtGuiSelectedFilesTreeWidget::ShowRaport});
+
+  QList<MVToolBar::ToolButtonType> buttons{MVToolBar::DocumentView, MVToolBar::OpenDirectory};
+  if (withReport)
+    buttons.append(MVToolBar::RaportView);
+  buttons << MVToolBar::Separator << MVToolBar::Help;
+  MVToolBar* bar = ui->mvFileToolbar;
+  bar->createToolButtons(buttons);
+
+  disconnect(bar, nullptr, tree, nullptr);
+  connect(bar, &MVToolBar::signalDocumentView, tree, &QtGuiSelectedFilesTreeWidget::viewDocument);
+  connect(bar, &MVToolBar::signalOpenDirectory, tree, &QtGuiSelectedFilesTreeWidget::openDirectory);
+  connect(bar, &MVToolBar::signalRaportView, tree, &QtGuiSelectedFilesTreeWidget::onShowRaportAction);
+}
+
+void MorvelanAbstractActionDialog::customAdjust()
+{
+  const QRect desktop = QApplication::desktop()->geometry();
+  const int difference = desktop.bottom() - desktop.top();
+  if (difference <= 898) {
+    setMinimumHeight(difference - 119);
+    adjustSize();
+  }
+  if (m_lastDialogLocation != QPoint(0, 0))
+    move(m_lastDialogLocation);
+  else
+    adjustPosition(parentWidget());
+}
+
+void MorvelanAbstractActionDialog::setOutputFolderVisibility()
+{
+  if (mrvGuiCtx == nullptr)
+    return;
+  bool shown;
+  switch (mrvGuiCtx->opType) {
+    case MRV_OP_SIGN:
+    case MRV_OP_PROTECT:
+    case MRV_OP_VERIFY:
+    case MRV_OP_DECRYPT_VERIFY:
+    case MRV_OP_SEAL:
+      shown = true;
+      break;
+    case MRV_OP_ADD_SIGNATURE:
+    case MRV_OP_TIMESTAMP:
+    case MRV_OP_COUNTERSIGN:
+    case MRV_OP_ADD_LONG:
+    case MRV_OP_ADD_ARCHIVE:
+      shown = false;
+      break;
+    default:
+      return;
+  }
+  ui->outputFolderGroupBox->setVisible(shown);
+  ui->outputFolderGroupBox->setEnabled(shown);
+}
+
+void MorvelanAbstractActionDialog::cancelTaskExceution()
+{
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->skipAllExisting = true;
+  ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, true);
+}
+
+void MorvelanAbstractActionDialog::verifyBeforeActionStart()
+{
+  if (ui->outputFolderWidget->acceptSettings())
+    startAction();
+}
+
+void MorvelanAbstractActionDialog::answerQuestion(QEvent* event)
+{
+  if (auto* overwrite = dynamic_cast<ShowOverwriteExtQuestionDialogEvent*>(event)) {
+    // Stores the code and wakes the worker itself.
+    OverwriteExtQuestionDialog::answer(overwrite);
+    return;
+  }
+  auto* question = static_cast<MVQuestionEvent*>(event);
+  if (auto* rename = dynamic_cast<ShowRenameDialogEvent*>(event)) {
+    QString name;
+    {
+      RenameFileDialog dialog(nullptr);
+      const QString current = rename->file.absoluteFilePath();
+      dialog.setNewFileName(current);
+      dialog.setActualFileName(current);
+      if (dialog.exec() != 0)
+        name = dialog.getNewFileName();
+    }
+    if (rename->newPath != nullptr)
+      *rename->newPath = name;
+  } else if (auto* pin = dynamic_cast<ShowPinDialogEvent*>(event)) {
+    // The typed text is copied out while its dialog lives: the dialog wipes
+    // its entry, and every buffer shared with it, when it ends.
+    int result = 0;
+    QString typed;
+    if (pin->remoteToken) {
+      TolvoPinDialog dialog(nullptr);
+      result = dialog.exec();
+      if (result != 0)
+        mvAppendCopy(typed, dialog.getPassword());
+    } else {
+      PinDialog dialog(pin->profileType, pin->pinKinds, nullptr, false, QString::fromUtf8(APP_DISPLAY_NAME));
+      result = dialog.exec();
+      if (result != 0)
+        mvAppendCopy(typed, dialog.getPassword());
+    }
+    if (pin->result != nullptr)
+      *pin->result = result;
+    if (result != 0 && pin->pin != nullptr)
+      mvAppendCopy(*pin->pin, typed);
+    mvWipe(typed);
+  } else if (auto* message = dynamic_cast<ShowMessageBoxEvent*>(event)) {
+    MorvelanMessageBox box(static_cast<QMessageBox::Icon>(message->icon), message->title, message->text,
+                           static_cast<QMessageBox::StandardButtons>(message->buttons));
+    const int pressed = box.exec();
+    if (message->result != nullptr)
+      *message->result = pressed;
+  }
+  question->setAnswered();
+}
+
+bool MorvelanAbstractActionDialog::event(QEvent* event)
+{
+  switch (static_cast<int>(event->type())) {
+    case MVResultEvent::kType: {
+      event->accept();
+      Q_EMIT statusSet(static_cast<MVResultEvent*>(event));
+      return true;
+    }
+    case ProgressBarEvent::kType: {
+      Q_EMIT progressSet(*static_cast<ProgressBarEvent*>(event));
+      event->accept();
+      // The task is over: the next one starts now.
+      actionThread = nullptr;
+      runningWorker.reset();
+      startTask();
+      return true;
+    }
+    case ShowOverwriteExtQuestionDialogEvent::kType:
+    case ShowRenameDialogEvent::kType:
+    case ShowPinDialogEvent::kType:
+    case ShowMessageBoxEvent::kType:
+      if (dynamic_cast<MVQuestionEvent*>(event) == nullptr)
+        return QDialog::event(event);
+      answerQuestion(event);
+      event->accept();
+      return true;
+    case MorvelanEventAddGuiTask::kType: {
+      auto* add = static_cast<MorvelanEventAddGuiTask*>(event);
+      tasks.push_back(add->task);
+      taskCount += 1;
+      if (!runningWorker.isNull())
+        runningWorker->setEstimatedTime(static_cast<double>(startedTaskCount * 100) / taskCount);
+      event->accept();
+      return true;
+    }
+    default:
+      break;
+  }
+  return QDialog::event(event);
+}
+
+void MorvelanAbstractActionDialog::hideEvent(QHideEvent* event)
+{
+  m_lastDialogLocation = pos();
+  QDialog::hideEvent(event);
+}
+
+void MorvelanAbstractActionDialog::changeEvent(QEvent* event)
+{
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::LanguageChange)
+    return;
+  // The two image labels keep their pictures: an empty text would clear them.
+  ui->textLabel->setText(tr("Podpis elektroniczny"));
+  ui->selectedFilesGroupBox->setTitle(tr("GroupBox"));
+  ui->outputFolderGroupBox->setTitle(tr("Katalogi wyjściowe"));
+  ui->verticalGroupBox->setTitle(QString());
+}
