@@ -3,8 +3,14 @@
 # with its own home, temporary and XDG folders, so that settings, profiles and
 # Qt's caches of one test never reach another or the user's. Without Xvfb
 # the program runs without a display and its tests report the missing need
-# (a failure under CI=true).
+# (a failure under CI=true). GUI_TEST_SCREEN sets the screen's size and depth
+# (default 1280x1024x24), for tests that need a low desktop.
 set -u
+screen=${GUI_TEST_SCREEN:-1280x1024x24}
+case "$screen" in
+  [0-9]*x[0-9]*x[0-9]*) ;;
+  *) echo "gui-test.sh: GUI_TEST_SCREEN must be WIDTHxHEIGHTxDEPTH" >&2; exit 2 ;;
+esac
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/guitest.XXXXXXXX") || exit 1
 xvfb=
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
@@ -25,7 +31,7 @@ if command -v Xvfb >/dev/null 2>&1; then
   # many tests start at once, and choosing a number from the lock files first
   # (xvfb-run -a) races, so that a test may reach another test's server. Local
   # clients only, no TCP.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   xvfb=$!
   for _ in $(seq 1 200); do
     [ -s "$scratch/display" ] && break

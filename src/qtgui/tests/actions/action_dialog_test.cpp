@@ -421,8 +421,11 @@ TEST_F(ActionDialog, MinimumHeightOnALowDesktop)
     GTEST_SKIP() << "this desktop is the low one: MinimumHeightFollowsTheDesktop covers it";
   QProcess child;
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QStringLiteral("xvfb-run"),
-              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("GUI_TEST_SCREEN"), QStringLiteral("1024x768x24"));
+  child.setProcessEnvironment(env);
+  child.start(QStringLiteral("bash"),
+              {QStringLiteral(SUITE_SOURCE_DIR "/tools/testsupport/gui-test.sh"),
                QCoreApplication::applicationFilePath(),
                QStringLiteral("--gtest_filter=ActionDialog.MinimumHeightFollowsTheDesktop")});
   ASSERT_TRUE(child.waitForStarted(10000));
