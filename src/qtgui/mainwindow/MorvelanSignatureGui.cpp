@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "actions/DialogAddSignature.h"
+#include "actions/DialogSign.h"
+#include "actions/DialogTimestamp.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/MrvGuiCtx.h"
 #include "libut/Logger.h"
@@ -136,17 +139,69 @@ bool MorvelanSignatureGui::showGui()
 
 bool MorvelanSignatureGui::openCommandLineWindow(MrvOpType op)
 {
-  // The main window and the action dialogs and wizards are not part of the
-  // program yet: nothing opens, and the program ends with code 0.
-  (void)op;
-  return false;
+  // The main window, the wizards and the information and document-view
+  // dialogs are not part of the program yet: for them nothing opens, and the
+  // program ends with code 0.
+  if (commandLineFiles_.isEmpty() || op == MRV_OP_MAIN_WINDOW)
+    return false;
+  MorvelanAbstractActionDialog* dialog = nullptr;
+  switch (op) {
+    case MRV_OP_SIGN: dialog = new DialogSign(nullptr, -1, false); break;
+    case MRV_OP_ADD_SIGNATURE: dialog = new DialogAddSignature(nullptr); break;
+    case MRV_OP_TIMESTAMP: dialog = new DialogTimestamp(nullptr); break;
+    default: return false;
+  }
+  dialog->addFileList(commandLineFiles_);
+  holdActionDialog(dialog, true);
+  return true;
+}
+
+void MorvelanSignatureGui::holdActionDialog(MorvelanAbstractActionDialog* dialog, bool endsProgram)
+{
+  p_actionDialog = dialog;
+  dialog->setApp(this);
+  dialog->show();
+  if (endsProgram)
+    connect(dialog, &QDialog::finished, this, &MorvelanSignatureGui::actionAppClosing);
+  else
+    connect(dialog, &QDialog::finished, this, &MorvelanSignatureGui::actionDialogClosed);
+}
+
+void MorvelanSignatureGui::startTimestampDialog()
+{
+  releaseDialogs();
+  holdActionDialog(new DialogTimestamp(nullptr), false);
+}
+
+void MorvelanSignatureGui::startSignatureDialog(bool seal)
+{
+  releaseDialogs();
+  holdActionDialog(new DialogSign(nullptr, lastSignDialogTop, seal), false);
+}
+
+void MorvelanSignatureGui::startXmlSignatureDialog()
+{
+  releaseDialogs();
+  mrvGuiCtx->xmlSignatureMode = true;
+  holdActionDialog(new DialogSign(nullptr, -1, false), false);
 }
 
 void MorvelanSignatureGui::releaseDialogs()
 {
-  // Nothing opens these windows yet (openCommandLineWindow); their classes
-  // destroy them here once they join the program.
-  p_actionDialog = nullptr;
+  if (MorvelanAbstractActionDialog* dialog = p_actionDialog) {
+    p_actionDialog = nullptr;
+    dialog->disconnect(this);
+    // From the dialog's own finished() (actionDialogClosed) QDialog::done
+    // still runs on it after this returns: it goes when control is back in
+    // the event loop. Elsewhere at once, so that its end of the engine's
+    // per-run state comes before the next dialog starts.
+    if (sender() == dialog)
+      dialog->deleteLater();
+    else
+      delete dialog;
+  }
+  // Nothing opens these windows yet; their classes destroy them here once
+  // they join the program.
   p_actionWizard = nullptr;
   p_cardDiagnosticWindow = nullptr;
   p_infoDialog.reset();
@@ -155,6 +210,8 @@ void MorvelanSignatureGui::releaseDialogs()
 void MorvelanSignatureGui::actionDialogClosed(int result)
 {
   (void)result;
+  if (auto* sign = qobject_cast<DialogSign*>(p_actionDialog))
+    lastSignDialogTop = sign->geometry().y();
   Logger& log = Logger::get();
   log.info("MorvelanSignatureGui::actionDialogClosed start");
   if (p_mainDialog == nullptr) {

@@ -39,6 +39,16 @@ public:
   // drops the information dialog.
   void releaseDialogs();
 
+  // Operations of the main window's button panel: each releases the open
+  // dialogs first and opens its own, modeless, given the application.
+  void startTimestampDialog();
+  // The signing dialog at the height where the last one was closed; the
+  // seal variant when `seal`.
+  void startSignatureDialog(bool seal);
+  // The signing dialog in the engine's XML-signature mode, at its default
+  // position.
+  void startXmlSignatureDialog();
+
   // The files named on the command line, in their order.
   const QStringList& commandLineFiles() const { return commandLineFiles_; }
 
@@ -61,6 +71,10 @@ private:
   // dialog or wizard of the operation with the files. False when nothing
   // opened.
   bool openCommandLineWindow(MrvOpType op);
+  // Takes `dialog` as the open action dialog: gives it the application and
+  // shows it; its end quits the program (`endsProgram`, a command-line
+  // start) or goes to actionDialogClosed.
+  void holdActionDialog(MorvelanAbstractActionDialog* dialog, bool endsProgram);
 
   QStringList commandLineFiles_;
   MorvelanMainDialog* p_mainDialog = nullptr;

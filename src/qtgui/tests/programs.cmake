@@ -1,7 +1,9 @@
-# The library's tests start morvelan_signer (tests/mainwindow/signer_entry_test.cpp,
-# which alone gets its path).
+# The library's tests start morvelan_signer (tests/mainwindow/signer_entry_test.cpp
+# and signer_e2e_test.cpp, which alone get its path).
 if(TARGET qtgui_tests AND TARGET morvelan_signer)
   add_dependencies(qtgui_tests morvelan_signer)
-  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/qtgui/tests/mainwindow/signer_entry_test.cpp TARGET_DIRECTORY qtgui_tests
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/qtgui/tests/mainwindow/signer_entry_test.cpp
+                      ${CMAKE_SOURCE_DIR}/src/qtgui/tests/mainwindow/signer_e2e_test.cpp
+    TARGET_DIRECTORY qtgui_tests
     APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_SIGNER_PATH="$<TARGET_FILE:morvelan_signer>")
 endif()

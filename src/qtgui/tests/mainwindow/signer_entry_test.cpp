@@ -3,11 +3,13 @@
 // the profile store's keep-session key, and the real morvelan_signer started
 // as a user starts it.
 //
+// The windows a start opens for each command line, and the main window's
+// operations that open one action dialog at a time.
+//
 // A process holds one application object, and the test program's is made
 // before any test runs: the cases that need a MorvelanSignatureGui of their
-// own run the disabled child half SignerEntryChild.DISABLED_Run in a process
-// of their own, without the test program's application (DISPLAY empty), the
-// X display handed over as Qt's own "-display" option.
+// own run a disabled child half (SignerEntryChild.DISABLED_*) in a process of
+// their own (signer_fixture.h).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,6 +19,8 @@
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QTextStream>
 
@@ -25,25 +29,22 @@
 #include <vector>
 
 #include "engine/MrvGuiCtx.h"
+#include "actions/DialogSign.h"
+#include "actions/MorvelanAbstractActionDialog.h"
+#include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/LimitSingleInstance.h"
 #include "mainwindow/MorvelanSignatureGui.h"
 #include "settings/KeepSessionOpen.h"
+#include "signer_fixture.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/profileapi.h"
 #include "src/src/config/univcfgmgr.h"
 
 namespace {
 
-const QChar kSep(0x1f);
 const char kKeepKey[] = "\\DALVON_KWALIFIKOWANY\\PKCS11KEEPSESSIONOPEN[l]";
-
-QString fileText(const QString& path)
-{
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 QByteArray fileBytes(const std::string& path)
 {
@@ -53,45 +54,34 @@ QByteArray fileBytes(const std::string& path)
 
 // What the child half saw: the engine's operation type and the files, or,
 // with languages, what the switch left.
-struct ChildView {
-  int exitCode = -1;
-  QStringList lines;
-  QString output;
-};
+using ChildView = signertest::ChildRun;
 
 // Runs SignerEntryChild.DISABLED_Run with `args` as the program's command
 // line and `languages` (comma-separated) for setLanguage in that order.
 ChildView runChild(const suitetest::ScratchDir& dir, const QStringList& args, const QString& languages = QString())
 {
-  ChildView view;
-  const QString out = QString::fromStdString(dir.file("child.out"));
-  QFile::remove(out);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("SIGNER_ENTRY_DISPLAY"), env.value(QStringLiteral("DISPLAY")));
-  env.insert(QStringLiteral("DISPLAY"), QString());
-  env.insert(QStringLiteral("SIGNER_ENTRY_ARGS"), args.join(kSep));
-  env.insert(QStringLiteral("SIGNER_ENTRY_LANGS"), languages);
-  env.insert(QStringLiteral("SIGNER_ENTRY_OUT"), out);
-  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=SignerEntryChild.DISABLED_Run"),
-               QStringLiteral("--gtest_also_run_disabled_tests")});
-  if (!child.waitForFinished(120000)) {
-    child.kill();
-    child.waitForFinished();
-    view.output = QStringLiteral("child did not finish: ") + QString::fromLocal8Bit(child.readAll());
-    return view;
-  }
-  view.output = QString::fromLocal8Bit(child.readAll());
-  view.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-  QString text = fileText(out);
-  if (text.endsWith('\n'))
-    text.chop(1);
-  view.lines = text.isEmpty() ? QStringList() : text.split('\n');
-  return view;
+  return signertest::runChildHalf("SignerEntryChild.DISABLED_Run", args, dir.file("child.out"),
+                                  {{QStringLiteral("SIGNER_ENTRY_LANGS"), languages}});
+}
+
+// The visible action dialogs, by class, with their files.
+QStringList openActionDialogs()
+{
+  QStringList open;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<MorvelanAbstractActionDialog*>(w))
+      if (d->isVisible())
+        open << QString::fromLatin1(d->metaObject()->className());
+  return open;
+}
+
+MorvelanAbstractActionDialog* openActionDialog()
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<MorvelanAbstractActionDialog*>(w))
+      if (d->isVisible())
+        return d;
+  return nullptr;
 }
 
 }  // namespace
@@ -101,37 +91,228 @@ ChildView runChild(const suitetest::ScratchDir& dir, const QStringList& args, co
 // language switch: the default locale, a program text, a Qt text).
 TEST(SignerEntryChild, DISABLED_Run)
 {
-  const char* outPath = std::getenv("SIGNER_ENTRY_OUT");
-  ASSERT_NE(nullptr, outPath) << "a SignerEntry test starts this one";
+  ASSERT_NE(nullptr, std::getenv("SIGNER_CHILD_OUT")) << "a SignerEntry test starts this one";
   ASSERT_EQ(nullptr, qApp);
-  const QString display = QString::fromLocal8Bit(std::getenv("SIGNER_ENTRY_DISPLAY"));
-  const QString joined = QString::fromUtf8(std::getenv("SIGNER_ENTRY_ARGS"));
-  QStringList args = {QStringLiteral("morvelan_signer"), QStringLiteral("-display"), display};
-  if (!joined.isEmpty())
-    args += joined.split(kSep);
-  std::vector<QByteArray> bytes;
-  for (const QString& a : args)
-    bytes.push_back(a.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& b : bytes)
-    argv.push_back(b.data());
-  argv.push_back(nullptr);
-  int argc = static_cast<int>(bytes.size());
-
-  MrvGuiCtx engine;
-  MorvelanSignatureGui app(argc, argv.data());
+  signertest::ChildProgram program;
   QStringList lines;
   const QString languages = QString::fromUtf8(std::getenv("SIGNER_ENTRY_LANGS"));
   if (languages.isEmpty()) {
-    lines << QString::number(engine.opType) << app.commandLineFiles();
+    lines << QString::number(program.engine->opType) << program.app->commandLineFiles();
   } else {
     for (const QString& code : languages.split(','))
-      app.setLanguage(code);
-    lines << QLocale().name() << engine.getErrorText(56) << QCoreApplication::translate("QPlatformTheme", "&Yes");
+      program.app->setLanguage(code);
+    lines << QLocale().name() << program.engine->getErrorText(56)
+          << QCoreApplication::translate("QPlatformTheme", "&Yes");
   }
-  QFile out(QString::fromLocal8Bit(outPath));
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(lines.join('\n').toUtf8() + '\n');
+  for (const QString& line : lines)
+    signertest::ChildProgram::report(line);
+}
+
+// The child half of a start as the program makes it: showGui, then the
+// dialog it opened (class and files) is closed from a timer and the event
+// loop's exit code is reported. Message boxes are reported and accepted.
+TEST(SignerEntryChild, DISABLED_Window)
+{
+  ASSERT_NE(nullptr, std::getenv("SIGNER_CHILD_OUT")) << "a SignerEntry test starts this one";
+  ASSERT_EQ(nullptr, qApp);
+  signertest::ChildProgram program;
+  std::unique_ptr<guitest::ModalAnswerer> boxes(new guitest::ModalAnswerer);
+  const bool shown = program.app->showGui();
+  for (const guitest::SeenBox& box : boxes->boxes)
+    signertest::ChildProgram::report(QStringLiteral("box"), box.text);
+  boxes.reset();
+  signertest::ChildProgram::report(QStringLiteral("shown"), QString::number(shown));
+  for (const QString& open : openActionDialogs())
+    signertest::ChildProgram::report(QStringLiteral("dialog"), open);
+  if (MorvelanAbstractActionDialog* d = openActionDialog())
+    for (const QString& f : d->findChild<QtGuiSelectedFilesTreeWidget*>("selectedFilesTreeWidget")->getFileList())
+      signertest::ChildProgram::report(QStringLiteral("file"), f);
+  if (!shown)
+    return;
+  // Closing the one dialog must end the event loop; the watchdog's 99 says
+  // it did not.
+  QTimer::singleShot(300, [] {
+    if (MorvelanAbstractActionDialog* d = openActionDialog())
+      d->reject();
+  });
+  QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+  signertest::ChildProgram::report(QStringLiteral("exit"), QString::number(program.app->exec()));
+  signertest::ChildProgram::report(QStringLiteral("left"), openActionDialogs().join(','));
+}
+
+// The child half of the main window's operations: after a start without
+// files (engine loaded, nothing shown) each operation in turn, reporting
+// "OPERATION CLASS SEAL XML PREVIOUS-GONE OPEN-COUNT"; then a signing dialog
+// moved to the top edge 333 and closed, a time-stamp dialog moved to 150 and
+// closed, and the top of the next signing dialog.
+TEST(SignerEntryChild, DISABLED_Operations)
+{
+  ASSERT_NE(nullptr, std::getenv("SIGNER_CHILD_OUT")) << "a SignerEntry test starts this one";
+  ASSERT_EQ(nullptr, qApp);
+  signertest::ChildProgram program;
+  guitest::ModalAnswerer boxes;
+  ASSERT_FALSE(program.app->showGui());
+  QPointer<MorvelanAbstractActionDialog> previous;
+  const auto note = [&](const char* operation) {
+    MorvelanAbstractActionDialog* d = openActionDialog();
+    auto* sign = qobject_cast<DialogSign*>(d);
+    signertest::ChildProgram::report(
+        QString::fromLatin1(operation),
+        QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(d != nullptr ? QString::fromLatin1(d->metaObject()->className()) : QStringLiteral("none"))
+            .arg(sign != nullptr && sign->isSeal())
+            .arg(program.engine->xmlSignatureMode)
+            .arg(previous.isNull())
+            .arg(openActionDialogs().size()));
+    previous = d;
+  };
+  program.app->startSignatureDialog(false);
+  note("signature");
+  program.app->startTimestampDialog();
+  note("timestamp");
+  program.app->startSignatureDialog(true);
+  note("seal");
+  program.app->startXmlSignatureDialog();
+  note("xml");
+
+  program.engine->xmlSignatureMode = false;
+  program.app->startSignatureDialog(false);
+  MorvelanAbstractActionDialog* d = openActionDialog();
+  ASSERT_NE(nullptr, d);
+  d->setGeometry(d->geometry().x(), 333, d->width(), d->height());
+  guitest::spinUntil([&] { return d->geometry().y() == 333; }, 3000);
+  // Without a main window the close quits; no event loop runs here, so the
+  // operations go on.
+  d->reject();
+  QApplication::processEvents();
+  // A dialog of another kind closed elsewhere moves the position that all
+  // action dialogs share; the signing dialog keeps its own top.
+  program.app->startTimestampDialog();
+  d = openActionDialog();
+  ASSERT_NE(nullptr, d);
+  d->setGeometry(d->geometry().x(), 150, d->width(), d->height());
+  guitest::spinUntil([&] { return d->geometry().y() == 150; }, 3000);
+  d->reject();
+  QApplication::processEvents();
+  program.app->startSignatureDialog(false);
+  d = openActionDialog();
+  ASSERT_NE(nullptr, d);
+  guitest::spinUntil([] { return false; }, 200);
+  signertest::ChildProgram::report(QStringLiteral("top"), QString::number(d->geometry().y()));
+  for (const guitest::SeenBox& box : boxes.boxes)
+    signertest::ChildProgram::report(QStringLiteral("box"), box.text);
+}
+
+namespace {
+
+// A start of the program in the test's home with a key-file profile that
+// settings name as the default one.
+class SignerWindowTest : public guitest::GuiTest {
+protected:
+  void SetUp() override
+  {
+    guitest::GuiTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    SUITE_NEED_PROGRAM("openssl", "openssl");
+    const std::string failed = signertest::makeKeyFile(material);
+    ASSERT_TRUE(failed.empty()) << failed;
+    ASSERT_NO_FATAL_FAILURE(signertest::writeKeyFileProfile(home.path(), "ENTRY_FILE", material.file("user.p12")));
+  }
+  suitetest::ScratchDir material;
+  suitetest::ScratchDir work;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- first window
+
+struct WindowCase {
+  const char* name;
+  std::vector<const char*> args;  // "@" stands for a file of the test's own
+  const char* dialog;             // the class that opens, "" for none
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class SignerFirstWindow : public SignerWindowTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(SignerFirstWindow, OpensTheOperationsDialogAndItsCloseEndsTheProgram)
+{
+  const WindowCase& c = GetParam();
+  const std::string a = work.file("a.txt");
+  const std::string b = work.file("b c.txt");
+  suitetest::writeFile(a, "a");
+  suitetest::writeFile(b, "b");
+  QStringList args;
+  QStringList files;
+  int file = 0;
+  for (const char* arg : c.args) {
+    if (std::string(arg) == "@") {
+      files << QString::fromStdString(file++ == 0 ? a : b);
+      args << files.back();
+    } else {
+      args << QString::fromUtf8(arg);
+    }
+  }
+  const signertest::ChildRun run = signertest::runChildHalf("SignerEntryChild.DISABLED_Window", args, work.file("out"));
+  ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
+  EXPECT_EQ(QStringList(), run.values(QStringLiteral("box")));
+  const QString dialog = QString::fromUtf8(c.dialog);
+  if (dialog.isEmpty()) {
+    // showGui false: the program ends with code 0 without its event loop.
+    EXPECT_EQ(QStringLiteral("0"), run.value(QStringLiteral("shown")));
+    EXPECT_EQ(QStringList(), run.values(QStringLiteral("dialog")));
+    EXPECT_EQ(QStringList(), run.values(QStringLiteral("exit")));
+    return;
+  }
+  EXPECT_EQ(QStringLiteral("1"), run.value(QStringLiteral("shown")));
+  EXPECT_EQ(QStringList{dialog}, run.values(QStringLiteral("dialog")));
+  EXPECT_EQ(files, run.values(QStringLiteral("file")));
+  EXPECT_EQ(QStringList{QStringLiteral("0")}, run.values(QStringLiteral("exit"))) << run.output.toStdString();
+  EXPECT_EQ(QString(), run.value(QStringLiteral("left")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignerFirstWindow,
+    ::testing::Values(WindowCase{"FilesSign", {"@", "@"}, "DialogSign"},
+                      WindowCase{"AddSignature", {"-p", "@"}, "DialogAddSignature"},
+                      WindowCase{"TimeStamp", {"-t", "@", "@"}, "DialogTimestamp"},
+                      // Protection has no window; the rows below get theirs later.
+                      WindowCase{"Protect", {"-e", "@"}, ""},
+                      WindowCase{"CountersignLater", {"-c", "@"}, ""},
+                      WindowCase{"VerifyLater", {"-d", "@"}, ""},
+                      WindowCase{"DecryptAndVerifyLater", {"-u", "@"}, ""},
+                      WindowCase{"DocumentViewLater", {"-x", "@"}, ""},
+                      WindowCase{"SignatureInfoLater", {"-z", "@"}, ""},
+                      // No file, or a malformed option: the main window's start.
+                      WindowCase{"NoFileMainWindowLater", {}, ""},
+                      WindowCase{"OptionWithoutFileMainWindowLater", {"-p"}, ""},
+                      WindowCase{"UnknownOptionMainWindowLater", {"-q", "@"}, ""}),
+    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- main window's operations
+
+using SignerOperations = SignerWindowTest;
+
+TEST_F(SignerOperations, EachOpensItsDialogAfterReleasingThePrevious)
+{
+  const signertest::ChildRun run = signertest::runChildHalf("SignerEntryChild.DISABLED_Operations", {}, work.file("out"));
+  ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
+  EXPECT_EQ(QStringList(), run.values(QStringLiteral("box")));
+  // class, seal variant, engine's XML mode, previous destroyed, open dialogs
+  EXPECT_EQ(QStringLiteral("DialogSign 0 0 1 1"), run.value(QStringLiteral("signature")));
+  EXPECT_EQ(QStringLiteral("DialogTimestamp 0 0 1 1"), run.value(QStringLiteral("timestamp")));
+  EXPECT_EQ(QStringLiteral("DialogSign 1 0 1 1"), run.value(QStringLiteral("seal")));
+  EXPECT_EQ(QStringLiteral("DialogSign 0 1 1 1"), run.value(QStringLiteral("xml")));
+}
+
+// Needs the signing dialog's own move to the top it is given.
+TEST_F(SignerOperations, SignatureDialogReopensAtTheTopWhereTheLastClosed)
+{
+  const signertest::ChildRun run = signertest::runChildHalf("SignerEntryChild.DISABLED_Operations", {}, work.file("out"));
+  ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
+  EXPECT_EQ(QStringLiteral("333"), run.value(QStringLiteral("top")));
 }
 
 // ---------------------------------------------------------------- command line
