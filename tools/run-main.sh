@@ -17,7 +17,9 @@ program="$release/bin/morvelan_signer"
 shot="$release/morvelan_signer.png"
 demo="$release/demo"
 demo_name="PROFIL_DEMONSTRACYJNY"
-demo_pass="demo-1234"
+# The demonstration key file's password (a setting; printed, as the key is
+# a throw-away test key).
+demo_pass=${MORVELAN_DEMO_PASSWORD:-demo-1234}
 
 bash "$root/tools/install-deps.sh"
 
