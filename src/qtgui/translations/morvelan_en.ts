@@ -207,6 +207,75 @@ Valid from %3 to %4</translation>
     </message>
 </context>
 <context>
+    <name>CustomTreeWidgetClass</name>
+    <message>
+        <location filename="../actions/CustomTreeWidget.cpp" line="+14"/>
+        <source>CustomTreeWidget</source>
+        <translation>CustomTreeWidget</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAddSignature</name>
+    <message>
+        <location filename="../actions/DialogAddSignature.cpp" line="+16"/>
+        <source>Dodawanie podpisu</source>
+        <translation>Adding a signature</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Lista plików</source>
+        <translation>File list</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Pliki z podpisami</source>
+        <translation>Signature files</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Nie wskazano żadnych plików.</source>
+        <translation>No files were selected.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Dodawanie podpisu :</source>
+        <translation>Adding a signature :</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Przerwano operację dodawania podpisu</source>
+        <translation>Adding a signature was interrupted</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zakończono operację dodawania podpisu</source>
+        <translation>Adding a signature has finished</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTimestamp</name>
+    <message>
+        <location filename="../actions/DialogTimestamp.cpp" line="+30"/>
+        <source>Pliki z podpisami (*.pem *.sig *.xades *.p7s *.eml *.asics *.asice)</source>
+        <translation>Signature files (*.pem *.sig *.xades *.p7s *.eml *.asics *.asice)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pliki XML (*.xml)</source>
+        <translation>XML files (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>
@@ -3129,6 +3198,36 @@ No write permission</translation>
         <location line="+1"/>
         <source>Położenie podpisu określone za pomocą wyrażenia xpointer:</source>
         <translation>The signature position given by the xpointer expression:</translation>
+    </message>
+    <message>
+        <location filename="../actions/DialogTimestamp.cpp" line="-16"/>
+        <source>Znakowanie czasem</source>
+        <translation>Time-stamping</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Lista plików</source>
+        <translation>File list</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Nie wskazano żadnych plików.</source>
+        <translation>No files were selected.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Znakowanie czasem :</source>
+        <translation>Time-stamping :</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zakończono operację znakowania czasem</source>
+        <translation>Time-stamping has finished</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Przerwano operację znakowania czasem</source>
+        <translation>Time-stamping was interrupted</translation>
     </message>
 </context>
 <context>

@@ -207,6 +207,75 @@ Ważny od %3 do %4</source>
     </message>
 </context>
 <context>
+    <name>CustomTreeWidgetClass</name>
+    <message>
+        <location filename="../actions/CustomTreeWidget.cpp" line="+14"/>
+        <source>CustomTreeWidget</source>
+        <translation>CustomTreeWidget</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAddSignature</name>
+    <message>
+        <location filename="../actions/DialogAddSignature.cpp" line="+16"/>
+        <source>Dodawanie podpisu</source>
+        <translation>Добавление подписи</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Lista plików</source>
+        <translation>Список файлов</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Pliki z podpisami</source>
+        <translation>Файлы с подписями</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Nie wskazano żadnych plików.</source>
+        <translation>Не выбрано ни одного файла.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Dodawanie podpisu :</source>
+        <translation>Добавление подписи :</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Przerwano operację dodawania podpisu</source>
+        <translation>Операция добавления подписи прервана</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zakończono operację dodawania podpisu</source>
+        <translation>Операция добавления подписи завершена</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTimestamp</name>
+    <message>
+        <location filename="../actions/DialogTimestamp.cpp" line="+30"/>
+        <source>Pliki z podpisami (*.pem *.sig *.xades *.p7s *.eml *.asics *.asice)</source>
+        <translation>Файлы с подписями (*.pem *.sig *.xades *.p7s *.eml *.asics *.asice)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pliki XML (*.xml)</source>
+        <translation>Файлы XML (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>
@@ -3129,6 +3198,36 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Położenie podpisu określone za pomocą wyrażenia xpointer:</source>
         <translation>Расположение подписи, заданное выражением xpointer:</translation>
+    </message>
+    <message>
+        <location filename="../actions/DialogTimestamp.cpp" line="-16"/>
+        <source>Znakowanie czasem</source>
+        <translation>Проставление метки времени</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Lista plików</source>
+        <translation>Список файлов</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Nie wskazano żadnych plików.</source>
+        <translation>Не выбрано ни одного файла.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Znakowanie czasem :</source>
+        <translation>Проставление метки времени :</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zakończono operację znakowania czasem</source>
+        <translation>Операция проставления метки времени завершена</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Przerwano operację znakowania czasem</source>
+        <translation>Операция проставления метки времени прервана</translation>
     </message>
 </context>
 <context>
