@@ -1,25 +1,163 @@
 #include "settings/SettingsSignatureDialog.h"
 
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QEvent>
+#include <QPushButton>
+
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/GuiConstants.h"
+#include "settings/SettingsSealWidget.h"
+#include "settings/SettingsSignatureWidget.h"
 #include "ui_SettingsSignatureDialog.h"
 
+namespace {
+
+// A desktop at most this high gets a dialog that leaves room for panels.
+constexpr int kLowDesktopHeight = 899;
+constexpr int kDesktopReserve = 120;
+
+}  // namespace
+
 SettingsSignatureDialog::SettingsSignatureDialog(bool sealPage, QWidget* parent)
-    : QDialog(parent), ui(new Ui_SettingsSignatureDialog), sealPage(sealPage)
+    : QDialog(parent, Qt::WindowFlags()), ui(new Ui_SettingsSignatureDialog), sealPage(sealPage)
 {
   ui->setupUi(this);
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  // No dialog flags: the window manager's plain window. A dialog given a
+  // parent stays a window of its own.
+  setWindowFlags(parent != nullptr ? Qt::Window : Qt::WindowFlags());
+
+  if (sealPage) {
+    ui->settingsSignatureWidget->hide();
+    ui->settingsSealWidget->setAttribute(Qt::WA_AlwaysShowToolTips);
+    ui->settingsSealWidget->fillSettingsView(false);
+    ui->settingsSealWidget->enableEditButtons(false);
+  } else {
+    ui->settingsSealWidget->hide();
+    ui->settingsSignatureWidget->setAttribute(Qt::WA_AlwaysShowToolTips);
+    ui->settingsSignatureWidget->fillSettingsView(false);
+    ui->settingsSignatureWidget->enableEditButtons(false);
+    if (mrvGuiCtx != nullptr && mrvGuiCtx->opType == MRV_OP_SIGN) {
+      // The page keeps the symmetric algorithm hidden anyway; signing never
+      // shows it.
+      if (auto* label = ui->settingsSignatureWidget->findChild<QWidget*>(QStringLiteral("symAlgLabel")))
+        label->hide();
+      if (auto* combo = ui->settingsSignatureWidget->findChild<QWidget*>(QStringLiteral("symAlgComboBox")))
+        combo->hide();
+    }
+  }
+  if (QPushButton* cancel = ui->buttonBox->button(QDialogButtonBox::Cancel))
+    cancel->setText(tr("Anuluj"));
+
+  const int desktopHeight = QApplication::desktop()->geometry().height();
+  if (desktopHeight <= kLowDesktopHeight) {
+    setMinimumHeight(desktopHeight - kDesktopReserve);
+    adjustSize();
+  }
+  adjustPosition(parent);
 }
 
 SettingsSignatureDialog::~SettingsSignatureDialog() = default;
 
-void SettingsSignatureDialog::showOptionsFormaPodpisu(bool, bool) {}
-void SettingsSignatureDialog::showOptionsFormatPodpisu(bool, bool) {}
-void SettingsSignatureDialog::showOptionsRodzajZobowiazania(bool, bool) {}
-void SettingsSignatureDialog::showOptionsFormatRozszerzeniaPodpisu(bool, bool) {}
-void SettingsSignatureDialog::showOptionsRozszerzenie(bool, bool) {}
-QModelIndex SettingsSignatureDialog::setModelFromFilepath(const QString&) { return QModelIndex(); }
-void SettingsSignatureDialog::getMVTaskParam(QSharedPointer<MVTaskParam>&) {}
-void SettingsSignatureDialog::fillParams(QSharedPointer<MVTaskParam>&) {}
-void SettingsSignatureDialog::setXadesEnvelopedEnabled(bool) {}
-void SettingsSignatureDialog::adjust(QWidget*) {}
-void SettingsSignatureDialog::on_buttonBox_accepted() { accept(); }
+void SettingsSignatureDialog::showOptionsFormaPodpisu(bool show, bool enable)
+{
+  if (sealPage)
+    return;
+  ui->settingsSignatureWidget->showOptionsFormaPodpisu(show);
+  ui->settingsSignatureWidget->enableOptionsFormaPodpisu(enable);
+}
+
+void SettingsSignatureDialog::showOptionsFormatPodpisu(bool show, bool enable)
+{
+  if (sealPage)
+    return;
+  ui->settingsSignatureWidget->showOptionsFormatPodpisu(show);
+  ui->settingsSignatureWidget->enableOptionsFormatPodpisu(enable);
+}
+
+void SettingsSignatureDialog::showOptionsRodzajZobowiazania(bool show, bool enable)
+{
+  if (sealPage)
+    return;
+  ui->settingsSignatureWidget->showOptionsCommitmentType(show);
+  ui->settingsSignatureWidget->enableOptionsCommitmentType(enable);
+}
+
+void SettingsSignatureDialog::showOptionsFormatRozszerzeniaPodpisu(bool show, bool enable)
+{
+  if (sealPage) {
+    ui->settingsSealWidget->showOptionsFormatRozszerzeniaPodpisu(show);
+    ui->settingsSealWidget->enableOptionsFormatRozszerzeniaPodpisu(enable);
+  } else {
+    ui->settingsSignatureWidget->showOptionsFormatRozszerzeniaPodpisu(show);
+    ui->settingsSignatureWidget->enableOptionsFormatRozszerzeniaPodpisu(enable);
+  }
+}
+
+void SettingsSignatureDialog::showOptionsRozszerzenie(bool show, bool enable)
+{
+  if (sealPage) {
+    ui->settingsSealWidget->showOptionsRozszerzenie(show);
+    ui->settingsSealWidget->enableOptionsRozszerzenie(enable);
+  } else {
+    ui->settingsSignatureWidget->showOptionsRozszerzenie(show);
+    ui->settingsSignatureWidget->enableOptionsRozszerzenie(enable);
+  }
+}
+
+QModelIndex SettingsSignatureDialog::setModelFromFilepath(const QString& path)
+{
+  return sealPage ? ui->settingsSealWidget->setModelFromFilepath(path)
+                  : ui->settingsSignatureWidget->setModelFromFilepath(path);
+}
+
+void SettingsSignatureDialog::getMVTaskParam(QSharedPointer<MVTaskParam>& task)
+{
+  if (sealPage)
+    ui->settingsSealWidget->getMVTaskParam(task);
+  else
+    ui->settingsSignatureWidget->getMVTaskParam(task);
+}
+
+void SettingsSignatureDialog::fillParams(QSharedPointer<MVTaskParam>& task)
+{
+  if (sealPage)
+    ui->settingsSealWidget->fillParams(task);
+  else
+    ui->settingsSignatureWidget->fillParams(task);
+}
+
+void SettingsSignatureDialog::setXadesEnvelopedEnabled(bool enabled)
+{
+  if (sealPage)
+    ui->settingsSealWidget->setXadesEnvelopedEnabled(enabled);
+  else
+    ui->settingsSignatureWidget->setXadesEnvelopedEnabled(enabled);
+}
+
+void SettingsSignatureDialog::adjust(QWidget* parent)
+{
+  adjustSize();
+  adjustPosition(parent);
+}
+
+void SettingsSignatureDialog::on_buttonBox_accepted()
+{
+  const bool saved =
+      sealPage ? ui->settingsSealWidget->acceptSettings() : ui->settingsSignatureWidget->acceptSettings();
+  if (saved)
+    accept();
+}
+
 void SettingsSignatureDialog::on_buttonBox_rejected() { reject(); }
-void SettingsSignatureDialog::changeEvent(QEvent* event) { QDialog::changeEvent(event); }
+
+void SettingsSignatureDialog::changeEvent(QEvent* event)
+{
+  if (event->type() == QEvent::LanguageChange) {
+    ui->labelIcon->setText(QString());
+    ui->labelTitle->setText(tr("Ustawienia"));
+  }
+  QDialog::changeEvent(event);
+}

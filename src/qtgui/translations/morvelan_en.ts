@@ -3629,6 +3629,325 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>SettingsSealWidget</name>
+    <message>
+        <location filename="../settings/SettingsSealWidget.ui" line="+45"/>
+        <source>Ustawienia dotyczą pieczęci chmurowej i zdalnej (nie dotyczą pieczęci na kartach).</source>
+        <translation>The settings apply to cloud and remote seals (not to seals on cards).</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format i typ podpisu </source>
+        <translation>Signature format and type </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Rozszerzenie</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Add extension</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Remove extension</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Opcje rozszerzenia</source>
+        <translation>Extension options</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format podpisu</source>
+        <translation>Signature format</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>XAdES (norma ETSI TS 101 903)</source>
+        <translation>XAdES (ETSI TS 101 903 standard)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+34"/>
+        <location line="+17"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 903</source>
+        <translation>Signature format conforming to ETSI TS 101 903</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>XAdES otaczający</source>
+        <translation>XAdES enveloping</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>XAdES w osobnym pliku</source>
+        <translation>XAdES in a separate file</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>XAdES otoczony (tylko dla plików XML)</source>
+        <translation>XAdES enveloped (XML files only)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, CMS  (norma ETSI TS 101 733)</source>
+        <translation>CAdES, CMS  (ETSI TS 101 733 standard)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+44"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 733</source>
+        <translation>Signature format conforming to ETSI TS 101 733</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>CAdES, CMS w osobnym pliku</source>
+        <translation>CAdES, CMS in a separate file</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, S/MIME (norma ETSI TS 101 733)</source>
+        <translation>CAdES, S/MIME (ETSI TS 101 733 standard)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>PAdES  (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  (PDF files only) (ETSI TS 102 778 standard)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 778</source>
+        <translation>Signature format conforming to ETSI TS 102 778</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>PAdES  z efektem graficznym (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  with a visible signature (PDF files only) (ETSI TS 102 778 standard)</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Dodaj znacznik czasu</source>
+        <translation>Add a time stamp</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Algorytm skrótu</source>
+        <translation>Hash algorithm</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+296"/>
+        <source>Wystąpił błąd podczas zapisu ustawień.</source>
+        <translation>An error occurred while saving the settings.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Wystąpił błąd podczas zapisu ustawień pieczętowania!</source>
+        <translation>An error occurred while saving the seal settings!</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSignatureDialog</name>
+    <message>
+        <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+160"/>
+        <source>Ustawienia</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-108"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSignatureWidget</name>
+    <message>
+        <location filename="../settings/SettingsSignatureWidget.ui" line="+42"/>
+        <source>Format i typ podpisu </source>
+        <translation>Signature format and type </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <location line="+339"/>
+        <source>Rozszerzenie</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <location line="-314"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Add extension</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Remove extension</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Opcje rozszerzenia</source>
+        <translation>Extension options</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format podpisu</source>
+        <translation>Signature format</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>XAdES (norma ETSI TS 101 903)</source>
+        <translation>XAdES (ETSI TS 101 903 standard)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+34"/>
+        <location line="+17"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 903</source>
+        <translation>Signature format conforming to ETSI TS 101 903</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>XAdES otaczający</source>
+        <translation>XAdES enveloping</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>XAdES w osobnym pliku</source>
+        <translation>XAdES in a separate file</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>XAdES otoczony (tylko dla plików XML)</source>
+        <translation>XAdES enveloped (XML files only)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, CMS  (norma ETSI TS 101 733)</source>
+        <translation>CAdES, CMS  (ETSI TS 101 733 standard)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+44"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 733</source>
+        <translation>Signature format conforming to ETSI TS 101 733</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>CAdES, CMS w osobnym pliku</source>
+        <translation>CAdES, CMS in a separate file</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, S/MIME (norma ETSI TS 101 733)</source>
+        <translation>CAdES, S/MIME (ETSI TS 101 733 standard)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>PAdES  (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  (PDF files only) (ETSI TS 102 778 standard)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 778</source>
+        <translation>Signature format conforming to ETSI TS 102 778</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>PAdES  z efektem graficznym (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  with a visible signature (PDF files only) (ETSI TS 102 778 standard)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>ASiC (norma ETSI TS 102 918)</source>
+        <translation>ASiC (ETSI TS 102 918 standard)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 918</source>
+        <translation>Signature format conforming to ETSI TS 102 918</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Dodaj znacznik czasu</source>
+        <translation>Add a time stamp</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Dodaj odpowiedź OCSP</source>
+        <translation>Add the OCSP response</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Zakoduj base64 dokumenty xml podczas składania podpisu otaczającego XAdES</source>
+        <translation>Encode XML documents in Base64 when making an enveloping XAdES signature</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Użyj atrybutu &quot;Wskazanie na certyfikat podpisującego&quot; (ang. Signing Certificate) w wersji 2</source>
+        <translation>Use version 2 of the &quot;Signing Certificate&quot; attribute</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Dodaj rodzaj zobowiązania </source>
+        <translation>Add the commitment type </translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Algorytmy kryptograficzne</source>
+        <translation>Cryptographic algorithms</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Algorytm skrótu</source>
+        <translation>Hash algorithm</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Algorytm szyfrowania</source>
+        <translation>Encryption algorithm</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+146"/>
+        <source>potwierdzenie pochodzenia (proof of origin)</source>
+        <translation>proof of origin</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie otrzymania (proof of receipt)</source>
+        <translation>proof of receipt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie dostarczenia (proof of delivery)</source>
+        <translation>proof of delivery</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie wysłania/nadania (proof of sender)</source>
+        <translation>proof of sender</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>formalne zatwierdzenie (proof of aproval)</source>
+        <translation>proof of approval</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie utworzenia (proof of creation)</source>
+        <translation>proof of creation</translation>
+    </message>
+    <message>
+        <location line="+255"/>
+        <source>Wystąpił błąd podczas zapisu ustawień.</source>
+        <translation>An error occurred while saving the settings.</translation>
+    </message>
+</context>
+<context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
         <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>

@@ -3629,6 +3629,325 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SettingsSealWidget</name>
+    <message>
+        <location filename="../settings/SettingsSealWidget.ui" line="+45"/>
+        <source>Ustawienia dotyczą pieczęci chmurowej i zdalnej (nie dotyczą pieczęci na kartach).</source>
+        <translation>Настройки относятся к облачной и удалённой печати (не относятся к печатям на картах).</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format i typ podpisu </source>
+        <translation>Формат и тип подписи </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Rozszerzenie</source>
+        <translation>Расширение</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Добавить расширение</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Удалить расширение</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Opcje rozszerzenia</source>
+        <translation>Параметры расширения</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format podpisu</source>
+        <translation>Формат подписи</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>XAdES (norma ETSI TS 101 903)</source>
+        <translation>XAdES (стандарт ETSI TS 101 903)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+34"/>
+        <location line="+17"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 903</source>
+        <translation>Формат подписи в соответствии со стандартом ETSI TS 101 903</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>XAdES otaczający</source>
+        <translation>XAdES обёртывающий</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>XAdES w osobnym pliku</source>
+        <translation>XAdES в отдельном файле</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>XAdES otoczony (tylko dla plików XML)</source>
+        <translation>XAdES вложенный (только для файлов XML)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, CMS  (norma ETSI TS 101 733)</source>
+        <translation>CAdES, CMS  (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+44"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 733</source>
+        <translation>Формат подписи в соответствии со стандартом ETSI TS 101 733</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>CAdES, CMS w osobnym pliku</source>
+        <translation>CAdES, CMS в отдельном файле</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, S/MIME (norma ETSI TS 101 733)</source>
+        <translation>CAdES, S/MIME (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>PAdES  (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  (только для файлов PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 778</source>
+        <translation>Формат подписи в соответствии со стандартом ETSI TS 102 778</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>PAdES  z efektem graficznym (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  с графической подписью (только для файлов PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Dodaj znacznik czasu</source>
+        <translation>Добавить метку времени</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Algorytm skrótu</source>
+        <translation>Алгоритм хеширования</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+296"/>
+        <source>Wystąpił błąd podczas zapisu ustawień.</source>
+        <translation>При сохранении настроек произошла ошибка.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Wystąpił błąd podczas zapisu ustawień pieczętowania!</source>
+        <translation>При сохранении настроек печати произошла ошибка!</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSignatureDialog</name>
+    <message>
+        <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+160"/>
+        <source>Ustawienia</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-108"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSignatureWidget</name>
+    <message>
+        <location filename="../settings/SettingsSignatureWidget.ui" line="+42"/>
+        <source>Format i typ podpisu </source>
+        <translation>Формат и тип подписи </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <location line="+339"/>
+        <source>Rozszerzenie</source>
+        <translation>Расширение</translation>
+    </message>
+    <message>
+        <location line="-314"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Добавить расширение</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Удалить расширение</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Opcje rozszerzenia</source>
+        <translation>Параметры расширения</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format podpisu</source>
+        <translation>Формат подписи</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>XAdES (norma ETSI TS 101 903)</source>
+        <translation>XAdES (стандарт ETSI TS 101 903)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+34"/>
+        <location line="+17"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 903</source>
+        <translation>Формат подписи в соответствии со стандартом ETSI TS 101 903</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>XAdES otaczający</source>
+        <translation>XAdES обёртывающий</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>XAdES w osobnym pliku</source>
+        <translation>XAdES в отдельном файле</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>XAdES otoczony (tylko dla plików XML)</source>
+        <translation>XAdES вложенный (только для файлов XML)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, CMS  (norma ETSI TS 101 733)</source>
+        <translation>CAdES, CMS  (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+44"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 733</source>
+        <translation>Формат подписи в соответствии со стандартом ETSI TS 101 733</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>CAdES, CMS w osobnym pliku</source>
+        <translation>CAdES, CMS в отдельном файле</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, S/MIME (norma ETSI TS 101 733)</source>
+        <translation>CAdES, S/MIME (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>PAdES  (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  (только для файлов PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 778</source>
+        <translation>Формат подписи в соответствии со стандартом ETSI TS 102 778</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>PAdES  z efektem graficznym (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  с графической подписью (только для файлов PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>ASiC (norma ETSI TS 102 918)</source>
+        <translation>ASiC (стандарт ETSI TS 102 918)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 918</source>
+        <translation>Формат подписи в соответствии со стандартом ETSI TS 102 918</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Dodaj znacznik czasu</source>
+        <translation>Добавить метку времени</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Dodaj odpowiedź OCSP</source>
+        <translation>Добавить ответ OCSP</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Zakoduj base64 dokumenty xml podczas składania podpisu otaczającego XAdES</source>
+        <translation>Кодировать документы XML в base64 при создании обёртывающей подписи XAdES</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Użyj atrybutu &quot;Wskazanie na certyfikat podpisującego&quot; (ang. Signing Certificate) w wersji 2</source>
+        <translation>Использовать атрибут &quot;Указание на сертификат подписывающего&quot; (англ. Signing Certificate) версии 2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Dodaj rodzaj zobowiązania </source>
+        <translation>Добавить тип обязательства </translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Algorytmy kryptograficzne</source>
+        <translation>Криптографические алгоритмы</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Algorytm skrótu</source>
+        <translation>Алгоритм хеширования</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Algorytm szyfrowania</source>
+        <translation>Алгоритм шифрования</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+146"/>
+        <source>potwierdzenie pochodzenia (proof of origin)</source>
+        <translation>подтверждение происхождения (proof of origin)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie otrzymania (proof of receipt)</source>
+        <translation>подтверждение получения (proof of receipt)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie dostarczenia (proof of delivery)</source>
+        <translation>подтверждение доставки (proof of delivery)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie wysłania/nadania (proof of sender)</source>
+        <translation>подтверждение отправки (proof of sender)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>formalne zatwierdzenie (proof of aproval)</source>
+        <translation>формальное утверждение (proof of aproval)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie utworzenia (proof of creation)</source>
+        <translation>подтверждение создания (proof of creation)</translation>
+    </message>
+    <message>
+        <location line="+255"/>
+        <source>Wystąpił błąd podczas zapisu ustawień.</source>
+        <translation>При сохранении настроек произошла ошибка.</translation>
+    </message>
+</context>
+<context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
         <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>

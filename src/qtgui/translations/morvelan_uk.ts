@@ -3629,6 +3629,325 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SettingsSealWidget</name>
+    <message>
+        <location filename="../settings/SettingsSealWidget.ui" line="+45"/>
+        <source>Ustawienia dotyczą pieczęci chmurowej i zdalnej (nie dotyczą pieczęci na kartach).</source>
+        <translation>Налаштування стосуються хмарної та віддаленої печатки (не стосуються печаток на картках).</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format i typ podpisu </source>
+        <translation>Формат і тип підпису </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Rozszerzenie</source>
+        <translation>Розширення</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Додати розширення</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Видалити розширення</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Opcje rozszerzenia</source>
+        <translation>Параметри розширення</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format podpisu</source>
+        <translation>Формат підпису</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>XAdES (norma ETSI TS 101 903)</source>
+        <translation>XAdES (стандарт ETSI TS 101 903)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+34"/>
+        <location line="+17"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 903</source>
+        <translation>Формат підпису відповідно до стандарту ETSI TS 101 903</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>XAdES otaczający</source>
+        <translation>XAdES обгортаючий</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>XAdES w osobnym pliku</source>
+        <translation>XAdES в окремому файлі</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>XAdES otoczony (tylko dla plików XML)</source>
+        <translation>XAdES вкладений (лише для файлів XML)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, CMS  (norma ETSI TS 101 733)</source>
+        <translation>CAdES, CMS  (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+44"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 733</source>
+        <translation>Формат підпису відповідно до стандарту ETSI TS 101 733</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>CAdES, CMS w osobnym pliku</source>
+        <translation>CAdES, CMS в окремому файлі</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, S/MIME (norma ETSI TS 101 733)</source>
+        <translation>CAdES, S/MIME (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>PAdES  (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  (лише для файлів PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 778</source>
+        <translation>Формат підпису відповідно до стандарту ETSI TS 102 778</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>PAdES  z efektem graficznym (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  з графічним підписом (лише для файлів PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Dodaj znacznik czasu</source>
+        <translation>Додати позначку часу</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Algorytm skrótu</source>
+        <translation>Алгоритм геш-функції</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+296"/>
+        <source>Wystąpił błąd podczas zapisu ustawień.</source>
+        <translation>Під час збереження налаштувань сталася помилка.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Wystąpił błąd podczas zapisu ustawień pieczętowania!</source>
+        <translation>Під час збереження налаштувань печатки сталася помилка!</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSignatureDialog</name>
+    <message>
+        <location filename="../settings/SettingsSignatureDialog.ui" line="+100"/>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="+160"/>
+        <source>Ustawienia</source>
+        <translation>Налаштування</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSignatureDialog.cpp" line="-108"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSignatureWidget</name>
+    <message>
+        <location filename="../settings/SettingsSignatureWidget.ui" line="+42"/>
+        <source>Format i typ podpisu </source>
+        <translation>Формат і тип підпису </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <location line="+339"/>
+        <source>Rozszerzenie</source>
+        <translation>Розширення</translation>
+    </message>
+    <message>
+        <location line="-314"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Додати розширення</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Видалити розширення</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Opcje rozszerzenia</source>
+        <translation>Параметри розширення</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Format podpisu</source>
+        <translation>Формат підпису</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>XAdES (norma ETSI TS 101 903)</source>
+        <translation>XAdES (стандарт ETSI TS 101 903)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+34"/>
+        <location line="+17"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 903</source>
+        <translation>Формат підпису відповідно до стандарту ETSI TS 101 903</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>XAdES otaczający</source>
+        <translation>XAdES обгортаючий</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>XAdES w osobnym pliku</source>
+        <translation>XAdES в окремому файлі</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>XAdES otoczony (tylko dla plików XML)</source>
+        <translation>XAdES вкладений (лише для файлів XML)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, CMS  (norma ETSI TS 101 733)</source>
+        <translation>CAdES, CMS  (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+44"/>
+        <source>Format podpisu zgodny z normą ETSI TS 101 733</source>
+        <translation>Формат підпису відповідно до стандарту ETSI TS 101 733</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>CAdES, CMS w osobnym pliku</source>
+        <translation>CAdES, CMS в окремому файлі</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>CAdES, S/MIME (norma ETSI TS 101 733)</source>
+        <translation>CAdES, S/MIME (стандарт ETSI TS 101 733)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>PAdES  (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  (лише для файлів PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+10"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 778</source>
+        <translation>Формат підпису відповідно до стандарту ETSI TS 102 778</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>PAdES  z efektem graficznym (tylko dla plików PDF) (norma ETSI TS 102 778)</source>
+        <translation>PAdES  з графічним підписом (лише для файлів PDF) (стандарт ETSI TS 102 778)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>ASiC (norma ETSI TS 102 918)</source>
+        <translation>ASiC (стандарт ETSI TS 102 918)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Format podpisu zgodny z normą ETSI TS 102 918</source>
+        <translation>Формат підпису відповідно до стандарту ETSI TS 102 918</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Dodaj znacznik czasu</source>
+        <translation>Додати позначку часу</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Dodaj odpowiedź OCSP</source>
+        <translation>Додати відповідь OCSP</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Zakoduj base64 dokumenty xml podczas składania podpisu otaczającego XAdES</source>
+        <translation>Кодувати документи XML у base64 під час створення обгортаючого підпису XAdES</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Użyj atrybutu &quot;Wskazanie na certyfikat podpisującego&quot; (ang. Signing Certificate) w wersji 2</source>
+        <translation>Використовувати атрибут &quot;Вказівка на сертифікат підписувача&quot; (англ. Signing Certificate) версії 2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Dodaj rodzaj zobowiązania </source>
+        <translation>Додати тип зобов&apos;язання </translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Algorytmy kryptograficzne</source>
+        <translation>Криптографічні алгоритми</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Algorytm skrótu</source>
+        <translation>Алгоритм геш-функції</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Algorytm szyfrowania</source>
+        <translation>Алгоритм шифрування</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+146"/>
+        <source>potwierdzenie pochodzenia (proof of origin)</source>
+        <translation>підтвердження походження (proof of origin)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie otrzymania (proof of receipt)</source>
+        <translation>підтвердження отримання (proof of receipt)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie dostarczenia (proof of delivery)</source>
+        <translation>підтвердження доставки (proof of delivery)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie wysłania/nadania (proof of sender)</source>
+        <translation>підтвердження відправлення (proof of sender)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>formalne zatwierdzenie (proof of aproval)</source>
+        <translation>формальне затвердження (proof of aproval)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>potwierdzenie utworzenia (proof of creation)</source>
+        <translation>підтвердження створення (proof of creation)</translation>
+    </message>
+    <message>
+        <location line="+255"/>
+        <source>Wystąpił błąd podczas zapisu ustawień.</source>
+        <translation>Під час збереження налаштувань сталася помилка.</translation>
+    </message>
+</context>
+<context>
     <name>TolvoAcceptOnDeviceDialog</name>
     <message>
         <location filename="../tolvo/TolvoAcceptOnDeviceDialog.cpp" line="+17"/>
