@@ -1,17 +1,378 @@
 #include "actions/DialogSign.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QScreen>
+#include <QSet>
+#include <QTextCodec>
+#include <QTreeWidgetItem>
+#include <QVector>
+
+#include <list>
+
+#include "actions/GraphicalSignature.h"
+#include "actions/MorvelanActionThreads.h"
+#include "cards/Pkcs11Utils.h"
+#include "documents/QtGuiSelectedFilesTreeWidget.h"
+#include "documents/QtGuiSignDialogButtonBox.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "settings/SettingsSignatureDialog.h"
+#include "settings/XmlDocumentTypeComboBox.h"
+#include "src/api/xml/mvxmlapi.h"
+#include "src/src/profiles/mrvprofile.h"
+#include "ui_MorvelanAbstractActionDialog.h"
+
+namespace {
+
+// The start sequence's message boxes: no parent, only an OK button.
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+  QMessageBox box(icon, title, text, QMessageBox::Ok);
+  box.exec();
+}
+
+QString appTitle() { return QString::fromUtf8(APP_DISPLAY_NAME); }
+
+}  // namespace
+
 DialogSign::DialogSign(QWidget* parent, int top, bool seal) : MorvelanAbstractActionDialog(parent), seal(seal ? 1 : 0)
 {
-  (void)top;
+  if (top != -1)
+    move(x(), top);
+
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->opType = this->seal != 0 ? MRV_OP_SEAL : MRV_OP_SIGN;
+  setActionTitle(this->seal != 0 ? tr("Pieczęć elektroniczna") : tr("Podpis elektroniczny"));
+
+  if (mrvGuiCtx == nullptr || !mrvGuiCtx->prepareProfile(true) || !mrvGuiCtx->init()) {
+    // The engine has shown why; the dialog goes once its creator got it.
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    return;
+  }
+
+  setOptionsAvailable(true);
+  setXmlExtendedDialog(mrvGuiCtx->xmlSignatureMode);
   initCustomComponents();
+
+  if (ui->selectedFilesTreeWidget->frameGeometry().height() < 100) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const int available = screen->availableGeometry().height();
+      if (available - height() > 10)
+        setGeometry(x(), y(), width(), available - 10);
+    }
+  }
+
+  if (mrvGuiCtx->xmlSignatureMode) {
+    fileFilter = tr("Dokumenty xml (*.xml)") + QStringLiteral(";;") + tr("Wszystkie pliki (*.*)");
+    ui->selectedFilesTreeWidget->setFileFilterString(fileFilter);
+  }
 }
 
 DialogSign::~DialogSign() = default;
 
-void DialogSign::setXmlExtendedDialog(bool on) { xmlExtended = on; }
-QString DialogSign::createFileFilter() { return MorvelanAbstractActionDialog::createFileFilter(); }
-void DialogSign::updateSignFormats() {}
-void DialogSign::startAction() {}
-void DialogSign::showOptionsDialog() {}
-void DialogSign::displayResults() {}
-void DialogSign::onTreeItemSelectionChanged(int) {}
+void DialogSign::setXmlExtendedDialog(bool on)
+{
+  xmlExtended = on;
+  if (on) {
+    setSelectedFilesTitle(tr("Lista dokumentów XML oraz załączników"));
+    setActionIcon(QStringLiteral(":/images/images/podpisxml.png"));
+  } else {
+    setSelectedFilesTitle(tr("Lista plików"));
+    setActionIcon(QStringLiteral(":/images/images/podpis.png"));
+  }
+  setToolButtonVisible(MVToolBar::AddAttachments, on);
+  setToolButtonEnabled(MVToolBar::AddAttachments, false);
+}
+
+QString DialogSign::createFileFilter()
+{
+  if (!fileFilter.isEmpty())
+    return fileFilter;
+  return tr("Wszystkie pliki (*.*)") + QStringLiteral(";;") + tr("Dokumenty XML (*.xml)") + QStringLiteral(";;") +
+         tr("PDF (*.pdf)");
+}
+
+void DialogSign::onTreeItemSelectionChanged(int itemType)
+{
+  if (!xmlExtended)
+    return;
+  setToolButtonEnabled(MVToolBar::AddAttachments, itemType == QtGuiSelectedFilesTreeWidget::InputFileItem);
+}
+
+QSharedPointer<MVTaskParam> DialogSign::findFileOptions(const QString& path) const
+{
+  for (const QSharedPointer<MVTaskParam>& record : fileOptions)
+    if (record && record->input == path)
+      return record;
+  return QSharedPointer<MVTaskParam>();
+}
+
+void DialogSign::enableOptions() { ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, true); }
+
+QString DialogSign::runTitle() const { return seal != 0 ? tr("Pieczętowanie:") : tr("Podpisywanie:"); }
+
+void DialogSign::startAction()
+{
+  if (mrvGuiCtx == nullptr || mrvGuiCtx->settings == nullptr)
+    return;
+  MrvGuiCtx* const engine = mrvGuiCtx;
+  ConfManager* const settings = engine->settings;
+  QtGuiSelectedFilesTreeWidget* const tree = ui->selectedFilesTreeWidget;
+  const MrvOpType op = seal != 0 ? MRV_OP_SEAL : MRV_OP_SIGN;
+
+  // 1. Empty: each signed file goes next to its input.
+  const QString outputFolder = settings->outputFolder;
+
+  // 2. One record per file, in tree order.
+  QList<QSharedPointer<MVTaskParam>> records;
+  QSet<QString> names;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = tree->topLevelItem(i);
+    const QString path = tree->rowPath(item);
+    if (path.isEmpty())
+      continue;
+    QSharedPointer<MVTaskParam> record(new MVTaskParam(op));
+    record->input = path;
+
+    if (!outputFolder.isEmpty()) {
+      // All outputs would land in one folder: two inputs of one name collide.
+      const QString name = QFileInfo(path).fileName();
+      if (names.contains(name)) {
+        showBox(QMessageBox::Critical, appTitle(),
+                tr("Plik o nazwie <b>%1</b> występuje na liście kilka razy.\nNie można umieścić pliku z podpisem w "
+                   "katalogu wskazanym przez użytkownika.\nAby kontynuować operację podpisywania ze wskazanymi "
+                   "dokumentami, zaznacz opcję \"Zapisz plik z podpisem w katalogu z oryginalnym dokumentem\".")
+                    .arg(name));
+        return;
+      }
+      names.insert(name);
+    }
+
+    if (xmlExtended && tree->columnCount() >= 2) {
+      auto* combo = qobject_cast<XmlDocumentTypeComboBox*>(tree->itemWidget(item, 1));
+      const QString xpointer = combo != nullptr ? combo->getCurrentXpointer() : QString();
+      if (xpointer.isEmpty()) {
+        showBox(QMessageBox::Critical, tr("Błąd!"), tr("Nie zdefiniowano miejsca, w którym mają zostać złożone podpisy."));
+        return;
+      }
+      record->xmlSignaturePlacement = xpointer;
+    }
+
+    if (item->childCount() > 0) {
+      record->xmlAttachments.reset(new QStringList);
+      for (int c = 0; c < item->childCount(); ++c)
+        record->xmlAttachments->append(item->child(c)->text(0));
+    }
+
+    if (engine->xmlSignatureMode) {
+      record->signatureFormat = SGN_FORMAT_XADES;
+      record->signatureType = SGN_TYPE_ENVELOPED;
+    }
+
+    record->signatureForm = seal != 0 ? settings->SealTimestamp : settings->Timestamp;
+    record->cmsExtension = static_cast<std::int32_t>(settings->GuiCadesExtenstion);
+
+    if (const QSharedPointer<MVTaskParam> chosen = findFileOptions(path)) {
+      record->signatureFormat = chosen->signatureFormat;
+      record->signatureType = chosen->signatureType;
+      record->signatureForm = chosen->signatureForm;
+      record->cmsExtension = chosen->cmsExtension;
+      record->useExtensionMapping = false;
+    }
+    records.append(record);
+  }
+
+  // 3.
+  if (records.isEmpty()) {
+    showBox(QMessageBox::Information, appTitle(), tr("Nie wskazano żadnych plików do podpisania."));
+    return;
+  }
+
+  // 4. Card and the remote-signing service's proxy.
+  if (engine->profileType == MRVPROFILE_TYPE_PKCS11 && seal == 0) {
+    Pkcs11Utils& card = Pkcs11Utils::Instance();
+    if (card.checkCard(engine->getPkcs11LibraryList()) != 0)
+      return;
+    QString address;
+    if (MVGuiUtils::getTolvoAdressFromConfig(address)) {
+      QString host, user, password;
+      int port = 0;
+      MVGuiUtils::getProxyForUrl(address, host, &port, user, password);
+      if (port != 0 || !host.isEmpty()) {
+        if (card.setProxy(host, port, user, password) != 0)
+          showBox(QMessageBox::Warning, appTitle(), tr("Nie można ustawić proxy."));
+      }
+    }
+  }
+
+  // 5. From here on every early end gives the Options button back.
+  if (!engine->init())
+    return;
+  ui->buttonBox->setButtonEnabled(QtGuiSignDialogButtonBox::Options, false);
+
+  // 6. A queue left by a start that ended early is replaced.
+  if (!engine->buildSignatureTaskList(records, tasks, badFiles, seal != 0) || tasks.empty()) {
+    tasks.clear();
+    setActionThreadFactory(new MorvelanSignatureThreadFactory);
+    displayResultForBadParams();
+    startTaskProcessing(runTitle());
+    enableOptions();
+    return;
+  }
+
+  // 7.
+  QStringList pdfs;
+  for (const QSharedPointer<MVTaskParam>& record : records)
+    if (record->signatureFormat == SGN_FORMAT_PADES_VISIBLE)
+      pdfs.append(record->input);
+
+  // 8. A signature run chooses the certificate now and asks the PIN in
+  // step 10; a seal run asks its password now only.
+  const bool wasAuthenticated = engine->authenticated;
+  if (!engine->auth(seal != 0, false, seal == 0, seal == 0, seal == 0, seal != 0, nullptr)) {
+    enableOptions();
+    return;
+  }
+  engine->authenticated = wasAuthenticated || seal != 0;
+
+  // 9. Visible signatures: one placement per listed PDF, in list order.
+  if (!pdfs.isEmpty()) {
+    const QString name = engine->getNamefromCert(seal != 0);
+    QVector<PdfSigAppCtx> appearances;
+    GraphicalSignature placement(pdfs, appearances, name, seal != 0, this);
+    if (placement.exec() != QDialog::Accepted) {
+      enableOptions();
+      return;
+    }
+    int n = 0;
+    for (const QSharedPointer<MVTaskParam>& record : records) {
+      if (record->signatureFormat != SGN_FORMAT_PADES_VISIBLE)
+        continue;
+      if (n >= appearances.size())
+        break;
+      record->appearance = appearances.at(n++);
+      record->appearanceSet = true;
+    }
+  }
+
+  // 10.
+  if (!engine->auth(true, false, true, false, true, seal != 0, nullptr)) {
+    enableOptions();
+    return;
+  }
+
+  // 11. A rejected certificate: the session starts afresh for the next try.
+  if (seal == 0 && !engine->checkSigningCertificate()) {
+    engine->resetGuiContext();
+    engine->deinit(false);
+    if (!engine->prepareProfile(false) || !engine->init())
+      QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    enableOptions();
+    return;
+  }
+
+  // 12.
+  setActionThreadFactory(new MorvelanSignatureThreadFactory);
+  displayResultForBadParams();
+  startTaskProcessing(runTitle());
+}
+
+void DialogSign::showOptionsDialog()
+{
+  if (mrvGuiCtx == nullptr)
+    return;
+  QTreeWidgetItem* item = ui->selectedFilesTreeWidget->currentItem();
+  if (item == nullptr) {
+    QMessageBox::warning(this, tr("Nie wybrano pliku"),
+                         seal != 0 ? tr("Wybierz plik na rzecz którego chcesz zmienić opcje pieczęci.")
+                                   : tr("Wybierz plik na rzecz którego chcesz zmienić opcje podpisu."));
+    return;
+  }
+  const QString path = item->text(0);
+
+  SettingsSignatureDialog options(seal != 0, nullptr);
+  options.setModal(true);
+  options.showOptionsRodzajZobowiazania(true, true);
+  options.showOptionsRozszerzenie(false, false);
+  options.showOptionsFormatPodpisu(true, true);
+  options.showOptionsFormatRozszerzeniaPodpisu(true, true);
+  options.setModelFromFilepath(path);
+
+  if (QSharedPointer<MVTaskParam> known = findFileOptions(path))
+    options.fillParams(known);
+
+  // A file that already is a signature keeps its format: only a PDF can take
+  // another signature of its own kind.
+  {
+    QSharedPointer<MVTaskParam> probe(new MVTaskParam(seal != 0 ? MRV_OP_SEAL : MRV_OP_SIGN));
+    options.getMVTaskParam(probe);
+    probe->signatureFormat = mrvGuiCtx->getSignatureFormatFromFilepath(path);
+    std::list<QString> references;
+    if (mrvGuiCtx->getMessageInfo(path, probe, references) == 0 && probe->signatureFormat != SGN_FORMAT_PADES &&
+        probe->signatureFormat != SGN_FORMAT_PADES_VISIBLE) {
+      options.showOptionsFormatPodpisu(false, false);
+      options.showOptionsFormatRozszerzeniaPodpisu(false, false);
+    }
+  }
+
+  // Enveloped XAdES only for a document the XML signature code reads.
+  MVxmlCtx* xml = nullptr;
+  if (mvXmlCreateCtx(&xml) < 10 && xml != nullptr) {
+    const QByteArray local =
+        mrvGuiCtx->utf8Codec != nullptr ? mrvGuiCtx->utf8Codec->fromUnicode(path) : path.toUtf8();
+    MVxmlDoc* doc = nullptr;
+    const bool readable = mvXmlLoadDocFile(xml, local.constData(), XML_DOC_XML, &doc) <= 10 &&
+                          mvCheckXMLFile(mrvGuiCtx->ctx, xml, doc) == 0;
+    options.setXadesEnvelopedEnabled(readable);
+    mvXmlFreeCtx(xml);
+  }
+
+  if (options.exec() == QDialog::Accepted) {
+    QSharedPointer<MVTaskParam> record(new MVTaskParam(seal != 0 ? MRV_OP_SEAL : MRV_OP_SIGN));
+    record->input = item->text(0);
+    options.getMVTaskParam(record);
+    for (int i = 0; i < fileOptions.size(); ++i) {
+      if (fileOptions.at(i) && fileOptions.at(i)->input == record->input) {
+        fileOptions.removeAt(i);
+        break;
+      }
+    }
+    fileOptions.append(record);
+  }
+  updateSignFormats();
+}
+
+void DialogSign::updateSignFormats()
+{
+  if (mrvGuiCtx == nullptr)
+    return;
+  if (mrvGuiCtx->xmlSignatureMode || (mrvGuiCtx->opType != MRV_OP_SIGN && mrvGuiCtx->opType != MRV_OP_SEAL))
+    return;
+  QtGuiSelectedFilesTreeWidget* const tree = ui->selectedFilesTreeWidget;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = tree->topLevelItem(i);
+    const QString path = tree->rowPath(item);
+    if (path.isEmpty())
+      continue;
+    const QSharedPointer<MVTaskParam> chosen = findFileOptions(path);
+    const SgnFormatGui format = chosen ? chosen->signatureFormat : mrvGuiCtx->getSignatureFormatFromFilepath(path);
+    QString text;
+    MVGuiUtils::getSignatureFormatText(format, text);
+    item->setText(1, text);
+  }
+}
+
+void DialogSign::displayResults()
+{
+  hideProgressDialog();
+  enableOptions();
+  switchToActionEndView(seal == 0);
+  setSelectedFilesTitle(seal != 0 ? tr("Zakończono operację pieczętowania") : tr("Zakończono operację podpisywania"));
+  setCursor(Qt::ArrowCursor);
+}

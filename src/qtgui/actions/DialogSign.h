@@ -38,7 +38,15 @@ public Q_SLOTS:
   void onTreeItemSelectionChanged(int itemType) override;
 
 private:
+  // The record of the per-file options for `path`, or null.
+  QSharedPointer<MVTaskParam> findFileOptions(const QString& path) const;
+  void enableOptions();
+  // The progress dialog's label of a run.
+  QString runTitle() const;
+
   bool xmlExtended = false;
   int seal = 0;
   QList<QSharedPointer<MVTaskParam>> fileOptions;
+  // The add-files filter of the XML-signature mode; empty: createFileFilter's own.
+  QString fileFilter;
 };

@@ -258,6 +258,114 @@ Valid from %3 to %4</translation>
     </message>
 </context>
 <context>
+    <name>DialogSign</name>
+    <message>
+        <location filename="../actions/DialogSign.cpp" line="+51"/>
+        <source>Pieczęć elektroniczna</source>
+        <translation>Electronic seal</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Electronic signature</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Dokumenty xml (*.xml)</source>
+        <translation>XML documents (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+25"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Lista dokumentów XML oraz załączników</source>
+        <translation>List of XML documents and attachments</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Lista plików</source>
+        <translation>List of files</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Dokumenty XML (*.xml)</source>
+        <translation>XML documents (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Pieczętowanie:</source>
+        <translation>Sealing:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpisywanie:</source>
+        <translation>Signing:</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Plik o nazwie &lt;b&gt;%1&lt;/b&gt; występuje na liście kilka razy.
+Nie można umieścić pliku z podpisem w katalogu wskazanym przez użytkownika.
+Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcję &quot;Zapisz plik z podpisem w katalogu z oryginalnym dokumentem&quot;.</source>
+        <translation>The file named &lt;b&gt;%1&lt;/b&gt; appears on the list more than once.
+The signed file cannot be placed in the folder chosen by the user.
+To continue signing the chosen documents, select the option &quot;Save the signed file in the folder of the original document&quot;.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Błąd!</source>
+        <translation>Error!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie zdefiniowano miejsca, w którym mają zostać złożone podpisy.</source>
+        <translation>The place where the signatures are to be made has not been defined.</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Nie wskazano żadnych plików do podpisania.</source>
+        <translation>No files to sign have been chosen.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>The proxy cannot be set.</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Nie wybrano pliku</source>
+        <translation>No file chosen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wybierz plik na rzecz którego chcesz zmienić opcje pieczęci.</source>
+        <translation>Choose the file whose seal options you want to change.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wybierz plik na rzecz którego chcesz zmienić opcje podpisu.</source>
+        <translation>Choose the file whose signature options you want to change.</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Zakończono operację pieczętowania</source>
+        <translation>The sealing operation has finished</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Zakończono operację podpisywania</source>
+        <translation>The signing operation has finished</translation>
+    </message>
+</context>
+<context>
     <name>DialogTimestamp</name>
     <message>
         <location filename="../actions/DialogTimestamp.cpp" line="+30"/>

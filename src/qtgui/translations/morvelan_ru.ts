@@ -258,6 +258,114 @@ Ważny od %3 do %4</source>
     </message>
 </context>
 <context>
+    <name>DialogSign</name>
+    <message>
+        <location filename="../actions/DialogSign.cpp" line="+51"/>
+        <source>Pieczęć elektroniczna</source>
+        <translation>Электронная печать</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Электронная подпись</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Dokumenty xml (*.xml)</source>
+        <translation>Документы XML (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+25"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Lista dokumentów XML oraz załączników</source>
+        <translation>Список документов XML и вложений</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Lista plików</source>
+        <translation>Список файлов</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Dokumenty XML (*.xml)</source>
+        <translation>Документы XML (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Pieczętowanie:</source>
+        <translation>Наложение печати:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpisywanie:</source>
+        <translation>Подписание:</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Plik o nazwie &lt;b&gt;%1&lt;/b&gt; występuje na liście kilka razy.
+Nie można umieścić pliku z podpisem w katalogu wskazanym przez użytkownika.
+Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcję &quot;Zapisz plik z podpisem w katalogu z oryginalnym dokumentem&quot;.</source>
+        <translation>Файл с именем &lt;b&gt;%1&lt;/b&gt; встречается в списке несколько раз.
+Невозможно сохранить подписанный файл в каталоге, указанном пользователем.
+Чтобы продолжить подписание указанных документов, выберите опцию &quot;Сохранить подписанный файл в каталоге с оригинальным документом&quot;.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Błąd!</source>
+        <translation>Ошибка!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie zdefiniowano miejsca, w którym mają zostać złożone podpisy.</source>
+        <translation>Не определено место, в котором должны быть размещены подписи.</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Nie wskazano żadnych plików do podpisania.</source>
+        <translation>Не указано ни одного файла для подписания.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>Невозможно установить прокси.</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Nie wybrano pliku</source>
+        <translation>Файл не выбран</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wybierz plik na rzecz którego chcesz zmienić opcje pieczęci.</source>
+        <translation>Выберите файл, для которого нужно изменить параметры печати.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wybierz plik na rzecz którego chcesz zmienić opcje podpisu.</source>
+        <translation>Выберите файл, для которого нужно изменить параметры подписи.</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Zakończono operację pieczętowania</source>
+        <translation>Операция наложения печати завершена</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Zakończono operację podpisywania</source>
+        <translation>Операция подписания завершена</translation>
+    </message>
+</context>
+<context>
     <name>DialogTimestamp</name>
     <message>
         <location filename="../actions/DialogTimestamp.cpp" line="+30"/>

@@ -258,6 +258,114 @@ Ważny od %3 do %4</source>
     </message>
 </context>
 <context>
+    <name>DialogSign</name>
+    <message>
+        <location filename="../actions/DialogSign.cpp" line="+51"/>
+        <source>Pieczęć elektroniczna</source>
+        <translation>Електронна печатка</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Електронний підпис</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Dokumenty xml (*.xml)</source>
+        <translation>Документи XML (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+25"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Lista dokumentów XML oraz załączników</source>
+        <translation>Список документів XML і вкладень</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Lista plików</source>
+        <translation>Список файлів</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Dokumenty XML (*.xml)</source>
+        <translation>Документи XML (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Pieczętowanie:</source>
+        <translation>Накладання печатки:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpisywanie:</source>
+        <translation>Підписування:</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Plik o nazwie &lt;b&gt;%1&lt;/b&gt; występuje na liście kilka razy.
+Nie można umieścić pliku z podpisem w katalogu wskazanym przez użytkownika.
+Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcję &quot;Zapisz plik z podpisem w katalogu z oryginalnym dokumentem&quot;.</source>
+        <translation>Файл з назвою &lt;b&gt;%1&lt;/b&gt; зустрічається у списку кілька разів.
+Неможливо зберегти підписаний файл у каталозі, вказаному користувачем.
+Щоб продовжити підписування вказаних документів, виберіть опцію &quot;Зберегти підписаний файл у каталозі з оригінальним документом&quot;.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Błąd!</source>
+        <translation>Помилка!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie zdefiniowano miejsca, w którym mają zostać złożone podpisy.</source>
+        <translation>Не визначено місце, в якому мають бути розміщені підписи.</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Nie wskazano żadnych plików do podpisania.</source>
+        <translation>Не вказано жодного файлу для підписування.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>Неможливо встановити проксі.</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Nie wybrano pliku</source>
+        <translation>Файл не вибрано</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wybierz plik na rzecz którego chcesz zmienić opcje pieczęci.</source>
+        <translation>Виберіть файл, для якого потрібно змінити параметри печатки.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wybierz plik na rzecz którego chcesz zmienić opcje podpisu.</source>
+        <translation>Виберіть файл, для якого потрібно змінити параметри підпису.</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Zakończono operację pieczętowania</source>
+        <translation>Операцію накладання печатки завершено</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Zakończono operację podpisywania</source>
+        <translation>Операцію підписування завершено</translation>
+    </message>
+</context>
+<context>
     <name>DialogTimestamp</name>
     <message>
         <location filename="../actions/DialogTimestamp.cpp" line="+30"/>

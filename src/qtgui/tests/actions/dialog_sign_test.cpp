@@ -1,0 +1,556 @@
+// The signing dialog over a real engine session with the PKI's signer in a
+// key file: the main road from the file list through the PIN to the results,
+// the outputs checked by openssl; the checks of the start sequence and where
+// each ends (duplicate names, signature place, empty list, refused files,
+// cancelled placement), the per-file options, the format column, the XML
+// form's attachment button, the two variants and the position.
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialog_sign_fixture.h"
+#include "documents/QtGuiProgressDialog.h"
+#include "engine/task_fixture.h"
+#include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "settings/SettingsSignatureDialog.h"
+#include "settings/XmlDocumentTypeComboBox.h"
+
+namespace {
+
+using authtest::kFilePass;
+
+const char kSavedPrefix[] = "Podpis został zapisany w pliku: \n";
+
+QString formatText(SgnFormatGui format)
+{
+  QString text;
+  MVGuiUtils::getSignatureFormatText(format, text);
+  return text;
+}
+
+class DialogSignTest : public dsigntest::DialogSignFixture {
+protected:
+  // The output a successful row names ("" for any other line).
+  QString savedOutput(const QString& path) const
+  {
+    const QString line = resultLine(path);
+    const QString prefix = QString::fromUtf8(kSavedPrefix);
+    return line.startsWith(prefix) ? line.mid(prefix.size()) : QString();
+  }
+  // Accepts message boxes, types the key file's password into PIN dialogs and
+  // accepts the options dialog.
+  static void answerAll(QWidget* w, authtest::PinTyper& typer)
+  {
+    if (auto* options = qobject_cast<SettingsSignatureDialog*>(w)) {
+      options->accept();
+      return;
+    }
+    typer(w);
+  }
+};
+
+// Files listed with their formats, "Dalej", the password asked, the run,
+// the results: the .txt file's detached CAdES signature next to it verifies
+// for openssl over the document. The run has no visible-signature PDF, so the
+// placement dialog (whose least form always cancels) was never opened.
+TEST_F(DialogSignTest, MainRoadSignsTextAsDetachedCades)
+{
+  guitest::StepShots shots;
+  authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
+  // The signature run's second authentication asks on the GUI thread,
+  // before any worker (and its progress dialog) exists.
+  int pinsBeforeRun = 0;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (qobject_cast<QMessageBox*>(w) == nullptr) {
+      if (dialog->progressDialog == nullptr)
+        ++pinsBeforeRun;
+      shots.shoot(w, QStringLiteral("pin"));
+    }
+    typer(w);
+  });
+  makeDialog();
+  shots.shoot(dialog.get(), QStringLiteral("empty"));
+  const QString doc = makeFile("in/doc.txt", content);
+  const QString other = makeFile("in/other.txt", "drugi dokument\n");
+  dialog->addFileList({doc, other});
+  ASSERT_EQ((QStringList{doc, other}), tree()->getFileList());
+  EXPECT_EQ(formatText(SGN_FORMAT_CADES_CMS), tree()->topLevelItem(0)->text(1));
+  shots.shoot(dialog.get(), QStringLiteral("files"));
+
+  ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
+  EXPECT_EQ(1, pinsBeforeRun);
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  EXPECT_EQ(1, dialog->displayed);
+  for (const QString& input : {doc, other}) {
+    SCOPED_TRACE(input.toStdString());
+    const QString output = savedOutput(input);
+    ASSERT_EQ(input + QStringLiteral(".sig"), output) << resultLine(input).toStdString();
+    EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(output), rel(input)));
+  }
+  EXPECT_EQ(QStringLiteral("Zakończono operację podpisywania"),
+            dialog->findChild<QGroupBox*>("selectedFilesGroupBox")->title());
+  EXPECT_TRUE(buttons()->optionsButton->isEnabled());
+  EXPECT_TRUE(toolBar()->toolButtonVisible(MVToolBar::RaportView));
+  EXPECT_FALSE(dialog->progressDialog->isVisible());
+  shots.shoot(dialog.get(), QStringLiteral("results"));
+}
+
+// The main road on the SoftHSM token: the card check finds the token, the
+// PIN typed into the PIN dialog, the detached CAdES signature verifies.
+TEST_F(DialogSignTest, MainRoadOnTheToken)
+{
+  ASSERT_NO_FATAL_FAILURE(reopenToken());
+  guitest::StepShots shots;
+  authtest::PinTyper typer{{authtest::kPinMain, authtest::kPinMain, authtest::kPinMain}};
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (qobject_cast<QMessageBox*>(w) == nullptr)
+      shots.shoot(w, QStringLiteral("pin"));
+    typer(w);
+  });
+  makeDialog();
+  const QString doc = makeFile("token/doc.txt", content);
+  dialog->addFileList({doc});
+  shots.shoot(dialog.get(), QStringLiteral("files"));
+  ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
+  EXPECT_GE(typer.pinDialogs, 1);
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  ASSERT_EQ(doc + ".sig", savedOutput(doc)) << resultLine(doc).toStdString();
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(doc + ".sig"), rel(doc)));
+  shots.shoot(dialog.get(), QStringLiteral("results"));
+}
+
+// Two inputs of one name from two folders: with an output folder their
+// signatures would collide, so the start stops naming the file and nothing
+// is asked or written; without one both are signed next to their inputs.
+TEST_F(DialogSignTest, DuplicateNamesStopOnlyWithAnOutputFolder)
+{
+  const struct {
+    const char* name;
+    bool outputFolder;
+  } cases[] = {{"withOutputFolder", true}, {"nextToInputs", false}};
+  guitest::StepShots shots;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+    const QString step = QString::fromUtf8(c.name) + QLatin1Char('-');
+    const QString out = qfile(std::string("out-") + c.name);
+    QDir().mkpath(out);
+    engine->settings->ProtFilesOutDirectoryOn = c.outputFolder;
+    engine->settings->ProtFilesOutDirectory = c.outputFolder ? out : QString();
+    authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w))
+        shots.shoot(box, step + QStringLiteral("message"));
+      typer(w);
+    });
+    makeDialog();
+    const QString a = makeFile(std::string(c.name) + "/a/same.txt", "pierwszy\n");
+    const QString b = makeFile(std::string(c.name) + "/b/same.txt", "drugi\n");
+    dialog->addFileList({a, b});
+    if (c.outputFolder) {
+      pressNext();
+      ASSERT_EQ(1u, answerer.boxes.size());
+      EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answerer.boxes[0].title);
+      EXPECT_EQ(QStringLiteral("Plik o nazwie <b>same.txt</b> występuje na liście kilka razy.\nNie można umieścić "
+                               "pliku z podpisem w katalogu wskazanym przez użytkownika.\nAby kontynuować operację "
+                               "podpisywania ze wskazanymi dokumentami, zaznacz opcję \"Zapisz plik z podpisem w "
+                               "katalogu z oryginalnym dokumentem\"."),
+                answerer.boxes[0].text);
+      EXPECT_EQ(0, typer.pinDialogs);
+      EXPECT_TRUE(dialog->tasks.empty());
+      EXPECT_EQ(0, dialog->displayed);
+      EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+      EXPECT_EQ((QStringList{a, b}), tree()->getFileList());
+      EXPECT_TRUE(buttons()->optionsButton->isEnabled());
+    } else {
+      ASSERT_TRUE(pressNextAndWait());
+      EXPECT_TRUE(answerer.boxes.empty());
+      for (const QString& input : {a, b}) {
+        EXPECT_EQ(input + QStringLiteral(".sig"), savedOutput(input)) << resultLine(input).toStdString();
+        EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(input + ".sig"), rel(input)));
+      }
+    }
+    shots.shoot(dialog.get(), step + QStringLiteral("after"));
+  }
+}
+
+// Starts that end with a message before anything is asked: the list and
+// the Options button stay as they were.
+TEST_F(DialogSignTest, EmptyListGivesTheInformation)
+{
+  authtest::PinTyper typer;
+  guitest::ModalAnswerer answerer(std::ref(typer));
+  makeDialog();
+  pressNext();
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answerer.boxes[0].title);
+  EXPECT_EQ(QStringLiteral("Nie wskazano żadnych plików do podpisania."), answerer.boxes[0].text);
+  EXPECT_EQ(0, typer.pinDialogs);
+  EXPECT_EQ(0, dialog->displayed);
+  EXPECT_TRUE(buttons()->optionsButton->isEnabled());
+}
+
+// Every file refused by the task builder (gone from the disk since it was
+// listed): the refusals are the results at once, no authentication is made.
+// The seal variant ends with its own title and without the report button.
+TEST_F(DialogSignTest, AllFilesRefusedShowsTheRefusalsWithoutAnyQuestion)
+{
+  const struct {
+    bool seal;
+    const char* title;
+    const char* line;
+  } cases[] = {{false, "Zakończono operację podpisywania", "Błąd wykonania podpisu: "},
+               {true, "Zakończono operację pieczętowania", "Błąd wykonania pieczęci: "}};
+  guitest::StepShots shots;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seal);
+    ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+    authtest::PinTyper typer;
+    guitest::ModalAnswerer answerer(std::ref(typer));
+    makeDialog(c.seal);
+    const QString a = makeFile("gone/a.txt", "a\n");
+    const QString b = makeFile("gone/b.pdf", tasktest::onePagePdf());
+    dialog->addFileList({a, b});
+    ASSERT_EQ(2, tree()->topLevelItemCount());
+    QFile::remove(a);
+    QFile::remove(b);
+    pressNext();
+    EXPECT_EQ(1, dialog->displayed);
+    EXPECT_EQ(0, typer.pinDialogs);
+    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_FALSE(engine->authenticated);
+    EXPECT_EQ(2u, dialog->badFiles.size());
+    EXPECT_EQ(nullptr, dialog->progressDialog);
+    for (const QString& input : {a, b})
+      EXPECT_TRUE(resultLine(input).startsWith(QString::fromUtf8(c.line))) << resultLine(input).toStdString();
+    EXPECT_EQ(QString::fromUtf8(c.title), dialog->findChild<QGroupBox*>("selectedFilesGroupBox")->title());
+    EXPECT_EQ(!c.seal, toolBar()->toolButtonVisible(MVToolBar::RaportView));
+    EXPECT_TRUE(buttons()->optionsButton->isEnabled());
+    shots.shoot(dialog.get(), c.seal ? QStringLiteral("seal-refused") : QStringLiteral("signature-refused"));
+  }
+}
+
+// A PDF mapped to the visible signature opens the placement dialog after
+// the first authentication; cancelling it ends the start before the PIN is
+// asked, with the files listed, nothing written and Options enabled.
+TEST_F(DialogSignTest, CancelledPlacementKeepsTheFilesAndOptions)
+{
+  guitest::StepShots shots;
+  authtest::PinTyper typer{{kFilePass}};
+  guitest::ModalAnswerer answerer(std::ref(typer));
+  makeDialog();
+  const QString pdf = makeFile("pdf/doc.pdf", tasktest::onePagePdf());
+  const QString txt = makeFile("pdf/doc.txt", content);
+  dialog->addFileList({pdf, txt});
+  EXPECT_EQ(formatText(SGN_FORMAT_PADES_VISIBLE), tree()->findRow(pdf)->text(1));
+  pressNext();
+  EXPECT_EQ(0, typer.pinDialogs);
+  EXPECT_TRUE(answerer.boxes.empty());
+  EXPECT_EQ(0, dialog->displayed);
+  EXPECT_EQ((QStringList{pdf, txt}), tree()->getFileList());
+  EXPECT_EQ(QString(), resultLine(pdf));
+  EXPECT_TRUE(buttons()->optionsButton->isEnabled());
+  EXPECT_TRUE(buttons()->nextButton->isVisible());
+  EXPECT_FALSE(QFileInfo::exists(txt + ".sig"));
+  // The placement got no appearance: no task carries one.
+  ASSERT_EQ(2u, dialog->tasks.size());
+  EXPECT_EQ(SGN_FORMAT_PADES_VISIBLE, dialog->tasks.front()->signatureFormat);
+  for (const auto& t : dialog->tasks)
+    EXPECT_FALSE(t->appearanceSet);
+  shots.shoot(dialog.get(), QStringLiteral("after-cancel"));
+}
+
+// In the XML-signature mode each document needs its signature place: without
+// one (no type chooser, or a chooser with nothing chosen) the start stops
+// with the error; with one its XPointer, the XAdES format and the document's
+// attachments reach the task.
+TEST_F(DialogSignTest, XmlFormNeedsTheSignaturePlace)
+{
+  const struct {
+    const char* name;
+    // Gives the document's row its chooser, or leaves it without one.
+    std::function<void(QtGuiSelectedFilesTreeWidget*, QTreeWidgetItem*)> place;
+    bool stops;
+  } cases[] = {
+      {"noChooser", [](QtGuiSelectedFilesTreeWidget*, QTreeWidgetItem*) {}, true},
+      {"nothingChosen",
+       [](QtGuiSelectedFilesTreeWidget* t, QTreeWidgetItem* row) {
+         auto* box = new XmlDocumentTypeComboBox;
+         box->populateList();
+         box->setCurrentIndex(-1);
+         t->setItemWidget(row, 1, box);
+       },
+       true},
+      {"chosen",
+       [](QtGuiSelectedFilesTreeWidget* t, QTreeWidgetItem* row) {
+         auto* box = new XmlDocumentTypeComboBox;
+         box->populateList();
+         t->setItemWidget(row, 1, box);
+       },
+       false},
+  };
+  guitest::StepShots shots;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+    engine->xmlSignatureMode = true;
+    // The PIN question is cancelled: the start ends with its queue built.
+    authtest::PinTyper typer{{""}};
+    guitest::ModalAnswerer answerer(std::ref(typer));
+    makeDialog();
+    EXPECT_TRUE(dialog->isXmlExtended());
+    EXPECT_EQ(QStringLiteral("Dokumenty xml (*.xml);;Wszystkie pliki (*.*)"), tree()->getFileFilterString());
+    EXPECT_EQ(QStringLiteral("Lista dokumentów XML oraz załączników"),
+              dialog->findChild<QGroupBox*>("selectedFilesGroupBox")->title());
+    const QString xml = makeFile(std::string("xml-") + c.name + "/doc.xml", "<doc><body>tekst</body></doc>\n");
+    const QString attachment = makeFile(std::string("xml-") + c.name + "/zalacznik.bin", "zalacznik\n");
+    dialog->addFileList({xml});
+    QTreeWidgetItem* row = tree()->findRow(xml);
+    ASSERT_NE(nullptr, row);
+    tree()->clearSelection();
+    row->setSelected(true);
+    tree()->attachmentsAdded({attachment});
+    ASSERT_EQ(1, row->childCount());
+    c.place(tree(), row);
+    shots.shoot(dialog.get(), QString::fromUtf8(c.name) + QStringLiteral("-listed"));
+    pressNext();
+    if (c.stops) {
+      ASSERT_EQ(1u, answerer.boxes.size());
+      EXPECT_EQ(QStringLiteral("Błąd!"), answerer.boxes[0].title);
+      EXPECT_EQ(QStringLiteral("Nie zdefiniowano miejsca, w którym mają zostać złożone podpisy."),
+                answerer.boxes[0].text);
+      EXPECT_EQ(0, typer.pinDialogs);
+      EXPECT_TRUE(dialog->tasks.empty());
+    } else {
+      EXPECT_TRUE(answerer.boxes.empty());
+      EXPECT_EQ(1, typer.pinDialogs);
+      ASSERT_EQ(1u, dialog->tasks.size());
+      const QSharedPointer<MVTaskParam>& t = dialog->tasks.front();
+      EXPECT_EQ(QStringLiteral("xpointer(/*)"), t->xmlSignaturePlacement);
+      EXPECT_EQ(SGN_FORMAT_XADES, t->signatureFormat);
+      ASSERT_FALSE(t->xmlAttachments.isNull());
+      EXPECT_EQ((QStringList{attachment}), *t->xmlAttachments);
+    }
+    EXPECT_EQ(0, dialog->displayed);
+    EXPECT_TRUE(buttons()->optionsButton->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(dialog.reset());
+    engine->xmlSignatureMode = false;
+  }
+}
+
+// The attachment button: shown only in the XML form, and there enabled only
+// while exactly one file row is selected.
+TEST_F(DialogSignTest, AddAttachmentsFollowsTheSelection)
+{
+  for (bool xml : {true, false}) {
+    SCOPED_TRACE(xml);
+    ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+    engine->xmlSignatureMode = xml;
+    makeDialog();
+    const QString first = makeFile("att/first.xml", "<a/>\n");
+    const QString second = makeFile("att/second.xml", "<b/>\n");
+    const QString attachment = makeFile("att/plik.bin", "x\n");
+    dialog->addFileList({first, second});
+    QTreeWidgetItem* one = tree()->findRow(first);
+    QTreeWidgetItem* two = tree()->findRow(second);
+    ASSERT_TRUE(one != nullptr && two != nullptr);
+    if (xml) {
+      tree()->clearSelection();
+      one->setSelected(true);
+      tree()->attachmentsAdded({attachment});
+      ASSERT_EQ(1, one->childCount());
+    }
+    EXPECT_EQ(xml, toolBar()->toolButtonVisible(MVToolBar::AddAttachments));
+
+    const struct {
+      const char* selection;
+      std::vector<QTreeWidgetItem*> rows;
+      bool enabled;
+    } steps[] = {{"oneFile", {one}, true},
+                 {"none", {}, false},
+                 {"twoFiles", {one, two}, false},
+                 {"attachment", {xml ? one->child(0) : two}, !xml},
+                 {"otherFile", {two}, true}};
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.selection);
+      tree()->clearSelection();
+      for (QTreeWidgetItem* r : s.rows)
+        r->setSelected(true);
+      QApplication::processEvents();
+      EXPECT_EQ(xml && s.enabled, toolBar()->toolButtonEnabled(MVToolBar::AddAttachments));
+    }
+    dialog.reset();
+    engine->xmlSignatureMode = false;
+  }
+}
+
+// Options chosen for one file replace its mapping at the next start: the
+// record (one per path, the last choice kept) leaves the configured defaults
+// off, and the file is signed as chosen (attached CAdES) while the other
+// keeps its mapping (detached). The format column shows the choice.
+TEST_F(DialogSignTest, PerFileOptionsOverrideTheMapping)
+{
+  guitest::StepShots shots;
+  authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
+  int optionDialogs = 0;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (qobject_cast<SettingsSignatureDialog*>(w) != nullptr)
+      ++optionDialogs;
+    answerAll(w, typer);
+  });
+  makeDialog();
+  const QString chosen = makeFile("opt/chosen.txt", content);
+  const QString mapped = makeFile("opt/mapped.txt", "z mapowania\n");
+  dialog->addFileList({chosen, mapped});
+  tree()->setCurrentItem(tree()->findRow(chosen));
+  // Twice: the second choice replaces the first.
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(buttons()->optionsButton, Qt::LeftButton);
+    ASSERT_TRUE(guitest::spinUntil([&] { return optionDialogs == i + 1; }, 5000));
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(1, dialog->perFileOptions().size());
+  const QSharedPointer<MVTaskParam> record = dialog->perFileOptions().front();
+  EXPECT_EQ(chosen, record->input);
+  // What the options dialog writes into the record: attached CAdES at BES.
+  record->signatureFormat = SGN_FORMAT_CADES_CMS;
+  record->signatureType = SGN_TYPE_ENVELOPING;
+  record->signatureForm = 4;
+  dialog->updateSignFormats();
+  EXPECT_EQ(formatText(SGN_FORMAT_CADES_CMS), tree()->findRow(chosen)->text(1));
+  shots.shoot(dialog.get(), QStringLiteral("options-set"));
+  std::vector<QSharedPointer<MVTaskParam>> seen;
+  QObject::connect(dialog.get(), &MorvelanAbstractActionDialog::statusSet, dialog.get(),
+                   [&](MVResultEvent* e) { seen.push_back(e->task); });
+
+  ASSERT_TRUE(pressNextAndWait());
+  EXPECT_TRUE(answerer.boxes.empty());
+  ASSERT_EQ(chosen + ".sig", savedOutput(chosen)) << resultLine(chosen).toStdString();
+  ASSERT_EQ(mapped + ".sig", savedOutput(mapped)) << resultLine(mapped).toStdString();
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, rel(chosen + ".sig"), rel(chosen)));
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED, rel(mapped + ".sig"), rel(mapped)));
+  // The detached signature does not hold its document.
+  EXPECT_NE("", peerCheck(SGN_FORMAT_CADES_CMS, SGN_TYPE_ENVELOPING, rel(mapped + ".sig"), rel(mapped)));
+  // The task records the dialog made: the chosen one off its mapping.
+  ASSERT_EQ(2u, seen.size());
+  for (const auto& t : seen) {
+    SCOPED_TRACE(t->input.toStdString());
+    EXPECT_EQ(t->input != chosen, t->useExtensionMapping);
+    EXPECT_EQ(t->input == chosen ? SGN_TYPE_ENVELOPING : SGN_TYPE_DETACHED, t->signatureType);
+  }
+  shots.shoot(dialog.get(), QStringLiteral("results"));
+}
+
+// Options pressed with no current row: the warning asks to choose a file,
+// in the words of the variant.
+TEST_F(DialogSignTest, OptionsWithoutACurrentFileWarn)
+{
+  const struct {
+    bool seal;
+    const char* text;
+  } cases[] = {{false, "Wybierz plik na rzecz którego chcesz zmienić opcje podpisu."},
+               {true, "Wybierz plik na rzecz którego chcesz zmienić opcje pieczęci."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seal);
+    ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+    guitest::ModalAnswerer answerer;
+    makeDialog(c.seal);
+    QTest::mouseClick(buttons()->optionsButton, Qt::LeftButton);
+    ASSERT_TRUE(guitest::spinUntil([&] { return !answerer.boxes.empty(); }, 5000));
+    EXPECT_EQ(QStringLiteral("Nie wybrano pliku"), answerer.boxes[0].title);
+    EXPECT_EQ(QString::fromUtf8(c.text), answerer.boxes[0].text);
+    EXPECT_TRUE(dialog->perFileOptions().isEmpty());
+  }
+}
+
+// The format column: the mapping of each file, a per-file choice before it;
+// in the XML-signature mode the column is the signature place and is left
+// alone.
+TEST_F(DialogSignTest, UpdateSignFormatsFillsTheFormatColumn)
+{
+  guitest::ModalAnswerer answerer([](QWidget* w) {
+    if (auto* d = qobject_cast<QDialog*>(w))
+      d->accept();
+  });
+  makeDialog();
+  const QString txt = makeFile("fmt/a.txt", "a\n");
+  const QString pdf = makeFile("fmt/b.pdf", tasktest::onePagePdf());
+  const QString bin = makeFile("fmt/c.bin", "c\n");
+  dialog->addFileList({txt, pdf, bin});
+  for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+    tree()->topLevelItem(i)->setText(1, QString());
+  tree()->setCurrentItem(tree()->findRow(bin));
+  QTest::mouseClick(buttons()->optionsButton, Qt::LeftButton);
+  ASSERT_EQ(1, dialog->perFileOptions().size());
+  dialog->perFileOptions().front()->signatureFormat = SGN_FORMAT_CADES_SMIME;
+  dialog->updateSignFormats();
+  EXPECT_EQ(formatText(SGN_FORMAT_CADES_CMS), tree()->findRow(txt)->text(1));
+  EXPECT_EQ(formatText(SGN_FORMAT_PADES_VISIBLE), tree()->findRow(pdf)->text(1));
+  EXPECT_EQ(formatText(SGN_FORMAT_CADES_SMIME), tree()->findRow(bin)->text(1));
+
+  ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+  engine->xmlSignatureMode = true;
+  makeDialog();
+  const QString xml = makeFile("fmt/d.xml", "<d/>\n");
+  dialog->addFileList({xml});
+  tree()->findRow(xml)->setText(1, QStringLiteral("miejsce"));
+  dialog->updateSignFormats();
+  EXPECT_EQ(QStringLiteral("miejsce"), tree()->findRow(xml)->text(1));
+  dialog.reset();
+  engine->xmlSignatureMode = false;
+}
+
+// The two variants: banner title, the engine's operation, the list's title
+// and the add-files filter.
+TEST_F(DialogSignTest, VariantsSetTitleAndOperation)
+{
+  const struct {
+    bool seal;
+    MrvOpType op;
+    const char* title;
+  } cases[] = {{false, MRV_OP_SIGN, "Podpis elektroniczny"}, {true, MRV_OP_SEAL, "Pieczęć elektroniczna"}};
+  guitest::StepShots shots;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seal);
+    ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_TIMESTAMP));
+    makeDialog(c.seal);
+    EXPECT_EQ(c.seal, dialog->isSeal());
+    EXPECT_EQ(c.op, engine->opType);
+    EXPECT_EQ(QString::fromUtf8(c.title), dialog->findChild<QLabel*>("textLabel")->text());
+    EXPECT_EQ(QStringLiteral("Lista plików"), dialog->findChild<QGroupBox*>("selectedFilesGroupBox")->title());
+    EXPECT_FALSE(dialog->isXmlExtended());
+    EXPECT_FALSE(toolBar()->toolButtonVisible(MVToolBar::AddAttachments));
+    EXPECT_TRUE(buttons()->optionsButton->isVisible());
+    EXPECT_EQ(QStringLiteral("Wszystkie pliki (*.*);;Dokumenty XML (*.xml);;PDF (*.pdf)"),
+              tree()->getFileFilterString());
+    EXPECT_EQ(2, tree()->columnCount());
+    shots.shoot(dialog.get(), c.seal ? QStringLiteral("seal") : QStringLiteral("signature"));
+  }
+}
+
+// `top` moves the dialog's top edge there; -1 leaves it where the base put it.
+TEST_F(DialogSignTest, TopMovesTheDialog)
+{
+  makeDialog(false, 137);
+  EXPECT_TRUE(guitest::spinUntil([&] { return dialog->pos().y() == 137; }, 3000)) << dialog->pos().y();
+  const int x = dialog->pos().x();
+  ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+  MorvelanAbstractActionDialog::m_lastDialogLocation = QPoint(40, 60);
+  makeDialog(false, -1);
+  EXPECT_TRUE(guitest::spinUntil([&] { return dialog->pos() == QPoint(40, 60); }, 3000)) << dialog->pos().y();
+  ASSERT_NO_FATAL_FAILURE(reopen(MRV_OP_SIGN));
+  makeDialog(false, 210);
+  EXPECT_TRUE(guitest::spinUntil([&] { return dialog->pos() == QPoint(40, 210); }, 3000))
+      << dialog->pos().x() << "," << dialog->pos().y() << " (first x " << x << ")";
+}
+
+}  // namespace
