@@ -93,8 +93,19 @@ if $stale_demo || { ! holds_profile "$user_store" && ! holds_profile "$system_st
   } >"$user_store"
   chmod 600 "$user_store"
   touch "$user_settings"
-  sed -i -e '/^\\GUISIGPROFILE\[s\] = /d' "$user_settings"
+  sed -i -e '/^\\GUISIGPROFILE\[s\] = /d' -e '/^\\SETTINGS\\TIMESTAMP\[l\] = /d' \
+    -e '/^\\SETTINGS\\GUICHECKSGNCERT\[l\] = /d' "$user_settings"
   printf '\\GUISIGPROFILE[s] = "%s"\n' "$demo_name" >>"$user_settings"
+  # The demonstration signs without a time-stamp service, and its test CA is
+  # in no trusted list: basic signatures, no check of the signing
+  # certificate before signing (both are settings the user can change).
+  printf '\\SETTINGS\\TIMESTAMP[l] = 4\n\\SETTINGS\\GUICHECKSGNCERT[l] = 0\n' >>"$user_settings"
+  # A new settings file records the program's version, so that its start-up
+  # upgrade (which sets time-stamped forms) leaves these values alone.
+  if ! grep -q '^\\SETTINGS\\GUILASTCONFIGUPDATE\[s\] = ' "$user_settings"; then
+    version=$(sed -n 's/^const char kConfigVersion\[\] = "\(.*\)";$/\1/p' "$root/src/qtgui/mainwindow/ConfManager.cpp")
+    printf '\\SETTINGS\\GUILASTCONFIGUPDATE[s] = "%s"\n' "$version" >>"$user_settings"
+  fi
   chmod 600 "$user_settings"
   echo "run-main.sh:   profile store $user_store, key file $demo/user.p12, its password: $demo_pass"
 fi

@@ -434,6 +434,8 @@ bool ConfManager::saveConfiguration(ProfileMedia medium, const std::string& loca
   }
 }
 
+const char* ConfManager::configVersion() { return kConfigVersion; }
+
 bool ConfManager::updateSettingsIfNeeded(bool flag)
 {
   if (!GuiLastConfigUpdate.isEmpty() && GuiLastConfigUpdate.compare(QLatin1String(kConfigVersion)) >= 0)

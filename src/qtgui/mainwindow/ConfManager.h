@@ -44,6 +44,9 @@ public:
   // The one-time upgrade of the settings version; the save's result, false
   // when the stored version is not older.
   bool updateSettingsIfNeeded(bool flag);
+  // The settings version this program writes; a file that records it (or a
+  // later one) is not upgraded at start-up.
+  static const char* configVersion();
 
   QString getLanguageFromSignerUserConfig() const;
   void saveLanguageToSignerUserConfig(const QString& code);

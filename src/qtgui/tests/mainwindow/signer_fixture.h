@@ -86,6 +86,14 @@ inline void writeKeyFileProfile(const std::string& home, const std::string& name
   settings.setData("\\Settings\\NoDefaultProfile", 0L);
   settings.setData("\\GuiSigProfile", name.c_str());
   settings.setData("\\Settings\\GuiLang", language);
+  // The test CA is in no trusted list of the user's, so the check of the
+  // signing certificate before a signature is off, as the user can set it.
+  settings.setData("\\Settings\\GuiCheckSgnCert", 0L);
+  // Basic signatures: a case that wants a time stamp sets its form and TSA.
+  // The file is of the program's version, so that start-up does not
+  // upgrade it (the upgrade sets the forms to T).
+  settings.setData("\\Settings\\Timestamp", 4L);
+  settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
   settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
 }
 
