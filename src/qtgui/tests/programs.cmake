@@ -1,9 +1,10 @@
-# The library's tests start morvelan_signer (tests/mainwindow/signer_entry_test.cpp
-# and signer_e2e_test.cpp, which alone get its path).
+# The library's tests start morvelan_signer (tests/mainwindow/signer_entry_test.cpp,
+# signer_e2e_test.cpp and signer_e2e_ops_test.cpp, which alone get its path).
 if(TARGET qtgui_tests AND TARGET morvelan_signer)
   add_dependencies(qtgui_tests morvelan_signer)
   set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/qtgui/tests/mainwindow/signer_entry_test.cpp
                       ${CMAKE_SOURCE_DIR}/src/qtgui/tests/mainwindow/signer_e2e_test.cpp
+                      ${CMAKE_SOURCE_DIR}/src/qtgui/tests/mainwindow/signer_e2e_ops_test.cpp
     TARGET_DIRECTORY qtgui_tests
     APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_SIGNER_PATH="$<TARGET_FILE:morvelan_signer>")
 endif()
