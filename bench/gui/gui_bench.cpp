@@ -103,33 +103,7 @@ bool engineSignTask(Engine& engine, const std::string& input, std::string& why, 
 // the measurement, so that no broken signature is timed unseen.
 std::string checkDetached(const Material& m, const std::string& sig, const std::string& content)
 {
-  BIO* in = BIO_new_file(sig.c_str(), "rb");
-  BIO* data = BIO_new_file(content.c_str(), "rb");
-  CMS_ContentInfo* cms = in != nullptr ? d2i_CMS_bio(in, nullptr) : nullptr;
-  X509_STORE* store = X509_STORE_new();
-  std::string why;
-  if (cms == nullptr || data == nullptr || store == nullptr || X509_STORE_add_cert(store, m.ca) != 1) {
-    why = "the signature does not read as CMS";
-  } else if (CMS_is_detached(cms) != 1) {
-    why = "the signature carries the content";
-  } else {
-    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
-    X509_ALGOR* digest = nullptr;
-    if (sk_CMS_SignerInfo_num(signers) != 1) {
-      why = "not one signer";
-    } else {
-      CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(signers, 0), nullptr, nullptr, &digest, nullptr);
-      if (digest == nullptr || OBJ_obj2nid(digest->algorithm) != NID_sha256)
-        why = "the digest is not SHA-256";
-      else if (CMS_verify(cms, nullptr, store, data, nullptr, CMS_BINARY) != 1)
-        why = "libcrypto does not verify the signature";
-    }
-  }
-  X509_STORE_free(store);
-  CMS_ContentInfo_free(cms);
-  BIO_free(data);
-  BIO_free(in);
-  return why;
+  return checkDetachedCms(m.ca, sig, content);
 }
 
 void BM_SignTaskDetached_Ours(benchmark::State& state)

@@ -3,17 +3,30 @@
 // made once with the openssl command line in a temporary directory (also the
 // home and runtime directory of the run), and an engine with an open,
 // authenticated session over that key file, as the signing dialog finds it.
+// For the signing dialog's batch: key material of its own (no content), the
+// global engine with the key file's profile on disk, a timer that answers
+// the dialog's PIN question, and the check of a detached signature by
+// libcrypto.
 #ifndef BENCH_GUI_GUI_BENCH_SUPPORT_H
 #define BENCH_GUI_GUI_BENCH_SUPPORT_H
 
 #include <benchmark/benchmark.h>
+#include <openssl/bio.h>
+#include <openssl/cms.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -28,12 +41,15 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../bench_content.h"
 #include "../bench_keys.h"
 #include "../bench_rss.h"
 #include "../bench_smoke.h"
+#include "cards/PinDialog.h"
+#include "engine/MVSecret.h"
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
@@ -325,6 +341,201 @@ inline void finish(benchmark::State& state, long baseKiB)
   state.SetBytesProcessed(state.iterations() * kContentBytes);
   const long grown = benchrss::rssKiB("VmHWM") - baseKiB;
   state.counters["rss_mib"] = static_cast<double>(grown > 0 ? grown : 0) / 1024.0;
+}
+
+// ---------------------------------------------------------------- the signing dialog's batch
+
+// Key material of the dialog benchmarks, without the 1 GiB content: the same
+// recipe as Material's in a directory of its own, which the benchmark makes
+// its HOME while it runs (the profile store and the settings follow HOME).
+struct DialogMaterial : benchkeys::KeyFiles {
+  DialogMaterial()
+      : KeyFiles({"gui_bench_dialog", "/CN=gui-bench-ca", "/CN=Jan Nowak/GN=Jan/SN=Nowak",
+                  "keyUsage=digitalSignature,nonRepudiation\\nbasicConstraints=CA:FALSE\\n", kKeyPass, true})
+  {
+  }
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+};
+
+inline DialogMaterial& dialogMaterial()
+{
+  static DialogMaterial m;
+  return m;
+}
+
+// Sets HOME for the lifetime of the object and restores it afterwards.
+class HomeScope {
+public:
+  explicit HomeScope(const std::string& home)
+  {
+    const char* old = std::getenv("HOME");
+    had_ = old != nullptr;
+    if (had_)
+      old_ = old;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeScope()
+  {
+    if (had_)
+      setenv("HOME", old_.c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
+  HomeScope(const HomeScope&) = delete;
+  HomeScope& operator=(const HomeScope&) = delete;
+
+private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// The global engine as the signing program holds it before its signing
+// dialog opens: the key file's profile `kDialogProfile` in the user's
+// profile store under HOME (the dialog reads it again when it is built and
+// opens its own session), nothing authenticated (the dialog's start asks the
+// key file's password), the PIN kept for the documents of one run, SHA-256,
+// the basic level, no check of the signing certificate (the benchmark's CA
+// is in no trusted list), every file mapped to detached CAdES. `failed`
+// tells why it is not usable.
+class DialogEngine {
+public:
+  static constexpr const char* kDialogProfile = "GUI_BENCH_DIALOG";
+
+  explicit DialogEngine(const DialogMaterial& m)
+  {
+    TSLManager::getInstance()->setEuListUrl(std::string());
+    // First the engine: its settings name the program's profile store.
+    engine_.reset(new MrvGuiCtx);
+    if (mrvGuiCtx != engine_.get()) {
+      failed = "another engine is the global one";
+      return;
+    }
+    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+    if (p == nullptr) {
+      failed = "no profile";
+      return;
+    }
+    setText(p, MRVPROFILE_ATTR_NAME, kDialogProfile);
+    setText(p, MRVPROFILE_ATTR_PKCS12_FILE, m.file("signer.p12"));
+    setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
+    const int rc = mrvWriteProfile(p, PROFILE_MEDIA_USER, nullptr);
+    mrvDeleteObject(p);
+    if (rc != 0) {
+      failed = "the profile was not written: " + std::to_string(rc);
+      return;
+    }
+    engine_->profileName = QString::fromLatin1(kDialogProfile);
+    engine_->profileType = MRVPROFILE_TYPE_PKCS12;
+    ConfManager* s = engine_->settings;
+    s->GuiPinQueryType = ConfManager::PinKeepForDocuments;
+    s->GuiHash = kSettingsSha256;
+    s->Timestamp = 4;
+    s->GuiCheckSgnCert = false;
+    s->signatureExtensions.clear();
+    s->signatureExtensions.insert({"*.*", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED});
+  }
+  ~DialogEngine()
+  {
+    if (!engine_)
+      return;
+    engine_->clearPinTimerInt();
+    engine_->deinit(false);
+    if (engine_->mainCtx != nullptr)
+      (void)mrvDeinit(engine_->mainCtx);
+    engine_->mainCtx = nullptr;
+    if (engine_->userSigCert != nullptr)
+      mrvDeleteObject(engine_->userSigCert);
+    engine_->userSigCert = nullptr;
+  }
+  DialogEngine(const DialogEngine&) = delete;
+  DialogEngine& operator=(const DialogEngine&) = delete;
+
+  MrvGuiCtx* operator->() const { return engine_.get(); }
+
+  std::string failed;
+
+private:
+  std::unique_ptr<MrvGuiCtx> engine_;
+};
+
+// Answers the modal dialogs of a dialog's run from a timer of the GUI
+// thread: a PIN dialog gets `pin` typed and is accepted; any other modal
+// window is a failure of the run (its text kept in `unexpected`) and is
+// closed, so that the run ends instead of waiting for a person.
+class PinAnswerer {
+public:
+  explicit PinAnswerer(QString pin) : pin_(std::move(pin))
+  {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+    timer_.start(2);
+  }
+  ~PinAnswerer() { mvWipeInPlace(pin_); }
+  PinAnswerer(const PinAnswerer&) = delete;
+  PinAnswerer& operator=(const PinAnswerer&) = delete;
+
+  int pinDialogs = 0;
+  QString unexpected;
+
+private:
+  void answer()
+  {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w == nullptr)
+      return;
+    if (auto* dialog = qobject_cast<PinDialog*>(w)) {
+      if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("pinEdit"))) {
+        ++pinDialogs;
+        edit->setText(pin_);
+        dialog->accept();
+        return;
+      }
+    }
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (unexpected.isEmpty())
+      unexpected = QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(": ") +
+                   (box != nullptr ? box->text() : w->windowTitle());
+    if (auto* d = qobject_cast<QDialog*>(w))
+      d->done(QDialog::Rejected);
+    else
+      w->close();
+  }
+
+  QString pin_;
+  QTimer timer_;
+};
+
+// Empty when `sig` is a detached CMS signature of `content` by the key
+// file's signer over SHA-256 that libcrypto verifies up to the CA `ca`; else
+// why not.
+inline std::string checkDetachedCms(X509* ca, const std::string& sig, const std::string& content)
+{
+  BIO* in = BIO_new_file(sig.c_str(), "rb");
+  BIO* data = BIO_new_file(content.c_str(), "rb");
+  CMS_ContentInfo* cms = in != nullptr ? d2i_CMS_bio(in, nullptr) : nullptr;
+  X509_STORE* store = X509_STORE_new();
+  std::string why;
+  if (cms == nullptr || data == nullptr || store == nullptr || X509_STORE_add_cert(store, ca) != 1) {
+    why = "the signature does not read as CMS";
+  } else if (CMS_is_detached(cms) != 1) {
+    why = "the signature carries the content";
+  } else {
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
+    X509_ALGOR* digest = nullptr;
+    if (sk_CMS_SignerInfo_num(signers) != 1) {
+      why = "not one signer";
+    } else {
+      CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(signers, 0), nullptr, nullptr, &digest, nullptr);
+      if (digest == nullptr || OBJ_obj2nid(digest->algorithm) != NID_sha256)
+        why = "the digest is not SHA-256";
+      else if (CMS_verify(cms, nullptr, store, data, nullptr, CMS_BINARY) != 1)
+        why = "libcrypto does not verify the signature";
+    }
+  }
+  X509_STORE_free(store);
+  CMS_ContentInfo_free(cms);
+  BIO_free(data);
+  BIO_free(in);
+  return why;
 }
 
 }  // namespace guibench

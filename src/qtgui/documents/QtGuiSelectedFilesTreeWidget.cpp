@@ -441,6 +441,11 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
     if (mrvGuiCtx != nullptr)
       line += mrvGuiCtx->getErrorText(code);
   }
+  // A result opens its row without the expansion's animation: each animated
+  // expansion first renders the whole tree into a picture, once per file of
+  // a run. The user's own expansions stay animated.
+  const bool animatedView = isAnimated();
+  setAnimated(false);
   auto* resultLine = new QTreeWidgetItem(row, 0);
   resultLine->setText(0, line);
   resultLine->setData(0, HtmlLineRole, htmlLine(line));
@@ -453,6 +458,7 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
     row->setBackground(0, QColor(235, 235, 235));
     row->setExpanded(true);
   }
+  setAnimated(animatedView);
 }
 
 void QtGuiSelectedFilesTreeWidget::selectItem(int)
