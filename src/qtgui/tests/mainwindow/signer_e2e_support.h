@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -153,6 +154,12 @@ struct Session {
       for (int c = 0; c < row->childCount(); ++c)
         ChildProgram::report(QStringLiteral("result"), row->child(c)->text(0));
     }
+    // The picture waits a moment for the tree to lay out and paint the
+    // result rows it opened.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
     shots.shoot(d, QStringLiteral("results"));
     return ended;
   }
