@@ -149,8 +149,25 @@ int MorvelanAbstractActionQThread::fileOperationsEnd(QSharedPointer<MVTaskParam>
 int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared)
 {
   MrvGuiCtx* engine = mrvGuiCtx;
+  auto wrongPin = [&](int code) {
+    QString text;
+    if (code == kSigningPinMissing) {
+      text = QObject::tr("Brak Pinu tokenu do podpisu!");
+    } else {
+      engine->clearPinInt();
+      text = QObject::tr("Błędny Pin!");
+    }
+    int answer = 0;
+    engine->sendEvent(new ShowMessageBoxEvent(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text,
+                                              QMessageBox::Ok, &answer));
+  };
   for (;;) {
     int code = engine->askAndStorePins(false);
+    if (code == kWrongPin) {
+      // A key file's password that does not open it: the question again.
+      wrongPin(code);
+      continue;
+    }
     if (endsTask(code)) {
       if (code != -1)
         return code;
@@ -167,16 +184,7 @@ int MorvelanAbstractActionQThread::runSteps(MVResultEvent* event, bool& prepared
       // its own.
       engine->removeWorkingFiles(taskParams);
       prepared = false;
-      QString text;
-      if (code == kSigningPinMissing) {
-        text = QObject::tr("Brak Pinu tokenu do podpisu!");
-      } else {
-        engine->clearPinInt();
-        text = QObject::tr("Błędny Pin!");
-      }
-      int answer = 0;
-      engine->sendEvent(new ShowMessageBoxEvent(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME), text,
-                                                QMessageBox::Ok, &answer));
+      wrongPin(code);
       continue;
     }
     if (endsTask(code))

@@ -1301,7 +1301,8 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
     }
   }
 
-  if (value.text.isEmpty()) {
+  const bool typed = value.text.isEmpty();
+  if (typed) {
     if (remote || policy == ConfManager::PinAskEveryTime)
       mrvLogoutDevice(ctx);
     if (onGuiThread) {
@@ -1352,6 +1353,19 @@ int MrvGuiCtx::askAndStorePins(bool onGuiThread)
     if ((needed & kind) == 0)
       continue;
     const int rc = storePin(kind, value.text);
+    if (rc > 10)
+      return rc;
+  }
+  // A key file stays open once its key was read, so a password a worker's
+  // question got anew is checked by opening the file with it again:
+  // otherwise a wrong one would sign all the same. (The start's question is
+  // checked by the authentication that follows it.)
+  if (typed && !onGuiThread && !seal && profileType == MRVPROFILE_TYPE_PKCS12 && (needed & 1) != 0) {
+    const int rc = mrvAuthenticateEx(ctx, 0);
+    if (rc == 35 || rc == 36 || rc == 46) {
+      mrvCleanPIN(ctx, 1);
+      return 46;
+    }
     if (rc > 10)
       return rc;
   }

@@ -523,6 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinCase{"WrongTokenPinAtTheStartThenTheRightOne", true, 0, "111111,RIGHT",
                 "Wprowadzono nieprawidłowy PIN. ", 2, {true}},
         PinCase{"WrongTokenPinInTheWorkerThenTheRightOne", true, 1, "RIGHT,111111,RIGHT", "Błędny Pin!", 3, {true}},
+        PinCase{"WrongPasswordInTheWorkerThenTheRightOne", false, 1, "RIGHT,zle-haslo,RIGHT", "Błędny Pin!", 3, {true}},
         PinCase{"WorkerQuestionsClosed", false, 1, "RIGHT,-,-", "", 3, {false, false}},
         PinCase{"SecondWorkerQuestionClosed", false, 1, "RIGHT,RIGHT,-", "", 3, {true, false}},
         PinCase{"TokenWorkerQuestionClosed", true, 1, "RIGHT,-", "", 2, {false}}),
