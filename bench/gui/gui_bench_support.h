@@ -190,6 +190,22 @@ inline void setText(MrvProfile* p, long id, const std::string& v)
   (void)mrvSetProfileAttr(p, id, v.data(), static_cast<long>(v.size()));
 }
 
+// Ends an engine of a benchmark: its PIN timer, its session and the main
+// context, and the kept certificate.
+inline void endEngine(std::unique_ptr<MrvGuiCtx>& engine)
+{
+    if (!engine)
+      return;
+    engine->clearPinTimerInt();
+    engine->deinit(false);
+    if (engine->mainCtx != nullptr)
+      (void)mrvDeinit(engine->mainCtx);
+    engine->mainCtx = nullptr;
+    if (engine->userSigCert != nullptr)
+      mrvDeleteObject(engine->userSigCert);
+    engine->userSigCert = nullptr;
+}
+
 // The engine of a signing run: a session over the key file opened as the
 // program opens it (profile, init), the key file's password stored and the
 // session authenticated, the CA trusted, no network, the settings' hash
@@ -237,19 +253,7 @@ public:
     }
     ctx->keyManager.certsWithDesc.push_back({root, KeyManager::KML_USER_LIST});
   }
-  ~Engine()
-  {
-    if (!engine_)
-      return;
-    engine_->clearPinTimerInt();
-    engine_->deinit(false);
-    if (engine_->mainCtx != nullptr)
-      (void)mrvDeinit(engine_->mainCtx);
-    engine_->mainCtx = nullptr;
-    if (engine_->userSigCert != nullptr)
-      mrvDeleteObject(engine_->userSigCert);
-    engine_->userSigCert = nullptr;
-  }
+  ~Engine() { endEngine(engine_); }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -434,19 +438,7 @@ public:
     s->signatureExtensions.clear();
     s->signatureExtensions.insert({"*.*", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED});
   }
-  ~DialogEngine()
-  {
-    if (!engine_)
-      return;
-    engine_->clearPinTimerInt();
-    engine_->deinit(false);
-    if (engine_->mainCtx != nullptr)
-      (void)mrvDeinit(engine_->mainCtx);
-    engine_->mainCtx = nullptr;
-    if (engine_->userSigCert != nullptr)
-      mrvDeleteObject(engine_->userSigCert);
-    engine_->userSigCert = nullptr;
-  }
+  ~DialogEngine() { endEngine(engine_); }
   DialogEngine(const DialogEngine&) = delete;
   DialogEngine& operator=(const DialogEngine&) = delete;
 

@@ -38,23 +38,9 @@ QString DialogAddSignature::createFileFilter()
          QStringLiteral(";;") + tr("Wszystkie pliki (*.*)");
 }
 
-QStringList DialogAddSignature::selectedPaths() const
-{
-  QStringList paths;
-  QTreeWidget* tree = ui->selectedFilesTreeWidget;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = tree->topLevelItem(i);
-    auto* label = qobject_cast<QtGuiSelectedFilesTreeWidgetItem*>(tree->itemWidget(item, 0));
-    const QString path = label != nullptr ? label->getLabeltext() : item->text(0);
-    if (!path.isEmpty())
-      paths.append(path);
-  }
-  return paths;
-}
-
 void DialogAddSignature::startAction()
 {
-  const QStringList paths = selectedPaths();
+  const QStringList paths = ui->selectedFilesTreeWidget->topLevelPaths();
   if (paths.isEmpty()) {
     MorvelanMessageBox box;
     box.setText(tr("Nie wskazano żadnych plików."));

@@ -16,9 +16,4 @@ public Q_SLOTS:
   void showOptionsDialog() override;
   void displayCancelResults();
   void displayResults() override;
-
-private:
-  // The paths listed in the file tree, in tree order: the label widget's
-  // text of each top-level item, else its column-0 text; empty ones left out.
-  QStringList selectedPaths() const;
 };

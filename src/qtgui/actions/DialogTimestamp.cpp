@@ -31,23 +31,9 @@ QString DialogTimestamp::createFileFilter()
          tr("Pliki XML (*.xml)") + QStringLiteral(";;") + tr("Wszystkie pliki (*.*)");
 }
 
-QStringList DialogTimestamp::selectedPaths() const
-{
-  QStringList paths;
-  QTreeWidget* tree = ui->selectedFilesTreeWidget;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = tree->topLevelItem(i);
-    auto* label = qobject_cast<QtGuiSelectedFilesTreeWidgetItem*>(tree->itemWidget(item, 0));
-    const QString path = label != nullptr ? label->getLabeltext() : item->text(0);
-    if (!path.isEmpty())
-      paths.append(path);
-  }
-  return paths;
-}
-
 void DialogTimestamp::startAction()
 {
-  const QStringList paths = selectedPaths();
+  const QStringList paths = ui->selectedFilesTreeWidget->topLevelPaths();
   if (paths.isEmpty()) {
     MorvelanMessageBox box;
     box.setText(QObject::tr("Nie wskazano żadnych plików."));

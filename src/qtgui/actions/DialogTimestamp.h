@@ -15,9 +15,4 @@ public Q_SLOTS:
   void startAction() override;
   void displayResults() override;
   void displayCancelResults();
-
-private:
-  // The paths listed in the file tree, in tree order: the label widget's
-  // text of each top-level item, else its column-0 text; empty ones left out.
-  QStringList selectedPaths() const;
 };

@@ -138,6 +138,17 @@ QString QtGuiSelectedFilesTreeWidget::rowPath(const QTreeWidgetItem* item) const
   return item->text(0);
 }
 
+QStringList QtGuiSelectedFilesTreeWidget::topLevelPaths() const
+{
+  QStringList paths;
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    const QString path = rowPath(topLevelItem(i));
+    if (!path.isEmpty())
+      paths << path;
+  }
+  return paths;
+}
+
 QTreeWidgetItem* QtGuiSelectedFilesTreeWidget::findRow(const QString& path) const
 {
   QTreeWidgetItem* found = nullptr;

@@ -74,6 +74,8 @@ public:
   // The path of a row: the label of its row widget in column 0 when it has
   // one, else its column-0 text.
   QString rowPath(const QTreeWidgetItem* item) const;
+  // The non-empty paths of the top-level rows, in tree order.
+  QStringList topLevelPaths() const;
   // The first row (tree order, any depth) whose non-empty path is `path`.
   QTreeWidgetItem* findRow(const QString& path) const;
 

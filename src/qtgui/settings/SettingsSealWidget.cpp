@@ -11,6 +11,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "settings/ExtensionListRow.h"
 #include "settings/SignatureFileExtProfile.h"
 #include "src/api/core/optapi.h"
 #include "ui_SettingsSealWidget.h"
@@ -156,19 +157,7 @@ void SettingsSealWidget::onModelDataSave(QModelIndex& index)
 
 QModelIndex SettingsSealWidget::setModelFromFilepath(const QString& path)
 {
-  QString pattern = QStringLiteral("*.*");
-  if (mrvGuiCtx != nullptr)
-    mrvGuiCtx->getExtensionType(path, pattern);
-  const QList<QStandardItem*> found = model ? model->findItems(pattern, Qt::MatchExactly | Qt::MatchCaseSensitive)
-                                            : QList<QStandardItem*>();
-  if (found.isEmpty())
-    return model ? model->index(0, 0) : QModelIndex();
-  QModelIndex index = found.first()->index();
-  if (ui->listView->currentIndex() != index)
-    ui->listView->setCurrentIndex(index);
-  else
-    onModelDataSet(index);
-  return index;
+  return selectExtensionRow(model.get(), ui->listView, path, [this](QModelIndex& index) { onModelDataSet(index); });
 }
 
 void SettingsSealWidget::getMVTaskParam(QSharedPointer<MVTaskParam>& task)

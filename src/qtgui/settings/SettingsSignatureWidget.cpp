@@ -10,6 +10,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
+#include "settings/ExtensionListRow.h"
 #include "settings/SignatureFileExtProfile.h"
 #include "src/api/core/optapi.h"
 #include "ui_SettingsSignatureWidget.h"
@@ -264,21 +265,7 @@ void SettingsSignatureWidget::onModelDataSave(QModelIndex& index)
 
 QModelIndex SettingsSignatureWidget::setModelFromFilepath(const QString& path)
 {
-  QString pattern = QStringLiteral("*.*");
-  if (mrvGuiCtx != nullptr)
-    mrvGuiCtx->getExtensionType(path, pattern);
-  const QList<QStandardItem*> found = model ? model->findItems(pattern, Qt::MatchExactly | Qt::MatchCaseSensitive)
-                                            : QList<QStandardItem*>();
-  if (found.isEmpty())
-    return model ? model->index(0, 0) : QModelIndex();
-  QModelIndex index = found.first()->index();
-  // Making the row current saves the row left from the page before the page
-  // shows the new one; a row already current is shown again from its entry.
-  if (ui->listView->currentIndex() != index)
-    ui->listView->setCurrentIndex(index);
-  else
-    onModelDataSet(index);
-  return index;
+  return selectExtensionRow(model.get(), ui->listView, path, [this](QModelIndex& index) { onModelDataSet(index); });
 }
 
 void SettingsSignatureWidget::getMVTaskParam(QSharedPointer<MVTaskParam>& task)
