@@ -182,6 +182,16 @@ int MrvGuiCtx::getMessageInfo(const QString& path, QSharedPointer<MVTaskParam> t
       mrvDeleteObject(list);
     return rc;
   }
+  // The detection lists no reference for an XML document without
+  // signatures: that is a document to sign, not a signed message, and the
+  // task is left as it was.
+  long listed = -1;
+  if (task->protectionType == SIG_XML &&
+      (list == nullptr || (mrvGetReferenceCount(list, &listed) == 0 && listed == 0))) {
+    if (list != nullptr)
+      mrvDeleteObject(list);
+    return kNotMessage;
+  }
   task->signatureType = SGN_TYPE_ENVELOPING;
   if (task->protectionType == SIG_PDF) {
     if (list != nullptr)

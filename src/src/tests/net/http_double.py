@@ -7,9 +7,10 @@ trickle or flood, files of its working directory (such as CRLs), and runs
 the real OCSP and time-stamp responders of the openssl command line per
 request. The time-stamp authority can be told by query parameters to answer
 wrongly in one respect (TsaFaults): the query it answers is changed first,
-or its answer afterwards. A request with an absolute URI is a proxy
-request: it needs Basic proxy credentials (407 otherwise) and is then served
-here. Every request is counted per path (/count?p=PATH) and its header fields
+or its answer afterwards. /tsa-signed takes the request signed by its sender
+(CMS signed data around it) and answers it as /tsa does. A request with an
+absolute URI is a proxy request: it needs Basic proxy credentials (407
+otherwise) and is then served here. Every request is counted per path (/count?p=PATH) and its header fields
 are kept (/headers?p=PATH), and so is the body of the last POST to a path,
 as hexadecimal text (/body?p=PATH). Every loop of a peer is bounded in time.
 """
@@ -359,6 +360,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             self.responder(["openssl", "ts", "-reply", "-config", "tsa.cnf", "-queryfile", "{Q}", "-out", "{R}"],
                            body, int(query.get("trail", ["0"])[0]), faults)
+        elif path == "/tsa-signed":
+            # A time-stamp request signed by its sender (CMS signed data
+            # holding the request), as the suite sends it by default: the
+            # signature is checked (not the signer's chain, which the
+            # authority does not know), the request taken out and answered as
+            # /tsa answers a plain one.
+            with tempfile.TemporaryDirectory(dir=args.dir) as tmp:
+                signed = os.path.join(tmp, "signed.der")
+                inner = os.path.join(tmp, "inner.tsq")
+                with open(signed, "wb") as f:
+                    f.write(body)
+                done = subprocess.run(["openssl", "cms", "-verify", "-noverify", "-binary", "-inform", "DER",
+                                       "-in", signed, "-out", inner], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, timeout=20, cwd=args.dir)
+                if done.returncode != 0:
+                    self.reply(400, b"no signed time-stamp request: " + done.stderr)
+                    return
+                with open(inner, "rb") as f:
+                    request = f.read()
+            self.responder(["openssl", "ts", "-reply", "-config", "tsa.cnf", "-queryfile", "{Q}", "-out", "{R}"],
+                           request, 0)
         elif path == "/garbage":
             self.reply(200, b"\x04\x03abc")
         elif seg[0] == "file" and len(seg) == 2 and seg[1] not in ("", ".", ".."):
