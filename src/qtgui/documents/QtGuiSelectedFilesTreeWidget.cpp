@@ -26,6 +26,7 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "settings/XmlDocumentTypeComboBox.h"
 
 namespace {
 
@@ -265,6 +266,9 @@ void QtGuiSelectedFilesTreeWidget::filesAdded(const QStringList& filesNames, boo
     }
     row->setSizeHint(0, QSize(0, 32));
     addTopLevelItem(row);
+    // An XML signature's place is chosen per document, in column 1.
+    if (op == MRV_OP_SIGN && xmlMode())
+      setItemWidget(row, 1, new XmlDocumentTypeComboBox(this));
     ++added;
   }
   if (filesNames.isEmpty() || (added == 0 && !folderTaken))

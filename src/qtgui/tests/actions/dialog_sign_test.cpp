@@ -277,11 +277,12 @@ TEST_F(DialogSignTest, XmlFormNeedsTheSignaturePlace)
 {
   const struct {
     const char* name;
-    // Gives the document's row its chooser, or leaves it without one.
+    // Leaves the chooser the tree gave the document's row, or changes it.
     std::function<void(QtGuiSelectedFilesTreeWidget*, QTreeWidgetItem*)> place;
     bool stops;
   } cases[] = {
-      {"noChooser", [](QtGuiSelectedFilesTreeWidget*, QTreeWidgetItem*) {}, true},
+      {"noChooser", [](QtGuiSelectedFilesTreeWidget* t, QTreeWidgetItem* row) { t->removeItemWidget(row, 1); },
+       true},
       {"nothingChosen",
        [](QtGuiSelectedFilesTreeWidget* t, QTreeWidgetItem* row) {
          auto* box = new XmlDocumentTypeComboBox;
@@ -290,11 +291,10 @@ TEST_F(DialogSignTest, XmlFormNeedsTheSignaturePlace)
          t->setItemWidget(row, 1, box);
        },
        true},
+      // The tree's own chooser, on its first type.
       {"chosen",
        [](QtGuiSelectedFilesTreeWidget* t, QTreeWidgetItem* row) {
-         auto* box = new XmlDocumentTypeComboBox;
-         box->populateList();
-         t->setItemWidget(row, 1, box);
+         EXPECT_NE(nullptr, qobject_cast<XmlDocumentTypeComboBox*>(t->itemWidget(row, 1)));
        },
        false},
   };

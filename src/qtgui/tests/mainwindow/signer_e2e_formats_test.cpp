@@ -333,8 +333,9 @@ const ScriptRegistration kXmlMode{"xmlSignatureMode", [](Session& s) {
   tree->setCurrentItem(row);
   row->setSelected(true);
   tree->attachmentsAdded({QString::fromLocal8Bit(std::getenv("E2E_XML_ATTACHMENT"))});
-  auto* place = new XmlDocumentTypeComboBox(tree);
-  tree->setItemWidget(row, 1, place);
+  // The tree offers the document types next to the document.
+  auto* place = qobject_cast<XmlDocumentTypeComboBox*>(tree->itemWidget(row, 1));
+  ASSERT_NE(nullptr, place);
   ChildProgram::report(QStringLiteral("place"), place->currentText());
   ChildProgram::report(QStringLiteral("attachments"), QString::number(row->childCount()));
   s.shots.shoot(d, QStringLiteral("document-and-attachment"));
