@@ -237,7 +237,7 @@ Valid from %3 to %4</translation>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+8"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>No files were selected.</translation>
     </message>
@@ -582,14 +582,14 @@ Unsupported database type.</translation>
     <message>
         <location line="+17"/>
         <location line="+442"/>
-        <location line="+330"/>
+        <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>PKCS#11 library initialisation error.
 Error code: %1</translation>
     </message>
     <message>
-        <location line="-650"/>
+        <location line="-664"/>
         <location line="+210"/>
         <source>Błąd serwera: </source>
         <translation>Server error: </translation>
@@ -604,23 +604,23 @@ Error code: %1</translation>
     <message>
         <location line="-163"/>
         <location line="+7"/>
-        <location line="+548"/>
+        <location line="+562"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
     <message>
-        <location line="-481"/>
+        <location line="-495"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Start the tolvo application on your phone and confirm the operation.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+300"/>
+        <location line="+301"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Starting to sign.</translation>
     </message>
     <message>
-        <location line="-249"/>
+        <location line="-250"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>The password entered is wrong</translation>
     </message>
@@ -670,7 +670,7 @@ Error code: %1</translation>
         <translation>Wrong PIN!</translation>
     </message>
     <message>
-        <location line="+199"/>
+        <location line="+213"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -1055,7 +1055,7 @@ No write permission</translation>
         <translation>Error creating the archive form: </translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+69"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>No PIN for the signing token!</translation>
     </message>
@@ -1221,7 +1221,7 @@ No write permission</translation>
         <translation>Countersignature</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+274"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Number of signatures: </translation>
@@ -3284,7 +3284,7 @@ No write permission</translation>
         <translation>Failed to open the help file</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
@@ -3318,7 +3318,7 @@ No write permission</translation>
         <translation>File list</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+21"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>No files were selected.</translation>
     </message>
@@ -3441,7 +3441,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+103"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -3458,12 +3458,12 @@ No write permission</translation>
         <translation>Signature format</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+153"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>An error occurred while reading the file: </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>None of the files was added to the processing list.
@@ -3592,7 +3592,7 @@ Check whether the files are already on the list.</translation>
         <translation>Sealing error: </translation>
     </message>
     <message>
-        <location line="+113"/>
+        <location line="+119"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -3848,7 +3848,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Hash algorithm</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSealWidget.cpp" line="+296"/>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+285"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
     </message>
@@ -4020,7 +4020,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Encryption algorithm</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureWidget.cpp" line="+146"/>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+147"/>
         <source>potwierdzenie pochodzenia (proof of origin)</source>
         <translation>proof of origin</translation>
     </message>
@@ -4050,7 +4050,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>proof of creation</translation>
     </message>
     <message>
-        <location line="+255"/>
+        <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
     </message>

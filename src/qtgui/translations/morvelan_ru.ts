@@ -237,7 +237,7 @@ Ważny od %3 do %4</source>
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+8"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
@@ -582,14 +582,14 @@ Nieobsługiwany typ bazy danych.</source>
     <message>
         <location line="+17"/>
         <location line="+442"/>
-        <location line="+330"/>
+        <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Ошибка инициализации библиотеки PKCS#11.
 Код ошибки: %1</translation>
     </message>
     <message>
-        <location line="-650"/>
+        <location line="-664"/>
         <location line="+210"/>
         <source>Błąd serwera: </source>
         <translation>Ошибка сервера: </translation>
@@ -604,23 +604,23 @@ Kod błędu: %1</source>
     <message>
         <location line="-163"/>
         <location line="+7"/>
-        <location line="+548"/>
+        <location line="+562"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
     <message>
-        <location line="-481"/>
+        <location line="-495"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустите приложение tolvo на своём телефоне и подтвердите операцию.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+300"/>
+        <location line="+301"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Начало подписания.</translation>
     </message>
     <message>
-        <location line="-249"/>
+        <location line="-250"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>Введён неверный пароль</translation>
     </message>
@@ -670,7 +670,7 @@ Kod błędu: %1</source>
         <translation>Неверный PIN!</translation>
     </message>
     <message>
-        <location line="+199"/>
+        <location line="+213"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -1055,7 +1055,7 @@ Brak praw do zapisu</source>
         <translation>Ошибка создания архивной формы: </translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+69"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>Нет PIN-кода токена для подписи!</translation>
     </message>
@@ -1221,7 +1221,7 @@ Brak praw do zapisu</source>
         <translation>Контрподпись</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+274"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Количество подписей: </translation>
@@ -3284,7 +3284,7 @@ Brak praw do zapisu</source>
         <translation>Не удалось открыть файл справки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
@@ -3318,7 +3318,7 @@ Brak praw do zapisu</source>
         <translation>Список файлов</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+21"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
@@ -3441,7 +3441,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+103"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -3458,12 +3458,12 @@ Brak praw do zapisu</source>
         <translation>Формат подписи</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+153"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Произошла ошибка чтения файла: </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ни один из файлов не добавлен в список обработки.
@@ -3592,7 +3592,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ошибка наложения печати: </translation>
     </message>
     <message>
-        <location line="+113"/>
+        <location line="+119"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
@@ -3848,7 +3848,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм хеширования</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSealWidget.cpp" line="+296"/>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+285"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>При сохранении настроек произошла ошибка.</translation>
     </message>
@@ -4020,7 +4020,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм шифрования</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureWidget.cpp" line="+146"/>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+147"/>
         <source>potwierdzenie pochodzenia (proof of origin)</source>
         <translation>подтверждение происхождения (proof of origin)</translation>
     </message>
@@ -4050,7 +4050,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>подтверждение создания (proof of creation)</translation>
     </message>
     <message>
-        <location line="+255"/>
+        <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>При сохранении настроек произошла ошибка.</translation>
     </message>

@@ -237,7 +237,7 @@ Ważny od %3 do %4</source>
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+8"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не вказано жодного файлу.</translation>
     </message>
@@ -582,14 +582,14 @@ Nieobsługiwany typ bazy danych.</source>
     <message>
         <location line="+17"/>
         <location line="+442"/>
-        <location line="+330"/>
+        <location line="+344"/>
         <source>Błąd inicjalizacji biblioteki PKCS#11.
 Kod błędu: %1</source>
         <translation>Помилка ініціалізації бібліотеки PKCS#11.
 Код помилки: %1</translation>
     </message>
     <message>
-        <location line="-650"/>
+        <location line="-664"/>
         <location line="+210"/>
         <source>Błąd serwera: </source>
         <translation>Помилка сервера: </translation>
@@ -604,23 +604,23 @@ Kod błędu: %1</source>
     <message>
         <location line="-163"/>
         <location line="+7"/>
-        <location line="+548"/>
+        <location line="+562"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
     </message>
     <message>
-        <location line="-481"/>
+        <location line="-495"/>
         <source>Uruchom aplikację tolvo na swoim telefonie i zatwierdź operację.</source>
         <translation>Запустіть застосунок tolvo на своєму телефоні та підтвердьте операцію.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+300"/>
+        <location line="+301"/>
         <source>Rozpoczynanie podpisywania.</source>
         <translation>Початок підписування.</translation>
     </message>
     <message>
-        <location line="-249"/>
+        <location line="-250"/>
         <source>Wprowadzono nieprawidłowe hasło</source>
         <translation>Введено неправильний пароль</translation>
     </message>
@@ -670,7 +670,7 @@ Kod błędu: %1</source>
         <translation>Неправильний PIN!</translation>
     </message>
     <message>
-        <location line="+199"/>
+        <location line="+213"/>
         <source>
 Nie można kontynuować operacji składania podpisu.</source>
         <translation>
@@ -1055,7 +1055,7 @@ Brak praw do zapisu</source>
         <translation>Помилка створення архівної форми: </translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+69"/>
         <source>Brak Pinu tokenu do podpisu!</source>
         <translation>Немає PIN-коду токена для підпису!</translation>
     </message>
@@ -1221,7 +1221,7 @@ Brak praw do zapisu</source>
         <translation>Контрпідпис</translation>
     </message>
     <message>
-        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+274"/>
+        <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
         <source>Liczba podpisów: </source>
         <translation>Кількість підписів: </translation>
@@ -3284,7 +3284,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося відкрити файл довідки</translation>
     </message>
     <message>
-        <location filename="../mainwindow/ConfManager.cpp" line="+622"/>
+        <location filename="../mainwindow/ConfManager.cpp" line="+624"/>
         <source>błąd otwarcia pliku z konfiguracją profili: &apos;</source>
         <translation>помилка відкриття файлу конфігурації профілів: &apos;</translation>
     </message>
@@ -3318,7 +3318,7 @@ Brak praw do zapisu</source>
         <translation>Список файлів</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+21"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не вказано жодного файлу.</translation>
     </message>
@@ -3441,7 +3441,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+103"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -3458,12 +3458,12 @@ Brak praw do zapisu</source>
         <translation>Формат підпису</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+153"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Сталася помилка читання файлу: </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Żaden z plików nie został dodany do listy przetwarzania.
 Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Жоден з файлів не додано до списку обробки.
@@ -3592,7 +3592,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Помилка накладання печатки: </translation>
     </message>
     <message>
-        <location line="+113"/>
+        <location line="+119"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показати звіт обробки</translation>
     </message>
@@ -3848,7 +3848,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм геш-функції</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSealWidget.cpp" line="+296"/>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+285"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
     </message>
@@ -4020,7 +4020,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм шифрування</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureWidget.cpp" line="+146"/>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+147"/>
         <source>potwierdzenie pochodzenia (proof of origin)</source>
         <translation>підтвердження походження (proof of origin)</translation>
     </message>
@@ -4050,7 +4050,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>підтвердження створення (proof of creation)</translation>
     </message>
     <message>
-        <location line="+255"/>
+        <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
     </message>
