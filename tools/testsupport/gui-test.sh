@@ -26,6 +26,13 @@ unset WAYLAND_DISPLAY
 # system libraries behind them keep allocations to the end of the process,
 # which the leak checker of the sanitizer build would report as the test's.
 export DBUS_SESSION_BUS_ADDRESS=disabled: QT_XCB_GL_INTEGRATION=none
+# The leak checker of the sanitizer build follows the dynamic TLS of loaded
+# libraries through __tls_get_addr; in a GUI process (plugins and modules
+# loaded and unloaded) its record of the main thread's dynamic TLS can hold a
+# stale block at exit, and the check then crashes ("Tracer caught signal
+# 11") after the tests passed. Without that tracking the check still scans
+# every thread's stack, static TLS and the heap.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
 if command -v Xvfb >/dev/null 2>&1; then
   # The server picks a free display itself (-displayfd) and reports its number:
   # many tests start at once, and choosing a number from the lock files first
