@@ -20,6 +20,11 @@
 #include "src/api/messages/formatdetect.h"
 
 class ASNinteger;
+class ConfManager;
+class MVUpdateAccessManager;
+class MVUpdateReply;
+class QUrl;
+class QVariant;
 class AttributeValue;
 class DistinguishedName;
 class MVTaskParam;
@@ -110,6 +115,21 @@ public:
   // untouched; otherwise `address` is what the file names and the result is
   // whether it is not empty.
   static bool getTolvoAdressFromConfig(QString& address);
+
+  // ---- the update check (MVGuiUtilsUpdate.cpp).
+  // "MORVELAN 3.9.27.09 K.2026030101".
+  static QString getVersionString();
+  // The form posted to the update server.
+  static QString prepareCheckUpadteSearchString();
+  // Posts the form to the address the engine's settings name (the settings
+  // passed in are not consulted); false when that address cannot be built.
+  static bool checkUpdate(MVUpdateAccessManager* manager, ConfManager* settings);
+  // Posts `form` to `url` through the proxy of the current profile; true.
+  static bool checkUpdate(MVUpdateAccessManager* manager, const QUrl& url, const QString& form);
+  // Interprets one answer: a redirect is followed (the flag stays invalid),
+  // anything else sets the message and the flag (true: up to date).
+  static void analyzeUpdateResponse(MVUpdateAccessManager* manager, MVUpdateReply* reply, QString& message,
+                                    QVariant& upToDate);
 #endif
 
 #if !defined(MORVELAN_ACTIVATOR) && !defined(MORVELAN_REZEDE)

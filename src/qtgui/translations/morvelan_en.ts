@@ -3337,6 +3337,80 @@ No write permission</translation>
         <source>Przerwano operację znakowania czasem</source>
         <translation>Time-stamping was interrupted</translation>
     </message>
+    <message>
+        <location filename="../mainwindow/MVGuiUtilsUpdate.cpp" line="+40"/>
+        <source>Nie można pobrać informacji o dostępnej aktualizacji oprogramowania.
+</source>
+        <translation>Cannot retrieve information about an available software update.
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę spróbować później.</source>
+        <translation>Please try again later.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Serwer odrzucił połączenie.</source>
+        <translation>The server refused the connection.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zamknął połączenie.</source>
+        <translation>The server closed the connection.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Host nie został znaleziony.</source>
+        <translation>The host was not found.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Żądanie zostało anulowane.</source>
+        <translation>The request was cancelled.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proxy wymaga uwierzytelnienia.</source>
+        <translation>The proxy requires authentication.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer wymaga uwierzytelnienia.</source>
+        <translation>The server requires authentication.</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Błąd połączenia z serwerem.
+</source>
+        <translation>Error connecting to the server.
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Oryginalna treść błędu zwrócona przez bibliotekę Qt :</source>
+        <translation>Original error text returned by the Qt library:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Odpowiedź otrzymana z serwera nie jest prawidłowa. Brak statusu w odpowiedzi.</source>
+        <translation>The response received from the server is not valid. The response has no status.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Oprogramowanie aktualne</source>
+        <translation>The software is up to date</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Istnieje już nowsza wersja oprogramowania MORVELAN Signer, można ją pobrać pod adresem</source>
+        <translation>A newer version of the MORVELAN Signer software is available; it can be downloaded from</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wszystkim użytkownikom certyfikatów Dalvon zalecamy pobranie i instalację najnowszej wersji oprogramowania, ponieważ zawiera ona najlepsze dostępne rozwiązania funkcjonalne.</source>
+        <translation>We recommend that all users of Dalvon certificates download and install the latest version of the software, as it contains the best available functionality.</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>

@@ -3337,6 +3337,80 @@ Brak praw do zapisu</source>
         <source>Przerwano operację znakowania czasem</source>
         <translation>Операция проставления метки времени прервана</translation>
     </message>
+    <message>
+        <location filename="../mainwindow/MVGuiUtilsUpdate.cpp" line="+40"/>
+        <source>Nie można pobrać informacji o dostępnej aktualizacji oprogramowania.
+</source>
+        <translation>Не удалось получить информацию о доступном обновлении программного обеспечения.
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę spróbować później.</source>
+        <translation>Пожалуйста, попробуйте позже.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Serwer odrzucił połączenie.</source>
+        <translation>Сервер отклонил соединение.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zamknął połączenie.</source>
+        <translation>Сервер закрыл соединение.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Host nie został znaleziony.</source>
+        <translation>Хост не найден.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Żądanie zostało anulowane.</source>
+        <translation>Запрос отменён.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proxy wymaga uwierzytelnienia.</source>
+        <translation>Прокси требует аутентификации.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer wymaga uwierzytelnienia.</source>
+        <translation>Сервер требует аутентификации.</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Błąd połączenia z serwerem.
+</source>
+        <translation>Ошибка соединения с сервером.
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Oryginalna treść błędu zwrócona przez bibliotekę Qt :</source>
+        <translation>Исходный текст ошибки, возвращённый библиотекой Qt:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Odpowiedź otrzymana z serwera nie jest prawidłowa. Brak statusu w odpowiedzi.</source>
+        <translation>Ответ, полученный от сервера, недействителен. В ответе нет статуса.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Oprogramowanie aktualne</source>
+        <translation>Программное обеспечение актуально</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Istnieje już nowsza wersja oprogramowania MORVELAN Signer, można ją pobrać pod adresem</source>
+        <translation>Доступна более новая версия программы MORVELAN Signer, её можно загрузить по адресу</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wszystkim użytkownikom certyfikatów Dalvon zalecamy pobranie i instalację najnowszej wersji oprogramowania, ponieważ zawiera ona najlepsze dostępne rozwiązania funkcjonalne.</source>
+        <translation>Всем пользователям сертификатов Dalvon рекомендуем загрузить и установить новейшую версию программы, так как она содержит лучшие доступные функциональные решения.</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>

@@ -3337,6 +3337,80 @@ Brak praw do zapisu</source>
         <source>Przerwano operację znakowania czasem</source>
         <translation>Операцію позначення часом перервано</translation>
     </message>
+    <message>
+        <location filename="../mainwindow/MVGuiUtilsUpdate.cpp" line="+40"/>
+        <source>Nie można pobrać informacji o dostępnej aktualizacji oprogramowania.
+</source>
+        <translation>Не вдалося отримати інформацію про доступне оновлення програмного забезпечення.
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę spróbować później.</source>
+        <translation>Будь ласка, спробуйте пізніше.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Serwer odrzucił połączenie.</source>
+        <translation>Сервер відхилив з’єднання.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer zamknął połączenie.</source>
+        <translation>Сервер закрив з’єднання.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Host nie został znaleziony.</source>
+        <translation>Хост не знайдено.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Żądanie zostało anulowane.</source>
+        <translation>Запит скасовано.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proxy wymaga uwierzytelnienia.</source>
+        <translation>Проксі вимагає автентифікації.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer wymaga uwierzytelnienia.</source>
+        <translation>Сервер вимагає автентифікації.</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Błąd połączenia z serwerem.
+</source>
+        <translation>Помилка з’єднання з сервером.
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Oryginalna treść błędu zwrócona przez bibliotekę Qt :</source>
+        <translation>Оригінальний текст помилки, повернутий бібліотекою Qt:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Odpowiedź otrzymana z serwera nie jest prawidłowa. Brak statusu w odpowiedzi.</source>
+        <translation>Відповідь, отримана від сервера, недійсна. У відповіді немає статусу.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Oprogramowanie aktualne</source>
+        <translation>Програмне забезпечення актуальне</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Istnieje już nowsza wersja oprogramowania MORVELAN Signer, można ją pobrać pod adresem</source>
+        <translation>Доступна новіша версія програми MORVELAN Signer, її можна завантажити за адресою</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wszystkim użytkownikom certyfikatów Dalvon zalecamy pobranie i instalację najnowszej wersji oprogramowania, ponieważ zawiera ona najlepsze dostępne rozwiązania funkcjonalne.</source>
+        <translation>Усім користувачам сертифікатів Dalvon рекомендуємо завантажити та встановити найновішу версію програми, оскільки вона містить найкращі доступні функціональні рішення.</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
