@@ -25,3 +25,8 @@ target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_trans>)
 if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/qtgui/tests/remote.cmake)
 endif()
+# The default logos of the appearance options (one per GUI language), in the
+# build tree as installed: data/images under the prefix.
+file(GLOB _logos CONFIGURE_DEPENDS ${dir}/actions/logos/dalvon_*.svg)
+file(COPY ${_logos} DESTINATION ${CMAKE_BINARY_DIR}/data/images)
+install(FILES ${_logos} DESTINATION data/images)

@@ -2,7 +2,9 @@
 # "/etc/morvelan_signer/"). Its tests that write there run alone, and every
 # engine start needs the system profile file there: a fixture provides an
 # empty one for the run when none is installed, and removes it afterwards.
-set(SUITE_SERIAL_TESTS "SettingsStoreSystem*")
+# The appearance options' tests of the default logos install them into the
+# system's data folder, so they run alone too.
+set(SUITE_SERIAL_TESTS "SettingsStoreSystem*:AppearanceOptionsDefaultLogo*")
 set(SUITE_SERIAL_PROPERTIES RESOURCE_LOCK morvelan_system_folder)
 set(SUITE_TEST_PROPERTIES FIXTURES_REQUIRED qtgui_system_profiles)
 if(NOT TEST qtgui_system_profiles_setup)

@@ -3411,6 +3411,21 @@ Brak praw do zapisu</source>
         <source>Wszystkim użytkownikom certyfikatów Dalvon zalecamy pobranie i instalację najnowszej wersji oprogramowania, ponieważ zawiera ona najlepsze dostępne rozwiązania funkcjonalne.</source>
         <translation>Всем пользователям сертификатов Dalvon рекомендуем загрузить и установить новейшую версию программы, так как она содержит лучшие доступные функциональные решения.</translation>
     </message>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="-120"/>
+        <source>Pieczęć elektroniczna złożona przez</source>
+        <translation>Электронная печать наложена</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Podpisany elektronicznie przez</source>
+        <translation>Электронно подписано</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&lt;hh:mm:ss&gt;</source>
+        <translation>&lt;чч:мм:сс&gt;</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -4176,6 +4191,59 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Укажите документ</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicalSignatureOptions</name>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.ui" line="+14"/>
+        <source>GraphicalSignatureOptions</source>
+        <translation>Параметры внешнего вида</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Dodaj logo</source>
+        <translation>Добавить логотип</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
+        <translation>Добавить надпись &quot;Электронно подписано ...&quot;</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Wybierz obraz</source>
+        <translation>Выбрать изображение</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+108"/>
+        <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
+        <translation>Невозможно использовать личную папку программы для параметров внешнего вида подписи (папка &quot;MORVELAN&quot;, доступная только текущему пользователю). Подписи не будут созданы.</translation>
+    </message>
+    <message>
+        <location line="+187"/>
+        <source>Select File</source>
+        <translation>Выбрать файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Files (*.png *.jpg *.jpeg, *.svg)</source>
+        <translation>Файлы (*.png *.jpg *.jpeg, *.svg)</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Czy chcesz anulować wszystkie podpisy?</source>
+        <translation>Отменить все подписи?</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,362 @@
+// The page image label of the visible-signature placement: a left press
+// anchors the band (or grabs it by its nearest corner while the right button
+// is held), the release reports the band, moves set the cursor, the pointer
+// tests against the label and the centred image, and every event reaches the
+// dialog in the label's own coordinates.
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QResource>
+#include <QRubberBand>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#include "actions/QLabelExtended.h"
+#include "gui_support.h"
+#include "suite_cli.h"
+
+namespace {
+
+// What the dialog received from the label.
+struct Seen {
+  QEvent::Type type;
+  QPoint pos;
+  Qt::MouseButton button;
+  Qt::MouseButtons buttons;
+};
+
+// The placement dialog's part in a selection: it sits two levels above the
+// label (dialog, frame, label), records what reaches it and, like the real
+// dialog, drags the band's free corner while a selection is drawn.
+class PlacementDouble : public QDialog {
+public:
+  PlacementDouble()
+  {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(23, 17, 23, 17);
+    frame = new QFrame(this);
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(11, 7, 11, 7);
+    label = new QLabelExtended(frame);
+    label->setFixedSize(400, 300);
+    label->setAlignment(Qt::AlignCenter);
+    inner->addWidget(label);
+    outer->addWidget(frame);
+  }
+  // A 200 x 100 page picture, centred in the label.
+  void showPage()
+  {
+    QPixmap page(200, 100);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setPen(QPen(Qt::darkGray, 2));
+    painter.drawRect(1, 1, 197, 97);
+    for (int y = 15; y < 90; y += 12)
+      painter.drawLine(15, y, 185, y);
+    painter.end();
+    label->setPixmap(page);
+    label->imageWidth = 200;
+    label->imageHeight = 100;
+  }
+
+  QFrame* frame = nullptr;
+  QLabelExtended* label = nullptr;
+  std::vector<Seen> seen;
+
+protected:
+  void mousePressEvent(QMouseEvent* e) override { record(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { record(e); }
+  void mouseMoveEvent(QMouseEvent* e) override
+  {
+    record(e);
+    if (label->selecting) {
+      label->selectionEnd = e->pos();
+      label->band->setGeometry(QRect(label->selectionStart, label->selectionEnd).normalized());
+    }
+  }
+
+private:
+  void record(QMouseEvent* e) { seen.push_back({e->type(), e->pos(), e->button(), e->buttons()}); }
+};
+
+// The move cursor's picture under the path the label names, from the
+// project's own artwork; "" when registered.
+std::string registerMoveCursor()
+{
+  static suitetest::ScratchDir dir;
+  static const std::string failure = [] {
+    suitetest::writeFile(dir.file("move.qrc"),
+                         std::string("<RCC><qresource prefix=\"/images\"><file alias=\"images/move.svg\">") +
+                             SUITE_SOURCE_DIR + "/src/qtgui/actions/images/move.svg</file></qresource></RCC>\n");
+    std::string out;
+    if (!suitetest::run(dir, "rcc -binary move.qrc -o move.rcc 2>&1", out))
+      return "rcc: " + out;
+    if (!QResource::registerResource(QString::fromStdString(dir.file("move.rcc"))))
+      return std::string("move.rcc does not register");
+    return std::string();
+  }();
+  return failure;
+}
+
+class PlacementLabelTest : public guitest::GuiTest {
+protected:
+  void SetUp() override
+  {
+    guitest::GuiTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    SUITE_NEED_PROGRAM("rcc", "qtbase5-dev-tools");
+    const std::string failure = registerMoveCursor();
+    ASSERT_EQ("", failure);
+    dialog.reset(new PlacementDouble);
+    dialog->move(40, 40);
+    dialog->show();
+    ASSERT_TRUE(guitest::spinUntil([this] { return dialog->isVisible() && dialog->label->isVisible(); }));
+  }
+  void TearDown() override
+  {
+    dialog.reset();
+    guitest::GuiTest::TearDown();
+  }
+
+  void send(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+  {
+    QMouseEvent e(type, pos, dialog->label->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(dialog->label, &e);
+  }
+
+  std::unique_ptr<PlacementDouble> dialog;
+};
+
+// ---- The press ----
+
+struct PressCase {
+  const char* name;
+  bool pixmap;
+  QRect band;  // shown before the press when not null
+  QPointF at;
+  Qt::MouseButton button;
+  Qt::MouseButtons buttons;
+  bool selecting;
+  QPoint start;
+  QRect expectBand;  // null: the band stays hidden
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementLabelPress : public PlacementLabelTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PlacementLabelPress, AnchorsTheBandAndPassesTheEventOn)
+{
+  const PressCase& c = GetParam();
+  if (c.pixmap)
+    dialog->showPage();
+  QLabelExtended* label = dialog->label;
+  if (!c.band.isNull()) {
+    label->band->setGeometry(c.band);
+    label->band->show();
+  }
+  send(QEvent::MouseButtonPress, c.at, c.button, c.buttons);
+
+  EXPECT_EQ(c.selecting, label->selecting);
+  EXPECT_EQ(c.start, label->selectionStart);
+  if (c.expectBand.isNull() && c.band.isNull()) {
+    EXPECT_FALSE(label->band->isVisible());
+  } else {
+    EXPECT_TRUE(label->band->isVisible());
+    EXPECT_EQ(c.expectBand.isNull() ? c.band : c.expectBand, label->band->geometry());
+  }
+  // The dialog got the press itself, in the label's coordinates (the label
+  // sits 34 x 24 pixels into the dialog).
+  ASSERT_EQ(1u, dialog->seen.size());
+  EXPECT_EQ(QEvent::MouseButtonPress, dialog->seen[0].type);
+  EXPECT_EQ(c.at.toPoint(), dialog->seen[0].pos);
+  EXPECT_EQ(c.buttons, dialog->seen[0].buttons);
+  EXPECT_NE(dialog->label->mapTo(dialog.get(), QPoint(0, 0)), QPoint(0, 0));
+}
+
+const QRect kBand(100, 100, 100, 80);  // middle (149, 139)
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementLabelPress,
+    ::testing::Values(
+        PressCase{"PlainLeftPressIsAOnePixelBand", true, QRect(), QPointF(50, 40), Qt::LeftButton, Qt::LeftButton,
+                  true, QPoint(50, 40), QRect(50, 40, 1, 1)},
+        PressCase{"PositionRoundedToTheNearestPixel", true, QRect(), QPointF(50.6, 40.4), Qt::LeftButton,
+                  Qt::LeftButton, true, QPoint(51, 40), QRect(51, 40, 1, 1)},
+        PressCase{"NoPixmapSelectsButLeavesTheBand", false, QRect(), QPointF(50, 40), Qt::LeftButton,
+                  Qt::LeftButton, true, QPoint(0, 0), QRect()},
+        PressCase{"RightHeldBelowRightGrabsBottomRight", true, kBand, QPointF(190, 170), Qt::LeftButton,
+                  Qt::LeftButton | Qt::RightButton, true, QPoint(100, 100), QRect(QPoint(100, 100), QPoint(190, 170))},
+        PressCase{"RightHeldAboveLeftGrabsTopLeft", true, kBand, QPointF(105, 110), Qt::LeftButton,
+                  Qt::LeftButton | Qt::RightButton, true, QPoint(199, 179), QRect(QPoint(105, 110), QPoint(199, 179))},
+        PressCase{"RightHeldAboveRightGrabsTopRight", true, kBand, QPointF(250, 20), Qt::LeftButton,
+                  Qt::LeftButton | Qt::RightButton, true, QPoint(100, 179), QRect(QPoint(100, 20), QPoint(250, 179))},
+        PressCase{"RightPressAloneOnlyReachesTheDialog", true, kBand, QPointF(190, 170), Qt::RightButton,
+                  Qt::RightButton, false, QPoint(0, 0), QRect()}));
+
+TEST_F(PlacementLabelTest, BandPaletteIsCornflowerInAllGroups)
+{
+  dialog->showPage();
+  send(QEvent::MouseButtonPress, QPointF(120, 110), Qt::LeftButton, Qt::LeftButton);
+  const QPalette p = dialog->label->band->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    EXPECT_EQ(QColor(100, 149, 237), p.brush(g, QPalette::Highlight).color()) << g;
+    EXPECT_EQ(Qt::SolidPattern, p.brush(g, QPalette::Highlight).style()) << g;
+  }
+  EXPECT_EQ(QRubberBand::Rectangle, dialog->label->band->shape());
+  EXPECT_EQ(dialog->label, dialog->label->band->parentWidget());
+}
+
+// ---- Release, move and the drawn selection ----
+
+TEST_F(PlacementLabelTest, DragDrawsTheBandAndReleaseReportsIt)
+{
+  guitest::StepShots shots;
+  dialog->showPage();
+  QLabelExtended* label = dialog->label;
+  QSignalSpy changed(label, &QLabelExtended::areaChanged);
+  shots.shoot(dialog.get(), "page");
+
+  send(QEvent::MouseButtonPress, QPointF(120, 110), Qt::LeftButton, Qt::LeftButton);
+  shots.shoot(dialog.get(), "pressed");
+  for (int i = 1; i <= 8; ++i)
+    send(QEvent::MouseMove, QPointF(120 + 15 * i, 110 + 9 * i), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(Qt::CrossCursor, label->cursor().shape());
+  EXPECT_EQ(QRect(QPoint(120, 110), QPoint(240, 182)), label->band->geometry());
+  EXPECT_EQ(0, changed.count());
+  shots.shoot(dialog.get(), "dragged");
+
+  // The band shows in the window's own pixels.
+  const QImage picture = dialog->grab().toImage();
+  const QPoint inBand = label->mapTo(dialog.get(), QPoint(180, 146));
+  const QColor c = picture.pixelColor(inBand);
+  EXPECT_GT(c.blue(), c.red()) << c.name().toStdString();
+
+  // A right release ends nothing; the left one reports the band.
+  send(QEvent::MouseButtonRelease, QPointF(240, 182), Qt::RightButton, Qt::LeftButton);
+  EXPECT_EQ(0, changed.count());
+  EXPECT_TRUE(label->selecting);
+  send(QEvent::MouseButtonRelease, QPointF(240, 182), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(1, changed.count());
+  EXPECT_FALSE(label->selecting);
+  EXPECT_EQ(QPoint(120, 110), label->selectionStart);
+  EXPECT_EQ(QPoint(240, 182), label->selectionEnd);
+  shots.shoot(dialog.get(), "released");
+
+  // Every event reached the dialog, in order and in label coordinates.
+  ASSERT_EQ(11u, dialog->seen.size());
+  EXPECT_EQ(QEvent::MouseButtonPress, dialog->seen.front().type);
+  EXPECT_EQ(QPoint(135, 119), dialog->seen[1].pos);
+  EXPECT_EQ(QEvent::MouseButtonRelease, dialog->seen.back().type);
+  EXPECT_EQ(QPoint(240, 182), dialog->seen.back().pos);
+
+  label->clearBorder();
+  EXPECT_EQ(QPoint(0, 0), label->selectionStart);
+  EXPECT_EQ(QPoint(0, 0), label->selectionEnd);
+}
+
+TEST_F(PlacementLabelTest, MoveCursorFollowsButtonsOnTheImageOnly)
+{
+  dialog->showPage();
+  QLabelExtended* label = dialog->label;
+  // The right button alone on the image: the move picture, 32 x 32, hot spot
+  // in its middle.
+  send(QEvent::MouseMove, QPointF(200, 150), Qt::NoButton, Qt::RightButton);
+  QCursor cursor = label->cursor();
+  ASSERT_EQ(Qt::BitmapCursor, cursor.shape());
+  EXPECT_EQ(QSize(32, 32), cursor.pixmap().size());
+  EXPECT_EQ(QPoint(16, 16), cursor.hotSpot());
+  EXPECT_FALSE(guitest::StepShots::oneColour(cursor.pixmap().toImage()));
+  // Off the image the cursor is left as it was.
+  send(QEvent::MouseMove, QPointF(10, 10), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(Qt::BitmapCursor, label->cursor().shape());
+  // Both buttons, or none: the cross.
+  send(QEvent::MouseMove, QPointF(200, 150), Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+  EXPECT_EQ(Qt::CrossCursor, label->cursor().shape());
+  send(QEvent::MouseMove, QPointF(200, 150), Qt::NoButton, Qt::RightButton);
+  EXPECT_EQ(Qt::BitmapCursor, label->cursor().shape());
+  send(QEvent::MouseMove, QPointF(110, 195), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(Qt::CrossCursor, label->cursor().shape());
+  EXPECT_EQ(5u, dialog->seen.size());
+}
+
+TEST(PlacementLabelCursor, SvgCursorAndItsFallback)
+{
+  SUITE_NEED_PROGRAM("Xvfb", "xvfb");
+  ASSERT_NE(nullptr, qApp);
+  const QCursor drawn = makeSvgCursor(QString::fromUtf8(SUITE_SOURCE_DIR "/src/qtgui/actions/images/move.svg"),
+                                      QSize(24, 24), QPoint(3, 5));
+  EXPECT_EQ(Qt::BitmapCursor, drawn.shape());
+  EXPECT_EQ(QSize(24, 24), drawn.pixmap().size());
+  EXPECT_EQ(QPoint(3, 5), drawn.hotSpot());
+  // Transparent around the arrows, opaque on them.
+  const QImage image = drawn.pixmap().toImage();
+  EXPECT_EQ(0, qAlpha(image.pixel(0, 0)));
+  EXPECT_EQ(255, qAlpha(image.pixel(12, 12)));
+  // No drawing: a visible system cursor, not a blank one.
+  suitetest::ScratchDir dir;
+  suitetest::writeFile(dir.file("bad.svg"), std::string("<svg"));
+  for (const std::string& path : {dir.file("missing.svg"), dir.file("bad.svg")})
+    EXPECT_EQ(Qt::SizeAllCursor, makeSvgCursor(QString::fromStdString(path), QSize(32, 32), QPoint(16, 16)).shape())
+        << path;
+}
+
+// ---- Where the pointer is ----
+
+struct InsideCase {
+  const char* name;
+  QSize image;
+  QPointF at;
+  bool inside;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementLabelInside : public PlacementLabelTest, public ::testing::WithParamInterface<InsideCase> {};
+
+TEST_P(PlacementLabelInside, OnTheDrawnImage)
+{
+  // 400 x 300 label; a 200 x 100 image spans x 100..300 and y 100..200.
+  const InsideCase& c = GetParam();
+  dialog->label->imageWidth = c.image.width();
+  dialog->label->imageHeight = c.image.height();
+  QMouseEvent e(QEvent::MouseMove, c.at, QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(c.inside, dialog->label->isCursorInside(&e));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementLabelInside,
+    ::testing::Values(InsideCase{"TopLeftCorner", QSize(200, 100), QPointF(100, 100), true},
+                      InsideCase{"BottomRightCorner", QSize(200, 100), QPointF(300, 200), true},
+                      InsideCase{"JustAboveTheImage", QSize(200, 100), QPointF(200, 99), false},
+                      InsideCase{"JustBelowTheImage", QSize(200, 100), QPointF(200, 201), false},
+                      InsideCase{"JustLeftOfTheImage", QSize(200, 100), QPointF(99, 150), false},
+                      InsideCase{"JustRightOfTheImage", QSize(200, 100), QPointF(301, 150), false},
+                      InsideCase{"RoundedOntoTheEdge", QSize(200, 100), QPointF(99.6, 150), true},
+                      InsideCase{"RoundedOffTheEdge", QSize(200, 100), QPointF(99.4, 150), false},
+                      InsideCase{"OddSizesDivideTowardZero", QSize(201, 101), QPointF(99, 99), true},
+                      InsideCase{"LargerImageCoversTheLabel", QSize(900, 700), QPointF(0, 0), true},
+                      InsideCase{"LargerImageFarCorner", QSize(900, 700), QPointF(399, 299), true},
+                      InsideCase{"NoImageSizeYet", QSize(-1, -1), QPointF(200, 150), false}));
+
+TEST_F(PlacementLabelTest, PointerOverTheLabel)
+{
+  QLabelExtended* label = dialog->label;
+  const struct {
+    QPoint at;
+    bool inside;
+  } cases[] = {{QPoint(0, 0), true}, {QPoint(399, 299), true}, {QPoint(400, 150), false}, {QPoint(-1, 10), false},
+               {QPoint(200, 300), false}};
+  for (const auto& c : cases) {
+    const QPoint global = label->mapToGlobal(c.at);
+    QCursor::setPos(global);
+    ASSERT_TRUE(guitest::spinUntil([&] { return QCursor::pos() == global; }, 5000)) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(c.inside, label->isCursorInside()) << c.at.x() << "," << c.at.y();
+  }
+}
+
+}  // namespace
