@@ -384,6 +384,59 @@ To continue signing the chosen documents, select the option &quot;Save the signe
     </message>
 </context>
 <context>
+    <name>GraphicalSignatureOptions</name>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.ui" line="+14"/>
+        <source>GraphicalSignatureOptions</source>
+        <translation>Appearance options</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Dodaj logo</source>
+        <translation>Add logo</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
+        <translation>Add the text &quot;Electronically signed by ...&quot;</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Wybierz obraz</source>
+        <translation>Choose image</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+116"/>
+        <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
+        <translation>The program&apos;s private folder for the signature appearance settings (the folder &quot;MORVELAN&quot;, reachable by the current user only) cannot be used. The signatures will not be made.</translation>
+    </message>
+    <message>
+        <location line="+187"/>
+        <source>Select File</source>
+        <translation>Select File</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Files (*.png *.jpg *.jpeg, *.svg)</source>
+        <translation>Files (*.png *.jpg *.jpeg, *.svg)</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Czy chcesz anulować wszystkie podpisy?</source>
+        <translation>Do you want to cancel all signatures?</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>
@@ -4191,59 +4244,6 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Select document</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicalSignatureOptions</name>
-    <message>
-        <location filename="../actions/GraphicalSignatureOptions.ui" line="+14"/>
-        <source>GraphicalSignatureOptions</source>
-        <translation>Appearance options</translation>
-    </message>
-    <message>
-        <location line="+40"/>
-        <source>Dodaj logo</source>
-        <translation>Add logo</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
-        <translation>Add the text &quot;Electronically signed by ...&quot;</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>Wybierz obraz</source>
-        <translation>Choose image</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Ok</source>
-        <translation>Ok</translation>
-    </message>
-    <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+108"/>
-        <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
-        <translation>The program&apos;s private folder for the signature appearance settings (the folder &quot;MORVELAN&quot;, reachable by the current user only) cannot be used. The signatures will not be made.</translation>
-    </message>
-    <message>
-        <location line="+187"/>
-        <source>Select File</source>
-        <translation>Select File</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Files (*.png *.jpg *.jpeg, *.svg)</source>
-        <translation>Files (*.png *.jpg *.jpeg, *.svg)</translation>
-    </message>
-    <message>
-        <location line="+66"/>
-        <source>Czy chcesz anulować wszystkie podpisy?</source>
-        <translation>Do you want to cancel all signatures?</translation>
     </message>
 </context>
 </TS>

@@ -384,6 +384,59 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>GraphicalSignatureOptions</name>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.ui" line="+14"/>
+        <source>GraphicalSignatureOptions</source>
+        <translation>Параметры внешнего вида</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Dodaj logo</source>
+        <translation>Добавить логотип</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
+        <translation>Добавить надпись &quot;Электронно подписано ...&quot;</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Wybierz obraz</source>
+        <translation>Выбрать изображение</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+116"/>
+        <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
+        <translation>Невозможно использовать личную папку программы для параметров внешнего вида подписи (папка &quot;MORVELAN&quot;, доступная только текущему пользователю). Подписи не будут созданы.</translation>
+    </message>
+    <message>
+        <location line="+187"/>
+        <source>Select File</source>
+        <translation>Выбрать файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Files (*.png *.jpg *.jpeg, *.svg)</source>
+        <translation>Файлы (*.png *.jpg *.jpeg, *.svg)</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Czy chcesz anulować wszystkie podpisy?</source>
+        <translation>Отменить все подписи?</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>
@@ -4191,59 +4244,6 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Укажите документ</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicalSignatureOptions</name>
-    <message>
-        <location filename="../actions/GraphicalSignatureOptions.ui" line="+14"/>
-        <source>GraphicalSignatureOptions</source>
-        <translation>Параметры внешнего вида</translation>
-    </message>
-    <message>
-        <location line="+40"/>
-        <source>Dodaj logo</source>
-        <translation>Добавить логотип</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
-        <translation>Добавить надпись &quot;Электронно подписано ...&quot;</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>Wybierz obraz</source>
-        <translation>Выбрать изображение</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Ok</source>
-        <translation>Ok</translation>
-    </message>
-    <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+108"/>
-        <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
-        <translation>Невозможно использовать личную папку программы для параметров внешнего вида подписи (папка &quot;MORVELAN&quot;, доступная только текущему пользователю). Подписи не будут созданы.</translation>
-    </message>
-    <message>
-        <location line="+187"/>
-        <source>Select File</source>
-        <translation>Выбрать файл</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Files (*.png *.jpg *.jpeg, *.svg)</source>
-        <translation>Файлы (*.png *.jpg *.jpeg, *.svg)</translation>
-    </message>
-    <message>
-        <location line="+66"/>
-        <source>Czy chcesz anulować wszystkie podpisy?</source>
-        <translation>Отменить все подписи?</translation>
     </message>
 </context>
 </TS>

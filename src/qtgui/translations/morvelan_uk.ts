@@ -384,6 +384,59 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>GraphicalSignatureOptions</name>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.ui" line="+14"/>
+        <source>GraphicalSignatureOptions</source>
+        <translation>Параметри вигляду</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Dodaj logo</source>
+        <translation>Додати логотип</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
+        <translation>Додати напис &quot;Електронно підписано ...&quot;</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Wybierz obraz</source>
+        <translation>Вибрати зображення</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+116"/>
+        <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
+        <translation>Неможливо використати приватну папку програми для параметрів вигляду підпису (папка &quot;MORVELAN&quot;, доступна лише поточному користувачеві). Підписи не буде створено.</translation>
+    </message>
+    <message>
+        <location line="+187"/>
+        <source>Select File</source>
+        <translation>Вибрати файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Files (*.png *.jpg *.jpeg, *.svg)</source>
+        <translation>Файли (*.png *.jpg *.jpeg, *.svg)</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Czy chcesz anulować wszystkie podpisy?</source>
+        <translation>Скасувати всі підписи?</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>
@@ -4191,59 +4244,6 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Вкажіть документ</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicalSignatureOptions</name>
-    <message>
-        <location filename="../actions/GraphicalSignatureOptions.ui" line="+14"/>
-        <source>GraphicalSignatureOptions</source>
-        <translation>Параметри вигляду</translation>
-    </message>
-    <message>
-        <location line="+40"/>
-        <source>Dodaj logo</source>
-        <translation>Додати логотип</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Dodaj napis &quot;Podpisano elektronicznie przez ...&quot;</source>
-        <translation>Додати напис &quot;Електронно підписано ...&quot;</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>Wybierz obraz</source>
-        <translation>Вибрати зображення</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Ok</source>
-        <translation>Ok</translation>
-    </message>
-    <message>
-        <location filename="../actions/GraphicalSignatureOptions.cpp" line="+108"/>
-        <source>Nie można użyć prywatnego folderu programu na ustawienia wyglądu podpisu (folder &quot;MORVELAN&quot; dostępny tylko dla bieżącego użytkownika). Podpisy nie zostaną złożone.</source>
-        <translation>Неможливо використати приватну папку програми для параметрів вигляду підпису (папка &quot;MORVELAN&quot;, доступна лише поточному користувачеві). Підписи не буде створено.</translation>
-    </message>
-    <message>
-        <location line="+187"/>
-        <source>Select File</source>
-        <translation>Вибрати файл</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Files (*.png *.jpg *.jpeg, *.svg)</source>
-        <translation>Файли (*.png *.jpg *.jpeg, *.svg)</translation>
-    </message>
-    <message>
-        <location line="+66"/>
-        <source>Czy chcesz anulować wszystkie podpisy?</source>
-        <translation>Скасувати всі підписи?</translation>
     </message>
 </context>
 </TS>
