@@ -38,19 +38,7 @@ namespace {
 
 using namespace guibench;
 
-Material* ready(benchmark::State& state)
-{
-  if (QCoreApplication::instance() == nullptr) {
-    state.SkipWithError("no X display: the engine needs a QApplication");
-    return nullptr;
-  }
-  Material& m = material();
-  if (!m.failed.empty()) {
-    state.SkipWithError(m.failed.c_str());
-    return nullptr;
-  }
-  return &m;
-}
+Material* ready(benchmark::State& state) { return readyMaterial(state, material); }
 
 // Runs `body` per iteration with the peak resident set measured from its
 // start; `body` answers false on failure with the reason in `why`.

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -204,6 +205,24 @@ inline void endEngine(std::unique_ptr<MrvGuiCtx>& engine)
     if (engine->userSigCert != nullptr)
       mrvDeleteObject(engine->userSigCert);
     engine->userSigCert = nullptr;
+}
+
+// The material of a benchmark of the desktop code, made once by `make`; null,
+// with the benchmark skipped and the reason given, without a QApplication
+// (no X display) or when the material could not be made.
+template <class M>
+M* readyMaterial(benchmark::State& state, M& (*make)())
+{
+  if (QCoreApplication::instance() == nullptr) {
+    state.SkipWithError("no X display: the desktop code needs a QApplication");
+    return nullptr;
+  }
+  M& m = make();
+  if (!m.failed.empty()) {
+    state.SkipWithError(m.failed.c_str());
+    return nullptr;
+  }
+  return &m;
 }
 
 // The engine of a signing run: a session over the key file opened as the

@@ -127,19 +127,7 @@ struct Batch {
   std::vector<std::string> peerOutputs;
 };
 
-DialogMaterial* batchReady(benchmark::State& state)
-{
-  if (QCoreApplication::instance() == nullptr) {
-    state.SkipWithError("no X display: the dialog needs a QApplication");
-    return nullptr;
-  }
-  DialogMaterial& m = dialogMaterial();
-  if (!m.failed.empty()) {
-    state.SkipWithError(m.failed.c_str());
-    return nullptr;
-  }
-  return &m;
-}
+DialogMaterial* batchReady(benchmark::State& state) { return readyMaterial(state, dialogMaterial); }
 
 Batch* batchFiles(benchmark::State& state, const DialogMaterial& m)
 {
@@ -150,6 +138,25 @@ Batch* batchFiles(benchmark::State& state, const DialogMaterial& m)
   }
   return &batch;
 }
+
+// The end of a batch benchmark: the files and bytes counted, one of the
+// side's signatures checked with libcrypto once per run of the program (the
+// flag of the side's own), its outputs and the set-aside ones removed.
+void finishBatch(benchmark::State& state, const DialogMaterial& m, Batch& batch, const std::vector<std::string>& outputs,
+                 bool& checked)
+{
+  state.SetItemsProcessed(state.iterations() * kBatchFiles);
+  state.SetBytesProcessed(state.iterations() * kBatchFiles * static_cast<std::int64_t>(kBatchFileBytes));
+  if (!checked && !state.error_occurred()) {
+    checked = true;
+    const std::string why = checkDetachedCms(m.ca, outputs.front(), batch.inputs.front());
+    if (!why.empty())
+      state.SkipWithError(why.c_str());
+  }
+  Batch::removeAll(outputs);
+  batch.removeSetAside();
+}
+
 
 // The signing dialog with a count of its result displays.
 class BatchDialog : public DialogSign {
@@ -275,17 +282,8 @@ void BM_SignBatch_Ours(benchmark::State& state)
     }
   }
   closeDialog();
-  state.SetItemsProcessed(state.iterations() * kBatchFiles);
-  state.SetBytesProcessed(state.iterations() * kBatchFiles * static_cast<std::int64_t>(kBatchFileBytes));
   static bool checked = false;
-  if (!checked && !state.error_occurred()) {
-    checked = true;
-    const std::string why = checkDetachedCms(m->ca, batch->outputs.front(), batch->inputs.front());
-    if (!why.empty())
-      state.SkipWithError(why.c_str());
-  }
-  Batch::removeAll(batch->outputs);
-  batch->removeSetAside();
+  finishBatch(state, *m, *batch, batch->outputs, checked);
 }
 
 // libcrypto's detached signature of `in`: CMS_sign over the whole file
@@ -326,17 +324,8 @@ void BM_SignBatch_OpenSSL(benchmark::State& state)
       break;
     }
   }
-  state.SetItemsProcessed(state.iterations() * kBatchFiles);
-  state.SetBytesProcessed(state.iterations() * kBatchFiles * static_cast<std::int64_t>(kBatchFileBytes));
   static bool checked = false;
-  if (!checked && !state.error_occurred()) {
-    checked = true;
-    const std::string why = checkDetachedCms(m->ca, batch->peerOutputs.front(), batch->inputs.front());
-    if (!why.empty())
-      state.SkipWithError(why.c_str());
-  }
-  Batch::removeAll(batch->peerOutputs);
-  batch->removeSetAside();
+  finishBatch(state, *m, *batch, batch->peerOutputs, checked);
 }
 
 }  // namespace
