@@ -20,6 +20,9 @@ target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
 # The catalogues under ":/trans/", linked into every program of either build.
 include(${CMAKE_CURRENT_LIST_DIR}/translations/translations.cmake)
 target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_trans>)
+# The pictures under ":/images/images/", linked the same way.
+include(${CMAKE_CURRENT_LIST_DIR}/images.cmake)
+target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_images>)
 # The engine's remote-signing tests load the suite's module, which signs at the
 # cloud services' double; both are targets of the test tree, declared later.
 if(SUITE_TESTS)

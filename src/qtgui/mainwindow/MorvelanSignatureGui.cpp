@@ -186,6 +186,12 @@ void MorvelanSignatureGui::startXmlSignatureDialog()
   holdActionDialog(new DialogSign(nullptr, -1, false), false);
 }
 
+void MorvelanSignatureGui::startVerifyDialog() {}
+
+void MorvelanSignatureGui::startContrSignatureWizard() {}
+
+void MorvelanSignatureGui::startCardDiagnosticDialog() {}
+
 void MorvelanSignatureGui::releaseDialogs()
 {
   if (MorvelanAbstractActionDialog* dialog = p_actionDialog) {

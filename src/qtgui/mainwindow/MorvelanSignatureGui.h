@@ -48,6 +48,11 @@ public:
   // The signing dialog in the engine's XML-signature mode, at its default
   // position.
   void startXmlSignatureDialog();
+  // The verification wizard and the counter-signature wizard.
+  void startVerifyDialog();
+  void startContrSignatureWizard();
+  // The card diagnostics window on the module the card check left loaded.
+  void startCardDiagnosticDialog();
 
   // The files named on the command line, in their order.
   const QStringList& commandLineFiles() const { return commandLineFiles_; }

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QResource>
+#include <QFile>
 #include <QRubberBand>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -82,25 +82,6 @@ private:
   void record(QMouseEvent* e) { seen.push_back({e->type(), e->pos(), e->button(), e->buttons()}); }
 };
 
-// The move cursor's picture under the path the label names, from the
-// project's own artwork; "" when registered.
-std::string registerMoveCursor()
-{
-  static suitetest::ScratchDir dir;
-  static const std::string failure = [] {
-    suitetest::writeFile(dir.file("move.qrc"),
-                         std::string("<RCC><qresource prefix=\"/images\"><file alias=\"images/move.svg\">") +
-                             SUITE_SOURCE_DIR + "/src/qtgui/actions/images/move.svg</file></qresource></RCC>\n");
-    std::string out;
-    if (!suitetest::run(dir, "rcc -binary move.qrc -o move.rcc 2>&1", out))
-      return "rcc: " + out;
-    if (!QResource::registerResource(QString::fromStdString(dir.file("move.rcc"))))
-      return std::string("move.rcc does not register");
-    return std::string();
-  }();
-  return failure;
-}
-
 class PlacementLabelTest : public guitest::GuiTest {
 protected:
   void SetUp() override
@@ -108,9 +89,8 @@ protected:
     guitest::GuiTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED_PROGRAM("rcc", "qtbase5-dev-tools");
-    const std::string failure = registerMoveCursor();
-    ASSERT_EQ("", failure);
+    // The move cursor's picture, from the programs' linked resource.
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/images/images/move.svg")));
     dialog.reset(new PlacementDouble);
     dialog->move(40, 40);
     dialog->show();
@@ -288,7 +268,7 @@ TEST(PlacementLabelCursor, SvgCursorAndItsFallback)
 {
   SUITE_NEED_PROGRAM("Xvfb", "xvfb");
   ASSERT_NE(nullptr, qApp);
-  const QCursor drawn = makeSvgCursor(QString::fromUtf8(SUITE_SOURCE_DIR "/src/qtgui/actions/images/move.svg"),
+  const QCursor drawn = makeSvgCursor(QString::fromUtf8(SUITE_SOURCE_DIR "/src/qtgui/images/move.svg"),
                                       QSize(24, 24), QPoint(3, 5));
   EXPECT_EQ(Qt::BitmapCursor, drawn.shape());
   EXPECT_EQ(QSize(24, 24), drawn.pixmap().size());
