@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised tree (build/release) and
 # starts the signing program with the arguments given:
+#   run-main.sh                the main window
 #   run-main.sh FILE...        the signing dialog listing the files
 #   run-main.sh -p|-t FILE...  the add-signature or time-stamp dialog
 # Without an X display the program runs under xvfb-run; once its first
@@ -30,12 +31,6 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHD
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF -DSUITE_TESTS=OFF \
   -DSUITE_BENCH=ON >/dev/null
 cmake --build "$release" -j "${SUITE_JOBS:-$(nproc)}" --target morvelan_signer
-
-if [ $# -eq 0 ]; then
-  echo "run-main.sh: morvelan_signer without files opens its main window, which comes with a later version;"
-  echo "run-main.sh: name the files to sign: bash tools/run-main.sh FILE..."
-  exit 0
-fi
 
 # ---------------------------------------------------------------- profile
 

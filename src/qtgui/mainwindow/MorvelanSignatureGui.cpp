@@ -12,11 +12,13 @@
 #include "actions/DialogAddSignature.h"
 #include "actions/DialogSign.h"
 #include "actions/DialogTimestamp.h"
+#include "cards/CardDiagnosticMainWindow.h"
 #include "cards/Pkcs11Utils.h"
 #include "engine/MrvGuiCtx.h"
 #include "libut/Logger.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/MorvelanMainDialog.h"
 #include "settings/Languages.h"
 
 const LimitSingleInstance limitSingleInstance("MORVELAN_SIGNATURE_SINGLE_INSTANCE_MUTEX");
@@ -83,6 +85,8 @@ MorvelanSignatureGui::MorvelanSignatureGui(int& argc, char** argv) : QApplicatio
 MorvelanSignatureGui::~MorvelanSignatureGui()
 {
   releaseDialogs();
+  delete p_mainDialog;
+  p_mainDialog = nullptr;
   delete refreshMutex;
 }
 
@@ -139,11 +143,17 @@ bool MorvelanSignatureGui::showGui()
 
 bool MorvelanSignatureGui::openCommandLineWindow(MrvOpType op)
 {
-  // The main window, the wizards and the information and document-view
-  // dialogs are not part of the program yet: for them nothing opens, and the
-  // program ends with code 0.
-  if (commandLineFiles_.isEmpty() || op == MRV_OP_MAIN_WINDOW)
-    return false;
+  if (commandLineFiles_.isEmpty() || op == MRV_OP_MAIN_WINDOW) {
+    p_mainDialog = new MorvelanMainDialog(nullptr);
+    p_mainDialog->setApp(this);
+    p_mainDialog->show();
+    connect(p_mainDialog, &MorvelanMainDialog::dialogFinished, this, &MorvelanSignatureGui::actionAppClosing);
+    connect(p_mainDialog, &MorvelanMainDialog::languageChanged, this, &MorvelanSignatureGui::setLanguage);
+    return true;
+  }
+  // The wizards and the information and document-view dialogs are not part
+  // of the program yet: for them nothing opens, and the program ends with
+  // code 0.
   MorvelanAbstractActionDialog* dialog = nullptr;
   switch (op) {
     case MRV_OP_SIGN: dialog = new DialogSign(nullptr, -1, false); break;
@@ -186,11 +196,45 @@ void MorvelanSignatureGui::startXmlSignatureDialog()
   holdActionDialog(new DialogSign(nullptr, -1, false), false);
 }
 
-void MorvelanSignatureGui::startVerifyDialog() {}
+void MorvelanSignatureGui::startVerifyDialog()
+{
+  releaseDialogs();
+  // The verification wizard is not part of the program yet: the main window
+  // the panel hid comes back at once.
+  Logger::get().info("MorvelanSignatureGui::startVerifyDialog operation not available");
+  if (p_mainDialog != nullptr)
+    p_mainDialog->setMainWindowVisible(true);
+}
 
-void MorvelanSignatureGui::startContrSignatureWizard() {}
+void MorvelanSignatureGui::startContrSignatureWizard()
+{
+  releaseDialogs();
+  Logger::get().info("MorvelanSignatureGui::startContrSignatureWizard operation not available");
+  if (p_mainDialog != nullptr)
+    p_mainDialog->setMainWindowVisible(true);
+}
 
-void MorvelanSignatureGui::startCardDiagnosticDialog() {}
+void MorvelanSignatureGui::startCardDiagnosticDialog()
+{
+  releaseDialogs();
+  try {
+    p_cardDiagnosticWindow = new CardDiagnosticMainWindow(refreshMutex, nullptr);
+    p_cardDiagnosticWindow->show();
+  } catch (...) {
+    // A window that cannot be built opens nothing; it has said why.
+    p_cardDiagnosticWindow = nullptr;
+  }
+}
+
+MorvelanMainDialog* MorvelanSignatureGui::mainDialog() const
+{
+  return p_mainDialog;
+}
+
+CardDiagnosticMainWindow* MorvelanSignatureGui::cardDiagnosticWindow() const
+{
+  return p_cardDiagnosticWindow;
+}
 
 void MorvelanSignatureGui::releaseDialogs()
 {
@@ -206,9 +250,10 @@ void MorvelanSignatureGui::releaseDialogs()
     else
       delete dialog;
   }
-  // Nothing opens these windows yet; their classes destroy them here once
-  // they join the program.
+  // Nothing opens a wizard yet; its class destroys it here once it joins
+  // the program.
   p_actionWizard = nullptr;
+  delete p_cardDiagnosticWindow;
   p_cardDiagnosticWindow = nullptr;
   p_infoDialog.reset();
 }
@@ -228,6 +273,7 @@ void MorvelanSignatureGui::actionDialogClosed(int result)
   releaseDialogs();
   mrvGuiCtx->xmlSignatureMode = false;
   log.error("MorvelanSignatureGui::actionDialogClosed setting p_mainDialogVisible");
+  p_mainDialog->setMainWindowVisible(true);
 }
 
 void MorvelanSignatureGui::actionAppClosing()

@@ -54,6 +54,11 @@ public:
   // The card diagnostics window on the module the card check left loaded.
   void startCardDiagnosticDialog();
 
+  // The main window, null before showGui opened it or for a command-line
+  // operation; the open card diagnostics window, null when none.
+  MorvelanMainDialog* mainDialog() const;
+  CardDiagnosticMainWindow* cardDiagnosticWindow() const;
+
   // The files named on the command line, in their order.
   const QStringList& commandLineFiles() const { return commandLineFiles_; }
 

@@ -531,6 +531,73 @@ To continue signing the chosen documents, select the option &quot;Save the signe
     </message>
 </context>
 <context>
+    <name>MorvelanMainDialog</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainDialog.cpp" line="+92"/>
+        <source>Funkcje podstawowe</source>
+        <translation>Basic functions</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcje zaawansowane</source>
+        <translation>Advanced functions</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta</source>
+        <translation>Card</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienia...</source>
+        <translation>Settings...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wersja: </source>
+        <translation>Version: </translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanMainWindow</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainWindow.ui" line="+68"/>
+        <location line="+33"/>
+        <source>Funkcje podstawowe</source>
+        <translation>Basic functions</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Funkcje zaawansowane</source>
+        <translation>Advanced functions</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Karta</source>
+        <translation>Card</translation>
+    </message>
+    <message>
+        <location line="+136"/>
+        <source>Wersja</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>Ustawienia...</source>
+        <translation>Settings...</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
         <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
@@ -1073,6 +1140,14 @@ No write permission</translation>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
+    </message>
+</context>
+<context>
+    <name>PleaseWaitDialog</name>
+    <message>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
+        <source>Proszę czekać...</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -3876,6 +3951,19 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+0"/>
         <source>Nie wybrano certyfikatu</source>
         <translation>No certificate selected</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <location filename="../settings/SettingsDialog.cpp" line="+82"/>
+        <source>Ustawienia</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Language:</translation>
     </message>
 </context>
 <context>

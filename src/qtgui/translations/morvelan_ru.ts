@@ -531,6 +531,73 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>MorvelanMainDialog</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainDialog.cpp" line="+92"/>
+        <source>Funkcje podstawowe</source>
+        <translation>Основные функции</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcje zaawansowane</source>
+        <translation>Расширенные функции</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienia...</source>
+        <translation>Настройки...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wersja: </source>
+        <translation>Версия: </translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanMainWindow</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainWindow.ui" line="+68"/>
+        <location line="+33"/>
+        <source>Funkcje podstawowe</source>
+        <translation>Основные функции</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Funkcje zaawansowane</source>
+        <translation>Расширенные функции</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Karta</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <location line="+136"/>
+        <source>Wersja</source>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>Ustawienia...</source>
+        <translation>Настройки...</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
         <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
@@ -1073,6 +1140,14 @@ Brak praw do zapisu</source>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
+    </message>
+</context>
+<context>
+    <name>PleaseWaitDialog</name>
+    <message>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
+        <source>Proszę czekać...</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -3876,6 +3951,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+0"/>
         <source>Nie wybrano certyfikatu</source>
         <translation>Сертификат не выбран</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <location filename="../settings/SettingsDialog.cpp" line="+82"/>
+        <source>Ustawienia</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Язык:</translation>
     </message>
 </context>
 <context>

@@ -531,6 +531,73 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>MorvelanMainDialog</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainDialog.cpp" line="+92"/>
+        <source>Funkcje podstawowe</source>
+        <translation>Основні функції</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Funkcje zaawansowane</source>
+        <translation>Розширені функції</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Karta</source>
+        <translation>Картка</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienia...</source>
+        <translation>Налаштування...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wersja: </source>
+        <translation>Версія: </translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanMainWindow</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainWindow.ui" line="+68"/>
+        <location line="+33"/>
+        <source>Funkcje podstawowe</source>
+        <translation>Основні функції</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Funkcje zaawansowane</source>
+        <translation>Розширені функції</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Karta</source>
+        <translation>Картка</translation>
+    </message>
+    <message>
+        <location line="+136"/>
+        <source>Wersja</source>
+        <translation>Версія</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>Ustawienia...</source>
+        <translation>Налаштування...</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
+    </message>
+</context>
+<context>
     <name>MrvGuiCtx</name>
     <message>
         <location filename="../engine/MrvGuiCtx.cpp" line="+297"/>
@@ -1073,6 +1140,14 @@ Brak praw do zapisu</source>
         <location line="-7"/>
         <source>Nie znaleziono karty.</source>
         <translation>Картку не знайдено.</translation>
+    </message>
+</context>
+<context>
+    <name>PleaseWaitDialog</name>
+    <message>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
+        <source>Proszę czekać...</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -3876,6 +3951,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+0"/>
         <source>Nie wybrano certyfikatu</source>
         <translation>Сертифікат не вибрано</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <location filename="../settings/SettingsDialog.cpp" line="+82"/>
+        <source>Ustawienia</source>
+        <translation>Налаштування</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Język:</source>
+        <translation>Мова:</translation>
     </message>
 </context>
 <context>

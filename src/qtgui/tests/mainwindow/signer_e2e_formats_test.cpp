@@ -315,8 +315,8 @@ TEST_F(SignerE2E, FormTCarriesATokenOpensslVerifies)
 
 // ---------------------------------------------------------------- XML signature mode
 
-// The XML signature dialog as the main window opens it (settings and profile
-// loaded by a start without files, which opens nothing yet): the document of
+// The XML signature dialog as the main window opens it (after a start
+// without files, which opens the main window): the document of
 // E2E_XML_DOCUMENT listed, given the place of its signature and the
 // attachment E2E_XML_ATTACHMENT, then signed.
 const ScriptRegistration kXmlMode{"xmlSignatureMode", [](Session& s) {
@@ -484,8 +484,9 @@ TEST_F(SignerE2E, PerFileOptionsMakeOneFileAttachedCades)
 
 // ---------------------------------------------------------------- seal
 
-// The seal dialog as the main window opens it (settings and profile loaded
-// by a start without files): the file of E2E_SEAL_FILE listed and sealed.
+// The seal dialog as the main window opens it (after a start without
+// files, which opens the main window): the file of E2E_SEAL_FILE listed and
+// sealed.
 const ScriptRegistration kSeal{"seal", [](Session& s) {
   ChildProgram::report(QStringLiteral("shown"), QString::number(s.program.app->showGui()));
   s.program.app->startSignatureDialog(true);

@@ -369,9 +369,9 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 class SignerE2EProgram : public SignerE2E, public ::testing::WithParamInterface<ProgramCase> {};
 
 // The real binary over a command line that reads no file: the main window's
-// start, which has no window yet, so the program ends with code 0 and leaves
-// the file and its folder as they were.
-TEST_P(SignerE2EProgram, ReadsNoFileAndEndsWithZero)
+// start. The program stays with its window and leaves the file and its
+// folder as they were.
+TEST_P(SignerE2EProgram, ReadsNoFileAndOpensTheMainWindow)
 {
   const ProgramCase& c = GetParam();
   ASSERT_TRUE(QFileInfo(QStringLiteral(MORVELAN_SIGNER_PATH)).isExecutable()) << MORVELAN_SIGNER_PATH;
@@ -384,16 +384,12 @@ TEST_P(SignerE2EProgram, ReadsNoFileAndEndsWithZero)
   program.setWorkingDirectory(QString::fromStdString(work.path()));
   program.setProcessChannelMode(QProcess::MergedChannels);
   program.start(QStringLiteral(MORVELAN_SIGNER_PATH), args);
-  const bool ended = program.waitForFinished(60000);
-  if (!ended) {
-    // What the program waits for shows on the display it shares with us.
-    shots->shoot(nullptr, QStringLiteral("hung"));
-    program.kill();
-    program.waitForFinished();
-  }
-  ASSERT_TRUE(ended) << "the program did not end";
-  EXPECT_EQ(QProcess::NormalExit, program.exitStatus());
-  EXPECT_EQ(0, program.exitCode()) << program.readAll().toStdString();
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const bool ended = program.waitForFinished(4000);
+  EXPECT_FALSE(ended) << "ended with " << program.exitCode() << ": " << program.readAll().toStdString();
+  shots->shoot(nullptr, QStringLiteral("main-window"));
+  program.kill();
+  program.waitForFinished();
   EXPECT_EQ(QStringList(), newFiles(before));
   EXPECT_EQ("umowa\n", suitetest::readFile<std::string>(work.file("umowa.txt")));
 }

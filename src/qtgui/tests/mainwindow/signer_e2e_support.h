@@ -34,6 +34,7 @@
 #include "documents/QtGuiSignDialogButtonBox.h"
 #include "documents/SelectUserCertificateDialog.h"
 #include "gui_support.h"
+#include "mainwindow/MorvelanMainDialog.h"
 #include "settings/SignatureFileExtProfile.h"
 #include "signer_fixture.h"
 
@@ -168,7 +169,14 @@ struct Session {
   // start quits with its one dialog); the watchdog's 99 says it did not.
   void closeAndEnd(MorvelanAbstractActionDialog* d)
   {
-    QTimer::singleShot(100, d, [d] { d->reject(); });
+    QTimer::singleShot(100, d, [this, d] {
+      MorvelanMainDialog* main = program.app->mainDialog();
+      d->reject();
+      // Opened from the main window, the dialog's close shows that window
+      // again; its "Zamknij" ends the program.
+      if (main != nullptr)
+        QTimer::singleShot(100, main, [main] { main->findChild<QPushButton*>(QStringLiteral("closeButton"))->click(); });
+    });
     QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
     ChildProgram::report(QStringLiteral("exit"), QString::number(program.app->exec()));
   }

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QStringList>
 #include <QTextStream>
@@ -35,6 +36,7 @@
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/LimitSingleInstance.h"
+#include "mainwindow/MorvelanMainDialog.h"
 #include "mainwindow/MorvelanSignatureGui.h"
 #include "settings/KeepSessionOpen.h"
 #include "signer_fixture.h"
@@ -109,8 +111,9 @@ TEST(SignerEntryChild, DISABLED_Run)
 }
 
 // The child half of a start as the program makes it: showGui, then the
-// dialog it opened (class and files) is closed from a timer and the event
-// loop's exit code is reported. Message boxes are reported and accepted.
+// dialog it opened (class and files) or the main window is closed from a
+// timer ("Zamknij" for the main window) and the event loop's exit code is
+// reported. Message boxes are reported and accepted.
 TEST(SignerEntryChild, DISABLED_Window)
 {
   ASSERT_NE(nullptr, std::getenv("SIGNER_CHILD_OUT")) << "a SignerEntry test starts this one";
@@ -124,6 +127,9 @@ TEST(SignerEntryChild, DISABLED_Window)
   signertest::ChildProgram::report(QStringLiteral("shown"), QString::number(shown));
   for (const QString& open : openActionDialogs())
     signertest::ChildProgram::report(QStringLiteral("dialog"), open);
+  MorvelanMainDialog* main = program.app->mainDialog();
+  if (main != nullptr && main->isVisible())
+    signertest::ChildProgram::report(QStringLiteral("dialog"), QStringLiteral("MorvelanMainDialog"));
   if (MorvelanAbstractActionDialog* d = openActionDialog())
     for (const QString& f : d->findChild<QtGuiSelectedFilesTreeWidget*>("selectedFilesTreeWidget")->getFileList())
       signertest::ChildProgram::report(QStringLiteral("file"), f);
@@ -131,9 +137,11 @@ TEST(SignerEntryChild, DISABLED_Window)
     return;
   // Closing the one dialog must end the event loop; the watchdog's 99 says
   // it did not.
-  QTimer::singleShot(300, [] {
+  QTimer::singleShot(300, [main] {
     if (MorvelanAbstractActionDialog* d = openActionDialog())
       d->reject();
+    else if (main != nullptr)
+      main->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
   });
   QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
   signertest::ChildProgram::report(QStringLiteral("exit"), QString::number(program.app->exec()));
@@ -151,7 +159,8 @@ TEST(SignerEntryChild, DISABLED_Operations)
   ASSERT_EQ(nullptr, qApp);
   signertest::ChildProgram program;
   guitest::ModalAnswerer boxes;
-  ASSERT_FALSE(program.app->showGui());
+  ASSERT_TRUE(program.app->showGui());
+  ASSERT_NE(nullptr, program.app->mainDialog());
   QPointer<MorvelanAbstractActionDialog> previous;
   const auto note = [&](const char* operation) {
     MorvelanAbstractActionDialog* d = openActionDialog();
@@ -181,8 +190,7 @@ TEST(SignerEntryChild, DISABLED_Operations)
   ASSERT_NE(nullptr, d);
   d->setGeometry(d->geometry().x(), 333, d->width(), d->height());
   guitest::spinUntil([&] { return d->geometry().y() == 333; }, 3000);
-  // Without a main window the close quits; no event loop runs here, so the
-  // operations go on.
+  // The close brings the main window back.
   d->reject();
   QApplication::processEvents();
   // A dialog of another kind closed elsewhere moves the position that all
@@ -268,7 +276,8 @@ TEST_P(SignerFirstWindow, OpensTheOperationsDialogAndItsCloseEndsTheProgram)
   }
   EXPECT_EQ(QStringLiteral("1"), run.value(QStringLiteral("shown")));
   EXPECT_EQ(QStringList{dialog}, run.values(QStringLiteral("dialog")));
-  EXPECT_EQ(files, run.values(QStringLiteral("file")));
+  // The main window takes no file.
+  EXPECT_EQ(dialog == QStringLiteral("MorvelanMainDialog") ? QStringList() : files, run.values(QStringLiteral("file")));
   EXPECT_EQ(QStringList{QStringLiteral("0")}, run.values(QStringLiteral("exit"))) << run.output.toStdString();
   EXPECT_EQ(QString(), run.value(QStringLiteral("left")));
 }
@@ -285,10 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"DecryptAndVerifyLater", {"-u", "@"}, ""},
                       WindowCase{"DocumentViewLater", {"-x", "@"}, ""},
                       WindowCase{"SignatureInfoLater", {"-z", "@"}, ""},
-                      // No file, or a malformed option: the main window's start.
-                      WindowCase{"NoFileMainWindowLater", {}, ""},
-                      WindowCase{"OptionWithoutFileMainWindowLater", {"-p"}, ""},
-                      WindowCase{"UnknownOptionMainWindowLater", {"-q", "@"}, ""}),
+                      // No file, or a malformed option: the main window.
+                      WindowCase{"NoFileMainWindow", {}, "MorvelanMainDialog"},
+                      WindowCase{"OptionWithoutFileMainWindow", {"-p"}, "MorvelanMainDialog"},
+                      WindowCase{"UnknownOptionMainWindow", {"-q", "@"}, "MorvelanMainDialog"}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- main window's operations
@@ -572,9 +581,20 @@ TEST_F(SignerProgram, ProtectWithFilesOpensNothingAndEndsWithZero)
   EXPECT_TRUE(fileBytes(home.file(".davuzudezprofiles.conf")).contains(QByteArray(kKeepKey) + " = 1\n"));
 }
 
-TEST_F(SignerProgram, WithoutFilesEndsWithZeroForNow)
+// Without files the program stays with its main window (its "Zamknij" is
+// tried in MainWindowE2E); the screen shows it.
+TEST_F(SignerProgram, WithoutFilesKeepsRunningWithTheMainWindow)
 {
-  EXPECT_EQ(0, run({})) << output.toStdString();
+  QProcess program;
+  program.setWorkingDirectory(QString::fromStdString(work.path()));
+  program.start(QStringLiteral(MORVELAN_SIGNER_PATH), QStringList());
+  ASSERT_TRUE(program.waitForStarted(10000));
+  EXPECT_FALSE(program.waitForFinished(4000))
+      << "ended with " << program.exitCode() << ": " << program.readAll().toStdString();
+  guitest::StepShots shots;
+  shots.shoot(nullptr, QStringLiteral("main-window"));
+  program.kill();
+  program.waitForFinished();
 }
 
 // Qt looks for plugins in the library path: the program's folder, never the
