@@ -1147,7 +1147,7 @@ No write permission</translation>
     <message>
         <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
         <source>Proszę czekać...</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait...</translation>
     </message>
 </context>
 <context>

@@ -1147,7 +1147,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
         <source>Proszę czekać...</source>
-        <translation type="unfinished"></translation>
+        <translation>Будь ласка, зачекайте...</translation>
     </message>
 </context>
 <context>
