@@ -59,5 +59,9 @@ extern QDir userLastPath;
 // card certificates it issued (compared without regard to case).
 inline constexpr const char DALVON_ISSUER_DN[] = "Dalvon";
 
+// The certification authority's software download page that the card
+// check's install hints link to (the update check's host).
+inline constexpr const char DALVON_DOWNLOAD_PAGE[] = "https://www.morvelan.example/pobierz/oprogramowanie/";
+
 // The text the remote-signing configuration answers for a value it lacks.
 extern const std::string empty;

@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="pl_PL">
 <context>
+    <name>CardDiagnosticMainWindow</name>
+    <message>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
+        <source>Diagnostyka</source>
+        <translation>Diagnostics</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Etykieta</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Numer seryjny</source>
+        <translation>Serial number</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -204,6 +222,126 @@ Valid from %3 to %4</translation>
         <location line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Serial number:</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePinDialog</name>
+    <message>
+        <location filename="../cards/ChangePinDialog.cpp" line="+46"/>
+        <location line="+37"/>
+        <source>Obecny PIN:</source>
+        <translation>Current PIN:</translation>
+    </message>
+    <message>
+        <location line="-32"/>
+        <source>Nowy PIN:</source>
+        <translation>New PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórz nowy PIN:</source>
+        <translation>Repeat the new PIN:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+29"/>
+        <source>Zmień</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+20"/>
+        <source>Zmień PIN</source>
+        <translation>Change PIN</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Odblokuj kartę</source>
+        <translation>Unblock card</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PUK:</source>
+        <translation>PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odblokuj</source>
+        <translation>Unblock</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <location line="+5"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>No card found.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
+        <translation>The new PIN and its repetition must be the same and not empty.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Karta została odblokowana.</source>
+        <translation>The card has been unblocked.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>PIN został zmieniony.</source>
+        <translation>The PIN has been changed.</translation>
+    </message>
+</context>
+<context>
+    <name>ChangeTokenPinWindow</name>
+    <message>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+153"/>
+        <source>Zmień PIN</source>
+        <translation>Change PIN</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Token:</source>
+        <translation>Token:</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Obecny PIN:</source>
+        <translation>Current PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nowy PIN:</source>
+        <translation>New PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórz nowy PIN:</source>
+        <translation>Repeat the new PIN:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zmień</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
+        <translation>The new PIN and its repetition must be the same and not empty.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>PIN został zmieniony.</source>
+        <translation>The PIN has been changed.</translation>
     </message>
 </context>
 <context>
@@ -561,6 +699,185 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <location line="+1"/>
         <source>Wersja: </source>
         <translation>Version: </translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanMainGBox</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainGBox.ui" line="+37"/>
+        <source>Podpisz</source>
+        <translation>Sign</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pieczętuj</source>
+        <translation>Seal</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Weryfikuj</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Kontrasygnata</source>
+        <translation>Countersignature</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Znakuj
+czasem</source>
+        <translation>Time
+stamp</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zmień PIN</source>
+        <translation>Change PIN</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Odblokuj kartę</source>
+        <translation>Unblock card</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pobierz dane do
+ logowania do serwera 
+ znakowania czasem</source>
+        <translation>Get the login data
+ of the time-stamp 
+ server</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Podpisz dokument 
+XML z załącznikami</source>
+        <translation>Sign an XML document 
+with attachments</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Diagnostyka</source>
+        <translation>Diagnostics</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Konfiguracja tolvo</source>
+        <translation>tolvo configuration</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+186"/>
+        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
+        <translation>The remote seal is not configured. To configure the remote seal, press “Cancel”, then open the program settings and enter the configuration data on the “vardo” tab.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Jeśli masz pieczęć na karcie użyj klawisza Podpisz.</source>
+        <translation>If your seal is on a card, use the Sign button.</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Opcje karty są dostępne tylko dla profilu używającego urządzenia PKCS#11.</source>
+        <translation>Card options are available only for a profile that uses a PKCS#11 device.</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Błąd!</source>
+        <translation>Error!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Błąd konfiguracji.
+(mrvGetProfileAttr : </source>
+        <translation>Configuration error.
+(mrvGetProfileAttr : </translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
+        <translation>Please install the SAC software from the Dalvon page </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>Please install the KARVEN software from the page </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> i uruchomić ponownie MORVELAN Signature.</source>
+        <translation> and restart MORVELAN Signature.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak instalacji tego oprogramowania może spowodować, że karta nie będzie widoczna.</source>
+        <translation>Without this software the card may not be visible.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>The proxy cannot be set.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>No card found.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+5"/>
+        <source> Dla biblioteki </source>
+        <translation> For the library </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>The token information cannot be read.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Nie znaleziono żadnej biblioteki. Proszę zainstalować oprogramowanie SAC i KARVEN ze strony </source>
+        <translation>No library was found. Please install the SAC and KARVEN software from the page </translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie Certyfikatu!!!</source>
+        <translation>An error occurred while starting MORVELAN Certificate Renewal!!!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Tolvo Konfiguracja!!!</source>
+        <translation>An error occurred while starting MORVELAN Tolvo Configuration!!!</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas wyboru certyfikatu!</source>
+        <translation>An error occurred while choosing the certificate!</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Dane do logowania do serwera znakowania czasem: </source>
+        <translation>Login data of the time-stamp server: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Adres: </source>
+        <translation>Address: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Login: </source>
+        <translation>Login: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Hasło: </source>
+        <translation>Password: </translation>
     </message>
 </context>
 <context>

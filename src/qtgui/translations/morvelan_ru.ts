@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="pl_PL">
 <context>
+    <name>CardDiagnosticMainWindow</name>
+    <message>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
+        <source>Diagnostyka</source>
+        <translation>Диагностика</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Etykieta</source>
+        <translation>Метка</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Numer seryjny</source>
+        <translation>Серийный номер</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -204,6 +222,126 @@ Ważny od %3 do %4</source>
         <location line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Серийный номер:</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePinDialog</name>
+    <message>
+        <location filename="../cards/ChangePinDialog.cpp" line="+46"/>
+        <location line="+37"/>
+        <source>Obecny PIN:</source>
+        <translation>Текущий PIN:</translation>
+    </message>
+    <message>
+        <location line="-32"/>
+        <source>Nowy PIN:</source>
+        <translation>Новый PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórz nowy PIN:</source>
+        <translation>Повторите новый PIN:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+29"/>
+        <source>Zmień</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+20"/>
+        <source>Zmień PIN</source>
+        <translation>Изменить PIN</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Odblokuj kartę</source>
+        <translation>Разблокировать карту</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PUK:</source>
+        <translation>PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odblokuj</source>
+        <translation>Разблокировать</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <location line="+5"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Карта не найдена.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
+        <translation>Новый PIN и его повтор должны совпадать и быть непустыми.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Karta została odblokowana.</source>
+        <translation>Карта разблокирована.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>PIN został zmieniony.</source>
+        <translation>PIN изменён.</translation>
+    </message>
+</context>
+<context>
+    <name>ChangeTokenPinWindow</name>
+    <message>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+153"/>
+        <source>Zmień PIN</source>
+        <translation>Изменить PIN</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Obecny PIN:</source>
+        <translation>Текущий PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nowy PIN:</source>
+        <translation>Новый PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórz nowy PIN:</source>
+        <translation>Повторите новый PIN:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zmień</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
+        <translation>Новый PIN и его повтор должны совпадать и быть непустыми.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>PIN został zmieniony.</source>
+        <translation>PIN изменён.</translation>
     </message>
 </context>
 <context>
@@ -561,6 +699,185 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <location line="+1"/>
         <source>Wersja: </source>
         <translation>Версия: </translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanMainGBox</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainGBox.ui" line="+37"/>
+        <source>Podpisz</source>
+        <translation>Подписать</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pieczętuj</source>
+        <translation>Опечатать</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Weryfikuj</source>
+        <translation>Проверить</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Kontrasygnata</source>
+        <translation>Контрподпись</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Znakuj
+czasem</source>
+        <translation>Метка
+времени</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zmień PIN</source>
+        <translation>Изменить PIN</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Odblokuj kartę</source>
+        <translation>Разблокировать карту</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pobierz dane do
+ logowania do serwera 
+ znakowania czasem</source>
+        <translation>Получить данные
+ для входа на сервер 
+ меток времени</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Podpisz dokument 
+XML z załącznikami</source>
+        <translation>Подписать документ 
+XML с вложениями</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Diagnostyka</source>
+        <translation>Диагностика</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Konfiguracja tolvo</source>
+        <translation>Настройка tolvo</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+186"/>
+        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
+        <translation>Удалённая печать не настроена. Чтобы настроить удалённую печать, нажмите «Отмена», затем откройте настройки программы и на вкладке «vardo» введите данные конфигурации.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Jeśli masz pieczęć na karcie użyj klawisza Podpisz.</source>
+        <translation>Если ваша печать на карте, используйте кнопку «Подписать».</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Opcje karty są dostępne tylko dla profilu używającego urządzenia PKCS#11.</source>
+        <translation>Параметры карты доступны только для профиля, использующего устройство PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Błąd!</source>
+        <translation>Ошибка!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Błąd konfiguracji.
+(mrvGetProfileAttr : </source>
+        <translation>Ошибка конфигурации.
+(mrvGetProfileAttr : </translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
+        <translation>Установите программное обеспечение SAC со страницы Dalvon </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>Установите программное обеспечение KARVEN со страницы </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> i uruchomić ponownie MORVELAN Signature.</source>
+        <translation> и перезапустите MORVELAN Signature.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak instalacji tego oprogramowania może spowodować, że karta nie będzie widoczna.</source>
+        <translation>Без этого программного обеспечения карта может быть не видна.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>Не удаётся установить прокси.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Карта не найдена.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+5"/>
+        <source> Dla biblioteki </source>
+        <translation> Для библиотеки </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не удаётся получить информацию о токене.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Nie znaleziono żadnej biblioteki. Proszę zainstalować oprogramowanie SAC i KARVEN ze strony </source>
+        <translation>Не найдено ни одной библиотеки. Установите программное обеспечение SAC и KARVEN со страницы </translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie Certyfikatu!!!</source>
+        <translation>При запуске MORVELAN Обновление сертификата произошла ошибка!!!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Tolvo Konfiguracja!!!</source>
+        <translation>При запуске MORVELAN Настройка Tolvo произошла ошибка!!!</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas wyboru certyfikatu!</source>
+        <translation>При выборе сертификата произошла ошибка!</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Dane do logowania do serwera znakowania czasem: </source>
+        <translation>Данные для входа на сервер меток времени: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Adres: </source>
+        <translation>Адрес: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Login: </source>
+        <translation>Логин: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Hasło: </source>
+        <translation>Пароль: </translation>
     </message>
 </context>
 <context>

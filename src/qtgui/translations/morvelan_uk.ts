@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="uk_UA" sourcelanguage="pl_PL">
 <context>
+    <name>CardDiagnosticMainWindow</name>
+    <message>
+        <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
+        <source>Diagnostyka</source>
+        <translation>Діагностика</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Etykieta</source>
+        <translation>Мітка</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Numer seryjny</source>
+        <translation>Серійний номер</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -204,6 +222,126 @@ Ważny od %3 do %4</source>
         <location line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Серійний номер:</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePinDialog</name>
+    <message>
+        <location filename="../cards/ChangePinDialog.cpp" line="+46"/>
+        <location line="+37"/>
+        <source>Obecny PIN:</source>
+        <translation>Поточний PIN:</translation>
+    </message>
+    <message>
+        <location line="-32"/>
+        <source>Nowy PIN:</source>
+        <translation>Новий PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórz nowy PIN:</source>
+        <translation>Повторіть новий PIN:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+29"/>
+        <source>Zmień</source>
+        <translation>Змінити</translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+20"/>
+        <source>Zmień PIN</source>
+        <translation>Змінити PIN</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Odblokuj kartę</source>
+        <translation>Розблокувати картку</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PUK:</source>
+        <translation>PUK:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Odblokuj</source>
+        <translation>Розблокувати</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <location line="+5"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Картку не знайдено.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
+        <translation>Новий PIN і його повтор мають бути однаковими й непорожніми.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Karta została odblokowana.</source>
+        <translation>Картку розблоковано.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>PIN został zmieniony.</source>
+        <translation>PIN змінено.</translation>
+    </message>
+</context>
+<context>
+    <name>ChangeTokenPinWindow</name>
+    <message>
+        <location filename="../cards/ChangeTokenPinWindow.cpp" line="+153"/>
+        <source>Zmień PIN</source>
+        <translation>Змінити PIN</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Token:</source>
+        <translation>Токен:</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Obecny PIN:</source>
+        <translation>Поточний PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nowy PIN:</source>
+        <translation>Новий PIN:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Powtórz nowy PIN:</source>
+        <translation>Повторіть новий PIN:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zmień</source>
+        <translation>Змінити</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
+        <translation>Новий PIN і його повтор мають бути однаковими й непорожніми.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>PIN został zmieniony.</source>
+        <translation>PIN змінено.</translation>
     </message>
 </context>
 <context>
@@ -561,6 +699,185 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <location line="+1"/>
         <source>Wersja: </source>
         <translation>Версія: </translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanMainGBox</name>
+    <message>
+        <location filename="../mainwindow/MorvelanMainGBox.ui" line="+37"/>
+        <source>Podpisz</source>
+        <translation>Підписати</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pieczętuj</source>
+        <translation>Опечатати</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Weryfikuj</source>
+        <translation>Перевірити</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Kontrasygnata</source>
+        <translation>Контрпідпис</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Znakuj
+czasem</source>
+        <translation>Позначка
+часу</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zmień PIN</source>
+        <translation>Змінити PIN</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Odblokuj kartę</source>
+        <translation>Розблокувати картку</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pobierz dane do
+ logowania do serwera 
+ znakowania czasem</source>
+        <translation>Отримати дані
+ для входу на сервер 
+ позначок часу</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Podpisz dokument 
+XML z załącznikami</source>
+        <translation>Підписати документ 
+XML з вкладеннями</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Diagnostyka</source>
+        <translation>Діагностика</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Odnowienie certyfikatu</source>
+        <translation>Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Konfiguracja tolvo</source>
+        <translation>Налаштування tolvo</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/MorvelanMainGBox.cpp" line="+186"/>
+        <source>Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” wprowadź dane konfiguracyjne.</source>
+        <translation>Віддалену печатку не налаштовано. Щоб налаштувати віддалену печатку, натисніть «Скасувати», потім відкрийте налаштування програми й на вкладці «vardo» введіть дані конфігурації.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Jeśli masz pieczęć na karcie użyj klawisza Podpisz.</source>
+        <translation>Якщо ваша печатка на картці, скористайтеся кнопкою «Підписати».</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Opcje karty są dostępne tylko dla profilu używającego urządzenia PKCS#11.</source>
+        <translation>Параметри картки доступні лише для профілю, що використовує пристрій PKCS#11.</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Błąd!</source>
+        <translation>Помилка!</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Błąd konfiguracji.
+(mrvGetProfileAttr : </source>
+        <translation>Помилка конфігурації.
+(mrvGetProfileAttr : </translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Proszę zainstalować oprogramowanie SAC ze strony Dalvon </source>
+        <translation>Установіть програмне забезпечення SAC зі сторінки Dalvon </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę zainstalować oprogramowanie KARVEN ze strony </source>
+        <translation>Установіть програмне забезпечення KARVEN зі сторінки </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> i uruchomić ponownie MORVELAN Signature.</source>
+        <translation> і перезапустіть MORVELAN Signature.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak instalacji tego oprogramowania może spowodować, że karta nie będzie widoczna.</source>
+        <translation>Без цього програмного забезпечення картка може бути невидимою.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Nie można ustawić proxy.</source>
+        <translation>Не вдається встановити проксі.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie znaleziono karty.</source>
+        <translation>Картку не знайдено.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+5"/>
+        <source> Dla biblioteki </source>
+        <translation> Для бібліотеки </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie można pobrać informacji o tokenie.</source>
+        <translation>Не вдається отримати інформацію про токен.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Nie znaleziono żadnej biblioteki. Proszę zainstalować oprogramowanie SAC i KARVEN ze strony </source>
+        <translation>Не знайдено жодної бібліотеки. Установіть програмне забезпечення SAC і KARVEN зі сторінки </translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie Certyfikatu!!!</source>
+        <translation>Під час запуску MORVELAN Поновлення сертифіката сталася помилка!!!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Wystąpił błąd podczas uruchamiania MORVELAN Tolvo Konfiguracja!!!</source>
+        <translation>Під час запуску MORVELAN Налаштування Tolvo сталася помилка!!!</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas wyboru certyfikatu!</source>
+        <translation>Під час вибору сертифіката сталася помилка!</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Dane do logowania do serwera znakowania czasem: </source>
+        <translation>Дані для входу на сервер позначок часу: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Adres: </source>
+        <translation>Адреса: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Login: </source>
+        <translation>Логін: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Hasło: </source>
+        <translation>Пароль: </translation>
     </message>
 </context>
 <context>

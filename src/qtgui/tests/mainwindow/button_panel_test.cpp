@@ -1,0 +1,835 @@
+// The main window's button panel: its views and button fonts, the picture
+// buttons, the card check on SoftHSM and OpenSC's module, the card windows
+// it opens, the remote-seal refusal, the time-stamp login box and the
+// companion programs.
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "cards/CardDiagnosticMainWindow.h"
+#include "cards/ChangePinDialog.h"
+#include "cards/Pkcs11Utils.h"
+#include "mainwindow/button_panel_fixture.h"
+#include "mainwindow/GuiConstants.h"
+
+namespace {
+
+using paneltest::kNoCardModule;
+
+const char* const kAllButtons[] = {"SignatureButton",      "SealButton",           "VerifySignatureButton",
+                                   "ContrSignatureButton", "TimestampButton",      "ChangePinButton",
+                                   "UnlockCardButton",     "TimeStampLoginButton", "XmlSignatureButton",
+                                   "CardDiagnosticButton", "RezedeButton",         "TolvoActivationButton"};
+
+std::set<std::string> shownButtons(MorvelanMainGBox& panel)
+{
+  std::set<std::string> out;
+  for (const char* name : kAllButtons) {
+    auto* b = panel.findChild<MenuCustomButton*>(QString::fromLatin1(name));
+    EXPECT_NE(nullptr, b) << name;
+    if (b != nullptr && !b->isHidden())
+      out.insert(name);
+  }
+  return out;
+}
+
+const std::set<std::string> kBasic = {"SignatureButton", "SealButton", "VerifySignatureButton"};
+const std::set<std::string> kAdvanced = {"ContrSignatureButton", "TimestampButton", "TimeStampLoginButton",
+                                         "XmlSignatureButton"};
+const std::set<std::string> kCards = {"ChangePinButton", "UnlockCardButton", "CardDiagnosticButton", "RezedeButton",
+                                      "TolvoActivationButton"};
+
+}  // namespace
+
+// ---------------------------------------------------------------- views and fonts
+
+class MainWindowE2EPanel : public guitest::GuiTest {};
+
+TEST_F(MainWindowE2EPanel, EachViewShowsExactlyItsButtons)
+{
+  guitest::StepShots shots;
+  MorvelanMainGBox panel;
+  panel.resize(190, 760);
+  panel.show();
+  EXPECT_EQ(kBasic, shownButtons(panel)) << "a new panel starts in the basic view";
+  shots.shoot(&panel, QStringLiteral("start"));
+
+  struct Case {
+    int view;
+    const char* shot;
+    const std::set<std::string>* expected;  // null: the previous view stays
+  };
+  const Case cases[] = {
+      {0, "advanced", &kAdvanced}, {7, "unknown-view-keeps-advanced", nullptr}, {2, "cards", &kCards},
+      {-1, "negative-view-keeps-cards", nullptr}, {1, "basic", &kBasic},      {0, "advanced-again", &kAdvanced},
+  };
+  std::set<std::string> previous = kBasic;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    panel.showView(c.view);
+    const std::set<std::string> now = shownButtons(panel);
+    EXPECT_EQ(c.expected != nullptr ? *c.expected : previous, now);
+    previous = now;
+    shots.shoot(&panel, QString::fromLatin1(c.shot));
+  }
+}
+
+TEST_F(MainWindowE2EPanel, EveryButtonCarriesItsPicture)
+{
+  MorvelanMainGBox panel;
+  const std::pair<const char*, const char*> pictures[] = {
+      {"SignatureButton", "Podpisz.svg"},
+      {"SealButton", "Pieczetuj.svg"},
+      {"VerifySignatureButton", "Weryfikuj.svg"},
+      {"ContrSignatureButton", "Kontrasygnata.svg"},
+      {"TimestampButton", "Znakuj czasem.svg"},
+      {"ChangePinButton", "Zmien pin.svg"},
+      {"UnlockCardButton", "Odblokuj.svg"},
+      {"TimeStampLoginButton", "Znacznik Login.svg"},
+      {"XmlSignatureButton", "Podpisz z zalacznikiem.svg"},
+      {"CardDiagnosticButton", "Diagnostyka.svg"},
+      {"RezedeButton", "Odnowienie certyfikatu.svg"},
+      {"TolvoActivationButton", "mobile.svg"},
+  };
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.first);
+    const QString path = QStringLiteral(":/images/images/") + QString::fromUtf8(p.second);
+    const QPixmap resource(path);
+    ASSERT_FALSE(resource.isNull()) << "the resource " << p.second << " is missing or unreadable";
+    auto* b = panel.findChild<MenuCustomButton*>(QString::fromLatin1(p.first));
+    ASSERT_NE(nullptr, b);
+    EXPECT_TRUE(b->imageSet());
+    ASSERT_FALSE(b->image().isNull());
+    EXPECT_EQ(64, std::min(b->image().width(), b->image().height()));
+    // The button's picture is this resource, not another one.
+    EXPECT_EQ(resource.scaled(b->image().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage(),
+              b->image().toImage());
+  }
+}
+
+TEST_F(MainWindowE2EPanel, FontsShrinkOnlyInTheAdvancedAndCardsViews)
+{
+  guitest::StepShots shots;
+  MorvelanMainGBox panel;
+  panel.resize(190, 760);
+  panel.show();
+  auto* signature = panel.findChild<MenuCustomButton*>(QStringLiteral("SignatureButton"));
+  auto* login = panel.findChild<MenuCustomButton*>(QStringLiteral("TimeStampLoginButton"));
+  auto* rezede = panel.findChild<MenuCustomButton*>(QStringLiteral("RezedeButton"));
+  ASSERT_TRUE(signature && login && rezede);
+
+  // A basic button with a text far wider than 150 pixels keeps its font.
+  signature->setText(QStringLiteral("Podpisz bardzo długi dokument z wieloma stronami"));
+  ASSERT_GT(signature->sizeHint().width(), 150);
+  panel.showView(1);
+  EXPECT_EQ(12, signature->font().pointSize());
+  EXPECT_GT(signature->sizeHint().width(), 150);
+
+  struct Case {
+    int view;
+    MenuCustomButton* wide;  // a text that does not fit at 12 points
+    const char* shot;
+  };
+  for (const Case& c : {Case{0, login, "advanced"}, Case{2, rezede, "cards"}}) {
+    SCOPED_TRACE(c.shot);
+    const QFont before = c.wide->font();
+    ASSERT_EQ(12, before.pointSize());
+    ASSERT_GT(c.wide->sizeHint().width(), 150) << "the case needs a text wider than 150 pixels at 12 points";
+    panel.showView(c.view);
+    EXPECT_LT(c.wide->font().pointSize(), 12);
+    EXPECT_LE(c.wide->sizeHint().width(), 150);
+    // One point larger would not fit: the font shrank no further than needed.
+    const QFont fitted = c.wide->font();
+    QFont larger = fitted;
+    larger.setPointSize(fitted.pointSize() + 1);
+    c.wide->setFont(larger);
+    EXPECT_GT(c.wide->sizeHint().width(), 150);
+    c.wide->setFont(fitted);
+    EXPECT_TRUE(c.wide->font().bold());
+    // Every shown button of the view fits.
+    for (const char* name : kAllButtons) {
+      auto* b = panel.findChild<MenuCustomButton*>(QString::fromLatin1(name));
+      if (!b->isHidden()) {
+        EXPECT_LE(b->sizeHint().width(), 150) << name;
+      }
+    }
+    shots.shoot(&panel, QString::fromLatin1(c.shot));
+  }
+  panel.showView(1);
+  EXPECT_EQ(12, signature->font().pointSize()) << "back in the basic view nothing shrinks";
+}
+
+TEST_F(MainWindowE2EPanel, ButtonSizeCheckEndsForATextThatNeverFits)
+{
+  QPushButton button;
+  button.setText(QString(400, QLatin1Char('W')));
+  MorvelanMainGBox::checkButtonSize(&button);
+  EXPECT_GE(button.font().pointSize(), 1);
+  MorvelanMainGBox::checkButtonSize(nullptr);
+}
+
+// ---------------------------------------------------------------- picture button
+
+class MenuCustomButtonTest : public guitest::GuiTest {};
+
+TEST_F(MenuCustomButtonTest, PictureScalesToA64PixelShorterSide)
+{
+  struct Case {
+    const char* what;
+    int w, h;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {"wide", 200, 100, {128, 64}},
+      {"tall", 50, 200, {64, 256}},
+      {"square-small", 30, 30, {64, 64}},
+      {"wide-small", 32, 8, {256, 64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = home.file(std::string(c.what) + ".png");
+    QImage image(c.w, c.h, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    MenuCustomButton button;
+    button.custom_setImage(QString::fromStdString(file));
+    EXPECT_TRUE(button.imageSet());
+    EXPECT_EQ(c.expected, button.image().size());
+  }
+}
+
+TEST_F(MenuCustomButtonTest, UnreadablePictureLeavesNoImage)
+{
+  suitetest::writeFile(home.file("garbage.png"), "this is no picture");
+  for (const std::string& path : {home.file("missing.png"), home.file("garbage.png"), std::string()}) {
+    SCOPED_TRACE(path);
+    MenuCustomButton button;
+    button.custom_setImage(QString::fromStdString(path));
+    EXPECT_TRUE(button.image().isNull());
+    button.resize(160, 120);
+    button.show();
+    const QImage shot = button.grab().toImage();  // paints without a picture
+    EXPECT_FALSE(shot.isNull());
+  }
+}
+
+// The picture is drawn at (width / 2 - 32, 4), two pixels further right under
+// the pointer; the button takes no focus.
+TEST_F(MenuCustomButtonTest, PicturePositionFollowsTheHover)
+{
+  const std::string file = home.file("red.png");
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+  MenuCustomButton button;
+  EXPECT_EQ(Qt::NoFocus, button.focusPolicy());
+  EXPECT_TRUE(button.testAttribute(Qt::WA_Hover));
+  button.setStyleSheet(QStringLiteral("background: white; border: none;"));
+  button.custom_setImage(QString::fromStdString(file));
+  button.resize(180, 120);
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+
+  auto redBox = [&] {
+    const QImage shot = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixel(x, y) == qRgb(255, 0, 0))
+          box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  EXPECT_EQ(QRect(180 / 2 - 32, 4, 64, 64), redBox());
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(&button, &enter);
+  EXPECT_TRUE(button.hovered());
+  EXPECT_EQ(QRect(180 / 2 - 30, 4, 64, 64), redBox());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&button, &leave);
+  EXPECT_FALSE(button.hovered());
+  EXPECT_EQ(QRect(180 / 2 - 32, 4, 64, 64), redBox());
+}
+
+// ---------------------------------------------------------------- buttons that open dialogs
+
+TEST_F(MainWindowE2EPanel, ActionButtonsHideTheMainWindowFirst)
+{
+  MorvelanMainGBox panel;
+  panel.setApp(nullptr);  // no application object: only the request goes out
+  panel.show();
+  for (int view : {1, 0}) {
+    panel.showView(view);
+    for (const char* name : {"SignatureButton", "VerifySignatureButton", "ContrSignatureButton", "TimestampButton",
+                             "XmlSignatureButton"}) {
+      auto* b = panel.findChild<MenuCustomButton*>(QString::fromLatin1(name));
+      if (b->isHidden())
+        continue;
+      SCOPED_TRACE(name);
+      QSignalSpy visible(&panel, &MorvelanMainGBox::mainWindowVisibleRequest);
+      QTest::mouseClick(b, Qt::LeftButton);
+      ASSERT_EQ(1, visible.count());
+      EXPECT_FALSE(visible.at(0).at(0).toBool());
+      EXPECT_EQ(Qt::NoFocus, b->focusPolicy());
+    }
+  }
+}
+
+// ---------------------------------------------------------------- companion programs
+
+TEST_F(MainWindowE2EPanel, CompanionProgramsStartDetachedOrShowTheirBox)
+{
+  guitest::StepShots shots;
+  MorvelanMainGBox panel;
+  panel.resize(190, 760);
+  panel.show();
+  panel.showView(2);
+  struct ProgramsFolderScope {
+    ~ProgramsFolderScope() { MorvelanMainGBox::setProgramsFolder(QString()); }
+  } restore;
+  EXPECT_EQ(QStringLiteral("/opt/morvelan_signer/bin"), MorvelanMainGBox::programsFolder());
+
+  struct Case {
+    const char* button;
+    const char* program;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"RezedeButton", "morvelan_rezede", "Wystąpił błąd podczas uruchamiania MORVELAN Odnowienie Certyfikatu!!!"},
+      {"TolvoActivationButton", "morvelan_tolvoconfiguration",
+       "Wystąpił błąd podczas uruchamiania MORVELAN Tolvo Konfiguracja!!!"},
+  };
+  const std::string empty = home.file("no-programs");
+  const std::string present = home.file("programs");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(empty)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(present)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto* b = panel.findChild<MenuCustomButton*>(QString::fromLatin1(c.button));
+    ASSERT_NE(nullptr, b);
+
+    // Missing: the box, and the main window stays.
+    MorvelanMainGBox::setProgramsFolder(QString::fromStdString(empty));
+    {
+      QSignalSpy visible(&panel, &MorvelanMainGBox::mainWindowVisibleRequest);
+      bool shot = false;
+      guitest::ModalAnswerer boxes([&](QWidget* w) {
+        if (!shot) {
+          shots.shoot(nullptr, QStringLiteral("%1-missing").arg(QString::fromLatin1(c.program)));
+          shot = true;
+        }
+        static_cast<QMessageBox*>(w)->accept();
+      });
+      QTest::mouseClick(b, Qt::LeftButton);
+      ASSERT_EQ(1u, boxes.boxes.size());
+      EXPECT_EQ(QString::fromUtf8(c.failure), boxes.boxes[0].text);
+      EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), boxes.boxes[0].title);
+      EXPECT_EQ(0, visible.count());
+    }
+
+    // Present: started in the background; the click does not wait for it.
+    const std::string marker = home.file(std::string(c.program) + ".ran");
+    const std::string script = present + "/" + c.program;
+    suitetest::writeFile(script, "#!/bin/sh\nsleep 2\necho \"$0\" > '" + marker + "'\n");
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(script),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    MorvelanMainGBox::setProgramsFolder(QString::fromStdString(present));
+    {
+      QSignalSpy visible(&panel, &MorvelanMainGBox::mainWindowVisibleRequest);
+      guitest::ModalAnswerer boxes;
+      QElapsedTimer clock;
+      clock.start();
+      QTest::mouseClick(b, Qt::LeftButton);
+      EXPECT_LT(clock.elapsed(), 1500) << "the click waited for the program";
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker)));
+      EXPECT_TRUE(guitest::spinUntil([&] { return QFileInfo::exists(QString::fromStdString(marker)); }, 15000));
+      EXPECT_TRUE(boxes.boxes.empty());
+      EXPECT_EQ(0, visible.count());
+    }
+  }
+}
+
+// ---------------------------------------------------------------- card check
+
+class MainWindowE2ECards : public paneltest::ButtonPanel {};
+
+TEST_F(MainWindowE2ECards, CheckOpensThePinWindowOnlyWhenAModuleShowsACard)
+{
+  SUITE_NEED_PATH(kNoCardModule, "opensc-pkcs11");
+  const QString download = QString::fromLatin1(DALVON_DOWNLOAD_PAGE);
+  ASSERT_TRUE(download.endsWith(QLatin1String("/pobierz/oprogramowanie/")));
+  const std::string loadFailure = Pkcs11Utils::getErrorText(P11U_LOAD).toStdString();
+  const std::string installTail = " i uruchomić ponownie MORVELAN Signature.<br>Brak instalacji tego oprogramowania "
+                                  "może spowodować, że karta nie będzie widoczna.";
+  const std::string link = "<a href=\"" + download.toStdString() + "\">Dalvon</a>";
+  const std::string noLibrary = "box:Nie znaleziono żadnej biblioteki. Proszę zainstalować oprogramowanie SAC i "
+                                "KARVEN ze strony " + download.toStdString();
+  const std::string noCard = std::string("box:Nie znaleziono karty. Dla biblioteki ") + kNoCardModule;
+  const std::string hsm = authtest::kModule;
+
+  struct Case {
+    const char* what;
+    std::string modules;
+    std::vector<std::string> seen;
+  };
+  const std::vector<Case> cases = {
+      {"softhsm", hsm, {"wait+", "wait-", "pin-window"}},
+      {"missing-then-softhsm",
+       "missing.so;" + hsm,
+       {"wait+", "morvelan:" + loadFailure + "<br>" + installTail, "wait-", "pin-window"}},
+      {"karven-missing-then-softhsm",
+       "/nonexistent/libkarvenp11.so;" + hsm,
+       {"wait+", "morvelan:" + loadFailure + "<br>Proszę zainstalować oprogramowanie KARVEN ze strony " + link +
+                     installTail,
+        "wait-", "pin-window"}},
+      {"idprime-missing-then-softhsm",
+       " /nonexistent/IDPrimePKCS11.so ;;" + hsm,
+       {"wait+", "morvelan:" + loadFailure + "<br>Proszę zainstalować oprogramowanie SAC ze strony Dalvon " + link +
+                     installTail,
+        "wait-", "pin-window"}},
+      {"only-separators", ";;", {"wait+", noLibrary, "wait-"}},
+      {"empty", "", {"wait+", noLibrary, "wait-"}},
+      {"no-card", kNoCardModule, {"wait+", noCard, "wait-"}},
+      {"no-card-then-softhsm", std::string(kNoCardModule) + ";" + hsm, {"wait+", noCard, "wait-", "pin-window"}},
+      {"two-missing", "a.so;b.so",
+       {"wait+", "morvelan:" + loadFailure + "<br>" + installTail, "morvelan:" + loadFailure + "<br>" + installTail,
+        noLibrary, "wait-"}},
+  };
+  openToken("main", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  panel->showView(2);
+  guitest::StepShots shots;
+  shots.shoot(panel.get(), QStringLiteral("cards-view"));
+  auto* button = child<MenuCustomButton>("ChangePinButton");
+  ASSERT_NE(nullptr, button);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.items.clear();
+    pinWindowModule.clear();
+    cardwindows::setCheckedModulePath(QString());
+    setModules(c.modules.c_str());
+    guitest::ModalAnswerer answerer(answerAll());
+    QSignalSpy visible(panel.get(), &MorvelanMainGBox::mainWindowVisibleRequest);
+    clickAndSettle(button);
+    EXPECT_EQ(c.seen, log.items) << log.joined();
+    EXPECT_EQ(0, visible.count()) << "card buttons leave the main window visible";
+    if (log.count("pin-window") == 1) {
+      EXPECT_EQ(QString::fromStdString(hsm), pinWindowModule);
+    }
+  }
+}
+
+TEST_F(MainWindowE2ECards, MessagesWaitForEachOtherAndForThePinWindow)
+{
+  openToken("main", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  panel->showView(2);
+  setModules(("x.so;y.so;" + std::string(authtest::kModule)).c_str());
+  guitest::StepShots shots;
+  int shotsTaken = 0;
+  auto answer = answerAll();
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    // Only the newest box is open: the next one waits for it.
+    int open = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      open += qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible() ? 1 : 0;
+    EXPECT_LE(open, 1);
+    if (qobject_cast<PleaseWaitDialog*>(w) == nullptr && shotsTaken < 3)
+      shots.shoot(nullptr, QStringLiteral("step-%1").arg(++shotsTaken));
+    answer(w);
+  });
+  clickAndSettle(child<MenuCustomButton>("ChangePinButton"));
+  EXPECT_EQ(2, log.count("morvelan:")) << log.joined();
+  ASSERT_FALSE(log.items.empty());
+  EXPECT_EQ("pin-window", log.items.back()) << log.joined();
+}
+
+TEST_F(MainWindowE2ECards, DiagnosticsAfterAFailedPinCheckOpensNoPinWindow)
+{
+  SUITE_NEED_PATH(kNoCardModule, "opensc-pkcs11");
+  openToken("main", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  panel->showView(2);
+  guitest::ModalAnswerer answerer(answerAll());
+  QSignalSpy finished(panel.get(), &MorvelanMainGBox::finishedCheckIfCardIsAvaliable);
+
+  setModules(kNoCardModule);
+  clickAndSettle(child<MenuCustomButton>("ChangePinButton"));
+  EXPECT_EQ(0, finished.count());
+  EXPECT_EQ(0, log.count("pin-window"));
+  EXPECT_TRUE(cardwindows::checkedModulePath().isEmpty());
+
+  log.items.clear();
+  setModules(authtest::kModule);
+  clickAndSettle(child<MenuCustomButton>("CardDiagnosticButton"));
+  EXPECT_EQ(1, finished.count());
+  const std::vector<std::string> seen = {"wait+", "wait-"};
+  EXPECT_EQ(seen, log.items) << "the PIN window's binding went with its check: " << log.joined();
+  EXPECT_EQ(nullptr, paneltest::openPinWindow());
+  EXPECT_EQ(QString::fromLatin1(authtest::kModule), cardwindows::checkedModulePath());
+
+  // The diagnostics window, as the application object opens it, lists the
+  // module and the tokens pkcs11-tool sees there.
+  QMutex refresh;
+  CardDiagnosticMainWindow window(&refresh);
+  window.show();
+  auto* label = window.findChild<QLabel*>(QStringLiteral("moduleLabel"));
+  auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tokenTree"));
+  ASSERT_TRUE(label && tree);
+  EXPECT_EQ(QString::fromLatin1(authtest::kModule), label->text());
+  std::string listing;
+  ASSERT_TRUE(suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule + " -L",
+                             listing))
+      << listing;
+  std::set<std::string> labels;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const std::string l = tree->topLevelItem(i)->text(0).toStdString();
+    const std::string serial = tree->topLevelItem(i)->text(1).toStdString();
+    labels.insert(l);
+    if (!l.empty()) {
+      EXPECT_NE(std::string::npos, listing.find("token label        : " + l)) << listing;
+      EXPECT_NE(std::string::npos, listing.find("serial num         : " + serial)) << listing;
+    }
+  }
+  for (const char* l : {"main", "second", "spare"})
+    EXPECT_EQ(1u, labels.count(l)) << l;
+  guitest::StepShots shots;
+  shots.shoot(&window, QStringLiteral("diagnostics"));
+}
+
+TEST_F(MainWindowE2ECards, CardButtonsRefuseAProfileWithoutPkcs11)
+{
+  openFile("full", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  panel->showView(2);
+  for (const char* name : {"ChangePinButton", "CardDiagnosticButton", "UnlockCardButton"}) {
+    SCOPED_TRACE(name);
+    log.items.clear();
+    guitest::ModalAnswerer answerer(answerAll());
+    QTest::mouseClick(child<MenuCustomButton>(name), Qt::LeftButton);
+    guitest::spinUntil([&] { return !log.items.empty(); }, 5000);
+    guitest::spinUntil([] { return false; }, 300);
+    const std::vector<std::string> seen = {
+        "box:Opcje karty są dostępne tylko dla profilu używającego urządzenia PKCS#11."};
+    EXPECT_EQ(seen, log.items);
+    ASSERT_EQ(1u, answerer.boxes.size());
+    EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answerer.boxes[0].title);
+  }
+}
+
+// ---------------------------------------------------------------- card windows
+
+TEST_F(MainWindowE2ECards, PinWindowChangesTheTokenPin)
+{
+  openToken("main", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  setModules(authtest::kModule);
+  {
+    guitest::ModalAnswerer answerer(answerAll());
+    clickAndSettle(child<MenuCustomButton>("ChangePinButton"));
+  }
+  ASSERT_EQ(1, log.count("pin-window")) << log.joined();
+
+  const std::string newPin = "246813";
+  auto pkcs11Login = [&](const std::string& pin) {
+    std::string out;
+    return suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule +
+                                              " --token-label spare --login --pin " + pin + " -O",
+                          out);
+  };
+  struct Step {
+    const char* what;
+    std::string oldPin, newPin, repeat;
+    std::string box;
+  };
+  const Step steps[] = {
+      {"wrong-old-pin", authtest::kWrongPin, newPin, newPin, "Wprowadzono niepoprawny PIN"},
+      {"repeat-differs", authtest::kPinSpare, newPin, "246814",
+       "Nowy PIN i jego powtórzenie muszą być takie same i niepuste."},
+      {"changed", authtest::kPinSpare, newPin, newPin, "PIN został zmieniony."},
+      {"changed-back", newPin, authtest::kPinSpare, authtest::kPinSpare, "PIN został zmieniony."},
+  };
+  guitest::StepShots shots;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ChangeTokenPinWindow* window = new ChangeTokenPinWindow(panel.get());
+    auto* combo = window->findChild<QComboBox*>(QStringLiteral("tokenCombo"));
+    ASSERT_NE(nullptr, combo);
+    const int spare = combo->findText(QStringLiteral("spare"), Qt::MatchStartsWith);
+    ASSERT_GE(spare, 0);
+    combo->setCurrentIndex(spare);
+    window->findChild<QLineEdit*>(QStringLiteral("oldPinEdit"))->setText(QString::fromStdString(s.oldPin));
+    window->findChild<QLineEdit*>(QStringLiteral("newPinEdit"))->setText(QString::fromStdString(s.newPin));
+    window->findChild<QLineEdit*>(QStringLiteral("repeatPinEdit"))->setText(QString::fromStdString(s.repeat));
+    std::vector<guitest::SeenBox> seen;
+    {
+      guitest::ModalAnswerer boxes;
+      window->findChild<QPushButton*>(QStringLiteral("changeButton"))->click();
+      seen = boxes.boxes;
+    }
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(QString::fromUtf8(s.box.c_str()), seen[0].text);
+    EXPECT_TRUE(window->findChild<QLineEdit*>(QStringLiteral("oldPinEdit"))->text().isEmpty() ||
+                std::string(s.what) == "repeat-differs");
+    if (std::string(s.what) == "changed") {
+      EXPECT_TRUE(pkcs11Login(newPin));
+      EXPECT_FALSE(pkcs11Login(authtest::kPinSpare));
+      shots.shoot(window, QStringLiteral("changed"));
+    }
+    delete window;
+  }
+  EXPECT_TRUE(pkcs11Login(authtest::kPinSpare));
+}
+
+TEST_F(MainWindowE2ECards, UnlockButtonUnblocksTheProfilesTokenWithThePuk)
+{
+  openToken("main", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  panel->showView(2);
+  setModules((std::string(";") + authtest::kModule).c_str());
+
+  // The first token of the module, as pkcs11-tool lists it.
+  std::string listing;
+  ASSERT_TRUE(suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule + " -T",
+                             listing));
+  const std::string firstLabel = [&] {
+    const std::string key = "token label        : ";
+    const std::size_t at = listing.find(key);
+    if (at == std::string::npos)
+      return std::string();
+    const std::size_t end = listing.find('\n', at);
+    std::string l = listing.substr(at + key.size(), end - at - key.size());
+    while (!l.empty() && l.back() == ' ')
+      l.pop_back();
+    return l;
+  }();
+  ASSERT_FALSE(firstLabel.empty()) << listing;
+  const std::map<std::string, std::string> pins = {
+      {"main", authtest::kPinMain}, {"second", authtest::kPinSecond}, {"spare", authtest::kPinSpare}};
+  ASSERT_EQ(1u, pins.count(firstLabel)) << firstLabel;
+  const std::string original = pins.at(firstLabel);
+  auto userLogin = [&](const std::string& pin) {
+    std::string out;
+    return suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + authtest::kModule +
+                                              " --token-label " + firstLabel + " --login --pin " + pin + " -O",
+                          out);
+  };
+
+  guitest::StepShots shots;
+  for (const std::string& target : {std::string("135792"), original}) {
+    SCOPED_TRACE(target);
+    QString title, tokenText;
+    std::vector<std::string> infos;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        infos.push_back(box->text().toStdString());
+        box->accept();
+        return;
+      }
+      auto* dialog = qobject_cast<ChangePinDialog*>(w);
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "unexpected " << w->metaObject()->className();
+        w->close();
+        return;
+      }
+      title = dialog->windowTitle();
+      tokenText = dialog->findChild<QLabel*>(QStringLiteral("tokenLabel"))->text();
+      dialog->findChild<QLineEdit*>(QStringLiteral("firstPinEdit"))->setText(QStringLiteral("12345678"));
+      dialog->findChild<QLineEdit*>(QStringLiteral("newPinEdit"))->setText(QString::fromStdString(target));
+      dialog->findChild<QLineEdit*>(QStringLiteral("repeatPinEdit"))->setText(QString::fromStdString(target));
+      if (infos.empty())
+        shots.shoot(dialog, QStringLiteral("unlock-%1").arg(QString::fromStdString(target)));
+      // Clicked from the event loop: the answer box it opens needs this
+      // answerer's next tick.
+      QTimer::singleShot(0, dialog->findChild<QPushButton*>(QStringLiteral("okButton")), &QPushButton::click);
+    });
+    QTest::mouseClick(child<MenuCustomButton>("UnlockCardButton"), Qt::LeftButton);
+    EXPECT_EQ(QStringLiteral("Odblokuj kartę"), title);
+    EXPECT_TRUE(tokenText.startsWith(QString::fromStdString(firstLabel))) << tokenText.toStdString();
+    EXPECT_EQ(std::vector<std::string>{"Karta została odblokowana."}, infos);
+    EXPECT_TRUE(userLogin(target));
+  }
+
+  // No module with a card: the dialog says so and is not run.
+  setModules(";;");
+  ChangePinDialog dialog(nullptr);
+  guitest::ModalAnswerer boxes;
+  EXPECT_FALSE(dialog.initCustomComponents(ChangePinDialog::UnblockPin, TokenDescription()));
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ(QStringLiteral("Nie znaleziono karty."), boxes.boxes[0].text);
+}
+
+// ---------------------------------------------------------------- remote seal and login data
+
+TEST_F(MainWindowE2ECards, SealWithoutRemoteSealConfigurationIsRefused)
+{
+  openFile("full", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  QSignalSpy visible(panel.get(), &MorvelanMainGBox::mainWindowVisibleRequest);
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  guitest::StepShots shots;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(nullptr, box);
+    buttons = box->standardButtons();
+    icon = box->icon();
+    shots.shoot(nullptr, QStringLiteral("seal-refused"));
+    box->reject();
+  });
+  QTest::mouseClick(child<MenuCustomButton>("SealButton"), Qt::LeftButton);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QStringLiteral("Pieczęć zdalna nie jest skonfigurowana. Jeśli chcesz skonfigurować pieczęć zdalną "
+                           "naciśnij przycisk „Anuluj”, a później wejdź do ustawień programu i w zakładce „vardo” "
+                           "wprowadź dane konfiguracyjne.\nJeśli masz pieczęć na karcie użyj klawisza Podpisz."),
+            answerer.boxes[0].text);
+  EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answerer.boxes[0].title);
+  EXPECT_EQ(QMessageBox::StandardButtons(QMessageBox::Cancel), buttons);
+  EXPECT_EQ(QMessageBox::Critical, icon);
+  EXPECT_EQ(0, visible.count()) << "the main window stays";
+}
+
+class MainWindowE2ELogin : public paneltest::ButtonPanel {
+protected:
+  // A key file whose certificate has a serial that starts with known digits.
+  void makeKeyFile()
+  {
+    const std::string pass = authtest::kFilePass;
+    const std::string failed = suitetest::runAll(
+        home, {"openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=tsca -days 30 -out ca.crt",
+               "printf 'keyUsage=digitalSignature,nonRepudiation\\nbasicConstraints=CA:FALSE\\n' > ext.cnf",
+               "openssl req -new -newkey rsa:2048 -nodes -keyout u.key -subj '/CN=Ewa Lis/GN=Ewa/SN=Lis' -out u.csr",
+               "openssl x509 -req -in u.csr -CA ca.crt -CAkey ca.key -set_serial 0x1234ABCDEF01 -days 47 "
+               "-extfile ext.cnf -out u.pem",
+               "openssl pkcs12 -export -legacy -in u.pem -inkey u.key -certfile ca.crt -passout pass:" + pass +
+                   " -out u.p12"});
+    ASSERT_TRUE(failed.empty()) << failed;
+  }
+  // The login and password as the service derives them, from openssl's view
+  // of the certificate: the serial's first four digits and the end date, and
+  // the first eight hex digits of SHA-256 over the service text and login.
+  void expectedLogin(std::string& login, std::string& password)
+  {
+    std::string serial, end;
+    ASSERT_TRUE(suitetest::run(home, "openssl x509 -in u.pem -noout -serial", serial)) << serial;
+    ASSERT_TRUE(suitetest::run(home, "openssl x509 -in u.pem -noout -enddate -dateopt iso_8601", end)) << end;
+    ASSERT_EQ(0u, serial.rfind("serial=1234ABCDEF01", 0)) << serial;
+    ASSERT_EQ(0u, end.rfind("notAfter=", 0)) << end;
+    const std::string date = end.substr(9, 10);  // yyyy-mm-dd
+    login = "1234" + date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
+    password = QCryptographicHash::hash(QByteArray("DalvonTimeStampService#01") + QByteArray::fromStdString(login),
+                                        QCryptographicHash::Sha256)
+                   .toHex()
+                   .left(8)
+                   .toStdString();
+  }
+};
+
+TEST_F(MainWindowE2ELogin, LoginBoxShowsTheDerivedLoginPasswordAndAddress)
+{
+  makeKeyFile();
+  ASSERT_FALSE(HasFatalFailure());
+  std::string login, password;
+  expectedLogin(login, password);
+  ASSERT_FALSE(HasFatalFailure());
+
+  struct Case {
+    const char* what;
+    const char* server;  // a time-stamp server of the profile; null: none
+    const char* shownAddress;
+  };
+  const Case cases[] = {
+      {"with-address", "https://tsa.dalvon.pl/tsp", "https://tsa.dalvon.pl/tsp"},
+      {"other-server-only", "https://ts.example.org/tsp", nullptr},
+      {"no-server", nullptr, nullptr},
+  };
+  guitest::StepShots shots;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS12);
+    ASSERT_NE(nullptr, p);
+    setText(p, MRVPROFILE_ATTR_NAME, "GUI_TS_LOGIN");
+    setText(p, MRVPROFILE_ATTR_PKCS12_FILE, home.file("u.p12"));
+    setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
+    if (c.server != nullptr) {
+      ASSERT_EQ(0, mrvAddServer(p, 3, nullptr, "DAT_TEST", c.server, "", ""));
+    }
+    open(p, MRVPROFILE_TYPE_PKCS12, 0, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    makePanel();
+
+    std::vector<std::string> shown;
+    int pinDialogs = 0;
+    bool selectable = false;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        shown.push_back(std::string(qobject_cast<MorvelanMessageBox*>(w) ? "morvelan:" : "box:") +
+                        box->text().toStdString());
+        selectable = (box->textInteractionFlags() & Qt::TextSelectableByMouse) != 0;
+        if (qobject_cast<MorvelanMessageBox*>(w))
+          shots.shoot(nullptr, QStringLiteral("login-%1").arg(QString::fromLatin1(c.what)));
+        box->accept();
+        return;
+      }
+      if (auto* edit = w->findChild<QLineEdit*>(QStringLiteral("pinEdit"))) {
+        ++pinDialogs;
+        QTest::keyClicks(edit, QString::fromLatin1(authtest::kFilePass));
+        QTest::keyClick(edit, Qt::Key_Return);
+        return;
+      }
+      ADD_FAILURE() << "unexpected " << w->metaObject()->className();
+      w->close();
+    });
+    QSignalSpy visible(panel.get(), &MorvelanMainGBox::mainWindowVisibleRequest);
+    QTest::mouseClick(child<MenuCustomButton>("TimeStampLoginButton"), Qt::LeftButton);
+    std::string expected = "morvelan:Dane do logowania do serwera znakowania czasem: \n";
+    if (c.shownAddress != nullptr)
+      expected += std::string("Adres: ") + c.shownAddress + "\n";
+    expected += "Login: " + login + "\nHasło: " + password;
+    EXPECT_EQ(std::vector<std::string>{expected}, shown);
+    EXPECT_TRUE(selectable);
+    EXPECT_EQ(0, visible.count());
+    EXPECT_EQ(nullptr, engine->ctx) << "the core context is closed afterwards";
+    EXPECT_EQ(nullptr, engine->userSigCert);
+    panel.reset();
+    closeEngine();
+    engine.reset(new MrvGuiCtx);
+  }
+}
+
+TEST_F(MainWindowE2ELogin, CancelledCertificateChoiceShowsTheFailure)
+{
+  openFile("full", 0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  makePanel();
+  std::vector<std::string> shown;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      shown.push_back(box->text().toStdString());
+      box->accept();
+    } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+      dialog->reject();  // the PIN question cancelled
+    } else {
+      w->close();
+    }
+  });
+  QTest::mouseClick(child<MenuCustomButton>("TimeStampLoginButton"), Qt::LeftButton);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ("Wystąpił błąd podczas wyboru certyfikatu!", shown.back());
+  EXPECT_EQ(nullptr, engine->userSigCert);
+}
