@@ -424,6 +424,8 @@ TEST(MainWindowChild, DISABLED_Operations)
   main->setMainWindowVisible(false);
   program.app->startContrSignatureWizard();
   note("countersign");
+  // No card check ran, so no module is loaded: the window cannot be built,
+  // nothing opens and the main window stays as it is.
   program.app->startCardDiagnosticDialog();
   note("card");
   QPointer<CardDiagnosticMainWindow> card = program.app->cardDiagnosticWindow();
@@ -445,8 +447,8 @@ TEST(MainWindowChild, DISABLED_Operations)
 }
 
 // The operations the panel calls: the wizards that are not part of the
-// program yet bring the window back at once, the card window is kept until
-// the next operation, and a closed action dialog shows the window again at
+// program yet bring the window back at once, a card window that cannot be
+// built opens nothing, and a closed action dialog shows the window again at
 // the top where it was hidden.
 TEST_F(MainWindowE2E, ApplicationOperationsBringTheWindowBack)
 {
@@ -457,8 +459,9 @@ TEST_F(MainWindowE2E, ApplicationOperationsBringTheWindowBack)
   EXPECT_EQ(QStringList(), run.values(QStringLiteral("box")));
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("verify")));
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("countersign")));
-  // The card window leaves the main window visible.
-  EXPECT_EQ(QStringLiteral("1 150 1"), run.value(QStringLiteral("card")));
+  // A card window that cannot be built (no module loaded) opens nothing and
+  // leaves the main window visible.
+  EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("card")));
   EXPECT_EQ(QStringLiteral("1"), run.value(QStringLiteral("card-released")));
   EXPECT_EQ(QStringLiteral("0"), run.value(QStringLiteral("signing")).left(1));
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("closed")));
@@ -504,9 +507,9 @@ TEST(MainWindowChild, DISABLED_SignatureButton)
     signertest::ChildProgram::report(QStringLiteral("box"), box.text);
 }
 
-// Needs the real button panel: "Podpisz" hides the main window, and closing
+// With the real button panel: "Podpisz" hides the main window, and closing
 // the signing dialog brings it back at the same top.
-TEST_F(MainWindowE2E, DISABLED_SignatureButtonHidesAndRestores)
+TEST_F(MainWindowE2E, SignatureButtonHidesAndRestores)
 {
   ASSERT_NO_FATAL_FAILURE(makeProfile());
   const signertest::ChildRun run =
