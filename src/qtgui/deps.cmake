@@ -33,3 +33,5 @@ endif()
 file(GLOB _logos CONFIGURE_DEPENDS ${dir}/actions/logos/dalvon_*.svg)
 file(COPY ${_logos} DESTINATION ${CMAKE_BINARY_DIR}/data/images)
 install(FILES ${_logos} DESTINATION data/images)
+# The page-render program of the visible-signature placement.
+include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)

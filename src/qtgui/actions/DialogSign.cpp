@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTextCodec>
@@ -245,8 +246,12 @@ void DialogSign::startAction()
   if (!pdfs.isEmpty()) {
     const QString name = engine->getNamefromCert(seal != 0);
     QVector<PdfSigAppCtx> appearances;
-    GraphicalSignature placement(pdfs, appearances, name, seal != 0, this);
-    if (placement.exec() != QDialog::Accepted) {
+    // The dialog deletes itself when it closes: it lives on the heap, and
+    // what is left of it is gone before the PIN dialog's event loop runs.
+    QPointer<GraphicalSignature> placement = new GraphicalSignature(pdfs, appearances, name, seal != 0, this);
+    const int placed = placement->exec();
+    delete placement.data();
+    if (placed != QDialog::Accepted) {
       enableOptions();
       return;
     }

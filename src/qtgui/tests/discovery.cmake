@@ -7,6 +7,9 @@
 set(SUITE_SERIAL_TESTS "SettingsStoreSystem*:AppearanceOptionsDefaultLogo*")
 set(SUITE_SERIAL_PROPERTIES RESOURCE_LOCK morvelan_system_folder)
 set(SUITE_TEST_PROPERTIES FIXTURES_REQUIRED qtgui_system_profiles)
+# The placement tests run the page-render program from its installed path: its
+# fixture is part of the one every test here requires.
+include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
 if(NOT TEST qtgui_system_profiles_setup)
   add_test(NAME qtgui_system_profiles_setup COMMAND ${CMAKE_COMMAND} -DMODE=setup
     -DMARKER=${CMAKE_BINARY_DIR}/qtgui_system_profiles.made -P ${CMAKE_CURRENT_LIST_DIR}/system_profiles.cmake)

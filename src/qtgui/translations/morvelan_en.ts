@@ -398,7 +398,7 @@ Valid from %3 to %4</translation>
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+51"/>
+        <location filename="../actions/DialogSign.cpp" line="+52"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Electronic seal</translation>
     </message>
@@ -478,7 +478,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>The proxy cannot be set.</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+87"/>
         <source>Nie wybrano pliku</source>
         <translation>No file chosen</translation>
     </message>
@@ -519,6 +519,97 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicalSignature</name>
+    <message>
+        <location filename="../actions/GraphicalSignature.cpp" line="+98"/>
+        <source>Informacje jak poruszać się po pliku PDF</source>
+        <translation>How to move around the PDF file</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Nie ma plików do podpisania</source>
+        <translation>There are no files to sign</translation>
+    </message>
+    <message>
+        <location line="+734"/>
+        <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
+        <translation>For the file %1 the default location of the visible signature could not be applied.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę wskazać odpowiednie miejsce</source>
+        <translation>Please mark a suitable place</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicalSignatureClass</name>
+    <message>
+        <location filename="../actions/GraphicalSignature.ui" line="+99"/>
+        <source>Proszę zaznaczyć obszar w którym zostanie umieszczony podpis</source>
+        <translation>Please mark the area where the signature will be placed</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Pierwsza strona</source>
+        <translation>First page</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;&lt;</source>
+        <translation>&lt;&lt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Poprzednia strona</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Następna strona</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ostatnia strona</source>
+        <translation>Last page</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&gt;&gt;</source>
+        <translation>&gt;&gt;</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zastosuj dla pozostałych</source>
+        <translation>Apply to the others</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Pomiń</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -3870,6 +3961,31 @@ No write permission</translation>
         <location line="+2"/>
         <source>&lt;hh:mm:ss&gt;</source>
         <translation>&lt;hh:mm:ss&gt;</translation>
+    </message>
+    <message>
+        <location filename="../actions/GraphicalSignature.cpp" line="-738"/>
+        <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
+        <translation>The private folder for the document page images cannot be created.</translation>
+    </message>
+    <message>
+        <location line="+134"/>
+        <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
+        <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
+    </message>
+    <message>
+        <location line="+627"/>
+        <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
+        <translation>Do you want to skip adding the visible signature to the current document?</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Czy chcesz anulować wszystkie podpisy?</source>
+        <translation>Do you want to cancel all signatures?</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Obraz można przybliżać i oddalać za pomocą przycisków w prawym górnym rogu lub scrolla myszy. Przemieszczanie się po obrazie jest możliwe zarówno za pomocą klawiszy strzałek na klawiaturze, jak i przez przesuwanie myszy z wciśniętym prawym przyciskiem.</source>
+        <translation>The image can be zoomed in and out with the buttons in the upper right corner or with the mouse wheel. You can move around the image with the arrow keys on the keyboard as well as by moving the mouse with the right button held down.</translation>
     </message>
 </context>
 <context>

@@ -398,7 +398,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+51"/>
+        <location filename="../actions/DialogSign.cpp" line="+52"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Электронная печать</translation>
     </message>
@@ -478,7 +478,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Невозможно установить прокси.</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+87"/>
         <source>Nie wybrano pliku</source>
         <translation>Файл не выбран</translation>
     </message>
@@ -519,6 +519,97 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicalSignature</name>
+    <message>
+        <location filename="../actions/GraphicalSignature.cpp" line="+98"/>
+        <source>Informacje jak poruszać się po pliku PDF</source>
+        <translation>Как перемещаться по файлу PDF</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Nie ma plików do podpisania</source>
+        <translation>Нет файлов для подписания</translation>
+    </message>
+    <message>
+        <location line="+734"/>
+        <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
+        <translation>Для файла %1 не удалось применить расположение графической подписи по умолчанию.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę wskazać odpowiednie miejsce</source>
+        <translation>Пожалуйста, укажите подходящее место</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicalSignatureClass</name>
+    <message>
+        <location filename="../actions/GraphicalSignature.ui" line="+99"/>
+        <source>Proszę zaznaczyć obszar w którym zostanie umieszczony podpis</source>
+        <translation>Пожалуйста, выделите область, в которой будет размещена подпись</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Pierwsza strona</source>
+        <translation>Первая страница</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;&lt;</source>
+        <translation>&lt;&lt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Poprzednia strona</source>
+        <translation>Предыдущая страница</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Następna strona</source>
+        <translation>Следующая страница</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ostatnia strona</source>
+        <translation>Последняя страница</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&gt;&gt;</source>
+        <translation>&gt;&gt;</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zastosuj dla pozostałych</source>
+        <translation>Применить к остальным</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Pomiń</source>
+        <translation>Пропустить</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>
@@ -3870,6 +3961,31 @@ Brak praw do zapisu</source>
         <location line="+2"/>
         <source>&lt;hh:mm:ss&gt;</source>
         <translation>&lt;чч:мм:сс&gt;</translation>
+    </message>
+    <message>
+        <location filename="../actions/GraphicalSignature.cpp" line="-738"/>
+        <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
+        <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
+    </message>
+    <message>
+        <location line="+134"/>
+        <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
+        <translation>При чтении файла PDF произошла ошибка. Не удаётся прочитать количество страниц в файле.</translation>
+    </message>
+    <message>
+        <location line="+627"/>
+        <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
+        <translation>Хотите пропустить добавление графической подписи для текущего документа?</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Czy chcesz anulować wszystkie podpisy?</source>
+        <translation>Хотите отменить все подписи?</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Obraz można przybliżać i oddalać za pomocą przycisków w prawym górnym rogu lub scrolla myszy. Przemieszczanie się po obrazie jest możliwe zarówno za pomocą klawiszy strzałek na klawiaturze, jak i przez przesuwanie myszy z wciśniętym prawym przyciskiem.</source>
+        <translation>Изображение можно приближать и отдалять кнопками в правом верхнем углу или колесом мыши. Перемещаться по изображению можно как клавишами со стрелками на клавиатуре, так и двигая мышь с нажатой правой кнопкой.</translation>
     </message>
 </context>
 <context>

@@ -398,7 +398,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>DialogSign</name>
     <message>
-        <location filename="../actions/DialogSign.cpp" line="+51"/>
+        <location filename="../actions/DialogSign.cpp" line="+52"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Електронна печатка</translation>
     </message>
@@ -478,7 +478,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Неможливо встановити проксі.</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+87"/>
         <source>Nie wybrano pliku</source>
         <translation>Файл не вибрано</translation>
     </message>
@@ -519,6 +519,97 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicalSignature</name>
+    <message>
+        <location filename="../actions/GraphicalSignature.cpp" line="+98"/>
+        <source>Informacje jak poruszać się po pliku PDF</source>
+        <translation>Як переміщатися по файлу PDF</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Nie ma plików do podpisania</source>
+        <translation>Немає файлів для підписання</translation>
+    </message>
+    <message>
+        <location line="+734"/>
+        <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
+        <translation>Для файлу %1 не вдалося застосувати типове розташування графічного підпису.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę wskazać odpowiednie miejsce</source>
+        <translation>Будь ласка, вкажіть відповідне місце</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicalSignatureClass</name>
+    <message>
+        <location filename="../actions/GraphicalSignature.ui" line="+99"/>
+        <source>Proszę zaznaczyć obszar w którym zostanie umieszczony podpis</source>
+        <translation>Будь ласка, виділіть область, у якій буде розміщено підпис</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Pierwsza strona</source>
+        <translation>Перша сторінка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;&lt;</source>
+        <translation>&lt;&lt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Poprzednia strona</source>
+        <translation>Попередня сторінка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Następna strona</source>
+        <translation>Наступна сторінка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Ostatnia strona</source>
+        <translation>Остання сторінка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&gt;&gt;</source>
+        <translation>&gt;&gt;</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zastosuj dla pozostałych</source>
+        <translation>Застосувати до решти</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Pomiń</source>
+        <translation>Пропустити</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
     </message>
 </context>
 <context>
@@ -3870,6 +3961,31 @@ Brak praw do zapisu</source>
         <location line="+2"/>
         <source>&lt;hh:mm:ss&gt;</source>
         <translation>&lt;гг:хх:сс&gt;</translation>
+    </message>
+    <message>
+        <location filename="../actions/GraphicalSignature.cpp" line="-738"/>
+        <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
+        <translation>Не вдається створити приватну папку для зображень сторінок документа.</translation>
+    </message>
+    <message>
+        <location line="+134"/>
+        <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
+        <translation>Під час читання файлу PDF сталася помилка. Не вдається прочитати кількість сторінок у файлі.</translation>
+    </message>
+    <message>
+        <location line="+627"/>
+        <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
+        <translation>Бажаєте пропустити додавання графічного підпису для поточного документа?</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Czy chcesz anulować wszystkie podpisy?</source>
+        <translation>Бажаєте скасувати всі підписи?</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Obraz można przybliżać i oddalać za pomocą przycisków w prawym górnym rogu lub scrolla myszy. Przemieszczanie się po obrazie jest możliwe zarówno za pomocą klawiszy strzałek na klawiaturze, jak i przez przesuwanie myszy z wciśniętym prawym przyciskiem.</source>
+        <translation>Зображення можна наближати й віддаляти кнопками у правому верхньому куті або коліщатком миші. Переміщатися по зображенню можна як клавішами зі стрілками на клавіатурі, так і рухаючи мишу з натиснутою правою кнопкою.</translation>
     </message>
 </context>
 <context>

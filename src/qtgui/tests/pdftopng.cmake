@@ -1,0 +1,53 @@
+# cmake -DMODE=setup|cleanup -DMARKER=FILE -DPROGRAM=FILE -P pdftopng.cmake
+# The placement dialog runs the page-render program from its installed path.
+# Setup copies PROGRAM there when none is installed (and notes what it made in
+# MARKER); cleanup removes exactly that. Included without MODE it declares the
+# fixture qtgui_pdftopng, whose setup and cleanup also belong to the fixture
+# qtgui_system_profiles that every test of the library requires.
+if(NOT DEFINED MODE)
+  if(NOT TEST qtgui_pdftopng_setup)
+    set(_pdftopng_marker ${CMAKE_BINARY_DIR}/qtgui_pdftopng.made)
+    add_test(NAME qtgui_pdftopng_setup COMMAND ${CMAKE_COMMAND} -DMODE=setup -DMARKER=${_pdftopng_marker}
+      -DPROGRAM=${CMAKE_SOURCE_DIR}/src/qtgui/data/pdftopng/pdftopng -P ${CMAKE_CURRENT_LIST_FILE})
+    add_test(NAME qtgui_pdftopng_cleanup COMMAND ${CMAKE_COMMAND} -DMODE=cleanup -DMARKER=${_pdftopng_marker}
+      -P ${CMAKE_CURRENT_LIST_FILE})
+    set_tests_properties(qtgui_pdftopng_setup PROPERTIES
+      FIXTURES_SETUP "qtgui_pdftopng;qtgui_system_profiles" RESOURCE_LOCK morvelan_pdftopng)
+    set_tests_properties(qtgui_pdftopng_cleanup PROPERTIES
+      FIXTURES_CLEANUP "qtgui_pdftopng;qtgui_system_profiles" RESOURCE_LOCK morvelan_pdftopng)
+  endif()
+  return()
+endif()
+set(dir /opt/morvelan_signer/data/pdftopng)
+set(file ${dir}/pdftopng)
+if(MODE STREQUAL "setup")
+  if(NOT EXISTS ${file})
+    set(made "")
+    foreach(d /opt/morvelan_signer /opt/morvelan_signer/data /opt/morvelan_signer/data/pdftopng)
+      if(NOT EXISTS ${d})
+        list(APPEND made ${d})
+      endif()
+    endforeach()
+    file(MAKE_DIRECTORY ${dir})
+    file(COPY ${PROGRAM} DESTINATION ${dir}
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(WRITE ${MARKER} "${file};${made}")
+  endif()
+elseif(MODE STREQUAL "cleanup")
+  if(EXISTS ${MARKER})
+    file(READ ${MARKER} made)
+    list(GET made 0 f)
+    file(REMOVE ${f})
+    list(REMOVE_AT made 0)
+    list(REVERSE made)
+    foreach(d ${made})
+      file(GLOB left ${d}/*)
+      if(NOT left)
+        file(REMOVE_RECURSE ${d})
+      endif()
+    endforeach()
+    file(REMOVE ${MARKER})
+  endif()
+else()
+  message(FATAL_ERROR "MODE must be setup or cleanup")
+endif()
