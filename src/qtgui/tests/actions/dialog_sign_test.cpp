@@ -4,12 +4,14 @@
 // each ends (duplicate names, signature place, empty list, refused files,
 // cancelled placement), the per-file options, the format column, the XML
 // form's attachment button, the two variants and the position.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <functional>
@@ -246,15 +248,37 @@ TEST_F(DialogSignTest, CancelledPlacementKeepsTheFilesAndOptions)
 {
   guitest::StepShots shots;
   authtest::PinTyper typer{{kFilePass}};
-  guitest::ModalAnswerer answerer(std::ref(typer));
+  // The placement is cancelled with its button and the question answered
+  // Yes; the wait box of its rendering goes by itself; any other dialog goes
+  // to the PIN typer.
+  int placements = 0;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    if (w->inherits("PleaseWaitDialog"))
+      return;
+    if (w->inherits("GraphicalSignature")) {
+      ++placements;
+      shots.shoot(w, QStringLiteral("placement"));
+      if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("cancelPushButton")))
+        QTimer::singleShot(0, cancel, &QAbstractButton::click);
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box != nullptr && box->button(QMessageBox::Yes) != nullptr) {
+      box->button(QMessageBox::Yes)->click();
+      return;
+    }
+    typer(w);
+  });
   makeDialog();
   const QString pdf = makeFile("pdf/doc.pdf", tasktest::onePagePdf());
   const QString txt = makeFile("pdf/doc.txt", content);
   dialog->addFileList({pdf, txt});
   EXPECT_EQ(formatText(SGN_FORMAT_PADES_VISIBLE), tree()->findRow(pdf)->text(1));
   pressNext();
+  EXPECT_EQ(1, placements);
   EXPECT_EQ(0, typer.pinDialogs);
-  EXPECT_TRUE(answerer.boxes.empty());
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QStringLiteral("Czy chcesz anulować wszystkie podpisy?"), answerer.boxes.front().text);
   EXPECT_EQ(0, dialog->displayed);
   EXPECT_EQ((QStringList{pdf, txt}), tree()->getFileList());
   EXPECT_EQ(QString(), resultLine(pdf));
