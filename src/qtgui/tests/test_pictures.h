@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of one colour each, registered under resource paths that the
-// library's widgets name (the test program links no pictures of its own), so
-// that a test can tell which picture an icon shows by its colour.
+// library's widgets name, so that a test can tell which picture an icon shows
+// by its colour (or, for a picture the programs link, by its content).
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -57,6 +57,13 @@ inline std::string pictureOf(const QIcon& icon, const Pictures& pictures, int si
   for (const auto& p : pictures)
     if (p.second == colour)
       return p.first;
+  // A picture the programs link themselves wins over the test's square of
+  // the same path: it is told by its content.
+  for (const auto& p : pictures) {
+    const QIcon linked(QStringLiteral(":/images/images/") + QString::fromStdString(p.first));
+    if (!linked.isNull() && linked.pixmap(side, side).toImage() == image)
+      return p.first;
+  }
   return "unknown colour " + colour.name().toStdString();
 }
 
