@@ -1,0 +1,515 @@
+// The visible signature from the user's hands to the signed file: the signing
+// dialog over the key-file profile gets a test-made PDF (three pages: A4
+// portrait, A4 turned by /Rotate 90, A4 landscape), "Dalej" opens the
+// placement dialog, the test pages and zooms with its buttons and draws the
+// band with mouse press, moves and release on the page view (through the
+// window, as the pointer does), OK, the appearance options (OK), the
+// password, the signing. The peers judge the result: pdfsig (the test CA
+// trusted in an NSS database) finds one valid signature over the whole
+// file, qpdf checks the file, the signature widget's /Rect (qpdf --json) is
+// the drawn part of the chosen page within 1 pt, and pdftoppm's picture of
+// that page has ink inside it where the unsigned page has none. Skipping
+// signs without a visible widget; a confirmed cancel signs nothing.
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actions/GraphicalSignature.h"
+#include "actions/GraphicalSignatureOptions.h"
+#include "actions/QLabelExtended.h"
+#include "cardservice/PleaseWaitDialog.h"
+#include "mainwindow/GuiConstants.h"
+#include "placement_e2e_fixture.h"
+
+namespace {
+
+using namespace placemente2e;
+using authtest::kFilePass;
+
+const char kSavedPrefix[] = "Podpis został zapisany w pliku: \n";
+const char kCancelQuestion[] = "Czy chcesz anulować wszystkie podpisy?";
+const char kSkipQuestion[] = "Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?";
+
+// What the test does in the placement dialog.
+struct VisibleCase {
+  int page;     // 1-based, reached with the next-page button
+  int zoomIns;  // presses of the zoom-in button before drawing
+  // Opposite corners of the band as fractions of the displayed page, from
+  // the page's left and top edges (the band is drawn from `from` to `to`).
+  QPointF from, to;
+  // Then, before drawing: arrow keys pressed on the dialog, and a drag with
+  // the right button by this vector (none when null); both move a page
+  // larger than the view.
+  std::vector<Qt::Key> keys = {};
+  QPoint pan = {};
+};
+
+class PlacementE2E : public PlacementE2EFixture {
+protected:
+  template <class T>
+  static T* child(QWidget* w, const char* name)
+  {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(nullptr, c) << "no " << name;
+    return c;
+  }
+
+  // Clicks `button` once the current handler has returned, so that a modal
+  // window it opens is answered by the answerer's next tick.
+  static void clickLater(QAbstractButton* button)
+  {
+    QTimer::singleShot(0, button, [button] { button->click(); });
+  }
+
+  // Answers the modal windows of a run: the placement dialog through
+  // `place`, the appearance options with OK, message boxes with the queued
+  // answers (a failure when none is left), PIN dialogs with the password; the
+  // wait box is left to close itself.
+  struct Script {
+    std::function<void(GraphicalSignature*)> place;
+    std::deque<QMessageBox::StandardButton> answers;
+    int placements = 0;
+    int options = 0;
+    // Set when a failed step made the test cancel the placement.
+    bool abandoned = false;
+    authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
+  };
+  void answer(QWidget* w, Script& s, guitest::StepShots& shots)
+  {
+    // The wait box of the page rendering closes itself.
+    if (qobject_cast<PleaseWaitDialog*>(w) != nullptr)
+      return;
+    if (auto* gs = qobject_cast<GraphicalSignature*>(w)) {
+      ++s.placements;
+      s.place(gs);
+      return;
+    }
+    if (auto* options = qobject_cast<GraphicalSignatureOptions*>(w)) {
+      ++s.options;
+      shots.shoot(options, QStringLiteral("options"));
+      if (QPushButton* ok = child<QPushButton>(options, "OkButton"))
+        ok->click();
+      else
+        options->reject();
+      return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      shots.shoot(box, QStringLiteral("question"));
+      if (s.answers.empty()) {
+        ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+        box->reject();
+        return;
+      }
+      QAbstractButton* b = box->button(s.answers.front());
+      s.answers.pop_front();
+      EXPECT_NE(nullptr, b) << "no such button in: " << box->text().toStdString();
+      if (b != nullptr)
+        b->click();
+      else
+        box->reject();
+      return;
+    }
+    if (qobject_cast<QDialog*>(w) != nullptr && w->findChild<QLineEdit*>("pinEdit") != nullptr)
+      shots.shoot(w, QStringLiteral("pin"));
+    s.typer(w);
+  }
+
+  // Ends a placement whose steps failed, through its cancel question, so
+  // that the start ends instead of waiting for a person.
+  static void abandon(GraphicalSignature* gs, Script& s)
+  {
+    s.abandoned = true;
+    s.answers.push_back(QMessageBox::Yes);
+    if (auto* cancel = gs->findChild<QPushButton*>(QStringLiteral("cancelPushButton")))
+      clickLater(cancel);
+    else
+      QTimer::singleShot(0, gs, [gs] { gs->done(QDialog::Rejected); });
+  }
+
+  // Presses "Dalej": the start runs the placement dialog (answered by the
+  // script) before it returns; then the run is awaited until the results
+  // are shown and the pool is idle. A start that never opened the placement
+  // fails at once.
+  void pressNextThroughPlacement(const Script& s)
+  {
+    QTest::mouseClick(buttons()->nextButton, Qt::LeftButton);
+    ASSERT_EQ(1, s.placements) << "the placement dialog did not open";
+    ASSERT_FALSE(s.abandoned) << "the placement was cancelled after a failed step";
+    ASSERT_TRUE(guitest::spinUntil([&] { return dialog->displayed > 0; }, 120000)) << "the run did not end";
+    QThreadPool::globalInstance()->waitForDone(20000);
+    for (int i = 0; i < 5; ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  // The placement dialog shown: its view holds a page picture.
+  static QLabelExtended* readyView(GraphicalSignature* gs)
+  {
+    QLabelExtended* view = child<QLabelExtended>(gs, "labelImage");
+    if (view == nullptr)
+      return nullptr;
+    const bool shown = guitest::spinUntil(
+        [&] { return !view->pixmap(Qt::ReturnByValue).isNull() && view->isVisible(); }, 20000);
+    EXPECT_TRUE(shown) << "the placement dialog shows no page";
+    // Let a resize after showing settle the picture.
+    for (int i = 0; i < 10; ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return shown ? view : nullptr;
+  }
+
+  // The next-page button pressed until `page` is current; the counter says so.
+  static void goToPage(GraphicalSignature* gs, int page, int pages)
+  {
+    QPushButton* next = child<QPushButton>(gs, "nextPagePushButton");
+    QLabel* counter = child<QLabel>(gs, "pageLabel");
+    ASSERT_TRUE(next != nullptr && counter != nullptr);
+    EXPECT_EQ(QStringLiteral("1/%1").arg(pages), counter->text());
+    for (int p = 2; p <= page; ++p) {
+      ASSERT_TRUE(next->isEnabled()) << "next page disabled on page " << p - 1;
+      QTest::mouseClick(next, Qt::LeftButton);
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(QStringLiteral("%1/%2").arg(page).arg(pages), counter->text());
+  }
+
+  // A drag with `button` from `a` to `b` (view coordinates) through the
+  // window of the dialog `gs`: press, moves in steps, release.
+  static void drag(QWidget* gs, QWidget* view, QPoint a, QPoint b, Qt::MouseButton button = Qt::LeftButton)
+  {
+    QWindow* window = gs->windowHandle();
+    ASSERT_NE(nullptr, window);
+    const auto at = [&](QPoint p) { return view->mapTo(gs, p); };
+    QTest::mouseMove(window, at(a));
+    QTest::mousePress(window, button, Qt::NoModifier, at(a));
+    const int steps = 6;
+    for (int i = 1; i <= steps; ++i)
+      QTest::mouseMove(window, at(a + (b - a) * i / steps));
+    QTest::mouseRelease(window, button, Qt::NoModifier, at(b));
+    QApplication::processEvents();
+  }
+
+  // The band drawn as `c` says on the page shown; returns the user-space
+  // rectangle the drawn pixels cover (empty when the view could not be
+  // measured).
+  QRectF drawBand(GraphicalSignature* gs, const VisibleCase& c, guitest::StepShots& shots)
+  {
+    QLabelExtended* view = readyView(gs);
+    if (view == nullptr)
+      return QRectF();
+    goToPage(gs, c.page, static_cast<int>(threePages().size()));
+    if (HasFatalFailure())
+      return QRectF();
+    QToolButton* zoomIn = child<QToolButton>(gs, "zoomInToolButton");
+    for (int i = 0; i < c.zoomIns && zoomIn != nullptr; ++i) {
+      QTest::mouseClick(zoomIn, Qt::LeftButton);
+      QApplication::processEvents();
+    }
+    for (Qt::Key key : c.keys)
+      QTest::keyClick(gs, key);
+    if (!c.pan.isNull()) {
+      const QPoint centre = view->rect().center();
+      drag(gs, view, centre, centre + c.pan, Qt::RightButton);
+    }
+    shots.shoot(gs, QStringLiteral("page-shown"));
+    const ViewMeasure m = measureView(view->grab().toImage());
+    EXPECT_TRUE(m.ok) << m.why;
+    if (!m.ok)
+      return QRectF();
+    const QPointF fa = m.viewPoint(c.from), fb = m.viewPoint(c.to);
+    const QPoint a(static_cast<int>(std::lround(fa.x())), static_cast<int>(std::lround(fa.y())));
+    const QPoint b(static_cast<int>(std::lround(fb.x())), static_cast<int>(std::lround(fb.y())));
+    EXPECT_TRUE(view->rect().contains(a) && view->rect().contains(b))
+        << "the band's corners lie outside the view: " << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
+    QPushButton* ok = child<QPushButton>(gs, "OkButton");
+    if (ok != nullptr) {
+      EXPECT_FALSE(ok->isEnabled()) << "OK before any band";
+    }
+    drag(gs, view, a, b);
+    if (ok != nullptr) {
+      EXPECT_TRUE(ok->isEnabled()) << "OK stays disabled after the band";
+    }
+    shots.shoot(gs, QStringLiteral("band-drawn"));
+    // The pixels from the press to the release, both included.
+    const QPointF topLeft = m.fraction(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())));
+    const QPointF bottomRight = m.fraction(QPointF(std::max(a.x(), b.x()) + 1, std::max(a.y(), b.y()) + 1));
+    return displayRectToUser(threePages()[static_cast<std::size_t>(c.page - 1)], topLeft, bottomRight);
+  }
+
+  // One visible signing of the three-page document on the case's page.
+  void signVisible(const VisibleCase& c)
+  {
+    guitest::StepShots shots;
+    const QString pdf = makePdfFile("visible/doc.pdf");
+    ASSERT_FALSE(HasFailure());
+    suitetest::writeFile(file("unsigned.pdf"), suitetest::readFile<std::string>(pdf.toStdString()));
+    QRectF drawn;
+    Script s;
+    s.place = [&](GraphicalSignature* gs) {
+      if (s.placements > 1) {
+        ADD_FAILURE() << "the placement dialog came up again";
+        abandon(gs, s);
+        return;
+      }
+      drawn = drawBand(gs, c, shots);
+      QPushButton* ok = child<QPushButton>(gs, "OkButton");
+      if (drawn.isEmpty() || ok == nullptr || !ok->isEnabled())
+        abandon(gs, s);
+      else
+        clickLater(ok);
+    };
+    guitest::ModalAnswerer answerer([&](QWidget* w) { answer(w, s, shots); });
+    makeDialog();
+    dialog->addFileList({pdf});
+    shots.shoot(dialog.get(), QStringLiteral("files"));
+    ASSERT_NO_FATAL_FAILURE(pressNextThroughPlacement(s));
+    EXPECT_EQ(1, s.options);
+    EXPECT_GE(s.typer.pinDialogs, 1);
+    EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+    shots.shoot(dialog.get(), QStringLiteral("results"));
+    ASSERT_FALSE(drawn.isEmpty()) << "no band was drawn";
+    // The signed document replaces the input.
+    ASSERT_EQ(QString::fromUtf8(kSavedPrefix) + pdf, resultLine(pdf));
+
+    expectVisible(pdf, QString::fromStdString(file("unsigned.pdf")), c.page, drawn,
+                  shots.dir() + QStringLiteral("/signed-page.png"));
+  }
+};
+
+// The test pages as poppler shows them: the marks lie where the page puts
+// them on the displayed (turned) page, and measured through the marks the
+// picture's corners are the page's corners. This holds the tests' own
+// geometry (the writer, the /Rotate mapping, the mark finder) to a peer.
+TEST(PlacementE2EPages, MarksMeasureThePagesAsPopplerShowsThem)
+{
+  SUITE_NEED_PROGRAM("qpdf", "qpdf");
+  SUITE_NEED_PROGRAM("pdftoppm", "poppler-utils");
+  suitetest::ScratchDir dir;
+  suitetest::writeFile(dir.file("pages.pdf"), makePdf(threePages()));
+  std::string log;
+  ASSERT_TRUE(suitetest::run(dir, "qpdf --check pages.pdf", log)) << log;
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const TestPage& p = threePages()[static_cast<std::size_t>(page - 1)];
+    // The first zoom levels' resolutions.
+    for (int dpi : {50, 62, 78}) {
+      SCOPED_TRACE(dpi);
+      const std::string n = std::to_string(page), stem = "p" + n + "-" + std::to_string(dpi);
+      ASSERT_TRUE(suitetest::run(
+          dir, "pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + n + " -l " + n + " pages.pdf " + stem,
+          log))
+          << log;
+      const QImage picture(QString::fromStdString(dir.file(stem + ".png")));
+      ASSERT_FALSE(picture.isNull());
+      // Turned pages are shown with their sides swapped.
+      const bool turned = p.rotate % 180 != 0;
+      EXPECT_NEAR((turned ? p.height : p.width) * dpi / 72, picture.width(), 1);
+      EXPECT_NEAR((turned ? p.width : p.height) * dpi / 72, picture.height(), 1);
+      const ViewMeasure m = measureView(picture);
+      ASSERT_TRUE(m.ok) << m.why;
+      // The page's own scale: the picture's size is rounded up to whole pixels.
+      const QSizeF shown((turned ? p.height : p.width) * dpi / 72, (turned ? p.width : p.height) * dpi / 72);
+      EXPECT_NEAR(kMarkA.x() * shown.width(), m.a.x(), 0.2);
+      EXPECT_NEAR(kMarkA.y() * shown.height(), m.a.y(), 0.2);
+      EXPECT_NEAR(kMarkB.x() * shown.width(), m.b.x(), 0.2);
+      EXPECT_NEAR(kMarkB.y() * shown.height(), m.b.y(), 0.2);
+      const QPointF origin = m.fraction(QPointF(0, 0));
+      const QPointF end = m.fraction(QPointF(shown.width(), shown.height()));
+      EXPECT_NEAR(0, origin.x(), 0.001);
+      EXPECT_NEAR(0, origin.y(), 0.001);
+      EXPECT_NEAR(1, end.x(), 0.001);
+      EXPECT_NEAR(1, end.y(), 0.001);
+    }
+    // A display rectangle goes to user space and back.
+    const QRectF u = displayRectToUser(p, QPointF(0.2, 0.3), QPointF(0.5, 0.4));
+    const QRect back = pictureRect(p, u, QSize(1000, 1000), 0);
+    EXPECT_NEAR(200, back.left(), 1);
+    EXPECT_NEAR(300, back.top(), 1);
+    EXPECT_NEAR(500, back.right() + 1, 1);
+    EXPECT_NEAR(400, back.bottom() + 1, 1);
+  }
+}
+
+// The second half of the road without the dialog: a placement record as the
+// placement dialog writes it (page, and the rectangle in fractions of the
+// displayed page measured from its lower-left corner), signed by the engine
+// on each of the three pages. The widget lands where a viewer shows that part
+// of the page, also on the page turned by /Rotate 90.
+class PlacementE2ESigner : public PeerViews<signtest::EngineSign> {
+protected:
+  void SetUp() override
+  {
+    signtest::EngineSign::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    needPeers();
+  }
+};
+
+TEST_F(PlacementE2ESigner, FractionsLandOnTheDisplayedPage)
+{
+  const struct {
+    int page;
+    QPointF from, to;  // upper-left and lower-right corners, from the left and top edges
+  } cases[] = {{1, QPointF(0.38, 0.45), QPointF(0.62, 0.53)},
+               {2, QPointF(0.40, 0.42), QPointF(0.60, 0.56)},
+               {3, QPointF(0.40, 0.44), QPointF(0.58, 0.56)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string name = "signer-" + std::to_string(c.page) + ".pdf";
+    const QString pdf = makePdfFile(name);
+    auto in = dialogTask(name, SGN_FORMAT_PADES_VISIBLE, SGN_TYPE_ENVELOPING, 4);
+    in->appearance.page = c.page;
+    in->appearance.x = c.from.x();
+    in->appearance.width = c.to.x() - c.from.x();
+    in->appearance.y = 1 - c.to.y();
+    in->appearance.height = c.to.y() - c.from.y();
+    in->appearanceSet = true;
+    auto tasks = build({in});
+    ASSERT_EQ(1u, tasks.size());
+    MVResultEvent event;
+    ASSERT_LE(engine->sign(tasks.front(), &event), 10) << report();
+    const QRectF expected = displayRectToUser(threePages()[static_cast<std::size_t>(c.page - 1)], c.from, c.to);
+    expectVisible(tasks.front()->temporary, pdf, c.page, expected);
+  }
+}
+
+// The band on the portrait first page at the fitted zoom, drawn from its
+// upper-left corner to its lower-right one.
+TEST_F(PlacementE2E, VisibleOnPortraitPage)
+{
+  signVisible({1, 0, QPointF(0.38, 0.45), QPointF(0.62, 0.53)});
+}
+
+// The band on the page turned by /Rotate 90 (shown landscape) one zoom step
+// above the fitted one, the view moved with the arrow keys, drawn from its
+// lower-right corner to its upper-left one.
+TEST_F(PlacementE2E, VisibleOnRotatedPage)
+{
+  signVisible({2, 1, QPointF(0.60, 0.56), QPointF(0.40, 0.42), {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}});
+}
+
+// The band on the landscape page one zoom step above the fitted one, the
+// page dragged with the right button, drawn from its lower-left corner to its
+// upper-right one.
+TEST_F(PlacementE2E, VisibleOnLandscapePage)
+{
+  signVisible({3, 1, QPointF(0.40, 0.56), QPointF(0.58, 0.44), {}, QPoint(50, 30)});
+}
+
+// A wide band on the landscape page at the zoom it opens with (one step above
+// zoom 0, so its picture is not at the base resolution): the widget still
+// spans what was drawn, edge to edge, within 1 pt.
+TEST_F(PlacementE2E, VisibleOnLandscapePageAtItsFittedZoom)
+{
+  signVisible({3, 0, QPointF(0.30, 0.56), QPointF(0.70, 0.44)});
+}
+
+// "Pomiń" answered Yes: the document is signed, but without a visible
+// widget, and its pages look as before.
+TEST_F(PlacementE2E, SkipSignsInvisibly)
+{
+  guitest::StepShots shots;
+  const QString pdf = makePdfFile("skip/doc.pdf");
+  ASSERT_FALSE(HasFailure());
+  suitetest::writeFile(file("unsigned.pdf"), suitetest::readFile<std::string>(pdf.toStdString()));
+  Script s;
+  s.answers = {QMessageBox::Yes};
+  s.place = [&](GraphicalSignature* gs) {
+    if (readyView(gs) != nullptr)
+      shots.shoot(gs, QStringLiteral("placement"));
+    if (QPushButton* skip = child<QPushButton>(gs, "skipPushButton"))
+      clickLater(skip);
+    else
+      abandon(gs, s);
+  };
+  guitest::ModalAnswerer answerer([&](QWidget* w) { answer(w, s, shots); });
+  makeDialog();
+  dialog->addFileList({pdf});
+  ASSERT_NO_FATAL_FAILURE(pressNextThroughPlacement(s));
+  EXPECT_EQ(1, s.options);
+  ASSERT_EQ(1u, answerer.boxes.size());
+  EXPECT_EQ(QString::fromUtf8(kSkipQuestion), answerer.boxes[0].text);
+  EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), answerer.boxes[0].title);
+  shots.shoot(dialog.get(), QStringLiteral("results"));
+  ASSERT_EQ(QString::fromUtf8(kSavedPrefix) + pdf, resultLine(pdf));
+
+  EXPECT_EQ("", pdfsigVerdict(pdf));
+  EXPECT_EQ("", qpdfCheck(pdf));
+  for (const SigWidget& w : sigWidgets(pdf))
+    EXPECT_TRUE(w.empty()) << "a visible widget on page " << w.page << ": " << w.x1 << " " << w.y1 << " " << w.x2
+                           << " " << w.y2;
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const QImage before = renderPage(QString::fromStdString(file("unsigned.pdf")), page, 36, "before");
+    const QImage after = renderPage(pdf, page, 36, "after");
+    EXPECT_FALSE(before.isNull());
+    EXPECT_EQ(before, after);
+  }
+}
+
+// Cancel answered No keeps the placement open; answered Yes it ends the
+// start: no password is asked, the document keeps its bytes and no file is
+// written beside it.
+TEST_F(PlacementE2E, ConfirmedCancelSignsNothing)
+{
+  guitest::StepShots shots;
+  const QString pdf = makePdfFile("cancel/doc.pdf");
+  ASSERT_FALSE(HasFailure());
+  const std::string original = suitetest::readFile<std::string>(pdf.toStdString());
+  const QStringList before = QFileInfo(pdf).dir().entryList(QDir::Files | QDir::Hidden);
+  Script s;
+  s.answers = {QMessageBox::No, QMessageBox::Yes};
+  bool stayedOpen = false;
+  s.place = [&](GraphicalSignature* gs) {
+    const QRectF drawn = drawBand(gs, {1, 0, QPointF(0.40, 0.45), QPointF(0.60, 0.52)}, shots);
+    EXPECT_FALSE(drawn.isEmpty());
+    QPushButton* cancel = child<QPushButton>(gs, "cancelPushButton");
+    if (cancel == nullptr) {
+      QTimer::singleShot(0, gs, [gs] { gs->done(QDialog::Rejected); });
+      return;
+    }
+    // The first question answered No: the dialog stays, then the second Yes.
+    QTimer::singleShot(0, cancel, [&, cancel, gs] {
+      cancel->click();
+      stayedOpen = gs->isVisible();
+      if (stayedOpen)
+        shots.shoot(gs, QStringLiteral("still-open"));
+      clickLater(cancel);
+    });
+  };
+  guitest::ModalAnswerer answerer([&](QWidget* w) { answer(w, s, shots); });
+  makeDialog();
+  dialog->addFileList({pdf});
+  pressNext();
+  ASSERT_EQ(1, s.placements) << "the placement dialog did not open";
+  ASSERT_TRUE(guitest::spinUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+  QThreadPool::globalInstance()->waitForDone(20000);
+  shots.shoot(dialog.get(), QStringLiteral("after-cancel"));
+  EXPECT_TRUE(stayedOpen) << "the placement closed on No";
+  ASSERT_EQ(2u, answerer.boxes.size());
+  for (const guitest::SeenBox& b : answerer.boxes) {
+    EXPECT_EQ(QString::fromUtf8(kCancelQuestion), b.text);
+    EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), b.title);
+  }
+  EXPECT_TRUE(s.answers.empty());
+  EXPECT_EQ(0, s.options);
+  EXPECT_EQ(0, s.typer.pinDialogs);
+  EXPECT_EQ(0, dialog->displayed);
+  EXPECT_EQ(QString(), resultLine(pdf));
+  EXPECT_EQ(original, suitetest::readFile<std::string>(pdf.toStdString()));
+  EXPECT_EQ(before, QFileInfo(pdf).dir().entryList(QDir::Files | QDir::Hidden));
+  EXPECT_TRUE(buttons()->optionsButton->isEnabled());
+}
+
+}  // namespace
