@@ -14,6 +14,8 @@ set(CMAKE_AUTOMOC ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/testsupport/gui-test.sh)
 # The programs of this library (their entries leave its sources first).
 include(${CMAKE_CURRENT_LIST_DIR}/programs.cmake)
+# The placement's page-render program.
+include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)
 # The configuration program's build of this library and its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/tolvoconf.cmake)
 target_link_libraries(qtgui_tolvoconf PUBLIC Qt5::Svg)
@@ -34,4 +36,3 @@ file(GLOB _logos CONFIGURE_DEPENDS ${dir}/actions/logos/dalvon_*.svg)
 file(COPY ${_logos} DESTINATION ${CMAKE_BINARY_DIR}/data/images)
 install(FILES ${_logos} DESTINATION data/images)
 # The page-render program of the visible-signature placement.
-include(${CMAKE_CURRENT_LIST_DIR}/pdftopng.cmake)

@@ -1,7 +1,15 @@
-# The page-render program of the visible-signature placement, in the build
-# tree as installed (data/pdftopng under the prefix) and installed there.
-# Included from deps.cmake in the scope of suite_library(qtgui ...).
-file(COPY ${dir}/data/pdftopng/pdftopng DESTINATION ${CMAKE_BINARY_DIR}/data/pdftopng
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/data/pdftopng/pdftopng)
-install(PROGRAMS ${dir}/data/pdftopng/pdftopng DESTINATION data/pdftopng)
+# The page-render program of the visible-signature placement (its source
+# leaves the library's), built into the build tree as installed
+# (data/pdftopng under the prefix) and installed there.
+# Included from deps.cmake in the scope of suite_library(qtgui ...) (sees
+# ${target}, ${dir} and ${srcs}), before the configuration program's build
+# takes ${srcs}.
+set(_pdftopng_main ${dir}/data/pdftopng/pdftopng.cpp)
+list(REMOVE_ITEM srcs ${_pdftopng_main})
+set_property(TARGET ${target} PROPERTY SOURCES ${srcs})
+add_executable(pdftopng ${_pdftopng_main})
+set_target_properties(pdftopng PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/data/pdftopng
+  AUTOMOC OFF AUTOUIC OFF
+  CROSSCOMPILING_EMULATOR "")
+install(TARGETS pdftopng RUNTIME DESTINATION data/pdftopng)

@@ -591,11 +591,22 @@ void GraphicalSignature::updateCenterPosition()
   cy = H > Vh ? (T + Vh / 2 - H / 2) * 2.0 / H : 0;
 }
 
+QPointF GraphicalSignature::shownScale() const
+{
+  // The image shown against the zoom-0 image: a rendered level has its
+  // resolution truncated to whole dpi (62 for 62.5 at k = 1), so 1.25^k
+  // would be off by up to 0.8 %.
+  if (basePage.width() > 0 && basePage.height() > 0 && W > 0 && H > 0)
+    return QPointF(static_cast<double>(W) / basePage.width(), static_cast<double>(H) / basePage.height());
+  const double s = scaleFor(k);
+  return QPointF(s, s);
+}
+
 void GraphicalSignature::updateRubberBand()
 {
-  const double s = scaleFor(k);
+  const QPointF s = shownScale();
   const QRect r(static_cast<int>(W * (nx + 1) / 2 - L), static_cast<int>(H * (ny + 1) / 2 - T),
-                static_cast<int>(sw * s), static_cast<int>(sh * s));
+                static_cast<int>(sw * s.x()), static_cast<int>(sh * s.y()));
   ui->labelImage->band->setGeometry(r);
 }
 
@@ -613,11 +624,11 @@ void GraphicalSignature::onRuberAreaChanged()
   ui->applyForAllPushButton->setEnabled(moreFiles);
   if (W <= 0 || H <= 0)
     return;
-  const double s = scaleFor(k);
+  const QPointF s = shownScale();
   nx = (L + band.x() - W / 2.0) * 2 / W;
   ny = (T + band.y() - H / 2.0) * 2 / H;
-  sw = band.width() / s;
-  sh = band.height() / s;
+  sw = band.width() / s.x();
+  sh = band.height() / s.y();
   selectionBase = basePage;
 }
 

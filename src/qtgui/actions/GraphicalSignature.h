@@ -9,6 +9,7 @@
 // when a document is left. The dialog deletes itself when closed, so a
 // caller creates it with new (exec() then deletes it).
 #include <QDialog>
+#include <QPointF>
 #include <QPixmap>
 #include <QPoint>
 #include <QSize>
@@ -96,6 +97,8 @@ private:
   void calculateCenteredPixmap();
   void calculateTopLeft();
   void updateCenterPosition();
+  // Pixels of the shown image per pixel of the zoom-0 image, per direction.
+  QPointF shownScale() const;
   void updateRubberBand();
   void resizeDialog(QSize size);
   PdfSigAppCtx getSignLocalization() const;

@@ -8,7 +8,7 @@ if(NOT DEFINED MODE)
   if(NOT TEST qtgui_pdftopng_setup)
     set(_pdftopng_marker ${CMAKE_BINARY_DIR}/qtgui_pdftopng.made)
     add_test(NAME qtgui_pdftopng_setup COMMAND ${CMAKE_COMMAND} -DMODE=setup -DMARKER=${_pdftopng_marker}
-      -DPROGRAM=${CMAKE_SOURCE_DIR}/src/qtgui/data/pdftopng/pdftopng -P ${CMAKE_CURRENT_LIST_FILE})
+      -DPROGRAM=${CMAKE_BINARY_DIR}/data/pdftopng/pdftopng -P ${CMAKE_CURRENT_LIST_FILE})
     add_test(NAME qtgui_pdftopng_cleanup COMMAND ${CMAKE_COMMAND} -DMODE=cleanup -DMARKER=${_pdftopng_marker}
       -P ${CMAKE_CURRENT_LIST_FILE})
     set_tests_properties(qtgui_pdftopng_setup PROPERTIES
@@ -21,7 +21,16 @@ endif()
 set(dir /opt/morvelan_signer/data/pdftopng)
 set(file ${dir}/pdftopng)
 if(MODE STREQUAL "setup")
-  if(NOT EXISTS ${file})
+  # One installed before (by an earlier build) is replaced by the program
+  # under test, and left in place afterwards.
+  if(EXISTS ${file})
+    file(SHA256 ${file} _installed)
+    file(SHA256 ${PROGRAM} _built)
+    if(NOT _installed STREQUAL _built)
+      file(COPY ${PROGRAM} DESTINATION ${dir}
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+  else()
     set(made "")
     foreach(d /opt/morvelan_signer /opt/morvelan_signer/data /opt/morvelan_signer/data/pdftopng)
       if(NOT EXISTS ${d})

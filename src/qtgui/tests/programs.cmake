@@ -8,3 +8,8 @@ if(TARGET qtgui_tests AND TARGET morvelan_signer)
     TARGET_DIRECTORY qtgui_tests
     APPEND PROPERTY COMPILE_DEFINITIONS MORVELAN_SIGNER_PATH="$<TARGET_FILE:morvelan_signer>")
 endif()
+# The placement's tests install the page-render program from the build tree
+# (tests/pdftopng.cmake).
+if(TARGET qtgui_tests AND TARGET pdftopng)
+  add_dependencies(qtgui_tests pdftopng)
+endif()
