@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "actions/GraphicalSignatureOptions.h"
@@ -218,10 +219,36 @@ void GraphicalSignature::setAdditionalsSettings()
 
 QString GraphicalSignature::getFileNameFromPath(const QString& path) const { return QFileInfo(path).fileName(); }
 
+// The wait box for a step, unless an enclosing step shows one already: the
+// render runs of opening a document share the box of the opening.
+class GraphicalSignature::WaitBox {
+public:
+  explicit WaitBox(GraphicalSignature* dialog) : dialog_(dialog)
+  {
+    if (!dialog_->waiting) {
+      dialog_->waiting = true;
+      box_.reset(new PleaseWaitDialog(dialog_));
+    }
+  }
+  ~WaitBox()
+  {
+    if (box_) {
+      box_.reset();
+      dialog_->waiting = false;
+    }
+  }
+  WaitBox(const WaitBox&) = delete;
+  WaitBox& operator=(const WaitBox&) = delete;
+
+private:
+  GraphicalSignature* dialog_;
+  std::unique_ptr<PleaseWaitDialog> box_;
+};
+
 void GraphicalSignature::ProccessPdf(const QString& path)
 {
   deleteUsedImages();
-  PleaseWaitDialog wait(this);
+  WaitBox wait(this);
   currentPdf = path;
   zoomImage = QPixmap();
   scanAndSetNumberOfPagesInPdf(false);
@@ -266,7 +293,7 @@ void GraphicalSignature::generatePicturesForZoom(const QString& pdf, int power, 
   if (rendering || outputFolder.isEmpty() || pdf.isEmpty())
     return;
   rendering = true;
-  PleaseWaitDialog wait(this);
+  WaitBox wait(this);
   const int resolution = static_cast<int>(50 * scaleFor(power));
   // The absolute path: a name that starts with "-" is no option to the
   // program.

@@ -157,6 +157,9 @@ private:
   bool panExtended = false;
   bool moreFiles = false;
   bool rendering = false;
+  // A wait box is shown (WaitBox).
+  bool waiting = false;
+  class WaitBox;
   bool refitPending = false;
   PdfSigAppCtx pattern;
   // The mouse event the label is handling right now: it reaches the dialog
