@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "dialog_sign_fixture.h"
+#include "suite_pdf.h"
 
 namespace placemente2e {
 
@@ -131,22 +132,7 @@ inline std::string makePdf(const std::vector<TestPage>& pages)
     objects.push_back(page.str());
     objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream");
   }
-  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return suitetest::pdfFromObjects(objects, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
 // A signature field's widget as qpdf reads it: the 1-based page whose

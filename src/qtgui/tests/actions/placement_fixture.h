@@ -32,6 +32,7 @@
 #include "mainwindow/ConfManager.h"
 #include "suite_cli.h"
 #include "suite_env.h"
+#include "suite_pdf.h"
 
 namespace placementtest {
 
@@ -66,19 +67,10 @@ inline QByteArray makePdf(const std::vector<Page>& pages)
     objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
                       "\nendstream");
   }
-  QByteArray out = "%PDF-1.4\n";
-  std::vector<int> offsets;
-  for (std::size_t n = 0; n < objects.size(); ++n) {
-    offsets.push_back(out.size());
-    out += QByteArray::number(static_cast<int>(n + 1)) + " 0 obj\n" + objects[n] + "\nendobj\n";
-  }
-  const int xref = out.size();
-  out += "xref\n0 " + QByteArray::number(static_cast<int>(objects.size() + 1)) + "\n0000000000 65535 f \n";
-  for (int offset : offsets)
-    out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
-         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  return out;
+  std::vector<std::string> texts;
+  for (const QByteArray& o : objects)
+    texts.push_back(o.toStdString());
+  return QByteArray::fromStdString(suitetest::pdfFromObjects(texts));
 }
 
 // The three-page document: a portrait page, one turned by /Rotate 90, and a

@@ -15,6 +15,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
+#include "suite_pdf.h"
 #include "src/api/core/mrvctx.h"
 #include "src/api/xml/mvxmlapi.h"
 
@@ -31,22 +32,7 @@ inline std::string onePagePdf(const std::string& mediaBox = "0 0 200 200",
       "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R /Resources << >> >>",
       "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "\nendstream",
   };
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t at : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return suitetest::pdfFromObjects(objects);
 }
 
 // An XML signature template for xmlsec1: the references given (URI and
