@@ -128,6 +128,15 @@ TEST_F(MainWindowE2E, TextsAfterConstruction)
       << geometryText(window.get()).toStdString();
   EXPECT_NEAR(available.height() / 2 - window->frameGeometry().height() / 2 + 10, window->frameGeometry().y(), 1);
   shots.shoot(window.get(), QStringLiteral("basic-view"));
+  // The panel paints its blue gradient also under the main window's object
+  // name for it: below the buttons the top is darker than the bottom.
+  QWidget* panel = child<QWidget>("buttonsWidget");
+  const QImage grabbed = panel->grab().toImage();
+  const QColor top = grabbed.pixelColor(3, grabbed.height() / 2);
+  const QColor bottom = grabbed.pixelColor(3, grabbed.height() - 3);
+  EXPECT_GT(top.blue(), top.red() + 60) << top.name().toStdString();
+  EXPECT_GT(bottom.blue(), bottom.red() + 60) << bottom.name().toStdString();
+  EXPECT_LT(top.lightness(), bottom.lightness());
 }
 
 TEST_F(MainWindowE2E, ViewButtonsSwitchTheLabel)
