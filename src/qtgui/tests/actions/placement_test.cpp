@@ -189,6 +189,64 @@ TEST_F(PlacementE2EDialog, ZoomWheelPanAndArrowKeysKeepTheSelectionOnThePage)
   expectRecord(placements[0], 1, f.x, f.y, f.width, f.height, "the band after zoom and pan");
 }
 
+// Dragging the band's corner past the view's edge of a zoomed page pans the
+// page that way and grows the band by the same amount, its far edge staying
+// on the same page point; back at the fit level the band and the record span
+// the grown area.
+TEST_F(PlacementE2EDialog, CornerDraggedPastTheViewEdgePansAndGrowsTheBand)
+{
+  guitest::StepShots shots;
+  open({pdf(QStringLiteral("three.pdf"), threePages())});
+  ASSERT_FALSE(HasFatalFailure());
+  // Zoomed in until the image exceeds the view.
+  QToolButton* zoomIn = dialog->findChild<QToolButton*>(QStringLiteral("zoomInToolButton"));
+  for (int i = 0; i < 4; ++i)
+    zoomIn->click();
+  ASSERT_EQ(view()->size(), shown()) << "the image exceeds the view both ways";
+
+  // A new band from inside the view, its corner dragged past the right and
+  // the bottom edge in steps of 20 pixels.
+  QLabelExtended* v = view();
+  const QPoint start(v->width() - 120, v->height() - 100);
+  const QPoint corner(v->width() - 20, v->height() - 20);
+  mouse(v, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  mouse(v, QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton);
+  const QRect inside = band();
+  EXPECT_EQ(QRect(start, corner).normalized(), inside);
+  shots.shoot(dialog, QStringLiteral("corner-inside"));
+  QPoint pointer = corner;
+  for (int i = 0; i < 3; ++i) {
+    pointer += QPoint(i == 0 ? 40 : 20, i == 0 ? 40 : 20);
+    mouse(v, QEvent::MouseMove, pointer, Qt::NoButton, Qt::LeftButton);
+  }
+  const QRect grown = band();
+  shots.shoot(dialog, QStringLiteral("corner-past-the-edge"));
+  // The view panned right and down; the band grew left and up by the same
+  // amount, its bottom-right corner staying where it was on the screen.
+  EXPECT_EQ(inside.bottomRight(), grown.bottomRight());
+  EXPECT_GT(grown.width(), inside.width() + 30);
+  EXPECT_GT(grown.height(), inside.height() + 30);
+  EXPECT_EQ(grown.width() - inside.width(), inside.x() - grown.x());
+  EXPECT_EQ(grown.height() - inside.height(), inside.y() - grown.y());
+  // Back inside the view, the band is taken from the grown corners first.
+  mouse(v, QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(grown, band());
+  mouse(v, QEvent::MouseButtonRelease, corner, Qt::LeftButton, Qt::NoButton);
+
+  // Back at the fit level the band is placed again over the grown area, and
+  // the record spans it.
+  for (int i = 0; i < 10; ++i)
+    wheel(view(), dialog, view()->rect().center(), -120);
+  const auto f = drawnFractions(band());
+  shots.shoot(dialog, QStringLiteral("back-to-fit"));
+  EXPECT_GT(f.width, 0.0);
+  EXPECT_LE(f.x + f.width, 1.0 + kTolerance);
+  okAndConfirmOptions();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(1, placements.size());
+  expectRecord(placements[0], 1, f.x, f.y, f.width, f.height, "the band grown past the view's edge");
+}
+
 TEST_F(PlacementE2EDialog, BandPastTheRightEdgeIsCutAtThePageEdge)
 {
   open({pdf(QStringLiteral("three.pdf"), threePages())});
