@@ -1,0 +1,24 @@
+#include "mainwindow/DownloadTSLTask.h"
+
+#include <QByteArray>
+
+#include "actions/MVResultEvent.h"
+#include "src/src/tsl/tslapi.h"
+
+DownloadTSLTask::DownloadTSLTask() { setAutoDelete(true); }
+
+void DownloadTSLTask::run()
+{
+  if (progressEmiter != nullptr && progressEmiter->isCanceled())
+    return;
+  const QByteArray code = countryCode.toUtf8();
+  (void)mrvNetGetTSL(code.constData());
+  if (progressEmiter != nullptr)
+    progressEmiter->emitProgress();
+}
+
+void EndDownloadTSLTask::run()
+{
+  if (progressEmiter != nullptr)
+    progressEmiter->emitDone();
+}
