@@ -524,7 +524,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+98"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>How to move around the PDF file</translation>
     </message>
@@ -534,7 +534,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+734"/>
+        <location line="+771"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>For the file %1 the default location of the visible signature could not be applied.</translation>
     </message>
@@ -3963,17 +3963,17 @@ No write permission</translation>
         <translation>&lt;hh:mm:ss&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-738"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-775"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
     <message>
-        <location line="+134"/>
+        <location line="+160"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
     </message>
     <message>
-        <location line="+627"/>
+        <location line="+638"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Do you want to skip adding the visible signature to the current document?</translation>
     </message>
@@ -3986,6 +3986,21 @@ No write permission</translation>
         <location line="+31"/>
         <source>Obraz można przybliżać i oddalać za pomocą przycisków w prawym górnym rogu lub scrolla myszy. Przemieszczanie się po obrazie jest możliwe zarówno za pomocą klawiszy strzałek na klawiaturze, jak i przez przesuwanie myszy z wciśniętym prawym przyciskiem.</source>
         <translation>The image can be zoomed in and out with the buttons in the upper right corner or with the mouse wheel. You can move around the image with the arrow keys on the keyboard as well as by moving the mouse with the right button held down.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/FileExtListView.cpp" line="+25"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Add extension</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Remove extension</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/FileExtListViewItemDelegate.cpp" line="+80"/>
+        <source>Rozszerzenie już istnieje!</source>
+        <translation>The extension already exists!</translation>
     </message>
 </context>
 <context>

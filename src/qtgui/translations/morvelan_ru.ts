@@ -524,7 +524,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+98"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Как перемещаться по файлу PDF</translation>
     </message>
@@ -534,7 +534,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Нет файлов для подписания</translation>
     </message>
     <message>
-        <location line="+734"/>
+        <location line="+771"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>Для файла %1 не удалось применить расположение графической подписи по умолчанию.</translation>
     </message>
@@ -3963,17 +3963,17 @@ Brak praw do zapisu</source>
         <translation>&lt;чч:мм:сс&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-738"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-775"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
     </message>
     <message>
-        <location line="+134"/>
+        <location line="+160"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>При чтении файла PDF произошла ошибка. Не удаётся прочитать количество страниц в файле.</translation>
     </message>
     <message>
-        <location line="+627"/>
+        <location line="+638"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Хотите пропустить добавление графической подписи для текущего документа?</translation>
     </message>
@@ -3986,6 +3986,21 @@ Brak praw do zapisu</source>
         <location line="+31"/>
         <source>Obraz można przybliżać i oddalać za pomocą przycisków w prawym górnym rogu lub scrolla myszy. Przemieszczanie się po obrazie jest możliwe zarówno za pomocą klawiszy strzałek na klawiaturze, jak i przez przesuwanie myszy z wciśniętym prawym przyciskiem.</source>
         <translation>Изображение можно приближать и отдалять кнопками в правом верхнем углу или колесом мыши. Перемещаться по изображению можно как клавишами со стрелками на клавиатуре, так и двигая мышь с нажатой правой кнопкой.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/FileExtListView.cpp" line="+25"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Добавить расширение</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Удалить расширение</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/FileExtListViewItemDelegate.cpp" line="+80"/>
+        <source>Rozszerzenie już istnieje!</source>
+        <translation>Расширение уже существует!</translation>
     </message>
 </context>
 <context>

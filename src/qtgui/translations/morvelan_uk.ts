@@ -524,7 +524,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
 <context>
     <name>GraphicalSignature</name>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="+98"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
         <source>Informacje jak poruszać się po pliku PDF</source>
         <translation>Як переміщатися по файлу PDF</translation>
     </message>
@@ -534,7 +534,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Немає файлів для підписання</translation>
     </message>
     <message>
-        <location line="+734"/>
+        <location line="+771"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>Для файлу %1 не вдалося застосувати типове розташування графічного підпису.</translation>
     </message>
@@ -3963,17 +3963,17 @@ Brak praw do zapisu</source>
         <translation>&lt;гг:хх:сс&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-738"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-775"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не вдається створити приватну папку для зображень сторінок документа.</translation>
     </message>
     <message>
-        <location line="+134"/>
+        <location line="+160"/>
         <source>Wystąpił błąd podczas czytania pliku PDF. Nie można odczytać liczby stron w pliku.</source>
         <translation>Під час читання файлу PDF сталася помилка. Не вдається прочитати кількість сторінок у файлі.</translation>
     </message>
     <message>
-        <location line="+627"/>
+        <location line="+638"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Бажаєте пропустити додавання графічного підпису для поточного документа?</translation>
     </message>
@@ -3986,6 +3986,21 @@ Brak praw do zapisu</source>
         <location line="+31"/>
         <source>Obraz można przybliżać i oddalać za pomocą przycisków w prawym górnym rogu lub scrolla myszy. Przemieszczanie się po obrazie jest możliwe zarówno za pomocą klawiszy strzałek na klawiaturze, jak i przez przesuwanie myszy z wciśniętym prawym przyciskiem.</source>
         <translation>Зображення можна наближати й віддаляти кнопками у правому верхньому куті або коліщатком миші. Переміщатися по зображенню можна як клавішами зі стрілками на клавіатурі, так і рухаючи мишу з натиснутою правою кнопкою.</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/FileExtListView.cpp" line="+25"/>
+        <source>Dodaj rozszerzenie</source>
+        <translation>Додати розширення</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Usuń rozszerzenie</source>
+        <translation>Видалити розширення</translation>
+    </message>
+    <message>
+        <location filename="../mainwindow/FileExtListViewItemDelegate.cpp" line="+80"/>
+        <source>Rozszerzenie już istnieje!</source>
+        <translation>Розширення вже існує!</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,132 @@
+#include "actions/AddresseeConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTextCodec>
+
+#include "src/api/core/crtapi.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+
+namespace {
+
+// A name turned into its XML signature text (UTF-8); empty when the core refused.
+QString xmlName(DistinguishedName* dn, bool& ok)
+{
+  void* buffer = nullptr;
+  long length = 0;
+  ok = mrvDnToXmlString(dn, &buffer, &length) <= 10 && buffer != nullptr && length >= 0;
+  QString text;
+  if (ok) {
+    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
+    text = codec->toUnicode(static_cast<const char*>(buffer), static_cast<int>(length));
+  }
+  if (buffer != nullptr)
+    mrvDeleteBuffer(buffer, length + 1);
+  return text;
+}
+
+}  // namespace
+
+QDataStream& operator<<(QDataStream& out, const AddresseeConfigItem& item)
+{
+  out << item.issuerDn << item.subjectDn;
+  return out;
+}
+
+QDataStream& operator>>(QDataStream& in, AddresseeConfigItem& item)
+{
+  in >> item.issuerDn >> item.subjectDn;
+  return in;
+}
+
+AddresseeConfig::AddresseeConfig() { load(); }
+
+AddresseeConfig* AddresseeConfig::instance()
+{
+  static AddresseeConfig m_Instance;
+  return &m_Instance;
+}
+
+QString AddresseeConfig::folderPath()
+{
+  const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DataLocation);
+  const QString base = locations.isEmpty() ? QString() : locations.first();
+  return base + QDir::separator() + QStringLiteral("Novari");
+}
+
+QString AddresseeConfig::filePath() { return folderPath() + QDir::separator() + QStringLiteral("addresseecfg.dat"); }
+
+bool AddresseeConfig::load()
+{
+  m_items.clear();
+  if (!QDir(folderPath()).exists())
+    return true;
+  QFile file(filePath());
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  QDataStream in(&file);
+  qint32 count = 0;
+  in >> count;
+  // The count is not trusted: records are read only while the stream holds
+  // data and reads cleanly, so a short file keeps what it has and a negative
+  // count reads nothing. Each record takes at least eight bytes, so the
+  // loop ends with the file.
+  for (qint32 i = 0; i < count && in.status() == QDataStream::Ok && !in.atEnd(); ++i) {
+    AddresseeConfigItem item;
+    in >> item;
+    if (in.status() != QDataStream::Ok)
+      break;
+    m_items.append(item);
+  }
+  file.close();
+  return true;
+}
+
+bool AddresseeConfig::save()
+{
+  const QString folder = folderPath();
+  if (!QDir(folder).exists() && !QDir().mkpath(folder))
+    return false;
+  QFile file(filePath());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return false;
+  QDataStream out(&file);
+  out << static_cast<qint32>(m_items.size());
+  for (const AddresseeConfigItem& item : m_items)
+    out << item;
+  file.close();
+  return out.status() == QDataStream::Ok && file.error() == QFileDevice::NoError;
+}
+
+void AddresseeConfig::add(const char* der, int length)
+{
+  if (der == nullptr || length <= 0)
+    return;
+  SignedCertificate* certificate = nullptr;
+  if (mrvAllocateCertFromMem(der, length, &certificate) > 10 || certificate == nullptr) {
+    if (certificate != nullptr)
+      mrvDeleteObject(certificate);
+    return;
+  }
+  DistinguishedName* subject = nullptr;
+  DistinguishedName* issuer = nullptr;
+  bool ok = mrvGetCopyOfSubjectDn(certificate, &subject) <= 10 && subject != nullptr &&
+            mrvGetCopyOfIssuerDn(certificate, &issuer) <= 10 && issuer != nullptr;
+  AddresseeConfigItem item;
+  if (ok)
+    item.subjectDn = xmlName(subject, ok);
+  if (ok)
+    item.issuerDn = xmlName(issuer, ok);
+  if (subject != nullptr)
+    mrvDeleteObject(subject);
+  if (issuer != nullptr)
+    mrvDeleteObject(issuer);
+  mrvDeleteObject(certificate);
+  if (ok && !m_items.contains(item))
+    m_items.append(item);
+}
+
+void AddresseeConfig::clean() { m_items.clear(); }
