@@ -274,8 +274,9 @@ TEST_F(AddresseeConfigTest, DamagedFilesKeepTheRecordsReadBeforeTheDamage)
       EXPECT_EQ(QStringLiteral("C=PL"), store->items()[0].issuerDn);
       EXPECT_EQ(QStringLiteral("CN=A"), store->items()[0].subjectDn);
     }
-    if (c.records >= 2)
+    if (c.records >= 2) {
       EXPECT_EQ(QStringLiteral("CN=B"), store->items()[1].subjectDn);
+    }
   }
 }
 
