@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "actions/ContrSignatureWizard.h"
 #include "actions/DialogAddSignature.h"
 #include "actions/DialogSign.h"
 #include "actions/DialogTimestamp.h"
@@ -151,9 +152,15 @@ bool MorvelanSignatureGui::openCommandLineWindow(MrvOpType op)
     connect(p_mainDialog, &MorvelanMainDialog::languageChanged, this, &MorvelanSignatureGui::setLanguage);
     return true;
   }
-  // The wizards and the information and document-view dialogs are not part
-  // of the program yet: for them nothing opens, and the program ends with
-  // code 0.
+  if (op == MRV_OP_COUNTERSIGN) {
+    auto* wizard = new ContrSignatureWizard(nullptr);
+    wizard->addFileList(commandLineFiles_);
+    holdActionWizard(wizard, true);
+    return true;
+  }
+  // The verification wizard and the information and document-view dialogs
+  // are not part of the program yet: for them nothing opens, and the program
+  // ends with code 0.
   MorvelanAbstractActionDialog* dialog = nullptr;
   switch (op) {
     case MRV_OP_SIGN: dialog = new DialogSign(nullptr, -1, false); break;
@@ -175,6 +182,17 @@ void MorvelanSignatureGui::holdActionDialog(MorvelanAbstractActionDialog* dialog
     connect(dialog, &QDialog::finished, this, &MorvelanSignatureGui::actionAppClosing);
   else
     connect(dialog, &QDialog::finished, this, &MorvelanSignatureGui::actionDialogClosed);
+}
+
+void MorvelanSignatureGui::holdActionWizard(MorvelanAbstractActionWizard* wizard, bool endsProgram)
+{
+  p_actionWizard = wizard;
+  wizard->setApp(this);
+  wizard->show();
+  if (endsProgram)
+    connect(wizard, &QDialog::finished, this, &MorvelanSignatureGui::actionAppClosing);
+  else
+    connect(wizard, &QDialog::finished, this, &MorvelanSignatureGui::actionDialogClosed);
 }
 
 void MorvelanSignatureGui::startTimestampDialog()
@@ -209,9 +227,7 @@ void MorvelanSignatureGui::startVerifyDialog()
 void MorvelanSignatureGui::startContrSignatureWizard()
 {
   releaseDialogs();
-  Logger::get().info("MorvelanSignatureGui::startContrSignatureWizard operation not available");
-  if (p_mainDialog != nullptr)
-    p_mainDialog->setMainWindowVisible(true);
+  holdActionWizard(new ContrSignatureWizard(nullptr), false);
 }
 
 void MorvelanSignatureGui::startCardDiagnosticDialog()
@@ -250,9 +266,15 @@ void MorvelanSignatureGui::releaseDialogs()
     else
       delete dialog;
   }
-  // Nothing opens a wizard yet; its class destroys it here once it joins
-  // the program.
-  p_actionWizard = nullptr;
+  if (MorvelanAbstractActionWizard* wizard = p_actionWizard) {
+    p_actionWizard = nullptr;
+    wizard->disconnect(this);
+    // As for the dialog: from its own finished() it goes later.
+    if (sender() == wizard)
+      wizard->deleteLater();
+    else
+      delete wizard;
+  }
   delete p_cardDiagnosticWindow;
   p_cardDiagnosticWindow = nullptr;
   p_infoDialog.reset();

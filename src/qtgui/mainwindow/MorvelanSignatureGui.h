@@ -85,6 +85,8 @@ private:
   // shows it; its end quits the program (`endsProgram`, a command-line
   // start) or goes to actionDialogClosed.
   void holdActionDialog(MorvelanAbstractActionDialog* dialog, bool endsProgram);
+  // The same for a wizard, held in p_actionWizard.
+  void holdActionWizard(MorvelanAbstractActionWizard* wizard, bool endsProgram);
 
   QStringList commandLineFiles_;
   MorvelanMainDialog* p_mainDialog = nullptr;

@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="pl_PL">
 <context>
+    <name>BasicTypeWizardPage</name>
+    <message>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Katalogi wyjściowe</source>
+        <translation>Output folders</translation>
+    </message>
+</context>
+<context>
     <name>CardDiagnosticMainWindow</name>
     <message>
         <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
@@ -342,6 +355,42 @@ Valid from %3 to %4</translation>
         <location line="+14"/>
         <source>PIN został zmieniony.</source>
         <translation>The PIN has been changed.</translation>
+    </message>
+</context>
+<context>
+    <name>ContrSignResultWizardPage</name>
+    <message>
+        <location filename="../actions/ContrSignResultWizardPage.cpp" line="+15"/>
+        <source>Zakończono dodawanie kontrasygnaty</source>
+        <translation>Countersignature completed</translation>
+    </message>
+</context>
+<context>
+    <name>ContrSignatureWizard</name>
+    <message>
+        <location filename="../actions/ContrSignatureWizard.cpp" line="+36"/>
+        <source>Składanie kontrasygnaty</source>
+        <translation>Countersigning</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Lista plików</source>
+        <translation>File list</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Weryfikacja zakończona</source>
+        <translation>Verification completed</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dalej&gt;</source>
+        <translation>Next&gt;</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>Dodaj kontrasygnatę</source>
+        <translation>Add countersignature</translation>
     </message>
 </context>
 <context>
@@ -757,6 +806,14 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
         <source>Katalogi wyjściowe</source>
         <translation>Output folders</translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanAbstractActionWizard</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionWizard.cpp" line="+107"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Electronic signature</translation>
     </message>
 </context>
 <context>
@@ -4371,6 +4428,39 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>SelectFilesWizardPage</name>
+    <message>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+24"/>
+        <source>Pliki z podpisami (%1)</source>
+        <translation>Signature files (%1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dokumenty xml (*.xml)</source>
+        <translation>XML documents (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dokumenty pdf (*.pdf)</source>
+        <translation>PDF documents (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>Nie wskazano żadnych plików.</source>
+        <translation>No files were selected.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Weryfikacja podpisów :</source>
+        <translation>Verifying signatures :</translation>
+    </message>
+</context>
+<context>
     <name>SelectProfileDialog</name>
     <message>
         <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
@@ -4780,6 +4870,24 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Select document</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyResultWizardPage</name>
+    <message>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+44"/>
+        <source>Błąd weryfikacji podpisu: </source>
+        <translation>Signature verification error: </translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Brak podpisów, do których można dodać kontrasygnatę.</source>
+        <translation>There are no signatures a countersignature can be added to.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Składanie kontrasygnaty :</source>
+        <translation>Countersigning :</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="pl_PL">
 <context>
+    <name>BasicTypeWizardPage</name>
+    <message>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Katalogi wyjściowe</source>
+        <translation>Выходные каталоги</translation>
+    </message>
+</context>
+<context>
     <name>CardDiagnosticMainWindow</name>
     <message>
         <location filename="../cards/CardDiagnosticMainWindow.cpp" line="+27"/>
@@ -342,6 +355,42 @@ Ważny od %3 do %4</source>
         <location line="+14"/>
         <source>PIN został zmieniony.</source>
         <translation>PIN изменён.</translation>
+    </message>
+</context>
+<context>
+    <name>ContrSignResultWizardPage</name>
+    <message>
+        <location filename="../actions/ContrSignResultWizardPage.cpp" line="+15"/>
+        <source>Zakończono dodawanie kontrasygnaty</source>
+        <translation>Добавление контрподписи завершено</translation>
+    </message>
+</context>
+<context>
+    <name>ContrSignatureWizard</name>
+    <message>
+        <location filename="../actions/ContrSignatureWizard.cpp" line="+36"/>
+        <source>Składanie kontrasygnaty</source>
+        <translation>Наложение контрподписи</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Lista plików</source>
+        <translation>Список файлов</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Weryfikacja zakończona</source>
+        <translation>Проверка завершена</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dalej&gt;</source>
+        <translation>Далее&gt;</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>Dodaj kontrasygnatę</source>
+        <translation>Добавить контрподпись</translation>
     </message>
 </context>
 <context>
@@ -757,6 +806,14 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+1"/>
         <source>Katalogi wyjściowe</source>
         <translation>Выходные каталоги</translation>
+    </message>
+</context>
+<context>
+    <name>MorvelanAbstractActionWizard</name>
+    <message>
+        <location filename="../actions/MorvelanAbstractActionWizard.cpp" line="+107"/>
+        <source>Podpis elektroniczny</source>
+        <translation>Электронная подпись</translation>
     </message>
 </context>
 <context>
@@ -4371,6 +4428,39 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SelectFilesWizardPage</name>
+    <message>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+24"/>
+        <source>Pliki z podpisami (%1)</source>
+        <translation>Файлы с подписями (%1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dokumenty xml (*.xml)</source>
+        <translation>Документы XML (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dokumenty pdf (*.pdf)</source>
+        <translation>Документы PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>Nie wskazano żadnych plików.</source>
+        <translation>Не выбрано ни одного файла.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Weryfikacja podpisów :</source>
+        <translation>Проверка подписей :</translation>
+    </message>
+</context>
+<context>
     <name>SelectProfileDialog</name>
     <message>
         <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
@@ -4780,6 +4870,24 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+46"/>
         <source>Wskaż dokument</source>
         <translation>Укажите документ</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyResultWizardPage</name>
+    <message>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+44"/>
+        <source>Błąd weryfikacji podpisu: </source>
+        <translation>Ошибка проверки подписи: </translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Brak podpisów, do których można dodać kontrasygnatę.</source>
+        <translation>Нет подписей, к которым можно добавить контрподпись.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Składanie kontrasygnaty :</source>
+        <translation>Наложение контрподписи :</translation>
     </message>
 </context>
 </TS>

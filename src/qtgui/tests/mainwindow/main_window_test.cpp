@@ -433,6 +433,15 @@ TEST(MainWindowChild, DISABLED_Operations)
   main->setMainWindowVisible(false);
   program.app->startContrSignatureWizard();
   note("countersign");
+  // The wizard's end shows the window again.
+  QPointer<QDialog> wizard;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == QStringLiteral("MorvelanAbstractActionWizard"))
+      wizard = static_cast<QDialog*>(w);
+  if (wizard)
+    wizard->reject();
+  guitest::spinUntil([&] { return main->isVisible(); }, 5000);
+  note("countersign-closed");
   // No card check ran, so no module is loaded: the window cannot be built,
   // nothing opens and the main window stays as it is.
   program.app->startCardDiagnosticDialog();
@@ -455,8 +464,9 @@ TEST(MainWindowChild, DISABLED_Operations)
     signertest::ChildProgram::report(QStringLiteral("box"), box.text);
 }
 
-// The operations the panel calls: the wizards that are not part of the
-// program yet bring the window back at once, a card window that cannot be
+// The operations the panel calls: the verification wizard, not part of the
+// program yet, brings the window back at once, the counter-signature
+// wizard when it closes, a card window that cannot be
 // built opens nothing, and a closed action dialog shows the window again at
 // the top where it was hidden.
 TEST_F(MainWindowE2E, ApplicationOperationsBringTheWindowBack)
@@ -467,7 +477,9 @@ TEST_F(MainWindowE2E, ApplicationOperationsBringTheWindowBack)
   ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
   EXPECT_EQ(QStringList(), run.values(QStringLiteral("box")));
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("verify")));
-  EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("countersign")));
+  // The counter-signature wizard keeps the window hidden until it closes.
+  EXPECT_EQ(QStringLiteral("0 150 0"), run.value(QStringLiteral("countersign")));
+  EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("countersign-closed")));
   // A card window that cannot be built (no module loaded) opens nothing and
   // leaves the main window visible.
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("card")));

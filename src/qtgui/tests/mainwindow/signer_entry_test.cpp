@@ -287,9 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowCase{"FilesSign", {"@", "@"}, "DialogSign"},
                       WindowCase{"AddSignature", {"-p", "@"}, "DialogAddSignature"},
                       WindowCase{"TimeStamp", {"-t", "@", "@"}, "DialogTimestamp"},
-                      // Protection has no window; the rows below get theirs later.
+                      // Protection has no window; the rows below get theirs later (the
+                      // counter-signature wizard's start from "-c" is its own test).
                       WindowCase{"Protect", {"-e", "@"}, ""},
-                      WindowCase{"CountersignLater", {"-c", "@"}, ""},
                       WindowCase{"VerifyLater", {"-d", "@"}, ""},
                       WindowCase{"DecryptAndVerifyLater", {"-u", "@"}, ""},
                       WindowCase{"DocumentViewLater", {"-x", "@"}, ""},

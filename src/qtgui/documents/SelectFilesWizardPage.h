@@ -1,0 +1,29 @@
+#pragma once
+// The first page of the verification and counter-signature wizards: the
+// list of signed files to work on, and the verification run over them.
+#include <QStringList>
+
+#include "actions/BasicTypeWizardPage.h"
+
+class SelectFilesWizardPage : public BasicTypeWizardPage {
+  Q_OBJECT
+public:
+  explicit SelectFilesWizardPage(QWidget* parent = nullptr);
+
+  // The filters of the add-files dialog: signature files (PDF among them
+  // `withPdf`), XML documents, all files.
+  static QStringList buildFileFilter(bool signatureFiles, bool withPdf);
+  void setFileFilterList(const QStringList& filters);
+  // Folders go to the tree at once, the other paths together after them.
+  void addFileList(const QStringList& paths);
+  // The tool bar of a file list and the tree's set-up.
+  void initCustomComponents();
+
+  // 1 in the verification wizard, 2 in the counter-signature wizard.
+  int wizardKind = 1;
+
+public Q_SLOTS:
+  // Verifies the listed files as one run; refused files and every result go
+  // to the next page through resultSet().
+  void startVerify();
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The page of verification results. In the counter-signature wizard it also
+// starts the counter-signing of the verified files; in the verification
+// wizard it hands the files on for the conversion pages.
+#include <QStringList>
+
+#include "actions/BasicTypeWizardPage.h"
+
+class VerifyResultWizardPage : public BasicTypeWizardPage {
+  Q_OBJECT
+public:
+  explicit VerifyResultWizardPage(QWidget* parent = nullptr);
+
+  // Each stored result as a row of the tree: the engine's result tree of a
+  // verified file, or the error line of a refused one.
+  void displayResults() override;
+  // The input paths of the rows that carry a verified task.
+  QStringList verifiedFiles() const;
+
+  // 1 in the verification wizard, 2 in the counter-signature wizard.
+  int wizardKind = 1;
+
+Q_SIGNALS:
+  void verifiedFilesListSet(QStringList& files);
+
+public Q_SLOTS:
+  // Counter-signs every verified file of the tree (outputs beside the inputs
+  // with ".rpr" appended) after authentication and the signing certificate's
+  // check.
+  void startCountersing();
+  // Releases the verified signatures kept in the tasks of the tree's rows.
+  void deleteUserData();
+  void startSelectConversionFiles();
+};
