@@ -4875,7 +4875,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+44"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+48"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>

@@ -4875,7 +4875,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+44"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+48"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
