@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "actions/MVQuestionAnswer.h"
 #include "actions/MorvelanAbstractActionQThread.h"
 #include "actions/OverwriteExtQuestionDialog.h"
 #include "cards/PinDialog.h"
@@ -15,12 +16,7 @@
 #include "documents/QtGuiProgressDialog.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/QuestionEvents.h"
-#include "documents/RenameFileDialog.h"
-#include "engine/MVSecret.h"
 #include "engine/MrvGuiCtx.h"
-#include "mainwindow/GuiConstants.h"
-#include "mainwindow/MorvelanMessageBox.h"
-#include "tolvo/TolvoPinDialog.h"
 
 void Ui_BasicTypeWizardPage::setupUi(QWidget* page)
 {
@@ -253,57 +249,6 @@ void BasicTypeWizardPage::initializeAppThreadPool()
   threadPool->setMaxThreadCount(4);
 }
 
-void BasicTypeWizardPage::answerQuestion(QEvent* event)
-{
-  if (auto* overwrite = dynamic_cast<ShowOverwriteExtQuestionDialogEvent*>(event)) {
-    // Stores the code and wakes the worker itself.
-    OverwriteExtQuestionDialog::answer(overwrite);
-    return;
-  }
-  auto* question = static_cast<MVQuestionEvent*>(event);
-  if (auto* rename = dynamic_cast<ShowRenameDialogEvent*>(event)) {
-    QString name;
-    {
-      RenameFileDialog dialog(nullptr);
-      const QString current = rename->file.absoluteFilePath();
-      dialog.setNewFileName(current);
-      dialog.setActualFileName(current);
-      if (dialog.exec() != 0)
-        name = dialog.getNewFileName();
-    }
-    if (rename->newPath != nullptr)
-      *rename->newPath = name;
-  } else if (auto* pin = dynamic_cast<ShowPinDialogEvent*>(event)) {
-    // The typed text is copied out while its dialog lives: the dialog wipes
-    // its entry when it ends.
-    int result = 0;
-    QString typed;
-    if (pin->remoteToken) {
-      TolvoPinDialog dialog(nullptr);
-      result = dialog.exec();
-      if (result == 1)
-        mvAppendCopy(typed, dialog.getPassword());
-    } else {
-      PinDialog dialog(pin->profileType, pin->pinKinds, nullptr, false, QString::fromUtf8(APP_DISPLAY_NAME));
-      result = dialog.exec();
-      if (result != 0)
-        mvAppendCopy(typed, dialog.getPassword());
-    }
-    if (pin->result != nullptr)
-      *pin->result = result;
-    if (!typed.isEmpty() && pin->pin != nullptr)
-      mvAppendCopy(*pin->pin, typed);
-    mvWipe(typed);
-  } else if (auto* message = dynamic_cast<ShowMessageBoxEvent*>(event)) {
-    MorvelanMessageBox box(static_cast<QMessageBox::Icon>(message->icon), message->title, message->text,
-                           static_cast<QMessageBox::StandardButtons>(message->buttons));
-    const int pressed = box.exec();
-    if (message->result != nullptr)
-      *message->result = pressed;
-  }
-  // Takes the engine's mutex and wakes the waiting worker.
-  question->setAnswered();
-}
 
 bool BasicTypeWizardPage::event(QEvent* event)
 {
@@ -329,7 +274,7 @@ bool BasicTypeWizardPage::event(QEvent* event)
     case ShowMessageBoxEvent::kType:
       if (dynamic_cast<MVQuestionEvent*>(event) == nullptr)
         break;
-      answerQuestion(event);
+      mvAnswerQuestion(event);
       event->accept();
       return true;
     default:

@@ -136,7 +136,5 @@ protected:
   std::list<MVBadFileParam> badFiles;
 
 private:
-  // Answers a question event (1003 to 1006) through the engine's protocol.
-  void answerQuestion(QEvent* event);
   std::unique_ptr<QtGuiProgressDialog> progressDialog;
 };

@@ -119,8 +119,6 @@ protected:
   QtGuiProgressDialog* progressDialog = nullptr;
 
 private:
-  // Answers a question event (1003 to 1006) through the engine's protocol.
-  void answerQuestion(QEvent* event);
   // Keeps the running worker alive for a share update of an added task even
   // when the pool thread has already finished it.
   QSharedPointer<MorvelanAbstractActionQThread> runningWorker;

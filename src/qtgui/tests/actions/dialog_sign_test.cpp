@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -252,10 +253,15 @@ TEST_F(DialogSignTest, CancelledPlacementKeepsTheFilesAndOptions)
   // Yes; the wait box of its rendering goes by itself; any other dialog goes
   // to the PIN typer.
   int placements = 0;
+  QPointer<QWidget> placement;
   guitest::ModalAnswerer answerer([&](QWidget* w) {
     if (w->inherits("PleaseWaitDialog"))
       return;
     if (w->inherits("GraphicalSignature")) {
+      // Active again after its own question: handled once.
+      if (placement == w)
+        return;
+      placement = w;
       ++placements;
       shots.shoot(w, QStringLiteral("placement"));
       if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("cancelPushButton")))

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -84,6 +85,7 @@ protected:
     int options = 0;
     // Set when a failed step made the test cancel the placement.
     bool abandoned = false;
+    QPointer<GraphicalSignature> lastPlacement;
     authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
   };
   void answer(QWidget* w, Script& s, guitest::StepShots& shots)
@@ -92,6 +94,11 @@ protected:
     if (qobject_cast<PleaseWaitDialog*>(w) != nullptr)
       return;
     if (auto* gs = qobject_cast<GraphicalSignature*>(w)) {
+      // The placement is active again after each of its own questions: it
+      // is handled once.
+      if (s.lastPlacement == gs)
+        return;
+      s.lastPlacement = gs;
       ++s.placements;
       s.place(gs);
       return;
