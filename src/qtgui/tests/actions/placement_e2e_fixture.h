@@ -300,13 +300,13 @@ protected:
     EXPECT_NEAR(expected.right(), w.x2, tolerance);
     EXPECT_NEAR(expected.bottom(), w.y2, tolerance);
 
-    const TestPage& spec = threePages()[static_cast<std::size_t>(page - 1)];
+    const TestPage& testPage = threePages()[static_cast<std::size_t>(page - 1)];
     const QRectF rect(QPointF(w.x1, w.y1), QPointF(w.x2, w.y2));
     const QImage before = this->renderPage(unsignedPdf, page, 72, "before");
     const QImage after = this->renderPage(signedPdf, page, 72, "after");
     ASSERT_FALSE(before.isNull() || after.isNull());
     ASSERT_EQ(before.size(), after.size());
-    const QRect inside = pictureRect(spec, rect, after.size(), 2);
+    const QRect inside = pictureRect(testPage, rect, after.size(), 2);
     ASSERT_FALSE(inside.isEmpty()) << "the widget is too small to look into";
     EXPECT_EQ(0.0, inkShare(before, inside)) << "the test page is not white where the band went";
     EXPECT_GT(inkShare(after, inside), 0.01) << "the signature's rectangle is white on the signed page";
