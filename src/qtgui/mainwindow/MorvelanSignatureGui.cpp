@@ -15,12 +15,15 @@
 #include "actions/DialogTimestamp.h"
 #include "cards/CardDiagnosticMainWindow.h"
 #include "cards/Pkcs11Utils.h"
+#include "documents/SignatureInfoDialog.h"
+#include "documents/VerifySignatureWizard.h"
 #include "engine/MrvGuiCtx.h"
 #include "libut/Logger.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMainDialog.h"
 #include "settings/Languages.h"
+#include "viewers/DocumentViewDialog.h"
 
 const LimitSingleInstance limitSingleInstance("MORVELAN_SIGNATURE_SINGLE_INSTANCE_MUTEX");
 
@@ -152,15 +155,35 @@ bool MorvelanSignatureGui::openCommandLineWindow(MrvOpType op)
     connect(p_mainDialog, &MorvelanMainDialog::languageChanged, this, &MorvelanSignatureGui::setLanguage);
     return true;
   }
-  if (op == MRV_OP_COUNTERSIGN) {
-    auto* wizard = new ContrSignatureWizard(nullptr);
+  if (op == MRV_OP_COUNTERSIGN || op == MRV_OP_VERIFY || op == MRV_OP_DECRYPT_VERIFY) {
+    MorvelanAbstractActionWizard* wizard = nullptr;
+    if (op == MRV_OP_COUNTERSIGN) {
+      wizard = new ContrSignatureWizard(nullptr);
+    } else {
+      auto* verify = new VerifySignatureWizard(op, nullptr);
+      verify->setForceVerifyAskPin(op == MRV_OP_DECRYPT_VERIFY);
+      wizard = verify;
+    }
     wizard->addFileList(commandLineFiles_);
     holdActionWizard(wizard, true);
     return true;
   }
-  // The verification wizard and the information and document-view dialogs
-  // are not part of the program yet: for them nothing opens, and the program
-  // ends with code 0.
+  // The information and document-view windows take the first file only.
+  if (op == MRV_OP_SIGNATURE_INFO) {
+    auto* info = new SignatureInfoDialog(nullptr);
+    p_infoDialog.reset(info);
+    info->buildView(commandLineFiles_.front());
+    holdInfoDialog(info);
+    return true;
+  }
+  if (op == MRV_OP_DOCUMENT_VIEW) {
+    auto* view = new DocumentViewDialog(nullptr);
+    p_infoDialog.reset(view);
+    view->setSignatureFile(commandLineFiles_.front());
+    view->analyzeSignatureFile();
+    holdInfoDialog(view);
+    return true;
+  }
   MorvelanAbstractActionDialog* dialog = nullptr;
   switch (op) {
     case MRV_OP_SIGN: dialog = new DialogSign(nullptr, -1, false); break;
@@ -195,6 +218,12 @@ void MorvelanSignatureGui::holdActionWizard(MorvelanAbstractActionWizard* wizard
     connect(wizard, &QDialog::finished, this, &MorvelanSignatureGui::actionDialogClosed);
 }
 
+void MorvelanSignatureGui::holdInfoDialog(QDialog* dialog)
+{
+  dialog->show();
+  connect(dialog, &QDialog::finished, this, &MorvelanSignatureGui::actionAppClosing);
+}
+
 void MorvelanSignatureGui::startTimestampDialog()
 {
   releaseDialogs();
@@ -217,11 +246,7 @@ void MorvelanSignatureGui::startXmlSignatureDialog()
 void MorvelanSignatureGui::startVerifyDialog()
 {
   releaseDialogs();
-  // The verification wizard is not part of the program yet: the main window
-  // the panel hid comes back at once.
-  Logger::get().info("MorvelanSignatureGui::startVerifyDialog operation not available");
-  if (p_mainDialog != nullptr)
-    p_mainDialog->setMainWindowVisible(true);
+  holdActionWizard(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr), false);
 }
 
 void MorvelanSignatureGui::startContrSignatureWizard()

@@ -87,6 +87,9 @@ private:
   void holdActionDialog(MorvelanAbstractActionDialog* dialog, bool endsProgram);
   // The same for a wizard, held in p_actionWizard.
   void holdActionWizard(MorvelanAbstractActionWizard* wizard, bool endsProgram);
+  // Shows a command-line information or document-view window (held in
+  // p_infoDialog); its end quits the program.
+  void holdInfoDialog(QDialog* dialog);
 
   QStringList commandLineFiles_;
   MorvelanMainDialog* p_mainDialog = nullptr;

@@ -430,7 +430,7 @@ TEST(MainWindowChild, DISABLED_Operations)
   main->setMainWindowVisible(false);
   program.app->startVerifyDialog();
   note("verify");
-  main->setMainWindowVisible(false);
+  // The counter-signature wizard takes the verification wizard's place.
   program.app->startContrSignatureWizard();
   note("countersign");
   // The wizard's end shows the window again.
@@ -464,9 +464,8 @@ TEST(MainWindowChild, DISABLED_Operations)
     signertest::ChildProgram::report(QStringLiteral("box"), box.text);
 }
 
-// The operations the panel calls: the verification wizard, not part of the
-// program yet, brings the window back at once, the counter-signature
-// wizard when it closes, a card window that cannot be
+// The operations the panel calls: the verification and counter-signature
+// wizards keep the window hidden until they close, a card window that cannot be
 // built opens nothing, and a closed action dialog shows the window again at
 // the top where it was hidden.
 TEST_F(MainWindowE2E, ApplicationOperationsBringTheWindowBack)
@@ -476,7 +475,7 @@ TEST_F(MainWindowE2E, ApplicationOperationsBringTheWindowBack)
       signertest::runChildHalf("MainWindowChild.DISABLED_Operations", {}, scratch.file("out"));
   ASSERT_EQ(0, run.exitCode) << run.output.toStdString();
   EXPECT_EQ(QStringList(), run.values(QStringLiteral("box")));
-  EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("verify")));
+  EXPECT_EQ(QStringLiteral("0 150 0"), run.value(QStringLiteral("verify")));
   // The counter-signature wizard keeps the window hidden until it closes.
   EXPECT_EQ(QStringLiteral("0 150 0"), run.value(QStringLiteral("countersign")));
   EXPECT_EQ(QStringLiteral("1 150 0"), run.value(QStringLiteral("countersign-closed")));

@@ -32,6 +32,8 @@
 #include "engine/MrvGuiCtx.h"
 #include "actions/DialogSign.h"
 #include "actions/MorvelanAbstractActionDialog.h"
+#include "actions/MorvelanAbstractActionWizard.h"
+#include "documents/SignatureInfoDialog.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "gui_support.h"
 #include "mainwindow/ConfManager.h"
@@ -43,6 +45,7 @@
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/profileapi.h"
 #include "src/src/config/univcfgmgr.h"
+#include "viewers/DocumentViewDialog.h"
 
 namespace {
 
@@ -67,22 +70,29 @@ ChildView runChild(const suitetest::ScratchDir& dir, const QStringList& args, co
 }
 
 // The visible action dialogs, by class, with their files.
+// The windows a command line or the panel opens: action dialogs, wizards,
+// the information and document-view dialogs.
+bool isOperationWindow(QWidget* w)
+{
+  return qobject_cast<MorvelanAbstractActionDialog*>(w) != nullptr ||
+         qobject_cast<MorvelanAbstractActionWizard*>(w) != nullptr ||
+         qobject_cast<SignatureInfoDialog*>(w) != nullptr || qobject_cast<DocumentViewDialog*>(w) != nullptr;
+}
+
 QStringList openActionDialogs()
 {
   QStringList open;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<MorvelanAbstractActionDialog*>(w))
-      if (d->isVisible())
-        open << QString::fromLatin1(d->metaObject()->className());
+    if (isOperationWindow(w) && w->isVisible())
+      open << QString::fromLatin1(w->metaObject()->className());
   return open;
 }
 
-MorvelanAbstractActionDialog* openActionDialog()
+QDialog* openActionDialog()
 {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<MorvelanAbstractActionDialog*>(w))
-      if (d->isVisible())
-        return d;
+    if (isOperationWindow(w) && w->isVisible())
+      return static_cast<QDialog*>(w);
   return nullptr;
 }
 
@@ -130,15 +140,16 @@ TEST(SignerEntryChild, DISABLED_Window)
   MorvelanMainDialog* main = program.app->mainDialog();
   if (main != nullptr && main->isVisible())
     signertest::ChildProgram::report(QStringLiteral("dialog"), QStringLiteral("MorvelanMainDialog"));
-  if (MorvelanAbstractActionDialog* d = openActionDialog())
-    for (const QString& f : d->findChild<QtGuiSelectedFilesTreeWidget*>("selectedFilesTreeWidget")->getFileList())
-      signertest::ChildProgram::report(QStringLiteral("file"), f);
+  if (QDialog* d = openActionDialog())
+    if (auto* tree = d->findChild<QtGuiSelectedFilesTreeWidget*>("selectedFilesTreeWidget"))
+      for (const QString& f : tree->getFileList())
+        signertest::ChildProgram::report(QStringLiteral("file"), f);
   if (!shown)
     return;
   // Closing the one dialog must end the event loop; the watchdog's 99 says
   // it did not.
   QTimer::singleShot(300, [main] {
-    if (MorvelanAbstractActionDialog* d = openActionDialog())
+    if (QDialog* d = openActionDialog())
       d->reject();
     else if (main != nullptr)
       main->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
@@ -161,9 +172,9 @@ TEST(SignerEntryChild, DISABLED_Operations)
   guitest::ModalAnswerer boxes;
   ASSERT_TRUE(program.app->showGui());
   ASSERT_NE(nullptr, program.app->mainDialog());
-  QPointer<MorvelanAbstractActionDialog> previous;
+  QPointer<QDialog> previous;
   const auto note = [&](const char* operation) {
-    MorvelanAbstractActionDialog* d = openActionDialog();
+    QDialog* d = openActionDialog();
     auto* sign = qobject_cast<DialogSign*>(d);
     signertest::ChildProgram::report(
         QString::fromLatin1(operation),
@@ -186,7 +197,7 @@ TEST(SignerEntryChild, DISABLED_Operations)
 
   program.engine->xmlSignatureMode = false;
   program.app->startSignatureDialog(false);
-  MorvelanAbstractActionDialog* d = openActionDialog();
+  QDialog* d = openActionDialog();
   ASSERT_NE(nullptr, d);
   d->setGeometry(d->geometry().x(), 333, d->width(), d->height());
   guitest::spinUntil([&] { return d->geometry().y() == 333; }, 3000);
@@ -276,8 +287,10 @@ TEST_P(SignerFirstWindow, OpensTheOperationsDialogAndItsCloseEndsTheProgram)
   }
   EXPECT_EQ(QStringLiteral("1"), run.value(QStringLiteral("shown")));
   EXPECT_EQ(QStringList{dialog}, run.values(QStringLiteral("dialog")));
-  // The main window takes no file.
-  EXPECT_EQ(dialog == QStringLiteral("MorvelanMainDialog") ? QStringList() : files, run.values(QStringLiteral("file")));
+  // The main window and the information windows have no file list.
+  const bool fileList = dialog != QStringLiteral("MorvelanMainDialog") && dialog != QStringLiteral("DocumentViewDialog") &&
+                        dialog != QStringLiteral("SignatureInfoDialog");
+  EXPECT_EQ(fileList ? files : QStringList(), run.values(QStringLiteral("file")));
   EXPECT_EQ(QStringList{QStringLiteral("0")}, run.values(QStringLiteral("exit"))) << run.output.toStdString();
   EXPECT_EQ(QString(), run.value(QStringLiteral("left")));
 }
@@ -287,13 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowCase{"FilesSign", {"@", "@"}, "DialogSign"},
                       WindowCase{"AddSignature", {"-p", "@"}, "DialogAddSignature"},
                       WindowCase{"TimeStamp", {"-t", "@", "@"}, "DialogTimestamp"},
-                      // Protection has no window; the rows below get theirs later (the
-                      // counter-signature wizard's start from "-c" is its own test).
+                      // Protection has no window (the counter-signature wizard's
+                      // start from "-c" is its own test).
                       WindowCase{"Protect", {"-e", "@"}, ""},
-                      WindowCase{"VerifyLater", {"-d", "@"}, ""},
-                      WindowCase{"DecryptAndVerifyLater", {"-u", "@"}, ""},
-                      WindowCase{"DocumentViewLater", {"-x", "@"}, ""},
-                      WindowCase{"SignatureInfoLater", {"-z", "@"}, ""},
+                      WindowCase{"Verify", {"-d", "@", "@"}, "VerifySignatureWizard"},
+                      WindowCase{"DecryptAndVerify", {"-u", "@"}, "VerifySignatureWizard"},
+                      // The information windows take the first file only.
+                      WindowCase{"DocumentView", {"-x", "@", "@"}, "DocumentViewDialog"},
+                      WindowCase{"SignatureInfo", {"-z", "@", "@"}, "SignatureInfoDialog"},
                       // No file, or a malformed option: the main window.
                       WindowCase{"NoFileMainWindow", {}, "MorvelanMainDialog"},
                       WindowCase{"OptionWithoutFileMainWindow", {"-p"}, "MorvelanMainDialog"},
