@@ -1,9 +1,43 @@
 #include "documents/SignatureInfoDialog.h"
 
-SignatureInfoDialog::SignatureInfoDialog(QWidget* parent) : QDialog(parent) {}
+#include <QHeaderView>
+#include <QStandardItem>
 
-SignatureInfoDialog::~SignatureInfoDialog() = default;
+#include "documents/SignatureInfoItemModel.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/GuiConstants.h"
+#include "ui_SignatureInfoDialog.h"
 
-void SignatureInfoDialog::buildView(const QString&) {}
+SignatureInfoDialog::SignatureInfoDialog(QWidget* parent) : QDialog(parent), ui(new Ui_SignatureInfoDialog)
+{
+  ui->setupUi(this);
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  connect(ui->buttonCloseDialog, &QPushButton::clicked, this, &SignatureInfoDialog::onCloseButtonClicked);
+}
+
+SignatureInfoDialog::~SignatureInfoDialog()
+{
+  // The view lets go of the model before the model goes.
+  ui->treeView->setModel(nullptr);
+}
+
+void SignatureInfoDialog::buildView(const QString& path)
+{
+  auto next = std::make_unique<SignatureInfoItemModel>();
+  auto* root = new QStandardItem;
+  next->appendRow(root);
+
+  if (mrvGuiCtx == nullptr || !mrvGuiCtx->prepareProfile(false) || !mrvGuiCtx->init())
+    return;
+  // The engine's code is not shown: whatever rows it made, an error row
+  // among them, are the view.
+  (void)mrvGuiCtx->buidModelSignedDocument(path, root);
+
+  ui->treeView->header()->setSectionResizeMode(QHeaderView::Stretch);
+  ui->treeView->setModel(next.get());
+  model = std::move(next);
+  ui->treeView->expandAll();
+  ui->treeView->adjustSize();
+}
 
 void SignatureInfoDialog::onCloseButtonClicked() { done(0); }

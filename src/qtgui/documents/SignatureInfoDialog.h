@@ -5,6 +5,11 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
+class SignatureInfoItemModel;
+class Ui_SignatureInfoDialog;
+
 class SignatureInfoDialog : public QDialog {
   Q_OBJECT
 public:
@@ -19,4 +24,10 @@ public:
 public Q_SLOTS:
   // Ends the dialog with result 0.
   void onCloseButtonClicked();
+
+private:
+  std::unique_ptr<Ui_SignatureInfoDialog> ui;
+  // The dialog owns the model it shows (a view never owns its model); a new
+  // view replaces it, and it goes with the dialog.
+  std::unique_ptr<SignatureInfoItemModel> model;
 };

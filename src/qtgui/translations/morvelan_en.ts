@@ -4,7 +4,7 @@
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -571,6 +571,79 @@ To continue signing the chosen documents, select the option &quot;Save the signe
     </message>
 </context>
 <context>
+    <name>DocumentViewDialog</name>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.ui" line="+42"/>
+        <source>Informacje o podpisanym dokumencie</source>
+        <translation>Signed document information</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Plik z podpisem:</source>
+        <translation>Signature file:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Format podpisu:</source>
+        <translation>Signature format:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Typ podpisu :</source>
+        <translation>Signature type:</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Zapisz dokument</source>
+        <translation>Save document</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik z dokumentem:</source>
+        <translation>Document file:</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Prezentuj dokument</source>
+        <translation>Present document</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="+57"/>
+        <source>Błąd podczas przygotowania profilu dla aplikacji.</source>
+        <translation>Error while preparing the application profile.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Plik nie zawiera poprawnego podpisu.</source>
+        <translation>The file does not contain a valid signature.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas analizy pliku z podpisem.</source>
+        <translation>Error while analysing the signature file.</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Podpisane dokumenty:</source>
+        <translation>Signed documents:</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+</context>
+<context>
     <name>GraphicalSignature</name>
     <message>
         <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
@@ -791,7 +864,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -1618,7 +1691,7 @@ No write permission</translation>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -4059,6 +4132,28 @@ No write permission</translation>
         <source>Rozszerzenie już istnieje!</source>
         <translation>The extension already exists!</translation>
     </message>
+    <message>
+        <location filename="../documents/PresentDocument.cpp" line="+70"/>
+        <source>Ostrzeżenie!</source>
+        <translation>Warning!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Prezentacja podpisywanych danych odbywa się z wykorzystaniem skojarzenia rozszerzenia pliku z przypisaną do niego w systemie operacyjnym aplikacją. Ponieważ skojarzenia te mogą zostać zmienione bez wiedzy użytkownika oraz z powodu występowania wielu formatów danych, w których aktywna zawartość (np. makra) może zmieniać sposób wyświetlania oprogramowanie MORVELAN nie odpowiada za poprawność prezentacji danych. Użytkownik aplikacji we własnym interesie jest odpowiedzialny za stosowanie takich formatów danych, których prezentacja jest uniezależniona od czasu i miejsca.</source>
+        <translation>The signed data are presented using the association, in the operating system, of the file extension with an application. Because these associations can be changed without the user's knowledge, and because there are many data formats whose active content (e.g. macros) can change how they are displayed, the MORVELAN software is not responsible for the correctness of the data presentation. It is in the user's own interest to use data formats whose presentation does not depend on time and place.</translation>
+    </message>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="-15"/>
+        <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
+Prezentacja nie zostanie wykonana.</source>
+        <translation>No application is associated with this file type.
+The document will not be presented.</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Błąd!</source>
+        <translation>Error!</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -4821,6 +4916,19 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureInfoDialog</name>
+    <message>
+        <location filename="../documents/SignatureInfoDialog.ui" line="+53"/>
+        <source>Informacje o podpisie</source>
+        <translation>Signature information</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

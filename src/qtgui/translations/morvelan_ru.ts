@@ -4,7 +4,7 @@
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -571,6 +571,79 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>DocumentViewDialog</name>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.ui" line="+42"/>
+        <source>Informacje o podpisanym dokumencie</source>
+        <translation>Сведения о подписанном документе</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Plik z podpisem:</source>
+        <translation>Файл с подписью:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Format podpisu:</source>
+        <translation>Формат подписи:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Typ podpisu :</source>
+        <translation>Тип подписи:</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Zapisz dokument</source>
+        <translation>Сохранить документ</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik z dokumentem:</source>
+        <translation>Файл с документом:</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Prezentuj dokument</source>
+        <translation>Показать документ</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="+57"/>
+        <source>Błąd podczas przygotowania profilu dla aplikacji.</source>
+        <translation>Ошибка при подготовке профиля приложения.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Plik nie zawiera poprawnego podpisu.</source>
+        <translation>Файл не содержит корректной подписи.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas analizy pliku z podpisem.</source>
+        <translation>Ошибка при анализе файла с подписью.</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Podpisane dokumenty:</source>
+        <translation>Подписанные документы:</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>Zapisz plik</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+</context>
+<context>
     <name>GraphicalSignature</name>
     <message>
         <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
@@ -791,7 +864,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -1618,7 +1691,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -4059,6 +4132,28 @@ Brak praw do zapisu</source>
         <source>Rozszerzenie już istnieje!</source>
         <translation>Расширение уже существует!</translation>
     </message>
+    <message>
+        <location filename="../documents/PresentDocument.cpp" line="+70"/>
+        <source>Ostrzeżenie!</source>
+        <translation>Предупреждение!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Prezentacja podpisywanych danych odbywa się z wykorzystaniem skojarzenia rozszerzenia pliku z przypisaną do niego w systemie operacyjnym aplikacją. Ponieważ skojarzenia te mogą zostać zmienione bez wiedzy użytkownika oraz z powodu występowania wielu formatów danych, w których aktywna zawartość (np. makra) może zmieniać sposób wyświetlania oprogramowanie MORVELAN nie odpowiada za poprawność prezentacji danych. Użytkownik aplikacji we własnym interesie jest odpowiedzialny za stosowanie takich formatów danych, których prezentacja jest uniezależniona od czasu i miejsca.</source>
+        <translation>Подписываемые данные показываются с помощью связи расширения файла с назначенным ему в операционной системе приложением. Поскольку эти связи могут быть изменены без ведома пользователя, а также из-за существования многих форматов данных, активное содержимое которых (например, макросы) может изменять способ отображения, программное обеспечение MORVELAN не отвечает за правильность показа данных. Пользователь приложения в собственных интересах отвечает за использование таких форматов данных, показ которых не зависит от времени и места.</translation>
+    </message>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="-15"/>
+        <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
+Prezentacja nie zostanie wykonana.</source>
+        <translation>Нет приложения, связанного с этим типом файла.
+Документ не будет показан.</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Błąd!</source>
+        <translation>Ошибка!</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -4821,6 +4916,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>При сохранении настроек произошла ошибка.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureInfoDialog</name>
+    <message>
+        <location filename="../documents/SignatureInfoDialog.ui" line="+53"/>
+        <source>Informacje o podpisie</source>
+        <translation>Сведения о подписи</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,7 @@
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -571,6 +571,79 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>DocumentViewDialog</name>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.ui" line="+42"/>
+        <source>Informacje o podpisanym dokumencie</source>
+        <translation>Відомості про підписаний документ</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Plik z podpisem:</source>
+        <translation>Файл із підписом:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Format podpisu:</source>
+        <translation>Формат підпису:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Typ podpisu :</source>
+        <translation>Тип підпису:</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Zapisz dokument</source>
+        <translation>Зберегти документ</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik z dokumentem:</source>
+        <translation>Файл із документом:</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Prezentuj dokument</source>
+        <translation>Показати документ</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="+57"/>
+        <source>Błąd podczas przygotowania profilu dla aplikacji.</source>
+        <translation>Помилка під час підготовки профілю програми.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Plik nie zawiera poprawnego podpisu.</source>
+        <translation>Файл не містить коректного підпису.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas analizy pliku z podpisem.</source>
+        <translation>Помилка під час аналізу файлу з підписом.</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Podpisane dokumenty:</source>
+        <translation>Підписані документи:</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>Zapisz plik</source>
+        <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+</context>
+<context>
     <name>GraphicalSignature</name>
     <message>
         <location filename="../actions/GraphicalSignature.cpp" line="+99"/>
@@ -791,7 +864,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -1618,7 +1691,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -4059,6 +4132,28 @@ Brak praw do zapisu</source>
         <source>Rozszerzenie już istnieje!</source>
         <translation>Розширення вже існує!</translation>
     </message>
+    <message>
+        <location filename="../documents/PresentDocument.cpp" line="+70"/>
+        <source>Ostrzeżenie!</source>
+        <translation>Попередження!</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Prezentacja podpisywanych danych odbywa się z wykorzystaniem skojarzenia rozszerzenia pliku z przypisaną do niego w systemie operacyjnym aplikacją. Ponieważ skojarzenia te mogą zostać zmienione bez wiedzy użytkownika oraz z powodu występowania wielu formatów danych, w których aktywna zawartość (np. makra) może zmieniać sposób wyświetlania oprogramowanie MORVELAN nie odpowiada za poprawność prezentacji danych. Użytkownik aplikacji we własnym interesie jest odpowiedzialny za stosowanie takich formatów danych, których prezentacja jest uniezależniona od czasu i miejsca.</source>
+        <translation>Підписані дані показуються за допомогою пов’язання розширення файлу з призначеною йому в операційній системі програмою. Оскільки ці пов’язання можуть бути змінені без відома користувача, а також через існування багатьох форматів даних, активний вміст яких (наприклад, макроси) може змінювати спосіб відображення, програмне забезпечення MORVELAN не відповідає за правильність показу даних. Користувач програми у власних інтересах відповідає за використання таких форматів даних, показ яких не залежить від часу та місця.</translation>
+    </message>
+    <message>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="-15"/>
+        <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
+Prezentacja nie zostanie wykonana.</source>
+        <translation>Немає програми, пов’язаної з цим типом файлу.
+Документ не буде показано.</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Błąd!</source>
+        <translation>Помилка!</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -4821,6 +4916,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureInfoDialog</name>
+    <message>
+        <location filename="../documents/SignatureInfoDialog.ui" line="+53"/>
+        <source>Informacje o podpisie</source>
+        <translation>Відомості про підпис</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
     </message>
 </context>
 <context>

@@ -1,15 +1,197 @@
 #include "viewers/DocumentViewDialog.h"
 
-DocumentViewDialog::DocumentViewDialog(QWidget* parent) : QDialog(parent) {}
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <cstdio>
+
+#include "documents/PresentDocument.h"
+#include "engine/MVTaskParam.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "mainwindow/MorvelanMessageBox.h"
+#include "ui_DocumentViewDialog.h"
+
+namespace {
+
+// Codes of the C interface up to this one are successes or warnings.
+constexpr int kLastSuccessCode = 10;
+// The file is no signed or protected message.
+constexpr int kNotSignedMessage = 89;
+
+}  // namespace
+
+DocumentViewDialog::DocumentViewDialog(QWidget* parent) : QDialog(parent), ui(new Ui_DocumentViewDialog)
+{
+  ui->setupUi(this);
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  connect(ui->buttonPresentDocument, &QPushButton::clicked, this, &DocumentViewDialog::presentDocument);
+  connect(ui->buttonExtractDocument, &QPushButton::clicked, this, &DocumentViewDialog::extractDocument);
+  connect(ui->buttonCloseDialog, &QPushButton::clicked, this, &DocumentViewDialog::onCloseButtonClicked);
+  // Centred over the parent, or on the screen without one.
+  const QRect area = parent != nullptr ? parent->frameGeometry()
+                     : QGuiApplication::primaryScreen() != nullptr
+                         ? QGuiApplication::primaryScreen()->availableGeometry()
+                         : QRect();
+  if (area.isValid())
+    move(area.center() - rect().center());
+}
 
 DocumentViewDialog::~DocumentViewDialog() = default;
 
 void DocumentViewDialog::setSignatureFile(const QString& path) { signatureFile = path; }
 
-void DocumentViewDialog::analyzeSignatureFile() {}
+void DocumentViewDialog::analyzeSignatureFile()
+{
+  signedDocuments.clear();
+  documentIsSignatureFile = false;
+  task.reset(new MVTaskParam(MRV_OP_DOCUMENT_VIEW));
+  task->input = signatureFile;
 
-void DocumentViewDialog::presentDocument() {}
+  const QString profileError = tr("Błąd podczas przygotowania profilu dla aplikacji.");
+  ui->labelFileName->setText(task->input);
+  ui->labelFileName->setToolTip(task->input);
+  ui->labelSignatureFormat->clear();
+  ui->labelSignatureFileStatus->setText(profileError);
+  ui->labelSignatureFileStatus->setVisible(true);
+  // The rows an earlier analysis of a broken file hid come back.
+  for (QLabel* label : {ui->labelSignatureFormatStatic, ui->labelSignatureTypeStatic, ui->labelSignatureFormat,
+                        ui->labelSignatureType})
+    label->setVisible(true);
+  ui->buttonPresentDocument->setEnabled(false);
+  ui->widgetSaveDocument->setVisible(false);
 
-void DocumentViewDialog::extractDocument() {}
+  if (mrvGuiCtx == nullptr || !mrvGuiCtx->prepareProfile(false) || !mrvGuiCtx->init()) {
+    ui->labelSignatureFileStatus->setText(profileError);
+    return;
+  }
+
+  const int rc = mrvGuiCtx->getMessageInfo(task->input, task, signedDocuments);
+  QString formatText, typeText;
+  if (rc > kLastSuccessCode) {
+    ui->labelSignatureFileStatus->setText(rc == kNotSignedMessage ? tr("Plik nie zawiera poprawnego podpisu.")
+                                                                  : tr("Błąd podczas analizy pliku z podpisem."));
+    ui->labelSignatureFormatStatic->setVisible(false);
+    ui->labelSignatureTypeStatic->setVisible(false);
+    ui->labelSignatureFormat->setVisible(false);
+    ui->labelSignatureType->setVisible(false);
+  } else {
+    ui->labelSignatureFileStatus->setVisible(false);
+    ui->buttonPresentDocument->setEnabled(true);
+    MVGuiUtils::getSignatureFileFormatText(task->protectionType, formatText);
+    MVGuiUtils::getSignatureTypeText(task->signatureType, typeText);
+  }
+
+  const SignatureFileFormat format = task->protectionType;
+  const SgnTypeGui kind = task->signatureType;
+  if (format == SIG_PDF) {
+    documentIsSignatureFile = true;
+    if (kind == SGN_TYPE_ENVELOPING)
+      ui->labelDocumentName->clear();
+  } else if (format == SIG_XML && kind == SGN_TYPE_ENVELOPED) {
+    documentIsSignatureFile = true;
+  } else if (kind == SGN_TYPE_ENVELOPING) {
+    // The document lies inside the signature: it is saved before it can be
+    // presented.
+    ui->widgetSaveDocument->setVisible(true);
+    ui->labelDocumentName->clear();
+  }
+  ui->labelSignatureFormat->setText(formatText);
+  ui->labelSignatureType->setText(typeText);
+
+  bool named = false;  // the document line names a document
+  if (documentIsSignatureFile && format == SIG_XML && kind == SGN_TYPE_ENVELOPED) {
+    ui->labelDocumentNameStatic->setText(tr("Podpisane dokumenty:"));
+    QString text = QFileInfo(signatureFile).fileName() + QLatin1Char('\n');
+    for (const QString& document : signedDocuments)
+      text += document + QLatin1Char('\n');
+    ui->labelDocumentName->setText(text);
+    named = true;
+  } else if (documentIsSignatureFile) {
+    ui->labelDocumentName->setText(signatureFile);
+    named = true;
+  } else if (!signedDocuments.empty()) {
+    QString text;
+    for (const QString& document : signedDocuments)
+      text += document + QLatin1Char('\n');
+    ui->labelDocumentName->setText(text);
+    named = true;
+  } else if (format == SIG_XML && rc == kNotSignedMessage) {
+    // An XML document without a signature presents itself.
+    ui->labelDocumentName->setText(signatureFile);
+    named = true;
+  }
+  // The form's placeholder names no document: nothing to present then.
+  ui->buttonPresentDocument->setEnabled(named && !ui->labelDocumentName->text().isEmpty());
+  adjustSize();
+}
+
+void DocumentViewDialog::presentDocument()
+{
+  MorvelanMessageBox box;
+  box.setText(QString());
+  const QString folder =
+      QDir::toNativeSeparators(QFileInfo(ui->labelFileName->text()).absolutePath() + QLatin1Char('/'));
+  const QStringList documents = ui->labelDocumentName->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (documents.isEmpty())
+    return;
+  // Only the first listed document is presented.
+  const QString& first = documents.front();
+  const QString path = QFileInfo(first).isRelative() ? folder + first : first;
+  if (::presentDocument(path, nullptr, true, false, true, true) == PRESENT_NOT_OPENED) {
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QObject::tr("Brak aplikacji skojarzonej ze wskazanym typem pliku.\nPrezentacja nie zostanie wykonana."));
+    box.exec();
+  }
+}
+
+void DocumentViewDialog::extractDocument()
+{
+  if (documentIsSignatureFile || task.isNull())
+    return;
+  const QFileInfo signature(signatureFile);
+  const QString proposed = signature.absolutePath() + QLatin1Char('/') + signature.completeBaseName();
+  QFileDialog::Options options;
+  if (mrvGuiCtx == nullptr || mrvGuiCtx->settings == nullptr || mrvGuiCtx->settings->DontUseNativeFileDialogs)
+    options |= QFileDialog::DontUseNativeDialog;
+  const QString chosen =
+      QFileDialog::getSaveFileName(this, tr("Zapisz plik"), proposed, tr("Wszystkie pliki (*.*)"), nullptr, options);
+  if (chosen.isEmpty())
+    return;
+
+  // Each save names its own target: the output of an earlier save does not
+  // carry over into this one.
+  task->output = chosen;
+  task->temporary = chosen;
+  const int rc = mrvGuiCtx != nullptr ? mrvGuiCtx->extractDocument(task) : 20;
+  if (rc <= kLastSuccessCode) {
+    // An existing target was written beside itself: the new document takes
+    // its place (rename(2) replaces it in one step), or, when it cannot,
+    // goes and the old file is not taken for the saved one.
+    bool saved = true;
+    if (task->temporary != chosen && QFileInfo::exists(task->temporary)) {
+      saved = std::rename(QFile::encodeName(task->temporary).constData(), QFile::encodeName(chosen).constData()) == 0;
+      if (!saved)
+        QFile::remove(task->temporary);
+    }
+    if (saved && QFileInfo::exists(chosen)) {
+      ui->labelDocumentName->setText(chosen);
+      ui->labelDocumentName->setToolTip(chosen);
+      ui->buttonPresentDocument->setEnabled(true);
+    }
+    adjustSize();
+    return;
+  }
+  QMessageBox error(QMessageBox::Critical, QObject::tr("Błąd!"),
+                    mrvGuiCtx != nullptr ? mrvGuiCtx->getErrorText(static_cast<MrvError>(rc)) : QString(),
+                    QMessageBox::Ok);
+  error.exec();
+}
 
 void DocumentViewDialog::onCloseButtonClicked() { done(0); }

@@ -3,7 +3,14 @@
 // signed document or documents, the document saved out of an enveloping
 // signature, and the document presented with the desktop's application.
 #include <QDialog>
+#include <QSharedPointer>
 #include <QString>
+
+#include <list>
+#include <memory>
+
+class MVTaskParam;
+class Ui_DocumentViewDialog;
 
 class DocumentViewDialog : public QDialog {
   Q_OBJECT
@@ -23,5 +30,12 @@ public Q_SLOTS:
   void onCloseButtonClicked();
 
 private:
+  std::unique_ptr<Ui_DocumentViewDialog> ui;
   QString signatureFile;
+  // The record of the last analysis (operation 11), replaced by each one.
+  QSharedPointer<MVTaskParam> task;
+  // The signed documents the signature names, as the analysis listed them.
+  std::list<QString> signedDocuments;
+  // The signed document is the signature file itself (PAdES, enveloped XAdES).
+  bool documentIsSignatureFile = false;
 };
