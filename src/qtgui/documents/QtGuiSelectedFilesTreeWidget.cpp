@@ -476,6 +476,77 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
   setAnimated(animatedView);
 }
 
+void QtGuiSelectedFilesTreeWidget::setResultCreateItem(MVResultEvent* actionResult)
+{
+  if (actionResult == nullptr)
+    return;
+  const QSharedPointer<MVTaskParam>& task = actionResult->task;
+  const int code = actionResult->getResultCode(0);
+  if (!isSuccess(code) && code == 208) {
+    // The detached document of another file of the run: no row of its own.
+    delete actionResult->treeItem;
+    actionResult->treeItem = nullptr;
+    return;
+  }
+  auto* row = new QTreeWidgetItem(0);
+  row->setText(0, task.isNull() ? QString() : task->input);
+  const MrvOpType op = currentOp();
+  QString line;
+  if (isSuccess(code)) {
+    row->setIcon(0, okIcon);
+    switch (op) {
+      case MRV_OP_SIGN:
+      case MRV_OP_ADD_SIGNATURE: line = tr("Podpis został zapisany w pliku: \n"); break;
+      case MRV_OP_PROTECT: line = tr("Zabezpieczony dokument został zapisany w pliku: \n"); break;
+      case MRV_OP_TIMESTAMP: line = tr("Znacznik czasu został zapisany w pliku: \n"); break;
+      case MRV_OP_COUNTERSIGN: line = tr("Kontrpodpisy zostały zapisane w pliku: \n"); break;
+      case MRV_OP_ADD_LONG: line = tr("Postać LONG została zapisana w pliku: \n"); break;
+      case MRV_OP_ADD_ARCHIVE: line = tr("Postać archiwalna została zapisana w pliku: \n"); break;
+      default: break;
+    }
+    line += task.isNull() ? tr("nazwa pliku nieznana") : task->output;
+  } else {
+    row->setIcon(0, errorIcon);
+    switch (op) {
+      case MRV_OP_SIGN:
+      case MRV_OP_ADD_SIGNATURE: line = tr("Błąd wykonania podpisu: "); break;
+      case MRV_OP_PROTECT: line = tr("Błąd zabezpieczenia: "); break;
+      case MRV_OP_VERIFY:
+      case MRV_OP_DECRYPT_VERIFY: line = tr("Błąd weryfikacji podpisu: "); break;
+      case MRV_OP_TIMESTAMP: line = tr("Błąd znakowania czasem: "); break;
+      case MRV_OP_COUNTERSIGN: line = tr("Błąd dodania kontrpodpisu: "); break;
+      case MRV_OP_ADD_LONG: line = tr("Błąd tworzenia postaci LONG."); break;
+      case MRV_OP_ADD_ARCHIVE: line = tr("Błąd tworzenia postaci archiwalnej."); break;
+      default: break;
+    }
+    if ((op == MRV_OP_ADD_LONG || op == MRV_OP_ADD_ARCHIVE) && code == 137) {
+      QString format;
+      (void)MVGuiUtils::getSignatureFileFormatText(task.isNull() ? SIG_UNKNOWN : task->protectionType, format);
+      line += tr(" Funkcjonalność niedostępna dla formatu: ") + format + QStringLiteral(".");
+    }
+  }
+  const bool animatedView = isAnimated();
+  setAnimated(false);
+  auto* resultLine = new QTreeWidgetItem(row, 0);
+  resultLine->setText(0, line);
+  resultLine->setData(0, HtmlLineRole, htmlLine(line));
+  row->setData(0, ResultCodeRole, code);
+  row->setData(0, ReportRole, QVariant::fromValue(actionResult->getRaport()));
+  QTreeWidgetItem* details = actionResult->treeItem;
+  if (details != nullptr) {
+    row->addChild(details);
+    actionResult->treeItem = nullptr;
+    row->setBackground(0, QColor(235, 235, 235));
+  }
+  addTopLevelItem(row);
+  row->setExpanded(true);
+  if (details != nullptr)
+    details->setExpanded(true);
+  setAnimated(animatedView);
+  selectItem(0);
+  repaint();
+}
+
 void QtGuiSelectedFilesTreeWidget::selectItem(int)
 {
   if (topLevelItemCount() > 0)

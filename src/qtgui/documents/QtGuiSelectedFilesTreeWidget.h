@@ -92,6 +92,8 @@ public Q_SLOTS:
   void onRemoveAllAction();
   // Shows the result of a signing-type task in its file's row.
   void appendResult(MVResultEvent* actionResult);
+  // Shows the result of a LONG or archive conversion as a new row of its own.
+  void setResultCreateItem(MVResultEvent* actionResult);
   void selectItem(int idx);
   void viewDocument();
   void openDirectory();

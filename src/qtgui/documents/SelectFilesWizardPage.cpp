@@ -1,13 +1,18 @@
 #include "documents/SelectFilesWizardPage.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QTabWidget>
+#include <QTreeWidgetItem>
 
 #include "actions/MorvelanActionThreads.h"
+#include "cards/Pkcs11Utils.h"
 #include "documents/QtGuiOutputFolderWidget.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "src/src/profiles/mrvprofile.h"
 
 SelectFilesWizardPage::SelectFilesWizardPage(QWidget* parent) : BasicTypeWizardPage(parent)
 {
@@ -69,6 +74,26 @@ void SelectFilesWizardPage::initCustomComponents()
     outputFolder()->initCustomComponenets();
 }
 
+bool SelectFilesWizardPage::prepareVerification(const QStringList& paths)
+{
+  const ConfManager* settings = mrvGuiCtx->settings;
+  const bool verifyAskPin = settings != nullptr && settings->GuiVerifyAskPin != 0;
+  const bool askForCard = settings != nullptr && settings->GuiAllwaysAskForCard != 0;
+  if (mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS11 && (verifyAskPin || askForCard || forceVerifyAskPin) &&
+      Pkcs11Utils::Instance().checkCard(mrvGuiCtx->getPkcs11LibraryList()) != 0)
+    return false;
+  if (!mrvGuiCtx->init())
+    return false;
+  (void)mrvGuiCtx->updateVerifyTime();
+  if (!mrvGuiCtx->buildTaskList(mrvGuiCtx->opType, paths, tasks, badFiles))
+    return false;
+  // A key file opens only with its password; a card asks when the settings
+  // say so.
+  const bool askPin = mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS12 || forceVerifyAskPin ||
+                      (mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS11 && verifyAskPin);
+  return mrvGuiCtx->auth(askPin, true, true, true, true, false, nullptr);
+}
+
 void SelectFilesWizardPage::startVerify()
 {
   const QStringList paths = filesTree()->topLevelPaths();
@@ -83,8 +108,12 @@ void SelectFilesWizardPage::startVerify()
   if (wizardKind != 2 && !outputFolder()->acceptSettings())
     return;
   const MrvOpType op = wizardKind == 2 ? MRV_OP_COUNTERSIGN : mrvGuiCtx->opType;
-  if (!mrvGuiCtx->buildTaskList(op, paths, tasks, badFiles))
+  if (wizardKind == 2) {
+    if (!mrvGuiCtx->buildTaskList(op, paths, tasks, badFiles))
+      return;
+  } else if (!prepareVerification(paths)) {
     return;
+  }
   // The verification of the counter-signature wizard asks no PIN: the
   // engine knows the run by this flag.
   mrvGuiCtx->fromVerifyWizard = true;
@@ -97,7 +126,19 @@ void SelectFilesWizardPage::startVerify()
     task->input = bad.path;
     MVResultEvent refused;
     refused.task = task;
-    refused.addResult(bad.code, QString(), MRV_OP_VERIFY, true);
+    if (wizardKind == 2) {
+      refused.addResult(bad.code, QString(), MRV_OP_VERIFY, true);
+    } else {
+      refused.addResult(bad.code, QString(), op, true);
+      // The detached document of another chosen file is no failure of its own.
+      auto* row = new QTreeWidgetItem(QtGuiSelectedFilesTreeWidget::SignedFileItem);
+      row->setText(0, bad.path);
+      row->setIcon(0, QIcon(bad.code == 208 ? QStringLiteral(":/images/images/doc_yellow.png")
+                                            : QStringLiteral(":/images/images/doc_red.png")));
+      auto* reason = new QTreeWidgetItem(row, 0);
+      reason->setText(0, mrvGuiCtx->getErrorText(bad.code));
+      refused.treeItem = row;
+    }
     Q_EMIT resultSet(refused);
   }
   badFiles.clear();

@@ -19,6 +19,11 @@ public:
   // The tool bar of a file list and the tree's set-up.
   void initCustomComponents();
 
+  // Asks the PIN before verification even where the profile would not
+  // (decrypt and verify).
+  void setForceVerifyAskPin(bool force) { forceVerifyAskPin = force; }
+  bool isForceVerifyAskPin() const { return forceVerifyAskPin; }
+
   // 1 in the verification wizard, 2 in the counter-signature wizard.
   int wizardKind = 1;
 
@@ -26,4 +31,12 @@ public Q_SLOTS:
   // Verifies the listed files as one run; refused files and every result go
   // to the next page through resultSet().
   void startVerify();
+
+private:
+  // The verification wizard's preparation of the engine: card, session,
+  // verification time, tasks, authentication. False stops the run (the
+  // engine or the card check has told the user why).
+  bool prepareVerification(const QStringList& paths);
+
+  bool forceVerifyAskPin = false;
 };

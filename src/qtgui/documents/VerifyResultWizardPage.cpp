@@ -3,6 +3,8 @@
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 
+#include <functional>
+
 #include "actions/MorvelanActionThreads.h"
 #include "cards/Pkcs11Utils.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
@@ -44,7 +46,13 @@ void VerifyResultWizardPage::displayResults()
     // the verification got that far.
     if (row->text(0).isEmpty())
       row->setText(0, result.task->chosenInput.isEmpty() ? result.task->input : result.task->chosenInput);
-    if (code > 10 || code < 0) {
+    // A file the verification refused comes with its row and the engine's
+    // reason under it, built by the file page: the reason is not repeated.
+    const bool refusedRow = mrvGuiCtx != nullptr && row->type() == QtGuiSelectedFilesTreeWidget::SignedFileItem &&
+                            !row->data(0, QtGuiSelectedFilesTreeWidget::TaskParamRole).isValid() &&
+                            row->childCount() == 1 &&
+                            row->child(0)->text(0) == mrvGuiCtx->getErrorText(static_cast<MrvError>(code));
+    if ((code > 10 || code < 0) && !refusedRow) {
       QString line = tr("Błąd weryfikacji podpisu: ");
       if (mrvGuiCtx != nullptr)
         line += mrvGuiCtx->getErrorText(static_cast<MrvError>(code));
@@ -124,9 +132,69 @@ void VerifyResultWizardPage::deleteUserData()
   }
 }
 
+void VerifyResultWizardPage::getVerifiedFilesList(QStringList& list)
+{
+  list.clear();
+  const MrvOpType op = mrvGuiCtx != nullptr ? mrvGuiCtx->opType : MRV_OP_VERIFY;
+  QtGuiSelectedFilesTreeWidget* tree = filesTree();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const QSharedPointer<MVTaskParam> task = rowTask(tree->topLevelItem(i));
+    if (task.isNull())
+      continue;
+    if (task->msgInfo != nullptr) {
+      (void)mrvDeleteObject(task->msgInfo);
+      task->msgInfo = nullptr;
+    }
+    if (task->lowestStatus != 4)
+      continue;
+    const std::int64_t form = task->signatureForm;
+    if (form == 4) {
+      list.append(task->input);
+    } else if (form >= 5 && form <= 8) {
+      list.append(task->input);
+      canConvertToLong = true;
+    } else if (form >= 9 && form <= 12) {
+      // An X or archive form is LONG already.
+      if (op != MRV_OP_ADD_LONG)
+        list.append(task->input);
+    }
+  }
+}
+
 void VerifyResultWizardPage::startSelectConversionFiles()
 {
-  QStringList files = verifiedFiles();
+  QStringList files;
+  getVerifiedFilesList(files);
   Q_EMIT verifiedFilesListSet(files);
   Q_EMIT tasksFinished();
+}
+
+void VerifyResultWizardPage::initializePage()
+{
+  // Workers of a later counter-signature ask for the PIN again.
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->fromVerifyWizard = false;
+  std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* row) {
+    const QSharedPointer<MVTaskParam> task = rowTask(row);
+    if (!task.isNull() && task->lowestStatus == 4) {
+      const std::int64_t form = task->signatureForm;
+      if (form == 4) {
+        if (task->protectionType == SIG_PDF)
+          canAddArchiveForm = true;
+      } else if (form >= 5 && form <= 8) {
+        canConvertToLong = true;
+        canAddArchiveForm = true;
+      } else if (form >= 9 && form <= 12) {
+        canAddArchiveForm = true;
+      }
+    }
+    if (row->type() == QtGuiSelectedFilesTreeWidget::SignatureItem ||
+        row->type() == QtGuiSelectedFilesTreeWidget::SignatureListItem)
+      row->setExpanded(true);
+    for (int c = 0; c < row->childCount(); ++c)
+      visit(row->child(c));
+  };
+  QtGuiSelectedFilesTreeWidget* tree = filesTree();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    visit(tree->topLevelItem(i));
 }

@@ -16,6 +16,14 @@ public:
   void displayResults() override;
   // The input paths of the rows that carry a verified task.
   QStringList verifiedFiles() const;
+  // The correctly verified files that a long-term form may extend, in row
+  // order; the verified signatures kept in the rows' tasks are released.
+  void getVerifiedFilesList(QStringList& list);
+
+  // Some correctly verified file can be converted to the LONG form, or can
+  // get the archive form; set when the page becomes current.
+  bool canConvertToLongForm() const { return canConvertToLong; }
+  bool canAddArchive() const { return canAddArchiveForm; }
 
   // 1 in the verification wizard, 2 in the counter-signature wizard.
   int wizardKind = 1;
@@ -30,5 +38,12 @@ public Q_SLOTS:
   void startCountersing();
   // Releases the verified signatures kept in the tasks of the tree's rows.
   void deleteUserData();
+  // The files for the conversion pages, then tasksFinished().
   void startSelectConversionFiles();
+  // The conversion flags from the rows' tasks; the signature rows open.
+  void initializePage() override;
+
+private:
+  bool canConvertToLong = false;
+  bool canAddArchiveForm = false;
 };

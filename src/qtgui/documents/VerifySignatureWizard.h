@@ -18,7 +18,8 @@ class VerifySignatureWizard : public MorvelanAbstractActionWizard {
 public:
   // `op` is verify (2) or decrypt and verify (3).
   explicit VerifySignatureWizard(MrvOpType op, QWidget* parent = nullptr);
-  // Ends the engine's run state and core context.
+  // Ends the engine's run state and core context and unloads the GUI's
+  // PKCS#11 module.
   ~VerifySignatureWizard() override;
 
   // The correctly verified files of the result page; true.

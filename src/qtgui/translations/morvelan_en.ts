@@ -394,6 +394,24 @@ Valid from %3 to %4</translation>
     </message>
 </context>
 <context>
+    <name>ConvertLongStartWizardPage</name>
+    <message>
+        <location filename="../actions/ConvertLongStartWizardPage.cpp" line="+56"/>
+        <source>Nie wybrano żadnego dokumentu.</source>
+        <translation>No document selected.</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Dodawanie postaci archiwalnej :</source>
+        <translation>Adding the archive form:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Konwertowanie do postaci LONG :</source>
+        <translation>Converting to the LONG form:</translation>
+    </message>
+</context>
+<context>
     <name>CustomTreeWidgetClass</name>
     <message>
         <location filename="../actions/CustomTreeWidget.cpp" line="+14"/>
@@ -4304,20 +4322,22 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+44"/>
+        <location line="+75"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>The signature was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-74"/>
+        <location line="+75"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>The protected document was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-74"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>The time stamp was saved in the file: </translation>
     </message>
@@ -4370,31 +4390,35 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+66"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Signing error: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-65"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Error adding the signature: </translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+65"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Protection error: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-64"/>
+        <location line="+67"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Time-stamping error: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-66"/>
+        <location line="+67"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-66"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -4409,7 +4433,60 @@ Check whether the files are already on the list.</translation>
         <translation>Sealing error: </translation>
     </message>
     <message>
-        <location line="+119"/>
+        <location line="+48"/>
+        <source>Znacznik czasu został zapisany w pliku: 
+</source>
+        <translation>The time stamp was saved in the file: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrpodpisy zostały zapisane w pliku: 
+</source>
+        <translation>The countersignatures were saved in the file: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać LONG została zapisana w pliku: 
+</source>
+        <translation>The LONG form was saved in the file: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać archiwalna została zapisana w pliku: 
+</source>
+        <translation>The archive form was saved in the file: 
+</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>nazwa pliku nieznana</source>
+        <translation>file name unknown</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Błąd weryfikacji podpisu: </source>
+        <translation>Signature verification error: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd tworzenia postaci LONG.</source>
+        <translation>Error creating the LONG form.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci archiwalnej.</source>
+        <translation>Error creating the archive form.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source> Funkcjonalność niedostępna dla formatu: </source>
+        <translation> Function not available for the format: </translation>
+    </message>
+    <message>
+        <location line="+118"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -4525,7 +4602,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+24"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+29"/>
         <source>Pliki z podpisami (%1)</source>
         <translation>Signature files (%1)</translation>
     </message>
@@ -4545,12 +4622,12 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+68"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>No files were selected.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+43"/>
         <source>Weryfikacja podpisów :</source>
         <translation>Verifying signatures :</translation>
     </message>
@@ -4983,7 +5060,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+48"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+56"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -4996,6 +5073,71 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+22"/>
         <source>Składanie kontrasygnaty :</source>
         <translation>Countersigning :</translation>
+    </message>
+</context>
+<context>
+    <name>VerifySignatureWizard</name>
+    <message>
+        <location filename="../documents/VerifySignatureWizard.cpp" line="+57"/>
+        <source>Lista plików</source>
+        <translation>File list</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Weryfikacja zakończona</source>
+        <translation>Verification finished</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>Żaden z podpisów nie został poprawnie zweryfikowany.
+Przekształcone do postaci LONG mogą zostać tylko poprawnie zweryfikowane podpisy.</source>
+        <translation>None of the signatures was verified correctly.
+Only correctly verified signatures can be converted to the LONG form.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Odszyfruj i zweryfikuj</source>
+        <translation>Decrypt and verify</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Weryfikacja podpisu</source>
+        <translation>Signature verification</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Utwórz postać LONG</source>
+        <translation>Create the LONG form</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Utwórz postać archiwalną</source>
+        <translation>Create the archive form</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Dodawanie postaci archiwalnej</source>
+        <translation>Adding the archive form</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Przekształcanie do postaci LONG</source>
+        <translation>Conversion to the LONG form</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Lista plików z podpisami</source>
+        <translation>List of signed files</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Zakończono dodawanie postaci archiwalnej</source>
+        <translation>Adding the archive form finished</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończono konwertowanie do postaci LONG</source>
+        <translation>Conversion to the LONG form finished</translation>
     </message>
 </context>
 </TS>

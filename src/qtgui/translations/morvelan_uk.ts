@@ -394,6 +394,24 @@ Ważny od %3 do %4</source>
     </message>
 </context>
 <context>
+    <name>ConvertLongStartWizardPage</name>
+    <message>
+        <location filename="../actions/ConvertLongStartWizardPage.cpp" line="+56"/>
+        <source>Nie wybrano żadnego dokumentu.</source>
+        <translation>Не вибрано жодного документа.</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Dodawanie postaci archiwalnej :</source>
+        <translation>Додавання архівної форми:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Konwertowanie do postaci LONG :</source>
+        <translation>Перетворення у форму LONG:</translation>
+    </message>
+</context>
+<context>
     <name>CustomTreeWidgetClass</name>
     <message>
         <location filename="../actions/CustomTreeWidget.cpp" line="+14"/>
@@ -4304,20 +4322,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+44"/>
+        <location line="+75"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Підпис збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-74"/>
+        <location line="+75"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Захищений документ збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-74"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Позначку часу збережено у файлі: </translation>
     </message>
@@ -4370,31 +4390,35 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
+        <location line="+66"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Помилка підписання: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-65"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Помилка додавання підпису: </translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+65"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Помилка захисту: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-64"/>
+        <location line="+67"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Помилка позначення часом: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-66"/>
+        <location line="+67"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Помилка додавання контрпідпису: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-66"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Помилка створення форми LONG: </translation>
     </message>
@@ -4409,7 +4433,60 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Помилка накладання печатки: </translation>
     </message>
     <message>
-        <location line="+119"/>
+        <location line="+48"/>
+        <source>Znacznik czasu został zapisany w pliku: 
+</source>
+        <translation>Позначку часу збережено у файлі: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kontrpodpisy zostały zapisane w pliku: 
+</source>
+        <translation>Контрпідписи збережено у файлі: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać LONG została zapisana w pliku: 
+</source>
+        <translation>Форму LONG збережено у файлі: 
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Postać archiwalna została zapisana w pliku: 
+</source>
+        <translation>Архівну форму збережено у файлі: 
+</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>nazwa pliku nieznana</source>
+        <translation>назва файлу невідома</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Błąd weryfikacji podpisu: </source>
+        <translation>Помилка перевірки підпису: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd tworzenia postaci LONG.</source>
+        <translation>Помилка створення форми LONG.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd tworzenia postaci archiwalnej.</source>
+        <translation>Помилка створення архівної форми.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source> Funkcjonalność niedostępna dla formatu: </source>
+        <translation> Функція недоступна для формату: </translation>
+    </message>
+    <message>
+        <location line="+118"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показати звіт обробки</translation>
     </message>
@@ -4525,7 +4602,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+24"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+29"/>
         <source>Pliki z podpisami (%1)</source>
         <translation>Файли з підписами (%1)</translation>
     </message>
@@ -4545,12 +4622,12 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+68"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не вибрано жодного файлу.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+43"/>
         <source>Weryfikacja podpisów :</source>
         <translation>Перевірка підписів :</translation>
     </message>
@@ -4983,7 +5060,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+48"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+56"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -4996,6 +5073,71 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+22"/>
         <source>Składanie kontrasygnaty :</source>
         <translation>Накладання контрпідпису :</translation>
+    </message>
+</context>
+<context>
+    <name>VerifySignatureWizard</name>
+    <message>
+        <location filename="../documents/VerifySignatureWizard.cpp" line="+57"/>
+        <source>Lista plików</source>
+        <translation>Список файлів</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Weryfikacja zakończona</source>
+        <translation>Перевірку завершено</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>Żaden z podpisów nie został poprawnie zweryfikowany.
+Przekształcone do postaci LONG mogą zostać tylko poprawnie zweryfikowane podpisy.</source>
+        <translation>Жоден із підписів не перевірено успішно.
+У форму LONG можна перетворити лише успішно перевірені підписи.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Odszyfruj i zweryfikuj</source>
+        <translation>Розшифрувати й перевірити</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Weryfikacja podpisu</source>
+        <translation>Перевірка підпису</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Utwórz postać LONG</source>
+        <translation>Створити форму LONG</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Utwórz postać archiwalną</source>
+        <translation>Створити архівну форму</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Dodawanie postaci archiwalnej</source>
+        <translation>Додавання архівної форми</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Przekształcanie do postaci LONG</source>
+        <translation>Перетворення у форму LONG</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Lista plików z podpisami</source>
+        <translation>Список файлів із підписами</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Zakończono dodawanie postaci archiwalnej</source>
+        <translation>Додавання архівної форми завершено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończono konwertowanie do postaci LONG</source>
+        <translation>Перетворення у форму LONG завершено</translation>
     </message>
 </context>
 </TS>
