@@ -4,7 +4,7 @@
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -791,7 +791,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
@@ -1616,9 +1616,94 @@ No write permission</translation>
     </message>
 </context>
 <context>
+    <name>ProtectionResultPage</name>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
+        <translation>Your encryption certificate was not found.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać twojego certyfikatu do szyfrowania.</source>
+        <translation>Your encryption certificate cannot be loaded.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+90"/>
+        <source>Dokument zostanie zaszyfrowany tylko do wskazanych wcześniej odbiorców.</source>
+        <translation>The document will be encrypted only for the recipients chosen before.</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <location line="+67"/>
+        <source>Nieznany odbiorca</source>
+        <translation>Unknown recipient</translation>
+    </message>
+    <message>
+        <location line="-66"/>
+        <source>Nie można dodać odbiorcy do listy odbiorców:</source>
+        <translation>The recipient cannot be added to the list of recipients:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokumenty nie zostaną podpisane ani zaszyfrowane.</source>
+        <translation>The documents will be neither signed nor encrypted.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie można dodać twojego certyfikatu do szyfrowania do listy odbiorców.</source>
+        <translation>Your encryption certificate cannot be added to the list of recipients.</translation>
+    </message>
+    <message>
+        <location line="+50"/>
+        <source>Lista odbiorców:</source>
+        <translation>Recipients:</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Wystawca: </source>
+        <translation>Issuer: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Wystawca&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Issuer&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny certyfikatu: </source>
+        <translation>Certificate serial number: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Nr seryjny certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Certificate serial number&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Początek okresu ważności certyfikatu: </source>
+        <translation>Certificate valid from: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Początek okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Certificate valid from&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Koniec okresu ważności certyfikatu: </source>
+        <translation>Certificate valid until: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Koniec okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Certificate valid until&lt;/i&gt;: </translation>
+    </message>
+</context>
+<context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
@@ -4058,6 +4143,16 @@ No write permission</translation>
         <location filename="../mainwindow/FileExtListViewItemDelegate.cpp" line="+80"/>
         <source>Rozszerzenie już istnieje!</source>
         <translation>The extension already exists!</translation>
+    </message>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <source>Podpisywanie i szyfrowanie dokumentów</source>
+        <translation>Signing and encrypting documents</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Podpisywanie i szyfrowanie dokumentu</source>
+        <translation>Signing and encrypting the document</translation>
     </message>
 </context>
 <context>

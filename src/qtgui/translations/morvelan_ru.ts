@@ -4,7 +4,7 @@
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -791,7 +791,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
@@ -1616,9 +1616,94 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>ProtectionResultPage</name>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
+        <translation>Ваш сертификат для шифрования не найден.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać twojego certyfikatu do szyfrowania.</source>
+        <translation>Не удается загрузить ваш сертификат для шифрования.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+90"/>
+        <source>Dokument zostanie zaszyfrowany tylko do wskazanych wcześniej odbiorców.</source>
+        <translation>Документ будет зашифрован только для ранее указанных получателей.</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <location line="+67"/>
+        <source>Nieznany odbiorca</source>
+        <translation>Неизвестный получатель</translation>
+    </message>
+    <message>
+        <location line="-66"/>
+        <source>Nie można dodać odbiorcy do listy odbiorców:</source>
+        <translation>Не удается добавить получателя в список получателей:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokumenty nie zostaną podpisane ani zaszyfrowane.</source>
+        <translation>Документы не будут ни подписаны, ни зашифрованы.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie można dodać twojego certyfikatu do szyfrowania do listy odbiorców.</source>
+        <translation>Не удается добавить ваш сертификат для шифрования в список получателей.</translation>
+    </message>
+    <message>
+        <location line="+50"/>
+        <source>Lista odbiorców:</source>
+        <translation>Список получателей:</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Wystawca: </source>
+        <translation>Издатель: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Wystawca&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Издатель&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny certyfikatu: </source>
+        <translation>Серийный номер сертификата: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Nr seryjny certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Серийный номер сертификата&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Początek okresu ważności certyfikatu: </source>
+        <translation>Начало срока действия сертификата: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Początek okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Начало срока действия сертификата&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Koniec okresu ważności certyfikatu: </source>
+        <translation>Конец срока действия сертификата: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Koniec okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Конец срока действия сертификата&lt;/i&gt;: </translation>
+    </message>
+</context>
+<context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
@@ -4058,6 +4143,16 @@ Brak praw do zapisu</source>
         <location filename="../mainwindow/FileExtListViewItemDelegate.cpp" line="+80"/>
         <source>Rozszerzenie już istnieje!</source>
         <translation>Расширение уже существует!</translation>
+    </message>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <source>Podpisywanie i szyfrowanie dokumentów</source>
+        <translation>Подписание и шифрование документов</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Podpisywanie i szyfrowanie dokumentu</source>
+        <translation>Подписание и шифрование документа</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,7 @@
 <context>
     <name>BasicTypeWizardPage</name>
     <message>
-        <location filename="../actions/BasicTypeWizardPage.cpp" line="+93"/>
+        <location filename="../actions/BasicTypeWizardPage.cpp" line="+89"/>
         <source>GroupBox</source>
         <translation>GroupBox</translation>
     </message>
@@ -791,7 +791,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     <name>MorvelanAbstractActionDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.ui" line="+106"/>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+428"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="+375"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
@@ -1616,9 +1616,94 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>ProtectionResultPage</name>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
+        <translation>Ваш сертифікат для шифрування не знайдено.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać twojego certyfikatu do szyfrowania.</source>
+        <translation>Не вдається завантажити ваш сертифікат для шифрування.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+90"/>
+        <source>Dokument zostanie zaszyfrowany tylko do wskazanych wcześniej odbiorców.</source>
+        <translation>Документ буде зашифровано лише для раніше вказаних одержувачів.</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <location line="+67"/>
+        <source>Nieznany odbiorca</source>
+        <translation>Невідомий одержувач</translation>
+    </message>
+    <message>
+        <location line="-66"/>
+        <source>Nie można dodać odbiorcy do listy odbiorców:</source>
+        <translation>Не вдається додати одержувача до списку одержувачів:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokumenty nie zostaną podpisane ani zaszyfrowane.</source>
+        <translation>Документи не буде ні підписано, ні зашифровано.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie można dodać twojego certyfikatu do szyfrowania do listy odbiorców.</source>
+        <translation>Не вдається додати ваш сертифікат для шифрування до списку одержувачів.</translation>
+    </message>
+    <message>
+        <location line="+50"/>
+        <source>Lista odbiorców:</source>
+        <translation>Список одержувачів:</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Wystawca: </source>
+        <translation>Видавець: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Wystawca&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Видавець&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny certyfikatu: </source>
+        <translation>Серійний номер сертифіката: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Nr seryjny certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Серійний номер сертифіката&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Początek okresu ważności certyfikatu: </source>
+        <translation>Початок терміну дії сертифіката: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Początek okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Початок терміну дії сертифіката&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Koniec okresu ważności certyfikatu: </source>
+        <translation>Кінець терміну дії сертифіката: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Koniec okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Кінець терміну дії сертифіката&lt;/i&gt;: </translation>
+    </message>
+</context>
+<context>
     <name>QDialog</name>
     <message>
-        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-320"/>
+        <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
@@ -4058,6 +4143,16 @@ Brak praw do zapisu</source>
         <location filename="../mainwindow/FileExtListViewItemDelegate.cpp" line="+80"/>
         <source>Rozszerzenie już istnieje!</source>
         <translation>Розширення вже існує!</translation>
+    </message>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <source>Podpisywanie i szyfrowanie dokumentów</source>
+        <translation>Підписання та шифрування документів</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Podpisywanie i szyfrowanie dokumentu</source>
+        <translation>Підписання та шифрування документа</translation>
     </message>
 </context>
 <context>
