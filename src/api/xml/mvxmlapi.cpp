@@ -22,6 +22,7 @@
 #include "src/api/messages/siginfo.h"
 #include "src/api/cades/signaturepropertiesxml.h"
 #include "src/api/cades/signatureverifier.h"
+#include "src/src/names/conv_xml.h"
 #include "src/xml/libxmlsignature/xadesparser.h"
 #include "src/xml/libxmlsignature/xmlencryption.h"
 #include "src/xml/libxmlsignature/xmlsigcreator.h"
@@ -1107,4 +1108,38 @@ int mvXmlVerify(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, M
     *out = info;
     return 0;
   });
+}
+
+namespace {
+
+// The guard of the name conversions: a refusal of the conversion keeps its
+// text and gives 141, anything else 161.
+template <class Work>
+int dnGuard(Work&& work) noexcept
+{
+  try {
+    std::forward<Work>(work)();
+    return 0;
+  } catch (const MrvApiException& e) {
+    mrvframe::keepText(e.what());
+    return mrvrc::kInternalError;
+  } catch (...) {
+    return mrvrc::kUnknownException;
+  }
+}
+
+}  // namespace
+
+int mvXmlXmlStringToDn(const std::string& text, DistinguishedName* dn) noexcept
+{
+  if (dn == nullptr)
+    return mrvrc::kInvPar;
+  return dnGuard([&]() { XmlStringToDn(text, *dn); });
+}
+
+int mvXmlDnToXmlString(const DistinguishedName* dn, std::string* text) noexcept
+{
+  if (dn == nullptr || text == nullptr)
+    return mrvrc::kInvPar;
+  return dnGuard([&]() { DnToXmlString(dn, *text); });
 }

@@ -16,6 +16,7 @@
 #include "src/xml/libxmlsignature/xmlctx.h"
 #include "src/xml/libxmlsignature/xmlsignature.h"
 
+class DistinguishedName;
 class GenericFile;
 struct MRVctx;
 class MsgInfo;
@@ -179,6 +180,14 @@ int mvXmlDecrypt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath) 
 int mvXmlUnprotectInt(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out,
                       bool skipDetached) noexcept;
 int mvXmlUnprotect(MRVctx* mctx, MVxmlCtx* ctx, MVxmlDoc* doc, const char* xpath, MsgInfo** out) noexcept;
+
+// The DN string form of XML signatures (X509IssuerName, RFC 4514 style, the
+// name's last RDN first). XmlStringToDn appends the attributes of `text` to `dn`
+// (nothing when the text does not parse); DnToXmlString replaces `*text`.
+// 0 success, 20 a null argument, 141 a refusal of the conversion (its text
+// kept for the error-text query), 161 any other exception.
+int mvXmlXmlStringToDn(const std::string& text, DistinguishedName* dn) noexcept;
+int mvXmlDnToXmlString(const DistinguishedName* dn, std::string* text) noexcept;
 
 // The ds:Signature elements of a tree in document order.
 void mvXmlFindSignatures(xmlNode* root, std::vector<xmlNode*>& out);

@@ -6,26 +6,23 @@
 #include <QStringList>
 #include <QTextCodec>
 
+#include <string>
+
 #include "src/api/core/crtapi.h"
 #include "src/api/core/mrvobject.h"
-#include "src/api/core/profileapi.h"
+#include "src/api/xml/mvxmlapi.h"
 
 namespace {
 
 // A name turned into its XML signature text (UTF-8); empty when the core refused.
-QString xmlName(DistinguishedName* dn, bool& ok)
+QString xmlName(const DistinguishedName* dn, bool& ok)
 {
-  void* buffer = nullptr;
-  long length = 0;
-  ok = mrvDnToXmlString(dn, &buffer, &length) <= 10 && buffer != nullptr && length >= 0;
-  QString text;
-  if (ok) {
-    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
-    text = codec->toUnicode(static_cast<const char*>(buffer), static_cast<int>(length));
-  }
-  if (buffer != nullptr)
-    mrvDeleteBuffer(buffer, length + 1);
-  return text;
+  std::string bytes;
+  ok = mvXmlDnToXmlString(dn, &bytes) == 0;
+  if (!ok)
+    return QString();
+  QTextCodec* codec = QTextCodec::codecForName("UTF-8");
+  return codec->toUnicode(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 }  // namespace

@@ -1707,6 +1707,91 @@ No write permission</translation>
     </message>
 </context>
 <context>
+    <name>ProtectionResultPage</name>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
+        <translation>Your encryption certificate was not found.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać twojego certyfikatu do szyfrowania.</source>
+        <translation>Your encryption certificate cannot be loaded.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+90"/>
+        <source>Dokument zostanie zaszyfrowany tylko do wskazanych wcześniej odbiorców.</source>
+        <translation>The document will be encrypted only for the recipients chosen before.</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <location line="+67"/>
+        <source>Nieznany odbiorca</source>
+        <translation>Unknown recipient</translation>
+    </message>
+    <message>
+        <location line="-66"/>
+        <source>Nie można dodać odbiorcy do listy odbiorców:</source>
+        <translation>The recipient cannot be added to the list of recipients:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokumenty nie zostaną podpisane ani zaszyfrowane.</source>
+        <translation>The documents will be neither signed nor encrypted.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie można dodać twojego certyfikatu do szyfrowania do listy odbiorców.</source>
+        <translation>Your encryption certificate cannot be added to the list of recipients.</translation>
+    </message>
+    <message>
+        <location line="+50"/>
+        <source>Lista odbiorców:</source>
+        <translation>Recipients:</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Wystawca: </source>
+        <translation>Issuer: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Wystawca&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Issuer&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny certyfikatu: </source>
+        <translation>Certificate serial number: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Nr seryjny certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Certificate serial number&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Początek okresu ważności certyfikatu: </source>
+        <translation>Certificate valid from: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Początek okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Certificate valid from&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Koniec okresu ważności certyfikatu: </source>
+        <translation>Certificate valid until: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Koniec okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Certificate valid until&lt;/i&gt;: </translation>
+    </message>
+</context>
+<context>
     <name>QDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
@@ -4158,7 +4243,7 @@ No write permission</translation>
     <message>
         <location line="+1"/>
         <source>Prezentacja podpisywanych danych odbywa się z wykorzystaniem skojarzenia rozszerzenia pliku z przypisaną do niego w systemie operacyjnym aplikacją. Ponieważ skojarzenia te mogą zostać zmienione bez wiedzy użytkownika oraz z powodu występowania wielu formatów danych, w których aktywna zawartość (np. makra) może zmieniać sposób wyświetlania oprogramowanie MORVELAN nie odpowiada za poprawność prezentacji danych. Użytkownik aplikacji we własnym interesie jest odpowiedzialny za stosowanie takich formatów danych, których prezentacja jest uniezależniona od czasu i miejsca.</source>
-        <translation>The signed data are presented using the association, in the operating system, of the file extension with an application. Because these associations can be changed without the user's knowledge, and because there are many data formats whose active content (e.g. macros) can change how they are displayed, the MORVELAN software is not responsible for the correctness of the data presentation. It is in the user's own interest to use data formats whose presentation does not depend on time and place.</translation>
+        <translation>The signed data are presented using the association, in the operating system, of the file extension with an application. Because these associations can be changed without the user&apos;s knowledge, and because there are many data formats whose active content (e.g. macros) can change how they are displayed, the MORVELAN software is not responsible for the correctness of the data presentation. It is in the user&apos;s own interest to use data formats whose presentation does not depend on time and place.</translation>
     </message>
     <message>
         <location filename="../viewers/DocumentViewDialog.cpp" line="-15"/>
@@ -4171,6 +4256,16 @@ The document will not be presented.</translation>
         <location line="+42"/>
         <source>Błąd!</source>
         <translation>Error!</translation>
+    </message>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <source>Podpisywanie i szyfrowanie dokumentów</source>
+        <translation>Signing and encrypting documents</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Podpisywanie i szyfrowanie dokumentu</source>
+        <translation>Signing and encrypting the document</translation>
     </message>
 </context>
 <context>
@@ -5078,7 +5173,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>VerifySignatureWizard</name>
     <message>
-        <location filename="../documents/VerifySignatureWizard.cpp" line="+57"/>
+        <location filename="../documents/VerifySignatureWizard.cpp" line="+62"/>
         <source>Lista plików</source>
         <translation>File list</translation>
     </message>

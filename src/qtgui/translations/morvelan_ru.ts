@@ -1707,6 +1707,91 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>ProtectionResultPage</name>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
+        <translation>Ваш сертификат для шифрования не найден.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można wczytać twojego certyfikatu do szyfrowania.</source>
+        <translation>Не удается загрузить ваш сертификат для шифрования.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+90"/>
+        <source>Dokument zostanie zaszyfrowany tylko do wskazanych wcześniej odbiorców.</source>
+        <translation>Документ будет зашифрован только для ранее указанных получателей.</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <location line="+67"/>
+        <source>Nieznany odbiorca</source>
+        <translation>Неизвестный получатель</translation>
+    </message>
+    <message>
+        <location line="-66"/>
+        <source>Nie można dodać odbiorcy do listy odbiorców:</source>
+        <translation>Не удается добавить получателя в список получателей:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokumenty nie zostaną podpisane ani zaszyfrowane.</source>
+        <translation>Документы не будут ни подписаны, ни зашифрованы.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie można dodać twojego certyfikatu do szyfrowania do listy odbiorców.</source>
+        <translation>Не удается добавить ваш сертификат для шифрования в список получателей.</translation>
+    </message>
+    <message>
+        <location line="+50"/>
+        <source>Lista odbiorców:</source>
+        <translation>Список получателей:</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Wystawca: </source>
+        <translation>Издатель: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Wystawca&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Издатель&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nr seryjny certyfikatu: </source>
+        <translation>Серийный номер сертификата: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&lt;i&gt;Nr seryjny certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Серийный номер сертификата&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Początek okresu ważności certyfikatu: </source>
+        <translation>Начало срока действия сертификата: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Początek okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Начало срока действия сертификата&lt;/i&gt;: </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Koniec okresu ważności certyfikatu: </source>
+        <translation>Конец срока действия сертификата: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;i&gt;Koniec okresu ważności certyfikatu&lt;/i&gt;: </source>
+        <translation>&lt;i&gt;Конец срока действия сертификата&lt;/i&gt;: </translation>
+    </message>
+</context>
+<context>
     <name>QDialog</name>
     <message>
         <location filename="../actions/MorvelanAbstractActionDialog.cpp" line="-270"/>
@@ -4172,6 +4257,16 @@ Prezentacja nie zostanie wykonana.</source>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
+    <message>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <source>Podpisywanie i szyfrowanie dokumentów</source>
+        <translation>Подписание и шифрование документов</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Podpisywanie i szyfrowanie dokumentu</source>
+        <translation>Подписание и шифрование документа</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -5078,7 +5173,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>VerifySignatureWizard</name>
     <message>
-        <location filename="../documents/VerifySignatureWizard.cpp" line="+57"/>
+        <location filename="../documents/VerifySignatureWizard.cpp" line="+62"/>
         <source>Lista plików</source>
         <translation>Список файлов</translation>
     </message>
