@@ -283,11 +283,12 @@ void ProtectionResultPage::addRecipientsSubtree(QTreeWidgetItem* fileRow)
       recipient->setText(0, tr("Nieznany odbiorca"));
     } else {
       recipient->setText(0, subject);
-      recipient->setData(0, kHtmlLineRole, subject);
+      // The report reads these lines as HTML: a name's own "<" or "&" is text.
+      recipient->setData(0, kHtmlLineRole, subject.toHtmlEscaped());
     }
     const QString issuer = issuerText(certificate);
     if (!issuer.isEmpty())
-      addLine(recipient, tr("Wystawca: ") + issuer, tr("<i>Wystawca</i>: ") + issuer);
+      addLine(recipient, tr("Wystawca: ") + issuer, tr("<i>Wystawca</i>: ") + issuer.toHtmlEscaped());
     const QString serial = serialText(certificate);
     if (!serial.isEmpty())
       addLine(recipient, tr("Nr seryjny certyfikatu: ") + serial, tr("<i>Nr seryjny certyfikatu</i>: ") + serial);

@@ -291,7 +291,7 @@ protected:
                        "keyUsage=critical,digitalSignature,nonRepudiation,keyEncipherment\n"};
   const Recipient r1{"r1", "/O=B/CN=A", "5151", 2048, ""};
   const Recipient r2{"r2", "/C=PL/O=Firma, S.A./CN=Odbiorca Dwa", "A0B1C2D3E4F5", 2048, ""};
-  const Recipient r3{"r3", "/C=PL/O=B, C/CN=Odbiorca Trzy", "7", 2048, ""};
+  const Recipient r3{"r3", "/C=PL/O=B, C & D/CN=Odbiorca Trzy", "7", 2048, ""};
   // A large certificate: the second run's list is larger than any size
   // taken from the first run's recipients.
   const Recipient r4{"r4", "/C=PL/O=Wielki/CN=Odbiorca Cztery", "44444444", 4096,
@@ -329,14 +329,18 @@ TEST_F(ProtectionPageE2E, EveryRecipientAndTheUserOpenTheOutputsOverTwoRuns)
   EXPECT_EQ(sortedSerials({"5151", "A0B1C2D3E4F5", "7", userSerial}), recipientSerials());
 
   // The subtree of each file: four recipients, the user last.
+  // The report's HTML lines carry a name's "&" as text.
   struct Shown {
     const char* name;
+    const char* html;
     std::string pem;
   };
-  const Shown shown[] = {{"CN=A, O=B", file("r1.pem")},
-                         {"CN=Odbiorca Dwa, O=Firma\\, S.A., C=PL", file("r2.pem")},
-                         {"CN=Odbiorca Trzy, O=B\\, C, C=PL", file("r3.pem")},
-                         {"CN=Forms user, O=Forms CA, C=PL", file("user.pem")}};
+  const Shown shown[] = {{"CN=A, O=B", "CN=A, O=B", file("r1.pem")},
+                         {"CN=Odbiorca Dwa, O=Firma\\, S.A., C=PL", "CN=Odbiorca Dwa, O=Firma\\, S.A., C=PL",
+                          file("r2.pem")},
+                         {"CN=Odbiorca Trzy, O=B\\, C & D, C=PL", "CN=Odbiorca Trzy, O=B\\, C &amp; D, C=PL",
+                          file("r3.pem")},
+                         {"CN=Forms user, O=Forms CA, C=PL", "CN=Forms user, O=Forms CA, C=PL", file("user.pem")}};
   for (int row = 0; row < 2; ++row) {
     SCOPED_TRACE(row);
     QTreeWidgetItem* list = recipientsItem(row);
@@ -348,7 +352,7 @@ TEST_F(ProtectionPageE2E, EveryRecipientAndTheUserOpenTheOutputsOverTwoRuns)
       SCOPED_TRACE(shown[i].name);
       QTreeWidgetItem* r = list->child(i);
       EXPECT_EQ(QString::fromUtf8(shown[i].name), r->text(0));
-      EXPECT_EQ(QString::fromUtf8(shown[i].name), r->data(0, kHtml).toString());
+      EXPECT_EQ(QString::fromUtf8(shown[i].html), r->data(0, kHtml).toString());
       ASSERT_EQ(4, r->childCount());
       const QString issuer = QStringLiteral("CN=Forms Root, O=Forms CA, C=PL");
       const QString serial = QString::fromStdString(opensslField(shown[i].pem, "-serial"));
@@ -388,7 +392,7 @@ TEST_F(ProtectionPageE2E, EveryRecipientAndTheUserOpenTheOutputsOverTwoRuns)
   QStringList names;
   for (int i = 0; i < list->childCount(); ++i)
     names << list->child(i)->text(0);
-  EXPECT_EQ((QStringList{"CN=A, O=B", "CN=Odbiorca Dwa, O=Firma\\, S.A., C=PL", "CN=Odbiorca Trzy, O=B\\, C, C=PL",
+  EXPECT_EQ((QStringList{"CN=A, O=B", "CN=Odbiorca Dwa, O=Firma\\, S.A., C=PL", "CN=Odbiorca Trzy, O=B\\, C & D, C=PL",
                          "CN=Odbiorca Cztery, O=Wielki, C=PL", QString::fromUtf8("CN=Odbiorca Pięć, C=PL"),
                          "CN=Forms user, O=Forms CA, C=PL"}),
             names);
