@@ -27,6 +27,8 @@
 #include "documents/QtGuiSignDialogButtonBox.h"
 #include "engine/addsign_fixture.h"
 #include "gui_support.h"
+#include "mainwindow/MorvelanMainDialog.h"
+#include "mainwindow/signer_e2e_support.h"
 #include "src/api/messages/tsapi.h"
 
 namespace cswizardtest {
@@ -393,5 +395,37 @@ protected:
   std::unique_ptr<VerifySignatureWizard> verifyWizard;
   std::string freshCrlDer;
 };
+
+// The child half's start of a wizard of class W: the program's first window;
+// from the main window the panel's `button` is pressed (reported as
+// "button"); then the wizard once it shows, reported as "wizard"; null when
+// none showed within 10 seconds.
+template <class W>
+W* startWizardFromProgram(signere2e::Session& s, const char* button)
+{
+  using signere2e::ChildProgram;
+  const bool shown = s.program.app->showGui();
+  ChildProgram::report(QStringLiteral("shown"), QString::number(shown));
+  if (MorvelanMainDialog* main = s.program.app->mainDialog()) {
+    guitest::spinUntil([&] { return main->isVisible(); }, 5000);
+    s.shots.shoot(main, QStringLiteral("main"));
+    auto* b = main->findChild<QPushButton*>(QString::fromLatin1(button));
+    ChildProgram::report(QStringLiteral("button"), QString::number(b != nullptr));
+    if (b != nullptr)
+      b->click();
+  }
+  W* w = nullptr;
+  guitest::spinUntil(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* wizard = qobject_cast<W*>(top))
+            if (wizard->isVisible())
+              w = wizard;
+        return w != nullptr;
+      },
+      10000);
+  ChildProgram::report(QStringLiteral("wizard"), QString::number(w != nullptr));
+  return w;
+}
 
 }  // namespace cswizardtest

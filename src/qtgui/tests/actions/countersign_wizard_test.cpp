@@ -225,32 +225,12 @@ namespace {
 using signere2e::ChildProgram;
 using signere2e::Session;
 
-ContrSignatureWizard* openWizard()
-{
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* wizard = qobject_cast<ContrSignatureWizard*>(w))
-      if (wizard->isVisible())
-        return wizard;
-  return nullptr;
-}
 
 // The child half: the wizard from the command line or from the main
 // window's button, its three pages run through, then closed.
 void runWizardScript(Session& s)
 {
-  const bool shown = s.program.app->showGui();
-  ChildProgram::report(QStringLiteral("shown"), QString::number(shown));
-  if (MorvelanMainDialog* main = s.program.app->mainDialog()) {
-    guitest::spinUntil([&] { return main->isVisible(); }, 5000);
-    s.shots.shoot(main, QStringLiteral("main"));
-    auto* button = main->findChild<QPushButton*>(QStringLiteral("ContrSignatureButton"));
-    ChildProgram::report(QStringLiteral("button"), QString::number(button != nullptr));
-    if (button != nullptr)
-      button->click();
-  }
-  ContrSignatureWizard* w = nullptr;
-  guitest::spinUntil([&] { return (w = openWizard()) != nullptr; }, 10000);
-  ChildProgram::report(QStringLiteral("wizard"), QString::number(w != nullptr));
+  ContrSignatureWizard* w = cswizardtest::startWizardFromProgram<ContrSignatureWizard>(s, "ContrSignatureButton");
   if (w == nullptr)
     return;
   MorvelanMainDialog* main = s.program.app->mainDialog();

@@ -295,32 +295,12 @@ namespace {
 using signere2e::ChildProgram;
 using signere2e::Session;
 
-VerifySignatureWizard* openVerifyWizard()
-{
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* wizard = qobject_cast<VerifySignatureWizard*>(w))
-      if (wizard->isVisible())
-        return wizard;
-  return nullptr;
-}
 
 // The child half: the wizard from the command line or from the main
 // window's button, verified, then closed.
 void runVerifyScript(Session& s)
 {
-  const bool shown = s.program.app->showGui();
-  ChildProgram::report(QStringLiteral("shown"), QString::number(shown));
-  if (MorvelanMainDialog* main = s.program.app->mainDialog()) {
-    guitest::spinUntil([&] { return main->isVisible(); }, 5000);
-    s.shots.shoot(main, QStringLiteral("main"));
-    auto* button = main->findChild<QPushButton*>(QStringLiteral("VerifySignatureButton"));
-    ChildProgram::report(QStringLiteral("button"), QString::number(button != nullptr));
-    if (button != nullptr)
-      button->click();
-  }
-  VerifySignatureWizard* w = nullptr;
-  guitest::spinUntil([&] { return (w = openVerifyWizard()) != nullptr; }, 10000);
-  ChildProgram::report(QStringLiteral("wizard"), QString::number(w != nullptr));
+  VerifySignatureWizard* w = cswizardtest::startWizardFromProgram<VerifySignatureWizard>(s, "VerifySignatureButton");
   if (w == nullptr)
     return;
   ChildProgram::report(QStringLiteral("title"), w->textLabel()->text());

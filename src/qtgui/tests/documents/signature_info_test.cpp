@@ -17,6 +17,7 @@
 #include "documents/SignatureInfoDialog.h"
 #include "engine/addsign_fixture.h"
 #include "gui_support.h"
+#include "documents/widgets_fixture.h"
 #include "mainwindow/GuiConstants.h"
 
 namespace {
@@ -212,25 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An engine whose profile cannot be read: the engine says so in its own
 // box, and the window opens with an empty tree.
-class SignatureInfoUnprepared : public guitest::GuiTest {
-protected:
-  void SetUp() override
-  {
-    guitest::GuiTest::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    engine.reset(new MrvGuiCtx);
-    ASSERT_EQ(engine.get(), mrvGuiCtx);
-    engine->profileName = QStringLiteral("BRAK_PROFILU");
-    engine->profileCfgFileName = QString::fromStdString(home.file("missing-profiles.conf"));
-  }
-  void TearDown() override
-  {
-    engine.reset();
-    guitest::GuiTest::TearDown();
-  }
-  std::unique_ptr<MrvGuiCtx> engine;
-};
+class SignatureInfoUnprepared : public UnpreparedEngineTest {};
 
 TEST_F(SignatureInfoUnprepared, OpensWithAnEmptyTree)
 {

@@ -28,3 +28,17 @@ protected:
 
   std::unique_ptr<MrvGuiCtx> engine;
 };
+
+// An engine whose profile cannot be read: a window that prepares it gets the
+// engine's own message and nothing to show.
+class UnpreparedEngineTest : public DocumentWidgetsE2E {
+protected:
+  void SetUp() override
+  {
+    DocumentWidgetsE2E::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    engine->profileName = QStringLiteral("BRAK_PROFILU");
+    engine->profileCfgFileName = QString::fromStdString(home.file("missing-profiles.conf"));
+  }
+};

@@ -20,6 +20,7 @@
 #include "engine/sign_fixture.h"
 #include "engine/task_fixture.h"
 #include "gui_support.h"
+#include "documents/widgets_fixture.h"
 #include "mainwindow/GuiConstants.h"
 #include "viewers/DocumentViewDialog.h"
 
@@ -384,25 +385,7 @@ INSTANTIATE_TEST_SUITE_P(DocumentView, DocumentViewNotSigned,
                          [](const ::testing::TestParamInfo<NotSignedCase>& i) { return std::string(i.param.name); });
 
 // An engine whose profile cannot be read.
-class DocumentViewUnprepared : public guitest::GuiTest {
-protected:
-  void SetUp() override
-  {
-    guitest::GuiTest::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    engine.reset(new MrvGuiCtx);
-    ASSERT_EQ(engine.get(), mrvGuiCtx);
-    engine->profileName = QStringLiteral("BRAK_PROFILU");
-    engine->profileCfgFileName = QString::fromStdString(home.file("missing-profiles.conf"));
-  }
-  void TearDown() override
-  {
-    engine.reset();
-    guitest::GuiTest::TearDown();
-  }
-  std::unique_ptr<MrvGuiCtx> engine;
-};
+class DocumentViewUnprepared : public UnpreparedEngineTest {};
 
 TEST_F(DocumentViewUnprepared, OnlyTheStatusLineTells)
 {
