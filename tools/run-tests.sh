@@ -16,6 +16,10 @@ bash "$root/tools/install-deps.sh"
 # installed by hand somewhere else on the machine.
 export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 status=0
+# Every tree's failures and closing line, printed again at the very end: a log
+# cut to its last lines still names what failed.
+recap=$(mktemp)
+trap 'rm -f "$recap"' EXIT
 
 # On a machine short of disk space a tree's object files go once its tests
 # have passed: the next tree then has the room (ccache rebuilds them quickly).
@@ -35,7 +39,26 @@ ctest_tree() {
   rm -f "$junit"
   (cd "$root/build/$tree" && ctest --output-on-failure --output-junit "$junit" \
      --test-output-size-passed 1048576 --test-output-size-failed 1048576 "$@") || status=1
-  /usr/bin/python3 "$root/tools/test-summary.py" "$tree" "$junit" || status=1
+  /usr/bin/python3 "$root/tools/test-summary.py" "$tree" "$junit" > "$recap.tree" || status=1
+  cat "$recap.tree"
+  # Skips not allowed, the failures and the closing line.
+  grep "NOT ALLOWED" "$recap.tree" >> "$recap" || true
+  sed -n '/^failed in /,$p' "$recap.tree" | grep -q . \
+    && sed -n '/^failed in /,$p' "$recap.tree" >> "$recap" \
+    || tail -n 1 "$recap.tree" >> "$recap"
+  rm -f "$recap.tree"
+}
+
+# run_logged NAME COMMAND...: runs a stage, keeping its lines that name a
+# failure and its closing line "NAME: ..." for the recap.
+run_logged() {
+  local name=$1 rc=0
+  shift
+  "$@" 2>&1 | tee "$recap.stage" || rc=1
+  grep -E "^(FAILED |fuzz .*, [1-9][0-9]* findings$|$name: )" "$recap.stage" >> "$recap" \
+    || echo "$name: no closing line (exit $rc)" >> "$recap"
+  rm -f "$recap.stage"
+  return $rc
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -59,19 +82,24 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
   ctest_tree tsan --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'
 
 # Every fuzz target of both builds of the core, 10 seconds each on its seed corpus.
-bash "$root/tools/fuzz.sh" 10 || status=1
-SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
+run_logged fuzz bash "$root/tools/fuzz.sh" 10 || status=1
+run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
 
 # Every benchmark of the optimised tree once, on small inputs
 # (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
 # fails the run, named; no timing is looked at. Closing line:
 # "bench: N ran, F failed".
 if bash "$root/tools/build.sh" release; then
-  /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" "$root/build/release/bench-smoke" || status=1
+  run_logged bench /usr/bin/python3 "$root/tools/bench-smoke.py" "$root/build/release/bench" \
+    "$root/build/release/bench-smoke" || status=1
 else
   echo "bench: the optimised tree did not build"
-  echo "bench: 0 ran, 1 failed"
+  echo "bench: 0 ran, 1 failed" | tee -a "$recap"
   status=1
 fi
+
+echo "== recap"
+cat "$recap"
+echo "exit $status"
 
 exit $status
