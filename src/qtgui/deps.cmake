@@ -1,9 +1,9 @@
 # Qt 5 widgets, and the meta-object compiler for this library alone.
 # Qt Svg renders the visible signature's text and the user's SVG graphic.
-find_package(Qt5 REQUIRED COMPONENTS Widgets Svg Test)
+find_package(Qt5 REQUIRED COMPONENTS Widgets Svg PrintSupport Test)
 # The dialogs' forms (.ui beside their sources) are compiled by uic.
 set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON)
-target_link_libraries(${target} PUBLIC Qt5::Widgets Qt5::Svg)
+target_link_libraries(${target} PUBLIC Qt5::Widgets Qt5::Svg Qt5::PrintSupport)
 # The core's headers use the words Qt would take as macros (slots, signals,
 # emit): this library writes Q_SLOTS, Q_SIGNALS and Q_EMIT.
 target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)

@@ -6,7 +6,7 @@
 # reuses.
 add_library(qtgui_tolvoconf STATIC ${srcs})
 target_include_directories(qtgui_tolvoconf PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
-target_link_libraries(qtgui_tolvoconf PUBLIC ${deps} Qt5::Widgets)
+target_link_libraries(qtgui_tolvoconf PUBLIC ${deps} Qt5::Widgets Qt5::PrintSupport)
 target_compile_definitions(qtgui_tolvoconf PUBLIC QT_NO_KEYWORDS MORVELAN_TOLVOCONFIGURATION)
 set_target_properties(qtgui_tolvoconf PROPERTIES AUTOMOC ON AUTOUIC ON)
 

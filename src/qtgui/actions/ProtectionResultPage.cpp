@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "actions/MorvelanActionThreads.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
@@ -24,6 +25,7 @@
 #include "src/api/messages/resultapi.h"
 #include "src/api/xml/mvxmlapi.h"
 #include "signcert.h"
+#include "viewers/PdfRaportGenerator.h"
 
 namespace {
 
@@ -256,7 +258,7 @@ void ProtectionResultPage::onProtectDone() {}
 
 void ProtectionResultPage::onCreatePdfRaportAction()
 {
-  // The tree offers no report of protection results yet.
+  filesTree()->onCreatePdfRaportAction(PdfRaportGenerator::Protection);
 }
 
 void ProtectionResultPage::appendResult(MVResultEvent phResult)
@@ -350,23 +352,5 @@ QString ProtectionResultPage::validityText(const SignedCertificate* certificate,
 std::string ProtectionResultPage::replaceAllSubstrings(const std::string& text, std::string from, std::string to,
                                                        std::string keep)
 {
-  if (from.empty())
-    return text;
-  std::string out;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t at = text.find(from, pos);
-    if (at == std::string::npos) {
-      out.append(text, pos, std::string::npos);
-      return out;
-    }
-    if (!keep.empty() && text.compare(at, keep.size(), keep) == 0) {
-      out.append(text, pos, at + keep.size() - pos);
-      pos = at + keep.size();
-    } else {
-      out.append(text, pos, at - pos);
-      out += to;
-      pos = at + from.size();
-    }
-  }
+  return PdfRaportGenerator::replaceAllSubstrings(text, std::move(from), std::move(to), std::move(keep));
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -19,14 +20,21 @@
 #include <list>
 
 #include "actions/MVResultEvent.h"
+#include "documents/PresentDocument.h"
 #include "documents/QtGuiSelectedFilesTreeWidgetItem.h"
+#include "documents/RaportDialog.h"
+#include "documents/ReportIndent.h"
+#include "documents/SignatureAttributesDialog.h"
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "mainwindow/MorvelanObject.h"
 #include "settings/XmlDocumentTypeComboBox.h"
+#include "viewers/CertDialog.h"
+#include "viewers/DocumentViewDialog.h"
 
 namespace {
 
@@ -547,6 +555,66 @@ void QtGuiSelectedFilesTreeWidget::setResultCreateItem(MVResultEvent* actionResu
   repaint();
 }
 
+void QtGuiSelectedFilesTreeWidget::setCounterSignatureResult(MVResultEvent* actionResult)
+{
+  if (actionResult == nullptr || actionResult->treeItem == nullptr)
+    return;
+  QTreeWidgetItem* row = actionResult->treeItem;
+  actionResult->treeItem = nullptr;
+  const int code = actionResult->getResultCode(0);
+  row->setData(0, ResultCodeRole, code);
+  row->setData(0, ReportRole, QVariant::fromValue(actionResult->getRaport()));
+  row->setSizeHint(0, QSize(0, 32));
+  QString line;
+  if (isSuccess(code)) {
+    line = tr("Kontrpodpisy zostały zapisane w pliku: \n") +
+           (actionResult->task.isNull() ? tr("nazwa pliku nieznana") : actionResult->task->output);
+    row->setIcon(0, okIcon);
+  } else {
+    line = tr("Błąd dodania kontrpodpisu: ");
+    if (mrvGuiCtx != nullptr)
+      line += mrvGuiCtx->getErrorText(code);
+    row->setIcon(0, errorIcon);
+  }
+  const bool animatedView = isAnimated();
+  setAnimated(false);
+  auto* resultLine = new QTreeWidgetItem(row, 0);
+  resultLine->setText(0, line);
+  resultLine->setData(0, HtmlLineRole, htmlLine(line));
+  addTopLevelItem(row);
+  row->setExpanded(true);
+  setAnimated(animatedView);
+  selectItem(0);
+  repaint();
+}
+
+void QtGuiSelectedFilesTreeWidget::setResult(MVResultEvent* actionResult)
+{
+  if (actionResult == nullptr || actionResult->treeItem == nullptr)
+    return;
+  QTreeWidgetItem* row = actionResult->treeItem;
+  actionResult->treeItem = nullptr;
+  row->setData(0, ResultCodeRole, actionResult->getResultCode(0));
+  row->setData(0, ReportRole, QVariant::fromValue(actionResult->getRaport()));
+  // The status of the document: the record the row itself holds decides.
+  const auto own = row->data(0, TaskParamRole).value<QSharedPointer<MVTaskParam>>();
+  QString picture = QStringLiteral(":/images/images/doc_red.png");
+  if (!own.isNull() && own->lowestStatus == 4)
+    picture = QStringLiteral(":/images/images/doc_green.png");
+  else if (!own.isNull() && own->lowestStatus == 3)
+    picture = QStringLiteral(":/images/images/doc_yellow.png");
+  if (!actionResult->task.isNull())
+    row->setText(0, actionResult->task->input);
+  row->setIcon(0, QIcon(picture));
+  const bool animatedView = isAnimated();
+  setAnimated(false);
+  addTopLevelItem(row);
+  row->setExpanded(true);
+  setAnimated(animatedView);
+  selectItem(0);
+  repaint();
+}
+
 void QtGuiSelectedFilesTreeWidget::selectItem(int)
 {
   if (topLevelItemCount() > 0)
@@ -643,11 +711,18 @@ void QtGuiSelectedFilesTreeWidget::buildContextMenu()
         connect(contextMenu->addAction(reportIcon, tr("Wyświetl raport przetwarzania")), &QAction::triggered, this,
                 &QtGuiSelectedFilesTreeWidget::onShowRaportAction);
         break;
-      // The viewers these entries open are not part of this program yet: the
-      // entries are listed but do nothing.
-      case PresentDoc: contextMenu->addAction(documentIcon, tr("Prezentuj dokument")); break;
-      case ShowCrt: contextMenu->addAction(certIcon, tr("Pokaż certyfikat")); break;
-      case SigAttr: contextMenu->addAction(signatureIcon, tr("Pokaż atrybuty podpisu")); break;
+      case PresentDoc:
+        connect(contextMenu->addAction(documentIcon, tr("Prezentuj dokument")), &QAction::triggered, this,
+                &QtGuiSelectedFilesTreeWidget::onPresentDocAction);
+        break;
+      case ShowCrt:
+        connect(contextMenu->addAction(certIcon, tr("Pokaż certyfikat")), &QAction::triggered, this,
+                &QtGuiSelectedFilesTreeWidget::onSaveCrtAction);
+        break;
+      case SigAttr:
+        connect(contextMenu->addAction(signatureIcon, tr("Pokaż atrybuty podpisu")), &QAction::triggered, this,
+                &QtGuiSelectedFilesTreeWidget::onSigAttrAction);
+        break;
     }
   }
 }
@@ -685,15 +760,29 @@ QString QtGuiSelectedFilesTreeWidget::outputPathOf(const QTreeWidgetItem* row) c
   return row->text(0);
 }
 
+void QtGuiSelectedFilesTreeWidget::presentWithWarning(const QString& path)
+{
+  if (presentDocument(path, nullptr, true, false, false, true) == PRESENT_NOT_OPENED)
+    showMessage(tr("Brak aplikacji skojarzonej ze wskazanym typem pliku.\nPrezentacja nie zostanie wykonana."));
+}
+
+void QtGuiSelectedFilesTreeWidget::showDocumentView(const QString& signatureFile)
+{
+  DocumentViewDialog dialog(nullptr);
+  dialog.setSignatureFile(signatureFile);
+  dialog.analyzeSignatureFile();
+  dialog.exec();
+}
+
 void QtGuiSelectedFilesTreeWidget::viewDocument()
 {
   QTreeWidgetItem* row = selectFileRow();
   if (row == nullptr || (row->type() != InputFileItem && row->type() != SignedFileItem))
     return;
-  // The desktop's application for the file type presents it.
-  const QString path = row->type() == InputFileItem ? outputPathOf(row) : row->text(0);
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path))))
-    showMessage(tr("Brak aplikacji skojarzonej ze wskazanym typem pliku.\nPrezentacja nie zostanie wykonana."));
+  if (row->type() == InputFileItem && !row->text(0).endsWith(QLatin1String(".xades"), Qt::CaseInsensitive))
+    presentWithWarning(outputPathOf(row));
+  else
+    showDocumentView(row->text(0));
 }
 
 void QtGuiSelectedFilesTreeWidget::openDirectory()
@@ -706,6 +795,205 @@ void QtGuiSelectedFilesTreeWidget::openDirectory()
     showMessage(tr("Nie udało się otworzyć katalogu zawierającego plik."));
 }
 
+void QtGuiSelectedFilesTreeWidget::onPresentDocAction()
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return;
+  QString document = rowPath(topOf(selected.first()));
+  if (document.isEmpty())
+    return;
+  QTreeWidgetItem* row = selectFileRow();
+  const MrvOpType op = currentOp();
+  if (op == MRV_OP_VERIFY || op == MRV_OP_DECRYPT_VERIFY || op == MRV_OP_COUNTERSIGN) {
+    const QVariant stored = row->data(0, TaskParamRole);
+    if (stored.isValid()) {
+      const auto task = stored.value<QSharedPointer<MVTaskParam>>();
+      // A detached signature without a listed document has nothing to show.
+      if (task.isNull() || (!task->sameDocumentReference && task->protectionType != SIG_PDF && task->detached != 0 &&
+                            task->detachedFiles.isEmpty())) {
+        showMessage(tr("Wystąpił błąd podczas prezentacji dokumentu."));
+        return;
+      }
+      if (task->sameDocumentReference || task->protectionType == SIG_PDF)
+        document = task->input;
+      else if (task->detached != 0)
+        document = task->detachedFiles.first();
+      else
+        document = task->output;
+    }
+  }
+  if (document.endsWith(QLatin1String(".xades"), Qt::CaseInsensitive))
+    viewDocument();
+  else
+    presentWithWarning(document);
+}
+
+namespace {
+
+// The signature row among a file row's children (or among those of its
+// signature-list row when that comes first), or null.
+QTreeWidgetItem* firstSignatureUnder(QTreeWidgetItem* top)
+{
+  QTreeWidgetItem* list = top;
+  if (top->childCount() > 0 && top->child(0)->type() == QtGuiSelectedFilesTreeWidget::SignatureListItem)
+    list = top->child(0);
+  for (int i = 0; i < list->childCount(); ++i)
+    if (list->child(i)->type() == QtGuiSelectedFilesTreeWidget::SignatureItem)
+      return list->child(i);
+  return nullptr;
+}
+
+void selectOnly(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+  for (QTreeWidgetItem* selected : tree->selectedItems())
+    selected->setSelected(false);
+  item->setSelected(true);
+}
+
+template <typename T>
+T* objectOf(const QTreeWidgetItem* item, int role)
+{
+  T* object = nullptr;
+  const QVariant value = item->data(0, role);
+  if (value.canConvert<MorvelanObject>())
+    value.value<MorvelanObject>().getObject(&object);
+  return object;
+}
+
+}  // namespace
+
+void QtGuiSelectedFilesTreeWidget::onSaveCrtAction()
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return;
+  QTreeWidgetItem* target = nullptr;
+  QTreeWidgetItem* item = selected.first();
+  for (; item->parent() != nullptr; item = item->parent())
+    if (item->type() == SignatureItem || item->type() == TimeStampItem) {
+      target = item;
+      break;
+    }
+  if (target == nullptr) {
+    // `item` is the top-level row.
+    if (item->type() == SignatureItem || item->type() == TimeStampItem) {
+      selectOnly(this, item);
+      return;
+    }
+    if (item->type() != InputFileItem || item->childCount() == 0)
+      return;
+    target = firstSignatureUnder(item);
+    if (target == nullptr)
+      return;
+  }
+  selectOnly(this, target);
+  if (target->type() == SignatureItem) {
+    if (!target->data(0, SigInfoRole).isValid()) {
+      showMessage(tr("Wybierz podpis, dla którego chcesz sprawdzić certyfikat."));
+      return;
+    }
+    auto* signature = objectOf<SigInfo>(target, SigInfoRole);
+    if (signature == nullptr || mrvGuiCtx == nullptr)
+      return;
+    SignedCertificate* certificate = nullptr;
+    const int rc = mrvGuiCtx->getSenderCertificate(signature, &certificate);
+    if (rc > 10) {
+      showMessage(tr("Błąd podczas pobierania certyfikatu"));
+      return;
+    }
+    if (certificate != nullptr) {
+      CertDialog dialog(certificate, dialogParent);
+      dialog.exec();
+    }
+    return;
+  }
+  if (auto* certificate = objectOf<SignedCertificate>(target, TimeStampCertRole)) {
+    CertDialog dialog(certificate, dialogParent);
+    dialog.exec();
+  }
+}
+
+void QtGuiSelectedFilesTreeWidget::onSigAttrAction()
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return;
+  QTreeWidgetItem* target = nullptr;
+  QTreeWidgetItem* item = selected.first();
+  for (;; item = item->parent()) {
+    if (item->type() == SignatureItem) {
+      target = item;
+      break;
+    }
+    if (item->parent() == nullptr)
+      break;
+  }
+  if (target == nullptr && item->type() == InputFileItem && item->childCount() > 0)
+    target = firstSignatureUnder(item);
+  if (target == nullptr)
+    return;
+  selectOnly(this, target);
+  auto* signature = objectOf<SigInfo>(target, SigInfoRole);
+  if (signature == nullptr)
+    return;
+  SignatureAttributesDialog dialog(nullptr);
+  if (dialog.buildView(signature))
+    dialog.exec();
+}
+
+QString QtGuiSelectedFilesTreeWidget::verificationSummary(const QTreeWidgetItem* row, int& icon) const
+{
+  QString summary = QStringLiteral("\n") + tr("Plik z podpisem") + QStringLiteral(" : ") + row->text(0);
+  const QVariant code = row->data(0, ResultCodeRole);
+  if (code.isValid() && code.toInt() > 10) {
+    if (mrvGuiCtx != nullptr)
+      summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt());
+    icon = RaportDialog::RaportError;
+    return summary;
+  }
+  const auto task = row->data(0, TaskParamRole).value<QSharedPointer<MVTaskParam>>();
+  if (task.isNull()) {
+    icon = RaportDialog::RaportWarning;
+    return summary;
+  }
+  switch (task->lowestStatus) {
+    case 1:
+      summary += QStringLiteral("\n - ") + tr("Brak możliwości przystąpienia do weryfikacji co najmniej jednego z "
+                                              "podpisów.");
+      icon = RaportDialog::RaportError;
+      break;
+    case 2:
+      summary += QStringLiteral("\n - ") + tr("Co najmniej jeden z podpisów został zweryfikowany negatywnie.");
+      icon = RaportDialog::RaportError;
+      break;
+    case 3:
+      summary += QStringLiteral("\n - ") + tr("Co najmniej jeden z podpisów został zweryfikowany niekompletnie.");
+      icon = RaportDialog::RaportWarning;
+      break;
+    case 4:
+      summary += QStringLiteral("\n - ") + tr("Wszystkie podpisy zostały zweryfikowane poprawnie.");
+      icon = RaportDialog::RaportOk;
+      break;
+    default: icon = RaportDialog::RaportWarning; break;
+  }
+  summary += QStringLiteral("\n") + tr("Podpisane dokumenty") + QStringLiteral(" :\n");
+  auto listed = [&summary](const QString& path) { summary += QStringLiteral(" - ") + path + QStringLiteral("\n"); };
+  if (task->protectionType == SIG_PDF) {
+    listed(task->input);
+  } else if (task->protectionType == SIG_XML) {
+    if (task->signatureType == SGN_TYPE_ENVELOPING)
+      listed(task->output);
+    else if (task->signatureType == SGN_TYPE_ENVELOPED)
+      listed(task->input);
+    for (const QString& document : task->detachedFiles)
+      listed(document);
+  } else {
+    listed(task->output);
+  }
+  return summary;
+}
+
 void QtGuiSelectedFilesTreeWidget::onShowRaportAction()
 {
   QTreeWidgetItem* row = selectFileRow();
@@ -714,19 +1002,69 @@ void QtGuiSelectedFilesTreeWidget::onShowRaportAction()
   QString report;
   const auto shared = row->data(0, ReportRole).value<QSharedPointer<QString>>();
   if (!shared.isNull() && !shared->trimmed().isEmpty())
-    report = *shared;
-  QString summary = QStringLiteral("\n") + row->text(0);
-  QMessageBox::Icon icon = QMessageBox::Information;
-  const QVariant code = row->data(0, ResultCodeRole);
-  if (code.isValid()) {
-    if (mrvGuiCtx != nullptr)
-      summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt());
-    if (code.toInt() > 10)
-      icon = QMessageBox::Critical;
+    report = reindentReport(*shared);
+  QString summary;
+  int icon = RaportDialog::RaportWarning;
+  switch (currentOp()) {
+    case MRV_OP_SIGN:
+    case MRV_OP_PROTECT:
+    case MRV_OP_ADD_SIGNATURE:
+    case MRV_OP_TIMESTAMP:
+    case MRV_OP_COUNTERSIGN:
+    case MRV_OP_ADD_LONG:
+    case MRV_OP_ADD_ARCHIVE:
+    case MRV_OP_SEAL: {
+      summary = QStringLiteral("\n") + row->text(0);
+      icon = RaportDialog::RaportOk;
+      const QVariant code = row->data(0, ResultCodeRole);
+      if (code.isValid()) {
+        if (mrvGuiCtx != nullptr)
+          summary += QStringLiteral(" : ") + mrvGuiCtx->getErrorText(code.toInt());
+        icon = code.toInt() <= 10 ? RaportDialog::RaportOk : RaportDialog::RaportError;
+      }
+      break;
+    }
+    case MRV_OP_VERIFY:
+    case MRV_OP_DECRYPT_VERIFY: summary = verificationSummary(row, icon); break;
+    default: break;
   }
-  MorvelanMessageBox box;
-  box.setIcon(icon);
-  box.setText(summary.trimmed());
-  box.setDetailedText(report.trimmed());
-  box.exec();
+  RaportDialog dialog(nullptr);
+  dialog.setRaportIcon(static_cast<RaportDialog::RaportStatusIcon>(icon));
+  dialog.appendRaport(report.trimmed());
+  dialog.appendRaport(summary.trimmed());
+  dialog.exec();
+}
+
+void QtGuiSelectedFilesTreeWidget::onCreatePdfRaportAction(PdfRaportGenerator::DocumentType documentType)
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return;
+  QTreeWidgetItem* row = topOf(selected.first());
+  PdfRaportGenerator generator(documentType);
+  QString prefix;
+  switch (documentType) {
+    case PdfRaportGenerator::Verification:
+      generator.setTitle(tr("Raport z weryfikacji podpisu elektronicznego"));
+      prefix = tr("raport-morvelan-weryfikacja-");
+      break;
+    case PdfRaportGenerator::Protection:
+      generator.setTitle(tr("Raport z szyfrowania dokumentu"));
+      prefix = tr("raport-morvelan-szyfrowanie-");
+      break;
+    default:
+      generator.setTitle(tr("Raport"));
+      prefix = tr("raport-");
+      break;
+  }
+  (void)generator.createPdfBody(row);
+  const QString proposed = MVGuiUtils::getUserLastPath() + QDir::separator() + prefix +
+                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy-HH-mm")) +
+                           QStringLiteral(".pdf");
+  const QString name =
+      QFileDialog::getSaveFileName(this, tr("Zapisz plik"), proposed,
+                                   tr("PDF (*.pdf)") + QStringLiteral(";;") + tr("Wszystkie pliki (*.*)"), nullptr,
+                                   dialogOptions());
+  if (!name.isEmpty())
+    generator.generatePdf(name, true);
 }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "viewers/PdfRaportGenerator.h"
+
 class MVResultEvent;
 class QMenu;
 
@@ -94,10 +96,18 @@ public Q_SLOTS:
   void appendResult(MVResultEvent* actionResult);
   // Shows the result of a LONG or archive conversion as a new row of its own.
   void setResultCreateItem(MVResultEvent* actionResult);
+  // Adds the worker's counter-signed file row with its result line.
+  void setCounterSignatureResult(MVResultEvent* actionResult);
+  // Adds the worker's verification row with the document status picture.
+  void setResult(MVResultEvent* actionResult);
   void selectItem(int idx);
   void viewDocument();
   void openDirectory();
   void onShowRaportAction();
+  void onPresentDocAction();
+  void onSaveCrtAction();
+  void onSigAttrAction();
+  void onCreatePdfRaportAction(PdfRaportGenerator::DocumentType documentType);
   void on_itemSelectionChanged();
   void on_itemClicked(QTreeWidgetItem* item, int column);
   void on_itemDoubleClicked(QTreeWidgetItem* item, int column);
@@ -122,6 +132,12 @@ private:
   int newFileRowType() const;
   QString formatColumnText(const QString& path, bool& unreadable);
   void showMessage(const QString& text);
+  // Presents `path` with the desktop's application, after the warning.
+  void presentWithWarning(const QString& path);
+  // The signed-document view of `signatureFile`, run modally.
+  void showDocumentView(const QString& signatureFile);
+  // The verification summary of a file row for the report dialog.
+  QString verificationSummary(const QTreeWidgetItem* row, int& icon) const;
 
   QIcon okIcon, errorIcon, attachmentIcon;
   QIcon certIcon, documentIcon, signatureIcon, reportIcon;

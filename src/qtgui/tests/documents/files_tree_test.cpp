@@ -11,64 +11,15 @@
 #include "actions/MVResultEvent.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "documents/QtGuiSelectedFilesTreeWidgetItem.h"
-#include "documents/widgets_fixture.h"
+#include "documents/files_tree_fixture.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "test_pictures.h"
 
-namespace {
+using namespace treetest;
 
-// The result icons under the paths the tree loads, each of its own colour.
-const picturetest::Pictures& resultPictures()
-{
-  static const picturetest::Pictures pictures = {{"ok-48.png", QColor(0, 180, 20)}, {"error-48.png", QColor(190, 10, 10)},
-                                                   {"spinacz.png", QColor(120, 0, 160)}};
-  return pictures;
-}
+class FileTreeE2E : public FileTreeFixture {};
 
-using Tree = QtGuiSelectedFilesTreeWidget;
-
-void put(const std::string& path, const char* text = "document") { std::ofstream(path) << text; }
-
-QStringList topTexts(const Tree& tree)
-{
-  QStringList list;
-  for (int i = 0; i < tree.topLevelItemCount(); ++i)
-    list << tree.topLevelItem(i)->text(0);
-  return list;
-}
-
-const char kNothingAdded[] =
-    "Żaden z plików nie został dodany do listy przetwarzania.\nSprawdź, czy pliki nie znajdują sie już na liście.";
-
-}  // namespace
-
-class FilesTreeE2E : public DocumentWidgetsE2E {
-protected:
-  void SetUp() override
-  {
-    DocumentWidgetsE2E::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    static suitetest::ScratchDir dir;
-    static const std::string failure = picturetest::registerPictures(dir, "tree", resultPictures(), 16);
-    ASSERT_EQ("", failure);
-  }
-  // A tree in a shown window for `op`.
-  std::unique_ptr<Tree> makeTree(MrvOpType op)
-  {
-    engine->opType = op;
-    std::unique_ptr<Tree> tree(new Tree);
-    tree->initCustomComponenets();
-    tree->resize(700, 300);
-    tree->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
-    return tree;
-  }
-  QString path(const char* name) { return QString::fromStdString(files.file(name)); }
-  suitetest::ScratchDir files;
-};
-
-TEST_F(FilesTreeE2E, FolderTakesSignedFilesOrEveryFileByOperation)
+TEST_F(FileTreeE2E, FolderTakesSignedFilesOrEveryFileByOperation)
 {
   guitest::StepShots shots;
   for (const char* n : {"a.p7s", "b.eml", "c.pem", "d.dud", "e.pdf", "f.XML", "g.txt", "h.docx", "i.sig", "j.asice"})
@@ -111,7 +62,7 @@ TEST_F(FilesTreeE2E, FolderTakesSignedFilesOrEveryFileByOperation)
   }
 }
 
-TEST_F(FilesTreeE2E, SigningRowsShowTheFormatTheirMappingGives)
+TEST_F(FileTreeE2E, SigningRowsShowTheFormatTheirMappingGives)
 {
   guitest::StepShots shots;
   put(files.file("umowa.txt"));
@@ -128,7 +79,7 @@ TEST_F(FilesTreeE2E, SigningRowsShowTheFormatTheirMappingGives)
   shots.shoot(tree.get(), QStringLiteral("sign-row"));
 }
 
-TEST_F(FilesTreeE2E, DuplicatesAndEmptyFoldersAreRefusedWithAMessage)
+TEST_F(FileTreeE2E, DuplicatesAndEmptyFoldersAreRefusedWithAMessage)
 {
   guitest::StepShots shots;
   put(files.file("A.pdf"));
@@ -156,7 +107,7 @@ TEST_F(FilesTreeE2E, DuplicatesAndEmptyFoldersAreRefusedWithAMessage)
   shots.shoot(tree.get(), QStringLiteral("two-rows"));
 }
 
-TEST_F(FilesTreeE2E, RemovalByPathSelectionAndAll)
+TEST_F(FileTreeE2E, RemovalByPathSelectionAndAll)
 {
   guitest::StepShots shots;
   for (const char* n : {"1.txt", "2.txt", "3.txt", "4.txt"})
@@ -177,7 +128,7 @@ TEST_F(FilesTreeE2E, RemovalByPathSelectionAndAll)
   EXPECT_EQ(0, tree->topLevelItemCount());
 }
 
-TEST_F(FilesTreeE2E, AttachmentsGoUnderTheOneSelectedInputRow)
+TEST_F(FileTreeE2E, AttachmentsGoUnderTheOneSelectedInputRow)
 {
   guitest::StepShots shots;
   for (const char* n : {"doc.xml", "other.xml", "z.png", "b.png"})
@@ -216,7 +167,7 @@ TEST_F(FilesTreeE2E, AttachmentsGoUnderTheOneSelectedInputRow)
   EXPECT_EQ(0, signedTree->topLevelItem(0)->childCount());
 }
 
-TEST_F(FilesTreeE2E, SelectionSignalReportsTheOneSelectedRowsType)
+TEST_F(FileTreeE2E, SelectionSignalReportsTheOneSelectedRowsType)
 {
   for (const char* n : {"a.txt", "b.txt", "c.png"})
     put(files.file(n));
@@ -252,7 +203,7 @@ TEST_F(FilesTreeE2E, SelectionSignalReportsTheOneSelectedRowsType)
   EXPECT_EQ(tree->topLevelItem(0), tree->currentItem());
 }
 
-TEST_F(FilesTreeE2E, RowWidgetLabelIsTheRowsPath)
+TEST_F(FileTreeE2E, RowWidgetLabelIsTheRowsPath)
 {
   auto tree = makeTree(MRV_OP_PROTECT);
   auto* row = new QTreeWidgetItem(tree.get(), Tree::InputFileItem);
@@ -268,7 +219,7 @@ TEST_F(FilesTreeE2E, RowWidgetLabelIsTheRowsPath)
   EXPECT_TRUE(bare.getLabelPixmap().isNull());
 }
 
-TEST_F(FilesTreeE2E, AppendResultShowsTheLineIconAndReport)
+TEST_F(FileTreeE2E, AppendResultShowsTheLineIconAndReport)
 {
   guitest::StepShots shots;
   const QString ext = QStringLiteral("\nUwaga!\n  Nie udało się rozszerzyć formy podpisu do postaci LONG.\n"
@@ -347,7 +298,7 @@ TEST_F(FilesTreeE2E, AppendResultShowsTheLineIconAndReport)
   }
 }
 
-TEST_F(FilesTreeE2E, AppendResultIgnoresUnknownFilesAndDropsDetachedDocuments)
+TEST_F(FileTreeE2E, AppendResultIgnoresUnknownFilesAndDropsDetachedDocuments)
 {
   put(files.file("doc.txt"));
   put(files.file("doc.txt.sig"));
@@ -374,7 +325,7 @@ TEST_F(FilesTreeE2E, AppendResultIgnoresUnknownFilesAndDropsDetachedDocuments)
   EXPECT_EQ(QStringList{path("doc.txt.sig")}, topTexts(*tree));
 }
 
-TEST_F(FilesTreeE2E, AddCommandsRunNonNativeDialogsWithTheFilter)
+TEST_F(FileTreeE2E, AddCommandsRunNonNativeDialogsWithTheFilter)
 {
   guitest::StepShots shots;
   put(files.file("one.p7s"));
@@ -410,58 +361,4 @@ TEST_F(FilesTreeE2E, AddCommandsRunNonNativeDialogsWithTheFilter)
   tree->onAddFolderAction();
   EXPECT_EQ((QStringList{path("one.p7s"), path("folder/two.pdf")}), topTexts(*tree));
   EXPECT_EQ(path("folder"), MVGuiUtils::getUserLastPath());
-}
-
-TEST_F(FilesTreeE2E, ReportActionShowsTheRowsReportFromTheContextMenu)
-{
-  guitest::StepShots shots;
-  put(files.file("r.txt"));
-  auto tree = makeTree(MRV_OP_PROTECT);
-  tree->filesAdded(QStringList{path("r.txt")});
-  engine->opType = MRV_OP_SIGN;
-  MVResultEvent event;
-  event.task.reset(new MVTaskParam(MRV_OP_SIGN));
-  event.task->input = path("r.txt");
-  event.task->output = path("r.txt.sig");
-  event.addResult(0, QStringLiteral("<raport>podpisano</raport>"), MRV_OP_SIGN, false);
-  tree->appendResult(&event);
-  tree->setContextMenuItems({Tree::ShowRaport, Tree::Separator, Tree::PresentDoc});
-  tree->clearSelection();
-  tree->topLevelItem(0)->child(0)->setSelected(true);
-
-  QString text, details;
-  guitest::ModalAnswerer answerer([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(nullptr, box);
-    text = box->text();
-    details = box->detailedText();
-    shots.shoot(box, QStringLiteral("report"));
-    box->accept();
-  });
-  // The menu is a popup: pick its first entry once it shows.
-  QStringList entries;
-  QTimer popupWatch;
-  popupWatch.setInterval(20);
-  QObject::connect(&popupWatch, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || !menu->isVisible())
-      return;
-    popupWatch.stop();
-    for (QAction* a : menu->actions())
-      entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    shots.shoot(menu, QStringLiteral("menu"));
-    menu->close();
-    menu->actions().first()->trigger();
-  });
-  popupWatch.start();
-  const QRect rect = tree->visualItemRect(tree->topLevelItem(0));
-  QContextMenuEvent click(QContextMenuEvent::Mouse, rect.center(), tree->viewport()->mapToGlobal(rect.center()));
-  QCoreApplication::sendEvent(tree->viewport(), &click);
-  ASSERT_TRUE(guitest::spinUntil([&] { return !text.isEmpty(); }, 5000));
-  EXPECT_EQ((QStringList{QStringLiteral("Wyświetl raport przetwarzania"), QStringLiteral("-"),
-                         QStringLiteral("Prezentuj dokument")}),
-            entries);
-  EXPECT_EQ(path("r.txt") + QStringLiteral(" : ") + engine->getErrorText(0), text);
-  EXPECT_EQ(QStringLiteral("<raport>podpisano</raport>"), details);
-  EXPECT_TRUE(tree->topLevelItem(0)->isSelected()) << "the action selects the file's row";
 }

@@ -1,0 +1,3 @@
+#include "documents/ReportIndent.h"
+
+QString reindentReport(const QString& report) { return report; }

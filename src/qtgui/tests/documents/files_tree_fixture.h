@@ -1,0 +1,62 @@
+#pragma once
+// A processed-files tree in a shown window under a fresh engine, with the
+// result pictures registered under the paths the tree loads.
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "documents/QtGuiSelectedFilesTreeWidget.h"
+#include "documents/widgets_fixture.h"
+#include "test_pictures.h"
+
+namespace treetest {
+// The result icons under the paths the tree loads, each of its own colour.
+inline const picturetest::Pictures& resultPictures()
+{
+  static const picturetest::Pictures pictures = {{"ok-48.png", QColor(0, 180, 20)}, {"error-48.png", QColor(190, 10, 10)},
+                                                   {"spinacz.png", QColor(120, 0, 160)}};
+  return pictures;
+}
+
+using Tree = QtGuiSelectedFilesTreeWidget;
+
+inline void put(const std::string& path, const char* text = "document") { std::ofstream(path) << text; }
+
+inline QStringList topTexts(const Tree& tree)
+{
+  QStringList list;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i)
+    list << tree.topLevelItem(i)->text(0);
+  return list;
+}
+
+constexpr char kNothingAdded[] =
+    "Żaden z plików nie został dodany do listy przetwarzania.\nSprawdź, czy pliki nie znajdują sie już na liście.";
+
+}  // namespace treetest
+
+class FileTreeFixture : public DocumentWidgetsE2E {
+protected:
+  void SetUp() override
+  {
+    DocumentWidgetsE2E::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    static suitetest::ScratchDir dir;
+    static const std::string failure = picturetest::registerPictures(dir, "tree", treetest::resultPictures(), 16);
+    ASSERT_EQ("", failure);
+  }
+  // A tree in a shown window for `op`.
+  std::unique_ptr<treetest::Tree> makeTree(MrvOpType op)
+  {
+    engine->opType = op;
+    std::unique_ptr<treetest::Tree> tree(new treetest::Tree);
+    tree->initCustomComponenets();
+    tree->resize(700, 300);
+    tree->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    return tree;
+  }
+  QString path(const char* name) { return QString::fromStdString(files.file(name)); }
+  suitetest::ScratchDir files;
+};
