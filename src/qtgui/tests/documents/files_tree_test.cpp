@@ -1,10 +1,14 @@
 // The processed-files tree: adding files and folders by operation, refused
 // duplicates, removal, attachments, the results of signing-type tasks, the
 // selection signal and the file dialogs behind the tool-bar commands.
+#include <QDrag>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 
 #include <fstream>
 
@@ -13,6 +17,7 @@
 #include "documents/QtGuiSelectedFilesTreeWidgetItem.h"
 #include "documents/files_tree_fixture.h"
 #include "mainwindow/MVGuiUtils.h"
+#include "settings/XmlDocumentTypeComboBox.h"
 #include "test_pictures.h"
 
 using namespace treetest;
@@ -361,4 +366,379 @@ TEST_F(FileTreeE2E, AddCommandsRunNonNativeDialogsWithTheFilter)
   tree->onAddFolderAction();
   EXPECT_EQ((QStringList{path("one.p7s"), path("folder/two.pdf")}), topTexts(*tree));
   EXPECT_EQ(path("folder"), MVGuiUtils::getUserLastPath());
+}
+
+namespace {
+
+// A self-signed signer and an S/MIME signed copy of `document` under each of
+// `names`, made by openssl.
+std::string smimeSigned(const suitetest::ScratchDir& dir, const std::string& document,
+                        const std::vector<std::string>& names)
+{
+  std::string cmd = "cd '" + dir.path() + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem "
+                    "-subj /CN=Signer -days 2 2>/dev/null";
+  for (const std::string& n : names)
+    cmd += " && openssl smime -sign -in '" + document + "' -signer c.pem -inkey k.pem -out '" + n + "'";
+  return std::system(cmd.c_str()) == 0 ? std::string() : "openssl failed: " + cmd;
+}
+
+}  // namespace
+
+TEST_F(FileTreeE2E, AddingFilesByOperationAndMode)
+{
+  guitest::StepShots shots;
+  for (const char* n : {"1.pdf", "2.pdf", "4.pdf", "5.pdf", "A.pdf", "a.pdf", "doc.PDF", "notes.txt", "plain.txt"})
+    put(files.file(n));
+  QDir().mkpath(path("folder/deeper"));
+  put(files.file("folder/top.txt"));
+  put(files.file("folder/deeper/below.txt"));
+  ASSERT_EQ("", smimeSigned(files, "plain.txt", {"signed.p7s", "signed.eml"}));
+  QDir().mkpath(path("unreadable.pdf"));
+  engine->settings->setPredefinedExtensionsConfigIfNotSet();
+  QDir().mkpath(path("verify"));
+  put(files.file("verify/doc.PDF"));
+  put(files.file("verify/notes.txt"));
+  struct Case {
+    const char* what;
+    MrvOpType op;
+    bool xml;
+    QStringList added;     // relative to the scratch folder; a folder is expanded
+    QStringList rows;      // the top-level rows afterwards
+    QStringList formats;   // column 1 of each row (sign and seal)
+    int messages;          // boxes shown
+    QString firstMessage;  // the text of the first box, when any
+  };
+  const QString unreadable = QStringLiteral("Wystąpił błąd odczytu pliku: ");
+  const Case cases[] = {
+      {"duplicate", MRV_OP_PROTECT, false, {"plain.txt", "plain.txt"}, {"plain.txt"}, {}, 0, {}},
+      {"case-differs", MRV_OP_PROTECT, false, {"A.pdf", "a.pdf"}, {"A.pdf", "a.pdf"}, {}, 0, {}},
+      {"one-folder-level", MRV_OP_PROTECT, false, {"folder"}, {"folder/top.txt"}, {}, 0, {}},
+      {"verification-filter", MRV_OP_VERIFY, false, {"verify"}, {"verify/doc.PDF"}, {}, 0, {}},
+      // A folder handed over as a file opens but cannot be read.
+      {"third-of-five-unreadable", MRV_OP_SIGN, false, {"1.pdf", "2.pdf", "unreadable.pdf", "4.pdf", "5.pdf"},
+       {"1.pdf", "2.pdf"}, {"PAdES Graficzny", "PAdES Graficzny"}, 1, unreadable + QStringLiteral("%1unreadable.pdf")},
+      {"smime-detected", MRV_OP_SIGN, false, {"signed.p7s", "signed.eml"}, {"signed.p7s", "signed.eml"},
+       {"CAdES S/MIME", "CAdES S/MIME"}, 0, {}},
+      {"seal-smime", MRV_OP_SEAL, false, {"signed.eml"}, {"signed.eml"}, {"CAdES S/MIME"}, 0, {}},
+      {"xml-mode", MRV_OP_SIGN, true, {"plain.txt", "A.pdf"}, {"plain.txt", "A.pdf"}, {}, 0, {}},
+  };
+  const QString base = QString::fromStdString(files.path()) + QLatin1Char('/');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->xmlSignatureMode = c.xml;
+    auto tree = makeTree(c.op);
+    QStringList given;
+    for (const QString& a : c.added)
+      given << base + a;
+    guitest::ModalAnswerer answerer;
+    tree->filesAdded(given, c.messages == 0);
+    QStringList expected;
+    for (const QString& r : c.rows)
+      expected << base + r;
+    EXPECT_EQ(expected, topTexts(*tree));
+    EXPECT_EQ(c.messages, int(answerer.boxes.size()));
+    if (c.messages > 0 && !answerer.boxes.empty()) {
+      EXPECT_EQ(QString(c.firstMessage).replace(QStringLiteral("%1"), base), answerer.boxes.front().text);
+    }
+    for (int i = 0; i < c.formats.size() && i < tree->topLevelItemCount(); ++i)
+      EXPECT_EQ(c.formats[i], tree->topLevelItem(i)->text(1)) << i;
+    if (c.xml) {
+      EXPECT_EQ(QStringLiteral("Miejsce złożenia podpisu"), tree->headerItem()->text(1));
+      EXPECT_EQ(340, tree->columnWidth(0));
+      EXPECT_TRUE(tree->isXPointerEditable());
+      for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        auto* combo = qobject_cast<XmlDocumentTypeComboBox*>(tree->itemWidget(tree->topLevelItem(i), 1));
+        ASSERT_NE(nullptr, combo) << i;
+        EXPECT_TRUE(combo->isEnabled());
+      }
+      tree->setXPointerEditable(false);
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_FALSE(tree->itemWidget(tree->topLevelItem(i), 1)->isEnabled()) << i;
+    }
+    // The unreadable file leaves the selection as it was: nothing is selected anew.
+    if (c.messages == 0 && tree->topLevelItemCount() > 0) {
+      EXPECT_EQ(tree->topLevelItem(tree->topLevelItemCount() - 1), tree->currentItem());
+    }
+    shots.shoot(tree.get(), QString::fromLatin1(c.what));
+  }
+  engine->xmlSignatureMode = false;
+}
+
+TEST_F(FileTreeE2E, DropsFromAnotherTreeAndFromTheDesktop)
+{
+  guitest::StepShots shots;
+  put(files.file("x.txt"));
+  put(files.file("y.txt"));
+  auto source = makeTree(MRV_OP_PROTECT);
+  auto target = makeTree(MRV_OP_PROTECT);
+  target->filesAdded(QStringList{path("x.txt")});
+  const QPoint at = target->viewport()->rect().center();
+
+  // From another file tree: the drag's text becomes a plain row, even when
+  // the same path is listed already. The drop arrives while the drag runs.
+  Qt::DropAction seen = Qt::IgnoreAction;
+  bool accepted = false;
+  QTimer::singleShot(50, [&] {
+    auto* mime = new QMimeData;
+    mime->setText(path("x.txt"));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target->viewport(), &enter);
+    EXPECT_EQ(Qt::MoveAction, enter.dropAction());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target->viewport(), &drop);
+    seen = drop.dropAction();
+    accepted = drop.isAccepted();
+    delete mime;
+    QDrag::cancel();
+  });
+  auto* drag = new QDrag(source.get());
+  auto* carried = new QMimeData;
+  carried->setText(path("x.txt"));
+  drag->setMimeData(carried);
+  drag->exec(Qt::CopyAction | Qt::MoveAction);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(Qt::IgnoreAction, seen);
+  ASSERT_EQ(2, target->topLevelItemCount());
+  EXPECT_EQ(path("x.txt"), target->topLevelItem(1)->text(0));
+  EXPECT_EQ(0, target->topLevelItem(1)->type());
+  EXPECT_EQ(1, target->columnCount());
+  shots.shoot(target.get(), QStringLiteral("from-tree"));
+
+  // From outside the program: the URLs are files to add.
+  QMimeData urls;
+  urls.setUrls({QUrl::fromLocalFile(path("y.txt")), QUrl::fromLocalFile(path("x.txt"))});
+  QDragEnterEvent enter(at, Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(Qt::CopyAction, enter.dropAction());
+  QDropEvent drop(at, Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target->viewport(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ((QStringList{path("x.txt"), path("x.txt"), path("y.txt")}), topTexts(*target));
+  EXPECT_EQ(Tree::InputFileItem, target->topLevelItem(2)->type());
+  shots.shoot(target.get(), QStringLiteral("from-desktop"));
+}
+
+namespace {
+
+// A result event for `op` with the given result codes (the first decides).
+std::unique_ptr<MVResultEvent> resultEvent(MrvOpType op, const QString& input, std::vector<int> codes,
+                                           bool withTask = true)
+{
+  std::unique_ptr<MVResultEvent> event(new MVResultEvent);
+  if (withTask) {
+    event->task.reset(new MVTaskParam(op));
+    event->task->input = input;
+    event->task->output = input + QStringLiteral(".out");
+  }
+  for (int code : codes)
+    event->addResult(code, QStringLiteral("raport %1;").arg(code), op, false);
+  return event;
+}
+
+}  // namespace
+
+TEST_F(FileTreeE2E, ConversionRowsCarryTheirLineForEveryOperation)
+{
+  guitest::StepShots shots;
+  struct Case {
+    MrvOpType op;
+    QString ok;     // followed by the output path
+    QString error;  // the whole failure line
+  };
+  const Case cases[] = {
+      {MRV_OP_SIGN, QStringLiteral("Podpis został zapisany w pliku: \n"), QStringLiteral("Błąd wykonania podpisu: ")},
+      {MRV_OP_ADD_SIGNATURE, QStringLiteral("Podpis został zapisany w pliku: \n"),
+       QStringLiteral("Błąd wykonania podpisu: ")},
+      {MRV_OP_PROTECT, QStringLiteral("Zabezpieczony dokument został zapisany w pliku: \n"),
+       QStringLiteral("Błąd zabezpieczenia: ")},
+      {MRV_OP_VERIFY, QString(), QStringLiteral("Błąd weryfikacji podpisu: ")},
+      {MRV_OP_DECRYPT_VERIFY, QString(), QStringLiteral("Błąd weryfikacji podpisu: ")},
+      {MRV_OP_TIMESTAMP, QStringLiteral("Znacznik czasu został zapisany w pliku: \n"),
+       QStringLiteral("Błąd znakowania czasem: ")},
+      {MRV_OP_COUNTERSIGN, QStringLiteral("Kontrpodpisy zostały zapisane w pliku: \n"),
+       QStringLiteral("Błąd dodania kontrpodpisu: ")},
+      {MRV_OP_ADD_LONG, QStringLiteral("Postać LONG została zapisana w pliku: \n"),
+       QStringLiteral("Błąd tworzenia postaci LONG.")},
+      {MRV_OP_ADD_ARCHIVE, QStringLiteral("Postać archiwalna została zapisana w pliku: \n"),
+       QStringLiteral("Błąd tworzenia postaci archiwalnej.")},
+      {MRV_OP_SEAL, QString(), QString()},
+  };
+  auto tree = makeTree(MRV_OP_ADD_LONG);
+  int n = 0;
+  for (const Case& c : cases) {
+    for (int code : {0, 44, -3}) {
+      SCOPED_TRACE(testing::Message() << "op " << int(c.op) << " code " << code);
+      engine->opType = c.op;
+      const QString input = QStringLiteral("/dane/plik-%1.xml").arg(n++);
+      auto event = resultEvent(c.op, input, {code});
+      tree->setResultCreateItem(event.get());
+      QTreeWidgetItem* row = tree->topLevelItem(tree->topLevelItemCount() - 1);
+      ASSERT_EQ(input, row->text(0));
+      EXPECT_EQ(0, row->type());
+      ASSERT_EQ(1, row->childCount());
+      const bool ok = code >= 0 && code <= 10;
+      EXPECT_EQ(ok ? c.ok + event->task->output : c.error, row->child(0)->text(0));
+      EXPECT_EQ(ok ? "ok-48.png" : "error-48.png", picturetest::pictureOf(row->icon(0), resultPictures(), 16));
+      EXPECT_EQ(code, row->data(0, Tree::ResultCodeRole).toInt());
+      EXPECT_TRUE(row->isExpanded());
+    }
+  }
+  EXPECT_EQ(tree->topLevelItem(0), tree->currentItem()) << "the first row is selected after each";
+  shots.shoot(tree.get(), QStringLiteral("all-operations"));
+
+  // Without a task record there is no result (the results are the task's):
+  // a failure row without a name; 208 adds no row; 137 names the format that
+  // cannot be converted; the worker's rows go under the line.
+  tree->clear();
+  engine->opType = MRV_OP_ADD_LONG;
+  auto unnamed = resultEvent(MRV_OP_ADD_LONG, QString(), {0}, false);
+  tree->setResultCreateItem(unnamed.get());
+  ASSERT_EQ(1, tree->topLevelItemCount());
+  EXPECT_EQ(QString(), tree->topLevelItem(0)->text(0));
+  EXPECT_EQ(QStringLiteral("Błąd tworzenia postaci LONG."), tree->topLevelItem(0)->child(0)->text(0));
+  auto detached = resultEvent(MRV_OP_ADD_LONG, QStringLiteral("/dane/d.txt"), {208});
+  detached->treeItem = new QTreeWidgetItem(QStringList{QStringLiteral("szczegóły")});
+  tree->setResultCreateItem(detached.get());
+  EXPECT_EQ(1, tree->topLevelItemCount());
+  EXPECT_EQ(nullptr, detached->treeItem);
+  QString pdfName;
+  ASSERT_TRUE(MVGuiUtils::getSignatureFileFormatText(SIG_PDF, pdfName));
+  for (MrvOpType op : {MRV_OP_ADD_LONG, MRV_OP_ADD_ARCHIVE}) {
+    engine->opType = op;
+    auto notImpl = resultEvent(op, QStringLiteral("/dane/p.pdf"), {137});
+    notImpl->task->protectionType = SIG_PDF;
+    notImpl->treeItem = new QTreeWidgetItem(QStringList{QStringLiteral("szczegóły")});
+    tree->setResultCreateItem(notImpl.get());
+    QTreeWidgetItem* row = tree->topLevelItem(tree->topLevelItemCount() - 1);
+    EXPECT_EQ((op == MRV_OP_ADD_LONG ? QStringLiteral("Błąd tworzenia postaci LONG.")
+                                     : QStringLiteral("Błąd tworzenia postaci archiwalnej.")) +
+                  QStringLiteral(" Funkcjonalność niedostępna dla formatu: ") + pdfName + QStringLiteral("."),
+              row->child(0)->text(0));
+    ASSERT_EQ(2, row->childCount());
+    EXPECT_EQ(QStringLiteral("szczegóły"), row->child(1)->text(0));
+    EXPECT_EQ(QColor(235, 235, 235), row->background(0).color());
+  }
+  shots.shoot(tree.get(), QStringLiteral("special-codes"));
+}
+
+TEST_F(FileTreeE2E, AppendResultLinesForEveryOperation)
+{
+  guitest::StepShots shots;
+  struct Case {
+    MrvOpType op;
+    QString ok;     // followed by the output path
+    QString error;  // followed by the error text
+  };
+  const Case cases[] = {
+      {MRV_OP_SIGN, QStringLiteral("Podpis został zapisany w pliku: \n"), QStringLiteral("Błąd wykonania podpisu: ")},
+      {MRV_OP_ADD_SIGNATURE, QStringLiteral("Podpis został zapisany w pliku: \n"),
+       QStringLiteral("Błąd dodania podpisu: ")},
+      {MRV_OP_PROTECT, QStringLiteral("Zabezpieczony dokument został zapisany w pliku: \n"),
+       QStringLiteral("Błąd zabezpieczenia: ")},
+      {MRV_OP_VERIFY, QString(), QString()},
+      {MRV_OP_TIMESTAMP, QStringLiteral("Znacznik czasu został zapisany w pliku: "),
+       QStringLiteral("Błąd znakowania czasem: ")},
+      {MRV_OP_COUNTERSIGN, QStringLiteral("Kontrpodpisy zostały zapisane w pliku: "),
+       QStringLiteral("Błąd dodania kontrpodpisu: ")},
+      {MRV_OP_ADD_LONG, QStringLiteral("Postać LONG została zapisana w pliku: "),
+       QStringLiteral("Błąd tworzenia postaci LONG: ")},
+      {MRV_OP_ADD_ARCHIVE, QStringLiteral("Postać archiwalna została zapisana w pliku: "),
+       QStringLiteral("Błąd tworzenia postaci archiwalnej: ")},
+      {MRV_OP_SEAL, QStringLiteral("Pieczęć została zapisana w pliku: \n"), QStringLiteral("Błąd wykonania pieczęci: ")},
+  };
+  const QString archiveNote = QStringLiteral("\nUwaga!\n  Nie udało się rozszerzyć formy podpisu do postaci "
+                                             "archiwalnej.\n  Utworzony podpis został oznakowany czasem, ale nie "
+                                             "zawiera dodatkowych informacji o unieważnieniach.");
+  auto tree = makeTree(MRV_OP_PROTECT);
+  int n = 0;
+  for (const Case& c : cases) {
+    for (int code : {0, 44}) {
+      SCOPED_TRACE(testing::Message() << "op " << int(c.op) << " code " << code);
+      const std::string name = "f" + std::to_string(n++) + ".txt";
+      put(files.file(name));
+      engine->opType = MRV_OP_PROTECT;
+      tree->filesAdded(QStringList{path(name.c_str())});
+      engine->opType = c.op;
+      // The second result is the archive form's, failed.
+      MVResultEvent adjusted;
+      adjusted.task.reset(new MVTaskParam(c.op));
+      adjusted.task->input = path(name.c_str());
+      adjusted.task->output = adjusted.task->input + QStringLiteral(".out");
+      adjusted.addResult(code, QStringLiteral("r"), c.op, false);
+      adjusted.addResult(50, QStringLiteral("r"), MRV_OP_ADD_ARCHIVE, false);
+      tree->appendResult(&adjusted);
+      QTreeWidgetItem* row = tree->findRow(path(name.c_str()));
+      ASSERT_NE(nullptr, row);
+      ASSERT_EQ(1, row->childCount());
+      const QString expected = code == 0 ? c.ok + adjusted.task->output + archiveNote
+                                         : c.error + engine->getErrorText(code);
+      EXPECT_EQ(expected, row->child(0)->text(0));
+    }
+  }
+  shots.shoot(tree.get(), QStringLiteral("lines"));
+}
+
+TEST_F(FileTreeE2E, CounterSignatureAndVerificationRowsAreTheWorkers)
+{
+  guitest::StepShots shots;
+  auto tree = makeTree(MRV_OP_COUNTERSIGN);
+  // Without the worker's row nothing is added.
+  auto bare = resultEvent(MRV_OP_COUNTERSIGN, QStringLiteral("/dane/a.sig"), {0});
+  tree->setCounterSignatureResult(bare.get());
+  tree->setResult(bare.get());
+  EXPECT_EQ(0, tree->topLevelItemCount());
+  for (int code : {0, 44}) {
+    auto event = resultEvent(MRV_OP_COUNTERSIGN, QStringLiteral("/dane/%1.sig").arg(code), {code});
+    auto* row = new QTreeWidgetItem(QStringList{event->task->input}, Tree::InputFileItem);
+    event->treeItem = row;
+    tree->setCounterSignatureResult(event.get());
+    ASSERT_EQ(row, tree->topLevelItem(tree->topLevelItemCount() - 1));
+    EXPECT_EQ(nullptr, event->treeItem);
+    ASSERT_EQ(1, row->childCount());
+    EXPECT_EQ(code == 0 ? QStringLiteral("Kontrpodpisy zostały zapisane w pliku: \n") + event->task->output
+                        : QStringLiteral("Błąd dodania kontrpodpisu: ") + engine->getErrorText(code),
+              row->child(0)->text(0));
+    EXPECT_EQ(code == 0 ? "ok-48.png" : "error-48.png", picturetest::pictureOf(row->icon(0), resultPictures(), 16));
+    EXPECT_EQ(QSize(0, 32), row->sizeHint(0));
+    EXPECT_EQ(code, row->data(0, Tree::ResultCodeRole).toInt());
+  }
+  EXPECT_EQ(tree->topLevelItem(0), tree->currentItem());
+  shots.shoot(tree.get(), QStringLiteral("countersigned"));
+
+  // Verification: the status of the record the row holds picks the picture.
+  static suitetest::ScratchDir pictureDir;
+  static const picturetest::Pictures docPictures = {{"doc_green.png", QColor(0, 160, 0)},
+                                                    {"doc_yellow.png", QColor(230, 200, 0)},
+                                                    {"doc_red.png", QColor(200, 0, 0)}};
+  static const std::string failure = picturetest::registerPictures(pictureDir, "docs", docPictures, 16);
+  ASSERT_EQ("", failure);
+  auto verified = makeTree(MRV_OP_VERIFY);
+  engine->opType = MRV_OP_VERIFY;
+  struct Status {
+    int status;  // 0: the row holds no record
+    const char* picture;
+  };
+  for (const Status& s : {Status{4, "doc_green.png"}, Status{3, "doc_yellow.png"}, Status{2, "doc_red.png"},
+                          Status{1, "doc_red.png"}, Status{5, "doc_red.png"}, Status{0, "doc_red.png"}}) {
+    SCOPED_TRACE(s.status);
+    auto event = resultEvent(MRV_OP_VERIFY, QStringLiteral("/dane/v%1.xml").arg(s.status), {0});
+    auto* row = new QTreeWidgetItem(QStringList{QStringLiteral("ignored")}, Tree::InputFileItem);
+    if (s.status != 0) {
+      QSharedPointer<MVTaskParam> own(new MVTaskParam(MRV_OP_VERIFY));
+      own->lowestStatus = s.status;
+      row->setData(0, Tree::TaskParamRole, QVariant::fromValue(own));
+    }
+    // The event's record is not what decides.
+    event->task->lowestStatus = 4;
+    event->treeItem = row;
+    verified->setResult(event.get());
+    EXPECT_EQ(row, verified->topLevelItem(verified->topLevelItemCount() - 1));
+    EXPECT_EQ(event->task->input, row->text(0));
+    EXPECT_EQ(s.picture, picturetest::pictureOf(row->icon(0), docPictures, 16));
+    EXPECT_EQ(0, row->data(0, Tree::ResultCodeRole).toInt());
+    EXPECT_TRUE(row->isExpanded());
+  }
+  EXPECT_EQ(verified->topLevelItem(0), verified->currentItem());
+  shots.shoot(verified.get(), QStringLiteral("verified"));
 }
