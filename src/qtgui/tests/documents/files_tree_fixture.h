@@ -1,6 +1,10 @@
 #pragma once
 // A processed-files tree in a shown window under a fresh engine, with the
-// result pictures registered under the paths the tree loads.
+// result pictures registered under the paths the tree loads. Every change the
+// tree makes to its rows runs under QAbstractItemModelTester (a broken model
+// ends the test program).
+#include <QAbstractItemModelTester>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +23,17 @@ inline const picturetest::Pictures& resultPictures()
 }
 
 using Tree = QtGuiSelectedFilesTreeWidget;
+
+// Deletes the tree's model tester first: the tree's model resets itself while
+// the tree is half destroyed, which the tester must not look at.
+struct TreeDeleter {
+  void operator()(Tree* tree) const
+  {
+    qDeleteAll(tree->model()->findChildren<QAbstractItemModelTester*>());
+    delete tree;
+  }
+};
+using TreePtr = std::unique_ptr<Tree, TreeDeleter>;
 
 inline void put(const std::string& path, const char* text = "document") { std::ofstream(path) << text; }
 
@@ -47,11 +62,12 @@ protected:
     ASSERT_EQ("", failure);
   }
   // A tree in a shown window for `op`.
-  std::unique_ptr<treetest::Tree> makeTree(MrvOpType op)
+  treetest::TreePtr makeTree(MrvOpType op)
   {
     engine->opType = op;
-    std::unique_ptr<treetest::Tree> tree(new treetest::Tree);
+    treetest::TreePtr tree(new treetest::Tree);
     tree->initCustomComponenets();
+    new QAbstractItemModelTester(tree->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, tree->model());
     tree->resize(700, 300);
     tree->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
