@@ -521,7 +521,7 @@ void GraphicalSignature::updateGUI(bool showError)
 
 void GraphicalSignature::updateBorderVisibility(int oldPage)
 {
-  QRubberBand* band = ui->labelImage->band;
+  QRubberBand* band = ui->labelImage->rubberBand;
   if (band->isVisible()) {
     selectionPage = oldPage;
     if (currentPage != oldPage)
@@ -634,14 +634,14 @@ void GraphicalSignature::updateRubberBand()
   const QPointF s = shownScale();
   const QRect r(static_cast<int>(W * (nx + 1) / 2 - L), static_cast<int>(H * (ny + 1) / 2 - T),
                 static_cast<int>(sw * s.x()), static_cast<int>(sh * s.y()));
-  ui->labelImage->band->setGeometry(r);
+  ui->labelImage->rubberBand->setGeometry(r);
 }
 
 // ---- selection
 
 void GraphicalSignature::onRuberAreaChanged()
 {
-  const QRect band = ui->labelImage->band->geometry();
+  const QRect band = ui->labelImage->rubberBand->geometry();
   if (band.width() < 1 || band.height() < 1) {
     ui->OkButton->setEnabled(false);
     ui->applyForAllPushButton->setEnabled(false);
@@ -684,9 +684,9 @@ void GraphicalSignature::move(QPoint moveVector, bool moveRubberToEdge, QPoint c
     cy = 2.0 * (Vh / 2 + T - (H - 1) / 2) / H;
   const int dx = L - oldL;
   const int dy = T - oldT;
-  if ((dx == 0 && dy == 0) || !(sw > 0 && sh > 0) || !ui->labelImage->band->isVisible())
+  if ((dx == 0 && dy == 0) || !(sw > 0 && sh > 0) || !ui->labelImage->rubberBand->isVisible())
     return;
-  QRubberBand* band = ui->labelImage->band;
+  QRubberBand* band = ui->labelImage->rubberBand;
   QRect r = band->geometry();
   if (!moveRubberToEdge) {
     r.translate(-dx, -dy);
@@ -706,8 +706,8 @@ void GraphicalSignature::move(QPoint moveVector, bool moveRubberToEdge, QPoint c
       top = 0;
     r = QRect(left, top, r.width() + std::abs(dx), r.height() + std::abs(dy));
     band->setGeometry(r);
-    ui->labelImage->selectionStart = r.topLeft();
-    ui->labelImage->selectionEnd = r.bottomRight();
+    ui->labelImage->startPoint = r.topLeft();
+    ui->labelImage->endPoint = r.bottomRight();
     panExtended = true;
   }
   onRuberAreaChanged();
@@ -773,17 +773,19 @@ void GraphicalSignature::mouseMoveEvent(QMouseEvent* event)
     }
     return;
   }
-  if (event->buttons() != Qt::LeftButton || !ui->labelImage->selecting)
-    return;
+  // Without a page image the label sets no start point on the press: its
+  // points still hold the last selection in its normalised form.
   QLabelExtended* view = ui->labelImage;
+  if (event->buttons() != Qt::LeftButton || !view->pressed || view->pixmap(Qt::ReturnByValue).isNull())
+    return;
   if (overView(at)) {
     if (panExtended) {
-      view->band->setGeometry(QRect(view->selectionStart, view->selectionEnd).normalized());
+      view->rubberBand->setGeometry(QRect(view->startPoint, view->endPoint).normalized());
       panExtended = false;
     } else {
-      view->band->setGeometry(QRect(view->selectionStart, at).normalized());
+      view->rubberBand->setGeometry(QRect(view->startPoint, at).normalized());
     }
-    view->selectionEnd = at;
+    view->endPoint = at;
     onRuberAreaChanged();
   } else {
     const QPoint moved = at - lastPosition;
@@ -803,8 +805,12 @@ void GraphicalSignature::mouseMoveEvent(QMouseEvent* event)
 
 void GraphicalSignature::mouseReleaseEvent(QMouseEvent* event)
 {
-  Q_UNUSED(event);
   labelEvent = nullptr;
+  // The label has already turned its points into the normalised rectangle:
+  // a band grown past the edge must not be rebuilt from them on the next
+  // drag.
+  if (event->button() == Qt::LeftButton)
+    panExtended = false;
 }
 
 void GraphicalSignature::wheelEvent(QWheelEvent* event)
@@ -847,7 +853,7 @@ PdfSigAppCtx GraphicalSignature::getSignLocalization() const
   if (pattern.width > 0 && pageCount >= pattern.page)
     return pattern;
   PdfSigAppCtx record;
-  record.page = selectionPage != 0 && !ui->labelImage->band->isVisible() ? selectionPage : currentPage;
+  record.page = selectionPage != 0 && !ui->labelImage->rubberBand->isVisible() ? selectionPage : currentPage;
   const QSize base = selectionBase.isValid() ? selectionBase : basePage;
   if (sw <= 0 || sh <= 0 || base.width() <= 0 || base.height() <= 0) {
     record.x = record.y = record.width = record.height = 0;
@@ -879,7 +885,7 @@ void GraphicalSignature::ok()
     placements.append(getSignLocalization());
     deleteUsedImages();
     ++fileIndex;
-    ui->labelImage->band->hide();
+    ui->labelImage->rubberBand->hide();
     ui->labelImage->clearBorder();
     selectionPage = 0;
     nx = ny = sw = sh = 0;

@@ -7,6 +7,9 @@
 #include <QRubberBand>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The dialog's own event handler, called as such (not through the
@@ -16,9 +19,12 @@ struct EventAccess : QWidget {
   using QWidget::event;
 };
 
+// Whole pixels, halves away from zero (qRound takes -0.5 to 0; a release
+// left of the label can lie there).
 QPoint rounded(const QMouseEvent* event)
 {
-  return QPoint(qRound(event->localPos().x()), qRound(event->localPos().y()));
+  return QPoint(static_cast<int>(std::lround(event->localPos().x())),
+                static_cast<int>(std::lround(event->localPos().y())));
 }
 
 }  // namespace
@@ -38,7 +44,7 @@ QCursor makeSvgCursor(const QString& svgPath, QSize size, QPoint hotSpot)
 }
 
 QLabelExtended::QLabelExtended(QWidget* parent)
-    : QLabel(parent), selectionStart(0, 0), selectionEnd(0, 0), band(new QRubberBand(QRubberBand::Rectangle, this))
+    : QLabel(parent), startPoint(0, 0), endPoint(0, 0), rubberBand(new QRubberBand(QRubberBand::Rectangle, this))
 {
   // Moves without a button pressed set the cursor too.
   setMouseTracking(true);
@@ -47,14 +53,14 @@ QLabelExtended::QLabelExtended(QWidget* parent)
 
 QLabelExtended::~QLabelExtended()
 {
-  delete band;
+  delete rubberBand;
 }
 
 void QLabelExtended::applyBandPalette()
 {
-  QPalette palette = band->palette();
+  QPalette palette = rubberBand->palette();
   palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(QColor(100, 149, 237), Qt::SolidPattern));
-  band->setPalette(palette);
+  rubberBand->setPalette(palette);
 }
 
 bool QLabelExtended::isCursorInside() const
@@ -77,27 +83,27 @@ bool QLabelExtended::isCursorInside(const QMouseEvent* event) const
 
 void QLabelExtended::clearBorder()
 {
-  selectionStart = QPoint(0, 0);
-  selectionEnd = QPoint(0, 0);
+  startPoint = QPoint(0, 0);
+  endPoint = QPoint(0, 0);
 }
 
 void QLabelExtended::mousePressEvent(QMouseEvent* event)
 {
   if (event->button() == Qt::LeftButton) {
-    selecting = true;
+    pressed = true;
     if (!pixmap(Qt::ReturnByValue).isNull()) {
       const QPoint at = rounded(event);
-      selectionStart = at;
+      startPoint = at;
       if (event->buttons() & Qt::RightButton) {
         // Grab the band by the corner nearest the pointer: it stays anchored
         // at the opposite one.
-        const QRect r = band->geometry();
-        selectionStart.setX(at.x() < (r.left() + r.right()) / 2 ? r.right() : r.left());
-        selectionStart.setY(at.y() < (r.top() + r.bottom()) / 2 ? r.bottom() : r.top());
+        const QRect r = rubberBand->geometry();
+        startPoint.setX(at.x() < (r.left() + r.right()) / 2 ? r.right() : r.left());
+        startPoint.setY(at.y() < (r.top() + r.bottom()) / 2 ? r.bottom() : r.top());
       }
-      band->setGeometry(QRect(selectionStart, event->pos()).normalized());
+      rubberBand->setGeometry(QRect(startPoint, event->pos()).normalized());
       applyBandPalette();
-      band->show();
+      rubberBand->show();
     }
   }
   passToDialog(event);
@@ -122,10 +128,44 @@ void QLabelExtended::mouseMoveEvent(QMouseEvent* event)
 void QLabelExtended::mouseReleaseEvent(QMouseEvent* event)
 {
   if (event->button() == Qt::LeftButton) {
-    selecting = false;
+    pressed = false;
+    if (!pixmap(Qt::ReturnByValue).isNull()) {
+      setEndPointWithLimitation(rounded(event));
+      transformPointsToUnsignForm();
+    }
     Q_EMIT areaChanged();
   }
   passToDialog(event);
+}
+
+void QLabelExtended::setEndPointWithLimitation(QPoint point)
+{
+  // The label's own height: the dialog's frame around it also holds the
+  // tool buttons, whose height would let y leave the label.
+  endPoint = QPoint(point.x(), std::max(0, std::min(point.y(), height())));
+}
+
+void QLabelExtended::transformPointsToUnsignForm()
+{
+  const int h = height();
+  const int left = std::min(startPoint.x(), endPoint.x());
+  const int right = std::max(startPoint.x(), endPoint.x());
+  const int top = std::min(startPoint.y(), endPoint.y());
+  const int bottom = std::max(startPoint.y(), endPoint.y());
+  startPoint = QPoint(left, h - bottom);
+  endPoint = QPoint(right, h - top);
+}
+
+std::vector<double> QLabelExtended::getParamtersOfSignatureAreaAsPercentage() const
+{
+  // A label that was never laid out has no size to measure against.
+  if (width() <= 0 || height() <= 0)
+    return {0.0, 0.0, 0.0, 0.0};
+  const double w = width();
+  const double h = height();
+  const double x0 = startPoint.x() / w;
+  const double y0 = startPoint.y() / h;
+  return {x0, y0, endPoint.x() / w - x0, endPoint.y() / h - y0};
 }
 
 void QLabelExtended::passToDialog(QMouseEvent* event)

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 class QMouseEvent;
 class QRubberBand;
 
@@ -33,20 +35,33 @@ public:
   // Forgets the stored corners of the selection.
   void clearBorder();
 
-  // The corner the band is anchored at (set on a left press) and the
-  // opposite one, which the dialog moves with the pointer.
-  QPoint selectionStart;
-  QPoint selectionEnd;
+  // Sets the end point from `point` with its y limited to the label's
+  // height (0 .. height()), so that the transformed y stays on the label.
+  void setEndPointWithLimitation(QPoint point);
+  // Turns the two points into the normalised rectangle: the start point the
+  // lower-left and the end point the upper-right corner, y counted upward
+  // from the label's bottom edge.
+  void transformPointsToUnsignForm();
+  // Start x, start y, width and height of the selection as fractions of the
+  // label's width and height (0 .. 1 inside the label), in that order.
+  std::vector<double> getParamtersOfSignatureAreaAsPercentage() const;
+
+  // Label coordinates (origin top left) from a left press until its
+  // release: the corner the band is anchored at and the opposite one, which
+  // the dialog moves with the pointer. After the release they hold the
+  // normalised rectangle (transformPointsToUnsignForm).
+  QPoint startPoint;
+  QPoint endPoint;
   // Owned by the label (also its Qt child).
-  QRubberBand* band = nullptr;
+  QRubberBand* rubberBand = nullptr;
   // From a left press until the left release.
-  bool selecting = false;
+  bool pressed = false;
   // The page image's size, set by the dialog after each image change.
   int imageWidth = -1;
   int imageHeight = -1;
 
 Q_SIGNALS:
-  // A left release ended a selection.
+  // A left release ended a selection (also when no image is shown).
   void areaChanged();
 
 protected:

@@ -34,6 +34,7 @@
 #include "engine/auth_fixture.h"
 #include "gui_support.h"
 #include "mainwindow/GuiConstants.h"
+#include "question_cases.h"
 
 namespace {
 
@@ -509,114 +510,14 @@ TEST_F(ActionDialog, OutputFolderByOperation)
   }
 }
 
-// A question a running worker asks through the engine, the dialog that
-// comes up answered by the test, and the answer the worker must read.
-struct QuestionCase {
-  const char* name;
-  std::function<void(QWidget*)> answer;
-  // Asks on the pool thread; returns what the worker read, as text.
-  std::function<QString(const QString& file)> ask;
-  QString expected;
-};
-
-QString askOverwrite(int hidden, const QString& file)
-{
-  int answer = -5;
-  const bool answered = mrvGuiCtx->sendEvent(new ShowOverwriteExtQuestionDialogEvent(QFileInfo(file), &answer, hidden));
-  return QStringLiteral("%1:%2").arg(answered).arg(answer);
-}
-
-std::vector<QuestionCase> questionCases()
-{
-  const QString renamed = QStringLiteral("/tmp/nowy-plik-nie-istnieje.txt");
-  return {
-      {"OverwriteRename",
-       [](QWidget* w) {
-         auto* b = w->findChild<QPushButton*>("buttonRename");
-         ASSERT_NE(nullptr, b);
-         b->click();
-       },
-       [](const QString& f) { return askOverwrite(0, f); }, QStringLiteral("1:4")},
-      {"OverwriteHiddenReplaceAll",
-       [](QWidget* w) {
-         auto* all = w->findChild<QPushButton*>("buttonReplaceAll");
-         ASSERT_NE(nullptr, all);
-         EXPECT_TRUE(all->isHidden());
-         w->findChild<QPushButton*>("buttonReplace")->click();
-       },
-       [](const QString& f) {
-         return askOverwrite(OverwriteExtQuestionDialog::hiddenBit(OverwriteExtQuestionDialog::ButtonReplaceAll), f);
-       },
-       QStringLiteral("1:1")},
-      {"Rename",
-       [renamed](QWidget* w) {
-         auto* edit = w->findChild<QLineEdit*>("lineEditNewFileName");
-         ASSERT_NE(nullptr, edit);
-         EXPECT_TRUE(edit->text().endsWith(QStringLiteral("/q.txt")));
-         edit->setText(renamed);
-         qobject_cast<QDialog*>(w)->accept();
-       },
-       [](const QString& f) {
-         QString path = QStringLiteral("stare");
-         const bool answered = mrvGuiCtx->sendEvent(new ShowRenameDialogEvent(QFileInfo(f), &path));
-         return QStringLiteral("%1:%2").arg(answered).arg(path);
-       },
-       QStringLiteral("1:") + renamed},
-      {"RenameCancelled", [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
-       [](const QString& f) {
-         QString path = QStringLiteral("stare");
-         const bool answered = mrvGuiCtx->sendEvent(new ShowRenameDialogEvent(QFileInfo(f), &path));
-         return QStringLiteral("%1:%2").arg(answered).arg(path);
-       },
-       QStringLiteral("1:")},
-      {"Pin",
-       [](QWidget* w) {
-         auto* edit = w->findChild<QLineEdit*>("pinEdit");
-         ASSERT_NE(nullptr, edit);
-         QTest::keyClicks(edit, QStringLiteral("4321"));
-         QTest::keyClick(edit, Qt::Key_Return);
-       },
-       [](const QString&) {
-         int result = -5;
-         QString pin;
-         const bool answered = mrvGuiCtx->sendEvent(new ShowPinDialogEvent(mrvGuiCtx->profileType, 1, &result, &pin, false));
-         return QStringLiteral("%1:%2:%3").arg(answered).arg(result).arg(pin);
-       },
-       QStringLiteral("1:1:4321")},
-      {"PinClosed", [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
-       [](const QString&) {
-         int result = -5;
-         QString pin;
-         const bool answered = mrvGuiCtx->sendEvent(new ShowPinDialogEvent(mrvGuiCtx->profileType, 1, &result, &pin, false));
-         return QStringLiteral("%1:%2:%3").arg(answered).arg(result).arg(pin);
-       },
-       QStringLiteral("1:0:")},
-      {"MessageBox",
-       [](QWidget* w) {
-         auto* box = qobject_cast<QMessageBox*>(w);
-         ASSERT_NE(nullptr, box);
-         EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), box->windowTitle());
-         EXPECT_EQ(QStringLiteral("Czy kontynuować?"), box->text());
-         box->button(QMessageBox::No)->click();
-       },
-       [](const QString&) {
-         int result = -5;
-         const bool answered = mrvGuiCtx->sendEvent(new ShowMessageBoxEvent(
-             QMessageBox::Question, QStringLiteral("x"), QStringLiteral("Czy kontynuować?"),
-             QMessageBox::Yes | QMessageBox::No, &result));
-         return QStringLiteral("%1:%2").arg(answered).arg(result);
-       },
-       QStringLiteral("1:%1").arg(int(QMessageBox::No))},
-  };
-}
-
-void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
-
-class ActionDialogQuestion : public ActionDialog, public ::testing::WithParamInterface<QuestionCase> {};
+// A question asked by the running worker of an action dialog, answered in
+// the dialog it brings up; the worker reads the answer.
+class ActionDialogQuestion : public ActionDialog,
+                             public ::testing::WithParamInterface<questiontest::QuestionCase> {};
 
 TEST_P(ActionDialogQuestion, IsAnsweredToTheRunningWorker)
 {
-  const QuestionCase& c = GetParam();
+  const questiontest::QuestionCase& c = GetParam();
   guitest::StepShots shots;
   int asked = 0;
   // Dialogs before the operation are the worker's own (its PIN for the
@@ -629,7 +530,7 @@ TEST_P(ActionDialogQuestion, IsAnsweredToTheRunningWorker)
     }
     ++asked;
     shots.shoot(w, QStringLiteral("question"));
-    c.answer(w);
+    c.answer(w, shots);
   });
   QString read;
   const QString file = QString::fromStdString(home.path() + "/q.txt");
@@ -641,13 +542,11 @@ TEST_P(ActionDialogQuestion, IsAnsweredToTheRunningWorker)
   });
   ASSERT_NO_FATAL_FAILURE(runTasks({makeTask("q.txt")}));
   EXPECT_EQ(1, asked);
-  EXPECT_EQ(c.expected, read);
+  EXPECT_EQ(questiontest::expectedFor(c, file), read);
   shots.shoot(dialog.get(), "after");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ActionDialogQuestion, ::testing::ValuesIn(questionCases()),
-                         [](const ::testing::TestParamInfo<QuestionCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, ActionDialogQuestion, ::testing::ValuesIn(questiontest::questionCases()),
+                         questiontest::caseName);
 
 }  // namespace

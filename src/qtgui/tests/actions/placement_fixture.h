@@ -183,8 +183,8 @@ protected:
   QLabelExtended* view() const { return dialog->findChild<QLabelExtended*>(QStringLiteral("labelImage")); }
   QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(QString::fromLatin1(name)); }
   QString counter() const { return dialog->findChild<QLabel*>(QStringLiteral("pageLabel"))->text(); }
-  QRect band() const { return view()->band->geometry(); }
-  bool bandVisible() const { return view()->band->isVisible(); }
+  QRect band() const { return view()->rubberBand->geometry(); }
+  bool bandVisible() const { return view()->rubberBand->isVisible(); }
 
   // The shown part of the page image and where the label draws it.
   QSize shown() const { return view()->pixmap(Qt::ReturnByValue).size(); }

@@ -1,8 +1,9 @@
 // The page image label of the visible-signature placement: a left press
 // anchors the band (or grabs it by its nearest corner while the right button
-// is held), the release reports the band, moves set the cursor, the pointer
-// tests against the label and the centred image, and every event reaches the
-// dialog in the label's own coordinates.
+// is held), the left release turns the points into the normalised rectangle
+// and reports it, the selection as fractions of the label, moves set the
+// cursor, the pointer tests against the label and the centred image, and
+// every event reaches the dialog in the label's own coordinates.
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,9 +73,9 @@ protected:
   void mouseMoveEvent(QMouseEvent* e) override
   {
     record(e);
-    if (label->selecting) {
-      label->selectionEnd = e->pos();
-      label->band->setGeometry(QRect(label->selectionStart, label->selectionEnd).normalized());
+    if (label->pressed) {
+      label->endPoint = e->pos();
+      label->rubberBand->setGeometry(QRect(label->startPoint, label->endPoint).normalized());
     }
   }
 
@@ -120,7 +121,7 @@ struct PressCase {
   QPointF at;
   Qt::MouseButton button;
   Qt::MouseButtons buttons;
-  bool selecting;
+  bool pressed;
   QPoint start;
   QRect expectBand;  // null: the band stays hidden
 };
@@ -136,18 +137,18 @@ TEST_P(PlacementLabelPress, AnchorsTheBandAndPassesTheEventOn)
     dialog->showPage();
   QLabelExtended* label = dialog->label;
   if (!c.band.isNull()) {
-    label->band->setGeometry(c.band);
-    label->band->show();
+    label->rubberBand->setGeometry(c.band);
+    label->rubberBand->show();
   }
   send(QEvent::MouseButtonPress, c.at, c.button, c.buttons);
 
-  EXPECT_EQ(c.selecting, label->selecting);
-  EXPECT_EQ(c.start, label->selectionStart);
+  EXPECT_EQ(c.pressed, label->pressed);
+  EXPECT_EQ(c.start, label->startPoint);
   if (c.expectBand.isNull() && c.band.isNull()) {
-    EXPECT_FALSE(label->band->isVisible());
+    EXPECT_FALSE(label->rubberBand->isVisible());
   } else {
-    EXPECT_TRUE(label->band->isVisible());
-    EXPECT_EQ(c.expectBand.isNull() ? c.band : c.expectBand, label->band->geometry());
+    EXPECT_TRUE(label->rubberBand->isVisible());
+    EXPECT_EQ(c.expectBand.isNull() ? c.band : c.expectBand, label->rubberBand->geometry());
   }
   // The dialog got the press itself, in the label's coordinates (the label
   // sits 34 x 24 pixels into the dialog).
@@ -182,13 +183,13 @@ TEST_F(PlacementLabelTest, BandPaletteIsCornflowerInAllGroups)
 {
   dialog->showPage();
   send(QEvent::MouseButtonPress, QPointF(120, 110), Qt::LeftButton, Qt::LeftButton);
-  const QPalette p = dialog->label->band->palette();
+  const QPalette p = dialog->label->rubberBand->palette();
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     EXPECT_EQ(QColor(100, 149, 237), p.brush(g, QPalette::Highlight).color()) << g;
     EXPECT_EQ(Qt::SolidPattern, p.brush(g, QPalette::Highlight).style()) << g;
   }
-  EXPECT_EQ(QRubberBand::Rectangle, dialog->label->band->shape());
-  EXPECT_EQ(dialog->label, dialog->label->band->parentWidget());
+  EXPECT_EQ(QRubberBand::Rectangle, dialog->label->rubberBand->shape());
+  EXPECT_EQ(dialog->label, dialog->label->rubberBand->parentWidget());
 }
 
 // ---- Release, move and the drawn selection ----
@@ -206,7 +207,7 @@ TEST_F(PlacementLabelTest, DragDrawsTheBandAndReleaseReportsIt)
   for (int i = 1; i <= 8; ++i)
     send(QEvent::MouseMove, QPointF(120 + 15 * i, 110 + 9 * i), Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(Qt::CrossCursor, label->cursor().shape());
-  EXPECT_EQ(QRect(QPoint(120, 110), QPoint(240, 182)), label->band->geometry());
+  EXPECT_EQ(QRect(QPoint(120, 110), QPoint(240, 182)), label->rubberBand->geometry());
   EXPECT_EQ(0, changed.count());
   shots.shoot(dialog.get(), "dragged");
 
@@ -219,12 +220,21 @@ TEST_F(PlacementLabelTest, DragDrawsTheBandAndReleaseReportsIt)
   // A right release ends nothing; the left one reports the band.
   send(QEvent::MouseButtonRelease, QPointF(240, 182), Qt::RightButton, Qt::LeftButton);
   EXPECT_EQ(0, changed.count());
-  EXPECT_TRUE(label->selecting);
+  EXPECT_TRUE(label->pressed);
   send(QEvent::MouseButtonRelease, QPointF(240, 182), Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(1, changed.count());
-  EXPECT_FALSE(label->selecting);
-  EXPECT_EQ(QPoint(120, 110), label->selectionStart);
-  EXPECT_EQ(QPoint(240, 182), label->selectionEnd);
+  EXPECT_FALSE(label->pressed);
+  // Normalised on the 400 x 300 label: lower left, upper right, y upward.
+  EXPECT_EQ(QPoint(120, 118), label->startPoint);
+  EXPECT_EQ(QPoint(240, 190), label->endPoint);
+  const std::vector<double> f = label->getParamtersOfSignatureAreaAsPercentage();
+  ASSERT_EQ(4u, f.size());
+  EXPECT_DOUBLE_EQ(0.3, f[0]);
+  EXPECT_DOUBLE_EQ(118.0 / 300, f[1]);
+  EXPECT_DOUBLE_EQ(0.6 - 0.3, f[2]);
+  EXPECT_DOUBLE_EQ(190.0 / 300 - 118.0 / 300, f[3]);
+  // The band itself stays where it was drawn.
+  EXPECT_EQ(QRect(QPoint(120, 110), QPoint(240, 182)), label->rubberBand->geometry());
   shots.shoot(dialog.get(), "released");
 
   // Every event reached the dialog, in order and in label coordinates.
@@ -235,9 +245,119 @@ TEST_F(PlacementLabelTest, DragDrawsTheBandAndReleaseReportsIt)
   EXPECT_EQ(QPoint(240, 182), dialog->seen.back().pos);
 
   label->clearBorder();
-  EXPECT_EQ(QPoint(0, 0), label->selectionStart);
-  EXPECT_EQ(QPoint(0, 0), label->selectionEnd);
+  EXPECT_EQ(QPoint(0, 0), label->startPoint);
+  EXPECT_EQ(QPoint(0, 0), label->endPoint);
 }
+
+// A press and a release on the 400 x 300 label, with no move between them:
+// the points before the press are (5, 6) and (7, 8).
+struct ReleaseCase {
+  const char* name;
+  bool pixmap;
+  QPointF pressAt;
+  QPointF releaseAt;
+  Qt::MouseButton button;
+  Qt::MouseButtons buttonsAfter;
+  QPoint start;
+  QPoint end;
+  int emitted;
+  bool pressedAfter;
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementLabelRelease : public PlacementLabelTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(PlacementLabelRelease, NormalisesThePointsAndPassesTheEventOn)
+{
+  const ReleaseCase& c = GetParam();
+  if (c.pixmap)
+    dialog->showPage();
+  QLabelExtended* label = dialog->label;
+  label->startPoint = QPoint(5, 6);
+  label->endPoint = QPoint(7, 8);
+  QSignalSpy changed(label, &QLabelExtended::areaChanged);
+  send(QEvent::MouseButtonPress, c.pressAt, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, c.releaseAt, c.button, c.buttonsAfter);
+
+  EXPECT_EQ(c.start, label->startPoint);
+  EXPECT_EQ(c.end, label->endPoint);
+  EXPECT_EQ(c.emitted, changed.count());
+  EXPECT_EQ(c.pressedAfter, label->pressed);
+  // The release reached the dialog whatever the button.
+  ASSERT_EQ(2u, dialog->seen.size());
+  EXPECT_EQ(QEvent::MouseButtonRelease, dialog->seen[1].type);
+  EXPECT_EQ(c.button, dialog->seen[1].button);
+  EXPECT_EQ(c.buttonsAfter, dialog->seen[1].buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementLabelRelease,
+    ::testing::Values(
+        ReleaseCase{"SamePointIsAnEmptyRectangle", true, QPointF(150, 120), QPointF(150, 120), Qt::LeftButton,
+                    Qt::NoButton, QPoint(150, 180), QPoint(150, 180), 1, false},
+        ReleaseCase{"UpperLeftToLowerRight", true, QPointF(130, 110), QPointF(260, 190), Qt::LeftButton, Qt::NoButton,
+                    QPoint(130, 110), QPoint(260, 190), 1, false},
+        ReleaseCase{"LowerRightToUpperLeftGivesTheSame", true, QPointF(260, 190), QPointF(130, 110), Qt::LeftButton,
+                    Qt::NoButton, QPoint(130, 110), QPoint(260, 190), 1, false},
+        ReleaseCase{"LowerLeftToUpperRightGivesTheSame", true, QPointF(130, 190), QPointF(260, 110), Qt::LeftButton,
+                    Qt::NoButton, QPoint(130, 110), QPoint(260, 190), 1, false},
+        ReleaseCase{"BelowTheLabelIsLimitedToItsBottom", true, QPointF(130, 110), QPointF(260, 350), Qt::LeftButton,
+                    Qt::NoButton, QPoint(130, 0), QPoint(260, 190), 1, false},
+        ReleaseCase{"AboveTheLabelIsLimitedToItsTop", true, QPointF(130, 110), QPointF(260, -40), Qt::LeftButton,
+                    Qt::NoButton, QPoint(130, 190), QPoint(260, 300), 1, false},
+        ReleaseCase{"XBeyondTheLabelIsKept", true, QPointF(130, 110), QPointF(450, 190), Qt::LeftButton,
+                    Qt::NoButton, QPoint(130, 110), QPoint(450, 190), 1, false},
+        ReleaseCase{"HalvesRoundAwayFromZero", true, QPointF(130, 110), QPointF(-0.5, 120.5), Qt::LeftButton,
+                    Qt::NoButton, QPoint(-1, 179), QPoint(130, 190), 1, false},
+        ReleaseCase{"RightReleaseChangesNothing", true, QPointF(130, 110), QPointF(260, 190), Qt::RightButton,
+                    Qt::LeftButton, QPoint(130, 110), QPoint(7, 8), 0, true},
+        ReleaseCase{"NoPixmapEmitsAndKeepsThePoints", false, QPointF(130, 110), QPointF(260, 190), Qt::LeftButton,
+                    Qt::NoButton, QPoint(5, 6), QPoint(7, 8), 1, false}));
+
+struct FractionCase {
+  const char* name;
+  QSize label;
+  QPoint start;  // label coordinates, before the transform
+  QPoint end;
+  bool cleared;
+  double expected[4];
+};
+
+void PrintTo(const FractionCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacementLabelFractions : public PlacementLabelTest, public ::testing::WithParamInterface<FractionCase> {};
+
+TEST_P(PlacementLabelFractions, OfTheLabelsSize)
+{
+  const FractionCase& c = GetParam();
+  QLabelExtended* label = dialog->label;
+  label->setFixedSize(c.label);
+  ASSERT_TRUE(guitest::spinUntil([&] { return label->size() == c.label; }));
+  label->startPoint = c.start;
+  label->endPoint = c.end;
+  label->transformPointsToUnsignForm();
+  if (c.cleared) {
+    label->clearBorder();
+    EXPECT_EQ(QPoint(0, 0), label->startPoint);
+    EXPECT_EQ(QPoint(0, 0), label->endPoint);
+  }
+  const std::vector<double> f = label->getParamtersOfSignatureAreaAsPercentage();
+  ASSERT_EQ(4u, f.size());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_DOUBLE_EQ(c.expected[i], f[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementLabelFractions,
+    ::testing::Values(
+        FractionCase{"WholeLabelIsZeroZeroOneOne", QSize(200, 100), QPoint(0, 0), QPoint(200, 100), false,
+                     {0, 0, 1, 1}},
+        FractionCase{"ClearedIsFourZeros", QSize(200, 100), QPoint(30, 20), QPoint(150, 70), true, {0, 0, 0, 0}},
+        FractionCase{"MiddleQuarterMeasuredFromTheBottom", QSize(400, 300), QPoint(300, 210), QPoint(100, 60),
+                     false, {0.25, 0.3, 0.5, 0.5}},
+        FractionCase{"TopStripOfAWideLabel", QSize(500, 100), QPoint(50, 0), QPoint(450, 25), false,
+                     {0.1, 0.75, 0.8, 0.25}}));
 
 TEST_F(PlacementLabelTest, MoveCursorFollowsButtonsOnTheImageOnly)
 {

@@ -247,6 +247,39 @@ TEST_F(PlacementE2EDialog, CornerDraggedPastTheViewEdgePansAndGrowsTheBand)
   expectRecord(placements[0], 1, f.x, f.y, f.width, f.height, "the band grown past the view's edge");
 }
 
+// A drag released past the view's edge leaves the label's points in their
+// normalised form; the next band starts afresh where the user presses.
+TEST_F(PlacementE2EDialog, NewBandAfterAReleasePastTheEdgeStartsAtThePress)
+{
+  guitest::StepShots shots;
+  open({pdf(QStringLiteral("three.pdf"), threePages())});
+  ASSERT_FALSE(HasFatalFailure());
+  QToolButton* zoomIn = dialog->findChild<QToolButton*>(QStringLiteral("zoomInToolButton"));
+  for (int i = 0; i < 4; ++i)
+    zoomIn->click();
+  ASSERT_EQ(view()->size(), shown()) << "the image exceeds the view both ways";
+
+  QLabelExtended* v = view();
+  const QPoint outside(v->width() + 30, v->height() + 30);
+  mouse(v, QEvent::MouseButtonPress, QPoint(v->width() - 120, v->height() - 100), Qt::LeftButton, Qt::LeftButton);
+  mouse(v, QEvent::MouseMove, QPoint(v->width() - 20, v->height() - 20), Qt::NoButton, Qt::LeftButton);
+  mouse(v, QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+  mouse(v, QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);
+  shots.shoot(dialog, QStringLiteral("released-past-the-edge"));
+
+  const QPoint from(60, 50);
+  const QPoint to(180, 140);
+  mouse(v, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  mouse(v, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(QRect(from, to), band());
+  mouse(v, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(QRect(from, to), band());
+  // The label's points: the same rectangle, y upward from its bottom.
+  EXPECT_EQ(QPoint(from.x(), v->height() - to.y()), v->startPoint);
+  EXPECT_EQ(QPoint(to.x(), v->height() - from.y()), v->endPoint);
+  shots.shoot(dialog, QStringLiteral("new-band"));
+}
+
 TEST_F(PlacementE2EDialog, BandPastTheRightEdgeIsCutAtThePageEdge)
 {
   open({pdf(QStringLiteral("three.pdf"), threePages())});

@@ -1,7 +1,8 @@
 #pragma once
 // Doubles of the wizard tests: a worker that reports its task without the
-// engine (optionally held at a gate until released), its factory, a page
-// that runs a queue of such tasks, and a wizard of three of them.
+// engine (optionally held at a gate until released, optionally doing the
+// test's work first), its factory, a page that runs a queue of such tasks,
+// and a wizard of three of them.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMutex>
@@ -9,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "actions/BasicTypeWizardPage.h"
@@ -51,11 +53,16 @@ private:
 // does at its end.
 class ReportingWorker : public MorvelanAbstractActionQThread {
 public:
-  ReportingWorker(QWidget* receiver, Gate* gate) : MorvelanAbstractActionQThread(receiver), gate_(gate) {}
+  ReportingWorker(QWidget* receiver, Gate* gate, std::function<void()> work = std::function<void()>())
+      : MorvelanAbstractActionQThread(receiver), gate_(gate), work_(std::move(work))
+  {
+  }
   void run() override
   {
     if (gate_ != nullptr)
       gate_->pass();
+    if (work_)
+      work_();
     auto* result = new MVResultEvent;
     result->task = taskParams;
     result->addResult(0, QStringLiteral("done"), MRV_OP_VERIFY, true);
@@ -73,27 +80,33 @@ public:
 
 private:
   Gate* gate_;
+  std::function<void()> work_;
 };
 
 class ReportingFactory : public MorvelanAbstractActionQThreadFactory {
 public:
-  explicit ReportingFactory(Gate* gate, std::atomic<int>* created) : gate_(gate), created_(created) {}
+  ReportingFactory(Gate* gate, std::atomic<int>* created, std::function<void()> work = std::function<void()>())
+      : gate_(gate), created_(created), work_(std::move(work))
+  {
+  }
   MorvelanAbstractActionQThread* createQThread(QWidget* receiver) override
   {
     ++*created_;
-    return new ReportingWorker(receiver, gate_);
+    return new ReportingWorker(receiver, gate_, work_);
   }
 
 private:
   Gate* gate_;
   std::atomic<int>* created_;
+  std::function<void()> work_;
 };
 
 // A page that runs `n` tasks over made-up paths; it counts its hooks.
 class RunPage : public BasicTypeWizardPage {
 public:
   explicit RunPage(QWidget* parent = nullptr) : BasicTypeWizardPage(parent) {}
-  void start(int n, Gate* gate)
+  // `work` runs on each task's worker before it reports.
+  void start(int n, Gate* gate, std::function<void()> work = std::function<void()>())
   {
     tasks.clear();
     for (int i = 0; i < n; ++i) {
@@ -101,7 +114,7 @@ public:
       t->input = QStringLiteral("/nowhere/file%1.sig").arg(i + 1);
       tasks.push_back(t);
     }
-    setActionThreadFactory(new ReportingFactory(gate, &created));
+    setActionThreadFactory(new ReportingFactory(gate, &created, std::move(work)));
     runTasks(QStringLiteral("Praca :"));
   }
   void initializePage() override { ++initialized; }

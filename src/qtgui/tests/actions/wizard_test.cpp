@@ -1,8 +1,10 @@
 // The wizard frame and the page base: page flow on tasksFinished, the page
-// told when it becomes current, the banner, the shared last position, and
-// the page's run of tasks one at a time with its cancel (and a run after
-// it that completes).
+// told when it becomes current, the banner, the shared last position, the
+// page's run of tasks one at a time with its cancel (and a run after it
+// that completes), and the questions of the run's worker answered by the
+// page.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 #include "engine/MrvGuiCtx.h"
 #include "gui_support.h"
 #include "mainwindow/GuiConstants.h"
+#include "question_cases.h"
 #include "wizard_fixture.h"
 
 namespace {
@@ -283,3 +286,49 @@ TEST_F(WizardFrame, TheCurrentPageAnswersQuestionsThroughTheEngine)
   wizard.reset();
   engine.reset();
 }
+
+namespace {
+
+// A question asked by the worker of a page's run, answered in the dialog it
+// brings up: the page, as the engine's question receiver, answers the same
+// protocol as an action dialog.
+class WizardPageQuestion : public WizardFrame, public ::testing::WithParamInterface<questiontest::QuestionCase> {};
+
+}  // namespace
+
+TEST_P(WizardPageQuestion, IsAnsweredToThePagesWorker)
+{
+  const questiontest::QuestionCase& c = GetParam();
+  std::unique_ptr<MrvGuiCtx> engine(new MrvGuiCtx);
+  ASSERT_EQ(engine.get(), mrvGuiCtx);
+  wizard.reset(new RunWizard);
+  wizard->show();
+  RunPage* page = wizard->runPages[0];
+  ASSERT_EQ(page, engine->eventReceiver.data());
+  const QString file = QString::fromStdString(home.path() + "/q.txt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("dokument");
+  }
+  guitest::StepShots shots;
+  int asked = 0;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    ++asked;
+    shots.shoot(w, QStringLiteral("question"));
+    c.answer(w, shots);
+  });
+  QString read;
+  QSignalSpy finished(page, &BasicTypeWizardPage::tasksFinished);
+  page->start(1, nullptr, [&] { read = c.ask(file); });
+  ASSERT_TRUE(guitest::spinUntil([&] { return finished.count() == 1; }, 30000)) << "the run did not end";
+  settle();
+  EXPECT_EQ(1, asked);
+  EXPECT_EQ(questiontest::expectedFor(c, file), read);
+  shots.shoot(wizard.get(), "after");
+  wizard.reset();
+  engine.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WizardPageQuestion, ::testing::ValuesIn(questiontest::oneCasePerType()),
+                         questiontest::caseName);
