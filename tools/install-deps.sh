@@ -15,6 +15,7 @@ PACKAGES=(
   pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome pcsc-tools python3-pyscard valgrind
   xxd
   xvfb xauth x11-utils libxtst6 fonts-dejavu fonts-liberation2 imagemagick
+  xdg-utils file shared-mime-info
   binutils
   libssl3
 )

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QObject>
 
 #include <cerrno>
@@ -39,6 +41,44 @@ void LockFileList::freeAllFiles()
 }
 
 namespace {
+
+// Types the desktop would run rather than show: programs, libraries, scripts,
+// desktop entries, Java archives and Windows programs. Their subtypes count
+// too (a C-shell script is a shell script, an Android package a Java
+// archive, and most scripts derive from application/x-executable).
+constexpr const char* kProgramTypes[] = {
+    "application/x-executable",        "application/x-pie-executable",   "application/x-sharedlib",
+    "application/x-shellscript",       "application/x-perl",             "application/x-ruby",
+    "text/x-python",                   "text/x-lua",                     "application/x-awk",
+    "application/x-php",               "text/tcl",                       "text/vbscript",
+    "application/ecmascript",          "application/javascript",         "application/x-desktop",
+    "application/x-java-archive",      "application/x-ms-dos-executable", "application/x-ms-ne-executable",
+    "application/x-msi",               "application/x-msdownload",       "application/x-pef-executable",
+};
+
+bool isProgramType(const QMimeType& type)
+{
+  if (!type.isValid())
+    return false;
+  // The database files JSON under JavaScript for its syntax; it is data.
+  if (type.inherits(QStringLiteral("application/json")))
+    return false;
+  for (const char* name : kProgramTypes)
+    if (type.inherits(QLatin1String(name)))
+      return true;
+  return false;
+}
+
+// The type by name and content together, and by content alone: a unique
+// name match is taken without looking at the content, so an ELF program
+// named picture.png or a shell script named notes.txt is only seen by the
+// second look.
+bool looksLikeProgram(const QString& path)
+{
+  const QMimeDatabase db;
+  return isProgramType(db.mimeTypeForFile(path, QMimeDatabase::MatchDefault)) ||
+         isProgramType(db.mimeTypeForFile(path, QMimeDatabase::MatchContent));
+}
 
 // Runs `xdg-open path` directly (no shell sees the path) and waits for it:
 // its exit status, or -1 when it did not start or did not end normally.
@@ -80,13 +120,19 @@ int presentDocument(const QString& path, LockFileList*, bool, bool, bool, bool)
   if (warning.exec() != QMessageBox::Ok)
     return PRESENT_DONE;
 
-  // Programs, scripts and libraries are never handed to the opener.
+  // Programs, scripts, libraries and folders are never handed to the opener.
   const QFileInfo info(path);
-  if (info.isExecutable())
+  if (info.isExecutable() || info.isDir())
     return PRESENT_REFUSED;
   const QString suffix = info.suffix();
-  if (suffix == QLatin1String("sh") || suffix == QLatin1String("bin") || suffix == QLatin1String("so"))
+  if (suffix.compare(QLatin1String("sh"), Qt::CaseInsensitive) == 0 ||
+      suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0 ||
+      suffix.compare(QLatin1String("so"), Qt::CaseInsensitive) == 0)
+    return PRESENT_REFUSED;
+  if (looksLikeProgram(path))
     return PRESENT_REFUSED;
 
-  return runOpener(path) == 0 ? PRESENT_DONE : PRESENT_NOT_OPENED;
+  // Absolute, so that the opener can never take the path for an option or a
+  // URL, and the application it starts finds the file from any folder.
+  return runOpener(info.absoluteFilePath()) == 0 ? PRESENT_DONE : PRESENT_NOT_OPENED;
 }

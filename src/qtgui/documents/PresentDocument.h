@@ -38,15 +38,17 @@ private:
 enum PresentDocumentResult : int {
   PRESENT_DONE = 0,         // declined by the user, or the opener ended with status 0
   PRESENT_NOT_OPENED = 1,   // the opener could not start or ended with another status
-  PRESENT_REFUSED = 4,      // an executable path, or the suffix "sh", "bin" or "so"
+  PRESENT_REFUSED = 4,      // a program, script, library or folder (by mode, suffix or type)
 };
 
 // Shows the warning on every call; unless the user answers OK nothing else
-// happens. Executables (a folder that can be entered counts) and the suffixes
-// "sh", "bin" and "so" (case-sensitive) are refused. Any other path goes, as
-// the one argument of the desktop's opener `xdg-open` started without a
-// shell, and the opener's exit status decides the result. Blocks the GUI
-// thread while the warning is open and while the opener runs. The lock list
-// and the four options change nothing; callers pass them as they always have.
+// happens. Refused: executables, folders, the suffixes "sh", "bin" and "so"
+// in any case, and files whose type by name or by content is a program, a
+// library, a script, a desktop entry or a Java archive. Any other path goes,
+// made absolute, as the one argument of the desktop's opener `xdg-open`
+// started without a shell, and the opener's exit status decides the result.
+// Blocks the GUI thread while the warning is open and while the opener runs.
+// The lock list and the four options change nothing; callers pass them as
+// they always have.
 int presentDocument(const QString& path, LockFileList* lockList, bool firstOption, bool secondOption,
                     bool thirdOption, bool fourthOption);
