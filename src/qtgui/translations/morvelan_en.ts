@@ -1558,6 +1558,19 @@ No write permission</translation>
     </message>
 </context>
 <context>
+    <name>PdfRaportGenerator</name>
+    <message>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+81"/>
+        <source>KONIEC RAPORTU</source>
+        <translation>END OF REPORT</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>The PDF file could not be opened in an external program.</translation>
+    </message>
+</context>
+<context>
     <name>PinDialog</name>
     <message>
         <location filename="../cards/PinDialog.cpp" line="+16"/>
@@ -1709,7 +1722,7 @@ No write permission</translation>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Your encryption certificate was not found.</translation>
     </message>
@@ -1751,7 +1764,7 @@ No write permission</translation>
         <translation>Recipients:</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Wystawca: </source>
         <translation>Issuer: </translation>
     </message>
@@ -4258,7 +4271,7 @@ The document will not be presented.</translation>
         <translation>Error!</translation>
     </message>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-68"/>
         <source>Podpisywanie i szyfrowanie dokumentów</source>
         <translation>Signing and encrypting documents</translation>
     </message>
@@ -4371,7 +4384,7 @@ The document will not be presented.</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4509,11 +4522,12 @@ Check whether the files are already on the list.</translation>
     <message>
         <location line="-66"/>
         <location line="+67"/>
+        <location line="+49"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location line="-115"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -4536,13 +4550,14 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+60"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>The countersignatures were saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-59"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>The LONG form was saved in the file: 
@@ -4557,11 +4572,12 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location line="+56"/>
         <source>nazwa pliku nieznana</source>
         <translation>file name unknown</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-48"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -4581,36 +4597,126 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+178"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Prezentuj dokument</source>
         <translation>Present the document</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż certyfikat</source>
         <translation>Show the certificate</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż atrybuty podpisu</source>
         <translation>Show the signature attributes</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+43"/>
         <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
 Prezentacja nie zostanie wykonana.</source>
         <translation>No application is associated with this file type.
 The document will not be presented.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+29"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>The folder holding the file could not be opened.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Błąd podczas pobierania certyfikatu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Plik z podpisem</source>
+        <translation type="unfinished">Signature file</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Podpisane dokumenty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Raport z weryfikacji podpisu elektronicznego</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-weryfikacja-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport z szyfrowania dokumentu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-szyfrowanie-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zapisz plik</source>
+        <translation type="unfinished">Save file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation type="unfinished">PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation type="unfinished">All files (*.*)</translation>
     </message>
 </context>
 <context>
@@ -4639,6 +4745,68 @@ The document will not be presented.</translation>
         <location line="+1"/>
         <source>&amp;Weryfikuj</source>
         <translation>&amp;Verify</translation>
+    </message>
+</context>
+<context>
+    <name>RaportDialog</name>
+    <message>
+        <location filename="../documents/RaportDialog.ui" line="+47"/>
+        <location filename="../documents/RaportDialog.cpp" line="+126"/>
+        <source>Raport</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <location filename="../documents/RaportDialog.cpp" line="-93"/>
+        <source>Zapisz</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Pliki tekstowe (*.xml)</source>
+        <translation>Text files (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>The file %1 already exists.
+Do you want to replace it?</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>An error occurred while opening the file:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+No write permission</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Raport został poprawnie zapisany do pliku:
+</source>
+        <translation>The report was saved to the file:
+</translation>
     </message>
 </context>
 <context>

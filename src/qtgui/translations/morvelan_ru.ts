@@ -1558,6 +1558,19 @@ Brak praw do zapisu</source>
     </message>
 </context>
 <context>
+    <name>PdfRaportGenerator</name>
+    <message>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+81"/>
+        <source>KONIEC RAPORTU</source>
+        <translation>КОНЕЦ ОТЧЁТА</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
+        <translation>Не удалось открыть файл PDF во внешней программе.</translation>
+    </message>
+</context>
+<context>
     <name>PinDialog</name>
     <message>
         <location filename="../cards/PinDialog.cpp" line="+16"/>
@@ -1709,7 +1722,7 @@ Brak praw do zapisu</source>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Ваш сертификат для шифрования не найден.</translation>
     </message>
@@ -1751,7 +1764,7 @@ Brak praw do zapisu</source>
         <translation>Список получателей:</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Wystawca: </source>
         <translation>Издатель: </translation>
     </message>
@@ -4258,7 +4271,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-68"/>
         <source>Podpisywanie i szyfrowanie dokumentów</source>
         <translation>Подписание и шифрование документов</translation>
     </message>
@@ -4371,7 +4384,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4509,11 +4522,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     <message>
         <location line="-66"/>
         <location line="+67"/>
+        <location line="+49"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Ошибка добавления контрподписи: </translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location line="-115"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Ошибка создания формы LONG: </translation>
     </message>
@@ -4536,13 +4550,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+60"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>Контрподписи сохранены в файле: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-59"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>Форма LONG сохранена в файле: 
@@ -4557,11 +4572,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+3"/>
+        <location line="+56"/>
         <source>nazwa pliku nieznana</source>
         <translation>имя файла неизвестно</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-48"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -4581,36 +4597,126 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функция недоступна для формата: </translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+178"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Prezentuj dokument</source>
         <translation>Показать документ</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż certyfikat</source>
         <translation>Показать сертификат</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż atrybuty podpisu</source>
         <translation>Показать атрибуты подписи</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+43"/>
         <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
 Prezentacja nie zostanie wykonana.</source>
         <translation>Нет приложения, связанного с этим типом файла.
 Документ не будет показан.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+29"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>Не удалось открыть папку с файлом.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Błąd podczas pobierania certyfikatu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Plik z podpisem</source>
+        <translation type="unfinished">Файл с подписью</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Podpisane dokumenty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Raport z weryfikacji podpisu elektronicznego</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-weryfikacja-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport z szyfrowania dokumentu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-szyfrowanie-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zapisz plik</source>
+        <translation type="unfinished">Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation type="unfinished">PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation type="unfinished">Все файлы (*.*)</translation>
     </message>
 </context>
 <context>
@@ -4639,6 +4745,68 @@ Prezentacja nie zostanie wykonana.</source>
         <location line="+1"/>
         <source>&amp;Weryfikuj</source>
         <translation>&amp;Проверить</translation>
+    </message>
+</context>
+<context>
+    <name>RaportDialog</name>
+    <message>
+        <location filename="../documents/RaportDialog.ui" line="+47"/>
+        <location filename="../documents/RaportDialog.cpp" line="+126"/>
+        <source>Raport</source>
+        <translation>Отчёт</translation>
+    </message>
+    <message>
+        <location filename="../documents/RaportDialog.cpp" line="-93"/>
+        <source>Zapisz</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Pliki tekstowe (*.xml)</source>
+        <translation>Текстовые файлы (*.xml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Zapisz plik</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>При открытии файла произошла ошибка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Нет прав на запись</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Raport został poprawnie zapisany do pliku:
+</source>
+        <translation>Отчёт успешно сохранён в файл:
+</translation>
     </message>
 </context>
 <context>

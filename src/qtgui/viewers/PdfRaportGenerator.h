@@ -15,7 +15,8 @@ QString packIntoHtmlTag(const QString& tag, const QString& content, const QStrin
 class PdfRaportGenerator : public QObject {
   Q_OBJECT
 public:
-  enum DocumentType { Verification = 0, Protection = 1 };
+  // Fixed to int: the tree passes other values too, which make an empty body.
+  enum DocumentType : int { Verification = 0, Protection = 1 };
 
   explicit PdfRaportGenerator(DocumentType type);
   ~PdfRaportGenerator() override;

@@ -1,0 +1,546 @@
+// The report dialog (status picture, the text, saving it as UTF-8 with
+// ".xml"), the re-indenting of XML reports, and the tree's report action that
+// fills the dialog with the report and a summary of the file's result.
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "actions/MVResultEvent.h"
+#include "documents/RaportDialog.h"
+#include "documents/ReportIndent.h"
+#include "documents/files_tree_fixture.h"
+#include "mainwindow/MVGuiUtils.h"
+#include "test_pictures.h"
+
+using namespace treetest;
+
+namespace {
+
+// The report pictures, each of its own colour.
+const picturetest::Pictures& raportPictures()
+{
+  static const picturetest::Pictures pictures = {{"raport-ok.png", QColor(20, 160, 60)},
+                                                   {"raport-warning.png", QColor(240, 150, 0)},
+                                                   {"raport-error.png", QColor(200, 0, 40)},
+                                                   {"raport-nostatus.png", QColor(128, 128, 128)}};
+  return pictures;
+}
+
+std::string registerRaportPictures()
+{
+  static suitetest::ScratchDir dir;
+  static const std::string failure = picturetest::registerPictures(dir, "raport", raportPictures(), 16);
+  return failure;
+}
+
+std::string shownPicture(const RaportDialog& dialog)
+{
+  auto* label = dialog.findChild<QLabel*>(QStringLiteral("labelIcon"));
+  if (label == nullptr)
+    return "no labelIcon";
+  const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
+  if (pixmap.isNull())
+    return "";
+  return picturetest::pictureOf(QIcon(pixmap), raportPictures(), 16);
+}
+
+QString shownText(const QWidget* dialog)
+{
+  auto* edit = dialog->findChild<QTextEdit*>(QStringLiteral("textEdit"));
+  return edit != nullptr ? edit->toPlainText() : QStringLiteral("no textEdit");
+}
+
+QByteArray fileBytes(const QString& path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+const char kSaved[] = "Raport został poprawnie zapisany do pliku:\n";
+const char kOpenError[] = "Wystapił błąd podczas otwierania pliku:\n";
+
+}  // namespace
+
+// ------------------------------------------------------------ re-indenting
+
+TEST(ReportIndent, NestedXmlIsIndentedAndEverythingElseKept)
+{
+  struct Case {
+    const char* what;
+    const char* in;
+    const char* out;  // null: the input unchanged
+  } cases[] = {
+      {"nested elements, one level of four blanks each", "<a><b><c x=\"1\"/></b><d>t</d></a>",
+       "<?xml version=\"1.0\"?>\n<a>\n    <b>\n        <c x=\"1\"/>\n    </b>\n    <d>t</d>\n</a>\n"},
+      {"whitespace-only text dropped", "<a>\n  \t<b>x y</b>  \n</a>", "<?xml version=\"1.0\"?>\n<a>\n    <b>x y</b>\n</a>\n"},
+      {"comments and declarations kept", "<?xml version=\"1.0\"?><r><!-- k --><w/></r>",
+       "<?xml version=\"1.0\"?>\n<r>\n    <!-- k -->\n    <w/>\n</r>\n"},
+      {"Polish text and escapes kept", "<r a=\"&amp;\">zażółć &lt;gęślą&gt;</r>",
+       "<?xml version=\"1.0\"?>\n<r a=\"&amp;\">zażółć &lt;gęślą&gt;</r>\n"},
+      {"not XML", "Podpis został zapisany w pliku: \n/tmp/a.sig", nullptr},
+      {"an unclosed element", "<raport><plik>umowa.pdf</plik>", nullptr},
+      {"mismatched end tag", "<raport><plik>umowa.pdf</raport>", nullptr},
+      {"entities declared in the document are not expanded",
+       "<!DOCTYPE r [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><r>&b;&b;</r>", nullptr},
+      {"an external entity is not fetched", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
+       nullptr},
+      {"an undeclared entity", "<r>&nieznana;</r>", nullptr},
+      {"empty", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    const QString in = QString::fromUtf8(c.in);
+    EXPECT_EQ(c.out != nullptr ? QString::fromUtf8(c.out) : in, reindentReport(in)) << c.what;
+  }
+}
+
+TEST(ReportIndent, HostileNestingAndSizeEndWithTheInput)
+{
+  // Deeper than any report: given back, not indented quadratically.
+  const QString deep = QStringLiteral("<a>").repeated(5000) + QStringLiteral("</a>").repeated(5000);
+  EXPECT_EQ(deep, reindentReport(deep));
+  // Moderate nesting still indents.
+  const QString fifty = QStringLiteral("<a>").repeated(50) + QStringLiteral("</a>").repeated(50);
+  const QString out = reindentReport(fifty);
+  EXPECT_NE(fifty, out);
+  EXPECT_TRUE(out.contains(QString(49 * 4, QLatin1Char(' ')) + QStringLiteral("<a/>"))) << out.toStdString();
+  // A long text and many attributes pass in linear time.
+  const QString big = QStringLiteral("<r x=\"") + QString(200000, QLatin1Char('x')) + QStringLiteral("\">") +
+                      QString(200000, QLatin1Char('y')) + QStringLiteral("</r>");
+  EXPECT_EQ(QStringLiteral("<?xml version=\"1.0\"?>\n") + big + QStringLiteral("\n"), reindentReport(big));
+}
+
+// ------------------------------------------------------------ the dialog
+
+class RaportDialogE2E : public DocumentWidgetsE2E {
+protected:
+  void SetUp() override
+  {
+    DocumentWidgetsE2E::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    ASSERT_EQ("", registerRaportPictures());
+    MVGuiUtils::setUserLastPath(QString::fromStdString(files.path()));
+  }
+  QString path(const char* name) { return QString::fromStdString(files.file(name)); }
+
+  // Presses Save; the file dialog gets `name`, a question box `answer`, the
+  // other boxes are accepted. The texts of all boxes are returned.
+  QStringList save(RaportDialog& dialog, const QString& name, QMessageBox::StandardButton answer = QMessageBox::Yes,
+                   guitest::StepShots* shots = nullptr)
+  {
+    QStringList texts;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+        EXPECT_EQ(QStringLiteral("Zapisz plik"), fd->windowTitle());
+        EXPECT_EQ((QStringList{QStringLiteral("Pliki tekstowe (*.xml)"), QStringLiteral("Wszystkie pliki (*.*)")}),
+                  fd->nameFilters());
+        EXPECT_EQ(QFileDialog::AcceptSave, fd->acceptMode());
+        fd->selectFile(name);
+        static_cast<QDialog*>(fd)->accept();
+        return;
+      }
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(nullptr, box) << w->metaObject()->className();
+      texts << box->text();
+      if (shots != nullptr)
+        shots->shoot(box, QStringLiteral("box"));
+      if (box->standardButtons() & QMessageBox::Yes)
+        box->button(answer)->click();
+      else
+        box->accept();
+    });
+    QPushButton* button = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+    EXPECT_NE(nullptr, button);
+    if (button != nullptr)
+      QTest::mouseClick(button, Qt::LeftButton);
+    return texts;
+  }
+
+  suitetest::ScratchDir files;
+};
+
+TEST_F(RaportDialogE2E, FormButtonsAndThePicturePerStatus)
+{
+  guitest::StepShots shots;
+  RaportDialog dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ("raport-ok.png", shownPicture(dialog)) << "the picture at start";
+  auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ(QStringLiteral("Zapisz"), box->button(QDialogButtonBox::Save)->text());
+  EXPECT_EQ(QStringLiteral("Zamknij"), box->button(QDialogButtonBox::Close)->text());
+  EXPECT_TRUE(dialog.findChild<QTextEdit*>(QStringLiteral("textEdit"))->isReadOnly());
+  EXPECT_EQ(QStringLiteral("Raport"), dialog.findChild<QLabel*>(QStringLiteral("labelTitle"))->text());
+  struct Case {
+    int icon;
+    const char* picture;
+  } cases[] = {{RaportDialog::RaportWarning, "raport-warning.png"},
+               {RaportDialog::RaportError, "raport-error.png"},
+               {RaportDialog::RaportOk, "raport-ok.png"},
+               {7, "raport-error.png"}};
+  for (const Case& c : cases) {
+    dialog.setRaportIcon(static_cast<RaportDialog::RaportStatusIcon>(c.icon));
+    EXPECT_EQ(c.picture, shownPicture(dialog)) << c.icon;
+  }
+  dialog.setRaportIcon(RaportDialog::RaportWarning);
+  dialog.appendRaport(QStringLiteral("<raport/>"));
+  shots.shoot(&dialog, QStringLiteral("dialog"));
+  // A language change sets the header again and keeps the picture.
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(&dialog, &change);
+  EXPECT_EQ("raport-warning.png", shownPicture(dialog));
+  EXPECT_EQ(QStringLiteral("Raport"), dialog.findChild<QLabel*>(QStringLiteral("labelTitle"))->text());
+  EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("labelIcon"))->styleSheet().contains("padding-left: 4px;"));
+
+  // Close rejects.
+  QTest::mouseClick(box->button(QDialogButtonBox::Close), Qt::LeftButton);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(QDialog::Rejected, dialog.result());
+}
+
+TEST_F(RaportDialogE2E, SaveWritesTheFirstNonEmptyTextAsUtf8WithXmlAppended)
+{
+  guitest::StepShots shots;
+  const QString report = QStringLiteral("<raport>Zażółć gęślą jaźń ŁÓŃ</raport>");
+  struct Case {
+    const char* chosen;
+    const char* written;
+  } cases[] = {{"raport", "raport.xml"}, {"raport.XML", "raport.XML.xml"}, {"gotowy.xml", "gotowy.xml"}};
+  for (const Case& c : cases) {
+    RaportDialog dialog;
+    dialog.appendRaport(QString());
+    dialog.appendRaport(report);
+    dialog.appendRaport(QStringLiteral("\nPodsumowanie"));
+    EXPECT_EQ(report + QStringLiteral("\nPodsumowanie"), shownText(&dialog));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList boxes = save(dialog, path(c.chosen), QMessageBox::Yes, &shots);
+    const QString written = path(c.written);
+    EXPECT_EQ(QStringList{QString::fromUtf8(kSaved) + written}, boxes) << c.chosen;
+    EXPECT_EQ(report.toUtf8(), fileBytes(written)) << c.chosen;
+    EXPECT_FALSE(dialog.isVisible()) << c.chosen;
+    EXPECT_EQ(QDialog::Accepted, dialog.result()) << c.chosen;
+    EXPECT_EQ(QString::fromStdString(files.path()), MVGuiUtils::getUserLastPath());
+  }
+  EXPECT_FALSE(QFile::exists(path("raport"))) << "only the extended name is written";
+}
+
+TEST_F(RaportDialogE2E, EmptyThenAbcSavesAbc)
+{
+  RaportDialog dialog;
+  dialog.appendRaport(QString());
+  dialog.appendRaport(QStringLiteral("abc"));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  save(dialog, path("abc"));
+  EXPECT_EQ(QByteArray("abc"), fileBytes(path("abc.xml")));
+}
+
+TEST_F(RaportDialogE2E, AnExistingExtendedFileIsAskedAbout)
+{
+  guitest::StepShots shots;
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    const QString target = path("istniejacy.xml");
+    put(target.toStdString(), "stary");
+    RaportDialog dialog;
+    dialog.appendRaport(QStringLiteral("nowy"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList boxes = save(dialog, path("istniejacy"), answer, &shots);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(QStringLiteral("Plik %1 już istnieje.\nCzy chcesz go zastąpić?").arg(target), boxes.front());
+    if (answer == QMessageBox::No) {
+      EXPECT_EQ(1, boxes.size()) << "no success text";
+      EXPECT_EQ(QByteArray("stary"), fileBytes(target));
+      EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    } else {
+      EXPECT_EQ((QStringList{boxes.front(), QString::fromUtf8(kSaved) + target}), boxes);
+      EXPECT_EQ(QByteArray("nowy"), fileBytes(target));
+      EXPECT_FALSE(dialog.isVisible());
+    }
+  }
+}
+
+TEST_F(RaportDialogE2E, AnUnwritableFolderShowsTheErrorAndKeepsTheDialogOpen)
+{
+  guitest::StepShots shots;
+  // Nobody may create files here, root included.
+  const QString folder = QStringLiteral("/proc/sys");
+  ASSERT_TRUE(QFileInfo(folder).isDir());
+  RaportDialog dialog;
+  dialog.appendRaport(QStringLiteral("<raport/>"));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const QStringList boxes = save(dialog, folder + QStringLiteral("/raport"), QMessageBox::Yes, &shots);
+  const QString target = folder + QStringLiteral("/raport.xml");
+  EXPECT_EQ(QStringList{QString::fromUtf8(kOpenError) + target + QStringLiteral("\nBrak praw do zapisu")}, boxes);
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_TRUE(dialog.isVisible());
+  shots.shoot(&dialog, QStringLiteral("still-open"));
+}
+
+// The child runs on a 1024x768 screen of its own.
+TEST_F(RaportDialogE2E, ALowDesktopGivesMinimumHeight648)
+{
+  const QString out = path("child.out");
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("GUI_TEST_SCREEN"), QStringLiteral("1024x768x24"));
+  env.insert(QStringLiteral("RAPORT_CHILD_OUT"), out);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QStringLiteral("bash"), {QStringLiteral(SUITE_SOURCE_DIR "/tools/testsupport/gui-test.sh"),
+                                        QCoreApplication::applicationFilePath(),
+                                        QStringLiteral("--gtest_filter=RaportDialogChild.DISABLED_Geometry"),
+                                        QStringLiteral("--gtest_also_run_disabled_tests")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  ASSERT_EQ(0, child.exitCode()) << output.toStdString();
+  EXPECT_EQ(QByteArray("screen 768\nminimum 648\n"), fileBytes(out)) << output.toStdString();
+  // This display is high enough: no minimum of the dialog's own.
+  RaportDialog dialog;
+  EXPECT_LT(dialog.minimumHeight(), 600);
+}
+
+TEST(RaportDialogChild, DISABLED_Geometry)
+{
+  ASSERT_NE(nullptr, qApp);
+  RaportDialog dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  std::ofstream(std::getenv("RAPORT_CHILD_OUT")) << "screen " << QGuiApplication::primaryScreen()->geometry().height()
+                                                  << "\nminimum " << dialog.minimumHeight() << "\n";
+}
+
+// ------------------------------------------------------------ the tree's report action
+
+class FileTreeReportE2E : public FileTreeFixture {
+protected:
+  void SetUp() override
+  {
+    FileTreeFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    ASSERT_EQ("", registerRaportPictures());
+  }
+  // A file row of `type` with `report` under ReportRole and a child row.
+  QTreeWidgetItem* addRow(Tree& tree, int type, const QString& text, const QString& report)
+  {
+    auto* row = new QTreeWidgetItem(&tree, type);
+    row->setText(0, text);
+    row->setData(0, Tree::ReportRole, QVariant::fromValue(QSharedPointer<QString>(new QString(report))));
+    auto* child = new QTreeWidgetItem(row, Tree::SignatureItem);
+    child->setText(0, QStringLiteral("Podpis 1"));
+    return row;
+  }
+  struct Shown {
+    int dialogs = 0;
+    QString text;
+    std::string picture;
+    QString saved;
+  };
+  // Runs the report action on the row's first child; what the dialog showed.
+  Shown showReport(Tree& tree, QTreeWidgetItem* row, guitest::StepShots& shots)
+  {
+    Shown shown;
+    tree.clearSelection();
+    row->child(0)->setSelected(true);
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      auto* dialog = qobject_cast<RaportDialog*>(w);
+      ASSERT_NE(nullptr, dialog) << w->metaObject()->className();
+      shown.text = shownText(dialog);
+      shown.picture = shownPicture(*dialog);
+      shown.saved = dialog->savedRaport();
+      shots.shoot(dialog, QStringLiteral("report"));
+      dialog->reject();
+    });
+    tree.onShowRaportAction();
+    shown.dialogs = answerer.dialogs;
+    EXPECT_TRUE(row->isSelected()) << "the action selects the file's row";
+    EXPECT_FALSE(row->child(0)->isSelected());
+    return shown;
+  }
+};
+
+TEST_F(FileTreeReportE2E, ContextMenuFirstEntryShowsTheReindentedReportThenTheSummary)
+{
+  guitest::StepShots shots;
+  put(files.file("r.txt"));
+  auto tree = makeTree(MRV_OP_PROTECT);
+  tree->filesAdded(QStringList{path("r.txt")});
+  engine->opType = MRV_OP_SIGN;
+  MVResultEvent event;
+  event.task.reset(new MVTaskParam(MRV_OP_SIGN));
+  event.task->input = path("r.txt");
+  event.task->output = path("r.txt.sig");
+  event.addResult(0, QStringLiteral("<raport><wynik>podpisano</wynik></raport>"), MRV_OP_SIGN, false);
+  tree->appendResult(&event);
+  tree->setContextMenuItems({Tree::ShowRaport, Tree::Separator, Tree::PresentDoc});
+  tree->clearSelection();
+  tree->topLevelItem(0)->child(0)->setSelected(true);
+
+  QString text, saved;
+  std::string picture;
+  guitest::ModalAnswerer answerer([&](QWidget* w) {
+    auto* dialog = qobject_cast<RaportDialog*>(w);
+    ASSERT_NE(nullptr, dialog) << w->metaObject()->className();
+    text = shownText(dialog);
+    saved = dialog->savedRaport();
+    picture = shownPicture(*dialog);
+    shots.shoot(dialog, QStringLiteral("report"));
+    dialog->reject();
+  });
+  // The menu is a popup: pick its first entry once it shows.
+  QStringList entries;
+  QTimer popupWatch;
+  popupWatch.setInterval(20);
+  QObject::connect(&popupWatch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible())
+      return;
+    popupWatch.stop();
+    for (QAction* a : menu->actions())
+      entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    shots.shoot(menu, QStringLiteral("menu"));
+    menu->close();
+    menu->actions().first()->trigger();
+  });
+  popupWatch.start();
+  const QRect rect = tree->visualItemRect(tree->topLevelItem(0));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, rect.center(), tree->viewport()->mapToGlobal(rect.center()));
+  QCoreApplication::sendEvent(tree->viewport(), &click);
+  ASSERT_TRUE(guitest::spinUntil([&] { return !text.isEmpty(); }, 5000));
+  EXPECT_EQ((QStringList{QStringLiteral("Wyświetl raport przetwarzania"), QStringLiteral("-"),
+                         QStringLiteral("Prezentuj dokument")}),
+            entries);
+  const QString report = QStringLiteral("<?xml version=\"1.0\"?>\n<raport>\n    <wynik>podpisano</wynik>\n</raport>");
+  const QString row = tree->topLevelItem(0)->text(0);
+  EXPECT_EQ(report + row + QStringLiteral(" : ") + engine->getErrorText(0), text);
+  EXPECT_EQ(report, saved);
+  EXPECT_EQ("raport-ok.png", picture);
+  EXPECT_TRUE(tree->topLevelItem(0)->isSelected()) << "the action selects the file's row";
+}
+
+TEST_F(FileTreeReportE2E, VerificationSummaryAndPictureFollowTheResult)
+{
+  guitest::StepShots shots;
+  const QString lead = QStringLiteral("Plik z podpisem : /dane/umowa.sig");
+  const QString docs = QStringLiteral("\nPodpisane dokumenty :\n");
+  struct Case {
+    const char* what;
+    bool record;
+    int status;
+    SignatureFileFormat format;
+    SgnTypeGui type;
+    QVariant code;
+    const char* line;      // the status line, or ""
+    const char* listed;    // the documents, " - " each
+    const char* picture;
+  } cases[] = {
+      {"status 1, PDF: the input", true, 1, SIG_PDF, SGN_TYPE_NONE, QVariant(),
+       "Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.", " - /dane/in.pdf",
+       "raport-error.png"},
+      {"status 2, enveloping XML: the output and the detached", true, 2, SIG_XML, SGN_TYPE_ENVELOPING, QVariant(0),
+       "Co najmniej jeden z podpisów został zweryfikowany negatywnie.", " - /dane/out.xml\n - /dane/d1\n - /dane/d2",
+       "raport-error.png"},
+      {"status 3, enveloped XML: the input and the detached", true, 3, SIG_XML, SGN_TYPE_ENVELOPED, QVariant(),
+       "Co najmniej jeden z podpisów został zweryfikowany niekompletnie.", " - /dane/in.pdf\n - /dane/d1\n - /dane/d2",
+       "raport-warning.png"},
+      {"status 4, XML of another type: the detached only", true, 4, SIG_XML, SGN_TYPE_NONE, QVariant(),
+       "Wszystkie podpisy zostały zweryfikowane poprawnie.", " - /dane/d1\n - /dane/d2", "raport-ok.png"},
+      {"status 4, another format: the output", true, 4, SIG_SMIME, SGN_TYPE_NONE, QVariant(10),
+       "Wszystkie podpisy zostały zweryfikowane poprawnie.", " - /dane/out.xml", "raport-ok.png"},
+      {"an unknown status: no line", true, 9, SIG_PDF, SGN_TYPE_NONE, QVariant(), "", " - /dane/in.pdf",
+       "raport-warning.png"},
+  };
+  for (const Case& c : cases) {
+    for (const MrvOpType op : {MRV_OP_VERIFY, MRV_OP_DECRYPT_VERIFY}) {
+      auto tree = makeTree(op);
+      QTreeWidgetItem* row = addRow(*tree, Tree::SignedFileItem, QStringLiteral("/dane/umowa.sig"),
+                                    QStringLiteral("To nie jest XML < raport"));
+      QSharedPointer<MVTaskParam> task(new MVTaskParam(MRV_OP_VERIFY));
+      task->lowestStatus = c.status;
+      task->protectionType = c.format;
+      task->signatureType = c.type;
+      task->input = QStringLiteral("/dane/in.pdf");
+      task->output = QStringLiteral("/dane/out.xml");
+      task->detachedFiles = QStringList{QStringLiteral("/dane/d1"), QStringLiteral("/dane/d2")};
+      row->setData(0, Tree::TaskParamRole, QVariant::fromValue(task));
+      if (c.code.isValid())
+        row->setData(0, Tree::ResultCodeRole, c.code);
+      const Shown shown = showReport(*tree, row, shots);
+      EXPECT_EQ(1, shown.dialogs) << c.what;
+      const QString status = *c.line ? QStringLiteral("\n - ") + QString::fromUtf8(c.line) : QString();
+      EXPECT_EQ(QStringLiteral("To nie jest XML < raport") + lead + status + docs + QString::fromUtf8(c.listed),
+                shown.text)
+          << c.what << " op " << op;
+      EXPECT_EQ(QStringLiteral("To nie jest XML < raport"), shown.saved) << c.what;
+      EXPECT_EQ(c.picture, shown.picture) << c.what;
+    }
+  }
+}
+
+TEST_F(FileTreeReportE2E, VerificationWithAnErrorCodeOrWithoutARecord)
+{
+  guitest::StepShots shots;
+  auto tree = makeTree(MRV_OP_VERIFY);
+  // A result code above 10 wins over the record's status.
+  QTreeWidgetItem* failed = addRow(*tree, Tree::SignedFileItem, QStringLiteral("/dane/zly.sig"), QString());
+  QSharedPointer<MVTaskParam> task(new MVTaskParam(MRV_OP_VERIFY));
+  task->lowestStatus = 4;
+  failed->setData(0, Tree::TaskParamRole, QVariant::fromValue(task));
+  failed->setData(0, Tree::ResultCodeRole, 15);
+  Shown shown = showReport(*tree, failed, shots);
+  EXPECT_EQ(QStringLiteral("Plik z podpisem : /dane/zly.sig : ") + engine->getErrorText(15), shown.text);
+  EXPECT_EQ(QStringLiteral("Plik z podpisem : /dane/zly.sig : ") + engine->getErrorText(15), shown.saved)
+      << "an empty report: the summary is what Save writes";
+  EXPECT_EQ("raport-error.png", shown.picture);
+
+  QTreeWidgetItem* bare = addRow(*tree, Tree::InputFileItem, QStringLiteral("/dane/bez.sig"), QStringLiteral("  \n "));
+  shown = showReport(*tree, bare, shots);
+  EXPECT_EQ(QStringLiteral("Plik z podpisem : /dane/bez.sig"), shown.text);
+  EXPECT_EQ("raport-warning.png", shown.picture);
+}
+
+TEST_F(FileTreeReportE2E, SigningTypeOperationsShowTheRowAndItsCode)
+{
+  guitest::StepShots shots;
+  const QString xml = QStringLiteral("<r><a>1</a></r>");
+  const QString indented = QStringLiteral("<?xml version=\"1.0\"?>\n<r>\n    <a>1</a>\n</r>");
+  struct Case {
+    MrvOpType op;
+    QVariant code;
+    const char* picture;
+  } cases[] = {{MRV_OP_SIGN, QVariant(), "raport-ok.png"},     {MRV_OP_PROTECT, QVariant(0), "raport-ok.png"},
+               {MRV_OP_TIMESTAMP, QVariant(10), "raport-ok.png"}, {MRV_OP_COUNTERSIGN, QVariant(11), "raport-error.png"},
+               {MRV_OP_SEAL, QVariant(46), "raport-error.png"},   {MRV_OP_ADD_ARCHIVE, QVariant(), "raport-ok.png"}};
+  for (const Case& c : cases) {
+    auto tree = makeTree(c.op);
+    QTreeWidgetItem* row = addRow(*tree, Tree::InputFileItem, QStringLiteral("/dane/plik.txt"), xml);
+    if (c.code.isValid())
+      row->setData(0, Tree::ResultCodeRole, c.code);
+    const Shown shown = showReport(*tree, row, shots);
+    const QString tail = c.code.isValid() ? QStringLiteral(" : ") + engine->getErrorText(c.code.toInt()) : QString();
+    EXPECT_EQ(indented + QStringLiteral("/dane/plik.txt") + tail, shown.text) << c.op;
+    EXPECT_EQ(indented, shown.saved) << c.op;
+    EXPECT_EQ(c.picture, shown.picture) << c.op;
+  }
+  // Another operation: the report alone, with the warning picture.
+  auto tree = makeTree(MRV_OP_SIGNATURE_INFO);
+  QTreeWidgetItem* row = addRow(*tree, Tree::InputFileItem, QStringLiteral("/dane/plik.txt"), xml);
+  const Shown shown = showReport(*tree, row, shots);
+  EXPECT_EQ(indented, shown.text);
+  EXPECT_EQ("raport-warning.png", shown.picture);
+}
