@@ -33,6 +33,40 @@
     </message>
 </context>
 <context>
+    <name>CertDialog</name>
+    <message>
+        <location filename="../viewers/CertDialog.ui" line="+69"/>
+        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <source>Szczegóły certyfikatu</source>
+        <translation>Certificate details</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <source>Eksportuj</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Certificate files (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -161,6 +195,21 @@
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
         <translation>Statements of the qualified certificate issuer (QcStatements):</translation>
     </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
+        <translation>Qualified certificate issuer statements (QcStatements)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>krytyczne</source>
+        <translation>critical</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niekrytyczne</source>
+        <translation>non-critical</translation>
+    </message>
 </context>
 <context>
     <name>CertificateListWidget</name>
@@ -207,12 +256,13 @@ Valid from %3 to %4</translation>
         <translation>Subject:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../viewers/CertDialog.cpp" line="-110"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Ważność:</source>
         <translation>Validity:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>ważny od : </source>
         <translation>valid from : </translation>
     </message>
@@ -222,19 +272,57 @@ Valid from %3 to %4</translation>
         <translation>valid to : </translation>
     </message>
     <message>
+        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <source>Ważność</source>
+        <translation>Validity</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>Klucz publiczny:</source>
         <translation>Public key:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Klucz publiczny</source>
+        <translation>Public key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Wersja certyfikatu:</source>
         <translation>Certificate version:</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Wersja certyfikatu</source>
+        <translation>Certificate version</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystawca</source>
+        <translation>Issuer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podmiot</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Rozszerzenia</source>
+        <translation>Extensions</translation>
     </message>
 </context>
 <context>
@@ -1709,7 +1797,7 @@ No write permission</translation>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Your encryption certificate was not found.</translation>
     </message>
@@ -1751,7 +1839,7 @@ No write permission</translation>
         <translation>Recipients:</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Wystawca: </source>
         <translation>Issuer: </translation>
     </message>
@@ -4258,7 +4346,7 @@ The document will not be presented.</translation>
         <translation>Error!</translation>
     </message>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-68"/>
         <source>Podpisywanie i szyfrowanie dokumentów</source>
         <translation>Signing and encrypting documents</translation>
     </message>
@@ -4266,6 +4354,34 @@ The document will not be presented.</translation>
         <location line="+20"/>
         <source>Podpisywanie i szyfrowanie dokumentu</source>
         <translation>Signing and encrypting the document</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>An error occurred while opening the file:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+No write permission</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>An error occurred while writing the file:
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>The certificate was saved to the file:
+</translation>
     </message>
 </context>
 <context>
@@ -4276,7 +4392,7 @@ The document will not be presented.</translation>
         <translation>Browse...</translation>
     </message>
     <message>
-        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+46"/>
         <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
         <translation>Save the signed file in the folder of the original document.</translation>
     </message>
@@ -4350,7 +4466,7 @@ The document will not be presented.</translation>
 </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+20"/>
         <source>Wybierz katalog</source>
         <translation>Choose a folder</translation>
     </message>
@@ -4371,7 +4487,7 @@ The document will not be presented.</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4509,11 +4625,12 @@ Check whether the files are already on the list.</translation>
     <message>
         <location line="-66"/>
         <location line="+67"/>
+        <location line="+49"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location line="-115"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -4536,13 +4653,14 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+60"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>The countersignatures were saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-59"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>The LONG form was saved in the file: 
@@ -4557,11 +4675,12 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location line="+56"/>
         <source>nazwa pliku nieznana</source>
         <translation>file name unknown</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-48"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -4581,36 +4700,126 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+178"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Prezentuj dokument</source>
         <translation>Present the document</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż certyfikat</source>
         <translation>Show the certificate</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż atrybuty podpisu</source>
         <translation>Show the signature attributes</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+43"/>
         <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
 Prezentacja nie zostanie wykonana.</source>
         <translation>No application is associated with this file type.
 The document will not be presented.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+29"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>The folder holding the file could not be opened.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Błąd podczas pobierania certyfikatu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Plik z podpisem</source>
+        <translation type="unfinished">Signature file</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Podpisane dokumenty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Raport z weryfikacji podpisu elektronicznego</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-weryfikacja-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport z szyfrowania dokumentu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-szyfrowanie-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zapisz plik</source>
+        <translation type="unfinished">Save file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation type="unfinished">PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation type="unfinished">All files (*.*)</translation>
     </message>
 </context>
 <context>
@@ -5088,6 +5297,33 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureAttributesDialog</name>
+    <message>
+        <location filename="../documents/SignatureAttributesDialog.ui" line="+49"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+91"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Signature attributes</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+4"/>
+        <source>Ostrzeżenie</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="-2"/>
+        <source>Dane zawarte w atrybutach podpisu elektronicznego nie mogą być jednoznacznie interpretowane przez aplikację weryfikującą podpis. Ich interpretacja należy do użytkownika.</source>
+        <translation>The data contained in the attributes of an electronic signature cannot be interpreted unambiguously by the application verifying the signature. Their interpretation is up to the user.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+3"/>
+        <source>Atrybuty podpisane</source>
+        <translation>Signed attributes</translation>
     </message>
 </context>
 <context>

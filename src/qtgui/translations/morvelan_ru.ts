@@ -33,6 +33,40 @@
     </message>
 </context>
 <context>
+    <name>CertDialog</name>
+    <message>
+        <location filename="../viewers/CertDialog.ui" line="+69"/>
+        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <source>Szczegóły certyfikatu</source>
+        <translation>Сведения о сертификате</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <source>Eksportuj</source>
+        <translation>Экспортировать</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файлы сертификатов (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zapisz plik</source>
+        <translation>Сохранить файл</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -161,6 +195,21 @@
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
         <translation>Декларации издателя квалифицированного сертификата (QcStatements):</translation>
     </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
+        <translation>Декларации издателя квалифицированного сертификата (QcStatements)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>krytyczne</source>
+        <translation>критическое</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niekrytyczne</source>
+        <translation>некритическое</translation>
+    </message>
 </context>
 <context>
     <name>CertificateListWidget</name>
@@ -207,12 +256,13 @@ Ważny od %3 do %4</source>
         <translation>Субъект:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../viewers/CertDialog.cpp" line="-110"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Ważność:</source>
         <translation>Срок действия:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>ważny od : </source>
         <translation>действителен с : </translation>
     </message>
@@ -222,19 +272,57 @@ Ważny od %3 do %4</source>
         <translation>действителен по : </translation>
     </message>
     <message>
+        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <source>Ważność</source>
+        <translation>Срок действия</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>Klucz publiczny:</source>
         <translation>Открытый ключ:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Klucz publiczny</source>
+        <translation>Открытый ключ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Wersja certyfikatu:</source>
         <translation>Версия сертификата:</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Wersja certyfikatu</source>
+        <translation>Версия сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystawca</source>
+        <translation>Издатель</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podmiot</source>
+        <translation>Субъект</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Rozszerzenia</source>
+        <translation>Расширения</translation>
     </message>
 </context>
 <context>
@@ -1709,7 +1797,7 @@ Brak praw do zapisu</source>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Ваш сертификат для шифрования не найден.</translation>
     </message>
@@ -1751,7 +1839,7 @@ Brak praw do zapisu</source>
         <translation>Список получателей:</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Wystawca: </source>
         <translation>Издатель: </translation>
     </message>
@@ -4258,7 +4346,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Ошибка!</translation>
     </message>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-68"/>
         <source>Podpisywanie i szyfrowanie dokumentów</source>
         <translation>Подписание и шифрование документов</translation>
     </message>
@@ -4266,6 +4354,34 @@ Prezentacja nie zostanie wykonana.</source>
         <location line="+20"/>
         <source>Podpisywanie i szyfrowanie dokumentu</source>
         <translation>Подписание и шифрование документа</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>При открытии файла произошла ошибка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Нет прав на запись</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>При записи файла произошла ошибка:
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>Сертификат успешно сохранён в файле:
+</translation>
     </message>
 </context>
 <context>
@@ -4276,7 +4392,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Обзор...</translation>
     </message>
     <message>
-        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+46"/>
         <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
         <translation>Сохранить подписанный файл в папке исходного документа.</translation>
     </message>
@@ -4350,7 +4466,7 @@ Prezentacja nie zostanie wykonana.</source>
 </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+20"/>
         <source>Wybierz katalog</source>
         <translation>Выберите папку</translation>
     </message>
@@ -4371,7 +4487,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4509,11 +4625,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     <message>
         <location line="-66"/>
         <location line="+67"/>
+        <location line="+49"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Ошибка добавления контрподписи: </translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location line="-115"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Ошибка создания формы LONG: </translation>
     </message>
@@ -4536,13 +4653,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+60"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>Контрподписи сохранены в файле: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-59"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>Форма LONG сохранена в файле: 
@@ -4557,11 +4675,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+3"/>
+        <location line="+56"/>
         <source>nazwa pliku nieznana</source>
         <translation>имя файла неизвестно</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-48"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -4581,36 +4700,126 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функция недоступна для формата: </translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+178"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Prezentuj dokument</source>
         <translation>Показать документ</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż certyfikat</source>
         <translation>Показать сертификат</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż atrybuty podpisu</source>
         <translation>Показать атрибуты подписи</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+43"/>
         <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
 Prezentacja nie zostanie wykonana.</source>
         <translation>Нет приложения, связанного с этим типом файла.
 Документ не будет показан.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+29"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>Не удалось открыть папку с файлом.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Błąd podczas pobierania certyfikatu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Plik z podpisem</source>
+        <translation type="unfinished">Файл с подписью</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Podpisane dokumenty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Raport z weryfikacji podpisu elektronicznego</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-weryfikacja-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport z szyfrowania dokumentu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-szyfrowanie-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zapisz plik</source>
+        <translation type="unfinished">Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation type="unfinished">PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation type="unfinished">Все файлы (*.*)</translation>
     </message>
 </context>
 <context>
@@ -5088,6 +5297,33 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>При сохранении настроек произошла ошибка.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureAttributesDialog</name>
+    <message>
+        <location filename="../documents/SignatureAttributesDialog.ui" line="+49"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+91"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Атрибуты подписи</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+4"/>
+        <source>Ostrzeżenie</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="-2"/>
+        <source>Dane zawarte w atrybutach podpisu elektronicznego nie mogą być jednoznacznie interpretowane przez aplikację weryfikującą podpis. Ich interpretacja należy do użytkownika.</source>
+        <translation>Данные, содержащиеся в атрибутах электронной подписи, не могут быть однозначно интерпретированы приложением, проверяющим подпись. Их интерпретация остаётся за пользователем.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+3"/>
+        <source>Atrybuty podpisane</source>
+        <translation>Подписанные атрибуты</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,40 @@
     </message>
 </context>
 <context>
+    <name>CertDialog</name>
+    <message>
+        <location filename="../viewers/CertDialog.ui" line="+69"/>
+        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <source>Szczegóły certyfikatu</source>
+        <translation>Відомості про сертифікат</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <source>Eksportuj</source>
+        <translation>Експортувати</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файли сертифікатів (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zapisz plik</source>
+        <translation>Зберегти файл</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -161,6 +195,21 @@
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
         <translation>Декларації видавця кваліфікованого сертифіката (QcStatements):</translation>
     </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
+        <translation>Декларації видавця кваліфікованого сертифіката (QcStatements)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>krytyczne</source>
+        <translation>критичне</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niekrytyczne</source>
+        <translation>некритичне</translation>
+    </message>
 </context>
 <context>
     <name>CertificateListWidget</name>
@@ -207,12 +256,13 @@ Ważny od %3 do %4</source>
         <translation>Суб’єкт:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../viewers/CertDialog.cpp" line="-110"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Ważność:</source>
         <translation>Строк дії:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>ważny od : </source>
         <translation>дійсний з : </translation>
     </message>
@@ -222,19 +272,57 @@ Ważny od %3 do %4</source>
         <translation>дійсний до : </translation>
     </message>
     <message>
+        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <source>Ważność</source>
+        <translation>Чинність</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>Klucz publiczny:</source>
         <translation>Відкритий ключ:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Klucz publiczny</source>
+        <translation>Відкритий ключ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Wersja certyfikatu:</source>
         <translation>Версія сертифіката:</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Wersja certyfikatu</source>
+        <translation>Версія сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny</source>
+        <translation>Серійний номер</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystawca</source>
+        <translation>Видавець</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podmiot</source>
+        <translation>Суб’єкт</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Rozszerzenia</source>
+        <translation>Розширення</translation>
     </message>
 </context>
 <context>
@@ -1709,7 +1797,7 @@ Brak praw do zapisu</source>
 <context>
     <name>ProtectionResultPage</name>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="+134"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="+136"/>
         <source>Twój certyfikat do szyfrowania nie został odnaleziony.</source>
         <translation>Ваш сертифікат для шифрування не знайдено.</translation>
     </message>
@@ -1751,7 +1839,7 @@ Brak praw do zapisu</source>
         <translation>Список одержувачів:</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Wystawca: </source>
         <translation>Видавець: </translation>
     </message>
@@ -4258,7 +4346,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Помилка!</translation>
     </message>
     <message>
-        <location filename="../actions/ProtectionResultPage.cpp" line="-67"/>
+        <location filename="../actions/ProtectionResultPage.cpp" line="-68"/>
         <source>Podpisywanie i szyfrowanie dokumentów</source>
         <translation>Підписання та шифрування документів</translation>
     </message>
@@ -4266,6 +4354,34 @@ Prezentacja nie zostanie wykonana.</source>
         <location line="+20"/>
         <source>Podpisywanie i szyfrowanie dokumentu</source>
         <translation>Підписання та шифрування документа</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>Під час відкриття файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Немає прав на запис</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>Під час запису файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>Сертифікат успішно збережено у файлі:
+</translation>
     </message>
 </context>
 <context>
@@ -4276,7 +4392,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Огляд...</translation>
     </message>
     <message>
-        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+46"/>
         <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
         <translation>Зберегти підписаний файл у теці оригінального документа.</translation>
     </message>
@@ -4350,7 +4466,7 @@ Prezentacja nie zostanie wykonana.</source>
 </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+20"/>
         <source>Wybierz katalog</source>
         <translation>Виберіть теку</translation>
     </message>
@@ -4371,7 +4487,7 @@ Prezentacja nie zostanie wykonana.</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+104"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4509,11 +4625,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     <message>
         <location line="-66"/>
         <location line="+67"/>
+        <location line="+49"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Помилка додавання контрпідпису: </translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location line="-115"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Помилка створення форми LONG: </translation>
     </message>
@@ -4536,13 +4653,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+60"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>Контрпідписи збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-59"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>Форму LONG збережено у файлі: 
@@ -4557,11 +4675,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+3"/>
+        <location line="+56"/>
         <source>nazwa pliku nieznana</source>
         <translation>назва файлу невідома</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-48"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -4581,36 +4700,126 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функція недоступна для формату: </translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+178"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показати звіт обробки</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Prezentuj dokument</source>
         <translation>Показати документ</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż certyfikat</source>
         <translation>Показати сертифікат</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Pokaż atrybuty podpisu</source>
         <translation>Показати атрибути підпису</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+43"/>
         <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
 Prezentacja nie zostanie wykonana.</source>
         <translation>Немає програми, пов’язаної з цим типом файлу.
 Документ не буде показано.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+29"/>
         <source>Nie udało się otworzyć katalogu zawierającego plik.</source>
         <translation>Не вдалося відкрити теку з файлом.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Błąd podczas pobierania certyfikatu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Plik z podpisem</source>
+        <translation type="unfinished">Файл із підписом</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Podpisane dokumenty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Raport z weryfikacji podpisu elektronicznego</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-weryfikacja-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport z szyfrowania dokumentu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-morvelan-szyfrowanie-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Raport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>raport-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Zapisz plik</source>
+        <translation type="unfinished">Зберегти файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>PDF (*.pdf)</source>
+        <translation type="unfinished">PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation type="unfinished">Усі файли (*.*)</translation>
     </message>
 </context>
 <context>
@@ -5088,6 +5297,33 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureAttributesDialog</name>
+    <message>
+        <location filename="../documents/SignatureAttributesDialog.ui" line="+49"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+91"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Атрибути підпису</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+4"/>
+        <source>Ostrzeżenie</source>
+        <translation>Попередження</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="-2"/>
+        <source>Dane zawarte w atrybutach podpisu elektronicznego nie mogą być jednoznacznie interpretowane przez aplikację weryfikującą podpis. Ich interpretacja należy do użytkownika.</source>
+        <translation>Дані, що містяться в атрибутах електронного підпису, не можуть бути однозначно інтерпретовані програмою, яка перевіряє підпис. Їх інтерпретація належить користувачеві.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+3"/>
+        <source>Atrybuty podpisane</source>
+        <translation>Підписані атрибути</translation>
     </message>
 </context>
 <context>
