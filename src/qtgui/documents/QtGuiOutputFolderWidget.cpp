@@ -1,10 +1,10 @@
 #include "documents/QtGuiOutputFolderWidget.h"
 
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "documents/TextQLineEditFilter.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
 #include "mainwindow/GuiConstants.h"
@@ -18,7 +18,10 @@ ConfManager* store() { return mrvGuiCtx != nullptr ? mrvGuiCtx->settings : nullp
 QtGuiOutputFolderWidget::QtGuiOutputFolderWidget(QWidget* parent) : QWidget(parent), ui(new Ui_QtGuiOutputFolderWidget)
 {
   ui->setupUi(this);
-  ui->selectedDirectoryLineEdit->installEventFilter(this);
+  // Escape in the folder line empties it.
+  auto* escape = new TextQLineEditFilter(this);
+  ui->selectedDirectoryLineEdit->installEventFilter(escape);
+  connect(escape, &TextQLineEditFilter::requireLineCleared, this, &QtGuiOutputFolderWidget::clearSelectedDirectoryLine);
   connect(ui->selectDirectoryButton, &QPushButton::clicked, this, &QtGuiOutputFolderWidget::selectDirectory);
 }
 
@@ -138,16 +141,6 @@ bool QtGuiOutputFolderWidget::isChecked() const { return ui->orginalFolderRadioB
 QString QtGuiOutputFolderWidget::getOutputFileName() const { return ui->selectedDirectoryLineEdit->text(); }
 
 void QtGuiOutputFolderWidget::clearSelectedDirectoryLine() { ui->selectedDirectoryLineEdit->clear(); }
-
-bool QtGuiOutputFolderWidget::eventFilter(QObject* watched, QEvent* event)
-{
-  if (watched == ui->selectedDirectoryLineEdit && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    clearSelectedDirectoryLine();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
 
 void QtGuiOutputFolderWidget::selectDirectory()
 {

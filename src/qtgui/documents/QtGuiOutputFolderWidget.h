@@ -31,10 +31,6 @@ public Q_SLOTS:
 Q_SIGNALS:
   void selectedDirectory(QDir selecletFolder);
 
-protected:
-  // Escape in the folder line empties it.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private Q_SLOTS:
   void selectDirectory();
   void on_userFolderRadioButton_toggled(bool checked);

@@ -33,6 +33,40 @@
     </message>
 </context>
 <context>
+    <name>CertDialog</name>
+    <message>
+        <location filename="../viewers/CertDialog.ui" line="+69"/>
+        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <source>Szczegóły certyfikatu</source>
+        <translation>Certificate details</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <source>Eksportuj</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Certificate files (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -161,6 +195,21 @@
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
         <translation>Statements of the qualified certificate issuer (QcStatements):</translation>
     </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
+        <translation>Qualified certificate issuer statements (QcStatements)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>krytyczne</source>
+        <translation>critical</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niekrytyczne</source>
+        <translation>non-critical</translation>
+    </message>
 </context>
 <context>
     <name>CertificateListWidget</name>
@@ -207,12 +256,13 @@ Valid from %3 to %4</translation>
         <translation>Subject:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../viewers/CertDialog.cpp" line="-110"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Ważność:</source>
         <translation>Validity:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>ważny od : </source>
         <translation>valid from : </translation>
     </message>
@@ -222,19 +272,57 @@ Valid from %3 to %4</translation>
         <translation>valid to : </translation>
     </message>
     <message>
+        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <source>Ważność</source>
+        <translation>Validity</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>Klucz publiczny:</source>
         <translation>Public key:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Klucz publiczny</source>
+        <translation>Public key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Wersja certyfikatu:</source>
         <translation>Certificate version:</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Wersja certyfikatu</source>
+        <translation>Certificate version</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystawca</source>
+        <translation>Issuer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podmiot</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Rozszerzenia</source>
+        <translation>Extensions</translation>
     </message>
 </context>
 <context>
@@ -4280,6 +4368,34 @@ The document will not be presented.</translation>
         <source>Podpisywanie i szyfrowanie dokumentu</source>
         <translation>Signing and encrypting the document</translation>
     </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>An error occurred while opening the file:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+No write permission</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>An error occurred while writing the file:
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>The certificate was saved to the file:
+</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -4289,7 +4405,7 @@ The document will not be presented.</translation>
         <translation>Browse...</translation>
     </message>
     <message>
-        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+46"/>
         <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
         <translation>Save the signed file in the folder of the original document.</translation>
     </message>
@@ -4363,7 +4479,7 @@ The document will not be presented.</translation>
 </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+20"/>
         <source>Wybierz katalog</source>
         <translation>Choose a folder</translation>
     </message>
@@ -5256,6 +5372,33 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureAttributesDialog</name>
+    <message>
+        <location filename="../documents/SignatureAttributesDialog.ui" line="+49"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+91"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Signature attributes</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+4"/>
+        <source>Ostrzeżenie</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="-2"/>
+        <source>Dane zawarte w atrybutach podpisu elektronicznego nie mogą być jednoznacznie interpretowane przez aplikację weryfikującą podpis. Ich interpretacja należy do użytkownika.</source>
+        <translation>The data contained in the attributes of an electronic signature cannot be interpreted unambiguously by the application verifying the signature. Their interpretation is up to the user.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+3"/>
+        <source>Atrybuty podpisane</source>
+        <translation>Signed attributes</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,40 @@
     </message>
 </context>
 <context>
+    <name>CertDialog</name>
+    <message>
+        <location filename="../viewers/CertDialog.ui" line="+69"/>
+        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <source>Szczegóły certyfikatu</source>
+        <translation>Відомості про сертифікат</translation>
+    </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <source>Eksportuj</source>
+        <translation>Експортувати</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файли сертифікатів (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zapisz plik</source>
+        <translation>Зберегти файл</translation>
+    </message>
+</context>
+<context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
         <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
@@ -161,6 +195,21 @@
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements):</source>
         <translation>Декларації видавця кваліфікованого сертифіката (QcStatements):</translation>
     </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
+        <translation>Декларації видавця кваліфікованого сертифіката (QcStatements)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>krytyczne</source>
+        <translation>критичне</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niekrytyczne</source>
+        <translation>некритичне</translation>
+    </message>
 </context>
 <context>
     <name>CertificateListWidget</name>
@@ -207,12 +256,13 @@ Ważny od %3 do %4</source>
         <translation>Суб’єкт:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../viewers/CertDialog.cpp" line="-110"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Ważność:</source>
         <translation>Строк дії:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>ważny od : </source>
         <translation>дійсний з : </translation>
     </message>
@@ -222,19 +272,57 @@ Ważny od %3 do %4</source>
         <translation>дійсний до : </translation>
     </message>
     <message>
+        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <source>Ważność</source>
+        <translation>Чинність</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
         <source>Klucz publiczny:</source>
         <translation>Відкритий ключ:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Klucz publiczny</source>
+        <translation>Відкритий ключ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
         <source>Wersja certyfikatu:</source>
         <translation>Версія сертифіката:</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Wersja certyfikatu</source>
+        <translation>Версія сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
         <source>Numer seryjny:</source>
         <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer seryjny</source>
+        <translation>Серійний номер</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Wystawca</source>
+        <translation>Видавець</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Podmiot</source>
+        <translation>Суб’єкт</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Rozszerzenia</source>
+        <translation>Розширення</translation>
     </message>
 </context>
 <context>
@@ -4280,6 +4368,34 @@ Prezentacja nie zostanie wykonana.</source>
         <source>Podpisywanie i szyfrowanie dokumentu</source>
         <translation>Підписання та шифрування документа</translation>
     </message>
+    <message>
+        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <source>Wystapił błąd podczas otwierania pliku:
+</source>
+        <translation>Під час відкриття файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Немає прав на запис</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Wystapił błąd podczas zapisywania pliku:
+</source>
+        <translation>Під час запису файлу сталася помилка:
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Certyfikat został poprawnie zapisany do pliku:
+</source>
+        <translation>Сертифікат успішно збережено у файлі:
+</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -4289,7 +4405,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Огляд...</translation>
     </message>
     <message>
-        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+43"/>
+        <location filename="../documents/QtGuiOutputFolderWidget.cpp" line="+46"/>
         <source>Zapisz plik z podpisem w katalogu z oryginalnym dokumentem.</source>
         <translation>Зберегти підписаний файл у теці оригінального документа.</translation>
     </message>
@@ -4363,7 +4479,7 @@ Prezentacja nie zostanie wykonana.</source>
 </translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+20"/>
         <source>Wybierz katalog</source>
         <translation>Виберіть теку</translation>
     </message>
@@ -5256,6 +5372,33 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+241"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
+    </message>
+</context>
+<context>
+    <name>SignatureAttributesDialog</name>
+    <message>
+        <location filename="../documents/SignatureAttributesDialog.ui" line="+49"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+91"/>
+        <source>Atrybuty podpisu</source>
+        <translation>Атрибути підпису</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+4"/>
+        <source>Ostrzeżenie</source>
+        <translation>Попередження</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="-2"/>
+        <source>Dane zawarte w atrybutach podpisu elektronicznego nie mogą być jednoznacznie interpretowane przez aplikację weryfikującą podpis. Ich interpretacja należy do użytkownika.</source>
+        <translation>Дані, що містяться в атрибутах електронного підпису, не можуть бути однозначно інтерпретовані програмою, яка перевіряє підпис. Їх інтерпретація належить користувачеві.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <location filename="../documents/SignatureAttributesDialog.cpp" line="+3"/>
+        <source>Atrybuty podpisane</source>
+        <translation>Підписані атрибути</translation>
     </message>
 </context>
 <context>

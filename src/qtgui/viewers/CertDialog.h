@@ -4,7 +4,10 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
+class QEvent;
+class QTreeWidgetItem;
 class SignedCertificate;
 class Ui_CertDialog;
 
@@ -14,6 +17,24 @@ public:
   CertDialog(SignedCertificate* cert, QWidget* parent = nullptr);
   ~CertDialog() override;
 
+protected:
+  // A language change gives the title its text again (the buttons and the
+  // window title stay).
+  void changeEvent(QEvent* event) override;
+
+private Q_SLOTS:
+  // "Eksportuj": writes the certificate's DER to a file the user picks.
+  void on_buttonBox_accepted();
+  void on_buttonBox_rejected();
+
 private:
+  // The certificate's rows at the top level of the tree.
+  void fillTree(SignedCertificate* cert);
+  QTreeWidgetItem* extensionsItem(SignedCertificate* cert) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   std::unique_ptr<Ui_CertDialog> ui;
+  // The certificate's DER, taken when the dialog is built; empty without a
+  // certificate, and the export then writes nothing.
+  std::vector<char> der;
 };
