@@ -203,10 +203,9 @@ int MrvGuiCtx::buidModelSignedDocument(const QString& path, QStandardItem* root)
         QString summary;
         SignedCertificate* certificate = nullptr;
         rc = getSenderCertificate(sig, &certificate);
-        if (certificate != nullptr) {
+        // The signature's own certificate: it is not the caller's to release.
+        if (certificate != nullptr)
           CertificateTreeWidget::buildCertificateInfoMessage(certificate, summary);
-          deleteCertificate(certificate);
-        }
         if (rc > 10)
           break;
         SignatureForm form = 0;
@@ -262,10 +261,8 @@ int MrvGuiCtx::buildModelContrSignature(const SigInfo* sig, QStandardItem* paren
     QString summary;
     SignedCertificate* certificate = nullptr;
     rc = getSenderCertificate(counter, &certificate);
-    if (certificate != nullptr) {
+    if (certificate != nullptr)
       CertificateTreeWidget::buildCertificateInfoMessage(certificate, summary);
-      deleteCertificate(certificate);
-    }
     if (rc > 10)
       return rc;
     appendRow(appendRow(row, QObject::tr("Certyfikat podpisującego")), summary);

@@ -762,7 +762,7 @@ To continue signing the chosen documents, select the option &quot;Save the signe
         <translation>There are no files to sign</translation>
     </message>
     <message>
-        <location line="+771"/>
+        <location line="+777"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>For the file %1 the default location of the visible signature could not be applied.</translation>
     </message>
@@ -2062,19 +2062,19 @@ No write permission</translation>
         <translation>Signature</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location line="+54"/>
+        <location line="+14"/>
+        <location line="+52"/>
         <source>Certyfikat podpisującego</source>
         <translation>Signer&apos;s certificate</translation>
     </message>
     <message>
-        <location line="-48"/>
-        <location line="+54"/>
+        <location line="-46"/>
+        <location line="+52"/>
         <source>Podpisane atrybuty</source>
         <translation>Signed attributes</translation>
     </message>
     <message>
-        <location line="-47"/>
+        <location line="-45"/>
         <source>Forma podpisu</source>
         <translation>Signature form</translation>
     </message>
@@ -4297,7 +4297,7 @@ No write permission</translation>
         <translation>&lt;hh:mm:ss&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-775"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-781"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>The private folder for the document page images cannot be created.</translation>
     </message>
@@ -4307,7 +4307,7 @@ No write permission</translation>
         <translation>An error occurred while reading the PDF file. The number of pages in the file cannot be read.</translation>
     </message>
     <message>
-        <location line="+638"/>
+        <location line="+644"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Do you want to skip adding the visible signature to the current document?</translation>
     </message>
@@ -4337,7 +4337,7 @@ No write permission</translation>
         <translation>The extension already exists!</translation>
     </message>
     <message>
-        <location filename="../documents/PresentDocument.cpp" line="+70"/>
+        <location filename="../documents/PresentDocument.cpp" line="+110"/>
         <source>Ostrzeżenie!</source>
         <translation>Warning!</translation>
     </message>
@@ -4747,92 +4747,92 @@ The document will not be presented.</translation>
     <message>
         <location line="+20"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
-        <translation type="unfinished"></translation>
+        <translation>An error occurred while presenting the document.</translation>
     </message>
     <message>
         <location line="+78"/>
         <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
-        <translation type="unfinished"></translation>
+        <translation>Select the signature whose certificate you want to check.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Błąd podczas pobierania certyfikatu</source>
-        <translation type="unfinished"></translation>
+        <translation>Error while getting the certificate</translation>
     </message>
     <message>
         <location line="+45"/>
         <source>Plik z podpisem</source>
-        <translation type="unfinished">Signature file</translation>
+        <translation>Signed file</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
-        <translation type="unfinished"></translation>
+        <translation>At least one of the signatures could not be verified.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>At least one of the signatures was verified negatively.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>At least one of the signatures was verified incompletely.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>All signatures were verified successfully.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Podpisane dokumenty</source>
-        <translation type="unfinished"></translation>
+        <translation>Signed documents</translation>
     </message>
     <message>
         <location line="+68"/>
         <source>Raport z weryfikacji podpisu elektronicznego</source>
-        <translation type="unfinished"></translation>
+        <translation>Electronic signature verification report</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-morvelan-weryfikacja-</source>
-        <translation type="unfinished"></translation>
+        <translation>report-morvelan-verification-</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Raport z szyfrowania dokumentu</source>
-        <translation type="unfinished"></translation>
+        <translation>Document encryption report</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-morvelan-szyfrowanie-</source>
-        <translation type="unfinished"></translation>
+        <translation>report-morvelan-encryption-</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Raport</source>
-        <translation type="unfinished"></translation>
+        <translation>Report</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-</source>
-        <translation type="unfinished"></translation>
+        <translation>report-</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Zapisz plik</source>
-        <translation type="unfinished">Save file</translation>
+        <translation>Save file</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>PDF (*.pdf)</source>
-        <translation type="unfinished">PDF (*.pdf)</translation>
+        <translation>PDF (*.pdf)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
-        <translation type="unfinished">All files (*.*)</translation>
+        <translation>All files (*.*)</translation>
     </message>
 </context>
 <context>

@@ -762,7 +762,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Нет файлов для подписания</translation>
     </message>
     <message>
-        <location line="+771"/>
+        <location line="+777"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>Для файла %1 не удалось применить расположение графической подписи по умолчанию.</translation>
     </message>
@@ -2062,19 +2062,19 @@ Brak praw do zapisu</source>
         <translation>Подпись</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location line="+54"/>
+        <location line="+14"/>
+        <location line="+52"/>
         <source>Certyfikat podpisującego</source>
         <translation>Сертификат подписанта</translation>
     </message>
     <message>
-        <location line="-48"/>
-        <location line="+54"/>
+        <location line="-46"/>
+        <location line="+52"/>
         <source>Podpisane atrybuty</source>
         <translation>Подписанные атрибуты</translation>
     </message>
     <message>
-        <location line="-47"/>
+        <location line="-45"/>
         <source>Forma podpisu</source>
         <translation>Форма подписи</translation>
     </message>
@@ -4297,7 +4297,7 @@ Brak praw do zapisu</source>
         <translation>&lt;чч:мм:сс&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-775"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-781"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не удаётся создать личную папку для изображений страниц документа.</translation>
     </message>
@@ -4307,7 +4307,7 @@ Brak praw do zapisu</source>
         <translation>При чтении файла PDF произошла ошибка. Не удаётся прочитать количество страниц в файле.</translation>
     </message>
     <message>
-        <location line="+638"/>
+        <location line="+644"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Хотите пропустить добавление графической подписи для текущего документа?</translation>
     </message>
@@ -4337,7 +4337,7 @@ Brak praw do zapisu</source>
         <translation>Расширение уже существует!</translation>
     </message>
     <message>
-        <location filename="../documents/PresentDocument.cpp" line="+70"/>
+        <location filename="../documents/PresentDocument.cpp" line="+110"/>
         <source>Ostrzeżenie!</source>
         <translation>Предупреждение!</translation>
     </message>
@@ -4747,92 +4747,92 @@ Prezentacja nie zostanie wykonana.</source>
     <message>
         <location line="+20"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
-        <translation type="unfinished"></translation>
+        <translation>При показе документа произошла ошибка.</translation>
     </message>
     <message>
         <location line="+78"/>
         <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
-        <translation type="unfinished"></translation>
+        <translation>Выберите подпись, сертификат которой нужно проверить.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Błąd podczas pobierania certyfikatu</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка при получении сертификата</translation>
     </message>
     <message>
         <location line="+45"/>
         <source>Plik z podpisem</source>
-        <translation type="unfinished">Файл с подписью</translation>
+        <translation>Файл с подписью</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
-        <translation type="unfinished"></translation>
+        <translation>По крайней мере одну из подписей не удалось проверить.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>По крайней мере одна из подписей проверена с отрицательным результатом.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>По крайней мере одна из подписей проверена не полностью.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Все подписи проверены успешно.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Podpisane dokumenty</source>
-        <translation type="unfinished"></translation>
+        <translation>Подписанные документы</translation>
     </message>
     <message>
         <location line="+68"/>
         <source>Raport z weryfikacji podpisu elektronicznego</source>
-        <translation type="unfinished"></translation>
+        <translation>Отчёт о проверке электронной подписи</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-morvelan-weryfikacja-</source>
-        <translation type="unfinished"></translation>
+        <translation>otchet-morvelan-proverka-</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Raport z szyfrowania dokumentu</source>
-        <translation type="unfinished"></translation>
+        <translation>Отчёт о шифровании документа</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-morvelan-szyfrowanie-</source>
-        <translation type="unfinished"></translation>
+        <translation>otchet-morvelan-shifrovanie-</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Raport</source>
-        <translation type="unfinished"></translation>
+        <translation>Отчёт</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-</source>
-        <translation type="unfinished"></translation>
+        <translation>otchet-</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Zapisz plik</source>
-        <translation type="unfinished">Сохранить файл</translation>
+        <translation>Сохранить файл</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>PDF (*.pdf)</source>
-        <translation type="unfinished">PDF (*.pdf)</translation>
+        <translation>PDF (*.pdf)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
-        <translation type="unfinished">Все файлы (*.*)</translation>
+        <translation>Все файлы (*.*)</translation>
     </message>
 </context>
 <context>

@@ -762,7 +762,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Немає файлів для підписання</translation>
     </message>
     <message>
-        <location line="+771"/>
+        <location line="+777"/>
         <source>Dla pliku: %1 nie udało się zastosować domyślnej lokalizacji efektu graficznego podpisu.</source>
         <translation>Для файлу %1 не вдалося застосувати типове розташування графічного підпису.</translation>
     </message>
@@ -2062,19 +2062,19 @@ Brak praw do zapisu</source>
         <translation>Підпис</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location line="+54"/>
+        <location line="+14"/>
+        <location line="+52"/>
         <source>Certyfikat podpisującego</source>
         <translation>Сертифікат підписувача</translation>
     </message>
     <message>
-        <location line="-48"/>
-        <location line="+54"/>
+        <location line="-46"/>
+        <location line="+52"/>
         <source>Podpisane atrybuty</source>
         <translation>Підписані атрибути</translation>
     </message>
     <message>
-        <location line="-47"/>
+        <location line="-45"/>
         <source>Forma podpisu</source>
         <translation>Форма підпису</translation>
     </message>
@@ -4297,7 +4297,7 @@ Brak praw do zapisu</source>
         <translation>&lt;гг:хх:сс&gt;</translation>
     </message>
     <message>
-        <location filename="../actions/GraphicalSignature.cpp" line="-775"/>
+        <location filename="../actions/GraphicalSignature.cpp" line="-781"/>
         <source>Nie można utworzyć prywatnego katalogu na obrazy stron dokumentu.</source>
         <translation>Не вдається створити приватну папку для зображень сторінок документа.</translation>
     </message>
@@ -4307,7 +4307,7 @@ Brak praw do zapisu</source>
         <translation>Під час читання файлу PDF сталася помилка. Не вдається прочитати кількість сторінок у файлі.</translation>
     </message>
     <message>
-        <location line="+638"/>
+        <location line="+644"/>
         <source>Czy chcesz pominąć dodawanie efektu graficznego dla bieżącego dokumentu?</source>
         <translation>Бажаєте пропустити додавання графічного підпису для поточного документа?</translation>
     </message>
@@ -4337,7 +4337,7 @@ Brak praw do zapisu</source>
         <translation>Розширення вже існує!</translation>
     </message>
     <message>
-        <location filename="../documents/PresentDocument.cpp" line="+70"/>
+        <location filename="../documents/PresentDocument.cpp" line="+110"/>
         <source>Ostrzeżenie!</source>
         <translation>Попередження!</translation>
     </message>
@@ -4747,92 +4747,92 @@ Prezentacja nie zostanie wykonana.</source>
     <message>
         <location line="+20"/>
         <source>Wystąpił błąd podczas prezentacji dokumentu.</source>
-        <translation type="unfinished"></translation>
+        <translation>Під час показу документа сталася помилка.</translation>
     </message>
     <message>
         <location line="+78"/>
         <source>Wybierz podpis, dla którego chcesz sprawdzić certyfikat.</source>
-        <translation type="unfinished"></translation>
+        <translation>Виберіть підпис, сертифікат якого потрібно перевірити.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Błąd podczas pobierania certyfikatu</source>
-        <translation type="unfinished"></translation>
+        <translation>Помилка під час отримання сертифіката</translation>
     </message>
     <message>
         <location line="+45"/>
         <source>Plik z podpisem</source>
-        <translation type="unfinished">Файл із підписом</translation>
+        <translation>Файл із підписом</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Brak możliwości przystąpienia do weryfikacji co najmniej jednego z podpisów.</source>
-        <translation type="unfinished"></translation>
+        <translation>Принаймні один із підписів не вдалося перевірити.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany negatywnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Принаймні один із підписів перевірено з негативним результатом.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Co najmniej jeden z podpisów został zweryfikowany niekompletnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Принаймні один із підписів перевірено не повністю.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Wszystkie podpisy zostały zweryfikowane poprawnie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Усі підписи перевірено успішно.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Podpisane dokumenty</source>
-        <translation type="unfinished"></translation>
+        <translation>Підписані документи</translation>
     </message>
     <message>
         <location line="+68"/>
         <source>Raport z weryfikacji podpisu elektronicznego</source>
-        <translation type="unfinished"></translation>
+        <translation>Звіт про перевірку електронного підпису</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-morvelan-weryfikacja-</source>
-        <translation type="unfinished"></translation>
+        <translation>zvit-morvelan-perevirka-</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Raport z szyfrowania dokumentu</source>
-        <translation type="unfinished"></translation>
+        <translation>Звіт про шифрування документа</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-morvelan-szyfrowanie-</source>
-        <translation type="unfinished"></translation>
+        <translation>zvit-morvelan-shyfruvannia-</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Raport</source>
-        <translation type="unfinished"></translation>
+        <translation>Звіт</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>raport-</source>
-        <translation type="unfinished"></translation>
+        <translation>zvit-</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Zapisz plik</source>
-        <translation type="unfinished">Зберегти файл</translation>
+        <translation>Зберегти файл</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>PDF (*.pdf)</source>
-        <translation type="unfinished">PDF (*.pdf)</translation>
+        <translation>PDF (*.pdf)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
-        <translation type="unfinished">Усі файли (*.*)</translation>
+        <translation>Усі файли (*.*)</translation>
     </message>
 </context>
 <context>
