@@ -469,9 +469,7 @@ void QtGuiSelectedFilesTreeWidget::appendResult(MVResultEvent* actionResult)
   // a run. The user's own expansions stay animated.
   const bool animatedView = isAnimated();
   setAnimated(false);
-  auto* resultLine = new QTreeWidgetItem(row, 0);
-  resultLine->setText(0, line);
-  resultLine->setData(0, HtmlLineRole, htmlLine(line));
+  addResultLine(row, line);
   row->setExpanded(true);
   row->setData(0, ResultCodeRole, code);
   row->setData(0, ReportRole, QVariant::fromValue(actionResult->getRaport()));
@@ -533,11 +531,7 @@ void QtGuiSelectedFilesTreeWidget::setResultCreateItem(MVResultEvent* actionResu
       line += tr(" Funkcjonalność niedostępna dla formatu: ") + format + QStringLiteral(".");
     }
   }
-  const bool animatedView = isAnimated();
-  setAnimated(false);
-  auto* resultLine = new QTreeWidgetItem(row, 0);
-  resultLine->setText(0, line);
-  resultLine->setData(0, HtmlLineRole, htmlLine(line));
+  addResultLine(row, line);
   row->setData(0, ResultCodeRole, code);
   row->setData(0, ReportRole, QVariant::fromValue(actionResult->getRaport()));
   QTreeWidgetItem* details = actionResult->treeItem;
@@ -546,13 +540,7 @@ void QtGuiSelectedFilesTreeWidget::setResultCreateItem(MVResultEvent* actionResu
     actionResult->treeItem = nullptr;
     row->setBackground(0, QColor(235, 235, 235));
   }
-  addTopLevelItem(row);
-  row->setExpanded(true);
-  if (details != nullptr)
-    details->setExpanded(true);
-  setAnimated(animatedView);
-  selectItem(0);
-  repaint();
+  appendResultRow(row, details);
 }
 
 void QtGuiSelectedFilesTreeWidget::setCounterSignatureResult(MVResultEvent* actionResult)
@@ -576,16 +564,8 @@ void QtGuiSelectedFilesTreeWidget::setCounterSignatureResult(MVResultEvent* acti
       line += mrvGuiCtx->getErrorText(code);
     row->setIcon(0, errorIcon);
   }
-  const bool animatedView = isAnimated();
-  setAnimated(false);
-  auto* resultLine = new QTreeWidgetItem(row, 0);
-  resultLine->setText(0, line);
-  resultLine->setData(0, HtmlLineRole, htmlLine(line));
-  addTopLevelItem(row);
-  row->setExpanded(true);
-  setAnimated(animatedView);
-  selectItem(0);
-  repaint();
+  addResultLine(row, line);
+  appendResultRow(row, nullptr);
 }
 
 void QtGuiSelectedFilesTreeWidget::setResult(MVResultEvent* actionResult)
@@ -606,10 +586,26 @@ void QtGuiSelectedFilesTreeWidget::setResult(MVResultEvent* actionResult)
   if (!actionResult->task.isNull())
     row->setText(0, actionResult->task->input);
   row->setIcon(0, QIcon(picture));
+  appendResultRow(row, nullptr);
+}
+
+void QtGuiSelectedFilesTreeWidget::addResultLine(QTreeWidgetItem* row, const QString& line)
+{
+  auto* resultLine = new QTreeWidgetItem(row, 0);
+  resultLine->setText(0, line);
+  resultLine->setData(0, HtmlLineRole, htmlLine(line));
+}
+
+void QtGuiSelectedFilesTreeWidget::appendResultRow(QTreeWidgetItem* row, QTreeWidgetItem* details)
+{
+  // Without the expansion's animation: each animated expansion first renders
+  // the whole tree into a picture, once per file of a run.
   const bool animatedView = isAnimated();
   setAnimated(false);
   addTopLevelItem(row);
   row->setExpanded(true);
+  if (details != nullptr)
+    details->setExpanded(true);
   setAnimated(animatedView);
   selectItem(0);
   repaint();

@@ -132,6 +132,11 @@ private:
   int newFileRowType() const;
   QString formatColumnText(const QString& path, bool& unreadable);
   void showMessage(const QString& text);
+  // A plain child row under `row` with the result line (and its HTML form).
+  void addResultLine(QTreeWidgetItem* row, const QString& line);
+  // Appends a result's row expanded (and `details` under it), then selects
+  // the first row.
+  void appendResultRow(QTreeWidgetItem* row, QTreeWidgetItem* details);
   // Presents `path` with the desktop's application, after the warning.
   void presentWithWarning(const QString& path);
   // The signed-document view of `signatureFile`, run modally.
