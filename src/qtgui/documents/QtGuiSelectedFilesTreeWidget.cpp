@@ -87,7 +87,10 @@ QTreeWidgetItem* topOf(QTreeWidgetItem* item)
 }
 
 // The line as HTML: escaped, line breaks as <br/>.
-QString htmlLine(const QString& line) { return line.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>")); }
+QString htmlLine(const QString& line)
+{
+  return line.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+}
 
 }  // namespace
 
@@ -216,7 +219,8 @@ QString QtGuiSelectedFilesTreeWidget::formatColumnText(const QString& path, bool
                        path.endsWith(QLatin1String(".xades"), Qt::CaseInsensitive);
   if (xmlName || record->signatureFormat == SGN_FORMAT_ASIC) {
     const int rc = mrvGuiCtx->getMessageInfo(path, record, references);
-    format = (rc == 0 && record->signatureFormat != SGN_FORMAT_ASIC) ? int(SGN_FORMAT_XADES) : int(record->signatureFormat);
+    format = (rc == 0 && record->signatureFormat != SGN_FORMAT_ASIC) ? int(SGN_FORMAT_XADES)
+                                                                     : int(record->signatureFormat);
   } else {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const int rc = mrvGuiCtx->getMessageInfo(path, record, references);

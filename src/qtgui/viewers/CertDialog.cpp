@@ -218,8 +218,8 @@ void CertDialog::on_buttonBox_accepted()
   // failed write too, never an empty file reported as saved.
   if (length == 0 || written != length || stream.status() != QDataStream::Ok) {
     file.close();
-    MorvelanMessageBox(QMessageBox::Critical, QString(), QObject::tr("Wystapił błąd podczas zapisywania pliku:\n") + path,
-                       QMessageBox::Ok)
+    MorvelanMessageBox(QMessageBox::Critical, QString(),
+                       QObject::tr("Wystapił błąd podczas zapisywania pliku:\n") + path, QMessageBox::Ok)
         .exec();
     return;
   }

@@ -86,8 +86,8 @@ QString PdfRaportGenerator::documentHtml() const
   QString rules;
   for (int n = kMaxIndentLevel; n >= 1; --n)
     rules += QStringLiteral(" .indentedText%1{ margin-left:%2em; } ").arg(n).arg(8 * n);
-  return QStringLiteral("<style type = \"text/css\">body{font-family:Verdana; font-size:10pt; } .success{ color: green; } "
-                        ".fail{ color: red; } .warning{ color: orange; } ") +
+  return QStringLiteral("<style type = \"text/css\">body{font-family:Verdana; font-size:10pt; } "
+                        ".success{ color: green; } .fail{ color: red; } .warning{ color: orange; } ") +
          rules + QStringLiteral("</style>") + page;
 }
 
