@@ -121,6 +121,15 @@ public:
   PKCS11Device(const PKCS11Device&) = delete;
   PKCS11Device& operator=(const PKCS11Device&) = delete;
 
+  // State of a token's user PIN, as the vendor device classes report it.
+  enum PINState : int {
+    PINSTATE_OK = 0,
+    PINSTATE_UNKNOWN = 1,
+    PINSTATE_NOT_INITIALIZED = 2,
+    PINSTATE_BLOCKED = 3,
+    PINSTATE_EXPIRED = 4,  // the module reports the user PIN as expired (a new card in transport state)
+  };
+
   // Loading.
   virtual int initLib(const char* path, bool useOsLocking);
   virtual int initLib(const char* path);

@@ -80,7 +80,8 @@ void padCopy(CK_UTF8CHAR* dst, std::size_t n, const char* src)
 
 // Writes an output of `len` bytes under the length protocol the test chose:
 // mode 0 honest, 1 "too small" without a length, 2 success with a length above
-// the buffer, 3 "unavailable" marker.
+// the buffer, 3 "unavailable" marker, 4 success with the true length when the
+// buffer is too small (the buffer filled, the rest left out), honest otherwise.
 CK_RV answer(const char* what, CK_BYTE_PTR out, CK_ULONG_PTR outLen, CK_ULONG len, unsigned long mode)
 {
   if (fuzzing()) {
@@ -107,6 +108,14 @@ CK_RV answer(const char* what, CK_BYTE_PTR out, CK_ULONG_PTR outLen, CK_ULONG le
   case 3:
     *outLen = CK_UNAVAILABLE_INFORMATION;
     return CKR_OK;
+  case 4:
+    if (cap < len) {
+      for (CK_ULONG i = 0; i < cap; ++i)
+        out[i] = static_cast<CK_BYTE>(what[0] + i);
+      *outLen = len;
+      return CKR_OK;
+    }
+    break;
   default:
     break;
   }
@@ -151,12 +160,27 @@ CK_RV C_GetInfo(CK_INFO_PTR info)
   return CKR_OK;
 }
 
+// The identifier of slot entry i of n: 10, 11, ... in order; with
+// "slots.descending" the other way round; with "slots.dup" = d the entries
+// repeat d identifiers, not in order (n = 5, d = 3: 11 10 12 11 10).
+CK_SLOT_ID slotId(CK_ULONG i, CK_ULONG n)
+{
+  if (const unsigned long d = knob("slots.dup"))
+    return 10 + (n - 1 - i) % d;
+  return knob("slots.descending") ? 10 + (n - 1 - i) : 10 + i;
+}
+
+// "slots" entries; "slots.grow" slots appear after each count query (a list
+// growing between the calls); "slots.over" is added to the count of a
+// successful fetch (entries beyond the room given are not written).
 CK_RV C_GetSlotList(CK_BBOOL, CK_SLOT_ID_PTR list, CK_ULONG_PTR count)
 {
   ENTER(C_GetSlotList);
   const CK_ULONG n = knob("slots", 1);
   if (list == nullptr) {
     *count = n;
+    if (const unsigned long grow = knob("slots.grow"))
+      setKnob("slots", n + grow);
     return CKR_OK;
   }
   if (*count < n) {
@@ -164,8 +188,8 @@ CK_RV C_GetSlotList(CK_BBOOL, CK_SLOT_ID_PTR list, CK_ULONG_PTR count)
     return CKR_BUFFER_TOO_SMALL;
   }
   for (CK_ULONG i = 0; i < n; ++i)
-    list[i] = 10 + i;
-  *count = n;
+    list[i] = slotId(i, n);
+  *count = n + knob("slots.over");
   return CKR_OK;
 }
 

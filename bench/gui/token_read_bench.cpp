@@ -1,0 +1,222 @@
+// Reading every certificate of a token: the card tools' PKCS#11 device
+// (getAllKeyCertHandles, then getObjectAttribute of CKA_VALUE per handle)
+// against the same work through SoftHSM's function list called directly
+// (C_FindObjects, then per handle the two-call length query of
+// C_GetAttributeValue and the read). One SoftHSM token of a private
+// configuration holds 50 self-signed certificates (openssl, written by
+// pkcs11-tool); both sides read on a read-only session of that token.
+// Items are certificates read.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "documents/pkcs11extdev.h"
+#include "suite_env.h"
+
+namespace {
+
+const char* const kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
+constexpr int kCertificates = 50;
+
+// The device as a module without the maker's functions sees it: it loads the
+// module itself and offers no vendor operation.
+class ReadingDevice : public PKCS11ExtDevice {
+public:
+  int unlockPin(const std::string&, const std::string&, int, unsigned long*) override { return -13; }
+  int initCard(const std::string&, const std::string&, const std::string&, int, unsigned long*, bool*) override
+  {
+    return -13;
+  }
+  int getPinInfo(int&, int&, PKCS11Device::PINState&, int&, bool&, int) override { return -13; }
+  int setProxy(const std::string&, int, const std::string&, const std::string&) override { return -13; }
+  int initPin(const std::string&, const std::string&, int) override { return -13; }
+  int getTokenData(bool&, bool&, bool&) override { return -13; }
+  int activateCard(const std::string&, int) override { return -13; }
+  int getPinState(PKCS11Device::PINState&, int) override { return -13; }
+};
+
+// A fresh directory below TMPDIR, removed with its contents at the end.
+class WorkDir {
+public:
+  WorkDir()
+  {
+    const char* base = std::getenv("TMPDIR");
+    std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tokenread.XXXXXX";
+    if (mkdtemp(&name[0]) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~WorkDir()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Runs a shell command line inside the directory, its output silenced.
+  void run(const std::string& command) const
+  {
+    const std::string line = "cd '" + path_ + "' && (" + command + ") >/dev/null 2>&1";
+    if (std::system(line.c_str()) != 0)
+      throw std::runtime_error("token set-up failed: " + command);
+  }
+
+private:
+  std::string path_;
+};
+
+struct Token {
+  Token()
+  {
+    std::ofstream(dir.file("softhsm2.conf"))
+        << "directories.tokendir = " << dir.file("tokens") << "\nobjectstore.backend = file\nlog.level = ERROR\n";
+    conf = std::make_unique<suitetest::EnvScope>("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str());
+    const std::string tool = std::string("pkcs11-tool --module ") + kSoftHsm + " --token-label read";
+    dir.run("mkdir -p tokens && softhsm2-util --init-token --free --label read --so-pin 12345678 --pin 1234");
+    dir.run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out key.pem");
+    dir.run("for i in $(seq 1 " + std::to_string(kCertificates) +
+            "); do openssl req -x509 -key key.pem -subj /CN=reader$i/O=Bench -days 30 -outform DER -out c$i.der && " +
+            tool + " --login --pin 1234 --write-object c$i.der --type cert --id $i --label c$i || exit 1; done");
+    if (device.initLib(kSoftHsm) != 0 || device.initSlots(1) != 0)
+      throw std::runtime_error("module");
+    for (int i = 0; i < device.slotNum && device.isSession == -1; ++i) {
+      CK_TOKEN_INFO info;
+      if (device.getTokenInfo(i, &info) == 0 && std::memcmp(info.label, "read ", 5) == 0)
+        device.openSession(i, 1);
+    }
+    if (device.isSession == -1)
+      throw std::runtime_error("session");
+  }
+  // The token lives until the process exits, when SoftHSM may have torn down
+  // its own state already: the session and the module are not called again,
+  // only the directory goes.
+  ~Token()
+  {
+    device.isSession = -1;
+    device.slotList.clear();
+    device.slotNum = 0;
+  }
+
+  WorkDir dir;
+  std::unique_ptr<suitetest::EnvScope> conf;
+  ReadingDevice device;
+};
+
+Token* token(benchmark::State& state)
+{
+  static std::unique_ptr<Token> t;
+  static std::string why;
+  if (!t && why.empty()) {
+    try {
+      t = std::make_unique<Token>();
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+  }
+  if (!t)
+    state.SkipWithError(why.c_str());
+  return t.get();
+}
+
+void BM_TokenCertRead_Ours(benchmark::State& state)
+{
+  Token* t = token(state);
+  if (t == nullptr)
+    return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    CK_OBJECT_HANDLE* handles = nullptr;
+    unsigned long count = 0;
+    if (t->device.getAllKeyCertHandles(&handles, count, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                       false) != 0 ||
+        count != kCertificates) {
+      delete[] handles;
+      state.SkipWithError("certificate search failed");
+      break;
+    }
+    std::unique_ptr<CK_OBJECT_HANDLE[]> owned(handles);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* value = nullptr;
+      unsigned long length = 0;
+      if (t->device.getObjectAttribute(handles[i], CKA_VALUE, &value, length) != 0) {
+        state.SkipWithError("value read failed");
+        break;
+      }
+      std::unique_ptr<char[]> read(value);
+      benchmark::DoNotOptimize(read.get());
+      bytes += length;
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kCertificates);
+}
+
+void BM_TokenCertRead_Softhsm(benchmark::State& state)
+{
+  Token* t = token(state);
+  if (t == nullptr)
+    return;
+  const CK_FUNCTION_LIST& f = t->device.module->functions;
+  const CK_SESSION_HANDLE session = t->device.hSession;
+  CK_OBJECT_CLASS certificateClass = CKO_CERTIFICATE;
+  CK_CERTIFICATE_TYPE x509 = CKC_X_509;
+  CK_BBOOL yes = CK_TRUE;
+  CK_ATTRIBUTE tmpl[] = {{CKA_CLASS, &certificateClass, sizeof certificateClass},
+                         {CKA_TOKEN, &yes, sizeof yes},
+                         {CKA_CERTIFICATE_TYPE, &x509, sizeof x509}};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<CK_OBJECT_HANDLE> handles;
+    bool ok = f.C_FindObjectsInit(session, tmpl, 3) == CKR_OK;
+    while (ok) {
+      CK_OBJECT_HANDLE portion[25];
+      CK_ULONG got = 0;
+      ok = f.C_FindObjects(session, portion, 25, &got) == CKR_OK;
+      if (!ok || got == 0)
+        break;
+      handles.insert(handles.end(), portion, portion + got);
+    }
+    ok = f.C_FindObjectsFinal(session) == CKR_OK && ok;
+    if (!ok || handles.size() != kCertificates) {
+      state.SkipWithError("certificate search failed");
+      break;
+    }
+    for (CK_OBJECT_HANDLE h : handles) {
+      CK_ATTRIBUTE a = {CKA_VALUE, nullptr, 0};
+      if (f.C_GetAttributeValue(session, h, &a, 1) != CKR_OK || a.ulValueLen == CK_UNAVAILABLE_INFORMATION) {
+        ok = false;
+        break;
+      }
+      std::unique_ptr<unsigned char[]> value(new unsigned char[a.ulValueLen]);
+      a.pValue = value.get();
+      if (f.C_GetAttributeValue(session, h, &a, 1) != CKR_OK) {
+        ok = false;
+        break;
+      }
+      benchmark::DoNotOptimize(value.get());
+      bytes += a.ulValueLen;
+    }
+    if (!ok) {
+      state.SkipWithError("value read failed");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kCertificates);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TokenCertRead_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TokenCertRead_Softhsm)->Unit(benchmark::kMicrosecond)->UseRealTime();
