@@ -11,7 +11,7 @@ PACKAGES=(
   openssl ca-certificates python3 python3-cryptography python3-cryptography-vectors python3-asn1crypto python3-lxml ldap-utils
   locales libnss3-dev libxml2-utils xmlsec1 wget xsltproc libxmlsec1-dev softhsm2 opensc faketime gnutls-bin testssl.sh iproute2 libp11-kit-dev sqlite3 slapd vsftpd
   qpdf libqpdf-dev mupdf-tools python3-pikepdf ghostscript poppler-utils libnss3-tools
-  p11-kit-modules p11-kit libengine-pkcs11-openssl
+  p11-kit-modules p11-kit libengine-pkcs11-openssl libgnutls28-dev
   pcscd vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome pcsc-tools python3-pyscard valgrind
   xxd
   xvfb xauth x11-utils libxtst6 fonts-dejavu fonts-liberation2 imagemagick

@@ -1,12 +1,14 @@
 #include "documents/SelectUserCertificateDialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "asnbitst.h"
@@ -91,6 +93,26 @@ struct IteratorRelease {
   }
 };
 
+// The wait cursor while the modules are loaded and the tokens read; gone
+// before any box of the search shows, and when the search throws.
+class BusyCursor {
+public:
+  BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+  ~BusyCursor() { release(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+  void release()
+  {
+    if (active_) {
+      active_ = false;
+      QApplication::restoreOverrideCursor();
+    }
+  }
+
+private:
+  bool active_ = true;
+};
+
 std::string trimmedField(const char* field, std::size_t size)
 {
   std::string text(field, size);
@@ -137,7 +159,7 @@ SelectUserCertificateDialog::SelectUserCertificateDialog(QWidget* parent)
   connect(buttonBox_, &QDialogButtonBox::rejected, this, &SelectUserCertificateDialog::on_buttonbox_rejected);
 }
 
-void SelectUserCertificateDialog::setCertificates(std::list<SignedCertificate*> certificates)
+void SelectUserCertificateDialog::setCertificates(SignedCertificateList certificates)
 {
   widget_->setCertificates(std::move(certificates));
 }
@@ -157,15 +179,16 @@ void SelectUserCertificateDialog::on_buttonbox_accepted()
 
 void SelectUserCertificateDialog::on_buttonbox_rejected() { done(QDialog::Rejected); }
 
-std::list<CertificateDesc> SelectUserCertificateDialog::findCertificates(MRVctx* ctx, std::string& token,
-                                                                         bool chooseOnlySignCerts,
-                                                                         bool checkValidity)
+CertificateDescList SelectUserCertificateDialog::findCertificates(MRVctx* ctx, std::string& token,
+                                                                  bool chooseOnlySignCerts, bool checkValidity)
 {
-  std::list<CertificateDesc> found;
+  CertificateDescList found;
+  BusyCursor busy;
   Pkcs11TokenIterator* raw = nullptr;
   const int rc = mrvPkcs11GetTokenIterator(ctx, &raw);
   std::unique_ptr<Pkcs11TokenIterator, IteratorRelease> iterator(raw);
   if (rc != 0) {
+    busy.release();
     criticalBox(rc == kPkcsNotInit ? QObject::tr("Błąd podczas inicjowania bibliotek PKCS#11!")
                                    : QObject::tr("Nie udało się przeszukać dostępnych certyfikatów!"));
     return found;
@@ -209,8 +232,13 @@ bool selectCertificateForSignatureDialog(MRVctx* ctx, std::string& keyId, std::s
                                          std::string& modulePath, bool checkValidity, QWidget* parent)
 {
   (void)parent;
-  const std::list<CertificateDesc> found = SelectUserCertificateDialog::findCertificates(ctx, tokenLabel, true,
-                                                                                         checkValidity);
+  CertificateDescList found;
+  try {
+    found = SelectUserCertificateDialog::findCertificates(ctx, tokenLabel, true, checkValidity);
+  } catch (const std::runtime_error& e) {
+    criticalBox(QString::fromUtf8(e.what()));
+    return false;
+  }
   if (found.empty()) {
     criticalBox(QObject::tr("Użytkownik nie posiada ważnego certyfikatu do podpisu!"));
     return false;
@@ -227,7 +255,7 @@ bool selectCertificateForSignatureDialog(MRVctx* ctx, std::string& keyId, std::s
     }
   }
   if (chosen == nullptr) {
-    std::list<SignedCertificate*> shown;
+    SignedCertificateList shown;
     for (const CertificateDesc& d : found)
       shown.push_back(const_cast<SignedCertificate*>(&d.certificate));
     SelectUserCertificateDialog dialog(nullptr);

@@ -3,7 +3,6 @@
 // the choice of the one to sign with.
 #include <QDialog>
 
-#include <list>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,13 @@ public:
   // digitalSignature or nonRepudiation (or that have none); `checkValidity`
   // keeps those valid now. A failure to start the search is shown in a box
   // and gives an empty list; a certificate that cannot be encoded throws
-  // std::runtime_error.
-  Q_INVOKABLE static std::list<CertificateDesc> findCertificates(MRVctx* ctx, std::string& token,
-                                                                 bool chooseOnlySignCerts, bool checkValidity);
+  // std::runtime_error, which every caller catches and shows (it never
+  // crosses a slot or the event loop). The scan shows the busy cursor.
+  Q_INVOKABLE static CertificateDescList findCertificates(MRVctx* ctx, std::string& token, bool chooseOnlySignCerts,
+                                                          bool checkValidity);
 
   // Shown in the given order; the certificates must outlive the dialog.
-  void setCertificates(std::list<SignedCertificate*> certificates);
+  void setCertificates(SignedCertificateList certificates);
   SignedCertificate* getSelectedCertificate();
   void setTitleText(const QString& text);
 
@@ -48,6 +48,7 @@ private:
 // identifier equals `keyId`, else the user's pick. On true the five
 // references hold the chosen certificate's key identifier, trimmed token label
 // and slot description, DER and module path; on false they are unchanged.
+// A search that fails with an error is shown in a critical box and gives false.
 // `parent` is not used: the dialog and the boxes have no parent.
 bool selectCertificateForSignatureDialog(MRVctx* ctx, std::string& keyId, std::string& tokenLabel,
                                          std::string& slotDescription, std::vector<char>& certificate,

@@ -59,7 +59,7 @@ SelectUserCertificateWidget::SelectUserCertificateWidget(QWidget* parent)
     connect(listWidget_, &QListWidget::itemDoubleClicked, dialog, &SelectUserCertificateDialog::on_buttonbox_accepted);
 }
 
-void SelectUserCertificateWidget::setCertificates(std::list<SignedCertificate*> certificates)
+void SelectUserCertificateWidget::setCertificates(SignedCertificateList certificates)
 {
   listWidget_->setCertificates(std::move(certificates));
 }

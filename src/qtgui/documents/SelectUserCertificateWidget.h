@@ -3,16 +3,15 @@
 // choice. A double click on an entry runs the OK of the dialog it sits in.
 #include <QWidget>
 
-#include <list>
+#include "viewers/CertificateDesc.h"
 
 class CertificateListWidget;
-class SignedCertificate;
 
 class SelectUserCertificateWidget : public QWidget {
   Q_OBJECT
 public:
   explicit SelectUserCertificateWidget(QWidget* parent);
-  void setCertificates(std::list<SignedCertificate*> certificates);
+  void setCertificates(SignedCertificateList certificates);
   // The certificate of the first selected entry; null when none is selected.
   SignedCertificate* getSelectedCertificate() const;
   CertificateListWidget* getCertificateListWidget() const { return listWidget_; }

@@ -1,90 +1,267 @@
 #include "documents/UserSelectDetachedFilesDialog.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
-#include <QTreeWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "engine/MVTaskParam.h"
+#include "engine/MrvGuiCtx.h"
+#include "mainwindow/ConfManager.h"
+#include "mainwindow/GuiConstants.h"
+#include "mainwindow/MVGuiUtils.h"
+
+namespace {
+
+constexpr int kDocumentMissing = -16;
+
+QFrame* greyLine(QWidget* parent, const char* name)
+{
+  auto* line = new QFrame(parent);
+  line->setObjectName(QLatin1String(name));
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setStyleSheet(QStringLiteral("color: grey;"));
+  return line;
+}
+
+}  // namespace
+
+UserSelectDetachedFilesTreeWidget::UserSelectDetachedFilesTreeWidget(QWidget* parent) : QTreeWidget(parent) {}
+
+void UserSelectDetachedFilesTreeWidget::setChosenDocument(QTreeWidgetItem* row, const QString& path)
+{
+  if (row == nullptr || row->type() != DocumentItem)
+    return;
+  row->setText(1, QDir::toNativeSeparators(path));
+  row->setData(1, DocumentChosenRole, true);
+}
+
+void UserSelectDetachedFilesTreeWidget::onFindDocAction()
+{
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return;
+  QTreeWidgetItem* row = selected.first();
+  if (row->type() != DocumentItem)
+    return;
+  const QString looked = row->text(0);
+  const QString start = looked.isEmpty() ? MVGuiUtils::getUserLastPath() : QFileInfo(looked).absolutePath();
+  QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
+  if (mrvGuiCtx == nullptr || mrvGuiCtx->settings == nullptr || mrvGuiCtx->settings->DontUseNativeFileDialogs)
+    options |= QFileDialog::DontUseNativeDialog;
+  const QString chosen = QFileDialog::getOpenFileName(this, tr("Wybierz plik"), start, QString(), nullptr, options);
+  if (!chosen.isEmpty())
+    setChosenDocument(row, chosen);
+}
+
+void UserSelectDetachedFilesTreeWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+  QTreeWidgetItem* row = itemAt(event->pos());
+  if (row == nullptr || row->type() != DocumentItem) {
+    event->ignore();
+    return;
+  }
+  setCurrentItem(row);
+  onFindDocAction();
+  event->accept();
+}
+
+void UserSelectDetachedFilesTreeWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+  QTreeWidgetItem* row = itemAt(event->pos());
+  if (row == nullptr || row->type() != DocumentItem) {
+    event->ignore();
+    return;
+  }
+  setCurrentItem(row);
+  QMenu menu(this);
+  QAction* find = menu.addAction(tr("Wskaż dokument"));
+  connect(find, &QAction::triggered, this, &UserSelectDetachedFilesTreeWidget::onFindDocAction);
+  menu.exec(event->globalPos());
+  event->accept();
+}
 
 UserSelectDetachedFilesDialog::UserSelectDetachedFilesDialog(QWidget* parent)
-    : QDialog(parent), view_(new QTreeWidget(this))
+    : QDialog(parent),
+      header_(nullptr),
+      labelIcon_(nullptr),
+      labelTitle_(nullptr),
+      labelSubtitle_(nullptr),
+      treeWidget_(nullptr),
+      buttonBox_(nullptr)
 {
-  setWindowTitle(tr("Wskaż dokumenty podpisów odłączonych"));
-  view_->setColumnCount(3);
-  view_->setHeaderLabels({tr("Podpis"), tr("Brakujący dokument"), tr("Wskazany plik")});
-  view_->setRootIsDecorated(false);
-  view_->header()->setStretchLastSection(true);
-  auto* choose = new QPushButton(tr("Wskaż plik..."), this);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  setObjectName(QStringLiteral("UserSelectDetachedFilesDialog"));
+  resize(808, 565);
+  setWindowIcon(QIcon(QStringLiteral(":/images/images/app_icon.png")));
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(view_);
-  layout->addWidget(choose);
-  layout->addWidget(buttons);
-  connect(choose, &QPushButton::clicked, this, &UserSelectDetachedFilesDialog::chooseForCurrentRow);
-  connect(buttons, &QDialogButtonBox::accepted, this, &UserSelectDetachedFilesDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &UserSelectDetachedFilesDialog::reject);
-  resize(640, 320);
+  layout->setObjectName(QStringLiteral("verticalLayout"));
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  header_ = new QWidget(this);
+  header_->setObjectName(QStringLiteral("widget"));
+  header_->setFixedHeight(64);
+  header_->setAutoFillBackground(true);
+  QPalette white = header_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  header_->setPalette(white);
+  auto* band = new QHBoxLayout(header_);
+  labelIcon_ = new QLabel(header_);
+  labelIcon_->setObjectName(QStringLiteral("labelIcon"));
+  labelIcon_->setFixedSize(36, 36);
+  labelIcon_->setScaledContents(true);
+  labelIcon_->setPixmap(QPixmap(QStringLiteral(":/images/images/document-48.png")));
+  band->addWidget(labelIcon_);
+  auto* texts = new QVBoxLayout;
+  labelTitle_ = new QLabel(header_);
+  labelTitle_->setObjectName(QStringLiteral("labelTitle"));
+  labelSubtitle_ = new QLabel(header_);
+  labelSubtitle_->setObjectName(QStringLiteral("labelSubtitle"));
+  labelSubtitle_->setWordWrap(true);
+  texts->addWidget(labelTitle_);
+  texts->addWidget(labelSubtitle_);
+  band->addLayout(texts, 1);
+  layout->addWidget(header_);
+
+  layout->addWidget(greyLine(this, "line"));
+  treeWidget_ = new UserSelectDetachedFilesTreeWidget(this);
+  treeWidget_->setObjectName(QStringLiteral("treeWidget"));
+  treeWidget_->setColumnCount(2);
+  layout->addWidget(treeWidget_);
+  layout->addWidget(greyLine(this, "line_2"));
+
+  buttonBox_ = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, this);
+  buttonBox_->setObjectName(QStringLiteral("buttonBox"));
+  buttonBox_->setMinimumHeight(56);
+  layout->addWidget(buttonBox_);
+
+  // The folder picture of the document rows; the style's folder where the
+  // pictures lack it.
+  const QPixmap folder(QStringLiteral(":/images/images/folder.png"));
+  folderIcon_ = folder.isNull() ? style()->standardIcon(QStyle::SP_DirIcon)
+                                : QIcon(folder.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+
+  retranslateUi();
+  QMetaObject::connectSlotsByName(this);
+}
+
+void UserSelectDetachedFilesDialog::retranslateUi()
+{
+  labelTitle_->setStyleSheet(QStringLiteral("font-size: 12px;\nfont-weight: bold;"));
+  labelTitle_->setText(tr("Wskaż położenie dokumentów"));
+  labelSubtitle_->setText(tr("Nie wszystkie dokumenty odłączone zostały odnalezione. Wskaż położenie dokumentów "
+                             "umieszczonych na poniższej liście."));
+}
+
+void UserSelectDetachedFilesDialog::changeEvent(QEvent* event)
+{
+  if (event->type() == QEvent::LanguageChange)
+    retranslateUi();
+  QDialog::changeEvent(event);
 }
 
 void UserSelectDetachedFilesDialog::fillView(std::list<QSharedPointer<MVTaskParam>>& tasks)
 {
-  rows_.clear();
-  view_->clear();
+  treeWidget_->clear();
+  treeWidget_->setHeaderLabels({tr("Dokument"), tr("Położenie dokumentu")});
   for (const QSharedPointer<MVTaskParam>& task : tasks) {
     if (!task)
       continue;
-    for (int i = 0; i < task->detachedFiles.size() && i < task->detachedFileStatus.size(); ++i) {
-      if (task->detachedFileStatus.at(i) != -16)
+    auto* signature =
+        new QTreeWidgetItem(treeWidget_, QStringList{task->input}, UserSelectDetachedFilesTreeWidget::SignatureFileItem);
+    signature->setData(0, UserSelectDetachedFilesTreeWidget::TaskParamRole, QVariant::fromValue(task));
+    for (int i = 0; i < task->detachedFileStatus.size() && i < task->detachedFiles.size(); ++i) {
+      if (task->detachedFileStatus.at(i) != kDocumentMissing)
         continue;
-      rows_.push_back({task, task->detachedFiles.at(i), QString()});
-      new QTreeWidgetItem(view_, {task->input, task->detachedFiles.at(i), QString()});
+      auto* document = new QTreeWidgetItem(signature, QStringList{task->detachedFiles.at(i), tr("Nie znaleziono...")},
+                                           UserSelectDetachedFilesTreeWidget::DocumentItem);
+      document->setIcon(1, folderIcon_);
+      document->setData(1, UserSelectDetachedFilesTreeWidget::DocumentChosenRole, false);
     }
   }
-  if (view_->topLevelItemCount() > 0)
-    view_->setCurrentItem(view_->topLevelItem(0));
+  treeWidget_->expandAll();
+  treeWidget_->resizeColumnToContents(0);
+  treeWidget_->setColumnWidth(0, treeWidget_->columnWidth(0) + 50);
 }
 
-int UserSelectDetachedFilesDialog::rowCount() const { return static_cast<int>(rows_.size()); }
+QTreeWidgetItem* UserSelectDetachedFilesDialog::documentRow(int row) const
+{
+  if (row < 0)
+    return nullptr;
+  for (int t = 0; t < treeWidget_->topLevelItemCount(); ++t) {
+    QTreeWidgetItem* signature = treeWidget_->topLevelItem(t);
+    if (row < signature->childCount())
+      return signature->child(row);
+    row -= signature->childCount();
+  }
+  return nullptr;
+}
+
+int UserSelectDetachedFilesDialog::rowCount() const
+{
+  int n = 0;
+  for (int t = 0; t < treeWidget_->topLevelItemCount(); ++t)
+    n += treeWidget_->topLevelItem(t)->childCount();
+  return n;
+}
 
 void UserSelectDetachedFilesDialog::setChosenFile(int row, const QString& path)
 {
-  if (row < 0 || row >= rowCount())
-    return;
-  rows_[static_cast<std::size_t>(row)].chosen = path;
-  view_->topLevelItem(row)->setText(2, path);
+  UserSelectDetachedFilesTreeWidget::setChosenDocument(documentRow(row), path);
 }
 
-void UserSelectDetachedFilesDialog::chooseForCurrentRow()
-{
-  const int row = view_->indexOfTopLevelItem(view_->currentItem());
-  if (row < 0)
-    return;
-  const QString start = QFileInfo(rows_[static_cast<std::size_t>(row)].task->input).absolutePath();
-  const QString path = QFileDialog::getOpenFileName(this, tr("Wskaż dokument"), start);
-  if (!path.isEmpty())
-    setChosenFile(row, path);
-}
+void UserSelectDetachedFilesDialog::on_buttonBox_accepted() { accept(); }
+
+void UserSelectDetachedFilesDialog::on_buttonBox_rejected() { reject(); }
 
 void UserSelectDetachedFilesDialog::accept()
 {
-  for (const Row& row : rows_) {
-    if (row.chosen.isEmpty())
+  using Tree = UserSelectDetachedFilesTreeWidget;
+  for (int t = 0; t < treeWidget_->topLevelItemCount(); ++t) {
+    QTreeWidgetItem* signature = treeWidget_->topLevelItem(t);
+    if (signature->type() != Tree::SignatureFileItem)
+      return;
+    const QVariant held = signature->data(0, Tree::TaskParamRole);
+    if (!held.canConvert<QSharedPointer<MVTaskParam>>())
       continue;
-    MVTaskParam& task = *row.task;
-    for (int i = 0; i < task.detachedFiles.size(); ++i) {
-      if (task.detachedFiles.at(i) == row.missing && i < task.detachedFileStatus.size() &&
-          task.detachedFileStatus.at(i) == -16) {
-        task.detachedFiles.removeAt(i);
-        task.detachedFileStatus.removeAt(i);
-        break;
+    const QSharedPointer<MVTaskParam> task = held.value<QSharedPointer<MVTaskParam>>();
+    if (!task)
+      continue;
+    QStringList chosen;
+    for (int c = 0; c < signature->childCount(); ++c) {
+      QTreeWidgetItem* document = signature->child(c);
+      if (document->type() != Tree::DocumentItem || !document->data(1, Tree::DocumentChosenRole).toBool())
+        continue;
+      // The document's entries leave with their statuses, so that the two
+      // lists stay parallel: the engine reads them index by index.
+      const QString looked = document->text(0);
+      for (int i = task->detachedFiles.size() - 1; i >= 0; --i) {
+        if (task->detachedFiles.at(i) != looked)
+          continue;
+        task->detachedFiles.removeAt(i);
+        if (i < task->detachedFileStatus.size())
+          task->detachedFileStatus.removeAt(i);
       }
+      chosen.append(document->text(1));
     }
-    task.detachedFiles.append(QFileInfo(row.chosen).absoluteFilePath());
-    task.detachedFileStatus.append(0);
+    for (const QString& path : chosen) {
+      task->detachedFiles.append(path);
+      task->detachedFileStatus.append(0);
+    }
   }
   QDialog::accept();
 }

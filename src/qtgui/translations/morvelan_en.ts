@@ -3999,7 +3999,7 @@ No write permission</translation>
         <translation>File location : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+169"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+191"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -4009,7 +4009,7 @@ No write permission</translation>
         <translation>Failed to search the available certificates!</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+50"/>
         <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
         <translation>The user has no valid signing certificate!</translation>
     </message>
@@ -4383,14 +4383,14 @@ Brak praw do zapisu</source>
 No write permission</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>An error occurred while writing the file:
 </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>The certificate was saved to the file:
@@ -4500,7 +4500,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4517,7 +4517,7 @@ No write permission</translation>
         <translation>Signature format</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>An error occurred while reading the file: </translation>
     </message>
@@ -4546,22 +4546,22 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>The signature was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-72"/>
+        <location line="+73"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>The protected document was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-72"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>The time stamp was saved in the file: </translation>
     </message>
@@ -4614,36 +4614,36 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+64"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Signing error: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-63"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Error adding the signature: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+63"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Protection error: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-62"/>
+        <location line="+65"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Time-stamping error: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
-        <location line="+49"/>
+        <location line="-64"/>
+        <location line="+65"/>
+        <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-103"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -4658,7 +4658,7 @@ Check whether the files are already on the list.</translation>
         <translation>Sealing error: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>The time stamp was saved in the file: 
@@ -4666,14 +4666,14 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+50"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>The countersignatures were saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-59"/>
+        <location line="-49"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>The LONG form was saved in the file: 
@@ -4688,12 +4688,12 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+56"/>
+        <location line="+46"/>
         <source>nazwa pliku nieznana</source>
         <translation>file name unknown</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-38"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -4713,7 +4713,7 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+176"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -5012,6 +5012,24 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>SelectItemsTypeWizardPage</name>
+    <message>
+        <location filename="../documents/SelectItemsTypeWizardPage.cpp" line="+48"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik</source>
+        <translation>File</translation>
+    </message>
+</context>
+<context>
     <name>SelectProfileDialog</name>
     <message>
         <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
@@ -5027,7 +5045,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-108"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-114"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>User certificate selection</translation>
     </message>
@@ -5433,34 +5451,70 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+16"/>
-        <source>Wskaż dokumenty podpisów odłączonych</source>
-        <translation>Select the documents of the detached signatures</translation>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+165"/>
+        <source>Wskaż położenie dokumentów</source>
+        <translation>Point to the documents</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Podpis</source>
-        <translation>Signature</translation>
+        <location line="+1"/>
+        <source>Nie wszystkie dokumenty odłączone zostały odnalezione. Wskaż położenie dokumentów umieszczonych na poniższej liście.</source>
+        <translation>Not all detached documents were found. Point to where the documents in the list below are.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Dokument</source>
+        <translation>Document</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Brakujący dokument</source>
-        <translation>Missing document</translation>
+        <source>Położenie dokumentu</source>
+        <translation>Document location</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>Wskazany plik</source>
-        <translation>Selected file</translation>
+        <location line="+10"/>
+        <source>Nie znaleziono...</source>
+        <translation>Not found...</translation>
+    </message>
+</context>
+<context>
+    <name>UserSelectDetachedFilesTreeWidget</name>
+    <message>
+        <location line="-126"/>
+        <source>Wybierz plik</source>
+        <translation>Choose file</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Wskaż plik...</source>
-        <translation>Select file...</translation>
-    </message>
-    <message>
-        <location line="+46"/>
+        <location line="+26"/>
         <source>Wskaż dokument</source>
         <translation>Select document</translation>
+    </message>
+</context>
+<context>
+    <name>UserSelectLongConvertDocumentsDialog</name>
+    <message>
+        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+80"/>
+        <source>Przekształcanie do postaci LONG</source>
+        <translation>Conversion to the LONG form</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lista dokumentów zweryfikowanych poprawnie.</source>
+        <translation>List of correctly verified documents.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie wybrano żadnego dokumentu.</source>
+        <translation>No document selected.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Debug Message : To wywołanie nie powinno sie zdarzyc!</source>
+        <translation>Debug Message : This call should not happen!</translation>
     </message>
 </context>
 <context>

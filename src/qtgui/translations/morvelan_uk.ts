@@ -3999,7 +3999,7 @@ Brak praw do zapisu</source>
         <translation>Розташування файлу : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+169"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+191"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Помилка під час ініціалізації бібліотек PKCS#11!</translation>
     </message>
@@ -4009,7 +4009,7 @@ Brak praw do zapisu</source>
         <translation>Не вдалося виконати пошук доступних сертифікатів!</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+50"/>
         <source>Użytkownik nie posiada ważnego certyfikatu do podpisu!</source>
         <translation>Користувач не має чинного сертифіката для підпису!</translation>
     </message>
@@ -4383,14 +4383,14 @@ Brak praw do zapisu</source>
 Немає прав на запис</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>Під час запису файлу сталася помилка:
 </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>Сертифікат успішно збережено у файлі:
@@ -4500,7 +4500,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4517,7 +4517,7 @@ Brak praw do zapisu</source>
         <translation>Формат підпису</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Сталася помилка читання файлу: </translation>
     </message>
@@ -4546,22 +4546,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Підпис збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-72"/>
+        <location line="+73"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Захищений документ збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-72"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Позначку часу збережено у файлі: </translation>
     </message>
@@ -4614,36 +4614,36 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+64"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Помилка підписання: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-63"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Помилка додавання підпису: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+63"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Помилка захисту: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-62"/>
+        <location line="+65"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Помилка позначення часом: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
-        <location line="+49"/>
+        <location line="-64"/>
+        <location line="+65"/>
+        <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Помилка додавання контрпідпису: </translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-103"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Помилка створення форми LONG: </translation>
     </message>
@@ -4658,7 +4658,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Помилка накладання печатки: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>Позначку часу збережено у файлі: 
@@ -4666,14 +4666,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+50"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>Контрпідписи збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-59"/>
+        <location line="-49"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>Форму LONG збережено у файлі: 
@@ -4688,12 +4688,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+56"/>
+        <location line="+46"/>
         <source>nazwa pliku nieznana</source>
         <translation>назва файлу невідома</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-38"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -4713,7 +4713,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функція недоступна для формату: </translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+176"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показати звіт обробки</translation>
     </message>
@@ -5012,6 +5012,24 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SelectItemsTypeWizardPage</name>
+    <message>
+        <location filename="../documents/SelectItemsTypeWizardPage.cpp" line="+48"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik</source>
+        <translation>Файл</translation>
+    </message>
+</context>
+<context>
     <name>SelectProfileDialog</name>
     <message>
         <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
@@ -5027,7 +5045,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SelectUserCertificateDialog</name>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-108"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="-114"/>
         <source>Wybór certyfikatu użytkownika</source>
         <translation>Вибір сертифіката користувача</translation>
     </message>
@@ -5433,34 +5451,70 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+16"/>
-        <source>Wskaż dokumenty podpisów odłączonych</source>
-        <translation>Вкажіть документи відокремлених підписів</translation>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+165"/>
+        <source>Wskaż położenie dokumentów</source>
+        <translation>Вкажіть розташування документів</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Podpis</source>
-        <translation>Підпис</translation>
+        <location line="+1"/>
+        <source>Nie wszystkie dokumenty odłączone zostały odnalezione. Wskaż położenie dokumentów umieszczonych na poniższej liście.</source>
+        <translation>Не всі відокремлені документи знайдено. Вкажіть розташування документів зі списку нижче.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Dokument</source>
+        <translation>Документ</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Brakujący dokument</source>
-        <translation>Відсутній документ</translation>
+        <source>Położenie dokumentu</source>
+        <translation>Розташування документа</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>Wskazany plik</source>
-        <translation>Зазначений файл</translation>
+        <location line="+10"/>
+        <source>Nie znaleziono...</source>
+        <translation>Не знайдено...</translation>
+    </message>
+</context>
+<context>
+    <name>UserSelectDetachedFilesTreeWidget</name>
+    <message>
+        <location line="-126"/>
+        <source>Wybierz plik</source>
+        <translation>Виберіть файл</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Wskaż plik...</source>
-        <translation>Вкажіть файл...</translation>
-    </message>
-    <message>
-        <location line="+46"/>
+        <location line="+26"/>
         <source>Wskaż dokument</source>
         <translation>Вкажіть документ</translation>
+    </message>
+</context>
+<context>
+    <name>UserSelectLongConvertDocumentsDialog</name>
+    <message>
+        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+80"/>
+        <source>Przekształcanie do postaci LONG</source>
+        <translation>Перетворення у форму LONG</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lista dokumentów zweryfikowanych poprawnie.</source>
+        <translation>Список успішно перевірених документів.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plik</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Nie wybrano żadnego dokumentu.</source>
+        <translation>Не вибрано жодного документа.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Debug Message : To wywołanie nie powinno sie zdarzyc!</source>
+        <translation>Debug Message : Цей виклик не повинен відбуватися!</translation>
     </message>
 </context>
 <context>

@@ -31,7 +31,7 @@ QString CertificateListWidget::describe(const SignedCertificate& certificate)
            timeText(body.validity.notAfter));
 }
 
-void CertificateListWidget::setCertificates(std::list<SignedCertificate*> certificates)
+void CertificateListWidget::setCertificates(SignedCertificateList certificates)
 {
   clear();
   for (SignedCertificate* c : certificates) {

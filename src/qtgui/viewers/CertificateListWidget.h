@@ -5,9 +5,8 @@
 #include <QListWidget>
 #include <QMetaType>
 
-#include <list>
+#include "viewers/CertificateDesc.h"
 
-class SignedCertificate;
 Q_DECLARE_METATYPE(SignedCertificate*)
 
 class CertificateListWidget : public QListWidget {
@@ -17,7 +16,7 @@ public:
 
   explicit CertificateListWidget(QWidget* parent = nullptr);
   // Replaces the entries by the given certificates, in order.
-  void setCertificates(std::list<SignedCertificate*> certificates);
+  void setCertificates(SignedCertificateList certificates);
   // The certificate an item stands for; null for anything else.
   static SignedCertificate* certificateOf(const QListWidgetItem* item);
   // The short text of a certificate's entry.

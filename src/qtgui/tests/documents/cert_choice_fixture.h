@@ -2,8 +2,9 @@
 // Tokens for the choice of the signing certificate, beside the tokens of the
 // engine's PIN tests: "choice" with certificates of every kind the search
 // judges (key usages, validity periods, two under one key identifier),
-// "lone" with a single one, and "exp1", "exp15", "exp16" whose certificates
-// end in that many days. The certificates that can be chosen for signing
+// "lone" with a single one, "exp1", "exp15", "exp16" whose certificates
+// end in that many days, "oddku" with an undecodable key usage beside a
+// good one, and "bounds" with one certificate valid through 2030. The certificates that can be chosen for signing
 // have their private keys on the token under the same identifier, but for
 // "nonrep" and the second of the twins.
 #include <QAbstractItemModelTester>
@@ -49,6 +50,12 @@ inline const std::vector<CertKind>& certKinds()
       {"exp1", "31", "/CN=ends-in-1", "keyUsage=digitalSignature", "-days 1", true, true, true},
       {"exp15", "32", "/CN=ends-in-15", "keyUsage=digitalSignature", "-days 15", true, true, true},
       {"exp16", "33", "/CN=ends-in-16", "keyUsage=digitalSignature", "-days 16", true, true, true},
+      // A key usage whose value is no BIT STRING (a UTF8String "a").
+      {"oddku", "41", "/CN=badku", "keyUsage=DER:0C0161", "-days 30", false, true, false},
+      {"oddku", "42", "/CN=dsig", "keyUsage=digitalSignature", "-days 30", true, true, false},
+      // Valid through 2030, judged by a child under a fixed clock.
+      {"bounds", "51", "/CN=bounded", "keyUsage=digitalSignature",
+       "-startdate 20300101000000Z -enddate 20310101000000Z", true, false, false},
   };
   return all;
 }

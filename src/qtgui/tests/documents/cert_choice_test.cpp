@@ -3,11 +3,20 @@
 // against what pkcs11-tool lists and reads; the choice without a dialog (one
 // certificate, a matching key identifier) and with it (all certificates in
 // order, OK without a selection, double click, cancel).
+#include <QDateTime>
 #include <QListWidget>
+#include <QProcess>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QDialogButtonBox>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <set>
 
 #include "cert_choice_fixture.h"
@@ -17,6 +26,8 @@
 
 namespace choicetest {
 namespace {
+
+constexpr const char* kTrustModule = "/usr/lib/x86_64-linux-gnu/pkcs11/p11-kit-trust.so";
 
 QByteArray derOf(const CertificateDesc& d)
 {
@@ -48,7 +59,7 @@ TEST_P(FindFilters, OneTokenInModuleOrder)
 
   guitest::ModalAnswerer answerer;
   std::string token = pad("choice", 32);
-  const std::list<CertificateDesc> found =
+  const CertificateDescList found =
       SelectUserCertificateDialog::findCertificates(engine->ctx, token, c.sign, c.validity);
   EXPECT_EQ(pad("choice", 32), token) << "the token word is only read";
   EXPECT_TRUE(answerer.boxes.empty());
@@ -96,39 +107,141 @@ INSTANTIATE_TEST_SUITE_P(Filters, FindFilters,
                            return std::string(i.param.sign ? "sign" : "any") + (i.param.validity ? "Valid" : "All");
                          });
 
-// Only a word of exactly 32 characters names a token.
+// Only a word of exactly 32 characters names a token: its padded label
+// byte for byte.
 TEST_F(CertChoice, TokenWordOfThirtyTwoCharactersAlone)
 {
   openChoice("choice");
   ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> everyToken = {"main", "second", "spare", "choice", "lone",
+                                               "exp1", "exp15", "exp16", "oddku", "bounds"};
   struct Case {
     std::string token;
-    bool all;  // every token listed; else none
+    std::vector<std::string> tokens;  // the labels listed
+    std::size_t count;
   };
+  // The engine's tokens: alice and the CA on main, one each on the others;
+  // ours: 8 + 1 + 3 + 2 + 1.
+  const std::size_t all = 4u + 15u;
   const Case cases[] = {
-      {pad("nosuch", 32), false},
-      {pad("choice", 31), true},
-      {pad("choice", 33), true},
-      {"choice", true},
-      {"", true},
+      {pad("choice", 32), {"choice"}, 8u},
+      {pad("lone", 32), {"lone"}, 1u},
+      {pad("nosuch", 32), {}, 0u},
+      {pad("choic", 32), {}, 0u},
+      {pad("choice", 31), everyToken, all},
+      {pad("choice", 33), everyToken, all},
+      {"choice", everyToken, all},
+      {"", everyToken, all},
   };
   for (const Case& c : cases) {
     std::string token = c.token;
-    const std::list<CertificateDesc> found =
-        SelectUserCertificateDialog::findCertificates(engine->ctx, token, false, false);
+    const CertificateDescList found = SelectUserCertificateDialog::findCertificates(engine->ctx, token, false, false);
+    EXPECT_EQ(nullptr, QApplication::overrideCursor()) << "the busy cursor is gone";
     std::set<std::string> labels;
     for (const CertificateDesc& d : found)
-      labels.insert(labelOf(d));
-    if (c.all) {
-      for (const char* t : {"main", "second", "spare", "choice", "lone", "exp1", "exp15", "exp16"})
-        EXPECT_EQ(1u, labels.count(pad(t, 32))) << "'" << c.token << "' lost " << t;
-      // The engine's tokens: alice and the CA on main, one each on the
-      // others; ours: 8 + 1 + 3.
-      EXPECT_EQ(4u + 12u, found.size()) << "'" << c.token << "'";
-    } else {
-      EXPECT_TRUE(found.empty()) << "'" << c.token << "'";
-    }
+      labels.insert(trimmed(labelOf(d)));
+    EXPECT_EQ(std::set<std::string>(c.tokens.begin(), c.tokens.end()), labels) << "'" << c.token << "'";
+    EXPECT_EQ(c.count, found.size()) << "'" << c.token << "'";
   }
+}
+
+// Key usage that does not decode: listed without the signing filter,
+// skipped with it; the good one beside it stays.
+TEST_F(CertChoice, UndecodableKeyUsageIsNoSigningKey)
+{
+  openChoice("oddku");
+  ASSERT_FALSE(HasFatalFailure());
+  for (bool sign : {false, true}) {
+    std::string token = pad("oddku", 32);
+    std::vector<std::string> subjects;
+    for (const CertificateDesc& d : SelectUserCertificateDialog::findCertificates(engine->ctx, token, sign, true))
+      subjects.push_back(tokens_->subjectOf(derOf(d)));
+    std::sort(subjects.begin(), subjects.end());
+    if (sign)
+      EXPECT_EQ(std::vector<std::string>{"/CN=dsig"}, subjects);
+    else
+      EXPECT_EQ((std::vector<std::string>{"/CN=badku", "/CN=dsig"}), subjects);
+  }
+}
+
+// Every module of the profile's list in its order: all records of the first
+// module before those of the second, each module's count as pkcs11-tool
+// lists it.
+TEST_F(CertChoice, ModulesInTheProfilesOrder)
+{
+  SUITE_NEED_PATH(kTrustModule, "p11-kit-modules");
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  std::string listing;
+  ASSERT_TRUE(suitetest::run(material_->dir, std::string("pkcs11-tool --module ") + kTrustModule + " -O --type cert",
+                             listing));
+  std::size_t trustCount = 0;
+  for (std::size_t at = listing.find("Certificate Object"); at != std::string::npos;
+       at = listing.find("Certificate Object", at + 1))
+    ++trustCount;
+  ASSERT_GT(trustCount, 0u);
+  const std::map<std::string, std::size_t> counts = {{kModule, 4u + 15u}, {kTrustModule, trustCount}};
+
+  const std::vector<std::vector<std::string>> orders = {{kModule, kTrustModule}, {kTrustModule, kModule}};
+  for (const std::vector<std::string>& order : orders) {
+    setText(mrvGetProfileFromCtx(engine->ctx), MRVPROFILE_ATTR_PKCS11_LIB_LIST, order[0] + ";" + order[1]);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string token;
+    const CertificateDescList found = SelectUserCertificateDialog::findCertificates(engine->ctx, token, false, false);
+    std::vector<std::string> runs;  // the module of each run of records
+    std::map<std::string, std::size_t> seen;
+    for (const CertificateDesc& d : found) {
+      const std::string path(d.modulePath.c_str());
+      if (runs.empty() || runs.back() != path)
+        runs.push_back(path);
+      ++seen[path];
+      if (path == kTrustModule) {
+        EXPECT_EQ(pad("System Trust", 32), labelOf(d));
+      }
+    }
+    EXPECT_EQ(order, runs) << order[0];
+    EXPECT_EQ(counts, seen) << order[0];
+  }
+}
+
+// A search that fails on the way (a certificate value the module will not
+// give) shows its box, and the choice then its own after it.
+TEST_F(CertChoice, FailedSearchShowsBothBoxes)
+{
+  void* fake = dlopen(FAKEP11_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, fake) << dlerror();
+  auto set = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
+  auto reset = reinterpret_cast<void (*)()>(dlsym(fake, "fakep11_reset"));
+  ASSERT_TRUE(set != nullptr && reset != nullptr);
+  reset();
+  set("attr.mode", 3);
+  openChoice("choice");
+  if (!HasFatalFailure()) {
+    setText(mrvGetProfileFromCtx(engine->ctx), MRVPROFILE_ATTR_PKCS11_LIB_LIST, FAKEP11_PATH);
+    std::vector<bool> busyWhileShown;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      busyWhileShown.push_back(QApplication::overrideCursor() != nullptr);
+      if (auto* box = qobject_cast<QMessageBox*>(w))
+        box->accept();
+      else
+        w->close();
+    });
+    std::string keyId, label, slot = "s", path = "p";
+    std::vector<char> der = {'d'};
+    EXPECT_FALSE(selectCertificateForSignatureDialog(engine->ctx, keyId, label, slot, der, path, true, nullptr));
+    std::vector<QString> texts;
+    for (const guitest::SeenBox& b : answerer.boxes)
+      texts.push_back(b.text);
+    EXPECT_EQ((std::vector<QString>{QStringLiteral("Nie udało się przeszukać dostępnych certyfikatów!"),
+                                    QStringLiteral("Użytkownik nie posiada ważnego certyfikatu do podpisu!")}),
+              texts);
+    EXPECT_EQ((std::vector<bool>{false, false}), busyWhileShown) << "no busy cursor over a box";
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+    EXPECT_EQ("s", slot);
+    EXPECT_EQ("p", path);
+  }
+  closeEngine();
+  dlclose(fake);
 }
 
 // The search that cannot start shows its box; a module that cannot load
@@ -302,7 +415,7 @@ TEST_F(CertChoice, DialogListsAllAndDoubleClickChooses)
   openChoice("choice");
   ASSERT_FALSE(HasFatalFailure());
   std::string token = pad("choice", 32);
-  const std::list<CertificateDesc> candidates =
+  const CertificateDescList candidates =
       SelectUserCertificateDialog::findCertificates(engine->ctx, token, true, true);
   // sign-a, nonrep, noku and the twins, as the module lists them.
   ASSERT_EQ(5u, candidates.size());
@@ -400,6 +513,96 @@ TEST_F(CertChoice, DialogPartsAndSelection)
   EXPECT_EQ(&a, widget->getSelectedCertificate());
   list->item(1)->setData(CertificateListWidget::kCertificateRole, QStringLiteral("not a certificate"));
   EXPECT_EQ(nullptr, dialog.getSelectedCertificate());
+}
+
+// The validity filter at a fixed clock on each side of both bounds of a
+// certificate valid from 2030-01-01 00:00:00 to 2031-01-01 00:00:00 (UTC):
+// a bound itself counts as valid. Each clock is a child of this program
+// under libfaketime, which must be loaded when the process starts.
+TEST_F(CertChoice, ValidityBoundsUnderAFixedClock)
+{
+  const char* faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  SUITE_NEED_PATH(faketime, "faketime");
+  struct Case {
+    const char* now;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"2029-12-31 23:59:59", false}, {"2030-01-01 00:00:00", true}, {"2030-01-01 00:00:01", true},
+      {"2030-12-31 23:59:59", true},  {"2031-01-01 00:00:00", true}, {"2031-01-01 00:00:01", false},
+  };
+  for (const Case& c : cases) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString preload = QString::fromLatin1(faketime);
+    if (env.contains(QStringLiteral("LD_PRELOAD")))
+      preload += QLatin1Char(':') + env.value(QStringLiteral("LD_PRELOAD"));
+    env.insert(QStringLiteral("LD_PRELOAD"), preload);
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
+    // An absolute time without "@": the clock stands still there.
+    env.insert(QStringLiteral("FAKETIME"), QString::fromLatin1(c.now));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    const std::string out = material_->dir.file("bounds-child.txt");
+    std::remove(out.c_str());
+    env.insert(QStringLiteral("CHOICE_CHILD_OUT"), QString::fromStdString(out));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CertChoiceChild.DISABLED_Run"),
+                                                          QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(180000)) << c.now;
+    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+    ASSERT_EQ(0, child.exitCode()) << c.now << "\n" << output;
+    std::ifstream in(out);
+    std::string clock, line;
+    std::getline(in, clock);
+    EXPECT_EQ(std::string("now ") + c.now, clock) << "the child's clock";
+    std::vector<std::string> subjects;
+    while (std::getline(in, line))
+      subjects.push_back(line);
+    EXPECT_EQ(c.kept ? std::vector<std::string>{"CN=bounded"} : std::vector<std::string>{}, subjects) << c.now;
+  }
+}
+
+class CertChoiceChild : public guitest::GuiTest {};
+
+// Run by ValidityBoundsUnderAFixedClock: the token "bounds" searched with
+// the validity filter; writes the clock and the subjects found.
+TEST_F(CertChoiceChild, DISABLED_Run)
+{
+  const char* out = std::getenv("CHOICE_CHILD_OUT");
+  ASSERT_NE(nullptr, out);
+  TSLManager::getInstance()->setEuListUrl(std::string());
+  std::unique_ptr<MrvGuiCtx> engine(new MrvGuiCtx);
+  MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+  ASSERT_NE(nullptr, p);
+  auto set = [p](long id, const std::string& v) {
+    ASSERT_EQ(0, mrvSetProfileAttr(p, id, v.data(), static_cast<long>(v.size()))) << id;
+  };
+  set(MRVPROFILE_ATTR_NAME, "GUI_CHOICE");
+  set(MRVPROFILE_ATTR_PKCS11_LIB, kModule);
+  set(MRVPROFILE_ATTR_KEEP_SESSION_OPEN, authtest::le8(0));
+  set(MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
+  engine->profile = p;
+  engine->profileType = MRVPROFILE_TYPE_PKCS11;
+  engine->profileName = QStringLiteral("GUI_CHOICE");
+  engine->profileCfgFileName = QString::fromStdString(home.path() + "/profiles.cfg");
+  {
+    guitest::ModalAnswerer boxes;
+    ASSERT_TRUE(engine->init()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
+  }
+  std::string token = pad("bounds", 32);
+  const CertificateDescList found = SelectUserCertificateDialog::findCertificates(engine->ctx, token, false, true);
+  std::ofstream f(out);
+  f << "now " << QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()
+    << "\n";
+  for (const CertificateDesc& d : found)
+    f << d.certificate.tbsCertificate.subject.toString(DistinguishedName::RFC2253_FLAGS) << "\n";
+  f.close();
+  authtest::endEngine(engine);
+  PKCS11Device::unloadHandles();
 }
 
 }  // namespace
