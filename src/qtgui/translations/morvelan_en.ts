@@ -376,13 +376,13 @@ Valid from %3 to %4</translation>
         <translation>Unblock</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+29"/>
         <location line="+5"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
         <translation>The new PIN and its repetition must be the same and not empty.</translation>
     </message>
@@ -4383,18 +4383,33 @@ Brak praw do zapisu</source>
 No write permission</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>An error occurred while writing the file:
 </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>The certificate was saved to the file:
 </translation>
+    </message>
+    <message>
+        <location filename="../documents/TokenTreeView.cpp" line="+12"/>
+        <source>QSharedPointer&lt;SignedCertificate&gt; is not valid</source>
+        <translation>QSharedPointer&lt;SignedCertificate&gt; is not valid</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_TOKEN_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_TOKEN_INFO&gt; is not valid</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</translation>
     </message>
 </context>
 <context>
@@ -4500,7 +4515,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4517,7 +4532,7 @@ No write permission</translation>
         <translation>Signature format</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>An error occurred while reading the file: </translation>
     </message>
@@ -4546,22 +4561,22 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>The signature was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-72"/>
+        <location line="+73"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>The protected document was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-72"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>The time stamp was saved in the file: </translation>
     </message>
@@ -4614,36 +4629,36 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+64"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Signing error: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-63"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Error adding the signature: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+63"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Protection error: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-62"/>
+        <location line="+65"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Time-stamping error: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
-        <location line="+49"/>
+        <location line="-64"/>
+        <location line="+65"/>
+        <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-103"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -4658,7 +4673,7 @@ Check whether the files are already on the list.</translation>
         <translation>Sealing error: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>The time stamp was saved in the file: 
@@ -4666,14 +4681,14 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+50"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>The countersignatures were saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-59"/>
+        <location line="-49"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>The LONG form was saved in the file: 
@@ -4688,12 +4703,12 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+56"/>
+        <location line="+46"/>
         <source>nazwa pliku nieznana</source>
         <translation>file name unknown</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-38"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -4713,7 +4728,7 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+176"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -5012,16 +5027,38 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
-    <name>SelectProfileDialog</name>
+    <name>SelectProfileDialogClass</name>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
-        <source>Wybór profilu</source>
-        <translation>Profile selection</translation>
+        <location filename="../documents/SelectProfileDialog.ui" line="+69"/>
+        <source>Wybierz profil</source>
+        <translation>Choose a profile</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenDialog</name>
+    <message>
+        <location filename="../documents/SelectTokenDialog.ui" line="+8"/>
+        <location line="+31"/>
+        <source>Wybór tokenu</source>
+        <translation>Token selection</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Wybierz profil:</source>
-        <translation>Choose a profile:</translation>
+        <location filename="../documents/SelectTokenDialog.cpp" line="+46"/>
+        <source>Wybierz token</source>
+        <translation>Choose a token</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie wybrano tokenu</source>
+        <translation>No token selected</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenWidget</name>
+    <message>
+        <location filename="../documents/SelectTokenWidget.ui" line="+8"/>
+        <source>Wybór tokenu</source>
+        <translation>Token selection</translation>
     </message>
 </context>
 <context>
@@ -5412,6 +5449,19 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+28"/>
         <source>Zamknij</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TokenDetailsWidget</name>
+    <message>
+        <location filename="../documents/TokenDetailsWidget.cpp" line="+22"/>
+        <source>Nazwa: </source>
+        <translation>Name: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Numer seryjny: </source>
+        <translation>Serial number: </translation>
     </message>
 </context>
 <context>

@@ -376,13 +376,13 @@ Ważny od %3 do %4</source>
         <translation>Разблокировать</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+29"/>
         <location line="+5"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
         <translation>Новый PIN и его повтор должны совпадать и быть непустыми.</translation>
     </message>
@@ -4383,18 +4383,33 @@ Brak praw do zapisu</source>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>При записи файла произошла ошибка:
 </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>Сертификат успешно сохранён в файле:
 </translation>
+    </message>
+    <message>
+        <location filename="../documents/TokenTreeView.cpp" line="+12"/>
+        <source>QSharedPointer&lt;SignedCertificate&gt; is not valid</source>
+        <translation>QSharedPointer&lt;SignedCertificate&gt; недействителен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_TOKEN_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_TOKEN_INFO&gt; недействителен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_SLOT_INFO&gt; недействителен</translation>
     </message>
 </context>
 <context>
@@ -4500,7 +4515,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4517,7 +4532,7 @@ Brak praw do zapisu</source>
         <translation>Формат подписи</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Произошла ошибка чтения файла: </translation>
     </message>
@@ -4546,22 +4561,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Подпись сохранена в файле: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-72"/>
+        <location line="+73"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Защищённый документ сохранён в файле: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-72"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Метка времени сохранена в файле: </translation>
     </message>
@@ -4614,36 +4629,36 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+64"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Ошибка подписания: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-63"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Ошибка добавления подписи: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+63"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Ошибка защиты: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-62"/>
+        <location line="+65"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Ошибка проставления метки времени: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
-        <location line="+49"/>
+        <location line="-64"/>
+        <location line="+65"/>
+        <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Ошибка добавления контрподписи: </translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-103"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Ошибка создания формы LONG: </translation>
     </message>
@@ -4658,7 +4673,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ошибка наложения печати: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>Метка времени сохранена в файле: 
@@ -4666,14 +4681,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+50"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>Контрподписи сохранены в файле: 
 </translation>
     </message>
     <message>
-        <location line="-59"/>
+        <location line="-49"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>Форма LONG сохранена в файле: 
@@ -4688,12 +4703,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+56"/>
+        <location line="+46"/>
         <source>nazwa pliku nieznana</source>
         <translation>имя файла неизвестно</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-38"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -4713,7 +4728,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функция недоступна для формата: </translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+176"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
@@ -5012,16 +5027,38 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
-    <name>SelectProfileDialog</name>
+    <name>SelectProfileDialogClass</name>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
-        <source>Wybór profilu</source>
-        <translation>Выбор профиля</translation>
+        <location filename="../documents/SelectProfileDialog.ui" line="+69"/>
+        <source>Wybierz profil</source>
+        <translation>Выберите профиль</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenDialog</name>
+    <message>
+        <location filename="../documents/SelectTokenDialog.ui" line="+8"/>
+        <location line="+31"/>
+        <source>Wybór tokenu</source>
+        <translation>Выбор токена</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Wybierz profil:</source>
-        <translation>Выберите профиль:</translation>
+        <location filename="../documents/SelectTokenDialog.cpp" line="+46"/>
+        <source>Wybierz token</source>
+        <translation>Выберите токен</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie wybrano tokenu</source>
+        <translation>Токен не выбран</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenWidget</name>
+    <message>
+        <location filename="../documents/SelectTokenWidget.ui" line="+8"/>
+        <source>Wybór tokenu</source>
+        <translation>Выбор токена</translation>
     </message>
 </context>
 <context>
@@ -5412,6 +5449,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+28"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>TokenDetailsWidget</name>
+    <message>
+        <location filename="../documents/TokenDetailsWidget.cpp" line="+22"/>
+        <source>Nazwa: </source>
+        <translation>Название: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Numer seryjny: </source>
+        <translation>Серийный номер: </translation>
     </message>
 </context>
 <context>
