@@ -98,10 +98,9 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
         continue;
       const cardwindows::TokenEntry& first = tokens.front();
       token.label = first.label;
-      token.serial = first.serial;
-      token.manufacturer = first.manufacturer;
-      token.pinLocked = first.pinLocked;
-      token.slot = first.slot;
+      token.serialNumber = first.serial;
+      token.manufacturerId = first.manufacturer;
+      token.slotIndex = first.slot;
       token.libraryPath = path;
       found = true;
       break;
@@ -116,8 +115,9 @@ bool ChangePinDialog::initCustomComponents(DialogType type, TokenDescription tok
     return false;
   }
   token_ = token;
-  tokenLabel_->setText(token_.serial.isEmpty() ? token_.label
-                                                : token_.label + QStringLiteral(" (") + token_.serial + QLatin1Char(')'));
+  tokenLabel_->setText(token_.serialNumber.isEmpty()
+                           ? token_.label
+                           : token_.label + QStringLiteral(" (") + token_.serialNumber + QLatin1Char(')'));
   return true;
 }
 
@@ -146,8 +146,8 @@ void ChangePinDialog::apply()
   }
   QByteArray first = firstPin_->text().toUtf8();
   QByteArray next = newPin_->text().toUtf8();
-  const int rc = type_ == UnblockPin ? cardwindows::unblockUserPin(token_.libraryPath, token_.slot, first, next)
-                                     : cardwindows::changeUserPin(token_.libraryPath, token_.slot, first, next);
+  const int rc = type_ == UnblockPin ? cardwindows::unblockUserPin(token_.libraryPath, token_.slotIndex, first, next)
+                                     : cardwindows::changeUserPin(token_.libraryPath, token_.slotIndex, first, next);
   mvWipe(first);
   mvWipe(next);
   mvWipeEntry(firstPin_);

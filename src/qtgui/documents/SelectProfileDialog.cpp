@@ -1,38 +1,71 @@
 #include "documents/SelectProfileDialog.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QBrush>
+#include <QEvent>
+#include <QLinearGradient>
+#include <QTreeWidgetItem>
 
-SelectProfileDialog::SelectProfileDialog(QWidget* parent) : QDialog(parent), list_(new QListWidget(this))
+#include "mainwindow/GuiConstants.h"
+#include "ui_SelectProfileDialog.h"
+
+namespace {
+// Each row is a 35-pixel band shaded from light grey to near-white and back.
+constexpr int kRowSize = 35;
+
+QBrush rowBrush()
 {
-  setWindowTitle(tr("Wybór profilu"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(tr("Wybierz profil:"), this));
-  list_->setObjectName(QStringLiteral("profileList"));
-  layout->addWidget(list_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  layout->addWidget(buttons);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  ok->setEnabled(false);
-  connect(list_, &QListWidget::currentRowChanged, ok, [ok](int row) { ok->setEnabled(row >= 0); });
-  connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QLinearGradient gradient(QPointF(100, 0), QPointF(100, kRowSize));
+  gradient.setColorAt(0, QColor(QStringLiteral("#f4f4f4")));
+  gradient.setColorAt(0.5, QColor(QStringLiteral("#fefefe")));
+  gradient.setColorAt(1, QColor(QStringLiteral("#f4f4f4")));
+  return QBrush(gradient);
 }
+}  // namespace
+
+SelectProfileDialog::SelectProfileDialog(QWidget* parent) : QDialog(parent), ui(new Ui_SelectProfileDialogClass)
+{
+  ui->setupUi(this);
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+}
+
+SelectProfileDialog::~SelectProfileDialog() = default;
 
 void SelectProfileDialog::setProfileNameList(const QStringList& names)
 {
-  list_->clear();
-  list_->addItems(names);
-  if (!names.isEmpty())
-    list_->setCurrentRow(0);
+  const QBrush brush = rowBrush();
+  for (const QString& name : names) {
+    auto* item = new QTreeWidgetItem(ui->treeWidget, QStringList(name));
+    item->setBackground(0, brush);
+    item->setExpanded(true);
+    item->setSizeHint(0, QSize(kRowSize, kRowSize));
+  }
+  if (QTreeWidgetItem* first = ui->treeWidget->topLevelItem(0)) {
+    ui->treeWidget->setCurrentItem(first);
+    selectedProfileName = first->text(0);
+    ui->treeWidget->setFocus();
+  }
 }
 
-QString SelectProfileDialog::getSelectedProfileName() const
+void SelectProfileDialog::on_treeWidget_itemClicked(QTreeWidgetItem* item, int)
 {
-  const QListWidgetItem* item = list_->currentItem();
-  return item ? item->text() : QString();
+  if (item != nullptr)
+    selectedProfileName = item->text(0);
+}
+
+void SelectProfileDialog::on_buttonBox_accepted()
+{
+  if (const QTreeWidgetItem* current = ui->treeWidget->currentItem())
+    selectedProfileName = current->text(0);
+  accept();
+}
+
+void SelectProfileDialog::on_buttonBox_rejected() { reject(); }
+
+void SelectProfileDialog::changeEvent(QEvent* event)
+{
+  if (event->type() == QEvent::LanguageChange) {
+    ui->retranslateUi(this);
+    setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+  }
+  QDialog::changeEvent(event);
 }

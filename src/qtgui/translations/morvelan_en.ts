@@ -376,13 +376,13 @@ Valid from %3 to %4</translation>
         <translation>Unblock</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+29"/>
         <location line="+5"/>
         <source>Nie znaleziono karty.</source>
         <translation>No card found.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
         <translation>The new PIN and its repetition must be the same and not empty.</translation>
     </message>
@@ -3999,7 +3999,7 @@ No write permission</translation>
         <translation>File location : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+191"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+192"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Error while initialising the PKCS#11 libraries!</translation>
     </message>
@@ -4395,6 +4395,21 @@ No write permission</translation>
 </source>
         <translation>The certificate was saved to the file:
 </translation>
+    </message>
+    <message>
+        <location filename="../documents/TokenTreeView.cpp" line="+12"/>
+        <source>QSharedPointer&lt;SignedCertificate&gt; is not valid</source>
+        <translation>QSharedPointer&lt;SignedCertificate&gt; is not valid</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_TOKEN_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_TOKEN_INFO&gt; is not valid</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</translation>
     </message>
 </context>
 <context>
@@ -5030,16 +5045,38 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
-    <name>SelectProfileDialog</name>
+    <name>SelectProfileDialogClass</name>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
-        <source>Wybór profilu</source>
-        <translation>Profile selection</translation>
+        <location filename="../documents/SelectProfileDialog.ui" line="+69"/>
+        <source>Wybierz profil</source>
+        <translation>Choose a profile</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenDialog</name>
+    <message>
+        <location filename="../documents/SelectTokenDialog.ui" line="+8"/>
+        <location line="+31"/>
+        <source>Wybór tokenu</source>
+        <translation>Token selection</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Wybierz profil:</source>
-        <translation>Choose a profile:</translation>
+        <location filename="../documents/SelectTokenDialog.cpp" line="+46"/>
+        <source>Wybierz token</source>
+        <translation>Choose a token</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie wybrano tokenu</source>
+        <translation>No token selected</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenWidget</name>
+    <message>
+        <location filename="../documents/SelectTokenWidget.ui" line="+8"/>
+        <source>Wybór tokenu</source>
+        <translation>Token selection</translation>
     </message>
 </context>
 <context>
@@ -5430,6 +5467,19 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+28"/>
         <source>Zamknij</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TokenDetailsWidget</name>
+    <message>
+        <location filename="../documents/TokenDetailsWidget.cpp" line="+22"/>
+        <source>Nazwa: </source>
+        <translation>Name: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Numer seryjny: </source>
+        <translation>Serial number: </translation>
     </message>
 </context>
 <context>

@@ -376,13 +376,13 @@ Ważny od %3 do %4</source>
         <translation>Разблокировать</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+29"/>
         <location line="+5"/>
         <source>Nie znaleziono karty.</source>
         <translation>Карта не найдена.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>Nowy PIN i jego powtórzenie muszą być takie same i niepuste.</source>
         <translation>Новый PIN и его повтор должны совпадать и быть непустыми.</translation>
     </message>
@@ -3999,7 +3999,7 @@ Brak praw do zapisu</source>
         <translation>Расположение файла : </translation>
     </message>
     <message>
-        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+191"/>
+        <location filename="../documents/SelectUserCertificateDialog.cpp" line="+192"/>
         <source>Błąd podczas inicjowania bibliotek PKCS#11!</source>
         <translation>Ошибка при инициализации библиотек PKCS#11!</translation>
     </message>
@@ -4395,6 +4395,21 @@ Brak praw do zapisu</source>
 </source>
         <translation>Сертификат успешно сохранён в файле:
 </translation>
+    </message>
+    <message>
+        <location filename="../documents/TokenTreeView.cpp" line="+12"/>
+        <source>QSharedPointer&lt;SignedCertificate&gt; is not valid</source>
+        <translation>QSharedPointer&lt;SignedCertificate&gt; недействителен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_TOKEN_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_TOKEN_INFO&gt; недействителен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</source>
+        <translation>QSharedPointer&lt;CK_SLOT_INFO&gt; недействителен</translation>
     </message>
 </context>
 <context>
@@ -5030,16 +5045,38 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
-    <name>SelectProfileDialog</name>
+    <name>SelectProfileDialogClass</name>
     <message>
-        <location filename="../documents/SelectProfileDialog.cpp" line="+11"/>
-        <source>Wybór profilu</source>
-        <translation>Выбор профиля</translation>
+        <location filename="../documents/SelectProfileDialog.ui" line="+69"/>
+        <source>Wybierz profil</source>
+        <translation>Выберите профиль</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenDialog</name>
+    <message>
+        <location filename="../documents/SelectTokenDialog.ui" line="+8"/>
+        <location line="+31"/>
+        <source>Wybór tokenu</source>
+        <translation>Выбор токена</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Wybierz profil:</source>
-        <translation>Выберите профиль:</translation>
+        <location filename="../documents/SelectTokenDialog.cpp" line="+46"/>
+        <source>Wybierz token</source>
+        <translation>Выберите токен</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nie wybrano tokenu</source>
+        <translation>Токен не выбран</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTokenWidget</name>
+    <message>
+        <location filename="../documents/SelectTokenWidget.ui" line="+8"/>
+        <source>Wybór tokenu</source>
+        <translation>Выбор токена</translation>
     </message>
 </context>
 <context>
@@ -5430,6 +5467,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+28"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>TokenDetailsWidget</name>
+    <message>
+        <location filename="../documents/TokenDetailsWidget.cpp" line="+22"/>
+        <source>Nazwa: </source>
+        <translation>Название: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Numer seryjny: </source>
+        <translation>Серийный номер: </translation>
     </message>
 </context>
 <context>

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QMessageBox>
+#include <QTreeWidget>
 
 #include <unistd.h>
 
@@ -160,20 +160,21 @@ TEST_P(EngineLoad, ChoosesTheProfile)
     if (auto* dialog = qobject_cast<SelectProfileDialog*>(w)) {
       dialogSeen = true;
       if (c.choice == Choice::Pick) {
-        auto* list = dialog->findChild<QListWidget*>("profileList");
+        auto* list = dialog->findChild<QTreeWidget*>("treeWidget");
         if (list == nullptr) {
           ADD_FAILURE() << "no profile list";
           dialog->reject();
           return;
         }
         const auto items = list->findItems(QString::fromStdString(c.pick), Qt::MatchExactly);
-        EXPECT_EQ(1, items.size()) << list->count() << " names listed";
+        EXPECT_EQ(1, items.size()) << list->topLevelItemCount() << " names listed";
         if (items.size() != 1) {
           dialog->reject();
           return;
         }
+        // OK takes the current row as the chosen profile.
         list->setCurrentItem(items.front());
-        dialog->accept();
+        dialog->on_buttonBox_accepted();
       } else {
         dialog->reject();
       }

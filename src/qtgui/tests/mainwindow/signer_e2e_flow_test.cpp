@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -114,13 +114,13 @@ private:
 
   void pickProfile(SelectProfileDialog* dialog)
   {
-    auto* list = dialog->findChild<QListWidget*>("profileList");
+    auto* list = dialog->findChild<QTreeWidget*>("treeWidget");
     QStringList names;
-    for (int i = 0; list != nullptr && i < list->count(); ++i)
-      names << list->item(i)->text();
+    for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+      names << list->topLevelItem(i)->text(0);
     ChildProgram::report(QStringLiteral("profiles"), names.join(QLatin1Char('|')));
     const QString wanted = planValue("FLOW_PROFILE");
-    const auto found = list != nullptr ? list->findItems(wanted, Qt::MatchFixedString) : QList<QListWidgetItem*>();
+    const auto found = list != nullptr ? list->findItems(wanted, Qt::MatchFixedString) : QList<QTreeWidgetItem*>();
     if (found.size() != 1) {
       ChildProgram::report(QStringLiteral("unexpected"), QStringLiteral("no profile ") + wanted);
       dialog->reject();
