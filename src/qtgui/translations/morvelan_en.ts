@@ -2057,7 +2057,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
         <source>Podpis</source>
         <translation>Signature</translation>
     </message>
@@ -2092,7 +2092,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <source>Liczba podpisów: </source>
         <translation>Number of signatures: </translation>
     </message>
@@ -4049,7 +4049,7 @@ No write permission</translation>
         <translation>Signature validity verified as of the date given in the time stamp.</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+61"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Signature verification status: </translation>
     </message>
@@ -4383,14 +4383,14 @@ Brak praw do zapisu</source>
 No write permission</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>An error occurred while writing the file:
 </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>The certificate was saved to the file:
@@ -4500,7 +4500,7 @@ No write permission</translation>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4517,7 +4517,7 @@ No write permission</translation>
         <translation>Signature format</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>An error occurred while reading the file: </translation>
     </message>
@@ -4546,22 +4546,22 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>The signature was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-72"/>
+        <location line="+73"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>The protected document was saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-72"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>The time stamp was saved in the file: </translation>
     </message>
@@ -4614,36 +4614,36 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+64"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Signing error: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-63"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Error adding the signature: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+63"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Protection error: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-62"/>
+        <location line="+65"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Time-stamping error: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
-        <location line="+49"/>
+        <location line="-64"/>
+        <location line="+65"/>
+        <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Error adding the countersignature: </translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-103"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Error making the LONG form: </translation>
     </message>
@@ -4658,7 +4658,7 @@ Check whether the files are already on the list.</translation>
         <translation>Sealing error: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>The time stamp was saved in the file: 
@@ -4666,14 +4666,14 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+50"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>The countersignatures were saved in the file: 
 </translation>
     </message>
     <message>
-        <location line="-59"/>
+        <location line="-49"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>The LONG form was saved in the file: 
@@ -4688,12 +4688,12 @@ Check whether the files are already on the list.</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+56"/>
+        <location line="+46"/>
         <source>nazwa pliku nieznana</source>
         <translation>file name unknown</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-38"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
@@ -4713,7 +4713,7 @@ Check whether the files are already on the list.</translation>
         <translation> Function not available for the format: </translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+176"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Show the processing report</translation>
     </message>
@@ -4981,33 +4981,34 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+29"/>
-        <source>Pliki z podpisami (%1)</source>
-        <translation>Signature files (%1)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>XML documents (*.xml)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source>Dokumenty pdf (*.pdf)</source>
         <translation>PDF documents (*.pdf)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-4"/>
+        <location line="+2"/>
+        <source>Pliki z podpisami</source>
+        <translation>Signature files</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+74"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>No files were selected.</translation>
     </message>
     <message>
         <location line="+43"/>
-        <source>Weryfikacja podpisów :</source>
+        <source>Weryfikowanie podpisów :</source>
         <translation>Verifying signatures :</translation>
     </message>
 </context>
@@ -5466,19 +5467,29 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+56"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+51"/>
         <source>Brak podpisów, do których można dodać kontrasygnatę.</source>
         <translation>There are no signatures a countersignature can be added to.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+26"/>
         <source>Składanie kontrasygnaty :</source>
         <translation>Countersigning :</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Uwaga!!!</source>
+        <translation>Warning!!!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z weryfikowanych podpisów nie został oznakowany czasem. Podpisy oznaczone jako poprawnie zweryfikowane mają wartość dowodową, o ile potrafimy udowodnić, że zostały złożone przed określonym czasem.</source>
+        <translation>At least one of the verified signatures has no time-stamp. Signatures shown as correctly verified have evidential value provided we can prove that they were made before a given time.</translation>
     </message>
 </context>
 <context>

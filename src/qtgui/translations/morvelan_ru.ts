@@ -2057,7 +2057,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
         <source>Podpis</source>
         <translation>Подпись</translation>
     </message>
@@ -2092,7 +2092,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <source>Liczba podpisów: </source>
         <translation>Количество подписей: </translation>
     </message>
@@ -4049,7 +4049,7 @@ Brak praw do zapisu</source>
         <translation>Действительность подписи проверена на дату, указанную в метке времени.</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+61"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Статус проверки подписи: </translation>
     </message>
@@ -4383,14 +4383,14 @@ Brak praw do zapisu</source>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>При записи файла произошла ошибка:
 </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>Сертификат успешно сохранён в файле:
@@ -4500,7 +4500,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4517,7 +4517,7 @@ Brak praw do zapisu</source>
         <translation>Формат подписи</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Произошла ошибка чтения файла: </translation>
     </message>
@@ -4546,22 +4546,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Подпись сохранена в файле: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-72"/>
+        <location line="+73"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Защищённый документ сохранён в файле: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-72"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Метка времени сохранена в файле: </translation>
     </message>
@@ -4614,36 +4614,36 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+64"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Ошибка подписания: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-63"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Ошибка добавления подписи: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+63"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Ошибка защиты: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-62"/>
+        <location line="+65"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Ошибка проставления метки времени: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
-        <location line="+49"/>
+        <location line="-64"/>
+        <location line="+65"/>
+        <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Ошибка добавления контрподписи: </translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-103"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Ошибка создания формы LONG: </translation>
     </message>
@@ -4658,7 +4658,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Ошибка наложения печати: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>Метка времени сохранена в файле: 
@@ -4666,14 +4666,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+50"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>Контрподписи сохранены в файле: 
 </translation>
     </message>
     <message>
-        <location line="-59"/>
+        <location line="-49"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>Форма LONG сохранена в файле: 
@@ -4688,12 +4688,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+56"/>
+        <location line="+46"/>
         <source>nazwa pliku nieznana</source>
         <translation>имя файла неизвестно</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-38"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
@@ -4713,7 +4713,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функция недоступна для формата: </translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+176"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показать отчёт обработки</translation>
     </message>
@@ -4981,33 +4981,34 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+29"/>
-        <source>Pliki z podpisami (%1)</source>
-        <translation>Файлы с подписями (%1)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документы XML (*.xml)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source>Dokumenty pdf (*.pdf)</source>
         <translation>Документы PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-4"/>
+        <location line="+2"/>
+        <source>Pliki z podpisami</source>
+        <translation>Файлы с подписями</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+74"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
     <message>
         <location line="+43"/>
-        <source>Weryfikacja podpisów :</source>
+        <source>Weryfikowanie podpisów :</source>
         <translation>Проверка подписей :</translation>
     </message>
 </context>
@@ -5466,19 +5467,29 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+56"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+51"/>
         <source>Brak podpisów, do których można dodać kontrasygnatę.</source>
         <translation>Нет подписей, к которым можно добавить контрподпись.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+26"/>
         <source>Składanie kontrasygnaty :</source>
         <translation>Наложение контрподписи :</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Uwaga!!!</source>
+        <translation>Внимание!!!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z weryfikowanych podpisów nie został oznakowany czasem. Podpisy oznaczone jako poprawnie zweryfikowane mają wartość dowodową, o ile potrafimy udowodnić, że zostały złożone przed określonym czasem.</source>
+        <translation>По крайней мере одна из проверенных подписей не имеет метки времени. Подписи, отмеченные как успешно проверенные, имеют доказательную силу, если мы можем доказать, что они были созданы до определённого времени.</translation>
     </message>
 </context>
 <context>

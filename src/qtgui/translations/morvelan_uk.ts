@@ -2057,7 +2057,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
         <source>Podpis</source>
         <translation>Підпис</translation>
     </message>
@@ -2092,7 +2092,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <source>Liczba podpisów: </source>
         <translation>Кількість підписів: </translation>
     </message>
@@ -4049,7 +4049,7 @@ Brak praw do zapisu</source>
         <translation>Чинність підпису перевірено станом на дату, зазначену в позначці часу.</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+61"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Статус перевірки підпису: </translation>
     </message>
@@ -4383,14 +4383,14 @@ Brak praw do zapisu</source>
 Немає прав на запис</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>Під час запису файлу сталася помилка:
 </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Certyfikat został poprawnie zapisany do pliku:
 </source>
         <translation>Сертифікат успішно збережено у файлі:
@@ -4500,7 +4500,7 @@ Brak praw do zapisu</source>
 <context>
     <name>QtGuiSelectedFilesTreeWidget</name>
     <message>
-        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+112"/>
+        <location filename="../documents/QtGuiSelectedFilesTreeWidget.cpp" line="+115"/>
         <location line="+5"/>
         <location line="+5"/>
         <source>Plik</source>
@@ -4517,7 +4517,7 @@ Brak praw do zapisu</source>
         <translation>Формат підпису</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Wystąpił błąd odczytu pliku: </source>
         <translation>Сталася помилка читання файлу: </translation>
     </message>
@@ -4546,22 +4546,22 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Podpis został zapisany w pliku: 
 </source>
         <translation>Підпис збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-72"/>
+        <location line="+73"/>
         <source>Zabezpieczony dokument został zapisany w pliku: 
 </source>
         <translation>Захищений документ збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-72"/>
         <source>Znacznik czasu został zapisany w pliku: </source>
         <translation>Позначку часу збережено у файлі: </translation>
     </message>
@@ -4614,36 +4614,36 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+66"/>
+        <location line="+64"/>
         <source>Błąd wykonania podpisu: </source>
         <translation>Помилка підписання: </translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-63"/>
         <source>Błąd dodania podpisu: </source>
         <translation>Помилка додавання підпису: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+65"/>
+        <location line="+63"/>
         <source>Błąd zabezpieczenia: </source>
         <translation>Помилка захисту: </translation>
     </message>
     <message>
-        <location line="-64"/>
-        <location line="+67"/>
+        <location line="-62"/>
+        <location line="+65"/>
         <source>Błąd znakowania czasem: </source>
         <translation>Помилка позначення часом: </translation>
     </message>
     <message>
-        <location line="-66"/>
-        <location line="+67"/>
-        <location line="+49"/>
+        <location line="-64"/>
+        <location line="+65"/>
+        <location line="+39"/>
         <source>Błąd dodania kontrpodpisu: </source>
         <translation>Помилка додавання контрпідпису: </translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-103"/>
         <source>Błąd tworzenia postaci LONG: </source>
         <translation>Помилка створення форми LONG: </translation>
     </message>
@@ -4658,7 +4658,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation>Помилка накладання печатки: </translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Znacznik czasu został zapisany w pliku: 
 </source>
         <translation>Позначку часу збережено у файлі: 
@@ -4666,14 +4666,14 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+50"/>
         <source>Kontrpodpisy zostały zapisane w pliku: 
 </source>
         <translation>Контрпідписи збережено у файлі: 
 </translation>
     </message>
     <message>
-        <location line="-59"/>
+        <location line="-49"/>
         <source>Postać LONG została zapisana w pliku: 
 </source>
         <translation>Форму LONG збережено у файлі: 
@@ -4688,12 +4688,12 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+56"/>
+        <location line="+46"/>
         <source>nazwa pliku nieznana</source>
         <translation>назва файлу невідома</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-38"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
@@ -4713,7 +4713,7 @@ Sprawdź, czy pliki nie znajdują sie już na liście.</source>
         <translation> Функція недоступна для формату: </translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+176"/>
         <source>Wyświetl raport przetwarzania</source>
         <translation>Показати звіт обробки</translation>
     </message>
@@ -4981,33 +4981,34 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+29"/>
-        <source>Pliki z podpisami (%1)</source>
-        <translation>Файли з підписами (%1)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документи XML (*.xml)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source>Dokumenty pdf (*.pdf)</source>
         <translation>Документи PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-4"/>
+        <location line="+2"/>
+        <source>Pliki z podpisami</source>
+        <translation>Файли з підписами</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+74"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не вибрано жодного файлу.</translation>
     </message>
     <message>
         <location line="+43"/>
-        <source>Weryfikacja podpisów :</source>
+        <source>Weryfikowanie podpisów :</source>
         <translation>Перевірка підписів :</translation>
     </message>
 </context>
@@ -5466,19 +5467,29 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+56"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Помилка перевірки підпису: </translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+51"/>
         <source>Brak podpisów, do których można dodać kontrasygnatę.</source>
         <translation>Немає підписів, до яких можна додати контрпідпис.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+26"/>
         <source>Składanie kontrasygnaty :</source>
         <translation>Накладання контрпідпису :</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Uwaga!!!</source>
+        <translation>Увага!!!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z weryfikowanych podpisów nie został oznakowany czasem. Podpisy oznaczone jako poprawnie zweryfikowane mają wartość dowodową, o ile potrafimy udowodnić, że zostały złożone przed określonym czasem.</source>
+        <translation>Щонайменше один із перевірених підписів не має позначки часу. Підписи, позначені як успішно перевірені, мають доказову силу, якщо ми можемо довести, що їх було створено до певного часу.</translation>
     </message>
 </context>
 <context>
