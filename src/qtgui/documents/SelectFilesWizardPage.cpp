@@ -16,21 +16,32 @@
 
 SelectFilesWizardPage::SelectFilesWizardPage(QWidget* parent) : BasicTypeWizardPage(parent)
 {
-  filesTree()->setFileFilterString(buildFileFilter(true, false).join(QStringLiteral(";;")));
+  QtGuiSelectedFilesTreeWidget* tree = filesTree();
+  MVToolBar* bar = toolBar();
+  connect(bar, &MVToolBar::signalRemoveAll, tree, &QtGuiSelectedFilesTreeWidget::onRemoveAllAction);
+  connect(bar, &MVToolBar::signalAddFolder, tree, &QtGuiSelectedFilesTreeWidget::onAddFolderAction);
+  connect(bar, &MVToolBar::signalAddFiles, tree, &QtGuiSelectedFilesTreeWidget::onAddFileAction);
+  connect(bar, &MVToolBar::signalRemoveFile, tree, &QtGuiSelectedFilesTreeWidget::onRemoveFileAction);
+  connect(bar, &MVToolBar::signalDocumentView, tree, &QtGuiSelectedFilesTreeWidget::viewDocument);
+  // The workers of this page's runs post their events here.
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->eventReceiver = this;
+  bar->createToolButtons({MVToolBar::AddFiles, MVToolBar::AddFolder, MVToolBar::RemoveFile, MVToolBar::RemoveAll,
+                          MVToolBar::DocumentView, MVToolBar::Help});
+  tree->setFileFilterString(buildFileFilter(true, false).join(QStringLiteral(";;")));
 }
 
 QStringList SelectFilesWizardPage::buildFileFilter(bool signatureFiles, bool withPdf)
 {
   QStringList filters;
-  if (signatureFiles) {
-    QString patterns = QStringLiteral("*.pem *.sig *.xades *.p7s *.eml *.asics *.asice *.xml");
-    if (withPdf)
-      patterns += QStringLiteral(" *.pdf");
-    filters << tr("Pliki z podpisami (%1)").arg(patterns);
-  }
-  filters << tr("Dokumenty xml (*.xml)");
-  if (withPdf)
+  if (signatureFiles && withPdf)
+    filters << tr("Pliki z podpisami") + QStringLiteral(" (*.pem *.sig *.xades *.p7s *.eml *.asics *.asice *.pdf *.xml)");
+  else if (signatureFiles)
+    filters << tr("Pliki z podpisami") + QStringLiteral(" (*.pem *.sig *.xades *.p7s *.eml *.asics *.asice *.xml)");
+  if (signatureFiles && withPdf)
     filters << tr("Dokumenty pdf (*.pdf)");
+  if (signatureFiles)
+    filters << tr("Dokumenty xml (*.xml)");
   filters << tr("Wszystkie pliki (*.*)");
   return filters;
 }
@@ -55,43 +66,49 @@ void SelectFilesWizardPage::addFileList(const QStringList& paths)
 
 void SelectFilesWizardPage::initCustomComponents()
 {
-  BasicTypeWizardPage::initCustomComponents();
-  QtGuiSelectedFilesTreeWidget* tree = filesTree();
-  MVToolBar* bar = toolBar();
-  bar->createToolButtons({MVToolBar::AddFiles, MVToolBar::AddFolder, MVToolBar::RemoveFile, MVToolBar::RemoveAll,
-                          MVToolBar::Separator, MVToolBar::DocumentView, MVToolBar::Help});
-  disconnect(bar, nullptr, tree, nullptr);
-  connect(bar, &MVToolBar::signalAddFiles, tree, &QtGuiSelectedFilesTreeWidget::onAddFileAction);
-  connect(bar, &MVToolBar::signalAddFolder, tree, &QtGuiSelectedFilesTreeWidget::onAddFolderAction);
-  connect(bar, &MVToolBar::signalRemoveFile, tree, &QtGuiSelectedFilesTreeWidget::onRemoveFileAction);
-  connect(bar, &MVToolBar::signalRemoveAll, tree, &QtGuiSelectedFilesTreeWidget::onRemoveAllAction);
-  connect(bar, &MVToolBar::signalDocumentView, tree, &QtGuiSelectedFilesTreeWidget::viewDocument);
+  filesTree()->initCustomComponenets();
   // A counter-signature is written beside its input: no output folder.
-  const bool folders = wizardKind != 2;
+  const bool folders = wizardKind != 2 && (mrvGuiCtx == nullptr || mrvGuiCtx->opType != MRV_OP_COUNTERSIGN);
   optionsTab()->setVisible(folders);
   optionsTab()->setEnabled(folders);
+  outputFolder()->setVisible(folders);
+  outputFolder()->setEnabled(folders);
   if (folders)
     outputFolder()->initCustomComponenets();
+  setToolButtonVisible(MVToolBar::DocumentView, true);
+  setToolButtonEnabled(MVToolBar::DocumentView, true);
+  // Until the result page clears it, a counter-signature worker on a card
+  // profile asks no PIN: this is the verification stage.
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->fromVerifyWizard = true;
+}
+
+SelectFilesWizardPage::VerifyAuthSteps SelectFilesWizardPage::verifyAuthSteps(int profileType, bool verifyAskPin,
+                                                                            bool askForCard, bool forcePin)
+{
+  VerifyAuthSteps steps;
+  const bool card = profileType == MRVPROFILE_TYPE_PKCS11;
+  steps.checkCard = card && (verifyAskPin || askForCard || forcePin);
+  // A key file opens only with its password; a card asks when the settings
+  // say so.
+  steps.askPin = profileType == MRVPROFILE_TYPE_PKCS12 || forcePin || (card && verifyAskPin);
+  return steps;
 }
 
 bool SelectFilesWizardPage::prepareVerification(const QStringList& paths)
 {
   const ConfManager* settings = mrvGuiCtx->settings;
-  const bool verifyAskPin = settings != nullptr && settings->GuiVerifyAskPin != 0;
-  const bool askForCard = settings != nullptr && settings->GuiAllwaysAskForCard != 0;
-  if (mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS11 && (verifyAskPin || askForCard || forceVerifyAskPin) &&
-      Pkcs11Utils::Instance().checkCard(mrvGuiCtx->getPkcs11LibraryList()) != 0)
+  const VerifyAuthSteps steps =
+      verifyAuthSteps(mrvGuiCtx->profileType, settings != nullptr && settings->GuiVerifyAskPin != 0,
+                      settings != nullptr && settings->GuiAllwaysAskForCard != 0, forceVerifyAskPin);
+  if (steps.checkCard && Pkcs11Utils::Instance().checkCard(mrvGuiCtx->getPkcs11LibraryList()) != 0)
     return false;
   if (!mrvGuiCtx->init())
     return false;
   (void)mrvGuiCtx->updateVerifyTime();
   if (!mrvGuiCtx->buildTaskList(mrvGuiCtx->opType, paths, tasks, badFiles))
     return false;
-  // A key file opens only with its password; a card asks when the settings
-  // say so.
-  const bool askPin = mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS12 || forceVerifyAskPin ||
-                      (mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS11 && verifyAskPin);
-  return mrvGuiCtx->auth(askPin, true, true, true, true, false, nullptr);
+  return mrvGuiCtx->auth(steps.askPin, true, true, true, true, false, nullptr);
 }
 
 void SelectFilesWizardPage::startVerify()
@@ -142,5 +159,5 @@ void SelectFilesWizardPage::startVerify()
     Q_EMIT resultSet(refused);
   }
   badFiles.clear();
-  runTasks(tr("Weryfikacja podpisów :"));
+  runTasks(tr("Weryfikowanie podpisów :"));
 }

@@ -16,7 +16,9 @@ public:
   void setFileFilterList(const QStringList& filters);
   // Folders go to the tree at once, the other paths together after them.
   void addFileList(const QStringList& paths);
-  // The tool bar of a file list and the tree's set-up.
+  // The tree's and the output folders' set-up for the engine's operation
+  // (no output folders for a counter-signature); marks the verification
+  // stage in the engine.
   void initCustomComponents();
 
   // Asks the PIN before verification even where the profile would not
@@ -26,6 +28,15 @@ public:
 
   // 1 in the verification wizard, 2 in the counter-signature wizard.
   int wizardKind = 1;
+
+  // What the verification's authentication does for a profile type and the
+  // settings "GuiVerifyAskPin" and "GuiAllwaysAskForCard": look for the card
+  // first, and ask the PIN.
+  struct VerifyAuthSteps {
+    bool checkCard = false;
+    bool askPin = false;
+  };
+  static VerifyAuthSteps verifyAuthSteps(int profileType, bool verifyAskPin, bool askForCard, bool forcePin);
 
 public Q_SLOTS:
   // Verifies the listed files as one run; refused files and every result go

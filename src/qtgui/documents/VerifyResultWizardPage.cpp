@@ -1,5 +1,8 @@
 #include "documents/VerifyResultWizardPage.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 
@@ -7,6 +10,7 @@
 
 #include "actions/MorvelanActionThreads.h"
 #include "cards/Pkcs11Utils.h"
+#include "documents/QtGuiOutputFolderWidget.h"
 #include "documents/QtGuiSelectedFilesTreeWidget.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/MorvelanMessageBox.h"
@@ -22,11 +26,38 @@ QSharedPointer<MVTaskParam> rowTask(const QTreeWidgetItem* row)
 
 VerifyResultWizardPage::VerifyResultWizardPage(QWidget* parent) : BasicTypeWizardPage(parent)
 {
+  wizardKind = 0;
+  initCustomComponents();
   optionsTab()->hide();
   optionsTab()->setEnabled(false);
-  toolBar()->hide();
-  filesTree()->setAcceptDrops(false);
-  filesTree()->setContextMenuItems({QtGuiSelectedFilesTreeWidget::ShowRaport});
+  outputFolder()->hide();
+  outputFolder()->setEnabled(false);
+  using Tree = QtGuiSelectedFilesTreeWidget;
+  filesTree()->setContextMenuItems({Tree::PresentDoc, Tree::ShowCrt, Tree::SigAttr, Tree::Separator, Tree::ShowRaport});
+  toolBar()->createToolButtons({MVToolBar::DocumentView, MVToolBar::OpenDirectory, MVToolBar::SignatureAttributesView,
+                                MVToolBar::CertificateView, MVToolBar::RaportView, MVToolBar::ViewPdfRaport,
+                                MVToolBar::Separator, MVToolBar::Help});
+  canConvertToLong = false;
+  canAddArchiveForm = false;
+}
+
+void VerifyResultWizardPage::initCustomComponents()
+{
+  QtGuiSelectedFilesTreeWidget* tree = filesTree();
+  tree->initCustomComponenets();
+  tree->setAcceptDrops(false);
+  MVToolBar* bar = toolBar();
+  connect(bar, &MVToolBar::signalDocumentView, tree, &QtGuiSelectedFilesTreeWidget::onPresentDocAction);
+  connect(bar, &MVToolBar::signalOpenDirectory, tree, &QtGuiSelectedFilesTreeWidget::openDirectory);
+  connect(bar, &MVToolBar::signalCertificateView, tree, &QtGuiSelectedFilesTreeWidget::onSaveCrtAction);
+  connect(bar, &MVToolBar::signalRaportView, tree, &QtGuiSelectedFilesTreeWidget::onShowRaportAction);
+  connect(bar, &MVToolBar::signalSignatureAttributesView, tree, &QtGuiSelectedFilesTreeWidget::onSigAttrAction);
+  connect(bar, &MVToolBar::signalViewPdfRaport, this, &VerifyResultWizardPage::onCreatePdfRaportAction);
+}
+
+void VerifyResultWizardPage::onCreatePdfRaportAction()
+{
+  filesTree()->onCreatePdfRaportAction(PdfRaportGenerator::Verification);
 }
 
 void VerifyResultWizardPage::displayResults()
@@ -35,34 +66,23 @@ void VerifyResultWizardPage::displayResults()
   for (MVResultEvent& result : results) {
     if (result.task.isNull())
       continue;
-    QTreeWidgetItem* row = result.treeItem;
-    result.treeItem = nullptr;
-    const int code = result.getResultCode(0);
-    if (row == nullptr) {
-      row = new QTreeWidgetItem(QtGuiSelectedFilesTreeWidget::InputFileItem);
+    if (result.treeItem == nullptr) {
+      // A file refused before its verification without a row of its own
+      // (the counter-signature wizard): the path and the engine's reason.
+      auto* row = new QTreeWidgetItem(QtGuiSelectedFilesTreeWidget::SignedFileItem);
       row->setText(0, result.task->input);
-    }
-    // The engine's result tree names the file in its first line only when
-    // the verification got that far.
-    if (row->text(0).isEmpty())
-      row->setText(0, result.task->chosenInput.isEmpty() ? result.task->input : result.task->chosenInput);
-    // A file the verification refused comes with its row and the engine's
-    // reason under it, built by the file page: the reason is not repeated.
-    const bool refusedRow = mrvGuiCtx != nullptr && row->type() == QtGuiSelectedFilesTreeWidget::SignedFileItem &&
-                            !row->data(0, QtGuiSelectedFilesTreeWidget::TaskParamRole).isValid() &&
-                            row->childCount() == 1 &&
-                            row->child(0)->text(0) == mrvGuiCtx->getErrorText(static_cast<MrvError>(code));
-    if ((code > 10 || code < 0) && !refusedRow) {
       QString line = tr("Błąd weryfikacji podpisu: ");
       if (mrvGuiCtx != nullptr)
-        line += mrvGuiCtx->getErrorText(static_cast<MrvError>(code));
-      auto* error = new QTreeWidgetItem(row, 0);
-      error->setText(0, line);
+        line += mrvGuiCtx->getErrorText(static_cast<MrvError>(result.getResultCode(0)));
+      (new QTreeWidgetItem(row, 0))->setText(0, line);
+      result.treeItem = row;
     }
-    row->setData(0, QtGuiSelectedFilesTreeWidget::ResultCodeRole, code);
-    row->setData(0, QtGuiSelectedFilesTreeWidget::ReportRole, QVariant::fromValue(result.getRaport()));
-    tree->addTopLevelItem(row);
-    row->setExpanded(true);
+    QTreeWidgetItem* row = result.treeItem;
+    tree->setResult(&result);
+    // The row names the file the user chose, also when the engine worked on
+    // a copy of it.
+    if (!result.task->chosenInput.isEmpty())
+      row->setText(0, result.task->chosenInput);
   }
   dropResultItems(results);
 }
@@ -81,19 +101,26 @@ QStringList VerifyResultWizardPage::verifiedFiles() const
 
 void VerifyResultWizardPage::startCountersing()
 {
+  if (wizardKind != 2) {
+    Q_EMIT userDataDelete();
+    return;
+  }
   if (mrvGuiCtx == nullptr || isRunning())
     return;
-  std::list<QSharedPointer<MVTaskParam>> queue;
+  // A start stopped by the card, the session or the authentication leaves
+  // its tasks behind: each start counter-signs the tree's files once.
+  tasks.clear();
   QtGuiSelectedFilesTreeWidget* tree = filesTree();
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     const QSharedPointer<MVTaskParam> task = rowTask(tree->topLevelItem(i));
-    // Only a file whose signatures were read can be counter-signed; a task
-    // counter-signed already has let them go.
+    // A counter-signature is made over the signatures the verification
+    // read; a task counter-signed already has let them go.
     if (task.isNull() || task->msgInfo == nullptr)
       continue;
-    queue.push_back(task);
+    (void)mrvGuiCtx->buildCtrList(task);
+    tasks.push_back(task);
   }
-  if (queue.empty()) {
+  if (tasks.empty()) {
     MorvelanMessageBox box;
     box.setText(tr("Brak podpisów, do których można dodać kontrasygnatę."));
     box.exec();
@@ -102,16 +129,20 @@ void VerifyResultWizardPage::startCountersing()
   if (mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS11 &&
       Pkcs11Utils::Instance().checkCard(mrvGuiCtx->getPkcs11LibraryList()) != 0)
     return;
+  // A session authenticated for verification only holds no signing key:
+  // it is started anew.
+  if (mrvGuiCtx->authenticated && !mrvGuiCtx->askPinFlag) {
+    (void)mrvGuiCtx->deinit(false);
+    if (!mrvGuiCtx->prepareProfile(false) || !mrvGuiCtx->init())
+      return;
+  }
   if (!mrvGuiCtx->auth(true, false, true, true, true, false, nullptr) || !mrvGuiCtx->checkSigningCertificate())
     return;
-  tasks.clear();
-  for (const QSharedPointer<MVTaskParam>& task : queue) {
+  for (const QSharedPointer<MVTaskParam>& task : tasks) {
     task->opType = MRV_OP_COUNTERSIGN;
     // The results of the verification stay in the tree; the task reports
     // the counter-signature's own.
     task->taskResults.clear();
-    (void)mrvGuiCtx->buildCtrList(task);
-    tasks.push_back(task);
   }
   Q_EMIT resultClear();
   // The counter-signatures are signatures: their PIN is asked as for any.
@@ -123,6 +154,7 @@ void VerifyResultWizardPage::startCountersing()
 void VerifyResultWizardPage::deleteUserData()
 {
   QtGuiSelectedFilesTreeWidget* tree = filesTree();
+  tree->deleteUserData();
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     const QSharedPointer<MVTaskParam> task = rowTask(tree->topLevelItem(i));
     if (!task.isNull() && task->msgInfo != nullptr) {
@@ -174,18 +206,22 @@ void VerifyResultWizardPage::initializePage()
   // Workers of a later counter-signature ask for the PIN again.
   if (mrvGuiCtx != nullptr)
     mrvGuiCtx->fromVerifyWizard = false;
+  bool untimestamped = false;
   std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* row) {
     const QSharedPointer<MVTaskParam> task = rowTask(row);
-    if (!task.isNull() && task->lowestStatus == 4) {
-      const std::int64_t form = task->signatureForm;
-      if (form == 4) {
-        if (task->protectionType == SIG_PDF)
+    if (!task.isNull()) {
+      untimestamped = untimestamped || task->statusProvenByRevocation;
+      if (task->lowestStatus == 4) {
+        const std::int64_t form = task->signatureForm;
+        if (form == 4) {
+          if (task->protectionType == SIG_PDF)
+            canAddArchiveForm = true;
+        } else if (form >= 5 && form <= 8) {
+          canConvertToLong = true;
           canAddArchiveForm = true;
-      } else if (form >= 5 && form <= 8) {
-        canConvertToLong = true;
-        canAddArchiveForm = true;
-      } else if (form >= 9 && form <= 12) {
-        canAddArchiveForm = true;
+        } else if (form >= 9 && form <= 12) {
+          canAddArchiveForm = true;
+        }
       }
     }
     if (row->type() == QtGuiSelectedFilesTreeWidget::SignatureItem ||
@@ -197,4 +233,34 @@ void VerifyResultWizardPage::initializePage()
   QtGuiSelectedFilesTreeWidget* tree = filesTree();
   for (int i = 0; i < tree->topLevelItemCount(); ++i)
     visit(tree->topLevelItem(i));
+  if (untimestamped && warningPanel == nullptr)
+    showUntimestampedWarning();
+}
+
+void VerifyResultWizardPage::showUntimestampedWarning()
+{
+  warningPanel = new QWidget(this);
+  warningPanel->setObjectName(QStringLiteral("verificationWarningPanel"));
+  auto* grid = new QGridLayout(warningPanel);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto* picture = new QLabel(warningPanel);
+  picture->setPixmap(QPixmap(QStringLiteral(":/images/images/warning.png"))
+                         .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  picture->setFixedSize(24, 24);
+  picture->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(picture, 0, 0);
+  auto* title = new QLabel(QStringLiteral("<b>") + tr("Uwaga!!!") + QStringLiteral("</b>"), warningPanel);
+  title->setObjectName(QStringLiteral("warningLabel"));
+  grid->addWidget(title, 0, 1);
+  auto* text = new QLabel(QStringLiteral("<p>") +
+                              tr("Co najmniej jeden z weryfikowanych podpisów nie został oznakowany czasem. Podpisy "
+                                 "oznaczone jako poprawnie zweryfikowane mają wartość dowodową, o ile potrafimy "
+                                 "udowodnić, że zostały złożone przed określonym czasem.") +
+                              QStringLiteral("</p>"),
+                          warningPanel);
+  text->setObjectName(QStringLiteral("verificationWarningLabel"));
+  text->setTextFormat(Qt::RichText);
+  text->setWordWrap(true);
+  grid->addWidget(text, 1, 1);
+  insertDynamicWidget(warningPanel);
 }

@@ -395,7 +395,9 @@ int MrvGuiCtx::verifySignature(QSharedPointer<MVTaskParam> task, MVResultEvent* 
       const long before = status;
       if ((rc = applyRevocationDateRule(sig, stampCount, highestStamp, reason, status, proofTime, false)) > 10)
         return rc;
-      if (before != status)
+      // Also a correct signature without a time-stamp proves itself only
+      // when made before some known date: the result page warns of both.
+      if (before != status || (status == 4 && stampCount == 0))
         task->statusProvenByRevocation = true;
       rc = 0;
 

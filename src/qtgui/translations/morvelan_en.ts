@@ -2057,7 +2057,7 @@ No write permission</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
         <source>Podpis</source>
         <translation>Signature</translation>
     </message>
@@ -2092,7 +2092,7 @@ No write permission</translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <source>Liczba podpisów: </source>
         <translation>Number of signatures: </translation>
     </message>
@@ -4049,7 +4049,7 @@ No write permission</translation>
         <translation>Signature validity verified as of the date given in the time stamp.</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+61"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Signature verification status: </translation>
     </message>
@@ -4996,33 +4996,34 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+29"/>
-        <source>Pliki z podpisami (%1)</source>
-        <translation>Signature files (%1)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>XML documents (*.xml)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source>Dokumenty pdf (*.pdf)</source>
         <translation>PDF documents (*.pdf)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-4"/>
+        <location line="+2"/>
+        <source>Pliki z podpisami</source>
+        <translation>Signature files</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+74"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>No files were selected.</translation>
     </message>
     <message>
         <location line="+43"/>
-        <source>Weryfikacja podpisów :</source>
+        <source>Weryfikowanie podpisów :</source>
         <translation>Verifying signatures :</translation>
     </message>
 </context>
@@ -5570,19 +5571,29 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+56"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Signature verification error: </translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+51"/>
         <source>Brak podpisów, do których można dodać kontrasygnatę.</source>
         <translation>There are no signatures a countersignature can be added to.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+26"/>
         <source>Składanie kontrasygnaty :</source>
         <translation>Countersigning :</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Uwaga!!!</source>
+        <translation>Warning!!!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z weryfikowanych podpisów nie został oznakowany czasem. Podpisy oznaczone jako poprawnie zweryfikowane mają wartość dowodową, o ile potrafimy udowodnić, że zostały złożone przed określonym czasem.</source>
+        <translation>At least one of the verified signatures has no time-stamp. Signatures shown as correctly verified have evidential value provided we can prove that they were made before a given time.</translation>
     </message>
 </context>
 <context>

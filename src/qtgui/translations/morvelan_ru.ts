@@ -2057,7 +2057,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+128"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
         <source>Podpis</source>
         <translation>Подпись</translation>
     </message>
@@ -2092,7 +2092,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
-        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-121"/>
+        <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
         <source>Liczba podpisów: </source>
         <translation>Количество подписей: </translation>
     </message>
@@ -4049,7 +4049,7 @@ Brak praw do zapisu</source>
         <translation>Действительность подписи проверена на дату, указанную в метке времени.</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+61"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Статус проверки подписи: </translation>
     </message>
@@ -4996,33 +4996,34 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SelectFilesWizardPage</name>
     <message>
-        <location filename="../documents/SelectFilesWizardPage.cpp" line="+29"/>
-        <source>Pliki z podpisami (%1)</source>
-        <translation>Файлы с подписями (%1)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location filename="../documents/SelectFilesWizardPage.cpp" line="+44"/>
         <source>Dokumenty xml (*.xml)</source>
         <translation>Документы XML (*.xml)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source>Dokumenty pdf (*.pdf)</source>
         <translation>Документы PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-4"/>
+        <location line="+2"/>
+        <source>Pliki z podpisami</source>
+        <translation>Файлы с подписями</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+74"/>
         <source>Nie wskazano żadnych plików.</source>
         <translation>Не выбрано ни одного файла.</translation>
     </message>
     <message>
         <location line="+43"/>
-        <source>Weryfikacja podpisów :</source>
+        <source>Weryfikowanie podpisów :</source>
         <translation>Проверка подписей :</translation>
     </message>
 </context>
@@ -5570,19 +5571,29 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>VerifyResultWizardPage</name>
     <message>
-        <location filename="../documents/VerifyResultWizardPage.cpp" line="+56"/>
+        <location filename="../documents/VerifyResultWizardPage.cpp" line="+74"/>
         <source>Błąd weryfikacji podpisu: </source>
         <translation>Ошибка проверки подписи: </translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+51"/>
         <source>Brak podpisów, do których można dodać kontrasygnatę.</source>
         <translation>Нет подписей, к которым можно добавить контрподпись.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+26"/>
         <source>Składanie kontrasygnaty :</source>
         <translation>Наложение контрподписи :</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Uwaga!!!</source>
+        <translation>Внимание!!!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Co najmniej jeden z weryfikowanych podpisów nie został oznakowany czasem. Podpisy oznaczone jako poprawnie zweryfikowane mają wartość dowodową, o ile potrafimy udowodnić, że zostały złożone przed określonym czasem.</source>
+        <translation>По крайней мере одна из проверенных подписей не имеет метки времени. Подписи, отмеченные как успешно проверенные, имеют доказательную силу, если мы можем доказать, что они были созданы до определённого времени.</translation>
     </message>
 </context>
 <context>
