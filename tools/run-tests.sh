@@ -21,13 +21,15 @@ status=0
 recap=$(mktemp)
 trap 'rm -f "$recap"' EXIT
 
-# On a machine short of disk space a tree's object files go once its tests
-# have passed: the next tree then has the room (ccache rebuilds them quickly).
-prune_if_short() {
+# A tree is no longer needed once its tests have run. In CI (CI=true), or on a
+# machine short of disk space, it goes then, so the next tree has the room: the
+# sanitizer and fuzz trees hold gigabytes of statically linked programs each,
+# and ccache rebuilds a removed tree quickly.
+release_tree() {
   local avail_kb
   avail_kb=$(df -Pk "$root" | awk 'NR==2 {print $4}')
-  if [ "${avail_kb:-0}" -lt $((20 * 1024 * 1024)) ]; then
-    find "$root/build/$1" -name '*.o' -delete
+  if [ -n "${CI:-}" ] || [ "${avail_kb:-0}" -lt $((20 * 1024 * 1024)) ]; then
+    rm -rf "${root:?}/build/$1"
   fi
 }
 
@@ -66,24 +68,27 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 bash "$root/tools/build.sh" test
 ctest_tree test -j "$(nproc)" --timeout 900
-prune_if_short test
+release_tree test
 
 bash "$root/tools/build.sh" module
 # The card libraries' runs through pcscd have passed in the test tree; the
 # module tree runs their unit tests and its own pcscd runs.
 ctest_tree module -j "$(nproc)" --timeout 900 \
   -E '^pcscd_vpcd_(smoke|scp02|globalplatform|iasecc|classic|setcos_cosmopolic|pkcs15_.*)$'
-prune_if_short module
+release_tree module
 
 bash "$root/tools/build.sh" tsan
 # A report ends the process at once: the tests run the module in forked
 # children, whose exit status is what the test checks.
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
   ctest_tree tsan --no-tests=error --timeout 300 -R '^(ModuleLocking|Locking/CardOpsThreads)\.'
+release_tree tsan
 
 # Every fuzz target of both builds of the core, 10 seconds each on its seed corpus.
 run_logged fuzz bash "$root/tools/fuzz.sh" 10 || status=1
+release_tree fuzz
 run_logged fuzz-module env SUITE_FUZZ_MODULE=1 bash "$root/tools/fuzz.sh" 10 || status=1
+release_tree fuzz-module
 
 # Every benchmark of the optimised tree once, on small inputs
 # (SUITE_BENCH_SMOKE=1): a benchmark that no longer builds, fails or crashes
