@@ -13,3 +13,11 @@ endif()
 if(TARGET qtgui_tests AND TARGET pdftopng)
   add_dependencies(qtgui_tests pdftopng)
 endif()
+# The certificate choice's tests stand between the search and the token
+# iterator of the C interface, and the encoding of a certificate
+# (tests/documents/cert_choice_test.cpp), for failures no module brings about
+# through the real core.
+if(TARGET qtgui_tests)
+  target_link_options(qtgui_tests PRIVATE "LINKER:--wrap=mrvPkcs11GetTokenIterator"
+    "LINKER:--wrap=_ZNK9ASNobject13writeToVectorERSt6vectorIcSaIcEE")
+endif()

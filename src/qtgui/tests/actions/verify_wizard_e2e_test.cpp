@@ -17,6 +17,7 @@
 #include "documents/QtGuiProgressDialog.h"
 #include "documents/SelectFilesWizardPage.h"
 #include "documents/VerifyResultWizardPage.h"
+#include "engine/sign_fixture.h"
 #include "engine/task_fixture.h"
 #include "src/src/profiles/mrvprofile.h"
 #include "test_pictures.h"
@@ -170,6 +171,131 @@ TEST(VerifyWizardAuthSteps, CardCheckAndPinQuestionPerProfileAndSettings)
         SelectFilesWizardPage::verifyAuthSteps(c.profile, c.verifyAskPin, c.askForCard, c.forced);
     EXPECT_EQ(c.checkCard, steps.checkCard);
     EXPECT_EQ(c.askPin, steps.askPin);
+  }
+}
+
+// The verification on a SoftHSM card profile whose module list names a module
+// that does not load before SoftHSM: the card check shows that module's box
+// and goes on to SoftHSM's token; the PIN question comes when the settings or
+// the caller want it; the file is verified on the result page in every case.
+class VerifyWizardCard : public VerifyWizardE2E {
+protected:
+  static void SetUpTestSuite()
+  {
+    VerifyWizardE2E::SetUpTestSuite();
+    const formstest::Pki& pki = formstest::Pki::get();
+    if (material_ == nullptr || !material_->failed.empty() || !pki.ok)
+      return;
+    tokenFailed_ = signtest::writePkiToken(material_->dir, pki);
+  }
+
+  // The engine on the token profile, its module list `missing;SoftHSM` on
+  // disk and in the session, with the two settings.
+  void openCard(const std::string& missing, bool verifyAskPin, bool askForCard)
+  {
+    ASSERT_TRUE(tokenFailed_.empty()) << tokenFailed_;
+    const std::string list = missing + ";" + authtest::kModule;
+    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+    ASSERT_NE(nullptr, p);
+    setText(p, MRVPROFILE_ATTR_NAME, "GUI_AUTH_TOKEN");
+    setText(p, MRVPROFILE_ATTR_PKCS11_LIB, authtest::kModule);
+    setText(p, MRVPROFILE_ATTR_PKCS11_LIB_LIST, list);
+    setText(p, MRVPROFILE_ATTR_SKEY_TOKEN, signtest::kPkiToken);
+    setText(p, MRVPROFILE_ATTR_SKEY_ID, std::string(1, '\x01'));
+    // The card's decryption key: the PIN that a verification (and a
+    // decryption) of this profile needs.
+    setText(p, MRVPROFILE_ATTR_DKEY_TOKEN, signtest::kPkiToken);
+    setText(p, MRVPROFILE_ATTR_DKEY_ID, std::string(1, '\x01'));
+    setText(p, MRVPROFILE_ATTR_DB_TYPE, "w pamieci");
+    const int rc = mrvWriteProfile(p, PROFILE_MEDIA_USER, nullptr);
+    mrvDeleteObject(p);
+    ASSERT_EQ(0, rc);
+    closeEngine();
+    engine.reset(new MrvGuiCtx);
+    openToken(signtest::kPkiToken, 0, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(nullptr, engine->ctx);
+    ASSERT_EQ(MRVPROFILE_TYPE_PKCS11, engine->profileType);
+    setText(engine->profile, MRVPROFILE_ATTR_PKCS11_LIB_LIST, list);
+    for (MrvProfile* q : {engine->profile, mrvGetProfileFromCtx(engine->ctx)}) {
+      setText(q, MRVPROFILE_ATTR_DKEY_TOKEN, signtest::kPkiToken);
+      setText(q, MRVPROFILE_ATTR_DKEY_ID, std::string(1, '\x01'));
+    }
+    trust(engine->ctx);
+    engine->profileName = QStringLiteral("GUI_AUTH_TOKEN");
+    engine->settings->GuiVerifyAskPin = verifyAskPin ? 1 : 0;
+    engine->settings->GuiAllwaysAskForCard = askForCard ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(freshCrl());
+    useFreshCrl(engine->ctx);
+  }
+
+  static inline std::string tokenFailed_;
+};
+
+TEST_F(VerifyWizardCard, CardCheckAndPinQuestionAsTheSettingsSay)
+{
+  struct Case {
+    bool verifyAskPin, askForCard, forced;
+    bool checkCard, askPin;
+  };
+  const Case cases[] = {{false, false, false, false, false}, {true, false, false, true, true},
+                        {false, true, false, true, false},   {true, true, false, true, true},
+                        {false, false, true, true, true},    {false, true, true, true, true}};
+  const std::string missing = file("no-such-module.so");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "askPin " << c.verifyAskPin << " card " << c.askForCard << " forced "
+                                      << c.forced);
+    const std::string name = "card" + std::to_string(++n) + ".sig";
+    opensslSign(name, false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(openCard(missing, c.verifyAskPin, c.askForCard));
+    verifyWizard.reset(new VerifySignatureWizard(MRV_OP_VERIFY, nullptr));
+    verifyWizard->setForceVerifyAskPin(c.forced);
+    verifyWizard->addFileList({qfile(name)});
+    verifyWizard->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(verifyWizard.get()));
+
+    guitest::StepShots shots;
+    QStringList boxes;
+    int pins = 0;
+    {
+      guitest::ModalAnswerer answerer([&](QWidget* w) {
+        if (auto* message = qobject_cast<QMessageBox*>(w)) {
+          boxes << message->text();
+          message->accept();
+          return;
+        }
+        if (auto* pin = qobject_cast<PinDialog*>(w)) {
+          ++pins;
+          shots.shoot(pin, "card-pin");
+          auto* edit = pin->findChild<QLineEdit*>("pinEdit");
+          QTest::keyClicks(edit, QString::fromLatin1(authtest::kPinMain));
+          QTest::keyClick(edit, Qt::Key_Return);
+          return;
+        }
+        ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
+        w->close();
+      });
+      QTest::mouseClick(box()->verifyButton, Qt::LeftButton);
+      ASSERT_TRUE(guitest::spinUntil([&] { return page() == 1; }, 60000)) << "the verification did not end";
+      settle();
+    }
+    shots.shoot(vwiz(), "card-verified");
+    if (c.checkCard) {
+      ASSERT_EQ(1, boxes.size()) << boxes.join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("Dla biblioteki: ") + QString::fromStdString(missing)))
+          << boxes[0].toStdString();
+    } else {
+      EXPECT_EQ(QStringList(), boxes);
+    }
+    EXPECT_EQ(c.askPin ? 1 : 0, pins);
+    QtGuiSelectedFilesTreeWidget* tree = vwiz()->verifyPage()->filesTree();
+    ASSERT_EQ(1, tree->topLevelItemCount());
+    EXPECT_EQ("doc_green.png", iconOf(tree->topLevelItem(0)));
+    QTest::mouseClick(box()->closeButton, Qt::LeftButton);
+    settle();
+    verifyWizard.reset();
   }
 }
 

@@ -22,7 +22,37 @@
 #include "cert_choice_fixture.h"
 #include "documents/SelectUserCertificateDialog.h"
 #include "documents/SelectUserCertificateWidget.h"
+#include "src/api/tokens/tokenapi.h"
 #include "viewers/CertificateListWidget.h"
+
+// The search's call of the token iterator and its encoding of a found
+// certificate pass through here: the test program links with --wrap for both.
+// A test can make the iterator's creation answer a code of its own, or the
+// encoding fail, which no module brings about through the real core.
+namespace choicetest {
+namespace {
+int iteratorCode = 0;
+bool encodingFails = false;
+}  // namespace
+}  // namespace choicetest
+
+extern "C" int __real_mrvPkcs11GetTokenIterator(MRVctx* ctx, Pkcs11TokenIterator** it);
+extern "C" int __wrap_mrvPkcs11GetTokenIterator(MRVctx* ctx, Pkcs11TokenIterator** it)
+{
+  const int rc = __real_mrvPkcs11GetTokenIterator(ctx, it);
+  // The iterator stays stored, as after a failed fill: the caller releases it.
+  return choicetest::iteratorCode != 0 ? choicetest::iteratorCode : rc;
+}
+
+// ASNobject::writeToVector(std::vector<char>&) const, called with the object
+// as its first argument.
+extern "C" long __real__ZNK9ASNobject13writeToVectorERSt6vectorIcSaIcEE(const ASNobject* self, std::vector<char>& v);
+extern "C" long __wrap__ZNK9ASNobject13writeToVectorERSt6vectorIcSaIcEE(const ASNobject* self, std::vector<char>& v)
+{
+  if (choicetest::encodingFails)
+    return -1;
+  return __real__ZNK9ASNobject13writeToVectorERSt6vectorIcSaIcEE(self, v);
+}
 
 namespace choicetest {
 namespace {
@@ -242,6 +272,58 @@ TEST_F(CertChoice, FailedSearchShowsBothBoxes)
   }
   closeEngine();
   dlclose(fake);
+}
+
+// The iterator's creation failing with code 130 (modules that cannot be
+// initialised) or another code: the box for the code, then the choice's own;
+// the runtime error of a found certificate that does not encode is caught by
+// the choice, which shows its text alone. Nothing given is changed, and no busy cursor stays.
+TEST_F(CertChoice, IteratorFailuresShowTheirBoxes)
+{
+  struct Case {
+    int code;
+    bool encodingFails;
+    std::vector<QString> boxes;
+  };
+  const QString none = QStringLiteral("Użytkownik nie posiada ważnego certyfikatu do podpisu!");
+  const Case cases[] = {
+      {130, false, {QStringLiteral("Błąd podczas inicjowania bibliotek PKCS#11!"), none}},
+      {141, false, {QStringLiteral("Nie udało się przeszukać dostępnych certyfikatów!"), none}},
+      // The text goes on with the certificate's key identifier.
+      {0, true, {QStringLiteral("Błąd zapisywania certyfikatu do bufora: ")}},
+  };
+  openChoice("choice");
+  ASSERT_FALSE(HasFatalFailure());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    iteratorCode = c.code;
+    encodingFails = c.encodingFails;
+    guitest::ModalAnswerer answerer;
+    std::string keyId = "k", label = "choice", slot = "s", path = "p";
+    std::vector<char> der = {'d'};
+    const bool chosen = selectCertificateForSignatureDialog(engine->ctx, keyId, label, slot, der, path, true, nullptr);
+    iteratorCode = 0;
+    encodingFails = false;
+    EXPECT_FALSE(chosen);
+    std::vector<QString> texts;
+    for (const guitest::SeenBox& b : answerer.boxes)
+      texts.push_back(b.text);
+    ASSERT_EQ(c.boxes.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      EXPECT_TRUE(c.encodingFails ? texts[i].startsWith(c.boxes[i]) : texts[i] == c.boxes[i]) << texts[i].toStdString();
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+    EXPECT_EQ("k", keyId);
+    EXPECT_EQ("choice", label);
+    EXPECT_EQ("s", slot);
+    EXPECT_EQ(std::vector<char>{'d'}, der);
+    EXPECT_EQ("p", path);
+  }
+  // The seam passes through again: the token's certificates are found.
+  std::string token = "choice";
+  token.resize(32, ' ');
+  guitest::ModalAnswerer answerer;
+  EXPECT_FALSE(SelectUserCertificateDialog::findCertificates(engine->ctx, token, false, false).empty());
+  EXPECT_TRUE(answerer.boxes.empty());
 }
 
 // The search that cannot start shows its box; a module that cannot load

@@ -22,6 +22,23 @@ namespace signtest {
 inline constexpr const char* kPkiToken = "pki";
 inline constexpr const char* kSignedPropertiesId = " --id-attr:Id http://uri.etsi.org/01903/v1.3.2#:SignedProperties ";
 
+// Writes the token kPkiToken of the engine material's SoftHSM (in `dir`) with
+// the PKI's signer: its key and certificate under id 01. Empty when done,
+// else what failed.
+inline std::string writePkiToken(const suitetest::ScratchDir& dir, const formstest::Pki& pki)
+{
+  const std::string tool = std::string("pkcs11-tool --module ") + authtest::kModule + " --login --pin " +
+                           authtest::kPinMain + " --token-label " + kPkiToken + " ";
+  std::string failed = suitetest::runAll(
+      dir, {std::string("softhsm2-util --init-token --free --label ") + kPkiToken + " --so-pin 12345678 --pin " +
+                authtest::kPinMain,
+            "openssl pkey -in " + pki.dir.file("leaf.key") + " -outform DER -out pki-leaf-key.der",
+            tool + "--write-object pki-leaf-key.der --type privkey --usage-sign --id 01 --label k01",
+            tool + "--write-object " + pki.dir.file("leaf.der") + " --type cert --id 01 --label c01"});
+  PKCS11Device::unloadHandles();
+  return failed;
+}
+
 class EngineSign : public opstest::EngineOps {
 protected:
   static void SetUpTestSuite()
@@ -30,17 +47,7 @@ protected:
     const formstest::Pki& pki = formstest::Pki::get();
     if (material_ == nullptr || !material_->failed.empty() || !pki.ok)
       return;
-    // A token with the PKI's signer: its key and certificate under id 01.
-    const std::string tool = std::string("pkcs11-tool --module ") + authtest::kModule + " --login --pin " +
-                             authtest::kPinMain + " --token-label " + kPkiToken + " ";
-    tokenFailed_ = suitetest::runAll(
-        material_->dir,
-        {std::string("softhsm2-util --init-token --free --label ") + kPkiToken + " --so-pin 12345678 --pin " +
-             authtest::kPinMain,
-         "openssl pkey -in " + pki.dir.file("leaf.key") + " -outform DER -out pki-leaf-key.der",
-         tool + "--write-object pki-leaf-key.der --type privkey --usage-sign --id 01 --label k01",
-         tool + "--write-object " + pki.dir.file("leaf.der") + " --type cert --id 01 --label c01"});
-    PKCS11Device::unloadHandles();
+    tokenFailed_ = writePkiToken(material_->dir, pki);
   }
 
   void SetUp() override
