@@ -20,29 +20,13 @@
 #include <vector>
 
 #include "documents/pkcs11extdev.h"
+#include "tests/documents/vendorless_device.h"
 #include "suite_env.h"
 
 namespace {
 
 const char* const kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 constexpr int kCertificates = 50;
-
-// The device as a module without the maker's functions sees it: it loads the
-// module itself and offers no vendor operation.
-class ReadingDevice : public PKCS11ExtDevice {
-public:
-  int unlockPin(const std::string&, const std::string&, int, unsigned long*) override { return -13; }
-  int initCard(const std::string&, const std::string&, const std::string&, int, unsigned long*, bool*) override
-  {
-    return -13;
-  }
-  int getPinInfo(int&, int&, PKCS11Device::PINState&, int&, bool&, int) override { return -13; }
-  int setProxy(const std::string&, int, const std::string&, const std::string&) override { return -13; }
-  int initPin(const std::string&, const std::string&, int) override { return -13; }
-  int getTokenData(bool&, bool&, bool&) override { return -13; }
-  int activateCard(const std::string&, int) override { return -13; }
-  int getPinState(PKCS11Device::PINState&, int) override { return -13; }
-};
 
 // A fresh directory below TMPDIR, removed with its contents at the end.
 class WorkDir {
@@ -110,7 +94,7 @@ struct Token {
 
   WorkDir dir;
   std::unique_ptr<suitetest::EnvScope> conf;
-  ReadingDevice device;
+  VendorlessDevice device;
 };
 
 Token* token(benchmark::State& state)

@@ -1102,9 +1102,7 @@ int PKCS11Device::getAllKeyCertHandles(std::vector<CK_OBJECT_HANDLE>& out, const
 // ---------------------------------------------------------------------------
 // Attributes and objects
 
-namespace {
-
-CK_ULONG firstBufferSize(CK_ATTRIBUTE_TYPE type)
+CK_ULONG firstAttributeBufferSize(CK_ATTRIBUTE_TYPE type)
 {
   switch (type) {
   case CKA_CLASS:
@@ -1123,6 +1121,8 @@ CK_ULONG firstBufferSize(CK_ATTRIBUTE_TYPE type)
     return (type >= CKA_ENCRYPT && type <= CKA_DERIVE) ? 1 : 4096;
   }
 }
+
+namespace {
 
 // A zeroed array that is wiped before it is released.
 struct WipedArray {
@@ -1157,7 +1157,7 @@ unsigned char* PKCS11Device::getObjectAttribute(CK_OBJECT_HANDLE object, CK_ATTR
   }
   logDebug("PKCS11Device::getObjectAttribute. Object handle: " + handleToHexString(object) +
            ", attr type: " + handleToHexString(type));
-  const CK_ULONG size = firstBufferSize(type);
+  const CK_ULONG size = firstAttributeBufferSize(type);
   ModuleLock lock(syncName, useOsLocking);
   WipedArray first(size);
   CK_ATTRIBUTE a = {type, first.p, size};

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "documents/DialogParts.h"
 #include "engine/MVTaskParam.h"
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
@@ -25,16 +26,6 @@
 namespace {
 
 constexpr int kDocumentMissing = -16;
-
-QFrame* greyLine(QWidget* parent, const char* name)
-{
-  auto* line = new QFrame(parent);
-  line->setObjectName(QLatin1String(name));
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setStyleSheet(QStringLiteral("color: grey;"));
-  return line;
-}
 
 }  // namespace
 
@@ -112,14 +103,8 @@ UserSelectDetachedFilesDialog::UserSelectDetachedFilesDialog(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  header_ = new QWidget(this);
-  header_->setObjectName(QStringLiteral("widget"));
-  header_->setFixedHeight(64);
-  header_->setAutoFillBackground(true);
-  QPalette white = header_->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  header_->setPalette(white);
-  auto* band = new QHBoxLayout(header_);
+  QHBoxLayout* band = nullptr;
+  header_ = dialogparts::whiteBand(this, band);
   labelIcon_ = new QLabel(header_);
   labelIcon_->setObjectName(QStringLiteral("labelIcon"));
   labelIcon_->setFixedSize(36, 36);
@@ -137,12 +122,12 @@ UserSelectDetachedFilesDialog::UserSelectDetachedFilesDialog(QWidget* parent)
   band->addLayout(texts, 1);
   layout->addWidget(header_);
 
-  layout->addWidget(greyLine(this, "line"));
+  layout->addWidget(dialogparts::greyLine(this, "line"));
   treeWidget_ = new UserSelectDetachedFilesTreeWidget(this);
   treeWidget_->setObjectName(QStringLiteral("treeWidget"));
   treeWidget_->setColumnCount(2);
   layout->addWidget(treeWidget_);
-  layout->addWidget(greyLine(this, "line_2"));
+  layout->addWidget(dialogparts::greyLine(this, "line_2"));
 
   buttonBox_ = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, this);
   buttonBox_->setObjectName(QStringLiteral("buttonBox"));

@@ -8,22 +8,9 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "documents/DialogParts.h"
 #include "documents/UserSelectLongConvertDocumentsTreeWidget.h"
 #include "mainwindow/GuiConstants.h"
-
-namespace {
-
-QFrame* greyLine(QWidget* parent, const char* name)
-{
-  auto* line = new QFrame(parent);
-  line->setObjectName(QLatin1String(name));
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setStyleSheet(QStringLiteral("color: grey;"));
-  return line;
-}
-
-}  // namespace
 
 UserSelectLongConvertDocumentsDialog::UserSelectLongConvertDocumentsDialog(QWidget* parent)
     : QDialog(parent), labelTitle_(nullptr), label_(nullptr), treeWidget_(nullptr), buttonBox_(nullptr)
@@ -33,14 +20,8 @@ UserSelectLongConvertDocumentsDialog::UserSelectLongConvertDocumentsDialog(QWidg
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
 
   auto* layout = new QVBoxLayout(this);
-  auto* header = new QWidget(this);
-  header->setObjectName(QStringLiteral("widget"));
-  header->setFixedHeight(64);
-  header->setAutoFillBackground(true);
-  QPalette white = header->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  header->setPalette(white);
-  auto* band = new QHBoxLayout(header);
+  QHBoxLayout* band = nullptr;
+  auto* header = dialogparts::whiteBand(this, band);
   auto* icon = new QLabel(header);
   icon->setObjectName(QStringLiteral("labelIcon"));
   icon->setFixedSize(48, 64);
@@ -56,7 +37,7 @@ UserSelectLongConvertDocumentsDialog::UserSelectLongConvertDocumentsDialog(QWidg
   band->addWidget(labelTitle_, 1);
   layout->addWidget(header);
 
-  layout->addWidget(greyLine(this, "line"));
+  layout->addWidget(dialogparts::greyLine(this, "line"));
   label_ = new QLabel(this);
   label_->setObjectName(QStringLiteral("label"));
   label_->setWordWrap(true);
@@ -65,7 +46,7 @@ UserSelectLongConvertDocumentsDialog::UserSelectLongConvertDocumentsDialog(QWidg
   treeWidget_->setObjectName(QStringLiteral("treeWidget"));
   treeWidget_->setColumnCount(2);
   layout->addWidget(treeWidget_);
-  layout->addWidget(greyLine(this, "line_2"));
+  layout->addWidget(dialogparts::greyLine(this, "line_2"));
   buttonBox_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
   buttonBox_->setObjectName(QStringLiteral("buttonBox"));
   buttonBox_->setMinimumHeight(50);

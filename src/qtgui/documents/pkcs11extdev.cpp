@@ -25,26 +25,42 @@ void logDebug(const std::string& text)
     log.debug(text.c_str(), "PKCS11");
 }
 
-// The first buffer of an attribute read: a CK_ULONG for the numeric
-// attributes, a CK_BBOOL for the flags, 4096 bytes for everything else.
-CK_ULONG firstBufferSize(CK_ATTRIBUTE_TYPE type)
-{
-  switch (type) {
-  case CKA_CLASS:
-  case CKA_CERTIFICATE_TYPE:
-  case CKA_KEY_TYPE:
-  case CKA_MODULUS_BITS:
-  case CKA_VALUE_LEN:
-    return sizeof(CK_ULONG);
-  case CKA_TOKEN:
-  case CKA_PRIVATE:
-  case CKA_LOCAL:
-  case CKA_MODIFIABLE:
-    return sizeof(CK_BBOOL);
-  default:
-    return (type >= CKA_ENCRYPT && type <= CKA_DERIVE) ? sizeof(CK_BBOOL) : 4096;
+// The template of a token's X.509 certificate that the search and the
+// creation share: class, token object, the label when given, the type, then
+// the subject, identifier, issuer and serial number when given; room for
+// two more.
+struct CertificateTemplate {
+  CK_OBJECT_CLASS certificateClass = CKO_CERTIFICATE;
+  CK_CERTIFICATE_TYPE x509 = CKC_X_509;
+  CK_ATTRIBUTE t[10];
+  int n = 0;
+
+  CertificateTemplate(const char* label, const unsigned char* id, int idLength, const unsigned char* subject,
+                      unsigned long subjectLength, const unsigned char* issuer, unsigned long issuerLength,
+                      const unsigned char* serialNumber, unsigned long serialNumberLength)
+  {
+    add(CKA_CLASS, &certificateClass, sizeof certificateClass);
+    add(CKA_TOKEN, &kTrue, sizeof kTrue);
+    if (label != nullptr)
+      add(CKA_LABEL, label, std::strlen(label));
+    add(CKA_CERTIFICATE_TYPE, &x509, sizeof x509);
+    if (subject != nullptr && subjectLength != 0)
+      add(CKA_SUBJECT, subject, subjectLength);
+    if (id != nullptr && idLength > 0)
+      add(CKA_ID, id, static_cast<CK_ULONG>(idLength));
+    if (issuer != nullptr && issuerLength != 0)
+      add(CKA_ISSUER, issuer, issuerLength);
+    if (serialNumber != nullptr && serialNumberLength != 0)
+      add(CKA_SERIAL_NUMBER, serialNumber, serialNumberLength);
   }
-}
+  CertificateTemplate(const CertificateTemplate&) = delete;
+  CertificateTemplate& operator=(const CertificateTemplate&) = delete;
+
+  void add(CK_ATTRIBUTE_TYPE type, const void* value, CK_ULONG length)
+  {
+    PKCS11Device::addAttribute(t, n++, type, value, length);
+  }
+};
 
 // A zero-filled byte array that is overwritten with zeros before it goes.
 class WipedBytes {
@@ -316,7 +332,7 @@ int PKCS11ExtDevice::getObjectAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TY
     return E_P11D_NO_SESSION;
   if (value == nullptr)
     return E_P11D_PARAMS;
-  const CK_ULONG size = firstBufferSize(type);
+  const CK_ULONG size = firstAttributeBufferSize(type);
   CK_ULONG need = 0;
   {
     WipedBytes first(size);
@@ -372,27 +388,12 @@ int PKCS11ExtDevice::findCertificates(std::vector<CK_OBJECT_HANDLE>& out, const 
                                       unsigned long issuerLength, const unsigned char* serialNumber,
                                       unsigned long serialNumberLength, bool privateOnly)
 {
-  CK_OBJECT_CLASS certificateClass = CKO_CERTIFICATE;
-  CK_CERTIFICATE_TYPE x509 = CKC_X_509;
-  CK_ATTRIBUTE t[9];
-  int n = 0;
-  addAttribute(t, n++, CKA_CLASS, &certificateClass, sizeof certificateClass);
-  addAttribute(t, n++, CKA_TOKEN, &kTrue, sizeof kTrue);
-  if (label != nullptr)
-    addAttribute(t, n++, CKA_LABEL, label, std::strlen(label));
-  addAttribute(t, n++, CKA_CERTIFICATE_TYPE, &x509, sizeof x509);
-  if (subject != nullptr && subjectLength != 0)
-    addAttribute(t, n++, CKA_SUBJECT, subject, subjectLength);
-  if (id != nullptr && idLength > 0)
-    addAttribute(t, n++, CKA_ID, id, static_cast<CK_ULONG>(idLength));
-  if (issuer != nullptr && issuerLength != 0)
-    addAttribute(t, n++, CKA_ISSUER, issuer, issuerLength);
-  if (serialNumber != nullptr && serialNumberLength != 0)
-    addAttribute(t, n++, CKA_SERIAL_NUMBER, serialNumber, serialNumberLength);
+  CertificateTemplate c(label, id, idLength, subject, subjectLength, issuer, issuerLength, serialNumber,
+                        serialNumberLength);
   if (privateOnly)
-    addAttribute(t, n++, CKA_PRIVATE, &kTrue, sizeof kTrue);
+    c.add(CKA_PRIVATE, &kTrue, sizeof kTrue);
 
-  lastRv = functions()->C_FindObjectsInit(hSession, t, static_cast<CK_ULONG>(n));
+  lastRv = functions()->C_FindObjectsInit(hSession, c.t, static_cast<CK_ULONG>(c.n));
   if (lastRv != CKR_OK)
     return E_P11D_PKCS;
   const std::size_t before = out.size();
@@ -515,23 +516,10 @@ int PKCS11ExtDevice::addKeyCertificate(CK_OBJECT_HANDLE& handle, const unsigned 
     return E_P11D_NO_SESSION;
   if (value == nullptr || valueLength == 0 || subject == nullptr || subjectLength == 0)
     return E_P11D_PARAMS;
-  CK_OBJECT_CLASS certificateClass = CKO_CERTIFICATE;
-  CK_CERTIFICATE_TYPE x509 = CKC_X_509;
-  CK_ATTRIBUTE t[9];
-  int n = 0;
-  addAttribute(t, n++, CKA_CLASS, &certificateClass, sizeof certificateClass);
-  addAttribute(t, n++, CKA_TOKEN, &kTrue, sizeof kTrue);
-  if (label != nullptr)
-    addAttribute(t, n++, CKA_LABEL, label, std::strlen(label));
-  addAttribute(t, n++, CKA_CERTIFICATE_TYPE, &x509, sizeof x509);
-  addAttribute(t, n++, CKA_SUBJECT, subject, subjectLength);
-  if (id != nullptr && idLength > 0)
-    addAttribute(t, n++, CKA_ID, id, static_cast<CK_ULONG>(idLength));
-  if (issuer != nullptr && issuerLength != 0)
-    addAttribute(t, n++, CKA_ISSUER, issuer, issuerLength);
-  if (serialNumber != nullptr && serialNumberLength != 0)
-    addAttribute(t, n++, CKA_SERIAL_NUMBER, serialNumber, serialNumberLength);
-  addAttribute(t, n++, CKA_VALUE, value, valueLength);
-  lastRv = functions()->C_CreateObject(hSession, t, static_cast<CK_ULONG>(n), &handle);
+  // The subject is there: checked above.
+  CertificateTemplate c(label, id, idLength, subject, subjectLength, issuer, issuerLength, serialNumber,
+                        serialNumberLength);
+  c.add(CKA_VALUE, value, valueLength);
+  lastRv = functions()->C_CreateObject(hSession, c.t, static_cast<CK_ULONG>(c.n), &handle);
   return lastRv == CKR_OK ? 0 : E_P11D_PKCS;
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -105,6 +106,27 @@ protected:
   QtGuiSignDialogButtonBox* box() const { return frame()->buttonBox(); }
   int page() const { return frame()->pages()->currentIndex(); }
   QString title(BasicTypeWizardPage* p) const { return p->groupBox()->title(); }
+
+  // "Zamknij" ends the wizard, rejected.
+  void closeRejected()
+  {
+    QSignalSpy finished(frame(), &QDialog::finished);
+    QTest::mouseClick(box()->closeButton, Qt::LeftButton);
+    ASSERT_EQ(1, finished.count());
+    EXPECT_EQ(0, finished.at(0).at(0).toInt());
+  }
+
+  // The verification wizard ended the session: the next one starts on a
+  // fresh one over the signer's key file, authenticated.
+  void reopenKeyFileSession()
+  {
+    settle();
+    verifyWizard.reset();
+    openFileAt(opstest::signerKeyFile(), 0, 0);
+    ASSERT_EQ(0, mrvStorePIN(engine->ctx, 1, authtest::kFilePass));
+    ASSERT_EQ(0, mrvAuthenticateEx(engine->ctx, 0)) << report();
+    trust(engine->ctx);
+  }
 
   // A wizard over `names` of the test's folder, shown.
   void open(const std::vector<std::string>& names)

@@ -429,17 +429,8 @@ TEST_F(VerifyWizardE2E, ButtonsPerPageForBothOperationTypes)
     const bool extendable = c.op == MRV_OP_VERIFY;
     EXPECT_EQ(extendable, box()->verifyButton->isEnabled());
     EXPECT_EQ(extendable, box()->nextButton->isEnabled());
-    // Close ends the wizard, rejected.
-    QSignalSpy finished(vwiz(), &QDialog::finished);
-    QTest::mouseClick(box()->closeButton, Qt::LeftButton);
-    ASSERT_EQ(1, finished.count());
-    EXPECT_EQ(0, finished.at(0).at(0).toInt());
-    settle();
-    verifyWizard.reset();
-    openFileAt(opstest::signerKeyFile(), 0, 0);
-    ASSERT_EQ(0, mrvStorePIN(engine->ctx, 1, authtest::kFilePass));
-    ASSERT_EQ(0, mrvAuthenticateEx(engine->ctx, 0)) << report();
-    trust(engine->ctx);
+    ASSERT_NO_FATAL_FAILURE(closeRejected());
+    ASSERT_NO_FATAL_FAILURE(reopenKeyFileSession());
   }
 }
 

@@ -112,11 +112,7 @@ TEST_F(WizardE2E, LongFormOfTheCheckedFiles)
   EXPECT_NE(std::string::npos, printed.find("ets-revocationValues (1.2.840.113549.1.9.16.2.24)")) << printed;
   EXPECT_EQ("", opensslVerifyLog(der, false));
 
-  // Close ends the wizard, rejected.
-  QSignalSpy finished(vwiz(), &QDialog::finished);
-  QTest::mouseClick(box()->closeButton, Qt::LeftButton);
-  ASSERT_EQ(1, finished.count());
-  EXPECT_EQ(0, finished.at(0).at(0).toInt());
+  ASSERT_NO_FATAL_FAILURE(closeRejected());
 }
 
 // The archive form: nothing checked is refused on the page; the checked
@@ -260,13 +256,7 @@ TEST_F(WizardE2E, ConversionButtonsFollowTheVerifiedForms)
       ASSERT_EQ(1, finished.count());
       EXPECT_EQ(1, finished.at(0).at(0).toInt());
     }
-    settle();
-    verifyWizard.reset();
-    // The wizard ended the session; the next one starts on a fresh one.
-    openFileAt(opstest::signerKeyFile(), 0, 0);
-    ASSERT_EQ(0, mrvStorePIN(engine->ctx, 1, authtest::kFilePass));
-    ASSERT_EQ(0, mrvAuthenticateEx(engine->ctx, 0)) << report();
-    trust(engine->ctx);
+    ASSERT_NO_FATAL_FAILURE(reopenKeyFileSession());
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "documents/pkcs11extdev.h"
+#include "tests/documents/vendorless_device.h"
 #include "src/pkcs11/pkcs11.h"
 #include "src/pkcs11/pkcs11dev.h"
 #include "suite_cli.h"
@@ -27,23 +28,6 @@ constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 constexpr const char* kSoPin = "12345678";
 constexpr const char* kPinFirst = "318275";
 constexpr const char* kPinSecond = "640192";
-
-// A device that keeps the self-loading initLib and offers no vendor
-// operation, as a module without the maker's functions does.
-class SelfLoadingDevice : public PKCS11ExtDevice {
-public:
-  int unlockPin(const std::string&, const std::string&, int, unsigned long*) override { return -13; }
-  int initCard(const std::string&, const std::string&, const std::string&, int, unsigned long*, bool*) override
-  {
-    return -13;
-  }
-  int getPinInfo(int&, int&, PKCS11Device::PINState&, int&, bool&, int) override { return -13; }
-  int setProxy(const std::string&, int, const std::string&, const std::string&) override { return -13; }
-  int initPin(const std::string&, const std::string&, int) override { return -13; }
-  int getTokenData(bool&, bool&, bool&) override { return -13; }
-  int activateCard(const std::string&, int) override { return -13; }
-  int getPinState(PKCS11Device::PINState&, int) override { return -13; }
-};
 
 int len(const char* text) { return static_cast<int>(std::strlen(text)); }
 
@@ -72,7 +56,7 @@ protected:
     PKCS11Device::unloadHandles();
   }
 
-  std::unique_ptr<SelfLoadingDevice> device{new SelfLoadingDevice};
+  std::unique_ptr<VendorlessDevice> device{new VendorlessDevice};
 };
 
 // ---------------------------------------------------------------------------
@@ -482,7 +466,7 @@ TEST_F(ExtDeviceFake, LoadsOnceWithOsLocking)
   EXPECT_EQ(registered.get(), device->module.get());
 
   // Another device, and the core, share the record without initialising again.
-  SelfLoadingDevice second;
+  VendorlessDevice second;
   ASSERT_EQ(0, second.initLib(FAKEP11_PATH));
   PKCS11Device core;
   ASSERT_EQ(0, core.initLib(FAKEP11_PATH));
