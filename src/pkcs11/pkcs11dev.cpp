@@ -18,6 +18,7 @@
 #include "ecpubkey.h"
 #include "signcert.h"
 #include "LvException.h"
+#include "pkcs11attrsize.h"
 #include "lvgeneraldsa.h"
 #include "src/src/report/infofile.h"
 

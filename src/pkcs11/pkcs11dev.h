@@ -114,11 +114,6 @@ private:
 // or one ending in '/').
 std::string convertPathToSyncName(const char* path);
 
-// The first buffer of an attribute read, before a longer value is asked for
-// again: a CK_ULONG (8 bytes) for the numeric attributes, one byte for the
-// flags, 4096 bytes for everything else.
-CK_ULONG firstAttributeBufferSize(CK_ATTRIBUTE_TYPE type);
-
 class PKCS11Device {
 public:
   PKCS11Device();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "libut/Logger.h"
+#include "src/pkcs11/pkcs11attrsize.h"
 #include "libut/StrUtils.h"
 
 namespace {
