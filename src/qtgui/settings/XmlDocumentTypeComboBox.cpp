@@ -1,55 +1,45 @@
 #include "settings/XmlDocumentTypeComboBox.h"
 
-#include <QObject>
+#include <QIcon>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
-namespace {
-
-struct DocumentType {
-  QString name;
-  QString xpointer;
-  QString description;
-};
-
-// The configured types, built at the first use: the predefined type keeps
-// the name of the language active then, so that an entry shown before a
-// change of language still finds its type.
-const std::vector<DocumentType>& configuredTypes()
-{
-  static const std::vector<DocumentType> types = [] {
-    const QString xpointer = QStringLiteral("xpointer(/*)");
-    return std::vector<DocumentType>{DocumentType{
-      QObject::tr("Na końcu dokumentu xml"), xpointer,
-      QObject::tr("Podpis zostanie umieszczony na końcu dokumentu xml, węwnątrz ostatniego znacznika xml.\n\n") +
-          QObject::tr("Położenie podpisu określone za pomocą wyrażenia xpointer:") +
-          QStringLiteral("\t xpointer(/*)\n\n")}};
-  }();
-  return types;
-}
-
-}  // namespace
+#include "settings/SettingsXmlDocsConfigDialog.h"
+#include "settings/XmlSignatureConfig.h"
 
 XmlDocumentTypeComboBox::XmlDocumentTypeComboBox(QWidget* parent) : QComboBox(parent)
 {
   populateList();
   setAutoFillBackground(false);
   setStyleSheet(QStringLiteral("selection-color: black"));
+  connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &XmlDocumentTypeComboBox::onCurrentIndexChanged);
 }
 
 void XmlDocumentTypeComboBox::populateList()
 {
+  // Filling moves the current index; with no type configured the first entry
+  // would be "Dodaj nowy ..." and reopen the editor from its own refill.
+  const QSignalBlocker blocker(this);
   clear();
-  std::vector<DocumentType> types = configuredTypes();
+  const XmlSignatureConfig::Map& types = XmlSignatureConfig::instance()->getXmlSignatureConfigMap();
+  QStringList names = types.keys();
   // QString's operator< compares UTF-16 code units.
-  std::sort(types.begin(), types.end(), [](const DocumentType& a, const DocumentType& b) { return a.name < b.name; });
-  for (const DocumentType& t : types) {
+  std::sort(names.begin(), names.end());
+  for (const QString& name : names) {
+    const XmlSignatureConfigItem& type = types[name];
     const int row = count();
-    addItem(t.name);
-    setItemData(row, t.description, Qt::ToolTipRole);
-    setItemData(row, t.xpointer, XpointerRole);
+    addItem(name);
+    setItemData(row, type.description, Qt::ToolTipRole);
+    setItemData(row, type.xpointer, XpointerRole);
+    setItemData(row, QVariant::fromValue(type), ConfigItemRole);
   }
+  addItem(QIcon(QStringLiteral(":/images/images/add-48-org-32.png")), tr("Dodaj nowy ..."));
+  setItemData(count() - 1, 1, AddNewRole);
 }
 
 QString XmlDocumentTypeComboBox::getCurrentXpointer() const
@@ -57,8 +47,20 @@ QString XmlDocumentTypeComboBox::getCurrentXpointer() const
   const QString name = currentText();
   if (name.isEmpty())
     return QString();
-  for (const DocumentType& t : configuredTypes())
-    if (t.name == name)
-      return t.xpointer;
-  return QString();
+  const XmlSignatureConfig::Map& types = XmlSignatureConfig::instance()->getXmlSignatureConfigMap();
+  const auto it = types.constFind(name);
+  return it != types.constEnd() ? it->xpointer : QString();
+}
+
+void XmlDocumentTypeComboBox::onCurrentIndexChanged(int idx)
+{
+  if (idx < 0 || !itemData(idx, AddNewRole).isValid())
+    return;
+  std::unique_ptr<SettingsXmlDocsConfigDialog> dialog(new SettingsXmlDocsConfigDialog(nullptr));
+  dialog->buildView();
+  dialog->exec();
+  populateList();
+  setCurrentIndex(0);
+  // Destroying the dialog destroys its page, which writes the file if the
+  // dialog's closing did not.
 }

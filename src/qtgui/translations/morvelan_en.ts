@@ -4159,12 +4159,12 @@ No write permission</translation>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
     <message>
-        <location filename="../settings/XmlDocumentTypeComboBox.cpp" line="+24"/>
+        <location filename="../settings/XmlSignatureConfig.cpp" line="+123"/>
         <source>Na końcu dokumentu xml</source>
         <translation>At the end of the XML document</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Podpis zostanie umieszczony na końcu dokumentu xml, węwnątrz ostatniego znacznika xml.
 
 </source>
@@ -4176,6 +4176,15 @@ No write permission</translation>
         <location line="+1"/>
         <source>Położenie podpisu określone za pomocą wyrażenia xpointer:</source>
         <translation>The signature position given by the xpointer expression:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przykład:
+
+</source>
+        <translation>Example:
+
+</translation>
     </message>
     <message>
         <location filename="../actions/DialogTimestamp.cpp" line="-16"/>
@@ -4410,6 +4419,21 @@ No write permission</translation>
         <location line="+1"/>
         <source>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</source>
         <translation>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigWidget.cpp" line="+142"/>
+        <source>Wartość pola nazwa nie może być pusta.</source>
+        <translation>The name field must not be empty.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wartość pola xpointer nie może być pusta.</source>
+        <translation>The xpointer field must not be empty.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wartość pola nazwa musi być unikalna.</source>
+        <translation>The name field must be unique.</translation>
     </message>
 </context>
 <context>
@@ -5431,6 +5455,79 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>SettingsXmlDocsConfigDialog</name>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigDialog.ui" line="+153"/>
+        <source>Konfiguracja podpisu xml</source>
+        <translation>XML signature configuration</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigDialog.cpp" line="+26"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Nie udało się zapisać konfiguracji podpisu xml w pliku:
+%1</source>
+        <translation>The XML signature configuration could not be saved to the file:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsXmlDocsConfigWidget</name>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigWidget.ui" line="+47"/>
+        <source>Zdefiniowane miejsca złożenia podpisu w dokumencie xml:</source>
+        <translation>Defined signature locations in the XML document:</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Dodaj do konfiguracji</source>
+        <translation>Add to the configuration</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Usuń z konfiguracji</source>
+        <translation>Remove from the configuration</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Dodawanie nowej konfiguracji</source>
+        <translation>Adding a new configuration</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Nazwa wyświetlana</source>
+        <translation>Display name</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nazwa:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Xpointer:</source>
+        <translation>Xpointer:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Opis:</source>
+        <translation>Description:</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigWidget.cpp" line="-89"/>
+        <source>Dodaj</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>SignatureAttributesDialog</name>
     <message>
         <location filename="../documents/SignatureAttributesDialog.ui" line="+49"/>
@@ -5502,7 +5599,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+165"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+150"/>
         <source>Wskaż położenie dokumentów</source>
         <translation>Point to the documents</translation>
     </message>
@@ -5530,7 +5627,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>UserSelectDetachedFilesTreeWidget</name>
     <message>
-        <location line="-126"/>
+        <location line="-120"/>
         <source>Wybierz plik</source>
         <translation>Choose file</translation>
     </message>
@@ -5543,7 +5640,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>UserSelectLongConvertDocumentsDialog</name>
     <message>
-        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+80"/>
+        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+61"/>
         <source>Przekształcanie do postaci LONG</source>
         <translation>Conversion to the LONG form</translation>
     </message>
@@ -5659,6 +5756,14 @@ Only correctly verified signatures can be converted to the LONG form.</translati
         <location line="+1"/>
         <source>Zakończono konwertowanie do postaci LONG</source>
         <translation>Conversion to the LONG form finished</translation>
+    </message>
+</context>
+<context>
+    <name>XmlDocumentTypeComboBox</name>
+    <message>
+        <location filename="../settings/XmlDocumentTypeComboBox.cpp" line="+41"/>
+        <source>Dodaj nowy ...</source>
+        <translation>Add new ...</translation>
     </message>
 </context>
 </TS>

@@ -4159,12 +4159,12 @@ Brak praw do zapisu</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
     <message>
-        <location filename="../settings/XmlDocumentTypeComboBox.cpp" line="+24"/>
+        <location filename="../settings/XmlSignatureConfig.cpp" line="+123"/>
         <source>Na końcu dokumentu xml</source>
         <translation>В конце документа XML</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Podpis zostanie umieszczony na końcu dokumentu xml, węwnątrz ostatniego znacznika xml.
 
 </source>
@@ -4176,6 +4176,15 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>Położenie podpisu określone za pomocą wyrażenia xpointer:</source>
         <translation>Расположение подписи, заданное выражением xpointer:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przykład:
+
+</source>
+        <translation>Пример:
+
+</translation>
     </message>
     <message>
         <location filename="../actions/DialogTimestamp.cpp" line="-16"/>
@@ -4410,6 +4419,21 @@ Brak praw do zapisu</source>
         <location line="+1"/>
         <source>QSharedPointer&lt;CK_SLOT_INFO&gt; is not valid</source>
         <translation>QSharedPointer&lt;CK_SLOT_INFO&gt; недействителен</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigWidget.cpp" line="+142"/>
+        <source>Wartość pola nazwa nie może być pusta.</source>
+        <translation>Поле имени не может быть пустым.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wartość pola xpointer nie może być pusta.</source>
+        <translation>Поле xpointer не может быть пустым.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wartość pola nazwa musi być unikalna.</source>
+        <translation>Поле имени должно быть уникальным.</translation>
     </message>
 </context>
 <context>
@@ -5431,6 +5455,79 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SettingsXmlDocsConfigDialog</name>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigDialog.ui" line="+153"/>
+        <source>Konfiguracja podpisu xml</source>
+        <translation>Конфигурация подписи xml</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigDialog.cpp" line="+26"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Nie udało się zapisać konfiguracji podpisu xml w pliku:
+%1</source>
+        <translation>Не удалось сохранить конфигурацию подписи xml в файле:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsXmlDocsConfigWidget</name>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigWidget.ui" line="+47"/>
+        <source>Zdefiniowane miejsca złożenia podpisu w dokumencie xml:</source>
+        <translation>Определённые места размещения подписи в документе xml:</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Dodaj do konfiguracji</source>
+        <translation>Добавить в конфигурацию</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Usuń z konfiguracji</source>
+        <translation>Удалить из конфигурации</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Dodawanie nowej konfiguracji</source>
+        <translation>Добавление новой конфигурации</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Nazwa wyświetlana</source>
+        <translation>Отображаемое имя</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Nazwa:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Xpointer:</source>
+        <translation>Xpointer:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Opis:</source>
+        <translation>Описание:</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsXmlDocsConfigWidget.cpp" line="-89"/>
+        <source>Dodaj</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>SignatureAttributesDialog</name>
     <message>
         <location filename="../documents/SignatureAttributesDialog.ui" line="+49"/>
@@ -5502,7 +5599,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+165"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+150"/>
         <source>Wskaż położenie dokumentów</source>
         <translation>Укажите расположение документов</translation>
     </message>
@@ -5530,7 +5627,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>UserSelectDetachedFilesTreeWidget</name>
     <message>
-        <location line="-126"/>
+        <location line="-120"/>
         <source>Wybierz plik</source>
         <translation>Выберите файл</translation>
     </message>
@@ -5543,7 +5640,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>UserSelectLongConvertDocumentsDialog</name>
     <message>
-        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+80"/>
+        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+61"/>
         <source>Przekształcanie do postaci LONG</source>
         <translation>Преобразование в форму LONG</translation>
     </message>
@@ -5659,6 +5756,14 @@ Przekształcone do postaci LONG mogą zostać tylko poprawnie zweryfikowane podp
         <location line="+1"/>
         <source>Zakończono konwertowanie do postaci LONG</source>
         <translation>Преобразование в форму LONG завершено</translation>
+    </message>
+</context>
+<context>
+    <name>XmlDocumentTypeComboBox</name>
+    <message>
+        <location filename="../settings/XmlDocumentTypeComboBox.cpp" line="+41"/>
+        <source>Dodaj nowy ...</source>
+        <translation>Добавить новый ...</translation>
     </message>
 </context>
 </TS>
