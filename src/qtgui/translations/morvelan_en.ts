@@ -5223,7 +5223,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Hash algorithm</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSealWidget.cpp" line="+285"/>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+301"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
     </message>
@@ -5395,7 +5395,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Encryption algorithm</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureWidget.cpp" line="+147"/>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+157"/>
         <source>potwierdzenie pochodzenia (proof of origin)</source>
         <translation>proof of origin</translation>
     </message>
@@ -5425,7 +5425,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>proof of creation</translation>
     </message>
     <message>
-        <location line="+241"/>
+        <location line="+218"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
     </message>
@@ -5502,7 +5502,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+165"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+150"/>
         <source>Wskaż położenie dokumentów</source>
         <translation>Point to the documents</translation>
     </message>
@@ -5530,7 +5530,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>UserSelectDetachedFilesTreeWidget</name>
     <message>
-        <location line="-126"/>
+        <location line="-120"/>
         <source>Wybierz plik</source>
         <translation>Choose file</translation>
     </message>
@@ -5543,7 +5543,7 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>UserSelectLongConvertDocumentsDialog</name>
     <message>
-        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+80"/>
+        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+61"/>
         <source>Przekształcanie do postaci LONG</source>
         <translation>Conversion to the LONG form</translation>
     </message>

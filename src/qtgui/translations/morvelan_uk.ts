@@ -5223,7 +5223,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм геш-функції</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSealWidget.cpp" line="+285"/>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+301"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
     </message>
@@ -5395,7 +5395,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм шифрування</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureWidget.cpp" line="+147"/>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+157"/>
         <source>potwierdzenie pochodzenia (proof of origin)</source>
         <translation>підтвердження походження (proof of origin)</translation>
     </message>
@@ -5425,7 +5425,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>підтвердження створення (proof of creation)</translation>
     </message>
     <message>
-        <location line="+241"/>
+        <location line="+218"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
     </message>
@@ -5502,7 +5502,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>UserSelectDetachedFilesDialog</name>
     <message>
-        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+165"/>
+        <location filename="../documents/UserSelectDetachedFilesDialog.cpp" line="+150"/>
         <source>Wskaż położenie dokumentów</source>
         <translation>Вкажіть розташування документів</translation>
     </message>
@@ -5530,7 +5530,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>UserSelectDetachedFilesTreeWidget</name>
     <message>
-        <location line="-126"/>
+        <location line="-120"/>
         <source>Wybierz plik</source>
         <translation>Виберіть файл</translation>
     </message>
@@ -5543,7 +5543,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>UserSelectLongConvertDocumentsDialog</name>
     <message>
-        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+80"/>
+        <location filename="../documents/UserSelectLongConvertDocumentsDialog.cpp" line="+61"/>
         <source>Przekształcanie do postaci LONG</source>
         <translation>Перетворення у форму LONG</translation>
     </message>
