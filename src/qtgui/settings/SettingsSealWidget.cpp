@@ -1,15 +1,19 @@
 #include "settings/SettingsSealWidget.h"
 
 #include <QEvent>
+#include <QMenu>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 #include <exception>
 #include <list>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/FileExtListView.h"
+#include "mainwindow/FileExtListViewItemDelegate.h"
 #include "mainwindow/GuiConstants.h"
 #include "settings/ExtensionListRow.h"
 #include "settings/SignatureFileExtProfile.h"
@@ -64,24 +68,22 @@ void SettingsSealWidget::fillSettingsView(bool settingsModeIn)
     for (const SignatureFileExtProfile& entry : settings->sealExtensions) {
       auto* item = new QStandardItem(entry.pattern);
       item->setData(QVariant::fromValue(entry), kEntryRole);
-      item->setEditable(false);
       model->appendRow(item);
     }
   }
   model->sort(0, Qt::AscendingOrder);
   ui->listView->setModel(model.get());
-  connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &SettingsSealWidget::currentRowChanged);
+  connect(ui->listView, &FileExtListView::modelDataSave, this, &SettingsSealWidget::onModelDataSave,
+          Qt::UniqueConnection);
+  connect(ui->listView, &FileExtListView::modelDataSet, this, &SettingsSealWidget::onModelDataSet,
+          Qt::UniqueConnection);
+  connect(ui->addToolButton, &QToolButton::pressed, ui->listView, &FileExtListView::onAddAction,
+          Qt::UniqueConnection);
+  connect(ui->deleteToolButton, &QToolButton::pressed, ui->listView, &FileExtListView::onDeleteAction,
+          Qt::UniqueConnection);
   if (model->rowCount() > 0)
     ui->listView->setCurrentIndex(model->index(0, 0));
-}
-
-void SettingsSealWidget::currentRowChanged(const QModelIndex& current, const QModelIndex& previous)
-{
-  QModelIndex left = previous;
-  QModelIndex entered = current;
-  onModelDataSave(left);
-  onModelDataSet(entered);
+  ui->listView->setItemDelegate(new FileExtListViewItemDelegate(ui->listView));
 }
 
 void SettingsSealWidget::onModelDataSet(QModelIndex& index)
@@ -137,9 +139,10 @@ void SettingsSealWidget::onModelDataSave(QModelIndex& index)
     return;
   auto entry = item->data(kEntryRole).value<SignatureFileExtProfile>();
   if (ui->groupBox_FormatPodpisu->isVisible()) {
-    entry.packaging = ui->xadesDetachedCheckBox->isChecked() || ui->cmsDetachedCheckBox->isChecked() ? SGN_TYPE_DETACHED
-                      : ui->xadesEnvelopedCheckBox->isChecked()                                      ? SGN_TYPE_ENVELOPED
-                                                                                                     : SGN_TYPE_ENVELOPING;
+    if (ui->xadesDetachedCheckBox->isChecked() || ui->cmsDetachedCheckBox->isChecked())
+      entry.packaging = SGN_TYPE_DETACHED;
+    else
+      entry.packaging = ui->xadesEnvelopedCheckBox->isChecked() ? SGN_TYPE_ENVELOPED : SGN_TYPE_ENVELOPING;
     entry.format = ui->cmsRadioButton->isChecked()            ? SGN_FORMAT_CADES_CMS
                    : ui->smimeRadioButton->isChecked()        ? SGN_FORMAT_CADES_SMIME
                    : ui->padesRadioButton->isChecked()        ? SGN_FORMAT_PADES
@@ -247,6 +250,10 @@ void SettingsSealWidget::enableEditButtons(bool enabled)
 {
   ui->addToolButton->setEnabled(enabled);
   ui->deleteToolButton->setEnabled(enabled);
+  // The list's other ways of editing follow the buttons.
+  ui->listView->contextMenu()->setEnabled(enabled);
+  ui->listView->setEditTriggers(enabled ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                        : QAbstractItemView::NoEditTriggers);
 }
 
 void SettingsSealWidget::setSgnForm(int form)
@@ -276,11 +283,20 @@ bool SettingsSealWidget::acceptSettings()
       const QVariant data = ui->hashAlgComboBox->currentData(Qt::UserRole);
       const long old = settings != nullptr ? settings->GuiSealHash : 4;
       const long value = data.isValid() ? static_cast<long>(data.toLongLong()) : old;
-      if (settings != nullptr)
-        settings->GuiSealHash = value;
       if (MRVctx* ctx = coreContext()) {
-        (void)mrvSetOption(ctx, kOptSealHashAlgo, value);
+        // The setting takes the value only once the core accepted it, as the
+        // signature page does with its hash.
+        const int rc = mrvSetOption(ctx, kOptSealHashAlgo, value);
+        if (rc > 10) {
+          QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), mrvGuiCtx->getErrorText(rc),
+                                QMessageBox::Ok);
+          return false;
+        }
+        if (settings != nullptr)
+          settings->GuiSealHash = value;
       } else {
+        if (settings != nullptr)
+          settings->GuiSealHash = value;
         QMessageBox message(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
                             tr("Wystąpił błąd podczas zapisu ustawień."), QMessageBox::Ok);
         message.exec();

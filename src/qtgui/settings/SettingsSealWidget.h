@@ -3,8 +3,8 @@
 // the format and packaging of each pattern (no ASiC), the time-stamp and the
 // seal's hash algorithm. In operation mode (inside SettingsSignatureDialog)
 // it also reads a task record's options and writes the chosen ones back.
-// Like the signature page, it turns a change of the list's current row into
-// a save of the row left and a display of the row entered.
+// Like the signature page, its FileExtListView tells it to save the row left
+// and show the row entered.
 #include <QModelIndex>
 #include <QSharedPointer>
 #include <QString>
@@ -29,7 +29,7 @@ public:
 
   void fillSettingsView(bool settingsMode);
   // Saves the page into the settings store and the core context; false after
-  // the message on an exception.
+  // the message when the core refused the hash or on an exception.
   bool acceptSettings();
   QModelIndex setModelFromFilepath(const QString& path);
   void getMVTaskParam(QSharedPointer<MVTaskParam>& task);
@@ -61,7 +61,6 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
-  void currentRowChanged(const QModelIndex& current, const QModelIndex& previous);
   void xadesPackagingChecked(QCheckBox* box, bool checked);
 
   std::unique_ptr<Ui_SettingsSealWidget> ui;

@@ -1,14 +1,18 @@
 #include "settings/SettingsSignatureWidget.h"
 
 #include <QEvent>
+#include <QMenu>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 #include <list>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
+#include "mainwindow/FileExtListView.h"
+#include "mainwindow/FileExtListViewItemDelegate.h"
 #include "mainwindow/GuiConstants.h"
 #include "settings/ExtensionListRow.h"
 #include "settings/SignatureFileExtProfile.h"
@@ -116,16 +120,22 @@ void SettingsSignatureWidget::fillSettingsView(bool settingsModeIn)
     for (const SignatureFileExtProfile& entry : settings->signatureExtensions) {
       auto* item = new QStandardItem(entry.pattern);
       item->setData(QVariant::fromValue(entry), kEntryRole);
-      item->setEditable(false);
       model->appendRow(item);
     }
   }
   model->sort(0, Qt::AscendingOrder);
   ui->listView->setModel(model.get());
-  connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &SettingsSignatureWidget::currentRowChanged);
+  connect(ui->listView, &FileExtListView::modelDataSave, this, &SettingsSignatureWidget::onModelDataSave,
+          Qt::UniqueConnection);
+  connect(ui->listView, &FileExtListView::modelDataSet, this, &SettingsSignatureWidget::onModelDataSet,
+          Qt::UniqueConnection);
+  connect(ui->addToolButton, &QToolButton::pressed, ui->listView, &FileExtListView::onAddAction,
+          Qt::UniqueConnection);
+  connect(ui->deleteToolButton, &QToolButton::pressed, ui->listView, &FileExtListView::onDeleteAction,
+          Qt::UniqueConnection);
   if (model->rowCount() > 0)
     ui->listView->setCurrentIndex(model->index(0, 0));
+  ui->listView->setItemDelegate(new FileExtListViewItemDelegate(ui->listView));
 
   ui->symAlgLabel->hide();
   ui->symAlgComboBox->hide();
@@ -153,14 +163,6 @@ void SettingsSignatureWidget::retranslate()
   };
   for (int i = 0; i < 6 && i < ui->commitmentComboBox->count(); ++i)
     ui->commitmentComboBox->setItemText(i, texts[i]);
-}
-
-void SettingsSignatureWidget::currentRowChanged(const QModelIndex& current, const QModelIndex& previous)
-{
-  QModelIndex left = previous;
-  QModelIndex entered = current;
-  onModelDataSave(left);
-  onModelDataSet(entered);
 }
 
 void SettingsSignatureWidget::onModelDataSet(QModelIndex& index)
@@ -332,12 +334,19 @@ void SettingsSignatureWidget::fillParams(QSharedPointer<MVTaskParam>& task)
   setSgnForm(static_cast<int>(task->signatureForm));
 }
 
-void SettingsSignatureWidget::setXadesEnvelopedEnabled(bool enabled) { ui->xadesEnvelopedCheckBox->setEnabled(enabled); }
+void SettingsSignatureWidget::setXadesEnvelopedEnabled(bool enabled)
+{
+  ui->xadesEnvelopedCheckBox->setEnabled(enabled);
+}
 
 void SettingsSignatureWidget::enableEditButtons(bool enabled)
 {
   ui->addToolButton->setEnabled(enabled);
   ui->deleteToolButton->setEnabled(enabled);
+  // The list's other ways of editing follow the buttons.
+  ui->listView->contextMenu()->setEnabled(enabled);
+  ui->listView->setEditTriggers(enabled ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                        : QAbstractItemView::NoEditTriggers);
 }
 
 void SettingsSignatureWidget::setSgnForm(int form)
@@ -354,6 +363,31 @@ void SettingsSignatureWidget::setReadOnly(QCheckBox* box, bool readOnly)
 {
   box->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
   box->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+// Sets one algorithm option from `box`. The setting takes the value only
+// once the core accepted it: a refused hash in the settings file would fail
+// the initialisation of every later start. False after the message when the
+// core refused the value.
+bool SettingsSignatureWidget::setAlgorithm(QComboBox* box, long& setting, long option)
+{
+  const QVariant data = box->currentData(Qt::UserRole);
+  const long value = data.isValid() ? static_cast<long>(data.toLongLong()) : setting;
+  MRVctx* ctx = coreContext();
+  if (ctx == nullptr) {
+    setting = value;
+    QMessageBox message(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
+                        tr("Wystąpił błąd podczas zapisu ustawień."), QMessageBox::Ok);
+    message.exec();
+    return true;
+  }
+  const int rc = mrvSetOption(ctx, option, value);
+  if (rc > 10) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), mrvGuiCtx->getErrorText(rc), QMessageBox::Ok);
+    return false;
+  }
+  setting = value;
+  return true;
 }
 
 bool SettingsSignatureWidget::acceptSettings()
@@ -382,20 +416,6 @@ bool SettingsSignatureWidget::acceptSettings()
     (void)mrvSetOption(ctx, kOptCommitmentType, commitment);
 
   if (ui->groupBox_Algorithms->isVisible() || settingsMode) {
-    // Sets one algorithm option; false when the core refused the value.
-    const auto setAlgorithm = [&](QComboBox* box, long& setting, long option) {
-      const QVariant data = box->currentData(Qt::UserRole);
-      const long value = data.isValid() ? static_cast<long>(data.toLongLong()) : setting;
-      setting = value;
-      MRVctx* ctx = coreContext();
-      if (ctx == nullptr) {
-        QMessageBox message(QMessageBox::Critical, QString::fromUtf8(APP_DISPLAY_NAME),
-                            tr("Wystąpił błąd podczas zapisu ustawień."), QMessageBox::Ok);
-        message.exec();
-        return true;
-      }
-      return mrvSetOption(ctx, option, value) <= 10;
-    };
     long unusedSym = 0, unusedHash = 0;
     long& sym = settings != nullptr ? settings->GuiSym : unusedSym;
     long& hash = settings != nullptr ? settings->GuiHash : unusedHash;
@@ -423,7 +443,10 @@ bool SettingsSignatureWidget::acceptSettings()
 void SettingsSignatureWidget::showOptionsFormaPodpisu(bool show) { ui->groupBox_FormaPodpisu->setVisible(show); }
 void SettingsSignatureWidget::enableOptionsFormaPodpisu(bool enable) { ui->groupBox_FormaPodpisu->setEnabled(enable); }
 void SettingsSignatureWidget::showOptionsFormatPodpisu(bool show) { ui->groupBox_FormatPodpisu->setVisible(show); }
-void SettingsSignatureWidget::enableOptionsFormatPodpisu(bool enable) { ui->groupBox_FormatPodpisu->setEnabled(enable); }
+void SettingsSignatureWidget::enableOptionsFormatPodpisu(bool enable)
+{
+  ui->groupBox_FormatPodpisu->setEnabled(enable);
+}
 
 void SettingsSignatureWidget::showOptionsCommitmentType(bool show)
 {
@@ -439,7 +462,10 @@ void SettingsSignatureWidget::enableOptionsCommitmentType(bool enable)
 }
 
 void SettingsSignatureWidget::showOptionsFormatRozszerzeniaPodpisu(bool show) { ui->rozszerzenia->setVisible(show); }
-void SettingsSignatureWidget::enableOptionsFormatRozszerzeniaPodpisu(bool enable) { ui->rozszerzenia->setEnabled(enable); }
+void SettingsSignatureWidget::enableOptionsFormatRozszerzeniaPodpisu(bool enable)
+{
+  ui->rozszerzenia->setEnabled(enable);
+}
 void SettingsSignatureWidget::showOptionsRozszerzenie(bool show) { ui->extensionWidget->setVisible(show); }
 void SettingsSignatureWidget::enableOptionsRozszerzenie(bool enable) { ui->extensionWidget->setEnabled(enable); }
 

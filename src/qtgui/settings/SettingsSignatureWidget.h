@@ -5,11 +5,10 @@
 // SettingsSignatureDialog) it also reads a task record's options and writes
 // the chosen ones back into a record.
 //
-// The list is a plain QListView over a one-column QStandardItemModel (the
-// pattern as text, the entry in Qt::UserRole + 1); the page itself turns a
-// change of the current row into a save of the row left and a display of the
-// row entered. The mapping editor (adding, renaming and deleting rows) comes
-// with the settings dialog.
+// The list is a FileExtListView over a one-column QStandardItemModel (the
+// pattern as text, the entry in Qt::UserRole + 1, the removal marker in
+// Qt::UserRole + 5); the view tells the page to save the row left and show
+// the row entered, and edits, adds and deletes rows.
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QSharedPointer>
@@ -21,6 +20,7 @@
 #include "engine/MVTaskParam.h"
 
 class QCheckBox;
+class QComboBox;
 class QStandardItemModel;
 class Ui_SettingsSignatureWidget;
 
@@ -87,7 +87,7 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
-  void currentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+  bool setAlgorithm(QComboBox* box, long& setting, long option);
   // The packaging boxes of XAdES act as one choice of three.
   void xadesPackagingChecked(QCheckBox* box, bool checked);
   SgnTypeGui packagingOnPage() const;

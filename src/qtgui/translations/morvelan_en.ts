@@ -5247,7 +5247,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Hash algorithm</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSealWidget.cpp" line="+285"/>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+301"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
     </message>
@@ -5419,7 +5419,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>Encryption algorithm</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureWidget.cpp" line="+147"/>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+157"/>
         <source>potwierdzenie pochodzenia (proof of origin)</source>
         <translation>proof of origin</translation>
     </message>
@@ -5449,7 +5449,7 @@ Enter the name of a file that does not exist yet.</translation>
         <translation>proof of creation</translation>
     </message>
     <message>
-        <location line="+241"/>
+        <location line="+218"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>An error occurred while saving the settings.</translation>
     </message>

@@ -5247,7 +5247,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм геш-функції</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSealWidget.cpp" line="+285"/>
+        <location filename="../settings/SettingsSealWidget.cpp" line="+301"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
     </message>
@@ -5419,7 +5419,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>Алгоритм шифрування</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsSignatureWidget.cpp" line="+147"/>
+        <location filename="../settings/SettingsSignatureWidget.cpp" line="+157"/>
         <source>potwierdzenie pochodzenia (proof of origin)</source>
         <translation>підтвердження походження (proof of origin)</translation>
     </message>
@@ -5449,7 +5449,7 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <translation>підтвердження створення (proof of creation)</translation>
     </message>
     <message>
-        <location line="+241"/>
+        <location line="+218"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
     </message>

@@ -95,8 +95,11 @@ protected:
   template <class T>
   T* child(const char* name, bool seal = false)
   {
-    QWidget* page = seal ? static_cast<QWidget*>(dialog->findChild<SettingsSealWidget*>("settingsSealWidget"))
-                         : static_cast<QWidget*>(dialog->findChild<SettingsSignatureWidget*>("settingsSignatureWidget"));
+    QWidget* page = nullptr;
+    if (seal)
+      page = dialog->findChild<SettingsSealWidget*>("settingsSealWidget");
+    else
+      page = dialog->findChild<SettingsSignatureWidget*>("settingsSignatureWidget");
     T* w = page != nullptr ? page->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     EXPECT_NE(nullptr, w) << name;
     return w;
@@ -423,6 +426,8 @@ TEST_F(SignatureOptions, EditButtonsAreDisabledInEveryCase)
       EXPECT_EQ(listShown, child<QListView>("listView", seal)->isVisible());
       EXPECT_FALSE(child<QToolButton>("addToolButton", seal)->isEnabled());
       EXPECT_FALSE(child<QToolButton>("deleteToolButton", seal)->isEnabled());
+      // Nor can a row be renamed in place.
+      EXPECT_EQ(QAbstractItemView::NoEditTriggers, child<QListView>("listView", seal)->editTriggers());
     }
   }
 }
@@ -579,6 +584,73 @@ TEST_F(SignatureOptions, HiddenListKeepsTheMappingOnAccept)
   EXPECT_EQ(QDialog::Accepted, dialog->result());
   EXPECT_EQ(mappingBefore, mappingOf(s.signatureExtensions));
   EXPECT_EQ(SGN_FORMAT_CADES_CMS, read(plain)->signatureFormat) << "the choice reaches the task";
+}
+
+// What each caller of the dialog lets the user see: the calls it makes
+// before exec(), then the groups on screen.
+TEST_F(SignatureOptions, EachCallerShowsItsGroups)
+{
+  engine->settings->signatureExtensions.insert({"*.TXT", SGN_FORMAT_CADES_CMS, SGN_TYPE_DETACHED});
+  const QString text = file("letter.txt", "list\n");
+  const QString other = file("notes.bin", "notatki\n");
+  struct Case {
+    const char* caller;
+    MrvOpType op;
+    bool seal;
+    QString path;                // the sign dialog's file; empty for the other callers
+    bool existingSignature;      // the sign dialog's probe found a signature not mapped to PAdES
+    bool formats;                // the format radio buttons
+    bool cadesExtension;         // ".sig"/".p7m"
+  };
+  const Case cases[] = {
+      {"add signature", MRV_OP_ADD_SIGNATURE, false, QString(), false, false, false},
+      {"counter-signature", MRV_OP_COUNTERSIGN, false, QString(), false, false, false},
+      {"sign, new document", MRV_OP_SIGN, false, other, false, true, false},
+      {"sign, new document mapped to CMS", MRV_OP_SIGN, false, text, false, true, true},
+      {"sign, existing signature", MRV_OP_SIGN, false, text, true, false, true},
+      {"seal", MRV_OP_SEAL, true, other, false, true, false},
+  };
+  guitest::StepShots shots;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    engine->opType = c.op;
+    make(c.seal);
+    if (c.path.isEmpty()) {
+      dialog->showOptionsFormatPodpisu(false, false);
+      dialog->showOptionsFormatRozszerzeniaPodpisu(false, false);
+      dialog->showOptionsRodzajZobowiazania(true, true);
+    } else {
+      signCaller(c.path);
+      if (c.existingSignature) {
+        dialog->showOptionsFormatPodpisu(false, false);
+        dialog->showOptionsFormatRozszerzeniaPodpisu(false, false);
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(showDialog());
+    shots.shoot(dialog.get(), QString::fromUtf8(c.caller));
+    EXPECT_FALSE(child<QListView>("listView", c.seal)->isVisible()) << "no caller shows the list";
+    EXPECT_EQ(c.formats, child<QGroupBox>("groupBox_FormatPodpisu", c.seal)->isVisible());
+    if (c.formats) {
+      EXPECT_TRUE(child<QGroupBox>("groupBox_FormatPodpisu", c.seal)->isEnabled());
+    }
+    EXPECT_TRUE(child<QComboBox>("hashAlgComboBox", c.seal)->isVisible());
+    EXPECT_TRUE(child<QComboBox>("hashAlgComboBox", c.seal)->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>("timestampCheckBox", c.seal)->isVisible());
+    EXPECT_TRUE(child<QCheckBox>("timestampCheckBox", c.seal)->isEnabled());
+    if (c.seal) {
+      EXPECT_FALSE(dialog->findChild<QWidget*>("settingsSignatureWidget")->isVisible());
+      continue;
+    }
+    EXPECT_FALSE(dialog->findChild<QWidget*>("settingsSealWidget")->isVisible());
+    EXPECT_TRUE(child<QGroupBox>("groupBox_FormaPodpisu")->isVisible());
+    EXPECT_TRUE(child<QGroupBox>("groupBox_FormaPodpisu")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>("addCommitmentCheckBox")->isVisible());
+    EXPECT_TRUE(child<QCheckBox>("addCommitmentCheckBox")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>("commitmentComboBox")->isVisible());
+    EXPECT_TRUE(child<QCheckBox>("useSigningCertificateV2CheckBox")->isVisible());
+    EXPECT_FALSE(child<QComboBox>("symAlgComboBox")->isVisible());
+    EXPECT_EQ(c.cadesExtension, child<QComboBox>("extensionComboBox")->isVisible());
+  }
 }
 
 // The height rule on the desktop this program runs on; the low-desktop cases
