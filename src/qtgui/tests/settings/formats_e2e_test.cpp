@@ -27,6 +27,9 @@
 #include "engine/task_fixture.h"
 #include "settings/SettingsSignatureDialog.h"
 #include "settings/SettingsSignatureWidget.h"
+#include "settings/XmlDocumentTypeComboBox.h"
+#include "settings/XmlSignatureConfig.h"
+#include "xml_types_fixture.h"
 
 namespace {
 
@@ -304,3 +307,53 @@ TEST_F(FormatsE2E, OptionsDialogChoiceReachesTheSignature)
 }
 
 }  // namespace
+
+// An XML file signed in the XML form with the user's document type
+// "xpointer(/Document/Data)" chosen in its row: xmlsec1 verifies the
+// enveloped signature, and xmllint finds it as the last child of Data.
+TEST_F(FormatsE2E, UserXmlTypePlacesTheSignatureUnderData)
+{
+  SUITE_NEED_PROGRAM("xmlsec1", "xmlsec1");
+  SUITE_NEED_PROGRAM("xmllint", "libxml2-utils");
+  guitest::StepShots shots;
+  xmltypestest::DataScope data(work);
+  XmlSignatureConfigItem type;
+  type.name = QStringLiteral("Dane zamówienia");
+  type.xpointer = QStringLiteral("xpointer(/Document/Data)");
+  type.description = QStringLiteral("Podpis w elemencie Data");
+  XmlSignatureConfig::instance()->addSignatureConfigItem(type);
+  engine->xmlSignatureMode = true;
+  const QString xml =
+      makeFile("xmltype/order.xml", "<?xml version=\"1.0\"?>\n<Document><Data><A>1</A><B>2</B></Data><Tail/></Document>\n");
+
+  authtest::PinTyper typer{{kFilePass, kFilePass, kFilePass}};
+  guitest::ModalAnswerer answerer(std::ref(typer));
+  makeDialog();
+  dialog->addFileList({xml});
+  QTreeWidgetItem* fileRow = tree()->findRow(xml);
+  ASSERT_NE(nullptr, fileRow);
+  auto* box = qobject_cast<XmlDocumentTypeComboBox*>(tree()->itemWidget(fileRow, 1));
+  ASSERT_NE(nullptr, box);
+  box->populateList();
+  const int at = box->findText(type.name);
+  ASSERT_GE(at, 0) << "the user's type is offered";
+  box->setCurrentIndex(at);
+  EXPECT_EQ(type.xpointer, box->getCurrentXpointer());
+  shots.shoot(dialog.get(), QStringLiteral("type-chosen"));
+  ASSERT_TRUE(pressNextAndWait()) << "the run did not end";
+  for (const auto& b : answerer.boxes)
+    ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
+  shots.shoot(dialog.get(), QStringLiteral("results"));
+  engine->xmlSignatureMode = false;
+
+  const QString out = savedOutput(xml);
+  ASSERT_FALSE(out.isEmpty()) << resultLine(xml).toStdString();
+  EXPECT_EQ("", peerCheck(SGN_FORMAT_XADES, SGN_TYPE_ENVELOPED, rel(out), rel(xml)));
+  std::string found;
+  ASSERT_TRUE(sh("xmllint --xpath \"local-name(/Document/Data/*[last()])\" " + rel(out) + " 2>&1", &found)) << found;
+  EXPECT_EQ("Signature", found.substr(0, found.find_last_not_of("\n") + 1));
+  std::string tail;
+  ASSERT_TRUE(sh("xmllint --xpath \"count(/Document/Tail/*)\" " + rel(out) + " 2>&1", &tail)) << tail;
+  EXPECT_EQ("0", tail.substr(0, tail.find_last_not_of("\n") + 1));
+  XmlSignatureConfig::instance()->deleteSignatureConfigItem(type);
+}
