@@ -1,54 +1,107 @@
 #include "cards/PinDialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
-#include <QLabel>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "engine/MVSecret.h"
+#include "ui_PinDialog.h"
 
 namespace {
 
-QString promptFor(int kind, bool pinWording)
+struct Texts {
+  QString title;
+  QString message;
+};
+
+Texts textsFor(int type, bool pinMode)
 {
-  switch (kind) {
-  case 2: return PinDialog::tr("Podaj hasło do klucza deszyfrującego:");
-  case 8: return PinDialog::tr("Podaj hasło do nośnika punktu zaufania:");
-  case 16: return PinDialog::tr("Podaj PIN do dodatkowego klucza podpisującego:");
-  case 64: return PinDialog::tr("Podaj hasło do pieczęci:");
-  default: return pinWording ? PinDialog::tr("Podaj PIN:") : PinDialog::tr("Podaj hasło:");
+  switch (type) {
+  case 1:
+    if (pinMode)
+      return {PinDialog::tr("Wprowadzanie PIN-u"), PinDialog::tr("Podaj PIN chroniący klucz do podpisywania")};
+    return {PinDialog::tr("Wprowadzanie hasła"), PinDialog::tr("Podaj hasło chroniące klucz do podpisywania")};
+  case 2: return {PinDialog::tr("Wprowadzanie hasła"), PinDialog::tr("Podaj hasło chroniące klucz do szyfrowania")};
+  case 8:
+    return {PinDialog::tr("Wprowadzanie hasła"), PinDialog::tr("Podaj hasło chroniące nośnik punktów zaufania")};
+  case 16:
+    return {PinDialog::tr("Wprowadzanie PIN-u"),
+            PinDialog::tr("Podaj dodatkowy PIN chroniący klucz do podpisywania")};
+  case 32:
+    return {PinDialog::tr("Wprowadzanie PIN-u"),
+            PinDialog::tr("Podaj PIN#1 (PIN do karty). Jest on taki sam jak PIN do podpisu jeżeli podczas aktywacji "
+                          "karty użyto ustawień domyślnych.")};
+  case 64: return {PinDialog::tr("Wprowadzanie hasła do pieczęci"), PinDialog::tr("Podaj hasło do pieczęci.")};
+  default: return {};
   }
 }
 
 }  // namespace
 
-PinDialog::PinDialog(int /*profileType*/, int kind, QWidget* parent, bool pinWording, QString title)
-    : QDialog(parent), edit_(new QLineEdit(this)), ok_(nullptr)
+PinDialog::PinDialog(int /*context*/, int type, QWidget* parent, bool pinMode, QString windowTitle)
+    : QDialog(parent), ui(new Ui_PinDialog)
 {
-  setWindowTitle(title);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(promptFor(kind, pinWording), this));
-  edit_->setObjectName(QStringLiteral("pinEdit"));
-  edit_->setEchoMode(QLineEdit::Password);
-  layout->addWidget(edit_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  layout->addWidget(buttons);
-  ok_ = buttons->button(QDialogButtonBox::Ok);
-  ok_->setEnabled(false);
+  ui->setupUi(this);
+  // The name every PIN field of the programs shares, so that scripted
+  // answers find the field of either PIN dialog.
+  ui->passwordLineEdit->setObjectName(QStringLiteral("pinEdit"));
+  setWindowTitle(windowTitle);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+  const Texts texts = textsFor(type, pinMode);
+  ui->labelTitle->setText(texts.title);
+  ui->labelMessage->setText(texts.message);
+
+  ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Anuluj"));
+  QPushButton* ok = ui->buttonBox->button(QDialogButtonBox::Ok);
+  ok->setEnabled(false);
   // A blank entry cannot be accepted.
-  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) { ok_->setEnabled(mvHasNonBlank(t)); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(ui->passwordLineEdit, &QLineEdit::textChanged, this,
+          [ok](const QString& text) { ok->setEnabled(mvHasNonBlank(text)); });
+  connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &PinDialog::pin_accepted);
+  connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &PinDialog::pin_rejected);
+
+  // A busy cursor set by the caller must not stay over the question.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  if (parent != nullptr) {
+    const QRect p = parent->geometry();
+    setGeometry(p.x() + (p.width() - width()) / 2, p.y() + (p.height() - height()) / 2, width(), height());
+  }
 }
 
-PinDialog::~PinDialog() { mvWipeEntry(edit_); }
+PinDialog::~PinDialog()
+{
+  mvWipeEntry(ui->passwordLineEdit);
+  delete ui;
+}
 
-QString PinDialog::getPassword() const { return edit_->text().trimmed(); }
+QString PinDialog::getPassword() const { return ui->passwordLineEdit->text().trimmed(); }
+
+void PinDialog::pin_accepted()
+{
+  if (ui->passwordLineEdit->text().trimmed().isEmpty())
+    return;
+  accept();
+}
+
+void PinDialog::pin_rejected() { reject(); }
 
 void PinDialog::done(int result)
 {
-  if (result == QDialog::Accepted && !mvHasNonBlank(edit_->text()))
+  if (result == QDialog::Accepted && !mvHasNonBlank(ui->passwordLineEdit->text()))
     return;
+  if (result != QDialog::Accepted)
+    mvWipeEntry(ui->passwordLineEdit);
   QDialog::done(result);
+}
+
+void PinDialog::changeEvent(QEvent* event)
+{
+  QDialog::changeEvent(event);
+  // The form's own texts come back; the heading and prompt of the type are
+  // not applied again (the language is set before any PIN is asked).
+  if (event->type() == QEvent::LanguageChange)
+    ui->retranslateUi(this);
 }

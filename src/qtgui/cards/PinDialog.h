@@ -1,27 +1,39 @@
 #pragma once
-// PIN or password entry. The typed text lives only in the line edit and in the
-// copies the caller takes; the dialog wipes what it can reach when it closes.
+// The modal question for the PIN or password that protects a key or a store.
+// The typed text lives only in the form's line edit and in the copies the
+// caller takes; the field is emptied when the dialog is rejected and when it
+// is destroyed.
 #include <QDialog>
 #include <QString>
 
-class QLineEdit;
-class QPushButton;
+class QEvent;
+class Ui_PinDialog;
 
 class PinDialog : public QDialog {
   Q_OBJECT
 public:
-  // `kind`: 1 signing PIN, 2 decryption-key password, 8 trust-anchor medium
-  // password, 16 additional signing-key PIN, 32 further PIN, 64 seal password;
-  // `pinWording` chooses "PIN" over "hasło" in the prompt.
-  PinDialog(int profileType, int kind, QWidget* parent, bool pinWording, QString title);
+  // `type`: 1 signing key (PIN or, with pinMode off, password), 2 encryption
+  // key, 8 trust-point store, 16 additional signing PIN, 32 card PIN#1, 64
+  // seal; any other value (combinations too) shows an empty heading and
+  // prompt. The first argument is not used.
+  PinDialog(int context, int type, QWidget* parent, bool pinMode, QString windowTitle);
   ~PinDialog() override;
+  PinDialog(const PinDialog&) = delete;
+  PinDialog& operator=(const PinDialog&) = delete;
 
-  // The typed text without surrounding blanks.
+  // The typed text without surrounding white space.
   QString getPassword() const;
 
+  // Acceptance with a blank field is refused; a rejection empties the field.
   void done(int result) override;
 
+public Q_SLOTS:
+  void pin_accepted();
+  void pin_rejected();
+
+protected:
+  void changeEvent(QEvent* event) override;
+
 private:
-  QLineEdit* edit_;
-  QPushButton* ok_;
+  Ui_PinDialog* ui;
 };

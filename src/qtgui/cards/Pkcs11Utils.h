@@ -1,45 +1,113 @@
 #pragma once
-// The GUI's view of a PKCS#11 module over the core's device client: load the
-// module, list its slots, look for a certificate on its tokens and read a
-// token's validity end. One instance per process (Instance()); GUI thread.
+// The graphical programs' own door to a PKCS#11 module, next to the signing
+// core's key manager: one module at a time, its slots and tokens, the card
+// check before signing and the remote tokens' proxy. One instance per process
+// (Instance()); it takes no lock, so its users serialise their calls.
+//
+// Slot indexes are positions in the list of the slots that hold a token, as
+// the last listing left it: every operation that takes, returns or stores a
+// slot index lists those slots first.
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <utility>
 
-class PKCS11Device;
-class SignedCertificate;
+#include "cards/TokenDescription.h"
+#include "src/pkcs11/pkcs11.h"
 
-// Results of the operations; getErrorText gives their texts. Other codes are
-// the device client's.
-enum Pkcs11Ret : int {
-  P11U_NO_VENDOR_FUNCTION = -13, // the module lacks the maker's function
-  P11U_OK = 0,
-  P11U_LOAD = 1,           // the module could not be loaded
-  P11U_ERROR = 2,          // the operation on the device failed
-  P11U_PIN_BLOCKED = 5,
-  P11U_NO_READER = 9,      // the module has no slot
-  P11U_NO_CARD = 10,       // no slot holds a token
-  P11U_NO_TOKEN_INFO = 11, // a token's information cannot be read
-  P11U_INIT_LIBRARY = 14,  // the module's initialisation failed
-  P11U_NOT_ACTIVATED = 18
-};
+class PKCS11ExtDevice;
+class SignedCertificate;
 
 class Pkcs11Utils {
   Q_DECLARE_TR_FUNCTIONS(Pkcs11Utils)
 
 public:
+  // Result of every operation; getErrorText gives the text of each. Codes 1
+  // and 4 are not used.
+  enum Pkcs11Ret : int {
+    P11R_OK = 0,
+    P11R_GENERAL_ERROR = 2,
+    P11R_WRONG_PIN = 3,
+    P11R_PIN_BLOCKED = 5,
+    P11R_CARD_ALREADY_INITIALIZED = 6,
+    P11R_CARD_NOT_INITIALIZED = 7,
+    P11R_PIN_STATE_UNKNOWN = 8,
+    P11R_NO_READER = 9,
+    P11R_NO_CARD = 10,
+    P11R_TOKEN_ACCESS_ERROR = 11,
+    P11R_NO_MEMORY = 12,
+    P11R_NOT_SUPPORTED = 13,
+    P11R_LIBRARY_INIT_ERROR = 14,
+    P11R_USER_CERT_NOT_LOADED = 15,
+    P11R_MORE_THAN_ONE_CARD = 16,
+    P11R_DATA_NOT_AVAILABLE = 17,
+    P11R_CARD_NOT_ACTIVATED = 18
+  };
+
   static Pkcs11Utils& Instance();
 
-  // Loads the module (the previous one is let go); 0, else a Pkcs11Ret code.
-  int initLibrary(const QString& modulePath);
-  // Ends the use of the loaded module (its sessions closed, the library
-  // finalised and unloaded); nothing is loaded afterwards.
+  // Loads the module at `path` (cheap when it is loaded already). Another
+  // module replaces the device, and every module of the process is finalised
+  // first. A failed load leaves nothing loaded, so the next call retries. An
+  // empty path loads nothing and leaves no module.
+  Pkcs11Ret initLibrary(const QString& path);
+  // Logs out, closes the device's session and lets the device go.
   void deinitLibrary();
-  // The slots of the loaded module that hold a token: 9 without any slot, 10
-  // without a token, 11 when a token's information cannot be read.
-  int initSlots(int& count);
+  // True for the suite's own PKCS#11 module (by the file name, case ignored).
+  static bool isKarvenLib(const QString& path);
+  static bool isKarvenLib(const std::string& path);
+  // The loaded module is the suite's own.
+  bool isKarvenModule() const { return karvenModule; }
+  // The path of the loaded module; empty when none is loaded.
+  const QString& loadedLibraryPath() const { return libraryPath; }
+
+  // Lists all slots, then those with a token: 9 without any slot, 10 without
+  // a token (count 0), 11 when a listing fails; count = slots with a token.
+  Pkcs11Ret initSlots(int& count);
+  // The number of slots with a token; -1 when the listing fails.
+  int getTokenCount();
+  // Appends one description per usable token (see the filters); failures of
+  // single slots are not reported.
+  Pkcs11Ret getTokenList(QList<TokenDescription>& tokens, bool requirePublicKey, bool requireNoCertificate);
+  // Fills the five texts, the three flags (cleared) and the slot index; the
+  // library path is left as it was.
+  static void buildTokenDescription(CK_TOKEN_INFO tokenInfo, CK_SLOT_INFO slotInfo, int slotIndex,
+                                    TokenDescription& token);
+  // The 48-byte token key: the label blank-padded to 32 bytes, then the serial
+  // number blank-padded to 16 (UTF-8). Too long a text leaves `out` untouched.
+  static void buildTokenSN(const QString& label, const QString& serialNumber, char* out);
+  // Finds the slot of the token with the description's label, serial number,
+  // model and maker; stores its index and slot description into `token`, or
+  // (setSelectedSlot) its index as the selected slot. 0 also when none matches.
+  Pkcs11Ret setSlotInfoForTokenDescription(TokenDescription& token);
+  Pkcs11Ret setSelectedSlot(TokenDescription& token);
+  // Finds a token by the non-empty ones of the five texts, selects its slot
+  // and fills all five in. With all five empty the first readable token is
+  // taken: 16 when more than one was found.
+  Pkcs11Ret getTokenInfo(QString& label, QString& serialNumber, QString& slotDescription, QString& model,
+                         QString& manufacturerId);
+  // The same test on one slot.
+  Pkcs11Ret getTokenInfo(int slotIndex, QString& label, QString& serialNumber, QString& slotDescription,
+                         QString& model, QString& manufacturerId);
+  int selectedSlotIndex() const { return selectedSlot; }
+
+  // Hands the proxy of the remote tokens' services to the suite's module: 0
+  // when it took it, 13 when the module has no such function (another
+  // module), 2 when it refused it or the port is out of range.
+  Pkcs11Ret setProxy(const QString& proxyAddress, int port, const QString& user, const QString& password);
+  // Opens a read-write session on the selected slot (the device's previous
+  // one closed) and logs in; the session stays open.
+  Pkcs11Ret login(const QString& pin, unsigned long userType);
+  // A further read-write session on the slot for the caller, logged in; the
+  // caller ends it with closeSession.
+  Pkcs11Ret login(int slotIndex, const QString& pin, unsigned long userType, unsigned long* session);
+  Pkcs11Ret closeSession(unsigned long session);
+  // The vendor token data on the device's open session: 13 for another module.
+  Pkcs11Ret getTokenData(bool& notActivated, bool& agentAuthenticated, bool& cloudToken);
+
   // Checks the modules of a ';'-separated list in order until one shows a
   // usable card (0). Failures with something to tell are shown, each in a
   // message box naming its module; a missing reader or card only for the
@@ -55,19 +123,45 @@ public:
   // The validity end (the token's UTC time text, 16 characters) of the token
   // labelled `label`; empty when there is no such token or it keeps no clock.
   int getTokenValidityTime(QString& validTo, const QString& label);
-  // Hands the proxy of the remote tokens' services to the loaded module's
-  // vendor function: 0 when the module took it, -13 when there is no such
-  // function (the suite's module keeps it to itself), 2 when the module
-  // refused it or the port is out of range.
-  int setProxy(const QString& host, int port, const QString& user, const QString& password);
-  // The Polish text of a code (translated); 0 gives the empty text.
+
+  // A device result (0, 1 with the device's last CK_RV, negative codes) as a
+  // Pkcs11Ret.
+  Pkcs11Ret translateError(int deviceResult);
+  // The Polish text of a code (translated); 0 gives the empty text, codes
+  // without a text of their own that of code 2.
   static QString getErrorText(int code);
-  // True for the suite's own PKCS#11 module.
-  static bool isKarvenLib(const QString& modulePath);
 
 private:
   Pkcs11Utils();
   ~Pkcs11Utils();
-  std::unique_ptr<PKCS11Device> device_;
-  QString loaded_;
+  Pkcs11Utils(const Pkcs11Utils&) = delete;
+  Pkcs11Utils& operator=(const Pkcs11Utils&) = delete;
+
+  bool loaded() const { return device && !libraryPath.isEmpty(); }
+  // Logs out, closes the device's session and releases it.
+  void releaseDevice();
+  // Lists the slots with a token: 0 with count > 0, else the code to return.
+  Pkcs11Ret listTokenSlots(int& count);
+  // Reads both records of a slot; the first failing device result, or 0.
+  int readSlot(int slotIndex, CK_SLOT_INFO& slotInfo, CK_TOKEN_INFO& tokenInfo);
+
+  std::unique_ptr<PKCS11ExtDevice> device;
+  QString libraryPath;
+  int selectedSlot;
+  bool karvenModule;
 };
+
+using Pkcs11Ret = Pkcs11Utils::Pkcs11Ret;
+
+// The names the program's windows use for the codes they test.
+constexpr int P11U_OK = Pkcs11Utils::P11R_OK;
+constexpr int P11U_ERROR = Pkcs11Utils::P11R_GENERAL_ERROR;
+constexpr int P11U_PIN_BLOCKED = Pkcs11Utils::P11R_PIN_BLOCKED;
+constexpr int P11U_NO_READER = Pkcs11Utils::P11R_NO_READER;
+constexpr int P11U_NO_CARD = Pkcs11Utils::P11R_NO_CARD;
+constexpr int P11U_NO_TOKEN_INFO = Pkcs11Utils::P11R_TOKEN_ACCESS_ERROR;
+constexpr int P11U_NO_VENDOR_FUNCTION = Pkcs11Utils::P11R_NOT_SUPPORTED;
+// No module is loaded, or it could not be loaded.
+constexpr int P11U_LOAD = Pkcs11Utils::P11R_LIBRARY_INIT_ERROR;
+constexpr int P11U_INIT_LIBRARY = Pkcs11Utils::P11R_LIBRARY_INIT_ERROR;
+constexpr int P11U_NOT_ACTIVATED = Pkcs11Utils::P11R_CARD_NOT_ACTIVATED;

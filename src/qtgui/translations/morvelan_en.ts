@@ -1661,55 +1661,94 @@ No write permission</translation>
 <context>
     <name>PinDialog</name>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="+16"/>
-        <source>Podaj hasło do klucza deszyfrującego:</source>
-        <translation>Enter the password of the decryption key:</translation>
+        <location filename="../cards/PinDialog.ui" line="+110"/>
+        <source>Wprowadź PIN</source>
+        <translation>Enter PIN</translation>
+    </message>
+    <message>
+        <location line="+84"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="+24"/>
+        <location line="+6"/>
+        <location line="+3"/>
+        <source>Wprowadzanie PIN-u</source>
+        <translation>PIN entry</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>Podaj PIN chroniący klucz do podpisywania</source>
+        <translation>Enter the PIN protecting the signing key</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Podaj hasło do nośnika punktu zaufania:</source>
-        <translation>Enter the password of the trust point medium:</translation>
+        <location line="+1"/>
+        <location line="+2"/>
+        <source>Wprowadzanie hasła</source>
+        <translation>Password entry</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Podaj hasło chroniące klucz do podpisywania</source>
+        <translation>Enter the password protecting the signing key</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Podaj PIN do dodatkowego klucza podpisującego:</source>
-        <translation>Enter the PIN of the additional signing key:</translation>
+        <source>Podaj hasło chroniące klucz do szyfrowania</source>
+        <translation>Enter the password protecting the encryption key</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Podaj hasło do pieczęci:</source>
-        <translation>Enter the seal password:</translation>
+        <location line="+2"/>
+        <source>Podaj hasło chroniące nośnik punktów zaufania</source>
+        <translation>Enter the password protecting the trust point store</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Podaj PIN:</source>
-        <translation>Enter PIN:</translation>
+        <location line="+3"/>
+        <source>Podaj dodatkowy PIN chroniący klucz do podpisywania</source>
+        <translation>Enter the additional PIN protecting the signing key</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Podaj PIN#1 (PIN do karty). Jest on taki sam jak PIN do podpisu jeżeli podczas aktywacji karty użyto ustawień domyślnych.</source>
+        <translation>Enter PIN#1 (the card PIN). It is the same as the signature PIN if the default settings were used when the card was activated.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wprowadzanie hasła do pieczęci</source>
+        <translation>Seal password entry</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Podaj hasło:</source>
-        <translation>Enter password:</translation>
+        <source>Podaj hasło do pieczęci.</source>
+        <translation>Enter the seal password.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+104"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+578"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Nie znaleziono karty lub tokenu PKCS#11</source>
         <translation>No card or PKCS#11 token was found</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+16"/>
         <source>Novari TRELK Sp. z o.o.</source>
         <translation>Novari TRELK Sp. z o.o.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+28"/>
         <source>PIN użytkownika nie został aktywowany!</source>
         <translation>The user PIN has not been activated!</translation>
     </message>
@@ -1729,7 +1768,7 @@ No write permission</translation>
         <translation>For the library: </translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-113"/>
         <source>Wprowadzono niepoprawny PIN</source>
         <translation>An incorrect PIN was entered</translation>
     </message>

@@ -1661,55 +1661,94 @@ Brak praw do zapisu</source>
 <context>
     <name>PinDialog</name>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="+16"/>
-        <source>Podaj hasło do klucza deszyfrującego:</source>
-        <translation>Введите пароль к ключу расшифрования:</translation>
+        <location filename="../cards/PinDialog.ui" line="+110"/>
+        <source>Wprowadź PIN</source>
+        <translation>Введите PIN</translation>
+    </message>
+    <message>
+        <location line="+84"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="+24"/>
+        <location line="+6"/>
+        <location line="+3"/>
+        <source>Wprowadzanie PIN-u</source>
+        <translation>Ввод PIN-кода</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>Podaj PIN chroniący klucz do podpisywania</source>
+        <translation>Введите PIN, защищающий ключ для подписи</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Podaj hasło do nośnika punktu zaufania:</source>
-        <translation>Введите пароль к носителю точки доверия:</translation>
+        <location line="+1"/>
+        <location line="+2"/>
+        <source>Wprowadzanie hasła</source>
+        <translation>Ввод пароля</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Podaj hasło chroniące klucz do podpisywania</source>
+        <translation>Введите пароль, защищающий ключ для подписи</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Podaj PIN do dodatkowego klucza podpisującego:</source>
-        <translation>Введите PIN к дополнительному ключу подписания:</translation>
+        <source>Podaj hasło chroniące klucz do szyfrowania</source>
+        <translation>Введите пароль, защищающий ключ для шифрования</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Podaj hasło do pieczęci:</source>
-        <translation>Введите пароль к печати:</translation>
+        <location line="+2"/>
+        <source>Podaj hasło chroniące nośnik punktów zaufania</source>
+        <translation>Введите пароль, защищающий носитель точек доверия</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Podaj PIN:</source>
-        <translation>Введите PIN:</translation>
+        <location line="+3"/>
+        <source>Podaj dodatkowy PIN chroniący klucz do podpisywania</source>
+        <translation>Введите дополнительный PIN, защищающий ключ для подписи</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Podaj PIN#1 (PIN do karty). Jest on taki sam jak PIN do podpisu jeżeli podczas aktywacji karty użyto ustawień domyślnych.</source>
+        <translation>Введите PIN#1 (PIN карты). Он совпадает с PIN-кодом подписи, если при активации карты использовались настройки по умолчанию.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wprowadzanie hasła do pieczęci</source>
+        <translation>Ввод пароля к печати</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Podaj hasło:</source>
-        <translation>Введите пароль:</translation>
+        <source>Podaj hasło do pieczęci.</source>
+        <translation>Введите пароль к печати.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+104"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+578"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Nie znaleziono karty lub tokenu PKCS#11</source>
         <translation>Не найдена карта или токен PKCS#11</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+16"/>
         <source>Novari TRELK Sp. z o.o.</source>
         <translation>Novari TRELK Sp. z o.o.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+28"/>
         <source>PIN użytkownika nie został aktywowany!</source>
         <translation>PIN пользователя не активирован!</translation>
     </message>
@@ -1729,7 +1768,7 @@ Brak praw do zapisu</source>
         <translation>Для библиотеки: </translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-113"/>
         <source>Wprowadzono niepoprawny PIN</source>
         <translation>Введён неверный PIN</translation>
     </message>

@@ -1661,55 +1661,94 @@ Brak praw do zapisu</source>
 <context>
     <name>PinDialog</name>
     <message>
-        <location filename="../cards/PinDialog.cpp" line="+16"/>
-        <source>Podaj hasło do klucza deszyfrującego:</source>
-        <translation>Введіть пароль до ключа розшифрування:</translation>
+        <location filename="../cards/PinDialog.ui" line="+110"/>
+        <source>Wprowadź PIN</source>
+        <translation>Введіть PIN</translation>
+    </message>
+    <message>
+        <location line="+84"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location filename="../cards/PinDialog.cpp" line="+24"/>
+        <location line="+6"/>
+        <location line="+3"/>
+        <source>Wprowadzanie PIN-u</source>
+        <translation>Введення PIN-коду</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>Podaj PIN chroniący klucz do podpisywania</source>
+        <translation>Введіть PIN, що захищає ключ для підписування</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Podaj hasło do nośnika punktu zaufania:</source>
-        <translation>Введіть пароль до носія точки довіри:</translation>
+        <location line="+1"/>
+        <location line="+2"/>
+        <source>Wprowadzanie hasła</source>
+        <translation>Введення пароля</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Podaj hasło chroniące klucz do podpisywania</source>
+        <translation>Введіть пароль, що захищає ключ для підписування</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Podaj PIN do dodatkowego klucza podpisującego:</source>
-        <translation>Введіть PIN до додаткового ключа підписування:</translation>
+        <source>Podaj hasło chroniące klucz do szyfrowania</source>
+        <translation>Введіть пароль, що захищає ключ для шифрування</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Podaj hasło do pieczęci:</source>
-        <translation>Введіть пароль до печатки:</translation>
+        <location line="+2"/>
+        <source>Podaj hasło chroniące nośnik punktów zaufania</source>
+        <translation>Введіть пароль, що захищає носій точок довіри</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Podaj PIN:</source>
-        <translation>Введіть PIN:</translation>
+        <location line="+3"/>
+        <source>Podaj dodatkowy PIN chroniący klucz do podpisywania</source>
+        <translation>Введіть додатковий PIN, що захищає ключ для підписування</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Podaj PIN#1 (PIN do karty). Jest on taki sam jak PIN do podpisu jeżeli podczas aktywacji karty użyto ustawień domyślnych.</source>
+        <translation>Введіть PIN#1 (PIN картки). Він збігається з PIN-кодом підпису, якщо під час активації картки було використано стандартні налаштування.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wprowadzanie hasła do pieczęci</source>
+        <translation>Введення пароля до печатки</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Podaj hasło:</source>
-        <translation>Введіть пароль:</translation>
+        <source>Podaj hasło do pieczęci.</source>
+        <translation>Введіть пароль до печатки.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
     </message>
 </context>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+104"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+578"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Nie znaleziono karty lub tokenu PKCS#11</source>
         <translation>Не знайдено картки або токена PKCS#11</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+16"/>
         <source>Novari TRELK Sp. z o.o.</source>
         <translation>Novari TRELK Sp. z o.o.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+28"/>
         <source>PIN użytkownika nie został aktywowany!</source>
         <translation>PIN користувача не активовано!</translation>
     </message>
@@ -1729,7 +1768,7 @@ Brak praw do zapisu</source>
         <translation>Для бібліотеки: </translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-113"/>
         <source>Wprowadzono niepoprawny PIN</source>
         <translation>Введено неправильний PIN</translation>
     </message>

@@ -1,7 +1,7 @@
 // The card check over a list of PKCS#11 modules and the hand-over of the
 // remote tokens' proxy: SoftHSM (another maker's token, no vendor function)
 // and the scripted fake module (no reader, the maker's card with its PIN
-// states, the maker's proxy call).
+// states; copied under the suite's module name, the maker's proxy call).
 #include <dlfcn.h>
 
 #include <QStringList>
@@ -27,6 +27,20 @@ struct Fake {
   void (*reset)() = nullptr;
   void (*set)(const char*, unsigned long) = nullptr;
   unsigned long (*get)(const char*) = nullptr;
+
+  bool open(const char* path)
+  {
+    handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+      return false;
+    reset = reinterpret_cast<void (*)()>(dlsym(handle, "fakep11_reset"));
+    set = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(handle, "fakep11_set"));
+    get = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(handle, "fakep11_get"));
+    if (reset == nullptr || set == nullptr || get == nullptr)
+      return false;
+    reset();
+    return true;
+  }
 };
 
 class Pkcs11UtilsTest : public guitest::GuiTest {
@@ -46,21 +60,19 @@ protected:
         dir, {"mkdir -p tokens", "softhsm2-util --init-token --free --label card --so-pin 12345678 --pin 123456"});
     ASSERT_TRUE(failed.empty()) << failed;
 
-    fake.handle = dlopen(FAKEP11_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, fake.handle) << dlerror();
-    fake.reset = reinterpret_cast<void (*)()>(dlsym(fake.handle, "fakep11_reset"));
-    fake.set = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake.handle, "fakep11_set"));
-    fake.get = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake.handle, "fakep11_get"));
-    ASSERT_TRUE(fake.reset && fake.set && fake.get);
-    fake.reset();
+    ASSERT_TRUE(fake.open(FAKEP11_PATH)) << dlerror();
+    // The suite's own module is known by its file name.
+    karvenPath = dir.file("libkarvenp11.so");
+    ASSERT_TRUE(suitetest::run(dir, std::string("cp '") + FAKEP11_PATH + "' '" + karvenPath + "'"));
+    ASSERT_TRUE(karven.open(karvenPath.c_str())) << dlerror();
   }
   void TearDown() override
   {
     // The singleton lets go of the modules this test loaded.
     (void)Pkcs11Utils::Instance().initLibrary(QString());
     PKCS11Device::unloadHandles();
-    if (fake.handle != nullptr)
-      dlclose(fake.handle);
+    // The fake's copies stay loaded: what they hold stays reachable for the
+    // leak checker once the device has let them go.
     conf.reset();
     guitest::GuiTest::TearDown();
   }
@@ -68,6 +80,8 @@ protected:
   suitetest::ScratchDir dir;
   std::unique_ptr<suitetest::EnvScope> conf;
   Fake fake;
+  std::string karvenPath;
+  Fake karven;
 };
 
 const QString kFakePath = QString::fromLatin1(FAKEP11_PATH);
@@ -179,36 +193,37 @@ TEST_P(SetProxy, HandsTheProxyToTheMakersFunction)
 {
   const ProxyCase& c = GetParam();
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
-  ASSERT_EQ(0, p11.initLibrary(c.fakeModule ? kFakePath : kSoftHsmPath));
+  Fake& suites = karven;
+  ASSERT_EQ(0, p11.initLibrary(c.fakeModule ? QString::fromStdString(karvenPath) : kSoftHsmPath));
   if (c.rv != CKR_OK)
-    fake.set("rv.KARVEN_PKCS_CLOUD_SetRemoteProxy", c.rv);
+    suites.set("rv.KARVEN_PKCS_CLOUD_SetRemoteProxy", c.rv);
   const QString password = QString::fromUtf8("zażółć");
   EXPECT_EQ(c.code, p11.setProxy(QStringLiteral("proxy.example"), c.port, QStringLiteral("jan"), password));
-  EXPECT_EQ(c.called ? 1u : 0u, fake.get("calls.KARVEN_PKCS_CLOUD_SetRemoteProxy"));
+  EXPECT_EQ(c.called ? 1u : 0u, suites.get("calls.KARVEN_PKCS_CLOUD_SetRemoteProxy"));
   // The fake records what it was given when it takes the proxy.
   if (c.called && c.rv == CKR_OK) {
-    EXPECT_EQ(static_cast<unsigned long>(c.port), fake.get("proxy.port"));
-    EXPECT_EQ(13u, fake.get("proxy.urlLength"));
-    EXPECT_EQ(3u, fake.get("proxy.userLength"));
-    EXPECT_EQ(static_cast<unsigned long>(password.toUtf8().size()), fake.get("proxy.passwordLength"));
+    EXPECT_EQ(static_cast<unsigned long>(c.port), suites.get("proxy.port"));
+    EXPECT_EQ(13u, suites.get("proxy.urlLength"));
+    EXPECT_EQ(3u, suites.get("proxy.userLength"));
+    EXPECT_EQ(static_cast<unsigned long>(password.toUtf8().size()), suites.get("proxy.passwordLength"));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, SetProxy,
-    ::testing::Values(ProxyCase{"noVendorFunction", false, CKR_OK, 3128, -13, false},
+    ::testing::Values(ProxyCase{"noVendorFunction", false, CKR_OK, 3128, 13, false},
                       ProxyCase{"taken", true, CKR_OK, 3128, 0, true},
                       ProxyCase{"refused", true, CKR_FUNCTION_FAILED, 8080, 2, true},
-                      ProxyCase{"notSupported", true, CKR_FUNCTION_NOT_SUPPORTED, 8080, -13, true},
+                      ProxyCase{"notSupported", true, CKR_FUNCTION_NOT_SUPPORTED, 8080, 13, true},
                       ProxyCase{"portOutOfRange", true, CKR_OK, 70000, 2, false},
                       ProxyCase{"negativePort", true, CKR_OK, -1, 2, false}),
     [](const ::testing::TestParamInfo<ProxyCase>& i) { return std::string(i.param.name); });
 
-TEST_F(Pkcs11UtilsTest, SetProxyWithoutAModuleIsMinusThirteen)
+TEST_F(Pkcs11UtilsTest, SetProxyWithoutAModuleIsNotSupported)
 {
   Pkcs11Utils& p11 = Pkcs11Utils::Instance();
   (void)p11.initLibrary(QString());
-  EXPECT_EQ(-13, p11.setProxy(QStringLiteral("proxy.example"), 3128, QString(), QString()));
+  EXPECT_EQ(13, p11.setProxy(QStringLiteral("proxy.example"), 3128, QString(), QString()));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void checkTheModule(MRVctx* ctx)
                                  static_cast<long>(module.size())));
 }
 
-const QString kPasswordPrompt = QStringLiteral("Podaj hasło:");
+const QString kPasswordPrompt = QString::fromUtf8("Wprowadzanie hasłaPodaj hasło chroniące klucz do podpisywania");
 
 // auth(askPin, verification false, selectCertificate, checkCard true,
 // checkValidityOfCert true, seal false).
