@@ -11,6 +11,7 @@
 #include "src/api/core/crtapi.h"
 #include "src/api/core/mrvobject.h"
 #include "src/api/xml/mvxmlapi.h"
+#include "mainwindow/MVGuiUtils.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ AddresseeConfig* AddresseeConfig::instance()
   return &m_Instance;
 }
 
-QString AddresseeConfig::folderPath()
-{
-  const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DataLocation);
-  const QString base = locations.isEmpty() ? QString() : locations.first();
-  return base + QDir::separator() + QStringLiteral("Novari");
-}
+QString AddresseeConfig::folderPath() { return MVGuiUtils::userDataFolder(); }
 
 QString AddresseeConfig::filePath() { return folderPath() + QDir::separator() + QStringLiteral("addresseecfg.dat"); }
 

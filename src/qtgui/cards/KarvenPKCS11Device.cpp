@@ -425,14 +425,8 @@ int KarvenPKCS11Device::initPin(const std::string& soPin, const std::string& new
     return -14;
   if (const int rc = login(soPin.data(), static_cast<int>(soPin.size()), CKU_SO))
     return rc;
-  const KP11_PINInfo& list = pinInfos[static_cast<std::size_t>(slotIndex)];
-  if (list.standardPins) {
-    lastRv = CKR_FUNCTION_NOT_SUPPORTED;
-    return E_P11D_PKCS;
-  }
-  lastRv = KARVEN_PKCS11_InitPin(hSession, list.handles[user], nullptr, 0, utf8(newPin), newPin.size(), nullptr, 0);
-  if (lastRv != CKR_OK)
-    return E_P11D_PKCS;
+  if (const int rc = setListedPin(slotIndex, user, newPin))
+    return rc;
   return logout();
 }
 
@@ -443,15 +437,21 @@ int KarvenPKCS11Device::activateCard(const std::string& code, int slotIndex)
   const int admin = findAdminPinIndex(slotIndex);
   if (findUserPinIndex(slotIndex) < 0 || admin < 0)
     return -14;
+  if (const int rc = setListedPin(slotIndex, admin, code))
+    return rc;
+  return writeTokenDataByte(CKA_KARVEN_NOT_ACTIVATED, 0);
+}
+
+int KarvenPKCS11Device::setListedPin(int slotIndex, int index, const std::string& pin)
+{
   const KP11_PINInfo& list = pinInfos[static_cast<std::size_t>(slotIndex)];
+  // The standard list names no PIN objects the module's call could set.
   if (list.standardPins) {
     lastRv = CKR_FUNCTION_NOT_SUPPORTED;
     return E_P11D_PKCS;
   }
-  lastRv = KARVEN_PKCS11_InitPin(hSession, list.handles[admin], nullptr, 0, utf8(code), code.size(), nullptr, 0);
-  if (lastRv != CKR_OK)
-    return E_P11D_PKCS;
-  return writeTokenDataByte(CKA_KARVEN_NOT_ACTIVATED, 0);
+  lastRv = KARVEN_PKCS11_InitPin(hSession, list.handles[index], nullptr, 0, utf8(pin), pin.size(), nullptr, 0);
+  return lastRv == CKR_OK ? 0 : E_P11D_PKCS;
 }
 
 // ---------------------------------------------------------------- token data

@@ -94,6 +94,9 @@ private:
   int sessionOn(int slotIndex, bool readOnly);
   // Maps a vendor call's answer (kept as lastRv) to a device result.
   int vendorResult(CK_RV rv);
+  // Sets PIN `index` of the slot's vendor list to `pin` through the
+  // module's own call.
+  int setListedPin(int slotIndex, int index, const std::string& pin);
 
   GetPinListFn KARVEN_PKCS11_GetPinList;
   GetPinInfoFn KARVEN_PKCS11_GetPinInfo;

@@ -279,8 +279,9 @@ bool sameToken(const TokenDescription& a, const TokenDescription& b)
 
 }  // namespace
 
-Pkcs11Ret Pkcs11Utils::setSlotInfoForTokenDescription(TokenDescription& token)
+Pkcs11Ret Pkcs11Utils::findTokenSlot(const TokenDescription& token, TokenDescription& found)
 {
+  found.slotIndex = -1;
   int count = 0;
   if (const Pkcs11Ret rc = listTokenSlots(count))
     return rc;
@@ -289,35 +290,35 @@ Pkcs11Ret Pkcs11Utils::setSlotInfoForTokenDescription(TokenDescription& token)
     CK_TOKEN_INFO tokenInfo;
     if (readSlot(i, slotInfo, tokenInfo) != 0)
       continue;
-    TokenDescription found;
-    buildTokenDescription(tokenInfo, slotInfo, i, found);
-    if (sameToken(found, token)) {
-      token.slotIndex = i;
-      token.slotDescription = found.slotDescription;
+    TokenDescription seen;
+    buildTokenDescription(tokenInfo, slotInfo, i, seen);
+    if (sameToken(seen, token)) {
+      found = seen;
+      found.slotIndex = i;
       return P11R_OK;
     }
   }
   return P11R_OK;
 }
 
+Pkcs11Ret Pkcs11Utils::setSlotInfoForTokenDescription(TokenDescription& token)
+{
+  TokenDescription found;
+  const Pkcs11Ret rc = findTokenSlot(token, found);
+  if (rc == P11R_OK && found.slotIndex >= 0) {
+    token.slotIndex = found.slotIndex;
+    token.slotDescription = found.slotDescription;
+  }
+  return rc;
+}
+
 Pkcs11Ret Pkcs11Utils::setSelectedSlot(TokenDescription& token)
 {
-  int count = 0;
-  if (const Pkcs11Ret rc = listTokenSlots(count))
-    return rc;
-  for (int i = 0; i < count; ++i) {
-    CK_SLOT_INFO slotInfo;
-    CK_TOKEN_INFO tokenInfo;
-    if (readSlot(i, slotInfo, tokenInfo) != 0)
-      continue;
-    TokenDescription found;
-    buildTokenDescription(tokenInfo, slotInfo, i, found);
-    if (sameToken(found, token)) {
-      selectedSlot = i;
-      return P11R_OK;
-    }
-  }
-  return P11R_OK;
+  TokenDescription found;
+  const Pkcs11Ret rc = findTokenSlot(token, found);
+  if (rc == P11R_OK && found.slotIndex >= 0)
+    selectedSlot = found.slotIndex;
+  return rc;
 }
 
 namespace {

@@ -142,6 +142,9 @@ private:
   void releaseDevice();
   // Lists the slots with a token: 0 with count > 0, else the code to return.
   Pkcs11Ret listTokenSlots(int& count);
+  // The first slot whose token has `token`'s label, serial number, model and
+  // maker, described in `found` (slotIndex -1 when none has).
+  Pkcs11Ret findTokenSlot(const TokenDescription& token, TokenDescription& found);
   // Reads both records of a slot; the first failing device result, or 0.
   int readSlot(int slotIndex, CK_SLOT_INFO& slotInfo, CK_TOKEN_INFO& tokenInfo);
 

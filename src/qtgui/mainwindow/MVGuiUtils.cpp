@@ -290,6 +290,13 @@ QString documentsLocation() { return QStandardPaths::writableLocation(QStandardP
 
 }  // namespace
 
+QString MVGuiUtils::userDataFolder()
+{
+  const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DataLocation);
+  const QString base = locations.isEmpty() ? QString() : locations.first();
+  return base + QDir::separator() + QStringLiteral("Novari");
+}
+
 QString MVGuiUtils::getUserLastPath()
 {
   if (!userLastPath.exists())

@@ -83,6 +83,10 @@ public:
   // untouched) for an odd width or a value that does not fit.
   static bool asnIntToHex(const ASNinteger& value, int width, QString& text, int pad);
 
+  // The folder of the user's own data files ("Novari" in the first of the
+  // application's data locations).
+  static QString userDataFolder();
+
   // ---- the directory last chosen in a file dialog (GUI thread only).
   // Absolute; reset to the Documents location when it no longer exists.
   static QString getUserLastPath();

@@ -13,6 +13,7 @@
 
 #include "src/api/core/base64api.h"
 #include "src/api/core/profileapi.h"
+#include "mainwindow/MVGuiUtils.h"
 
 namespace {
 
@@ -131,12 +132,7 @@ void XmlSignatureConfig::createPredefinedConfiguration()
   ++predefinedTypes;
 }
 
-QString XmlSignatureConfig::folderPath()
-{
-  const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::DataLocation);
-  const QString base = locations.isEmpty() ? QString() : locations.first();
-  return base + QDir::separator() + QStringLiteral("Novari");
-}
+QString XmlSignatureConfig::folderPath() { return MVGuiUtils::userDataFolder(); }
 
 QString XmlSignatureConfig::filePath() { return folderPath() + QDir::separator() + QStringLiteral("xmldoccfg.dat"); }
 
