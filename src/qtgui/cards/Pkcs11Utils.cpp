@@ -1,20 +1,27 @@
 #include "cards/Pkcs11Utils.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <cstring>
 #include <list>
 #include <vector>
 
+#include "asnbitst.h"
+#include "asnoids.h"
 #include "cards/HeapBufferGuard.h"
 #include "cards/IdPrimePKCS11Device.h"
 #include "cards/KarvenPKCS11Device.h"
+#include "cards/TokenCandidates.h"
+#include "documents/SelectTokenDialog.h"
 #include "libut/StrUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
+#include "signcert.h"
+#include "src/api/core/crtapi.h"
 #include "src/api/core/mrvlog.h"
-#include "src/api/messages/resultapi.h"
 #include "src/pkcs11/pkcs11dev.h"
+#include "subpubki.h"
 
 namespace {
 
@@ -398,38 +405,56 @@ Pkcs11Ret Pkcs11Utils::getTokenInfo(QString& label, QString& serialNumber, QStri
   return firstFailure != P11R_OK ? firstFailure : P11R_NO_CARD;
 }
 
-Pkcs11Ret Pkcs11Utils::getTokenInfo(int slotIndex, QString& label, QString& serialNumber, QString& slotDescription,
-                                    QString& model, QString& manufacturerId)
+Pkcs11Ret Pkcs11Utils::describeSlot(int slotIndex, TokenDescription& token, Pkcs11Ret& readFailure)
 {
+  readFailure = P11R_OK;
   int count = 0;
   if (const Pkcs11Ret rc = listTokenSlots(count))
     return rc;
   if (slotIndex < 0 || slotIndex >= count)
     return P11R_NO_CARD;
-  const TokenCriteria want{label, serialNumber, slotDescription, model, manufacturerId};
-  Pkcs11Ret firstFailure = P11R_OK;
   CK_SLOT_INFO slotInfo;
   CK_TOKEN_INFO tokenInfo;
   std::memset(&slotInfo, 0, sizeof slotInfo);
   std::memset(&tokenInfo, 0, sizeof tokenInfo);
-  // A failed reading leaves its strings empty.
+  // A failed reading leaves its strings empty; the first failure is kept,
+  // translated at once (the device's last CK_RV changes with the next call).
   if (const int rc = device->getSlotInfo(slotIndex, &slotInfo)) {
-    firstFailure = translateError(rc);
+    readFailure = translateError(rc);
     std::memset(&slotInfo, 0, sizeof slotInfo);
   }
   if (const int rc = device->getTokenInfo(slotIndex, &tokenInfo)) {
-    if (firstFailure == P11R_OK)
-      firstFailure = translateError(rc);
+    if (readFailure == P11R_OK)
+      readFailure = translateError(rc);
     std::memset(&tokenInfo, 0, sizeof tokenInfo);
   }
+  buildTokenDescription(tokenInfo, slotInfo, slotIndex, token);
+  return P11R_OK;
+}
+
+Pkcs11Ret Pkcs11Utils::getTokenInfo(int slotIndex, QString& label, QString& serialNumber, QString& slotDescription,
+                                    QString& model, QString& manufacturerId)
+{
   TokenDescription t;
-  buildTokenDescription(tokenInfo, slotInfo, slotIndex, t);
+  Pkcs11Ret readFailure = P11R_OK;
+  if (const Pkcs11Ret rc = describeSlot(slotIndex, t, readFailure))
+    return rc;
+  const TokenCriteria want{label, serialNumber, slotDescription, model, manufacturerId};
   if (want.empty() || want.matches(t)) {
     fillStrings(t, label, serialNumber, slotDescription, model, manufacturerId);
     selectedSlot = slotIndex;
     return P11R_OK;
   }
-  return firstFailure != P11R_OK ? firstFailure : P11R_NO_CARD;
+  return readFailure != P11R_OK ? readFailure : P11R_NO_CARD;
+}
+
+int Pkcs11Utils::sessionOn(int slotIndex, int readOnly)
+{
+  if (device->isSession == slotIndex)
+    return 0;
+  if (device->isSession != -1)
+    (void)device->closeSession();
+  return device->openSession(slotIndex, readOnly);
 }
 
 // ---------------------------------------------------------------- sessions
@@ -506,6 +531,145 @@ Pkcs11Ret Pkcs11Utils::getTokenData(bool& notActivated, bool& agentAuthenticated
   return translateError(device->getTokenData(notActivated, agentAuthenticated, cloudToken));
 }
 
+// ---------------------------------------------------------------- PINs and cards
+
+namespace {
+
+const unsigned char* bytesOf(const SecretBytes& b) { return reinterpret_cast<const unsigned char*>(b.data()); }
+
+// A PIN converted to UTF-8 for the vendor operations, in a std::string that
+// is zeroed when it goes (its QByteArray source too).
+class Utf8Secret {
+public:
+  explicit Utf8Secret(const QString& text) : bytes_(text.toUtf8()), text_(bytes_.data(), bytes_.size()) {}
+  const std::string& get() const { return text_.get(); }
+
+private:
+  SecretBytes bytes_;
+  SecretString text_;
+};
+
+void pinBox(QMessageBox::Icon icon, const QString& text)
+{
+  MorvelanMessageBox box(icon, QString(), text, QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace
+
+Pkcs11Ret Pkcs11Utils::changePin(const QString& oldPin, const QString& newPin)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  if (device->isSession != -1)
+    (void)device->closeSession();
+  if (const int rc = device->openSession(selectedSlot, 0))
+    return translateError(rc);
+  const SecretBytes oldBytes(oldPin.toUtf8());
+  const SecretBytes newBytes(newPin.toUtf8());
+  // Translated before the session closes: closing sets the last CK_RV anew.
+  const Pkcs11Ret rc =
+      translateError(device->changePIN(bytesOf(oldBytes), oldBytes.size(), bytesOf(newBytes), newBytes.size()));
+  (void)device->closeSession();
+  return rc;
+}
+
+Pkcs11Ret Pkcs11Utils::changePin(const QString& oldPin, const QString& newPin, unsigned int userType)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  if (device->isSession != -1)
+    (void)device->closeSession();
+  if (const int rc = device->openSession(selectedSlot, 0))
+    return translateError(rc);
+  const SecretBytes oldBytes(oldPin.toUtf8());
+  const SecretBytes newBytes(newPin.toUtf8());
+  const Pkcs11Ret rc = translateError(
+      device->changePIN(bytesOf(oldBytes), oldBytes.size(), bytesOf(newBytes), newBytes.size(), userType));
+  (void)device->closeSession();
+  return rc;
+}
+
+Pkcs11Ret Pkcs11Utils::getPinInfo(int& minLen, int& maxLen, PKCS11Device::PINState& state, int& triesLeft,
+                                  bool& cannotUnblock)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  return translateError(device->getPinInfo(minLen, maxLen, state, triesLeft, cannotUnblock, selectedSlot));
+}
+
+Pkcs11Ret Pkcs11Utils::getPinState(PKCS11Device::PINState& state)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  return translateError(device->getPinState(state, selectedSlot));
+}
+
+Pkcs11Ret Pkcs11Utils::initCard(const QString& transportPin, const QString& newPin, const QString& newPuk)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  const Utf8Secret transport(transportPin), pin(newPin), puk(newPuk);
+  unsigned long status = 0;
+  bool expired = false;
+  const int rc = device->initCard(transport.get(), pin.get(), puk.get(), selectedSlot, &status, &expired);
+  const long pinStatus = static_cast<long>(status);
+  // The device refuses a user PIN that is in normal use (any status but not
+  // initialised or unavailable, without the transport state) with
+  // CKR_USER_PIN_NOT_INITIALIZED: for the caller the card is set up already.
+  const bool initialised = rc == E_P11D_PKCS && device->lastRv == CKR_USER_PIN_NOT_INITIALIZED &&
+                           !(expired && pinStatus >= CKS_KARVEN_PIN_LAST_TRY && pinStatus <= CKS_KARVEN_PIN_4_TRIES) &&
+                           pinStatus != CKS_KARVEN_PIN_NOT_INITIALIZED &&
+                           pinStatus != CKS_KARVEN_PIN_STATUS_UNAVAILABLE;
+  if (initialised)
+    return P11R_CARD_ALREADY_INITIALIZED;
+  return translateError(rc);
+}
+
+Pkcs11Ret Pkcs11Utils::activateCard(const QString& newAdminPin)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  const Utf8Secret pin(newAdminPin);
+  return translateError(device->activateCard(pin.get(), selectedSlot));
+}
+
+Pkcs11Ret Pkcs11Utils::initPin(const QString& adminPin, const QString& newPin)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  const Utf8Secret admin(adminPin), pin(newPin);
+  return translateError(device->initPin(admin.get(), pin.get(), selectedSlot));
+}
+
+Pkcs11Ret Pkcs11Utils::unlockPin(const QString& puk, const QString& newPin)
+{
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  unsigned long status = 0;
+  int rc = 0;
+  {
+    const Utf8Secret pukText(puk), pin(newPin);
+    rc = device->unlockPin(pukText.get(), pin.get(), selectedSlot, &status);
+  }
+  const long pinStatus = static_cast<long>(status);
+  if (rc != -14 || pinStatus == 0)
+    return translateError(rc);
+  // Nothing was unblocked: the user is told why.
+  Pkcs11Ret result = P11R_TOKEN_ACCESS_ERROR;
+  if (pinStatus == CKS_KARVEN_PIN_NOT_INITIALIZED) {
+    pinBox(QMessageBox::Critical, tr("PIN użytkownika nie jest zainicjalizowany."));
+  } else if (pinStatus == CKS_KARVEN_PIN_STATUS_UNAVAILABLE) {
+    pinBox(QMessageBox::Critical, tr("Status PIN'u użytkownika jest nieznany."));
+  } else if (pinStatus > 0) {
+    pinBox(QMessageBox::Information, tr("PIN użytkownika nie jest zablokowany.") + QLatin1Char('\n') +
+                                         tr("Liczba pozostałych prób : ") + QString::number(pinStatus));
+    result = P11R_OK;
+  }
+  (void)device->closeSession();
+  return result;
+}
+
 // ---------------------------------------------------------------- results
 
 Pkcs11Ret Pkcs11Utils::translateError(int deviceResult)
@@ -560,159 +724,491 @@ QString Pkcs11Utils::getErrorText(int code)
 
 namespace {
 
-// The user PIN's state as the token information tells it.
-enum class PinState { Ok, Blocked, Expired, NotInitialized };
-
-PinState pinState(const CK_TOKEN_INFO& info)
-{
-  if ((info.flags & CKF_USER_PIN_LOCKED) != 0)
-    return PinState::Blocked;
-  if ((info.flags & CKF_USER_PIN_INITIALIZED) == 0)
-    return PinState::NotInitialized;
-  if ((info.flags & kUserPinToBeChanged) != 0)
-    return PinState::Expired;
-  return PinState::Ok;
-}
-
 QString tokenNotFoundText()
 {
   return Pkcs11Utils::tr("Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.");
 }
 
+// A failure of one slot's examination as the result of the check.
+std::pair<int, QString> slotFailure(int code)
+{
+  if (code == Pkcs11Utils::P11R_NO_READER || code == Pkcs11Utils::P11R_NO_CARD)
+    return {code, tokenNotFoundText()};
+  return {code, Pkcs11Utils::getErrorText(code)};
+}
+
+// The maker's name as its cards carry it; compared upper-cased and never
+// translated (the card does not change with the user's language).
+const char kMakerName[] = "Novari TRELK Sp. z o.o.";
+
 }  // namespace
 
 std::pair<int, QString> Pkcs11Utils::checkLibraryForCard(const QString& modulePath)
 {
-  const int loadedRc = initLibrary(modulePath);
-  if (loadedRc != 0)
-    return {P11U_ERROR, getErrorText(loadedRc == P11U_LOAD ? P11U_INIT_LIBRARY : loadedRc)};
-  if (modulePath.isEmpty())
-    return {P11U_ERROR, getErrorText(P11U_INIT_LIBRARY)};
+  if (const Pkcs11Ret loadedRc = initLibrary(modulePath))
+    return {P11R_GENERAL_ERROR, getErrorText(loadedRc)};
   int count = 0;
   switch (initSlots(count)) {
   case P11R_OK: break;
-  case P11R_NO_READER: return {P11U_NO_READER, getErrorText(P11U_NO_READER)};
-  case P11R_NO_CARD: return {P11U_NO_CARD, tr("Nie znaleziono karty lub tokenu PKCS#11")};
-  default: return {P11U_ERROR, QString()};
-  }
-  // A token whose information cannot be read at all makes the module unusable
-  // for the check.
-  for (int slot = 0; slot < count; ++slot) {
-    CK_TOKEN_INFO info;
-    std::memset(&info, 0, sizeof info);
-    if (device->getTokenInfo(slot, &info) != 0)
-      return {P11U_ERROR, QString()};
+  case P11R_NO_READER: return {P11R_NO_READER, tr("Nie znaleziono czytnika.")};
+  case P11R_NO_CARD: return {P11R_NO_CARD, tr("Nie znaleziono karty lub tokenu PKCS#11")};
+  default: return {P11R_GENERAL_ERROR, QString()};
   }
 
+  const QString maker = QString::fromUtf8(kMakerName).toUpper();
   // Only the last slot's failure can become the result; a usable card on
   // any slot ends the check at once.
-  std::pair<int, QString> last{P11U_ERROR, QString()};
-  std::vector<PinState> remembered;
-  const QString maker = tr("Novari TRELK Sp. z o.o.").toUpper();
+  std::vector<PKCS11Device::PINState> remembered;
   for (int slot = 0; slot < count; ++slot) {
-    CK_TOKEN_INFO info;
-    std::memset(&info, 0, sizeof info);
-    if (device->getTokenInfo(slot, &info) != 0) {
-      if (slot == count - 1)
-        last = {P11U_NO_CARD, tokenNotFoundText()};
+    const bool last = slot == count - 1;
+    TokenDescription token;
+    Pkcs11Ret readFailure = P11R_OK;
+    Pkcs11Ret rc = describeSlot(slot, token, readFailure);
+    // A token whose records cannot be read is no usable card.
+    if (rc == P11R_OK)
+      rc = readFailure;
+    if (rc != P11R_OK) {
+      if (last)
+        return slotFailure(rc);
       continue;
     }
-    if (field(info.manufacturerID, sizeof info.manufacturerID).toUpper() != maker)
-      return {P11U_OK, QString()};
-    // The maker's card: its user PIN must be usable. The token information's
-    // PIN flags tell the state.
-    const PinState state = pinState(info);
-    if (state == PinState::Ok)
-      return {P11U_OK, QString()};
-    remembered.push_back(state);
+    selectedSlot = slot;
+    if (token.manufacturerId.toUpper() != maker)
+      return {P11R_OK, QString()};
+
+    int minLen = 0, maxLen = 0, triesLeft = 0;
+    bool cannotUnblock = false;
+    PKCS11Device::PINState state = PKCS11Device::PINSTATE_UNKNOWN;
+    if (const Pkcs11Ret info = getPinInfo(minLen, maxLen, state, triesLeft, cannotUnblock)) {
+      if (last)
+        return slotFailure(info);
+      continue;
+    }
+    bool notActivated = false, agentAuthenticated = false, cloudToken = false;
+    const Pkcs11Ret data = getTokenData(notActivated, agentAuthenticated, cloudToken);
+    if (data == P11R_OK && notActivated) {
+      if (last)
+        return {P11R_CARD_NOT_ACTIVATED, tr("Karta nie została aktywowana.")};
+      continue;
+    }
+    if (data == P11R_OK || data == P11R_NOT_SUPPORTED || data == P11R_DATA_NOT_AVAILABLE) {
+      if (state == PKCS11Device::PINSTATE_OK)
+        return {P11R_OK, QString()};
+      remembered.push_back(state);
+      continue;
+    }
+    if (last)
+      return slotFailure(data);
   }
-  auto any = [&](std::initializer_list<PinState> states) {
-    for (PinState r : remembered)
-      for (PinState s : states)
+
+  auto any = [&remembered](std::initializer_list<PKCS11Device::PINState> states) {
+    for (PKCS11Device::PINState r : remembered)
+      for (PKCS11Device::PINState s : states)
         if (r == s)
           return true;
     return false;
   };
-  if (any({PinState::Blocked}))
-    return {P11U_ERROR, getErrorText(P11U_PIN_BLOCKED)};
-  if (any({PinState::Expired, PinState::NotInitialized}))
-    return {P11U_ERROR, tr("PIN użytkownika nie został aktywowany!") + QLatin1Char('\n') +
-                            tr("Nie można użyć karty, dopóki nie zostanie przeprowadzona aktywacja za pomocą PINu "
-                               "trasportowego.") +
-                            QLatin1Char('\n') +
-                            tr("W celu aktywacji karty wybierz przycisk \"Aktywuj kartę\" z zakładki \"Karta\".")};
-  return last;
+  if (any({PKCS11Device::PINSTATE_BLOCKED}))
+    return {P11R_GENERAL_ERROR, tr("PIN zablokowany.")};
+  if (any({PKCS11Device::PINSTATE_EXPIRED, PKCS11Device::PINSTATE_NOT_INITIALIZED}))
+    return {P11R_GENERAL_ERROR,
+            tr("PIN użytkownika nie został aktywowany!") + QLatin1Char('\n') +
+                tr("Nie można użyć karty, dopóki nie zostanie przeprowadzona aktywacja za pomocą PINu "
+                   "trasportowego.") +
+                QLatin1Char('\n') +
+                tr("W celu aktywacji karty wybierz przycisk \"Aktywuj kartę\" z zakładki \"Karta\".")};
+  if (any({PKCS11Device::PINSTATE_UNKNOWN}))
+    return {P11R_GENERAL_ERROR,
+            tr("Błąd podczas sprawdzania stanu karty. Nieznany status PIN'u użytkownika.")};
+  return {P11R_GENERAL_ERROR, QString()};
 }
 
-int Pkcs11Utils::checkCard(const QString& modulePaths)
+Pkcs11Ret Pkcs11Utils::checkCard(const QString& modulePaths)
 {
-  std::pair<int, QString> result{P11U_ERROR, QString()};
+  std::pair<int, QString> result{P11R_GENERAL_ERROR, QString()};
   for (const QString& path : modulePaths.split(QLatin1Char(';'))) {
     result = checkLibraryForCard(path);
-    if (result.first == P11U_OK)
-      return P11U_OK;
-    if (result.first != P11U_NO_READER && result.first != P11U_NO_CARD && !result.second.isEmpty())
+    if (result.first == P11R_OK)
+      return P11R_OK;
+    if (result.first != P11R_NO_READER && result.first != P11R_NO_CARD && !result.second.isEmpty())
       critical(tr("Dla biblioteki: ") + path + QLatin1Char(' ') + result.second);
   }
-  if ((result.first == P11U_NO_READER || result.first == P11U_NO_CARD) && !result.second.isEmpty())
+  if (result.first == P11R_NO_READER || result.first == P11R_NO_CARD)
     critical(result.second);
-  return result.first;
+  return static_cast<Pkcs11Ret>(result.first);
 }
 
-int Pkcs11Utils::findUserQualCert(SignedCertificate* certificate, bool& found)
+Pkcs11Ret Pkcs11Utils::getTokenValidityTime(QString& validityTime, QString& slotName)
+{
+  validityTime.clear();
+  if (!loaded())
+    return P11R_GENERAL_ERROR;
+  int count = 0;
+  if (const Pkcs11Ret rc = listTokenSlots(count))
+    return rc;
+  const QString wanted = slotName;
+  slotName.clear();
+  Pkcs11Ret firstFailure = P11R_OK;
+  bool taken = false;
+  int counted = 0;
+  for (int slot = 0; slot < count; ++slot) {
+    CK_SLOT_INFO slotInfo;
+    CK_TOKEN_INFO tokenInfo;
+    if (const int rc = readSlot(slot, slotInfo, tokenInfo)) {
+      if (firstFailure == P11R_OK)
+        firstFailure = translateError(rc);
+      continue;
+    }
+    // Without an open session the remote-signing session is not valid at all.
+    if (tokenInfo.ulSessionCount == 0)
+      continue;
+    ++counted;
+    if (taken)
+      continue;
+    const QString description = field(slotInfo.slotDescription, sizeof slotInfo.slotDescription);
+    if (!wanted.isEmpty()) {
+      if (wanted == description) {
+        validityTime = field(tokenInfo.utcTime, sizeof tokenInfo.utcTime);
+        slotName = description;
+        return P11R_OK;
+      }
+    } else {
+      slotName = description;
+      selectedSlot = slot;
+      taken = true;
+    }
+  }
+  if (taken)
+    return counted >= 2 ? P11R_MORE_THAN_ONE_CARD : P11R_OK;
+  return firstFailure != P11R_OK ? firstFailure : P11R_NO_CARD;
+}
+
+Pkcs11Ret Pkcs11Utils::getTokenValidityTime(QString& validityTime, const QString& slotName)
+{
+  QString name = slotName;
+  return getTokenValidityTime(validityTime, name);
+}
+
+// ---------------------------------------------------------------- token selection
+
+bool Pkcs11Utils::selectToken(TokenDescription& token, bool notActivated, bool anyActivationState,
+                              bool includeTolvoTokens, bool requirePublicKey, bool requireNoCertificate,
+                              bool idPrimeSignatureOnly, QList<QString> libraryPaths)
+{
+  token = TokenDescription();
+  QList<TokenDescription> candidates;
+  if (libraryPaths.isEmpty()) {
+    if (getTokenList(candidates, requirePublicKey, requireNoCertificate) != P11R_OK)
+      return false;
+  } else {
+    for (const QString& path : libraryPaths) {
+      // A module that cannot be loaded or listed is skipped; a failed load
+      // leaves no module behind, so a later call tries it again.
+      if (initLibrary(path) != P11R_OK)
+        continue;
+      QList<TokenDescription> tokens;
+      if (getTokenList(tokens, requirePublicKey, requireNoCertificate) == P11R_OK)
+        candidates.append(tokens);
+    }
+  }
+  TokenFilter filter;
+  filter.notActivated = notActivated;
+  filter.anyActivationState = anyActivationState;
+  filter.includeTolvoTokens = includeTolvoTokens;
+  filter.idPrimeSignatureOnly = idPrimeSignatureOnly;
+  filter.activatorRule = kActivatorProgram;
+  filterTokenCandidates(candidates, filter);
+
+  TokenDescription chosen;
+  if (candidates.isEmpty())
+    return false;
+  if (candidates.size() == 1) {
+    chosen = candidates.first();
+  } else {
+    SelectTokenDialog dialog(nullptr);
+    dialog.setTokens(candidates);
+    if (dialog.exec() != QDialog::Accepted)
+      return false;
+    chosen = dialog.getSelectedToken();
+  }
+  token = chosen;
+  selectedSlot = chosen.slotIndex;
+  (void)initLibrary(chosen.libraryPath);
+  return true;
+}
+
+namespace {
+
+bool sameTrimmed(const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); }
+
+}  // namespace
+
+bool Pkcs11Utils::selectTokenBySerialNumberAndName(const QString& serialNumber, const QString& label,
+                                                   const QString& slotDescription)
+{
+  QList<TokenDescription> tokens;
+  (void)getTokenList(tokens, false, false);
+  for (const TokenDescription& t : tokens) {
+    if (sameTrimmed(t.serialNumber, serialNumber) && sameTrimmed(t.label, label) &&
+        sameTrimmed(t.slotDescription, slotDescription)) {
+      selectedSlot = t.slotIndex;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Pkcs11Utils::selectTokenByName(const QString& label, const QString& slotDescription)
+{
+  QList<TokenDescription> tokens;
+  (void)getTokenList(tokens, false, false);
+  for (const TokenDescription& t : tokens) {
+    if (sameTrimmed(t.label, label) && sameTrimmed(t.slotDescription, slotDescription)) {
+      selectedSlot = t.slotIndex;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- certificates on the token
+
+namespace {
+
+// RSA moduli above 16384 bits are not taken from a token.
+constexpr unsigned long kMaxModulusBytes = 16384 / 8;
+
+// The usage part of a certificate object's label: "SGN" for signing (bit 0
+// or 1 of the key usage), "ENC" for encryption (bit 2 or 3), both joined by
+// "_"; "UNKNOWN" without a key usage that decodes.
+QString usageOfLabel(const SignedCertificate& certificate)
+{
+  const Extension* ext = certificate.tbsCertificate.extensions.inner.findExtension(OID_KEY_USAGE);
+  if (ext == nullptr)
+    return QStringLiteral("UNKNOWN");
+  ASNbitstr usage;
+  const long read = usage.readFromOctStr(&ext->extnValue, 0);
+  if (read <= 0 || read != ext->extnValue.lenOfBody())
+    return QStringLiteral("UNKNOWN");
+  QString text;
+  if (usage[0] != 0 || usage[1] != 0)
+    text = QStringLiteral("SGN");
+  if (usage[2] != 0 || usage[3] != 0) {
+    if (!text.isEmpty())
+      text += QLatin1Char('_');
+    text += QStringLiteral("ENC");
+  }
+  return text;
+}
+
+// One attribute of an object as bytes; false when it cannot be read or is
+// empty.
+bool readAttribute(PKCS11ExtDevice& device, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, std::string& out)
+{
+  char* value = nullptr;
+  unsigned long length = 0;
+  const int rc = device.getObjectAttribute(object, type, &value, length);
+  HeapBufferGuard<char> guard(&value, true);
+  if (rc != 0 || value == nullptr || length == 0)
+    return false;
+  out.assign(value, length);
+  return true;
+}
+
+// A DER certificate that fills its buffer exactly.
+bool parseCertificate(const std::string& der, SignedCertificate& certificate)
+{
+  const long length = static_cast<long>(der.size());
+  return length > 0 && certificate.readFromBuff(der.data(), length, 0) == length;
+}
+
+// The CKA_VALUE of a certificate object, read and parsed.
+bool readCertificateValue(PKCS11ExtDevice& device, CK_OBJECT_HANDLE object, std::string& der,
+                          SignedCertificate& certificate)
+{
+  return readAttribute(device, object, CKA_VALUE, der) && parseCertificate(der, certificate);
+}
+
+}  // namespace
+
+Pkcs11Ret Pkcs11Utils::installCert(const SignedCertificate& certificate, const QString& name)
+{
+  QByteArray label;
+  if (!name.isEmpty())
+    label = (name + QLatin1Char('-') + usageOfLabel(certificate)).toLocal8Bit();
+  unsigned char keyId[20];
+  if (!certificate.tbsCertificate.subjectPublicKeyInfo.computeKeyIdentifierSha1Hash(keyId))
+    return P11R_GENERAL_ERROR;
+  std::vector<char> der, subject;
+  if (certificate.writeToVector(der) <= 0 || certificate.tbsCertificate.subject.writeToVector(subject) <= 0)
+    return P11R_GENERAL_ERROR;
+  if (!loaded())
+    return P11R_TOKEN_ACCESS_ERROR;
+  CK_OBJECT_HANDLE object = 0;
+  const int rc = device->addKeyCertificate(
+      object, reinterpret_cast<const unsigned char*>(der.data()), der.size(),
+      reinterpret_cast<const unsigned char*>(subject.data()), subject.size(),
+      name.isEmpty() ? nullptr : label.constData(), keyId, sizeof keyId, nullptr, 0, nullptr, 0);
+  return rc == 0 ? P11R_OK : P11R_TOKEN_ACCESS_ERROR;
+}
+
+Pkcs11Ret Pkcs11Utils::removeCert(const SignedCertificate& certificate)
+{
+  if (!loaded())
+    return P11R_GENERAL_ERROR;
+  std::vector<CK_OBJECT_HANDLE> handles;
+  if (const int rc = device->getAllKeyCertHandles(handles, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                                  false))
+    return translateError(rc);
+  bool deleted = false;
+  for (CK_OBJECT_HANDLE object : handles) {
+    std::string der;
+    SignedCertificate seen;
+    if (!readCertificateValue(*device, object, der, seen) || !(seen == certificate))
+      continue;
+    // Every copy goes: the search goes on after a deletion.
+    if (const int rc = device->deleteObject(object))
+      return translateError(rc);
+    deleted = true;
+  }
+  return deleted ? P11R_OK : P11R_GENERAL_ERROR;
+}
+
+Pkcs11Ret Pkcs11Utils::findUserQualCert(SignedCertificate* certificate, bool& found)
 {
   found = false;
   if (certificate == nullptr)
-    return E_P11D_PARAMS;
-  void* mem = nullptr;
-  long len = 0;
-  if (mrvGetCrtMem(certificate, &mem, &len) > 10 || mem == nullptr)
-    return E_P11D_BAD_CERT;
-  const std::vector<unsigned char> der(static_cast<unsigned char*>(mem), static_cast<unsigned char*>(mem) + len);
-  mrvDeleteBuffer(mem, len);
-
-  int count = 0;
-  const int rc = initSlots(count);
-  if (rc != 0)
-    return rc;
-  for (int slot = 0; slot < count && !found; ++slot) {
-    if (device->openSession(slot, 1) != 0)
+    return P11R_GENERAL_ERROR;
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  if (const int rc = device->initSlots(1))
+    return translateError(rc);
+  const int count = device->slotNum;
+  if (count <= 0)
+    return P11R_NO_CARD;
+  // The selected slot's token first; the signing engine asks whether the
+  // certificate is on any token of the module, so the others follow. Only
+  // the selected token's failures are reported.
+  std::vector<int> order;
+  if (selectedSlot >= 0 && selectedSlot < count)
+    order.push_back(selectedSlot);
+  for (int slot = 0; slot < count; ++slot)
+    if (slot != selectedSlot)
+      order.push_back(slot);
+  for (int slot : order) {
+    const bool selected = slot == selectedSlot;
+    if (const int rc = sessionOn(slot, 1)) {
+      if (selected)
+        return translateError(rc);
       continue;
+    }
     std::vector<CK_OBJECT_HANDLE> handles;
-    if (device->getAllKeyCertHandles(handles, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, false) == 0) {
-      for (CK_OBJECT_HANDLE h : handles) {
-        char* value = nullptr;
-        unsigned long n = 0;
-        const int read = device->getObjectAttribute(h, CKA_VALUE, &value, n);
-        HeapBufferGuard<char> guard(&value, true);
-        if (read == 0 && value != nullptr && n == der.size() && std::memcmp(value, der.data(), n) == 0) {
-          found = true;
-          break;
-        }
+    if (const int rc = device->getAllKeyCertHandles(handles, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                                    0, false)) {
+      if (selected)
+        return translateError(rc);
+      (void)device->closeSession();
+      continue;
+    }
+    for (CK_OBJECT_HANDLE object : handles) {
+      std::string der;
+      SignedCertificate seen;
+      if (!readCertificateValue(*device, object, der, seen))
+        continue;
+      long equal = 0;
+      if (mrvAreZedesEqual(&seen, certificate, &equal) <= 10 && equal != 0) {
+        found = true;
+        break;
       }
     }
     (void)device->closeSession();
+    if (found)
+      break;
   }
-  return 0;
+  return P11R_OK;
 }
 
-int Pkcs11Utils::getTokenValidityTime(QString& validTo, const QString& label)
+Pkcs11Ret Pkcs11Utils::readCert(SignedCertificate* certificate, unsigned long& count)
 {
-  validTo.clear();
-  int count = 0;
-  const int rc = initSlots(count);
+  count = 0;
+  if (!loaded())
+    return P11R_LIBRARY_INIT_ERROR;
+  int rc = device->openSession(selectedSlot, 0);
+  if (rc == E_P11D_SESSION_EXISTS)
+    rc = 0;  // the open session is used
   if (rc != 0)
+    return translateError(rc);
+  std::vector<CK_OBJECT_HANDLE> handles;
+  if ((rc = device->getAllKeyCertHandles(handles, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, false)))
+    return translateError(rc);
+  count = handles.size();
+  if (count != 1)
+    return P11R_USER_CERT_NOT_LOADED;
+  std::string der;
+  SignedCertificate read;
+  // A value that cannot be read or parsed is no certificate for the caller.
+  if (!readCertificateValue(*device, handles.front(), der, read))
+    return P11R_USER_CERT_NOT_LOADED;
+  if (certificate == nullptr || !parseCertificate(der, *certificate))
+    return P11R_NO_MEMORY;
+  return P11R_OK;
+}
+
+Pkcs11Ret Pkcs11Utils::getCertificateFromTokenByPublickKeyID(SignedCertificate* certificate, TokenDescription& token,
+                                                             const std::string& keyId)
+{
+  if (const Pkcs11Ret rc = setSlotInfoForTokenDescription(token))
     return rc;
-  for (int slot = 0; slot < count; ++slot) {
-    CK_TOKEN_INFO info;
-    std::memset(&info, 0, sizeof info);
-    if (device->getTokenInfo(slot, &info) != 0 || field(info.label, sizeof info.label) != label)
+  // An empty identifier would match every certificate.
+  if (keyId.empty())
+    return P11R_USER_CERT_NOT_LOADED;
+  (void)device->openSession(token.slotIndex, 0);  // an open session is used instead
+  std::vector<CK_OBJECT_HANDLE> handles;
+  // The device's own result, untranslated, as the callers expect it.
+  if (const int rc = device->getAllKeyCertHandles(handles, nullptr,
+                                                  reinterpret_cast<const unsigned char*>(keyId.data()),
+                                                  static_cast<int>(keyId.size()), nullptr, 0, nullptr, 0, nullptr, 0,
+                                                  false))
+    return static_cast<Pkcs11Ret>(rc);
+  for (CK_OBJECT_HANDLE object : handles) {
+    std::string der;
+    SignedCertificate read;
+    if (!readCertificateValue(*device, object, der, read))
       continue;
-    // A token without a clock leaves the field blank.
-    const QString time = QString::fromLatin1(reinterpret_cast<const char*>(info.utcTime), sizeof info.utcTime);
-    if (time.left(14).trimmed().size() == 14)
-      validTo = time;
-    return 0;
+    if (certificate == nullptr || !parseCertificate(der, *certificate))
+      return P11R_NO_MEMORY;
+    return P11R_OK;
   }
-  return 0;
+  return P11R_USER_CERT_NOT_LOADED;
+}
+
+Pkcs11Ret Pkcs11Utils::getPublicKeysFromToken(std::list<std::pair<std::string, std::string>>& keys,
+                                              TokenDescription& token)
+{
+  if (const Pkcs11Ret rc = setSlotInfoForTokenDescription(token))
+    return rc;
+  if (device->isSession != -1)
+    (void)device->closeSession();
+  (void)device->openSession(token.slotIndex, 0);
+  std::list<CK_OBJECT_HANDLE> handles;
+  if (const int rc = device->getAllPublicKeyHandles(handles, nullptr, nullptr, 0, nullptr, 0))
+    return static_cast<Pkcs11Ret>(rc);
+  for (CK_OBJECT_HANDLE object : handles) {
+    std::string id, modulus, exponent;
+    // Keys without a modulus and an exponent (not RSA) are passed over.
+    if (!readAttribute(*device, object, CKA_ID, id) || !readAttribute(*device, object, CKA_MODULUS, modulus) ||
+        !readAttribute(*device, object, CKA_PUBLIC_EXPONENT, exponent))
+      continue;
+    if (modulus.size() > kMaxModulusBytes || exponent.size() > modulus.size())
+      continue;
+    SubPubKeyInfo info(0x30);
+    if (!info.buildRSA(reinterpret_cast<const unsigned char*>(modulus.data()), modulus.size(),
+                       reinterpret_cast<const unsigned char*>(exponent.data()), exponent.size()))
+      continue;
+    std::vector<char> der;
+    if (info.writeToVector(der) <= 0)
+      continue;
+    keys.emplace_back(id, std::string(der.begin(), der.end()));
+  }
+  return P11R_OK;
 }

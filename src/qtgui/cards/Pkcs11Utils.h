@@ -11,12 +11,14 @@
 #include <QList>
 #include <QString>
 
+#include <list>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "cards/TokenDescription.h"
 #include "src/pkcs11/pkcs11.h"
+#include "src/pkcs11/pkcs11dev.h"
 
 class PKCS11ExtDevice;
 class SignedCertificate;
@@ -105,24 +107,93 @@ public:
   // caller ends it with closeSession.
   Pkcs11Ret login(int slotIndex, const QString& pin, unsigned long userType, unsigned long* session);
   Pkcs11Ret closeSession(unsigned long session);
-  // The vendor token data on the device's open session: 13 for another module.
+  // ------------------------------------------------ PINs and cards
+  // All work on the token of the selected slot. PINs are handed to the
+  // module as UTF-8 (logins: the local 8-bit encoding) in buffers that are
+  // zeroed on every path; the callers overwrite their own copies.
+
+  // C_SetPIN on a fresh read-write session that is not logged in (the user's
+  // PIN changes); no session is left open.
+  Pkcs11Ret changePin(const QString& oldPin, const QString& newPin);
+  // The same with a user type: the suite's module ignores it, another module
+  // changes the PIN of that role through its extended function list.
+  Pkcs11Ret changePin(const QString& oldPin, const QString& newPin, unsigned int userType);
+  // The user PIN's limits, state, tries left and whether it cannot be
+  // unblocked; only the suite's module answers (13 otherwise, the outputs
+  // untouched) and leaves a read-write session open.
+  Pkcs11Ret getPinInfo(int& minLen, int& maxLen, PKCS11Device::PINState& state, int& triesLeft,
+                       bool& cannotUnblock);
+  // The user PIN's state from the token flags of another module; 13 for the
+  // suite's module.
+  Pkcs11Ret getPinState(PKCS11Device::PINState& state);
+  // The first user PIN and its PUK of a new card of the suite's module, set
+  // under the transport PIN. A card whose user PIN is in use already gives
+  // 6, one without a usable user PIN 11.
+  Pkcs11Ret initCard(const QString& transportPin, const QString& newPin, const QString& newPuk);
+  // Gives the administrator PIN of a new card of the suite's module its first
+  // value and marks the card activated, on the session the caller logged in.
+  Pkcs11Ret activateCard(const QString& newAdminPin);
+  // Logs in as security officer and sets the user PIN.
+  Pkcs11Ret initPin(const QString& adminPin, const QString& newPin);
+  // Unblocks the blocked user PIN of a card of the suite's module with the
+  // PUK. A PIN that is not blocked is told in a message box (tries left: 0,
+  // not initialised or unknown: 11).
+  Pkcs11Ret unlockPin(const QString& puk, const QString& newPin);
+  // The vendor token data on the device's open session: 13 for another
+  // module. The flags are only ever set, never cleared.
   Pkcs11Ret getTokenData(bool& notActivated, bool& agentAuthenticated, bool& cloudToken);
 
+  // ------------------------------------------------ card check
   // Checks the modules of a ';'-separated list in order until one shows a
   // usable card (0). Failures with something to tell are shown, each in a
   // message box naming its module; a missing reader or card only for the
   // last module. Returns the last module's code; its module stays loaded.
-  int checkCard(const QString& modulePaths);
+  Pkcs11Ret checkCard(const QString& modulePaths);
   // Loads the module and decides whether it shows a usable card: the code
   // and the text for the user (empty when there is nothing to tell). A card
-  // of the maker must also have a usable user PIN.
+  // of the maker must also be activated and have a usable user PIN.
   std::pair<int, QString> checkLibraryForCard(const QString& modulePath);
-  // Looks for the certificate (by its DER) on the tokens of the loaded module;
-  // 0 when the search ran, `found` tells the outcome.
-  int findUserQualCert(SignedCertificate* certificate, bool& found);
-  // The validity end (the token's UTC time text, 16 characters) of the token
-  // labelled `label`; empty when there is no such token or it keeps no clock.
-  int getTokenValidityTime(QString& validTo, const QString& label);
+  // The remote-signing session's end (the token's utcTime, trimmed) of the
+  // token in the slot described as `slotName`, among the tokens with an open
+  // session. An empty name takes the first such token: its slot is selected
+  // and named in `slotName` (16 when there are more).
+  Pkcs11Ret getTokenValidityTime(QString& validityTime, QString& slotName);
+  // The same for callers that do not need the slot name back.
+  Pkcs11Ret getTokenValidityTime(QString& validityTime, const QString& slotName);
+
+  // ------------------------------------------------ token selection
+  // Lists the tokens of the modules (none: the loaded one), narrows them by
+  // the flags and takes the only one left, or lets the user pick one; then
+  // its module is loaded and its slot selected. False (token: a default
+  // description) when none qualifies, the list fails or the user cancels.
+  bool selectToken(TokenDescription& token, bool notActivated, bool anyActivationState, bool includeTolvoTokens,
+                   bool requirePublicKey, bool requireNoCertificate, bool idPrimeSignatureOnly,
+                   QList<QString> libraryPaths);
+  // Selects the slot of the loaded module's token with these texts
+  // (surrounding blanks ignored, case counts).
+  bool selectTokenBySerialNumberAndName(const QString& serialNumber, const QString& label,
+                                        const QString& slotDescription);
+  bool selectTokenByName(const QString& label, const QString& slotDescription);
+
+  // ------------------------------------------------ certificates on the token
+  // Writes the certificate onto the token of the open (logged-in) session,
+  // labelled `name` + "-" + its key usage, with its key identifier as CKA_ID.
+  Pkcs11Ret installCert(const SignedCertificate& certificate, const QString& name);
+  // Deletes every copy of the certificate on the open session's token: 0
+  // when one went, 2 when none matched.
+  Pkcs11Ret removeCert(const SignedCertificate& certificate);
+  // Tells whether a token of the module holds the certificate, the selected
+  // slot's token first; 0 when the search ran.
+  Pkcs11Ret findUserQualCert(SignedCertificate* certificate, bool& found);
+  // The only certificate of the selected slot's token; 15 (count tells how
+  // many there are) when there is not exactly one or it cannot be read.
+  Pkcs11Ret readCert(SignedCertificate* certificate, unsigned long& count);
+  // The certificate whose CKA_ID is `keyId` on the described token.
+  Pkcs11Ret getCertificateFromTokenByPublickKeyID(SignedCertificate* certificate, TokenDescription& token,
+                                                  const std::string& keyId);
+  // Appends the described token's RSA public keys: CKA_ID and the DER of the
+  // SubjectPublicKeyInfo.
+  Pkcs11Ret getPublicKeysFromToken(std::list<std::pair<std::string, std::string>>& keys, TokenDescription& token);
 
   // A device result (0, 1 with the device's last CK_RV, negative codes) as a
   // Pkcs11Ret.
@@ -147,6 +218,12 @@ private:
   Pkcs11Ret findTokenSlot(const TokenDescription& token, TokenDescription& found);
   // Reads both records of a slot; the first failing device result, or 0.
   int readSlot(int slotIndex, CK_SLOT_INFO& slotInfo, CK_TOKEN_INFO& tokenInfo);
+  // Lists the slots with a token and describes slot `slotIndex`; a record
+  // that cannot be read leaves its texts empty and its translated failure in
+  // `readFailure`. 10 for a slot beyond the listing.
+  Pkcs11Ret describeSlot(int slotIndex, TokenDescription& token, Pkcs11Ret& readFailure);
+  // Opens a session of the device on the slot unless it has one already.
+  int sessionOn(int slotIndex, int readOnly);
 
   std::unique_ptr<PKCS11ExtDevice> device;
   QString libraryPath;

@@ -1733,22 +1733,17 @@ No write permission</translation>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+578"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+729"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>The PKCS#11 token was not found. Check that the device is connected to the computer.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+25"/>
         <source>Nie znaleziono karty lub tokenu PKCS#11</source>
         <translation>No card or PKCS#11 token was found</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Novari TRELK Sp. z o.o.</source>
-        <translation>Novari TRELK Sp. z o.o.</translation>
-    </message>
-    <message>
-        <location line="+28"/>
+        <location line="+61"/>
         <source>PIN użytkownika nie został aktywowany!</source>
         <translation>The user PIN has not been activated!</translation>
     </message>
@@ -1763,22 +1758,43 @@ No write permission</translation>
         <translation>To activate the card, choose the &quot;Activate card&quot; button on the &quot;Card&quot; tab.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+15"/>
         <source>Dla biblioteki: </source>
         <translation>For the library: </translation>
     </message>
     <message>
-        <location line="-113"/>
+        <location line="-128"/>
         <source>Wprowadzono niepoprawny PIN</source>
         <translation>An incorrect PIN was entered</translation>
     </message>
     <message>
+        <location line="-45"/>
+        <source>PIN użytkownika nie jest zainicjalizowany.</source>
+        <translation>The user PIN is not initialised.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>The state of the user PIN is unknown.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN użytkownika nie jest zablokowany.</source>
+        <translation>The user PIN is not blocked.</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <source>Liczba pozostałych prób : </source>
+        <translation>Number of tries left : </translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <location line="+105"/>
         <source>PIN zablokowany.</source>
         <translation>The PIN is blocked.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-104"/>
         <source>Karta została już wcześniej zainicjowana.</source>
         <translation>The card has already been initialised.</translation>
     </message>
@@ -1789,16 +1805,18 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+112"/>
         <source>Błąd podczas sprawdzania stanu karty. Nieznany status PIN&apos;u użytkownika.</source>
         <translation>Error while checking the card&apos;s state. The user PIN&apos;s status is unknown.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-111"/>
+        <location line="+42"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>No reader found.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-40"/>
         <source>Brak pamięci.</source>
         <translation>Out of memory.</translation>
     </message>
@@ -1824,11 +1842,12 @@ No write permission</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+73"/>
         <source>Karta nie została aktywowana.</source>
         <translation>The card has not been activated.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-72"/>
         <source>Błąd podczas wykonywania operacji na urządzeniu pkcs11.</source>
         <translation>Error while performing the operation on the PKCS#11 device.</translation>
     </message>
@@ -4198,7 +4217,7 @@ No write permission</translation>
         <translation>error opening the profile configuration file: &apos;</translation>
     </message>
     <message>
-        <location filename="../settings/XmlSignatureConfig.cpp" line="+123"/>
+        <location filename="../settings/XmlSignatureConfig.cpp" line="+124"/>
         <source>Na końcu dokumentu xml</source>
         <translation>At the end of the XML document</translation>
     </message>

@@ -1733,22 +1733,17 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+578"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+729"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+25"/>
         <source>Nie znaleziono karty lub tokenu PKCS#11</source>
         <translation>Не найдена карта или токен PKCS#11</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Novari TRELK Sp. z o.o.</source>
-        <translation>Novari TRELK Sp. z o.o.</translation>
-    </message>
-    <message>
-        <location line="+28"/>
+        <location line="+61"/>
         <source>PIN użytkownika nie został aktywowany!</source>
         <translation>PIN пользователя не активирован!</translation>
     </message>
@@ -1763,22 +1758,43 @@ Brak praw do zapisu</source>
         <translation>Чтобы активировать карту, нажмите кнопку &quot;Активировать карту&quot; на вкладке &quot;Карта&quot;.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+15"/>
         <source>Dla biblioteki: </source>
         <translation>Для библиотеки: </translation>
     </message>
     <message>
-        <location line="-113"/>
+        <location line="-128"/>
         <source>Wprowadzono niepoprawny PIN</source>
         <translation>Введён неверный PIN</translation>
     </message>
     <message>
+        <location line="-45"/>
+        <source>PIN użytkownika nie jest zainicjalizowany.</source>
+        <translation>PIN пользователя не инициализирован.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Status PIN&apos;u użytkownika jest nieznany.</source>
+        <translation>Состояние PIN-кода пользователя неизвестно.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>PIN użytkownika nie jest zablokowany.</source>
+        <translation>PIN пользователя не заблокирован.</translation>
+    </message>
+    <message>
         <location line="+1"/>
+        <source>Liczba pozostałych prób : </source>
+        <translation>Количество оставшихся попыток : </translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <location line="+105"/>
         <source>PIN zablokowany.</source>
         <translation>PIN заблокирован.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-104"/>
         <source>Karta została już wcześniej zainicjowana.</source>
         <translation>Карта уже была инициализирована ранее.</translation>
     </message>
@@ -1789,16 +1805,18 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+112"/>
         <source>Błąd podczas sprawdzania stanu karty. Nieznany status PIN&apos;u użytkownika.</source>
         <translation>Ошибка при проверке состояния карты. Неизвестный статус PIN-кода пользователя.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-111"/>
+        <location line="+42"/>
         <source>Nie znaleziono czytnika.</source>
         <translation>Считыватель не найден.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-40"/>
         <source>Brak pamięci.</source>
         <translation>Недостаточно памяти.</translation>
     </message>
@@ -1824,11 +1842,12 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+73"/>
         <source>Karta nie została aktywowana.</source>
         <translation>Карта не активирована.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-72"/>
         <source>Błąd podczas wykonywania operacji na urządzeniu pkcs11.</source>
         <translation>Ошибка при выполнении операции на устройстве PKCS#11.</translation>
     </message>
@@ -4198,7 +4217,7 @@ Brak praw do zapisu</source>
         <translation>ошибка открытия файла конфигурации профилей: &apos;</translation>
     </message>
     <message>
-        <location filename="../settings/XmlSignatureConfig.cpp" line="+123"/>
+        <location filename="../settings/XmlSignatureConfig.cpp" line="+124"/>
         <source>Na końcu dokumentu xml</source>
         <translation>В конце документа XML</translation>
     </message>

@@ -1,7 +1,7 @@
 // The card check over a list of PKCS#11 modules and the hand-over of the
 // remote tokens' proxy: SoftHSM (another maker's token, no vendor function)
-// and the scripted fake module (no reader, the maker's card with its PIN
-// states; copied under the suite's module name, the maker's proxy call).
+// and the scripted fake module (no reader, the maker's card through another
+// module; copied under the suite's module name, the maker's proxy call).
 #include <dlfcn.h>
 
 #include <QStringList>
@@ -88,11 +88,6 @@ const QString kFakePath = QString::fromLatin1(FAKEP11_PATH);
 const QString kSoftHsmPath = QString::fromLatin1(kSoftHsm);
 const QString kMissingPath = QStringLiteral("/nonexistent/libnone-p11.so");
 
-const QString kNotActivated = QString::fromUtf8(
-    "PIN użytkownika nie został aktywowany!\n"
-    "Nie można użyć karty, dopóki nie zostanie przeprowadzona aktywacja za pomocą PINu trasportowego.\n"
-    "W celu aktywacji karty wybierz przycisk \"Aktywuj kartę\" z zakładki \"Karta\".");
-
 struct CheckCase {
   const char* name;
   std::vector<QString> modules;  // joined with ';'
@@ -147,23 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"token.flags.set", CKF_USER_PIN_LOCKED}},
                   0,
                   {}},
-        CheckCase{"makersUsableCard", {kFakePath}, {{"token.maker", 1}}, 0, {}},
-        CheckCase{"makersBlockedPin",
+        // The maker's cards are checked through the suite's module
+        // (card_check_test.cpp); another module cannot tell their PIN.
+        CheckCase{"makersCardThroughAnotherModule",
                   {kFakePath},
-                  {{"token.maker", 1}, {"token.flags.set", CKF_USER_PIN_LOCKED}},
-                  2,
-                  {kFor + kFakePath + QLatin1Char(' ') + QString::fromUtf8("PIN zablokowany.")}},
-        CheckCase{"makersBlockedPinThenAnotherModule",
+                  {{"token.maker", 1}},
+                  13,
+                  {kFor + kFakePath + QLatin1Char(' ') +
+                   QString::fromUtf8("Operacja nie jest dostępna dla danej biblioteki PKCS#11.")}},
+        CheckCase{"makersCardsThroughAnotherModuleThenAnotherMakersToken",
                   {kFakePath, kSoftHsmPath},
                   {{"token.maker", 1}, {"token.flags.set", CKF_USER_PIN_LOCKED}, {"slots", 2}},
                   0,
-                  {kFor + kFakePath + QLatin1Char(' ') + QString::fromUtf8("PIN zablokowany.")}},
-        CheckCase{"makersPinNotInitialised",
+                  {kFor + kFakePath + QLatin1Char(' ') +
+                   QString::fromUtf8("Operacja nie jest dostępna dla danej biblioteki PKCS#11.")}},
+        CheckCase{"tokenInformationUnreadable",
                   {kFakePath},
-                  {{"token.maker", 1}, {"token.flags.clear", CKF_USER_PIN_INITIALIZED}},
+                  {{"rv.C_GetTokenInfo", CKR_DEVICE_ERROR}},
                   2,
-                  {kFor + kFakePath + QLatin1Char(' ') + kNotActivated}},
-        CheckCase{"tokenInformationUnreadable", {kFakePath}, {{"rv.C_GetTokenInfo", CKR_DEVICE_ERROR}}, 2, {}}),
+                  {kFor + kFakePath + QLatin1Char(' ') +
+                   QString::fromUtf8("Błąd podczas wykonywania operacji na urządzeniu pkcs11.")}}),
     [](const ::testing::TestParamInfo<CheckCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Pkcs11UtilsTest, CheckCardLeavesTheDecidingModuleLoaded)

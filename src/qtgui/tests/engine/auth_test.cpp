@@ -431,13 +431,13 @@ TEST_F(EngineAuth, Pkcs11UtilsOverSoftHsm)
     mrvDeleteObject(c);
   }
 
-  // A token's time is the token's UTC clock text or nothing; a label no
-  // token has gives nothing.
+  // The remote-signing session's end is looked up by slot description: no
+  // SoftHSM slot is the cloud slot, and a token label names no slot.
   QString validTo = QStringLiteral("x");
-  EXPECT_EQ(0, p11.getTokenValidityTime(validTo, QStringLiteral("tolvo")));
+  EXPECT_EQ(Pkcs11Utils::P11R_NO_CARD, p11.getTokenValidityTime(validTo, QStringLiteral("tolvo")));
   EXPECT_TRUE(validTo.isEmpty());
-  EXPECT_EQ(0, p11.getTokenValidityTime(validTo, QStringLiteral("main")));
-  EXPECT_TRUE(validTo.isEmpty() || validTo.size() == 16) << validTo.toStdString();
+  EXPECT_EQ(Pkcs11Utils::P11R_NO_CARD, p11.getTokenValidityTime(validTo, QStringLiteral("main")));
+  EXPECT_TRUE(validTo.isEmpty());
 
   for (const auto& k : {std::pair<const char*, bool>{"/opt/morvelan_signer/lib/libkarvenp11.so", true},
                         {"/X/LIBKARVENP11.SO", true},
