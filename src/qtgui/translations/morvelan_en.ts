@@ -36,12 +36,12 @@
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <location filename="../viewers/CertDialog.cpp" line="+78"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Certificate details</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <location filename="../viewers/CertDialog.cpp" line="-31"/>
         <source>Eksportuj</source>
         <translation>Export</translation>
     </message>
@@ -51,7 +51,7 @@
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+37"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Certificate files (*.crt)</translation>
     </message>
@@ -61,7 +61,7 @@
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Zapisz plik</source>
         <translation>Save file</translation>
     </message>
@@ -69,18 +69,18 @@
 <context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+55"/>
         <source>Błąd odczytu rozszerzenia QcType</source>
         <translation>Error reading the QcType extension</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+146"/>
+        <location line="+791"/>
         <source>Podpis elektroniczny</source>
         <translation>Electronic signature</translation>
     </message>
     <message>
-        <location line="-144"/>
+        <location line="-789"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Electronic seal</translation>
     </message>
@@ -90,14 +90,14 @@
         <translation>Website authentication</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Lokalizacja polityki kwalifikowanych usług zaufania. Język: %1, URL: %2
 </source>
         <translation>Location of the qualified trust service policy. Language: %1, URL: %2
 </translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+18"/>
         <source>Waluta nieznana</source>
         <translation>Unknown currency</translation>
     </message>
@@ -109,19 +109,19 @@
     <message>
         <location line="+7"/>
         <location line="+26"/>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>brak informacji!</source>
         <translation>no information!</translation>
     </message>
     <message>
-        <location line="-50"/>
+        <location line="-51"/>
         <location line="+27"/>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>błąd odczytu wartości!</source>
         <translation>error reading the value!</translation>
     </message>
     <message>
-        <location line="-33"/>
+        <location line="-34"/>
         <source>Wskazanie w czyim imieniu działa podmiot składając podpis: </source>
         <translation>On whose behalf the subject acts when signing: </translation>
     </message>
@@ -151,7 +151,7 @@
         <translation>Unrecognised indication of on whose behalf the subject signs</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Okres przechowywania: </source>
         <translation>Retention period: </translation>
     </message>
@@ -166,7 +166,393 @@
         <translation>Unrecognised semantics information type: %1</translation>
     </message>
     <message>
+        <location line="+167"/>
+        <source>Atrybuty katalogu podmiotu (SubjectDirectoryAttributes)</source>
+        <translation>Subject directory attributes (SubjectDirectoryAttributes)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Identyfikator klucza podmiotu (SubjectKeyIdentifier)</source>
+        <translation>Subject key identifier (SubjectKeyIdentifier)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zastosowanie klucza (KeyUsage)</source>
+        <translation>Key usage (KeyUsage)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Okres stosowania klucza prywatnego (PrivateKeyUsagePeriod)</source>
+        <translation>Private key usage period (PrivateKeyUsagePeriod)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa alternatywna podmiotu (SubjectAltName)</source>
+        <translation>Subject alternative name (SubjectAltName)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa alternatywna wystawcy (IssuerAltName)</source>
+        <translation>Issuer alternative name (IssuerAltName)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podstawowe ograniczenia (BasicConstraints)</source>
+        <translation>Basic constraints (BasicConstraints)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystawca certyfikatu (CertificateIssuer)</source>
+        <translation>Certificate issuer (CertificateIssuer)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ograniczenia nazw (NameConstraints)</source>
+        <translation>Name constraints (NameConstraints)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Polityki certyfikatu (CertificatePolicies)</source>
+        <translation>Certificate policies (CertificatePolicies)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator klucza wystawcy (AuthorityKeyIdentifier)</source>
+        <translation>Authority key identifier (AuthorityKeyIdentifier)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ograniczenia polityk (PolicyConstraints)</source>
+        <translation>Policy constraints (PolicyConstraints)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Rozszerzone zastosowania klucza (ExtendedKeyUsage)</source>
+        <translation>Extended key usage (ExtendedKeyUsage)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>InhibitAnyPolicy (zabronione używanie identyfikatora ANY POLICY)</source>
+        <translation>InhibitAnyPolicy (use of the ANY POLICY identifier prohibited)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Punkt dystrybucji list CRL (CrlDistibutionPoint)</source>
+        <translation>CRL distribution point (CrlDistibutionPoint)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Punkt dystrybucji najnowszej listy CRL (Freshest CRL)</source>
+        <translation>Distribution point of the freshest CRL (Freshest CRL)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dostęp do informacji o wystawcy (AuthorityInfoAccess)</source>
+        <translation>Authority information access (AuthorityInfoAccess)</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>do podpisów,</source>
+        <translation>for signatures,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niezaprzeczalność,</source>
+        <translation>non-repudiation,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania kluczy,</source>
+        <translation>for key encipherment,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania danych,</source>
+        <translation>for data encipherment,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do uzgadniania kluczy,</source>
+        <translation>for key agreement,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania certyfikatów,</source>
+        <translation>for signing certificates,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania CRL-i,</source>
+        <translation>for signing CRLs,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do szyfrowania,</source>
+        <translation>encipherment only,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do deszyfrowania,</source>
+        <translation>decipherment only,</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>nierozpoznany typ zastosowania</source>
+        <translation>unrecognised usage type</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Od</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Do</source>
+        <translation>To</translation>
+    </message>
+    <message>
         <location line="+15"/>
+        <source>Certyfikat użytkownika końcowego</source>
+        <translation>End-entity certificate</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Certyfikat urzędu</source>
+        <translation>Authority certificate</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Maksymalna długość ścieżki certyfikacji </source>
+        <translation>Maximum certification path length </translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Kwalifikator typu CPS</source>
+        <translation>CPS qualifier</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Kwalifikator typu UserNotice (powiadomienie użytkownika)</source>
+        <translation>UserNotice qualifier (user notice)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Kwalifikator o identyfikatorze: </source>
+        <translation>Qualifier with the identifier: </translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Organizacja: </source>
+        <translation>Organisation: </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Numery referencyjne: </source>
+        <translation>Reference numbers: </translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+2"/>
+        <source>Tekst powiadomienia:</source>
+        <translation>Notice text:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Mapowanie polityki </source>
+        <translation>Mapping of policy </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> na politykę </source>
+        <translation> to policy </translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Parametry certyfikatu wystawcy:</source>
+        <translation>Issuer certificate parameters:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Numer seryjny: </source>
+        <translation>Serial number: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa wystawcy</source>
+        <translation>Issuer name</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Włączone wymuszanie obecności akceptowanych polityk na ścieżce począwszy od certyfikatu nr </source>
+        <translation>Explicit acceptable policies required on the path starting from certificate no. </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Włączony zakaz mapowania polityk na ścieżce począwszy od certyfikatu nr </source>
+        <translation>Policy mapping inhibited on the path starting from certificate no. </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Włączony zakaz używania identyfikatora ANY POLICY począwszy od certyfikatu nr </source>
+        <translation>Use of the ANY POLICY identifier inhibited starting from certificate no. </translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>nieużywane</source>
+        <translation>unused</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja klucza</source>
+        <translation>key compromise</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja klucza urzędu</source>
+        <translation>authority key compromise</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zmiana przynależności użytkownika</source>
+        <translation>change of the user&apos;s affiliation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>wymiana klucza</source>
+        <translation>key superseded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zakończenie działalności</source>
+        <translation>cessation of operation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zawieszenie certyfikatu</source>
+        <translation>certificate hold</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>cofnięcie przywileju zawartego w certyfikacie</source>
+        <translation>withdrawal of a privilege held in the certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja urzędu certyfikacji atrybutów</source>
+        <translation>attribute authority compromise</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Punkt dystrybucji CRL</source>
+        <translation>CRL distribution point</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nazwa punktu dystrybucji (pełna nazwa)</source>
+        <translation>Distribution point name (full name)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa punktu dystrybucji (nazwa względna)</source>
+        <translation>Distribution point name (relative name)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Przyczyny unieważnień w dystrybuowanych listach CRL</source>
+        <translation>Revocation reasons in the distributed CRLs</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Wystawca dystrybuowanych list CRL</source>
+        <translation>Issuer of the distributed CRLs</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Metoda dostępu: OCSP</source>
+        <translation>Access method: OCSP</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: wystawcy certyfikatów urzędu</source>
+        <translation>Access method: CA issuers</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: repozytorium urzędu</source>
+        <translation>Access method: CA repository</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: sygnatura czasowa</source>
+        <translation>Access method: time-stamping</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: nieznana</source>
+        <translation>Access method: unknown</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Microsoft Domain Controler GUID</source>
+        <translation>Microsoft Domain Controler GUID</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Microsoft Principal Name</source>
+        <translation>Microsoft Principal Name</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Inna nazwa</source>
+        <translation>Other name</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Adres poczty elektronicznej (e-mail)</source>
+        <translation>E-mail address</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nazwa domeny internetowej DNS</source>
+        <translation>DNS domain name</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Adres X.400</source>
+        <translation>X.400 address</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator wyróżniający</source>
+        <translation>Distinguished name</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nazwa strony EDI</source>
+        <translation>EDI party name</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator URI</source>
+        <translation>URI</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Adres IP</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zarejestrowany identyfikator</source>
+        <translation>Registered identifier</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nieznany typ</source>
+        <translation>Unknown type</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>The certificate is a qualified certificate</translation>
     </message>
@@ -196,17 +582,17 @@
         <translation>Statements of the qualified certificate issuer (QcStatements):</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <location line="-489"/>
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
         <translation>Qualified certificate issuer statements (QcStatements)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+47"/>
         <source>krytyczne</source>
         <translation>critical</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>niekrytyczne</source>
         <translation>non-critical</translation>
     </message>
@@ -226,7 +612,7 @@ Valid from %3 to %4</translation>
 <context>
     <name>CertificateTreeWidget</name>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+53"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+56"/>
         <source>&lt;nieznany algorytm klucza&gt;</source>
         <translation>&lt;unknown key algorithm&gt;</translation>
     </message>
@@ -246,7 +632,17 @@ Valid from %3 to %4</translation>
         <translation>bits</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+170"/>
+        <source>Certyfikat nr </source>
+        <translation>Certificate no. </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>domyślny</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>Wystawca:</source>
         <translation>Issuer:</translation>
     </message>
@@ -256,71 +652,69 @@ Valid from %3 to %4</translation>
         <translation>Subject:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-110"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
+        <location line="+2"/>
         <source>Ważność:</source>
         <translation>Validity:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
+        <location line="-82"/>
+        <location line="+83"/>
         <source>ważny od : </source>
         <translation>valid from : </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-82"/>
+        <location line="+83"/>
         <source>ważny do : </source>
         <translation>valid to : </translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <location line="-85"/>
         <source>Ważność</source>
         <translation>Validity</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
+        <location line="+86"/>
         <source>Klucz publiczny:</source>
         <translation>Public key:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-82"/>
         <source>Klucz publiczny</source>
         <translation>Public key</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
+        <location line="+84"/>
         <source>Wersja certyfikatu:</source>
         <translation>Certificate version:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-83"/>
         <source>Wersja certyfikatu</source>
         <translation>Certificate version</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
+        <location line="+85"/>
         <source>Numer seryjny:</source>
         <translation>Serial number:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-84"/>
         <source>Numer seryjny</source>
         <translation>Serial number</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="-12"/>
         <source>Wystawca</source>
         <translation>Issuer</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Podmiot</source>
         <translation>Subject</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+16"/>
         <source>Rozszerzenia</source>
         <translation>Extensions</translation>
     </message>
@@ -4436,7 +4830,7 @@ The document will not be presented.</translation>
         <translation>Signing and encrypting the document</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <location filename="../viewers/CertDialog.cpp" line="+11"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>An error occurred while opening the file:

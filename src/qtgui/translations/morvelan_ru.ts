@@ -36,12 +36,12 @@
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <location filename="../viewers/CertDialog.cpp" line="+78"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Сведения о сертификате</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <location filename="../viewers/CertDialog.cpp" line="-31"/>
         <source>Eksportuj</source>
         <translation>Экспортировать</translation>
     </message>
@@ -51,7 +51,7 @@
         <translation>Закрыть</translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+37"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файлы сертификатов (*.crt)</translation>
     </message>
@@ -61,7 +61,7 @@
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Zapisz plik</source>
         <translation>Сохранить файл</translation>
     </message>
@@ -69,18 +69,18 @@
 <context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+55"/>
         <source>Błąd odczytu rozszerzenia QcType</source>
         <translation>Ошибка чтения расширения QcType</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+146"/>
+        <location line="+791"/>
         <source>Podpis elektroniczny</source>
         <translation>Электронная подпись</translation>
     </message>
     <message>
-        <location line="-144"/>
+        <location line="-789"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Электронная печать</translation>
     </message>
@@ -90,14 +90,14 @@
         <translation>Аутентификация веб-сайтов</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Lokalizacja polityki kwalifikowanych usług zaufania. Język: %1, URL: %2
 </source>
         <translation>Расположение политики квалифицированных доверенных услуг. Язык: %1, URL: %2
 </translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+18"/>
         <source>Waluta nieznana</source>
         <translation>Неизвестная валюта</translation>
     </message>
@@ -109,19 +109,19 @@
     <message>
         <location line="+7"/>
         <location line="+26"/>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>brak informacji!</source>
         <translation>нет информации!</translation>
     </message>
     <message>
-        <location line="-50"/>
+        <location line="-51"/>
         <location line="+27"/>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>błąd odczytu wartości!</source>
         <translation>ошибка чтения значения!</translation>
     </message>
     <message>
-        <location line="-33"/>
+        <location line="-34"/>
         <source>Wskazanie w czyim imieniu działa podmiot składając podpis: </source>
         <translation>Указание, от чьего имени действует субъект, ставящий подпись: </translation>
     </message>
@@ -151,7 +151,7 @@
         <translation>Нераспознанное указание, от чьего имени действует субъект, ставящий подпись</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Okres przechowywania: </source>
         <translation>Срок хранения: </translation>
     </message>
@@ -166,7 +166,393 @@
         <translation>Нераспознанный тип семантической информации: %1</translation>
     </message>
     <message>
+        <location line="+167"/>
+        <source>Atrybuty katalogu podmiotu (SubjectDirectoryAttributes)</source>
+        <translation>Атрибуты каталога субъекта (SubjectDirectoryAttributes)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Identyfikator klucza podmiotu (SubjectKeyIdentifier)</source>
+        <translation>Идентификатор ключа субъекта (SubjectKeyIdentifier)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zastosowanie klucza (KeyUsage)</source>
+        <translation>Использование ключа (KeyUsage)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Okres stosowania klucza prywatnego (PrivateKeyUsagePeriod)</source>
+        <translation>Период использования закрытого ключа (PrivateKeyUsagePeriod)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa alternatywna podmiotu (SubjectAltName)</source>
+        <translation>Альтернативное имя субъекта (SubjectAltName)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa alternatywna wystawcy (IssuerAltName)</source>
+        <translation>Альтернативное имя издателя (IssuerAltName)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podstawowe ograniczenia (BasicConstraints)</source>
+        <translation>Основные ограничения (BasicConstraints)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystawca certyfikatu (CertificateIssuer)</source>
+        <translation>Издатель сертификата (CertificateIssuer)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ograniczenia nazw (NameConstraints)</source>
+        <translation>Ограничения имён (NameConstraints)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Polityki certyfikatu (CertificatePolicies)</source>
+        <translation>Политики сертификата (CertificatePolicies)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator klucza wystawcy (AuthorityKeyIdentifier)</source>
+        <translation>Идентификатор ключа издателя (AuthorityKeyIdentifier)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ograniczenia polityk (PolicyConstraints)</source>
+        <translation>Ограничения политик (PolicyConstraints)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Rozszerzone zastosowania klucza (ExtendedKeyUsage)</source>
+        <translation>Расширенное использование ключа (ExtendedKeyUsage)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>InhibitAnyPolicy (zabronione używanie identyfikatora ANY POLICY)</source>
+        <translation>InhibitAnyPolicy (запрещено использование идентификатора ANY POLICY)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Punkt dystrybucji list CRL (CrlDistibutionPoint)</source>
+        <translation>Точка распространения списков CRL (CrlDistibutionPoint)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Punkt dystrybucji najnowszej listy CRL (Freshest CRL)</source>
+        <translation>Точка распространения новейшего списка CRL (Freshest CRL)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dostęp do informacji o wystawcy (AuthorityInfoAccess)</source>
+        <translation>Доступ к информации об издателе (AuthorityInfoAccess)</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>do podpisów,</source>
+        <translation>для подписей,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niezaprzeczalność,</source>
+        <translation>неотрекаемость,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania kluczy,</source>
+        <translation>для шифрования ключей,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania danych,</source>
+        <translation>для шифрования данных,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do uzgadniania kluczy,</source>
+        <translation>для согласования ключей,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania certyfikatów,</source>
+        <translation>для подписи сертификатов,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania CRL-i,</source>
+        <translation>для подписи списков CRL,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do szyfrowania,</source>
+        <translation>только для шифрования,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do deszyfrowania,</source>
+        <translation>только для расшифрования,</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>nierozpoznany typ zastosowania</source>
+        <translation>нераспознанный тип использования</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Od</source>
+        <translation>С</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Do</source>
+        <translation>По</translation>
+    </message>
+    <message>
         <location line="+15"/>
+        <source>Certyfikat użytkownika końcowego</source>
+        <translation>Сертификат конечного пользователя</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Certyfikat urzędu</source>
+        <translation>Сертификат удостоверяющего центра</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Maksymalna długość ścieżki certyfikacji </source>
+        <translation>Максимальная длина пути сертификации </translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Kwalifikator typu CPS</source>
+        <translation>Квалификатор типа CPS</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Kwalifikator typu UserNotice (powiadomienie użytkownika)</source>
+        <translation>Квалификатор типа UserNotice (уведомление пользователя)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Kwalifikator o identyfikatorze: </source>
+        <translation>Квалификатор с идентификатором: </translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Organizacja: </source>
+        <translation>Организация: </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Numery referencyjne: </source>
+        <translation>Справочные номера: </translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+2"/>
+        <source>Tekst powiadomienia:</source>
+        <translation>Текст уведомления:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Mapowanie polityki </source>
+        <translation>Отображение политики </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> na politykę </source>
+        <translation> на политику </translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Parametry certyfikatu wystawcy:</source>
+        <translation>Параметры сертификата издателя:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Numer seryjny: </source>
+        <translation>Серийный номер: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa wystawcy</source>
+        <translation>Имя издателя</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Włączone wymuszanie obecności akceptowanych polityk na ścieżce począwszy od certyfikatu nr </source>
+        <translation>Включено требование наличия приемлемых политик на пути, начиная с сертификата № </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Włączony zakaz mapowania polityk na ścieżce począwszy od certyfikatu nr </source>
+        <translation>Включён запрет отображения политик на пути, начиная с сертификата № </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Włączony zakaz używania identyfikatora ANY POLICY począwszy od certyfikatu nr </source>
+        <translation>Включён запрет использования идентификатора ANY POLICY, начиная с сертификата № </translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>nieużywane</source>
+        <translation>не используется</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja klucza</source>
+        <translation>компрометация ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja klucza urzędu</source>
+        <translation>компрометация ключа удостоверяющего центра</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zmiana przynależności użytkownika</source>
+        <translation>изменение принадлежности пользователя</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>wymiana klucza</source>
+        <translation>замена ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zakończenie działalności</source>
+        <translation>прекращение деятельности</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zawieszenie certyfikatu</source>
+        <translation>приостановление сертификата</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>cofnięcie przywileju zawartego w certyfikacie</source>
+        <translation>отзыв привилегии, содержащейся в сертификате</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja urzędu certyfikacji atrybutów</source>
+        <translation>компрометация центра сертификации атрибутов</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Punkt dystrybucji CRL</source>
+        <translation>Точка распространения CRL</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nazwa punktu dystrybucji (pełna nazwa)</source>
+        <translation>Имя точки распространения (полное имя)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa punktu dystrybucji (nazwa względna)</source>
+        <translation>Имя точки распространения (относительное имя)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Przyczyny unieważnień w dystrybuowanych listach CRL</source>
+        <translation>Причины отзыва в распространяемых списках CRL</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Wystawca dystrybuowanych list CRL</source>
+        <translation>Издатель распространяемых списков CRL</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Metoda dostępu: OCSP</source>
+        <translation>Метод доступа: OCSP</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: wystawcy certyfikatów urzędu</source>
+        <translation>Метод доступа: издатели сертификатов центра</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: repozytorium urzędu</source>
+        <translation>Метод доступа: репозиторий центра</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: sygnatura czasowa</source>
+        <translation>Метод доступа: метка времени</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: nieznana</source>
+        <translation>Метод доступа: неизвестный</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Microsoft Domain Controler GUID</source>
+        <translation>Microsoft Domain Controler GUID</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Microsoft Principal Name</source>
+        <translation>Microsoft Principal Name</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Inna nazwa</source>
+        <translation>Другое имя</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Adres poczty elektronicznej (e-mail)</source>
+        <translation>Адрес электронной почты (e-mail)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nazwa domeny internetowej DNS</source>
+        <translation>Доменное имя DNS</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Adres X.400</source>
+        <translation>Адрес X.400</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator wyróżniający</source>
+        <translation>Отличительное имя</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nazwa strony EDI</source>
+        <translation>Имя стороны EDI</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator URI</source>
+        <translation>Идентификатор URI</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Adres IP</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zarejestrowany identyfikator</source>
+        <translation>Зарегистрированный идентификатор</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nieznany typ</source>
+        <translation>Неизвестный тип</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>Сертификат является квалифицированным сертификатом</translation>
     </message>
@@ -196,17 +582,17 @@
         <translation>Декларации издателя квалифицированного сертификата (QcStatements):</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <location line="-489"/>
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
         <translation>Декларации издателя квалифицированного сертификата (QcStatements)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+47"/>
         <source>krytyczne</source>
         <translation>критическое</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>niekrytyczne</source>
         <translation>некритическое</translation>
     </message>
@@ -226,7 +612,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>CertificateTreeWidget</name>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+53"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+56"/>
         <source>&lt;nieznany algorytm klucza&gt;</source>
         <translation>&lt;неизвестный алгоритм ключа&gt;</translation>
     </message>
@@ -246,7 +632,17 @@ Ważny od %3 do %4</source>
         <translation>бит</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+170"/>
+        <source>Certyfikat nr </source>
+        <translation>Сертификат № </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>domyślny</source>
+        <translation>по умолчанию</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>Wystawca:</source>
         <translation>Издатель:</translation>
     </message>
@@ -256,71 +652,69 @@ Ważny od %3 do %4</source>
         <translation>Субъект:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-110"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
+        <location line="+2"/>
         <source>Ważność:</source>
         <translation>Срок действия:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
+        <location line="-82"/>
+        <location line="+83"/>
         <source>ważny od : </source>
         <translation>действителен с : </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-82"/>
+        <location line="+83"/>
         <source>ważny do : </source>
         <translation>действителен по : </translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <location line="-85"/>
         <source>Ważność</source>
         <translation>Срок действия</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
+        <location line="+86"/>
         <source>Klucz publiczny:</source>
         <translation>Открытый ключ:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-82"/>
         <source>Klucz publiczny</source>
         <translation>Открытый ключ</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
+        <location line="+84"/>
         <source>Wersja certyfikatu:</source>
         <translation>Версия сертификата:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-83"/>
         <source>Wersja certyfikatu</source>
         <translation>Версия сертификата</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
+        <location line="+85"/>
         <source>Numer seryjny:</source>
         <translation>Серийный номер:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-84"/>
         <source>Numer seryjny</source>
         <translation>Серийный номер</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="-12"/>
         <source>Wystawca</source>
         <translation>Издатель</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Podmiot</source>
         <translation>Субъект</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+16"/>
         <source>Rozszerzenia</source>
         <translation>Расширения</translation>
     </message>
@@ -4436,7 +4830,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Подписание и шифрование документа</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <location filename="../viewers/CertDialog.cpp" line="+11"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>При открытии файла произошла ошибка:

@@ -36,12 +36,12 @@
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+184"/>
+        <location filename="../viewers/CertDialog.cpp" line="+78"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Відомості про сертифікат</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-112"/>
+        <location filename="../viewers/CertDialog.cpp" line="-31"/>
         <source>Eksportuj</source>
         <translation>Експортувати</translation>
     </message>
@@ -51,7 +51,7 @@
         <translation>Закрити</translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+37"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файли сертифікатів (*.crt)</translation>
     </message>
@@ -61,7 +61,7 @@
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Zapisz plik</source>
         <translation>Зберегти файл</translation>
     </message>
@@ -69,18 +69,18 @@
 <context>
     <name>CertExtensionsQTreeWidgetItem</name>
     <message>
-        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+48"/>
+        <location filename="../viewers/CertExtensionsQTreeWidgetItem.cpp" line="+55"/>
         <source>Błąd odczytu rozszerzenia QcType</source>
         <translation>Помилка читання розширення QcType</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+146"/>
+        <location line="+791"/>
         <source>Podpis elektroniczny</source>
         <translation>Електронний підпис</translation>
     </message>
     <message>
-        <location line="-144"/>
+        <location line="-789"/>
         <source>Pieczęć elektroniczna</source>
         <translation>Електронна печатка</translation>
     </message>
@@ -90,14 +90,14 @@
         <translation>Автентифікація вебсайтів</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Lokalizacja polityki kwalifikowanych usług zaufania. Język: %1, URL: %2
 </source>
         <translation>Розташування політики кваліфікованих довірчих послуг. Мова: %1, URL: %2
 </translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+18"/>
         <source>Waluta nieznana</source>
         <translation>Невідома валюта</translation>
     </message>
@@ -109,19 +109,19 @@
     <message>
         <location line="+7"/>
         <location line="+26"/>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>brak informacji!</source>
         <translation>немає інформації!</translation>
     </message>
     <message>
-        <location line="-50"/>
+        <location line="-51"/>
         <location line="+27"/>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>błąd odczytu wartości!</source>
         <translation>помилка читання значення!</translation>
     </message>
     <message>
-        <location line="-33"/>
+        <location line="-34"/>
         <source>Wskazanie w czyim imieniu działa podmiot składając podpis: </source>
         <translation>Зазначення, від чийого імені діє суб’єкт, що ставить підпис: </translation>
     </message>
@@ -151,7 +151,7 @@
         <translation>Нерозпізнане зазначення, від чийого імені діє суб’єкт, що ставить підпис</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Okres przechowywania: </source>
         <translation>Строк зберігання: </translation>
     </message>
@@ -166,7 +166,393 @@
         <translation>Нерозпізнаний тип семантичної інформації: %1</translation>
     </message>
     <message>
+        <location line="+167"/>
+        <source>Atrybuty katalogu podmiotu (SubjectDirectoryAttributes)</source>
+        <translation>Атрибути каталогу суб&apos;єкта (SubjectDirectoryAttributes)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Identyfikator klucza podmiotu (SubjectKeyIdentifier)</source>
+        <translation>Ідентифікатор ключа суб&apos;єкта (SubjectKeyIdentifier)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Zastosowanie klucza (KeyUsage)</source>
+        <translation>Використання ключа (KeyUsage)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Okres stosowania klucza prywatnego (PrivateKeyUsagePeriod)</source>
+        <translation>Період використання закритого ключа (PrivateKeyUsagePeriod)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa alternatywna podmiotu (SubjectAltName)</source>
+        <translation>Альтернативне ім&apos;я суб&apos;єкта (SubjectAltName)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa alternatywna wystawcy (IssuerAltName)</source>
+        <translation>Альтернативне ім&apos;я видавця (IssuerAltName)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Podstawowe ograniczenia (BasicConstraints)</source>
+        <translation>Основні обмеження (BasicConstraints)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Wystawca certyfikatu (CertificateIssuer)</source>
+        <translation>Видавець сертифіката (CertificateIssuer)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ograniczenia nazw (NameConstraints)</source>
+        <translation>Обмеження імен (NameConstraints)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Polityki certyfikatu (CertificatePolicies)</source>
+        <translation>Політики сертифіката (CertificatePolicies)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator klucza wystawcy (AuthorityKeyIdentifier)</source>
+        <translation>Ідентифікатор ключа видавця (AuthorityKeyIdentifier)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ograniczenia polityk (PolicyConstraints)</source>
+        <translation>Обмеження політик (PolicyConstraints)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Rozszerzone zastosowania klucza (ExtendedKeyUsage)</source>
+        <translation>Розширене використання ключа (ExtendedKeyUsage)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>InhibitAnyPolicy (zabronione używanie identyfikatora ANY POLICY)</source>
+        <translation>InhibitAnyPolicy (заборонено використання ідентифікатора ANY POLICY)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Punkt dystrybucji list CRL (CrlDistibutionPoint)</source>
+        <translation>Точка розповсюдження списків CRL (CrlDistibutionPoint)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Punkt dystrybucji najnowszej listy CRL (Freshest CRL)</source>
+        <translation>Точка розповсюдження найновішого списку CRL (Freshest CRL)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dostęp do informacji o wystawcy (AuthorityInfoAccess)</source>
+        <translation>Доступ до інформації про видавця (AuthorityInfoAccess)</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>do podpisów,</source>
+        <translation>для підписів,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niezaprzeczalność,</source>
+        <translation>неспростовність,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania kluczy,</source>
+        <translation>для шифрування ключів,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania danych,</source>
+        <translation>для шифрування даних,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do uzgadniania kluczy,</source>
+        <translation>для узгодження ключів,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania certyfikatów,</source>
+        <translation>для підписування сертифікатів,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania CRL-i,</source>
+        <translation>для підписування списків CRL,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do szyfrowania,</source>
+        <translation>лише для шифрування,</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do deszyfrowania,</source>
+        <translation>лише для розшифрування,</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>nierozpoznany typ zastosowania</source>
+        <translation>нерозпізнаний тип використання</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Od</source>
+        <translation>Від</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Do</source>
+        <translation>До</translation>
+    </message>
+    <message>
         <location line="+15"/>
+        <source>Certyfikat użytkownika końcowego</source>
+        <translation>Сертифікат кінцевого користувача</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Certyfikat urzędu</source>
+        <translation>Сертифікат центру сертифікації</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Maksymalna długość ścieżki certyfikacji </source>
+        <translation>Максимальна довжина шляху сертифікації </translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Kwalifikator typu CPS</source>
+        <translation>Кваліфікатор типу CPS</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Kwalifikator typu UserNotice (powiadomienie użytkownika)</source>
+        <translation>Кваліфікатор типу UserNotice (повідомлення користувача)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Kwalifikator o identyfikatorze: </source>
+        <translation>Кваліфікатор з ідентифікатором: </translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Organizacja: </source>
+        <translation>Організація: </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Numery referencyjne: </source>
+        <translation>Довідкові номери: </translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+2"/>
+        <source>Tekst powiadomienia:</source>
+        <translation>Текст повідомлення:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Mapowanie polityki </source>
+        <translation>Відображення політики </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source> na politykę </source>
+        <translation> на політику </translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Parametry certyfikatu wystawcy:</source>
+        <translation>Параметри сертифіката видавця:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Numer seryjny: </source>
+        <translation>Серійний номер: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa wystawcy</source>
+        <translation>Ім&apos;я видавця</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Włączone wymuszanie obecności akceptowanych polityk na ścieżce począwszy od certyfikatu nr </source>
+        <translation>Увімкнено вимогу наявності прийнятних політик на шляху, починаючи з сертифіката № </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Włączony zakaz mapowania polityk na ścieżce począwszy od certyfikatu nr </source>
+        <translation>Увімкнено заборону відображення політик на шляху, починаючи з сертифіката № </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Włączony zakaz używania identyfikatora ANY POLICY począwszy od certyfikatu nr </source>
+        <translation>Увімкнено заборону використання ідентифікатора ANY POLICY, починаючи з сертифіката № </translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>nieużywane</source>
+        <translation>не використовується</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja klucza</source>
+        <translation>компрометація ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja klucza urzędu</source>
+        <translation>компрометація ключа центру сертифікації</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zmiana przynależności użytkownika</source>
+        <translation>зміна приналежності користувача</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>wymiana klucza</source>
+        <translation>заміна ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zakończenie działalności</source>
+        <translation>припинення діяльності</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>zawieszenie certyfikatu</source>
+        <translation>призупинення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>cofnięcie przywileju zawartego w certyfikacie</source>
+        <translation>відкликання привілею, що міститься в сертифікаті</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>kompromitacja urzędu certyfikacji atrybutów</source>
+        <translation>компрометація центру сертифікації атрибутів</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Punkt dystrybucji CRL</source>
+        <translation>Точка розповсюдження CRL</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nazwa punktu dystrybucji (pełna nazwa)</source>
+        <translation>Ім&apos;я точки розповсюдження (повне ім&apos;я)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nazwa punktu dystrybucji (nazwa względna)</source>
+        <translation>Ім&apos;я точки розповсюдження (відносне ім&apos;я)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Przyczyny unieważnień w dystrybuowanych listach CRL</source>
+        <translation>Причини відкликання в розповсюджуваних списках CRL</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Wystawca dystrybuowanych list CRL</source>
+        <translation>Видавець розповсюджуваних списків CRL</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Metoda dostępu: OCSP</source>
+        <translation>Метод доступу: OCSP</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: wystawcy certyfikatów urzędu</source>
+        <translation>Метод доступу: видавці сертифікатів центру</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: repozytorium urzędu</source>
+        <translation>Метод доступу: репозиторій центру</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: sygnatura czasowa</source>
+        <translation>Метод доступу: позначка часу</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Metoda dostępu: nieznana</source>
+        <translation>Метод доступу: невідомий</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Microsoft Domain Controler GUID</source>
+        <translation>Microsoft Domain Controler GUID</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Microsoft Principal Name</source>
+        <translation>Microsoft Principal Name</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Inna nazwa</source>
+        <translation>Інше ім&apos;я</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Adres poczty elektronicznej (e-mail)</source>
+        <translation>Адреса електронної пошти (e-mail)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nazwa domeny internetowej DNS</source>
+        <translation>Доменне ім&apos;я DNS</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Adres X.400</source>
+        <translation>Адреса X.400</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator wyróżniający</source>
+        <translation>Відмітне ім&apos;я</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nazwa strony EDI</source>
+        <translation>Ім&apos;я сторони EDI</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Identyfikator URI</source>
+        <translation>Ідентифікатор URI</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Adres IP</source>
+        <translation>IP-адреса</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Zarejestrowany identyfikator</source>
+        <translation>Зареєстрований ідентифікатор</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nieznany typ</source>
+        <translation>Невідомий тип</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>Certyfikat jest certyfikatem kwalifikowanym</source>
         <translation>Сертифікат є кваліфікованим сертифікатом</translation>
     </message>
@@ -196,17 +582,17 @@
         <translation>Декларації видавця кваліфікованого сертифіката (QcStatements):</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-45"/>
+        <location line="-489"/>
         <source>Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)</source>
         <translation>Декларації видавця кваліфікованого сертифіката (QcStatements)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+47"/>
         <source>krytyczne</source>
         <translation>критичне</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>niekrytyczne</source>
         <translation>некритичне</translation>
     </message>
@@ -226,7 +612,7 @@ Ważny od %3 do %4</source>
 <context>
     <name>CertificateTreeWidget</name>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+53"/>
+        <location filename="../viewers/CertificateTreeWidget.cpp" line="+56"/>
         <source>&lt;nieznany algorytm klucza&gt;</source>
         <translation>&lt;невідомий алгоритм ключа&gt;</translation>
     </message>
@@ -246,7 +632,17 @@ Ważny od %3 do %4</source>
         <translation>бітів</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+170"/>
+        <source>Certyfikat nr </source>
+        <translation>Сертифікат № </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>domyślny</source>
+        <translation>типовий</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>Wystawca:</source>
         <translation>Видавець:</translation>
     </message>
@@ -256,71 +652,69 @@ Ważny od %3 do %4</source>
         <translation>Суб’єкт:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-110"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
+        <location line="+2"/>
         <source>Ważność:</source>
         <translation>Строк дії:</translation>
     </message>
     <message>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
+        <location line="-82"/>
+        <location line="+83"/>
         <source>ważny od : </source>
         <translation>дійсний з : </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-82"/>
+        <location line="+83"/>
         <source>ważny do : </source>
         <translation>дійсний до : </translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+1"/>
+        <location line="-85"/>
         <source>Ważność</source>
         <translation>Чинність</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+1"/>
+        <location line="+86"/>
         <source>Klucz publiczny:</source>
         <translation>Відкритий ключ:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-82"/>
         <source>Klucz publiczny</source>
         <translation>Відкритий ключ</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+2"/>
+        <location line="+84"/>
         <source>Wersja certyfikatu:</source>
         <translation>Версія сертифіката:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-83"/>
         <source>Wersja certyfikatu</source>
         <translation>Версія сертифіката</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location filename="../viewers/CertificateTreeWidget.cpp" line="+3"/>
+        <location line="+85"/>
         <source>Numer seryjny:</source>
         <translation>Серійний номер:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-84"/>
         <source>Numer seryjny</source>
         <translation>Серійний номер</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="-12"/>
         <source>Wystawca</source>
         <translation>Видавець</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Podmiot</source>
         <translation>Суб’єкт</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+16"/>
         <source>Rozszerzenia</source>
         <translation>Розширення</translation>
     </message>
@@ -4436,7 +4830,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Підписання та шифрування документа</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+65"/>
+        <location filename="../viewers/CertDialog.cpp" line="+11"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>Під час відкриття файлу сталася помилка:

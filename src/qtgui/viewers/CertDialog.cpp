@@ -19,13 +19,9 @@
 #include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMessageBox.h"
-#include "asnoids.h"
-#include "qcstmt.h"
 #include "signcert.h"
 #include "ui_CertDialog.h"
-#include "viewers/CertExtensionsQTreeWidgetItem.h"
 #include "viewers/CertificateTreeWidget.h"
-#include "viewers/DnQTreeWidgetItem.h"
 
 namespace {
 
@@ -36,36 +32,15 @@ int desktopHeight(const QWidget* w)
   return screen != nullptr ? screen->geometry().height() : 0;
 }
 
-QString hexOf(const char* data, long length)
-{
-  if (data == nullptr || length <= 0)
-    return QString();
-  return QString::fromLatin1(QByteArray(data, static_cast<int>(length)).toHex().toUpper());
-}
-
-// The heading of the certificate summary and the tree's row for it.
-struct Heading {
-  const char* summary;
-  const char* row;
-};
-constexpr Heading kFactHeadings[] = {{QT_TRANSLATE_NOOP("CertificateTreeWidget", "Ważność:"),
-                                      QT_TRANSLATE_NOOP("CertificateTreeWidget", "Ważność")},
-                                     {QT_TRANSLATE_NOOP("CertificateTreeWidget", "Klucz publiczny:"),
-                                      QT_TRANSLATE_NOOP("CertificateTreeWidget", "Klucz publiczny")},
-                                     {QT_TRANSLATE_NOOP("CertificateTreeWidget", "Wersja certyfikatu:"),
-                                      QT_TRANSLATE_NOOP("CertificateTreeWidget", "Wersja certyfikatu")},
-                                     {QT_TRANSLATE_NOOP("CertificateTreeWidget", "Numer seryjny:"),
-                                      QT_TRANSLATE_NOOP("CertificateTreeWidget", "Numer seryjny")}};
-
-QString treeText(const char* text) { return QCoreApplication::translate("CertificateTreeWidget", text); }
-
 }  // namespace
 
 CertDialog::CertDialog(SignedCertificate* cert, QWidget* parent) : QDialog(parent), ui(new Ui_CertDialog)
 {
   ui->setupUi(this);
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
-  fillTree(cert);
+  ui->certificateTreeWidget->initCustomComponenets();
+  if (cert != nullptr)
+    ui->certificateTreeWidget->setCertificate(cert);
   if (cert != nullptr && cert->writeToVector(der) <= 0)
     der.clear();
   if (QPushButton* save = ui->buttonBox->button(QDialogButtonBox::Save))
@@ -96,87 +71,6 @@ bool CertDialog::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void CertDialog::fillTree(SignedCertificate* cert)
-{
-  CertificateTreeWidget* tree = ui->certificateTreeWidget;
-  tree->clear();
-  tree->setColumnCount(1);
-  if (cert == nullptr)
-    return;
-  TBSCertificate& body = cert->tbsCertificate;
-  tree->addTopLevelItem(new DnQTreeWidgetItem(&body.issuer, CertificateTreeWidget::tr("Wystawca")));
-  tree->addTopLevelItem(new DnQTreeWidgetItem(&body.subject, CertificateTreeWidget::tr("Podmiot")));
-
-  // Validity, key, version and serial as the certificate summary words them.
-  // From the validity heading on, the summary holds no text of the names
-  // (whose values may hold line feeds), so each heading there starts a row
-  // and each tab-led line is one of its children.
-  QString summary;
-  CertificateTreeWidget::buildCertificateInfoMessage(cert, summary);
-  const QString first = QLatin1Char('\n') + treeText(kFactHeadings[0].summary) + QLatin1Char('\n');
-  const int at = summary.lastIndexOf(first);
-  QTreeWidgetItem* row = nullptr;
-  if (at >= 0) {
-    for (const QString& line : summary.mid(at + 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      if (line.startsWith(QLatin1Char('\t'))) {
-        if (row != nullptr)
-          (new QTreeWidgetItem(row))->setText(0, line.mid(1));
-        continue;
-      }
-      row = nullptr;
-      for (const Heading& h : kFactHeadings)
-        if (line == treeText(h.summary)) {
-          row = new QTreeWidgetItem(tree);
-          row->setText(0, treeText(h.row));
-        }
-    }
-  }
-  tree->expandAll();
-  // Added after the expansion: the extensions start collapsed.
-  tree->addTopLevelItem(extensionsItem(cert));
-  tree->resizeColumnToContents(0);
-}
-
-QTreeWidgetItem* CertDialog::extensionsItem(SignedCertificate* cert) const
-{
-  auto* item = new CertExtensionsQTreeWidgetItem;
-  item->setText(0, CertificateTreeWidget::tr("Rozszerzenia"));
-  const Extensions& extensions = cert->tbsCertificate.extensions.inner;
-  for (__ListPosition* p = extensions.GetHeadPosition(); p != nullptr;) {
-    const Extension* e = extensions.GetNext(p);
-    if (e == nullptr)
-      continue;
-    const bool qc = e->extnID == OID_QC_STATEMENTS;
-    QString label;
-    if (qc) {
-      label = CertExtensionsQTreeWidgetItem::tr("Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)");
-    } else {
-      std::string dotted;
-      if (e->extnID.convToString(dotted))
-        label = QString::fromStdString(dotted);
-    }
-    auto* header = new QTreeWidgetItem(item);
-    header->setText(0, label + QStringLiteral(" - ") +
-                           (!e->isDefault_Critical() ? CertExtensionsQTreeWidgetItem::tr("krytyczne")
-                                                     : CertExtensionsQTreeWidgetItem::tr("niekrytyczne")));
-    if (qc) {
-      QcStatements statements;
-      if (statements.readFromOctStr(&e->extnValue, 0) <= 0)
-        continue;
-      for (__ListPosition* q = statements.GetHeadPosition(); q != nullptr;) {
-        QString line;
-        if (CertExtensionsQTreeWidgetItem::getQcStatementString(statements.GetNext(q), line))
-          (new QTreeWidgetItem(header))->setText(0, line);
-      }
-      continue;
-    }
-    const QString value = hexOf(e->extnValue.getMemory(), e->extnValue.lenOfBody());
-    if (!value.isEmpty())
-      (new QTreeWidgetItem(header))->setText(0, value);
-  }
-  return item;
-}
-
 void CertDialog::changeEvent(QEvent* event)
 {
   if (event->type() == QEvent::LanguageChange) {
@@ -188,8 +82,8 @@ void CertDialog::changeEvent(QEvent* event)
 
 void CertDialog::on_buttonBox_accepted()
 {
-  const QString filter = QStringList{tr("Pliki certyfikatów (*.crt)"), tr("Wszystkie pliki (*.*)")}.join(
-      QStringLiteral(";;"));
+  const QString filter =
+      QStringList{tr("Pliki certyfikatów (*.crt)"), tr("Wszystkie pliki (*.*)")}.join(QStringLiteral(";;"));
   QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
   if (mrvGuiCtx == nullptr || mrvGuiCtx->settings == nullptr || mrvGuiCtx->settings->DontUseNativeFileDialogs)
     options |= QFileDialog::DontUseNativeDialog;

@@ -7,7 +7,6 @@
 #include <vector>
 
 class QEvent;
-class QTreeWidgetItem;
 class SignedCertificate;
 class Ui_CertDialog;
 
@@ -28,9 +27,6 @@ private Q_SLOTS:
   void on_buttonBox_rejected();
 
 private:
-  // The certificate's rows at the top level of the tree.
-  void fillTree(SignedCertificate* cert);
-  QTreeWidgetItem* extensionsItem(SignedCertificate* cert) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::unique_ptr<Ui_CertDialog> ui;

@@ -1,9 +1,12 @@
 #pragma once
 // One certificate found on a token: where it lives (slot, token, module), the
 // identifier of its key, its DER and the parsed certificate. A plain value:
-// copying copies every field, the certificate included.
+// copying copies every field, the certificate included (a deep copy), so a
+// copy outlives its source.
+#include <QMetaType>
 #include <QtGlobal>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,19 @@ struct CertificateDesc {
   char tokenLabel[32] = {};
   char tokenModel[16] = {};
   char tokenSerialNumber[16] = {};
-  // The CKA_ID bytes, any values, exact length.
+  // The CKA_ID bytes, any values, exact length; empty off a token.
   std::string keyId;
+  // The DER encoding of `certificate`.
   std::vector<char> certificateDer;
-  // As the interface delivers it: the path and its terminating zero byte.
+  // As the interface delivers it: the path and its terminating zero byte;
+  // empty off a token.
   std::string modulePath;
   SignedCertificate certificate;
 };
+
+// Certificate trees and lists keep the certificate of a row under this
+// meta-type ("SignedCertificate*").
+Q_DECLARE_METATYPE(SignedCertificate*)
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -37,4 +46,7 @@ QT_WARNING_DISABLE_DEPRECATED
 using CertificateDescList = QLinkedList<CertificateDesc>;
 // Certificates shown in a list, owned by the caller.
 using SignedCertificateList = QLinkedList<SignedCertificate*>;
+
+// A copy of every record, in the same order.
+CertificateDescList convertToQLinkedList(const std::list<CertificateDesc>& list);
 QT_WARNING_POP

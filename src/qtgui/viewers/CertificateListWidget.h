@@ -3,11 +3,8 @@
 // Each item keeps the certificate's pointer (owned by the caller) under
 // kCertificateRole.
 #include <QListWidget>
-#include <QMetaType>
 
 #include "viewers/CertificateDesc.h"
-
-Q_DECLARE_METATYPE(SignedCertificate*)
 
 class CertificateListWidget : public QListWidget {
   Q_OBJECT

@@ -1,44 +1,14 @@
 #include "viewers/DnQTreeItem.h"
 
-#include <vector>
+#include <QCoreApplication>
 
 #include "dname.h"
-#include "mainwindow/MorvelanTranslator.h"
+#include "mainwindow/MVGuiUtils.h"
 #include "src/misc/oidtbl.h"
-#include "src/src/names/dnutils.h"
 
-namespace {
-
-// The core's renderings that still give a usable text: done, written in
-// hexadecimal, type outside the table.
-bool renderedOk(int r) { return r == DNU_OK || r == DNU_HEX || r == DNU_UNKNOWN_TYPE; }
-
-// One attribute value as text and the one-letter code of its type (0 when the
-// type is not in the table); false when the core cannot render it.
-bool attributeText(const AttributeValue& attr, long& code, QString& out)
+QList<DnQTreeItem::Attribute> DnQTreeItem::attributes(DistinguishedName* dn, bool translated)
 {
-  code = 0;
-  unsigned long needed = 0;
-  if (!renderedOk(attrValueToUtf8(attr, &code, nullptr, &needed, nullptr)))
-    return false;
-  // Nothing but the terminating zero: an empty value.
-  if (needed < 2) {
-    out.clear();
-    return true;
-  }
-  std::vector<char> buffer(needed + 1, 0);
-  unsigned long length = needed;
-  if (!renderedOk(attrValueToUtf8(attr, &code, buffer.data(), &length, nullptr)))
-    return false;
-  out = QString::fromUtf8(buffer.data());
-  return true;
-}
-
-}  // namespace
-
-QList<QPair<QString, QString>> DnQTreeItem::attributes(DistinguishedName* dn)
-{
-  QList<QPair<QString, QString>> out;
+  QList<Attribute> out;
   if (dn == nullptr)
     return out;
   const unsigned long count = dn->getNumFields();
@@ -48,20 +18,45 @@ QList<QPair<QString, QString>> DnQTreeItem::attributes(DistinguishedName* dn)
       continue;
     long code = 0;
     QString value;
-    if (!attributeText(*attr, code, value))
+    // A value the core cannot convert gets no row.
+    if (!MVGuiUtils::attrValueToQString(*attr, &code, value))
       continue;
     QString description;
     if (code != 0) {
       if (const char* d = charTypeToDescr(static_cast<char>(code)))
-        description = QObject::tr(d);
+        // The descriptions of the attribute table are translated in the
+        // context that carries the core's texts.
+        description = translated ? QCoreApplication::translate("QObject", d) : QString::fromUtf8(d);
     }
-    out.append(qMakePair(description, value));
+    out.append(Attribute{description, value, static_cast<int>(code)});
   }
   return out;
 }
 
+DnQTreeItem::DnQTreeItem(DistinguishedName* dn) { buildDnView(dn, this); }
+
+void DnQTreeItem::buildDnView(DistinguishedName* dn, QStandardItem* parent)
+{
+  if (parent == nullptr)
+    return;
+  for (const Attribute& a : attributes(dn, false)) {
+    auto* row = new QStandardItem;
+    row->setData(a.description + QStringLiteral(": ") + a.value, Qt::DisplayRole);
+    row->setData(a.code, Qt::UserRole);
+    // The next row, column 0, in one step: a row inserted before its item
+    // would leave the model a row without columns for a moment.
+    parent->appendRow(row);
+  }
+}
+
+void DnQTreeItem::buildDnSubTree(DistinguishedName* dn, QStandardItem* parent)
+{
+  DnQTreeItem walker;
+  walker.buildDnView(dn, parent);
+}
+
 void DnQTreeItem::buildDnInfoMessage(DistinguishedName* dn, QString& text)
 {
-  for (const auto& a : attributes(dn))
-    text += QLatin1Char('\t') + a.first + QStringLiteral(": ") + a.second + QLatin1Char('\n');
+  for (const Attribute& a : attributes(dn, true))
+    text += QLatin1Char('\t') + a.description + QStringLiteral(": ") + a.value + QLatin1Char('\n');
 }

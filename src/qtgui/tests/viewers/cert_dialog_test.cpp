@@ -20,6 +20,7 @@
 #include <QTranslator>
 #include <QTreeWidgetItem>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -59,7 +60,8 @@ authorityInfoAccess=OCSP;URI:http://example.org/ocsp
 )"));
     const char* steps[] = {
         "openssl req -x509 -config plain.cnf -newkey rsa:2048 -nodes -keyout rsa.key "
-        "-subj '/C=PL/O=Urz\xc4\x85""d Testowy/CN=Certyfikat RSA' -days 30 -set_serial 0x0A1B -outform DER -out rsa.der",
+        "-subj '/C=PL/O=Urz\xc4\x85"
+        "d Testowy/CN=Certyfikat RSA' -days 30 -set_serial 0x0A1B -outform DER -out rsa.der",
         "openssl req -x509 -config many.cnf -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key "
         "-subj '/C=PL/O=Org EC/CN=Certyfikat EC' -days 60 -set_serial 0x00F1E2D3C4 -outform DER -out ec.der",
     };
@@ -184,8 +186,9 @@ TEST_F(CertDialogE2E, ShowsTheCertificateFieldByField)
     EXPECT_FALSE(topRow(&dialog, QStringLiteral("Rozszerzenia"))->isExpanded());
 
     // Self-issued: the same name twice, each value as openssl prints it.
-    const std::string name = says(std::string("openssl x509 -inform DER -in ") + c.file +
-                                  " -noout -subject -nameopt multiline,utf8,-esc_msb | sed -n 's/^ \\+[a-zA-Z]* *= *//p'");
+    const std::string name =
+        says(std::string("openssl x509 -inform DER -in ") + c.file +
+             " -noout -subject -nameopt multiline,utf8,-esc_msb | sed -n 's/^ \\+[a-zA-Z]* *= *//p'");
     const QStringList values = QString::fromStdString(name).split('\n');
     ASSERT_EQ(3, values.size()) << name;
     for (const char* heading : {"Wystawca", "Podmiot"}) {
@@ -201,7 +204,8 @@ TEST_F(CertDialogE2E, ShowsTheCertificateFieldByField)
     const QStringList key = children(topRow(&dialog, QStringLiteral("Klucz publiczny")));
     ASSERT_EQ(1, key.size());
     EXPECT_TRUE(key[0].contains(QString::fromLatin1(c.keyNeedle))) << key[0].toStdString();
-    EXPECT_EQ(QStringList(QString::fromLatin1(c.version)), children(topRow(&dialog, QStringLiteral("Wersja certyfikatu"))));
+    EXPECT_EQ(QStringList(QString::fromLatin1(c.version)),
+              children(topRow(&dialog, QStringLiteral("Wersja certyfikatu"))));
     EXPECT_EQ(QStringList(QString::fromLatin1(c.serial)), children(topRow(&dialog, QStringLiteral("Numer seryjny"))));
 
     // The extensions asn1crypto reads: identifier and criticality, in order.
@@ -219,22 +223,29 @@ TEST_F(CertDialogE2E, ShowsTheCertificateFieldByField)
     for (int i = 0; i < expected.size(); ++i) {
       const QStringList oidAndCritical = expected[i].split(' ');
       const QString header = extensions->child(i)->text(0);
-      const QString criticality = oidAndCritical[1] == QStringLiteral("1") ? QStringLiteral(" - krytyczne")
-                                                                            : QStringLiteral(" - niekrytyczne");
+      const QString criticality =
+          oidAndCritical[1] == QStringLiteral("1") ? QStringLiteral(" - krytyczne") : QStringLiteral(" - niekrytyczne");
       EXPECT_TRUE(header.endsWith(criticality)) << header.toStdString();
+      // Every extension of the certificates is one the view decodes.
+      static const std::map<QString, const char*> kLabels = {
+          {QStringLiteral("2.5.29.19"), "Podstawowe ograniczenia (BasicConstraints)"},
+          {QStringLiteral("2.5.29.15"), "Zastosowanie klucza (KeyUsage)"},
+          {QStringLiteral("2.5.29.37"), "Rozszerzone zastosowania klucza (ExtendedKeyUsage)"},
+          {QStringLiteral("2.5.29.14"), "Identyfikator klucza podmiotu (SubjectKeyIdentifier)"},
+          {QStringLiteral("2.5.29.35"), "Identyfikator klucza wystawcy (AuthorityKeyIdentifier)"},
+          {QStringLiteral("2.5.29.17"), "Nazwa alternatywna podmiotu (SubjectAltName)"},
+          {QStringLiteral("2.5.29.32"), "Polityki certyfikatu (CertificatePolicies)"},
+          {QStringLiteral("2.5.29.31"), "Punkt dystrybucji list CRL (CrlDistibutionPoint)"},
+          {QStringLiteral("1.3.6.1.5.5.7.1.1"), "Dostęp do informacji o wystawcy (AuthorityInfoAccess)"},
+          {QStringLiteral("1.3.6.1.5.5.7.1.3"), "Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)"}};
+      const auto label = kLabels.find(oidAndCritical[0]);
+      ASSERT_NE(kLabels.end(), label) << oidAndCritical[0].toStdString();
+      EXPECT_EQ(QString::fromUtf8(label->second) + criticality, header);
+      EXPECT_GT(extensions->child(i)->childCount(), 0) << header.toStdString();
       if (oidAndCritical[0] == QStringLiteral("1.3.6.1.5.5.7.1.3")) {
-        EXPECT_EQ(QStringLiteral("Deklaracje wystawcy certyfikatu kwalifikowanego (QcStatements)") + criticality, header);
         EXPECT_EQ(QStringList({QStringLiteral("Certyfikat jest certyfikatem kwalifikowanym"),
                                QString::fromUtf8("Klucz publiczny znajduje się na QSCD")}),
                   children(extensions->child(i)));
-      } else {
-        EXPECT_EQ(oidAndCritical[0] + criticality, header);
-        // The value in hexadecimal: the DER of the extension's value.
-        ASSERT_EQ(1, extensions->child(i)->childCount()) << header.toStdString();
-        const QString hex = extensions->child(i)->child(0)->text(0);
-        EXPECT_TRUE(hex.startsWith(QStringLiteral("30")) || hex.startsWith(QStringLiteral("03")) ||
-                    hex.startsWith(QStringLiteral("04")))
-            << hex.toStdString();
       }
     }
     if (std::string(c.file) == "ec.der") {
