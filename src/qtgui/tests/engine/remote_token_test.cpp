@@ -197,7 +197,8 @@ TEST_F(RemoteToken, ClearPinIntKeepsThePinWhileTheValidityIsAhead)
 
 struct WorkerCase {
   const char* what;
-  bool sign;          // the validity lies ahead
+  bool sign;          // signed once: the token's validity then runs
+  const char* ttl;    // the service's session time after a signature
   bool timerRunning;  // the PIN timer runs
   bool cached;        // a PIN is cached
   int questions;      // PIN questions to the GUI thread
@@ -210,12 +211,17 @@ class RemoteWorker : public RemoteToken, public ::testing::WithParamInterface<Wo
 TEST_P(RemoteWorker, CachedPinOrQuestion)
 {
   const WorkerCase& c = GetParam();
-  start({"--polls", "1", "--ttl", "300"});
+  start({"--polls", "1", "--ttl", c.ttl});
   ASSERT_FALSE(HasFatalFailure());
   AUTH_REMOTE();
   if (c.sign) {
     signOnce();
     ASSERT_FALSE(HasFatalFailure());
+  }
+  if (std::string(c.ttl) == "1") {
+    // Wait until the validity the token reports has passed.
+    EXPECT_TRUE(guitest::spinUntil([] { return tokenValidity() < QDateTime::currentDateTimeUtc(); }));
+    ASSERT_TRUE(tokenValidity().isValid());
   }
   if (!c.timerRunning)
     engine->clearPinTimerInt();
@@ -262,10 +268,13 @@ TEST_P(RemoteWorker, CachedPinOrQuestion)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteWorker,
-    ::testing::Values(WorkerCase{"timer stopped: the cache", false, false, true, 0},
-                      WorkerCase{"timer runs, validity ahead: the cache", true, true, true, 0},
-                      WorkerCase{"timer runs, validity passed: asked", false, true, true, 1},
-                      WorkerCase{"nothing cached: asked", true, false, false, 1}),
+    ::testing::Values(WorkerCase{"timer stopped: the cache", false, "300", false, true, 0},
+                      WorkerCase{"timer runs, validity ahead: the cache", true, "300", true, true, 0},
+                      WorkerCase{"timer runs, validity passed: asked", true, "1", true, true, 1},
+                      // Before the first signature the token has no session
+                      // and tells no validity: the running timer decides.
+                      WorkerCase{"timer runs, no validity yet: the cache", false, "300", true, true, 0},
+                      WorkerCase{"nothing cached: asked", true, "300", false, false, 1}),
     [](const ::testing::TestParamInfo<WorkerCase>& i) { return "case" + std::to_string(i.index); });
 
 }  // namespace
