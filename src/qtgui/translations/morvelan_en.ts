@@ -36,22 +36,22 @@
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+78"/>
+        <location filename="../viewers/CertDialog.cpp" line="+86"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Certificate details</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-31"/>
+        <location filename="../viewers/CertDialog.cpp" line="-34"/>
         <source>Eksportuj</source>
         <translation>Export</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Zamknij</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+38"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Certificate files (*.crt)</translation>
     </message>
@@ -61,9 +61,16 @@
         <translation>All files (*.*)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Zapisz plik</source>
         <translation>Save file</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>The file %1 already exists.
+Do you want to replace it?</translation>
     </message>
 </context>
 <context>
@@ -598,9 +605,213 @@
     </message>
 </context>
 <context>
+    <name>CertificateDetailsWidget</name>
+    <message>
+        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+39"/>
+        <source>Kraj</source>
+        <translation>Country</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Miejscowość</source>
+        <translation>Locality</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Województwo</source>
+        <translation>State or province</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Organizacja</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jednostka organizacyjna</source>
+        <translation>Organisational unit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa powszechna</source>
+        <translation>Common name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tytuł</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E - mail</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwisko</source>
+        <translation>Surname</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Imię</source>
+        <translation>Given name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unikalny identyfikator</source>
+        <translation>Unique identifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+212"/>
+        <source>Numer seryjny</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <location line="-211"/>
+        <source>Opis</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu</source>
+        <translation>Telephone number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu ISDN</source>
+        <translation>ISDN number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa domeny</source>
+        <translation>Domain component</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pseudonim</source>
+        <translation>Pseudonym</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres ulicy</source>
+        <translation>Street address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa niestrukturalna</source>
+        <translation>Unstructured name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres niestrukturalny</source>
+        <translation>Unstructured address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod pocztowy</source>
+        <translation>Postal code</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kwalifikator DN</source>
+        <translation>DN qualifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator użytkownika</source>
+        <translation>User ID</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator organizacji</source>
+        <translation>Organisation identifier</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>do podpisów, </source>
+        <translation>digital signature, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niezaprzeczalność, </source>
+        <translation>non-repudiation, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania kluczy, </source>
+        <translation>key encipherment, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania danych, </source>
+        <translation>data encipherment, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do uzgadniania kluczy, </source>
+        <translation>key agreement, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania certyfikatów, </source>
+        <translation>certificate signing, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania CRL-i, </source>
+        <translation>CRL signing, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do szyfrowania, </source>
+        <translation>encipher only, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do deszyfrowania, </source>
+        <translation>decipher only, </translation>
+    </message>
+    <message>
+        <location line="+106"/>
+        <source>Podmiot</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Wystawca</source>
+        <translation>Issuer</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Okres ważności</source>
+        <translation>Validity</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>nie określone</source>
+        <translation>not specified</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Szczegóły</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Przeznaczenie klucza</source>
+        <translation>Key usage</translation>
+    </message>
+</context>
+<context>
     <name>CertificateListWidget</name>
     <message>
-        <location filename="../viewers/CertificateListWidget.cpp" line="+29"/>
+        <location filename="../viewers/CertificateListWidget.cpp" line="+56"/>
         <source>Wystawiony dla: %1
 Wystawiony przez: %2
 Ważny od %3 do %4</source>
@@ -4830,7 +5041,7 @@ The document will not be presented.</translation>
         <translation>Signing and encrypting the document</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+11"/>
+        <location filename="../viewers/CertDialog.cpp" line="+9"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>An error occurred while opening the file:
@@ -4844,7 +5055,7 @@ Brak praw do zapisu</source>
 No write permission</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+10"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>An error occurred while writing the file:

@@ -36,22 +36,22 @@
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+78"/>
+        <location filename="../viewers/CertDialog.cpp" line="+86"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Сведения о сертификате</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-31"/>
+        <location filename="../viewers/CertDialog.cpp" line="-34"/>
         <source>Eksportuj</source>
         <translation>Экспортировать</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+38"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файлы сертификатов (*.crt)</translation>
     </message>
@@ -61,9 +61,16 @@
         <translation>Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Zapisz plik</source>
         <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 уже существует.
+Заменить его?</translation>
     </message>
 </context>
 <context>
@@ -598,9 +605,213 @@
     </message>
 </context>
 <context>
+    <name>CertificateDetailsWidget</name>
+    <message>
+        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+39"/>
+        <source>Kraj</source>
+        <translation>Страна</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Miejscowość</source>
+        <translation>Населённый пункт</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Województwo</source>
+        <translation>Область</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Organizacja</source>
+        <translation>Организация</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jednostka organizacyjna</source>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa powszechna</source>
+        <translation>Общее имя</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tytuł</source>
+        <translation>Должность</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres</source>
+        <translation>Адрес</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E - mail</source>
+        <translation>Эл. почта</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwisko</source>
+        <translation>Фамилия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Imię</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unikalny identyfikator</source>
+        <translation>Уникальный идентификатор</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+212"/>
+        <source>Numer seryjny</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <location line="-211"/>
+        <source>Opis</source>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu</source>
+        <translation>Номер телефона</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu ISDN</source>
+        <translation>Номер ISDN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa domeny</source>
+        <translation>Компонент домена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pseudonim</source>
+        <translation>Псевдоним</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres ulicy</source>
+        <translation>Улица</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa niestrukturalna</source>
+        <translation>Неструктурированное имя</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres niestrukturalny</source>
+        <translation>Неструктурированный адрес</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod pocztowy</source>
+        <translation>Почтовый индекс</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kwalifikator DN</source>
+        <translation>Квалификатор DN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator użytkownika</source>
+        <translation>Идентификатор пользователя</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator organizacji</source>
+        <translation>Идентификатор организации</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>do podpisów, </source>
+        <translation>для подписей, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niezaprzeczalność, </source>
+        <translation>неотрекаемость, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania kluczy, </source>
+        <translation>для шифрования ключей, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania danych, </source>
+        <translation>для шифрования данных, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do uzgadniania kluczy, </source>
+        <translation>для согласования ключей, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania certyfikatów, </source>
+        <translation>для подписи сертификатов, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania CRL-i, </source>
+        <translation>для подписи CRL, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do szyfrowania, </source>
+        <translation>только для шифрования, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do deszyfrowania, </source>
+        <translation>только для расшифрования, </translation>
+    </message>
+    <message>
+        <location line="+106"/>
+        <source>Podmiot</source>
+        <translation>Субъект</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Wystawca</source>
+        <translation>Издатель</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Okres ważności</source>
+        <translation>Срок действия</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>nie określone</source>
+        <translation>не определено</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Szczegóły</source>
+        <translation>Подробности</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Przeznaczenie klucza</source>
+        <translation>Назначение ключа</translation>
+    </message>
+</context>
+<context>
     <name>CertificateListWidget</name>
     <message>
-        <location filename="../viewers/CertificateListWidget.cpp" line="+29"/>
+        <location filename="../viewers/CertificateListWidget.cpp" line="+56"/>
         <source>Wystawiony dla: %1
 Wystawiony przez: %2
 Ważny od %3 do %4</source>
@@ -4830,7 +5041,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Подписание и шифрование документа</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+11"/>
+        <location filename="../viewers/CertDialog.cpp" line="+9"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>При открытии файла произошла ошибка:
@@ -4844,7 +5055,7 @@ Brak praw do zapisu</source>
 Нет прав на запись</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+10"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>При записи файла произошла ошибка:

@@ -36,22 +36,22 @@
     <name>CertDialog</name>
     <message>
         <location filename="../viewers/CertDialog.ui" line="+69"/>
-        <location filename="../viewers/CertDialog.cpp" line="+78"/>
+        <location filename="../viewers/CertDialog.cpp" line="+86"/>
         <source>Szczegóły certyfikatu</source>
         <translation>Відомості про сертифікат</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="-31"/>
+        <location filename="../viewers/CertDialog.cpp" line="-34"/>
         <source>Eksportuj</source>
         <translation>Експортувати</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Zamknij</source>
         <translation>Закрити</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+38"/>
         <source>Pliki certyfikatów (*.crt)</source>
         <translation>Файли сертифікатів (*.crt)</translation>
     </message>
@@ -61,9 +61,16 @@
         <translation>Усі файли (*.*)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Zapisz plik</source>
         <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 вже існує.
+Замінити його?</translation>
     </message>
 </context>
 <context>
@@ -598,9 +605,213 @@
     </message>
 </context>
 <context>
+    <name>CertificateDetailsWidget</name>
+    <message>
+        <location filename="../viewers/CertificateDetailsWidget.cpp" line="+39"/>
+        <source>Kraj</source>
+        <translation>Країна</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Miejscowość</source>
+        <translation>Населений пункт</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Województwo</source>
+        <translation>Область</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Organizacja</source>
+        <translation>Організація</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jednostka organizacyjna</source>
+        <translation>Організаційний підрозділ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa powszechna</source>
+        <translation>Загальне ім&apos;я</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tytuł</source>
+        <translation>Посада</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres</source>
+        <translation>Адреса</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E - mail</source>
+        <translation>Ел. пошта</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwisko</source>
+        <translation>Прізвище</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Imię</source>
+        <translation>Ім&apos;я</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unikalny identyfikator</source>
+        <translation>Унікальний ідентифікатор</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+212"/>
+        <source>Numer seryjny</source>
+        <translation>Серійний номер</translation>
+    </message>
+    <message>
+        <location line="-211"/>
+        <source>Opis</source>
+        <translation>Опис</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu</source>
+        <translation>Номер телефону</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Numer telefonu ISDN</source>
+        <translation>Номер ISDN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa domeny</source>
+        <translation>Компонент домену</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pseudonim</source>
+        <translation>Псевдонім</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres ulicy</source>
+        <translation>Вулиця</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa niestrukturalna</source>
+        <translation>Неструктуроване ім&apos;я</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres niestrukturalny</source>
+        <translation>Неструктурована адреса</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kod pocztowy</source>
+        <translation>Поштовий індекс</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kwalifikator DN</source>
+        <translation>Кваліфікатор DN</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator użytkownika</source>
+        <translation>Ідентифікатор користувача</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator organizacji</source>
+        <translation>Ідентифікатор організації</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>do podpisów, </source>
+        <translation>для підписів, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>niezaprzeczalność, </source>
+        <translation>неспростовність, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania kluczy, </source>
+        <translation>для шифрування ключів, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do szyfrowania danych, </source>
+        <translation>для шифрування даних, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do uzgadniania kluczy, </source>
+        <translation>для узгодження ключів, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania certyfikatów, </source>
+        <translation>для підписування сертифікатів, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>do podpisywania CRL-i, </source>
+        <translation>для підписування CRL, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do szyfrowania, </source>
+        <translation>лише для шифрування, </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>tylko do deszyfrowania, </source>
+        <translation>лише для розшифрування, </translation>
+    </message>
+    <message>
+        <location line="+106"/>
+        <source>Podmiot</source>
+        <translation>Суб&apos;єкт</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Wystawca</source>
+        <translation>Видавець</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Okres ważności</source>
+        <translation>Термін дії</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>nie określone</source>
+        <translation>не визначено</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Szczegóły</source>
+        <translation>Подробиці</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Przeznaczenie klucza</source>
+        <translation>Призначення ключа</translation>
+    </message>
+</context>
+<context>
     <name>CertificateListWidget</name>
     <message>
-        <location filename="../viewers/CertificateListWidget.cpp" line="+29"/>
+        <location filename="../viewers/CertificateListWidget.cpp" line="+56"/>
         <source>Wystawiony dla: %1
 Wystawiony przez: %2
 Ważny od %3 do %4</source>
@@ -4830,7 +5041,7 @@ Prezentacja nie zostanie wykonana.</source>
         <translation>Підписання та шифрування документа</translation>
     </message>
     <message>
-        <location filename="../viewers/CertDialog.cpp" line="+11"/>
+        <location filename="../viewers/CertDialog.cpp" line="+9"/>
         <source>Wystapił błąd podczas otwierania pliku:
 </source>
         <translation>Під час відкриття файлу сталася помилка:
@@ -4844,7 +5055,7 @@ Brak praw do zapisu</source>
 Немає прав на запис</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+10"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>Під час запису файлу сталася помилка:

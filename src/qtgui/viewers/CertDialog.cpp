@@ -7,12 +7,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QWindow>
-
-#include <string>
 
 #include "engine/MrvGuiCtx.h"
 #include "mainwindow/ConfManager.h"
@@ -32,19 +31,28 @@ int desktopHeight(const QWidget* w)
   return screen != nullptr ? screen->geometry().height() : 0;
 }
 
+bool useNativeDialogs()
+{
+  return mrvGuiCtx != nullptr && mrvGuiCtx->settings != nullptr && !mrvGuiCtx->settings->DontUseNativeFileDialogs;
+}
+
 }  // namespace
 
-CertDialog::CertDialog(SignedCertificate* cert, QWidget* parent) : QDialog(parent), ui(new Ui_CertDialog)
+CertDialog::CertDialog(SignedCertificate* certificate, QWidget* parent) : QDialog(parent), ui(new Ui_CertDialog)
 {
   ui->setupUi(this);
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
   ui->certificateTreeWidget->initCustomComponenets();
-  if (cert != nullptr)
-    ui->certificateTreeWidget->setCertificate(cert);
-  if (cert != nullptr && cert->writeToVector(der) <= 0)
-    der.clear();
-  if (QPushButton* save = ui->buttonBox->button(QDialogButtonBox::Save))
+  if (certificate != nullptr) {
+    ui->certificateTreeWidget->setCertificate(certificate);
+    if (certificate->writeToVector(der) <= 0)
+      der.clear();
+  }
+  if (QPushButton* save = ui->buttonBox->button(QDialogButtonBox::Save)) {
     save->setText(tr("Eksportuj"));
+    // Nothing to export without a certificate.
+    save->setEnabled(!der.empty());
+  }
   if (QPushButton* close = ui->buttonBox->button(QDialogButtonBox::Close))
     close->setText(tr("Zamknij"));
   // The button box would give its buttons the standard texts again on a
@@ -82,10 +90,12 @@ void CertDialog::changeEvent(QEvent* event)
 
 void CertDialog::on_buttonBox_accepted()
 {
-  const QString filter =
-      QStringList{tr("Pliki certyfikatów (*.crt)"), tr("Wszystkie pliki (*.*)")}.join(QStringLiteral(";;"));
+  if (der.empty())
+    return;
+  const QString filter = QStringList{tr("Pliki certyfikatów (*.crt)"), tr("Wszystkie pliki (*.*)")}.join(
+      QStringLiteral(";;"));
   QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
-  if (mrvGuiCtx == nullptr || mrvGuiCtx->settings == nullptr || mrvGuiCtx->settings->DontUseNativeFileDialogs)
+  if (!useNativeDialogs())
     options |= QFileDialog::DontUseNativeDialog;
   const QString chosen =
       QFileDialog::getSaveFileName(this, tr("Zapisz plik"), MVGuiUtils::getUserLastPath(), filter, nullptr, options);
@@ -94,8 +104,18 @@ void CertDialog::on_buttonBox_accepted()
   const QFileInfo info(chosen);
   QString path = info.absoluteFilePath();
   MVGuiUtils::setUserLastPath(info.absolutePath());
-  if (!info.fileName().endsWith(QLatin1String(".crt")))
+  if (!info.fileName().endsWith(QLatin1String(".crt"))) {
     path += QStringLiteral(".crt");
+    // The file dialog asked about the name the user typed, not about this
+    // one: an existing file under the final name is asked about here.
+    if (QFileInfo::exists(path) &&
+        MorvelanMessageBox(QMessageBox::Question, QString(),
+                           tr("Plik %1 już istnieje.\nCzy chcesz go zastąpić?").arg(path),
+                           QMessageBox::Yes | QMessageBox::No, nullptr,
+                           Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint, QMessageBox::No)
+                .exec() != QMessageBox::Yes)
+      return;
+  }
 
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -107,10 +127,8 @@ void CertDialog::on_buttonBox_accepted()
   }
   QDataStream stream(&file);
   const int length = static_cast<int>(der.size());
-  const int written = length > 0 ? stream.writeRawData(der.data(), length) : 0;
-  // A dialog built without a certificate has nothing to write: that is a
-  // failed write too, never an empty file reported as saved.
-  if (length == 0 || written != length || stream.status() != QDataStream::Ok) {
+  const int written = stream.writeRawData(der.data(), length);
+  if (written != length || stream.status() != QDataStream::Ok) {
     file.close();
     MorvelanMessageBox(QMessageBox::Critical, QString(),
                        QObject::tr("Wystapił błąd podczas zapisywania pliku:\n") + path, QMessageBox::Ok)

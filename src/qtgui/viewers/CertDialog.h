@@ -1,6 +1,7 @@
 #pragma once
-// The certificate dialog: the details of one certificate, run modally. The
-// dialog reads the certificate while it is built and keeps no pointer to it.
+// The certificate dialog: the details of one certificate, run modally, with
+// an export of its DER encoding to a ".crt" file. The dialog reads the
+// certificate while it is built and keeps no pointer to it.
 #include <QDialog>
 
 #include <memory>
@@ -31,6 +32,6 @@ private:
 
   std::unique_ptr<Ui_CertDialog> ui;
   // The certificate's DER, taken when the dialog is built; empty without a
-  // certificate, and the export then writes nothing.
+  // certificate (or one that does not encode), and Export is then disabled.
   std::vector<char> der;
 };

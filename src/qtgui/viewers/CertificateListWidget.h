@@ -1,10 +1,16 @@
 #pragma once
-// A list with one entry per certificate: its subject, issuer and validity.
-// Each item keeps the certificate's pointer (owned by the caller) under
-// kCertificateRole.
+// The list a signing certificate is chosen from: one certificate card per
+// row, framed by a border that turns blue on the selected row. Each row keeps
+// the certificate's pointer (owned by the caller, who keeps it alive while
+// the list shows it) under kCertificateRole, and the card's short text as the
+// row's display text (for keyboard search and accessibility; the card covers
+// it on screen).
 #include <QListWidget>
 
 #include "viewers/CertificateDesc.h"
+
+
+class CertificateDetailsWidget;
 
 class CertificateListWidget : public QListWidget {
   Q_OBJECT
@@ -12,10 +18,19 @@ public:
   static constexpr int kCertificateRole = Qt::UserRole + 15;
 
   explicit CertificateListWidget(QWidget* parent = nullptr);
-  // Replaces the entries by the given certificates, in order.
+  // Replaces every row by one card per certificate, in order (null entries
+  // are left out).
   void setCertificates(SignedCertificateList certificates);
-  // The certificate an item stands for; null for anything else.
+  // The certificate a row stands for; null for anything else.
   static SignedCertificate* certificateOf(const QListWidgetItem* item);
-  // The short text of a certificate's entry.
+  // The short text of a certificate's row.
   static QString describe(const SignedCertificate& certificate);
+  // The card a row shows; null for a row without one.
+  CertificateDetailsWidget* cardOf(const QListWidgetItem* item) const;
+
+private:
+  // A click into a card's details tree selects the card's row.
+  void cardClicked(const CertificateDetailsWidget* card);
+  // Gives every row's frame its "selected" state.
+  void updateFrames();
 };

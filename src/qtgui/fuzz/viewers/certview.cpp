@@ -1,7 +1,8 @@
 // The certificate views over arbitrary DER: whatever certificate reads, its
 // name rows (tree and model forms), extension rows, text summary and QC text
 // are built without a fault, and every name row keeps the "description: value"
-// form.
+// form. The card texts hold no markup but their own: every value taken from
+// the certificate is escaped.
 #include <QStandardItem>
 #include <QString>
 #include <QTreeWidgetItem>
@@ -12,6 +13,7 @@
 #include "signcert.h"
 #include "tools/fuzz/roundtrip.h"
 #include "viewers/CertExtensionsQTreeWidgetItem.h"
+#include "viewers/CertificateDetailsWidget.h"
 #include "viewers/CertificateTreeWidget.h"
 #include "viewers/DnQTreeItem.h"
 #include "viewers/DnQTreeWidgetItem.h"
@@ -41,5 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   FUZZ_CHECK(summary.endsWith(QStringLiteral(" (HEX)\n")));
   QString qc;
   CertExtensionsQTreeWidgetItem::getQCStatementsString(&cert, qc);
+
+  QString card = CertificateDetailsWidget::buildSubjectDn(&cert) + CertificateDetailsWidget::buildIssuer(&cert) +
+                 CertificateDetailsWidget::buildValidity(&cert);
+  FUZZ_CHECK(card.startsWith(QStringLiteral("<b>")));
+  for (const char* own : {"<font color=\"#333463\">", "</font>", "<br>", "<b>", "</b>"})
+    card.remove(QString::fromLatin1(own));
+  FUZZ_CHECK(!card.contains(QLatin1Char('<')));
+  FUZZ_CHECK(!CertificateDetailsWidget::buildKeyUsage(&cert).isEmpty());
   return 0;
 }

@@ -5,7 +5,8 @@
 // certificate of empty fields and none at all open without a fault; the
 // export writes the certificate's DER under the name the user chose (".crt"
 // added where missing), reports a file that cannot be opened and does nothing on
-// cancel; the title follows a language change. Pictures per step.
+// cancel; without a certificate Export is disabled; the title follows a
+// language change. Pictures per step.
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -258,8 +259,8 @@ TEST_F(CertDialogE2E, ShowsTheCertificateFieldByField)
 }
 
 // No certificate, and a certificate of empty fields: the dialog opens and
-// closes without a fault; without a certificate the tree is empty, and the
-// export reports its failure instead of writing an empty file.
+// closes without a fault; without a certificate the tree is empty and Export
+// is disabled (nothing can be encoded), and the dialog still closes.
 TEST_F(CertDialogE2E, MissingFieldsAndNoCertificate)
 {
   guitest::StepShots shots;
@@ -275,24 +276,24 @@ TEST_F(CertDialogE2E, MissingFieldsAndNoCertificate)
   }
   CertDialog dialog(nullptr, nullptr);
   EXPECT_EQ(0, treeOf(&dialog)->topLevelItemCount());
-  const QString target = QString::fromStdString(home.file("nothing.crt"));
   int certDialogs = 0;
+  bool saveEnabled = true;
   guitest::ModalAnswerer answer([&](QWidget* w) {
-    if (auto* files = qobject_cast<QFileDialog*>(w)) {
-      files->selectFile(target);
-      static_cast<QDialog*>(files)->accept();
+    if (qobject_cast<CertDialog*>(w) != nullptr && ++certDialogs == 1) {
+      shots.shoot(w, QStringLiteral("no-certificate"));
+      saveEnabled = button(w, QDialogButtonBox::Save)->isEnabled();
+      QTimer::singleShot(0, button(w, QDialogButtonBox::Close), &QAbstractButton::click);
     } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
       box->accept();
-    } else if (++certDialogs == 1) {
-      shots.shoot(w, QStringLiteral("no-certificate"));
-      QTimer::singleShot(0, button(w, QDialogButtonBox::Save), &QAbstractButton::click);
     } else {
-      qobject_cast<QDialog*>(w)->reject();
+      ADD_FAILURE() << "unexpected dialog " << w->metaObject()->className();
+      w->close();
     }
   });
   EXPECT_EQ(QDialog::Rejected, dialog.exec());
-  ASSERT_EQ(1u, answer.boxes.size());
-  EXPECT_EQ(QString::fromUtf8("Wystapił błąd podczas zapisywania pliku:\n") + target, answer.boxes[0].text);
+  EXPECT_FALSE(saveEnabled);
+  EXPECT_EQ(1, certDialogs);
+  EXPECT_TRUE(answer.boxes.empty());
 }
 
 // The export: the file dialog's answer, the file written, the message and
