@@ -1,13 +1,16 @@
 #include "settings/KeepSessionOpen.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 
 void checkKeepSessionOpen()
 {
   static const char kKey[] = "\\DALVON_KWALIFIKOWANY\\PKCS11KEEPSESSIONOPEN[l]";
-  QFile store(QDir::homePath() + QStringLiteral("/.davuzudezprofiles.conf"));
+  // Without HOME there is no user store to look at.
+  const QByteArray home = qgetenv("HOME");
+  if (home.isEmpty())
+    return;
+  QFile store(QFile::decodeName(home) + QStringLiteral("/.davuzudezprofiles.conf"));
   if (!store.exists() || !store.open(QIODevice::ReadWrite))
     return;
   // The key never spans a line break, so a line holds it exactly when the

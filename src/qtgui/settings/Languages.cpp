@@ -13,7 +13,17 @@ const QList<QStringList> Languages::languages = {
 
 QString Languages::getSystemLang()
 {
-  const QString locale = QLocale::system().name();
+  // The name as the environment gives it (LC_ALL, LC_MESSAGES, LANG, as the C
+  // library reads them): the toolkit's own name drops combinations it does
+  // not know, such as en_PL.
+  QString locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = QString::fromLocal8Bit(qgetenv(name));
+    if (!locale.isEmpty())
+      break;
+  }
+  if (locale.isEmpty())
+    locale = QLocale::system().name();
   for (const QStringList& row : languages)
     if (locale.contains(row.at(2), Qt::CaseInsensitive))
       return row.at(2);
@@ -22,7 +32,8 @@ QString Languages::getSystemLang()
 
 QString Languages::getLangAtIndex(int index)
 {
-  return index >= 0 && index < languages.size() ? languages.at(index).at(2) : QString();
+  // Outside the table: the first row, Polish.
+  return languages.at(index >= 0 && index < languages.size() ? index : 0).at(2);
 }
 
 int Languages::getIndexOfLang(const QString& code)

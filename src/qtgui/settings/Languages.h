@@ -16,7 +16,7 @@ public:
   // The code of the first row whose code occurs, without regard to case, in
   // the system locale's name; "en" when none does.
   static QString getSystemLang();
-  // The code at a position; empty outside the table.
+  // The code at a position; that of the first row outside the table.
   static QString getLangAtIndex(int index);
   // The position of a code; -1 when absent.
   static int getIndexOfLang(const QString& code);

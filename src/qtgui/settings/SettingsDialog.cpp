@@ -1,84 +1,103 @@
 #include "settings/SettingsDialog.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopWidget>
 #include <QEvent>
-#include <QFormLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QStandardItemModel>
-#include <QVBoxLayout>
+#include <QMessageBox>
 
 #include "engine/MrvGuiCtx.h"
-#include "settings/Languages.h"
+#include "mainwindow/GuiConstants.h"
+#include "settings/SettingsTabWidget.h"
+#include "ui_SettingsDialog.h"
 
-SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent, Qt::WindowFlags()), ui(new Ui_SettingsDialog)
 {
-  // The pages read and write the profile through the core context; a
+  // The pages read the profile and the core context when they are built; a
   // failure has shown its reason, and the dialog opens all the same.
   if (mrvGuiCtx != nullptr) {
     mrvGuiCtx->prepareProfile(false);
     mrvGuiCtx->init();
   }
-  setObjectName(QStringLiteral("SettingsDialog"));
-
-  languageModel = new QStandardItemModel(this);
-  Languages::prepareModel(languageModel);
-  languageComboBox = new QComboBox(this);
-  languageComboBox->setObjectName(QStringLiteral("languageComboBox"));
-  languageComboBox->setModel(languageModel);
-  const QString current = mrvGuiCtx != nullptr ? mrvGuiCtx->getLanguage() : QString();
-  const int index = Languages::getIndexOfLang(current);
-  languageComboBox->setCurrentIndex(index >= 0 ? index : 0);
-  // Connected after the current language is shown: only the user's choice
-  // is passed on.
-  connect(languageComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-          &SettingsDialog::onLanguageIndexChanged);
-
-  languageLabel = new QLabel(this);
-  languageLabel->setBuddy(languageComboBox);
-  auto* form = new QFormLayout;
-  form->addRow(languageLabel, languageComboBox);
-
-  buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttonBox->setObjectName(QStringLiteral("buttonBox"));
-  connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addStretch(1);
-  layout->addWidget(buttonBox);
+  ui->setupUi(this);
+  setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
   retranslate();
+  connect(ui->saveButton, &QPushButton::clicked, this, &SettingsDialog::saveButtonCliked);
+  connect(ui->cancelButton, &QPushButton::clicked, this, &SettingsDialog::cancelButtonCliked);
+  setWindowFlags(Qt::WindowFlags());
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  ui->centralWidget->setAttribute(Qt::WA_AlwaysShowToolTips);
+  ui->settingsWidget->setAttribute(Qt::WA_AlwaysShowToolTips);
+
+  // Small screens: the dialog shrinks to what its pages need.
+  const QRect desktop = QApplication::desktop()->geometry();
+  const int height = desktop.bottom() - desktop.top() + 1;
+  adjustPosition(parentWidget());
+  if (height <= 899) {
+    adjustSize();
+    if (height <= 729) {
+      setMinimumHeight(510);
+      adjustSize();
+    }
+  }
+  connect(ui->settingsWidget, &SettingsTabWidget::languageChanged, this, &SettingsDialog::languageChanged);
 }
 
 SettingsDialog::~SettingsDialog()
 {
   if (mrvGuiCtx != nullptr)
     mrvGuiCtx->deinit(false);
+  delete ui;
 }
 
 int SettingsDialog::execDialog()
 {
+  if (mrvGuiCtx != nullptr && mrvGuiCtx->profileType == MRVPROFILE_TYPE_PKCS12 && mrvGuiCtx->ctx == nullptr)
+    return 0;
   return exec();
 }
 
-void SettingsDialog::onLanguageIndexChanged(int index)
+void SettingsDialog::retranslate()
 {
-  const QString code = Languages::getLangAtIndex(index);
-  if (!code.isEmpty())
-    Q_EMIT languageChanged(code);
+  ui->labelTitle->setText(tr("Ustawienia"));
+  ui->cancelButton->setText(tr("Zamknij"));
+  ui->saveButton->setText(tr("Zapisz"));
+}
+
+void SettingsDialog::saveButtonCliked()
+{
+  if (!ui->settingsWidget->checkSettings())
+    return;
+  if (!ui->settingsWidget->acceptSettings())
+    return;
+  if (mrvGuiCtx != nullptr)
+    mrvGuiCtx->saveSettings();
+  QMessageBox::information(nullptr, QString::fromUtf8(APP_DISPLAY_NAME), tr("Ustawienia zostały zapisane"),
+                           QMessageBox::Ok);
+}
+
+void SettingsDialog::cancelButtonCliked()
+{
+  ui->settingsWidget->cancel();
+  ui->settingsWidget->onPendingActionsCanceled();
+  reject();
+}
+
+void SettingsDialog::closeEvent(QCloseEvent* event)
+{
+  cancelButtonCliked();
+  QDialog::closeEvent(event);
 }
 
 void SettingsDialog::changeEvent(QEvent* event)
 {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange)
+  if (event->type() == QEvent::LanguageChange) {
+    // The form's own texts, then the dialog's ("Zamknij" over "Anuluj").
+    ui->labelIcon->setText(QString());
+    ui->labelTitle->setText(tr("Ustawienia"));
+    ui->cancelButton->setText(tr("Anuluj"));
+    ui->saveButton->setText(tr("Zapisz"));
     retranslate();
-}
-
-void SettingsDialog::retranslate()
-{
-  setWindowTitle(tr("Ustawienia"));
-  languageLabel->setText(tr("Język:"));
+  }
 }

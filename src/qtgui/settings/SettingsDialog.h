@@ -1,16 +1,16 @@
 #pragma once
-// The program's settings dialog ("Ustawienia"). While it exists the profile
-// is loaded and the core context initialised; its end ends that use. A
-// language chosen here is passed on at once (languageChanged), so that the
+// The program's settings dialog: a header, the eleven settings pages on tabs
+// and the buttons "Zamknij" and "Zapisz". While it exists the profile is
+// loaded and the core context initialised; its end ends that use, so the
+// next operation starts the core with the saved settings. A language chosen
+// on the general page is passed on at once (languageChanged), so that the
 // open windows can retranslate while the dialog is still open.
 #include <QDialog>
 #include <QString>
 
-class QComboBox;
-class QDialogButtonBox;
+class QCloseEvent;
 class QEvent;
-class QLabel;
-class QStandardItemModel;
+class Ui_SettingsDialog;
 
 class SettingsDialog : public QDialog {
   Q_OBJECT
@@ -20,22 +20,24 @@ public:
   // Ends the use of the core context.
   ~SettingsDialog() override;
 
-  // Runs the dialog modally; the result of its modal run.
+  // Runs the dialog modally and returns its result; 0 without showing it
+  // when a key-file profile has no working core context.
   int execDialog();
+  void retranslate();
 
 Q_SIGNALS:
   // The code (language table) of the language the user chose.
-  void languageChanged(QString code);
+  void languageChanged(QString lang);
+
+public Q_SLOTS:
+  void saveButtonCliked();
+  void cancelButtonCliked();
 
 protected:
+  void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
 private:
-  void onLanguageIndexChanged(int index);
-  void retranslate();
-
-  QStandardItemModel* languageModel = nullptr;
-  QComboBox* languageComboBox = nullptr;
-  QDialogButtonBox* buttonBox = nullptr;
-  QLabel* languageLabel = nullptr;
+  // Held through a pointer so that users of this header need no generated form.
+  Ui_SettingsDialog* ui;
 };

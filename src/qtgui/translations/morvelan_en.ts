@@ -5098,6 +5098,16 @@ No write permission</translation>
         <source>Wartość pola nazwa musi być unikalna.</source>
         <translation>The name field must be unique.</translation>
     </message>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+68"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Certificate files (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -5788,14 +5798,164 @@ Enter the name of a file that does not exist yet.</translation>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/SettingsDialog.cpp" line="+82"/>
+        <location filename="../settings/SettingsDialog.ui" line="+54"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+62"/>
+        <location line="+36"/>
         <source>Ustawienia</source>
         <translation>Settings</translation>
     </message>
     <message>
+        <location line="+43"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsDialog.cpp" line="-35"/>
+        <location line="+36"/>
+        <source>Zapisz</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsDialog.cpp" line="-37"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Ustawienia zostały zapisane</source>
+        <translation>The settings have been saved</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFilesWidget</name>
+    <message>
+        <location filename="../settings/SettingsFilesWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+169"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Katalogi wyjściowe</source>
+        <translation>Output folders</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Przy składaniu podpisu, umieść dokumenty wynikowe we wskazanym katalogu :</source>
+        <translation>When signing, put the resulting documents in this folder:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+19"/>
+        <location line="+19"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+3"/>
         <location line="+1"/>
-        <source>Język:</source>
-        <translation>Language:</translation>
+        <location line="+1"/>
+        <source>Wskaż...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="-4"/>
+        <source>Umieść weryfikowane dokumenty we wskazanym katalogu :</source>
+        <translation>Put the verified documents in this folder:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Przy składaniu pieczęci, umieść dokumenty wynikowe we wskazanym katalogu:</source>
+        <translation>When sealing, put the resulting documents in this folder:</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="-76"/>
+        <source>Wybierz katalog</source>
+        <translation>Choose a folder</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsGeneralWidget</name>
+    <message>
+        <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+68"/>
+        <source>SettingsGeneralWidget</source>
+        <translation>SettingsGeneralWidget</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Ustawienia GUI</source>
+        <translation>GUI settings</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Język</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Użyj wbudowanych okien wyboru pliku</source>
+        <translation>Use the built-in file dialogs</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPinWidget</name>
+    <message>
+        <location filename="../settings/SettingsPinWidget.ui" line="+6"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+97"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Wprowadzanie PIN-u</source>
+        <translation>PIN entry</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Każdorazowo pytaj o PIN</source>
+        <translation>Ask for the PIN every time</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Zapamiętaj PIN na określony czas</source>
+        <translation>Remember the PIN for a set time</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+3"/>
+        <source>min.</source>
+        <translation>min.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="-1"/>
+        <source>Zapamiętaj PIN na czas składania podpisu dla wszystkich wybranych dokumentów</source>
+        <translation>Remember the PIN while signing all the selected documents</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+3"/>
+        <source>Włączenie opcji zapamiętywania PIN-u spowoduje przechowywanie PIN w pamięci operacyjnej. Może to grozić jego ujawnieniem jeśli aplikacja jest uruchamiana poza bezpiecznym środowiskiem.</source>
+        <translation>Remembering the PIN keeps it in the working memory. This may expose it if the application runs outside a secure environment.</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsPinWidget.cpp" line="-51"/>
+        <source>Minimalna wartość to 1</source>
+        <translation>The minimum value is 1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Maksymalna wartość to 60</source>
+        <translation>The maximum value is 60</translation>
     </message>
 </context>
 <context>
@@ -6118,6 +6278,249 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>SettingsTabWidget</name>
+    <message>
+        <location filename="../settings/SettingsTabWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+71"/>
+        <source>TabWidget</source>
+        <translation>TabWidget</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+5"/>
+        <source>Podpisywanie</source>
+        <translation>Signing</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Pieczętowanie</source>
+        <translation>Sealing</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>mrvSeal</source>
+        <translation>mrvSeal</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Pliki</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Proxy</source>
+        <translation>Proxy</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>PIN</source>
+        <translation>PIN</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Certyfikaty</source>
+        <translation>Certificates</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Listy TSL</source>
+        <translation>TSL lists</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Ogólne</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Aktualizacje</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Import danych</source>
+        <translation>Data import</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsUserCertificateWidget</name>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+7"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Certyfikaty użytkownika</source>
+        <translation>User certificates</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Ustaw domyślny</source>
+        <translation>Set as default</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Resetuj domyślny</source>
+        <translation>Reset default</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Zarejestruj</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wczytaj</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Eksportuj</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+66"/>
+        <source>Certyfikat urzędu</source>
+        <translation>Authority certificate</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wczytaj certyfikat urzędu do bazy danych programu.</source>
+        <translation>Load an authority certificate into the program's database.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Wskaż certyfikat...</source>
+        <translation>Choose a certificate...</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="-1"/>
+        <source>Wczytaj certyfikat urzędu do bazy danych programu</source>
+        <translation>Load an authority certificate into the program's database</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>%1
+Kod błędu: %2</source>
+        <translation>%1
+Error code: %2</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Nie wybrano certyfikatu do eksportowania.</source>
+        <translation>No certificate was selected for export.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zapisz plik</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+21"/>
+        <location line="+10"/>
+        <source>Wystapił błąd podczas zapisywania pliku</source>
+        <translation>An error occurred while saving the file</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>The file %1 already exists.
+Do you want to replace it?</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+No permission to write</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Certyfikat został porawnie zapisany do pliku.</source>
+        <translation>The certificate has been saved to the file.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie wybrano certyfikatu do ustawienia jako domyślny.</source>
+        <translation>No certificate was selected to be set as the default.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Błąd podczas pobierania ID certyfikatu.</source>
+        <translation>Error while reading the certificate's ID.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Ten certyfikat jest już ustawiony jako domyślny.</source>
+        <translation>This certificate is already the default.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Błąd podczas ustawiania domyślnego certyfikatu w rejestrze.</source>
+        <translation>Error while storing the default certificate in the registry.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Certyfikat został ustawiony jako domyślny.</source>
+        <translation>The certificate has been set as the default.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+10"/>
+        <source>Proszę ponownie uruchomić program</source>
+        <translation>Please restart the program</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Błąd podczas resetowania domyślnego certyfikatu.</source>
+        <translation>Error while resetting the default certificate.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Domyślny certyfikat został zresetowany.</source>
+        <translation>The default certificate has been reset.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Wybierz plik</source>
+        <translation>Choose a file</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&lt;p&gt;Liczba wczytanych certyfikatów: </source>
+        <translation>&lt;p&gt;Certificates loaded: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&lt;p&gt;Wystąpiły błędy podczas instalacji certyfikatów do bazy danych:&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Errors occurred while installing the certificates into the database:&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>  ( kod błądu </source>
+        <translation>  ( error code </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  ( błąd odczytu lub błędny format pliku )</source>
+        <translation>  ( read error or wrong file format )</translation>
+    </message>
+</context>
+<context>
     <name>SettingsXmlDocsConfigDialog</name>
     <message>
         <location filename="../settings/SettingsXmlDocsConfigDialog.ui" line="+153"/>
@@ -6257,6 +6660,55 @@ Enter the name of a file that does not exist yet.</translation>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
         <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
         <translation>Enter the signing PIN from the tolvo mobile application:</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWidget</name>
+    <message>
+        <location filename="../settings/UpdateWidget.ui" line="+6"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+80"/>
+        <source>Informacje o programie</source>
+        <translation>About the program</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>wersja </source>
+        <translation>version </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>kompilacja </source>
+        <translation>build </translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Morvelan sp. z o.o.</source>
+        <translation>Morvelan sp. z o.o.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Automatycznie sprawdzaj podczas uruchamiania programu</source>
+        <translation>Check automatically when the program starts</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Sprawdź aktualizacje</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <location filename="../settings/UpdateWidget.cpp" line="-27"/>
+        <source>Aktualizacja nie została sprawdzona, ponieważ nie skonfigurowano adresu serwera</source>
+        <translation>Updates were not checked because no server address is configured</translation>
     </message>
 </context>
 <context>

@@ -5098,6 +5098,16 @@ Brak praw do zapisu</source>
         <source>Wartość pola nazwa musi być unikalna.</source>
         <translation>Поле имени должно быть уникальным.</translation>
     </message>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+68"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файлы сертификатов (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -5788,14 +5798,164 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/SettingsDialog.cpp" line="+82"/>
+        <location filename="../settings/SettingsDialog.ui" line="+54"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+62"/>
+        <location line="+36"/>
         <source>Ustawienia</source>
         <translation>Настройки</translation>
     </message>
     <message>
+        <location line="+43"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsDialog.cpp" line="-35"/>
+        <location line="+36"/>
+        <source>Zapisz</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsDialog.cpp" line="-37"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Ustawienia zostały zapisane</source>
+        <translation>Настройки сохранены</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFilesWidget</name>
+    <message>
+        <location filename="../settings/SettingsFilesWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+169"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Katalogi wyjściowe</source>
+        <translation>Выходные каталоги</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Przy składaniu podpisu, umieść dokumenty wynikowe we wskazanym katalogu :</source>
+        <translation>При подписании сохранять итоговые документы в указанном каталоге:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+19"/>
+        <location line="+19"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+3"/>
         <location line="+1"/>
-        <source>Język:</source>
-        <translation>Язык:</translation>
+        <location line="+1"/>
+        <source>Wskaż...</source>
+        <translation>Выбрать...</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="-4"/>
+        <source>Umieść weryfikowane dokumenty we wskazanym katalogu :</source>
+        <translation>Сохранять проверенные документы в указанном каталоге:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Przy składaniu pieczęci, umieść dokumenty wynikowe we wskazanym katalogu:</source>
+        <translation>При наложении печати сохранять итоговые документы в указанном каталоге:</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="-76"/>
+        <source>Wybierz katalog</source>
+        <translation>Выберите каталог</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsGeneralWidget</name>
+    <message>
+        <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+68"/>
+        <source>SettingsGeneralWidget</source>
+        <translation>SettingsGeneralWidget</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Ustawienia GUI</source>
+        <translation>Настройки интерфейса</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Język</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Użyj wbudowanych okien wyboru pliku</source>
+        <translation>Использовать встроенные окна выбора файла</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPinWidget</name>
+    <message>
+        <location filename="../settings/SettingsPinWidget.ui" line="+6"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+97"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Wprowadzanie PIN-u</source>
+        <translation>Ввод PIN-кода</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Każdorazowo pytaj o PIN</source>
+        <translation>Каждый раз запрашивать PIN-код</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Zapamiętaj PIN na określony czas</source>
+        <translation>Запомнить PIN-код на заданное время</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+3"/>
+        <source>min.</source>
+        <translation>мин.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="-1"/>
+        <source>Zapamiętaj PIN na czas składania podpisu dla wszystkich wybranych dokumentów</source>
+        <translation>Запомнить PIN-код на время подписания всех выбранных документов</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+3"/>
+        <source>Włączenie opcji zapamiętywania PIN-u spowoduje przechowywanie PIN w pamięci operacyjnej. Może to grozić jego ujawnieniem jeśli aplikacja jest uruchamiana poza bezpiecznym środowiskiem.</source>
+        <translation>Включение запоминания PIN-кода приведёт к хранению PIN в оперативной памяти. Это может привести к его раскрытию, если приложение запущено вне безопасной среды.</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsPinWidget.cpp" line="-51"/>
+        <source>Minimalna wartość to 1</source>
+        <translation>Минимальное значение — 1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Maksymalna wartość to 60</source>
+        <translation>Максимальное значение — 60</translation>
     </message>
 </context>
 <context>
@@ -6118,6 +6278,249 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SettingsTabWidget</name>
+    <message>
+        <location filename="../settings/SettingsTabWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+71"/>
+        <source>TabWidget</source>
+        <translation>TabWidget</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+5"/>
+        <source>Podpisywanie</source>
+        <translation>Подписание</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Pieczętowanie</source>
+        <translation>Наложение печати</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>mrvSeal</source>
+        <translation>mrvSeal</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Pliki</source>
+        <translation>Файлы</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Proxy</source>
+        <translation>Прокси</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>PIN</source>
+        <translation>PIN</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Certyfikaty</source>
+        <translation>Сертификаты</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Listy TSL</source>
+        <translation>Списки TSL</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Ogólne</source>
+        <translation>Общие</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Aktualizacje</source>
+        <translation>Обновления</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Import danych</source>
+        <translation>Импорт данных</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsUserCertificateWidget</name>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+7"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Certyfikaty użytkownika</source>
+        <translation>Сертификаты пользователя</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Ustaw domyślny</source>
+        <translation>Сделать по умолчанию</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Resetuj domyślny</source>
+        <translation>Сбросить по умолчанию</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Zarejestruj</source>
+        <translation>Зарегистрировать</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wczytaj</source>
+        <translation>Загрузить</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Eksportuj</source>
+        <translation>Экспортировать</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+66"/>
+        <source>Certyfikat urzędu</source>
+        <translation>Сертификат центра</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wczytaj certyfikat urzędu do bazy danych programu.</source>
+        <translation>Загрузить сертификат центра в базу данных программы.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Wskaż certyfikat...</source>
+        <translation>Выбрать сертификат...</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="-1"/>
+        <source>Wczytaj certyfikat urzędu do bazy danych programu</source>
+        <translation>Загрузить сертификат центра в базу данных программы</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>%1
+Kod błędu: %2</source>
+        <translation>%1
+Код ошибки: %2</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Nie wybrano certyfikatu do eksportowania.</source>
+        <translation>Не выбран сертификат для экспорта.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zapisz plik</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+21"/>
+        <location line="+10"/>
+        <source>Wystapił błąd podczas zapisywania pliku</source>
+        <translation>При сохранении файла произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Нет прав на запись</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Certyfikat został porawnie zapisany do pliku.</source>
+        <translation>Сертификат успешно сохранён в файл.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie wybrano certyfikatu do ustawienia jako domyślny.</source>
+        <translation>Не выбран сертификат для установки по умолчанию.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Błąd podczas pobierania ID certyfikatu.</source>
+        <translation>Ошибка при получении идентификатора сертификата.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Ten certyfikat jest już ustawiony jako domyślny.</source>
+        <translation>Этот сертификат уже установлен по умолчанию.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Błąd podczas ustawiania domyślnego certyfikatu w rejestrze.</source>
+        <translation>Ошибка при установке сертификата по умолчанию в реестре.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Certyfikat został ustawiony jako domyślny.</source>
+        <translation>Сертификат установлен по умолчанию.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+10"/>
+        <source>Proszę ponownie uruchomić program</source>
+        <translation>Пожалуйста, перезапустите программу</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Błąd podczas resetowania domyślnego certyfikatu.</source>
+        <translation>Ошибка при сбросе сертификата по умолчанию.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Domyślny certyfikat został zresetowany.</source>
+        <translation>Сертификат по умолчанию сброшен.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Wybierz plik</source>
+        <translation>Выберите файл</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&lt;p&gt;Liczba wczytanych certyfikatów: </source>
+        <translation>&lt;p&gt;Количество загруженных сертификатов: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&lt;p&gt;Wystąpiły błędy podczas instalacji certyfikatów do bazy danych:&lt;/p&gt;</source>
+        <translation>&lt;p&gt;При установке сертификатов в базу данных произошли ошибки:&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>  ( kod błądu </source>
+        <translation>  ( код ошибки </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  ( błąd odczytu lub błędny format pliku )</source>
+        <translation>  ( ошибка чтения или неверный формат файла )</translation>
+    </message>
+</context>
+<context>
     <name>SettingsXmlDocsConfigDialog</name>
     <message>
         <location filename="../settings/SettingsXmlDocsConfigDialog.ui" line="+153"/>
@@ -6257,6 +6660,55 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
         <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
         <translation>Введите PIN подписи из мобильного приложения tolvo:</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWidget</name>
+    <message>
+        <location filename="../settings/UpdateWidget.ui" line="+6"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+80"/>
+        <source>Informacje o programie</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>wersja </source>
+        <translation>версия </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>kompilacja </source>
+        <translation>сборка </translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Morvelan sp. z o.o.</source>
+        <translation>Morvelan sp. z o.o.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Automatycznie sprawdzaj podczas uruchamiania programu</source>
+        <translation>Автоматически проверять при запуске программы</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Sprawdź aktualizacje</source>
+        <translation>Проверить обновления</translation>
+    </message>
+    <message>
+        <location filename="../settings/UpdateWidget.cpp" line="-27"/>
+        <source>Aktualizacja nie została sprawdzona, ponieważ nie skonfigurowano adresu serwera</source>
+        <translation>Обновления не проверены, так как не настроен адрес сервера</translation>
     </message>
 </context>
 <context>

@@ -5098,6 +5098,16 @@ Brak praw do zapisu</source>
         <source>Wartość pola nazwa musi być unikalna.</source>
         <translation>Поле назви має бути унікальним.</translation>
     </message>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+68"/>
+        <source>Pliki certyfikatów (*.crt)</source>
+        <translation>Файли сертифікатів (*.crt)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wszystkie pliki (*.*)</source>
+        <translation>Усі файли (*.*)</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -5788,14 +5798,164 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
 <context>
     <name>SettingsDialog</name>
     <message>
-        <location filename="../settings/SettingsDialog.cpp" line="+82"/>
+        <location filename="../settings/SettingsDialog.ui" line="+54"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+62"/>
+        <location line="+36"/>
         <source>Ustawienia</source>
         <translation>Налаштування</translation>
     </message>
     <message>
+        <location line="+43"/>
+        <location filename="../settings/SettingsDialog.cpp" line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsDialog.cpp" line="-35"/>
+        <location line="+36"/>
+        <source>Zapisz</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsDialog.cpp" line="-37"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Ustawienia zostały zapisane</source>
+        <translation>Налаштування збережено</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFilesWidget</name>
+    <message>
+        <location filename="../settings/SettingsFilesWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+169"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Katalogi wyjściowe</source>
+        <translation>Вихідні каталоги</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Przy składaniu podpisu, umieść dokumenty wynikowe we wskazanym katalogu :</source>
+        <translation>Під час підписування зберігати результуючі документи у вказаному каталозі:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+19"/>
+        <location line="+19"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+3"/>
         <location line="+1"/>
-        <source>Język:</source>
-        <translation>Мова:</translation>
+        <location line="+1"/>
+        <source>Wskaż...</source>
+        <translation>Вибрати...</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="-4"/>
+        <source>Umieść weryfikowane dokumenty we wskazanym katalogu :</source>
+        <translation>Зберігати перевірені документи у вказаному каталозі:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="+1"/>
+        <source>Przy składaniu pieczęci, umieść dokumenty wynikowe we wskazanym katalogu:</source>
+        <translation>Під час накладання печатки зберігати результуючі документи у вказаному каталозі:</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsFilesWidget.cpp" line="-76"/>
+        <source>Wybierz katalog</source>
+        <translation>Виберіть каталог</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsGeneralWidget</name>
+    <message>
+        <location filename="../settings/SettingsGeneralWidget.ui" line="+6"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+68"/>
+        <source>SettingsGeneralWidget</source>
+        <translation>SettingsGeneralWidget</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Ustawienia GUI</source>
+        <translation>Налаштування інтерфейсу</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Język</source>
+        <translation>Мова</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../settings/SettingsGeneralWidget.cpp" line="+1"/>
+        <source>Użyj wbudowanych okien wyboru pliku</source>
+        <translation>Використовувати вбудовані вікна вибору файлу</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPinWidget</name>
+    <message>
+        <location filename="../settings/SettingsPinWidget.ui" line="+6"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+97"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Wprowadzanie PIN-u</source>
+        <translation>Введення PIN-коду</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Każdorazowo pytaj o PIN</source>
+        <translation>Щоразу запитувати PIN-код</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+1"/>
+        <source>Zapamiętaj PIN na określony czas</source>
+        <translation>Запам’ятати PIN-код на визначений час</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+3"/>
+        <source>min.</source>
+        <translation>хв.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="-1"/>
+        <source>Zapamiętaj PIN na czas składania podpisu dla wszystkich wybranych dokumentów</source>
+        <translation>Запам’ятати PIN-код на час підписування всіх вибраних документів</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../settings/SettingsPinWidget.cpp" line="+3"/>
+        <source>Włączenie opcji zapamiętywania PIN-u spowoduje przechowywanie PIN w pamięci operacyjnej. Może to grozić jego ujawnieniem jeśli aplikacja jest uruchamiana poza bezpiecznym środowiskiem.</source>
+        <translation>Увімкнення запам’ятовування PIN-коду зберігатиме PIN в оперативній пам’яті. Це може призвести до його розкриття, якщо програма запущена поза безпечним середовищем.</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsPinWidget.cpp" line="-51"/>
+        <source>Minimalna wartość to 1</source>
+        <translation>Мінімальне значення — 1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Maksymalna wartość to 60</source>
+        <translation>Максимальне значення — 60</translation>
     </message>
 </context>
 <context>
@@ -6118,6 +6278,249 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SettingsTabWidget</name>
+    <message>
+        <location filename="../settings/SettingsTabWidget.ui" line="+7"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+71"/>
+        <source>TabWidget</source>
+        <translation>TabWidget</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+5"/>
+        <source>Podpisywanie</source>
+        <translation>Підписування</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Pieczętowanie</source>
+        <translation>Накладання печатки</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>mrvSeal</source>
+        <translation>mrvSeal</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Pliki</source>
+        <translation>Файли</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Proxy</source>
+        <translation>Проксі</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>PIN</source>
+        <translation>PIN</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Certyfikaty</source>
+        <translation>Сертифікати</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Listy TSL</source>
+        <translation>Списки TSL</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Ogólne</source>
+        <translation>Загальні</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+0"/>
+        <source>Aktualizacje</source>
+        <translation>Оновлення</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../settings/SettingsTabWidget.cpp" line="+1"/>
+        <source>Import danych</source>
+        <translation>Імпорт даних</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsUserCertificateWidget</name>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.ui" line="+7"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Certyfikaty użytkownika</source>
+        <translation>Сертифікати користувача</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Ustaw domyślny</source>
+        <translation>Зробити типовим</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Resetuj domyślny</source>
+        <translation>Скинути типовий</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Zarejestruj</source>
+        <translation>Зареєструвати</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Wczytaj</source>
+        <translation>Завантажити</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Eksportuj</source>
+        <translation>Експортувати</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="+66"/>
+        <source>Certyfikat urzędu</source>
+        <translation>Сертифікат центру</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Wczytaj certyfikat urzędu do bazy danych programu.</source>
+        <translation>Завантажити сертифікат центру до бази даних програми.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Wskaż certyfikat...</source>
+        <translation>Вибрати сертифікат...</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsUserCertificateWidget.cpp" line="-1"/>
+        <source>Wczytaj certyfikat urzędu do bazy danych programu</source>
+        <translation>Завантажити сертифікат центру до бази даних програми</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>%1
+Kod błędu: %2</source>
+        <translation>%1
+Код помилки: %2</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Nie wybrano certyfikatu do eksportowania.</source>
+        <translation>Не вибрано сертифікат для експорту.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Zapisz plik</source>
+        <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+21"/>
+        <location line="+10"/>
+        <source>Wystapił błąd podczas zapisywania pliku</source>
+        <translation>Під час збереження файлу сталася помилка</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Plik %1 już istnieje.
+Czy chcesz go zastąpić?</source>
+        <translation>Файл %1 уже існує.
+Замінити його?</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>
+Brak praw do zapisu</source>
+        <translation>
+Немає прав на запис</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Certyfikat został porawnie zapisany do pliku.</source>
+        <translation>Сертифікат успішно збережено у файл.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Nie wybrano certyfikatu do ustawienia jako domyślny.</source>
+        <translation>Не вибрано сертифікат, який слід зробити типовим.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Błąd podczas pobierania ID certyfikatu.</source>
+        <translation>Помилка під час отримання ідентифікатора сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Ten certyfikat jest już ustawiony jako domyślny.</source>
+        <translation>Цей сертифікат уже встановлено як типовий.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Błąd podczas ustawiania domyślnego certyfikatu w rejestrze.</source>
+        <translation>Помилка під час встановлення типового сертифіката в реєстрі.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Certyfikat został ustawiony jako domyślny.</source>
+        <translation>Сертифікат встановлено як типовий.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+10"/>
+        <source>Proszę ponownie uruchomić program</source>
+        <translation>Будь ласка, перезапустіть програму</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Błąd podczas resetowania domyślnego certyfikatu.</source>
+        <translation>Помилка під час скидання типового сертифіката.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Domyślny certyfikat został zresetowany.</source>
+        <translation>Типовий сертифікат скинуто.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Wybierz plik</source>
+        <translation>Виберіть файл</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&lt;p&gt;Liczba wczytanych certyfikatów: </source>
+        <translation>&lt;p&gt;Кількість завантажених сертифікатів: </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&lt;p&gt;Wystąpiły błędy podczas instalacji certyfikatów do bazy danych:&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Під час встановлення сертифікатів до бази даних сталися помилки:&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>  ( kod błądu </source>
+        <translation>  ( код помилки </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>  ( błąd odczytu lub błędny format pliku )</source>
+        <translation>  ( помилка читання або неправильний формат файлу )</translation>
+    </message>
+</context>
+<context>
     <name>SettingsXmlDocsConfigDialog</name>
     <message>
         <location filename="../settings/SettingsXmlDocsConfigDialog.ui" line="+153"/>
@@ -6257,6 +6660,55 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location filename="../tolvo/TolvoPinDialog.cpp" line="+16"/>
         <source>Podaj PIN podpisu z aplikacji mobilnej tolvo:</source>
         <translation>Введіть PIN підпису з мобільного застосунку tolvo:</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWidget</name>
+    <message>
+        <location filename="../settings/UpdateWidget.ui" line="+6"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+80"/>
+        <source>Informacje o programie</source>
+        <translation>Про програму</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>wersja </source>
+        <translation>версія </translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>kompilacja </source>
+        <translation>збірка </translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Morvelan sp. z o.o.</source>
+        <translation>Morvelan sp. z o.o.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Automatycznie sprawdzaj podczas uruchamiania programu</source>
+        <translation>Автоматично перевіряти під час запуску програми</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../settings/UpdateWidget.cpp" line="+1"/>
+        <source>Sprawdź aktualizacje</source>
+        <translation>Перевірити оновлення</translation>
+    </message>
+    <message>
+        <location filename="../settings/UpdateWidget.cpp" line="-27"/>
+        <source>Aktualizacja nie została sprawdzona, ponieważ nie skonfigurowano adresu serwera</source>
+        <translation>Оновлення не перевірено, оскільки не налаштовано адресу сервера</translation>
     </message>
 </context>
 <context>

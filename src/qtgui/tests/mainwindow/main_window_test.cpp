@@ -28,6 +28,7 @@
 #include "cards/Pkcs11Utils.h"
 #include "mainwindow/ConfManager.h"
 #include "main_window_fixture.h"
+#include "mainwindow/GuiConstants.h"
 #include "mainwindow/MVGuiUtils.h"
 #include "mainwindow/MorvelanMainGBox.h"
 #include "settings/SettingsDialog.h"
@@ -331,7 +332,7 @@ TEST_F(MainWindowE2E, SettingsButtonOpensTheDialogAndPassesTheLanguageOn)
   QTest::mouseClick(child<QPushButton>("settingsButton"), Qt::LeftButton);
   EXPECT_EQ(1, answer.dialogs);
   EXPECT_TRUE(boxTexts.empty()) << boxTexts.front().toStdString();
-  EXPECT_EQ(QStringLiteral("Ustawienia"), title);
+  EXPECT_EQ(QString::fromUtf8(APP_DISPLAY_NAME), title);
   EXPECT_EQ(QStringLiteral("Polski"), currentBefore);
   EXPECT_TRUE(cursorWasWait);
   EXPECT_EQ(Qt::ArrowCursor, window->cursor().shape());

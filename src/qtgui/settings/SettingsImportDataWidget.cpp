@@ -1,0 +1,3 @@
+#include "settings/SettingsImportDataWidget.h"
+
+SettingsImportDataWidget::SettingsImportDataWidget(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,8 @@
+#include "settings/SettingsMrvSealWidget.h"
+
+SettingsMrvSealWidget::SettingsMrvSealWidget(QWidget* parent) : QWidget(parent) {}
+
+bool SettingsMrvSealWidget::acceptSettings()
+{
+  return true;
+}
