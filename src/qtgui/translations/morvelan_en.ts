@@ -5904,6 +5904,220 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>SettingsImportDataWidget</name>
+    <message>
+        <location filename="../settings/SettingsImportDataWidget.cpp" line="+157"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import list CRL</source>
+        <translation>CRL import</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka do listy CRL</source>
+        <translation>Path to the CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>Wskaż...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Dodaj listę CRL</source>
+        <translation>Add CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import list TSL</source>
+        <translation>Trusted list import</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka do listy TSL</source>
+        <translation>Path to the trusted list</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj listę TSL</source>
+        <translation>Add trusted list</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pamięć podręczna</source>
+        <translation>Cache</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyczyść pamięć podręczną</source>
+        <translation>Clear the cache</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Wybierz listę CRL</source>
+        <translation>Choose a CRL</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+5"/>
+        <source>Wszystkie (*.*)</source>
+        <translation>All (*.*)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wybierz listę TSL</source>
+        <translation>Choose a trusted list</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Niepoprawna ścieżka do pliku z listą CRL!</source>
+        <translation>Invalid path to the CRL file!</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Pomyślnie wczytano listę CRL</source>
+        <translation>The CRL was loaded successfully</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd podczas wczytywania listy CRL:</source>
+        <translation>Error while loading the CRL:</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Niepoprawna ścieżka do pliku z listą TSL!</source>
+        <translation>Invalid path to the trusted list file!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pomyślnie wczytano listę TSL</source>
+        <translation>The trusted list was loaded successfully</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas wczytywania listy TSL!</source>
+        <translation>Error while loading the trusted list!</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Pamięć podręczna została wyczyszczona.</source>
+        <translation>The cache has been cleared.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsMrvSealWidget</name>
+    <message>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
+        <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
+        <translation>The connection to the electronic seal server has been established</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak hasła do pieczęci</source>
+        <translation>No seal password</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny login lub hasło</source>
+        <translation>Wrong login or password</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony czas oczekiwania.</source>
+        <translation>The waiting time was exceeded.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Wystąpił błąd podczas połączenia</source>
+        <translation>An error occurred during the connection</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny identyfikator klucza</source>
+        <translation>Wrong key identifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do klucza</source>
+        <translation>No rights to the key</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny certyfikat SSL</source>
+        <translation>Invalid SSL certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia przy pomocy SSL</source>
+        <translation>SSL connection error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format URL.</source>
+        <translation>Invalid URL format.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się rozpoznać adresu serwera.</source>
+        <translation>The server address could not be resolved.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar podpisu.</source>
+        <translation>The signature is too large.</translation>
+    </message>
+    <message>
+        <location line="+81"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Konfiguracja serwera vardo</source>
+        <translation>vardo server configuration</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres serwera MORVELAN Seal:</source>
+        <translation>MORVELAN Seal server address:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator Pieczęci:</source>
+        <translation>Seal identifier:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa użytkownika:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przetestuj połączenie</source>
+        <translation>Test connection</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyczyść</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Nieznany błąd</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Uzupełnij wszystkie pola konfiguracji serwera</source>
+        <translation>Fill in all fields of the server configuration</translation>
+    </message>
+</context>
+<context>
     <name>SettingsPinWidget</name>
     <message>
         <location filename="../settings/SettingsPinWidget.ui" line="+6"/>
@@ -5956,6 +6170,80 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+3"/>
         <source>Maksymalna wartość to 60</source>
         <translation>The maximum value is 60</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsProxyWidget</name>
+    <message>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+239"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer proxy</source>
+        <translation>Proxy server</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Używaj ustawień systemowych</source>
+        <translation>Use system settings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienia proxy</source>
+        <translation>Proxy settings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skonfiguruj proxy</source>
+        <translation>Configure proxy</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konfiguracja proxy</source>
+        <translation>Proxy configuration</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer proxy HTTP:</source>
+        <translation>HTTP proxy server:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Uwierzytelnianie proxy</source>
+        <translation>Proxy authentication</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa użytkownika:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hasło:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Niepoprawne ustawienia proxy!</source>
+        <translation>Invalid proxy settings!</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Czy zapisać ustawienia również dla tolvo?</source>
+        <translation>Save the settings for tolvo as well?</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie zapisano ustawień proxy dla tolvo. Plik z konfiguracją tolvo nie istnieje.</source>
+        <translation>The proxy settings for tolvo were not saved. The tolvo configuration file does not exist.</translation>
     </message>
 </context>
 <context>
@@ -6278,6 +6566,34 @@ Enter the name of a file that does not exist yet.</translation>
     </message>
 </context>
 <context>
+    <name>SettingsTSLListWidget</name>
+    <message>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+126"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Listy TSL:</source>
+        <translation>Trusted lists:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz Listy TSL</source>
+        <translation>Download trusted lists</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobieranie ...</source>
+        <translation>Downloading ...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>SettingsTabWidget</name>
     <message>
         <location filename="../settings/SettingsTabWidget.ui" line="+7"/>
@@ -6398,7 +6714,7 @@ Enter the name of a file that does not exist yet.</translation>
     <message>
         <location line="+5"/>
         <source>Wczytaj certyfikat urzędu do bazy danych programu.</source>
-        <translation>Load an authority certificate into the program's database.</translation>
+        <translation>Load an authority certificate into the program&apos;s database.</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -6408,7 +6724,7 @@ Enter the name of a file that does not exist yet.</translation>
     <message>
         <location filename="../settings/SettingsUserCertificateWidget.cpp" line="-1"/>
         <source>Wczytaj certyfikat urzędu do bazy danych programu</source>
-        <translation>Load an authority certificate into the program's database</translation>
+        <translation>Load an authority certificate into the program&apos;s database</translation>
     </message>
     <message>
         <location line="+44"/>
@@ -6461,7 +6777,7 @@ No permission to write</translation>
     <message>
         <location line="+6"/>
         <source>Błąd podczas pobierania ID certyfikatu.</source>
-        <translation>Error while reading the certificate's ID.</translation>
+        <translation>Error while reading the certificate&apos;s ID.</translation>
     </message>
     <message>
         <location line="+14"/>
@@ -6631,6 +6947,204 @@ No permission to write</translation>
         <location line="+28"/>
         <source>Zamknij</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TSLUtils</name>
+    <message>
+        <location filename="../settings/TSLUtils.cpp" line="+43"/>
+        <source>Unia Europejska</source>
+        <translation>European Union</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Austria</source>
+        <translation>Austria</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belgia</source>
+        <translation>Belgium</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bułgaria</source>
+        <translation>Bulgaria</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cypr</source>
+        <translation>Cyprus</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czechy</source>
+        <translation>Czechia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niemcy</source>
+        <translation>Germany</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dania</source>
+        <translation>Denmark</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Estonia</source>
+        <translation>Estonia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Grecja</source>
+        <translation>Greece</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hiszpania</source>
+        <translation>Spain</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Finlandia</source>
+        <translation>Finland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Francja</source>
+        <translation>France</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chorwacja</source>
+        <translation>Croatia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Węgry</source>
+        <translation>Hungary</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irlandia</source>
+        <translation>Ireland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Islandia</source>
+        <translation>Iceland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włochy</source>
+        <translation>Italy</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liechtenstein</source>
+        <translation>Liechtenstein</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Litwa</source>
+        <translation>Lithuania</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Luksemburg</source>
+        <translation>Luxembourg</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Łotwa</source>
+        <translation>Latvia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Malta</source>
+        <translation>Malta</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Holandia</source>
+        <translation>Netherlands</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Norwegia</source>
+        <translation>Norway</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Polska</source>
+        <translation>Poland</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Portugalia</source>
+        <translation>Portugal</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rumunia</source>
+        <translation>Romania</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwecja</source>
+        <translation>Sweden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowenia</source>
+        <translation>Slovenia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowacja</source>
+        <translation>Slovakia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anglia</source>
+        <translation>England</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>Brak listy</source>
+        <translation>No list</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Załadowana</source>
+        <translation>Loaded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niezaładowana</source>
+        <translation>Not loaded</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Ostatnio pobrana</source>
+        <translation>Last downloaded</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Adres listy</source>
+        <translation>List address</translation>
     </message>
 </context>
 <context>

@@ -5904,6 +5904,220 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SettingsImportDataWidget</name>
+    <message>
+        <location filename="../settings/SettingsImportDataWidget.cpp" line="+157"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import list CRL</source>
+        <translation>Импорт списков CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka do listy CRL</source>
+        <translation>Путь к списку CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>Wskaż...</source>
+        <translation>Указать...</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Dodaj listę CRL</source>
+        <translation>Добавить список CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import list TSL</source>
+        <translation>Импорт списков TSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka do listy TSL</source>
+        <translation>Путь к списку TSL</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj listę TSL</source>
+        <translation>Добавить список TSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pamięć podręczna</source>
+        <translation>Кэш</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyczyść pamięć podręczną</source>
+        <translation>Очистить кэш</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Wybierz listę CRL</source>
+        <translation>Выберите список CRL</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+5"/>
+        <source>Wszystkie (*.*)</source>
+        <translation>Все (*.*)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wybierz listę TSL</source>
+        <translation>Выберите список TSL</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Niepoprawna ścieżka do pliku z listą CRL!</source>
+        <translation>Неверный путь к файлу со списком CRL!</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Pomyślnie wczytano listę CRL</source>
+        <translation>Список CRL успешно загружен</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd podczas wczytywania listy CRL:</source>
+        <translation>Ошибка при загрузке списка CRL:</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Niepoprawna ścieżka do pliku z listą TSL!</source>
+        <translation>Неверный путь к файлу со списком TSL!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pomyślnie wczytano listę TSL</source>
+        <translation>Список TSL успешно загружен</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas wczytywania listy TSL!</source>
+        <translation>Ошибка при загрузке списка TSL!</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Pamięć podręczna została wyczyszczona.</source>
+        <translation>Кэш очищен.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsMrvSealWidget</name>
+    <message>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
+        <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
+        <translation>Соединение с сервером электронной печати установлено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak hasła do pieczęci</source>
+        <translation>Нет пароля к печати</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny login lub hasło</source>
+        <translation>Неверный логин или пароль</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony czas oczekiwania.</source>
+        <translation>Превышено время ожидания.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Wystąpił błąd podczas połączenia</source>
+        <translation>Во время соединения произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny identyfikator klucza</source>
+        <translation>Неверный идентификатор ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do klucza</source>
+        <translation>Нет прав на ключ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny certyfikat SSL</source>
+        <translation>Неверный сертификат SSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia przy pomocy SSL</source>
+        <translation>Ошибка соединения через SSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format URL.</source>
+        <translation>Неверный формат URL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się rozpoznać adresu serwera.</source>
+        <translation>Не удалось распознать адрес сервера.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar podpisu.</source>
+        <translation>Слишком большой размер подписи.</translation>
+    </message>
+    <message>
+        <location line="+81"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Konfiguracja serwera vardo</source>
+        <translation>Конфигурация сервера vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres serwera MORVELAN Seal:</source>
+        <translation>Адрес сервера MORVELAN Seal:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator Pieczęci:</source>
+        <translation>Идентификатор печати:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa użytkownika:</source>
+        <translation>Имя пользователя:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przetestuj połączenie</source>
+        <translation>Проверить соединение</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyczyść</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Nieznany błąd</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Uzupełnij wszystkie pola konfiguracji serwera</source>
+        <translation>Заполните все поля конфигурации сервера</translation>
+    </message>
+</context>
+<context>
     <name>SettingsPinWidget</name>
     <message>
         <location filename="../settings/SettingsPinWidget.ui" line="+6"/>
@@ -5956,6 +6170,80 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+3"/>
         <source>Maksymalna wartość to 60</source>
         <translation>Максимальное значение — 60</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsProxyWidget</name>
+    <message>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+239"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer proxy</source>
+        <translation>Прокси-сервер</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Używaj ustawień systemowych</source>
+        <translation>Использовать системные настройки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienia proxy</source>
+        <translation>Настройки прокси</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skonfiguruj proxy</source>
+        <translation>Настроить прокси</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konfiguracja proxy</source>
+        <translation>Конфигурация прокси</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer proxy HTTP:</source>
+        <translation>HTTP-прокси-сервер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Uwierzytelnianie proxy</source>
+        <translation>Аутентификация прокси</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa użytkownika:</source>
+        <translation>Имя пользователя:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hasło:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Niepoprawne ustawienia proxy!</source>
+        <translation>Неверные настройки прокси!</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Czy zapisać ustawienia również dla tolvo?</source>
+        <translation>Сохранить настройки также для tolvo?</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie zapisano ustawień proxy dla tolvo. Plik z konfiguracją tolvo nie istnieje.</source>
+        <translation>Настройки прокси для tolvo не сохранены. Файл конфигурации tolvo не существует.</translation>
     </message>
 </context>
 <context>
@@ -6275,6 +6563,34 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+218"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>При сохранении настроек произошла ошибка.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsTSLListWidget</name>
+    <message>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+126"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Listy TSL:</source>
+        <translation>Списки TSL:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz Listy TSL</source>
+        <translation>Загрузить списки TSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobieranie ...</source>
+        <translation>Загрузка ...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>
@@ -6631,6 +6947,204 @@ Brak praw do zapisu</source>
         <location line="+28"/>
         <source>Zamknij</source>
         <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>TSLUtils</name>
+    <message>
+        <location filename="../settings/TSLUtils.cpp" line="+43"/>
+        <source>Unia Europejska</source>
+        <translation>Европейский союз</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Austria</source>
+        <translation>Австрия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belgia</source>
+        <translation>Бельгия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bułgaria</source>
+        <translation>Болгария</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cypr</source>
+        <translation>Кипр</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czechy</source>
+        <translation>Чехия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niemcy</source>
+        <translation>Германия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dania</source>
+        <translation>Дания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Estonia</source>
+        <translation>Эстония</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Grecja</source>
+        <translation>Греция</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hiszpania</source>
+        <translation>Испания</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Finlandia</source>
+        <translation>Финляндия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Francja</source>
+        <translation>Франция</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chorwacja</source>
+        <translation>Хорватия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Węgry</source>
+        <translation>Венгрия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irlandia</source>
+        <translation>Ирландия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Islandia</source>
+        <translation>Исландия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włochy</source>
+        <translation>Италия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liechtenstein</source>
+        <translation>Лихтенштейн</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Litwa</source>
+        <translation>Литва</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Luksemburg</source>
+        <translation>Люксембург</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Łotwa</source>
+        <translation>Латвия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Malta</source>
+        <translation>Мальта</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Holandia</source>
+        <translation>Нидерланды</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Norwegia</source>
+        <translation>Норвегия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Polska</source>
+        <translation>Польша</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Portugalia</source>
+        <translation>Португалия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rumunia</source>
+        <translation>Румыния</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwecja</source>
+        <translation>Швеция</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowenia</source>
+        <translation>Словения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowacja</source>
+        <translation>Словакия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anglia</source>
+        <translation>Англия</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>Brak listy</source>
+        <translation>Нет списка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Załadowana</source>
+        <translation>Загружен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niezaładowana</source>
+        <translation>Не загружен</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany</source>
+        <translation>Неизвестно</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Status</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Ostatnio pobrana</source>
+        <translation>Последняя загрузка</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Adres listy</source>
+        <translation>Адрес списка</translation>
     </message>
 </context>
 <context>

@@ -5904,6 +5904,220 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
     </message>
 </context>
 <context>
+    <name>SettingsImportDataWidget</name>
+    <message>
+        <location filename="../settings/SettingsImportDataWidget.cpp" line="+157"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import list CRL</source>
+        <translation>Імпорт списків CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka do listy CRL</source>
+        <translation>Шлях до списку CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>Wskaż...</source>
+        <translation>Вказати...</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Dodaj listę CRL</source>
+        <translation>Додати список CRL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Import list TSL</source>
+        <translation>Імпорт списків TSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ścieżka do listy TSL</source>
+        <translation>Шлях до списку TSL</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dodaj listę TSL</source>
+        <translation>Додати список TSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pamięć podręczna</source>
+        <translation>Кеш</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyczyść pamięć podręczną</source>
+        <translation>Очистити кеш</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Wybierz listę CRL</source>
+        <translation>Виберіть список CRL</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+5"/>
+        <source>Wszystkie (*.*)</source>
+        <translation>Усі (*.*)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Wybierz listę TSL</source>
+        <translation>Виберіть список TSL</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Niepoprawna ścieżka do pliku z listą CRL!</source>
+        <translation>Неправильний шлях до файлу зі списком CRL!</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Pomyślnie wczytano listę CRL</source>
+        <translation>Список CRL успішно завантажено</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Błąd podczas wczytywania listy CRL:</source>
+        <translation>Помилка під час завантаження списку CRL:</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Niepoprawna ścieżka do pliku z listą TSL!</source>
+        <translation>Неправильний шлях до файлу зі списком TSL!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Pomyślnie wczytano listę TSL</source>
+        <translation>Список TSL успішно завантажено</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas wczytywania listy TSL!</source>
+        <translation>Помилка під час завантаження списку TSL!</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Pamięć podręczna została wyczyszczona.</source>
+        <translation>Кеш очищено.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsMrvSealWidget</name>
+    <message>
+        <location filename="../settings/SettingsMrvSealWidget.cpp" line="+35"/>
+        <source>Połączenie z serwerem pieczęci elektronicznej zostało nawiązane</source>
+        <translation>З&apos;єднання з сервером електронної печатки встановлено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak hasła do pieczęci</source>
+        <translation>Немає пароля до печатки</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny login lub hasło</source>
+        <translation>Неправильний логін або пароль</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przekroczony czas oczekiwania.</source>
+        <translation>Перевищено час очікування.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Wystąpił błąd podczas połączenia</source>
+        <translation>Під час з&apos;єднання сталася помилка</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny identyfikator klucza</source>
+        <translation>Неправильний ідентифікатор ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak uprawnień do klucza</source>
+        <translation>Немає прав до ключа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny certyfikat SSL</source>
+        <translation>Неправильний сертифікат SSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd połączenia przy pomocy SSL</source>
+        <translation>Помилка з&apos;єднання через SSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błędny format URL.</source>
+        <translation>Неправильний формат URL.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie udało się rozpoznać adresu serwera.</source>
+        <translation>Не вдалося розпізнати адресу сервера.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zbyt duży rozmiar podpisu.</source>
+        <translation>Завеликий розмір підпису.</translation>
+    </message>
+    <message>
+        <location line="+81"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Konfiguracja serwera vardo</source>
+        <translation>Конфігурація сервера vardo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Adres serwera MORVELAN Seal:</source>
+        <translation>Адреса сервера MORVELAN Seal:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Identyfikator Pieczęci:</source>
+        <translation>Ідентифікатор печатки:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa użytkownika:</source>
+        <translation>Ім&apos;я користувача:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Przetestuj połączenie</source>
+        <translation>Перевірити з&apos;єднання</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wyczyść</source>
+        <translation>Очистити</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Nieznany błąd</source>
+        <translation>Невідома помилка</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Uzupełnij wszystkie pola konfiguracji serwera</source>
+        <translation>Заповніть усі поля конфігурації сервера</translation>
+    </message>
+</context>
+<context>
     <name>SettingsPinWidget</name>
     <message>
         <location filename="../settings/SettingsPinWidget.ui" line="+6"/>
@@ -5956,6 +6170,80 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+3"/>
         <source>Maksymalna wartość to 60</source>
         <translation>Максимальне значення — 60</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsProxyWidget</name>
+    <message>
+        <location filename="../settings/SettingsProxyWidget.cpp" line="+239"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer proxy</source>
+        <translation>Проксі-сервер</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Używaj ustawień systemowych</source>
+        <translation>Використовувати системні налаштування</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ustawienia proxy</source>
+        <translation>Налаштування проксі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skonfiguruj proxy</source>
+        <translation>Налаштувати проксі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Konfiguracja proxy</source>
+        <translation>Конфігурація проксі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serwer proxy HTTP:</source>
+        <translation>HTTP-проксі-сервер:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Uwierzytelnianie proxy</source>
+        <translation>Автентифікація проксі</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nazwa użytkownika:</source>
+        <translation>Ім&apos;я користувача:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hasło:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Niepoprawne ustawienia proxy!</source>
+        <translation>Неправильні налаштування проксі!</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Czy zapisać ustawienia również dla tolvo?</source>
+        <translation>Зберегти налаштування також для tolvo?</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nie zapisano ustawień proxy dla tolvo. Plik z konfiguracją tolvo nie istnieje.</source>
+        <translation>Налаштування проксі для tolvo не збережено. Файл конфігурації tolvo не існує.</translation>
     </message>
 </context>
 <context>
@@ -6275,6 +6563,34 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+218"/>
         <source>Wystąpił błąd podczas zapisu ustawień.</source>
         <translation>Під час збереження налаштувань сталася помилка.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsTSLListWidget</name>
+    <message>
+        <location filename="../settings/SettingsTSLListWidget.cpp" line="+126"/>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Listy TSL:</source>
+        <translation>Списки TSL:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobierz Listy TSL</source>
+        <translation>Завантажити списки TSL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pobieranie ...</source>
+        <translation>Завантаження ...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anuluj</source>
+        <translation>Скасувати</translation>
     </message>
 </context>
 <context>
@@ -6631,6 +6947,204 @@ Brak praw do zapisu</source>
         <location line="+28"/>
         <source>Zamknij</source>
         <translation>Закрити</translation>
+    </message>
+</context>
+<context>
+    <name>TSLUtils</name>
+    <message>
+        <location filename="../settings/TSLUtils.cpp" line="+43"/>
+        <source>Unia Europejska</source>
+        <translation>Європейський Союз</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Austria</source>
+        <translation>Австрія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Belgia</source>
+        <translation>Бельгія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bułgaria</source>
+        <translation>Болгарія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cypr</source>
+        <translation>Кіпр</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Czechy</source>
+        <translation>Чехія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niemcy</source>
+        <translation>Німеччина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dania</source>
+        <translation>Данія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Estonia</source>
+        <translation>Естонія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Grecja</source>
+        <translation>Греція</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hiszpania</source>
+        <translation>Іспанія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Finlandia</source>
+        <translation>Фінляндія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Francja</source>
+        <translation>Франція</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Chorwacja</source>
+        <translation>Хорватія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Węgry</source>
+        <translation>Угорщина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Irlandia</source>
+        <translation>Ірландія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Islandia</source>
+        <translation>Ісландія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Włochy</source>
+        <translation>Італія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Liechtenstein</source>
+        <translation>Ліхтенштейн</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Litwa</source>
+        <translation>Литва</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Luksemburg</source>
+        <translation>Люксембург</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Łotwa</source>
+        <translation>Латвія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Malta</source>
+        <translation>Мальта</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Holandia</source>
+        <translation>Нідерланди</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Norwegia</source>
+        <translation>Норвегія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Polska</source>
+        <translation>Польща</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Portugalia</source>
+        <translation>Португалія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Rumunia</source>
+        <translation>Румунія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szwecja</source>
+        <translation>Швеція</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowenia</source>
+        <translation>Словенія</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Słowacja</source>
+        <translation>Словаччина</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Anglia</source>
+        <translation>Англія</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>Brak listy</source>
+        <translation>Немає списку</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Załadowana</source>
+        <translation>Завантажено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Niezaładowana</source>
+        <translation>Не завантажено</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nieznany</source>
+        <translation>Невідомо</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Status</source>
+        <translation>Стан</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Ostatnio pobrana</source>
+        <translation>Останнє завантаження</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Adres listy</source>
+        <translation>Адреса списку</translation>
     </message>
 </context>
 <context>
