@@ -29,6 +29,9 @@ target_link_libraries(qtgui_tolvoconf INTERFACE $<TARGET_OBJECTS:qtgui_images>)
 # cloud services' double; both are targets of the test tree, declared later.
 if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/qtgui/tests/remote.cmake)
+  # The card tests over the real module and the simulated cards (pcscd).
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
+    ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/pcscd/pcscd.cmake)
 endif()
 # The default logos of the appearance options (one per GUI language), in the
 # build tree as installed: data/images under the prefix.

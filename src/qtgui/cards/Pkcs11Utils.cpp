@@ -362,46 +362,54 @@ void fillStrings(const TokenDescription& t, QString& label, QString& serialNumbe
 Pkcs11Ret Pkcs11Utils::getTokenInfo(QString& label, QString& serialNumber, QString& slotDescription, QString& model,
                                     QString& manufacturerId)
 {
-  int count = 0;
-  if (const Pkcs11Ret rc = listTokenSlots(count))
-    return rc;
   const TokenCriteria want{label, serialNumber, slotDescription, model, manufacturerId};
   label.clear();
   serialNumber.clear();
   slotDescription.clear();
   model.clear();
   manufacturerId.clear();
+  return searchSlots([&](int slot, const CK_SLOT_INFO& slotInfo, const CK_TOKEN_INFO& tokenInfo, bool taken) {
+    if (taken)
+      return SlotVerdict::Counted;
+    TokenDescription t;
+    buildTokenDescription(tokenInfo, slotInfo, slot, t);
+    const bool first = want.empty();
+    if (!first && !want.matches(t))
+      return SlotVerdict::Counted;
+    fillStrings(t, label, serialNumber, slotDescription, model, manufacturerId);
+    selectedSlot = slot;
+    return first ? SlotVerdict::Taken : SlotVerdict::Found;
+  });
+}
 
+Pkcs11Ret Pkcs11Utils::searchSlots(const SlotVisitor& visit)
+{
+  int count = 0;
+  if (const Pkcs11Ret rc = listTokenSlots(count))
+    return rc;
   // The first failure, translated when it happened (the device's last CK_RV
   // changes with every later call).
   Pkcs11Ret firstFailure = P11R_OK;
   bool taken = false;
-  int readable = 0;
-  for (int i = 0; i < count; ++i) {
+  int counted = 0;
+  for (int slot = 0; slot < count; ++slot) {
     CK_SLOT_INFO slotInfo;
     CK_TOKEN_INFO tokenInfo;
-    if (const int rc = readSlot(i, slotInfo, tokenInfo)) {
+    if (const int rc = readSlot(slot, slotInfo, tokenInfo)) {
       if (firstFailure == P11R_OK)
         firstFailure = translateError(rc);
       continue;
     }
-    ++readable;
-    if (taken)
-      continue;
-    TokenDescription t;
-    buildTokenDescription(tokenInfo, slotInfo, i, t);
-    if (want.empty()) {
-      fillStrings(t, label, serialNumber, slotDescription, model, manufacturerId);
-      selectedSlot = i;
-      taken = true;
-    } else if (want.matches(t)) {
-      fillStrings(t, label, serialNumber, slotDescription, model, manufacturerId);
-      selectedSlot = i;
+    const SlotVerdict verdict = visit(slot, slotInfo, tokenInfo, taken);
+    if (verdict == SlotVerdict::Found)
       return P11R_OK;
-    }
+    if (verdict == SlotVerdict::Ignored)
+      continue;
+    ++counted;
+    taken = taken || verdict == SlotVerdict::Taken;
   }
   if (taken)
-    return readable >= 2 ? P11R_MORE_THAN_ONE_CARD : P11R_OK;
+    return counted >= 2 ? P11R_MORE_THAN_ONE_CARD : P11R_OK;
   return firstFailure != P11R_OK ? firstFailure : P11R_NO_CARD;
 }
 
@@ -843,44 +851,26 @@ Pkcs11Ret Pkcs11Utils::getTokenValidityTime(QString& validityTime, QString& slot
   validityTime.clear();
   if (!loaded())
     return P11R_GENERAL_ERROR;
-  int count = 0;
-  if (const Pkcs11Ret rc = listTokenSlots(count))
-    return rc;
   const QString wanted = slotName;
   slotName.clear();
-  Pkcs11Ret firstFailure = P11R_OK;
-  bool taken = false;
-  int counted = 0;
-  for (int slot = 0; slot < count; ++slot) {
-    CK_SLOT_INFO slotInfo;
-    CK_TOKEN_INFO tokenInfo;
-    if (const int rc = readSlot(slot, slotInfo, tokenInfo)) {
-      if (firstFailure == P11R_OK)
-        firstFailure = translateError(rc);
-      continue;
-    }
+  return searchSlots([&](int slot, const CK_SLOT_INFO& slotInfo, const CK_TOKEN_INFO& tokenInfo, bool taken) {
     // Without an open session the remote-signing session is not valid at all.
     if (tokenInfo.ulSessionCount == 0)
-      continue;
-    ++counted;
+      return SlotVerdict::Ignored;
     if (taken)
-      continue;
+      return SlotVerdict::Counted;
     const QString description = field(slotInfo.slotDescription, sizeof slotInfo.slotDescription);
-    if (!wanted.isEmpty()) {
-      if (wanted == description) {
-        validityTime = field(tokenInfo.utcTime, sizeof tokenInfo.utcTime);
-        slotName = description;
-        return P11R_OK;
-      }
-    } else {
+    if (wanted.isEmpty()) {
       slotName = description;
       selectedSlot = slot;
-      taken = true;
+      return SlotVerdict::Taken;
     }
-  }
-  if (taken)
-    return counted >= 2 ? P11R_MORE_THAN_ONE_CARD : P11R_OK;
-  return firstFailure != P11R_OK ? firstFailure : P11R_NO_CARD;
+    if (wanted != description)
+      return SlotVerdict::Counted;
+    validityTime = field(tokenInfo.utcTime, sizeof tokenInfo.utcTime);
+    slotName = description;
+    return SlotVerdict::Found;
+  });
 }
 
 Pkcs11Ret Pkcs11Utils::getTokenValidityTime(QString& validityTime, const QString& slotName)

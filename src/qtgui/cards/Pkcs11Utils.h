@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -218,6 +219,15 @@ private:
   Pkcs11Ret findTokenSlot(const TokenDescription& token, TokenDescription& found);
   // Reads both records of a slot; the first failing device result, or 0.
   int readSlot(int slotIndex, CK_SLOT_INFO& slotInfo, CK_TOKEN_INFO& tokenInfo);
+  // What a token search makes of one readable slot: not a candidate, a
+  // candidate counted, the candidate taken (the rest are only counted), or the
+  // slot searched for (the search ends with 0).
+  enum class SlotVerdict { Ignored, Counted, Taken, Found };
+  using SlotVisitor = std::function<SlotVerdict(int slot, const CK_SLOT_INFO&, const CK_TOKEN_INFO&, bool taken)>;
+  // Visits the readable slots with a token in order. A taken candidate gives 0,
+  // or 16 when two or more were counted; with none, the first failed reading
+  // translated, or 10.
+  Pkcs11Ret searchSlots(const SlotVisitor& visit);
   // Lists the slots with a token and describes slot `slotIndex`; a record
   // that cannot be read leaves its texts empty and its translated failure in
   // `readFailure`. 10 for a slot beyond the listing.

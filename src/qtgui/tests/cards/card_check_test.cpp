@@ -30,12 +30,8 @@ const QString kGeneral = QString::fromUtf8("Błąd podczas wykonywania operacji 
 
 class CardCheck : public cardtest::VendorModule {
 protected:
-  void SetUp() override
+  void prepare() override
   {
-    cardtest::VendorModule::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    ASSERT_NE(nullptr, qApp);
     modulePath = QString::fromStdString(path);
     cardtest::SlotPatch::looks().clear();
     // Every slot's PIN list: the administrator PIN first, then the user's.

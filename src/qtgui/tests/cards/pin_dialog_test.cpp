@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -109,6 +112,17 @@ TEST_F(PinDialogTest, FormIsFixedAndCancelSaysAnuluj)
   ASSERT_NE(nullptr, buttons);
   EXPECT_EQ(QStringLiteral("Anuluj"), buttons->button(QDialogButtonBox::Cancel)->text());
   EXPECT_EQ(Qt::ArrowCursor, QApplication::overrideCursor()->shape());
+  // The padlock beside the entry comes from the program's resources: a
+  // picture of more than one colour.
+  auto* icon = dialog.findChild<QLabel*>(QStringLiteral("labelIcon"));
+  ASSERT_NE(nullptr, icon);
+  const QImage padlock = icon->pixmap(Qt::ReturnByValue).toImage();
+  ASSERT_FALSE(padlock.isNull());
+  QSet<QRgb> colours;
+  for (int y = 0; y < padlock.height(); ++y)
+    for (int x = 0; x < padlock.width(); ++x)
+      colours.insert(padlock.pixel(x, y));
+  EXPECT_GT(colours.size(), 2);
 }
 
 TEST_F(PinDialogTest, CentredOverItsParent)

@@ -118,12 +118,8 @@ TEST_F(PinOpsSoftHsm, VendorOperationsAreNotOffered)
 
 class PinOpsVendor : public cardtest::VendorModule {
 protected:
-  void SetUp() override
+  void prepare() override
   {
-    cardtest::VendorModule::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    ASSERT_NE(nullptr, qApp);
     ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.initLibrary(QString::fromStdString(path)));
     ASSERT_TRUE(p11.isKarvenModule());
     QString label, serial, slot, model, maker;

@@ -13,13 +13,14 @@
 
 #include "cards/Pkcs11Utils.h"
 #include "gui_support.h"
+#include "softhsm_fixture.h"
 #include "mainwindow/GuiConstants.h"
 #include "src/pkcs11/pkcs11.h"
 #include "src/pkcs11/pkcs11dev.h"
 
 namespace {
 
-constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
+using cardtest::kSoftHsm;
 
 // The fake module's script, reached through its exports.
 struct Fake {
@@ -50,15 +51,13 @@ protected:
     guitest::GuiTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED_PATH(kSoftHsm, "softhsm2");
-    SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
-    suitetest::writeFile(dir.file("softhsm2.conf"),
-                         "directories.tokendir = " + dir.path() + "/tokens\nobjectstore.backend = file\n"
-                         "log.level = ERROR\n");
-    conf.reset(new suitetest::EnvScope("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str()));
-    const std::string failed = suitetest::runAll(
-        dir, {"mkdir -p tokens", "softhsm2-util --init-token --free --label card --so-pin 12345678 --pin 123456"});
-    ASSERT_TRUE(failed.empty()) << failed;
+    cardtest::softHsmHome(dir, conf);
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    std::string out;
+    ASSERT_TRUE(suitetest::run(dir, "softhsm2-util --init-token --free --label card --so-pin 12345678 --pin 123456",
+                               out))
+        << out;
 
     ASSERT_TRUE(fake.open(FAKEP11_PATH)) << dlerror();
     // The suite's own module is known by its file name.

@@ -16,12 +16,13 @@
 
 #include "cards/Pkcs11Utils.h"
 #include "gui_support.h"
+#include "softhsm_fixture.h"
 #include "src/pkcs11/pkcs11.h"
 #include "src/pkcs11/pkcs11dev.h"
 
 namespace {
 
-constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
+using cardtest::kSoftHsm;
 constexpr const char* kSoPin = "12345678";
 constexpr const char* kAlphaPin = "123456";
 const QString kHsmPath = QString::fromLatin1(kSoftHsm);
@@ -87,17 +88,13 @@ protected:
     guitest::GuiTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED_PATH(kSoftHsm, "softhsm2");
-    SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
-    SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
     SUITE_NEED_PROGRAM("openssl", "openssl");
-    suitetest::writeFile(dir.file("softhsm2.conf"), "directories.tokendir = " + dir.path() +
-                                                        "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
-    conf.reset(new suitetest::EnvScope("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str()));
+    cardtest::softHsmHome(dir, conf);
+    if (HasFatalFailure() || IsSkipped())
+      return;
     const std::string tool = std::string("pkcs11-tool --module ") + kSoftHsm;
     const std::string failed = suitetest::runAll(
-        dir, {"mkdir -p tokens",
-              std::string("softhsm2-util --init-token --free --label alpha --so-pin ") + kSoPin + " --pin " +
+        dir, {std::string("softhsm2-util --init-token --free --label alpha --so-pin ") + kSoPin + " --pin " +
                   kAlphaPin,
               std::string("softhsm2-util --init-token --free --label 'beta żółw' --so-pin ") + kSoPin +
                   " --pin 654321",

@@ -16,6 +16,20 @@ namespace cardtest {
 inline constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 inline constexpr const char* kSoftHsmSoPin = "12345678";
 
+// A SoftHSM of the test's own: its configuration in `dir`, SOFTHSM2_CONF
+// naming it while `scope` lives, and an empty token folder. The caller
+// returns when this skipped or failed.
+inline void softHsmHome(const suitetest::ScratchDir& dir, std::unique_ptr<suitetest::EnvScope>& scope)
+{
+  SUITE_NEED_PATH(kSoftHsm, "softhsm2");
+  SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
+  SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
+  suitetest::writeFile(dir.file("softhsm2.conf"), "directories.tokendir = " + dir.path() +
+                                                      "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+  scope.reset(new suitetest::EnvScope("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str()));
+  ASSERT_TRUE(suitetest::run(dir, "mkdir -p tokens"));
+}
+
 class SoftHsmTest : public guitest::GuiTest {
 protected:
   void SetUp() override
@@ -23,13 +37,7 @@ protected:
     guitest::GuiTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED_PATH(kSoftHsm, "softhsm2");
-    SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
-    SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
-    suitetest::writeFile(dir.file("softhsm2.conf"), "directories.tokendir = " + dir.path() +
-                                                        "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
-    conf.reset(new suitetest::EnvScope("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str()));
-    ASSERT_TRUE(suitetest::run(dir, "mkdir -p tokens"));
+    softHsmHome(dir, conf);
   }
   void TearDown() override
   {

@@ -160,7 +160,11 @@ protected:
     fakeSet = reinterpret_cast<void (*)(const char*, unsigned long)>(dlsym(fake, "fakep11_set"));
     fakeGet = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(fake, "fakep11_get"));
     ASSERT_TRUE(fakeSet != nullptr && fakeGet != nullptr);
+    ASSERT_NE(nullptr, qApp);
+    prepare();
   }
+  // What a fixture adds once the module is built and its scripts reachable.
+  virtual void prepare() {}
   void TearDown() override
   {
     device.reset();

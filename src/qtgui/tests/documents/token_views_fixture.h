@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cards/TokenDescription.h"
+#include "../cards/softhsm_fixture.h"
 #include "documents/TokenTreeView.h"
 #include "gui_support.h"
 #include "signcert.h"
@@ -24,7 +25,7 @@
 
 namespace tokenviewtest {
 
-inline constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
+using cardtest::kSoftHsm;
 
 // A fixed-width text of a PKCS#11 record: up to the first NUL, trimmed.
 inline QString field(const CK_UTF8CHAR* bytes, std::size_t size)
@@ -55,14 +56,11 @@ protected:
     guitest::GuiTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED_PATH(kSoftHsm, "softhsm2");
-    SUITE_NEED_PROGRAM("softhsm2-util", "softhsm2");
-    SUITE_NEED_PROGRAM("pkcs11-tool", "opensc");
     SUITE_NEED_PROGRAM("openssl", "openssl");
-    suitetest::writeFile(dir.file("softhsm2.conf"), "directories.tokendir = " + dir.path() +
-                                                        "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
-    conf_.reset(new suitetest::EnvScope("SOFTHSM2_CONF", dir.file("softhsm2.conf").c_str()));
-    std::vector<std::string> commands = {"mkdir -p tokens"};
+    cardtest::softHsmHome(dir, conf_);
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    std::vector<std::string> commands;
     for (const char* label : {"alpha", "beta"})
       commands.push_back(std::string("softhsm2-util --init-token --free --label ") + label +
                          " --so-pin 12345678 --pin 123456");
