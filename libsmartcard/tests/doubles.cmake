@@ -5,15 +5,7 @@
 #    the virtual reader of the pcscd smoke test;
 #  - pcscd_vpcd_smoke: the back end against a real pcscd with a virtual reader.
 set(_sc ${CMAKE_SOURCE_DIR}/libsmartcard/tests)
-add_library(sc_cardsim_core STATIC ${_sc}/cardsim/cardsim_card.cpp ${_sc}/cardsim/cardsim_scp02.cpp
-  ${_sc}/cardsim/cardsim_gp.cpp ${_sc}/cardsim/cardsim_ias.cpp
-  ${_sc}/cardsim/cardsim_classic.cpp)
-target_include_directories(sc_cardsim_core PUBLIC ${_sc}/cardsim)
-target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_setcos441.cpp ${_sc}/cardsim/cardsim_cosmopolic.cpp)
-target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_switches.cpp)
-target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_ias_dh.cpp)
-target_sources(sc_cardsim_core PRIVATE ${_sc}/cardsim/cardsim_ias_gp.cpp)
-target_link_libraries(sc_cardsim_core PRIVATE libsmartcard OpenSSL::Crypto)  # the AuthentIC card reads FCP headers
+include(${_sc}/cardsim/cardsim.cmake)
 
 function(_sc_fake name)
   add_library(${name} SHARED ${_sc}/doubles/fakepcsc.cpp)
@@ -32,8 +24,6 @@ _sc_fake(fakepcsc_noraw FAKE_PREFIX= FAKE_NO_RAW_PCI=1)
 _sc_fake(nolbex FAKE_PREFIX=Sim FAKE_A_NAMES=1 FAKE_NO_STRINGIFY=1)
 set_target_properties(nolbex PROPERTIES OUTPUT_NAME nolbex)
 
-add_executable(cardsim ${_sc}/cardsim/cardsim_main.cpp)
-target_link_libraries(cardsim PRIVATE sc_cardsim_core OpenSSL::Crypto)
 
 if(TARGET libsmartcard_tests)
   add_dependencies(libsmartcard_tests fakepcsc fakepcsc_a fakepcsc_noraw nolbex)

@@ -32,6 +32,9 @@ if(SUITE_TESTS)
   # The card tests over the real module and the simulated cards (pcscd).
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
     ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/pcscd/pcscd.cmake)
+  # The card kind recognition's pcscd test and the card simulator it needs.
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include
+                 ${CMAKE_SOURCE_DIR}/src/qtgui/tests/cards/card_kind_pcscd.cmake)
 endif()
 # The default logos of the appearance options (one per GUI language), in the
 # build tree as installed: data/images under the prefix.
@@ -39,3 +42,17 @@ file(GLOB _logos CONFIGURE_DEPENDS ${dir}/actions/logos/dalvon_*.svg)
 file(COPY ${_logos} DESTINATION ${CMAKE_BINARY_DIR}/data/images)
 install(FILES ${_logos} DESTINATION data/images)
 # The page-render program of the visible-signature placement.
+# The template of the module's per-user configuration file, under the install
+# prefix as KARVEN/pkcs11.conf; the test build points the prefix into the build
+# tree, where the template lies as installed.
+if(SUITE_TESTS)
+  set(_karven_prefix_default ${CMAKE_BINARY_DIR})
+else()
+  set(_karven_prefix_default ${CMAKE_INSTALL_PREFIX})
+endif()
+set(SUITE_KARVEN_TEMPLATE_PREFIX ${_karven_prefix_default} CACHE PATH
+    "Prefix under which the signing program finds KARVEN/pkcs11.conf")
+file(COPY ${dir}/cards/pkcs11.conf DESTINATION ${CMAKE_BINARY_DIR}/KARVEN)
+install(FILES ${dir}/cards/pkcs11.conf DESTINATION KARVEN)
+set_property(SOURCE ${dir}/cards/KarvenLoggingSwitch.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             KARVEN_CONF_TEMPLATE="${SUITE_KARVEN_TEMPLATE_PREFIX}/KARVEN/pkcs11.conf")

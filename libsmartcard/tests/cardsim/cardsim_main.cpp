@@ -20,6 +20,8 @@
 //   ias [MODEL]    the IAS-ECC card: models 0..2 by their ATR, 3 personalised
 //                  with a PKCS#15 application (DF 5015), 4 personalised but
 //                  not activated, 5 empty, enforcing the access rules of its files
+//   idprime VARIANT an IDPrime-like card for the card kind recognition:
+//                  a, b, b2, mismatch, noversion, nolifecycle (cardsim_idprime.h)
 // Switches, in any order, for every card but scp02 and gp (one shared loop
 // applies them between the reader and the card):
 //   apdulog=FILE   appends the INS byte of every command to FILE
@@ -52,6 +54,7 @@
 #include "cardsim_classic.h"
 #include "cardsim_gp.h"
 #include "cardsim_ias.h"
+#include "cardsim_idprime.h"
 #include "cardsim_scp02.h"
 #include "cardsim_cosmopolic.h"
 #include "cardsim_setcos441.h"
@@ -78,8 +81,9 @@ int main(int argc, char** argv)
     }
   }
   const std::string option = rest.empty() ? std::string() : rest[0];
-  // Only the IAS-ECC card takes a second word (its model).
-  const std::size_t words = option == "ias" ? 2 : 1;
+  // Only the IAS-ECC card (its model) and the IDPrime card (its variant) take
+  // a second word.
+  const std::size_t words = option == "ias" || option == "idprime" ? 2 : 1;
   if (rest.size() > words) {
     std::fprintf(stderr, "cardsim: unknown switch %s\n", rest[words].c_str());
     return 2;
@@ -99,6 +103,8 @@ int main(int argc, char** argv)
     return cardsim::RunClassic(option != "classic-empty");
   if (option == "ias")  // iso7816 ias [model]: the IAS-ECC card
     return cardsim::RunIas(rest.size() > 1 ? std::atoi(rest[1].c_str()) : 0);
+  if (option == "idprime")  // iso7816 idprime VARIANT
+    return cardsim::RunIdPrime(rest.size() > 1 ? rest[1] : std::string());
   cardsim::Card card;
   if (option.empty()) {
     // The default card.

@@ -252,6 +252,7 @@ inline std::string packageOf(const std::string& path)
     {"/usr/bin/pkcs15-tool", "opensc"},
     {"/usr/bin/pkcs15-init", "opensc"},
     {"/usr/bin/pkcs11-tool", "opensc"},
+    {"/usr/bin/opensc-tool", "opensc"},
     {"/usr/bin/p11tool", "gnutls-bin"},
     {"/usr/bin/openssl", "openssl"},
     {"/usr/bin/timeout", "coreutils"},

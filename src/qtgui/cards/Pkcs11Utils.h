@@ -202,6 +202,10 @@ public:
   // The Polish text of a code (translated); 0 gives the empty text, codes
   // without a text of their own that of code 2.
   static QString getErrorText(int code);
+  // The kind ("A" or "B") of the IDPrime card in the reader, asked over PC/SC
+  // (the slot name's " (Digital Signature Pin)" removed); empty when the card
+  // is not one of them or cannot be reached. Needs no loaded module.
+  static QString getCardTypeForThales(QString readerName);
 
 private:
   Pkcs11Utils();

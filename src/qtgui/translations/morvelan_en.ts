@@ -1499,6 +1499,47 @@ To continue signing the chosen documents, select the option &quot;Save the signe
     </message>
 </context>
 <context>
+    <name>KarvenLoggingSwitch</name>
+    <message>
+        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
+        <location line="+34"/>
+        <source>Wystąpił błąd podczas włączania logowania</source>
+        <translation>An error occurred while switching logging on</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Wystąpił błąd podczas czytania konfiguracji biblioteki KARVEN</source>
+        <translation>An error occurred while reading the configuration of the KARVEN library</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+42"/>
+        <source>Wyłącz logowanie</source>
+        <translation>Switch logging off</translation>
+    </message>
+    <message>
+        <location line="-42"/>
+        <location line="+42"/>
+        <source>Włącz logowanie</source>
+        <translation>Switch logging on</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę ponownie uruchomić program</source>
+        <translation>Please restart the program</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Logowanie dla biblioteki Karven zostało włączone i logi będą tworzyły się w katalogu domowym użytkownika.</source>
+        <translation>Logging for the Karven library has been switched on; the logs will be written to the user&apos;s home directory.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Logowanie dla biblioteki Karven zostało wyłączone</source>
+        <translation>Logging for the Karven library has been switched off</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>

@@ -1499,6 +1499,47 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>KarvenLoggingSwitch</name>
+    <message>
+        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
+        <location line="+34"/>
+        <source>Wystąpił błąd podczas włączania logowania</source>
+        <translation>При включении журналирования произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Wystąpił błąd podczas czytania konfiguracji biblioteki KARVEN</source>
+        <translation>При чтении конфигурации библиотеки KARVEN произошла ошибка</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+42"/>
+        <source>Wyłącz logowanie</source>
+        <translation>Выключить журналирование</translation>
+    </message>
+    <message>
+        <location line="-42"/>
+        <location line="+42"/>
+        <source>Włącz logowanie</source>
+        <translation>Включить журналирование</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę ponownie uruchomić program</source>
+        <translation>Пожалуйста, перезапустите программу</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Logowanie dla biblioteki Karven zostało włączone i logi będą tworzyły się w katalogu domowym użytkownika.</source>
+        <translation>Журналирование для библиотеки Karven включено, журналы будут создаваться в домашнем каталоге пользователя.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Logowanie dla biblioteki Karven zostało wyłączone</source>
+        <translation>Журналирование для библиотеки Karven выключено</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>

@@ -1499,6 +1499,47 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
     </message>
 </context>
 <context>
+    <name>KarvenLoggingSwitch</name>
+    <message>
+        <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
+        <location line="+34"/>
+        <source>Wystąpił błąd podczas włączania logowania</source>
+        <translation>Під час увімкнення журналювання сталася помилка</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <source>Wystąpił błąd podczas czytania konfiguracji biblioteki KARVEN</source>
+        <translation>Під час читання конфігурації бібліотеки KARVEN сталася помилка</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+42"/>
+        <source>Wyłącz logowanie</source>
+        <translation>Вимкнути журналювання</translation>
+    </message>
+    <message>
+        <location line="-42"/>
+        <location line="+42"/>
+        <source>Włącz logowanie</source>
+        <translation>Увімкнути журналювання</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Proszę ponownie uruchomić program</source>
+        <translation>Будь ласка, перезапустіть програму</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Logowanie dla biblioteki Karven zostało włączone i logi będą tworzyły się w katalogu domowym użytkownika.</source>
+        <translation>Журналювання для бібліотеки Karven увімкнено, журнали створюватимуться в домашньому каталозі користувача.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Logowanie dla biblioteki Karven zostało wyłączone</source>
+        <translation>Журналювання для бібліотеки Karven вимкнено</translation>
+    </message>
+</context>
+<context>
     <name>MVToolBar</name>
     <message>
         <location filename="../actions/MVToolBar.cpp" line="+24"/>
