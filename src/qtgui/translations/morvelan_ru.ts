@@ -1324,7 +1324,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Закрыть</translation>
     </message>
     <message>
-        <location filename="../viewers/DocumentViewDialog.cpp" line="+57"/>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="+63"/>
         <source>Błąd podczas przygotowania profilu dla aplikacji.</source>
         <translation>Ошибка при подготовке профиля приложения.</translation>
     </message>
@@ -1344,7 +1344,16 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Подписанные документы:</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+45"/>
+        <source>Dokument wskazany w podpisie nie leży w folderze podpisu:
+%1
+Prezentacja nie zostanie wykonana.</source>
+        <translation>Документ, указанный в подписи, не находится в папке подписи:
+%1
+Документ не будет показан.</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source>Zapisz plik</source>
         <translation>Сохранить файл</translation>
     </message>
@@ -2294,14 +2303,40 @@ Brak praw do zapisu</source>
 <context>
     <name>PdfRaportGenerator</name>
     <message>
-        <location filename="../viewers/PdfRaportGenerator.cpp" line="+81"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+101"/>
         <source>KONIEC RAPORTU</source>
         <translation>КОНЕЦ ОТЧЁТА</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+41"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не удалось открыть файл PDF во внешней программе.</translation>
+    </message>
+    <message>
+        <location filename="../viewers/PdfRaportProtection.cpp" line="+100"/>
+        <source>Lista odbiorców:</source>
+        <translation>Список получателей:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>• Nieznany odbiorca</source>
+        <translation>• Неизвестный получатель</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+111"/>
+        <source>Data wygenerowania raportu: </source>
+        <translation>Дата создания отчёта: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Użytkownik generujący raport: </source>
+        <translation>Пользователь, создавший отчёт: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szyfrowany plik: </source>
+        <translation>Зашифрованный файл: </translation>
     </message>
 </context>
 <context>
@@ -2379,7 +2414,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+729"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+737"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не найден. Проверьте, подключено ли устройство к компьютеру.</translation>
     </message>
@@ -2750,18 +2785,21 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-7"/>
         <source>Błąd podczas analizy pliku z podpisem.</source>
         <translation>Ошибка при анализе файла с подписью.</translation>
     </message>
     <message>
         <location line="+53"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+27"/>
         <source>Brak podpisów</source>
         <translation>Нет подписей</translation>
     </message>
     <message>
         <location line="+8"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
+        <location filename="../viewers/ReportSections.cpp" line="+217"/>
         <source>Podpis</source>
         <translation>Подпись</translation>
     </message>
@@ -2797,6 +2835,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
         <source>Liczba podpisów: </source>
         <translation>Количество подписей: </translation>
     </message>
@@ -2808,46 +2847,54 @@ Brak praw do zapisu</source>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-68"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печати: квалифицированная</translation>
     </message>
     <message>
         <location line="+0"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+0"/>
         <source>Rodzaj podpisu: kwalifikowany</source>
         <translation>Вид подписи: квалифицированная</translation>
     </message>
     <message>
         <location line="+3"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+2"/>
         <source>Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem</source>
         <translation>Вид печати: усиленная, проверенная квалифицированным сертификатом</translation>
     </message>
     <message>
         <location line="+1"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+1"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+1"/>
         <source>Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem</source>
         <translation>Вид подписи: усиленная, проверенная квалифицированным сертификатом</translation>
     </message>
     <message>
         <location line="+3"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+1"/>
         <source>Rodzaj pieczęci: niekwalifikowana</source>
         <translation>Вид печати: неквалифицированная</translation>
     </message>
     <message>
         <location line="+0"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+0"/>
         <source>Rodzaj podpisu: niekwalifikowany</source>
         <translation>Вид подписи: неквалифицированная</translation>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+77"/>
         <source>Typ podpisu: </source>
         <translation>Тип подписи: </translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTrees.cpp" line="+106"/>
+        <location filename="../viewers/ReportSections.cpp" line="-153"/>
         <source>Znaczniki czasu: </source>
         <translation>Метки времени: </translation>
     </message>
@@ -2858,16 +2905,19 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Метка времени. Невозможно получить информацию о метке.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Метка времени. Невозможно получить информацию о статусе метки.</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location filename="../viewers/ReportSections.cpp" line="+6"/>
         <source>Archiwalne znaczniki czasu: </source>
         <translation>Архивные метки времени: </translation>
     </message>
@@ -2878,11 +2928,13 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Архивная метка времени. Невозможно получить информацию о метке.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Архивная метка времени. Невозможно получить информацию о статусе метки.</translation>
     </message>
@@ -2898,21 +2950,25 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+109"/>
         <source>Nie został uwzględniony przy weryfikacji podpisu</source>
         <translation>Не учтена при проверке подписи</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../viewers/ReportSections.cpp" line="+6"/>
         <source> nieweryfikowalny</source>
         <translation> не поддаётся проверке</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+4"/>
         <source> niepoprawny</source>
         <translation> некорректна</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+5"/>
         <source> nie w pełni zweryfikowany</source>
         <translation> проверена не полностью</translation>
     </message>
@@ -4719,6 +4775,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+233"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+49"/>
         <source>Podpis </source>
         <translation>Подпись </translation>
     </message>
@@ -4729,6 +4786,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-45"/>
         <source>Funkcja skrótu podpisu: </source>
         <translation>Хеш-функция подписи: </translation>
     </message>
@@ -4744,71 +4802,85 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+20"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+25"/>
         <source>Ważność podpisu zweryfikowana na dzień </source>
         <translation>Действительность подписи проверена на дату </translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+4"/>
         <source>Ważność podpisu zweryfikowana na dzień podany w znaczniku czasu.</source>
         <translation>Действительность подписи проверена на дату, указанную в метке времени.</translation>
     </message>
     <message>
         <location line="+61"/>
+        <location filename="../viewers/ReportSections.cpp" line="+18"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Статус проверки подписи: </translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Kontrasygnata</source>
         <translation>Контрасигнатура</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>nieweryfikowalny</source>
         <translation>непроверяемая</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>niepoprawny</source>
         <translation>недействительная</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>nie w pełni zweryfikowany</source>
         <translation>не полностью проверенная</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>poprawnie zweryfikowany</source>
         <translation>успешно проверенная</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../viewers/ReportSections.cpp" line="-9"/>
         <source>nieweryfikowalna</source>
         <translation>непроверяемая</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>niepoprawna</source>
         <translation>недействительная</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>nie w pełni zweryfikowana</source>
         <translation>не полностью проверенная</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>poprawnie zweryfikowana</source>
         <translation>успешно проверенная</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location filename="../viewers/ReportSections.cpp" line="+6"/>
         <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
         <translation>Результат проверки имеет доказательную силу, если контрподпись была создана до </translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Wynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed </source>
         <translation>Результат проверки имеет доказательную силу, если подпись была создана до </translation>
     </message>
@@ -5060,14 +5132,14 @@ Brak praw do zapisu</source>
         <translation>Подписываемые данные показываются с помощью связи расширения файла с назначенным ему в операционной системе приложением. Поскольку эти связи могут быть изменены без ведома пользователя, а также из-за существования многих форматов данных, активное содержимое которых (например, макросы) может изменять способ отображения, программное обеспечение MORVELAN не отвечает за правильность показа данных. Пользователь приложения в собственных интересах отвечает за использование таких форматов данных, показ которых не зависит от времени и места.</translation>
     </message>
     <message>
-        <location filename="../viewers/DocumentViewDialog.cpp" line="-15"/>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="-34"/>
         <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
 Prezentacja nie zostanie wykonana.</source>
         <translation>Нет приложения, связанного с этим типом файла.
 Документ не будет показан.</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+62"/>
         <source>Błąd!</source>
         <translation>Ошибка!</translation>
     </message>
@@ -5097,6 +5169,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+10"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="-8"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>При записи файла произошла ошибка:
@@ -5148,6 +5221,36 @@ Brak praw do zapisu</source>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Все файлы (*.*)</translation>
+    </message>
+    <message>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <source>Plik: </source>
+        <translation>Файл: </translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Skrót SHA256 z pliku: </source>
+        <translation>Хеш SHA256 файла: </translation>
+    </message>
+    <message>
+        <location filename="../viewers/ReportSections.cpp" line="-52"/>
+        <source>archiwalny znacznik czasu</source>
+        <translation>архивная метка времени</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>znacznik czasu</source>
+        <translation>метка времени</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kwalifikowany</source>
+        <translation>Квалифицированная</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Niekwalifikowany</source>
+        <translation>Неквалифицированная</translation>
     </message>
 </context>
 <context>

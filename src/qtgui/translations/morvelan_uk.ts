@@ -1324,7 +1324,7 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Закрити</translation>
     </message>
     <message>
-        <location filename="../viewers/DocumentViewDialog.cpp" line="+57"/>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="+63"/>
         <source>Błąd podczas przygotowania profilu dla aplikacji.</source>
         <translation>Помилка під час підготовки профілю програми.</translation>
     </message>
@@ -1344,7 +1344,16 @@ Aby kontynuować operację podpisywania ze wskazanymi dokumentami, zaznacz opcj�
         <translation>Підписані документи:</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+45"/>
+        <source>Dokument wskazany w podpisie nie leży w folderze podpisu:
+%1
+Prezentacja nie zostanie wykonana.</source>
+        <translation>Документ, зазначений у підписі, не лежить у теці підпису:
+%1
+Документ не буде показано.</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source>Zapisz plik</source>
         <translation>Зберегти файл</translation>
     </message>
@@ -2294,14 +2303,40 @@ Brak praw do zapisu</source>
 <context>
     <name>PdfRaportGenerator</name>
     <message>
-        <location filename="../viewers/PdfRaportGenerator.cpp" line="+81"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="+101"/>
         <source>KONIEC RAPORTU</source>
         <translation>КІНЕЦЬ ЗВІТУ</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+41"/>
         <source>Nie udało się otworzyć pliku PDF w zewnętrznym programie.</source>
         <translation>Не вдалося відкрити файл PDF у зовнішній програмі.</translation>
+    </message>
+    <message>
+        <location filename="../viewers/PdfRaportProtection.cpp" line="+100"/>
+        <source>Lista odbiorców:</source>
+        <translation>Список одержувачів:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>• Nieznany odbiorca</source>
+        <translation>• Невідомий одержувач</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+111"/>
+        <source>Data wygenerowania raportu: </source>
+        <translation>Дата створення звіту: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Użytkownik generujący raport: </source>
+        <translation>Користувач, що створив звіт: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Szyfrowany plik: </source>
+        <translation>Зашифрований файл: </translation>
     </message>
 </context>
 <context>
@@ -2379,7 +2414,7 @@ Brak praw do zapisu</source>
 <context>
     <name>Pkcs11Utils</name>
     <message>
-        <location filename="../cards/Pkcs11Utils.cpp" line="+729"/>
+        <location filename="../cards/Pkcs11Utils.cpp" line="+737"/>
         <source>Token PKCS#11 nie został odnaleziony. Sprawdź, czy urządzenie jest podłączone do komputera.</source>
         <translation>Токен PKCS#11 не знайдено. Перевірте, чи пристрій підключено до комп’ютера.</translation>
     </message>
@@ -2750,18 +2785,21 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-7"/>
         <source>Błąd podczas analizy pliku z podpisem.</source>
         <translation>Помилка під час аналізу файлу з підписом.</translation>
     </message>
     <message>
         <location line="+53"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+321"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+27"/>
         <source>Brak podpisów</source>
         <translation>Немає підписів</translation>
     </message>
     <message>
         <location line="+8"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+130"/>
+        <location filename="../viewers/ReportSections.cpp" line="+217"/>
         <source>Podpis</source>
         <translation>Підпис</translation>
     </message>
@@ -2797,6 +2835,7 @@ Brak praw do zapisu</source>
     <message>
         <location filename="../engine/MrvGuiCtxTasks.cpp" line="+284"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-123"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+5"/>
         <source>Liczba podpisów: </source>
         <translation>Кількість підписів: </translation>
     </message>
@@ -2808,46 +2847,54 @@ Brak praw do zapisu</source>
     <message>
         <location line="+12"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="-232"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-68"/>
         <source>Rodzaj pieczęci: kwalifikowana</source>
         <translation>Вид печатки: кваліфікована</translation>
     </message>
     <message>
         <location line="+0"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+0"/>
         <source>Rodzaj podpisu: kwalifikowany</source>
         <translation>Вид підпису: кваліфікований</translation>
     </message>
     <message>
         <location line="+3"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+2"/>
         <source>Rodzaj pieczęci: zaawansowana, weryfikowana kwalifikowanym certyfikatem</source>
         <translation>Вид печатки: удосконалена, перевірена кваліфікованим сертифікатом</translation>
     </message>
     <message>
         <location line="+1"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+1"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+1"/>
         <source>Rodzaj podpisu: zaawansowany, weryfikowany kwalifikowanym certyfikatem</source>
         <translation>Вид підпису: удосконалений, перевірений кваліфікованим сертифікатом</translation>
     </message>
     <message>
         <location line="+3"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+2"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+1"/>
         <source>Rodzaj pieczęci: niekwalifikowana</source>
         <translation>Вид печатки: некваліфікована</translation>
     </message>
     <message>
         <location line="+0"/>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+0"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+0"/>
         <source>Rodzaj podpisu: niekwalifikowany</source>
         <translation>Вид підпису: некваліфікований</translation>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+77"/>
         <source>Typ podpisu: </source>
         <translation>Тип підпису: </translation>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxTrees.cpp" line="+106"/>
+        <location filename="../viewers/ReportSections.cpp" line="-153"/>
         <source>Znaczniki czasu: </source>
         <translation>Позначки часу: </translation>
     </message>
@@ -2858,16 +2905,19 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Позначка часу. Неможливо отримати інформацію про позначку.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Позначка часу. Неможливо отримати інформацію про статус позначки.</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location filename="../viewers/ReportSections.cpp" line="+6"/>
         <source>Archiwalne znaczniki czasu: </source>
         <translation>Архівні позначки часу: </translation>
     </message>
@@ -2878,11 +2928,13 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o znaczniku.</source>
         <translation>Архівна позначка часу. Неможливо отримати інформацію про позначку.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Archiwalny znacznik czasu. Nie można pobrać informacji o statusie znacznika.</source>
         <translation>Архівна позначка часу. Неможливо отримати інформацію про статус позначки.</translation>
     </message>
@@ -2898,21 +2950,25 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+109"/>
         <source>Nie został uwzględniony przy weryfikacji podpisu</source>
         <translation>Не враховано під час перевірки підпису</translation>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../viewers/ReportSections.cpp" line="+6"/>
         <source> nieweryfikowalny</source>
         <translation> не піддається перевірці</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+4"/>
         <source> niepoprawny</source>
         <translation> некоректна</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+5"/>
         <source> nie w pełni zweryfikowany</source>
         <translation> перевірена не повністю</translation>
     </message>
@@ -4719,6 +4775,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location filename="../engine/MrvGuiCtxVerify.cpp" line="+233"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+49"/>
         <source>Podpis </source>
         <translation>Підпис </translation>
     </message>
@@ -4729,6 +4786,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-45"/>
         <source>Funkcja skrótu podpisu: </source>
         <translation>Геш-функція підпису: </translation>
     </message>
@@ -4744,71 +4802,85 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+20"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+25"/>
         <source>Ważność podpisu zweryfikowana na dzień </source>
         <translation>Чинність підпису перевірено станом на </translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="+4"/>
         <source>Ważność podpisu zweryfikowana na dzień podany w znaczniku czasu.</source>
         <translation>Чинність підпису перевірено станом на дату, зазначену в позначці часу.</translation>
     </message>
     <message>
         <location line="+61"/>
+        <location filename="../viewers/ReportSections.cpp" line="+18"/>
         <source>Status weryfikacji podpisu: </source>
         <translation>Статус перевірки підпису: </translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Kontrasygnata</source>
         <translation>Контрасигнатура</translation>
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>nieweryfikowalny</source>
         <translation>неперевірюваний</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>niepoprawny</source>
         <translation>недійсний</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>nie w pełni zweryfikowany</source>
         <translation>не повністю перевірений</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>poprawnie zweryfikowany</source>
         <translation>успішно перевірений</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../viewers/ReportSections.cpp" line="-9"/>
         <source>nieweryfikowalna</source>
         <translation>неперевірювана</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>niepoprawna</source>
         <translation>недійсна</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>nie w pełni zweryfikowana</source>
         <translation>не повністю перевірена</translation>
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../viewers/ReportSections.cpp" line="+3"/>
         <source>poprawnie zweryfikowana</source>
         <translation>успішно перевірена</translation>
     </message>
     <message>
         <location line="+6"/>
+        <location filename="../viewers/ReportSections.cpp" line="+6"/>
         <source>Wynik weryfikacji ma wartość dowodową, o ile kontrpodpis został złożony przed </source>
         <translation>Результат перевірки має доказову силу, якщо контрпідпис було створено до </translation>
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../viewers/ReportSections.cpp" line="+1"/>
         <source>Wynik weryfikacji ma wartość dowodową, o ile podpis został złożony przed </source>
         <translation>Результат перевірки має доказову силу, якщо підпис було створено до </translation>
     </message>
@@ -5060,14 +5132,14 @@ Brak praw do zapisu</source>
         <translation>Підписані дані показуються за допомогою пов’язання розширення файлу з призначеною йому в операційній системі програмою. Оскільки ці пов’язання можуть бути змінені без відома користувача, а також через існування багатьох форматів даних, активний вміст яких (наприклад, макроси) може змінювати спосіб відображення, програмне забезпечення MORVELAN не відповідає за правильність показу даних. Користувач програми у власних інтересах відповідає за використання таких форматів даних, показ яких не залежить від часу та місця.</translation>
     </message>
     <message>
-        <location filename="../viewers/DocumentViewDialog.cpp" line="-15"/>
+        <location filename="../viewers/DocumentViewDialog.cpp" line="-34"/>
         <source>Brak aplikacji skojarzonej ze wskazanym typem pliku.
 Prezentacja nie zostanie wykonana.</source>
         <translation>Немає програми, пов’язаної з цим типом файлу.
 Документ не буде показано.</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+62"/>
         <source>Błąd!</source>
         <translation>Помилка!</translation>
     </message>
@@ -5097,6 +5169,7 @@ Brak praw do zapisu</source>
     </message>
     <message>
         <location line="+10"/>
+        <location filename="../viewers/PdfRaportGenerator.cpp" line="-8"/>
         <source>Wystapił błąd podczas zapisywania pliku:
 </source>
         <translation>Під час запису файлу сталася помилка:
@@ -5148,6 +5221,36 @@ Brak praw do zapisu</source>
         <location line="+0"/>
         <source>Wszystkie pliki (*.*)</source>
         <translation>Усі файли (*.*)</translation>
+    </message>
+    <message>
+        <location filename="../viewers/PdfRaportVerification.cpp" line="-69"/>
+        <source>Plik: </source>
+        <translation>Файл: </translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Skrót SHA256 z pliku: </source>
+        <translation>Геш SHA256 файлу: </translation>
+    </message>
+    <message>
+        <location filename="../viewers/ReportSections.cpp" line="-52"/>
+        <source>archiwalny znacznik czasu</source>
+        <translation>архівна позначка часу</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>znacznik czasu</source>
+        <translation>позначка часу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Kwalifikowany</source>
+        <translation>Кваліфікована</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Niekwalifikowany</source>
+        <translation>Некваліфікована</translation>
     </message>
 </context>
 <context>

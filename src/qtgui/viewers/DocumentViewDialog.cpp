@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <cstdio>
@@ -30,6 +31,10 @@ constexpr int kNotSignedMessage = 89;
 DocumentViewDialog::DocumentViewDialog(QWidget* parent) : QDialog(parent), ui(new Ui_DocumentViewDialog)
 {
   ui->setupUi(this);
+  // Paths and document names come from the file system and the signature:
+  // shown as they are, never as markup.
+  ui->labelFileName->setTextFormat(Qt::PlainText);
+  ui->labelDocumentName->setTextFormat(Qt::PlainText);
   setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
   connect(ui->buttonPresentDocument, &QPushButton::clicked, this, &DocumentViewDialog::presentDocument);
   connect(ui->buttonExtractDocument, &QPushButton::clicked, this, &DocumentViewDialog::extractDocument);
@@ -51,6 +56,7 @@ void DocumentViewDialog::analyzeSignatureFile()
 {
   signedDocuments.clear();
   documentIsSignatureFile = false;
+  firstDocumentIsOwn = false;
   task.reset(new MVTaskParam(MRV_OP_DOCUMENT_VIEW));
   task->input = signatureFile;
 
@@ -113,9 +119,11 @@ void DocumentViewDialog::analyzeSignatureFile()
       text += document + QLatin1Char('\n');
     ui->labelDocumentName->setText(text);
     named = true;
+    firstDocumentIsOwn = true;
   } else if (documentIsSignatureFile) {
     ui->labelDocumentName->setText(signatureFile);
     named = true;
+    firstDocumentIsOwn = true;
   } else if (!signedDocuments.empty()) {
     QString text;
     for (const QString& document : signedDocuments)
@@ -126,6 +134,7 @@ void DocumentViewDialog::analyzeSignatureFile()
     // An XML document without a signature presents itself.
     ui->labelDocumentName->setText(signatureFile);
     named = true;
+    firstDocumentIsOwn = true;
   }
   // The form's placeholder names no document: nothing to present then.
   ui->buttonPresentDocument->setEnabled(named && !ui->labelDocumentName->text().isEmpty());
@@ -143,12 +152,44 @@ void DocumentViewDialog::presentDocument()
     return;
   // Only the first listed document is presented.
   const QString& first = documents.front();
-  const QString path = QFileInfo(first).isRelative() ? folder + first : first;
+  QString path = QFileInfo(first).isRelative() ? folder + first : first;
+  if (!firstDocumentIsOwn) {
+    path = documentInFolder(first, QFileInfo(ui->labelFileName->text()).absolutePath());
+    if (path.isEmpty()) {
+      box.setIcon(QMessageBox::Warning);
+      box.setText(
+          tr("Dokument wskazany w podpisie nie leży w folderze podpisu:\n%1\nPrezentacja nie zostanie wykonana.")
+              .arg(first));
+      box.setTextFormat(Qt::PlainText);
+      box.exec();
+      return;
+    }
+  }
   if (::presentDocument(path, nullptr, true, false, true, true) == PRESENT_NOT_OPENED) {
     box.setIcon(QMessageBox::Warning);
-    box.setText(QObject::tr("Brak aplikacji skojarzonej ze wskazanym typem pliku.\nPrezentacja nie zostanie wykonana."));
+    box.setText(
+        QObject::tr("Brak aplikacji skojarzonej ze wskazanym typem pliku.\nPrezentacja nie zostanie wykonana."));
     box.exec();
   }
+}
+
+QString DocumentViewDialog::documentInFolder(const QString& name, const QString& folder)
+{
+  // A URI ("file:", "http:", ...), an absolute path or a drive letter names
+  // something the signature's folder does not hold.
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+  if (name.isEmpty() || scheme.match(name).hasMatch() || QDir::isAbsolutePath(name) ||
+      name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
+    return QString();
+  const QString base = QFileInfo(folder).canonicalFilePath();
+  // Symbolic links followed: the file itself must lie below the folder.
+  const QString resolved = QFileInfo(folder + QLatin1Char('/') + name).canonicalFilePath();
+  if (base.isEmpty() || resolved.isEmpty())
+    return QString();
+  const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+  if (!resolved.startsWith(prefix))
+    return QString();
+  return folder + QLatin1Char('/') + name;
 }
 
 void DocumentViewDialog::extractDocument()
@@ -183,6 +224,7 @@ void DocumentViewDialog::extractDocument()
     if (saved && QFileInfo::exists(chosen)) {
       ui->labelDocumentName->setText(chosen);
       ui->labelDocumentName->setToolTip(chosen);
+      firstDocumentIsOwn = true;
       ui->buttonPresentDocument->setEnabled(true);
     }
     adjustSize();

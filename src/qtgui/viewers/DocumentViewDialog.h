@@ -29,6 +29,11 @@ public Q_SLOTS:
   // Closes the dialog with result 0.
   void onCloseButtonClicked();
 
+  // The path of a document the signature names, when it resolves (symbolic
+  // links followed) to a file inside `folder`; empty for a URI, an absolute
+  // path, a name leading out of the folder or one that does not exist.
+  static QString documentInFolder(const QString& name, const QString& folder);
+
 private:
   std::unique_ptr<Ui_DocumentViewDialog> ui;
   QString signatureFile;
@@ -38,4 +43,7 @@ private:
   std::list<QString> signedDocuments;
   // The signed document is the signature file itself (PAdES, enveloped XAdES).
   bool documentIsSignatureFile = false;
+  // The document line's first entry is a path this dialog put there (the
+  // signature file, a saved document), not a name the signature gave.
+  bool firstDocumentIsOwn = false;
 };

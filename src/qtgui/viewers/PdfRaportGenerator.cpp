@@ -1,16 +1,23 @@
 #include "viewers/PdfRaportGenerator.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
-#include <QTreeWidgetItem>
+#include <QTextFormat>
 #include <QUrl>
+#include <QVariant>
 
-#include "documents/QtGuiSelectedFilesTreeWidget.h"
+#include <utility>
+#include <vector>
+
 #include "mainwindow/MorvelanMessageBox.h"
 
 QString packIntoHtmlTag(const QString& tag, const QString& content, const QString& attributes)
@@ -24,43 +31,55 @@ PdfRaportGenerator::PdfRaportGenerator(DocumentType type) : documentType(type) {
 PdfRaportGenerator::~PdfRaportGenerator() = default;
 
 namespace {
-// Indentation levels have classes for 1 to 10; deeper rows stay at 10. A
-// line is a block (div): rich text indents blocks only.
+
 constexpr int kMaxIndentLevel = 10;
+const char kLogo[] = ":/images/images/dalvon_logo.png";
 
-// The line of one result row: the HTML its writer gave it, else its text,
-// escaped, since row texts come from files and certificates.
-QString rowLine(const QTreeWidgetItem* row)
-{
-  const QVariant html = row->data(0, QtGuiSelectedFilesTreeWidget::HtmlLineRole);
-  if (html.isValid() && !html.toString().isEmpty())
-    return html.toString();
-  return row->text(0).toHtmlEscaped();
-}
+// The report's layout document: the logo is its only resource. Anything else
+// a text could name (a local file, another resource, a style sheet) loads as
+// nothing.
+class ReportDocument : public QTextDocument {
+protected:
+  QVariant loadResource(int type, const QUrl& name) override
+  {
+    if (type == QTextDocument::ImageResource && name.toString() == QLatin1String(kLogo))
+      return QTextDocument::loadResource(type, name);
+    return QVariant();
+  }
+};
 
-void appendSubtree(const QTreeWidgetItem* row, int depth, QString& body)
+// Removes every picture but the logo. The rich-text layout loads a picture
+// that no resource gives straight from the file it names, so a foreign
+// picture must not reach the layout at all.
+void dropForeignImages(QTextDocument& document)
 {
-  for (int i = 0; i < row->childCount(); ++i) {
-    const QTreeWidgetItem* child = row->child(i);
-    body += packIntoHtmlTag(QStringLiteral("div"), rowLine(child),
-                            QStringLiteral("class=\"indentedText%1\"").arg(qMin(depth, kMaxIndentLevel))) +
-            QStringLiteral("\n");
-    appendSubtree(child, depth + 1, body);
+  std::vector<std::pair<int, int>> ranges;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid() && fragment.charFormat().isImageFormat() &&
+          fragment.charFormat().toImageFormat().name() != QLatin1String(kLogo))
+        ranges.emplace_back(fragment.position(), fragment.length());
+    }
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+    QTextCursor cursor(&document);
+    cursor.setPosition(range->first);
+    cursor.setPosition(range->first + range->second, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
   }
 }
+
 }  // namespace
 
-QString PdfRaportGenerator::createPdfBody(const QTreeWidgetItem* row)
+QString PdfRaportGenerator::createPdfBody(const QTreeWidgetItem* item)
 {
-  if (documentType != Verification && documentType != Protection)
-    return QString();
-  QString text;
-  if (row != nullptr) {
-    text = rowLine(row) + QStringLiteral("\n");
-    appendSubtree(row, 1, text);
+  switch (documentType) {
+    case Verification:
+      return createPdfBodyForVerification(item);
+    case Protection:
+      return createPdfBodyForProtection(item);
   }
-  body = text;
-  return body;
+  return QString();
 }
 
 QString PdfRaportGenerator::documentHtml() const
@@ -70,8 +89,9 @@ QString PdfRaportGenerator::documentHtml() const
     content.chop(1);
   content.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 
-  QString page = QStringLiteral("<img src=\":/images/images/dalvon_logo.png\">");
-  page += packIntoHtmlTag(QStringLiteral("h1"), title, QStringLiteral("align=center")) + QStringLiteral("<br>") +
+  QString page = QStringLiteral("<img src=\"") + QLatin1String(kLogo) + QStringLiteral("\">");
+  page += packIntoHtmlTag(QStringLiteral("h1"), title.toHtmlEscaped(), QStringLiteral("align=center")) +
+          QStringLiteral("<br>") +
           packIntoHtmlTag(QStringLiteral("p"), content);
   // A dashed section title as the last line of a paragraph heads nothing.
   static const QRegularExpression trailingTitle(
@@ -93,9 +113,13 @@ QString PdfRaportGenerator::documentHtml() const
 
 void PdfRaportGenerator::generatePdf(const QString& fileName, bool open)
 {
+  // A file left from before would pass for the new report when printing fails.
+  if (QFileInfo(fileName).isFile())
+    QFile::remove(fileName);
   {
-    QTextDocument document;
+    ReportDocument document;
     document.setHtml(documentHtml());
+    dropForeignImages(document);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -103,6 +127,13 @@ void PdfRaportGenerator::generatePdf(const QString& fileName, bool open)
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), printer.pageLayout().units());
     printer.setResolution(600);
     document.print(&printer);
+  }
+  const QFileInfo written(fileName);
+  if (!written.isFile() || written.size() == 0) {
+    MorvelanMessageBox box(QMessageBox::Warning, QString(),
+                           QObject::tr("Wystapił błąd podczas zapisywania pliku:\n") + fileName, QMessageBox::Ok);
+    box.exec();
+    return;
   }
   if (!open)
     return;

@@ -1,7 +1,9 @@
 #pragma once
 // A report of one processed file as a PDF: title and body (HTML with "\n"
 // for line breaks) in a fixed frame, laid out by Qt's rich-text document and
-// printed to an A4 PDF file.
+// printed to an A4 PDF file. Every text from a file, a certificate or the
+// core is escaped before it enters the body; the document loads no resource
+// but the logo.
 #include <QObject>
 #include <QString>
 
@@ -28,11 +30,18 @@ public:
   QString getBody() const { return body; }
   DocumentType getDocumentType() const { return documentType; }
 
-  // The body from a file's top-level row and its subtree; also kept as the
-  // body. Empty for a type other than the two.
-  QString createPdfBody(const QTreeWidgetItem* row);
+  // The body of the report kind from a processed file's top-level item; the
+  // builders keep it as the body too. Empty for a kind other than the two.
+  QString createPdfBody(const QTreeWidgetItem* item);
+  // The verification report of a signed file, from the task record the
+  // engine's verification left in the item.
+  QString createPdfBodyForVerification(const QTreeWidgetItem* item);
+  // The protection report of an encrypted file: the user, the file and its
+  // recipients as the protection result page listed them.
+  QString createPdfBodyForProtection(const QTreeWidgetItem* item);
   // Writes the PDF to `fileName`; with `open` set, opens it in the desktop's
-  // viewer (a message when that fails).
+  // viewer (a message when that fails). A file that was not written is
+  // reported and not opened.
   void generatePdf(const QString& fileName, bool open);
   // The HTML that generatePdf lays out.
   QString documentHtml() const;

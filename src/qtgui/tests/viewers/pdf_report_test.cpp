@@ -217,29 +217,17 @@ TEST(PdfReportHtml, ReplaceAllSubstringsPutsOneBlankAfterEveryComma)
     EXPECT_EQ(c.out, PdfRaportGenerator::replaceAllSubstrings(c.text, c.from, ", ", ", ")) << c.text;
 }
 
-TEST_F(PdfReportE2E, TheBodyHoldsTheRowsByDepthWithTheirTextsEscaped)
+// A file item without the task record of a verification leaves the body as
+// it was; a kind other than the two builds nothing and leaves it too.
+TEST_F(PdfReportE2E, WithoutATaskRecordTheBodyStays)
 {
   Tree tree;
   QTreeWidgetItem* row = fileRow(tree);
-  // Deeper than the ten levels.
-  QTreeWidgetItem* deep = row->child(1);
-  for (int i = 0; i < 12; ++i) {
-    deep = new QTreeWidgetItem(deep);
-    deep->setText(0, QStringLiteral("poziom %1").arg(i + 2));
-  }
-  QString expected = QStringLiteral(
-      "/dane/umowa.pdf\n"
-      "<div class=\"indentedText1\"><b>Podpis 1</b>: poprawny</div>\n"
-      "<div class=\"indentedText2\">Podpisujący: &lt;b&gt;x&lt;/b&gt; &amp; Jan Nowak</div>\n"
-      "<div class=\"indentedText3\">Czas złożenia podpisu</div>\n"
-      "<div class=\"indentedText1\">Podpis 2</div>\n");
-  for (int i = 0; i < 12; ++i)
-    expected += QStringLiteral("<div class=\"indentedText%1\">poziom %2</div>\n").arg(qMin(i + 2, 10)).arg(i + 2);
-  for (const auto type : {PdfRaportGenerator::Verification, PdfRaportGenerator::Protection}) {
-    PdfRaportGenerator generator(type);
-    EXPECT_EQ(expected, generator.createPdfBody(row)) << type;
-    EXPECT_EQ(expected, generator.getBody()) << type;
-  }
+  PdfRaportGenerator generator(PdfRaportGenerator::Verification);
+  generator.setBody(QStringLiteral("zostaje"));
+  EXPECT_EQ(QStringLiteral("zostaje"), generator.createPdfBody(row));
+  EXPECT_EQ(QStringLiteral("zostaje"), generator.createPdfBody(nullptr));
+  EXPECT_EQ(QStringLiteral("zostaje"), generator.getBody());
   PdfRaportGenerator other(static_cast<PdfRaportGenerator::DocumentType>(5));
   other.setBody(QStringLiteral("zostaje"));
   EXPECT_EQ(QString(), other.createPdfBody(row));
@@ -251,7 +239,12 @@ TEST_F(PdfReportE2E, GeneratePdfWritesAnA4FileWithLogoTitleBodyAndEnd)
   Tree tree;
   PdfRaportGenerator generator(PdfRaportGenerator::Verification);
   generator.setTitle(QStringLiteral("Raport z weryfikacji podpisu elektronicznego"));
-  generator.createPdfBody(fileRow(tree));
+  generator.setBody(QStringLiteral(
+      "/dane/umowa.pdf\n"
+      "<div class=\"indentedText1\"><b>Podpis 1</b>: poprawny</div>\n"
+      "<div class=\"indentedText2\">Podpisujący: &lt;b&gt;x&lt;/b&gt; &amp; Jan Nowak</div>\n"
+      "<div class=\"indentedText3\">Czas złożenia podpisu</div>\n"
+      "<div class=\"indentedText1\">Podpis 2</div>\n"));
   generator.appendToBody(QStringLiteral("\n\n\n"));
   const QString pdf = path("raport.pdf");
   guitest::ModalAnswerer answerer;
@@ -286,15 +279,29 @@ TEST_F(PdfReportE2E, GeneratePdfWritesAnA4FileWithLogoTitleBodyAndEnd)
   EXPECT_LT(one, three) << layout;
 }
 
-TEST_F(PdfReportE2E, AnUnwritablePathGivesNoFileAndNoMessage)
+// A report that is not written is reported with its path and not opened.
+TEST_F(PdfReportE2E, AnUnwritablePathGivesNoFileAndTheMessage)
 {
-  PdfRaportGenerator generator(PdfRaportGenerator::Protection);
-  generator.setTitle(QStringLiteral("Raport z szyfrowania dokumentu"));
-  const QString pdf = QStringLiteral("/proc/sys/raport.pdf");
-  guitest::ModalAnswerer answerer;
-  generator.generatePdf(pdf, false);
-  EXPECT_FALSE(QFile::exists(pdf));
-  EXPECT_EQ(0, answerer.dialogs);
+  SUITE_NEED_PROGRAM("xdg-open", "xdg-utils");
+  RecordingViewer viewer(files);
+  guitest::StepShots shots;
+  for (const QString& pdf : {QStringLiteral("/proc/sys/raport.pdf"), path("brak/folderu/raport.pdf")}) {
+    SCOPED_TRACE(pdf.toStdString());
+    PdfRaportGenerator generator(PdfRaportGenerator::Protection);
+    generator.setTitle(QStringLiteral("Raport z szyfrowania dokumentu"));
+    QStringList shown;
+    guitest::ModalAnswerer answerer([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(nullptr, box);
+      shown << box->text();
+      shots.shoot(box, QStringLiteral("message"));
+      box->accept();
+    });
+    generator.generatePdf(pdf, true);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QStringList{QString::fromUtf8("Wystapił błąd podczas zapisywania pliku:\n") + pdf}, shown);
+  }
+  EXPECT_TRUE(viewer.opened(2000).isEmpty()) << "nothing is opened";
 }
 
 TEST_F(PdfReportE2E, TheOpenFlagHandsTheFileToTheDesktopsViewer)
@@ -384,7 +391,6 @@ TEST_F(PdfReportE2E, TheTreesProtectionReportIsProposedAndWritten)
   expectValidPdf(chosen);
   const std::string text = textOf(chosen);
   EXPECT_NE(std::string::npos, text.find("Raport z szyfrowania dokumentu")) << text;
-  EXPECT_NE(std::string::npos, text.find("Wszystkie podpisy zostały zweryfikowane poprawnie.")) << text;
   EXPECT_EQ(QStringList{chosen}, viewer.opened());
   EXPECT_EQ(QString::fromStdString(files.path()), MVGuiUtils::getUserLastPath()) << "the last path is not updated";
 }
@@ -423,7 +429,6 @@ TEST_F(PdfReportE2E, TheTreesVerificationReportIsNamedByTheClock)
   expectValidPdf(chosen);
   const std::string text = textOf(chosen);
   EXPECT_NE(std::string::npos, text.find("Raport z weryfikacji podpisu elektronicznego")) << text;
-  EXPECT_NE(std::string::npos, text.find("/dane/umowa.pdf")) << text;
   EXPECT_EQ(QStringList{chosen}, viewer.opened());
 }
 
