@@ -41,20 +41,6 @@ void criticalBox(const QString& text)
   box.exec();
 }
 
-// Key usage allows digitalSignature (bit 0) or nonRepudiation (bit 1); no
-// extension allows everything, one that does not decode allows nothing.
-bool maySign(const SignedCertificate& certificate)
-{
-  const Extension* ext = certificate.tbsCertificate.extensions.inner.findExtension(OID_KEY_USAGE);
-  if (ext == nullptr)
-    return true;
-  ASNbitstr usage;
-  const long read = usage.readFromOctStr(&ext->extnValue, 0);
-  if (read <= 0 || read != ext->extnValue.lenOfBody())
-    return false;
-  return usage[0] != 0 || usage[1] != 0;
-}
-
 // What one call of the iteration handed out, released when it goes.
 struct Entry {
   char slotDescription[64] = {};
@@ -178,6 +164,18 @@ void SelectUserCertificateDialog::on_buttonbox_accepted()
 }
 
 void SelectUserCertificateDialog::on_buttonbox_rejected() { done(QDialog::Rejected); }
+
+bool SelectUserCertificateDialog::maySign(const SignedCertificate& certificate)
+{
+  const Extension* ext = certificate.tbsCertificate.extensions.inner.findExtension(OID_KEY_USAGE);
+  if (ext == nullptr)
+    return true;
+  ASNbitstr usage;
+  const long read = usage.readFromOctStr(&ext->extnValue, 0);
+  if (read <= 0 || read != ext->extnValue.lenOfBody())
+    return false;
+  return usage[0] != 0 || usage[1] != 0;
+}
 
 CertificateDescList SelectUserCertificateDialog::findCertificates(MRVctx* ctx, std::string& token,
                                                                   bool chooseOnlySignCerts, bool checkValidity)

@@ -29,6 +29,9 @@ public:
   // crosses a slot or the event loop). The scan shows the busy cursor.
   Q_INVOKABLE static CertificateDescList findCertificates(MRVctx* ctx, std::string& token, bool chooseOnlySignCerts,
                                                           bool checkValidity);
+  // Key usage allows digitalSignature (bit 0) or nonRepudiation (bit 1); no
+  // extension allows everything, one that does not decode allows nothing.
+  static bool maySign(const SignedCertificate& certificate);
 
   // Shown in the given order; the certificates must outlive the dialog.
   void setCertificates(SignedCertificateList certificates);

@@ -452,7 +452,7 @@ std::string getHashFromFile(std::string path);
 // report text; empty on any failure or without signatures. Sets the task's
 // signatureFormat and lowestStatus.
 QString getFileSignFormats(QSharedPointer<MVTaskParam> task);
-// The GUI format of a detected protection type (-1 for none).
+// The GUI format of a detected signature or protection type (-1 for none).
 SgnFormatGui sgnFormatFromProtectionType(SignatureFileFormat type);
 
 // True when the file (a UTF-8 path) can be opened for reading.

@@ -30,6 +30,7 @@
 #include "src/api/core/mrvobject.h"
 #include "src/api/core/profileapi.h"
 #include "ui_SettingsUserCertificateWidget.h"
+#include "viewers/CertificateDetailsWidget.h"
 #include "viewers/CertificateTreeWidget.h"
 #include "x509time.h"
 
@@ -66,20 +67,6 @@ QFileDialog::Options fileDialogOptions()
 QString certificateFilter()
 {
   return QObject::tr("Pliki certyfikatów (*.crt)") + QStringLiteral(";;") + QObject::tr("Wszystkie pliki (*.*)");
-}
-
-// Key usage allows digitalSignature (bit 0) or nonRepudiation (bit 1); no
-// extension allows everything, one that does not decode allows nothing.
-bool maySign(const SignedCertificate& certificate)
-{
-  const Extension* ext = certificate.tbsCertificate.extensions.inner.findExtension(OID_KEY_USAGE);
-  if (ext == nullptr)
-    return true;
-  ASNbitstr usage;
-  const long read = usage.readFromOctStr(&ext->extnValue, 0);
-  if (read <= 0 || read != ext->extnValue.lenOfBody())
-    return false;
-  return usage[0] != 0 || usage[1] != 0;
 }
 
 // The busy cursor while tokens are read or the engine authenticates.
@@ -182,7 +169,7 @@ void SettingsUserCertificateWidget::loadCertificates()
     for (SignedCertificate* c : found) {
       if (c == nullptr)
         continue;
-      if (c->tbsCertificate.timeVerify(now) == 0 && maySign(*c)) {
+      if (c->tbsCertificate.timeVerify(now) == 0 && SelectUserCertificateDialog::maySign(*c)) {
         // Off a token: the token fields stay empty.
         CertificateDesc d;
         d.certificate = *c;
@@ -211,19 +198,7 @@ void SettingsUserCertificateWidget::loadCertificates()
 
 bool SettingsUserCertificateWidget::isTolvoCert(MRVctx* context, SignedCertificate* certificate)
 {
-  if (certificate == nullptr)
-    return false;
-  std::string word("tolvo");
-  CertificateDescList found;
-  try {
-    found = SelectUserCertificateDialog::findCertificates(context, word, true, true);
-  } catch (const std::exception&) {
-    return false;
-  }
-  for (const CertificateDesc& d : found)
-    if (std::memcmp(d.slotDescription, "tolvo", 5) == 0 && d.certificate == *certificate)
-      return true;
-  return false;
+  return CertificateDetailsWidget::isTolvo(context, certificate);
 }
 
 SignedCertificate* SettingsUserCertificateWidget::getSelectedCertificate() const

@@ -41,26 +41,6 @@ QString div(const QString& content, int level)
   return packIntoHtmlTag(QStringLiteral("div"), content, reportLevel(level));
 }
 
-// The signature-type code of the report from the file format of the result.
-SgnFormatGui typeCodeOf(SignatureFileFormat format)
-{
-  switch (format) {
-    case SIG_SMIME:
-      return SGN_FORMAT_CADES_SMIME;
-    case SIG_PKCS7_ENVELOPED_DATA:
-    case SIG_PKCS7_SIGNED_DATA:
-      return SGN_FORMAT_CADES_CMS;
-    case SIG_XML:
-      return SGN_FORMAT_XADES;
-    case SIG_PDF:
-      return SGN_FORMAT_PADES;
-    case SIG_ASIC:
-      return SGN_FORMAT_ASIC;
-    default:
-      return SGN_FORMAT_NONE;
-  }
-}
-
 QString kindText(long mark)
 {
   const bool seal = (mark & 4) != 0;
@@ -125,7 +105,7 @@ QString PdfRaportGenerator::createPdfBodyForVerification(const QTreeWidgetItem* 
 
   SignatureFileFormat format = SIG_UNKNOWN;
   (void)mrvGetSignatureFileFormat(info, &format);
-  task->signatureFormat = typeCodeOf(format);
+  task->signatureFormat = sgnFormatFromProtectionType(format);
 
   if (count <= 0) {
     body += QObject::tr("Brak podpisów");

@@ -76,21 +76,13 @@ authorityInfoAccess=OCSP;URI:http://example.org/ocsp
   std::string failed;
 };
 
-class CertDialogE2E : public guitest::GuiTest {
+class CertDialogE2E : public viewerstest::WithMaterial<Material, guitest::GuiTest> {
 protected:
-  static void SetUpTestSuite() { material_ = new Material; }
-  static void TearDownTestSuite()
-  {
-    delete material_;
-    material_ = nullptr;
-  }
   void SetUp() override
   {
-    guitest::GuiTest::SetUp();
+    WithMaterial::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_EQ("", material_->failed);
     engine.reset(new MrvGuiCtx);
     engine->settings->DontUseNativeFileDialogs = true;
   }
@@ -136,9 +128,6 @@ protected:
   }
 
   std::unique_ptr<MrvGuiCtx> engine;
-
-private:
-  inline static Material* material_ = nullptr;
 };
 
 // Both certificates: the rows in their order, the names, validity, version

@@ -100,23 +100,8 @@ private:
   std::map<QString, QString> texts_;
 };
 
-class CertDetails : public guitest::GuiTest {
+class CertDetails : public viewerstest::WithMaterial<Material, guitest::GuiTest> {
 protected:
-  static void SetUpTestSuite() { material_ = new Material; }
-  static void TearDownTestSuite()
-  {
-    delete material_;
-    material_ = nullptr;
-  }
-  void SetUp() override
-  {
-    guitest::GuiTest::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_EQ("", material_->failed);
-  }
-
   std::unique_ptr<SignedCertificate> load(const std::string& name) const
   {
     return viewerstest::loadDer(material_->dir, name + ".der");
@@ -143,8 +128,6 @@ protected:
   }
   static QString esc(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
   static QString blue(const std::string& s) { return "<font color=\"#333463\">" + esc(s) + "</font>"; }
-
-  inline static Material* material_ = nullptr;
 };
 
 const QString kIndent(16, ' ');

@@ -41,21 +41,13 @@ struct ListMaterial {
   std::string failed;
 };
 
-class CertList : public guitest::GuiTest {
+class CertList : public viewerstest::WithMaterial<ListMaterial, guitest::GuiTest> {
 protected:
-  static void SetUpTestSuite() { material_ = new ListMaterial; }
-  static void TearDownTestSuite()
-  {
-    delete material_;
-    material_ = nullptr;
-  }
   void SetUp() override
   {
-    guitest::GuiTest::SetUp();
+    WithMaterial::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    SUITE_NEED_PROGRAM("openssl", "openssl");
-    ASSERT_EQ("", material_->failed);
     for (const char* n : kNames) {
       certs.push_back(viewerstest::loadDer(material_->dir, std::string(n) + ".der"));
       ASSERT_NE(nullptr, certs.back()) << n;
@@ -98,7 +90,6 @@ protected:
   SignedCertificateList shown;
   CertificateListWidget list;
   std::unique_ptr<QAbstractItemModelTester> tester;
-  inline static ListMaterial* material_ = nullptr;
 };
 
 // One framed card per certificate, in order, each row's certificate under

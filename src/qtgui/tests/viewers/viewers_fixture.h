@@ -37,8 +37,9 @@ inline std::string opensslSays(const suitetest::ScratchDir& dir, const std::stri
 
 // A suite whose certificates (made once by the openssl command line) are the
 // `M` made before its first test; M has `failed`, empty when all went well.
-template <class M>
-class WithMaterial : public ::testing::Test {
+// `Base` is the test base (the GUI tests' one for window tests).
+template <class M, class Base = ::testing::Test>
+class WithMaterial : public Base {
 protected:
   static void SetUpTestSuite() { material_ = new M; }
   static void TearDownTestSuite()
@@ -48,6 +49,9 @@ protected:
   }
   void SetUp() override
   {
+    Base::SetUp();
+    if (Base::HasFatalFailure() || Base::IsSkipped())
+      return;
     SUITE_NEED_PROGRAM("openssl", "openssl");
     ASSERT_EQ("", material_->failed);
   }
