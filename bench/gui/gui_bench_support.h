@@ -159,6 +159,29 @@ using benchkeys::readAll;
 
 inline bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+inline constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
+
+// A SoftHSM store of its own in a new temporary directory named after
+// `prefix` (its tokens under "tokens"), its configuration set for the
+// process; `dir` is the directory. The failure text, empty when all went well.
+inline std::string softHsmStore(const char* prefix, std::string& dir)
+{
+  std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
+  if (mkdtemp(&tmpl[0]) == nullptr)
+    return "no temporary directory";
+  dir = tmpl;
+  if (!exists(kSoftHsm))
+    return "SoftHSM (softhsm2) is not installed";
+  std::FILE* conf = std::fopen((dir + "/softhsm2.conf").c_str(), "w");
+  if (conf == nullptr)
+    return "the SoftHSM configuration could not be written";
+  std::fprintf(conf, "directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n",
+               dir.c_str());
+  std::fclose(conf);
+  setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+  return std::string();
+}
+
 // The temporary directory with the key material and the content; `failed`
 // tells why it is not usable.
 struct Material : benchkeys::KeyFiles {

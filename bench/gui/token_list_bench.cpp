@@ -27,7 +27,6 @@ namespace {
 
 using namespace guibench;
 
-constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 constexpr int kTokens = 8;
 
 // Eight tokens in a SoftHSM store of their own, its configuration set for the
@@ -35,25 +34,9 @@ constexpr int kTokens = 8;
 struct ListMaterial {
   ListMaterial()
   {
-    char tmpl[] = "/tmp/token_list_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-      failed = "no temporary directory";
+    failed = softHsmStore("token_list", dir);
+    if (!failed.empty())
       return;
-    }
-    dir = tmpl;
-    if (!exists(kSoftHsm)) {
-      failed = "SoftHSM (softhsm2) is not installed";
-      return;
-    }
-    std::FILE* conf = std::fopen((dir + "/softhsm2.conf").c_str(), "w");
-    if (conf == nullptr) {
-      failed = "the SoftHSM configuration could not be written";
-      return;
-    }
-    std::fprintf(conf, "directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n",
-                 dir.c_str());
-    std::fclose(conf);
-    setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
     std::string script = "cd '" + dir + "' && mkdir -p tokens";
     for (int i = 0; i < kTokens; ++i)
       script += " && softhsm2-util --init-token --free --label list-" + std::to_string(i) +

@@ -31,7 +31,6 @@ namespace {
 
 using namespace guibench;
 
-constexpr const char* kSoftHsm = "/usr/lib/softhsm/libsofthsm2.so";
 constexpr int kCertificates = 50;
 constexpr const char* kPin = "318204";
 
@@ -40,27 +39,9 @@ constexpr const char* kPin = "318204";
 struct ScanMaterial {
   ScanMaterial()
   {
-    char tmpl[] = "/tmp/token_scan_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-      failed = "no temporary directory";
+    failed = softHsmStore("token_scan", dir);
+    if (!failed.empty())
       return;
-    }
-    dir = tmpl;
-    if (!exists(kSoftHsm)) {
-      failed = "SoftHSM (softhsm2) is not installed";
-      return;
-    }
-    {
-      std::FILE* conf = std::fopen((dir + "/softhsm2.conf").c_str(), "w");
-      if (conf == nullptr) {
-        failed = "the SoftHSM configuration could not be written";
-        return;
-      }
-      std::fprintf(conf, "directories.tokendir = %s/tokens\nobjectstore.backend = file\nlog.level = ERROR\n",
-                   dir.c_str());
-      std::fclose(conf);
-    }
-    setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
     // The profile store and the settings follow HOME.
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
