@@ -46,17 +46,20 @@ bool logOn(ILogger::Severity s)
   return l.enabled && l.level >= s;
 }
 
-void logDebug(const std::string& s)
-{
-  if (logOn(ILogger::Debug))
-    Logger::get().debug(s.c_str());
-}
+}  // namespace
 
-void logInfo(const std::string& s)
-{
-  if (logOn(ILogger::Info))
-    Logger::get().info(s.c_str());
-}
+// The debug and information lines of the session and object operations: the
+// text (a literal, or an expression that builds a std::string) is made only
+// when the log takes lines of that severity, not on every call.
+#define P11D_LOG(severity, write, text)               \
+  do {                                                \
+    if (logOn(severity))                              \
+      Logger::get().write(std::string(text).c_str()); \
+  } while (false)
+#define P11D_DEBUG(text) P11D_LOG(ILogger::Debug, debug, text)
+#define P11D_INFO(text) P11D_LOG(ILogger::Info, info, text)
+
+namespace {
 
 class Locker {
 public:
@@ -280,9 +283,9 @@ CK_RV initializeModule(const CK_FUNCTION_LIST* f, bool osLocking)
 int PKCS11Device::initLibMap(const char* path, bool osLocking)
 {
   if (path != nullptr)
-    logInfo(std::string("Run PKCS11Device::initLibMap init library: ") + path);
+    P11D_INFO(std::string("Run PKCS11Device::initLibMap init library: ") + path);
   else
-    logInfo("Run PKCS11Device::initLibMap deinit library");
+    P11D_INFO("Run PKCS11Device::initLibMap deinit library");
 
   closeLoadedSession();
   isSession = -1;
@@ -342,7 +345,7 @@ int PKCS11Device::initLibMap(const char* path, bool osLocking)
 
 int PKCS11Device::initLibCounter(const char* path, bool osLocking)
 {
-  logInfo(std::string("Run PKCS11Device::initLibCounter (libName=") + (path ? path : "") + ")");
+  P11D_INFO(std::string("Run PKCS11Device::initLibCounter (libName=") + (path ? path : "") + ")");
 
   if (isSession != -1 && isSession < slotNum && module) {
     ModuleLock lock(syncName, useOsLocking);
@@ -506,7 +509,7 @@ int PKCS11Device::initSlots(int tokenPresent)
   lastRv = fl()->C_GetSlotList(present, nullptr, &count);
   if (lastRv != CKR_OK)
     return lastRv == CKR_BUFFER_TOO_SMALL ? E_P11D_MEMORY : E_P11D_PKCS;
-  logDebug("PKCS11Device::initSlots. Number of slots: " + std::to_string(count));
+  P11D_DEBUG("PKCS11Device::initSlots. Number of slots: " + std::to_string(count));
   if (count == 0)
     return 0;
   if (count > 65536) {  // no reader has that many slots; refuse before allocating
@@ -525,7 +528,7 @@ int PKCS11Device::initSlots(int tokenPresent)
   slots.resize(count);
   slotList.swap(slots);
   slotNum = static_cast<int32_t>(count);
-  logDebug("PKCS11Device::initSlots. END return OK ");
+  P11D_DEBUG("PKCS11Device::initSlots. END return OK ");
   return 0;
 }
 
@@ -677,7 +680,7 @@ int PKCS11Device::getDSAMechanismInfo(int slotIdx, PKCS11DSADescr* descr)
 
 int PKCS11Device::openSession(int slotIdx, bool readOnly)
 {
-  logInfo("Run PKCS11Device::openSession, slot: " + std::to_string(slotIdx));
+  P11D_INFO("Run PKCS11Device::openSession, slot: " + std::to_string(slotIdx));
   P11_CHECK_SLOT("openSession")
   if (isSession != -1) {
     reportError("openSession", "isSession != -1", E_P11D_SESSION_EXISTS, 0);
@@ -692,7 +695,7 @@ int PKCS11Device::openSession(int slotIdx, bool readOnly)
     return E_P11D_PKCS;
   }
   hSession = h;
-  logDebug("PKCS11Device::openSession. Opened session handle: " + handleToHexString(hSession) +
+  P11D_DEBUG("PKCS11Device::openSession. Opened session handle: " + handleToHexString(hSession) +
            " for slot: " + handleToHexString(slotList[slotIdx]));
   isSession = slotIdx;
   readOnlySession = readOnly;
@@ -701,12 +704,12 @@ int PKCS11Device::openSession(int slotIdx, bool readOnly)
 
 int PKCS11Device::closeSession()
 {
-  logInfo("Run PKCS11Device::closeSession, session handle: " + handleToHexString(hSession));
+  P11D_INFO("Run PKCS11Device::closeSession, session handle: " + handleToHexString(hSession));
   if (isSession == -1)
     return E_P11D_NO_SESSION;
   isSession = -1;
   loggedIn = 0;
-  logDebug("PKCS11Device::closeSession. Session handle: " + handleToHexString(hSession));
+  P11D_DEBUG("PKCS11Device::closeSession. Session handle: " + handleToHexString(hSession));
   ModuleLock lock(syncName, useOsLocking);
   const CK_RV rv = fl()->C_CloseSession(hSession);
   if (lastRv == CKR_OK)
@@ -732,7 +735,7 @@ int PKCS11Device::closeSession(CK_SESSION_HANDLE h)
 
 int PKCS11Device::getSessionInfo(CK_SESSION_INFO* info)
 {
-  logInfo("Run PKCS11Device::getSessionInfo ");
+  P11D_INFO("Run PKCS11Device::getSessionInfo ");
   if (isSession == -1)
     return -1;
   ModuleLock lock(syncName, useOsLocking);
@@ -755,7 +758,7 @@ int PKCS11Device::getReadOnlySession(bool& readOnly)
 
 int PKCS11Device::login(const unsigned char* pin, int pinLen, bool asSO, bool externalPin)
 {
-  logInfo("Run PKCS11Device::login BEGIN");
+  P11D_INFO("Run PKCS11Device::login BEGIN");
   if (noSession("login"))
     return E_P11D_NO_SESSION;
   const CK_USER_TYPE user = asSO ? CKU_SO : CKU_USER;
@@ -766,7 +769,7 @@ int PKCS11Device::login(const unsigned char* pin, int pinLen, bool asSO, bool ex
       reportError("login", "C_Login external PIN", E_P11D_PKCS, lastRv);
       return E_P11D_PKCS;
     }
-    logInfo("Run PKCS11Device::login with externPin OK");
+    P11D_INFO("Run PKCS11Device::login with externPin OK");
   } else {
     if (pin == nullptr || pinLen <= 0)
       return E_P11D_PARAMS;
@@ -776,7 +779,7 @@ int PKCS11Device::login(const unsigned char* pin, int pinLen, bool asSO, bool ex
       reportError("login", "C_Login PIN", E_P11D_PKCS, lastRv);
       return E_P11D_PKCS;
     }
-    logInfo("Run PKCS11Device::login OK");
+    P11D_INFO("Run PKCS11Device::login OK");
   }
   loggedIn = 1;
   return 0;
@@ -796,7 +799,7 @@ int PKCS11Device::login(const unsigned char* pin, int pinLen, CK_USER_TYPE userT
 
 int PKCS11Device::logout()
 {
-  logInfo("Run PKCS11Device::logout");
+  P11D_INFO("Run PKCS11Device::logout");
   if (noSession("logout"))
     return E_P11D_NO_SESSION;
   ModuleLock lock(syncName, useOsLocking);
@@ -1024,7 +1027,7 @@ int PKCS11Device::getAllPrivateKeyHandles(std::vector<CK_OBJECT_HANDLE>& out, co
                                           const unsigned char* id, CK_ULONG idLen, const unsigned char* subject,
                                           CK_ULONG subjectLen, const unsigned char* modulus, CK_ULONG modulusLen)
 {
-  logInfo(" PKCS11Device::getAllPrivateKeyHandles. BEGIN");
+  P11D_INFO(" PKCS11Device::getAllPrivateKeyHandles. BEGIN");
   if (noSession("getAllPrivateKeyHandles"))
     return E_P11D_NO_SESSION;
   CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
@@ -1043,7 +1046,7 @@ int PKCS11Device::getAllPrivateKeyHandles(std::vector<CK_OBJECT_HANDLE>& out, co
     r = getAllHandlesInt(out, t, static_cast<int>(n));
   }
   if (logOn(ILogger::Debug))
-    logDebug(handleListText("PKCS11Device::getAllPrivateKeyHandles. Session handle: ", hSession, out));
+    P11D_DEBUG(handleListText("PKCS11Device::getAllPrivateKeyHandles. Session handle: ", hSession, out));
   return r;
 }
 
@@ -1067,7 +1070,7 @@ int PKCS11Device::getAllPublicKeyHandles(std::vector<CK_OBJECT_HANDLE>& out, con
     r = getAllHandlesInt(out, t, static_cast<int>(n));
   }
   if (logOn(ILogger::Debug))
-    logDebug(handleListText("PKCS11Device::getAllPublicKeyHandles. Session handle: ", hSession, out));
+    P11D_DEBUG(handleListText("PKCS11Device::getAllPublicKeyHandles. Session handle: ", hSession, out));
   return r;
 }
 
@@ -1096,7 +1099,7 @@ int PKCS11Device::getAllKeyCertHandles(std::vector<CK_OBJECT_HANDLE>& out, const
     r = getAllHandlesInt(out, t, static_cast<int>(n));
   }
   if (logOn(ILogger::Debug))
-    logDebug(handleListText("PKCS11Device::getAllKeyCertHandles. Session handle: ", hSession, out));
+    P11D_DEBUG(handleListText("PKCS11Device::getAllKeyCertHandles. Session handle: ", hSession, out));
   return r;
 }
 
@@ -1156,7 +1159,7 @@ unsigned char* PKCS11Device::getObjectAttribute(CK_OBJECT_HANDLE object, CK_ATTR
     reportError(op, "isSession == -1", E_P11D_NO_SESSION, 0);
     throw P11DeviceException(E_P11D_NO_SESSION);
   }
-  logDebug("PKCS11Device::getObjectAttribute. Object handle: " + handleToHexString(object) +
+  P11D_DEBUG("PKCS11Device::getObjectAttribute. Object handle: " + handleToHexString(object) +
            ", attr type: " + handleToHexString(type));
   const CK_ULONG size = firstAttributeBufferSize(type);
   ModuleLock lock(syncName, useOsLocking);
@@ -1344,13 +1347,13 @@ int PKCS11Device::getCertificate(const std::vector<unsigned char>& ckaId, Signed
   if (logOn(ILogger::Debug)) {
     std::string hex;
     ZUDAVARUVO::cs_Bin2Hex(ckaId.data(), static_cast<int>(ckaId.size()), "", hex);
-    logDebug("PKCS11Device::getCertificate. CKA_ID: " + hex);
+    P11D_DEBUG("PKCS11Device::getCertificate. CKA_ID: " + hex);
   }
   CK_OBJECT_HANDLE h = 0;
   int r = getKeyCertHandle(h, nullptr, ckaId.data(), static_cast<int>(ckaId.size()), nullptr, 0, nullptr, 0);
   if (r != 0)
     return r;
-  logDebug("PKCS11Device::getCertificate. Cert handle: " + handleToHexString(h));
+  P11D_DEBUG("PKCS11Device::getCertificate. Cert handle: " + handleToHexString(h));
   CK_ULONG len = 0;
   unsigned char* value = nullptr;
   try {
@@ -1466,7 +1469,7 @@ int PKCS11Device::signRSA(CK_OBJECT_HANDLE key, const unsigned char* data, int d
   if (noSession("signRSA"))
     return E_P11D_NO_SESSION;
   if (logOn(ILogger::Debug))
-    logDebug("PKCS11Device::signRSA. Session handle: " + handleToHexString(hSession) +
+    P11D_DEBUG("PKCS11Device::signRSA. Session handle: " + handleToHexString(hSession) +
              ", key handle: " + handleToHexString(key));
   return sign("signRSA", CKM_RSA_PKCS, key, data, dataLen, signature, signatureLen, contextPin, contextPinLen);
 }
@@ -1479,7 +1482,7 @@ int PKCS11Device::signRSAWithMechanism(CK_OBJECT_HANDLE key, const unsigned char
   if (noSession("signRSAWithMechanism"))
     return E_P11D_NO_SESSION;
   if (logOn(ILogger::Debug))
-    logDebug("PKCS11Device::signRSAwithMechanis. Session handle: " + handleToHexString(hSession) +
+    P11D_DEBUG("PKCS11Device::signRSAwithMechanis. Session handle: " + handleToHexString(hSession) +
              ", key handle: " + handleToHexString(key) + ", mechanism type: " + handleToHexString(mechanism));
   return sign("signRSAWithMechanism", mechanism, key, data, dataLen, signature, signatureLen, contextPin,
               contextPinLen);
@@ -1491,7 +1494,7 @@ int PKCS11Device::signECDSA(CK_OBJECT_HANDLE key, const unsigned char* data, int
   if (noSession("signECDSA"))
     return E_P11D_NO_SESSION;
   if (logOn(ILogger::Debug))
-    logDebug("PKCS11Device::signECDSA. Session handle: " + handleToHexString(hSession) +
+    P11D_DEBUG("PKCS11Device::signECDSA. Session handle: " + handleToHexString(hSession) +
              ", key handle: " + handleToHexString(key));
   return sign("signECDSA", CKM_ECDSA, key, data, dataLen, signature, signatureLen, contextPin, contextPinLen);
 }

@@ -620,8 +620,20 @@ CK_RV CPkcs15Token::ChangeOrUnblock(bool unblock, CK_OBJECT_HANDLE pinHandle, CK
   std::vector<char> both(firstLen + newLen + 2, '\0');
   if (firstLen) std::memcpy(both.data(), first, firstLen);
   if (newLen) std::memcpy(both.data() + firstLen + 1, newPin, newLen);
-  const long r = unblock ? app->UnblockPin(pin, both.data(), both.data() + firstLen + 1)
-                         : app->ChangePin(pin, both.data(), both.data() + firstLen + 1);
+  long r;
+  if (unblock) {
+    // An IAS-ECC card resets a PIN only once its unblocking PIN has been
+    // verified: its reset command carries the new PIN alone. The PUK is
+    // verified first and its verification dropped again afterwards.
+    SCPkcs15AuthObject* puk = nullptr;
+    const bool verifyPuk = cardTypeOf(info) == kCardIasEcc && app->FindProtectingAuthObject(pin, &puk, true) >= 0 &&
+                           puk != nullptr && puk != pin;
+    r = verifyPuk ? app->VerifyPin(puk, both.data(), false, nullptr) : 0;
+    if (r >= 0) r = app->UnblockPin(pin, both.data(), both.data() + firstLen + 1);
+    if (verifyPuk) (void)app->ForgetPin(puk, false);
+  } else {
+    r = app->ChangePin(pin, both.data(), both.data() + firstLen + 1);
+  }
   ZeroizeMemory(both.data(), both.size());
   if (r >= 0) return CKR_OK;
   if (!unblock) {

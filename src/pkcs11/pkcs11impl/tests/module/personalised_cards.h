@@ -302,7 +302,10 @@ struct IasObjects {
 
 // The application's directory files for the keys the IAS-ECC card `c`
 // holds, and the certificates of the RSA-2048 and P-256 keys, under DF 5015.
-inline std::string writeIasApplication(SCCard_IAS* c)
+// With `withPuk` the PIN directory names the card's PUK too, twice: as the
+// user PIN's unblocking PIN and as the administrator (SO) PIN, the two roles
+// the one PUK of the card plays.
+inline std::string writeIasApplication(SCCard_IAS* c, bool withPuk = false)
 {
   if (c->SelectIASApplet(nullptr) != SC_OK) return "no IAS-ECC applet";
   if (c->VerifyPin(cardsim::IasCard::kUserPin, cardsim::IasCard::UserPin().c_str(), -1) != SC_OK)
@@ -312,11 +315,26 @@ inline std::string writeIasApplication(SCCard_IAS* c)
   if (rsaCert.empty() || ecCert.empty()) return "openssl cannot make the certificates";
 
   const Bytes authId = tlv(0x04, {0x01});
-  // User PIN: case-sensitive, initialized; ASCII digits, 4 to 8, reference 1.
-  const Bytes aodf =
-      tlv(0x30, cat({tlv(0x30, cat({utf8("User PIN"), tlv(0x03, {0x06, 0x40})})), tlv(0x30, authId),
+  const Bytes adminAuthId = tlv(0x04, {0x02});
+  const Bytes pukAuthId = tlv(0x04, {0x03});
+  // User PIN: case-sensitive, initialized; ASCII digits, 4 to 8, reference 1;
+  // with the PUK named, the PUK (authId 3) unblocks it.
+  Bytes userCommon = cat({utf8("User PIN"), tlv(0x03, {0x06, 0x40})});
+  if (withPuk) userCommon = cat({userCommon, pukAuthId});
+  Bytes aodf =
+      tlv(0x30, cat({tlv(0x30, userCommon), tlv(0x30, authId),
                      tlv(0xA1, tlv(0x30, cat({tlv(0x03, {0x03, 0x88}), tlv(0x0A, {0x01}), tlv(0x02, {0x04}),
                                               tlv(0x02, {0x08}), tlv(0x02, {0x08}), tlv(0x80, {0x01})})))}));
+  if (withPuk) {
+    // Reference 2, ASCII digits, 4 to 16; flags case-sensitive and
+    // initialized, plus unblockingPin (the PUK) or soPin (the administrator).
+    auto pukEntry = [&](const char* label, const Bytes& id, const Bytes& flags) {
+      return tlv(0x30, cat({tlv(0x30, cat({utf8(label), tlv(0x03, {0x06, 0x40})})), tlv(0x30, id),
+                            tlv(0xA1, tlv(0x30, cat({tlv(0x03, flags), tlv(0x0A, {0x01}), tlv(0x02, {0x04}),
+                                                     tlv(0x02, {0x08}), tlv(0x02, {0x10}), tlv(0x80, {0x02})})))}));
+    };
+    aodf = cat({aodf, pukEntry("PUK", pukAuthId, {0x01, 0x8A}), pukEntry("Admin PIN", adminAuthId, {0x00, 0x89})});
+  }
   // The keys are the application's: local references (bit 80 set, a
   // positive INTEGER) in DF 5015, where keys generated later go as well, so
   // that a new key takes a reference of its own.
@@ -370,14 +388,14 @@ inline std::string writeIasApplication(SCCard_IAS* c)
 }
 
 // The IAS-ECC card in `reader` (through pcscd) personalised as above.
-inline std::string personaliseIas(const char* reader)
+inline std::string personaliseIas(const char* reader, bool withPuk = false)
 {
   Connection con;
   const std::string error = con.Open(reader);
   if (!error.empty()) return error;
   auto* c = dynamic_cast<SCCard_IAS*>(con.card);
   if (c == nullptr) return "the card got no IAS-ECC driver";
-  return writeIasApplication(c);
+  return writeIasApplication(c, withPuk);
 }
 
 }  // namespace personalised

@@ -13,13 +13,16 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -111,7 +114,7 @@ protected:
 
   // A fresh card of kind `c`, personalised, in the reader; `qualified` asks
   // for the qualified part where the card has one.
-  void Personalise(const CardKind& c, bool qualified = false)
+  void Personalise(const CardKind& c, bool qualified = false, const char* listed = "token initialized")
   {
     Configure(c);
     std::string error;
@@ -137,14 +140,14 @@ protected:
       case Kind::Cosmopolic:
         error = personalised::personaliseCosmopolic(smoke::kReader, card, base + ".pem", base + ".der", qualified);
         break;
-      case Kind::Ias: error = personalised::personaliseIas(smoke::kReader); break;
+      case Kind::Ias: error = personalised::personaliseIas(smoke::kReader, iasPuk); break;
       }
       if (error.compare(0, 6, "cannot") != 0 && error != "no card in the reader") break;
     }
     const std::string sim = vicc.Output();
     ASSERT_EQ(error, "") << sim.substr(sim.size() > 4000 ? sim.size() - 4000 : 0);
-    const std::string slots = toolUntil("-L", "token initialized");
-    ASSERT_NE(slots.find("token initialized"), std::string::npos) << slots;
+    const std::string slots = toolUntil("-L", listed);
+    ASSERT_NE(slots.find(listed), std::string::npos) << slots;
   }
 
   // A failed test keeps the module's log where SUITE_KEEP_LOGS names.
@@ -179,6 +182,8 @@ protected:
   void RunRows(const CardKind& c);
 
   personalised::Card card;
+  // The IAS-ECC card's PIN directory names its PUK as well.
+  bool iasPuk = false;
 };
 
 using consumer::sha256;
@@ -768,6 +773,183 @@ TEST_F(ToolCardsPcscd, CosmopolicQualifiedPinRows)
   EXPECT_EQ(client.f->C_Sign(client.session, digestInfo.data(), digestInfo.size(), sig, &n), CKR_OK);
   EXPECT_EQ(n, 128u);
   EXPECT_NE(client.Sign(q, digestInfo), CKR_OK) << "the qualified PIN was kept after the signature";
+}
+
+// The module's vendor PIN and token-data functions on a client's session,
+// and the handles of the token's user and administrator PINs.
+struct VendorPins {
+  explicit VendorPins(Client& c) : client(c)
+  {
+    auto fn = [&](auto& f, const char* name) { f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(c.lib, name)); };
+    fn(getPinList, "KARVEN_PKCS11_GetPinList");
+    fn(getPinInfo, "KARVEN_PKCS11_GetPinInfo");
+    fn(getPinStatus, "KARVEN_PKCS11_GetPinStatus");
+    fn(unblockPin, "KARVEN_PKCS11_UnblockPin");
+    fn(initPin, "KARVEN_PKCS11_InitPin");
+    fn(getData, "KARVEN_PKCS11_GetTokenData");
+    fn(setData, "KARVEN_PKCS11_SetTokenData");
+  }
+  bool Bound() const
+  {
+    return getPinList && getPinInfo && getPinStatus && unblockPin && initPin && getData && setData;
+  }
+  static CK_UTF8CHAR* Text(const char* s) { return reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(s)); }
+  // The listed PINs: exactly a user and an administrator PIN; the user PIN
+  // must say it can be unblocked.
+  void ReadPins()
+  {
+    user = admin = 0;
+    CK_ULONG handles[8];
+    CK_ULONG n = 8;
+    ASSERT_EQ(getPinList(client.session, handles, &n), CKR_OK);
+    ASSERT_EQ(n, 2u);
+    for (CK_ULONG i = 0; i < n; ++i) {
+      CK_KARVEN_PIN_INFO info;
+      std::memset(&info, 0, sizeof info);
+      info.ulStructSize = sizeof info;
+      ASSERT_EQ(getPinInfo(client.session, handles[i], &info), CKR_OK);
+      if (info.userType == CKU_USER) {
+        user = handles[i];
+        EXPECT_NE(info.flags & CKF_KARVEN_PIN_CAN_BE_UNBLOCKED, 0u) << std::hex << info.flags;
+      } else if (info.userType == CKU_SO) {
+        admin = handles[i];
+        EXPECT_EQ(info.flags & CKF_KARVEN_PIN_IS_SO_PIN, CKF_KARVEN_PIN_IS_SO_PIN) << std::hex << info.flags;
+      }
+    }
+    ASSERT_NE(user, 0u);
+    ASSERT_NE(admin, 0u);
+  }
+  long UserStatus()
+  {
+    CK_ULONG st = 99;
+    EXPECT_EQ(getPinStatus(client.session, user, &st), CKR_OK);
+    return static_cast<long>(st);
+  }
+  int NotActivated()
+  {
+    CK_BYTE b = 0xFF;
+    CK_ULONG n = 1;
+    EXPECT_EQ(getData(client.session, CKA_KARVEN_NOT_ACTIVATED, &b, &n), CKR_OK);
+    return static_cast<int>(b);
+  }
+  // A new session on the first slot, after another process or the module
+  // itself reset the card.
+  void Reopen()
+  {
+    client.f->C_CloseSession(client.session);
+    CK_SLOT_ID slot = 0;
+    CK_ULONG slots = 1;
+    ASSERT_EQ(client.f->C_GetSlotList(CK_TRUE, &slot, &slots), CKR_OK);
+    ASSERT_EQ(client.f->C_OpenSession(slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &client.session),
+              CKR_OK);
+  }
+
+  Client& client;
+  CK_RV (*getPinList)(CK_SESSION_HANDLE, CK_ULONG*, CK_ULONG*) = nullptr;
+  CK_RV (*getPinInfo)(CK_SESSION_HANDLE, CK_ULONG, CK_KARVEN_PIN_INFO*) = nullptr;
+  CK_RV (*getPinStatus)(CK_SESSION_HANDLE, CK_ULONG, CK_ULONG*) = nullptr;
+  CK_RV (*unblockPin)(CK_SESSION_HANDLE, CK_ULONG, CK_UTF8CHAR*, CK_ULONG, CK_UTF8CHAR*, CK_ULONG) = nullptr;
+  CK_RV (*initPin)(CK_SESSION_HANDLE, CK_ULONG, CK_UTF8CHAR*, CK_ULONG, CK_UTF8CHAR*, CK_ULONG, CK_UTF8CHAR*,
+                   CK_ULONG) = nullptr;
+  CK_RV (*getData)(CK_SESSION_HANDLE, CK_ATTRIBUTE_TYPE, CK_BYTE*, CK_ULONG*) = nullptr;
+  CK_RV (*setData)(CK_SESSION_HANDLE, CK_ATTRIBUTE_TYPE, CK_BYTE*, CK_ULONG) = nullptr;
+  CK_ULONG user = 0, admin = 0;
+};
+
+// The IAS-ECC card of the table, its PIN directory naming the PUK as well.
+const CardKind kIasWithPuk = {"IAS-ECC", Kind::Ias,         {"ias", "3"}, "0x10000010",      "1234", 2048,
+                              "45",      "ias_rsa.pub",     "46",         "ias_consent.pub", "47",   "ias_ec.pub"};
+
+// The vendor PIN functions of the module on the IAS-ECC card whose PIN
+// directory names the PUK (reference 2) as the user PIN's unblocking PIN and
+// as the administrator PIN. The card resets a PIN only after the PUK was
+// verified: the module verifies it, resets the counter with the new PIN and
+// lets the card forget the PUK again; a wrong PUK leaves the PIN blocked.
+// The administrator sets a new user PIN. pkcs11-tool, a process of its own,
+// logs in with each new PIN.
+TEST_F(ToolCardsPcscd, IasPukUnblocksAndSetsTheUserPin)
+{
+  iasPuk = true;
+  ASSERT_NO_FATAL_FAILURE(Personalise(kIasWithPuk));
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  VendorPins v(client);
+  ASSERT_TRUE(v.Bound());
+  // The user PIN and the administrator PIN are listed, the PUK is not.
+  ASSERT_NO_FATAL_FAILURE(v.ReadPins());
+
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Login(CKU_USER, "0000"), CKR_PIN_INCORRECT);
+  EXPECT_EQ(v.UserStatus(), CKS_KARVEN_PIN_BLOCKED);
+  EXPECT_EQ(client.Login(CKU_USER, "1234"), CKR_PIN_LOCKED);
+
+  // A wrong PUK: refused, the PIN stays blocked.
+  EXPECT_EQ(v.unblockPin(client.session, v.user, v.Text("87654321"), 8, v.Text("5678"), 4), CKR_PIN_INCORRECT);
+  EXPECT_EQ(v.UserStatus(), CKS_KARVEN_PIN_BLOCKED);
+  // The card's PIN commands of one call (VERIFY and RESET RETRY COUNTER, as
+  // "INS P1 P2": under secure messaging the data lengths differ), from its
+  // command log.
+  std::size_t logged = readBytes(path("ias_cmds.log")).size();
+  auto pinCommands = [&] {
+    const Bytes all = readBytes(path("ias_cmds.log"));
+    std::istringstream in(std::string(all.begin() + static_cast<long>(std::min(logged, all.size())), all.end()));
+    logged = all.size();
+    std::vector<std::string> seen;
+    std::string cla, ins, p1, p2, rest;
+    while (in >> cla >> ins >> p1 >> p2 && std::getline(in, rest))
+      if (ins == "20" || ins == "2C") seen.push_back(ins + " " + p1 + " " + p2);
+    return seen;
+  };
+  ASSERT_EQ(v.unblockPin(client.session, v.user, v.Text("12345678"), 8, v.Text("5678"), 4), CKR_OK);
+  // The PUK verified, the counter reset with the new PIN, the PUK forgotten.
+  const std::vector<std::string> resetWithPuk = {"20 00 02", "2C 02 01", "2C FF 02"};
+  EXPECT_EQ(pinCommands(), resetWithPuk);
+  EXPECT_EQ(v.UserStatus(), 3);
+  std::string out = tool("--login --pin 5678 -O");
+  EXPECT_NE(out.find("Private Key Object"), std::string::npos) << out;
+  out = tool("--login --pin 1234 -O");
+  EXPECT_NE(out.find("CKR_PIN_INCORRECT"), std::string::npos) << out;
+
+  // The other process reset the card. The administrator (the PUK) sets the
+  // user PIN.
+  ASSERT_NO_FATAL_FAILURE(v.Reopen());
+  ASSERT_NO_FATAL_FAILURE(v.ReadPins());
+  EXPECT_EQ(client.Login(CKU_SO, "87654321"), CKR_PIN_INCORRECT);
+  ASSERT_EQ(client.Login(CKU_SO, "12345678"), CKR_OK);
+  EXPECT_EQ(v.initPin(client.session, v.user, nullptr, 0, v.Text("4321"), 4, nullptr, 0), CKR_OK);
+  EXPECT_EQ(client.f->C_Logout(client.session), CKR_OK);
+  out = tool("--login --pin 4321 -O");
+  EXPECT_NE(out.find("Private Key Object"), std::string::npos) << out;
+}
+
+// The IAS-ECC card in transport state with the same PIN directory: its files
+// open to the personalisation agent only. After the agent's login the
+// module lists the application's user and administrator PINs; the
+// administrator PIN gets its first value and the card is activated through
+// the token data.
+TEST_F(ToolCardsPcscd, IasTransportCardActivates)
+{
+  CardKind c = kIasWithPuk;
+  c.sim = {"ias", "4"};
+  iasPuk = true;
+  ASSERT_NO_FATAL_FAILURE(Personalise(c, false, "Slot 0"));
+  Client client;
+  ASSERT_NO_FATAL_FAILURE(client.Open());
+  VendorPins v(client);
+  ASSERT_TRUE(v.Bound());
+  EXPECT_EQ(v.NotActivated(), 1);
+
+  ASSERT_EQ(client.Login(CKU_KARVEN_PERSONALIZATION_AGENT, "QEFCQ0RFRkdISUpLTE1OTw=="), CKR_OK);
+  ASSERT_NO_FATAL_FAILURE(v.ReadPins());
+  ASSERT_EQ(v.initPin(client.session, v.admin, nullptr, 0, v.Text("24681357"), 8, nullptr, 0), CKR_OK);
+  CK_BYTE zero = 0;
+  ASSERT_EQ(v.setData(client.session, CKA_KARVEN_NOT_ACTIVATED, &zero, 1), CKR_OK);
+  EXPECT_EQ(v.NotActivated(), 0);
+
+  // In a new session too; pkcs11-tool sees the user PIN initialised.
+  ASSERT_NO_FATAL_FAILURE(v.Reopen());
+  EXPECT_EQ(v.NotActivated(), 0);
+  const std::string out = tool("-L");
+  EXPECT_NE(out.find("PIN initialized"), std::string::npos) << out;
 }
 
 }  // namespace

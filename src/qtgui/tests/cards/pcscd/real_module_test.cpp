@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "cards/Pkcs11Utils.h"
+#include "gui_support.h"
 #include "libpkcs11obj/pkcs11karven.h"
 #include "personalised_cards.h"
 #include "smoke_harness.h"
@@ -75,12 +76,13 @@ protected:
     }
   }
 
-  // A fresh card of the simulator (`ias 3`, given the directory files of its
-  // keys and PIN as an issuer writes them, or `ias 4`) in the reader, the
-  // module loaded anew and its slot selected.
+  // A fresh card of the simulator (`ias 3`, or `ias 4` in transport state),
+  // given the directory files of its keys and PINs as an issuer writes them
+  // (the user PIN, the PUK that unblocks it and serves as the administrator
+  // PIN), in the reader; the module loaded anew and its slot selected.
   void insert(const std::vector<std::string>& card)
   {
-    const bool personalise = card.size() == 2 && card[1] == "3";
+    const bool personalise = card.size() == 2 && (card[1] == "3" || card[1] == "4");
     std::string error = "not tried";
     // pcscd may still show the last card for a moment after cardsim ends.
     for (int attempt = 0; attempt < 3 && !error.empty(); ++attempt) {
@@ -92,7 +94,7 @@ protected:
       const bool started = h.StartVicc(vicc, smoke::kViccPort, card, "vicc.log");
       unsetenv("CARDSIM_IAS_SM_KEY");
       ASSERT_TRUE(started);
-      error = personalise ? personalised::personaliseIas(smoke::kReader) : std::string();
+      error = personalise ? personalised::personaliseIas(smoke::kReader, true) : std::string();
       if (error.compare(0, 6, "cannot") != 0 && error != "no card in the reader")
         break;
     }
@@ -110,6 +112,15 @@ protected:
     }
     ASSERT_EQ(Pkcs11Utils::P11R_OK, rc) << vicc.Output();
     ASSERT_TRUE(p11.isKarvenModule());
+  }
+  // The module loaded anew on the card in the reader, its slot selected.
+  void reload()
+  {
+    p11.deinitLibrary();
+    PKCS11Device::unloadHandles();
+    ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.initLibrary(QStringLiteral(KARVENP11_PATH)));
+    QString label, serial, slot, model, maker;
+    ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.getTokenInfo(0, label, serial, slot, model, maker));
   }
   // pkcs11-tool on the module; its output, and whether it succeeded.
   static bool tool(const std::string& args, std::string& out)
@@ -152,8 +163,8 @@ protected:
 
 // The personalised card: the user PIN's limits and state, its tries counting
 // down with wrong PINs until it blocks, as the service reads them and as
-// pkcs11-tool (a process of its own) meets them. The module's record of the
-// user PIN offers no unblocking, and the module refuses the unblock call.
+// pkcs11-tool (a process of its own) meets them; the PUK unblocks it with a
+// new PIN. A PIN that is not blocked is left alone, with the tries told.
 TEST_F(RealModule, PersonalisedCardPinStateThroughTheService)
 {
   ASSERT_NO_FATAL_FAILURE(insert({"ias", "3"}));
@@ -167,7 +178,14 @@ TEST_F(RealModule, PersonalisedCardPinStateThroughTheService)
   // The card takes its four-digit PIN.
   EXPECT_LE(fresh.minLen, 4);
   EXPECT_GE(fresh.maxLen, 4);
-  EXPECT_TRUE(fresh.cannotUnblock) << "the record has no CKF_KARVEN_PIN_CAN_BE_UNBLOCKED";
+  EXPECT_FALSE(fresh.cannotUnblock) << "the PUK unblocks the user PIN";
+  {
+    guitest::ModalAnswerer boxes;
+    EXPECT_EQ(Pkcs11Utils::P11R_OK, p11.unlockPin(QString::fromLatin1(kPuk), QStringLiteral("5678")));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("PIN użytkownika nie jest zablokowany.\nLiczba pozostałych prób : 3"),
+              boxes.boxes[0].text);
+  }
 
   // Each wrong PIN costs a try; the last one blocks the PIN.
   for (int tries = 2; tries >= 0; --tries) {
@@ -182,14 +200,41 @@ TEST_F(RealModule, PersonalisedCardPinStateThroughTheService)
   EXPECT_FALSE(toolLogsIn(kUserPin, out));
   EXPECT_NE(std::string::npos, out.find("CKR_PIN_LOCKED")) << out;
 
-  EXPECT_NE(Pkcs11Utils::P11R_OK, p11.unlockPin(QString::fromLatin1(kPuk), QStringLiteral("5678")));
+  // A wrong PUK: refused, no box, the PIN still blocked.
+  {
+    guitest::ModalAnswerer boxes;
+    EXPECT_EQ(Pkcs11Utils::P11R_WRONG_PIN, p11.unlockPin(QStringLiteral("87654321"), QStringLiteral("5678")));
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
   EXPECT_EQ(PKCS11Device::PINSTATE_BLOCKED, pinInfo().state);
+  ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.unlockPin(QString::fromLatin1(kPuk), QStringLiteral("5678")));
+  const PinInfo unblocked = pinInfo();
+  EXPECT_EQ(PKCS11Device::PINSTATE_OK, unblocked.state);
+  EXPECT_EQ(3, unblocked.triesLeft);
+  EXPECT_TRUE(toolLogsIn("5678", out)) << out;
+  EXPECT_FALSE(toolLogsIn(kUserPin, out));
+}
+
+// The administrator PIN (the card's PUK) sets a new user PIN; a wrong one is
+// refused and changes nothing. pkcs11-tool logs in with the new PIN.
+TEST_F(RealModule, AdministratorSetsTheUserPin)
+{
+  ASSERT_NO_FATAL_FAILURE(insert({"ias", "3"}));
+  EXPECT_EQ(Pkcs11Utils::P11R_WRONG_PIN, p11.initPin(QStringLiteral("87654321"), QStringLiteral("4321")));
+  std::string out;
+  EXPECT_TRUE(toolLogsIn(kUserPin, out)) << out;
+  // pkcs11-tool's process reset the card: the module is loaded anew.
+  ASSERT_NO_FATAL_FAILURE(reload());
+  ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.initPin(QString::fromLatin1(kPuk), QStringLiteral("4321")));
+  EXPECT_TRUE(toolLogsIn("4321", out)) << out;
+  EXPECT_FALSE(toolLogsIn(kUserPin, out));
 }
 
 // The card in transport state: its user PIN not yet set up (pkcs11-tool
 // lists no "PIN initialized" either), the card not activated and counted as
-// the maker's own; activation needs the session of a login, and the
-// personalisation agent's login is seen in the token data.
+// the maker's own; activation needs the session of a login, the
+// personalisation agent's login is seen in the token data, and on the
+// agent's session the card is activated.
 TEST_F(RealModule, TransportStateCard)
 {
   ASSERT_NO_FATAL_FAILURE(insert({"ias", "4"}));
@@ -211,14 +256,23 @@ TEST_F(RealModule, TransportStateCard)
   // The module counts a card not yet activated as the maker's own.
   EXPECT_TRUE(cloud);
 
+  // A wrong agent key is refused.
+  EXPECT_EQ(Pkcs11Utils::P11R_WRONG_PIN, p11.login(QStringLiteral("QUFBQUFBQUFBQUFBQUFBQQ=="),
+                                                   CKU_KARVEN_PERSONALIZATION_AGENT));
   ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.login(QString::fromLatin1(kAgentKey), CKU_KARVEN_PERSONALIZATION_AGENT));
   notActivated = agent = cloud = false;
   ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.getTokenData(notActivated, agent, cloud));
   EXPECT_TRUE(agent);
   EXPECT_TRUE(notActivated);
-  // A wrong agent key is refused.
-  EXPECT_EQ(Pkcs11Utils::P11R_WRONG_PIN, p11.login(QStringLiteral("QUFBQUFBQUFBQUFBQUFBQQ=="),
-                                                   CKU_KARVEN_PERSONALIZATION_AGENT));
+
+  // The agent's session activates the card: the administrator PIN gets its
+  // first value, and the card counts as activated from then on.
+  ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.activateCard(QStringLiteral("24681357")));
+  notActivated = agent = cloud = false;
+  ASSERT_EQ(Pkcs11Utils::P11R_OK, p11.getTokenData(notActivated, agent, cloud));
+  EXPECT_FALSE(notActivated);
+  ASSERT_TRUE(tool("-L", out)) << out;
+  EXPECT_NE(std::string::npos, out.find("PIN initialized")) << out;
 }
 
 }  // namespace
