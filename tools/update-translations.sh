@@ -12,9 +12,14 @@ out=$src/translations
 lupdate=${LUPDATE:-lupdate}
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
-# The library's sources and forms; the tests and fuzz targets carry no user texts.
-find "$src" -path "$src/tests" -prune -o -path "$src/fuzz" -prune -o \
-  -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' \) -print | LC_ALL=C sort >"$list"
+# The library's sources and forms, and those of the programs built over it
+# (src/rezede); the tests and fuzz targets carry no user texts.
+programs=()
+for p in "$root/src/rezede"; do
+  [ -d "$p" ] && programs+=("$p")
+done
+find "$src" "${programs[@]}" -path "$src/tests" -prune -o -path "$src/fuzz" -prune -o -path "$root/src/rezede/tests" \
+  -prune -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' \) -print | LC_ALL=C sort >"$list"
 mkdir -p "$out"
 langs=("$@")
 [ ${#langs[@]} -gt 0 ] || langs=(en uk ru)
@@ -25,6 +30,7 @@ for lang in "${langs[@]}"; do
     ru) target=ru_RU ;;
     *) target=$lang ;;
   esac
-  "$lupdate" -silent -I "$src" -I "$root" -no-obsolete -locations relative -source-language pl_PL -target-language "$target" \
+  "$lupdate" -silent -I "$src" -I "$root" -I "$root/src" -no-obsolete -locations relative -source-language pl_PL \
+    -target-language "$target" \
     @"$list" -ts "$out/morvelan_$lang.ts"
 done

@@ -24,3 +24,7 @@ install(TARGETS morvelan_signer RUNTIME DESTINATION bin)
 if(SUITE_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${CMAKE_SOURCE_DIR}/src/qtgui/tests/programs.cmake)
 endif()
+
+# morvelan_rezede, the recertification program, with its own build of the
+# parts of this library it uses.
+include(${CMAKE_SOURCE_DIR}/src/rezede/rezede.cmake)

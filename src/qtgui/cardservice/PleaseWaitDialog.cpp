@@ -7,18 +7,25 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "cardservice/BlueDialogStyle.h"
+
 PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
-  : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+  : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
   setObjectName(QStringLiteral("PleaseWaitDialog"));
   setModal(true);
-  setFixedSize(340, 150);
-  setStyleSheet(QStringLiteral("QDialog#PleaseWaitDialog { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                               "stop:0 #004f87, stop:1 #709ccf); }"
-                               "QLabel { color: white; }"));
+  setMinimumSize(340, 150);
+  setMaximumSize(340, 150);
+  setWindowTitle(tr("PleaseWaitDialog"));
+  setStyleSheet(QString::fromUtf8(kBlueDialogStyle));
   auto* layout = new QVBoxLayout(this);
+  layout->setObjectName(QStringLiteral("verticalLayout"));
+  layout->setSpacing(6);
+  layout->setContentsMargins(11, 11, 11, 11);
+  // The box keeps its 340 x 150: a fixed-size layout would widen it to the
+  // 30-point text instead.
   auto* label = new QLabel(tr("Proszę czekać..."), this);
-  label->setObjectName(QStringLiteral("waitLabel"));
+  label->setObjectName(QStringLiteral("label"));
   QFont font = label->font();
   font.setPointSize(30);
   font.setBold(true);
@@ -26,8 +33,10 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
 
+  // Over the parent; without one over the screen rather than wherever the
+  // window manager would put a frameless window.
   QRect over;
-  if (parent != nullptr && parent->isVisible())
+  if (parent != nullptr)
     over = parent->frameGeometry();
   else if (QScreen* screen = QGuiApplication::primaryScreen())
     over = screen->availableGeometry();

@@ -1,7 +1,8 @@
 #pragma once
-// The modal "please wait" box shown while the GUI thread blocks on a long
-// step (a card check, rendering pages). It shows itself at once with the busy
-// cursor; destroying it gives the cursor back.
+// The frameless "please wait" box shown while the GUI thread blocks on a long
+// step (a card or service call, rendering pages). It shows and paints itself
+// at once with the busy cursor; destroying it gives the cursor back. Made on
+// the stack around the blocking work.
 #include <QDialog>
 
 class PleaseWaitDialog : public QDialog {

@@ -1,17 +1,112 @@
 #include "cardservice/RezedeificationLogger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QString>
 
-#include "engine/MrvGuiCtx.h"
+#include <cstdio>
+#include <ctime>
+#include <exception>
 
-void RezedeificationLogger::info(const char* text, const char* tag)
+namespace {
+
+const char* severityTag(int severity)
 {
-  MrvGuiCtx* engine = mrvGuiCtx;
-  if (engine == nullptr || text == nullptr)
+  switch (severity) {
+  case RezedeificationLogger::FATAL: return "[FATAL] ";
+  case RezedeificationLogger::ERROR: return "[ERROR] ";
+  case RezedeificationLogger::WARNING: return "[WARNING] ";
+  case RezedeificationLogger::INFO: return "[INFO] ";
+  case RezedeificationLogger::DEBUG: return "[DEBUG] ";
+  case RezedeificationLogger::TRACE: return "[TRACE] ";
+  default: return "[UNKNOWN] ";
+  }
+}
+
+// Creates or empties the log readable by its owner alone before the stream
+// opens it: the lines name the user's certificates and service sessions. A
+// link in its place is not followed.
+bool prepareFile(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  const bool ok = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Taken while the program loads, so that the log exists from the start.
+[[maybe_unused]] RezedeificationLogger* const rezedeLogger = RezedeificationLogger::get();
+
+}  // namespace
+
+const char* RezedeificationLogger::fileName()
+{
+#if defined(MORVELAN_REZEDE)
+  return "MVRezedeificationLogs.txt";
+#elif defined(MORVELAN_TOLVOCONFIGURATION)
+  return "MVTolvoLogs.txt";
+#else
+  return "MVLogs.txt";
+#endif
+}
+
+RezedeificationLogger* RezedeificationLogger::get()
+{
+  static RezedeificationLogger instance;
+  return &instance;
+}
+
+RezedeificationLogger::RezedeificationLogger()
+{
+  try {
+    m_path = (QDir::homePath() + QStringLiteral("/") + QString::fromUtf8(fileName())).toUtf8().toStdString();
+    if (!prepareFile(m_path))
+      return;
+    m_out.open(m_path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!m_out.is_open())
+      return;
+    m_enabled = true;
+    log(INFO, "3.9.26.31", "MV Version");
+    log(INFO, "K.2025112802", "MV Source Date");
+  } catch (const std::exception&) {
+    m_enabled = false;
+  }
+}
+
+void RezedeificationLogger::log(int severity, const char* message, const char* context)
+{
+  if (!m_enabled || message == nullptr)
     return;
-  QString line = QStringLiteral("INFO ");
-  if (tag != nullptr && *tag != '\0')
-    line += QLatin1Char('[') + QString::fromUtf8(tag) + QStringLiteral("] ");
-  line += QString::fromUtf8(text);
-  engine->writeLog(line);
+  try {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string prefix = stamp;
+    prefix += severityTag(severity);
+    if (context != nullptr) {
+      prefix += '[';
+      prefix += context;
+      prefix += "] ";
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out << prefix << message << '\n';
+    m_out.flush();
+  } catch (const std::exception&) {
+    // The line is lost; logging never fails its caller.
+  }
+}
+
+void RezedeificationLogger::deinit()
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_out.is_open())
+    m_out.close();
 }

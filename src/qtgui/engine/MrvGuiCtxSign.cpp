@@ -397,7 +397,7 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
   if (task.isNull())
     return kInvalidParameter;
 #ifndef MORVELAN_TOLVOCONFIGURATION
-  RezedeificationLogger::info("MrvGuiCtx::seal BEGIN");
+  RezedeificationLogger::get()->info("MrvGuiCtx::seal BEGIN");
 #endif
   if (task->signatureType == SGN_TYPE_NONE)
     task->signatureType = SGN_TYPE_ENVELOPING;
@@ -407,13 +407,13 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
   const QByteArray packaging = typeRow != signatureTypeMap.end() ? typeRow->second.toUtf8() : QByteArray();
   const QByteArray level = task->signatureForm > kBesForm ? QByteArrayLiteral("T") : QByteArrayLiteral("BES");
 #ifndef MORVELAN_TOLVOCONFIGURATION
-  RezedeificationLogger::info((QByteArrayLiteral("MrvGuiCtx::seal signatureFormat: ") + format +
-                               " ,signatureType: " + packaging + " ,signatureForm: " + level)
-                                  .constData());
-  RezedeificationLogger::info((QByteArrayLiteral("MrvGuiCtx::seal signatureFormat: ") +
-                               QByteArray::number(static_cast<int>(task->signatureFormat)) + " ,signatureType: " +
-                               QByteArray::number(static_cast<int>(task->signatureType)))
-                                  .constData());
+  RezedeificationLogger::get()->info((QByteArrayLiteral("MrvGuiCtx::seal signatureFormat: ") + format +
+                                      " ,signatureType: " + packaging + " ,signatureForm: " + level)
+                                         .constData());
+  RezedeificationLogger::get()->info((QByteArrayLiteral("MrvGuiCtx::seal signatureFormat: ") +
+                                      QByteArray::number(static_cast<int>(task->signatureFormat)) +
+                                      " ,signatureType: " + QByteArray::number(static_cast<int>(task->signatureType)))
+                                         .constData());
 #endif
   const QByteArray input = local(*this, task->input);
   const QByteArray temporary = local(*this, task->temporary);
@@ -448,7 +448,7 @@ int MrvGuiCtx::seal(QSharedPointer<MVTaskParam> task, MVResultEvent*)
   if (rc > 10 && !task->temporary.isEmpty() && task->temporary != task->input && QFileInfo::exists(task->temporary))
     QFile::remove(task->temporary);
 #ifndef MORVELAN_TOLVOCONFIGURATION
-  RezedeificationLogger::info(("MrvGuiCtx::seal END return:" + std::to_string(rc)).c_str());
+  RezedeificationLogger::get()->info(("MrvGuiCtx::seal END return:" + std::to_string(rc)).c_str());
 #endif
   return rc;
 }

@@ -399,9 +399,19 @@ QString takeCoreText(char*& text)
 
 }  // namespace
 
+#if defined(MORVELAN_REZEDE)
+// The signing profile of the recertification program's application context
+// (it has no operation engine); null before it has one.
+MrvProfile* rezedeCurrentProfile();
+#endif
+
 bool MVGuiUtils::getProxyForUrl(const QString& url, QString& host, int* port, QString& user, QString& password)
 {
+#if defined(MORVELAN_REZEDE)
+  MrvProfile* profile = rezedeCurrentProfile();
+#else
   MrvProfile* profile = mrvGuiCtx != nullptr ? mrvGuiCtx->profile : nullptr;
+#endif
   char* h = nullptr;
   char* u = nullptr;
   char* p = nullptr;

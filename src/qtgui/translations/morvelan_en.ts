@@ -1508,6 +1508,197 @@ The document will not be presented.</translation>
     </message>
 </context>
 <context>
+    <name>GuiCtx</name>
+    <message>
+        <location filename="../../rezede/GuiCtx.cpp" line="+43"/>
+        <source>Brak zdefiniowanego serwera znakowania czasem</source>
+        <translation>No time-stamping server is defined</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie zawiera prawidłowego podpisu</source>
+        <translation>The selected file does not contain a valid signature</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proszę włożyć kartę do czytnika</source>
+        <translation>Please insert the card into the reader</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas komunikacji z kartą</source>
+        <translation>Error while communicating with the card</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie jest plikiem XML.</source>
+        <translation>The selected file is not an XML file.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokument pominięty na żądanie użytkownika</source>
+        <translation>Document skipped at the user&apos;s request</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dokumentu do weryfikacji podpisu odłączonego</source>
+        <translation>No document to verify the detached signature against</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można złożyć podpisu równoległego pod dokumentem</source>
+        <translation>A parallel signature cannot be added to the document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można utworzyć pliku tymczasowego</source>
+        <translation>Cannot create a temporary file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można usunąć pliku wejściowego </source>
+        <translation>Cannot delete the input file </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można zmienić nazwy pliku wyjściowego</source>
+        <translation>Cannot rename the output file</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Operacja niedostępna dla dokumentu pdf</source>
+        <translation>Operation not available for a PDF document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny aplikacji</source>
+        <translation>Internal application error</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można otworzyć podpisanego dokumentu</source>
+        <translation>Cannot open the signed document</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane</source>
+        <translation>Adding a countersignature to signatures in the LONG or archive form is currently not supported</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+246"/>
+        <source>Błąd!</source>
+        <translation>Error!</translation>
+    </message>
+    <message>
+        <location line="-234"/>
+        <source>Błąd konfiguracji.
+(</source>
+        <translation>Configuration error.
+(</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Błąd podczas kopiowania profilu</source>
+        <translation>Error while copying the profile</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas odczytu profilu</source>
+        <translation>Error while reading the profile</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Konfiguracja pakietu nie zawiera żadnego profilu.</source>
+        <translation>The software configuration contains no profile.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Błąd konfiguracji.
+(Błąd odczytu profilu : </source>
+        <translation>Configuration error.
+(Error reading the profile : </translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Błąd odczytu profilu </source>
+        <translation>Error reading the profile </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Błąd konfiguracji.
+Nieobsługiwany typ bazy danych.</source>
+        <translation>Configuration error.
+Unsupported database type.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Błąd konfiguracji.
+Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
+        <translation>Configuration error.
+Cannot create the user&apos;s database. Error code : </translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>(mrvInitEx kod błędu : </source>
+        <translation>(mrvInitEx error code : </translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
+        <translation>Error loading the TLS certificate from the configuration. Error code: </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
+        <translation>Error adding the TLS certificate to the trust points. Error code: </translation>
+    </message>
+</context>
+<context>
+    <name>InformationDialog</name>
+    <message>
+        <location filename="../cardservice/InformationDialog.ui" line="+20"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Title</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Przerwij recertyfikację</source>
+        <translation>Stop the recertification</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <location filename="../cardservice/InformationDialog.cpp" line="+88"/>
+        <source>Dalej</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/InformationDialog.cpp" line="+1"/>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Spróbuj ponownie</source>
+        <translation>Try again</translation>
+    </message>
+</context>
+<context>
     <name>KarvenLoggingSwitch</name>
     <message>
         <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
@@ -2541,7 +2732,12 @@ No write permission</translation>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+19"/>
+        <source>PleaseWaitDialog</source>
+        <translation>Please wait</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Proszę czekać...</source>
         <translation>Please wait...</translation>
     </message>
@@ -5252,6 +5448,16 @@ No write permission</translation>
         <source>Niekwalifikowany</source>
         <translation>Non-qualified</translation>
     </message>
+    <message>
+        <location filename="../../rezede/main.cpp" line="+54"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Certificate renewal</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
+        <translation>To start the program, close its other instance</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -5832,6 +6038,19 @@ Enter the name of a file that does not exist yet.</translation>
         <location line="+21"/>
         <source>Wskaż...</source>
         <translation>Browse...</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeMainWindow</name>
+    <message>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+22"/>
+        <source>Odnowienie certyfikatu kwalifikowanego</source>
+        <translation>Renewal of a qualified certificate</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Zamknij</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

@@ -1508,6 +1508,197 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
 </context>
 <context>
+    <name>GuiCtx</name>
+    <message>
+        <location filename="../../rezede/GuiCtx.cpp" line="+43"/>
+        <source>Brak zdefiniowanego serwera znakowania czasem</source>
+        <translation>Не задан сервер меток времени</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie zawiera prawidłowego podpisu</source>
+        <translation>Выбранный файл не содержит действительной подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proszę włożyć kartę do czytnika</source>
+        <translation>Вставьте карту в считыватель</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas komunikacji z kartą</source>
+        <translation>Ошибка при обмене данными с картой</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie jest plikiem XML.</source>
+        <translation>Выбранный файл не является файлом XML.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokument pominięty na żądanie użytkownika</source>
+        <translation>Документ пропущен по запросу пользователя</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dokumentu do weryfikacji podpisu odłączonego</source>
+        <translation>Нет документа для проверки отделённой подписи</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można złożyć podpisu równoległego pod dokumentem</source>
+        <translation>Невозможно добавить параллельную подпись к документу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można utworzyć pliku tymczasowego</source>
+        <translation>Невозможно создать временный файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można usunąć pliku wejściowego </source>
+        <translation>Невозможно удалить входной файл </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można zmienić nazwy pliku wyjściowego</source>
+        <translation>Невозможно переименовать выходной файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Operacja niedostępna dla dokumentu pdf</source>
+        <translation>Операция недоступна для документа PDF</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny aplikacji</source>
+        <translation>Внутренняя ошибка приложения</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można otworzyć podpisanego dokumentu</source>
+        <translation>Невозможно открыть подписанный документ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane</source>
+        <translation>Добавление контрподписи к подписям в форме LONG или архивной в настоящее время не поддерживается</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+246"/>
+        <source>Błąd!</source>
+        <translation>Ошибка!</translation>
+    </message>
+    <message>
+        <location line="-234"/>
+        <source>Błąd konfiguracji.
+(</source>
+        <translation>Ошибка конфигурации.
+(</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Błąd podczas kopiowania profilu</source>
+        <translation>Ошибка при копировании профиля</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas odczytu profilu</source>
+        <translation>Ошибка при чтении профиля</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Konfiguracja pakietu nie zawiera żadnego profilu.</source>
+        <translation>Конфигурация пакета не содержит ни одного профиля.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Błąd konfiguracji.
+(Błąd odczytu profilu : </source>
+        <translation>Ошибка конфигурации.
+(Ошибка чтения профиля : </translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Błąd odczytu profilu </source>
+        <translation>Ошибка чтения профиля </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Błąd konfiguracji.
+Nieobsługiwany typ bazy danych.</source>
+        <translation>Ошибка конфигурации.
+Неподдерживаемый тип базы данных.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Błąd konfiguracji.
+Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
+        <translation>Ошибка конфигурации.
+Невозможно создать базу данных пользователя. Код ошибки : </translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>(mrvInitEx kod błędu : </source>
+        <translation>(mrvInitEx код ошибки : </translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
+        <translation>Ошибка загрузки сертификата TLS из конфигурации. Код ошибки: </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
+        <translation>Ошибка добавления сертификата TLS в точку доверия. Код ошибки: </translation>
+    </message>
+</context>
+<context>
+    <name>InformationDialog</name>
+    <message>
+        <location filename="../cardservice/InformationDialog.ui" line="+20"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Przerwij recertyfikację</source>
+        <translation>Прервать повторную сертификацию</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <location filename="../cardservice/InformationDialog.cpp" line="+88"/>
+        <source>Dalej</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/InformationDialog.cpp" line="+1"/>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ</source>
+        <translation>Завершить</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Spróbuj ponownie</source>
+        <translation>Попробовать снова</translation>
+    </message>
+</context>
+<context>
     <name>KarvenLoggingSwitch</name>
     <message>
         <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
@@ -2541,7 +2732,12 @@ Brak praw do zapisu</source>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+19"/>
+        <source>PleaseWaitDialog</source>
+        <translation>Подождите</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Proszę czekać...</source>
         <translation>Пожалуйста, подождите...</translation>
     </message>
@@ -5252,6 +5448,16 @@ Brak praw do zapisu</source>
         <source>Niekwalifikowany</source>
         <translation>Неквалифицированная</translation>
     </message>
+    <message>
+        <location filename="../../rezede/main.cpp" line="+54"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Обновление сертификата</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
+        <translation>Чтобы запустить программу, закройте другой её экземпляр</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -5832,6 +6038,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+21"/>
         <source>Wskaż...</source>
         <translation>Обзор...</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeMainWindow</name>
+    <message>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+22"/>
+        <source>Odnowienie certyfikatu kwalifikowanego</source>
+        <translation>Обновление квалифицированного сертификата</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Zamknij</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>

@@ -1508,6 +1508,197 @@ Prezentacja nie zostanie wykonana.</source>
     </message>
 </context>
 <context>
+    <name>GuiCtx</name>
+    <message>
+        <location filename="../../rezede/GuiCtx.cpp" line="+43"/>
+        <source>Brak zdefiniowanego serwera znakowania czasem</source>
+        <translation>Не визначено сервер позначок часу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie zawiera prawidłowego podpisu</source>
+        <translation>Вибраний файл не містить дійсного підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Proszę włożyć kartę do czytnika</source>
+        <translation>Вставте картку в зчитувач</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd podczas komunikacji z kartą</source>
+        <translation>Помилка під час обміну даними з карткою</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wskazany plik nie jest plikiem XML.</source>
+        <translation>Вибраний файл не є файлом XML.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dokument pominięty na żądanie użytkownika</source>
+        <translation>Документ пропущено на вимогу користувача</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brak dokumentu do weryfikacji podpisu odłączonego</source>
+        <translation>Немає документа для перевірки відокремленого підпису</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można złożyć podpisu równoległego pod dokumentem</source>
+        <translation>Неможливо додати паралельний підпис до документа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można utworzyć pliku tymczasowego</source>
+        <translation>Неможливо створити тимчасовий файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można usunąć pliku wejściowego </source>
+        <translation>Неможливо видалити вхідний файл </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można zmienić nazwy pliku wyjściowego</source>
+        <translation>Неможливо перейменувати вихідний файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Operacja niedostępna dla dokumentu pdf</source>
+        <translation>Операція недоступна для документа PDF</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Błąd wewnętrzny aplikacji</source>
+        <translation>Внутрішня помилка програми</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nie można otworzyć podpisanego dokumentu</source>
+        <translation>Неможливо відкрити підписаний документ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dodawanie kontrpodpisu do podpisów w postaci LONG lub archiwalnej nie jest aktualnie obsługiwane</source>
+        <translation>Додавання контрпідпису до підписів у формі LONG або архівній наразі не підтримується</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+246"/>
+        <source>Błąd!</source>
+        <translation>Помилка!</translation>
+    </message>
+    <message>
+        <location line="-234"/>
+        <source>Błąd konfiguracji.
+(</source>
+        <translation>Помилка конфігурації.
+(</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>Błąd podczas kopiowania profilu</source>
+        <translation>Помилка під час копіювання профілю</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Błąd podczas odczytu profilu</source>
+        <translation>Помилка під час читання профілю</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Konfiguracja pakietu nie zawiera żadnego profilu.</source>
+        <translation>Конфігурація пакета не містить жодного профілю.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Błąd konfiguracji.
+(Błąd odczytu profilu : </source>
+        <translation>Помилка конфігурації.
+(Помилка читання профілю : </translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Błąd odczytu profilu </source>
+        <translation>Помилка читання профілю </translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Błąd konfiguracji.
+Nieobsługiwany typ bazy danych.</source>
+        <translation>Помилка конфігурації.
+Непідтримуваний тип бази даних.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Błąd konfiguracji.
+Nie można utworzyć bazy dla użytkownika. Kod błędu : </source>
+        <translation>Помилка конфігурації.
+Неможливо створити базу даних користувача. Код помилки : </translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>(mrvInitEx kod błędu : </source>
+        <translation>(mrvInitEx код помилки : </translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Błąd wczytywania certyfikatu TLS z konfiguracji. Kod błędu: </source>
+        <translation>Помилка завантаження сертифіката TLS з конфігурації. Код помилки: </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Błąd dodawania certyfikatu TLS do punktu zaufania. Kod błędu: </source>
+        <translation>Помилка додавання сертифіката TLS до точки довіри. Код помилки: </translation>
+    </message>
+</context>
+<context>
+    <name>InformationDialog</name>
+    <message>
+        <location filename="../cardservice/InformationDialog.ui" line="+20"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Przerwij recertyfikację</source>
+        <translation>Перервати повторну сертифікацію</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <location filename="../cardservice/InformationDialog.cpp" line="+88"/>
+        <source>Dalej</source>
+        <translation>Далі</translation>
+    </message>
+    <message>
+        <location filename="../cardservice/InformationDialog.cpp" line="+1"/>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zakończ</source>
+        <translation>Завершити</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Spróbuj ponownie</source>
+        <translation>Спробувати ще раз</translation>
+    </message>
+</context>
+<context>
     <name>KarvenLoggingSwitch</name>
     <message>
         <location filename="../cards/KarvenLoggingSwitch.cpp" line="+65"/>
@@ -2541,7 +2732,12 @@ Brak praw do zapisu</source>
 <context>
     <name>PleaseWaitDialog</name>
     <message>
-        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+20"/>
+        <location filename="../cardservice/PleaseWaitDialog.cpp" line="+19"/>
+        <source>PleaseWaitDialog</source>
+        <translation>Зачекайте</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Proszę czekać...</source>
         <translation>Будь ласка, зачекайте...</translation>
     </message>
@@ -5252,6 +5448,16 @@ Brak praw do zapisu</source>
         <source>Niekwalifikowany</source>
         <translation>Некваліфікована</translation>
     </message>
+    <message>
+        <location filename="../../rezede/main.cpp" line="+54"/>
+        <source>MORVELAN Odnowienie certyfikatu</source>
+        <translation>MORVELAN Поновлення сертифіката</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>W celu uruchomienia programu należy zamknąć drugą instancję</source>
+        <translation>Щоб запустити програму, закрийте інший її екземпляр</translation>
+    </message>
 </context>
 <context>
     <name>QtGuiOutputFolderWidget</name>
@@ -5832,6 +6038,19 @@ Podaj nazwę jeszcze nie istniejącego pliku.</source>
         <location line="+21"/>
         <source>Wskaż...</source>
         <translation>Огляд...</translation>
+    </message>
+</context>
+<context>
+    <name>RezedeMainWindow</name>
+    <message>
+        <location filename="../../rezede/RezedeMainWindow.cpp" line="+22"/>
+        <source>Odnowienie certyfikatu kwalifikowanego</source>
+        <translation>Поновлення кваліфікованого сертифіката</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Zamknij</source>
+        <translation>Закрити</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "actions/MVResultEvent.h"
+#include "cardservice/RezedeificationLogger.h"
 #include "mainwindow/GuiConstants.h"
 #include "sign_fixture.h"
 #include "task_fixture.h"
@@ -357,7 +358,11 @@ class SealRefused : public EngineSign, public ::testing::WithParamInterface<Seal
 TEST_P(SealRefused, LeavesNoWorkingFile)
 {
   const SealCase& c = GetParam();
-  engine->initLog(qfile("engine.log"));
+  // The seal logs to the program's text log: only what this case added counts.
+  const std::string logPath = RezedeificationLogger::get()->path();
+  ASSERT_GT(logPath.size(), 11u);
+  EXPECT_EQ("/MVLogs.txt", logPath.substr(logPath.size() - 11)) << "the signing program's log";
+  const std::size_t logBefore = suitetest::readFile<std::string>(logPath).size();
   QSharedPointer<MVTaskParam> t(new MVTaskParam(MRV_OP_SEAL));
   t->input = qfile("doc.txt");
   t->temporary = qfile("doc.txt.rpr");
@@ -367,7 +372,6 @@ TEST_P(SealRefused, LeavesNoWorkingFile)
   t->signatureForm = 5;
   suitetest::writeFile(file("doc.txt.rpr"), "stale");
   const int rc = engine->seal(t, nullptr);
-  engine->deinitLog();
   if (c.code != 0) {
     EXPECT_EQ(c.code, rc);
   } else {
@@ -375,10 +379,24 @@ TEST_P(SealRefused, LeavesNoWorkingFile)
   }
   EXPECT_FALSE(exists("doc.txt.rpr"));
   EXPECT_EQ(content, bytes("doc.txt"));
-  const std::string log = bytes("engine.log");
-  EXPECT_NE(std::string::npos, log.find("INFO MrvGuiCtx::seal BEGIN\n")) << log;
-  EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
-  EXPECT_NE(std::string::npos, log.find("INFO MrvGuiCtx::seal END return:" + std::to_string(rc) + "\n")) << log;
+  const std::string whole = suitetest::readFile<std::string>(logPath);
+  ASSERT_GE(whole.size(), logBefore) << logPath;
+  const std::string log = whole.substr(logBefore);
+  EXPECT_NE(std::string::npos, log.find("[INFO] MrvGuiCtx::seal BEGIN\n")) << log;
+  // The logged lines in their order, each after its own time stamp.
+  std::size_t at = 0;
+  const std::string logged = c.logged;
+  for (std::size_t from = 0; from < logged.size();) {
+    const std::size_t end = logged.find('\n', from);
+    const std::string line = logged.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
+    at = log.find(line, at);
+    EXPECT_NE(std::string::npos, at) << line << "\n" << log;
+    if (at == std::string::npos)
+      break;
+    at += line.size();
+    from = end == std::string::npos ? logged.size() : end + 1;
+  }
+  EXPECT_NE(std::string::npos, log.find("[INFO] MrvGuiCtx::seal END return:" + std::to_string(rc) + "\n")) << log;
   if (c.type == SGN_TYPE_NONE) {
     EXPECT_EQ(SGN_TYPE_ENVELOPING, t->signatureType);
   }
@@ -393,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "MrvGuiCtx::seal signatureFormat: CAdES ,signatureType: ENVELOPING ,signatureForm: T\n"},
         SealCase{"SmimeHasNoName", SGN_FORMAT_CADES_SMIME, SGN_TYPE_DETACHED, 0,
                  "MrvGuiCtx::seal signatureFormat:  ,signatureType: DETACHED ,signatureForm: T\n"
-                 "INFO MrvGuiCtx::seal signatureFormat: 2 ,signatureType: 2\n"}),
+                 "[INFO] MrvGuiCtx::seal signatureFormat: 2 ,signatureType: 2\n"}),
     [](const ::testing::TestParamInfo<SealCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,0 +1,110 @@
+// The real morvelan_rezede started as a user starts it, on this test's X
+// display: without a profile its message box comes up, and once it is closed
+// (xdotool, as a user would) the program ends with 1 without its main
+// window; with a profile the main window comes up and closing it ends the
+// program with 0. Each start writes the program's own log in its home.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <string>
+
+#include "gui_support.h"
+#include "rezede_profiles.h"
+#include "suite_cli.h"
+
+namespace {
+
+class RezedeProgram : public guitest::GuiTest {};
+
+// The visible windows of the process `pid` (0: of any process whose window
+// has `title`), one id a line.
+std::string visibleWindows(qint64 pid, const std::string& title)
+{
+  if (pid != 0)
+    return suitetest::runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+  return suitetest::runCommand("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+}
+
+// Ends the program when a case fails half-way.
+struct Stopper {
+  QProcess& process;
+  ~Stopper()
+  {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
+  }
+};
+
+TEST_F(RezedeProgram, StartsOrEndsWithItsExitCode)
+{
+  SUITE_NEED_PROGRAM("xdotool", "xdotool");
+  SUITE_NEED_PATH(FAKEP11_PATH, "the scripted PKCS#11 module of the test tree");
+  struct Row {
+    const char* what;
+    bool profile;
+    const char* key;  // closes the window that comes up
+    int exitCode;
+    const char* lastLog;  // the end of the log's last line
+  };
+  const Row rows[] = {
+      {"no profile: the box, then 1", false, "Return", 1,
+       "[ERROR] main: the application context could not be initialised"},
+      {"a profile: the main window, then 0", true, "Escape", 0, "[INFO] [MV Source Date] K.2025112802"},
+  };
+  const std::string title = "MORVELAN Odnowienie certyfikatu";
+  guitest::StepShots shots;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    suitetest::ScratchDir userHome;
+    suitetest::EnvScope scoped("HOME", userHome.path().c_str());
+    if (r.profile) {
+      rezedetest::writeProfiles(userHome.path() + "/", {rezedetest::ProfileSpec("Karta")});
+      rezedetest::writeSettings({false, "Karta"});
+    }
+    ASSERT_TRUE(visibleWindows(0, title).empty()) << "a window of an earlier start is still up";
+    QProcess program;
+    Stopper stopper{program};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(userHome.path()));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(MORVELAN_REZEDE_PATH), QStringList());
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    std::string ids;
+    for (int i = 0; i < 600 && ids.empty() && program.state() == QProcess::Running; ++i) {
+      QThread::msleep(100);
+      ids = visibleWindows(program.processId(), title);
+    }
+    ASSERT_FALSE(ids.empty()) << "no window came up: " << program.readAll().toStdString();
+    QThread::msleep(300);
+    shots.shoot(nullptr, r.profile ? QStringLiteral("main-window") : QStringLiteral("no-profile-box"));
+    const std::string id = ids.substr(0, ids.find('\n'));
+    EXPECT_EQ(id.size() + 1, ids.size()) << "more than one window: " << ids;
+    // The message box and the main window both carry the program's name.
+    EXPECT_EQ(title + "\n", suitetest::runCommand("xdotool getwindowname " + id + " 2>&1"));
+    suitetest::runCommand("xdotool windowfocus " + id + " 2>&1; sleep 0.3; xdotool key " + r.key + " 2>&1");
+    if (!program.waitForFinished(30000)) {
+      program.kill();
+      program.waitForFinished();
+      FAIL() << "the program did not end: " << program.readAll().toStdString();
+    }
+    EXPECT_EQ(QProcess::NormalExit, program.exitStatus());
+    EXPECT_EQ(r.exitCode, program.exitCode()) << program.readAll().toStdString();
+
+    const std::string log = suitetest::readFile<std::string>(userHome.file("MVRezedeificationLogs.txt"));
+    EXPECT_NE(std::string::npos, log.find("[INFO] [MV Version] 3.9.26.31\n")) << log;
+    std::string last = log.substr(0, log.size() - 1);
+    last = last.substr(last.rfind('\n') + 1);
+    const std::string want = r.lastLog;
+    EXPECT_GE(last.size(), want.size());
+    EXPECT_EQ(want, last.substr(last.size() >= want.size() ? last.size() - want.size() : 0)) << log;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// The signing profiles and settings the recertification program's tests
+// start from: PKCS#11 profiles over the scripted module in a home's profile
+// store, and the settings that name the default.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mainwindow/ConfManager.h"
+#include "src/api/core/mrvobject.h"
+#include "src/api/core/profileapi.h"
+#include "src/misc/copyrigh.h"
+#include "src/src/config/univcfgmgr.h"
+#include "src/src/profiles/mrvprofile.h"
+
+namespace rezedetest {
+
+// A signing profile of the store: a PKCS#11 profile over the scripted module.
+struct ProfileSpec {
+  explicit ProfileSpec(std::string n) : name(std::move(n)) {}
+  std::string name;
+  std::string dbType = "morvelan";
+  std::string module;          // empty: the scripted module
+  std::string moduleList;      // attribute 45
+};
+
+// The settings the context reads.
+struct SettingsSpec {
+  SettingsSpec(bool noDefault = false, std::string sig = std::string())
+    : noDefaultProfile(noDefault), sigProfile(std::move(sig))
+  {
+  }
+  bool noDefaultProfile = false;
+  std::string sigProfile;
+  std::string tlsCertPath;
+  std::string language = "pl";
+};
+
+// The profiles in the store of the home `dir` (ends with "/").
+inline void writeProfiles(const std::string& dir, const std::vector<ProfileSpec>& profiles)
+{
+  const std::string store = dir + ".davuzudezprofiles.conf";
+  for (const ProfileSpec& s : profiles) {
+    MrvProfile* p = mrvCreateProfile(MRVPROFILE_TYPE_PKCS11);
+    ASSERT_NE(nullptr, p);
+    const std::string module = s.module.empty() ? std::string(FAKEP11_PATH) : s.module;
+    std::vector<std::pair<long, std::string>> attrs = {{MRVPROFILE_ATTR_NAME, s.name},
+                                                       {MRVPROFILE_ATTR_PKCS11_LIB, module},
+                                                       {MRVPROFILE_ATTR_DB_TYPE, s.dbType}};
+    // A folder only for the file database (the core refuses one otherwise).
+    if (QString::fromStdString(s.dbType).compare(QLatin1String("morvelan"), Qt::CaseInsensitive) == 0)
+      attrs.push_back({MRVPROFILE_ATTR_DB, dir + "db-" + s.name});
+    if (!s.moduleList.empty())
+      attrs.push_back({MRVPROFILE_ATTR_PKCS11_LIB_LIST, s.moduleList});
+    for (const auto& a : attrs)
+      EXPECT_EQ(0, mrvSetProfileAttr(p, a.first, a.second.data(), static_cast<long>(a.second.size())))
+          << a.first;
+    const int rc = mrvWriteProfile(p, PROFILE_MEDIA_PATH, store.c_str());
+    mrvDeleteObject(p);
+    ASSERT_EQ(0, rc);
+  }
+}
+
+// The settings file of the home HOME names.
+inline void writeSettings(const SettingsSpec& s)
+{
+  UniversalConfMgr settings;
+  settings.setData("\\Settings\\NoDefaultProfile", s.noDefaultProfile ? 1L : 0L);
+  settings.setData("\\GuiSigProfile", s.sigProfile.c_str());
+  settings.setData("\\Settings\\GuiLang", s.language.c_str());
+  settings.setData("\\GuiRezedeificationTlsCertPath", s.tlsCertPath.c_str());
+  // Settings of this build: nothing is refreshed from the system file.
+  settings.setData("\\Settings\\GuiLastVersionLabel", Copyright()[4]);
+  settings.setData("\\Settings\\GuiLastConfigUpdate", ConfManager::configVersion());
+  settings.seveToFile(ConfManager::getSignerCfgFileName(PROFILE_MEDIA_USER, QString()).toLocal8Bit().constData());
+}
+
+}  // namespace rezedetest
